@@ -37,6 +37,7 @@
 #include "engine/conversions/vhscltxt.h"
 #include "engine/conversions/vhcondsel.h"
 #include "engine/fields/vhdelimfld.h"
+#include "engine/fields/vherrreport.h"
 #include "engine/fields/vhrvecfl.h"
 #include "engine/functions/vhfunceval.h"
 #include "common/ValueHandling/vhregex.h"
@@ -203,6 +204,46 @@ bool isRecordField(const ProcessingDescriptor* child) {
   return child != nullptr && child->kind == kDescRecordField;
 }
 
+// A value whose conversion failures its own report routine takes: a record number (an
+// arithmetic result or an extraction converted for its field fails as the conversion does).
+bool reportsOwnFailures(const ProcessingDescriptor* child) {
+  return child != nullptr && valuerecord_get_error_callback(child) == vherrreport_record_number;
+}
+
+// Names the value as the one under evaluation in the thread's current pair while its failure is
+// raised, with the record being evaluated and the place of the value last read in it, so that
+// the value's own report routine takes the failure; the pair is as before afterwards.
+class ValueFailureNamed {
+ public:
+  ValueFailureNamed(const RecordInstance* record, const ValueEvaluationState* state,
+                    ProcessingDescriptor* node) {
+    recordinstance_get_current(&current_, &currentState_);
+    if (current_ == nullptr || currentState_ == nullptr || record == nullptr) {
+      currentState_ = nullptr;
+      return;
+    }
+    current_->data = record->data;
+    current_->length = record->length;
+    if (state != currentState_) {
+      currentState_->valueOffset = state->valueOffset;
+      currentState_->valueLength = state->valueLength;
+    }
+    currentState_->dataType = node->dataType;
+    saved_ = currentState_->valueUnderEvaluation;
+    currentState_->valueUnderEvaluation = node;
+  }
+  ~ValueFailureNamed() {
+    if (currentState_ != nullptr) currentState_->valueUnderEvaluation = saved_;
+  }
+  ValueFailureNamed(const ValueFailureNamed&) = delete;
+  ValueFailureNamed& operator=(const ValueFailureNamed&) = delete;
+
+ private:
+  RecordInstance* current_ = nullptr;
+  ValueEvaluationState* currentState_ = nullptr;
+  void* saved_ = nullptr;
+};
+
 void raiseWithPlace(int code, const RecordInstance* record, const ProcessingDescriptor* field,
                     const Value& in) {
   recordinstance_raise_value_failure(code, record != nullptr ? record->data : nullptr,
@@ -240,6 +281,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   ConversionStatus status{state->conversionFlag, -1, in.format.scale};
   int code = kConversionSuccess;
   bool raiseHere = false;
+  bool ownReport = false;
   const ProcessingDescriptor* child = node->slot[kConvSlotChild].descriptor;
   if (void* object = node->slot[kConvSlotConverter].pointer; object != nullptr) {
     // A converter object writes what it can into the target (or gives the copier's text) and
@@ -266,9 +308,13 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     if (BitConversionRoutine bits = vh_bit_conversion_routine(routine)) {
       code = bits(source, 1, sourceLength, target, 1, node->length);
     } else {
-      // A field of the record is reported with its place; other values raise as they stand.
+      // A field of the record is reported with its place, a value with a report routine of its
+      // own by that routine; other values raise as they stand.
       if (isRecordField(child) && status.raise != 0) {
         raiseHere = true;
+        status.raise = 0;
+      } else if (reportsOwnFailures(child)) {
+        ownReport = true;
         status.raise = 0;
       }
       code = routine(source, sourceLength, target, node->length, &status);
@@ -277,6 +323,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   if (code != kConversionSuccess) {
     out->state = kValueConversionFailed;
     if (raiseHere) raiseWithPlace(code, record, child, in);
+    if (ownReport) vherrreport_own_failure(code, record, child);
   }
   out->format.scale = status.position;
 }
@@ -431,10 +478,15 @@ void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
   int32_t scale = in.format.scale;
   char* text = nullptr;
   int32_t textLength = 0;
-  ConversionStatus status{state->conversionFlag, -1, -1};
+  // A value that reports its own failures (a record number) raises nothing here: its report
+  // routine is given the record being evaluated, which need not be the thread's current one.
+  const ProcessingDescriptor* child = node->slot[kTextSlotChild].descriptor;
+  const bool ownReport = reportsOwnFailures(child);
+  ConversionStatus status{ownReport ? 0 : state->conversionFlag, -1, -1};
   const int code = routine(source, sourceLength, reinterpret_cast<char*>(buffer(node, kTextSlotWork)),
                            &scale, &text, &textLength, &status);
   if (code != kConversionSuccess) {
+    if (ownReport) vherrreport_own_failure(code, record, child);
     out->state = kValueConversionFailed;
     out->data = reinterpret_cast<const unsigned char*>(text);
     out->length = text != nullptr ? textLength : 0;
@@ -461,8 +513,12 @@ void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
       formattedScale = nodeScale;
     }
   }
-  if (vh_format_scaled_text(formatted, formattedLength, formattedScale,
-                            reinterpret_cast<char*>(target), resultLength) != kConversionSuccess) {
+  ConversionStatus formatting{ownReport ? 0 : state->conversionFlag, -1, -1};
+  const int formattedCode =
+      vh_format_scaled_text(formatted, formattedLength, formattedScale,
+                            reinterpret_cast<char*>(target), resultLength, &formatting);
+  if (formattedCode != kConversionSuccess) {
+    if (ownReport) vherrreport_own_failure(formattedCode, record, child);
     out->state = kValueConversionFailed;
   }
   out->data = target;
@@ -660,6 +716,7 @@ void arithmetic(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluat
     if (raise != 0) {
       const char* name = node->name != nullptr ? node->name->text : "";
       const int32_t nameLength = node->name != nullptr ? node->name->length : 0;
+      ValueFailureNamed named(record, state, node);
       vhperr_raise_resumable(1025, 1, kInsertText, name, nameLength);
     }
   }
@@ -756,6 +813,7 @@ int regexValue(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
     const int32_t nameLength = node->name != nullptr ? node->name->length : 0;
     const int32_t position = state->valueOffset >= 0 ? state->valueOffset + 1 : 0;
     const char* pattern = expression->pattern != nullptr ? expression->pattern : "";
+    ValueFailureNamed named(record, state, node);
     vhperr_raise_resumable(970, 3, kInsertText, name, nameLength, kInsertInteger, &position, 4,
                            kInsertText, pattern, static_cast<int32_t>(std::strlen(pattern)));
   }
@@ -1115,7 +1173,7 @@ int vh_align_numeric_text(const char* text, int32_t length, char* out, int32_t o
 }
 
 int vh_format_scaled_text(const char* text, int32_t textLength, int32_t textScale, char* target,
-                          int32_t targetLength) {
+                          int32_t targetLength, ConversionStatus* status) {
   char work[kMaxEditedLength + 8];
   int32_t n = textLength < kMaxEditedLength ? textLength : kMaxEditedLength;
   std::memcpy(work, text, static_cast<size_t>(n));
@@ -1123,5 +1181,5 @@ int vh_format_scaled_text(const char* text, int32_t textLength, int32_t textScal
   if (keep < 0) keep = 0;
   int32_t scale = textScale;
   if (textScale > keep) vh_scale_text(work, &n, &scale, keep, sizeof work);
-  return vhcenen(work, n, target, targetLength, nullptr);
+  return vhcenen(work, n, target, targetLength, status);
 }

@@ -233,6 +233,7 @@ int vh_align_numeric_text(const char* text, int32_t length, char* out, int32_t o
                           int32_t textScale, int32_t power);
 
 // Formats a numeric text of the given scale into an edited numeric of targetLength bytes: at
-// most (scale + targetLength - textLength, at least 0) fraction digits are kept, rounded.
+// most (scale + targetLength - textLength, at least 0) fraction digits are kept, rounded. A
+// failure is raised as the status says (by the current evaluation state without one).
 int vh_format_scaled_text(const char* text, int32_t textLength, int32_t textScale, char* target,
-                          int32_t targetLength);
+                          int32_t targetLength, ConversionStatus* status = nullptr);

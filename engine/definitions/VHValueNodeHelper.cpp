@@ -90,10 +90,8 @@ void vhvaluenode_make_function_field(int32_t kind, const TextListNode* enclosing
   wrap(function, cursor);
 }
 
-void vh_make_compressed_value_field(const void* argument, ValueSpec** cursor) {
-  VHFunctionNode* function = vhfunction_new_compress(0);
-  function->internalArgument = argument;
-  wrap(function, cursor);
+void vhvaluenode_make_compress_field(int32_t elementMode, ValueSpec** cursor) {
+  wrap(vhfunction_new_compress(elementMode), cursor);
 }
 
 void vh_make_reduced_value_field(const void* argument, ValueSpec** cursor) {

@@ -28,8 +28,9 @@ ValueSpec* vhgvnfld(FieldDefinition* field, const TextPosition* position);
 // whose length is not 1, is an internal error of VHValueNodeHelper.
 void vhvaluenode_make_function_field(int32_t kind, const TextListNode* enclosingPair,
                                      const void* argument, const void* name, ValueSpec** cursor);
-// The same with a compress-value function, and with a reduce-value function without a name.
-void vh_make_compressed_value_field(const void* argument, ValueSpec** cursor);
+// The same with a compress-value function of the element mode (its values compressed one by one
+// with 1), and with a reduce-value function without a name.
+void vhvaluenode_make_compress_field(int32_t elementMode, ValueSpec** cursor);
 void vh_make_reduced_value_field(const void* argument, ValueSpec** cursor);
 
 // A text constant of one blank (length 1) or none (length 0); a negative length is an internal
@@ -42,6 +43,8 @@ ValueSpec* vh_make_blank_value_field(int32_t length);
 ValueSpec* vh_new_literal_field(const char* bytes, int32_t length, int32_t encoding);
 // A bit-string constant "0" repeated `count` times.
 ValueSpec* vh_make_zero_bits_constant(int32_t count, ConditionOperand** outConstant);
+// A value holding a constant of n zero bits (the fillers that align bit fields).
+inline ValueSpec* vh_zero_bits_value(int32_t n) { return vh_make_zero_bits_constant(n, nullptr); }
 // A reference to the field a name value (a word) names, with its join side; null when the value
 // is not a name.
 ValueSpec* vh_make_side_field_reference(const void* nameValue, int32_t joinSide,

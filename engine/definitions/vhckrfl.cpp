@@ -5,10 +5,12 @@
 // must lie inside the longest record of its side, its precision and collating sequence must be
 // consistent, it must be used from its own join side, and a binary float field cannot come from
 // a mainframe source. Later checks only fill the answer from the field.
+#include "common/Generic/Utilities/ObjectCollector.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/files/FileLOBObject.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckboo.h"
@@ -100,8 +102,18 @@ void vhckrfl_attach_lob(FieldDefinition* field, FieldResolutionContext*) {
   if (typeOf(part) != 21) return;
   void* holder = part->subKind == 1 ? part->positional.formatSettings
                                     : part->delimited.formatSettings;
-  if (holder == nullptr) vhckrfl_set_lob_holder(field);
-  // Large-object values of a source are not built yet: the holder stays empty.
+  if (holder == nullptr) {
+    vhckrfl_set_lob_holder(field);
+    holder = part->subKind == 1 ? part->positional.formatSettings
+                                : part->delimited.formatSettings;
+  }
+  // A source's large-object values are locators of local files: paths of their own (the source
+  // names no directory of its objects).
+  auto* held = static_cast<LargeObjectHolder*>(holder);
+  // (Only within a run, whose object collector takes the object.)
+  if (held->object == nullptr && objectcollector_current() != nullptr) {
+    held->object = filelobobject_from_bytes(nullptr, 0, nullptr);
+  }
 }
 
 int vhckrfl_check_side(FieldDefinition* field, FieldResolutionContext* context) {

@@ -166,8 +166,7 @@ void vhpiini_term() {
     // After the collectors: their comparators close collators through the driver's wrapper.
     delete static_cast<ICUUtility*>(ctx->icuUtility);
     ctx->icuUtility = nullptr;
-    delete run->executionEnvironment;
-    run->executionEnvironment = nullptr;
+    endExecutionEnvironment();
     // A set-up cut short has no formatter to destroy.
     if (run->formatter != nullptr) runcontext_destroy_message_formatter();
     runcontext_destroy_allocators();

@@ -38,3 +38,10 @@ TLVExecutionEnvironment* runcontext_get_execution_environment() {
   if (run->executionEnvironment == nullptr) run->executionEnvironment = new TLVExecutionEnvironment();
   return run->executionEnvironment;
 }
+
+void endExecutionEnvironment() {
+  RunContext* run = vhctx()->runContext;
+  if (run == nullptr) return;
+  delete run->executionEnvironment;
+  run->executionEnvironment = nullptr;
+}

@@ -40,3 +40,6 @@ class TLVExecutionEnvironment {
 // The current invocation's environment, made on first use; none before the run context is set
 // up.
 TLVExecutionEnvironment* runcontext_get_execution_environment();
+// Destroys the invocation's execution environment (the next use makes a new one); nothing when
+// there is none. Used at the end of a task and when the run context is torn down.
+void endExecutionEnvironment();

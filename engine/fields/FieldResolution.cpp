@@ -14,6 +14,8 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhcktask.h"
 #include "engine/files/FileEncodingSpecHelper.h"
+#include "engine/files/FileLOBObject.h"
+#include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/files/MainframeFileSpecHelper.h"
 #include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhsymb.h"
@@ -428,4 +430,31 @@ bool validatedfields_has_delimited(const ValidatedFieldsContainer* container) {
     if (field_is_delimited(field)) return true;
   }
   return false;
+}
+
+bool moveLargeObjectToFile(FieldResolutionContext*, TaskDefinition* task,
+                           LargeObjectHolder* holder, int32_t lengthGiven, int32_t length,
+                           FieldDefinition** field) {
+  constexpr const char* kSource = "DynamicLayout";
+  if (holder == nullptr) reportInternalError(kSource, 3799);
+  auto* object = dynamic_cast<FileLOBObject*>(static_cast<LOBObject*>(holder->object));
+  if (object == nullptr) reportInternalError(kSource, 3801);
+  if (object->isFileKind()) {
+    // Locators of files are written as they are.
+    const auto encoding = static_cast<int32_t>(object->getEncoding());
+    if (encoding == 7 || encoding == 9) return false;
+    reportInternalError(kSource, 3842);
+  }
+  // The context names no directory of its own for large-object files.
+  auto* moved = static_cast<LargeObjectHolder*>(vhgtmps(sizeof(LargeObjectHolder)));
+  moved->object = filelobobject_from_bytes(nullptr, 0, nullptr);
+  FieldDefinition* value = vh_new_named_value_field(*field, task);
+  value->value.dataType = 21;
+  value->value.formatSettings = moved;
+  if (lengthGiven != 0) {
+    value->value.length = length;
+    value->value.lengthGiven = 1;
+  }
+  *field = value;
+  return true;
 }

@@ -19,6 +19,7 @@
 #include "engine/fields/PointerSet.h"
 
 struct FieldDefinition;
+struct LargeObjectHolder;
 struct NameReference;
 struct NamedCondition;
 struct OutputEntry;
@@ -165,6 +166,15 @@ void fieldresolutioncontext_copy(const FieldResolutionContext* source,
 // The context's set of validated fields, made on first use (owned by the invocation's object
 // collector); a field is inserted once.
 void validatedfields_add(FieldResolutionContext* context, const FieldDefinition* field);
+
+// A large-object field written where its value cannot be a large object of the field's own
+// storage: the held object must be a file object (internal error otherwise). One of a file kind
+// whose encoding is the locale's or none stays as it is (false). Otherwise the field is replaced
+// by a new value field of data type 21 (length given when lengthGiven is set) holding a new file
+// object for the context's large-object files (true).
+bool moveLargeObjectToFile(FieldResolutionContext* context, TaskDefinition* task,
+                           LargeObjectHolder* holder, int32_t lengthGiven, int32_t length,
+                           FieldDefinition** field);
 // Inserts every field of source into target.
 void validatedfields_merge(ValidatedFieldsContainer* target, const ValidatedFieldsContainer* source);
 // Destroys the context's container through the object collector.

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
+#include "common/MessageFormatting/MessageRecord.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
@@ -75,6 +77,19 @@ int reportWithPosition(const ValueErrorContext* context, bool valueFirst) {
   return 1;
 }
 
+constexpr int kMsgArithmeticOverflow = 1025;  // ARITHOVERFL
+constexpr int kMsgNoMatch = 970;              // NOMATCH
+constexpr int kMsgDatetimeInvalid = 975;      // DATETIMEIV
+constexpr int kMsgNoMatchValue = 2563;        // NOMATVAL
+constexpr int kMsgNoDatetimeValue = 2564;     // NODTMVAL
+
+int32_t textLength(const ValueErrorContext* context, int index) {
+  return context->texts[index] != nullptr ? context->textLengths[index] : 0;
+}
+const char* text(const ValueErrorContext* context, int index) {
+  return context->texts[index] != nullptr ? context->texts[index] : "";
+}
+
 using ReportRoutine = ValueErrorRoutine;
 
 struct ReportRow {
@@ -111,9 +126,55 @@ int vherrreport_special_value(const ValueErrorContext* context) {
   return 1;
 }
 
+int vherrreport_arithmetic(const ValueErrorContext* context) {
+  record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
+                        kMsgArithmeticOverflow, context->severity, 1, kInsertText, context->name,
+                        context->nameLength);
+  return 1;
+}
+
+int vherrreport_regex(const ValueErrorContext* context) {
+  if (context->position < 1) {
+    record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
+                          kMsgNoMatchValue, context->severity, 2, kInsertText, context->name,
+                          context->nameLength, kInsertText, text(context, 2),
+                          textLength(context, 2));
+    return 1;
+  }
+  int32_t position = context->position;
+  record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
+                        kMsgNoMatch, context->severity, 3, kInsertText, context->valueBytes,
+                        context->valueLength, kInsertInteger, &position, 4, kInsertText,
+                        text(context, 2), textLength(context, 2));
+  return 1;
+}
+
+int vherrreport_datetime(const ValueErrorContext* context) {
+  if (context->number == kMsgNoMatch) return vherrreport_regex(context);
+  if (context->number != kMsgDatetimeInvalid) {
+    for (const ReportRow& row : kReports) {
+      if (row.number == context->number) return row.routine(context);
+    }
+    return 0;
+  }
+  if (context->position < 1) {
+    record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
+                          kMsgNoDatetimeValue, context->severity, 2, kInsertText, context->name,
+                          context->nameLength, kInsertText, text(context, 2),
+                          textLength(context, 2));
+    return 1;
+  }
+  // The catalogue's text names the value and its invalid component.
+  record_message_report(context->record, context->recordLength, vhmsgctl_show_record(), 0,
+                        kMsgDatetimeInvalid, context->severity, 2, kInsertText,
+                        context->valueBytes, context->valueLength, kInsertText, text(context, 1),
+                        textLength(context, 1));
+  return 1;
+}
+
 int vherrreport_record_number(const ValueErrorContext* context) {
-  RecordInstance* record = nullptr;
-  recordinstance_get_current(&record, nullptr);
+  const RecordInstance* record = context->instance;
+  if (record == nullptr) record = recordinstance_get_current();
   const int32_t target = record != nullptr ? record->targetIndex + 1 : 1;
   const int32_t partition = record != nullptr ? record->partitionNumber : 0;
   auto* value = const_cast<ProcessingDescriptor*>(
@@ -149,8 +210,13 @@ ValueErrorRoutine valuerecord_get_error_callback(const void* value) {
       node->slot[kConvSlotChild].descriptor != nullptr) {
     node = node->slot[kConvSlotChild].descriptor;
   }
-  if (node != nullptr && node->kind == kDescRecordNumber) return vherrreport_record_number;
-  return nullptr;
+  if (node == nullptr) return nullptr;
+  switch (node->kind) {
+    case kDescRecordNumber: return vherrreport_record_number;
+    case kDescArithmetic: return vherrreport_arithmetic;
+    case kDescRegex: return vherrreport_regex;
+    default: return nullptr;
+  }
 }
 
 int vherrreport_value_error(MessageRecord* message) {
@@ -162,11 +228,18 @@ int vherrreport_value_error(MessageRecord* message) {
   for (const ReportRow& row : kReports) {
     if (row.number == message->number) routine = row.routine;
   }
+  // A value's own routine takes the failures of its own kind: a record number's overflow, an
+  // arithmetic expression's 1025, a regular expression's 970.
   if (ReportRoutine own = valuerecord_get_error_callback(state->valueUnderEvaluation)) {
-    routine = own;
+    if (own == vherrreport_record_number ||
+        (own == vherrreport_arithmetic && message->number == kMsgArithmeticOverflow) ||
+        (own == vherrreport_regex && message->number == kMsgNoMatch)) {
+      routine = own;
+    }
   }
   if (routine == nullptr) return 0;
   ValueErrorContext context{};
+  context.instance = record;
   context.record = record->data;
   context.recordLength = record->length;
   context.value = state->valueUnderEvaluation;
@@ -178,7 +251,34 @@ int vherrreport_value_error(MessageRecord* message) {
   recordinstance_value_name(state, &context.name, &context.nameLength);
   context.number = message->number;
   context.severity = message->severity;
+  // The pending error's texts outlive it in copies.
+  std::string texts[3];
+  for (int i = 0; i < 3 && i < message->insertCount; ++i) {
+    const MessageInsert& insert = message->inserts[i];
+    if (insert.type != kInsertText || insert.pointer == nullptr || insert.length < 0) continue;
+    texts[i].assign(static_cast<const char*>(insert.pointer), static_cast<size_t>(insert.length));
+    context.texts[i] = texts[i].data();
+    context.textLengths[i] = static_cast<int32_t>(texts[i].size());
+  }
   // The report replaces the pending error.
   vhmsg_discard_pending();
   return routine(&context);
+}
+
+bool vherrreport_own_failure(int code, const RecordInstance* record, const void* value) {
+  ValueErrorRoutine routine = valuerecord_get_error_callback(value);
+  if (routine == nullptr) return false;
+  ValueErrorContext context{};
+  context.instance = record;
+  if (record != nullptr) {
+    context.record = record->data;
+    context.recordLength = record->length;
+  }
+  context.value = value;
+  context.name = " ";
+  context.nameLength = 1;
+  context.number = code;
+  context.severity = 32;
+  routine(&context);
+  return true;
 }

@@ -419,3 +419,14 @@ bool vhfilelobobject_location_differs(const LOBObject* source, const LOBObject* 
   if (source == target) return false;
   return fileObject(target)->differsInLocation(source);
 }
+
+FileLOBObject* filelobobject_from_bytes(const char* directory, int32_t length,
+                                        const EncodingEnum* encoding) {
+  FileLOBObject* made = FileLOBObject::create(
+      directory != nullptr && length > 0 ? std::string(directory, static_cast<size_t>(length))
+                                         : std::string(),
+      nullptr);
+  if (encoding != nullptr) made->setEncoding(*encoding);
+  if (ObjectCollector* collector = objectcollector_current()) collector->add(made);
+  return made;
+}

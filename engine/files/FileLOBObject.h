@@ -160,3 +160,8 @@ int32_t vhfilelobobject_locator_length(const LOBObject* object);
 int32_t vhfilelobobject_expanded_length(const LOBObject* first, int32_t n, const LOBObject* second);
 // Whether the target's files live elsewhere than the source's.
 bool vhfilelobobject_location_differs(const LOBObject* source, const LOBObject* target);
+// A large object of local files whose directory is the given text (none or empty: locators are
+// paths of their own, relative to the working directory), of the encoding when one is given
+// (else none), registered with the invocation's object collector.
+FileLOBObject* filelobobject_from_bytes(const char* directory, int32_t length,
+                                        const EncodingEnum* encoding);

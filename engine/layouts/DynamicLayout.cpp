@@ -12,6 +12,7 @@
 #include "common/Generic/Utilities/FileNameValidationHelper.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/ValueHandling/UnicodeFieldTests.h"
 #include "common/XML/XMLDocumentLayout.h"
 #include "engine/api/TExceptionReporter.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
@@ -21,6 +22,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/definitions/DerivedLayoutHelper.h"
 #include "engine/definitions/FieldRecords.h"
@@ -28,11 +30,15 @@
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhrnfld.h"
+#include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/SubfieldSpecIterator.h"
 #include "engine/files/RecordLayoutTLVOptionsGenerator.h"
 #include "engine/layouts/VHOutfileWriter.h"
 #include "engine/records/vhfiledef.h"
+#include "engine/sort/vhlayrpt.h"
+#include "engine/language/vhsymb.h"
 #include "engine/language/vhsymref.h"
 
 namespace {
@@ -54,6 +60,7 @@ constexpr int kMsgExportFailed = 3084;      // UNEXPRLF
 constexpr int kMsgNoAccess = 360;           // ISRFL
 constexpr int kMsgXmlArray = 2648;          // XMLARRNA
 constexpr int kMsgXmlDtdText = 2596;        // XMLDTDTX
+constexpr int kMsgNullabilityLost = 2629;   // NULLLOST
 
 constexpr int32_t kKindLayout = 2;
 constexpr int32_t kKindValue = 3;
@@ -128,6 +135,22 @@ int32_t occurrencesOf(const FieldDefinition* field) {
     case kPositionalPart: return part->positional.occurrenceCount;
     default: return part->delimited.occurrenceCount;
   }
+}
+
+// A value field over a text field whose value is written compressed (without the blanks around
+// it): a compress-value function over its value. A value field whose length handling is already
+// COMPRESSED is kept.
+FieldDefinition* markCompressed(FieldDefinition* field, TaskDefinition* task) {
+  constexpr int32_t kLengthHandling = 1;
+  constexpr intptr_t kCompressed = 1;
+  if (field->kind == kKindValue && field->value.derivationKind == kLengthHandling &&
+      reinterpret_cast<intptr_t>(field->value.derivationArgument) == kCompressed) {
+    return field;
+  }
+  FieldDefinition* value = vh_new_named_value_field(field, task);
+  value->name.data = nullptr;
+  vhvaluenode_make_compress_field(0, &value->value.value);
+  return value;
 }
 
 // The null kind of an option word of the statement (0, 1, 2, 8 or 16).
@@ -534,6 +557,7 @@ bool DynamicLayout::makeOutputFields() {
     int32_t newType = dataType;
     int32_t newLength = attributes.length;
     bool convert = false;
+    FieldDefinition* movedLargeObject = nullptr;
     if (kind_ == kLayoutPositional) {
       if (isBitSource(source)) {
         // kept as it is
@@ -555,7 +579,13 @@ bool DynamicLayout::makeOutputFields() {
           isBitSource(source)) {
         // kept: their text is what a delimited field holds
       } else if (dataType == kLargeObject) {
-        vh_raise_not_built("not built: large objects in a delimited dynamic layout");
+        // A large object is written as a locator of its file.
+        FieldDefinition* moved = source;
+        if (moveLargeObjectToFile(context_, task,
+                                  static_cast<LargeObjectHolder*>(attributes.format),
+                                  attributes.length > 0 ? 1 : 0, attributes.length, &moved)) {
+          movedLargeObject = moved;
+        }
       } else {
         newType = kEditedNumeric;
         newLength = vhscllen(dataType, attributes.length,
@@ -564,7 +594,7 @@ bool DynamicLayout::makeOutputFields() {
         convert = true;
       }
     }
-    FieldDefinition* candidate = source;
+    FieldDefinition* candidate = movedLargeObject != nullptr ? movedLargeObject : source;
     if (convert) {
       candidate = vh_new_named_value_field(source, task);
       candidate->name.data = nullptr;
@@ -572,15 +602,58 @@ bool DynamicLayout::makeOutputFields() {
       candidate->value.length = newLength;
       candidate->value.lengthGiven = 1;
     }
+    // Delimited and XML values are written compressed when they were converted, when the layout
+    // is compressed or when a large object was moved to a file; a null value never. Only text is
+    // compressed: values of other classes (a converted edited numeric) keep their length.
+    if (kind_ != kLayoutPositional && dataType != kNullType &&
+        (convert || compressed_ || movedLargeObject != nullptr) &&
+        vhdtclas(convert ? newType : dataType) == kTypeClassCharacter) {
+      candidate = markCompressed(candidate, task);
+    }
     ValueAttributes output{};
     vh_init_field_attributes(&output);
     vhchkfl(candidate, context_, &output);
     if (output.valid != 1) return false;
     field->outputField = candidate;
     field->outputAttributes = output;
+    settleNullIndication(field);
   }
   reportOverriddenEncodings();
   return true;
+}
+
+void DynamicLayout::settleNullIndication(ReformattedLayoutField* field) {
+  const ValueAttributes& output = field->outputAttributes;
+  // The field's own kind; without one the output's when the layout keeps null information (16
+  // when that tells none either), else the task's setting (16).
+  uint32_t kind = field->nullIndication;
+  if (kind == 0) {
+    kind = preserveNulls_ && output.nullIndication > 0
+               ? static_cast<uint32_t>(output.nullIndication)
+               : 16;
+    field->nullIndication = kind;
+  }
+  const auto type = static_cast<int32_t>(output.dataType);
+  if (kind == 16) {
+    kind = type_class_matches(type, static_cast<int32_t>(context_->taskFlags & 15u)) ? 2 : 1;
+  }
+  if (kind_ == kLayoutDelimited) {
+    if (kind == 4 || kind == 8) kind = 2;
+  } else if (kind_ == kLayoutPositional) {
+    if (!type_class_matches_any(type)) {
+      // A value of this type has no form that reads as null: an indicator byte says it, or
+      // the field cannot be null.
+      if (kind == 4) {
+        kind = 8;
+      } else if (kind == 2) {
+        kind = 1;
+        reportFieldMessage(kMsgNullabilityLost, 2, field->name);
+      }
+    } else if (kind == 4) {
+      kind = 2;
+    }
+  }
+  field->outputNullIndication = kind;
 }
 
 void DynamicLayout::reportOverriddenEncodings() const {
@@ -666,7 +739,7 @@ void DynamicLayout::alignBitFields() {
     made->filler = true;
     FieldDefinition* zeros = nullptr;
     vh_new_value_field(&zeros);
-    zeros->value.value = vh_make_zero_bits_constant(8 - counter, nullptr);
+    zeros->value.value = vh_zero_bits_value(8 - counter);
     made->sourceField = zeros;
     made->outputField = zeros;
     vh_init_field_attributes(&made->outputAttributes);
@@ -729,10 +802,11 @@ bool DynamicLayout::checkFieldsForXML() {
   return valid_;
 }
 
-FieldDefinition* DynamicLayout::getLayoutFieldDefinitions() {
-  if (layoutFieldDefinitions_ != nullptr) return layoutFieldDefinitions_;
+std::vector<FieldDefinition*> DynamicLayout::makeLayoutFieldDefinitions() {
+  if (layoutFieldDefinitions_ != nullptr) reportInternalError(kModule, 4352);
   if (kind_ == kLayoutUnsettled) reportInternalError(kModule, 4353);
-  if (kind_ == kLayoutXml) return nullptr;
+  std::vector<FieldDefinition*> list;
+  if (kind_ == kLayoutXml) return list;
   const bool positional = kind_ == kLayoutPositional;
   FieldDefinition* record = nullptr;
   vh_new_layout_field(&record);
@@ -743,81 +817,190 @@ FieldDefinition* DynamicLayout::getLayoutFieldDefinitions() {
   else vh_new_delimited_position(&recordPart);
   recordPart->level = 1;
   record->layout.positionPart = recordPart;
-  FieldDefinition* last = record;
-  int32_t byte = 1;
-  int32_t bit = 1;
-  int32_t number = 1;
-  bool lengthKnown = true;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    const auto* field = static_cast<const DynamicLayoutField*>(fields_[i]);
-    if (field->filler) {
-      bit += bitLengthOf(field->outputField) > 0 ? bitLengthOf(field->outputField) : 0;
-      continue;
+  list.push_back(record);
+  PlacementCounters counters;
+  for (size_t i = 0; i < fields_.size();) i = placeField(i, &counters, &list);
+  if (positional) {
+    recordPart->positional.startPosition = 1;
+    recordPart->positional.length =
+        counters.byte == 0 ? 0 : (counters.bit > 1 ? counters.byte : counters.byte - 1);
+  } else {
+    recordPart->delimited.startField = 1;
+    recordPart->delimited.fieldCount = counters.number == 0 ? 0 : counters.number - 1;
+  }
+  return list;
+}
+
+size_t DynamicLayout::placeField(size_t index, PlacementCounters* c,
+                                 std::vector<FieldDefinition*>* list) {
+  const auto* field = static_cast<const DynamicLayoutField*>(fields_[index]);
+  // Alignment fillers are not described: what follows them starts at a whole byte anyway.
+  if (field->filler) return index + 1;
+  const bool positional = kind_ == kLayoutPositional;
+  auto wholeByte = [c] {
+    if (c->bit > 1) {
+      if (c->byte != 0) ++c->byte;
+      c->bit = 1;
     }
-    FieldDefinition* made = nullptr;
-    vh_new_layout_field(&made);
-    made->kind = kKindLayout;
-    made->name = permanentText(field->name);
-    PositionPart* part = nullptr;
+  };
+  FieldDefinition* made = nullptr;
+  vh_new_layout_field(&made);
+  made->kind = kKindLayout;
+  made->name = permanentText(field->name);
+  list->push_back(made);
+  PositionPart* part = nullptr;
+  // Where the field began and its extent, for its repeats.
+  int32_t firstByte = 0;
+  int32_t firstBits = 0;
+  int32_t firstNumber = 0;
+  size_t next = index + 1;
+  if (field->included) {
     const ValueAttributes& output = field->outputAttributes;
-    if (!field->included) {
-      if (positional) vh_new_positional_position(&part);
-      else vh_new_delimited_position(&part);
-    } else if (positional && isBitSource(field->outputField)) {
+    // The records carry no indicator bytes yet (the writer writes no null indicators), so a
+    // field of kind 8 is described without one, as it is written.
+    made->layout.nullIndication =
+        field->nullIndication == 16 || field->outputNullIndication == 8
+            ? 16
+            : static_cast<int32_t>(field->outputNullIndication);
+    const int32_t encoding = noFieldEncodings_ ? kNoEncoding : encodingIdOf(output);
+    if (positional && isBitSource(field->outputField)) {
       part = static_cast<PositionPart*>(vhgtmps(sizeof(PositionPart)));
+      std::memset(static_cast<void*>(part), 0, sizeof(PositionPart));
       part->subKind = kBitPart;
-      part->bit.bytePosition = byte;
-      part->bit.bitLocation = bit;
+      part->bit.bytePosition = c->byte;
+      part->bit.bitLocation = c->bit;
       part->bit.bitCount = bitLengthOf(field->outputField);
-      bit += part->bit.bitCount;
-      byte += (bit - 1) / 8;
-      bit = (bit - 1) % 8 + 1;
+      firstByte = c->byte;
+      firstBits = (c->byte - 1) * 8 + c->bit - 1;
+      c->bit += part->bit.bitCount;
+      if (c->byte != 0) c->byte += (c->bit - 1) / 8;
+      c->bit = (c->bit - 1) % 8 + 1;
     } else if (positional) {
-      if (bit > 1) {
-        ++byte;
-        bit = 1;
-      }
+      wholeByte();
       vh_new_positional_position(&part);
-      part->positional.startPosition = byte;
+      part->positional.startPosition = c->byte;
       part->positional.dataType = static_cast<int32_t>(output.dataType);
+      part->positional.formatSettings = output.format;
       part->positional.length = output.length;
+      part->positional.encoding = encoding;
+      firstByte = c->byte;
       if (output.length > 0 && hasFixedExtent(field->outputField, output)) {
-        byte += output.length;
+        if (c->byte != 0) c->byte += output.length;
       } else {
-        lengthKnown = false;
-        if (made->name.length == 0) {
-          made->name = permanentText("FILLER");
-        }
+        // The places after a field of open length are not known.
+        c->byte = 0;
+        if (made->name.length == 0) made->name = permanentText("FILLER");
       }
     } else {
       vh_new_delimited_position(&part);
       part->delimited.dataType = static_cast<int32_t>(output.dataType);
-      part->delimited.startField = number;
+      part->delimited.formatSettings = output.format;
+      part->delimited.encoding = encoding;
+      part->delimited.startField = c->number;
+      firstNumber = c->number;
       if (field->openEnded) {
+        if (output.occurrence != 4) reportInternalError(kModule, 2550);
         part->delimited.endField = 0;
-        if (i + 1 != fields_.size()) {
+        c->number = 0;
+        if (subtreeEnd(index) != fields_.size()) {
           reportFieldMessage(kMsgOpenEndedInMiddle, 32, field->name);
         }
       } else {
-        part->delimited.endField = number;
-        ++number;
+        part->delimited.endField = c->number;
+        part->delimited.endOffset = 0;
+        if (c->number != 0) ++c->number;
       }
     }
-    part->level = static_cast<int32_t>(field->level) + 1;
-    made->layout.positionPart = part;
-    last->layout.nextLayoutField = made;
-    last = made;
-  }
-  if (positional) {
-    if (bit > 1) ++byte;
-    recordPart->positional.startPosition = 1;
-    recordPart->positional.length = lengthKnown ? byte - 1 : 0;
+  } else if (!positional) {
+    vh_new_delimited_position(&part);
+    part->delimited.startField = c->number;
+    firstNumber = c->number;
+  } else if (field->bitGroup) {
+    part = static_cast<PositionPart*>(vhgtmps(sizeof(PositionPart)));
+    std::memset(static_cast<void*>(part), 0, sizeof(PositionPart));
+    part->subKind = kBitPart;
+    part->bit.bytePosition = c->byte;
+    part->bit.bitLocation = c->bit;
+    firstBits = (c->byte - 1) * 8 + c->bit - 1;
   } else {
-    recordPart->delimited.startField = 1;
-    recordPart->delimited.fieldCount = number - 1;
+    wholeByte();
+    vh_new_positional_position(&part);
+    part->positional.startPosition = c->byte;
+    firstByte = c->byte;
   }
-  layoutFieldDefinitions_ = record;
-  return record;
+  part->level = static_cast<int32_t>(field->level) + 1;
+  made->layout.positionPart = part;
+  if (!field->included) {
+    const size_t end = subtreeEnd(index);
+    while (next < end) next = placeField(next, c, list);
+    // The composite's size: what its members took.
+    if (part->subKind == kBitPart) {
+      part->bit.bitCount = c->byte == 0 ? 0 : (c->byte - 1) * 8 + c->bit - 1 - firstBits;
+    } else if (part->subKind == kPositionalPart) {
+      wholeByte();
+      part->positional.length = c->byte == 0 ? 0 : c->byte - firstByte;
+    } else {
+      part->delimited.fieldCount = c->number == 0 ? 0 : c->number - firstNumber;
+      part->delimited.endField = c->number == 0 ? 0 : c->number - 1;
+    }
+  }
+  // A repeated field: its repeats follow the first occurrence.
+  if (field->occurrences > 0) {
+    const int32_t more = field->occurrences - 1;
+    switch (part->subKind) {
+      case kBitPart:
+        vh_set_occurrence_count(field->occurrences, &part->bit.occurrenceCount, nullptr);
+        if (c->byte != 0) {
+          const int32_t bits = (c->byte - 1) * 8 + c->bit - 1 + more * part->bit.bitCount;
+          c->byte = bits / 8 + 1;
+          c->bit = bits % 8 + 1;
+        }
+        break;
+      case kPositionalPart:
+        vh_set_occurrence_count(field->occurrences, &part->positional.occurrenceCount,
+                                reinterpret_cast<void**>(&part->positional.dimension));
+        if (c->byte != 0) c->byte += more * part->positional.length;
+        break;
+      default: {
+        vh_set_occurrence_count(field->occurrences, &part->delimited.occurrenceCount,
+                                reinterpret_cast<void**>(&part->delimited.dimension));
+        const int32_t size = field->included ? 1 : part->delimited.fieldCount;
+        if (c->number != 0) c->number += more * size;
+        break;
+      }
+    }
+  }
+  return next;
+}
+
+int32_t DynamicLayout::encodingIdOf(const ValueAttributes& output) const {
+  if (output.dataType == kCharacter && output.format != nullptr) {
+    return static_cast<int32_t>(getEffectiveFieldEncoding(
+        static_cast<int32_t>(output.dataType), output.format));
+  }
+  return static_cast<int32_t>(output.encoding);
+}
+
+FieldDefinition* DynamicLayout::getLayoutFieldDefinitions() {
+  if (layoutFieldDefinitions_ != nullptr) return layoutFieldDefinitions_;
+  std::vector<FieldDefinition*> list = makeLayoutFieldDefinitions();
+  if (list.empty()) return nullptr;
+  for (size_t i = 0; i + 1 < list.size(); ++i) list[i]->layout.nextLayoutField = list[i + 1];
+  layoutFieldDefinitions_ = list.front();
+  return layoutFieldDefinitions_;
+}
+
+bool DynamicLayout::registerLayoutFieldNames() {
+  for (FieldDefinition* field = getLayoutFieldDefinitions(); field != nullptr;
+       field = field->layout.nextLayoutField) {
+    if (field->name.length <= 0) continue;
+    int32_t level = field->layout.positionPart->level;
+    // The names come from no task text: a level change is reported without a place.
+    SymbolEntry* entry = vhrnfld(field->name.data, nullptr, field->name.length, &level, 0);
+    if (entry == nullptr) return false;
+    entry->data = field;
+  }
+  return true;
 }
 
 std::string DynamicLayout::describeFileName(const std::string& targetPath) const {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/layouts/ReformattedLayout.h"
 
@@ -46,8 +47,15 @@ class DynamicLayout : public ReformattedLayout {
   // cannot be written.
   void writeDescription(const std::string& fileName) const;
   // The record-layout definitions of the description: a record definition named after the
-  // layout, followed by one definition per field with its position (linked by nextLayoutField).
+  // layout, followed by one definition per field with its position, its null kind (an indicator
+  // byte before a field of kind 8), its encoding (unless the layout has no field encodings) and
+  // its repeats; none for an XML layout. Made once (internal error when made again).
+  std::vector<FieldDefinition*> makeLayoutFieldDefinitions();
+  // The same, made once and linked by nextLayoutField.
   FieldDefinition* getLayoutFieldDefinitions();
+  // Enters the name of every definition in the symbol table at its level, so that a task set up
+  // later in the process can name the layout's fields; false when one cannot be entered.
+  bool registerLayoutFieldNames();
 
   // The build steps, public for the tests that drive them one by one.
   bool addBaseLayouts();
@@ -79,7 +87,24 @@ class DynamicLayout : public ReformattedLayout {
   // Inserts the fields as siblings of the anchor: after its last descendant or before it.
   void insertAsSiblings(size_t anchor, bool after, std::vector<ReformattedLayoutField*>* fields);
   bool applyOne(const LayoutModification* change);
+  // Where the next field of the description goes: a byte (0 once a field of open length made
+  // the places unknown) and a bit in it, or a field number (0 after an open-ended field).
+  struct PlacementCounters {
+    int32_t byte = 1;
+    int32_t bit = 1;
+    int32_t number = 1;
+  };
+  // Describes the field at index (a composite with its members) and answers the index after it.
+  size_t placeField(size_t index, PlacementCounters* counters, std::vector<FieldDefinition*>* list);
+  // The encoding a field's description names: a character field's effective encoding, else the
+  // output's encoding.
+  int32_t encodingIdOf(const ValueAttributes& output) const;
   int32_t defaultLength(int32_t dataType) const;
+  // The null kind the field is written with (its outputNullIndication): its own kind, else
+  // the output's when nulls are preserved, else the task's setting, decided by the data type's
+  // class; in a positional layout a type no class holds as null takes an indicator byte (4) or
+  // loses its nullability (2, warning 2629); a delimited layout has no indicator bytes.
+  void settleNullIndication(ReformattedLayoutField* field);
   // 2716 (severity 2) once when a target encoding overrides a field's own encoding.
   void reportOverriddenEncodings() const;
 

@@ -55,6 +55,7 @@ class ReformattedLayoutField {
   int32_t occurrences = 0;
   bool bitGroup = false;                   // a composite whose included descendants are bits
   uint32_t nullIndication = 0;             // 0 none; 1, 2, 4, 8, 16 as the null options
+  uint32_t outputNullIndication = 0;       // the kind the field is written with: 1, 2 or 8
 };
 
 class ReformattedLayout {

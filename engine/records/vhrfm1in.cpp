@@ -187,7 +187,8 @@ void vhDoReformat(char** cursor, int64_t bytesFree, ReformatStep* steps, int32_t
       }
       written = s.outputLength;
     } else {
-      std::memmove(out, s.value, static_cast<size_t>(s.valueLength));
+      // A value that failed may have no bytes at all.
+      if (s.valueLength > 0) std::memmove(out, s.value, static_cast<size_t>(s.valueLength));
       written = s.valueLength;
     }
     if (reseparate != 0 && s.reseparate != 0 && s.valueSeparator.present != 0 &&

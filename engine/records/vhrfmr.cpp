@@ -383,7 +383,10 @@ bool writeStreamHeader(RecLevelProcInfo* source, RecLevelProcInfo* target,
 }
 
 bool endsWithString(const char* data, int64_t length, const char* terminator, int32_t n) {
-  return n > 0 && length >= n && std::memcmp(data + length - n, terminator, n) == 0;
+  if (n <= 0 || length < n) return false;
+  // A one-byte terminator (a line feed) is one comparison, not a call.
+  if (n == 1) return data[length - 1] == terminator[0];
+  return std::memcmp(data + length - n, terminator, static_cast<size_t>(n)) == 0;
 }
 
 }  // namespace

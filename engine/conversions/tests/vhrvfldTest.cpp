@@ -506,8 +506,9 @@ TEST_F(RegexValueTest, NoMatchGivesTheFailureTextAndRaisesWhenAsked) {
   state_.conversionFlag = 1;
   CallOutcome outcome = call([&](StateRecord*) { eval(d, "..12x4.."); });
   EXPECT_EQ(outcome.result.errorNumber, 1970);
+  // The value's own report names the bytes that did not match and their place.
   const std::string text = outcome.result.text;
-  EXPECT_NE(text.find("field CODE at position 3 "), std::string::npos) << text;
+  EXPECT_NE(text.find("field 12x4 at position 3 "), std::string::npos) << text;
   EXPECT_NE(text.find("^[0-9]+$"), std::string::npos) << text;
 }
 

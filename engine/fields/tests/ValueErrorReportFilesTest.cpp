@@ -5,7 +5,10 @@
 // goes on with the other records and ends as failed. Serial and parallel runs report alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/sort/tests/TestFiles.h"
 
@@ -81,6 +84,151 @@ TEST_F(ValueErrorReports, TheSelectionKeepsWhatAwkKeeps) {
   EXPECT_NE(log.find("(CVROP) unable to interpret X'207133' as edited numeric at position 3"),
             std::string::npos)
       << log;
+}
+
+// A record number too large for its field is reported once per target with the number of the
+// first record it does not fit and the record shown; the records are all written and the run
+// goes on, in a copy and in a sort, serial and parallel.
+TEST_F(ValueErrorReports, ARecordNumberOverflowIsReportedOncePerTarget) {
+  std::string data;
+  for (int i = 0; i < 150; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%05d abc\n", i);
+    data += line;
+  }
+  writeFile(dir_ + "/in.txt", data);
+  const std::string fields =
+      "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 5\n/DERIVEDFIELD r RECORDNUMBER 2 EN\n";
+  struct Case {
+    const char* what;
+    const char* task;
+    const char* shownRecord;  // the 100th record written
+  };
+  const Case cases[] = {
+      {"a copy", "/COPY\n/OUTFILE one STREAM LF\n/REFORMAT a, r\n/OUTFILE two STREAM LF\n"
+                 "/REFORMAT r, a\n",
+       "00099 abc"},
+      {"a sort", "/KEYS a DESCENDING\n/OUTFILE one STREAM LF\n/REFORMAT a, r\n"
+                 "/OUTFILE two STREAM LF\n/REFORMAT r, a\n",
+       "00050 abc"},
+  };
+  for (const Case& c : cases) {
+    for (const char* environment : {"VARNHOLT_ULTRA=0", ""}) {
+      SCOPED_TRACE(std::string(c.what) + (*environment != 0 ? ", serial" : ", parallel"));
+      unlink((dir_ + "/one").c_str());
+      unlink((dir_ + "/two").c_str());
+      std::string log;
+      run(fields + c.task, &log, environment);
+      EXPECT_NE(log.find("has completed"), std::string::npos) << log;
+      for (int target : {1, 2}) {
+        const std::string message = "(RECNUMOV) overflow occurred at target record number 100 "
+                                    "for target " + std::to_string(target) + "\n";
+        const size_t at = log.find(message);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(message, at + 1), std::string::npos) << "once per target: " << log;
+        EXPECT_NE(log.find(std::string("Record is :\n") + c.shownRecord + "\n", at),
+                  std::string::npos)
+            << log;
+      }
+      // The numbers that fit are written as numbered.
+      const std::string one = readFile(dir_ + "/one");
+      ASSERT_EQ(std::count(one.begin(), one.end(), '\n'), 150) << one;
+      EXPECT_EQ(one.substr(0, 16), c.task[1] == 'C' ? "00000 1\n00001 2\n"
+                                                       : "00149 1\n00148 2\n");
+      EXPECT_EQ(one.substr(98 * 8, 8), c.task[1] == 'C' ? "0009899\n" : "0005199\n");
+      const std::string two = readFile(dir_ + "/two");
+      EXPECT_EQ(two.substr(98 * 8, 8), c.task[1] == 'C' ? "9900098\n" : "9900051\n");
+    }
+  }
+}
+
+// A value that fails for a record by its own kind is reported by its own routine with the record
+// shown, and the run goes on with the next record: an arithmetic expression that divides by zero
+// (1025, its result 0), a value an extraction's expression does not match (970 with the value's
+// bytes and place; its result empty).
+TEST_F(ValueErrorReports, ExpressionsAndExtractionsReportTheirOwnFailures) {
+  writeFile(dir_ + "/in.txt", "a 12\nb x9\nc 34\n");
+  struct Case {
+    const char* what;
+    const char* value;
+    std::vector<std::string> messages;  // in order, each followed by the record shown
+    std::vector<std::string> records;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"a division by zero", "/DERIVEDFIELD d m / (m - m) 3 EN\n",
+       {"(ARITHOVERFL) arithmetic overflow evaluating \" \"",
+        "(ARITHOVERFL) arithmetic overflow evaluating \" \""},
+       {"a 12", "c 34"},
+       "a  0\nb  0\nc  0\n"},
+      {"an extraction that does not match", "/DERIVEDFIELD d n EXTRACT /^[0-9]+$/\n",
+       {"(NOMATCH) unmatchable data found in field x9 at position 3  while using regular "
+        "expression ^[0-9]+$"},
+       {"b x9"},
+       "a12\nb\nc34\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* environment : {"VARNHOLT_ULTRA=0", ""}) {
+      SCOPED_TRACE(std::string(c.what) + (*environment != 0 ? ", serial" : ", parallel"));
+      unlink((dir_ + "/out").c_str());
+      std::string log;
+      EXPECT_NE(run(std::string("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, "
+                                "n 3 CHARACTER 2, m 3 EN 2\n") +
+                        c.value + "/COPY\n/OUTFILE out STREAM LF\n/REFORMAT k, d\n",
+                    &log, environment),
+                0)
+          << log;
+      size_t at = 0;
+      for (size_t i = 0; i < c.messages.size(); ++i) {
+        at = log.find(c.messages[i], at);
+        ASSERT_NE(at, std::string::npos) << log;
+        at = log.find("(RECORD) Record is :\n" + c.records[i] + "\n", at);
+        ASSERT_NE(at, std::string::npos) << log;
+      }
+      EXPECT_NE(log.find("has completed"), std::string::npos) << log;
+      EXPECT_EQ(log.find("(ABORT)"), std::string::npos) << log;
+      EXPECT_EQ(readFile(dir_ + "/out"), c.bytes);
+    }
+  }
+}
+
+// In a partitioned target each partition reports its own first overflow (2487), once.
+TEST_F(ValueErrorReports, ARecordNumberOverflowIsReportedOncePerPartition) {
+  std::string data;
+  for (int i = 0; i < 150; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%05d abc\n", i);
+    data += line;
+  }
+  writeFile(dir_ + "/in.txt", data);
+  std::string log;
+  run("/PARTITION p RANDOM 3 RECORDS PARTITIONCOUNT 2\n/INFILE in.txt STREAM LF\n"
+      "/FIELDS a 1 CHARACTER 5\n/DERIVEDFIELD r RECORDNUMBER 2 EN\n/COPY\n"
+      "/OUTFILE out.txt STREAM LF PARTITION p\n/REFORMAT a, r\n",
+      &log);
+  const struct {
+    const char* message;
+    const char* record;
+  } reports[] = {
+      {"(RECNUMOP) record number field overflowed starting at record number 100 in partition 2 "
+       "of target 1\n", "00099 abc"},
+      {"(RECNUMOP) record number field overflowed starting at record number 103 in partition 1 "
+       "of target 1\n", "00102 abc"},
+  };
+  for (const auto& r : reports) {
+    const size_t at = log.find(r.message);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(r.message, at + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find(std::string("Record is :\n") + r.record + "\n", at),
+              log.find("Record is :", at))
+        << log;
+  }
+  EXPECT_EQ(log.find("(RECNUMOP)", log.find(reports[1].message) + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("has completed"), std::string::npos) << log;
+  const std::string one = readFile(dir_ + "/out_1.txt");
+  const std::string two = readFile(dir_ + "/out_2.txt");
+  EXPECT_EQ(std::count(one.begin(), one.end(), '\n') + std::count(two.begin(), two.end(), '\n'),
+            150);
 }
 
 }  // namespace

@@ -251,4 +251,97 @@ TEST_F(DynamicLayoutFiles, FaultsOfTheLayoutAndItsModificationsStopTheTaskBefore
   }
 }
 
+// A large-object field of a delimited layout is written as the locator of its file, as the
+// source holds it.
+TEST_F(DynamicLayoutFiles, ALargeObjectOfADelimitedLayoutIsWrittenAsItsLocator) {
+  std::string data;
+  std::string want;
+  for (int i = 0; i < 50; ++i) {
+    const std::string n = std::to_string(i);
+    data += "k" + n + ",lobs/f" + n + ".bin,t" + n + "\n";
+    want += "k" + n + ";lobs/f" + n + ".bin\n";
+  }
+  writeFile(dir_ + "/in.csv", data);
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                "/DELIMITEDRECORDLAYOUT rec { k, f LOB, t }\n"
+                "/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec MODIFICATION out.t DELETE\n"
+                "/COPY\n/OUTFILE o STREAM LF \";\"\n/REFORMAT LAYOUT out\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/o"), want);
+}
+
+// A COMPRESSED delimited layout writes its text fields without the blanks around them; without
+// COMPRESSED they are written as read. python3's strip() is the oracle.
+TEST_F(DynamicLayoutFiles, ACompressedDelimitedLayoutWritesItsTextWithoutBlanks) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import random\nrandom.seed(3)\n"
+                  "w=lambda: ' '*random.randint(0,3)+random.choice(['a','b c','d  e'])+"
+                  "' '*random.randint(0,3)\n"
+                  "rows=[[w(),w(),'t'] for _ in range(300)]\n"
+                  "open('in.csv','w').write(''.join(','.join(r)+'\\\\n' for r in rows))\n"
+                  "open('plain.out','w').write(''.join(';'.join(r[:2])+'\\\\n' for r in rows))\n"
+                  "open('strip.out','w').write(''.join(';'.join(x.strip() for x in r[:2])"
+                  "+'\\\\n' for r in rows))\""),
+            0);
+  for (const char* option : {"", "COMPRESSED "}) {
+    SCOPED_TRACE(option);
+    std::string log;
+    ASSERT_EQ(run(std::string("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                              "/DELIMITEDRECORDLAYOUT rec { a, b, t }\n"
+                              "/DYNAMICLAYOUT out DELIMITED ") +
+                      option + "BASELAYOUT rec MODIFICATION out.t DELETE\n"
+                      "/COPY\n/OUTFILE o STREAM LF OVERWRITE \";\"\n/REFORMAT LAYOUT out\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/o") ==
+                readFile(dir_ + (*option != 0 ? "/strip.out" : "/plain.out")));
+  }
+}
+
+// The null kinds a layout writes its fields with, as its description gives them: a positional
+// field of a type that has no null form loses NULLIFEMPTY with warning 2629 (once, naming the
+// field and the layout); text keeps NULLIFEMPTY; a delimited layout has no indicator bytes
+// (NULLBYTEPREFIX becomes NULLIFEMPTY); no record carries indicator bytes, so none is described.
+TEST_F(DynamicLayoutFiles, NullKindsFollowWhatTheLayoutCanWrite) {
+  writeFile(dir_ + "/in.txt", "aaaaaaaa12345678\n");
+  const char* const kLost =
+      "(NULLLOST) nullability of field \"p\" in layout \"out\" will be lost";
+  struct Case {
+    const char* layouts;
+    std::vector<std::string> described;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"/RECORDLAYOUT rec { a 8, p 8 INTEGER }\n/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT "
+       "rec MODIFICATION out.p MOVEBEFORE out.a NULLIFEMPTY, out.a MOVEAFTER out.p NULLIFEMPTY",
+       {"p INTEGER 8 NOTNULLABLE,", "a CHARACTER 8 NULLIFEMPTY\n"}, true},
+      {"/RECORDLAYOUT rec { a 8, p 8 INTEGER }\n/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT "
+       "rec MODIFICATION out.p MOVEBEFORE out.a NULLBYTEPREFIX",
+       {"p INTEGER 8,", "a CHARACTER 8\n"}, false},
+      {"/DELIMITEDRECORDLAYOUT rec { a, b }\n/DYNAMICLAYOUT out DELIMITED EXPORT BASELAYOUT rec "
+       "MODIFICATION out.b MOVEBEFORE out.a NULLBYTEPREFIX",
+       {"b CHARACTER NULLIFEMPTY,", "a CHARACTER\n"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layouts);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    run(task(c.layouts, "o OVERWRITE"), &log);
+    const size_t lost = log.find(kLost);
+    EXPECT_EQ(lost != std::string::npos, c.warned) << log;
+    if (lost != std::string::npos) {
+      EXPECT_EQ(log.find(kLost, lost + 1), std::string::npos) << log;
+    }
+    const std::string description = readFile(dir_ + "/out.txt");
+    size_t at = 0;
+    for (const std::string& line : c.described) {
+      at = description.find("    " + line, at);
+      EXPECT_NE(at, std::string::npos) << line << " in\n" << description << log;
+    }
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID

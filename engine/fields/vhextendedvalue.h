@@ -1,0 +1,92 @@
+// Extended records: values the engine works with per record that are not fields of the input
+// record (summary, hierarchy and period values, a subcube identifier, the keys of an aggregation
+// path) get a place in a code-base record by wrapping the input's record descriptor in an
+// extended set-of-values record descriptor whose own values are read from memory locations. For
+// every record the engine evaluates the values, points the locations at the results and builds
+// the extended record from the input record and the located values.
+//
+// Everything made here belongs to the invocation's object collector.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/Generic/Utilities/Cloneable.h"
+
+class ProcessedRecordInformation;
+class RecordDescriptor;
+class ValueDescriptor;
+class ValueFormatConverter;
+struct ProcessingDescriptor;
+struct RecordInstance;
+struct ValueEvaluationState;
+
+// n memory locations {value bytes, length}, all none and 0 when made.
+class MemoryLocationArray : public Cloneable {
+ public:
+  struct Location {
+    const unsigned char* data;
+    int32_t length;
+  };
+  explicit MemoryLocationArray(int32_t count)
+      : entries_(static_cast<size_t>(count > 0 ? count : 0), Location{nullptr, 0}) {}
+  Cloneable* clone() const override { return new MemoryLocationArray(*this); }
+  int32_t size() const { return static_cast<int32_t>(entries_.size()); }
+  Location& at(int32_t index) { return entries_[static_cast<size_t>(index)]; }
+  const Location& at(int32_t index) const { return entries_[static_cast<size_t>(index)]; }
+
+ private:
+  MemoryLocationArray(const MemoryLocationArray&) = default;
+  std::vector<Location> entries_;
+};
+
+// The extended values of an input: its extended descriptor, the n values' locations,
+// converters (none: written as located), statuses and engine value records (none for a value
+// whose location others set), and the buffer built records go to.
+struct ExtendedValueSet {
+  RecordDescriptor* descriptor;
+  int32_t count;
+  unsigned char* recordBuffer;
+  int32_t bufferLength;
+  MemoryLocationArray* locations;
+  ValueFormatConverter** converters;
+  uint32_t* statuses;
+  ProcessingDescriptor** valueRecords;
+};
+
+// What the needed length of a built record says beyond its length.
+constexpr int32_t kExtendedRecordTooLong = 65536;  // more than 65535 bytes
+constexpr int32_t kExtendedRoomTooSmall = 65535;    // the room given was too small
+
+// An extended set-of-values descriptor over the base descriptor, registered.
+RecordDescriptor* vhextendedvalue_new_descriptor(RecordDescriptor* base);
+// A set of count values over the extended descriptor: locations, converters, statuses and value
+// records made (registered or from the invocation's memory), no buffer yet.
+ExtendedValueSet* vhextendedvalue_new_set(RecordDescriptor* descriptor, int32_t count);
+// Gives the set a record buffer of the length (from the invocation's memory).
+void vhextendedvalue_set_buffer(ExtendedValueSet* set, int32_t length);
+// Calls the action with every value record that is not none and its index, in index order.
+void vhextendedvalue_for_each_value(ExtendedValueSet* set,
+                                    void (*action)(ProcessingDescriptor* value, int32_t index,
+                                                   void* context),
+                                    void* context);
+// Evaluates every value that has a value record for the current record and points its location
+// at the result (a value that starts inside a byte takes its whole bytes).
+void vhextendedvalue_locate_values(ExtendedValueSet* set, RecordInstance* record,
+                                   ValueEvaluationState* state);
+// Builds the extended record of the input record and the located values into output (room
+// bytes): answers the build's flags (1 the room was too small, 2 the record would pass 65535
+// bytes); *needed is the built length, kExtendedRoomTooSmall with flag 1 alone, or
+// kExtendedRecordTooLong with flag 2.
+uint32_t vhextendedvalue_build_record(ExtendedValueSet* set, const unsigned char* input,
+                                      int32_t length, unsigned char* output, int32_t room,
+                                      int32_t* needed);
+// The value of the whole embedded base record (its id is a CorvanelBaseRecordId, set here).
+ValueDescriptor* vhextendedvalue_base_record_value(RecordDescriptor* descriptor);
+// The value's bytes and length in the record, extracted without a work buffer; false when the
+// record does not hold it.
+bool vhextendedvalue_extract(const unsigned char** value, int32_t* valueLength,
+                             const ValueDescriptor* descriptor,
+                             const ProcessedRecordInformation* information,
+                             const unsigned char* record, int32_t length);
