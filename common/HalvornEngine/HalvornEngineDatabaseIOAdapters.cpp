@@ -227,7 +227,7 @@ bool HalvornEngineDatabaseInputAdapter::describeColumns(
   std::vector<ColumnInformation> copies;
   copies.reserve(static_cast<size_t>(described.getColumnCount()));
   for (int32_t i = 0; i < described.getColumnCount(); ++i) {
-    copies.push_back(described.getColumnInformation(i));
+    copies.push_back(described.getColumnInformation(i + 1));
   }
   *columns = new HalvornEngineDatabaseColumnDescriptionArrayAdapter(copies);
   return true;

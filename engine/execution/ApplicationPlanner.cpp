@@ -27,6 +27,8 @@
 #include "engine/conversions/vhdts.h"
 #include "engine/tasks/vhfreetask.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/definitions/vhdatabaseinputspec.h"
+#include "engine/definitions/vhvdbin.h"
 #include "engine/execution/InternalInvocationProcess.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhstatobj.h"
@@ -38,11 +40,25 @@ constexpr int kDatabaseKind = 8;
 constexpr int32_t kWaitMilliseconds = 2000;
 
 
-// The database specification of a source or target of the database kind.
-PlannedDatabaseInput* databaseInputOf(const InputEntry* entry) {
+// The database input of a source of the database kind: a /DBINPUT source's from its
+// validated specification, else the one the calling program planned.
+HalvornEngineDatabaseInput* databaseInputOf(const InputEntry* entry) {
+  if (vhvdbin_item(entry) != nullptr) {
+    TDatabaseInputSpec* spec = vhvdbin_input_spec(entry);
+    return spec != nullptr ? spec->getInput() : nullptr;
+  }
   const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
   return static_cast<PlannedDatabaseInput*>(
       static_cast<const OtherSourcePart*>(spec->specPart)->databaseSource);
+}
+
+PlannedRecordLength recordLengthOf(const InputEntry* entry) {
+  PlannedRecordLength length;
+  if (TDatabaseInputSpec* spec = vhvdbin_input_spec(entry)) {
+    spec->getLayout().getRecordLength(length.recordLength, length.allFieldsFixed);
+    return length;
+  }
+  return dynamic_cast<PlannedDatabaseInput*>(databaseInputOf(entry))->getRecordLayoutSpec();
 }
 
 HalvornEngineDatabaseOutput* databaseOutputOf(const OutputEntry* entry) {
@@ -58,12 +74,12 @@ InputEntry* copySourceEntry(InputEntry* entry) {
   made->next = nullptr;
   made->number = 0;
   if (vhgtityp(entry) != kDatabaseKind) return made;
-  PlannedDatabaseInput* input = databaseInputOf(entry);
+  HalvornEngineDatabaseInput* input = databaseInputOf(entry);
   InputEntry* buffer = nullptr;
   vh_new_database_input(&buffer);
   made->sourcePart = buffer->sourcePart;
   made->databaseLayout = input->getRecordDescriptor();
-  const TDatabaseRecordLayoutSpec layout = input->getRecordLayoutSpec();
+  const PlannedRecordLength layout = recordLengthOf(entry);
   if (layout.allFieldsFixed) {
     vhdts_set_format(made, kFormatFixed);
     made->maxRecordLength = layout.recordLength;
