@@ -138,12 +138,17 @@ bool DatabaseWriteStage::execute() {
   statement_->close();
   getStatistics()->setRecordsRejected(static_cast<int64_t>(statement_->getRejectedRowCount()));
   getStatistics()->setThirdRecordCount(static_cast<int64_t>(statement_->getRejectedByteCount()));
+  // The records committed, loaded and rejected, once the statement has ended.
+  countsReported_ = true;
+  statement_->reportWriteCounts(writer);
   return !statement_->isFinished();
 }
 
 void DatabaseWriteStage::abort() { statement_->finish(0); }
 
 void DatabaseWriteStage::reportResults() {
+  // After an abort: what reached the target, unless the stage's own end has said it.
+  if (countsReported_.exchange(true)) return;
   statement_->reportWriteCounts(*getController()->getMessageWriter());
 }
 

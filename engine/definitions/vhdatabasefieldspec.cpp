@@ -20,6 +20,9 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhchkfl.h"
+#include "engine/conversions/vhopcls.h"
+#include "engine/fields/FieldResolution.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhsrcset.h"
@@ -32,7 +35,9 @@ constexpr int kMsgDefaultNumeric = 2110;      // DBIOCDFM
 constexpr int kMsgTypeNotSupported = 2107;    // DBIOCTIV
 constexpr int kMsgPrecisionGiven = 2106;      // DBIOEPIV
 constexpr int kMsgCannotExtractAs = 2099;     // DBIOCEIV
+constexpr int kMsgFirstBitOnly = 1966;        // USE1BIT
 constexpr uint32_t kDefaultNumericLength = 140;
+constexpr int32_t kRecordEnd = 65535;
 
 constexpr int32_t kEncodingUnknown = 9;
 constexpr int32_t kEncodingLocale = 7;
@@ -376,4 +381,67 @@ void TDatabaseFieldSpec::warnIfDefaultNumeric() const {
   vhperr(kMsgDefaultNumeric, 2, nullptr, 3, kInsertText, name.data(),
          static_cast<int>(name.size()), kInsertText, tableName_.data(),
          static_cast<int>(tableName_.size()), kInsertInteger, &length, 4);
+}
+
+void TDatabaseFieldSpec::asciiToLocale() {
+  if (format_ == nullptr || getValueType(*format_) != 1) return;
+  if (ValueFormat::getEncoding(*format_) == static_cast<EncodingEnum>(kEncodingAsciiId)) {
+    ValueFormat::setEncoding(*format_, static_cast<EncodingEnum>(kEncodingLocale));
+    encoding_ = kEncodingLocale;
+  }
+}
+
+bool TDatabaseFieldSpec::fillFromTargetField(LayoutItem* item, FieldResolutionContext* context,
+                                             TaskDefinition* task) {
+  ValueSpec* value = item->itemValue;
+  if (value == nullptr || value->valueKind != 0 || value->node == nullptr) {
+    setDataTypeInfo("");
+    return false;
+  }
+  format_.reset();
+  valueId_.reset();
+  removeNullIndicator();
+  auto* node = static_cast<ValueNode*>(value->node);
+  FieldDefinition* field = fieldresolution_resolve_field(node->target, node->referenceKind == 1,
+                                                         context, &node->nameLocation);
+  if (field == nullptr) return false;
+  std::string name = field->name.length > 0 ? textOf(field->name) : std::string();
+  if (name.empty() && item->itemNameLength > 0) {
+    name.assign(item->itemName, static_cast<size_t>(item->itemNameLength));
+  }
+  nameInfo_ = std::make_unique<NamedPropertyTokenInfo>(name, &node->nameLocation);
+  ValueAttributes attributes;
+  vh_init_field_attributes(&attributes);
+  TDatabaseOutputDataPreprocessor preprocessor(task, context);
+  if (!preprocessor.prepare(field, &attributes, getMessageName())) {
+    setDataTypeInfo("", &node->nameLocation);
+    return false;
+  }
+  setDataTypeInfo(typeName(static_cast<int32_t>(attributes.dataType)), &node->nameLocation);
+  if ((attributes.nullIndication & 0xE) != 0) {
+    // The engine writes no indicator bytes into the records of a database target yet.
+    vh_raise_not_built("not built: null indicators of fields written to database tables");
+  }
+  valueId_ = std::make_unique<ColumnValueId>(name);
+  format_.reset(createValueFormatForField(&attributes, kRecordEnd));
+  if (format_ == nullptr) return false;
+  nullValue_ = attributes.dataType == kTypeNull;
+  if (getValueType(*format_) == 1) encoding_ = ValueFormat::getEncoding(*format_);
+  return true;
+}
+
+bool TDatabaseOutputDataPreprocessor::prepare(FieldDefinition* field, ValueAttributes* attributes,
+                                              const std::string& name) {
+  vhchkfl(field, context_, attributes);
+  if (attributes->valid != 1) return false;
+  if (attributes->dataType == kTypeBit && attributes->length != 1) {
+    // The database column takes the field's first bit.
+    vhperr(kMsgFirstBitOnly, 2, nullptr, 1, kInsertText, name.data(),
+           static_cast<int>(name.size()));
+    attributes->length = 1;
+  }
+  if (attributes->dataType == kDataTypeLargeObject) {
+    vh_raise_not_built("not built: large-object fields written to database tables");
+  }
+  return true;
 }

@@ -25,7 +25,10 @@
 class HalvornEngineDatabaseColumnDescription;
 struct ColumnExtraction;
 struct FieldDefinition;
+struct FieldResolutionContext;
+struct LayoutItem;
 struct TaskDefinition;
+struct ValueAttributes;
 
 // A name (of a column, a field or a data type) as the subject of a database-layer message,
 // with the task-text place it was written at when there is one.
@@ -71,6 +74,13 @@ class TDatabaseFieldSpec : public HalvornEngineField {
   bool defineFieldDefinition(TaskDefinition* task, int32_t startPosition, int32_t joinSide);
   // Warning 2110 for a number without extraction that took the 140-byte default.
   void warnIfDefaultNumeric() const;
+  // From a value a target writes (an item of its reformat): the field's name, engine data type
+  // and the format the engine writes it in. False when the item is no field or the field is not
+  // valid (its check has reported why).
+  bool fillFromTargetField(LayoutItem* item, FieldResolutionContext* context,
+                           TaskDefinition* task);
+  // Character values in ASCII are written in the locale's encoding (targets without TREATAS).
+  void asciiToLocale();
 
   // HalvornEngineField.
   const ValueId* getValueId() const override { return valueId_.get(); }
@@ -124,4 +134,22 @@ class TDatabaseFieldSpec : public HalvornEngineField {
   int32_t treatAs_ = 9;
   bool tableParameter_ = false;
   int32_t tableRowCount_ = 0;
+};
+
+// Rewrites a value a database target receives into a form the database can load: a bit field of
+// more than one bit gives its first bit (warning 1966).
+class TDatabaseOutputDataPreprocessor {
+ public:
+  TDatabaseOutputDataPreprocessor(TaskDefinition* task, FieldResolutionContext* context)
+      : task_(task), context_(context) {}
+  virtual ~TDatabaseOutputDataPreprocessor() = default;
+  TDatabaseOutputDataPreprocessor(const TDatabaseOutputDataPreprocessor&) = delete;
+  TDatabaseOutputDataPreprocessor& operator=(const TDatabaseOutputDataPreprocessor&) = delete;
+
+  // The field's checked attributes, adjusted; false when the field is not valid.
+  bool prepare(FieldDefinition* field, ValueAttributes* attributes, const std::string& name);
+
+ private:
+  TaskDefinition* task_;             // not owned
+  FieldResolutionContext* context_;  // not owned
 };

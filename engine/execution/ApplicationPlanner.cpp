@@ -29,6 +29,8 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/vhdatabaseinputspec.h"
 #include "engine/definitions/vhvdbin.h"
+#include "engine/definitions/vhdatabaseoutputspec.h"
+#include "engine/definitions/vhvdbout.h"
 #include "engine/execution/InternalInvocationProcess.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhstatobj.h"
@@ -62,6 +64,10 @@ PlannedRecordLength recordLengthOf(const InputEntry* entry) {
 }
 
 HalvornEngineDatabaseOutput* databaseOutputOf(const OutputEntry* entry) {
+  if (vhvdbout_item(entry) != nullptr) {
+    TDatabaseOutputSpec* spec = vhvdbout_output_spec(entry);
+    return spec != nullptr ? spec->getOutput() : nullptr;
+  }
   return static_cast<HalvornEngineDatabaseOutput*>(
       static_cast<const TargetBufferPart*>(entry->targetSpecification->specPart)->databaseTarget);
 }
@@ -101,6 +107,15 @@ OutputEntry* copyTargetEntry(OutputEntry* entry) {
     OutputEntry* buffer = nullptr;
     vh_new_procedure_output(&buffer);
     made->targetSpecification = buffer->targetSpecification;
+    if (TDatabaseOutputSpec* spec = vhvdbout_output_spec(entry)) {
+      // The write statement takes records of its layout's length, each value at its place.
+      int32_t length = 0;
+      bool fixed = true;
+      spec->getLayout().getRecordLength(length, fixed);
+      made->targetSpecification->recordFormat = fixed ? kFormatFixed : kFormatVariable;
+      made->maxRecordLength = length;
+      made->minRecordLength = fixed ? length : 0;
+    }
   }
   return made;
 }

@@ -194,20 +194,16 @@ bool withoutFilePart(const InputEntry* entry) {
 // run drives them.
 void validateDatabaseAccesses(TaskDefinition* task) {
   bool database = false;
-  bool targets = false;
   for (const InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     if (vhvdbin_item(entry) != nullptr) database = true;
     if (entry == task->inputList.tail) break;
   }
   for (const OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next) {
-    if (vhvdbout_item(entry) != nullptr) database = targets = true;
+    if (vhvdbout_item(entry) != nullptr) database = true;
   }
   if (!database) return;
   if ((vhgtityp_all(&task->inputList) & kDatabaseRecords) != 0) vhvdbin_validate_sources(task);
   if ((vhgtotyp_all(&task->outputList) & kDatabaseRecords) != 0) vhvdbout_validate_targets(task);
-  if (vhrc_severity() > 2 || !targets) return;
-  vh_raise_not_built("not built: the database outputs of a task (the fields written to a "
-                     "table and their record layout)");
 }
 
 }  // namespace
