@@ -9,6 +9,7 @@ Usage: database_test.py <talvane program> <pgserver.sh> <work folder>
 Exits 77 (skipped) when PostgreSQL or psqlODBC is not installed.
 """
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -122,6 +123,70 @@ def sort_of_a_table(server, work):
         fail("sort", "the server received no select of the table")
 
 
+LOAD = ("/INFILE in.dat STREAM LF\n"
+        "/FIELDS fid 1 EN 11, fname 12 CHARACTER 20, fcity 32 CHARACTER 12, famount 44 EN 14\n"
+        "/COPY\n/DBOUTPUT pg TABLE 'public.copy' COLUMNS 'id' EQ fid, 'name' EQ fname, "
+        "'city' EQ fcity, 'amount' EQ famount{options}\n")
+
+
+def write_records(work, ids):
+    lines = [f"{i:>11}name{i:016d}city{i % 1000:08d}{i * 1.25 - 5000:>14.2f}" for i in ids]
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    return lines
+
+
+def load_of_a_file(server, work):
+    server.psql("create table copy(id integer primary key, name varchar(20) not null, "
+                "city varchar(12), amount numeric(12,2) not null)")
+    ids = list(range(1, ROWS + 1))
+    random.Random(7).shuffle(ids)
+    lines = write_records(work, ids)
+    status, messages = run(server, work, CONNECTION.format(password="secret")
+                           + LOAD.format(options=""))
+    counts = (f'{ROWS} records were committed to target database "pgtest" table "public.copy", '
+              f"out \nof which {ROWS} records were loaded successfully and 0 records were "
+              "rejected")
+    if status > 1 or counts not in messages:
+        fail("load", f"exit status {status}: {messages}")
+    expected = sorted(("|".join([l[0:11].strip(), l[11:31], l[31:43], l[43:57].strip()])
+                       for l in lines), key=lambda t: int(t.split("|")[0]))
+    got = server.psql("select * from copy order by id").splitlines()
+    if got != expected:
+        fail("load", f"{len(got)} rows against {len(expected)} records; first {got[:1]} "
+                     f"against {expected[:1]}")
+    if 'insert  into "public"."copy" ("id", "name", "city", "amount") values' not in server.log():
+        fail("load", "the server received no insert of the columns")
+
+
+def rejected_rows(server, work):
+    # The third record repeats the first's id: it is reported with the driver's cause and the
+    # others load.
+    server.psql("truncate copy")
+    write_records(work, [1, 2, 1, 4, 5])
+    status, messages = run(server, work, CONNECTION.format(password="secret")
+                           + LOAD.format(options=""))
+    if status > 1:
+        fail("rejected rows", f"exit status {status}: {messages}")
+    for text in ("record was not inserted into table public.copy",
+                 "duplicate key value violates unique constraint",
+                 "out \nof which 4 records were loaded successfully and 1 records were rejected"):
+        if text not in messages:
+            fail("rejected rows", f"{text!r} not in: {messages}")
+    got = [int(v) for v in server.psql("select id from copy order by id").split()]
+    if got != [1, 2, 4, 5]:
+        fail("rejected rows", f"rows {got}")
+    # PostgreSQL cannot stop a load at its first rejected row: ABORTIF ERROR is refused before
+    # anything is written.
+    server.psql("truncate copy")
+    status, messages = run(server, work, CONNECTION.format(password="secret")
+                           + LOAD.format(options=" ABORTIF ERROR"))
+    if status != 2 or 'abort if table load error cannot be specified for "ODBC" DBMS' not in messages:
+        fail("abort if error", f"exit status {status}: {messages}")
+    if server.psql("select count(*) from copy").strip() != "0":
+        fail("abort if error", "rows were written")
+
+
 def failures_end_the_run(server, work):
     cases = [
         ("wrong password", CONNECTION.format(password="Wr0ngSecret")
@@ -161,6 +226,8 @@ def main():
             return 1
         fill_items(server)
         sort_of_a_table(server, work)
+        load_of_a_file(server, work)
+        rejected_rows(server, work)
         failures_end_the_run(server, work)
     finally:
         server.stop()
