@@ -7,7 +7,13 @@
 // ignoring the case of ASCII letters.
 #pragma once
 
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
 class TDatabaseOutputSpec;
+struct OutputList;
 struct DatabaseTargetItem;
 struct OutputEntry;
 struct TaskDefinition;
@@ -24,3 +30,8 @@ void vhvdbout_check_source_target_tables(TaskDefinition* task, DatabaseTargetIte
 DatabaseTargetItem* vhvdbout_item(const OutputEntry* entry);
 // The specification of a /DBOUTPUT target, once validated; none for other entries.
 TDatabaseOutputSpec* vhvdbout_output_spec(const OutputEntry* entry);
+// For a table target: every earlier built target of the same table marks both as shared, and a
+// truncating one of the two adds (table, database) to the conflicts.
+void vhvdbout_check_shared_tables(OutputEntry* entry, const OutputList& list,
+                                  std::set<std::pair<std::string, std::string>>& conflicts,
+                                  std::map<const OutputEntry*, bool>& shared);
