@@ -20,6 +20,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhdatabaseoutputdatapreprocessor.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/fields/FieldResolution.h"
@@ -35,7 +36,6 @@ constexpr int kMsgDefaultNumeric = 2110;      // DBIOCDFM
 constexpr int kMsgTypeNotSupported = 2107;    // DBIOCTIV
 constexpr int kMsgPrecisionGiven = 2106;      // DBIOEPIV
 constexpr int kMsgCannotExtractAs = 2099;     // DBIOCEIV
-constexpr int kMsgFirstBitOnly = 1966;        // USE1BIT
 constexpr uint32_t kDefaultNumericLength = 140;
 constexpr int32_t kRecordEnd = 65535;
 
@@ -427,21 +427,5 @@ bool TDatabaseFieldSpec::fillFromTargetField(LayoutItem* item, FieldResolutionCo
   if (format_ == nullptr) return false;
   nullValue_ = attributes.dataType == kTypeNull;
   if (getValueType(*format_) == 1) encoding_ = ValueFormat::getEncoding(*format_);
-  return true;
-}
-
-bool TDatabaseOutputDataPreprocessor::prepare(FieldDefinition* field, ValueAttributes* attributes,
-                                              const std::string& name) {
-  vhchkfl(field, context_, attributes);
-  if (attributes->valid != 1) return false;
-  if (attributes->dataType == kTypeBit && attributes->length != 1) {
-    // The database column takes the field's first bit.
-    vhperr(kMsgFirstBitOnly, 2, nullptr, 1, kInsertText, name.data(),
-           static_cast<int>(name.size()));
-    attributes->length = 1;
-  }
-  if (attributes->dataType == kDataTypeLargeObject) {
-    vh_raise_not_built("not built: large-object fields written to database tables");
-  }
   return true;
 }

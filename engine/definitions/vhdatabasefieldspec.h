@@ -136,20 +136,3 @@ class TDatabaseFieldSpec : public HalvornEngineField {
   int32_t tableRowCount_ = 0;
 };
 
-// Rewrites a value a database target receives into a form the database can load: a bit field of
-// more than one bit gives its first bit (warning 1966).
-class TDatabaseOutputDataPreprocessor {
- public:
-  TDatabaseOutputDataPreprocessor(TaskDefinition* task, FieldResolutionContext* context)
-      : task_(task), context_(context) {}
-  virtual ~TDatabaseOutputDataPreprocessor() = default;
-  TDatabaseOutputDataPreprocessor(const TDatabaseOutputDataPreprocessor&) = delete;
-  TDatabaseOutputDataPreprocessor& operator=(const TDatabaseOutputDataPreprocessor&) = delete;
-
-  // The field's checked attributes, adjusted; false when the field is not valid.
-  bool prepare(FieldDefinition* field, ValueAttributes* attributes, const std::string& name);
-
- private:
-  TaskDefinition* task_;             // not owned
-  FieldResolutionContext* context_;  // not owned
-};
