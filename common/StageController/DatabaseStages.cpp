@@ -138,16 +138,13 @@ bool DatabaseWriteStage::execute() {
   statement_->close();
   getStatistics()->setRecordsRejected(static_cast<int64_t>(statement_->getRejectedRowCount()));
   getStatistics()->setThirdRecordCount(static_cast<int64_t>(statement_->getRejectedByteCount()));
-  // The records committed, loaded and rejected, once the statement has ended.
-  countsReported_ = true;
-  statement_->reportWriteCounts(writer);
   return !statement_->isFinished();
 }
 
 void DatabaseWriteStage::abort() { statement_->finish(0); }
 
 void DatabaseWriteStage::reportResults() {
-  // After an abort: what reached the target, unless the stage's own end has said it.
+  // Once the graph has ended, normally or by an abort: what reached the target.
   if (countsReported_.exchange(true)) return;
   statement_->reportWriteCounts(*getController()->getMessageWriter());
 }
