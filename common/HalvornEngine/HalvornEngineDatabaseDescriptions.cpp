@@ -206,7 +206,7 @@ HalvornEngineDatabaseColumnDescriptionArrayAdapter::
     HalvornEngineDatabaseColumnDescriptionArrayAdapter(const ColumnList& columns)
     : columns_(new HalvornEngineDatabaseColumnDescriptionAdapter[columns.getColumnCount()]),
       count_(columns.getColumnCount()) {
-  for (int32_t i = 0; i < count_; ++i) columns_[i].assign(columns.getColumnInformation(i));
+  for (int32_t i = 0; i < count_; ++i) columns_[i].assign(columns.getColumnInformation(i + 1));
 }
 
 HalvornEngineDatabaseColumnDescriptionArrayAdapter::

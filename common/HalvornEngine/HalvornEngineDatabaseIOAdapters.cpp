@@ -12,6 +12,7 @@
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/DatabaseIo/TableID.h"
 #include "common/DatabaseIo/WriteSqlStatement.h"
+#include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/ValueId.h"
 #include "common/Generic/Utilities/ExceptionSubjectId.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -227,7 +228,7 @@ bool HalvornEngineDatabaseInputAdapter::describeColumns(
   std::vector<ColumnInformation> copies;
   copies.reserve(static_cast<size_t>(described.getColumnCount()));
   for (int32_t i = 0; i < described.getColumnCount(); ++i) {
-    copies.push_back(described.getColumnInformation(i));
+    copies.push_back(described.getColumnInformation(i + 1));
   }
   *columns = new HalvornEngineDatabaseColumnDescriptionArrayAdapter(copies);
   return true;
@@ -313,7 +314,11 @@ WriteSqlStatement* HalvornEngineDatabaseOutputAdapter::getWriteSqlStatement() co
 
 void HalvornEngineDatabaseOutputAdapter::setRecordHandler(void* handler) {
   recordHandler_ = handler;
-  getWriteSqlStatement()->setRecordHandler(handler);
+  // The handler is the descriptor of the records the engine writes: the statement binds their
+  // values through it.
+  WriteSqlStatement* statement = getWriteSqlStatement();
+  statement->setRecordHandler(handler);
+  statement->setRecordDescriptor(static_cast<RecordDescriptor*>(handler));
 }
 
 bool HalvornEngineDatabaseOutputAdapter::checkSqlText(ExceptionNotifier* notifier) {

@@ -58,6 +58,7 @@ class HalvornEngineDatabaseInput : public virtual HalvornEngineDatabaseIO {
 
 class HalvornEngineDatabaseOutput : public virtual HalvornEngineDatabaseIO {
  public:
+  // The RecordDescriptor of the records the engine writes (not owned).
   virtual void setRecordHandler(void* handler) = 0;
   virtual void* getRecordHandler() = 0;
   virtual bool checkSqlText(ExceptionNotifier* notifier) = 0;

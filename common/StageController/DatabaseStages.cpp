@@ -144,6 +144,8 @@ bool DatabaseWriteStage::execute() {
 void DatabaseWriteStage::abort() { statement_->finish(0); }
 
 void DatabaseWriteStage::reportResults() {
+  // Once the graph has ended, normally or by an abort: what reached the target.
+  if (countsReported_.exchange(true)) return;
   statement_->reportWriteCounts(*getController()->getMessageWriter());
 }
 

@@ -4,6 +4,8 @@
 // every deferred-commit target of the graph when its mode is 1) and reports its counts.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 
 #include "common/StageController/Stage.h"
@@ -75,4 +77,5 @@ class DatabaseWriteStage : public WriteStage {
  private:
   WriteSqlStatement* statement_;  // not owned
   bool firstBuffer_ = true;
+  std::atomic<bool> countsReported_{false};  // the count message is written once
 };

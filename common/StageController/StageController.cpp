@@ -249,6 +249,10 @@ bool StageController::waitForCompletion(int32_t milliseconds) {
       unlock();
       if (!all) return false;
       joinThreads();
+      // The stages' closing reports (a write stage's counts) are written here, in the thread
+      // that drives the graph: a stage thread belongs to no invocation of the engine, whose
+      // messages would land in whichever invocation was attached last.
+      for (Stage* stage : m_stages) stage->reportResults();
       completed_ = true;
       return true;
     }

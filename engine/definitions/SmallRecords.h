@@ -116,7 +116,7 @@ struct SqlText {
 // A database target: hangs in the databaseTarget of the target's other-target part.
 struct DatabaseTargetItem {
   DatabaseSourceSpec* target;
-  void* reserved;
+  void* outputSpec;  // set by the validation before the run
   int32_t treatAs;  // 7 by default, 8 with TREATAS OFF
 };
 
@@ -156,7 +156,7 @@ struct DatabaseInputItem {
   CountedText alias;
   TextPosition aliasLocation;
   DatabaseSourceSpec* source;
-  void* reserved;
+  void* inputSpec;   // the TDatabaseInputSpec, made by the validation before the run
   int32_t encoding;  // 9 not given
   int32_t treatAs;   // 9 not given
   int32_t fromDbInput;

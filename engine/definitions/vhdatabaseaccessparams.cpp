@@ -119,8 +119,8 @@ bool TDatabaseAccessParams::checkCapabilities(DatabaseSourceSpec& spec,
     if (interval->commitKind < 0 || interval->commitKind > 2) {
       vhinterr("vhdatabaseaccessparams", 2);
     }
-    commitKind_ = interval->commitKind;
-    commitRecordCount_ = interval->commitKind == 2 ? interval->recordCount : 0;
+    commit_.commitKind = interval->commitKind;
+    commit_.recordCount = interval->commitKind == 2 ? interval->recordCount : 0;
   }
   if (!checkUtilityOptions(connection)) passed = false;
   return passed;

@@ -12,27 +12,31 @@
 #include <string>
 #include <vector>
 
+#include "common/HalvornEngine/HalvornEngineParameters.h"
+
 struct ConnectionSpec;
 struct DatabaseSourceSpec;
 struct TableSpec;
 
-class TDatabaseAccessParams {
+class TDatabaseAccessParams : public virtual HalvornEngineDatabaseAccessParams {
  public:
-  virtual ~TDatabaseAccessParams() = default;
+  ~TDatabaseAccessParams() override = default;
   TDatabaseAccessParams(const TDatabaseAccessParams&) = delete;
   TDatabaseAccessParams& operator=(const TDatabaseAccessParams&) = delete;
 
-  // 0 table, 1 SQL text.
-  virtual int32_t getAccessType() const = 0;
   // Fills the parameters from the definition record and runs the checks; forTarget is 0 for a
   // source, 1 for a target. False when the source or target cannot be used (reported).
   virtual bool setUp(DatabaseSourceSpec& spec, int32_t forTarget);
 
   void setName(const std::string& name) { name_ = name; }
-  const std::string& getName() const { return name_; }
-  bool isAbortIfError() const { return abortIfError_; }
-  int32_t getCommitKind() const { return commitKind_; }
-  uint64_t getCommitRecordCount() const { return commitRecordCount_; }
+  // The task-text positions of the statement's items are not kept: messages about the access
+  // carry no position of their own.
+  ExceptionSubjectId* getSubjectID() const override { return nullptr; }
+  std::string getName() const override { return name_; }
+  bool isAbortIfError() const override { return abortIfError_; }
+  const HalvornEngineCommitInterval* getCommitInterval() const override { return &commit_; }
+  int32_t getCommitKind() const { return commit_.commitKind; }
+  uint64_t getCommitRecordCount() const { return commit_.recordCount; }
 
  protected:
   TDatabaseAccessParams() = default;
@@ -49,26 +53,35 @@ class TDatabaseAccessParams {
 
   std::string name_;
   bool abortIfError_ = false;
-  int32_t commitKind_ = 0;  // 0 not given, 1 end of task, 2 every commitRecordCount_ records
-  uint64_t commitRecordCount_ = 0;
+  // Kind 0 not given, 1 end of task, 2 every recordCount records.
+  HalvornEngineCommitInterval commit_;
   int32_t forTarget_ = 0;
 };
 
-class TDatabaseTableAccessParams : public TDatabaseAccessParams {
+class TDatabaseTableAccessParams : public TDatabaseAccessParams,
+                                   public HalvornEngineDatabaseTableAccessParams {
  public:
   TDatabaseTableAccessParams() = default;
   int32_t getAccessType() const override { return 0; }
   // The table's disposition must be set (1 read, 2 insert, 3 truncate and insert, 4 match).
   bool setUp(DatabaseSourceSpec& spec, int32_t forTarget) override;
 
-  const std::string& getTableName() const { return tableName_; }
-  int32_t getDisposition() const { return disposition_; }
-  const std::vector<std::string>& getColumnNames() const { return columnNames_; }
-  const std::vector<std::string>& getMatchColumnNames() const { return matchColumnNames_; }
-  const std::vector<std::string>& getUpdateColumnNames() const { return updateColumnNames_; }
-  bool isDirectReadAllowed() const { return directReadAllowed_; }
-  int32_t getLoadMethod() const { return loadMethod_; }
-  int32_t getSourceOrTargetNumber() const { return sourceOrTargetNumber_; }
+  std::string getTableName() const override { return tableName_; }
+  ExceptionSubjectId* getTableNameSubjectID() const override { return nullptr; }
+  int32_t getDisposition() const override { return disposition_; }
+  ExceptionSubjectId* getDispositionSubjectID() const override { return nullptr; }
+  const std::vector<std::string>* getColumnNames() const override { return &columnNames_; }
+  const std::vector<std::string>* getMatchColumnNames() const override {
+    return &matchColumnNames_;
+  }
+  const std::vector<std::string>* getUpdateColumnNames() const override {
+    return &updateColumnNames_;
+  }
+  bool isDirectReadAllowed() const override { return directReadAllowed_; }
+  int32_t getLoadMethod() const override { return loadMethod_; }
+  int32_t getSourceOrTargetNumber() const override { return sourceOrTargetNumber_; }
+  // The Teradata load utility's settings are the Teradata layer's; none here.
+  const void* getTeradataOptions() const override { return nullptr; }
 
  protected:
   void fastLoadWithdrawn() override;
@@ -86,12 +99,14 @@ class TDatabaseTableAccessParams : public TDatabaseAccessParams {
   const TableSpec* table_ = nullptr;
 };
 
-class TDatabaseSQLAccessParams : public TDatabaseAccessParams {
+class TDatabaseSQLAccessParams : public TDatabaseAccessParams,
+                                 public HalvornEngineDatabaseSQLAccessParams {
  public:
   TDatabaseSQLAccessParams() = default;
   int32_t getAccessType() const override { return 1; }
   bool setUp(DatabaseSourceSpec& spec, int32_t forTarget) override;
-  const std::string& getSqlText() const { return sqlText_; }
+  std::string getSqlText() const override { return sqlText_; }
+  ExceptionSubjectId* getSqlTextSubjectID() const override { return nullptr; }
 
  private:
   std::string sqlText_;

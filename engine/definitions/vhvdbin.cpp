@@ -13,25 +13,20 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
-#include "engine/definitions/vhdatabaseaccessparams.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/HalvornEngine/HalvornEngineInterfaces.h"
+#include "engine/api/TExceptionReporter.h"
+#include "engine/definitions/vhdatabaseinputspec.h"
+#include "engine/conversions/vhdts.h"
 #include "engine/definitions/vhsrctyp.h"
 
 namespace {
 
 constexpr int kMsgCallerInputToDatabase = 1897;   // DBIPNSU
 constexpr int kMsgCallerOutputOfDatabase = 1893;  // DBOPNSU
-constexpr int kMsgSqlWithoutAlias = 1477;         // SQLALIASNOTSPECIFIED
+constexpr int kMsgInputReformat = 1857;           // DBINRFMTNOTALLOWED
 constexpr int kMsgNoSourceForTable = 2098;        // TBLNTFND
 constexpr int kCallerRecords = 4;                 // input and output type bit
-constexpr int32_t kAccessTable = 1;
-constexpr int32_t kDispositionRead = 1;
-
-std::string textOf(const CountedText& text) {
-  return text.data != nullptr && text.length > 0
-             ? std::string(text.data, static_cast<size_t>(text.length))
-             : std::string();
-}
-
 // Names of tables compare ignoring the case of the ASCII letters.
 bool sameName(const CountedText& name, const std::string& other) {
   return name.length == static_cast<int64_t>(other.size()) && name.data != nullptr &&
@@ -56,39 +51,52 @@ void vhvdbin_check_procedures(TaskDefinition* task) {
   }
 }
 
-bool vhvdbin_validate_source(InputEntry* entry, int32_t, TaskDefinition* task) {
+bool checkInputReformat(TaskDefinition* task) {
+  if (task->reformat == nullptr) return true;
+  task->reformat = nullptr;
+  vhck_report(kMsgInputReformat, 32, nullptr);
+  return false;
+}
+
+TDatabaseInputSpec* vhvdbin_input_spec(const InputEntry* entry) {
+  DatabaseInputItem* item = vhvdbin_item(entry);
+  return item != nullptr ? static_cast<TDatabaseInputSpec*>(item->inputSpec) : nullptr;
+}
+
+bool vhvdbin_validate_source(InputEntry* entry, int32_t joinSide, TaskDefinition* task) {
   DatabaseInputItem* item = vhvdbin_item(entry);
   if (item == nullptr || item->source == nullptr) return true;
-  DatabaseSourceSpec* spec = item->source;
-  // The source's name: its alias, or its table's name; a query must have an alias.
-  std::string name = textOf(item->alias);
-  if (name.empty() && spec->sourceKind == kAccessTable) {
-    name = textOf(static_cast<const TableSpec*>(spec->detail)->tableName);
-  }
-  if (name.empty() && spec->sourceKind != kAccessTable) {
-    vhck_report(kMsgSqlWithoutAlias, 32, &entry->location);
-    return false;
-  }
-  bool built = false;
-  if (spec->sourceKind == kAccessTable) {
-    auto* table = static_cast<TableSpec*>(spec->detail);
-    if (table->writeMode != 0 && table->writeMode != kDispositionRead) {
-      vhinterr("vhvdbin", 1);
+  auto* spec = new TDatabaseInputSpec();
+  objectcollector_current()->add(spec);
+  item->inputSpec = spec;
+  bool built = spec->build(*item, &entry->location);
+  if (built) {
+    bool extracted = true;
+    for (ColumnExtractionTable* t = task->columnExtractions; t != nullptr; t = t->nextTable) {
+      if (!sameName(t->tableName, spec->getName())) continue;
+      t->matchedSource = entry;
+      if (!spec->getLayout().applyColumnExtractions(*t)) extracted = false;
     }
-    table->writeMode = kDispositionRead;
-    TDatabaseTableAccessParams access;
-    built = access.setUp(*spec, 0);
-    access.setName(name);
-  } else {
-    TDatabaseSQLAccessParams access;
-    built = access.setUp(*spec, 0);
-    access.setName(name);
+    if (extracted) spec->getLayout().warnAboutDefaultNumericColumns();
+    built = extracted;
   }
-  if (!built) return false;
-  for (ColumnExtractionTable* t = task->columnExtractions; t != nullptr; t = t->nextTable) {
-    if (sameName(t->tableName, name)) t->matchedSource = entry;
+  const bool defined =
+      !spec->getName().empty() && spec->getLayout().defineSourceFields(spec->getName(), task,
+                                                                        joinSide);
+  bool result = built && defined && checkInputReformat(task);
+  int32_t length = 0;
+  bool fixed = true;
+  spec->getLayout().getRecordLength(length, fixed);
+  vhdts_set_format(entry, fixed ? kFormatFixed : kFormatVariable);
+  entry->maxRecordLength = length;
+  entry->minRecordLength = fixed ? length : 0;
+  if (result && spec->getInput() != nullptr) {
+    // An input that refuses the layout has said why; the source cannot be read.
+    TValidationExceptionReporter reporter;
+    result = spec->getInput()->setRecordLayout(spec->getLayout(), &reporter);
   }
-  return true;
+  if (!result) spec->releaseInput();
+  return result;
 }
 
 bool vhvdbin_validate_list(InputList* list, int32_t joinSide, TaskDefinition* task) {
@@ -124,5 +132,21 @@ void vhvdbin_validate_sources(TaskDefinition* task) {
       vhck_report_text(kMsgNoSourceForTable, 32, &t->tableNameLocation, t->tableName.data,
                        static_cast<int32_t>(t->tableName.length));
     }
+  }
+}
+
+void vhvdbin_release_sources(TaskDefinition* task) {
+  auto release = [](const InputList& list) {
+    for (const InputEntry* entry = list.head; entry != nullptr; entry = entry->next) {
+      if (TDatabaseInputSpec* spec = vhvdbin_input_spec(entry)) spec->releaseInput();
+      if (entry == list.tail) break;
+    }
+  };
+  if (task->joinSides != nullptr) {
+    for (const JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+      release(side->inputs);
+    }
+  } else {
+    release(task->inputList);
   }
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class TDatabaseInputSpec;
 struct InputEntry;
 struct InputList;
 struct TaskDefinition;
@@ -23,7 +24,18 @@ void vhvdbin_check_procedures(TaskDefinition* task);
 void vhvdbin_validate_sources(TaskDefinition* task);
 // Validates the sources of a list, every one; true when all passed.
 bool vhvdbin_validate_list(InputList* list, int32_t joinSide, TaskDefinition* task);
-// One source: true when it is not a /DBINPUT source or it passed.
+// One source: true when it is not a /DBINPUT source or its specification was built (connected,
+// its columns described, extracted and made the task's fields), it takes no input reformat and
+// its database input accepted the layout. The entry's record format follows the layout: fixed
+// records of the layout's length, else variable ones of at most that length. A source that
+// failed keeps no database input.
 bool vhvdbin_validate_source(InputEntry* entry, int32_t joinSide, TaskDefinition* task);
 // The /DBINPUT item of an entry, or none.
 struct DatabaseInputItem* vhvdbin_item(const InputEntry* entry);
+// Removes the task's input reformat, which a database source cannot take (1857); true when
+// there was none.
+bool checkInputReformat(TaskDefinition* task);
+// The specification of a /DBINPUT source, once validated; none for other entries.
+TDatabaseInputSpec* vhvdbin_input_spec(const InputEntry* entry);
+// Deletes the database inputs of every /DBINPUT source.
+void vhvdbin_release_sources(TaskDefinition* task);

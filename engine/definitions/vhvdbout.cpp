@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,7 +14,12 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
-#include "engine/definitions/vhdatabaseaccessparams.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/HalvornEngine/HalvornEngineInterfaces.h"
+#include "common/MessageFormatting/MessageRecord.h"
+#include "engine/api/TExceptionReporter.h"
+#include "engine/definitions/vhdatabaseoutputspec.h"
+#include "engine/fields/FieldResolution.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/vhvdbin.h"
 
@@ -21,6 +27,7 @@ namespace {
 
 constexpr int kMsgSourceIsTarget = 2335;  // DBIOTBLS
 constexpr int kMsgSharedTruncate = 2744;  // NOTRUNCT
+constexpr int kMsgCannotOutput = 2105;    // TBLORCOL
 constexpr int32_t kAccessTable = 1;
 constexpr int32_t kWriteInsert = 2;
 constexpr int32_t kWriteTruncate = 3;
@@ -89,39 +96,67 @@ void vhvdbout_check_source_target_tables(TaskDefinition* task, DatabaseTargetIte
   }
 }
 
+TDatabaseOutputSpec* vhvdbout_output_spec(const OutputEntry* entry) {
+  DatabaseTargetItem* item = vhvdbout_item(entry);
+  return item != nullptr ? static_cast<TDatabaseOutputSpec*>(item->outputSpec) : nullptr;
+}
+
+void vhvdbout_check_shared_tables(OutputEntry* entry, const OutputList& list,
+                                  std::set<std::pair<std::string, std::string>>& conflicts,
+                                  std::map<const OutputEntry*, bool>& shared) {
+  const DatabaseSourceSpec* spec = vhvdbout_item(entry)->target;
+  if (tableOf(spec) == nullptr) return;
+  for (OutputEntry* other = list.head; other != nullptr && other != entry; other = other->next) {
+    const DatabaseTargetItem* earlier = vhvdbout_item(other);
+    if (earlier == nullptr || vhvdbout_output_spec(other) == nullptr ||
+        vhvdbout_output_spec(other)->getOutput() == nullptr || !sameTable(earlier->target, spec)) {
+      continue;
+    }
+    if (tableOf(earlier->target)->writeMode == kWriteTruncate ||
+        tableOf(spec)->writeMode == kWriteTruncate) {
+      conflicts.emplace(textOf(tableOf(spec)->tableName), databaseOf(spec));
+    }
+    shared[entry] = true;
+    shared[other] = true;
+  }
+}
+
 void vhvdbout_validate_targets(TaskDefinition* task) {
   std::set<std::pair<std::string, std::string>> truncateConflicts;
+  std::map<const OutputEntry*, bool> shared;
+  std::map<const OutputEntry*, bool> built;
+  FieldResolutionContext context;
+  fieldresolutioncontext_init(&context);
+  context.task = task;
   for (OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next) {
     DatabaseTargetItem* item = vhvdbout_item(entry);
     if (item == nullptr || item->target == nullptr) continue;
-    DatabaseSourceSpec* spec = item->target;
-    bool built = false;
-    if (spec->sourceKind == kAccessTable) {
-      auto* table = static_cast<TableSpec*>(spec->detail);
-      if (table->writeMode == 0) table->writeMode = kWriteInsert;
-      TDatabaseTableAccessParams access;
-      access.setName(textOf(table->tableName));
-      built = access.setUp(*spec, 1);
-    } else {
-      TDatabaseSQLAccessParams access;
-      access.setName(textOf(static_cast<const SqlText*>(spec->detail)->text));
-      built = access.setUp(*spec, 1);
+    auto* spec = new TDatabaseOutputSpec();
+    objectcollector_current()->add(spec);
+    item->outputSpec = spec;
+    const bool made =
+        spec->build(*item, static_cast<LayoutItem*>(entry->reformat), &context, task);
+    if (made) {
+      vhvdbout_check_source_target_tables(task, item);
+      vhvdbout_check_shared_tables(entry, task->outputList, truncateConflicts, shared);
     }
-    if (!built) continue;
-    vhvdbout_check_source_target_tables(task, item);
-    // The targets before this one that write its table.
-    for (OutputEntry* other = task->outputList.head; other != entry; other = other->next) {
-      const DatabaseTargetItem* earlier = vhvdbout_item(other);
-      if (earlier == nullptr || !sameTable(earlier->target, spec)) continue;
-      if (tableOf(earlier->target)->writeMode == kWriteTruncate ||
-          tableOf(spec)->writeMode == kWriteTruncate) {
-        truncateConflicts.emplace(textOf(tableOf(spec)->tableName), databaseOf(spec));
-      }
-    }
+    built[entry] = made;
   }
   for (const auto& [table, database] : truncateConflicts) {
     vhperr(kMsgSharedTruncate, 32, nullptr, 2, kInsertText, table.data(),
            static_cast<int>(table.size()), kInsertText, database.data(),
            static_cast<int>(database.size()));
+  }
+  // Each target's write statement is prepared once, told whether another target writes its
+  // table.
+  for (OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next) {
+    TDatabaseOutputSpec* spec = vhvdbout_output_spec(entry);
+    if (spec == nullptr || !built[entry] || spec->getOutput() == nullptr) continue;
+    TValidationExceptionReporter reporter;
+    const std::string& name = spec->getName();
+    reporter.setPendingMessages(vhmsg_new_record(kMsgCannotOutput, 32, 1, kInsertText,
+                                                 name.data(), static_cast<int>(name.size())));
+    spec->getOutput()->executeStatement(shared[entry], &reporter);
+    reporter.setPendingMessages(nullptr);
   }
 }

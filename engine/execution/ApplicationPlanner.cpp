@@ -27,6 +27,10 @@
 #include "engine/conversions/vhdts.h"
 #include "engine/tasks/vhfreetask.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/definitions/vhdatabaseinputspec.h"
+#include "engine/definitions/vhvdbin.h"
+#include "engine/definitions/vhdatabaseoutputspec.h"
+#include "engine/definitions/vhvdbout.h"
 #include "engine/execution/InternalInvocationProcess.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhstatobj.h"
@@ -38,14 +42,32 @@ constexpr int kDatabaseKind = 8;
 constexpr int32_t kWaitMilliseconds = 2000;
 
 
-// The database specification of a source or target of the database kind.
-PlannedDatabaseInput* databaseInputOf(const InputEntry* entry) {
+// The database input of a source of the database kind: a /DBINPUT source's from its
+// validated specification, else the one the calling program planned.
+HalvornEngineDatabaseInput* databaseInputOf(const InputEntry* entry) {
+  if (vhvdbin_item(entry) != nullptr) {
+    TDatabaseInputSpec* spec = vhvdbin_input_spec(entry);
+    return spec != nullptr ? spec->getInput() : nullptr;
+  }
   const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
   return static_cast<PlannedDatabaseInput*>(
       static_cast<const OtherSourcePart*>(spec->specPart)->databaseSource);
 }
 
+PlannedRecordLength recordLengthOf(const InputEntry* entry) {
+  PlannedRecordLength length;
+  if (TDatabaseInputSpec* spec = vhvdbin_input_spec(entry)) {
+    spec->getLayout().getRecordLength(length.recordLength, length.allFieldsFixed);
+    return length;
+  }
+  return dynamic_cast<PlannedDatabaseInput*>(databaseInputOf(entry))->getRecordLayoutSpec();
+}
+
 HalvornEngineDatabaseOutput* databaseOutputOf(const OutputEntry* entry) {
+  if (vhvdbout_item(entry) != nullptr) {
+    TDatabaseOutputSpec* spec = vhvdbout_output_spec(entry);
+    return spec != nullptr ? spec->getOutput() : nullptr;
+  }
   return static_cast<HalvornEngineDatabaseOutput*>(
       static_cast<const TargetBufferPart*>(entry->targetSpecification->specPart)->databaseTarget);
 }
@@ -58,12 +80,12 @@ InputEntry* copySourceEntry(InputEntry* entry) {
   made->next = nullptr;
   made->number = 0;
   if (vhgtityp(entry) != kDatabaseKind) return made;
-  PlannedDatabaseInput* input = databaseInputOf(entry);
+  HalvornEngineDatabaseInput* input = databaseInputOf(entry);
   InputEntry* buffer = nullptr;
   vh_new_database_input(&buffer);
   made->sourcePart = buffer->sourcePart;
   made->databaseLayout = input->getRecordDescriptor();
-  const TDatabaseRecordLayoutSpec layout = input->getRecordLayoutSpec();
+  const PlannedRecordLength layout = recordLengthOf(entry);
   if (layout.allFieldsFixed) {
     vhdts_set_format(made, kFormatFixed);
     made->maxRecordLength = layout.recordLength;
@@ -85,6 +107,15 @@ OutputEntry* copyTargetEntry(OutputEntry* entry) {
     OutputEntry* buffer = nullptr;
     vh_new_procedure_output(&buffer);
     made->targetSpecification = buffer->targetSpecification;
+    if (TDatabaseOutputSpec* spec = vhvdbout_output_spec(entry)) {
+      // The write statement takes records of its layout's length, each value at its place.
+      int32_t length = 0;
+      bool fixed = true;
+      spec->getLayout().getRecordLength(length, fixed);
+      made->targetSpecification->recordFormat = fixed ? kFormatFixed : kFormatVariable;
+      made->maxRecordLength = length;
+      made->minRecordLength = fixed ? length : 0;
+    }
   }
   return made;
 }

@@ -17,16 +17,16 @@ class InternalInvocationDataManipulatingProcess;
 // The length of a database source's records as the engine's copy of the task receives them:
 // the fields' lengths plus one byte per nullable field (at most 65535), and whether every field
 // has a fixed length.
-struct TDatabaseRecordLayoutSpec {
+struct PlannedRecordLength {
   int32_t recordLength = 0;
   bool allFieldsFixed = true;
 };
 
-// A database source of a planned task: the database layer's input and the length of its
-// records.
+// A database source the calling program planned: the database layer's input and the length of
+// its records. /DBINPUT sources are planned from their validated specifications.
 class PlannedDatabaseInput : public virtual HalvornEngineDatabaseInput {
  public:
-  virtual TDatabaseRecordLayoutSpec getRecordLayoutSpec() = 0;
+  virtual PlannedRecordLength getRecordLayoutSpec() = 0;
 };
 
 // An application the call interface runs and asks for its figures.

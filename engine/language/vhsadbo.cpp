@@ -398,10 +398,9 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (rule == 64) name = vhsymref_from_operand(top);
       else vhsymref_new(&name, vhsa_length(top), vhsa_text(top));
       if (name == nullptr) return vhsa_answer_none(result);
-      LayoutItem* item = itemOf(fieldValue(name, 2, at));
-      item->itemNameLength = name->length;
-      item->itemName = name->text;
-      return vhsa_answer_phrase(result, kItemPhrase, item);
+      // The item carries no name of its own: the reformat planning takes a named first item
+      // for a layout reference.
+      return vhsa_answer_phrase(result, kItemPhrase, itemOf(fieldValue(name, 2, at)));
     }
     case 69: return vhsa_error_rule(kMsgNoName, reportErrors, at, result);
     case 70: {  // commit_option: empty

@@ -13,6 +13,7 @@
 #include "engine/api/vhrc.h"
 #include "engine/api/vhversion.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/execution/ApplicationPlanner.h"
 #include "engine/language/vhread.h"
 #include "engine/language/vhtaskparse.h"
 #include "engine/tasks/vhcmsta.h"
@@ -25,6 +26,13 @@ namespace {
 RunStatistics* runTaskForCommand(void* argument) {
   auto* state = static_cast<StateRecord*>(argument);
   state->state = vhcoopex(state);
+  if (state->runnable != nullptr) {
+    // A planned run: its figures are the application's, which a one-shot run ends at once.
+    RunStatistics* figures = runnableapplication_get_statistics(state->runnable);
+    runnableapplication_end(state->runnable);
+    state->runnable = nullptr;
+    return figures;
+  }
   return vh_application_statistics(state->applicationType);
 }
 

@@ -254,7 +254,10 @@ TEST(StageGraph, ReadsThroughTheEngineProcessIntoTwoTargetsThatCommitTogether) {
   }
   EXPECT_EQ(graph.count("commit"), 2);
   EXPECT_EQ(graph.rejected, 0);
-  for (const auto& message : graph.writer.messages()) ADD_FAILURE() << message.id;
+  // Each target reports its counts once, when its stage ends.
+  std::vector<int> ids;
+  for (const auto& message : graph.writer.messages()) ids.push_back(message.id);
+  EXPECT_EQ(ids, (std::vector<int>{2751, 2751}));
 }
 
 TEST(StageGraph, AFailureAnywhereAbortsTheGraphAndEveryTargetReportsItsCount) {

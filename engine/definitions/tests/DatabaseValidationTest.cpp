@@ -18,6 +18,8 @@
 #include "common/Generic/Utilities/PasswordScrambling.h"
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
 #include "common/HalvornEngine/tests/ScriptedDatabaseLayer.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -25,6 +27,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdatabaseaccessparams.h"
 #include "engine/definitions/vhdatabaseconnectionparams.h"
+#include "engine/definitions/vhdatabaseinputspec.h"
+#include "engine/definitions/vhvdbin.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmsglog.h"
@@ -48,8 +52,148 @@ int gConnects = 0;
 std::vector<std::string> gPasswords;  // as the connection received them
 std::vector<int> gDbmsTypes;
 
+// A column the scripted DBMS describes: a natural format (none: the default of its value type),
+// precision and scale where known.
+struct ScriptedColumn {
+  std::string name;
+  int32_t valueType = 1;     // 1 character, 2 number, 4 bit
+  uint32_t length = 0;       // character: the natural format's length; 0 no natural format
+  bool variable = false;
+  int32_t precision = -1;    // -1 not known
+  int32_t scale = -1;
+  bool nullable = false;
+};
+std::vector<ScriptedColumn> gColumns;
+bool gRefuseLayout = false;
+std::vector<int32_t> gLayoutLengths;  // byte lengths of the fields a database input was given
+
+class ColumnStandIn : public HalvornEngineDatabaseColumnDescription {
+ public:
+  explicit ColumnStandIn(const ScriptedColumn& column) : column_(column) {
+    if (column.valueType == 1 && column.length > 0) {
+      std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+      if (column.variable) {
+        creator->designateVariableChar(column.length, static_cast<EncodingEnum>(9));
+      } else {
+        creator->designateFixedChar(column.length, static_cast<EncodingEnum>(9));
+      }
+      format_.reset(creator->getValueFormat());
+    }
+  }
+  std::string getName() const override { return column_.name; }
+  std::vector<std::string> getNameList() const override { return {}; }
+  bool isNullable() const override { return column_.nullable; }
+  int32_t getValueType() const override { return column_.valueType; }
+  std::string getTypeName() const override { return "T"; }
+  const ValueFormat* getValueFormat() const override { return format_.get(); }
+  bool getLength(int32_t* value) const override {
+    *value = static_cast<int32_t>(column_.length);
+    return column_.length > 0;
+  }
+  bool getPrecision(int32_t* value) const override {
+    *value = column_.precision;
+    return column_.precision >= 0;
+  }
+  bool getScale(int32_t* value) const override {
+    *value = column_.scale;
+    return column_.scale != -1;
+  }
+  int32_t getDateTimePartsMask() const override { return 0; }
+  int32_t getColumnEncoding() const override { return 9; }
+  std::string getTableText() const override { return "T"; }
+  int32_t getIntegerAttribute() const override { return 0; }
+  bool getFlagAttribute() const override { return false; }
+  bool isLoadable() const override { return true; }
+  LOBObject* getLobObject() const override { return nullptr; }
+  bool isPrecisionSet() const override { return column_.precision >= 0; }
+  bool isScaleSet() const override { return column_.scale != -1; }
+  bool isLengthSet() const override { return column_.length > 0; }
+  bool isPaddedToCharacterLength() const override { return false; }
+
+ private:
+  ScriptedColumn column_;
+  std::unique_ptr<ValueFormat> format_;
+};
+
+class ColumnsStandIn : public HalvornEngineDatabaseColumnDescriptionArray {
+ public:
+  ColumnsStandIn() {
+    for (const ScriptedColumn& column : gColumns) columns_.emplace_back(new ColumnStandIn(column));
+  }
+  int32_t getCount() const override { return static_cast<int32_t>(columns_.size()); }
+  HalvornEngineDatabaseColumnDescription* getColumnDescription(int32_t index) const override {
+    return columns_[static_cast<size_t>(index)].get();
+  }
+
+ private:
+  std::vector<std::unique_ptr<ColumnStandIn>> columns_;
+};
+
+// A database input that describes the scripted columns and takes (or refuses) any layout.
+class InputStandIn : public HalvornEngineDatabaseInput {
+ public:
+  bool setRecordLayout(const HalvornEngineRecordLayout& layout,
+                       ExceptionNotifier* notifier) override {
+    gLayoutLengths.clear();
+    for (int32_t i = 0; i < layout.getFieldCount(); ++i) {
+      gLayoutLengths.push_back(
+          static_cast<int32_t>(layout.getField(i)->getValueFormat()->getByteLength()));
+    }
+    if (!gRefuseLayout) return true;
+    std::unique_ptr<BasicExceptionMessage> cause(
+        BasicExceptionMessage::create(2167, "layout refused by the scripted DBMS", 2));
+    notifier->notify(cause.get());
+    return false;
+  }
+  HalvornEngineDatabaseTableID* getTableID(ExceptionNotifier*) override { return nullptr; }
+  bool getColumnDescriptions(ExceptionNotifier*, HalvornEngineDatabaseColumnDescriptionArray** out,
+                             bool) override {
+    *out = new ColumnsStandIn();
+    return true;
+  }
+  bool getColumnDescriptionsForTable(const std::string&, ExceptionNotifier*,
+                                     HalvornEngineDatabaseColumnDescriptionArray**,
+                                     bool) override {
+    return false;
+  }
+  RecordDescriptor* getRecordDescriptor() override { return nullptr; }
+  bool getEstimatedRowCount(int64_t*, ExceptionNotifier*) override { return false; }
+};
+
+// A database output that takes any layout; the byte lengths of its fields are kept.
+class OutputStandIn : public HalvornEngineDatabaseOutput {
+ public:
+  bool setRecordLayout(const HalvornEngineRecordLayout& layout, ExceptionNotifier*) override {
+    gLayoutLengths.clear();
+    for (int32_t i = 0; i < layout.getFieldCount(); ++i) {
+      gLayoutLengths.push_back(
+          static_cast<int32_t>(layout.getField(i)->getValueFormat()->getBitLength()));
+    }
+    return true;
+  }
+  HalvornEngineDatabaseTableID* getTableID(ExceptionNotifier*) override { return nullptr; }
+  void setRecordHandler(void*) override {}
+  void* getRecordHandler() override { return nullptr; }
+  bool checkSqlText(ExceptionNotifier*) override { return true; }
+  bool executeStatement(bool, ExceptionNotifier*) override { return true; }
+};
+
 struct ScriptedConnection : scripted::Connection {
   using scripted::Connection::connect;
+  bool getDbmsId(int32_t* id, ExceptionNotifier*) override {
+    *id = 4;
+    return true;
+  }
+  bool createDatabaseInput(const HalvornEngineDatabaseAccessParams*, ExceptionNotifier*,
+                           HalvornEngineDatabaseInput** out) override {
+    *out = new InputStandIn();
+    return true;
+  }
+  bool createDatabaseOutput(const HalvornEngineDatabaseAccessParams*, ExceptionNotifier*,
+                            HalvornEngineDatabaseOutput** out) override {
+    *out = new OutputStandIn();
+    return true;
+  }
   bool connect(const HalvornEngineDatabaseConnectionParams* parameters, int32_t*,
                ExceptionNotifier* reporter) override {
     ++gConnects;
@@ -81,13 +225,16 @@ HalvornEngineDatabaseDriverManager* makeScripted(HalvornEngineExecutionEnvironme
 }
 
 constexpr int kNotBuilt = 1402;
-constexpr int kNoKeys = 294;     // a sort of the whole record: not what these tasks are about  // the task stops where the database inputs and outputs begin
+constexpr int kNoKeys = 294;     // a sort of the whole record: not what these tasks are about
 
 class DatabaseValidation : public ::testing::Test {
  protected:
   void SetUp() override {
     halvornengine_set_driver_manager_factory(makeScripted);
     gScript = Script{};
+    gColumns = {{"A", 1, 10}};
+    gRefuseLayout = false;
+    gLayoutLengths.clear();
     gConnects = 0;
     gPasswords.clear();
     gDbmsTypes.clear();
@@ -176,9 +323,9 @@ TEST_F(DatabaseValidation, TaskTextsAndTheirMessages) {
   const Case cases[] = {
       // The source names a connection no statement defines: reported, nothing connected.
       {"/DBINPUT nosuch TABLE t /OUTFILE out.txt", {}, {2115}},
-      {"/DBINPUT dsn TABLE t /OUTFILE out.txt", {}, {kNotBuilt}},
+      {"/DBINPUT dsn TABLE t /OUTFILE out.txt", {}, {}},
       {"/DBINPUT dsn SQL 'select 1' /OUTFILE out.txt", {}, {1477}},
-      {"/DBINPUT dsn SQL 'select 1' ALIAS q /OUTFILE out.txt", {}, {kNotBuilt}},
+      {"/DBINPUT dsn SQL 'select 1' ALIAS q /OUTFILE out.txt", {}, {}},
       // Every capability a target asks for and the DBMS lacks, in this order.
       {"/INFILE in.txt /DBOUTPUT dsn TABLE t MATCH PRIMARYKEY WHENMATCHED UPDATE ALL COLUMNS a "
        "EQ 1 CHARACTER 2 COMMITINTERVAL 10 RECORDS ABORTIF ERROR",
@@ -186,11 +333,11 @@ TEST_F(DatabaseValidation, TaskTextsAndTheirMessages) {
       {"/INFILE in.txt /DBOUTPUT dsn TABLE t COLUMNS a EQ 1 CHARACTER 2", mandatory, {2910}},
       // Fast load is withdrawn with a warning and the task goes on.
       {"/INFILE in.txt /DBOUTPUT dsn FASTLOAD SQL 'insert into t values (?)' 1 CHARACTER 2",
-       {}, {2086, kNotBuilt}},
+       {}, {2086}},
       {"/INFILE in.txt /DBOUTPUT dsn FASTLOAD TABLE t COLUMNS a EQ 1 CHARACTER 2", noFastLoad,
-       {2092, kNotBuilt}},
+       {2092}},
       {"/INFILE in.txt /DBOUTPUT dsn FASTLOAD TABLE t MATCH PRIMARYKEY COLUMNS a EQ 1 CHARACTER 2",
-       {}, {2682, kNotBuilt}},
+       {}, {2682}},
       // The load-utility options are Teradata's: one message per option given.
       {"/INFILE in.txt /DBOUTPUT dsn TABLE t UTILITY 'fl' SESSIONS 4 GENERATEJOBSCRIPT "
        "COLUMNS a EQ 1 CHARACTER 2",
@@ -198,7 +345,7 @@ TEST_F(DatabaseValidation, TaskTextsAndTheirMessages) {
       // A copy must not write the table it reads; a sort may.
       {"/COPY /DBINPUT dsn TABLE t /DBOUTPUT dsn TABLE T COLUMNS a EQ 1 CHARACTER 2", {},
        {2335}},
-      {"/DBINPUT dsn TABLE t /DBOUTPUT dsn TABLE T COLUMNS a EQ 1 CHARACTER 2", {}, {kNotBuilt}},
+      {"/DBINPUT dsn TABLE t /DBOUTPUT dsn TABLE T COLUMNS a EQ 1 CHARACTER 2", {}, {}},
       // Two targets on one table, one of them truncating it.
       {"/INFILE in.txt /DBOUTPUT dsn TABLE t COLUMNS a EQ 1 CHARACTER 2 "
        "/DBOUTPUT dsn TABLE t TRUNCATEANDINSERT COLUMNS a EQ 1 CHARACTER 2 "
@@ -208,8 +355,8 @@ TEST_F(DatabaseValidation, TaskTextsAndTheirMessages) {
       {"/DBINPUT dsn TABLE t /DBCOLUMNSEXTRACT TABLE other c EXTRACTAS INTEGER 4 "
        "/OUTFILE out.txt",
        {}, {2098}},
-      {"/DBINPUT dsn TABLE t /DBCOLUMNSEXTRACT TABLE T c EXTRACTAS INTEGER 4 /OUTFILE out.txt",
-       {}, {kNotBuilt}},
+      {"/DBINPUT dsn TABLE t /DBCOLUMNSEXTRACT TABLE T a EXTRACTAS CHARACTER 4 /OUTFILE out.txt",
+       {}, {}},
   };
   for (const Case& c : cases) {
     gScript = c.script;
@@ -341,6 +488,116 @@ TEST_F(DatabaseValidation, UtilityOptionsNameTheDatabaseAndTheTable) {
   EXPECT_NE(log().find("the \"Utility\" option cannot be specified for database \"DSN\" table "
                        "\"EMP\""),
             std::string::npos)
+      << log();
+}
+
+}  // namespace TALVANE_UNITY_ID
+
+namespace TALVANE_UNITY_ID {
+
+// A number column without a format of its own takes the smallest binary integer its digits
+// fit, else an edited number; without precision 140 bytes and a warning.
+TEST_F(DatabaseValidation, NumbersTakeTheirDefaultFormats) {
+  gColumns = {{"N4", 2, 0, false, 4, 0},   {"N9", 2, 0, false, 9, 0},
+              {"N18", 2, 0, false, 18, 0}, {"N19", 2, 0, false, 19, 0},
+              {"N10", 2, 0, false, 10, 2}, {"N2", 2, 0, false, 2, 5},
+              {"NX", 2}};
+  EXPECT_EQ(run(kConnection + "/DBINPUT dsn TABLE t /OUTFILE out.txt"), std::vector<int>{2110})
+      << log();
+  EXPECT_EQ(gLayoutLengths, (std::vector<int32_t>{2, 4, 8, 20, 12, 8, 140}));
+  EXPECT_NE(log().find("column \"NX\" from database table \"T\" is extracted as 140 byte edited "
+                       "numeric"),
+            std::string::npos)
+      << log();
+  // Extracted, the same column gives no warning.
+  gColumns = {{"NX", 2}};
+  EXPECT_EQ(run(kConnection + "/DBINPUT dsn TABLE t /DBCOLUMNSEXTRACT TABLE t nx EXTRACTAS EN 20 "
+                              "/OUTFILE out.txt"),
+            std::vector<int>{})
+      << log();
+  EXPECT_EQ(gLayoutLengths, std::vector<int32_t>{20});
+}
+
+TEST_F(DatabaseValidation, ColumnExtractionsReshapeTheirColumns) {
+  struct Case {
+    const char* extraction;
+    std::vector<int> messages;
+    std::vector<int32_t> lengths;  // of the layout the input was given; none when it failed
+  };
+  const Case cases[] = {
+      {"/DBCOLUMNSEXTRACT TABLE t a EXTRACTAS CHARACTER 4", {}, {4}},
+      {"/DBCOLUMNSEXTRACT TABLE t nosuch EXTRACTAS CHARACTER 4", {2104}, {}},
+      {"/DBCOLUMNSEXTRACT TABLE t a EXTRACTAS CHARACTER 4 "
+       "/DBCOLUMNSEXTRACT TABLE T a EXTRACTAS CHARACTER 5",
+       {2102}, {}},
+      // A character column cannot become a number, and no precision can be given.
+      {"/DBCOLUMNSEXTRACT TABLE t a EXTRACTAS EN 10", {2099}, {}},
+      {"/DBCOLUMNSEXTRACT TABLE t a EXTRACTAS EN 12 9/2", {2106}, {}},
+  };
+  for (const Case& c : cases) {
+    gColumns = {{"A", 1, 10}};
+    gLayoutLengths.clear();
+    EXPECT_EQ(run(kConnection + "/DBINPUT dsn TABLE t " + c.extraction + " /OUTFILE out.txt"),
+              c.messages)
+        << c.extraction << "\n" << log();
+    EXPECT_EQ(gLayoutLengths, c.lengths) << c.extraction;
+  }
+}
+
+// The source's records: fixed while every column is, their length held at 65535; a nullable
+// column takes an indicator byte before its value.
+TEST_F(DatabaseValidation, RecordLengthsOfSources) {
+  struct Case {
+    std::vector<ScriptedColumn> columns;
+    int32_t length;
+    uint32_t format;
+  };
+  ScriptedColumn wide{"W", 1, 10000};
+  ScriptedColumn nullable{"C", 1, 12};
+  nullable.nullable = true;
+  ScriptedColumn varying{"V", 1, 30, true};
+  const Case cases[] = {
+      {{wide, wide, wide, wide, wide, wide, wide}, 65535, kFormatFixed},
+      {{nullable, {"D", 1, 8}}, 21, kFormatFixed},
+      {{{"D", 1, 8}, varying}, 38, kFormatVariable},
+  };
+  for (const Case& c : cases) {
+    gColumns = c.columns;
+    run(kConnection + "/DBINPUT dsn TABLE t /OUTFILE out.txt");
+    const InputEntry* entry = task()->inputList.head;
+    EXPECT_EQ(entry->maxRecordLength, c.length) << log();
+    EXPECT_EQ(static_cast<const SourceSpecification*>(entry->sourcePart)->recordFormat, c.format);
+  }
+}
+
+// A database input that refuses the layout fails its source: it keeps no input, and the run
+// cannot start.
+TEST_F(DatabaseValidation, AnInputThatRefusesTheLayoutFailsTheSource) {
+  gRefuseLayout = true;
+  const std::vector<int> messages = run(kConnection + "/DBINPUT dsn TABLE t /OUTFILE out.txt");
+  EXPECT_NE(log().find("layout refused by the scripted DBMS"), std::string::npos) << log();
+  bool kept = true;
+  callMapped(
+      [&](StateRecord* state) {
+        kept = vhvdbin_input_spec(state->task->inputList.head)->getInput() != nullptr;
+      },
+      StatePair{0, 7}, &handle_);
+  EXPECT_FALSE(kept);
+}
+
+// A target's values become its layout; a bit field of several bits gives its first bit.
+TEST_F(DatabaseValidation, TargetFieldsAreTheValuesTheTargetWrites) {
+  EXPECT_EQ(run(kConnection + "/INFILE in.txt /DBOUTPUT dsn TABLE t COLUMNS a EQ 1 CHARACTER 4, "
+                              "b EQ 5 EN 6, c EQ 1b1 3 BITS"),
+            std::vector<int>{1966})
+      << log();
+  // Bit lengths of the values.
+  EXPECT_EQ(gLayoutLengths, (std::vector<int32_t>{32, 48, 1}));
+}
+
+TEST_F(DatabaseValidation, ADatabaseSourceTakesNoInputReformat) {
+  EXPECT_EQ(run(kConnection + "/DBINPUT dsn TABLE t /REFORMAT a /OUTFILE out.txt"),
+            std::vector<int>{1857})
       << log();
 }
 

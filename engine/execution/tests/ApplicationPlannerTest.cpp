@@ -53,7 +53,7 @@ class StandInInput : public PlannedDatabaseInput {
   }
   bool getEstimatedRowCount(int64_t*, ExceptionNotifier*) override { return false; }
   RecordDescriptor* getRecordDescriptor() override { return nullptr; }
-  TDatabaseRecordLayoutSpec getRecordLayoutSpec() override { return {length_, true}; }
+  PlannedRecordLength getRecordLayoutSpec() override { return {length_, true}; }
   const std::vector<std::string>& buffers() const { return buffers_; }
 
  private:

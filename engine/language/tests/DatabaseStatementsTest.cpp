@@ -12,6 +12,7 @@
 #include "engine/definitions/ColumnExtractionRecords.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/language/vhsymref.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsecret.h"
@@ -312,8 +313,12 @@ TEST_F(DatabaseStatements, TableTargetRecords) {
   EXPECT_EQ(entry->reformatItemCount, 2);
   auto* first = static_cast<LayoutItem*>(entry->reformat);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(std::string(first->itemName, static_cast<size_t>(first->itemNameLength)), "f1");
+  // The item names no layout: the value names the field.
+  EXPECT_EQ(first->itemName, nullptr);
   EXPECT_EQ(static_cast<ValueNode*>(first->itemValue->node)->referenceKind, 2);
+  const auto* name =
+      static_cast<const NameReference*>(static_cast<ValueNode*>(first->itemValue->node)->target);
+  EXPECT_EQ(std::string(name->text, static_cast<size_t>(name->length)), "f1");
   ASSERT_NE(first->next, nullptr);
   auto* placed = static_cast<ValueNode*>(first->next->itemValue->node);
   EXPECT_EQ(placed->referenceKind, 1);
