@@ -801,9 +801,10 @@ class StandInWrapper : public OciServiceWrapper {
 
   int32_t OCIStmtExecute(void* service, void* statement, void* error, uint32_t iterations,
                          uint32_t, const void*, void*, uint32_t mode) override {
-    logLine("OCIStmtExecute " + std::to_string(iterations) + " " + std::to_string(mode));
     auto* svc = static_cast<Service*>(service);
     auto* s = static_cast<Statement*>(statement);
+    logLine("OCIStmtExecute " + std::to_string(iterations) + " " + std::to_string(mode) + " " +
+            (s == nullptr ? std::string() : s->text));
     if (svc == nullptr || s == nullptr || svc->session == nullptr) return oci::kInvalidHandle;
     Session* session = svc->session;
     s->service = svc;
@@ -900,9 +901,9 @@ class StandInWrapper : public OciServiceWrapper {
   }
 
   int32_t OCIStmtFetch(void* statement, void* error, uint32_t rows, uint16_t, uint32_t) override {
-    logLine("OCIStmtFetch " + std::to_string(rows));
     auto* s = static_cast<Statement*>(statement);
     if (s == nullptr) return oci::kInvalidHandle;
+    logLine("OCIStmtFetch " + std::to_string(rows) + " " + s->text);
     if (s->result == nullptr) {
       setError(error, 1002, "ORA-01002: fetch out of sequence");
       return oci::kError;

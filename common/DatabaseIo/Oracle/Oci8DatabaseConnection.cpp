@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "common/DatabaseIo/FieldInformation.h"
@@ -287,8 +288,8 @@ bool Oci8DatabaseConnection::queryOneValue(const std::string& sqlText, bool onNe
   statement->readIntoBuffer(record.data(), recordLength, used, rows, writer);
   if (rows == 0) return false;
   const uint32_t offset = static_cast<uint32_t>(layout.getFieldOffset(1)) + indicator;
-  value = trimTrailingBlanks(std::string(reinterpret_cast<const char*>(record.data()) + offset,
-                                         field.getValueFormat()->getByteLength()));
+  value.assign(reinterpret_cast<const char*>(record.data()) + offset,
+               field.getValueFormat()->getByteLength());
   return true;
 }
 
@@ -296,11 +297,13 @@ void Oci8DatabaseConnection::getServerHostname(std::string& text,
                                                MessageWriterInterface& writer) {
   text.clear();
   queryOneValue("SELECT host_name FROM v$instance", true, "getServerHostname", writer, text);
+  text = trimTrailingBlanks(text);
 }
 
 void Oci8DatabaseConnection::getUsername(std::string& text, MessageWriterInterface& writer) {
   text.clear();
   queryOneValue("SELECT username FROM user_users", true, "getUsername", writer, text);
+  text = trimTrailingBlanks(text);
 }
 
 void Oci8DatabaseConnection::getDbCharSetName(std::string& text, MessageWriterInterface& writer) {
@@ -308,6 +311,7 @@ void Oci8DatabaseConnection::getDbCharSetName(std::string& text, MessageWriterIn
   queryOneValue(
       "select VALUE from NLS_DATABASE_PARAMETERS where PARAMETER = 'NLS_CHARACTERSET'", false,
       "getDbCharSetName", writer, text);
+  text = trimTrailingBlanks(text);
 }
 
 void Oci8DatabaseConnection::getCharSetIdFromName(const std::string& name, int32_t* id,
@@ -322,7 +326,10 @@ void Oci8DatabaseConnection::getCharSetIdFromName(const std::string& name, int32
                      "getCharSetIdFromName", writer, text)) {
     return;
   }
-  const double value = std::strtod(StringHelper::trimBlanks(text).c_str(), nullptr);
+  // The number arrives as an 8-byte floating-point value.
+  double value = -1;
+  if (text.size() != sizeof value) reportInternalError(kSource, 330);
+  std::memcpy(&value, text.data(), sizeof value);
   *id = static_cast<int32_t>(std::trunc(value));
 }
 
@@ -332,7 +339,7 @@ std::string Oci8DatabaseConnection::getCurrentSchema() {
   std::string value;
   if (queryOneValue("select sys_context('USERENV','CURRENT_SCHEMA') from dual", true,
                     "getCurrentSchema", silent, value)) {
-    currentSchema_ = value;
+    currentSchema_ = trimTrailingBlanks(value);
   }
   return currentSchema_;
 }
