@@ -287,6 +287,8 @@ bool Oci8DatabaseConnection::queryOneValue(const std::string& sqlText, bool onNe
   uint32_t rows = 0;
   statement->readIntoBuffer(record.data(), recordLength, used, rows, writer);
   if (rows == 0) return false;
+  // A null value is no value: its blanks would otherwise be read as the answer.
+  if (indicator > 0 && record[static_cast<size_t>(layout.getFieldOffset(1))] == 0) return false;
   const uint32_t offset = static_cast<uint32_t>(layout.getFieldOffset(1)) + indicator;
   value.assign(reinterpret_cast<const char*>(record.data()) + offset,
                field.getValueFormat()->getByteLength());

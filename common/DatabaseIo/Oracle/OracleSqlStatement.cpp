@@ -8,6 +8,7 @@
 #include "common/DatabaseIo/Oracle/OciServiceWrapper.h"
 #include "common/DatabaseIo/Oracle/OracleBindBuffer.h"
 #include "common/DatabaseIo/Oracle/OracleBindFieldInformation.h"
+#include "common/DatabaseIo/Oracle/OracleTableOrganization.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/StatusMessage.h"
 
@@ -87,6 +88,15 @@ BindBuffer* OracleIOSqlStatement::newBindBuffer() {
   auto* buffer = new OracleBindBuffer(getBindBufferColumnAlignment());
   buffer->allocate(getConnection(), &m_bindFieldInformation, m_rowsPerBindingBuffer);
   return buffer;
+}
+
+void OracleIOSqlStatement::getTableIdentification(std::string& schema, bool& schemaCaseSensitive,
+                                                  std::string& table, bool& tableCaseSensitive) {
+  const OracleTableOrganization organization(getConnection(), getTableName());
+  schema = organization.getSchemaName();
+  table = organization.getTableName();
+  schemaCaseSensitive = getConnection()->isSchemaNameCaseSensitive();
+  tableCaseSensitive = getConnection()->isTableNameCaseSensitive();
 }
 
 int64_t OracleIOSqlStatement::getBindingBufferRecordLength() const {

@@ -50,6 +50,14 @@ class OracleIOSqlStatement : public virtual OracleSqlStatement, public virtual I
   int64_t getBindingBufferRecordLength() const;
   bool isBindFieldInformationMissing() const { return !bindFieldInformationCreated_; }
   bool isBindingPending() override { return false; }
+  // The owner and name of the statement's table as the dictionary look-up gives them, with the
+  // connection's case rules.
+  void getTableIdentification(std::string& schema, bool& schemaCaseSensitive,
+                              std::string& table, bool& tableCaseSensitive);
+  void splitTableName(std::string& schema, bool& schemaCaseSensitive, std::string& table,
+                      bool& tableCaseSensitive, MessageWriterInterface&) override {
+    getTableIdentification(schema, schemaCaseSensitive, table, tableCaseSensitive);
+  }
   // Both indicator arrays of rows x bind fields entries, once.
   void allocateBindingIndicatorBuffers(int32_t rows);
   // Record buffers of the rows that fit the binding buffer size (2520/2521 when none fits).

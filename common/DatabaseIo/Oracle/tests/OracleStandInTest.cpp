@@ -508,6 +508,41 @@ TEST_F(OracleStandIn, DescribedTypesAndALargeObjectInPieces) {
   environment->handleFree(error, oci::kHandleError);
 }
 
+TEST_F(OracleStandIn, TheTableOfAStatementAndTheConnectionsOneValueQueries) {
+  std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
+  SilentMessageWriter silent;
+  const struct {
+    const char* name;
+    const char* schema;
+    const char* table;
+  } cases[] = {{"EMP", "SCOTT", "EMP"}, {"hr.emp", "hr", "emp"}};
+  for (const auto& c : cases) {
+    std::unique_ptr<ReadSqlStatement> statement(connection->createStatementToRead(false, true));
+    statement->setTableName(c.name);
+    std::string schema;
+    std::string table;
+    bool schemaCase = true;
+    bool tableCase = false;
+    statement->splitTableName(schema, schemaCase, table, tableCase, silent);
+    EXPECT_EQ(schema, c.schema) << c.name;
+    EXPECT_EQ(table, c.table) << c.name;
+    EXPECT_FALSE(schemaCase);
+    EXPECT_TRUE(tableCase);
+  }
+  // The current schema is asked once.
+  std::remove(log_.c_str());
+  EXPECT_EQ(connection->getCurrentSchema(), "SCOTT");
+  EXPECT_EQ(connection->getCurrentSchema(), "SCOTT");
+  EXPECT_EQ(count("OCIStmtPrepare select sys_context('USERENV','CURRENT_SCHEMA') from dual"), 2u);
+  std::string host;
+  connection->getServerHostname(host, silent);
+  EXPECT_EQ(host, "db1");
+  EXPECT_EQ(connection->getCurrentUser(), "scott");
+  int32_t id = 5;
+  connection->getCharSetIdFromName("WE8ISO8859P1", &id, silent);
+  EXPECT_EQ(id, 31);
+}
+
 TEST_F(OracleStandIn, AnInjectedFailureIsAnOracleError) {
   fillEmp(100);
   EXPECT_EQ(server().psql("insert into ora_failures values ('\"EMP\"', 40, 1555,"
