@@ -19,6 +19,7 @@ packages=(
   vsftpd openssh-server python3-pyftpdlib  # servers the remote-file tests start on loopback
   unixodbc unixodbc-dev odbcinst odbc-postgresql  # the ODBC wrapper libraries and the driver they reach
   postgresql postgresql-client  # the server the ODBC tests start on loopback, and psql as their oracle
+  libpq-dev  # the Oracle wrapper stand-in over PostgreSQL (drivers/VHOracle111xDriver_64)
 )
 
 missing=()

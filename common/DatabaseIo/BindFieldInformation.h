@@ -49,6 +49,7 @@ class BindFieldInformation {
   int32_t getColumnNumber() const { return columnNumber_.get(); }
   void setColumnNumber(int32_t number) { columnNumber_.set(number); }
   void setTableText(const std::string& text) { tableText_ = text; }
+  const std::string& getTableText() const { return tableText_; }
   // Why no bind format was found, or a DBMS warning; null when there is none (not a copy).
   const StatusMessage* getMessage() const { return message_; }
   // Trailing padding up to the next multiple of 8 after the data length.

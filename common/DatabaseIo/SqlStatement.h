@@ -39,6 +39,7 @@ class SqlStatement {
   bool getExecutionOption() const { return executionOption_; }
 
   DatabaseConnection* getConnection() const { return connection_; }
+  bool ownsConnection() const { return ownsConnection_; }
   void setExecutionEnvironment(HalvornEngineExecutionEnvironment* environment) {
     executionEnvironment_ = environment;
   }

@@ -1,0 +1,15 @@
+// One SQL text without a result, run once on the connection's session (the session settings of
+// the Oracle connection).
+#pragma once
+
+#include "common/DatabaseIo/Oracle/OracleSqlStatement.h"
+#include "common/DatabaseIo/SimpleSqlStatement.h"
+
+class Oci8SimpleSqlStatement : public SimpleSqlStatement, public Oci8SqlStatement {
+ public:
+  Oci8SimpleSqlStatement(DatabaseConnection* connection, bool ownsConnection);
+
+ protected:
+  // Prepares and executes the text once.
+  void doExecute(MessageWriterInterface& writer) override;
+};

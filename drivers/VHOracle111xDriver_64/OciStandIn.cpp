@@ -1,0 +1,1118 @@
+// The Oracle wrapper object as a stand-in over PostgreSQL (libpq): every operation the Oracle
+// access calls, on handles of its own, with the statuses, error records and attributes of the
+// published Oracle Call Interface. It lets the Oracle layer run on a machine without an Oracle
+// client.
+//
+// Configuration (environment, read at each logon):
+//   TLVORA_STANDIN_TCP    libpq connection text for database logons (user and password added)
+//   TLVORA_STANDIN_LOCAL  libpq connection text for external logons (the operating-system user
+//                         on the cluster's Unix socket, peer authentication)
+//   TLVORA_STANDIN_LOG    a file every wrapper call and prepared text is appended to
+// The database serves what the Oracle layer reads: ora_settings(name, value) holds "banner" and
+// "charset"; ora_failures(statement, row, code, text) injects a failure (code and text as error
+// record 1) into a statement whose text contains `statement`, at execution (row 0) or when the
+// fetch reaches row `row`; the dictionary tables and views the layer queries are the fixture's.
+//
+// Texts go to PostgreSQL with ":n" binds as "$n" and a partition clause
+// `<table> partition (P) ` as the partition's own table `<table>_P` (the table name's last part
+// gets the suffix). "alter session" texts are kept by the session, not sent.
+//
+// Described types: numeric(p,s) NUMBER (2), unconstrained numeric NUMBER with precision 0 and
+// scale -127, integers NUMBER(5/10/19), varchar(n) VARCHAR2 (1), bpchar(n) CHAR (96), text
+// CLOB (112), bytea BLOB (113), date DATE (12), timestamp(p) TIMESTAMP (187), timestamptz
+// TIMESTAMP WITH TIME ZONE (188), interval INTERVAL DAY TO SECOND (190), float4 BINARY_FLOAT
+// (100), float8 BINARY_DOUBLE (101), tid ROWID (104). Fetched values are written in the
+// external formats defined for them: 22-byte VARNUM (6), 4-byte integers (3), 7-byte dates
+// (12), fixed characters (96), texts (1), VARCHAR and VARRAW with a 2-byte length (9, 15), and
+// locators for large objects, whose data is read and written in pieces.
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/DatabaseIo/Oracle/OciServiceWrapper.h"
+
+namespace {
+
+std::mutex logMutex;
+
+void logLine(const std::string& text) {
+  const char* path = std::getenv("TLVORA_STANDIN_LOG");
+  if (path == nullptr || *path == '\0') return;
+  std::lock_guard<std::mutex> lock(logMutex);
+  FILE* file = std::fopen(path, "a");
+  if (file == nullptr) return;
+  std::fprintf(file, "%s\n", text.c_str());
+  std::fclose(file);
+}
+
+struct Handle {
+  explicit Handle(uint32_t t) : type(t) {}
+  virtual ~Handle() = default;
+  uint32_t type;
+};
+
+struct ErrorRecord {
+  int32_t code;
+  std::string text;
+};
+
+struct ErrorHandle : Handle {
+  ErrorHandle() : Handle(oci::kHandleError) {}
+  std::vector<ErrorRecord> records;
+};
+
+struct Session : Handle {
+  Session() : Handle(oci::kHandleSession) {}
+  ~Session() override {
+    if (connection != nullptr) PQfinish(connection);
+  }
+  std::string user;
+  std::string password;
+  PGconn* connection = nullptr;
+  std::string timestampFormat;
+  std::string timestampTzFormat;
+};
+
+struct Server : Handle {
+  Server() : Handle(oci::kHandleServer) {}
+  std::string connectString;
+  bool attached = false;
+  Session* session = nullptr;  // the session begun over it
+};
+
+struct Service : Handle {
+  Service() : Handle(oci::kHandleServiceContext) {}
+  Server* server = nullptr;
+  Session* session = nullptr;
+};
+
+struct Environment : Handle {
+  Environment() : Handle(oci::kHandleEnvironment) {}
+  std::vector<ErrorRecord> records;
+};
+
+struct Column {
+  std::string name;
+  uint16_t type = 0;
+  uint16_t size = 0;
+  int16_t precision = 0;
+  int8_t scale = 0;
+  uint8_t form = 1;
+  uint16_t characterSetId = 873;
+  uint8_t nullable = 1;
+  uint8_t fraction = 0;
+};
+
+struct Parameter : Handle {
+  Parameter() : Handle(oci::kDescriptorParameter) {}
+  Column column;
+};
+
+struct Define : Handle {
+  Define() : Handle(oci::kHandleDefine) {}
+  uint32_t position = 0;
+  unsigned char* value = nullptr;
+  int32_t size = 0;
+  uint16_t dataType = 0;
+  unsigned char* indicator = nullptr;
+  uint32_t valueSkip = 0;
+  uint32_t indicatorSkip = 0;
+  uint8_t form = 0;
+  uint16_t characterSetId = 0;
+};
+
+struct Locator : Handle {
+  explicit Locator(uint32_t t) : Handle(t) {}
+  std::string data;
+  bool open = false;
+};
+
+struct Statement : Handle {
+  Statement() : Handle(oci::kHandleStatement) {}
+  ~Statement() override {
+    if (result != nullptr) PQclear(result);
+  }
+  std::string text;
+  PGresult* result = nullptr;
+  int row = 0;         // next row of the result
+  uint32_t fetched = 0;  // rows processed so far
+  std::vector<std::unique_ptr<Parameter>> parameters;
+  std::vector<std::unique_ptr<Define>> defines;
+  Service* service = nullptr;
+  int failRow = -1;
+  int32_t failCode = 0;
+  std::string failText;
+};
+
+void setError(void* handle, int32_t code, const std::string& text) {
+  auto* h = static_cast<Handle*>(handle);
+  if (h == nullptr) return;
+  if (h->type == oci::kHandleError) {
+    static_cast<ErrorHandle*>(h)->records.assign(1, ErrorRecord{code, text});
+  } else if (h->type == oci::kHandleEnvironment) {
+    static_cast<Environment*>(h)->records.assign(1, ErrorRecord{code, text});
+  }
+}
+
+std::string trim(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// The text with ":n" binds as "$n" and partition clauses as the partitions' own tables.
+std::string rewrite(const std::string& text) {
+  std::string out;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') quoted = !quoted;
+    if (!quoted && c == ':' && i + 1 < text.size() &&
+        std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0) {
+      out += '$';
+      continue;
+    }
+    out += c;
+  }
+  const std::string clause = " partition (";
+  const size_t at = out.find(clause);
+  if (at != std::string::npos) {
+    const size_t close = out.find(')', at);
+    const std::string partition = out.substr(at + clause.size(), close - at - clause.size());
+    std::string table = out.substr(0, at);
+    out = out.substr(close + 1);
+    if (!table.empty() && table.back() == '"') {
+      table.insert(table.size() - 1, "_" + partition);
+    } else {
+      table += "_" + partition;
+    }
+    out = table + out;
+  }
+  return out;
+}
+
+std::string setting(PGconn* connection, const std::string& name) {
+  const char* values[] = {name.c_str()};
+  PGresult* result = PQexecParams(connection, "select value from ora_settings where name = $1",
+                                  1, nullptr, values, nullptr, nullptr, 0);
+  std::string value;
+  if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0) {
+    value = PQgetvalue(result, 0, 0);
+  }
+  PQclear(result);
+  return value;
+}
+
+// The injected failure of a statement text, if any.
+void findFailure(Statement& statement) {
+  PGconn* connection = statement.service->session->connection;
+  PGresult* result = PQexec(connection, "select statement, row, code, text from ora_failures");
+  if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+    for (int i = 0; i < PQntuples(result); ++i) {
+      if (statement.text.find(PQgetvalue(result, i, 0)) != std::string::npos) {
+        statement.failRow = std::atoi(PQgetvalue(result, i, 1));
+        statement.failCode = std::atoi(PQgetvalue(result, i, 2));
+        statement.failText = PQgetvalue(result, i, 3);
+        break;
+      }
+    }
+  }
+  PQclear(result);
+}
+
+// The digits of a decimal text as an Oracle NUMBER (without its length byte).
+std::string oracleNumber(const std::string& text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::string integer;
+  std::string fraction;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0; ++i) {
+    integer += text[i];
+  }
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0; ++i) {
+      fraction += text[i];
+    }
+  }
+  while (!integer.empty() && integer[0] == '0') integer.erase(0, 1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (integer.empty() && fraction.empty()) return std::string(1, static_cast<char>(0x80));
+  if (integer.size() % 2 != 0) integer.insert(0, "0");
+  if (fraction.size() % 2 != 0) fraction += '0';
+  std::string digits = integer + fraction;
+  int exponent = static_cast<int>(integer.size() / 2) - 1;
+  if (integer.empty()) {
+    while (digits.size() >= 2 && digits.compare(0, 2, "00") == 0) {
+      digits.erase(0, 2);
+      --exponent;
+    }
+  }
+  std::vector<int> pairs;
+  for (size_t p = 0; p + 1 < digits.size(); p += 2) {
+    pairs.push_back((digits[p] - '0') * 10 + (digits[p + 1] - '0'));
+  }
+  while (!pairs.empty() && pairs.back() == 0) pairs.pop_back();
+  if (pairs.size() > 20) pairs.resize(20);
+  std::string out;
+  if (!negative) {
+    out += static_cast<char>(193 + exponent);
+    for (int pair : pairs) out += static_cast<char>(pair + 1);
+  } else {
+    out += static_cast<char>(62 - exponent);
+    for (int pair : pairs) out += static_cast<char>(101 - pair);
+    if (pairs.size() < 20) out += static_cast<char>(102);
+  }
+  return out;
+}
+
+// "YYYY-MM-DD[ HH:MI:SS[.ffffff]]" into its parts.
+void dateParts(const std::string& text, int parts[6], std::string& fraction) {
+  for (int k = 0; k < 6; ++k) parts[k] = 0;
+  std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &parts[0], &parts[1], &parts[2], &parts[3],
+              &parts[4], &parts[5]);
+  const size_t dot = text.find('.');
+  fraction.clear();
+  if (dot != std::string::npos) {
+    for (size_t k = dot + 1; k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]));
+         ++k) {
+      fraction += text[k];
+    }
+  }
+}
+
+std::string decodeBytea(const char* text) {
+  std::string out;
+  if (std::strncmp(text, "\\x", 2) != 0) return text;
+  for (const char* p = text + 2; p[0] != '\0' && p[1] != '\0'; p += 2) {
+    char pair[3] = {p[0], p[1], '\0'};
+    out += static_cast<char>(std::strtol(pair, nullptr, 16));
+  }
+  return out;
+}
+
+// UTF-8 into UTF-16 big-endian.
+std::string utf16be(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    uint32_t code = c;
+    size_t n = 1;
+    if (c >= 0xF0) {
+      code = c & 0x07;
+      n = 4;
+    } else if (c >= 0xE0) {
+      code = c & 0x0F;
+      n = 3;
+    } else if (c >= 0xC0) {
+      code = c & 0x1F;
+      n = 2;
+    }
+    for (size_t k = 1; k < n && i + k < text.size(); ++k) {
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    i += n;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      const uint32_t high = 0xD800 + (code >> 10);
+      const uint32_t low = 0xDC00 + (code & 0x3FF);
+      out += static_cast<char>(high >> 8);
+      out += static_cast<char>(high & 0xFF);
+      out += static_cast<char>(low >> 8);
+      out += static_cast<char>(low & 0xFF);
+    } else {
+      out += static_cast<char>(code >> 8);
+      out += static_cast<char>(code & 0xFF);
+    }
+  }
+  return out;
+}
+
+Column describeColumn(PGresult* result, int i) {
+  Column column;
+  column.name = PQfname(result, i);
+  const Oid type = PQftype(result, i);
+  const int modifier = PQfmod(result, i);
+  switch (type) {
+    case 1700:  // numeric
+      column.type = 2;
+      column.size = 22;
+      if (modifier >= 4) {
+        column.precision = static_cast<int16_t>(((modifier - 4) >> 16) & 0xFFFF);
+        column.scale = static_cast<int8_t>((modifier - 4) & 0xFFFF);
+      } else {
+        column.precision = 0;
+        column.scale = -127;
+      }
+      break;
+    case 21:
+    case 23:
+    case 20:
+      column.type = 2;
+      column.size = 22;
+      column.precision = type == 21 ? 5 : type == 23 ? 10 : 19;
+      break;
+    case 1043:  // varchar
+      column.type = 1;
+      column.size = static_cast<uint16_t>(modifier > 4 ? modifier - 4 : 4000);
+      break;
+    case 1042:  // bpchar
+      column.type = 96;
+      column.size = static_cast<uint16_t>(modifier > 4 ? modifier - 4 : 1);
+      break;
+    case 25:  // text
+      column.type = 112;
+      column.size = 4000;
+      break;
+    case 17:  // bytea
+      column.type = 113;
+      column.size = 4000;
+      column.form = 0;
+      break;
+    case 1082:  // date
+      column.type = 12;
+      column.size = 7;
+      break;
+    case 1114:  // timestamp
+    case 1184:  // timestamptz
+      column.type = type == 1114 ? 187 : 188;
+      column.size = 11;
+      column.fraction = static_cast<uint8_t>(modifier >= 0 ? modifier : 6);
+      column.precision = column.fraction;
+      break;
+    case 1186:
+      column.type = 190;
+      column.size = 11;
+      break;
+    case 700:
+      column.type = 100;
+      column.size = 4;
+      break;
+    case 701:
+      column.type = 101;
+      column.size = 8;
+      break;
+    case 27:
+      column.type = 104;
+      column.size = 10;
+      break;
+    default:
+      column.type = 1;
+      column.size = 4000;
+      break;
+  }
+  if (column.type != 1 && column.type != 96 && column.type != 112) column.form = 0;
+  return column;
+}
+
+// Writes value `text` of a column into a define's slot of one row; false when it was cut.
+bool writeValue(Define& define, const Column& column, const char* text, bool isNull,
+                unsigned char* slot, Session* session) {
+  auto* indicator = reinterpret_cast<int16_t*>(define.indicator);
+  if (isNull) {
+    if (indicator != nullptr) *indicator = -1;
+    return true;
+  }
+  if (indicator != nullptr) *indicator = 0;
+  const auto size = static_cast<size_t>(define.size);
+  bool cut = false;
+  std::string value = text;
+  if (define.characterSetId == 2000 && (column.type == 1 || column.type == 96)) {
+    value = utf16be(value);
+  }
+  switch (define.dataType) {
+    case 6: {  // VARNUM
+      const std::string number = oracleNumber(text);
+      std::memset(slot, 0, size);
+      slot[0] = static_cast<unsigned char>(number.size());
+      std::memcpy(slot + 1, number.data(), std::min(number.size(), size - 1));
+      break;
+    }
+    case 3: {
+      const int32_t n = static_cast<int32_t>(std::strtol(text, nullptr, 10));
+      std::memcpy(slot, &n, sizeof n);
+      break;
+    }
+    case 12: {
+      int parts[6];
+      std::string fraction;
+      dateParts(text, parts, fraction);
+      slot[0] = static_cast<unsigned char>(parts[0] / 100 + 100);
+      slot[1] = static_cast<unsigned char>(parts[0] % 100 + 100);
+      slot[2] = static_cast<unsigned char>(parts[1]);
+      slot[3] = static_cast<unsigned char>(parts[2]);
+      slot[4] = static_cast<unsigned char>(parts[3] + 1);
+      slot[5] = static_cast<unsigned char>(parts[4] + 1);
+      slot[6] = static_cast<unsigned char>(parts[5] + 1);
+      break;
+    }
+    case 1: {
+      std::string out = value;
+      if (column.type == 187 || column.type == 188 || column.type == 232) {
+        // The session's timestamp format "YYYYMMDDHH24MISS.FF".
+        const std::string& format =
+            column.type == 188 ? session->timestampTzFormat : session->timestampFormat;
+        if (format != "YYYYMMDDHH24MISS.FF") {
+          out = value;
+        } else {
+          int parts[6];
+          std::string fraction;
+          dateParts(text, parts, fraction);
+          char buffer[32];
+          std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d", parts[0], parts[1],
+                        parts[2], parts[3], parts[4], parts[5]);
+          out = buffer;
+          if (column.fraction > 0) {
+            fraction.resize(column.fraction, '0');
+            out += "." + fraction;
+          }
+        }
+      }
+      cut = out.size() > size;
+      std::memset(slot, ' ', size);
+      std::memcpy(slot, out.data(), std::min(out.size(), size));
+      break;
+    }
+    case 96:
+      cut = value.size() > size;
+      std::memset(slot, ' ', size);
+      if (define.characterSetId == 2000) {
+        for (size_t k = 0; k + 1 < size; k += 2) {
+          slot[k] = 0;
+          slot[k + 1] = ' ';
+        }
+      }
+      std::memcpy(slot, value.data(), std::min(value.size(), size));
+      break;
+    case 9:
+    case 15: {
+      std::string bytes = define.dataType == 15 ? decodeBytea(text) : value;
+      const size_t room = size >= 2 ? size - 2 : 0;
+      cut = bytes.size() > room;
+      const auto n = static_cast<uint16_t>(std::min(bytes.size(), room));
+      std::memcpy(slot, &n, 2);
+      std::memcpy(slot + 2, bytes.data(), n);
+      break;
+    }
+    case 112:
+    case 113:
+    case 114: {
+      Locator* locator = nullptr;
+      std::memcpy(&locator, slot, sizeof locator);
+      if (locator != nullptr) locator->data = column.type == 113 ? decodeBytea(text) : value;
+      break;
+    }
+    default:
+      break;
+  }
+  return !cut;
+}
+
+class StandInWrapper : public OciServiceWrapper {
+ public:
+  int32_t OCIInitialize(uint32_t mode) override {
+    logLine("OCIInitialize " + std::to_string(mode));
+    return oci::kSuccess;
+  }
+
+  int32_t OCIEnvInit(void** environment, uint32_t, size_t, void**) override {
+    logLine("OCIEnvInit");
+    *environment = new Environment();
+    return oci::kSuccess;
+  }
+
+  int32_t OCIHandleAlloc(const void* parent, void** handle, uint32_t type, size_t,
+                         void**) override {
+    logLine("OCIHandleAlloc " + std::to_string(type));
+    if (parent == nullptr) return oci::kInvalidHandle;
+    switch (type) {
+      case oci::kHandleError:
+        *handle = new ErrorHandle();
+        return oci::kSuccess;
+      case oci::kHandleServiceContext:
+        *handle = new Service();
+        return oci::kSuccess;
+      case oci::kHandleServer:
+        *handle = new Server();
+        return oci::kSuccess;
+      case oci::kHandleSession:
+        *handle = new Session();
+        return oci::kSuccess;
+      case oci::kHandleStatement:
+        *handle = new Statement();
+        return oci::kSuccess;
+      default:
+        *handle = new Handle(type);
+        return oci::kSuccess;
+    }
+  }
+
+  int32_t OCIHandleFree(void* handle, uint32_t type) override {
+    logLine("OCIHandleFree " + std::to_string(type));
+    auto* h = static_cast<Handle*>(handle);
+    if (h == nullptr || h->type != type) return oci::kInvalidHandle;
+    delete h;
+    return oci::kSuccess;
+  }
+
+  int32_t OCIErrorGet(void* handle, uint32_t record, char*, int32_t* code, char* buffer,
+                      uint32_t size, uint32_t type) override {
+    auto* h = static_cast<Handle*>(handle);
+    const std::vector<ErrorRecord>* records = nullptr;
+    if (h != nullptr && type == oci::kHandleError) records = &static_cast<ErrorHandle*>(h)->records;
+    if (h != nullptr && type == oci::kHandleEnvironment) {
+      records = &static_cast<Environment*>(h)->records;
+    }
+    if (records == nullptr || record < 1 || record > records->size()) return oci::kNoData;
+    const ErrorRecord& r = (*records)[record - 1];
+    if (code != nullptr) *code = r.code;
+    std::snprintf(buffer, size, "%s\n", r.text.c_str());
+    return oci::kSuccess;
+  }
+
+  int32_t OCISessionBegin(void* service, void* error, void* session, uint32_t credentials,
+                          uint32_t) override {
+    logLine("OCISessionBegin " + std::to_string(credentials));
+    auto* s = static_cast<Session*>(session);
+    auto* svc = static_cast<Service*>(service);
+    if (s == nullptr || svc == nullptr || svc->server == nullptr) return oci::kInvalidHandle;
+    std::string conninfo;
+    const char* base = std::getenv(credentials == oci::kCredentialsExternal
+                                       ? "TLVORA_STANDIN_LOCAL"
+                                       : "TLVORA_STANDIN_TCP");
+    conninfo = base == nullptr ? "" : base;
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    keys.push_back("dbname");
+    values.push_back(conninfo.c_str());
+    const char* expand = "1";
+    if (credentials == oci::kCredentialsDatabase) {
+      keys.push_back("user");
+      values.push_back(s->user.c_str());
+      keys.push_back("password");
+      values.push_back(s->password.c_str());
+    }
+    keys.push_back("application_name");
+    values.push_back(svc->server->connectString.c_str());
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* connection = PQconnectdbParams(keys.data(), values.data(), std::atoi(expand));
+    if (PQstatus(connection) != CONNECTION_OK) {
+      setError(error, 1017,
+               "ORA-01017: invalid username/password; logon denied (" +
+                   trim(PQerrorMessage(connection)) + ")");
+      PQfinish(connection);
+      return oci::kError;
+    }
+    s->connection = connection;
+    svc->server->session = s;
+    return oci::kSuccess;
+  }
+
+  int32_t OCISessionEnd(void* service, void*, void* session, uint32_t) override {
+    logLine("OCISessionEnd");
+    auto* s = static_cast<Session*>(session);
+    if (s == nullptr || service == nullptr) return oci::kInvalidHandle;
+    if (s->connection != nullptr) PQfinish(s->connection);
+    s->connection = nullptr;
+    return oci::kSuccess;
+  }
+
+  int32_t OCIServerAttach(void* server, void*, const char* connectString, int32_t length,
+                          uint32_t) override {
+    auto* s = static_cast<Server*>(server);
+    if (s == nullptr) return oci::kInvalidHandle;
+    s->connectString.assign(connectString, static_cast<size_t>(length));
+    s->attached = true;
+    logLine("OCIServerAttach " + s->connectString);
+    return oci::kSuccess;
+  }
+
+  int32_t OCIServerDetach(void* server, void*, uint32_t) override {
+    logLine("OCIServerDetach");
+    auto* s = static_cast<Server*>(server);
+    if (s == nullptr) return oci::kInvalidHandle;
+    s->attached = false;
+    return oci::kSuccess;
+  }
+
+  int32_t OCIServerVersion(void* handle, void* error, char* buffer, uint32_t size,
+                           uint8_t) override {
+    logLine("OCIServerVersion");
+    auto* service = static_cast<Service*>(handle);
+    if (service == nullptr || service->session == nullptr ||
+        service->session->connection == nullptr) {
+      setError(error, 3114, "ORA-03114: not connected to ORACLE");
+      return oci::kError;
+    }
+    const std::string banner = setting(service->session->connection, "banner");
+    if (banner.empty()) {
+      setError(error, 3113, "ORA-03113: end-of-file on communication channel");
+      return oci::kError;
+    }
+    std::snprintf(buffer, size, "%s", banner.c_str());
+    return oci::kSuccess;
+  }
+
+  int32_t OCIAttrGet(const void* handle, uint32_t type, void* value, uint32_t* size,
+                     uint32_t attribute, void* error) override {
+    logLine("OCIAttrGet " + std::to_string(type) + " " + std::to_string(attribute));
+    const auto* h = static_cast<const Handle*>(handle);
+    if (h == nullptr) return oci::kInvalidHandle;
+    if (type == oci::kHandleServer && attribute == oci::kAttrServerStatus) {
+      const auto* server = static_cast<const Server*>(h);
+      const uint32_t status = server->attached && server->session != nullptr &&
+                                      server->session->connection != nullptr &&
+                                      PQstatus(server->session->connection) == CONNECTION_OK
+                                  ? 1
+                                  : 0;
+      std::memcpy(value, &status, sizeof status);
+      return oci::kSuccess;
+    }
+    if (type == oci::kHandleStatement) {
+      const auto* statement = static_cast<const Statement*>(h);
+      uint32_t n = 0;
+      if (attribute == oci::kAttrParameterCount) {
+        n = static_cast<uint32_t>(statement->parameters.size());
+      } else if (attribute == oci::kAttrRowCount) {
+        n = statement->fetched;
+      } else {
+        setError(error, 24315, "ORA-24315: illegal attribute type");
+        return oci::kError;
+      }
+      std::memcpy(value, &n, sizeof n);
+      return oci::kSuccess;
+    }
+    if (type == oci::kDescriptorParameter) {
+      const Column& c = static_cast<const Parameter*>(h)->column;
+      switch (attribute) {
+        case oci::kAttrName:
+          *static_cast<const char**>(value) = c.name.c_str();
+          if (size != nullptr) *size = static_cast<uint32_t>(c.name.size());
+          return oci::kSuccess;
+        case oci::kAttrDataType:
+          std::memcpy(value, &c.type, 2);
+          return oci::kSuccess;
+        case oci::kAttrCharsetForm:
+          std::memcpy(value, &c.form, 1);
+          return oci::kSuccess;
+        case oci::kAttrCharsetId:
+          std::memcpy(value, &c.characterSetId, 2);
+          return oci::kSuccess;
+        case oci::kAttrIsNull:
+          std::memcpy(value, &c.nullable, 1);
+          return oci::kSuccess;
+        case oci::kAttrDataSize:
+          std::memcpy(value, &c.size, 2);
+          return oci::kSuccess;
+        case oci::kAttrCharUsed: {
+          const uint8_t used = 0;
+          std::memcpy(value, &used, 1);
+          return oci::kSuccess;
+        }
+        case oci::kAttrFractionalPrecision:
+          std::memcpy(value, &c.fraction, 1);
+          return oci::kSuccess;
+        case oci::kAttrPrecision:
+          std::memcpy(value, &c.precision, 2);
+          return oci::kSuccess;
+        case oci::kAttrScale:
+          std::memcpy(value, &c.scale, 1);
+          return oci::kSuccess;
+        default:
+          setError(error, 24315, "ORA-24315: illegal attribute type");
+          return oci::kError;
+      }
+    }
+    setError(error, 24315, "ORA-24315: illegal attribute type");
+    return oci::kError;
+  }
+
+  int32_t OCIAttrSet(void* handle, uint32_t type, void* value, uint32_t size,
+                     uint32_t attribute, void* error) override {
+    logLine("OCIAttrSet " + std::to_string(type) + " " + std::to_string(attribute));
+    auto* h = static_cast<Handle*>(handle);
+    if (h == nullptr) return oci::kInvalidHandle;
+    if (type == oci::kHandleServiceContext) {
+      auto* service = static_cast<Service*>(h);
+      if (attribute == oci::kAttrServer) service->server = static_cast<Server*>(value);
+      if (attribute == oci::kAttrSession) service->session = static_cast<Session*>(value);
+      return oci::kSuccess;
+    }
+    if (type == oci::kHandleSession) {
+      auto* session = static_cast<Session*>(h);
+      const std::string text(static_cast<const char*>(value), size);
+      if (attribute == oci::kAttrUserName) session->user = text;
+      if (attribute == oci::kAttrPassword) session->password = text;
+      return oci::kSuccess;
+    }
+    if (type == oci::kHandleDefine) {
+      auto* define = static_cast<Define*>(h);
+      if (attribute == oci::kAttrCharsetForm) std::memcpy(&define->form, value, 1);
+      if (attribute == oci::kAttrCharsetId) std::memcpy(&define->characterSetId, value, 2);
+      logLine("define " + std::to_string(define->position) + " charset form " +
+              std::to_string(define->form) + " id " + std::to_string(define->characterSetId));
+      return oci::kSuccess;
+    }
+    if ((type == oci::kDescriptorLob || type == oci::kDescriptorFile) &&
+        attribute == oci::kAttrLobEmpty) {
+      static_cast<Locator*>(h)->data.clear();
+      return oci::kSuccess;
+    }
+    setError(error, 24315, "ORA-24315: illegal attribute type");
+    return oci::kError;
+  }
+
+  int32_t OCIParamGet(const void* handle, uint32_t type, void* error, void** parameter,
+                      uint32_t position) override {
+    logLine("OCIParamGet " + std::to_string(position));
+    const auto* statement = static_cast<const Statement*>(handle);
+    if (statement == nullptr || type != oci::kHandleStatement) return oci::kInvalidHandle;
+    if (position < 1 || position > statement->parameters.size()) {
+      setError(error, 24334, "ORA-24334: no descriptor for this position");
+      return oci::kError;
+    }
+    *parameter = statement->parameters[position - 1].get();
+    return oci::kSuccess;
+  }
+
+  int32_t OCITransCommit(void* service, void* error, uint32_t) override {
+    return transaction(service, error, "commit");
+  }
+
+  int32_t OCITransRollback(void* service, void* error, uint32_t) override {
+    return transaction(service, error, "rollback");
+  }
+
+  int32_t OCIStmtPrepare(void* statement, void*, const char* text, uint32_t length, uint32_t,
+                         uint32_t) override {
+    auto* s = static_cast<Statement*>(statement);
+    if (s == nullptr) return oci::kInvalidHandle;
+    s->text.assign(text, length);
+    logLine("OCIStmtPrepare " + s->text);
+    return oci::kSuccess;
+  }
+
+  int32_t OCIStmtExecute(void* service, void* statement, void* error, uint32_t iterations,
+                         uint32_t, const void*, void*, uint32_t mode) override {
+    auto* svc = static_cast<Service*>(service);
+    auto* s = static_cast<Statement*>(statement);
+    logLine("OCIStmtExecute " + std::to_string(iterations) + " " + std::to_string(mode) + " " +
+            (s == nullptr ? std::string() : s->text));
+    if (svc == nullptr || s == nullptr || svc->session == nullptr) return oci::kInvalidHandle;
+    Session* session = svc->session;
+    s->service = svc;
+    if (s->text.compare(0, 18, "alter session set ") == 0) {
+      const size_t quote = s->text.find('\'');
+      const std::string format =
+          quote == std::string::npos ? "" : s->text.substr(quote + 1, s->text.size() - quote - 2);
+      if (s->text.find("NLS_TIMESTAMP_TZ_FORMAT") != std::string::npos) {
+        session->timestampTzFormat = format;
+      } else if (s->text.find("NLS_TIMESTAMP_FORMAT") != std::string::npos) {
+        session->timestampFormat = format;
+      }
+      return oci::kSuccess;
+    }
+    findFailure(*s);
+    if (s->failRow == 0) {
+      setError(error, s->failCode, s->failText);
+      return oci::kError;
+    }
+    const std::string text = rewrite(s->text);
+    if (s->result != nullptr) PQclear(s->result);
+    s->result = nullptr;
+    s->row = 0;
+    s->fetched = 0;
+    if (mode == oci::kExecuteDescribeOnly) {
+      PGresult* prepared = PQprepare(session->connection, "", text.c_str(), 0, nullptr);
+      if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+        setError(error, 942, "ORA-00942: " + trim(PQresultErrorMessage(prepared)));
+        PQclear(prepared);
+        return oci::kError;
+      }
+      PQclear(prepared);
+      PGresult* described = PQdescribePrepared(session->connection, "");
+      s->parameters.clear();
+      for (int i = 0; i < PQnfields(described); ++i) {
+        auto parameter = std::make_unique<Parameter>();
+        parameter->column = describeColumn(described, i);
+        s->parameters.push_back(std::move(parameter));
+      }
+      PQclear(described);
+      return oci::kSuccess;
+    }
+    PGresult* result = PQexec(session->connection, text.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+      setError(error, 942, "ORA-00942: " + trim(PQresultErrorMessage(result)));
+      PQclear(result);
+      return oci::kError;
+    }
+    s->result = result;
+    if (status == PGRES_TUPLES_OK && s->parameters.empty()) {
+      for (int i = 0; i < PQnfields(result); ++i) {
+        auto parameter = std::make_unique<Parameter>();
+        parameter->column = describeColumn(result, i);
+        s->parameters.push_back(std::move(parameter));
+      }
+    }
+    if (status == PGRES_COMMAND_OK && iterations > 0) s->fetched = iterations;
+    return oci::kSuccess;
+  }
+
+  int32_t OCIDefineByPos(void* statement, void** define, void* error, uint32_t position,
+                         void* value, int32_t size, uint16_t dataType, void* indicator,
+                         uint16_t*, uint16_t*, uint32_t) override {
+    logLine("OCIDefineByPos " + std::to_string(position) + " " + std::to_string(size) + " " +
+            std::to_string(dataType));
+    auto* s = static_cast<Statement*>(statement);
+    if (s == nullptr) return oci::kInvalidHandle;
+    if (position < 1) {
+      setError(error, 1007, "ORA-01007: variable not in select list");
+      return oci::kError;
+    }
+    if (s->defines.size() < position) s->defines.resize(position);
+    s->defines[position - 1] = std::make_unique<Define>();
+    Define& d = *s->defines[position - 1];
+    d.position = position;
+    d.value = static_cast<unsigned char*>(value);
+    d.size = size;
+    d.dataType = dataType;
+    d.indicator = static_cast<unsigned char*>(indicator);
+    *define = &d;
+    return oci::kSuccess;
+  }
+
+  int32_t OCIDefineArrayOfStruct(void* define, void*, uint32_t valueSkip, uint32_t indicatorSkip,
+                                 uint32_t, uint32_t) override {
+    logLine("OCIDefineArrayOfStruct " + std::to_string(valueSkip) + " " +
+            std::to_string(indicatorSkip));
+    auto* d = static_cast<Define*>(define);
+    if (d == nullptr) return oci::kInvalidHandle;
+    d->valueSkip = valueSkip;
+    d->indicatorSkip = indicatorSkip;
+    return oci::kSuccess;
+  }
+
+  int32_t OCIStmtFetch(void* statement, void* error, uint32_t rows, uint16_t, uint32_t) override {
+    auto* s = static_cast<Statement*>(statement);
+    if (s == nullptr) return oci::kInvalidHandle;
+    logLine("OCIStmtFetch " + std::to_string(rows) + " " + s->text);
+    if (s->result == nullptr) {
+      setError(error, 1002, "ORA-01002: fetch out of sequence");
+      return oci::kError;
+    }
+    const int total = PQntuples(s->result);
+    bool truncated = false;
+    uint32_t done = 0;
+    Session* session = s->service->session;
+    while (done < rows && s->row < total) {
+      if (s->failRow > 0 && s->row + 1 == s->failRow) {
+        setError(error, s->failCode, s->failText);
+        return oci::kError;
+      }
+      for (size_t c = 0; c < s->defines.size(); ++c) {
+        Define* d = s->defines[c].get();
+        if (d == nullptr || c >= s->parameters.size()) continue;
+        Define row = *d;
+        row.indicator = d->indicator == nullptr ? nullptr : d->indicator + done * d->indicatorSkip;
+        unsigned char* slot = d->value + done * d->valueSkip;
+        const int field = static_cast<int>(c);
+        if (!writeValue(row, s->parameters[c]->column, PQgetvalue(s->result, s->row, field),
+                        PQgetisnull(s->result, s->row, field) != 0, slot, session)) {
+          truncated = true;
+        }
+      }
+      ++s->row;
+      ++done;
+      ++s->fetched;
+    }
+    if (truncated) {
+      setError(error, 1406, "ORA-01406: fetched column value was truncated");
+      return oci::kError;
+    }
+    return done < rows ? oci::kNoData : oci::kSuccess;
+  }
+
+  int32_t OCIBindByPos(void* statement, void** bind, void* error, uint32_t position, void*,
+                       int32_t, uint16_t dataType, void*, uint16_t*, uint16_t*, uint32_t,
+                       uint32_t*, uint32_t) override {
+    logLine("OCIBindByPos " + std::to_string(position) + " " + std::to_string(dataType));
+    return unsupported(error, "binds");
+  }
+  int32_t OCIBindDynamic(void*, void* error, void*, void*, void*, void*) override {
+    return unsupported(error, "dynamic binds");
+  }
+  int32_t OCIBindArrayOfStruct(void*, void* error, uint32_t, uint32_t, uint32_t,
+                               uint32_t) override {
+    return unsupported(error, "bind arrays");
+  }
+  int32_t OCIDescribeAny(void*, void* error, void*, uint32_t, uint8_t, uint8_t, uint8_t,
+                         void*) override {
+    return unsupported(error, "describing objects");
+  }
+  int32_t OCIDirPathPrepare(void*, void*, void* error) override {
+    return unsupported(error, "the direct path");
+  }
+  int32_t OCIDirPathAbort(void*, void* error) override { return unsupported(error, "the direct path"); }
+  int32_t OCIDirPathColArrayReset(void*, void* error) override {
+    return unsupported(error, "the direct path");
+  }
+  int32_t OCIDirPathColArrayToStream(void*, void*, void*, void* error, uint32_t,
+                                     uint32_t) override {
+    return unsupported(error, "the direct path");
+  }
+  int32_t OCIDirPathColArrayRowGet(void*, void* error, uint32_t, uint8_t***, uint32_t**,
+                                   uint8_t**) override {
+    return unsupported(error, "the direct path");
+  }
+  int32_t OCIDirPathStreamReset(void*, void* error) override {
+    return unsupported(error, "the direct path");
+  }
+  int32_t OCIDirPathLoadStream(void*, void*, void* error) override {
+    return unsupported(error, "the direct path");
+  }
+  int32_t OCIDirPathFinish(void*, void* error) override { return unsupported(error, "the direct path"); }
+  int32_t OCIDirPathDataSave(void*, void* error, uint32_t) override {
+    return unsupported(error, "the direct path");
+  }
+
+  int32_t OCIDescriptorFree(void* descriptor, uint32_t type) override {
+    logLine("OCIDescriptorFree " + std::to_string(type));
+    auto* h = static_cast<Handle*>(descriptor);
+    if (h == nullptr || h->type != type) return oci::kInvalidHandle;
+    delete h;
+    return oci::kSuccess;
+  }
+
+  int32_t OCIDescriptorAlloc(const void* environment, void** descriptor, uint32_t type, size_t,
+                             void**) override {
+    logLine("OCIDescriptorAlloc " + std::to_string(type));
+    if (environment == nullptr) return oci::kInvalidHandle;
+    if (type != oci::kDescriptorLob && type != oci::kDescriptorFile) return oci::kError;
+    *descriptor = new Locator(type);
+    return oci::kSuccess;
+  }
+
+  int32_t OCINlsGetInfo(void*, void*, char* buffer, uint32_t size, uint16_t item) override {
+    logLine("OCINlsGetInfo " + std::to_string(item));
+    std::snprintf(buffer, size, "%s", "AL32UTF8");
+    return oci::kSuccess;
+  }
+
+  int32_t environmentOperation1(void*, void* error, void*, void*) override {
+    return unsupported(error, "this operation");
+  }
+  int32_t environmentOperation2(void*, void* error, void*, void*) override {
+    return unsupported(error, "this operation");
+  }
+
+  int32_t OCILobClose(void*, void* error, void* locator) override {
+    logLine("OCILobClose");
+    auto* l = static_cast<Locator*>(locator);
+    if (l == nullptr) return oci::kInvalidHandle;
+    if (!l->open) {
+      setError(error, 22289, "ORA-22289: cannot perform operation on an unopened file or LOB");
+      return oci::kError;
+    }
+    l->open = false;
+    return oci::kSuccess;
+  }
+
+  int32_t OCILobGetChunkSize(void*, void*, void* locator, uint32_t* chunkSize) override {
+    logLine("OCILobGetChunkSize");
+    if (locator == nullptr) return oci::kInvalidHandle;
+    *chunkSize = 8192;
+    return oci::kSuccess;
+  }
+
+  int32_t serviceOperation1(void*, void* error, void*, void*) override {
+    return unsupported(error, "this operation");
+  }
+  int32_t serviceOperation2(void*, void* error, void*, void*) override {
+    return unsupported(error, "this operation");
+  }
+
+  int32_t OCILobOpen(void*, void* error, void* locator, uint8_t mode) override {
+    logLine("OCILobOpen " + std::to_string(mode));
+    auto* l = static_cast<Locator*>(locator);
+    if (l == nullptr) return oci::kInvalidHandle;
+    if (l->open) {
+      setError(error, 22293, "ORA-22293: LOB already opened in the same transaction");
+      return oci::kError;
+    }
+    l->open = true;
+    return oci::kSuccess;
+  }
+
+  int32_t OCILobRead(void*, void* error, void* locator, uint32_t* amount, uint32_t offset,
+                     void* buffer, uint32_t length, void*, void*, uint16_t, uint8_t) override {
+    auto* l = static_cast<Locator*>(locator);
+    if (l == nullptr) return oci::kInvalidHandle;
+    if (offset < 1 || offset > l->data.size() + 1) {
+      setError(error, 1403, "ORA-01403: no data found");
+      return oci::kError;
+    }
+    const size_t start = offset - 1;
+    const size_t n = std::min<size_t>(length, l->data.size() - start);
+    std::memcpy(buffer, l->data.data() + start, n);
+    *amount = static_cast<uint32_t>(n);
+    const int32_t status = start + n < l->data.size() ? oci::kNeedData : oci::kSuccess;
+    logLine("OCILobRead " + std::to_string(offset) + " " + std::to_string(n) + " " +
+            std::to_string(status));
+    return status;
+  }
+
+  int32_t OCILobWrite(void*, void*, void* locator, uint32_t* amount, uint32_t offset,
+                      void* buffer, uint32_t length, uint16_t, uint8_t) override {
+    auto* l = static_cast<Locator*>(locator);
+    if (l == nullptr) return oci::kInvalidHandle;
+    const size_t start = offset == 0 ? 0 : offset - 1;
+    if (l->data.size() < start + length) l->data.resize(start + length);
+    std::memcpy(&l->data[start], buffer, length);
+    *amount = length;
+    logLine("OCILobWrite " + std::to_string(offset) + " " + std::to_string(length));
+    return oci::kSuccess;
+  }
+
+  int32_t OCILobFileSetName(void*, void* error, void**, const char*, uint16_t, const char*,
+                            uint16_t) override {
+    return unsupported(error, "file names of BFILE values");
+  }
+
+ private:
+  int32_t transaction(void* service, void* error, const char* command) {
+    logLine(std::string("OCITrans ") + command);
+    auto* svc = static_cast<Service*>(service);
+    if (svc == nullptr || svc->session == nullptr) return oci::kInvalidHandle;
+    PGresult* result = PQexec(svc->session->connection, command);
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (!ok) setError(error, 3114, "ORA-03114: " + trim(PQresultErrorMessage(result)));
+    PQclear(result);
+    return ok ? oci::kSuccess : oci::kError;
+  }
+
+  static int32_t unsupported(void* error, const std::string& what) {
+    setError(error, 3001, "ORA-03001: unimplemented feature (" + what + " in the stand-in)");
+    return oci::kError;
+  }
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) OciServiceWrapper* getOciServiceWrapperObject() {
+  logLine("getOciServiceWrapperObject");
+  return new StandInWrapper();
+}
+
+extern "C" __attribute__((visibility("default"))) void deleteOciServiceWrapperObject(
+    OciServiceWrapper* wrapper) {
+  logLine("deleteOciServiceWrapperObject");
+  delete wrapper;
+}
