@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
       layout.createExtractionProgram(extractor.isRootElement()));
   auto* values = new NewFieldValue[3]();
   auto* converters = new ValueFormatConverter*[3]();
-  auto* spill = new OutputBuffer{new unsigned char[65543], 65543, 0};
+  auto* spill = new ExtractOutputBuffer{new unsigned char[65543], 65543, 0};
   extractor.setUp(program.get(),
                   new ExtractRecordBuffer(3, 0, {false, false, false}, set, values, converters,
                                           spill),
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> area(1 << 20);
   uint64_t records = 0;
   for (;;) {
-    OutputBuffer buffer{area.data(), area.size(), 0};
+    ExtractOutputBuffer buffer{area.data(), area.size(), 0};
     const int before = notifier.count;
     const uint64_t used = extractor.extractRecords(&buffer, &notifier);
     writeFixed(area.data(), used, out, &records);

@@ -39,6 +39,27 @@ void DatabaseLOBObject::getTransferBuffer(void*& address, std::uint32_t& size) {
   size = transferBufferSize_;
 }
 
+bool DatabaseLOBObject::pumpFrom(LOBObject* other, std::uint64_t* written) {
+  void* buffer = nullptr;
+  std::uint32_t size = 0;
+  getTransferBuffer(buffer, size);
+  *written = 0;
+  for (;;) {
+    std::uint32_t n = 0;
+    if (!other->read(buffer, size, n)) {
+      std::string text;
+      int code = 0;
+      other->getLastError(text, code);
+      setLastError(text.c_str(), code);
+      return false;
+    }
+    if (n == 0) return true;
+    std::uint32_t m = 0;
+    if (!write(buffer, n, m)) return false;
+    *written += m;
+  }
+}
+
 void DatabaseLOBObject::setEncoding(EncodingEnum encoding) { reportInternalError(kSource, 240); }
 
 bool DatabaseLOBObject::hasExplicitEncoding() const { reportInternalError(kSource, 209); }

@@ -48,6 +48,10 @@ class DatabaseLOBObject : public LOBObject {
  protected:
   // Used by the DBMS classes' open and close.
   void setOpen(bool open) { open_ = open; }
+  // Moves the other (open for reading) object's value into this one (open for writing) through
+  // the transfer buffer, to the other's end: false at the first failure, a read's failure taken
+  // over as this object's. *written counts the bytes written.
+  bool pumpFrom(LOBObject* other, std::uint64_t* written);
 
  private:
   bool open_ = false;

@@ -26,7 +26,7 @@ ExtractRecordBuffer::ExtractRecordBuffer(uint32_t fieldCount, uint32_t indicator
                                          const std::vector<bool>& hasIndicator,
                                          SetOfValuesRecordDescriptor* recordTarget,
                                          NewFieldValue* values, ValueFormatConverter** converters,
-                                         OutputBuffer* spillBuffer)
+                                         ExtractOutputBuffer* spillBuffer)
     : totalSlots(fieldCount + indicatorCount),
       storage(new unsigned char[kStoreSize]),
       slotOffsets(new uint32_t[totalSlots + 1]()),
@@ -144,7 +144,7 @@ void ExtractRecordBuffer::resetToField(uint32_t f) {
   if (firstCutSlot >= slotCount) firstCutSlot = kNoCut;
 }
 
-uint32_t ExtractRecordBuffer::emitRecord(OutputBuffer* out) {
+uint32_t ExtractRecordBuffer::emitRecord(ExtractOutputBuffer* out) {
   if (!spilling) {
     if (slotCount == 0) return 0;
     RecordOutputArea area{out->data, out->capacity, out->used};
@@ -167,7 +167,7 @@ uint32_t ExtractRecordBuffer::emitRecord(OutputBuffer* out) {
   return deliverSpill(out);
 }
 
-uint32_t ExtractRecordBuffer::deliverSpill(OutputBuffer* out) {
+uint32_t ExtractRecordBuffer::deliverSpill(ExtractOutputBuffer* out) {
   const uint64_t left = spillBuffer->used - spillReadPosition;
   const uint64_t room = out->capacity - out->used;
   const uint64_t n = std::min(left, room);

@@ -19,7 +19,7 @@ class SetOfValuesRecordDescriptor;
 class ValueFormatConverter;
 
 // The caller's output area of an extraction call: records are appended at `used`.
-struct OutputBuffer {
+struct ExtractOutputBuffer {
   unsigned char* data;
   uint64_t capacity;
   uint64_t used;
@@ -38,7 +38,7 @@ class ExtractRecordBuffer {
   ExtractRecordBuffer(uint32_t fieldCount, uint32_t indicatorCount,
                       const std::vector<bool>& hasIndicator,
                       SetOfValuesRecordDescriptor* recordTarget, NewFieldValue* values,
-                      ValueFormatConverter** converters, OutputBuffer* spillBuffer);
+                      ValueFormatConverter** converters, ExtractOutputBuffer* spillBuffer);
   virtual ~ExtractRecordBuffer();
   ExtractRecordBuffer(const ExtractRecordBuffer&) = delete;
   ExtractRecordBuffer& operator=(const ExtractRecordBuffer&) = delete;
@@ -52,7 +52,7 @@ class ExtractRecordBuffer {
   // Forgets the fields from f on (nothing when f is not below the next field's index).
   void resetToField(uint32_t f);
   // Composes the record into out (or delivers the next piece of a spilled one); the bits above.
-  uint32_t emitRecord(OutputBuffer* out);
+  uint32_t emitRecord(ExtractOutputBuffer* out);
 
   uint32_t getTotalSlots() const { return totalSlots; }
   uint32_t getSlotCount() const { return slotCount; }
@@ -63,7 +63,7 @@ class ExtractRecordBuffer {
  private:
   void appendSlot(const unsigned char* bytes, uint32_t length);
   void appendIndicator(unsigned char present);
-  uint32_t deliverSpill(OutputBuffer* out);
+  uint32_t deliverSpill(ExtractOutputBuffer* out);
 
   uint32_t totalSlots;
   int32_t capacity = kStoreSize;
@@ -78,7 +78,7 @@ class ExtractRecordBuffer {
   ValueFormatConverter** converters;       // owned with the converters
   uint32_t* scratch;                       // owned; per-slot statuses of the composition
   unsigned char* spillData;                // owned, the data of spillBuffer
-  OutputBuffer* spillBuffer;               // owned
+  ExtractOutputBuffer* spillBuffer;               // owned
   uint64_t spillReadPosition = 0;
   bool spilling = false;
   uint32_t spillResult = 0;

@@ -148,13 +148,13 @@ class Extractor {
              const char* documentName, int32_t length, int32_t metadataKind);
   // Runs the program until out is full, the input ends or a terminating message was reported;
   // answers out's used count.
-  uint64_t extractRecords(OutputBuffer* out, ExceptionNotifier* notifier);
+  uint64_t extractRecords(ExtractOutputBuffer* out, ExceptionNotifier* notifier);
   // Records completely delivered so far.
   uint32_t getRecordsReleased() const { return recordsReleased; }
 
  private:
   // The interpreter's steps (ExtractorInterpreter.cpp).
-  void run(OutputBuffer* out, ExceptionNotifier* notifier);
+  void run(ExtractOutputBuffer* out, ExceptionNotifier* notifier);
   void report(ExceptionNotifier* notifier, int number, int severity,
               const std::vector<std::string>& inserts);
   std::string localName(const char* utf8) const;

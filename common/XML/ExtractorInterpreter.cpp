@@ -112,7 +112,7 @@ void Extractor::setCurrentName() {
   currentName.assign(name != nullptr ? name : "");
 }
 
-uint64_t Extractor::extractRecords(OutputBuffer* out, ExceptionNotifier* notifier) {
+uint64_t Extractor::extractRecords(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
   // A source whose reader could not be made has no records.
   if (reader == nullptr || program.empty()) return out->used;
   nodeType = wrapper->getNodeType(reader);
@@ -190,7 +190,7 @@ bool Extractor::pushNilContent(ExceptionNotifier* notifier, const ExtractInstruc
   return false;
 }
 
-void Extractor::run(OutputBuffer* out, ExceptionNotifier* notifier) {
+void Extractor::run(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
   while (running) {
     const ExtractInstruction& instruction = *program[pc];
     ++pc;

@@ -144,7 +144,7 @@ void XMLDocumentImp::prepareExtraction(SetOfValuesRecordDescriptor* recordTarget
   auto* converters = new ValueFormatConverter*[n + c];
   std::copy(readers.begin(), readers.end(), converters);
   const uint64_t spillSize = 2 * static_cast<uint64_t>(n + c) + 65537;
-  auto* spill = new OutputBuffer{new unsigned char[spillSize], spillSize, 0};
+  auto* spill = new ExtractOutputBuffer{new unsigned char[spillSize], spillSize, 0};
   auto* buffer =
       new ExtractRecordBuffer(n, c, hasIndicator, recordTarget, values, converters, spill);
   extractor->setUp(program, buffer, name_.data(), static_cast<int32_t>(name_.size()),
@@ -163,7 +163,7 @@ std::vector<XMLDocumentLayout*> XMLDocumentImp::getLayouts(ExceptionNotifier* re
   return layouts;
 }
 
-int XMLDocumentImp::extractRecord(OutputBuffer* request, ExceptionNotifier* reporter) {
+int XMLDocumentImp::extractRecord(ExtractOutputBuffer* request, ExceptionNotifier* reporter) {
   return static_cast<int>(requireExtractor()->extractRecords(request, reporter));
 }
 

@@ -20,7 +20,7 @@
 class ExceptionNotifier;
 class Extractor;
 class SetOfValuesRecordDescriptor;
-struct OutputBuffer;
+struct ExtractOutputBuffer;
 class RecordDescriptor;
 class XMLAPIWrapper;
 class XMLDocumentLayout;
@@ -46,7 +46,7 @@ class XMLDocument {
   virtual std::vector<XMLDocumentLayout*> getLayouts(ExceptionNotifier* reporter) = 0;
   // Appends records at the request's used mark until it is full or the input ends; answers
   // the used count (0: nothing, the end of the file).
-  virtual int extractRecord(OutputBuffer* request, ExceptionNotifier* reporter) = 0;
+  virtual int extractRecord(ExtractOutputBuffer* request, ExceptionNotifier* reporter) = 0;
   virtual void openForWriting(XMLDocumentLayout* layout, RecordDescriptor* descriptor,
                               const std::string& metadataLocation, WriteCallback callback) = 0;
   virtual void setLayout(XMLDocumentLayout* layout) = 0;
@@ -84,7 +84,7 @@ class XMLDocumentImp : public XMLDocument {
   bool hasExternalMetadata() override;
   void writeMetadata(void* outputContext, WriteCallback callback) override;
   std::vector<XMLDocumentLayout*> getLayouts(ExceptionNotifier* reporter) override;
-  int extractRecord(OutputBuffer* request, ExceptionNotifier* reporter) override;
+  int extractRecord(ExtractOutputBuffer* request, ExceptionNotifier* reporter) override;
   void openForWriting(XMLDocumentLayout* layout, RecordDescriptor* descriptor,
                       const std::string& metadataLocation, WriteCallback callback) override;
   void setLayout(XMLDocumentLayout* layout) override;

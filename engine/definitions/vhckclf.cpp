@@ -14,8 +14,6 @@
 #include "engine/definitions/vhvalchk.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/conversions/vhopcls.h"
-#include "engine/definitions/vhfldtyp.h"
-#include "engine/language/vhdte.h"
 
 namespace {
 
@@ -23,14 +21,6 @@ constexpr int kMsgPrecisionNotEdited = 560;  // PRECIV
 constexpr int kMsgPrecisionLength = 559;     // ENLIV
 constexpr int kMsgPrecisionTooLarge = 562;   // LPREC
 constexpr int32_t kLongestEditedNumeric = 65535;
-
-// What the conversion permission reads of a type's settings: a datetime's mask elements (its
-// settings are a date-format node), the settings themselves for any other type.
-const void* permissionAttributes(int32_t type, const void* settings) {
-  if (type != 15 || settings == nullptr) return settings;
-  const auto* node = static_cast<const DateFormatNode*>(settings);
-  return node->mask != nullptr ? node->mask->elements : nullptr;
-}
 
 // Checks the value for the type the field requires of it.
 void checkValueFor(FieldDefinition* field, FieldResolutionContext* context,
@@ -41,10 +31,9 @@ void checkValueFor(FieldDefinition* field, FieldResolutionContext* context,
   if (r->valid != 1) return;
   if (check.requiredType != 12) {
     int message = 0;
-    if (vhconvdf(static_cast<int32_t>(r->dataType),
-                 permissionAttributes(static_cast<int32_t>(r->dataType), r->format), r->length,
-                 check.requiredType, permissionAttributes(check.requiredType, check.requiredFormat),
-                 check.requiredLength, &message) == 0) {
+    // A datetime's settings are its date-format node, which the permission reads itself.
+    if (vhconvdf(static_cast<int32_t>(r->dataType), r->format, r->length, check.requiredType,
+                 check.requiredFormat, check.requiredLength, &message) == 0) {
       vhck_report(message, 32, &field->nameLocation);
       r->valid = 0;
       return;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/CountedTextString.h"
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
 #include "engine/api/vherrframe.h"
@@ -35,12 +36,6 @@ constexpr int32_t kLoadNone = 0;
 constexpr int32_t kLoadOrdinary = 1;
 constexpr int32_t kLoadFast = 2;
 
-std::string copyOf(const CountedText& text) {
-  return text.data != nullptr && text.length > 0
-             ? std::string(text.data, static_cast<size_t>(text.length))
-             : std::string();
-}
-
 HalvornEngineDatabaseConnection* connectionOf(const ConnectionSpec& spec) {
   return static_cast<HalvornEngineDatabaseConnection*>(spec.connection);
 }
@@ -53,7 +48,7 @@ void dbmsMessage(int number, const ConnectionSpec& connection) {
 
 std::vector<std::string> namesOf(const ColumnName* column) {
   std::vector<std::string> names;
-  for (; column != nullptr; column = column->nextColumn) names.push_back(copyOf(column->name));
+  for (; column != nullptr; column = column->nextColumn) names.push_back(countedtext_to_string(column->name));
   return names;
 }
 
@@ -157,7 +152,7 @@ bool TDatabaseTableAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forTarg
     vhck_report(kMsgEmptyTableName, 32, &table->tableNameLocation);
     return false;
   }
-  tableName_ = copyOf(table->tableName);
+  tableName_ = countedtext_to_string(table->tableName);
   switch (table->writeMode) {
     case 1: {  // read: straight from the table's blocks unless VARNHOLT_DBINPUT is 0
       disposition_ = 0;
@@ -223,6 +218,6 @@ bool TDatabaseSQLAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forTarget
     vhck_report(kMsgEmptySql, 32, &sql->textLocation);
     return false;
   }
-  sqlText_ = copyOf(sql->text);
+  sqlText_ = countedtext_to_string(sql->text);
   return TDatabaseAccessParams::setUp(spec, forTarget);
 }

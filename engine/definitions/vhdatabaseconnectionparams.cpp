@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/Generic/Utilities/PasswordScrambling.h"
+#include "common/Generic/Utilities/CountedTextString.h"
 #include "common/MessageFormatting/MessageRecord.h"
 #include "engine/api/TExceptionReporter.h"
 #include "engine/api/vherrframe.h"
@@ -34,12 +35,6 @@ constexpr DbmsRow kDbms[] = {{"DB2", 0}, {"ORACLE", 1}, {"SYBASE", 2},
 const DbmsRow& rowOf(int32_t dbmsKind) {
   if (dbmsKind < 1 || dbmsKind > 6) vhinterr("vhdatabaseconnectionparams", 1);
   return kDbms[dbmsKind - 1];
-}
-
-std::string copyOf(const CountedText& text) {
-  return text.data != nullptr && text.length > 0
-             ? std::string(text.data, static_cast<size_t>(text.length))
-             : std::string();
 }
 
 // The password as the connection adapter takes it: a password written with ENCRYPTEDPASSWORD is
@@ -84,13 +79,13 @@ std::string TDatabaseConnectionParams::getConnectionName() const {
 }
 
 bool TDatabaseConnectionParams::setUp(ConnectionSpec& spec) {
-  dataSource_ = copyOf(spec.connectionName);
-  alias_ = copyOf(spec.alias);
+  dataSource_ = countedtext_to_string(spec.connectionName);
+  alias_ = countedtext_to_string(spec.alias);
   if (spec.authenticationMethod < 0 || spec.authenticationMethod > 3) {
     vhinterr("vhdatabaseconnectionparams", 2);
   }
   authenticationKind_ = spec.authenticationMethod;
-  userName_ = spec.credentials != nullptr ? copyOf(spec.credentials->userName) : std::string();
+  userName_ = spec.credentials != nullptr ? countedtext_to_string(spec.credentials->userName) : std::string();
   password_ = scrambledPassword(spec.credentials);
   // An ODBC data source may be driven as DB2, for this task and everything that uses the
   // connection.

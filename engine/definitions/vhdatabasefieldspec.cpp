@@ -6,6 +6,7 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/NotBuilt.h"
+#include "common/Generic/Utilities/CountedTextString.h"
 #include "common/HalvornEngine/HalvornEngineDatabaseDescriptions.h"
 #include "common/StageController/ColumnValueId.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
@@ -117,12 +118,6 @@ void report3(int number, int severity, const TextPosition* at, const std::string
            static_cast<int>(second.size()), kInsertText, third,
            static_cast<int>(std::strlen(third)));
   }
-}
-
-std::string textOf(const CountedText& text) {
-  return text.data != nullptr && text.length > 0
-             ? std::string(text.data, static_cast<size_t>(text.length))
-             : std::string();
 }
 
 }  // namespace
@@ -258,7 +253,7 @@ bool TDatabaseFieldSpec::fillFromColumn(const HalvornEngineDatabaseColumnDescrip
 
 bool TDatabaseFieldSpec::applyExtraction(ColumnExtraction* extraction) {
   extraction_ = extraction;
-  alias_ = textOf(extraction->alias);
+  alias_ = countedtext_to_string(extraction->alias);
   if (extraction->nullability == 1) addNullIndicator();
   if (extraction->nullability == 2) removeNullIndicator();
   FieldDefinition* field = extraction->extractedField;
@@ -405,7 +400,7 @@ bool TDatabaseFieldSpec::fillFromTargetField(LayoutItem* item, FieldResolutionCo
   FieldDefinition* field = fieldresolution_resolve_field(node->target, node->referenceKind == 1,
                                                          context, &node->nameLocation);
   if (field == nullptr) return false;
-  std::string name = field->name.length > 0 ? textOf(field->name) : std::string();
+  std::string name = field->name.length > 0 ? countedtext_to_string(field->name) : std::string();
   if (name.empty() && item->itemNameLength > 0) {
     name.assign(item->itemName, static_cast<size_t>(item->itemNameLength));
   }

@@ -1,6 +1,7 @@
 // Specifications of database sources; see vhdatabaseinputspec.h.
 #include "engine/definitions/vhdatabaseinputspec.h"
 
+#include "common/Generic/Utilities/CountedTextString.h"
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
 #include "common/MessageFormatting/MessageRecord.h"
 #include "common/MessageFormatting/StatusMessage.h"
@@ -20,12 +21,6 @@ constexpr int32_t kAccessTable = 1;
 constexpr int32_t kAccessSql = 2;
 constexpr int32_t kDispositionRead = 1;
 
-std::string textOf(const CountedText& text) {
-  return text.data != nullptr && text.length > 0
-             ? std::string(text.data, static_cast<size_t>(text.length))
-             : std::string();
-}
-
 }  // namespace
 
 TDatabaseInputSpec::~TDatabaseInputSpec() { releaseInput(); }
@@ -34,9 +29,9 @@ void TDatabaseInputSpec::releaseInput() { input_.reset(); }
 
 bool TDatabaseInputSpec::build(DatabaseInputItem& item, const TextPosition* at) {
   DatabaseSourceSpec* spec = item.source;
-  name_ = textOf(item.alias);
+  name_ = countedtext_to_string(item.alias);
   if (name_.empty() && spec->sourceKind == kAccessTable) {
-    name_ = textOf(static_cast<const TableSpec*>(spec->detail)->tableName);
+    name_ = countedtext_to_string(static_cast<const TableSpec*>(spec->detail)->tableName);
   }
   if (name_.empty()) {
     vhck_report(kMsgSqlWithoutAlias, 32, at);

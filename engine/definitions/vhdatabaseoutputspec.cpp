@@ -3,6 +3,7 @@
 
 #include "common/FieldHandling/RecordDescriptorImp.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+#include "common/Generic/Utilities/CountedTextString.h"
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
 #include "common/MessageFormatting/MessageRecord.h"
 #include "common/StageController/HalvornUserRecordId.h"
@@ -25,12 +26,6 @@ constexpr int32_t kDbmsTeradata = 8;
 constexpr int32_t kKindOdbc = 5;
 constexpr int32_t kRecordsWithLocaleText = 7;
 constexpr int32_t kRecordsAsWritten = 8;
-
-std::string textOf(const CountedText& text) {
-  return text.data != nullptr && text.length > 0
-             ? std::string(text.data, static_cast<size_t>(text.length))
-             : std::string();
-}
 
 MessageRecord* cannotOutput(const std::string& name) {
   return vhmsg_new_record(kMsgCannotOutput, 32, 1, kInsertText, name.data(),
@@ -59,10 +54,10 @@ bool TDatabaseOutputSpec::build(DatabaseTargetItem& item, LayoutItem* firstItem,
   if (spec->sourceKind == kAccessTable) {
     auto* table = static_cast<TableSpec*>(spec->detail);
     if (table->writeMode == 0) table->writeMode = kWriteInsert;
-    name_ = textOf(table->tableName);
+    name_ = countedtext_to_string(table->tableName);
     access = std::make_unique<TDatabaseTableAccessParams>();
   } else {
-    name_ = textOf(static_cast<const SqlText*>(spec->detail)->text);
+    name_ = countedtext_to_string(static_cast<const SqlText*>(spec->detail)->text);
     access = std::make_unique<TDatabaseSQLAccessParams>();
   }
   access->setName(name_);

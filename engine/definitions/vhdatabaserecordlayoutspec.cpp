@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "common/Generic/Utilities/NotBuilt.h"
+#include "common/Generic/Utilities/CountedTextString.h"
 #include "common/HalvornEngine/HalvornEngineDatabaseDescriptions.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "engine/api/vhmem.h"
@@ -22,12 +23,6 @@ constexpr int kMsgTwoExtractions = 2102;           // COLEXDUP
 constexpr int kMsgColumnNotFound = 2104;           // COLNTFND
 constexpr int32_t kRecordLengthCap = 65535;
 constexpr int32_t kFieldSymbol = 0;
-
-std::string textOf(const CountedText& text) {
-  return text.data != nullptr && text.length > 0
-             ? std::string(text.data, static_cast<size_t>(text.length))
-             : std::string();
-}
 
 bool sameName(const std::string& a, const CountedText& b) {
   return b.data != nullptr && static_cast<int64_t>(a.size()) == b.length &&
@@ -75,11 +70,11 @@ bool TDatabaseRecordLayoutSpec::addSourceFields(
 
 bool TDatabaseRecordLayoutSpec::applyColumnExtractions(const ColumnExtractionTable& list) {
   bool result = true;
-  const std::string table = textOf(list.tableName);
+  const std::string table = countedtext_to_string(list.tableName);
   for (ColumnExtraction* extraction = list.firstColumn; extraction != nullptr;
        extraction = extraction->nextColumnExtraction) {
     const std::string name =
-        extraction->alias.length > 0 ? textOf(extraction->alias) : textOf(extraction->name);
+        extraction->alias.length > 0 ? countedtext_to_string(extraction->alias) : countedtext_to_string(extraction->name);
     bool matched = false;
     for (const auto& field : fields_) {
       if (!sameName(field->getName(), extraction->name)) continue;

@@ -7,6 +7,7 @@
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
+#include "common/Generic/Utilities/CountedTextString.h"
 #include "common/RemoteFileAccess/RemoteConnectionFactories.h"
 #include "common/RemoteFileAccess/RemoteServerConnectionInterface.h"
 #include "engine/api/TExceptionReporter.h"
@@ -33,12 +34,6 @@ CountedText duplicate(const CountedText& text) {
   std::memcpy(copy, text.data, static_cast<size_t>(text.length));
   copy[text.length] = '\0';
   return CountedText{text.length, copy};
-}
-
-std::string textOf(const CountedText& text) {
-  return text.data != nullptr && text.length > 0
-             ? std::string(text.data, static_cast<size_t>(text.length))
-             : std::string();
 }
 
 // The secret as the connection takes it: a password scrambled (whether the task gave it in
@@ -162,14 +157,14 @@ int vhserverref_get_host(ServerConnectionReference* reference, char* buffer, int
 
 RemoteServerConnectionInterface* vhserverdef_create_connection(
     const ServerConnectionDefinition* definition) {
-  const std::string host = textOf(definition->host);
-  const std::string jobCard = textOf(definition->jobCardHost);
+  const std::string host = countedtext_to_string(definition->host);
+  const std::string jobCard = countedtext_to_string(definition->jobCardHost);
   std::string user;
   std::string secret;
   int method = 1;
   if (const AuthenticationItem* authentication = definition->authentication;
       authentication != nullptr) {
-    user = textOf(authentication->userName);
+    user = countedtext_to_string(authentication->userName);
     method = authentication->method;
     secret = connectionSecret(authentication);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "common/Generic/Utilities/CountedTextString.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
@@ -34,12 +35,6 @@ constexpr int32_t kWriteTruncate = 3;
 constexpr int32_t kTaskSort = 1;
 constexpr int32_t kTaskAggregate = 5;
 
-std::string textOf(const CountedText& text) {
-  return text.data != nullptr && text.length > 0
-             ? std::string(text.data, static_cast<size_t>(text.length))
-             : std::string();
-}
-
 const TableSpec* tableOf(const DatabaseSourceSpec* spec) {
   return spec != nullptr && spec->sourceKind == kAccessTable
              ? static_cast<const TableSpec*>(spec->detail)
@@ -60,7 +55,7 @@ bool sameTable(const DatabaseSourceSpec* a, const DatabaseSourceSpec* b) {
 }
 
 std::string databaseOf(const DatabaseSourceSpec* spec) {
-  return textOf(spec->connection->connectionName);
+  return countedtext_to_string(spec->connection->connectionName);
 }
 
 }  // namespace
@@ -114,7 +109,7 @@ void vhvdbout_check_shared_tables(OutputEntry* entry, const OutputList& list,
     }
     if (tableOf(earlier->target)->writeMode == kWriteTruncate ||
         tableOf(spec)->writeMode == kWriteTruncate) {
-      conflicts.emplace(textOf(tableOf(spec)->tableName), databaseOf(spec));
+      conflicts.emplace(countedtext_to_string(tableOf(spec)->tableName), databaseOf(spec));
     }
     shared[entry] = true;
     shared[other] = true;

@@ -12,6 +12,7 @@
 #include "common/Generic/Utilities/FileNameValidationHelper.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/Generic/Utilities/CountedTextString.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "common/XML/XMLDocumentLayout.h"
 #include "engine/api/TExceptionReporter.h"
@@ -76,12 +77,7 @@ constexpr int32_t kScientific = 22;
 constexpr int32_t kNoEncoding = 9;
 constexpr int kMsgEncodingsOverridden = 2716;  // TEOFE
 
-std::string textOf(const CountedText& text) {
-  return text.length > 0 ? std::string(text.data, static_cast<size_t>(text.length))
-                         : std::string();
-}
-
-std::string nameOf(const FieldDefinition* field) { return textOf(field->name); }
+std::string nameOf(const FieldDefinition* field) { return countedtext_to_string(field->name); }
 
 // A copy of the text in the permanent area, as definitions keep their names.
 CountedText permanentText(const std::string& text) {
@@ -192,7 +188,7 @@ DynamicLayout::DynamicLayout(const DynamicLayoutSpec* definition, FieldResolutio
                              bool inputReformatted, int32_t enclosingMode,
                              const ReformatEnclosure* enclosingSpec, int32_t separatorMode,
                              const SeparatorText* separatorSpec, int32_t targetEncoding)
-    : ReformattedLayout(definition != nullptr ? textOf(definition->name) : std::string(), context,
+    : ReformattedLayout(definition != nullptr ? countedtext_to_string(definition->name) : std::string(), context,
                         inputReformatted, enclosingMode, enclosingSpec, separatorMode,
                         separatorSpec),
       definition_(definition),
@@ -368,7 +364,7 @@ bool DynamicLayout::addBaseLayouts() {
        entry = entry->next) {
     const bool retain = entry->createComposite != 0 || definition_->retainComposite != 0;
     std::vector<ReformattedLayoutField*> collected;
-    if (addFieldWithSubfields(entry->itemName, retain, textOf(entry->alias),
+    if (addFieldWithSubfields(entry->itemName, retain, countedtext_to_string(entry->alias),
                               nullKindOf(entry->nullOption), &collected)) {
       fields_.insert(fields_.end(), collected.begin(), collected.end());
     } else {
@@ -436,7 +432,7 @@ bool DynamicLayout::applyOne(const LayoutModification* change) {
   const std::string fieldName = referenceText(change->field);
   const std::string anchorName = referenceText(change->anchor);
   const uint32_t nullKind = nullKindOf(change->nullOption);
-  const std::string alias = textOf(change->alias);
+  const std::string alias = countedtext_to_string(change->alias);
   int32_t index = -1;
   std::vector<ReformattedLayoutField*> moved;
   switch (change->kind) {

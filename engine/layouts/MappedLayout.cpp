@@ -3,6 +3,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/Generic/Utilities/CountedTextString.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/conversions/vhconvdf.h"
@@ -33,11 +34,6 @@ constexpr int32_t kBitPart = 0;
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kDelimitedPart = 2;
 
-std::string textOf(const CountedText& text) {
-  return text.length > 0 ? std::string(text.data, static_cast<size_t>(text.length))
-                         : std::string();
-}
-
 // The target field's data type and length.
 void typeAndLength(const FieldDefinition* field, int32_t* dataType, int32_t* length) {
   const PositionPart* part = field->layout.positionPart;
@@ -65,7 +61,7 @@ std::string sourceName(const LayoutItem* item) {
   const ValueSpec* value = item->itemValue;
   if (value == nullptr || value->valueKind != 0 || value->node == nullptr) return std::string();
   const auto* node = static_cast<const ValueNode*>(value->node);
-  if (node->referenceKind == 1) return textOf(static_cast<const FieldDefinition*>(node->target)->name);
+  if (node->referenceKind == 1) return countedtext_to_string(static_cast<const FieldDefinition*>(node->target)->name);
   return layout_name_text(static_cast<const NameReference*>(node->target));
 }
 
@@ -103,7 +99,7 @@ bool MappedLayout::makeTargetFields() {
     if (!fields_.empty() && fields_.back()->level < static_cast<uint32_t>(level)) {
       fields_.back()->included = false;
     }
-    auto* field = new MappedLayoutField(textOf(sub->name), static_cast<uint32_t>(level), 0);
+    auto* field = new MappedLayoutField(countedtext_to_string(sub->name), static_cast<uint32_t>(level), 0);
     field->targetField = sub;
     const PositionPart* part = sub->layout.positionPart;
     if (part != nullptr) {

@@ -146,6 +146,15 @@ int32_t vh_count_list(const AggregationGroup* group) {
   return n;
 }
 
+const FieldDefinition* vh_aggregation_key_field(const AggregationPath* path, int32_t part) {
+  // Key masks name dimensions from the last one (bit 0) back to the first.
+  const int32_t n = vh_count_list(path->group);
+  const int32_t j = n - 1 - std::countr_zero(static_cast<uint32_t>(path->keyOrder[part]));
+  const AggregationDimension* d = path->group->dimensions;
+  for (int32_t k = 0; k < j && d != nullptr; ++k) d = d->next;
+  return d != nullptr ? d->field : nullptr;
+}
+
 void vh_aggregation_key_order(AggregationPath* path, int32_t n) {
   path->keyOrder = zeroedArray<int32_t>(n);
   int32_t* slots = path->keyOrder;

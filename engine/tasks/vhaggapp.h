@@ -59,6 +59,9 @@ struct AggregationPass {
 // The dimension count of a group.
 int32_t vh_count_list(const AggregationGroup* group);
 
+// The field of the dimension that the path's key part (0: most significant) compares, or none.
+const FieldDefinition* vh_aggregation_key_field(const AggregationPath* path, int32_t part);
+
 // Fills the path's key order (n slots) from its entries: the bits dropped from one entry to the
 // next, the last dropped first, the earlier dimension first within one step.
 void vh_aggregation_key_order(AggregationPath* path, int32_t n);

@@ -255,15 +255,11 @@ void deliver(void* owner, AggregationSlot*) {
 
 AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* path, int64_t memory,
                                 const SortLevelSink* sink) {
-  const int32_t n = vh_count_list(path->group);
   const int32_t parts = std::popcount(path->entries[0].mask);
   std::vector<int32_t> offsets;
   std::vector<int32_t> lengths;
   for (int32_t i = 0; i < parts; ++i) {
-    const int32_t j = n - 1 - std::countr_zero(static_cast<uint32_t>(path->keyOrder[i]));
-    const AggregationDimension* d = path->group->dimensions;
-    for (int32_t k = 0; k < j && d != nullptr; ++k) d = d->next;
-    const FieldDefinition* f = d != nullptr ? d->field : nullptr;
+    const FieldDefinition* f = vh_aggregation_key_field(path, i);
     const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1 || at->positional.dataType != kCharacterType ||

@@ -39,12 +39,8 @@ KeyCompareContext* levelKeys(const KeyCompareContext* run, const AggregationPath
   list->padByte = run->keys->padByte;
   list->partCount = static_cast<int16_t>(parts);
   list->parts = zeroedArray<KeyPart>(parts);
-  const int32_t n = vh_count_list(path->group);
   for (int32_t i = 0; i < parts; ++i) {
-    const int32_t j = n - 1 - std::countr_zero(static_cast<uint32_t>(path->keyOrder[i]));
-    const AggregationDimension* d = path->group->dimensions;
-    for (int32_t k = 0; k < j && d != nullptr; ++k) d = d->next;
-    const FieldDefinition* f = d != nullptr ? d->field : nullptr;
+    const FieldDefinition* f = vh_aggregation_key_field(path, i);
     const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1)

@@ -97,31 +97,13 @@ bool OdbcLOBObject::copyFrom(LOBObject* other) {
     close();
     return false;
   }
-  void* buffer = nullptr;
-  uint32_t size = 0;
-  getTransferBuffer(buffer, size);
-  bool ok = true;
   uint64_t total = 0;
-  for (;;) {
-    uint32_t n = 0;
-    if (!other->read(buffer, size, n)) {
-      other->getLastError(text, code);
-      setLastError(text.c_str(), code);
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    uint32_t m = 0;
-    if (!write(buffer, n, m)) {
-      ok = false;
-      break;
-    }
-    total += m;
-  }
+  bool ok = pumpFrom(other, &total);
   other->close();
   if (total == 0 && ok) {
+    // An empty value is written as one piece of no bytes.
     uint32_t m = 0;
-    ok = write(buffer, 0, m);
+    ok = write("", 0, m);
   }
   close();
   return ok;

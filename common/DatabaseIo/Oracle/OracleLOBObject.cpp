@@ -161,25 +161,8 @@ bool OracleInternalLOBObject::copyFrom(LOBObject* other) {
     other->close();
     return false;
   }
-  void* buffer = nullptr;
-  uint32_t size = 0;
-  getTransferBuffer(buffer, size);
-  bool ok = true;
-  for (;;) {
-    uint32_t n = 0;
-    if (!other->read(buffer, size, n)) {
-      other->getLastError(text, code);
-      setLastError(text.c_str(), code);
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    uint32_t written = 0;
-    if (!write(buffer, n, written)) {
-      ok = false;
-      break;
-    }
-  }
+  uint64_t written = 0;
+  const bool ok = pumpFrom(other, &written);
   // Both are closed on every path, the failed ones included.
   close();
   other->close();

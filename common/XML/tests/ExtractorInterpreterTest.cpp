@@ -87,7 +87,7 @@ struct Buffer {
     values = new NewFieldValue[slots]();
     auto* converters = new ValueFormatConverter*[slots]();
     const uint64_t size = spillSize != 0 ? spillSize : 2 * slots + 65537;
-    auto* spill = new OutputBuffer{new unsigned char[size], size, 0};
+    auto* spill = new ExtractOutputBuffer{new unsigned char[size], size, 0};
     buffer = std::make_unique<ExtractRecordBuffer>(fields, indicatorCount, indicators,
                                                    &records.set(), values, converters, spill);
   }
@@ -110,7 +110,7 @@ TEST(ExtractRecordBuffer, NullIndicatorsTakeTheirOwnSlot) {
   EXPECT_EQ(b.value(2), std::string(1, '\0'));
   EXPECT_EQ(b.value(3), "");
   std::vector<unsigned char> area(100);
-  OutputBuffer out{area.data(), area.size(), 0};
+  ExtractOutputBuffer out{area.data(), area.size(), 0};
   EXPECT_EQ(b.buffer->emitRecord(&out), 0u);
   EXPECT_EQ(readRecords("ITIT", area.data(), out.used), (std::vector<Record>{{"1", "abc", "0", ""}}));
 }
@@ -126,7 +126,7 @@ TEST(ExtractRecordBuffer, AValueThatFillsTheStoreMarksTheRecordTruncated) {
   EXPECT_EQ(b.value(2), "");
   EXPECT_EQ(b.value(3), "");
   std::vector<unsigned char> area(140000);
-  OutputBuffer out{area.data(), area.size(), 0};
+  ExtractOutputBuffer out{area.data(), area.size(), 0};
   EXPECT_NE(b.buffer->emitRecord(&out) & ExtractRecordBuffer::kTruncated, 0u);
   // Rewinding before the cut value forgets the cut.
   b.buffer->resetToField(0);
@@ -150,7 +150,7 @@ TEST(ExtractRecordBuffer, ResetKeepsTheValuesBeforeTheField) {
   b.buffer->appendValue("two", 3, false);
   b.buffer->appendValue("y", 1, false);
   std::vector<unsigned char> area(100);
-  OutputBuffer out{area.data(), area.size(), 0};
+  ExtractOutputBuffer out{area.data(), area.size(), 0};
   b.buffer->emitRecord(&out);
   EXPECT_EQ(readRecords("TTT", area.data(), out.used), (std::vector<Record>{{"k", "two", "y"}}));
 }
@@ -158,7 +158,7 @@ TEST(ExtractRecordBuffer, ResetKeepsTheValuesBeforeTheField) {
 TEST(ExtractRecordBuffer, RecordsThatDoNotFitWaitOrArriveInPieces) {
   Buffer b("TT");
   std::vector<unsigned char> area(30);
-  OutputBuffer out{area.data(), area.size(), 0};
+  ExtractOutputBuffer out{area.data(), area.size(), 0};
   EXPECT_EQ(b.buffer->emitRecord(&out), 0u);  // nothing appended: nothing written
   EXPECT_EQ(out.used, 0u);
   b.buffer->appendValue("0123456789", 10, false);
@@ -172,7 +172,7 @@ TEST(ExtractRecordBuffer, RecordsThatDoNotFitWaitOrArriveInPieces) {
   uint32_t result = ExtractRecordBuffer::kNotDelivered;
   int pieces = 0;
   while ((result & ExtractRecordBuffer::kNotDelivered) != 0) {
-    OutputBuffer piece{small.data(), small.size(), 0};
+    ExtractOutputBuffer piece{small.data(), small.size(), 0};
     result = b.buffer->emitRecord(&piece);
     whole.append(reinterpret_cast<const char*>(small.data()), piece.used);
     ++pieces;
@@ -260,7 +260,7 @@ struct Extraction {
   std::vector<Record> all(int calls = 20) {
     std::vector<Record> records;
     for (int i = 0; i < calls; ++i) {
-      OutputBuffer out{area.data(), area.size(), 0};
+      ExtractOutputBuffer out{area.data(), area.size(), 0};
       const size_t before = notifier.messages.size();
       const uint64_t used = extractor.extractRecords(&out, &notifier);
       const std::vector<Record> got = readRecords(kinds(), area.data(), used);
@@ -298,7 +298,7 @@ TEST(Extractor, TheOrdersProgramReadsEveryOrder) {
   EXPECT_TRUE(run.notifier.messages.empty());
   EXPECT_EQ(run.extractor.getRecordsReleased(), 3u);
   // At the end every call returns at once with nothing added.
-  OutputBuffer out{run.area.data(), run.area.size(), 5};
+  ExtractOutputBuffer out{run.area.data(), run.area.size(), 5};
   EXPECT_EQ(run.extractor.extractRecords(&out, &run.notifier), 5u);
 }
 
@@ -415,7 +415,7 @@ TEST(Extractor, ReaderErrorsRideAlongWithEveryTerminatingMessage) {
   run.extractor.onReaderError(&warning);
   EXPECT_TRUE(run.extractor.isReaderOk());  // a warning does not fail the document
   Chained notifier;
-  OutputBuffer out{run.area.data(), run.area.size(), 0};
+  ExtractOutputBuffer out{run.area.data(), run.area.size(), 0};
   run.extractor.extractRecords(&out, &notifier);
   run.extractor.extractRecords(&out, &notifier);
   EXPECT_EQ(notifier.numbers(), (std::vector<int>{2435, 2432}));

@@ -148,7 +148,7 @@ TEST(XMLDocumentRead, ASourceIsReadThroughTheLayoutOfItsSchema) {
   source.at = 0;  // the second pass reads the document again from its start
   document.prepareExtraction(set, layout.get());
   std::vector<unsigned char> area(4096);
-  OutputBuffer out{area.data(), area.size(), 0};
+  ExtractOutputBuffer out{area.data(), area.size(), 0};
   const int used = document.extractRecord(&out, &notifier);
   EXPECT_TRUE(notifier.messages.empty());
   // The records: id, customer, indicator, amount.

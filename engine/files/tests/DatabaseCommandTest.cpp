@@ -36,7 +36,8 @@ TEST_F(DatabaseCommand, ThePasswordIsNeverPrinted) {
       {"/DBCONNECTION ORACLE orcl USER 'scott' 'Tiger4711' ALIAS a ALIAS b\n", "(MULTIPLEALIAS)"},
       {"/DBCONNECTION ORACLE orcl USER 'scott' 'Tiger4711'\n/DBINPUT orcl TABLE a\n"
        "/DBINPUT orcl TABLE b\n/OUTFILE out.txt\n",
-       "not built"},
+       "(DBCNNTES) database connection \"ORCL\" to ORACLE data source \"ORCL\" could not be "
+       "established"},
       {"/DBCONNECTION ORACLE orcl ENCRYPTEDPASSWORD 'scott' 'Tiger4711'\n/DBINPUT nosuch TABLE a\n"
        "/OUTFILE out.txt\n",
        "(DBCONNND) database connection \"NOSUCH\" is not defined"},
