@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int32_t kLineNewPage = 1;
-constexpr int32_t kLineNewLine = 2;
 constexpr int32_t kDerivationTruncate = 1;
 constexpr int32_t kDerivationPageNumber = 3;
 constexpr int32_t kDerivationToday = 4;
