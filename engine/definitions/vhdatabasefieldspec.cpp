@@ -9,6 +9,7 @@
 #include "common/Generic/Utilities/CountedTextString.h"
 #include "common/HalvornEngine/HalvornEngineDatabaseDescriptions.h"
 #include "common/StageController/ColumnValueId.h"
+#include "common/ValueHandling/DefaultDateTimePattern.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
@@ -22,6 +23,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhdatabaseoutputdatapreprocessor.h"
+#include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/fields/FieldResolution.h"
@@ -45,6 +47,7 @@ constexpr int32_t kEncodingLocale = 7;
 constexpr int32_t kEncodingAsciiId = 8;
 constexpr int32_t kDataTypeCharacter = 0;
 constexpr int32_t kDataTypeLargeObject = 21;
+constexpr int32_t kDataTypeDatetime = 15;
 constexpr int32_t kValueTypeNumber = 2;
 constexpr int32_t kNullIndicatorPrefix = 8;   // NULLBYTEPREFIX
 constexpr int32_t kNotNullable = 1;
@@ -182,10 +185,16 @@ bool TDatabaseFieldSpec::defaultFormat(const HalvornEngineDatabaseColumnDescript
       setFormat(defaultNumber(known, precision, scale));
       return true;
     }
-    case 3:
-      // A date and time column without a format of its own takes a pattern of the column's
-      // parts in the locale's conventions.
-      vh_raise_not_built("not built: date and time columns without a format of their own");
+    case 3: {
+      // A date and time column without a format of its own is read as the text of its parts
+      // in the default form ("0000-01-01 00:00:00" or its date or time half), in the locale's
+      // encoding.
+      auto made = creator();
+      const char* name = nullptr;
+      makeDefaultDateTimeFormat(column.getDateTimePartsMask(), *made, &name);
+      setFormat(made->getValueFormat());
+      return true;
+    }
     case 4: {
       auto made = creator();
       made->designateBit(1);
@@ -337,6 +346,12 @@ bool TDatabaseFieldSpec::defineFieldDefinition(TaskDefinition* task, int32_t sta
     vh_new_positional_position(&part);
     part->positional.dataType = type;
     part->positional.length = translator.getFixedLength();
+    if (type == kDataTypeDatetime && translator.getDescriptor() != nullptr) {
+      // A date's settings are its date-format node, kept with the task's definitions.
+      auto* node = static_cast<DateFormatNode*>(vhgtmps(sizeof(DateFormatNode)));
+      std::memcpy(node, translator.getDescriptor(), sizeof(DateFormatNode));
+      part->positional.formatSettings = node;
+    }
     field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
     const std::string& name = getName();
     auto* copy = static_cast<char*>(vhgtmef(static_cast<int64_t>(name.size()) + 1));

@@ -15,6 +15,7 @@ class HalvornEngineDatabaseColumnDescriptionArray;
 class RecordDescriptor;
 struct ColumnExtractionTable;
 struct DatabaseInputItem;
+struct FieldDefinition;
 struct TaskDefinition;
 
 class TDatabaseRecordLayoutSpec : public HalvornEngineRecordLayout {
@@ -42,14 +43,49 @@ class TDatabaseRecordLayoutSpec : public HalvornEngineRecordLayout {
   bool applyColumnExtractions(const ColumnExtractionTable& list);
   // Warning 2110 for every number that took the 140-byte default.
   void warnAboutDefaultNumericColumns() const;
-  // Makes the engine's field of every column at its place in the record and enters the names:
-  // the source name at level 1, the fields (by alias where they have one) below it.
-  bool defineSourceFields(const std::string& sourceName, TaskDefinition* task, int32_t joinSide);
+  // Makes the engine's field of every column at its place in the record, a composite field for
+  // every structure the columns' paths name (starting at its first component, as long as its
+  // components together), and enters the names: the source name at level 1, the composites and
+  // fields (by alias where they have one) below it and below their composites. With
+  // checkComposites, a name that opens composites of two different paths gives 2795.
+  bool defineSourceFields(const std::string& sourceName, TaskDefinition* task, int32_t joinSide,
+                          bool checkComposites = false);
+  // Adds every composite, with the ids of its direct components, to a record descriptor.
+  void addCompositeValues(RecordDescriptor& descriptor, int32_t joinSide) const;
+  // The composites in the order completed: an outer one before those nested in it.
+  int32_t getCompositeCount() const { return static_cast<int32_t>(composites_.size()); }
+  FieldDefinition* getComposite(int32_t index) const { return composites_[index]->composite; }
+  const std::vector<FieldDefinition*>& getComponents(int32_t index) const {
+    return composites_[index]->components;
+  }
   // The bytes of all null indicators.
   int32_t getTotalNullIndicatorLength() const;
 
   void append(std::unique_ptr<TDatabaseFieldSpec> field) { fields_.push_back(std::move(field)); }
 
  private:
+  // A composite's field and the fields of its direct components, in record order.
+  struct CompositeRecord {
+    FieldDefinition* composite = nullptr;
+    std::vector<FieldDefinition*> components;
+  };
+  // A name of the layout while the fields are defined: a column or a composite.
+  struct CompositeEntry {
+    std::string name;
+    std::vector<std::string> path;
+    FieldDefinition* field = nullptr;
+    bool done = false;   // a composite whose components are collected
+    int32_t level = 0;   // 2 for an outermost name, one more per enclosing composite
+    int32_t length = 0;  // bytes; 0 for no fixed length
+  };
+  // Opens the composites of the first n elements of a path that are not open yet.
+  void addComposites(std::vector<CompositeEntry>& entries, const std::vector<std::string>& path,
+                     size_t n, TaskDefinition* task);
+  bool checkCompositeNames(const std::vector<CompositeEntry>& entries,
+                           const std::string& sourceName) const;
+  // Collects a composite's components and sets its place, type, encoding and length.
+  void completeComposite(std::vector<CompositeEntry>& entries, size_t index);
+
   std::vector<std::unique_ptr<TDatabaseFieldSpec>> fields_;
+  std::vector<std::unique_ptr<CompositeRecord>> composites_;
 };

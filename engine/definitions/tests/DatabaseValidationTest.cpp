@@ -62,6 +62,7 @@ struct ScriptedColumn {
   int32_t precision = -1;    // -1 not known
   int32_t scale = -1;
   bool nullable = false;
+  std::vector<std::string> path;  // the structures the column lies in, outermost first
 };
 std::vector<ScriptedColumn> gColumns;
 bool gRefuseLayout = false;
@@ -81,7 +82,7 @@ class ColumnStandIn : public HalvornEngineDatabaseColumnDescription {
     }
   }
   std::string getName() const override { return column_.name; }
-  std::vector<std::string> getNameList() const override { return {}; }
+  std::vector<std::string> getNameList() const override { return column_.path; }
   bool isNullable() const override { return column_.nullable; }
   int32_t getValueType() const override { return column_.valueType; }
   std::string getTypeName() const override { return "T"; }
@@ -599,6 +600,63 @@ TEST_F(DatabaseValidation, ADatabaseSourceTakesNoInputReformat) {
   EXPECT_EQ(run(kConnection + "/DBINPUT dsn TABLE t /REFORMAT a /OUTFILE out.txt"),
             std::vector<int>{1857})
       << log();
+}
+
+// Columns in structures become composites: each starts at its first component and is as long
+// as its components together, a column after a nested structure still belongs to the outer
+// one, and every name is entered one level below its composite.
+TEST_F(DatabaseValidation, ColumnsInStructuresMakeComposites) {
+  ScriptedColumn x{"X", 1, 3};
+  x.path = {"A"};
+  ScriptedColumn y{"Y", 1, 4};
+  y.path = {"A", "B"};
+  ScriptedColumn z{"Z", 1, 2};
+  z.path = {"a"};  // names of structures compare ignoring case
+  ScriptedColumn v{"V", 1, 5};
+  v.path = {"C"};
+  gColumns = {x, y, z, {"W", 1, 1}, v};
+  EXPECT_EQ(run(kConnection + "/DBINPUT dsn TABLE t /OUTFILE out.txt"), std::vector<int>{})
+      << log();
+  struct Expected {
+    const char* name;
+    int32_t start;
+    int32_t length;
+    int32_t level;
+  };
+  const Expected expected[] = {
+      {"A", 1, 9, 2}, {"B", 4, 4, 3}, {"X", 1, 3, 3}, {"Y", 4, 4, 4},
+      {"Z", 8, 2, 3}, {"W", 10, 1, 2}, {"C", 11, 5, 2}, {"V", 11, 5, 3},
+  };
+  for (const Expected& e : expected) {
+    const FieldDefinition* found = nullptr;
+    for (const FieldDefinition* f = task()->layoutFields; f != nullptr;
+         f = f->layout.nextLayoutField) {
+      if (std::string(f->name.data, static_cast<size_t>(f->name.length)) == e.name) found = f;
+    }
+    ASSERT_NE(found, nullptr) << e.name;
+    const PositionPart* part = found->layout.positionPart;
+    EXPECT_EQ(part->positional.startPosition, e.start) << e.name;
+    EXPECT_EQ(part->positional.length, e.length) << e.name;
+    EXPECT_EQ(part->level, e.level) << e.name;
+  }
+  // The composites' direct components, an outer composite before the one nested in it.
+  std::vector<std::string> components;
+  callMapped(
+      [&](StateRecord* state) {
+        const TDatabaseRecordLayoutSpec& layout =
+            vhvdbin_input_spec(state->task->inputList.head)->getLayout();
+        for (int32_t i = 0; i < layout.getCompositeCount(); ++i) {
+          std::string text(layout.getComposite(i)->name.data,
+                           static_cast<size_t>(layout.getComposite(i)->name.length));
+          text += ":";
+          for (const FieldDefinition* f : layout.getComponents(i)) {
+            text += std::string(f->name.data, static_cast<size_t>(f->name.length)) + " ";
+          }
+          components.push_back(text);
+        }
+      },
+      StatePair{0, 7}, &handle_);
+  EXPECT_EQ(components, (std::vector<std::string>{"A:X B Z ", "B:Y ", "C:V "}));
 }
 
 }  // namespace TALVANE_UNITY_ID

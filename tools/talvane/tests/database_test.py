@@ -3,7 +3,7 @@
 PostgreSQL cluster of its own on 127.0.0.1 (the ODBC tests' pgserver.sh, psqlODBC through the
 project's unixODBC wrapper), with psql as the oracle: a table sorted by /KEYS equals psql's
 rows ordered by the same columns in the C collation, NULLs arrive as indicator byte 0 and
-blanks, a file loaded into a table equals the file by psql, and a wrong password or a missing
+blanks, date and time columns arrive in their default text forms, a file loaded into a table equals the file by psql, and a wrong password or a missing
 table end the run with exit status 2 and the driver's own text, the password in no message.
 Usage: database_test.py <talvane program> <pgserver.sh> <work folder>
 Exits 77 (skipped) when PostgreSQL or psqlODBC is not installed.
@@ -123,6 +123,48 @@ def sort_of_a_table(server, work):
         fail("sort", "the server received no select of the table")
 
 
+def dates_without_a_format(server, work):
+    # Date, time and timestamp columns read in their default text forms ("2000-02-28",
+    # "23:59:59", "2000-02-28 23:59:59"), a NULL date as indicator byte 0 and blanks; the records
+    # sorted on the timestamp, latest first, equal psql's rows in the same order.
+    server.psql("create table events(id integer primary key, d date, t time(0), "
+                "ts timestamp(0) not null)")
+    server.psql("insert into events select i, case when i % 10 = 0 then null "
+                "else date '1899-12-25' + i * 37 end, time '00:00:00' + i * interval '97 seconds', "
+                "timestamp '2000-02-28 23:59:59' + ((i * 7919) % 5000) * interval '1 day 1 hour 1 second' "
+                "from generate_series(1, 10000) i")
+    task = (CONNECTION.format(password="secret") + "/DBINPUT pg TABLE 'public.events' ALIAS events\n"
+            "/KEYS ts DESCENDING, id\n/OUTFILE dates.out STREAM LF\n")
+    status, messages = run(server, work, task)
+    if status != 0:
+        fail("dates", f"exit status {status}: {messages}")
+        return
+    with open(os.path.join(work, "dates.out"), "rb") as f:
+        data = f.read()
+    # id (4-byte integer, whose bytes may hold a line feed), indicator and date (10), indicator
+    # and time (8), timestamp (19), then the line feed.
+    records = [data[i:i + 43] for i in range(0, len(data), 44)]
+    if len(data) % 44 != 0 or any(data[i + 43] != 10 for i in range(0, len(data), 44)):
+        fail("dates", "records of another length than 43")
+        return
+    got = []
+    for r in records:
+        date = "" if r[4] == 0 else r[5:15].decode()
+        got.append("|".join([str(int.from_bytes(r[0:4], "little", signed=True)), date,
+                             r[16:24].decode(), r[24:43].decode()]))
+    expected = server.psql("select id, coalesce(to_char(d, 'YYYY-MM-DD'), ''), "
+                           "to_char(t, 'HH24:MI:SS'), to_char(ts, 'YYYY-MM-DD HH24:MI:SS') "
+                           "from events order by ts desc, id").splitlines()
+    if got != expected:
+        first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+        fail("dates", f"{len(got)} records against {len(expected)}, first difference at {first}: "
+                      f"{got[first] if first is not None else ''} against "
+                      f"{expected[first] if first is not None else ''}")
+    nulls = [r for r in records if r[4] == 0]
+    if len(nulls) != 1000 or any(r[5:15] != b" " * 10 for r in nulls):
+        fail("dates", f"{len(nulls)} null dates, first {nulls[:1]}")
+
+
 LOAD = ("/INFILE in.dat STREAM LF\n"
         "/FIELDS fid 1 EN 11, fname 12 CHARACTER 20, fcity 32 CHARACTER 12, famount 44 EN 14\n"
         "/COPY\n/DBOUTPUT pg TABLE 'public.copy' COLUMNS 'id' EQ fid, 'name' EQ fname, "
@@ -226,6 +268,7 @@ def main():
             return 1
         fill_items(server)
         sort_of_a_table(server, work)
+        dates_without_a_format(server, work)
         load_of_a_file(server, work)
         rejected_rows(server, work)
         failures_end_the_run(server, work)
