@@ -254,6 +254,13 @@ bool TDatabaseFieldSpec::fillFromColumn(const HalvornEngineDatabaseColumnDescrip
   } else {
     result = defaultFormat(column);
   }
+  if (getValueType(*format_) == 1 && !format_->isFixedLength()) {
+    // The engine reads a source's values at fixed places in its records: a text of varying
+    // length is read blank-padded to its longest.
+    auto made = creator();
+    made->designateFixedChar(format_->getByteLength(), ValueFormat::getEncoding(*format_));
+    setFormat(made->getValueFormat());
+  }
   ValueFormatTranslatorOfVarnholt translator;
   setDataTypeInfo(typeName(engineTypeOf(*format_, translator)));
   if (column.isNullable()) addNullIndicator();

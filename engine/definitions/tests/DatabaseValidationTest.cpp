@@ -23,6 +23,7 @@
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdatabaseaccessparams.h"
@@ -62,7 +63,7 @@ struct ScriptedColumn {
   int32_t precision = -1;    // -1 not known
   int32_t scale = -1;
   bool nullable = false;
-  std::vector<std::string> path;  // the structures the column lies in, outermost first
+  std::vector<std::string> path{};  // the structures the column lies in, outermost first
 };
 std::vector<ScriptedColumn> gColumns;
 bool gRefuseLayout = false;
@@ -545,8 +546,8 @@ TEST_F(DatabaseValidation, ColumnExtractionsReshapeTheirColumns) {
   }
 }
 
-// The source's records: fixed while every column is, their length held at 65535; a nullable
-// column takes an indicator byte before its value.
+// The source's records: fixed, a text of varying length read at its longest, their length held
+// at 65535; a nullable column takes an indicator byte before its value.
 TEST_F(DatabaseValidation, RecordLengthsOfSources) {
   struct Case {
     std::vector<ScriptedColumn> columns;
@@ -560,7 +561,7 @@ TEST_F(DatabaseValidation, RecordLengthsOfSources) {
   const Case cases[] = {
       {{wide, wide, wide, wide, wide, wide, wide}, 65535, kFormatFixed},
       {{nullable, {"D", 1, 8}}, 21, kFormatFixed},
-      {{{"D", 1, 8}, varying}, 38, kFormatVariable},
+      {{{"D", 1, 8}, varying}, 38, kFormatFixed},
   };
   for (const Case& c : cases) {
     gColumns = c.columns;

@@ -3,7 +3,8 @@
 PostgreSQL cluster of its own on 127.0.0.1 (the ODBC tests' pgserver.sh, psqlODBC through the
 project's unixODBC wrapper), with psql as the oracle: a table sorted by /KEYS equals psql's
 rows ordered by the same columns in the C collation, NULLs arrive as indicator byte 0 and
-blanks, date and time columns arrive in their default text forms, a file loaded into a table equals the file by psql, and a wrong password or a missing
+blanks, text columns of varying length arrive blank-padded to their longest, date and time
+columns arrive in their default text forms, a file loaded into a table equals the file by psql, and a wrong password or a missing
 table end the run with exit status 2 and the driver's own text, the password in no message.
 Usage: database_test.py <talvane program> <pgserver.sh> <work folder>
 Exits 77 (skipped) when PostgreSQL or psqlODBC is not installed.
@@ -121,6 +122,36 @@ def sort_of_a_table(server, work):
         fail("sort", f"a present city as {present[31:44]!r}")
     if 'select  * from "public"."items"' not in server.log():
         fail("sort", "the server received no select of the table")
+
+
+def columns_of_varying_length(server, work):
+    # The items table without extractions: id as its 4-byte integer, the varchar columns read
+    # blank-padded to their longest (name 20, a null indicator and city 12), amount as the
+    # 14-byte text of its numeric; sorted by name and id like psql in the C collation.
+    task = (CONNECTION.format(password="secret") + "/DBINPUT pg TABLE 'public.items' ALIAS items\n"
+            "/KEYS name, id\n/OUTFILE varying.out\n")
+    status, messages = run(server, work, task)
+    if status != 0:
+        fail("varying", f"exit status {status}: {messages}")
+        return
+    with open(os.path.join(work, "varying.out"), "rb") as f:
+        data = f.read()
+    if len(data) != ROWS * 52 or any(data[i + 51] != 10 for i in range(0, len(data), 52)):
+        fail("varying", f"{len(data)} bytes, not {ROWS} records of 51 bytes and a line feed")
+        return
+    got = []
+    for i in range(0, len(data), 52):
+        r = data[i:i + 51]
+        city = "" if r[24] == 0 else r[25:37].decode().rstrip()
+        got.append("|".join([str(int.from_bytes(r[0:4], "little", signed=True)),
+                             r[4:24].decode().rstrip(), city, r[37:51].decode().strip()]))
+    expected = server.psql("select id, name, coalesce(city, ''), amount from items "
+                           "order by name collate \"C\", id").splitlines()
+    if got != expected:
+        first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+        fail("varying", f"{len(got)} records against {len(expected)}, first difference at {first}: "
+                        f"{got[first] if first is not None else ''} against "
+                        f"{expected[first] if first is not None else ''}")
 
 
 def dates_without_a_format(server, work):
@@ -268,6 +299,7 @@ def main():
             return 1
         fill_items(server)
         sort_of_a_table(server, work)
+        columns_of_varying_length(server, work)
         dates_without_a_format(server, work)
         load_of_a_file(server, work)
         rejected_rows(server, work)
