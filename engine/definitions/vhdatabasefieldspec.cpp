@@ -430,9 +430,15 @@ bool TDatabaseFieldSpec::fillFromTargetField(LayoutItem* item, FieldResolutionCo
   ValueAttributes attributes;
   vh_init_field_attributes(&attributes);
   TDatabaseOutputDataPreprocessor preprocessor(task, context);
-  if (!preprocessor.prepare(field, &attributes, getMessageName())) {
+  FieldDefinition* replacement = nullptr;
+  if (!preprocessor.prepare(field, &attributes, getMessageName(), &replacement)) {
     setDataTypeInfo("", &node->nameLocation);
     return false;
+  }
+  if (replacement != nullptr) {
+    // The target writes the rewritten value in the field's place.
+    node->target = replacement;
+    node->referenceKind = 1;
   }
   setDataTypeInfo(typeName(static_cast<int32_t>(attributes.dataType)), &node->nameLocation);
   if ((attributes.nullIndication & 0xE) != 0) {

@@ -4,7 +4,8 @@ PostgreSQL cluster of its own on 127.0.0.1 (the ODBC tests' pgserver.sh, psqlODB
 project's unixODBC wrapper), with psql as the oracle: a table sorted by /KEYS equals psql's
 rows ordered by the same columns in the C collation, NULLs arrive as indicator byte 0 and
 blanks, text columns of varying length arrive blank-padded to their longest, date and time
-columns arrive in their default text forms, a file loaded into a table equals the file by psql, and a wrong password or a missing
+columns arrive in their default text forms, a file loaded into a table equals the file by
+psql, a computed number reaches its numeric column rounded, and a wrong password or a missing
 table end the run with exit status 2 and the driver's own text, the password in no message.
 Usage: database_test.py <talvane program> <pgserver.sh> <work folder>
 Exits 77 (skipped) when PostgreSQL or psqlODBC is not installed.
@@ -15,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from decimal import Decimal, ROUND_HALF_UP
 
 TALVANE = os.path.abspath(sys.argv[1])
 SERVER_SCRIPT = os.path.abspath(sys.argv[2])
@@ -232,6 +234,28 @@ def load_of_a_file(server, work):
         fail("load", "the server received no insert of the columns")
 
 
+def computed_numbers(server, work):
+    # A number an expression computes (a double) is written in its processing form and the
+    # column rounds it: every value here is exact in binary, so numeric(12,2) holds the exact
+    # product rounded half away from zero.
+    server.psql("create table computed(id integer primary key, amount numeric(12,2))")
+    amounts = {i: Decimal(i % 4001 - 2000) * Decimal("0.25") for i in range(1, 1001)}
+    with open(os.path.join(work, "computed.dat"), "w") as f:
+        f.write("".join(f"{i:>10}{amounts[i]:>8.2f}\n" for i in amounts))
+    task = (CONNECTION.format(password="secret") + "/INFILE computed.dat STREAM LF\n"
+            "/FIELDS fid 1 EN 10, famount 11 EN 8\n/DERIVEDFIELD scaled famount * 1.5\n/COPY\n"
+            "/DBOUTPUT pg TABLE 'public.computed' COLUMNS 'id' EQ fid, 'amount' EQ scaled\n")
+    status, messages = run(server, work, task)
+    if status > 1 or "out \nof which 1000 records were loaded successfully" not in messages:
+        fail("computed", f"exit status {status}: {messages}")
+    expected = [f"{i}|{(a * Decimal('1.5')).quantize(Decimal('0.01'), ROUND_HALF_UP)}"
+                for i, a in sorted(amounts.items())]
+    got = server.psql("select id, amount from computed order by id").splitlines()
+    if got != expected:
+        first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+        fail("computed", f"{len(got)} rows against {len(expected)}; first difference at {first}")
+
+
 def rejected_rows(server, work):
     # The third record repeats the first's id: it is reported with the driver's cause and the
     # others load.
@@ -303,6 +327,7 @@ def main():
         dates_without_a_format(server, work)
         load_of_a_file(server, work)
         rejected_rows(server, work)
+        computed_numbers(server, work)
         failures_end_the_run(server, work)
     finally:
         server.stop()
