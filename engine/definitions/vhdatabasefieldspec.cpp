@@ -125,6 +125,16 @@ void report3(int number, int severity, const TextPosition* at, const std::string
 
 }  // namespace
 
+void vhdbfield_set_name(FieldDefinition* field, const std::string& name) {
+  auto* copy = static_cast<char*>(vhgtmef(static_cast<int64_t>(name.size()) + 1));
+  for (size_t i = 0; i < name.size(); ++i) {
+    copy[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+  }
+  copy[name.size()] = '\0';
+  field->name.data = copy;
+  field->name.length = static_cast<int64_t>(name.size());
+}
+
 TDatabaseFieldSpec::~TDatabaseFieldSpec() = default;
 
 const std::string& TDatabaseFieldSpec::getName() const {
@@ -361,13 +371,7 @@ bool TDatabaseFieldSpec::defineFieldDefinition(TaskDefinition* task, int32_t sta
     }
     field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
     const std::string& name = getName();
-    auto* copy = static_cast<char*>(vhgtmef(static_cast<int64_t>(name.size()) + 1));
-    for (size_t i = 0; i < name.size(); ++i) {
-      copy[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
-    }
-    copy[name.size()] = '\0';
-    field->name.data = copy;
-    field->name.length = static_cast<int64_t>(name.size());
+    vhdbfield_set_name(field, name);
     field->layout.nullIndication = hasNullIndicator() ? kNullIndicatorPrefix : kNotNullable;
   }
   // The engine reads the record's values by their place: each value where the stage record

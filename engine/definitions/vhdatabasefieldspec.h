@@ -32,6 +32,10 @@ struct ValueAttributes;
 
 // A name (of a column, a field or a data type) as the subject of a database-layer message,
 // with the task-text place it was written at when there is one.
+// Names an engine field of a database layout: the name in upper case, in the invocation's
+// general area.
+void vhdbfield_set_name(FieldDefinition* field, const std::string& name);
+
 class NamedPropertyTokenInfo : public ExceptionSubjectId {
  public:
   explicit NamedPropertyTokenInfo(const std::string& name, const TextPosition* at = nullptr)

@@ -183,13 +183,7 @@ void TDatabaseRecordLayoutSpec::addComposites(std::vector<CompositeEntry>& entri
   PositionPart* part = nullptr;
   vh_new_positional_position(&part);
   FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
-  auto* copy = static_cast<char*>(vhgtmef(static_cast<int64_t>(name.size()) + 1));
-  for (size_t i = 0; i < name.size(); ++i) {
-    copy[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
-  }
-  copy[name.size()] = '\0';
-  field->name.data = copy;
-  field->name.length = static_cast<int64_t>(name.size());
+  vhdbfield_set_name(field, name);
   field->layout.nullIndication = kNotNullable;
   CompositeEntry entry;
   entry.name = name;
