@@ -5,11 +5,46 @@
 //
 // The server is named in the freetds.conf that FreeTDS reads (FREETDSCONF names another).
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include <bkpublic.h>
 #include <ctpublic.h>
 
 #include "common/DatabaseIo/Sybase/SybaseServiceWrapper.h"
+
+// The codes the Sybase access passes are FreeTDS's own.
+static_assert(sybase::kSucceed == CS_SUCCEED && sybase::kFail == CS_FAIL);
+static_assert(sybase::kMemoryError == CS_MEM_ERROR);
+static_assert(sybase::kEndData == CS_END_DATA && sybase::kEndResults == CS_END_RESULTS);
+static_assert(sybase::kUnused == CS_UNUSED && sybase::kVersion125 == CS_VERSION_125);
+static_assert(sybase::kGet == CS_GET && sybase::kSet == CS_SET && sybase::kClear == CS_CLEAR &&
+              sybase::kInit == CS_INIT && sybase::kStatus == CS_STATUS);
+static_assert(sybase::kClientMessage == CS_CLIENTMSG_TYPE &&
+              sybase::kServerMessage == CS_SERVERMSG_TYPE);
+static_assert(sybase::kForceExit == CS_FORCE_EXIT && sybase::kForceClose == CS_FORCE_CLOSE);
+static_assert(sybase::kPropertyUserName == CS_USERNAME && sybase::kPropertyPassword == CS_PASSWORD &&
+              sybase::kPropertyBulkLogin == CS_BULK_LOGIN && sybase::kPropertyLocale == CS_LOC_PROP);
+static_assert(sybase::kOptionFormatOnly == CS_OPT_FORMATONLY);
+static_assert(sybase::kLanguageCommand == CS_LANG_CMD && sybase::kRpcCommand == CS_RPC_CMD &&
+              sybase::kRecompile == CS_NO_RECOMPILE);
+static_assert(sybase::kCancelCurrent == CS_CANCEL_CURRENT && sybase::kCancelAll == CS_CANCEL_ALL);
+static_assert(sybase::kRowCount == CS_ROW_COUNT && sybase::kColumnCount == CS_NUMDATA);
+static_assert(sybase::kRowResult == CS_ROW_RESULT && sybase::kParameterResult == CS_PARAM_RESULT &&
+              sybase::kStatusResult == CS_STATUS_RESULT && sybase::kCommandDone == CS_CMD_DONE &&
+              sybase::kCommandSucceed == CS_CMD_SUCCEED && sybase::kCommandFail == CS_CMD_FAIL &&
+              sybase::kDescribeResult == CS_DESCRIBE_RESULT);
+static_assert(sybase::kDynamicDeallocate == CS_DEALLOC && sybase::kDynamicPrepare == CS_PREPARE &&
+              sybase::kDynamicExecute == CS_EXECUTE &&
+              sybase::kDynamicDescribeInput == CS_DESCRIBE_INPUT);
+static_assert(sybase::kInputValue == CS_INPUTVALUE && sybase::kNullTerminated == CS_FMT_NULLTERM &&
+              sybase::kCanBeNull == CS_CANBENULL);
+static_assert(sybase::kBulkIn == CS_BLK_IN && sybase::kBulkBatch == CS_BLK_BATCH &&
+              sybase::kBulkAll == CS_BLK_ALL && sybase::kBulkCancel == CS_BLK_CANCEL);
+static_assert(sybase::kMaxMessage == CS_MAX_MSG && sybase::kMaxName == CS_MAX_NAME);
+static_assert(sizeof(SybaseDataFormat) == sizeof(CS_DATAFMT));
 
 namespace {
 
@@ -77,6 +112,26 @@ CS_RETCODE diagnostics(Call call, CS_INT action, CS_INT kind, CS_INT index, void
   return status;
 }
 
+// What was asked of a command since it was last initiated: Client-Library leaves a command idle
+// once its results are read, while the system sends an initiated command again for every row;
+// such a send initiates it again and binds the same parameters (whose values are read at send).
+struct CommandRecord {
+  bool dynamic = false;
+  CS_INT kind = 0;
+  std::string id;
+  std::string text;
+  bool textGiven = false;
+  CS_INT option = CS_UNUSED;
+  struct Parameter {
+    CS_DATAFMT format;
+    void* data;
+    CS_INT* lengths;
+    CS_SMALLINT* indicators;
+  };
+  std::vector<Parameter> parameters;
+  bool sent = false;
+};
+
 class FreeTdsServiceWrapper : public SybaseServiceWrapper {
  public:
   int32_t allocateContext(int32_t version, void** context) override {
@@ -127,19 +182,52 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
   }
   int32_t initiateCommand(void* command, int32_t kind, const char* text, int32_t length,
                           int32_t option) override {
+    CommandRecord& record = records_[command];
+    record = CommandRecord();
+    record.kind = kind;
+    record.text.assign(text, static_cast<size_t>(length < 0 ? 0 : length));
+    record.option = option;
     return ct_command(static_cast<CS_COMMAND*>(command), kind, text, length, option);
   }
   int32_t dynamicCommand(void* command, int32_t kind, const char* id, int32_t idLength,
                          const char* text, int32_t length) override {
+    CommandRecord& record = records_[command];
+    record = CommandRecord();
+    record.dynamic = true;
+    record.kind = kind;
+    record.id.assign(id, static_cast<size_t>(idLength));
+    record.textGiven = text != nullptr;
+    if (text != nullptr) record.text.assign(text, static_cast<size_t>(length < 0 ? 0 : length));
     return ct_dynamic(static_cast<CS_COMMAND*>(command), kind, const_cast<char*>(id), idLength,
                       const_cast<char*>(text), length);
   }
-  int32_t send(void* command) override { return ct_send(static_cast<CS_COMMAND*>(command)); }
+  int32_t send(void* command) override {
+    auto* cmd = static_cast<CS_COMMAND*>(command);
+    auto found = records_.find(command);
+    if (found != records_.end() && found->second.sent) {
+      CommandRecord& record = found->second;
+      CS_RETCODE status =
+          record.dynamic
+              ? ct_dynamic(cmd, record.kind, &record.id[0], static_cast<CS_INT>(record.id.size()),
+                           record.textGiven ? &record.text[0] : nullptr,
+                           record.textGiven ? static_cast<CS_INT>(record.text.size()) : CS_UNUSED)
+              : ct_command(cmd, record.kind, record.text.data(),
+                           static_cast<CS_INT>(record.text.size()), record.option);
+      for (CommandRecord::Parameter& p : record.parameters) {
+        if (status != CS_SUCCEED) break;
+        status = ct_setparam(cmd, &p.format, p.data, p.lengths, p.indicators);
+      }
+      if (status != CS_SUCCEED) return status;
+    }
+    if (found != records_.end()) found->second.sent = true;
+    return ct_send(cmd);
+  }
   int32_t cancel(void* connection, void* command, int32_t kind) override {
     return ct_cancel(static_cast<CS_CONNECTION*>(connection), static_cast<CS_COMMAND*>(command),
                      kind);
   }
   int32_t dropCommand(void* command) override {
+    records_.erase(command);
     return ct_cmd_drop(static_cast<CS_COMMAND*>(command));
   }
   int32_t describe(void* command, int32_t item, SybaseDataFormat* format) override {
@@ -161,6 +249,7 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
   int32_t setParameter(void* command, SybaseDataFormat* format, void* data, int32_t* lengths,
                        int16_t* indicators) override {
     CS_DATAFMT f = toFreeTds(format);
+    records_[command].parameters.push_back({f, data, lengths, indicators});
     return ct_setparam(static_cast<CS_COMMAND*>(command), &f, data, lengths, indicators);
   }
   int32_t results(void* command, int32_t* resultType) override {
@@ -243,6 +332,32 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
   int32_t dropBulkCopy(void* descriptor) override {
     return blk_drop(static_cast<CS_BLKDESC*>(descriptor));
   }
+
+ private:
+  // Per command; a command is used by one thread at a time, but the object serves every
+  // connection of the driver.
+  std::map<void*, CommandRecord> recordsOf_;
+  std::mutex mutex_;
+  struct Records {
+    FreeTdsServiceWrapper* owner;
+    CommandRecord& operator[](void* key) {
+      std::lock_guard<std::mutex> lock(owner->mutex_);
+      return owner->recordsOf_[key];
+    }
+    std::map<void*, CommandRecord>::iterator find(void* key) {
+      std::lock_guard<std::mutex> lock(owner->mutex_);
+      return owner->recordsOf_.find(key);
+    }
+    std::map<void*, CommandRecord>::iterator end() {
+      std::lock_guard<std::mutex> lock(owner->mutex_);
+      return owner->recordsOf_.end();
+    }
+    void erase(void* key) {
+      std::lock_guard<std::mutex> lock(owner->mutex_);
+      owner->recordsOf_.erase(key);
+    }
+  };
+  Records records_{this};
 };
 
 }  // namespace
