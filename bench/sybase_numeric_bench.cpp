@@ -13,7 +13,9 @@
 
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/FieldInformation.h"
-#include "common/DatabaseIo/RecordLayout.h"
+#include "common/ValueHandling/EditedNumericFormattingOptions.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
 #include "common/DatabaseIo/Sybase/SybaseBindFieldInformation.h"
 #include "common/DatabaseIo/Sybase/SybaseColumnFormat.h"
 #include "common/DatabaseIo/Sybase/SybaseDatabaseConnection.h"
@@ -65,10 +67,14 @@ void BM_BindLayerConverter(benchmark::State& state) {
   ColumnList columns;
   columns.addColumn(ColumnInformation(
       "N", "T", new SybaseColumnFormat(new SybaseDataType(16, "NUMERIC"), 12, 10, 2), true));
-  RecordLayout layout;
-  layout.completeWithColumnList(columns);
+  FieldInformation input;
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
+  creator->designateFixedEditedNumeric(*options, kWidth, 2, static_cast<EncodingEnum>(9));
+  std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+  input.setValueFormat(*format);
   SybaseBindFieldInformation field(nullptr, c.connection.get());
-  field.setUpForWrite(layout.getField(1), columns.getColumnInformation(1), false);
+  field.setUpForWrite(input, columns.getColumnInformation(1), false);
   ValueFormatConverter* converter = field.getConverter();
   unsigned char target[35];
   size_t failed = 0;

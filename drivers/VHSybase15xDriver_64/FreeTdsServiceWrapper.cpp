@@ -275,10 +275,9 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
   }
   int32_t contextConfiguration(void* context, int32_t action, int32_t property, void* buffer,
                                int32_t length, int32_t* outLength) override {
-    auto* ctx = static_cast<CS_CONTEXT*>(context);
-    // The locale is a CS-Library property; the others are Client-Library's.
-    if (property == CS_LOC_PROP) return cs_config(ctx, action, property, buffer, length, outLength);
-    return ct_config(ctx, action, property, buffer, length, outLength);
+    // FreeTDS takes the context's locale (CS_LOC_PROP) through ct_config, as the others.
+    return ct_config(static_cast<CS_CONTEXT*>(context), action, property, buffer, length,
+                     outLength);
   }
   int32_t allocateLocale(void* context, void** locale) override {
     CS_LOCALE* made = nullptr;

@@ -320,7 +320,7 @@ uint64_t SybaseBulkCopyWriteSqlStatement::retryRowsSingly(uint32_t first, uint32
     }
     const StatusMessage cause(kMsgSybaseError, diagnostics.collectMessageText(), 2);
     reporter.reportRejectedRecord(rowRecords_[bufferFirst + r],
-                                  StatusMessage(kMsgRecordNotInserted, getTableNameForMessages(), 2),
+                                  StatusMessage(kMsgRecordNotInserted, messageTableName(), 2),
                                   cause);
     if (m_commitOption == 1) break;
   }

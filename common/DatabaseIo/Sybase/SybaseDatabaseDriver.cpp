@@ -39,14 +39,20 @@ void SybaseContext::initialize() {
                                            StatusMessage(kMsgLocaleMemory, 2));
   int32_t format = 9;
   int32_t length = 0;
-  SybaseDiagnostics::checkDiagnosticResult(
-      w.dateTimeInformation(handle_, sybase::kSet, locale, sybase::kDateTimeFormat,
-                            sybase::kUnused, &format, 4, &length),
-      StatusMessage(kMsgDateFormatNotSet, 2));
-  SybaseDiagnostics::checkDiagnosticResult(
-      w.contextConfiguration(handle_, sybase::kSet, sybase::kPropertyLocale, locale,
-                             sybase::kUnused, nullptr),
-      StatusMessage(kMsgLocaleNotSet, 2));
+  try {
+    SybaseDiagnostics::checkDiagnosticResult(
+        w.dateTimeInformation(handle_, sybase::kSet, locale, sybase::kDateTimeFormat,
+                              sybase::kUnused, &format, 4, &length),
+        StatusMessage(kMsgDateFormatNotSet, 2));
+    SybaseDiagnostics::checkDiagnosticResult(
+        w.contextConfiguration(handle_, sybase::kSet, sybase::kPropertyLocale, locale,
+                               sybase::kUnused, nullptr),
+        StatusMessage(kMsgLocaleNotSet, 2));
+  } catch (...) {
+    // The locale goes with the failed start.
+    w.dropLocale(handle_, locale);
+    throw;
+  }
   SybaseDiagnostics::checkDiagnosticResult(w.dropLocale(handle_, locale),
                                            StatusMessage(kMsgLocaleNotFreed, 2));
 }

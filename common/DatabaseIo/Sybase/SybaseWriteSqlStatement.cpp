@@ -417,7 +417,7 @@ void SybaseWriteSqlStatement::reportRejectedRow(RejectedRecordReporter& reporter
                                                 const StatusMessage& cause) {
   if (!getTableName().empty()) {
     reporter.reportRejectedRecord(
-        record, StatusMessage(kMsgRecordNotInserted, getTableNameForMessages(), 2), cause);
+        record, StatusMessage(kMsgRecordNotInserted, messageTableName(), 2), cause);
   } else {
     reporter.reportRejectedRecord(record, StatusMessage(kMsgSqlRecordNotInserted, getSqlText(), 2),
                                   cause);
@@ -476,7 +476,7 @@ void SybaseWriteSqlStatement::truncateTable(MessageWriterInterface& writer) {
     runTruncation("truncate table " + getTableName());
     releaseCommand();
   } catch (const AbstractExceptionWithStatus& failure) {
-    StatusMessage message(kMsgTruncateRefused, getTableNameForMessages(),
+    StatusMessage message(kMsgTruncateRefused, messageTableName(),
                           getConnection()->getConnectionName(), 2);
     message.setSeverity(0);
     message.setDisposition(1);

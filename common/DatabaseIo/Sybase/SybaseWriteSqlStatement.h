@@ -67,7 +67,10 @@ class SybaseWriteSqlStatement : public SybaseIOSqlStatement, public WriteSqlStat
   void reportRejectedRow(RejectedRecordReporter& reporter, uint32_t record,
                          const StatusMessage& cause);
   void addRejectedFromReporter(const RejectedRecordReporter& reporter);
-  void setRowsPerBuffer(int32_t rows) { setBindingBufferRecordCount(rows); }
+  // The table's name for messages, or its name when it has none.
+  const std::string& messageTableName() const {
+    return getTableNameForMessages().empty() ? getTableName() : getTableNameForMessages();
+  }
 
   bool parametersBound_ = false;
   std::unique_ptr<SybaseStoredProcedure> procedure_;

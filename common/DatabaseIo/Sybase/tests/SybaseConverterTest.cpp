@@ -2,13 +2,13 @@
 // wrapper library, no server): numbers and money written from texts, what a failed conversion
 // leaves, the bind formats of columns and of fields bound without a description, and the client
 // date texts made whole before they are read.
+#include <functional>
 #include <dlfcn.h>
 
 #include <memory>
 
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/FieldInformation.h"
-#include "common/DatabaseIo/RecordLayout.h"
 #include "common/DatabaseIo/Sybase/SybaseBindFieldInformation.h"
 #include "common/DatabaseIo/Sybase/SybaseColumnFormat.h"
 #include "common/DatabaseIo/Sybase/SybaseConverters.h"
@@ -32,7 +32,11 @@ class FreeTdsClient {
         dlsym(library_, "getSybaseServiceWrapperObject"));
     wrapper_.reset(entry());
     context_ = std::make_unique<SybaseContext>(wrapper_.get());
-    context_->initialize();
+    try {
+      context_->initialize();
+    } catch (const ExceptionWithStatus& e) {
+      ADD_FAILURE() << "the context did not start: " << e.getStatusMessage().getMessageId();
+    }
   }
   ~FreeTdsClient() {
     context_.reset();
@@ -73,7 +77,8 @@ TEST(SybaseConverters, NumbersAndMoneyAreWhatTheClientMakesOfTheirText) {
   EditedNumericToSybaseNumericConverter numeric(nullptr, 10, 2, client.context(),
                                                 client.wrapper());
   for (const std::string text : {"12345.67", "-0.05", "0", "99999999.99"}) {
-    std::vector<unsigned char> target(35, 0xFF);
+    // The client writes the bytes the precision needs; both targets start as zeros.
+    std::vector<unsigned char> target(35, 0);
     uint32_t sourceLength = static_cast<uint32_t>(text.size());
     uint32_t targetLength = 35;
     EXPECT_EQ(numeric.convert(text.data(), sourceLength, target.data(), targetLength), 0) << text;
@@ -84,13 +89,16 @@ TEST(SybaseConverters, NumbersAndMoneyAreWhatTheClientMakesOfTheirText) {
   }
   // A failed conversion answers 258 and clears the value after precision and scale.
   std::vector<unsigned char> target(35, 0xFF);
+  target[0] = 10;
+  target[1] = 2;
   uint32_t sourceLength = 3;
   uint32_t targetLength = 35;
   EXPECT_EQ(numeric.convert("abc", sourceLength, target.data(), targetLength), 258);
   for (size_t i = 2; i < 12; ++i) EXPECT_EQ(target[i], 0) << i;
+  EXPECT_EQ(target[12], 0xFF) << "only the precision's bytes are cleared";
 
   EditedNumericToSybaseMoneyConverter money(false, nullptr, client.context(), client.wrapper());
-  std::vector<unsigned char> cash(8, 0xFF);
+  std::vector<unsigned char> cash(8, 0);
   sourceLength = 7;
   targetLength = 8;
   EXPECT_EQ(money.convert("1234.56", sourceLength, cash.data(), targetLength), 0);
@@ -118,10 +126,17 @@ TEST(SybaseBindLayer, ColumnsAndFieldsGetTheirClientFormats) {
   ColumnList columns;
   columns.addColumn(ColumnInformation(
       "N", "T", new SybaseColumnFormat(new SybaseDataType(16, "NUMERIC"), 12, 10, 2), true));
-  RecordLayout layout;
-  layout.completeWithColumnList(columns);
+  // The field: 12-character edited numerics.
+  FieldInformation field;
+  {
+    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+    std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
+    creator->designateFixedEditedNumeric(*options, 12, 2, static_cast<EncodingEnum>(9));
+    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+    field.setValueFormat(*format);
+  }
   SybaseBindFieldInformation writing(nullptr, &connection);
-  writing.setUpForWrite(layout.getField(1), columns.getColumnInformation(1), false);
+  writing.setUpForWrite(field, columns.getColumnInformation(1), false);
   ASSERT_NE(writing.getBindFormat(), nullptr);
   EXPECT_EQ(writing.getBindTypeCode(), 16);
   EXPECT_EQ(writing.getBindDataLength(), 35);
@@ -133,7 +148,7 @@ TEST(SybaseBindLayer, ColumnsAndFieldsGetTheirClientFormats) {
   EXPECT_EQ(converter->convert("    12345.67", sourceLength, target.data(), targetLength), 0);
   EXPECT_EQ(target, client.direct("12345.67", sybase::kNumeric, 35, 10, 2));
   SybaseBindFieldInformation reading(nullptr, &connection);
-  reading.setUpForRead(layout.getField(1), columns.getColumnInformation(1), false);
+  reading.setUpForRead(field, columns.getColumnInformation(1), false);
   ASSERT_NE(reading.getBindFormat(), nullptr);
   EXPECT_EQ(reading.getBindTypeCode(), 0);
   EXPECT_EQ(reading.getBindDataLength(), 12);
@@ -145,7 +160,6 @@ TEST(SybaseBindLayer, ColumnsAndFieldsGetTheirClientFormats) {
     int32_t typeCode;
     int32_t length;
   };
-  std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
   const Case cases[] = {
       {"8-byte signed integer", [](ValueFormatCreator& c) { c.designateBinaryInteger(8, true, 0, 0); },
        0, 21},

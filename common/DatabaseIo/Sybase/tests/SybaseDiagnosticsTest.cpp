@@ -1,6 +1,8 @@
 // Diagnostics of the Sybase client calls, and the client-library context, over the in-process
 // stand-in of the client: which codes are failures, which queued messages make the text of
 // 2163, and the message of each failing step of a context's start.
+#include <functional>
+
 #include "common/DatabaseIo/Sybase/SybaseDatabaseDriver.h"
 #include "common/DatabaseIo/Sybase/SybaseDiagnostics.h"
 #include "common/DatabaseIo/Sybase/tests/FakeSybaseServer.h"

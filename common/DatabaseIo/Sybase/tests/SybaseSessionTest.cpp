@@ -3,6 +3,8 @@
 // told apart by the version text, type tables, catalogue texts, reading a table into records,
 // writing those records back by prepared insert, procedure and bulk copy, with the failures the
 // writers must report.
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "common/DatabaseIo/ColumnInformation.h"
@@ -214,6 +216,7 @@ TEST(SybaseCatalogue, ListsAndQuestionsQuoteTheirNames) {
                 "name = ('t') and uid = (select uid from sysusers where name = 'dbo')"),
             std::string::npos);
   EXPECT_NE(organization.indexQuery().find("object_id('dbo.t')"), std::string::npos);
+  ase.server->answers[organization.triggerQuery(true)] = {};
   EXPECT_EQ(organization.hasEnabledInsertTrigger(ase.writer), 2);
   ase.server->answers[organization.triggerQuery(true)] = {"1"};
   EXPECT_EQ(organization.hasEnabledInsertTrigger(ase.writer), 1);
@@ -372,7 +375,9 @@ TEST(SybaseWrite, ProcedureCallsAreFoundByTheirFirstWord) {
     std::string name;
     EXPECT_EQ(SybaseWriteSqlStatement::findProcedureName(c.text, name), c.name != nullptr)
         << c.text;
-    if (c.name != nullptr) EXPECT_EQ(name, c.name) << c.text;
+    if (c.name != nullptr) {
+      EXPECT_EQ(name, c.name) << c.text;
+    }
   }
   WriteFixture f(3);
   SybaseStoredProcedure probe("P", nullptr, f.s.connection.get());
@@ -453,16 +458,35 @@ TEST(SybaseWrite, ARefusedTruncateIsReportedAndReplacedByADelete) {
 }
 
 TEST(SybaseWrite, AValueThatFailsItsConversionIsRejectedNotSent) {
-  WriteFixture f(3);
-  // A NUMERIC(10,2) column: the stand-in client's conversion fails every value.
-  f.s.server->tables["N"].columns = {{"A", 12, 16, 10, 2}, {"B", 8}};
-  auto statement = f.writer();
+  Session s;
+  s.open();
+  // NUMERIC(10,2) values read as texts; written back, the stand-in client's conversion fails
+  // every value.
+  FakeTable source;
+  source.columns = {{"A", 12, 16, 10, 2}, {"B", 8}};
+  source.rows = {{"1.50", "x"}, {"-2.25", "y"}, {"3", "z"}};
+  s.server->tables["nsrc"] = source;
+  std::unique_ptr<ReadSqlStatement> reader;
+  const std::vector<unsigned char> data = s.readRecords("nsrc", reader);
+  ASSERT_FALSE(data.empty());
+  s.server->tables["N"].columns = source.columns;
+  std::unique_ptr<WriteSqlStatement> statement(s.connection->createStatementToWrite(0, 0));
+  statement->setRecordDescriptor(reader->getRecordDescriptor());
+  statement->setRecordLayout(reader->getRecordLayout());
   statement->setTableNameAndColumns("N", {"A", "B"});
-  statement->execute(f.s.writer);
-  EXPECT_EQ(f.write(*statement), 0u);
+  try {
+    statement->execute(s.writer);
+  } catch (const AbstractExceptionWithStatus& e) {
+    FAIL() << e.getStatusMessage().getMessageId();
+  }
+  const uint64_t written =
+      statement->writeRecords(data.data(), static_cast<uint32_t>(data.size()), s.writer);
+  statement->endWriting(s.writer);
+  statement->close();
+  EXPECT_EQ(written, 0u);
   EXPECT_EQ(statement->getRejectedRowCount(), 3u);
-  EXPECT_TRUE(f.s.server->tables["N"].rows.empty());
-  EXPECT_EQ(f.s.server->executions, 0);
+  EXPECT_TRUE(s.server->tables["N"].rows.empty());
+  EXPECT_EQ(s.server->executions, 0);
 }
 
 TEST(SybaseBulkCopy, AFailedBatchIsRetriedRowByRow) {
@@ -506,10 +530,10 @@ TEST(SybaseBulkCopy, AnInsertTriggerOrACommitIntervalFallsBackToInserts) {
   };
   for (const auto& c : cases) {
     WriteFixture f(5);
-    if (c.trigger) {
-      SybaseASETableOrganization organization(f.s.connection.get(), "T");
-      f.s.server->answers[organization.triggerQuery(true)] = {"1"};
-    }
+    SybaseASETableOrganization organization(f.s.connection.get(), "T");
+    f.s.server->answers[organization.constraintQuery()] = {};
+    f.s.server->answers[organization.triggerQuery(true)] =
+        c.trigger ? std::vector<std::string>{"1"} : std::vector<std::string>{};
     auto statement = f.writer(c.mode, 0, c.directPath);
     statement->setTableNameAndColumns("T", {"A", "B"});
     statement->execute(f.s.writer);
