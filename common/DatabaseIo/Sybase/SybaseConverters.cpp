@@ -12,6 +12,16 @@ constexpr ConversionStatus kConversionFailed = 258;
 
 void clearFormat(SybaseDataFormat& format) { std::memset(&format, 0, sizeof format); }
 
+// The client's conversion of the value's text into the target; after a failure the CS-Library
+// messages are cleared and clearCount bytes from clearFrom zeroed.
+ConversionStatus convertThroughClient(ValueFormatConverter* inner, const void* source,
+                                      uint32_t sourceLength, char* text, uint32_t textSize,
+                                      SybaseDataFormat& sourceFormat,
+                                      SybaseDataFormat& targetFormat, void* context,
+                                      SybaseServiceWrapper* wrapper,
+                                      SybaseDiagnostics& diagnostics, void* target,
+                                      size_t clearFrom, size_t clearCount);
+
 // Runs the inner converter into the text buffer; the text is the source without one.
 ConversionStatus toText(ValueFormatConverter* inner, const void* source, uint32_t sourceLength,
                         char* text, uint32_t textSize, const void*& converted,
@@ -27,6 +37,26 @@ ConversionStatus toText(ValueFormatConverter* inner, const void* source, uint32_
   converted = text;
   convertedLength = written;
   return status;
+}
+ConversionStatus convertThroughClient(ValueFormatConverter* inner, const void* source,
+                                      uint32_t sourceLength, char* text, uint32_t textSize,
+                                      SybaseDataFormat& sourceFormat,
+                                      SybaseDataFormat& targetFormat, void* context,
+                                      SybaseServiceWrapper* wrapper,
+                                      SybaseDiagnostics& diagnostics, void* target,
+                                      size_t clearFrom, size_t clearCount) {
+  const void* converted = nullptr;
+  uint32_t convertedLength = 0;
+  const ConversionStatus kept =
+      toText(inner, source, sourceLength, text, textSize, converted, convertedLength);
+  sourceFormat.maximumLength = static_cast<int32_t>(convertedLength);
+  if (wrapper->convert(context, &sourceFormat, converted, &targetFormat, target, nullptr) ==
+      sybase::kSucceed) {
+    return kept > 0 ? kept : 0;
+  }
+  diagnostics.clearCsLibraryMessages();
+  std::memset(static_cast<unsigned char*>(target) + clearFrom, 0, clearCount);
+  return kept > kConversionFailed ? kept : kConversionFailed;
 }
 }  // namespace
 
@@ -62,19 +92,10 @@ ConversionStatus EditedNumericToSybaseNumericConverter::convert(const void* sour
                                                                 uint32_t& sourceLength,
                                                                 void* target,
                                                                 uint32_t& targetLength) {
-  const void* text = nullptr;
-  uint32_t textLength = 0;
-  const ConversionStatus kept =
-      toText(inner_, source, sourceLength, text_, textSize_, text, textLength);
-  sourceFormat_.maximumLength = static_cast<int32_t>(textLength);
   targetLength = 35;
-  if (wrapper_->convert(context_, &sourceFormat_, text, &targetFormat_, target, nullptr) ==
-      sybase::kSucceed) {
-    return kept > 0 ? kept : 0;
-  }
-  diagnostics_.clearCsLibraryMessages();
-  std::memset(static_cast<unsigned char*>(target) + 2, 0, static_cast<size_t>(clearCount_));
-  return kept > kConversionFailed ? kept : kConversionFailed;
+  return convertThroughClient(inner_, source, sourceLength, text_, textSize_, sourceFormat_,
+                              targetFormat_, context_, wrapper_, diagnostics_, target, 2,
+                              static_cast<size_t>(clearCount_));
 }
 
 EditedNumericToSybaseMoneyConverter::EditedNumericToSybaseMoneyConverter(
@@ -105,19 +126,10 @@ ConversionStatus EditedNumericToSybaseMoneyConverter::convert(const void* source
                                                               uint32_t& sourceLength,
                                                               void* target,
                                                               uint32_t& targetLength) {
-  const void* text = nullptr;
-  uint32_t textLength = 0;
-  const ConversionStatus kept =
-      toText(inner_, source, sourceLength, text_, textSize_, text, textLength);
-  sourceFormat_.maximumLength = static_cast<int32_t>(textLength);
   targetLength = small_ ? 4 : 8;
-  if (wrapper_->convert(context_, &sourceFormat_, text, &targetFormat_, target, nullptr) ==
-      sybase::kSucceed) {
-    return kept > 0 ? kept : 0;
-  }
-  diagnostics_.clearCsLibraryMessages();
-  std::memset(target, 0, small_ ? 4 : 8);
-  return kept > kConversionFailed ? kept : kConversionFailed;
+  return convertThroughClient(inner_, source, sourceLength, text_, textSize_, sourceFormat_,
+                              targetFormat_, context_, wrapper_, diagnostics_, target, 0,
+                              targetLength);
 }
 
 SybaseCharDateToVarnholtDateConverter::~SybaseCharDateToVarnholtDateConverter() { delete inner_; }

@@ -167,17 +167,7 @@ std::string SybaseDatabaseConnection::literal(const std::string& text) {
 std::string SybaseDatabaseConnection::plainPassword() const {
   const DatabaseConnectionParameters* parameters = getParameters();
   if (parameters == nullptr) reportInternalError(kSource, 171);
-  const std::string& scrambled = parameters->password;
-  if (scrambled.empty()) return std::string();
-  const int bound = unscrambled_length_bound(scrambled.data(), static_cast<int>(scrambled.size()));
-  std::string plain(static_cast<size_t>(bound > 0 ? bound : 0) + 1, '\0');
-  int length = static_cast<int>(plain.size());
-  if (!unscramble_text(scrambled.data(), static_cast<int>(scrambled.size()), &plain[0],
-                       &length)) {
-    return std::string();
-  }
-  plain.resize(static_cast<size_t>(length));
-  return plain;
+  return unscramble_string(parameters->password);
 }
 
 void SybaseDatabaseConnection::getSupportedAuthenticationKinds(std::vector<int32_t>& kinds,

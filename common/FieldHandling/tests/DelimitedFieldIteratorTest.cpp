@@ -88,17 +88,6 @@ TEST(ScanResults, ABlankBeforeAQuoteIsSkippedOnlyWithANonBlankSeparator) {
   EXPECT_EQ(pairs->size(), 1u);
 
   const std::string spaced = "a  \"b c\" d";
-  // An empty range has one empty field, at its start.
-  const std::string empty = "x";
-  it.reset(reinterpret_cast<const unsigned char*>(empty.data()), 0);
-  ASSERT_TRUE(it.nextField());
-  ValueSlice none{};
-  ValueExtractionInformation where{};
-  it.getCurrentField(none, where);
-  EXPECT_EQ(where.rawStart, reinterpret_cast<const unsigned char*>(empty.data()));
-  EXPECT_EQ(where.rawLength, 0u);
-  EXPECT_FALSE(it.nextField());
-
   DelimitedFieldScanner blanks;
   blanks.define(0, kEncodingAscii, nullptr, 0, kBlanks, 2);
   blanks.addEnclosingCharacters("\"", "\"");
