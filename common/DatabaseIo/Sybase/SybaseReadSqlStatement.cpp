@@ -20,7 +20,8 @@
 namespace {
 const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseReadSqlStatement";
 constexpr int kMsgNotForInput = 1958;  // SQL statement cannot be used for input
-constexpr int kMsgSybaseError = 2163;  // SYBASE_ERROR
+constexpr int kMsgColumnNotSupported = 2107;  // DBIOCTIV
+constexpr int kMsgSybaseError = 2163;        // SYBASE_ERROR
 constexpr int32_t kRowsPerFetch = 32767;
 constexpr int32_t kEventFetch = 105;
 }  // namespace
@@ -89,6 +90,13 @@ void SybaseReadSqlStatement::doDescribeColumns(MessageWriterInterface& writer) {
           int32_t nameLength = format.nameLength;
           if (nameLength < 0 || nameLength > sybase::kMaxName) {
             nameLength = static_cast<int32_t>(strnlen(format.name, sizeof format.name));
+          }
+          // TEXT, IMAGE, UNICHAR and the types without a row have no client form to bind.
+          if (columnFormat->getValueType() == 0) {
+            const std::string name(format.name, static_cast<size_t>(nameLength));
+            delete columnFormat;
+            throw ExceptionWithStatus(
+                StatusMessage(kMsgColumnNotSupported, name, getTableNameForMessages(), 2));
           }
           m_columnDescriptions.addColumn(ColumnInformation(
               std::string(format.name, static_cast<size_t>(nameLength)),

@@ -91,7 +91,7 @@ struct Session {
 StatusMessage thrown(const std::function<void()>& call) {
   try {
     call();
-  } catch (const ExceptionWithStatus& e) {
+  } catch (const AbstractExceptionWithStatus& e) {
     return e.getStatusMessage();
   }
   return StatusMessage(0, 0);
@@ -267,6 +267,33 @@ TEST(SybaseRead, ATableIsDescribedThenReadWholeAndTheEndIsConsumed) {
     EXPECT_EQ(s.server->count("language select  * from items"), 2) << version;
     (void)log;
   }
+}
+
+TEST(SybaseRead, ColumnsWithoutClientFormAndTwoIdentitiesAreRefused) {
+  Session s;
+  s.open();
+  FakeTable notes;
+  notes.columns = {{"id", 8}, {"body", 16, 4}};  // TEXT
+  notes.rows = {{"1", "text"}};
+  s.server->tables["notes"] = notes;
+  std::unique_ptr<ReadSqlStatement> reader(s.connection->createStatementToRead(false, true));
+  reader->setTableName("notes");
+  const StatusMessage text = thrown([&] { reader->execute(s.writer); });
+  EXPECT_EQ(text.getMessageId(), 2107) << (text.getArguments().empty() ? "" : text.getArguments()[0]);
+  EXPECT_EQ(text.getArguments().at(0), "body");
+
+  s.server->tables["T"] = charTable({"A", "B"}, 1);
+  SybaseReadSqlStatement identities(s.connection.get(), false);
+  identities.setTableName("T");
+  identities.describeColumns(s.writer);
+  SybaseASETableOrganization organization(s.connection.get(), "T");
+  s.server->answers[organization.identityQuery()] = {"A", "B"};
+  const StatusMessage two = thrown([&] { identities.completeColumnDescriptions(s.writer); });
+  EXPECT_EQ(two.getMessageId(), 2163);
+  s.server->answers[organization.identityQuery()] = {"B"};
+  const ColumnList& marked = identities.completeColumnDescriptions(s.writer);
+  EXPECT_FALSE(marked.getColumnInformation(1).getAttributeFlag());
+  EXPECT_TRUE(marked.getColumnInformation(2).getAttributeFlag());
 }
 
 TEST(SybaseRead, TheRowCountQuestionByServerKind) {
