@@ -20,6 +20,7 @@ packages=(
   unixodbc unixodbc-dev odbcinst odbc-postgresql  # the ODBC wrapper libraries and the driver they reach
   postgresql postgresql-client  # the server the ODBC tests start on loopback, and psql as their oracle
   libpq-dev  # the Oracle wrapper stand-in over PostgreSQL (drivers/VHOracle111xDriver_64)
+  freetds-dev libct4 freetds-common  # the Sybase wrapper libraries over FreeTDS's Client-Library (drivers/VHSybase15xDriver_64)
 )
 
 missing=()

@@ -6,7 +6,7 @@
 DelimitedFieldIterator::DelimitedFieldIterator(const SeparatorDescription& description)
     : description_(description) {}
 
-void DelimitedFieldIterator::start(const unsigned char* range, uint32_t length) {
+void DelimitedFieldIterator::reset(const unsigned char* range, uint32_t length) {
   rangeStart_ = range;
   end_ = range + length;
   count_ = 0;

@@ -9,12 +9,12 @@
 
 class DelimitedFieldIterator {
  public:
-  // Keeps a copy of the description; the iterator is exhausted until start is called.
+  // Keeps a copy of the description; the iterator is exhausted until reset is called.
   explicit DelimitedFieldIterator(const SeparatorDescription& description);
   virtual ~DelimitedFieldIterator() = default;
 
   // The range to walk; the next nextField answers its first field.
-  void start(const unsigned char* range, uint32_t length);
+  void reset(const unsigned char* range, uint32_t length);
   // False when the range has no further field.
   bool nextField();
   // The current field, and in information its place and enclosure analysis.

@@ -131,7 +131,7 @@ int FunctionValue::transformEachElement(const ValueSlice& argument,
     return kWorkTooSmall;
   };
   DelimitedFieldIterator fields(separators);
-  fields.start(argument.data, argument.length);
+  fields.reset(argument.data, argument.length);
   bool first = true;
   while (fields.nextField()) {
     ValueSlice field{};

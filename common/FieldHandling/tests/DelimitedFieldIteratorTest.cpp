@@ -111,7 +111,7 @@ SeparatorDescription describe(const DelimitedFieldScanner& s) {
 }
 
 std::vector<std::string> walk(DelimitedFieldIterator& it, const std::string& range) {
-  it.start(reinterpret_cast<const unsigned char*>(range.data()),
+  it.reset(reinterpret_cast<const unsigned char*>(range.data()),
            static_cast<uint32_t>(range.size()));
   std::vector<std::string> fields;
   while (it.nextField()) {
@@ -130,7 +130,7 @@ TEST(FieldIterator, WalksTheFieldsOfARange) {
   DelimitedFieldIterator it(describe(comma));
   EXPECT_FALSE(it.nextField());  // nothing started
   const std::string ab = "a,b";
-  it.start(reinterpret_cast<const unsigned char*>(ab.data()), 3);
+  it.reset(reinterpret_cast<const unsigned char*>(ab.data()), 3);
   EXPECT_TRUE(it.nextField());
   EXPECT_TRUE(it.nextField());
   EXPECT_FALSE(it.nextField());
@@ -141,7 +141,7 @@ TEST(FieldIterator, WalksTheFieldsOfARange) {
   quoted.addEnclosingCharacters("'", "'");
   DelimitedFieldIterator q(describe(quoted));
   EXPECT_EQ(walk(q, "'a::b'::c"), (std::vector<std::string>{"'a::b'", "c"}));
-  q.start(reinterpret_cast<const unsigned char*>("'x'"), 3);
+  q.reset(reinterpret_cast<const unsigned char*>("'x'"), 3);
   ASSERT_TRUE(q.nextField());
   ValueSlice field{};
   EnclosureAnalysis analysis{};
@@ -150,6 +150,17 @@ TEST(FieldIterator, WalksTheFieldsOfARange) {
   q.getCurrentField(field, information);
   EXPECT_EQ(analysis.enclosed, 1);
   EXPECT_EQ(analysis.closingOffset, 2);
+
+  // An empty range has one empty field, at its start.
+  const std::string empty = "x";
+  it.reset(reinterpret_cast<const unsigned char*>(empty.data()), 0);
+  ASSERT_TRUE(it.nextField());
+  ValueSlice none{};
+  ValueExtractionInformation where{};
+  it.getCurrentField(none, where);
+  EXPECT_EQ(where.rawStart, reinterpret_cast<const unsigned char*>(empty.data()));
+  EXPECT_EQ(where.rawLength, 0u);
+  EXPECT_FALSE(it.nextField());
 
   DelimitedFieldScanner blanks;
   blanks.define(0, kEncodingAscii, nullptr, 0, kBlanks, 2);
