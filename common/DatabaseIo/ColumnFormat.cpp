@@ -79,7 +79,8 @@ std::string ColumnFormat::getColumnTypeText() const {
   if (precisionSet_ && (dataType_->hasPrecision() || !lengthSet_)) {
     values = std::to_string(precision_);
     if (scaleSet_) values += "," + std::to_string(scale_);
-  } else if (lengthSet_) {
+  } else if (lengthSet_ && length_ > 0) {
+    // A length of 0 is a type without one (a proposed NUMBER), never a declared length.
     values = std::to_string(length_);
   }
   const std::string::size_type placeholder = text.find("()");
