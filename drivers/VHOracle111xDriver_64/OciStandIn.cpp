@@ -1086,6 +1086,20 @@ class StandInWrapper : public OciServiceWrapper {
       PQclear(prepared);
       return ok ? oci::kSuccess : oci::kError;
     }
+    if (text.compare(0, 13, "CREATE TABLE ") == 0) {
+      // Oracle's type names as PostgreSQL's.
+      static const char* const kTypes[][2] = {{"\" NUMBER", "\" numeric"},
+                                              {"\" VARCHAR2(", "\" varchar("},
+                                              {"\" DATE", "\" timestamp(0)"},
+                                              {"\" BLOB", "\" bytea"},
+                                              {"\" CLOB", "\" text"}};
+      for (const auto& type : kTypes) {
+        for (size_t at = text.find(type[0]); at != std::string::npos; at = text.find(type[0], at)) {
+          text.replace(at, std::strlen(type[0]), type[1]);
+          at += std::strlen(type[1]);
+        }
+      }
+    }
     if (isDml(s->text) && iterations > 0) return executeRows(*s, session, text, iterations,
                                                             rowOffset, mode, error);
     if (mode == oci::kExecuteDescribeOnly) {
