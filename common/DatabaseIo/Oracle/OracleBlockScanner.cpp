@@ -55,33 +55,42 @@ uint32_t OracleBlockScanner::makeBlockAddress(uint32_t file, uint32_t block, boo
   return bigfile ? block : (file << 22) | (block & 4194303u);
 }
 
-int OracleBlockScanner::readBlocks(uint32_t file, uint32_t block, uint32_t count,
-                                   unsigned char* buffer) {
+int OracleBlockScanner::findDatafile(uint32_t file, OracleDatafile*& datafile) {
+  datafile = nullptr;
   const OracleTableSegment& s = segment();
-  for (const std::unique_ptr<OracleDatafile>& datafile : *datafiles_) {
-    if (datafile->getTablespaceNumber() != s.getTablespaceNumber() ||
-        datafile->getRelativeFileNumber() != static_cast<int32_t>(file)) {
+  for (const std::unique_ptr<OracleDatafile>& candidate : *datafiles_) {
+    if (candidate->getTablespaceNumber() != s.getTablespaceNumber() ||
+        candidate->getRelativeFileNumber() != static_cast<int32_t>(file)) {
       continue;
     }
+    datafile = candidate.get();
     if (!datafile->open()) {
-      failing_ = datafile.get();
+      failing_ = datafile;
       return kOpenFailed;
     }
-    if (!datafile->read(block, buffer, count)) {
-      failing_ = datafile.get();
-      return kShortRead;
-    }
-    blocksRead_ += count;
     return kBlock;
   }
   return kNoDatafile;
+}
+
+int OracleBlockScanner::readBlocks(uint32_t file, uint32_t block, uint32_t count,
+                                   unsigned char* buffer) {
+  OracleDatafile* datafile = nullptr;
+  const int status = findDatafile(file, datafile);
+  if (status != kBlock) return status;
+  if (!datafile->read(block, buffer, count)) {
+    failing_ = datafile;
+    return kShortRead;
+  }
+  blocksRead_ += count;
+  return kBlock;
 }
 
 int OracleBlockScanner::readHeader(uint32_t file, uint32_t block) {
   return readBlocks(file, block, 1, header_.data());
 }
 
-bool OracleBlockScanner::validateSegmentHeader() {
+bool OracleBlockScanner::validateSegmentHeaderBlock() {
   const unsigned char type = header_[0];
   if (type == 0x23) {
     throwRuntimeExceptionWithStatus("false", kSource,
@@ -143,7 +152,7 @@ int OracleBlockScanner::nextBlock(const unsigned char*& block) {
     const int status = readHeader(static_cast<uint32_t>(segment().getRelativeFileNumber()),
                                   static_cast<uint32_t>(segment().getHeaderBlock()));
     if (status != kBlock) return status;
-    if (!validateSegmentHeader()) {
+    if (!validateSegmentHeaderBlock()) {
       errorType_ = 1;
       errorData_ = makeBlockAddress(static_cast<uint32_t>(segment().getRelativeFileNumber()),
                                     static_cast<uint32_t>(segment().getHeaderBlock()),
@@ -199,7 +208,7 @@ int OracleBlockScanner::nextBlock(const unsigned char*& block) {
     const int status = readHeader(static_cast<uint32_t>(segment().getRelativeFileNumber()),
                                   static_cast<uint32_t>(segment().getHeaderBlock()));
     if (status != kBlock) return status;
-    if (!validateSegmentHeader()) {
+    if (!validateSegmentHeaderBlock()) {
       errorType_ = 1;
       errorData_ = makeBlockAddress(static_cast<uint32_t>(segment().getRelativeFileNumber()),
                                     static_cast<uint32_t>(segment().getHeaderBlock()),
@@ -351,24 +360,31 @@ int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) 
     if (stopped || next == nullptr) return kBlock;
     // The next piece: another block (read into the chained buffer) and its row.
     if (++followed > kMaxPieces) return badBlock(blockAddress);
-    const uint32_t address = (static_cast<uint32_t>(next[0]) << 24) |
-                             (static_cast<uint32_t>(next[1]) << 16) |
-                             (static_cast<uint32_t>(next[2]) << 8) | next[3];
-    const uint32_t number = static_cast<uint32_t>(next[4]) * 256u + next[5];
-    uint32_t file = 0;
-    uint32_t blockNumber = 0;
-    splitBlockAddress(address, segment().isBigfile(), file, blockNumber);
-    const int status = readBlocks(file, blockNumber, 1, chained_.data());
+    const int status = readChainedPiece(next, blockAddress, offset);
     if (status != kBlock) return status;
-    blockAddress = address;
     b = chained_.data();
-    const uint32_t header = dataHeader(b);
-    if (b[0] != kDataBlock || header == 0) return badBlock(address);
-    const uint32_t rows = u16(b + header + 2) == 0 ? 0 : u16(b + header + 16);
-    if (number >= rows || header + 18 + 2 * rows > size) return badBlock(address);
-    int16_t entry = 0;
-    std::memcpy(&entry, b + header + 18 + 2 * number, 2);
-    if (entry < static_cast<int32_t>(18 + 2 * rows)) return badBlock(address);
-    offset = header + static_cast<uint32_t>(entry);
   }
+}
+
+int OracleBlockScanner::readChainedPiece(const unsigned char* next, uint32_t& address,
+                                         uint32_t& offset) {
+  address = (static_cast<uint32_t>(next[0]) << 24) | (static_cast<uint32_t>(next[1]) << 16) |
+            (static_cast<uint32_t>(next[2]) << 8) | next[3];
+  const uint32_t number = static_cast<uint32_t>(next[4]) * 256u + next[5];
+  uint32_t file = 0;
+  uint32_t blockNumber = 0;
+  splitBlockAddress(address, segment().isBigfile(), file, blockNumber);
+  const int status = readBlocks(file, blockNumber, 1, chained_.data());
+  if (status != kBlock) return status;
+  const unsigned char* b = chained_.data();
+  const auto size = static_cast<uint32_t>(segment().getBlockSize());
+  const uint32_t header = dataHeader(b);
+  if (b[0] != kDataBlock || header == 0) return badBlock(address);
+  const uint32_t rows = u16(b + header + 2) == 0 ? 0 : u16(b + header + 16);
+  if (number >= rows || header + 18 + 2 * rows > size) return badBlock(address);
+  int16_t entry = 0;
+  std::memcpy(&entry, b + header + 18 + 2 * number, 2);
+  if (entry < static_cast<int32_t>(18 + 2 * rows)) return badBlock(address);
+  offset = header + static_cast<uint32_t>(entry);
+  return kBlock;
 }

@@ -85,9 +85,14 @@ class OracleBlockScanner {
 
  private:
   const OracleTableSegment& segment() const { return (*segments_)[static_cast<size_t>(seg_)]; }
+  // The datafile of the current segment's tablespace with the relative file number, opened:
+  // kBlock, kOpenFailed or kNoDatafile.
+  int findDatafile(uint32_t file, OracleDatafile*& datafile);
   int readBlocks(uint32_t file, uint32_t block, uint32_t count, unsigned char* buffer);
+  // Reads the block of a next-row address into the chained buffer and finds its row there.
+  int readChainedPiece(const unsigned char* next, uint32_t& address, uint32_t& offset);
   int readHeader(uint32_t file, uint32_t block);
-  bool validateSegmentHeader();
+  bool validateSegmentHeaderBlock();
   bool isExtentMapBlock() const;
   // The current map's usable extent count and next map address, cut at the high-water mark.
   void mapBounds(uint32_t& count, uint32_t& next) const;
