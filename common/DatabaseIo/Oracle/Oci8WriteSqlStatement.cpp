@@ -9,6 +9,7 @@
 #include "common/DatabaseIo/BindBuffer.h"
 #include "common/DatabaseIo/ColumnFormat.h"
 #include "common/DatabaseIo/ColumnInformation.h"
+#include "common/DatabaseIo/DatabaseDataType.h"
 #include "common/DatabaseIo/FieldInformation.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
 #include "common/DatabaseIo/Oracle/Oci8SimpleSqlStatement.h"

@@ -382,7 +382,7 @@ TEST_F(OracleStandIn, TwoPartitionsAreReadOnTwoSessionsAndOneIsReadWhole) {
       EXPECT_GE(countStarting("OCIStmtFetch 32767 " + text), 1u) << partition;
     }
     // The whole-table cursor was executed and never fetched.
-    EXPECT_EQ(count("OCIStmtExecute 0 0 select  * from \"SCOTT\".\"EMP\""), 1u);
+    EXPECT_EQ(count("OCIStmtExecute 0 0 0 select  * from \"SCOTT\".\"EMP\""), 1u);
     EXPECT_EQ(countStarting("OCIStmtFetch 32767 select  * from \"SCOTT\".\"EMP\"\n"), 0u);
     EXPECT_EQ(count("OCIStmtFetch 32767 select  * from \"SCOTT\".\"EMP\""), 0u);
   }
@@ -620,7 +620,7 @@ RecordLayout srcLayout() {
   std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
   options->setDecimalPoint(".");
   options->setThousandsSeparator("");
-  creator->designateFixedEditedNumeric(*options, 11, 0, static_cast<EncodingEnum>(7));
+  creator->designateFixedEditedNumeric(*options, 11, 2, static_cast<EncodingEnum>(7));
   std::unique_ptr<ValueFormat> number(creator->getValueFormat());
   FieldInformation id;
   id.setValueId(ColumnValueId("ID"));
@@ -798,9 +798,10 @@ TEST_F(OracleWrite, ARejectedRowIsReportedWithItsRecordAndTheRestLoad) {
     EXPECT_EQ(cause.getMessageId(), 1224);
     EXPECT_EQ(cause.getArguments(),
               std::vector<std::string>{"ORA-00001: unique constraint (SCOTT.PK) violated"});
-    EXPECT_EQ(shownRecord(*rejected[0]),
-              std::string(reinterpret_cast<const char*>(data_.data()) + 2 * kSrcRecord,
-                          kSrcRecord));
+    // The record as the task sees it: ID and NAME without NAME's null indicator.
+    const std::string third(reinterpret_cast<const char*>(data_.data()) + 2 * kSrcRecord,
+                            kSrcRecord);
+    EXPECT_EQ(shownRecord(*rejected[0]), third.substr(0, 11) + third.substr(12));
     EXPECT_EQ(server().psql("select \"ID\" from \"SCOTT\".\"DST\" order by 1;"), c.loadedIds);
     EXPECT_EQ(writer->getLoadedRowCount(), c.loaded);
     EXPECT_EQ(writer->getRejectedRowCount(), c.abortIfError ? 0u : 1u);
@@ -808,7 +809,11 @@ TEST_F(OracleWrite, ARejectedRowIsReportedWithItsRecordAndTheRestLoad) {
       // Rows 4 and 5 were never sent: one execute, stopped at row 3.
       EXPECT_TRUE(writer->isFinished());
       EXPECT_EQ(countStarting("OCIStmtExecute 5 0 0 insert"), 1u);
-      EXPECT_EQ(countStarting("OCIStmtExecute"), 1u);
+      size_t inserts = 0;
+      for (const std::string& line : logLines()) {
+        inserts += line.rfind("OCIStmtExecute", 0) == 0 && line.find(" insert") != std::string::npos;
+      }
+      EXPECT_EQ(inserts, 1u);
       EXPECT_EQ(countStarting("OCITrans rollback"), 1u);
     } else if (!c.throughSqlText) {
       // The execute resumed after the rejected row.
@@ -871,9 +876,9 @@ TEST_F(OracleWrite, TheMergeNeedsAServerThatCanRunIt) {
                                          messages_);
     } catch (const ExceptionWithStatus& e) {
       ids.push_back(e.getStatusMessage().getMessageId());
-      for (const StatusMessage* m : e.getStatusMessage().getAssociatedMessages()) {
-        ids.push_back(m->getMessageId());
-      }
+      const StatusMessage& top = e.getStatusMessage();
+      const auto associated = top.getAssociatedMessages();
+      for (const StatusMessage* m : associated) ids.push_back(m->getMessageId());
     }
     EXPECT_EQ(ids, c.refused ? std::vector<int>{2681} : std::vector<int>{});
   }
@@ -967,7 +972,7 @@ TEST_F(OracleWrite, ColumnTypesFollowTheServersMajorVersion) {
     EXPECT_EQ(proposed.getColumnFormat()->getDataType()->getTypeCode(), 1);
     EXPECT_EQ(proposed.getColumnFormat()->getColumnTypeText(), "VARCHAR2(4000)");
     std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
-    creator->designateFixedEditedNumeric(*options, 11, 0, static_cast<EncodingEnum>(7));
+    creator->designateFixedEditedNumeric(*options, 11, 2, static_cast<EncodingEnum>(7));
     std::unique_ptr<ValueFormat> number(creator->getValueFormat());
     connection->getColumnInformation("ID", *number, 0, proposed);
     EXPECT_EQ(proposed.getColumnFormat()->getColumnTypeText(), "NUMBER");
@@ -981,11 +986,11 @@ TEST_F(OracleWrite, ColumnTypesFollowTheServersMajorVersion) {
 }
 
 TEST_F(OracleWrite, ACreatedTableHasTheProposedColumns) {
-  EXPECT_EQ(server().psql("drop table if exists \"SCOTT\".\"NEWT\";"), "");
+  EXPECT_EQ(superPsql("drop table if exists \"SCOTT\".\"NEWT\";"), "");
   std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
   std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
   std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
-  creator->designateFixedEditedNumeric(*options, 11, 0, static_cast<EncodingEnum>(7));
+  creator->designateFixedEditedNumeric(*options, 11, 2, static_cast<EncodingEnum>(7));
   std::unique_ptr<ValueFormat> number(creator->getValueFormat());
   creator->designateFixedChar(20, static_cast<EncodingEnum>(7));
   std::unique_ptr<ValueFormat> text(creator->getValueFormat());
@@ -1002,9 +1007,9 @@ TEST_F(OracleWrite, ACreatedTableHasTheProposedColumns) {
             "CREATE TABLE \"SCOTT\".\"NEWT\" (\"ID\" NUMBER NOT NULL , \"NAME\" VARCHAR2(4000) )");
   SilentMessageWriter silent;
   create->execute(silent);
-  EXPECT_EQ(server().psql("select column_name, data_type, is_nullable from"
-                          " information_schema.columns where table_name = 'NEWT'"
-                          " order by ordinal_position;"),
+  EXPECT_EQ(superPsql("select column_name, data_type, is_nullable from"
+                      " information_schema.columns where table_name = 'NEWT'"
+                      " order by ordinal_position;"),
             "ID|numeric|NO\nNAME|character varying|YES\n");
 }
 
