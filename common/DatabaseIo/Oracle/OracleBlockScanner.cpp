@@ -284,7 +284,7 @@ int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) 
     row.present.resize(positions);
   }
   if (pieces_.size() < positions) pieces_.resize(positions);
-  std::fill(row.present.begin(), row.present.begin() + positions, 0);
+  for (uint32_t c = 0; c < positions; ++c) row.present[c] = 0;
   row.columns = 0;
   const auto size = static_cast<uint32_t>(segment().getBlockSize());
   const unsigned char* b = block_;

@@ -13,6 +13,7 @@ column is split between the pieces, a 300-byte column (stored FE 2C 01), nulls, 
 with different numbers of transaction slots.
 
 usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND]
+       make_datafile.py --big DATAFILE MEBIBYTES
 ROWS.txt gets one line per live row: the columns as hex, a null as "-", separated by blanks,
 sorted. --damage writes one block whose row directory (dir), column length (column) or
 chained-row address (chain) points outside the block.
@@ -72,7 +73,30 @@ def row(n, name=None):
     return [str(n).encode(), name if name is not None else ("name%d" % n).encode()]
 
 
+def big(path, mebibytes):
+    """A segment of extents of 1024 blocks, every block below the mark full of rows."""
+    blocks = mebibytes * 1024 * 1024 // BLOCK
+    extents = (blocks - 2 + 1023) // 1024
+    header = bytearray(BLOCK)
+    header[0] = 0x10
+    struct.pack_into("<II", header, 48, extents - 1, 1024)
+    struct.pack_into("<II", header, 92, extents, 0)
+    for e in range(extents):
+        struct.pack_into("<II", header, 108 + 8 * e, address(2 + 1024 * e), 1024)
+    pieces = [piece(0x2C, [str(1000000 + i).encode(), b"name of row %05d" % i]) for i in range(200)]
+    data = bytes(data_block(pieces))
+    with open(path, "wb") as out:
+        out.write(bytes(BLOCK) * 2)
+        out.write(bytes(header))
+        for _ in range(extents * 1024 - 1):
+            out.write(data)
+    print(extents * 1024 - 1, "data blocks,", (extents * 1024 - 1) * 200, "rows")
+
+
 def main():
+    if sys.argv[1] == "--big":
+        big(sys.argv[2], int(sys.argv[3]))
+        return
     path, rows_path = sys.argv[1], sys.argv[2]
     damage = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--damage" else None
     blocks = [bytearray(BLOCK) for _ in range(40)]
