@@ -81,8 +81,8 @@ std::string ColumnFormat::getColumnTypeText() const {
   if (precisionSet_ && precision_ > 0 && (dataType_->hasPrecision() || !lengthSet_)) {
     values = std::to_string(precision_);
     if (scaleSet_) values += "," + std::to_string(scale_);
-  } else if (lengthSet_ && length_ > 0) {
-    // A length of 0 is a type without one (a proposed NUMBER), never a declared length.
+  } else if (lengthSet_ && (length_ != 0 || dataType_->hasLength())) {
+    // A length of 0 on a type that takes none is its absent length (a proposed NUMBER).
     values = std::to_string(length_);
   }
   const std::string::size_type placeholder = text.find("()");
