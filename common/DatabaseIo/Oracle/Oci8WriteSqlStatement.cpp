@@ -440,7 +440,8 @@ uint64_t Oci8WriteSqlStatement::executeDefault(uint32_t first, uint32_t end,
     uint32_t done = 0;
     context->attrGet(m_ptrStatementHandle, oci::kHandleStatement, &done, oci::kAttrRowCount,
                      m_errorHandle);
-    if (done >= end - first) reportInternalError(kSource, 431);
+    // A failure the client does not place on a row fails the statement as a whole.
+    if (done >= end - first) OCIEnvironment::throwOciErrorText(errorText(m_errorHandle));
     reject(reporter, first + done, errorText(m_errorHandle));
     addLoaded(done);
     result += done;
@@ -479,7 +480,9 @@ uint64_t Oci8WriteSqlStatement::executeBatchErrors(uint32_t first, uint32_t end,
       context->paramGet(m_errorHandle, oci::kHandleError, &rowError, i, m_errorHandle);
       uint32_t offset = 0;
       context->attrGet(rowError, oci::kHandleError, &offset, kAttrRowErrorOffset, m_errorHandle);
-      if (offset < first || offset >= end) reportInternalError(kSource, 470);
+      if (offset < first || offset >= end) {
+        OCIEnvironment::throwOciErrorText(errorText(rowError));
+      }
       reject(reporter, offset, errorText(rowError));
     }
   } catch (...) {
