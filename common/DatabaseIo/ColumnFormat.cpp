@@ -76,10 +76,13 @@ std::string ColumnFormat::getColumnTypeText() const {
   // The length, or the precision with the scale: never both, which would run the two numbers
   // together. A type that takes a precision shows it; a length set on it otherwise shows.
   std::string values;
-  if (precisionSet_ && (dataType_->hasPrecision() || !lengthSet_)) {
+  // A precision of 0 or below is a type's open precision (an unconstrained NUMBER), never
+  // one to declare.
+  if (precisionSet_ && precision_ > 0 && (dataType_->hasPrecision() || !lengthSet_)) {
     values = std::to_string(precision_);
     if (scaleSet_) values += "," + std::to_string(scale_);
-  } else if (lengthSet_) {
+  } else if (lengthSet_ && (length_ != 0 || dataType_->hasLength())) {
+    // A length of 0 on a type that takes none is its absent length (a proposed NUMBER).
     values = std::to_string(length_);
   }
   const std::string::size_type placeholder = text.find("()");

@@ -66,6 +66,10 @@ struct ErrorRecord {
 struct ErrorHandle : Handle {
   ErrorHandle() : Handle(oci::kHandleError) {}
   std::vector<ErrorRecord> records;
+  // Batch errors: one error and row per rejected row of the last execute.
+  std::vector<ErrorRecord> rowErrors;
+  std::vector<uint32_t> rowOffsets;
+  uint32_t rowOffset = 0;  // of a row error copied into this handle
 };
 
 struct Session : Handle {
@@ -128,6 +132,18 @@ struct Define : Handle {
   uint16_t characterSetId = 0;
 };
 
+struct Bind : Handle {
+  Bind() : Handle(5) {}
+  uint32_t position = 0;
+  unsigned char* value = nullptr;
+  int32_t size = 0;
+  uint16_t dataType = 0;
+  unsigned char* indicator = nullptr;
+  uint32_t valueSkip = 0;
+  uint32_t indicatorSkip = 0;
+  uint16_t characterSetId = 0;
+};
+
 struct Locator : Handle {
   explicit Locator(uint32_t t) : Handle(t) {}
   std::string data;
@@ -145,6 +161,8 @@ struct Statement : Handle {
   uint32_t fetched = 0;  // rows processed so far
   std::vector<std::unique_ptr<Parameter>> parameters;
   std::vector<std::unique_ptr<Define>> defines;
+  std::vector<std::unique_ptr<Bind>> binds;
+  uint32_t rowErrors = 0;
   Service* service = nullptr;
   int failRow = -1;
   int32_t failCode = 0;
@@ -514,6 +532,212 @@ bool writeValue(Define& define, const Column& column, const char* text, bool isN
   return !cut;
 }
 
+
+// An Oracle NUMBER (without its length byte) as decimal text.
+std::string numberText(const unsigned char* bytes, size_t length) {
+  if (length == 0) return "0";
+  const unsigned char head = bytes[0];
+  if (head == 0x80) return "0";
+  const bool positive = (head & 0x80) != 0;
+  std::vector<int> pairs;
+  int exponent = 0;
+  if (positive) {
+    exponent = head - 193;
+    for (size_t i = 1; i < length; ++i) pairs.push_back(bytes[i] - 1);
+  } else {
+    exponent = 62 - head;
+    for (size_t i = 1; i < length && bytes[i] != 102; ++i) pairs.push_back(101 - bytes[i]);
+  }
+  std::string integer;
+  std::string fraction;
+  for (int k = 0; k <= exponent || k < static_cast<int>(pairs.size()); ++k) {
+    const int pair = k < static_cast<int>(pairs.size()) ? pairs[static_cast<size_t>(k)] : 0;
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02d", pair);
+    if (k <= exponent) {
+      integer += digits;
+    } else {
+      fraction += digits;
+    }
+  }
+  // Pairs before the point when the exponent is negative.
+  if (exponent < 0) {
+    fraction.clear();
+    for (int k = exponent + 1; k < 0; ++k) fraction += "00";
+    for (int pair : pairs) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02d", pair);
+      fraction += digits;
+    }
+    integer = "0";
+  }
+  while (integer.size() > 1 && integer[0] == '0') integer.erase(0, 1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return (positive ? "" : "-") + integer + (fraction.empty() ? "" : "." + fraction);
+}
+
+// The value of a bind in one row as PostgreSQL text; false for a null.
+bool bindText(const Bind& bind, uint32_t row, std::string& text) {
+  if (bind.indicator != nullptr) {
+    int16_t indicator = 0;
+    std::memcpy(&indicator, bind.indicator + static_cast<size_t>(row) * bind.indicatorSkip, 2);
+    if (indicator == -1) return false;
+  }
+  const unsigned char* value = bind.value + static_cast<size_t>(row) * bind.valueSkip;
+  const auto size = static_cast<size_t>(bind.size);
+  switch (bind.dataType) {
+    case 6:  // VARNUM: a length byte, then the number
+      text = numberText(value + 1, std::min<size_t>(value[0], size - 1));
+      return true;
+    case 2:
+      text = numberText(value, size);
+      return true;
+    case 3: {
+      int64_t n = 0;
+      if (size == 8) {
+        std::memcpy(&n, value, 8);
+      } else if (size == 4) {
+        int32_t v = 0;
+        std::memcpy(&v, value, 4);
+        n = v;
+      } else if (size == 2) {
+        int16_t v = 0;
+        std::memcpy(&v, value, 2);
+        n = v;
+      } else {
+        n = static_cast<int8_t>(value[0]);
+      }
+      text = std::to_string(n);
+      return true;
+    }
+    case 4: {
+      char out[64];
+      if (size == 8) {
+        double v = 0;
+        std::memcpy(&v, value, 8);
+        std::snprintf(out, sizeof out, "%.17g", v);
+      } else {
+        float v = 0;
+        std::memcpy(&v, value, 4);
+        std::snprintf(out, sizeof out, "%.9g", static_cast<double>(v));
+      }
+      text = out;
+      return true;
+    }
+    case 12: {  // DATE: century and year from 100, month, day, hours to seconds from 1
+      char out[32];
+      std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d",
+                    (value[0] - 100) * 100 + (value[1] - 100), value[2], value[3], value[4] - 1,
+                    value[5] - 1, value[6] - 1);
+      text = out;
+      return true;
+    }
+    case 9:
+    case 15: {  // a 2-byte length, then the bytes
+      uint16_t n = 0;
+      std::memcpy(&n, value, 2);
+      const std::string bytes(reinterpret_cast<const char*>(value) + 2,
+                              std::min<size_t>(n, size >= 2 ? size - 2 : 0));
+      if (bind.dataType == 9) {
+        text = bytes;
+      } else {
+        static const char kDigits[] = "0123456789abcdef";
+        text = "\\x";
+        for (unsigned char c : bytes) {
+          text += kDigits[c >> 4];
+          text += kDigits[c & 15];
+        }
+      }
+      return true;
+    }
+    case 5:  // a text ended by a zero byte
+      text.assign(reinterpret_cast<const char*>(value), strnlen(reinterpret_cast<const char*>(value), size));
+      return true;
+    case 23: {
+      static const char kDigits[] = "0123456789abcdef";
+      text = "\\x";
+      for (size_t i = 0; i < size; ++i) {
+        text += kDigits[value[i] >> 4];
+        text += kDigits[value[i] & 15];
+      }
+      return true;
+    }
+    default:  // 1, 96 and every other text: the bytes as they are
+      text.assign(reinterpret_cast<const char*>(value), size);
+      return true;
+  }
+}
+
+// A merge as PostgreSQL takes it: the source's binds typed by what they carry, and no table
+// qualifier on the left of SET.
+std::string rewriteMerge(const std::string& text, const std::vector<std::unique_ptr<Bind>>& binds) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '$' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+      size_t end = i + 1;
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      const size_t n = std::strtoul(text.c_str() + i + 1, nullptr, 10);
+      out += text.substr(i, end - i);
+      const uint16_t type = n >= 1 && n <= binds.size() && binds[n - 1] ? binds[n - 1]->dataType : 1;
+      out += type == 6 || type == 2 || type == 3 || type == 4 ? "::numeric"
+             : type == 12                                     ? "::timestamp"
+             : type == 15 || type == 23                       ? "::bytea"
+                                                              : "::text";
+      i = end - 1;
+      continue;
+    }
+    out += text[i];
+  }
+  const size_t set = out.find(" update set ");
+  if (set != std::string::npos) {
+    size_t end = out.find(" when not matched", set);
+    if (end == std::string::npos) end = out.size();
+    const std::string assignments = out.substr(set + 12, end - set - 12);
+    // '"T"."C" = S.cn, ...' into '"C" = S.cn, ...'
+    std::string plain;
+    size_t at = 0;
+    while (at < assignments.size()) {
+      size_t stop = assignments.find(", ", at);
+      stop = stop == std::string::npos ? assignments.size() : stop + 2;
+      std::string one = assignments.substr(at, stop - at);
+      const size_t dot = one.find("\".\"");
+      if (dot != std::string::npos && dot < one.find(" = ")) one.erase(0, dot + 2);
+      plain += one;
+      at = stop;
+    }
+    out = out.substr(0, set + 12) + plain + out.substr(end);
+  }
+  return out;
+}
+
+// An Oracle error text for a failed PostgreSQL statement.
+ErrorRecord oracleError(PGresult* result) {
+  const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+  if (state != nullptr && std::strcmp(state, "23505") == 0) {
+    const char* schema = PQresultErrorField(result, PG_DIAG_SCHEMA_NAME);
+    const char* constraint = PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME);
+    return ErrorRecord{1, std::string("ORA-00001: unique constraint (") +
+                              (schema != nullptr ? schema : "") + "." +
+                              (constraint != nullptr ? constraint : "") + ") violated"};
+  }
+  if (state != nullptr && std::strcmp(state, "23502") == 0) {
+    return ErrorRecord{1400, "ORA-01400: cannot insert NULL (" + trim(PQresultErrorMessage(result)) + ")"};
+  }
+  return ErrorRecord{942, "ORA-00942: " + trim(PQresultErrorMessage(result))};
+}
+
+bool isDml(const std::string& text) {
+  return text.compare(0, 6, "insert") == 0 || text.compare(0, 5, "merge") == 0 ||
+         text.compare(0, 6, "update") == 0 || text.compare(0, 6, "delete") == 0;
+}
+
+bool runCommand(PGconn* connection, const char* command) {
+  PGresult* result = PQexec(connection, command);
+  const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+  PQclear(result);
+  return ok;
+}
+
 class StandInWrapper : public OciServiceWrapper {
  public:
   int32_t OCIInitialize(uint32_t mode) override {
@@ -682,11 +906,17 @@ class StandInWrapper : public OciServiceWrapper {
         n = static_cast<uint32_t>(statement->parameters.size());
       } else if (attribute == oci::kAttrRowCount) {
         n = statement->fetched;
+      } else if (attribute == 73) {
+        n = statement->rowErrors;
       } else {
         setError(error, 24315, "ORA-24315: illegal attribute type");
         return oci::kError;
       }
       std::memcpy(value, &n, sizeof n);
+      return oci::kSuccess;
+    }
+    if (type == oci::kHandleError && attribute == 74) {
+      std::memcpy(value, &static_cast<const ErrorHandle*>(h)->rowOffset, 4);
       return oci::kSuccess;
     }
     if (type == oci::kDescriptorParameter) {
@@ -760,6 +990,12 @@ class StandInWrapper : public OciServiceWrapper {
               std::to_string(define->form) + " id " + std::to_string(define->characterSetId));
       return oci::kSuccess;
     }
+    if (type == 5) {
+      auto* bind = static_cast<Bind*>(h);
+      if (attribute == oci::kAttrCharsetId) std::memcpy(&bind->characterSetId, value, 2);
+      logLine("bind " + std::to_string(bind->position) + " attribute " + std::to_string(attribute));
+      return oci::kSuccess;
+    }
     if ((type == oci::kDescriptorLob || type == oci::kDescriptorFile) &&
         attribute == oci::kAttrLobEmpty) {
       static_cast<Locator*>(h)->data.clear();
@@ -772,6 +1008,17 @@ class StandInWrapper : public OciServiceWrapper {
   int32_t OCIParamGet(const void* handle, uint32_t type, void* error, void** parameter,
                       uint32_t position) override {
     logLine("OCIParamGet " + std::to_string(position));
+    if (type == oci::kHandleError) {
+      const auto* source = static_cast<const ErrorHandle*>(handle);
+      auto* target = parameter == nullptr ? nullptr : static_cast<ErrorHandle*>(*parameter);
+      if (source == nullptr || target == nullptr || target->type != oci::kHandleError) {
+        return oci::kInvalidHandle;
+      }
+      if (position >= source->rowErrors.size()) return oci::kNoData;
+      target->records.assign(1, source->rowErrors[position]);
+      target->rowOffset = source->rowOffsets[position];
+      return oci::kSuccess;
+    }
     const auto* statement = static_cast<const Statement*>(handle);
     if (statement == nullptr || type != oci::kHandleStatement) return oci::kInvalidHandle;
     if (position < 1 || position > statement->parameters.size()) {
@@ -800,10 +1047,11 @@ class StandInWrapper : public OciServiceWrapper {
   }
 
   int32_t OCIStmtExecute(void* service, void* statement, void* error, uint32_t iterations,
-                         uint32_t, const void*, void*, uint32_t mode) override {
+                         uint32_t rowOffset, const void*, void*, uint32_t mode) override {
     auto* svc = static_cast<Service*>(service);
     auto* s = static_cast<Statement*>(statement);
-    logLine("OCIStmtExecute " + std::to_string(iterations) + " " + std::to_string(mode) + " " +
+    logLine("OCIStmtExecute " + std::to_string(iterations) + " " + std::to_string(rowOffset) + " " +
+            std::to_string(mode) + " " +
             (s == nullptr ? std::string() : s->text));
     if (svc == nullptr || s == nullptr || svc->session == nullptr) return oci::kInvalidHandle;
     Session* session = svc->session;
@@ -824,11 +1072,36 @@ class StandInWrapper : public OciServiceWrapper {
       setError(error, s->failCode, s->failText);
       return oci::kError;
     }
-    const std::string text = rewrite(s->text);
+    std::string text = rewrite(s->text);
+    if (text.compare(0, 5, "merge") == 0) text = rewriteMerge(text, s->binds);
     if (s->result != nullptr) PQclear(s->result);
     s->result = nullptr;
     s->row = 0;
     s->fetched = 0;
+    s->rowErrors = 0;
+    if (mode == 256) {  // parse only
+      PGresult* prepared = PQprepare(session->connection, "", text.c_str(), 0, nullptr);
+      const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+      if (!ok) setError(error, 900, "ORA-00900: " + trim(PQresultErrorMessage(prepared)));
+      PQclear(prepared);
+      return ok ? oci::kSuccess : oci::kError;
+    }
+    if (text.compare(0, 13, "CREATE TABLE ") == 0) {
+      // Oracle's type names as PostgreSQL's.
+      static const char* const kTypes[][2] = {{"\" NUMBER", "\" numeric"},
+                                              {"\" VARCHAR2(", "\" varchar("},
+                                              {"\" DATE", "\" timestamp(0)"},
+                                              {"\" BLOB", "\" bytea"},
+                                              {"\" CLOB", "\" text"}};
+      for (const auto& type : kTypes) {
+        for (size_t at = text.find(type[0]); at != std::string::npos; at = text.find(type[0], at)) {
+          text.replace(at, std::strlen(type[0]), type[1]);
+          at += std::strlen(type[1]);
+        }
+      }
+    }
+    if (isDml(s->text) && iterations > 0) return executeRows(*s, session, text, iterations,
+                                                            rowOffset, mode, error);
     if (mode == oci::kExecuteDescribeOnly) {
       PGresult* prepared = PQprepare(session->connection, "", text.c_str(), 0, nullptr);
       if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
@@ -940,18 +1213,39 @@ class StandInWrapper : public OciServiceWrapper {
     return done < rows ? oci::kNoData : oci::kSuccess;
   }
 
-  int32_t OCIBindByPos(void* statement, void** bind, void* error, uint32_t position, void*,
-                       int32_t, uint16_t dataType, void*, uint16_t*, uint16_t*, uint32_t,
-                       uint32_t*, uint32_t) override {
-    logLine("OCIBindByPos " + std::to_string(position) + " " + std::to_string(dataType));
-    return unsupported(error, "binds");
+  int32_t OCIBindByPos(void* statement, void** bind, void* error, uint32_t position, void* value,
+                       int32_t size, uint16_t dataType, void* indicator, uint16_t*, uint16_t*,
+                       uint32_t, uint32_t*, uint32_t mode) override {
+    logLine("OCIBindByPos " + std::to_string(position) + " " + std::to_string(size) + " " +
+            std::to_string(dataType));
+    auto* s = static_cast<Statement*>(statement);
+    if (s == nullptr) return oci::kInvalidHandle;
+    if (position < 1 || mode != 0 || dataType == 112 || dataType == 113) {
+      return unsupported(error, "binds of this kind");
+    }
+    if (s->binds.size() < position) s->binds.resize(position);
+    s->binds[position - 1] = std::make_unique<Bind>();
+    Bind& b = *s->binds[position - 1];
+    b.position = position;
+    b.value = static_cast<unsigned char*>(value);
+    b.size = size;
+    b.dataType = dataType;
+    b.indicator = static_cast<unsigned char*>(indicator);
+    *bind = &b;
+    return oci::kSuccess;
   }
   int32_t OCIBindDynamic(void*, void* error, void*, void*, void*, void*) override {
     return unsupported(error, "dynamic binds");
   }
-  int32_t OCIBindArrayOfStruct(void*, void* error, uint32_t, uint32_t, uint32_t,
-                               uint32_t) override {
-    return unsupported(error, "bind arrays");
+  int32_t OCIBindArrayOfStruct(void* bind, void*, uint32_t valueSkip, uint32_t indicatorSkip,
+                               uint32_t, uint32_t) override {
+    logLine("OCIBindArrayOfStruct " + std::to_string(valueSkip) + " " +
+            std::to_string(indicatorSkip));
+    auto* b = static_cast<Bind*>(bind);
+    if (b == nullptr) return oci::kInvalidHandle;
+    b->valueSkip = valueSkip;
+    b->indicatorSkip = indicatorSkip;
+    return oci::kSuccess;
   }
   int32_t OCIDescribeAny(void*, void* error, void*, uint32_t, uint8_t, uint8_t, uint8_t,
                          void*) override {
@@ -1087,10 +1381,70 @@ class StandInWrapper : public OciServiceWrapper {
   }
 
  private:
+
+  // Rows offset ... offset + iterations - 1 of the binds, each under a savepoint of the
+  // session's transaction (begun with the first row written). Mode 0 stops at the first failed
+  // row (the row count says how many went in before it); mode 128 records each failed row and
+  // goes on.
+  static int32_t executeRows(Statement& s, Session* session, const std::string& text,
+                             uint32_t iterations, uint32_t offset, uint32_t mode, void* error) {
+    PGconn* connection = session->connection;
+    if (PQtransactionStatus(connection) == PQTRANS_IDLE && !runCommand(connection, "begin")) {
+      setError(error, 3114, "ORA-03114: not connected to ORACLE");
+      return oci::kError;
+    }
+    auto* errors = static_cast<ErrorHandle*>(error);
+    if (errors != nullptr) {
+      errors->rowErrors.clear();
+      errors->rowOffsets.clear();
+    }
+    std::vector<std::string> texts(s.binds.size());
+    std::vector<const char*> values(s.binds.size());
+    for (uint32_t row = offset; row < offset + iterations; ++row) {
+      for (size_t b = 0; b < s.binds.size(); ++b) {
+        values[b] = s.binds[b] && bindText(*s.binds[b], row, texts[b]) ? texts[b].c_str() : nullptr;
+      }
+      const bool injected = s.failRow > 0 && row + 1 == static_cast<uint32_t>(s.failRow);
+      runCommand(connection, "savepoint standin_row");
+      PGresult* result = nullptr;
+      ErrorRecord failure{0, std::string()};
+      if (injected) {
+        failure = ErrorRecord{s.failCode, s.failText};
+      } else {
+        result = PQexecParams(connection, text.c_str(), static_cast<int>(values.size()), nullptr,
+                              values.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) failure = oracleError(result);
+        PQclear(result);
+      }
+      if (failure.code == 0) {
+        runCommand(connection, "release savepoint standin_row");
+        ++s.fetched;
+        continue;
+      }
+      runCommand(connection, "rollback to savepoint standin_row");
+      logLine("row " + std::to_string(row) + " rejected: " + failure.text);
+      if (mode != 128) {
+        setError(error, failure.code, failure.text);
+        return oci::kError;
+      }
+      ++s.rowErrors;
+      if (errors != nullptr) {
+        errors->rowErrors.push_back(failure);
+        errors->rowOffsets.push_back(row);
+      }
+    }
+    if (s.rowErrors > 0) {
+      setError(error, 24381, "ORA-24381: error(s) in array DML");
+      return oci::kError;
+    }
+    return oci::kSuccess;
+  }
+
   int32_t transaction(void* service, void* error, const char* command) {
     logLine(std::string("OCITrans ") + command);
     auto* svc = static_cast<Service*>(service);
     if (svc == nullptr || svc->session == nullptr) return oci::kInvalidHandle;
+    if (PQtransactionStatus(svc->session->connection) == PQTRANS_IDLE) return oci::kSuccess;
     PGresult* result = PQexec(svc->session->connection, command);
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
     if (!ok) setError(error, 3114, "ORA-03114: " + trim(PQresultErrorMessage(result)));

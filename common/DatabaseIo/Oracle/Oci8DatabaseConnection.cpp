@@ -7,8 +7,12 @@
 #include <memory>
 
 #include "common/DatabaseIo/FieldInformation.h"
+#include "common/DatabaseIo/ColumnInformation.h"
+#include "common/DatabaseIo/Oracle/Oci8CatalogueSqlStatements.h"
 #include "common/DatabaseIo/Oracle/Oci8ReadSqlStatement.h"
+#include "common/DatabaseIo/Oracle/OracleColumnTypes.h"
 #include "common/DatabaseIo/Oracle/Oci8SimpleSqlStatement.h"
+#include "common/DatabaseIo/Oracle/Oci8WriteSqlStatement.h"
 #include "common/DatabaseIo/Oracle/OciServiceContext.h"
 #include "common/DatabaseIo/Oracle/OracleColumnFormat.h"
 #include "common/DatabaseIo/RecordLayout.h"
@@ -195,50 +199,87 @@ ReadSqlStatement* Oci8DatabaseConnection::createStatementToRead(bool directRead,
   return new Oci8ReadSqlStatement(createConnection(), true);
 }
 
-WriteSqlStatement* Oci8DatabaseConnection::createStatementToWrite(int32_t, int32_t) {
+WriteSqlStatement* Oci8DatabaseConnection::createStatementToWrite(int32_t loadMethod,
+                                                                  int32_t tableDisposition) {
   if (!isConnected()) reportInternalError(kSource, 199);
-  notbuilt_stop("not built: the Oracle write statements and the direct-path load");
+  if (loadMethod != 0) notbuilt_stop("not built: the Oracle direct-path load");
+  return new Oci8WriteSqlStatement(createConnection(), tableDisposition);
 }
 
 CreateTableSqlStatement* Oci8DatabaseConnection::createStatementToCreateTable() {
   if (!isConnected()) {
     throwRuntimeExceptionWithStatus("isConnected()", kSource, "\"createStatementToCreateTable\"");
   }
-  notbuilt_stop("not built: the Oracle create-table statement");
+  return new Oci8CreateTableSqlStatement(createConnection());
 }
 
-ColumnFormat* Oci8DatabaseConnection::createColumnFormat(const std::string&) {
-  notbuilt_stop("not built: the Oracle column type descriptions and column proposals");
+ColumnFormat* Oci8DatabaseConnection::createColumnFormat(const std::string& dataTypeText) {
+  return new OracleColumnFormat(new OracleDataType(dataTypeText));
 }
 
-void Oci8DatabaseConnection::getColumnTypeDescription(ColumnTypeDescription*&, int32_t&) {
-  notbuilt_stop("not built: the Oracle column type descriptions and column proposals");
+void Oci8DatabaseConnection::getColumnTypeDescription(ColumnTypeDescription*& descriptions,
+                                                      int32_t& count) {
+  const std::vector<ColumnTypeDescription>& types =
+      oracleColumnTypes(context_->getServerMajorVersion());
+  count = static_cast<int32_t>(types.size());
+  descriptions = new ColumnTypeDescription[types.size()];
+  for (size_t i = 0; i < types.size(); ++i) descriptions[i] = types[i];
 }
 
-void Oci8DatabaseConnection::getColumnTypeDescription(std::vector<ColumnTypeDescription>&) {
-  notbuilt_stop("not built: the Oracle column type descriptions and column proposals");
+void Oci8DatabaseConnection::getColumnTypeDescription(
+    std::vector<ColumnTypeDescription>& descriptions) {
+  const std::vector<ColumnTypeDescription>& types =
+      oracleColumnTypes(context_->getServerMajorVersion());
+  descriptions.insert(descriptions.end(), types.begin(), types.end());
 }
 
-void Oci8DatabaseConnection::getColumnInformation(const std::string&, const ValueFormat&,
-                                                  int32_t, ColumnInformation&) {
-  notbuilt_stop("not built: the Oracle column type descriptions and column proposals");
+void Oci8DatabaseConnection::getColumnInformation(const std::string& columnName,
+                                                  const ValueFormat& format, int32_t option,
+                                                  ColumnInformation& column) {
+  const char* typeName = nullptr;
+  switch (getValueType(format)) {
+    case 1:
+      typeName = "VARCHAR2";
+      break;
+    case 2:
+      typeName = "NUMBER";
+      break;
+    case 3:
+      typeName = "DATE";
+      break;
+    case 6:
+      typeName = "BLOB";
+      break;
+    default:
+      return;  // no Oracle counterpart: nothing is proposed
+  }
+  const ColumnTypeDescription* row =
+      findOracleColumnType(oracleColumnTypes(context_->getServerMajorVersion()), typeName);
+  if (row == nullptr) reportInternalError(kSource, 233);
+  auto* columnFormat =
+      new OracleColumnFormat(new OracleDataType(row->getTypeCode(), row->getTypeName()));
+  if (row->hasLengthValue()) columnFormat->setLength(row->getLengthValue());
+  if (row->hasPrecisionValue()) columnFormat->setPrecision(row->getPrecisionValue());
+  if (row->hasScaleValue()) columnFormat->setScale(row->getScaleValue());
+  column = ColumnInformation(columnName, "", columnFormat, option != 0);
 }
 
 SchemaListSqlStatement* Oci8DatabaseConnection::createSchemaListSqlStatement() {
   if (!isConnected()) {
     throwRuntimeExceptionWithStatus("isConnected()", kSource, "\"createSchemaListSqlStatement\"");
   }
-  notbuilt_stop("not built: the Oracle catalogue statements");
+  return new Oci8SchemaListSqlStatement(createConnection());
 }
 
 TableListForSchemaAndTableTypeSqlStatement*
-Oci8DatabaseConnection::createTableListForSchemaAndTableTypeSqlStatement(const std::string&,
-                                                                         int32_t) {
+Oci8DatabaseConnection::createTableListForSchemaAndTableTypeSqlStatement(const std::string& schema,
+                                                                         int32_t tableType) {
   if (!isConnected()) {
     throwRuntimeExceptionWithStatus("isConnected()", kSource,
                                     "\"createTableListForSchemaAndTableTypeSqlStatement\"");
   }
-  notbuilt_stop("not built: the Oracle catalogue statements");
+  return new Oci8TableListForSchemaAndTableTypeSqlStatement(createConnection(), schema,
+                                                            tableType);
 }
 
 FindFunctionsSqlStatement* Oci8DatabaseConnection::createFindFunctionsSqlStatement() {

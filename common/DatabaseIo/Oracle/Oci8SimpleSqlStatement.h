@@ -5,7 +5,7 @@
 #include "common/DatabaseIo/Oracle/OracleSqlStatement.h"
 #include "common/DatabaseIo/SimpleSqlStatement.h"
 
-class Oci8SimpleSqlStatement : public SimpleSqlStatement, public Oci8SqlStatement {
+class Oci8SimpleSqlStatement : public virtual SimpleSqlStatement, public Oci8SqlStatement {
  public:
   Oci8SimpleSqlStatement(DatabaseConnection* connection, bool ownsConnection);
 

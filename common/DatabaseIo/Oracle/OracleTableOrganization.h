@@ -18,6 +18,11 @@ class OracleTableOrganization {
   const std::string& getTableName() const { return table_; }
   // Appends the table's partition names in the order the dictionary gives them.
   void getPartitionNames(std::vector<std::string>& names, MessageWriterInterface& writer);
+  // The name of the table's primary-key constraint; empty when it has none. Two constraint
+  // rows are a dictionary the table cannot be keyed by: RuntimeExceptionWithStatus.
+  std::string getPrimaryKeyConstraintName(MessageWriterInterface& writer);
+  // Appends the primary key's columns in the order the dictionary gives them.
+  void getPrimaryKeyColumns(std::vector<std::string>& names, MessageWriterInterface& writer);
   // A name as the inside of a query's string literal.
   static std::string literal(const std::string& name);
 

@@ -21,7 +21,14 @@
 #include "common/DatabaseIo/FieldInformation.h"
 #include "common/DatabaseIo/ODBC/tests/PostgresServer.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
+#include "common/DatabaseIo/Oracle/Oci8CatalogueSqlStatements.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseDriver.h"
+#include "common/DatabaseIo/Oracle/Oci8WriteSqlStatement.h"
+#include "common/DatabaseIo/ColumnTypeDescription.h"
+#include "common/DatabaseIo/RejectedRecordReporter.h"
+#include "common/Generic/Utilities/MemoryDescriptor.h"
+#include "common/Generic/Utilities/RecordInformation.h"
+#include "common/Generic/Utilities/WorkBuffer.h"
 #include "common/DatabaseIo/Oracle/Oci8ReadSqlStatement.h"
 #include "common/DatabaseIo/Oracle/OciServiceContext.h"
 #include "common/DatabaseIo/Oracle/OciServiceWrapper.h"
@@ -87,7 +94,19 @@ PostgresServer& server() {
           "create table v$instance(host_name varchar(64)); insert into v$instance values ('db1');\n"
           "create function sys_context(text, text) returns varchar(30) language sql as"
           " $$ select upper(current_user::text)::varchar(30) $$;\n"
+          "create table \"SCOTT\".\"SRC\"(\"ID\" numeric(10), \"NAME\" varchar(20));\n"
+          "create table \"SCOTT\".\"DST\"(\"ID\" numeric(10) constraint \"PK\" primary key,"
+          " \"NAME\" varchar(20));\n"
+          "create table all_constraints(owner varchar(30), table_name varchar(30),"
+          " constraint_name varchar(30), constraint_type varchar(1));\n"
+          "create table all_ind_columns(table_owner varchar(30), table_name varchar(30),"
+          " index_name varchar(30), column_name varchar(30));\n"
+          "create table all_users(username varchar(30));\n"
+          "create table all_catalog(owner varchar(30), table_name varchar(30),"
+          " table_type varchar(11));\n"
           "grant usage on schema \"SCOTT\" to public;\n"
+          "grant create on schema \"SCOTT\" to public;\n"
+          "grant insert, update, delete, truncate on all tables in schema \"SCOTT\" to public;\n"
           "grant select on all tables in schema \"SCOTT\" to public;\n"
           "grant select on all tables in schema public to public;\n");
       if (!out.empty() || !fixture.empty()) instance->failure = "fixture: " + out + fixture;
@@ -363,7 +382,7 @@ TEST_F(OracleStandIn, TwoPartitionsAreReadOnTwoSessionsAndOneIsReadWhole) {
       EXPECT_GE(countStarting("OCIStmtFetch 32767 " + text), 1u) << partition;
     }
     // The whole-table cursor was executed and never fetched.
-    EXPECT_EQ(count("OCIStmtExecute 0 0 select  * from \"SCOTT\".\"EMP\""), 1u);
+    EXPECT_EQ(count("OCIStmtExecute 0 0 0 select  * from \"SCOTT\".\"EMP\""), 1u);
     EXPECT_EQ(countStarting("OCIStmtFetch 32767 select  * from \"SCOTT\".\"EMP\"\n"), 0u);
     EXPECT_EQ(count("OCIStmtFetch 32767 select  * from \"SCOTT\".\"EMP\""), 0u);
   }
@@ -567,6 +586,473 @@ TEST_F(OracleStandIn, AnInjectedFailureIsAnOracleError) {
               (std::vector<std::string>{"ORA-01555: snapshot too old"}));
   }
   EXPECT_EQ(server().psql("truncate ora_failures;"), "");
+}
+
+
+// ---- Writing ------------------------------------------------------------------------------
+
+// Keeps every message written.
+class KeepingWriter : public MessageWriterInterface {
+ public:
+  void writeMessage(const StatusMessage& message) override { kept.emplace_back(message); }
+  std::vector<const StatusMessage*> all(int id) const {
+    std::vector<const StatusMessage*> found;
+    for (const StatusMessage& message : kept) {
+      if (message.getMessageId() == id) found.push_back(&message);
+    }
+    return found;
+  }
+  std::vector<StatusMessage> kept;
+};
+
+std::string shownRecord(const StatusMessage& message) {
+  if (message.getRecordInformation() == nullptr) return "(none)";
+  MemoryDescriptor record;
+  WorkBuffer work(nullptr, 0, UINT32_MAX);
+  message.getRecordInformation()->getRecord(record, &work, 0);
+  return std::string(static_cast<const char*>(record.address), record.length);
+}
+
+// SRC's records: ID as an 11-byte edited number, NAME blank-padded after a null indicator.
+RecordLayout srcLayout() {
+  RecordLayout layout;
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
+  options->setDecimalPoint(".");
+  options->setThousandsSeparator("");
+  creator->designateFixedEditedNumeric(*options, 11, 2, static_cast<EncodingEnum>(7));
+  std::unique_ptr<ValueFormat> number(creator->getValueFormat());
+  FieldInformation id;
+  id.setValueId(ColumnValueId("ID"));
+  id.setColumnName("ID");
+  id.setValueFormat(*number);
+  layout.addField(id);
+  creator->designateFixedChar(20, static_cast<EncodingEnum>(7));
+  std::unique_ptr<ValueFormat> text(creator->getValueFormat());
+  FieldInformation name;
+  const ColumnValueId nameId("NAME");
+  name.setValueId(nameId);
+  name.setColumnName("NAME");
+  name.setValueFormat(*text);
+  name.setNullIndicatorId(ColumnValueNullIndicatorId(nameId));
+  creator->designateFixedRaw(1);
+  std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
+  name.setNullIndicatorFormat(*indicator);
+  layout.addField(name);
+  return layout;
+}
+
+constexpr size_t kSrcRecord = 11 + 1 + 20;
+
+void setBanner(const std::string& banner) {
+  EXPECT_EQ(server().psql("update ora_settings set value = '" + banner +
+                          "' where name = 'banner';"),
+            "");
+}
+
+const char kBanner11[] =
+    "Oracle Database 11g Enterprise Edition Release 11.2.0.1.0 - 64bit Production";
+
+class OracleWrite : public OracleStandIn {
+ protected:
+  void SetUp() override {
+    OracleStandIn::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    setBanner(kBanner11);
+    EXPECT_EQ(server().psql("truncate \"SCOTT\".\"SRC\", \"SCOTT\".\"DST\", all_constraints,"
+                            " all_ind_columns, ora_failures;"
+                            "insert into all_constraints values ('SCOTT', 'DST', 'PK', 'P');"
+                            "insert into all_ind_columns values ('SCOTT', 'DST', 'PK', 'ID');"),
+              "");
+  }
+  void TearDown() override {
+    setBanner(kBanner11);
+    OracleStandIn::TearDown();
+  }
+  // SRC's rows as records, in ID order.
+  void readSource() {
+    connection_ = connectScott();
+    reader_.reset(connection_->createStatementToRead(false, true));
+    reader_->setSqlText("select \"ID\", \"NAME\" from \"SCOTT\".\"SRC\" order by 1");
+    reader_->setRecordLayout(srcLayout());
+    SilentMessageWriter silent;
+    reader_->execute(silent);
+    std::vector<unsigned char> area(kSrcRecord * 32767);
+    for (;;) {
+      uint32_t used = 0;
+      uint32_t records = 0;
+      reader_->readIntoBuffer(area.data(), static_cast<uint32_t>(area.size()), used, records,
+                              silent);
+      if (records == 0) break;
+      data_.insert(data_.end(), area.begin(), area.begin() + used);
+    }
+  }
+  std::unique_ptr<WriteSqlStatement> newWriter(int32_t disposition) {
+    std::unique_ptr<WriteSqlStatement> writer(
+        connection_->createStatementToWrite(0, disposition));
+    writer->setRecordDescriptor(reader_->getRecordDescriptor());
+    writer->setRecordLayout(reader_->getRecordLayout());
+    return writer;
+  }
+  // The write protocol of the write stage.
+  void write(WriteSqlStatement& writer) {
+    writer.execute(messages_);
+    writer.prepareTarget(messages_);
+    writer.writeRecords(data_.data(), static_cast<uint32_t>(data_.size()), messages_);
+    writer.endWriting(messages_);
+    writer.reportWriteCounts(messages_);
+  }
+  size_t lineOf(const std::string& prefix) const {
+    const std::vector<std::string> lines = logLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind(prefix, 0) == 0) return i;
+    }
+    return lines.size();
+  }
+
+  std::unique_ptr<Oci8DatabaseConnection> connection_;
+  std::unique_ptr<ReadSqlStatement> reader_;
+  std::vector<unsigned char> data_;
+  KeepingWriter messages_;
+};
+
+const char kDstRows[] =
+    "select \"ID\", coalesce(rtrim(\"NAME\"), '~') from \"SCOTT\".\"DST\" order by 1;";
+
+TEST_F(OracleWrite, ATruncatedTableTakesTheFilesRowsByArrayInsert) {
+  EXPECT_EQ(server().psql("insert into \"SCOTT\".\"SRC\" select i, case when i % 7 = 0 then null"
+                          " else 'n' || i end from generate_series(1, 1000) i;"
+                          "insert into \"SCOTT\".\"DST\" values (5000, 'old');"),
+            "");
+  readSource();
+  ASSERT_EQ(data_.size(), 1000 * kSrcRecord);
+  std::unique_ptr<WriteSqlStatement> writer = newWriter(2);
+  writer->setTableNameAndColumns("SCOTT.DST", {"ID", "NAME"});
+  EXPECT_EQ(writer->getSqlText(),
+            "insert  /*+ NOPARALLEL(SCOTT.DST) */ into \"SCOTT\".\"DST\" (\"ID\", \"NAME\")"
+            " values (:1, :2)");
+  EXPECT_EQ(writer->getBindingBufferRecordCount(), 32767);
+  write(*writer);
+
+  EXPECT_EQ(server().psql(kDstRows),
+            server().psql("select \"ID\", coalesce(\"NAME\", '~') from \"SCOTT\".\"SRC\""
+                          " order by 1;"));
+  const auto counts = messages_.all(2751);
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0]->getArguments(),
+            (std::vector<std::string>{"1000", "orcl", "SCOTT.DST", "1000", "0"}));
+  // The truncate ran before the first row, as a statement of its own; one array execute.
+  const size_t truncate = lineOf("OCIStmtPrepare truncate table \"SCOTT\".\"DST\"");
+  const size_t insert = lineOf("OCIStmtExecute 1000 0 0 insert  /*+ NOPARALLEL(SCOTT.DST) */");
+  EXPECT_LT(truncate, insert);
+  EXPECT_LT(insert, logLines().size());
+  EXPECT_EQ(countStarting("OCIStmtExecute 1000 0 0 insert"), 1u);
+  EXPECT_EQ(countStarting("OCITrans commit"), 1u);
+}
+
+TEST_F(OracleWrite, ARejectedRowIsReportedWithItsRecordAndTheRestLoad) {
+  struct Case {
+    const char* name;
+    bool abortIfError;
+    bool throughSqlText;  // a caller's SQL text runs in the batch-errors mode
+    const char* loadedIds;
+    uint64_t loaded;
+  };
+  const Case cases[] = {
+      {"default mode", false, false, "1\n2\n3\n4\n5\n", 4},
+      {"abort if error", true, false, "3\n", 0},
+      {"batch errors", false, true, "1\n2\n3\n4\n5\n", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(server().psql("truncate \"SCOTT\".\"SRC\", \"SCOTT\".\"DST\";"
+                            "insert into \"SCOTT\".\"SRC\" select i, 'n' || i"
+                            " from generate_series(1, 5) i;"
+                            "insert into \"SCOTT\".\"DST\" values (3, 'kept');"),
+              "");
+    setBanner(c.throughSqlText ? "Oracle Database 10g Release 10.2.0.4.0 - Production"
+                               : kBanner11);
+    data_.clear();
+    messages_.kept.clear();
+    std::remove(log_.c_str());
+    readSource();
+    std::unique_ptr<WriteSqlStatement> writer = newWriter(1);
+    const std::string text =
+        "insert into \"SCOTT\".\"DST\" (\"ID\", \"NAME\") values (:1, :2)";
+    if (c.throughSqlText) {
+      writer->setSqlText(text);
+    } else {
+      writer->setTableNameAndColumns("SCOTT.DST", {"ID", "NAME"});
+    }
+    writer->setAbortIfError(c.abortIfError);
+    write(*writer);
+    EXPECT_EQ(static_cast<Oci8WriteSqlStatement*>(writer.get())->getExecutionMode(),
+              c.throughSqlText ? 128u : 0u);
+
+    const auto rejected = messages_.all(c.throughSqlText ? 2042 : 2046);
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_EQ(rejected[0]->getArguments(),
+              std::vector<std::string>{c.throughSqlText ? text : "SCOTT.DST"});
+    ASSERT_EQ(rejected[0]->getAssociatedMessages().size(), 1u);
+    const StatusMessage& cause = *rejected[0]->getAssociatedMessages()[0];
+    EXPECT_EQ(cause.getMessageId(), 1224);
+    EXPECT_EQ(cause.getArguments(),
+              std::vector<std::string>{"ORA-00001: unique constraint (SCOTT.PK) violated"});
+    // The record as the task sees it: ID and NAME without NAME's null indicator.
+    const std::string third(reinterpret_cast<const char*>(data_.data()) + 2 * kSrcRecord,
+                            kSrcRecord);
+    EXPECT_EQ(shownRecord(*rejected[0]), third.substr(0, 11) + third.substr(12));
+    EXPECT_EQ(server().psql("select \"ID\" from \"SCOTT\".\"DST\" order by 1;"), c.loadedIds);
+    EXPECT_EQ(writer->getLoadedRowCount(), c.loaded);
+    EXPECT_EQ(writer->getRejectedRowCount(), c.abortIfError ? 0u : 1u);
+    if (c.abortIfError) {
+      // Rows 4 and 5 were never sent: one execute, stopped at row 3.
+      EXPECT_TRUE(writer->isFinished());
+      EXPECT_EQ(countStarting("OCIStmtExecute 5 0 0 insert"), 1u);
+      size_t inserts = 0;
+      for (const std::string& line : logLines()) {
+        inserts += line.rfind("OCIStmtExecute", 0) == 0 && line.find(" insert") != std::string::npos;
+      }
+      EXPECT_EQ(inserts, 1u);
+      EXPECT_EQ(countStarting("OCITrans rollback"), 1u);
+    } else if (!c.throughSqlText) {
+      // The execute resumed after the rejected row.
+      EXPECT_EQ(countStarting("OCIStmtExecute 2 3 0 insert"), 1u);
+    }
+  }
+}
+
+TEST_F(OracleWrite, UpdateOrInsertIsOneMergeByThePrimaryKey) {
+  EXPECT_EQ(server().psql("insert into \"SCOTT\".\"SRC\" select i, 'new' || i"
+                          " from generate_series(2, 5) i;"
+                          "insert into \"SCOTT\".\"DST\" select i, 'old' || i"
+                          " from generate_series(1, 3) i;"),
+            "");
+  readSource();
+  std::unique_ptr<WriteSqlStatement> writer = newWriter(3);
+  writer->setTableNameAndColumnLists("SCOTT.DST", {"ID", "NAME"}, {"NAME"}, {"ID", "NAME"},
+                                     messages_);
+  EXPECT_EQ(writer->getKeyColumns(), std::vector<std::string>{"ID"});
+  EXPECT_EQ(writer->getSqlText(),
+            "merge into \"SCOTT\".\"DST\" using (select :1 c1, :2 c2 from dual) DST_ on ("
+            " \"DST\".\"ID\" = DST_.c1 ) when matched then update set \"DST\".\"NAME\" = DST_.c2"
+            " when not matched then insert (\"ID\", \"NAME\") values (DST_.c1, DST_.c2)");
+  write(*writer);
+  EXPECT_TRUE(static_cast<Oci8WriteSqlStatement*>(writer.get())->executesRowByRow());
+  EXPECT_EQ(server().psql(kDstRows), "1|old1\n2|new2\n3|new3\n4|new4\n5|new5\n");
+  const auto counts = messages_.all(2751);
+  ASSERT_EQ(counts.size(), 1u);
+  EXPECT_EQ(counts[0]->getArguments(),
+            (std::vector<std::string>{"4", "orcl", "SCOTT.DST", "4", "0"}));
+}
+
+TEST_F(OracleWrite, TheMergeNeedsAServerThatCanRunIt) {
+  struct Case {
+    const char* banner;
+    bool update;
+    bool insert;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"Oracle8i Enterprise Edition Release 8.1.7.3.0 - Production", true, true, true},
+      {"Oracle9i Enterprise Edition Release 9.2.0.4.0 - Production", false, true, true},
+      {"Oracle9i Enterprise Edition Release 9.2.0.4.0 - Production", true, false, true},
+      {"Oracle9i Enterprise Edition Release 9.2.0.4.0 - Production", true, true, false},
+      {"Oracle Database 10g Release 10.2.0.4.0 - Production", true, false, false},
+      {kBanner11, false, true, false},
+  };
+  readSource();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.banner) + (c.update ? " update" : "") + (c.insert ? " insert" : ""));
+    setBanner(c.banner);
+    std::unique_ptr<WriteSqlStatement> writer = newWriter(3);
+    std::vector<int> ids;
+    try {
+      writer->setTableNameAndColumnLists("SCOTT.DST", {"ID", "NAME"},
+                                         c.update ? std::vector<std::string>{"NAME"}
+                                                  : std::vector<std::string>{},
+                                         c.insert ? std::vector<std::string>{"ID", "NAME"}
+                                                  : std::vector<std::string>{},
+                                         messages_);
+    } catch (const ExceptionWithStatus& e) {
+      ids.push_back(e.getStatusMessage().getMessageId());
+      const StatusMessage& top = e.getStatusMessage();
+      const auto associated = top.getAssociatedMessages();
+      for (const StatusMessage* m : associated) ids.push_back(m->getMessageId());
+    }
+    EXPECT_EQ(ids, c.refused ? std::vector<int>{2681} : std::vector<int>{});
+  }
+}
+
+TEST_F(OracleWrite, LargeObjectColumnsCannotBeMerged) {
+  // DOCS has a CLOB column: the merge would leave it unwritten, so the target is refused.
+  EXPECT_EQ(server().psql("insert into all_constraints values ('SCOTT', 'DOCS', 'DOCS_PK', 'P');"
+                          "insert into all_ind_columns values ('SCOTT', 'DOCS', 'DOCS_PK', 'ID');"),
+            "");
+  readSource();
+  std::unique_ptr<WriteSqlStatement> writer = newWriter(3);
+  writer->setTableNameAndColumnLists("SCOTT.DOCS", {"ID", "BODY"}, {"BODY"}, {"ID", "BODY"},
+                                     messages_);
+  try {
+    writer->execute(messages_);
+    ADD_FAILURE() << "a merge with a large-object column is refused";
+  } catch (const ExceptionWithStatus& e) {
+    EXPECT_EQ(e.getStatusMessage().getMessageId(), 2759);
+    EXPECT_EQ(e.getStatusMessage().getSeverity(), 2);
+  }
+}
+
+TEST_F(OracleWrite, ATruncateThatFailsNamesTheTableAndItsCause) {
+  readSource();
+  std::unique_ptr<WriteSqlStatement> writer = newWriter(2);
+  writer->setTableNameAndColumns("SCOTT.NOSUCH", {"ID"});
+  try {
+    writer->prepareTarget(messages_);
+    ADD_FAILURE() << "truncating a missing table fails";
+  } catch (const ExceptionWithStatus& e) {
+    EXPECT_EQ(e.getStatusMessage().getMessageId(), 2337);
+    EXPECT_EQ(e.getStatusMessage().getArguments(), std::vector<std::string>{"SCOTT.NOSUCH"});
+    ASSERT_EQ(e.getStatusMessage().getAssociatedMessages().size(), 1u);
+    EXPECT_EQ(e.getStatusMessage().getAssociatedMessages()[0]->getMessageId(), 1224);
+  }
+}
+
+// ---- Column types, CREATE TABLE and the catalogue ---------------------------------------
+
+TEST_F(OracleWrite, ColumnTypesFollowTheServersMajorVersion) {
+  struct Case {
+    const char* banner;
+    size_t count;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"Oracle8i Enterprise Edition Release 8.1.7.3.0 - Production", 13, "BLOB"},
+      {"Oracle Database 12c Enterprise Edition Release 12.1.0.2.0 - 64bit Production", 21,
+       "BFILE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.banner);
+    setBanner(c.banner);
+    std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
+    std::vector<ColumnTypeDescription> types;
+    connection->getColumnTypeDescription(types);
+    ASSERT_EQ(types.size(), c.count);
+    EXPECT_EQ(types.front().getTypeName(), c.first);
+    ColumnTypeDescription* array = nullptr;
+    int32_t count = 0;
+    connection->getColumnTypeDescription(array, count);
+    EXPECT_EQ(count, static_cast<int32_t>(c.count));
+    EXPECT_EQ(array[count - 1].getTypeName(), "VARCHAR2");
+    delete[] array;
+    for (const ColumnTypeDescription& type : types) {
+      if (type.getTypeName() == "NUMBER") {
+        EXPECT_FALSE(type.omitsPrecision());
+        EXPECT_FALSE(type.omitsScale());
+        EXPECT_FALSE(type.hasPrecisionValue());
+      }
+      if (type.getTypeName() == "FLOAT") {
+        EXPECT_TRUE(type.omitsScale());
+      }
+      if (type.getTypeName() == "NVARCHAR2") {
+        EXPECT_EQ(type.getLengthValue(), c.count == 13 ? 4000 : 2000);
+      }
+      if (type.getTypeName() == "TIMESTAMP") {
+        EXPECT_EQ(type.getPrecisionValue(), 6);
+      }
+    }
+
+    // Proposals: every version proposes the same four types.
+    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+    creator->designateFixedChar(20, static_cast<EncodingEnum>(7));
+    std::unique_ptr<ValueFormat> text(creator->getValueFormat());
+    ColumnInformation proposed("unset");
+    connection->getColumnInformation("NAME", *text, 1, proposed);
+    ASSERT_NE(proposed.getColumnFormat(), nullptr);
+    EXPECT_EQ(proposed.getName(), "NAME");
+    EXPECT_EQ(proposed.getColumnFormat()->getDataType()->getTypeCode(), 1);
+    EXPECT_EQ(proposed.getColumnFormat()->getColumnTypeText(), "VARCHAR2(4000)");
+    std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
+    creator->designateFixedEditedNumeric(*options, 11, 2, static_cast<EncodingEnum>(7));
+    std::unique_ptr<ValueFormat> number(creator->getValueFormat());
+    connection->getColumnInformation("ID", *number, 0, proposed);
+    EXPECT_EQ(proposed.getColumnFormat()->getColumnTypeText(), "NUMBER");
+    creator->designateFixedRaw(4);
+    std::unique_ptr<ValueFormat> raw(creator->getValueFormat());
+    ColumnInformation none("unset");
+    connection->getColumnInformation("R", *raw, 0, none);
+    EXPECT_EQ(none.getName(), "unset");
+    EXPECT_EQ(none.getColumnFormat(), nullptr);
+  }
+}
+
+TEST_F(OracleWrite, ACreatedTableHasTheProposedColumns) {
+  EXPECT_EQ(superPsql("drop table if exists \"SCOTT\".\"NEWT\";"), "");
+  std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
+  creator->designateFixedEditedNumeric(*options, 11, 2, static_cast<EncodingEnum>(7));
+  std::unique_ptr<ValueFormat> number(creator->getValueFormat());
+  creator->designateFixedChar(20, static_cast<EncodingEnum>(7));
+  std::unique_ptr<ValueFormat> text(creator->getValueFormat());
+  ColumnInformation id("ID");
+  ColumnInformation name("NAME");
+  connection->getColumnInformation("ID", *number, 0, id);
+  connection->getColumnInformation("NAME", *text, 1, name);
+  ColumnList columns;
+  columns.addColumn(id);
+  columns.addColumn(name);
+  std::unique_ptr<CreateTableSqlStatement> create(connection->createStatementToCreateTable());
+  create->setTableAndColumns("SCOTT.NEWT", columns);
+  EXPECT_EQ(create->getSqlText(),
+            "CREATE TABLE \"SCOTT\".\"NEWT\" (\"ID\" NUMBER NOT NULL , \"NAME\" VARCHAR2(4000) )");
+  SilentMessageWriter silent;
+  create->execute(silent);
+  EXPECT_EQ(superPsql("select column_name, data_type, is_nullable from"
+                      " information_schema.columns where table_name = 'NEWT'"
+                      " order by ordinal_position;"),
+            "ID|numeric|NO\nNAME|character varying|YES\n");
+}
+
+TEST_F(OracleWrite, TheCatalogueListsSchemasAndTablesByType) {
+  EXPECT_EQ(server().psql("truncate all_users, all_catalog;"
+                          "insert into all_users values ('SCOTT'), ('SYS');"
+                          "insert into all_catalog values ('SCOTT', 'EMP', 'TABLE'),"
+                          " ('SCOTT', 'BIN$abcdefghijklmnopqrstuv==$0', 'TABLE'),"
+                          " ('SCOTT', 'V1', 'VIEW'), ('SCOTT', 'S1', 'SYNONYM'),"
+                          " ('SYS', 'T9', 'TABLE'), ('O''NEIL', 'Q', 'TABLE');"),
+            "");
+  std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
+  SilentMessageWriter silent;
+  std::unique_ptr<SchemaListSqlStatement> schemas(connection->createSchemaListSqlStatement());
+  schemas->execute(silent);
+  std::vector<std::string> names;
+  schemas->getSchemaNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"SCOTT", "SYS"}));
+  struct Case {
+    const char* schema;
+    int32_t type;
+    std::vector<std::string> tables;
+  };
+  const Case cases[] = {
+      {"SCOTT", 1, {"EMP"}},  // the recycle bin's name is left out
+      {"SCOTT", 2, {"V1"}},
+      {"SCOTT", 3, {"S1"}},
+      {"O'NEIL", 1, {"Q"}},
+      {"NOBODY", 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.schema) + " " + std::to_string(c.type));
+    std::unique_ptr<TableListForSchemaAndTableTypeSqlStatement> tables(
+        connection->createTableListForSchemaAndTableTypeSqlStatement(c.schema, c.type));
+    tables->execute(silent);
+    std::vector<std::string> found;
+    tables->getTableNames(found);
+    EXPECT_EQ(found, c.tables);
+  }
+  EXPECT_EQ(count("OCIStmtPrepare select table_name from all_catalog where table_name not like"
+                  " 'BIN$______________________==$0' AND table_type='TABLE' AND"
+                  " owner='O''NEIL'"),
+            2u);  // described, then executed
 }
 
 // Loading the wrapper by its names: runs in a child whose LD_LIBRARY_PATH begins with a folder

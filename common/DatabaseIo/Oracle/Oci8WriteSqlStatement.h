@@ -1,0 +1,112 @@
+// Writes engine records into an Oracle table, or through a caller's SQL text with ":n" binds:
+// the insert text (with the NOPARALLEL hint), the merge text of update-or-insert by the
+// table's primary key, the truncate on a session of its own, records converted into rows of a
+// bind buffer of the statement, one array execute per chunk and every rejected record reported
+// (2046 or 2042 with the client's 1224). Three execution modes: the default (after a failed
+// row the execute resumes at the row after it), batch errors (the client records every row's
+// error and goes on) and row by row. Commits follow the base's commit modes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/DatabaseIo/Oracle/OracleSqlStatement.h"
+#include "common/DatabaseIo/WriteSqlStatement.h"
+
+class RejectedRecordReporter;
+class StatusMessage;
+
+// The Oracle layer of a write statement: 32767 rows per bind buffer, the optimiser hint and
+// the row layout of a bind buffer (alignment padding before each value and at the end of a
+// row).
+class OracleWriteSqlStatement : public WriteSqlStatement, public OracleIOSqlStatement {
+ public:
+  explicit OracleWriteSqlStatement(int32_t tableDisposition);
+  ~OracleWriteSqlStatement() override = default;
+
+  // " /*+ NOPARALLEL(<table as given>) */".
+  std::string getInsertHint() const;
+  // The padding before each bound column's value and at the end of a row; rowAlignment is
+  // the alignment every row start keeps.
+  void computeBindPadding(int32_t rowAlignment);
+  // Bytes of one row of the bind buffer.
+  int64_t getBindRowLength() const;
+  int32_t getColumnPadding(size_t column) const { return columnPadding_[column]; }
+
+ protected:
+  std::vector<int32_t> columnPadding_;  // per bound column from 0
+  std::vector<int32_t> valueOffsets_;   // per bound column from 0: its value within a row
+  uint32_t rowPadding_ = 0;
+  int64_t rowLength_ = 0;
+};
+
+class Oci8WriteSqlStatement : public OracleWriteSqlStatement, public Oci8SqlStatement {
+ public:
+  // Owns the connection; a null one is an internal error.
+  Oci8WriteSqlStatement(DatabaseConnection* connection, int32_t tableDisposition);
+  ~Oci8WriteSqlStatement() override;
+
+  bool getEstimatedRowCount(int64_t&, MessageWriterInterface&) override { return false; }
+  void closeHandle() override {}
+  void prepareStatement() override {}
+
+  // "insert " hint " into " table " (" columns ") values (:1, ...)".
+  std::string buildInsertText(const std::string& tableName,
+                              const std::vector<std::string>& columnNames) override;
+  // The insert with a returning clause of the large-object columns (Oracle types 112-114).
+  std::string buildReturningInsertText(const std::string& tableName,
+                                       const ColumnList& columns) const;
+  // The merge of update-or-insert over the key columns.
+  std::string buildUpsertText(const std::vector<std::string>& updateColumns,
+                              const std::vector<std::string>& insertColumns) override;
+  // The table's primary-key columns.
+  void findKeyColumns(MessageWriterInterface& writer) override;
+  // 2681 on servers that cannot run the merge, then the common checks.
+  void validateUpsertColumns(std::vector<std::string>& updateColumns,
+                             const std::vector<std::string>& insertColumns,
+                             std::vector<StatusMessage>& messages) override;
+  // "truncate table" on a connection of its own; a failure is 2337 with its cause.
+  void truncateTable(MessageWriterInterface& writer) override;
+  // Oracle writes never commit by themselves.
+  bool setAutoCommit(bool) override { return false; }
+  void commit() override;
+  void rollback() override;
+  // Parses the SQL text without running it.
+  void checkSqlText(MessageWriterInterface& writer) override;
+  void bindRecords(const unsigned char* data, uint32_t length, uint32_t& consumed,
+                   void*& boundData, uint32_t& rowsBound, MessageWriterInterface& writer) override;
+  uint64_t executeRows(void* boundData, uint32_t first, uint32_t end, const unsigned char* data,
+                       uint32_t length, MessageWriterInterface& writer) override;
+
+  // 0 default, 128 batch errors; row by row is a mode of its own.
+  uint32_t getExecutionMode() const { return executionMode_; }
+  bool executesRowByRow() const { return rowByRow_; }
+
+ protected:
+  // Prepares the text, binds nothing yet, sizes the bind buffer and chooses the execution
+  // mode.
+  void doExecute(MessageWriterInterface& writer) override;
+
+ private:
+  void chooseExecutionMode(MessageWriterInterface& writer);
+  void bindRows(unsigned char* rows);
+  // The header (2046 or 2042) of a rejected record.
+  StatusMessage rejectionHeader() const;
+  void reject(RejectedRecordReporter& reporter, uint32_t record, const std::string& errorText);
+  uint64_t executeDefault(uint32_t first, uint32_t end, RejectedRecordReporter& reporter);
+  uint64_t executeBatchErrors(uint32_t first, uint32_t end, RejectedRecordReporter& reporter,
+                              MessageWriterInterface& writer);
+  uint64_t executeRowByRow(uint32_t first, uint32_t end, RejectedRecordReporter& reporter);
+  std::string errorText(void* error) const;
+
+  std::vector<void*> bindHandles_;
+  std::vector<unsigned char> rows_;           // the bind buffer: rows x rowLength_
+  std::vector<uint32_t> fieldOffsets_;        // per bound column: the value within a record
+  std::vector<uint32_t> indicatorLengths_;    // per bound column: its null indicator's bytes
+  std::vector<uint32_t> valueLengths_;        // per bound column: its value's bytes
+  std::vector<uint32_t> statuses_;            // one conversion status per bound column
+  uint32_t executionMode_ = 0;
+  bool rowByRow_ = false;
+  unsigned char* lastBoundRows_ = nullptr;
+};

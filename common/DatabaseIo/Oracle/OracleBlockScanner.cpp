@@ -1,0 +1,390 @@
+// The block scanner of the direct read.
+#include "common/DatabaseIo/Oracle/OracleBlockScanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/MessageFormatting/StatusMessage.h"
+
+namespace {
+
+const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleBlockScanner";
+constexpr unsigned char kDataBlock = 0x06;
+constexpr uint32_t kBigfileRelativeFile = 1024;
+
+uint32_t u32(const unsigned char* p) {
+  uint32_t v = 0;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+uint16_t u16(const unsigned char* p) {
+  uint16_t v = 0;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+}  // namespace
+
+OracleBlockScanner::OracleBlockScanner(
+    const std::vector<OracleTableSegment>* segments,
+    const std::vector<std::unique_ptr<OracleDatafile>>* datafiles)
+    : segments_(segments), datafiles_(datafiles) {
+  uint32_t largest = 0;
+  for (const OracleTableSegment& s : *segments_) {
+    largest = std::max(largest, static_cast<uint32_t>(std::max(s.getBlockSize(), 0)));
+  }
+  if (largest == 0) largest = 8192;
+  header_.assign(largest, 0);
+  chained_.assign(largest, 0);
+  read_.assign(std::max(kReadBufferSize, largest), 0);
+}
+
+void OracleBlockScanner::splitBlockAddress(uint32_t address, bool bigfile, uint32_t& file,
+                                           uint32_t& block) {
+  if (bigfile) {
+    file = kBigfileRelativeFile;
+    block = address;
+  } else {
+    file = address >> 22;
+    block = address & 4194303u;
+  }
+}
+
+uint32_t OracleBlockScanner::makeBlockAddress(uint32_t file, uint32_t block, bool bigfile) {
+  return bigfile ? block : (file << 22) | (block & 4194303u);
+}
+
+int OracleBlockScanner::findDatafile(uint32_t file, OracleDatafile*& datafile) {
+  datafile = nullptr;
+  const OracleTableSegment& s = segment();
+  for (const std::unique_ptr<OracleDatafile>& candidate : *datafiles_) {
+    if (candidate->getTablespaceNumber() != s.getTablespaceNumber() ||
+        candidate->getRelativeFileNumber() != static_cast<int32_t>(file)) {
+      continue;
+    }
+    datafile = candidate.get();
+    if (!datafile->open()) {
+      failing_ = datafile;
+      return kOpenFailed;
+    }
+    return kBlock;
+  }
+  return kNoDatafile;
+}
+
+int OracleBlockScanner::readBlocks(uint32_t file, uint32_t block, uint32_t count,
+                                   unsigned char* buffer) {
+  OracleDatafile* datafile = nullptr;
+  const int status = findDatafile(file, datafile);
+  if (status != kBlock) return status;
+  if (!datafile->read(block, buffer, count)) {
+    failing_ = datafile;
+    return kShortRead;
+  }
+  blocksRead_ += count;
+  return kBlock;
+}
+
+int OracleBlockScanner::readHeader(uint32_t file, uint32_t block) {
+  return readBlocks(file, block, 1, header_.data());
+}
+
+bool OracleBlockScanner::validateSegmentHeaderBlock() {
+  const unsigned char type = header_[0];
+  if (type == 0x23) {
+    throwRuntimeExceptionWithStatus("false", kSource,
+                                    "Oci8DirectReadSqlStatement::validateSegmentHeaderBlock_1");
+  }
+  if (type != 0x10 && type != 0x11) return false;
+  hwmExtent_ = u32(&header_[48]);
+  hwmBlocks_ = u32(&header_[52]);
+  mapOffset_ = 92;
+  return true;
+}
+
+bool OracleBlockScanner::isExtentMapBlock() const {
+  return header_[0] == 0x12 || header_[0] == 0x24;
+}
+
+void OracleBlockScanner::mapBounds(uint32_t& count, uint32_t& next) const {
+  count = u32(&header_[mapOffset_]);
+  next = u32(&header_[mapOffset_ + 4]);
+  // Entries that would lie past the block are not extents of this map.
+  const uint32_t room = (static_cast<uint32_t>(segment().getBlockSize()) - mapOffset_ - 16) / 8;
+  count = std::min(count, room);
+  if (static_cast<uint64_t>(count) + earlierExtents_ >= static_cast<uint64_t>(hwmExtent_) + 1) {
+    count = hwmExtent_ >= earlierExtents_ ? hwmExtent_ - earlierExtents_ + 1 : 0;
+    next = 0;
+  }
+}
+
+uint32_t OracleBlockScanner::extentAddress(uint32_t k) const {
+  return u32(&header_[mapOffset_ + 16 + 8 * k]);
+}
+
+uint32_t OracleBlockScanner::extentLength(uint32_t k) const {
+  if (k + earlierExtents_ == hwmExtent_) return hwmBlocks_;
+  return u32(&header_[mapOffset_ + 16 + 8 * k + 4]);
+}
+
+int OracleBlockScanner::readExtent() {
+  const OracleTableSegment& s = segment();
+  uint32_t file = 0;
+  uint32_t first = 0;
+  splitBlockAddress(extentAddress(extentIndex_), s.isBigfile(), file, first);
+  const uint32_t perBuffer = static_cast<uint32_t>(read_.size()) / static_cast<uint32_t>(s.getBlockSize());
+  const uint32_t count = std::min(extentLength(extentIndex_) - blocksOfExtent_, perBuffer);
+  bufferFile_ = file;
+  bufferAddress_ = first + blocksOfExtent_;
+  const int status = readBlocks(file, bufferAddress_, count, read_.data());
+  if (status != kBlock) return status;
+  blocksInBuffer_ = count;
+  blockIndex_ = 0;
+  return kBlock;
+}
+
+int OracleBlockScanner::nextBlock(const unsigned char*& block) {
+  block = nullptr;
+  if (seg_ == -1) {
+    if (segments_->empty()) return kEnd;
+    seg_ = 0;
+    const int status = readHeader(static_cast<uint32_t>(segment().getRelativeFileNumber()),
+                                  static_cast<uint32_t>(segment().getHeaderBlock()));
+    if (status != kBlock) return status;
+    if (!validateSegmentHeaderBlock()) {
+      errorType_ = 1;
+      errorData_ = makeBlockAddress(static_cast<uint32_t>(segment().getRelativeFileNumber()),
+                                    static_cast<uint32_t>(segment().getHeaderBlock()),
+                                    segment().isBigfile());
+      return kBadMap;
+    }
+    blockIndex_ = -1;
+    blocksOfExtent_ = 0;
+    extentIndex_ = 0;
+    earlierExtents_ = 0;
+    blocksInBuffer_ = 0;
+  } else if (seg_ >= static_cast<int32_t>(segments_->size())) {
+    return kEnd;
+  }
+  const auto blockSize = static_cast<size_t>(segment().getBlockSize());
+  ++blockIndex_;
+  if (blockIndex_ < static_cast<int64_t>(blocksInBuffer_)) {
+    block = read_.data() + static_cast<size_t>(blockIndex_) * blockSize;
+    return kBlock;
+  }
+  // The buffer is used up: more of this extent, the next extent, the next map, the next
+  // segment.
+  blocksOfExtent_ += blocksInBuffer_;
+  blocksInBuffer_ = 0;
+  blockIndex_ = -1;
+  for (;;) {
+    uint32_t count = 0;
+    uint32_t next = 0;
+    mapBounds(count, next);
+    if (extentIndex_ < count && blocksOfExtent_ < extentLength(extentIndex_)) break;
+    blocksOfExtent_ = 0;
+    ++extentIndex_;
+    if (extentIndex_ < count) continue;
+    earlierExtents_ += extentIndex_;
+    extentIndex_ = 0;
+    if (next != 0) {
+      uint32_t file = 0;
+      uint32_t number = 0;
+      splitBlockAddress(next, segment().isBigfile(), file, number);
+      const int status = readHeader(file, number);
+      if (status != kBlock) return status;
+      if (!isExtentMapBlock()) {
+        errorType_ = 2;
+        errorData_ = next;
+        return kBadMap;
+      }
+      mapOffset_ = 20;
+      continue;
+    }
+    ++seg_;
+    earlierExtents_ = 0;
+    if (seg_ >= static_cast<int32_t>(segments_->size())) return kEnd;
+    const int status = readHeader(static_cast<uint32_t>(segment().getRelativeFileNumber()),
+                                  static_cast<uint32_t>(segment().getHeaderBlock()));
+    if (status != kBlock) return status;
+    if (!validateSegmentHeaderBlock()) {
+      errorType_ = 1;
+      errorData_ = makeBlockAddress(static_cast<uint32_t>(segment().getRelativeFileNumber()),
+                                    static_cast<uint32_t>(segment().getHeaderBlock()),
+                                    segment().isBigfile());
+      return kBadMap;
+    }
+  }
+  const int status = readExtent();
+  if (status != kBlock) return status;
+  block = read_.data();
+  return kBlock;
+}
+
+int OracleBlockScanner::nextDataBlock(const unsigned char*& block) {
+  for (;;) {
+    const int status = nextBlock(block);
+    if (status != kBlock || block[0] == kDataBlock) return status;
+  }
+}
+
+uint32_t OracleBlockScanner::dataHeader(const unsigned char* block) const {
+  const uint32_t size = static_cast<uint32_t>(segment().getBlockSize());
+  if (size < 64) return 0;
+  const uint32_t header = 44 + 24 * static_cast<uint32_t>(block[36]) +
+                          (segment().usesAutoSegmentSpaceManagement() ? 8 : 0);
+  return header + 18 <= size ? header : 0;
+}
+
+int OracleBlockScanner::badBlock(uint32_t address) {
+  errorType_ = 3;
+  errorData_ = address;
+  return kBadBlock;
+}
+
+int OracleBlockScanner::openDataBlock(const unsigned char* block) {
+  block_ = block;
+  rowCount_ = 0;
+  const uint32_t address = currentAddress();
+  dataHeader_ = dataHeader(block);
+  if (dataHeader_ == 0) return badBlock(address);
+  const uint32_t rows = u16(block + dataHeader_ + 2) == 0 ? 0 : u16(block + dataHeader_ + 16);
+  if (dataHeader_ + 18 + 2 * rows > static_cast<uint32_t>(segment().getBlockSize())) {
+    return badBlock(address);
+  }
+  rowCount_ = rows;
+  return kBlock;
+}
+
+uint32_t OracleBlockScanner::currentAddress() const {
+  return makeBlockAddress(bufferFile_,
+                          bufferAddress_ + static_cast<uint32_t>(std::max<int64_t>(blockIndex_, 0)),
+                          segment().isBigfile());
+}
+
+uint32_t OracleBlockScanner::firstPieceOffset(uint32_t r, int& status) {
+  status = kBlock;
+  int16_t entry = 0;
+  std::memcpy(&entry, block_ + dataHeader_ + 18 + 2 * r, 2);
+  if (entry < static_cast<int32_t>(18 + 2 * rowCount_)) return 0;  // -1 and the like: no row
+  const uint32_t offset = dataHeader_ + static_cast<uint32_t>(entry);
+  if (offset + 3 > static_cast<uint32_t>(segment().getBlockSize())) {
+    status = badBlock(currentAddress());
+    return 0;
+  }
+  return (block_[offset] & 0x18) == 0x08 ? offset : 0;
+}
+
+int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) {
+  const uint32_t positions = lastColumn + 1;
+  if (row.value.size() < positions) {
+    row.value.resize(positions);
+    row.length.resize(positions);
+    row.present.resize(positions);
+  }
+  if (pieces_.size() < positions) pieces_.resize(positions);
+  for (uint32_t c = 0; c < positions; ++c) row.present[c] = 0;
+  row.columns = 0;
+  const auto size = static_cast<uint32_t>(segment().getBlockSize());
+  const unsigned char* b = block_;
+  uint32_t blockAddress = currentAddress();
+  uint32_t i = 0;
+  int followed = 0;
+  bool splitOpen = false;  // column i continues from the previous piece
+  for (;;) {
+    if (offset + 3 > size) return badBlock(blockAddress);
+    const unsigned char flag = b[offset];
+    const uint32_t count = b[offset + 2];
+    uint32_t p = offset + 3;
+    if ((flag & 0x28) == 0x08) p += 6;  // a migrated row's data piece: its head's address
+    const unsigned char* next = nullptr;
+    if ((flag & 0x04) == 0) {
+      if (p + 6 > size) return badBlock(blockAddress);
+      next = b + p;
+      p += 6;
+    }
+    const bool splitLast = (flag & 0x01) != 0;
+    bool stopped = false;
+    for (uint32_t c = 0; c < count; ++c) {
+      if (p >= size) return badBlock(blockAddress);
+      uint32_t length = b[p];
+      bool isNull = false;
+      if (length == 0xFF) {
+        isNull = true;
+        length = 0;
+        p += 1;
+      } else if (length == 0xFE) {
+        if (p + 3 > size) return badBlock(blockAddress);
+        length = b[p + 1] + 256u * b[p + 2];
+        p += 3;
+      } else {
+        p += 1;
+      }
+      if (p + length > size) return badBlock(blockAddress);
+      const bool lastOfPiece = c + 1 == count;
+      if (i < positions) {
+        std::string& gathered = pieces_[i];
+        if (lastOfPiece && splitLast) {
+          // Continues in the next piece: gathered, stored when it is whole.
+          if (!splitOpen) gathered.clear();
+          gathered.append(reinterpret_cast<const char*>(b + p), length);
+          splitOpen = true;
+          p += length;
+          break;
+        }
+        if (splitOpen || followed > 0) {
+          if (!splitOpen) gathered.clear();
+          gathered.append(reinterpret_cast<const char*>(b + p), length);
+          row.value[i] = reinterpret_cast<const unsigned char*>(gathered.data());
+          row.length[i] = static_cast<uint32_t>(gathered.size());
+          row.present[i] = isNull && !splitOpen ? 0 : 1;
+        } else {
+          row.value[i] = b + p;
+          row.length[i] = length;
+          row.present[i] = isNull ? 0 : 1;
+        }
+      } else if (lastOfPiece && splitLast) {
+        p += length;
+        break;
+      }
+      splitOpen = false;
+      p += length;
+      ++i;
+      if (i > lastColumn) {
+        stopped = true;
+        break;
+      }
+    }
+    row.columns = std::min(i, positions);
+    if (stopped || next == nullptr) return kBlock;
+    // The next piece: another block (read into the chained buffer) and its row.
+    if (++followed > kMaxPieces) return badBlock(blockAddress);
+    const int status = readChainedPiece(next, blockAddress, offset);
+    if (status != kBlock) return status;
+    b = chained_.data();
+  }
+}
+
+int OracleBlockScanner::readChainedPiece(const unsigned char* next, uint32_t& address,
+                                         uint32_t& offset) {
+  address = (static_cast<uint32_t>(next[0]) << 24) | (static_cast<uint32_t>(next[1]) << 16) |
+            (static_cast<uint32_t>(next[2]) << 8) | next[3];
+  const uint32_t number = static_cast<uint32_t>(next[4]) * 256u + next[5];
+  uint32_t file = 0;
+  uint32_t blockNumber = 0;
+  splitBlockAddress(address, segment().isBigfile(), file, blockNumber);
+  const int status = readBlocks(file, blockNumber, 1, chained_.data());
+  if (status != kBlock) return status;
+  const unsigned char* b = chained_.data();
+  const auto size = static_cast<uint32_t>(segment().getBlockSize());
+  const uint32_t header = dataHeader(b);
+  if (b[0] != kDataBlock || header == 0) return badBlock(address);
+  const uint32_t rows = u16(b + header + 2) == 0 ? 0 : u16(b + header + 16);
+  if (number >= rows || header + 18 + 2 * rows > size) return badBlock(address);
+  int16_t entry = 0;
+  std::memcpy(&entry, b + header + 18 + 2 * number, 2);
+  if (entry < static_cast<int32_t>(18 + 2 * rows)) return badBlock(address);
+  offset = header + static_cast<uint32_t>(entry);
+  return kBlock;
+}

@@ -1,0 +1,137 @@
+// Walks the blocks of an Oracle table's segments straight from its datafiles: the segment
+// header and extent map blocks give the extents, which are read as runs of blocks up to the
+// high-water mark (blocks above it are never read); data blocks give their row directories;
+// a row is put together from its pieces, following next-row addresses into other blocks.
+//
+// Everything read from a file is checked before it is used: block types, row directory
+// entries, column lengths and chained-row addresses must lie inside the block, or the scan
+// ends with kBadBlock (and the block's address) instead of reading outside its buffer.
+//
+// Block layouts (integers of headers and directories in the host's order; the block address
+// and row number of a next-row address big-endian; a long column length low byte first):
+//   segment header (0x10, 0x11): high-water extent number at 48, its blocks below the mark at
+//     52, extent map at 92 (count, next map block address, entries of address and length
+//     from 108); extent map block (0x12, 0x24): the map at 20; data block (0x06): transaction
+//     slots n at 36, data header at 44 + 24 n (+ 8 in an ASSM segment) with the block's row
+//     count at +2, the first table's at +16 and the row directory from +18.
+//   row piece: flag (0x20 head, 0x10 deleted, 0x08 first, 0x04 last, 0x02 first column
+//     continues, 0x01 last column continues), lock, column count, the head-row address of a
+//     migrated row's data piece, the next-row address unless it is the last piece, columns
+//     as a length byte (0xFF null, 0xFE two length bytes follow) and the bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/DatabaseIo/Oracle/OracleDatafile.h"
+
+class OracleBlockScanner {
+ public:
+  enum Status {
+    kBlock = 0,        // a block or row is available
+    kEnd = 1,          // every segment is done
+    kOpenFailed = 2,   // a datafile cannot be opened (getFailingDatafile)
+    kShortRead = 3,    // a read did not deliver every byte (getFailingDatafile)
+    kBadMap = 5,       // a segment header (error type 1) or map block (2) is not one
+    kNoDatafile = 6,   // no datafile of the segment's tablespace has the relative file number
+    kBadBlock = 7,     // a data block's contents point outside it (error data: its address)
+  };
+  static constexpr uint32_t kReadBufferSize = 1048576;
+  // A row is at most this many pieces; a longer chain is a damaged block.
+  static constexpr int kMaxPieces = 255;
+
+  // One row: per column position up to the last needed, its bytes (valid until the next row)
+  // or absent for a null.
+  struct Row {
+    std::vector<const unsigned char*> value;
+    std::vector<uint32_t> length;
+    std::vector<uint8_t> present;
+    uint32_t columns = 0;  // positions read; later ones are null
+  };
+
+  // Over the segments and datafiles (not owned), scanned in list order.
+  OracleBlockScanner(const std::vector<OracleTableSegment>* segments,
+                     const std::vector<std::unique_ptr<OracleDatafile>>* datafiles);
+  OracleBlockScanner(const OracleBlockScanner&) = delete;
+  OracleBlockScanner& operator=(const OracleBlockScanner&) = delete;
+
+  // The next block below the high-water mark (kBlock) or a status.
+  int nextBlock(const unsigned char*& block);
+  // The next data block, skipping headers, maps and other blocks.
+  int nextDataBlock(const unsigned char*& block);
+  // Reads the data block's row directory: kBlock, or kBadBlock when it leaves the block.
+  int openDataBlock(const unsigned char* block);
+  // Rows of the data block opened last.
+  uint32_t getRowCount() const { return rowCount_; }
+  // The offset of row r of the opened block when it is the first piece of a live row (not a
+  // deleted row, a migrated row's head or a continuation), else 0; kBadBlock in status when
+  // the entry points outside the block.
+  uint32_t firstPieceOffset(uint32_t r, int& status);
+  // Puts together the row whose first piece lies at offset of the opened block, reading
+  // columns 0 ... lastColumn; kBlock, or the status of a chained piece that failed.
+  int readRow(uint32_t offset, uint32_t lastColumn, Row& row);
+
+  static void splitBlockAddress(uint32_t address, bool bigfile, uint32_t& file, uint32_t& block);
+  static uint32_t makeBlockAddress(uint32_t file, uint32_t block, bool bigfile);
+
+  int getErrorType() const { return errorType_; }
+  uint32_t getErrorData() const { return errorData_; }
+  // The datafile of a kOpenFailed or kShortRead status.
+  const OracleDatafile* getFailingDatafile() const { return failing_; }
+  // Blocks read from the datafiles so far.
+  uint64_t getBlocksRead() const { return blocksRead_; }
+
+ private:
+  const OracleTableSegment& segment() const { return (*segments_)[static_cast<size_t>(seg_)]; }
+  // The datafile of the current segment's tablespace with the relative file number, opened:
+  // kBlock, kOpenFailed or kNoDatafile.
+  int findDatafile(uint32_t file, OracleDatafile*& datafile);
+  int readBlocks(uint32_t file, uint32_t block, uint32_t count, unsigned char* buffer);
+  // Reads the block of a next-row address into the chained buffer and finds its row there.
+  int readChainedPiece(const unsigned char* next, uint32_t& address, uint32_t& offset);
+  int readHeader(uint32_t file, uint32_t block);
+  bool validateSegmentHeaderBlock();
+  bool isExtentMapBlock() const;
+  // The current map's usable extent count and next map address, cut at the high-water mark.
+  void mapBounds(uint32_t& count, uint32_t& next) const;
+  uint32_t extentLength(uint32_t k) const;
+  uint32_t extentAddress(uint32_t k) const;
+  int readExtent();
+  // The data header offset of a block, or 0 when the block is too small for it.
+  uint32_t dataHeader(const unsigned char* block) const;
+  int badBlock(uint32_t address);
+  // The address of the block at the read buffer's current index.
+  uint32_t currentAddress() const;
+
+  const std::vector<OracleTableSegment>* segments_;
+  const std::vector<std::unique_ptr<OracleDatafile>>* datafiles_;
+  std::vector<unsigned char> header_;   // segment header or extent map block
+  std::vector<unsigned char> read_;     // blocks of one extent
+  std::vector<unsigned char> chained_;  // one block of a chained piece
+  std::vector<std::string> pieces_;     // per column position: bytes gathered over pieces
+
+  // Scan position.
+  int32_t seg_ = -1;
+  uint32_t hwmExtent_ = 0;
+  uint32_t hwmBlocks_ = 0;
+  uint32_t mapOffset_ = 0;
+  uint32_t extentIndex_ = 0;
+  uint32_t earlierExtents_ = 0;
+  int64_t blockIndex_ = -1;
+  uint32_t blocksOfExtent_ = 0;
+  uint32_t blocksInBuffer_ = 0;
+  uint32_t bufferAddress_ = 0;  // block number of the read buffer's first block
+  uint32_t bufferFile_ = 0;
+
+  // The opened data block.
+  const unsigned char* block_ = nullptr;
+  uint32_t dataHeader_ = 0;
+  uint32_t rowCount_ = 0;
+
+  int errorType_ = 0;
+  uint32_t errorData_ = 0;
+  const OracleDatafile* failing_ = nullptr;
+  uint64_t blocksRead_ = 0;
+};

@@ -1,0 +1,147 @@
+// The direct read's block scanner over datafiles made by tests/data/make_datafile.py: every
+// live row below the high-water mark arrives once (deleted rows, directory entries of -1,
+// migrated and chained rows, long columns), nothing above the mark is read, and damaged blocks
+// end the scan with the block's address instead of reading outside it.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/DatabaseIo/Oracle/OracleBlockScanner.h"
+
+namespace TALVANE_UNITY_ID {
+
+namespace fs = std::filesystem;
+
+uint32_t at(uint32_t block) { return OracleBlockScanner::makeBlockAddress(4, block, false); }
+
+class OracleBlockScan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tlv_blockscan_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Makes the datafile (damaged as asked) and answers the expected rows.
+  std::vector<std::string> make(const std::string& damage = "") {
+    const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
+                                "/make_datafile.py' '" + file() + "' '" + rowsFile() + "'" +
+                                (damage.empty() ? "" : " --damage " + damage);
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> rows;
+    std::ifstream in(rowsFile());
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+  }
+  std::string file() const { return (dir_ / "users01.dbf").string(); }
+  std::string rowsFile() const { return (dir_ / "rows.txt").string(); }
+
+  void describe(const std::string& name) {
+    OracleTableSegment segment;
+    segment.setHeaderFile(7);
+    segment.setRelativeFileNumber(4);
+    segment.headerBlock(2);
+    segment.setTablespaceName("USERS");
+    segment.setTablespaceNumber(5);
+    segment.setBlockSize(8192);
+    segments_.assign(1, segment);
+    datafiles_.clear();
+    datafiles_.push_back(std::make_unique<OracleDatafile>(7, 4, 5, 8192, name));
+  }
+
+  // Scans every row; answers the last status.
+  int scan(OracleBlockScanner& scanner, std::vector<std::string>& rows) {
+    OracleBlockScanner::Row row;
+    for (;;) {
+      const unsigned char* block = nullptr;
+      int status = scanner.nextDataBlock(block);
+      if (status != OracleBlockScanner::kBlock) return status;
+      status = scanner.openDataBlock(block);
+      if (status != OracleBlockScanner::kBlock) return status;
+      for (uint32_t r = 0; r < scanner.getRowCount(); ++r) {
+        const uint32_t offset = scanner.firstPieceOffset(r, status);
+        if (status != OracleBlockScanner::kBlock) return status;
+        if (offset == 0) continue;
+        status = scanner.readRow(offset, 1, row);
+        if (status != OracleBlockScanner::kBlock) return status;
+        std::string line;
+        for (uint32_t c = 0; c < 2; ++c) {
+          if (c > 0) line += " ";
+          if (c >= row.columns || row.present[c] == 0) {
+            line += "-";
+            continue;
+          }
+          static const char kDigits[] = "0123456789abcdef";
+          for (uint32_t k = 0; k < row.length[c]; ++k) {
+            line += kDigits[row.value[c][k] >> 4];
+            line += kDigits[row.value[c][k] & 15];
+          }
+        }
+        rows.push_back(line);
+      }
+    }
+  }
+
+  fs::path dir_;
+  std::vector<OracleTableSegment> segments_;
+  std::vector<std::unique_ptr<OracleDatafile>> datafiles_;
+};
+
+TEST_F(OracleBlockScan, EveryLiveRowBelowTheHighWaterMarkArrivesOnce) {
+  const std::vector<std::string> expected = make();
+  ASSERT_GT(expected.size(), 250u);
+  describe(file());
+  OracleBlockScanner scanner(&segments_, &datafiles_);
+  std::vector<std::string> rows;
+  EXPECT_EQ(scan(scanner, rows), OracleBlockScanner::kEnd);
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, expected);
+  // The header, extent 0 (8 blocks), the map block, extent 1 up to the mark (5 blocks) and the
+  // chained row's second block: nothing above the mark.
+  EXPECT_EQ(scanner.getBlocksRead(), 16u);
+}
+
+TEST_F(OracleBlockScan, DamagedBlocksAndMissingFilesEndTheScanWithTheirCause) {
+  struct Case {
+    const char* damage;
+    bool missingFile;
+    int status;
+    uint32_t errorData;
+  };
+  const Case cases[] = {
+      {"dir", false, OracleBlockScanner::kBadBlock, at(8)},
+      {"column", false, OracleBlockScanner::kBadBlock, at(9)},
+      {"chain", false, OracleBlockScanner::kBadBlock, at(5)},
+      {"", true, OracleBlockScanner::kOpenFailed, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    make(c.damage);
+    describe(c.missingFile ? file() + ".gone" : file());
+    OracleBlockScanner scanner(&segments_, &datafiles_);
+    std::vector<std::string> rows;
+    EXPECT_EQ(scan(scanner, rows), c.status);
+    if (c.missingFile) {
+      ASSERT_NE(scanner.getFailingDatafile(), nullptr);
+      EXPECT_EQ(scanner.getFailingDatafile()->getFileNumber(), 7);
+      EXPECT_EQ(scanner.getFailingDatafile()->getErrorCode(), ENOENT);
+    } else {
+      EXPECT_EQ(scanner.getErrorData(), c.errorData);
+    }
+  }
+}
+
+TEST(OracleBlockAddress, FileAndBlockOrOneBigfileBlockNumber) {
+  uint32_t file = 0;
+  uint32_t block = 0;
+  OracleBlockScanner::splitBlockAddress((4u << 22) | 77u, false, file, block);
+  EXPECT_EQ(file, 4u);
+  EXPECT_EQ(block, 77u);
+  OracleBlockScanner::splitBlockAddress(0xF0000001u, true, file, block);
+  EXPECT_EQ(file, 1024u);
+  EXPECT_EQ(block, 0xF0000001u);
+  EXPECT_EQ(OracleBlockScanner::makeBlockAddress(1024, 0xF0000001u, true), 0xF0000001u);
+}
+
+}  // namespace TALVANE_UNITY_ID

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Writes a small Oracle-style datafile for the direct read's tests, and the live rows a scan
+must find in it.
+
+The file (block size 8192, relative file number 4) holds one table segment: its header at
+block 2 lists extent 0 (blocks 2-9) and names an extent map block at 12 that lists extent 1
+(blocks 16-23) and extent 2 (blocks 32-39). The high-water mark lies in extent 1 after five
+blocks, so blocks 21-23 and extent 2 are never read: they hold rows that must not appear.
+
+Among the rows: a deleted row (flag 0x1C), a row directory entry of -1, a migrated row (its
+head piece in block 4, its data in block 17), a row chained over two blocks whose second
+column is split between the pieces, a 300-byte column (stored FE 2C 01), nulls, and blocks
+with different numbers of transaction slots.
+
+usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND]
+       make_datafile.py --big DATAFILE MEBIBYTES
+ROWS.txt gets one line per live row: the columns as hex, a null as "-", separated by blanks,
+sorted. --damage writes one block whose row directory (dir), column length (column) or
+chained-row address (chain) points outside the block.
+"""
+import struct
+import sys
+
+BLOCK = 8192
+RFILE = 4
+
+
+def address(block, rfile=RFILE):
+    return (rfile << 22) | block
+
+
+def column(value):
+    if value is None:
+        return b"\xff"
+    if len(value) >= 254:
+        return b"\xfe" + struct.pack("<H", len(value)) + value
+    return bytes([len(value)]) + value
+
+
+def piece(flag, columns, next_row=None, head_row=None):
+    out = bytes([flag, 0, len(columns)])
+    if head_row is not None:
+        out += struct.pack(">IH", address(head_row[0]), head_row[1])
+    if next_row is not None:
+        out += struct.pack(">IH", address(next_row[0]), next_row[1])
+    for value in columns:
+        out += column(value)
+    return out
+
+
+def data_block(pieces, itl=2):
+    """A data block with the pieces in its row directory (None: an entry of -1)."""
+    block = bytearray(BLOCK)
+    block[0] = 0x06
+    block[36] = itl
+    header = 44 + 24 * itl
+    rows = len(pieces)
+    struct.pack_into("<H", block, header + 2, rows)
+    struct.pack_into("<HH", block, header + 14, 0, rows)
+    end = BLOCK
+    for i, p in enumerate(pieces):
+        if p is None:
+            struct.pack_into("<h", block, header + 18 + 2 * i, -1)
+            continue
+        end -= len(p)
+        block[end:end + len(p)] = p
+        struct.pack_into("<h", block, header + 18 + 2 * i, end - header)
+    assert header + 18 + 2 * rows <= end
+    return block
+
+
+def row(n, name=None):
+    return [str(n).encode(), name if name is not None else ("name%d" % n).encode()]
+
+
+def big(path, mebibytes):
+    """A segment of extents of 1024 blocks, every block below the mark full of rows."""
+    blocks = mebibytes * 1024 * 1024 // BLOCK
+    extents = (blocks - 2 + 1023) // 1024
+    header = bytearray(BLOCK)
+    header[0] = 0x10
+    struct.pack_into("<II", header, 48, extents - 1, 1024)
+    struct.pack_into("<II", header, 92, extents, 0)
+    for e in range(extents):
+        struct.pack_into("<II", header, 108 + 8 * e, address(2 + 1024 * e), 1024)
+    pieces = [piece(0x2C, [str(1000000 + i).encode(), b"name of row %05d" % i]) for i in range(200)]
+    data = bytes(data_block(pieces))
+    with open(path, "wb") as out:
+        out.write(bytes(BLOCK) * 2)
+        out.write(bytes(header))
+        for _ in range(extents * 1024 - 1):
+            out.write(data)
+    print(extents * 1024 - 1, "data blocks,", (extents * 1024 - 1) * 200, "rows")
+
+
+def main():
+    if sys.argv[1] == "--big":
+        big(sys.argv[2], int(sys.argv[3]))
+        return
+    path, rows_path = sys.argv[1], sys.argv[2]
+    damage = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--damage" else None
+    blocks = [bytearray(BLOCK) for _ in range(40)]
+    blocks[0][0] = 0x0B  # file header
+    live = []
+
+    def put(number, pieces, itl=2):
+        blocks[number] = data_block(pieces, itl)
+
+    # Segment header: extent 0 listed here, the rest in the map block at 12.
+    header = blocks[2]
+    header[0] = 0x10
+    struct.pack_into("<II", header, 48, 1, 5)
+    struct.pack_into("<II", header, 92, 1, address(12))
+    struct.pack_into("<II", header, 108, address(2), 8)
+    extent_map = blocks[12]
+    extent_map[0] = 0x12
+    struct.pack_into("<II", extent_map, 20, 2, 0)
+    struct.pack_into("<II", extent_map, 36, address(16), 8)
+    struct.pack_into("<II", extent_map, 44, address(32), 8)
+
+    n = 0
+
+    def plain(count):
+        nonlocal n
+        out = []
+        for _ in range(count):
+            n += 1
+            cols = row(n, b"" if n % 11 == 0 else None)
+            if n % 13 == 0:
+                cols[1] = None
+            out.append(piece(0x2C, cols))
+            live.append(cols)
+        return out
+
+    # Block 3: rows, a deleted row and an entry of -1.
+    deleted = piece(0x1C, row(9999))
+    put(3, plain(5) + [deleted, None] + plain(5), itl=2)
+    # Block 4: the migrated row's head, and the first piece of a chained row.
+    long_name = bytes(range(65, 91)) * 8  # 208 bytes, split 100 + 108
+    chained_first = piece(0x29, [b"777", long_name[:100]], next_row=(5, 0))
+    put(4, [piece(0x20, [], next_row=(17, 0))] + plain(3) + [chained_first], itl=3)
+    live.append([b"777", long_name])
+    # Block 5: the chained row's second piece (last, first column continues), then rows.
+    put(5, [piece(0x06, [long_name[100:]])] + plain(4), itl=2)
+    # Block 6: a 300-byte column.
+    wide = bytes((i * 7) % 256 for i in range(300))
+    put(6, [piece(0x2C, [b"300", wide])] + plain(2), itl=1)
+    live.append([b"300", wide])
+    for b in (7, 8, 9):
+        put(b, plain(40), itl=2)
+    # Extent 1: blocks 16-20 below the mark; 17 holds the migrated row's data.
+    put(16, plain(30))
+    migrated = [b"555", b"migrated"]
+    put(17, [piece(0x0C, migrated, head_row=(4, 0))] + plain(10))
+    live.append(migrated)
+    for b in (18, 19, 20):
+        put(b, plain(25))
+    # Above the high-water mark: rows that must never be read.
+    for b in (21, 22, 23, 33, 39):
+        put(b, [piece(0x2C, [b"-1", b"above the mark"])])
+
+    if damage == "dir":
+        struct.pack_into("<h", blocks[8], 44 + 48 + 18 + 2 * 3, 32000)
+    elif damage == "column":
+        # A column length that runs past the block's end: the last row of block 9.
+        b = blocks[9]
+        header_at = 44 + 48
+        rows = struct.unpack_from("<H", b, header_at + 16)[0]
+        first = struct.unpack_from("<h", b, header_at + 18)[0] + header_at
+        b[first + 3] = 0xFE
+        b[first + 4] = 0xFF
+        b[first + 5] = 0x7F
+        del rows
+    elif damage == "chain":
+        b = data_block([piece(0x29, [b"1", b"x"], next_row=(5, 200))], itl=2)
+        blocks[7] = b
+
+    with open(path, "wb") as out:
+        for b in blocks:
+            out.write(bytes(b))
+
+    def shown(cols):
+        return " ".join("-" if c is None else (c.hex() if c else "") for c in cols)
+
+    with open(rows_path, "w") as out:
+        for line in sorted(shown(r) for r in live):
+            out.write(line + "\n")
+
+
+if __name__ == "__main__":
+    main()
