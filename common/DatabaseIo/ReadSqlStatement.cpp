@@ -164,8 +164,8 @@ void ReadSqlStatement::prepare(MessageWriterInterface& writer) {
   m_recordLayout.completeWithColumnList(m_columnDescriptions);
   createBindFieldInformation(m_columnDescriptions, writer);
   if (m_checkParameters) {
-    checkFunctionParameters(nullptr);
-    bindFunctionParameters(nullptr, writer);
+    checkFunctionParameters(m_parameterTree);
+    bindFunctionParameters(m_parameterTree, writer);
   }
   m_prepared = true;
 }
