@@ -175,7 +175,8 @@ TEST(ParameterTree, ThePropertiesCopyHangsUnderAnEmptyRoot) {
 // Parameter fields made by reading a stand-in query: one field per column, the record's values
 // in its descriptor.
 struct Call {
-  explicit Call(const std::vector<standin::Result::Column>& columns) {
+  explicit Call(const std::vector<standin::Result::Column>& columns)
+      : connection(standin::Profile::Sap) {
     int32_t kind = 0;
     DatabaseConnectionParameters p;
     p.connectionName = "conn";

@@ -220,7 +220,9 @@ def db2_fast_load(server, work):
     tmp = os.path.join(work, "tmp")
     os.makedirs(tmp, exist_ok=True)
     standin_log = os.path.join(work, "standin.log")
-    env = {"TMPDIR": tmp, "TALVANE_DB2_STANDIN_LOG": standin_log}
+    # Performance messages (2089) are reported at once, not after two minutes of running.
+    env = {"TMPDIR": tmp, "TALVANE_DB2_STANDIN_LOG": standin_log,
+           "VARNHOLT_PERFORMANCE_MESSAGES": "2"}
     os.environ.pop("VARNHOLT_DB2LOGFILE", None)
     status, messages = run(server, work, DB2_LOAD.format(source="db2test", options=""), env)
     with open(standin_log) as f:

@@ -92,6 +92,11 @@ class DB2FastLoad : public PostgresTest {
     unsetenv("TALVANE_DB2_STANDIN_LOAD");
     unsetenv("TALVANE_DB2_STANDIN_INTEGRITY");
     if (!work_.empty()) PostgresServer::command("rm -rf '" + work_ + "'");
+    // The other cases of the cluster know only the catalogue tables of the fixture.
+    if (server().started) {
+      server().psql("drop table if exists syscat.tables, sysibm.systables, syscat.triggers,"
+                    " syscat.tabconst, syscat.references, t;");
+    }
   }
 
   std::string standInLog() const { return PostgresServer::read(work_ + "/standin.log"); }
