@@ -132,6 +132,13 @@ void ReadSqlStatement::refusedOperation() { reportInternalError(kSource, 263); }
 
 void ReadSqlStatement::buildParameterTree() { reportInternalError(kSource, 587); }
 
+FunctionModuleParameterInfoTree* ReadSqlStatement::getFunctionModuleParameterInfoTree(
+    MessageWriterInterface&) {
+  if (m_parameterTree == nullptr) buildParameterTree();
+  if (m_parameterTree == nullptr) reportInternalError(kSource, 592);
+  return m_parameterTree;
+}
+
 const ColumnList& ReadSqlStatement::getColumnDescriptions() const {
   if (m_columnDescriptions.isEmpty()) {
     throwRuntimeExceptionWithStatus("m_columnDescriptions.size() > 0", kSource,
