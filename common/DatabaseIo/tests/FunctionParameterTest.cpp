@@ -7,6 +7,7 @@
 
 #include "common/DatabaseIo/BindFieldInformation.h"
 #include "common/DatabaseIo/ColumnInformation.h"
+#include "common/DatabaseIo/FunctionBrowsingSqlStatements.h"
 #include "common/DatabaseIo/FunctionModuleParameterInfo.h"
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/SapBrowsingTypes.h"
@@ -310,6 +311,62 @@ TEST(FunctionParameters, BindFieldsLieAtTheirParametersIndexes) {
       EXPECT_EQ(bound[i], nullptr) << i;
     }
   }
+}
+
+TEST(ParameterTree, ADirectionIsHandedDownOnlyWhenItChanges) {
+  FunctionModuleParameterProperties root;
+  auto* child = new FunctionModuleParameterProperties();
+  auto* grandchild = new FunctionModuleParameterProperties();
+  auto* second = new FunctionModuleParameterProperties();
+  FunctionModuleParameterProperties* last = nullptr;
+  root.appendChildren({child, second}, last);
+  EXPECT_EQ(last, second);
+  FunctionModuleParameterProperties* lastOfChild = nullptr;
+  child->appendChildren({grandchild}, lastOfChild);
+  root.direction = 3;
+  child->direction = 1;
+  root.setDirection(3);  // unchanged: the children keep their own
+  EXPECT_EQ(child->direction, 1);
+  root.setDirection(2);
+  EXPECT_EQ(child->direction, 2);
+  EXPECT_EQ(grandchild->direction, 2);
+  EXPECT_EQ(second->direction, 2);
+  delete grandchild;
+  delete child;
+  delete second;
+}
+
+// A search that finds two function modules.
+class FoundTwo : public FindFunctionsSqlStatement {
+ public:
+  explicit FoundTwo(DatabaseConnection* connection) : FindFunctionsSqlStatement(connection) {}
+  void run() { doExecute(writer); }
+
+ protected:
+  void doExecute(MessageWriterInterface&) override {
+    m_results.push_back(new FunctionDescription("RFC_A", "first"));
+    m_results.push_back(new FunctionDescription("RFC_B", "second"));
+  }
+  standin::RecordingMessageWriter writer;
+};
+
+TEST(FunctionBrowsing, ResultsAreHandedOverOnce) {
+  standin::Connection connection(standin::Profile::Sap);
+  {
+    FoundTwo search(&connection);
+    search.setPattern("RFC_*");
+    search.run();
+    std::vector<FunctionDescription*> results{nullptr};
+    search.takeResults(results);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1]->getName(), "RFC_B");
+    EXPECT_TRUE(results[1]->getObjectId().empty());
+    for (FunctionDescription* found : results) delete found;
+    search.takeResults(results);
+    EXPECT_TRUE(results.empty());
+  }
+  // A search that found nothing goes without its results taken.
+  { FoundTwo nothing(&connection); }
 }
 
 }  // namespace TALVANE_UNITY_ID
