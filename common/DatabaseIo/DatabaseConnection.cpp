@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/DatabaseIo/FieldInformation.h"
+#include "common/DatabaseIo/FunctionModuleParameterInfo.h"
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -169,7 +170,12 @@ void DatabaseConnection::queryTextColumn(const std::string& sqlText,
 
 FunctionModuleParameterProperties* DatabaseConnection::getFunctionParameterProperties(
     MessageWriterInterface& writer, const std::string& functionName) {
-  // The function module's parameter tree comes from a read statement of a function call and the
-  // browsing statements of the SAP layer, which the library does not have yet.
-  notbuilt_stop("not built: the parameter properties of SAP function modules");
+  // A read statement of the function call describes the module's parameters; the engine gets
+  // a copy of their properties that outlives the statement.
+  std::unique_ptr<ReadSqlStatement> statement(createStatementToRead(false, true));
+  statement->setFunctionName(functionName);
+  FunctionModuleParameterInfoTree* tree = statement->getFunctionModuleParameterInfoTree(writer);
+  FunctionModuleParameterProperties* properties = functionparameters_copy_properties(*tree);
+  completeFunctionParameterProperties(writer, functionName, properties);
+  return properties;
 }

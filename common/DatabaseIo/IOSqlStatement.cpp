@@ -52,6 +52,8 @@ IOSqlStatement::~IOSqlStatement() {
     delete[] *buffer;
   }
   delete m_bindBufferManager;
+  for (BindFieldInformation* field : m_parameterBindFieldInformation) delete field;
+  delete m_parameterValues;
 }
 
 void IOSqlStatement::setTableName(const std::string& tableName) { m_tableName = tableName; }
@@ -139,17 +141,6 @@ void IOSqlStatement::splitTableName(std::string& schema, bool& schemaCaseSensiti
   if (schema.empty()) schema = connection->getUserName();
   schemaCaseSensitive = connection->isSchemaNameCaseSensitive();
   tableCaseSensitive = connection->isTableNameCaseSensitive();
-}
-
-void IOSqlStatement::checkFunctionParameters(void* parameterTree) {
-  // Table and query reads have no parameter tree; only a function-module call brings one.
-  if (parameterTree == nullptr) return;
-  notbuilt_stop("not built: the parameter checks of SAP function-module calls");
-}
-
-void IOSqlStatement::bindFunctionParameters(void* parameterTree, MessageWriterInterface&) {
-  if (parameterTree == nullptr) return;
-  notbuilt_stop("not built: the parameter binding of SAP function-module calls");
 }
 
 void IOSqlStatement::setBindingBufferRecordCount(int32_t rows) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/DatabaseIo/BindBuffer.h"
+#include "common/DatabaseIo/FieldInformation.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/DatabaseIo/SqlStatement.h"
 #include "common/DatabaseIo/ThreadsafeBufferManager.h"
@@ -31,6 +32,8 @@ class ColumnInformation;
 class ColumnList;
 class DataBuffer;
 class FieldInformation;
+class FunctionModuleParameterInfo;
+class FunctionModuleParameterInfoTree;
 class RecordDescriptor;
 class StatusMessage;
 class TableID;
@@ -120,10 +123,26 @@ class IOSqlStatement : public virtual SqlStatement {
   // A new bind buffer of the DBMS.
   virtual BindBuffer* newBindBuffer() = 0;
 
-  // Function-module calls: the browsing and binding of function-module parameters are not
-  // built; a table or query read has none and passes.
-  virtual void checkFunctionParameters(void* parameterTree);
-  virtual void bindFunctionParameters(void* parameterTree, MessageWriterInterface& writer);
+  // Function-module calls: the module's name, the parameter path of each field of the
+  // parameter-value record (copied, with a clone of the record, when check is set) and the
+  // outputs asked for.
+  void setFunctionCall(const std::string& functionName,
+                       const std::vector<std::vector<std::string>>& parameterPaths,
+                       const std::vector<FieldInformation>& parameterFields,
+                       const RecordDescriptor* parameterValues, void* context,
+                       const std::vector<std::string>& requestedOutputs, bool check);
+  // Checks the fields against the parameter tree (may be null): every finding (2760, 2761,
+  // 2762, 2870, 2872, 2919, 2921, 2922) in one ExceptionWithStatus.
+  virtual void checkFunctionParameters(FunctionModuleParameterInfoTree* parameterTree);
+  // One bind field per parameter field, at its parameter's index; nothing without a tree.
+  virtual void bindFunctionParameters(FunctionModuleParameterInfoTree* parameterTree,
+                                      MessageWriterInterface& writer);
+  const std::vector<std::string>& getRequestedOutputs() const { return m_requestedOutputs; }
+  const BindFieldList& getParameterBindFieldInformation() const {
+    return m_parameterBindFieldInformation;
+  }
+  RecordDescriptor* getParameterValues() const { return m_parameterValues; }
+  void* getParameterContext() const { return m_parameterContext; }
 
   const std::string& getTableName() const { return m_tableName; }
   const std::string& getSqlText() const { return m_sqlText; }
@@ -212,6 +231,14 @@ class IOSqlStatement : public virtual SqlStatement {
   StageBufferManager* m_stageBufferManager = nullptr;  // not owned
   std::atomic<bool> m_finished{false};  // set by finish and by the unloading activities
   bool m_checkParameters = true;
+  // Function-module calls.
+  std::vector<std::vector<std::string>> m_parameterPaths;  // per parameter field
+  std::vector<FieldInformation> m_parameterFields;
+  RecordDescriptor* m_parameterValues = nullptr;            // owned
+  void* m_parameterContext = nullptr;                       // not owned
+  std::vector<std::string> m_requestedOutputs;
+  FunctionModuleParameterInfoTree* m_parameterTree = nullptr;  // the DBMS statement's
+  BindFieldList m_parameterBindFieldInformation;  // owned; by parameter index
   std::vector<int32_t> m_largeObjectColumns;
   int32_t m_rowsPerBindingBuffer = 0;
   int32_t m_expectedRecordCount = 0;

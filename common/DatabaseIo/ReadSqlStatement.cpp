@@ -132,6 +132,13 @@ void ReadSqlStatement::refusedOperation() { reportInternalError(kSource, 263); }
 
 void ReadSqlStatement::buildParameterTree() { reportInternalError(kSource, 587); }
 
+FunctionModuleParameterInfoTree* ReadSqlStatement::getFunctionModuleParameterInfoTree(
+    MessageWriterInterface&) {
+  if (m_parameterTree == nullptr) buildParameterTree();
+  if (m_parameterTree == nullptr) reportInternalError(kSource, 592);
+  return m_parameterTree;
+}
+
 const ColumnList& ReadSqlStatement::getColumnDescriptions() const {
   if (m_columnDescriptions.isEmpty()) {
     throwRuntimeExceptionWithStatus("m_columnDescriptions.size() > 0", kSource,
@@ -164,8 +171,8 @@ void ReadSqlStatement::prepare(MessageWriterInterface& writer) {
   m_recordLayout.completeWithColumnList(m_columnDescriptions);
   createBindFieldInformation(m_columnDescriptions, writer);
   if (m_checkParameters) {
-    checkFunctionParameters(nullptr);
-    bindFunctionParameters(nullptr, writer);
+    checkFunctionParameters(m_parameterTree);
+    bindFunctionParameters(m_parameterTree, writer);
   }
   m_prepared = true;
 }

@@ -65,6 +65,10 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   // Whether the DBMS statement reads rows straight into record areas (readIntoBuffer of its
   // own).
   virtual bool readsDirectly() { return false; }
+  // The parameter tree of the function module the statement calls, described once (the SAP
+  // read statement builds it); the statement keeps it.
+  virtual FunctionModuleParameterInfoTree* getFunctionModuleParameterInfoTree(
+      MessageWriterInterface& writer);
   // No statement implements it: an internal error.
   virtual void refusedOperation();
   // The DBMS completes the descriptions for the input adapter and answers them.

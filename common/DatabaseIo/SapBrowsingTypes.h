@@ -16,13 +16,21 @@ class FunctionDescription {
  public:
   FunctionDescription(const std::string& name, const std::string& shortText)
       : name_(name), shortText_(shortText) {}
+  // A method of a business object: the object's internal id and the method's name.
+  FunctionDescription(const std::string& name, const std::string& shortText,
+                      const std::string& objectId, const std::string& methodName)
+      : name_(name), shortText_(shortText), objectId_(objectId), methodName_(methodName) {}
   virtual ~FunctionDescription() = default;
   const std::string& getName() const { return name_; }
   const std::string& getShortText() const { return shortText_; }
+  const std::string& getObjectId() const { return objectId_; }
+  const std::string& getMethodName() const { return methodName_; }
 
  private:
   std::string name_;
   std::string shortText_;
+  std::string objectId_;    // empty for a function found by a search
+  std::string methodName_;  // empty for a function found by a search
 };
 
 // One node of an object search: its key, its parent's key, its type (0 or 1), its display name
@@ -76,4 +84,11 @@ class FunctionModuleParameterProperties {
   // The type is "BAPIRETURN", "BAPIRETURN1" or "BAPIRET2".
   bool returnStructure = false;
   bool optional = false;
+
+  // Links the entries as children after last (or as the first child when last is null), in
+  // order; last becomes the last one linked.
+  void appendChildren(const std::vector<FunctionModuleParameterProperties*>& children,
+                      FunctionModuleParameterProperties*& last);
+  // A new direction is handed down to every descendant; the same direction changes nothing.
+  void setDirection(int32_t code);
 };

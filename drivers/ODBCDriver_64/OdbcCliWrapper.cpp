@@ -5,10 +5,25 @@
 // wrapper). Built with TALVANE_DB2_STANDIN it answers as a DB2 server: product name
 // "DB2/LINUXX8664", the wrapper DBMS name "DB2", and the version texts from the data source's
 // "DB2Version" key.
+//
+// The DB2 stand-in also offers DB2's load interface: after useLoadInterface the executions of
+// the prepared insert copy the bound rows one at a time (the data source's statement-level
+// rollback turns a row the table refuses into a rejected row), the six figures of the load are
+// kept and the load writes its own lines into the message file it was given. "set integrity for
+// T immediate checked" marks T no longer pending in the fixture's SYSCAT.TABLES. What the tests
+// steer, from the environment:
+//   TALVANE_DB2_STANDIN_LOAD   "refuse" the load interface is refused (SQL state HY092),
+//                              "noauth" a load execution fails for want of LOAD authority,
+//                              "fail" a load execution fails otherwise
+//   TALVANE_DB2_STANDIN_INTEGRITY  "fail": SET INTEGRITY fails
+//   TALVANE_DB2_STANDIN_LOG    a file that gets one line per prepare, execution and load call
 #include <sql.h>
 #include <sqlext.h>
 #include <odbcinst.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -176,6 +191,48 @@ std::string forDriver(const std::string& sqlText) {
 #else
   return sqlText;
 #endif
+}
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// Appends a line to a file (nothing when the path is empty).
+void appendLine(const std::string& path, const std::string& line) {
+  if (path.empty()) return;
+  FILE* file = std::fopen(path.c_str(), "a");
+  if (file == nullptr) return;
+  std::fprintf(file, "%s\n", line.c_str());
+  std::fclose(file);
+}
+
+void standInLog(const std::string& line) {
+#ifdef TALVANE_DB2_STANDIN
+  appendLine(environmentValue("TALVANE_DB2_STANDIN_LOG"), line);
+#else
+  (void)line;
+#endif
+}
+
+// The table named by "set integrity for T immediate checked", or empty for another text.
+[[maybe_unused]] std::string integrityTable(const std::string& sqlText) {
+  const std::string prefix = "set integrity for ";
+  if (sqlText.size() <= prefix.size()) return std::string();
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(sqlText[i])) != prefix[i]) return std::string();
+  }
+  const std::string rest = sqlText.substr(prefix.size());
+  return rest.substr(0, rest.find(' '));
+}
+
+[[maybe_unused]] std::string quotedLiteral(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  return quoted + "'";
 }
 
 class Statement : public CLIStatementObject {
@@ -378,6 +435,7 @@ class Statement : public CLIStatementObject {
   }
 
   CLIErrorInformation* setParameterArray(int64_t rowLength, int64_t rows, bool& ok) override {
+    rowLength_ = rowLength;
     ok = SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_BIND_TYPE,
                                       (SQLPOINTER)rowLength, 0)) &&
          SQL_SUCCEEDED(SQLSetStmtAttr(statement_, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)rows, 0));
@@ -500,19 +558,40 @@ class Statement : public CLIStatementObject {
     // sqlType is a layer type code, or a C type code for a parameter without description.
     SQLSMALLINT driverType = sqlTypeOf(sqlType);
     if (driverType == 0) driverType = sqlTypeOfCType(sqlType);
+    SQLSMALLINT driverCType = cTypeOf(cType);
+#ifdef TALVANE_DB2_STANDIN
+    // DB2 is given the bytes of character columns as binary data (no client code-page
+    // conversion); PostgreSQL refuses binary data for text columns, so they go as characters.
+    if (driverCType == SQL_C_BINARY && driverType == SQL_BINARY) {
+      driverCType = SQL_C_CHAR;
+      driverType = SQL_VARCHAR;
+    }
+#endif
     return run(SQLBindParameter(statement_, static_cast<SQLUSMALLINT>(parameter),
-                                SQL_PARAM_INPUT, cTypeOf(cType), driverType,
+                                SQL_PARAM_INPUT, driverCType, driverType,
                                 static_cast<SQLULEN>(columnSize),
                                 static_cast<SQLSMALLINT>(decimalDigits), data, dataLength,
                                 static_cast<SQLLEN*>(lengths)));
   }
 
   CLIErrorInformation* prepare(const std::string& sqlText) override {
+    standInLog("prepare " + sqlText);
+    sqlText_ = sqlText;
+#ifdef TALVANE_DB2_STANDIN
+    if (!integrityTable(sqlText).empty()) return nullptr;
+#endif
     const std::string text = forDriver(sqlText);
     return run(SQLPrepare(statement_, (SQLCHAR*)text.c_str(), SQL_NTS));
   }
 
   CLIErrorInformation* execute(bool& needsData) override {
+    needsData = false;
+#ifdef TALVANE_DB2_STANDIN
+    if (loading_) return loadRows();
+    const std::string table = integrityTable(sqlText_);
+    if (!table.empty()) return setIntegrity(table);
+#endif
+    standInLog("execute " + sqlText_);
     const SQLRETURN rc = SQLExecute(statement_);
     needsData = rc == SQL_NEED_DATA;
     if (needsData) return nullptr;
@@ -574,7 +653,132 @@ class Statement : public CLIStatementObject {
     return run(rc);
   }
 
+  CLIErrorInformation* useLoadInterface(const std::string& messageFile) override {
+    standInLog("useLoadInterface " + messageFile);
+#ifdef TALVANE_DB2_STANDIN
+    if (environmentValue("TALVANE_DB2_STANDIN_LOAD") != "refuse") {
+      loading_ = true;
+      messageFile_ = messageFile;
+      for (int64_t& figure : figures_) figure = 0;
+      appendLine(messageFile_, "SQL3109N  The utility is beginning to load data from the "
+                               "application.");
+      return nullptr;
+    }
+#endif
+    return refuse("HY092", -99999, "CLI0150E  Driver not capable. SQLSTATE=HY092");
+  }
+
+  CLIErrorInformation* endLoad() override {
+    standInLog("endLoad");
+    if (!loading_) return unexpected(__LINE__);
+    loading_ = false;
+    figures_[kCommitted] = figures_[kLoaded];
+    if (figures_[kRejected] > 0) {
+      appendLine(messageFile_, "SQL3107W  There is at least one warning message in the "
+                               "message file.");
+    }
+    appendLine(messageFile_, "SQL3110N  The utility has completed processing.  \"" +
+                                 std::to_string(figures_[kRead]) +
+                                 "\" rows were read from the input file.");
+    SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_COMMIT);
+    return nullptr;
+  }
+
+  CLIErrorInformation* abortLoad() override {
+    standInLog("abortLoad");
+    if (!loading_) return unexpected(__LINE__);
+    loading_ = false;
+    appendLine(messageFile_, "SQL3525N  The load was ended after a failure.");
+    SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK);
+    return nullptr;
+  }
+
+  CLIErrorInformation* getLoadRowCounts(int64_t& loaded, int64_t& rejected) override {
+    loaded = figures_[kLoaded];
+    rejected = figures_[kRejected];
+    return nullptr;
+  }
+
+  CLIErrorInformation* getLoadStatistics(int64_t& read, int64_t& skipped, int64_t& loaded,
+                                         int64_t& rejected, int64_t& deleted,
+                                         int64_t& committed) override {
+    read = figures_[kRead];
+    skipped = figures_[kSkipped];
+    loaded = figures_[kLoaded];
+    rejected = figures_[kRejected];
+    deleted = figures_[kDeleted];
+    committed = figures_[kCommitted];
+    return nullptr;
+  }
+
  private:
+  enum Figure { kRead, kSkipped, kLoaded, kRejected, kDeleted, kCommitted };
+
+  // A failure of the stand-in's own, with the state and native error the caller reads.
+  CLIErrorInformation* refuse(const char* state, int32_t native, const std::string& text) {
+    lastState_ = state;
+    lastNative_ = native;
+    lastText_ = text;
+    return failure(text);
+  }
+
+  // One load execution: the bound rows copied one at a time, each failure a rejected row.
+  CLIErrorInformation* loadRows() {
+    standInLog("load " + std::to_string(parameterRows_) + " rows");
+    const std::string mode = environmentValue("TALVANE_DB2_STANDIN_LOAD");
+    if (mode == "noauth") {
+      // The load never starts: later executions are ordinary inserts.
+      loading_ = false;
+      return refuse("42502", -552, "SQL0552N  \"TALVANE\" does not have the privilege to "
+                                   "perform operation \"LOAD\".  SQLSTATE=42502");
+    }
+    if (mode == "fail") {
+      return refuse("58004", -902, "SQL0902C  A system error occurred.  SQLSTATE=58004");
+    }
+    if (rowLength_ <= 0) return unexpected(__LINE__);
+    const int64_t rows = parameterRows_;
+    const SQLULEN start = bindOffset_;
+    SQLSetStmtAttr(statement_, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)1, 0);
+    SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_BIND_OFFSET_PTR, &loadOffset_, 0);
+    for (int64_t row = 0; row < rows; ++row) {
+      loadOffset_ = start + static_cast<SQLULEN>(row * rowLength_);
+      ++figures_[kRead];
+      const SQLRETURN rc = SQLExecute(statement_);
+      if (SQL_SUCCEEDED(rc)) {
+        ++figures_[kLoaded];
+        continue;
+      }
+      ++figures_[kRejected];
+      appendLine(messageFile_, "SQL3185W  The previous error occurred while processing data "
+                               "from row \"" + std::to_string(figures_[kRead]) +
+                                   "\" of the input file: " +
+                                   diagnostics(SQL_HANDLE_STMT, statement_));
+    }
+    SQLSetStmtAttr(statement_, SQL_ATTR_PARAM_BIND_OFFSET_PTR, &bindOffset_, 0);
+    SQLSetStmtAttr(statement_, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)parameterRows_, 0);
+    return nullptr;
+  }
+
+  // SET INTEGRITY: the table leaves check-pending state in the catalogue, or fails when the
+  // tests ask for it.
+  CLIErrorInformation* setIntegrity(const std::string& table) {
+    standInLog("execute " + sqlText_);
+    if (environmentValue("TALVANE_DB2_STANDIN_INTEGRITY") == "fail") {
+      return refuse("23514", -3603, "SQL3603N  Check data processing through the SET INTEGRITY "
+                                    "statement has found integrity violations.  SQLSTATE=23514");
+    }
+    const std::string::size_type dot = table.rfind('.');
+    const std::string name = dot == std::string::npos ? table : table.substr(dot + 1);
+    const std::string update =
+        "update syscat.tables set status = 'N' where tabname = " + quotedLiteral(name);
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement);
+    const SQLRETURN rc = SQLExecDirect(statement, (SQLCHAR*)update.c_str(), SQL_NTS);
+    CLIErrorInformation* e = check(rc, SQL_HANDLE_STMT, statement);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return e;
+  }
+
   // Null on success; else the statement's diagnostics, kept for getDiagnosticText.
   CLIErrorInformation* run(SQLRETURN rc) {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return nullptr;
@@ -593,6 +797,12 @@ class Statement : public CLIStatementObject {
   std::string lastText_;
   std::string lastState_;
   SQLINTEGER lastNative_ = 0;
+  std::string sqlText_;       // the text prepared last
+  int64_t rowLength_ = 0;     // bytes of one row of the row-wise parameter array
+  bool loading_ = false;      // executions go to the load
+  std::string messageFile_;   // the load's message file
+  SQLULEN loadOffset_ = 0;    // the bind offset of the row the load copies
+  int64_t figures_[6] = {};   // read, skipped, loaded, rejected, deleted, committed
 };
 
 class Connection : public CLIConnectionObject {

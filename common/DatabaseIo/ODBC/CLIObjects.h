@@ -136,6 +136,21 @@ class CLIStatementObject {
   virtual CLIErrorInformation* putData(const void* data, int64_t size) = 0;
   // Moves to the next data-at-execution parameter: needsData tells whether one waits.
   virtual CLIErrorInformation* paramData(int64_t value, bool& needsData) = 0;
+
+  // DB2's load interface. After useLoadInterface the executions of the prepared insert go to a
+  // load that writes its messages into the named file; an error means the load interface cannot
+  // be used (SQL state "HY092": the client or server is too old for it).
+  virtual CLIErrorInformation* useLoadInterface(const std::string& messageFile) = 0;
+  // Completes the load (its rows are then committed).
+  virtual CLIErrorInformation* endLoad() = 0;
+  // Ends the load after a failed execution.
+  virtual CLIErrorInformation* abortLoad() = 0;
+  // The load's totals so far.
+  virtual CLIErrorInformation* getLoadRowCounts(int64_t& loaded, int64_t& rejected) = 0;
+  // The figures of the load summary.
+  virtual CLIErrorInformation* getLoadStatistics(int64_t& read, int64_t& skipped,
+                                                 int64_t& loaded, int64_t& rejected,
+                                                 int64_t& deleted, int64_t& committed) = 0;
 };
 
 class CLIConnectionObject {

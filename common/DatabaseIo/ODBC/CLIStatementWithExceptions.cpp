@@ -203,3 +203,23 @@ void CLIStatementWithExceptions::putData(const void* data, int64_t size) {
 uint32_t CLIStatementWithExceptions::paramData(int64_t value, bool& needsData) {
   return Check::checkResult(statement_->paramData(value, needsData), false);
 }
+
+void CLIStatementWithExceptions::useLoadInterface(const std::string& messageFile) {
+  Check::checkResult(statement_->useLoadInterface(messageFile));
+}
+
+void CLIStatementWithExceptions::endLoad() { Check::checkResult(statement_->endLoad()); }
+
+void CLIStatementWithExceptions::abortLoad() { Check::checkResult(statement_->abortLoad()); }
+
+void CLIStatementWithExceptions::getLoadRowCounts(int64_t& loaded, int64_t& rejected) {
+  loaded = 0;
+  rejected = 0;
+  Check::checkResult(statement_->getLoadRowCounts(loaded, rejected));
+}
+
+void CLIStatementWithExceptions::getLoadStatistics(int64_t (&figures)[6]) {
+  for (int64_t& figure : figures) figure = 0;
+  Check::checkResult(statement_->getLoadStatistics(figures[0], figures[1], figures[2],
+                                                   figures[3], figures[4], figures[5]));
+}

@@ -71,6 +71,15 @@ class CLIStatementWithExceptions {
   // with throwOnError false and its code answered.
   uint32_t paramData(int64_t value, bool& needsData);
 
+  // DB2's load interface: each throws the wrapper's diagnostic on failure.
+  void useLoadInterface(const std::string& messageFile);
+  void endLoad();
+  void abortLoad();
+  // Rows loaded and rejected by the load so far.
+  void getLoadRowCounts(int64_t& loaded, int64_t& rejected);
+  // Rows read, skipped, loaded, rejected, deleted and committed, in this order.
+  void getLoadStatistics(int64_t (&figures)[6]);
+
  private:
   int32_t ownsConnection_;
   CLIConnectionWithExceptions* connection_;

@@ -9,6 +9,7 @@
 #include "common/DatabaseIo/ODBC/CLIEnvironmentWithExceptions.h"
 #include "common/DatabaseIo/ODBC/CLIStatementWithExceptions.h"
 #include "common/DatabaseIo/ODBC/DB2FastLoadQuotaManager.h"
+#include "common/DatabaseIo/ODBC/DB2FastLoadWriteSqlStatement.h"
 #include "common/DatabaseIo/ODBC/OdbcColumnFormat.h"
 #include "common/DatabaseIo/ODBC/OdbcCreateTableSqlStatement.h"
 #include "common/DatabaseIo/ODBC/OdbcDataType.h"
@@ -314,7 +315,7 @@ WriteSqlStatement* OdbcDatabaseConnection::createStatementToWrite(int32_t loadMe
                                                                   int32_t tableDisposition) {
   if (!isConnected()) reportInternalError(kSource, 352);
   if (loadMethod != 0 && supportsFastLoad()) {
-    notbuilt_stop("not built: the DB2 fast-load writer");
+    return new DB2FastLoadWriteSqlStatement(createConnection(), loadMethod, tableDisposition);
   }
   return new OdbcWriteSqlStatement(createConnection(), tableDisposition);
 }

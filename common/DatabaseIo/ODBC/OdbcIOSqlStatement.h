@@ -16,7 +16,7 @@ class OdbcIOSqlStatement : public OdbcSqlStatement, public virtual IOSqlStatemen
 
   // Bytes of one bound row: per column the SQLLEN slot, the bind length and its fill to 8,
   // rounded up to the SQLLEN width. An empty bind field list throws the assertion 1326.
-  int64_t getBindingBufferRecordLength() const;
+  virtual int64_t getBindingBufferRecordLength() const;
   // A new OdbcBindFieldInformation over the statement's connection and wrapper statement.
   BindFieldInformation* newBindFieldInformation() override;
   // A row-wise or column-wise ODBC bind buffer, allocated for the rows per binding buffer.

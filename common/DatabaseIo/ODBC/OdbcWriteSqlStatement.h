@@ -47,12 +47,19 @@ class OdbcWriteSqlStatement : public OdbcIOSqlStatement, public WriteSqlStatemen
 
  protected:
   void doExecute(MessageWriterInterface& writer) override;
-
- private:
   // Binds every parameter to the row of the parameter buffer.
-  void bindParameters(uint32_t row);
+  virtual void bindParameters(uint32_t row);
   // Points the bound parameters at the row (by offset, or by binding again).
   void selectRow(uint32_t row);
+  // The start of a row of the parameter buffer, and its length in bytes.
+  unsigned char* parameterRow(uint32_t row) {
+    return parameters_.data() + static_cast<size_t>(row) * recordLength_;
+  }
+  int64_t parameterRowLength() const { return recordLength_; }
+  // Where the data of bind field i (from 1) lies within a row; its length slot precedes it.
+  uint32_t parameterDataOffset(size_t i) const { return dataOffsets_[i]; }
+
+ private:
   // Executes the rows one at a time; answers the rows inserted.
   uint64_t executeOneByOne(uint32_t first, uint32_t count, uint64_t inserted,
                            RejectedRecordReporter& reporter, bool& rejected);

@@ -57,8 +57,9 @@ class Server:
         subprocess.run(["bash", SERVER_SCRIPT, "stop", self.dir])
 
 
-def run(server, work, task):
+def run(server, work, task, extra_env=None):
     env = dict(os.environ, ODBCSYSINI=server.dir, ODBCINI=os.path.join(server.dir, "odbc.ini"))
+    env.update(extra_env or {})
     # psqlODBC keeps a few hundred bytes of a connection past SQLFreeHandle.
     suppressions = os.path.join(work, "lsan.supp")
     with open(suppressions, "w") as f:
@@ -284,6 +285,106 @@ def rejected_rows(server, work):
         fail("abort if error", "rows were written")
 
 
+DB2_LOAD = ("/DBCONNECTION DB2 '{source}' USER 'talvane' 'secret' ALIAS db\n"
+            "/INFILE in.dat STREAM LF\n"
+            "/FIELDS fid 1 EN 11, fname 12 CHARACTER 20, fcity 32 CHARACTER 12, famount 44 EN 14\n"
+            "/COPY\n/DBOUTPUT db FASTLOAD TABLE 'public.t' COLUMNS 'id' EQ fid, 'name' EQ fname, "
+            "'city' EQ fcity, 'amount' EQ famount{options}\n")
+# The DB2 catalogue tables the DB2 wrapper stand-in answers DB2's questions from.
+DB2_CATALOGUE = (
+    "create schema if not exists syscat; create schema if not exists sysibm;"
+    " create table if not exists syscat.datatypes(typename varchar(20), codepage integer);"
+    " create table if not exists syscat.columns(colname varchar(128), tabname varchar(128),"
+    " tabschema varchar(128), generated char(1), \"default\" varchar(254));"
+    " create table if not exists syscat.tables(tabname varchar(128), tabschema varchar(128),"
+    " status char(1));"
+    " create table if not exists syscat.triggers(trigname varchar(128), tabname varchar(128),"
+    " tabschema varchar(128), trigevent char(1), valid char(1));"
+    " create table if not exists syscat.tabconst(constname varchar(128), tabname varchar(128),"
+    " tabschema varchar(128), type char(1), enforced char(1));"
+    " create table if not exists syscat.references(constname varchar(128),"
+    " tabname varchar(128), tabschema varchar(128))")
+
+
+def db2_fast_load(server, work):
+    # The DB2 wrapper stand-in over the same cluster: FASTLOAD goes through its load interface,
+    # which rejects the two rows that violate the check constraint.
+    server.psql(DB2_CATALOGUE)
+    server.psql("drop table if exists t; create table t(id integer primary key, name varchar(20)"
+                " not null, city varchar(12), amount numeric(12,2) not null,"
+                " check (id % 50 <> 7))")
+    write_records(work, range(1, 101))
+    tmp = os.path.join(work, "tmp")
+    os.makedirs(tmp, exist_ok=True)
+    standin_log = os.path.join(work, "standin.log")
+    # Performance messages (2089) are reported at once, not after two minutes of running.
+    env = {"TMPDIR": tmp, "TALVANE_DB2_STANDIN_LOG": standin_log,
+           "VARNHOLT_PERFORMANCE_MESSAGES": "2"}
+    os.environ.pop("VARNHOLT_DB2LOGFILE", None)
+    status, messages = run(server, work, DB2_LOAD.format(source="db2test", options=""), env)
+    with open(standin_log) as f:
+        calls = f.read()
+    if "useLoadInterface" not in calls or "execute insert" in calls:
+        fail("db2 fast load", f"stand-in calls: {calls}")
+    logs = [name for name in os.listdir(tmp) if name.startswith("talvane_db2test_public.t_")
+            and name.endswith(".log")]
+    if len(logs) != 1:
+        fail("db2 fast load", f"log files {logs}")
+    else:
+        path = os.path.join(tmp, logs[0])
+        if f'have been created at "{path}*"' not in messages or \
+                f'Refer to the log file(s) "{path}*" for more details.' not in messages:
+            fail("db2 fast load", f"2125/2126 do not name {path}: {messages}")
+        with open(path) as f:
+            tail = f.read().splitlines()[-7:]
+        expected = ["Summary of LOAD:", "Number of rows read      = 100",
+                    "Number of rows skipped   = 0", "Number of rows loaded    = 98",
+                    "Number of rows rejected  = 2", "Number of rows deleted   = 0",
+                    "Number of rows committed = 98"]
+        if tail != expected:
+            fail("db2 fast load", f"summary {tail}")
+    if status > 1 or "out \nof which 98 records were loaded successfully and 2 records were " \
+            "rejected" not in messages:
+        fail("db2 fast load", f"exit status {status}: {messages}")
+    got = [int(v) for v in server.psql("select id from t order by id").split()]
+    if got != [i for i in range(1, 101) if i % 50 != 7]:
+        fail("db2 fast load", f"rows {got[:10]}...")
+    shutil.rmtree(tmp)
+    os.makedirs(tmp)
+
+    # Reasons against the load: 2089 with the reason, ordinary inserts, no log file.
+    not_optimal = ('performance of writing to target database "{source}" table "public.t" was '
+                   'not optimal')
+    cases = [
+        ("default column of old versions", "db2old", "", ", note varchar(5) default 'x'",
+         "insert into syscat.columns values ('note', 't', 'public', ' ', $$'x'$$)",
+         "DB2 client and/or server versions are too low for table with columns specified with "
+         "DEFAULT or GENERATED clause"),
+        ("commit interval", "db2test", " COMMITINTERVAL 10 RECORDS", "", "",
+         "the commit interval option has been specified"),
+        ("abort if error", "db2test", " ABORTIF ERROR", "", "",
+         "abort if table load error option has been specified"),
+    ]
+    for name, source, options, extra, catalogue, reason in cases:
+        server.psql("delete from syscat.columns; drop table if exists t; create table t(id "
+                    "integer primary key, name varchar(20) not null, city varchar(12), amount "
+                    "numeric(12,2) not null" + extra + ")")
+        if catalogue:
+            server.psql(catalogue)
+        open(standin_log, "w").close()
+        status, messages = run(server, work, DB2_LOAD.format(source=source, options=options),
+                               env)
+        with open(standin_log) as f:
+            calls = f.read()
+        if status > 1 or not_optimal.format(source=source) not in messages or \
+                reason not in messages:
+            fail(f"db2 {name}", f"exit status {status}: {messages}")
+        if "useLoadInterface" in calls or "execute insert" not in calls or os.listdir(tmp):
+            fail(f"db2 {name}", f"the load was used: {calls}")
+        if server.psql("select count(*) from t").strip() != "100":
+            fail(f"db2 {name}", "not every row was inserted")
+
+
 def failures_end_the_run(server, work):
     cases = [
         ("wrong password", CONNECTION.format(password="Wr0ngSecret")
@@ -328,6 +429,7 @@ def main():
         load_of_a_file(server, work)
         rejected_rows(server, work)
         computed_numbers(server, work)
+        db2_fast_load(server, work)
         failures_end_the_run(server, work)
     finally:
         server.stop()

@@ -112,6 +112,14 @@ class FakeStatement : public CLIStatementObject {
     needsData = false;
     return nullptr;
   }
+  CLIErrorInformation* useLoadInterface(const std::string&) override { return nullptr; }
+  CLIErrorInformation* endLoad() override { return nullptr; }
+  CLIErrorInformation* abortLoad() override { return nullptr; }
+  CLIErrorInformation* getLoadRowCounts(int64_t&, int64_t&) override { return nullptr; }
+  CLIErrorInformation* getLoadStatistics(int64_t&, int64_t&, int64_t&, int64_t&, int64_t&,
+                                         int64_t&) override {
+    return nullptr;
+  }
   ~FakeStatement() override { ++ledger_.statementsReleased; }
   int schemaListings = 0;
 

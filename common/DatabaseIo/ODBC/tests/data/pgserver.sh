@@ -4,7 +4,8 @@
 #                           127.0.0.1 with its socket in DIR and every statement logged to
 #                           DIR/server.log, a role "talvane" (password "secret") owning the
 #                           database "talvane"; writes DIR/port, DIR/odbcinst.ini and DIR/odbc.ini
-#                           (data source "pgtest" over psqlODBC, statement-level rollback).
+#                           (data source "pgtest" over psqlODBC, statement-level rollback; the
+#                           DB2 data sources "db2test" and "db2old" over the same database).
 #   pgserver.sh stop DIR    stops the server.
 # As root the server runs as the user postgres (PostgreSQL refuses root). Exits 77 when the
 # PostgreSQL programs or the psqlODBC driver are missing.
@@ -52,6 +53,22 @@ Protocol = 7.4-2
 UseDeclareFetch = 1
 Fetch = 10000
 INI
+  # The same database as DB2 data sources of the DB2 wrapper stand-in, whose client version
+  # text is the DB2Version key: new enough for column lists in loads, and one fix level older.
+  for source in "db2test 08.02.0003" "db2old 08.02.0002"; do
+    set -- $source
+    cat >> "$dir/odbc.ini" <<INI
+[$1]
+Driver = PostgreSQL Unicode
+Servername = 127.0.0.1
+Port = $port
+Database = talvane
+Protocol = 7.4-2
+UseDeclareFetch = 1
+Fetch = 10000
+DB2Version = $2
+INI
+  done
   ;;
 stop)
   if [ -n "$bindir" ] && [ -d "$dir/pgdata" ]; then
