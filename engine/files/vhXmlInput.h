@@ -51,3 +51,9 @@ bool vhxmlinput_is_xml_file(InputEntry* entry);
 // the records an XML source delivers are not built: a task whose XML sources set up without
 // error stops with the not-built message.
 void vhxmlinput_setup_sources(TaskDefinition* task);
+
+class VarnholtObjectIO;
+// The byte object through which the run reads an XML source set up here: its document,
+// reopened over the file, extracts the records into the engine's buffers. None for an entry
+// that is not an XML source; the invocation's object collector owns the object.
+VarnholtObjectIO* vhxmlinput_source_io(InputEntry* entry);
