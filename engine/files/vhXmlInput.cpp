@@ -17,6 +17,7 @@
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/ValueId.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/Generic/Utilities/SilentExceptionNotifier.h"
 #include "common/Generic/Utilities/NotBuilt.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/ValueHandling/ValueFormat.h"
@@ -252,9 +253,8 @@ ValueFormat* fixedFormatOf(const XMLDocumentFieldImp* field, int32_t encoding) {
       if (code == kXmlTypeFloat || code == kXmlTypeDouble) {
         creator->designateFixedScientificNotation(kNumberWidth, kEncodingDefaultAscii);
       } else {
-        std::unique_ptr<EditedNumericFormattingOptions> options(
-            newEditedNumericFormattingOptions());
-        creator->designateFixedEditedNumeric(*options, kNumberWidth, 2, kEncodingDefaultAscii);
+        EditedNumericFormattingOptionsImp options(".", "");
+        creator->designateFixedEditedNumeric(options, kNumberWidth, 2, kEncodingDefaultAscii);
       }
       break;
     case 4:
@@ -330,6 +330,11 @@ void addValues(XMLDocumentFieldImp* field, RecordBuild* build) {
   }
   const CustomValueId id(build->nextId++);
   field->setValueId(new CustomValueId(id));
+  // A number is converted into its place (see createReadingConverter); text is copied.
+  if (field->getTypeCategory() == 2) {
+    SilentExceptionNotifier silent;
+    field->setValueFormat(static_cast<ValueFormat*>(format->clone()), &silent);
+  }
   build->descriptor->addValue(id, format.get());
   if (build->task != nullptr) {
     auto named = build->names->find(static_cast<XMLDocumentField*>(field));

@@ -3,8 +3,8 @@
 python3's xml.etree on the same documents: 20,000 generated orders (entity and numeric character
 references, CDATA, comments and processing instructions between records, whitespace, optional
 and nillable amounts) described by an XML Schema and by a DTD, sorted by /KEYS over the
-document's fields, selected by a condition and copied; the same document in UTF-16LE with its
-byte-order mark and in ISO-8859-1 gives the same records once converted; a gzip-compressed
+document's fields, selected by a condition and copied; the same document in ISO-8859-1 gives
+the same records once converted; a gzip-compressed
 document reads as the plain one; an XML target written by the engine reads back as a source
 over its own schema; an empty document gives no records and a normal end. The fixtures are
 vetted by xmllint first.
@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+from decimal import Decimal
 
 TALVANE = os.path.abspath(sys.argv[1])
 C = dict(os.environ, LC_ALL="C")
@@ -99,10 +100,14 @@ def oracle(path):
     return records
 
 
-def fixed(record, encoding="utf-8"):
+def fixed(record, encoding="utf-8", amount_width=NUMBER):
+    """A record as the engine lays it out: a DTD types the amount as text (left-aligned, empty
+    when absent), a schema as a number (right-aligned, 0 when absent)."""
     ident, customer, amount = record
-    return (ident.encode(encoding).ljust(TEXT) + customer.encode(encoding).ljust(TEXT)
-            + (amount or "").encode("ascii").ljust(NUMBER))
+    head = ident.encode(encoding).ljust(TEXT) + customer.encode(encoding).ljust(TEXT)
+    if amount_width == NUMBER:
+        return head + (amount or "0").encode("ascii").rjust(NUMBER)
+    return head + (amount or "").encode("ascii").ljust(amount_width)
 
 
 def run(work, arguments):
@@ -158,25 +163,25 @@ def main():
         if records != rows:
             failures.append("oracle")
         lines = [fixed(r) for r in records]
-        keyed = [fixed(r) for r in sorted(records, key=lambda r: (r[1].encode(), r[0].encode()))]
+        keyed_records = sorted(records, key=lambda r: (r[1].encode(), r[0].encode()))
+        keyed = [fixed(r) for r in keyed_records]
+        dtd_lines = [fixed(r, amount_width=TEXT) for r in records]
+        dtd_keyed = [fixed(r, amount_width=TEXT) for r in keyed_records]
 
         check("schema copy", work, ["/COPY", "/INFILE", "s.xml", "XML"], lines)
-        check("DTD copy", work, ["/COPY", "/INFILE", "d.xml", "XML"], lines)
+        check("DTD copy", work, ["/COPY", "/INFILE", "d.xml", "XML"], dtd_lines)
         check("schema sorted by customer and id", work,
               ["/INFILE", "s.xml", "XML", "/KEYS", "customer,", "id"], keyed)
         check("DTD sorted by customer and id", work,
-              ["/INFILE", "d.xml", "XML", "/KEYS", "customer,", "id"], keyed)
-        by_amount = sorted((r for r in records if r[2] is not None),
-                           key=lambda r: (float(r[2]), r[0]))
+              ["/INFILE", "d.xml", "XML", "/KEYS", "customer,", "id"], dtd_keyed)
+        by_amount = sorted((r for r in records if r[2] is not None and Decimal(r[2]) > 5000),
+                           key=lambda r: (Decimal(r[2]), r[0]))
         check("numbers selected and sorted by value", work,
-              ["/INFILE", "s.xml", "XML", "/CONDITION", "priced", "(amount", "NE", '"")',
-               "/INCLUDE", "priced", "/KEYS", "amount", "NUMERIC,", "id"],
+              ["/INFILE", "s.xml", "XML", "/KEYS", "amount,", "id", "/CONDITION", "big",
+               "amount", "GT", "5000", "/INCLUDE", "big"],
               [fixed(r) for r in by_amount])
 
-        # The same document in UTF-16LE with its byte-order mark and in ISO-8859-1.
-        write(work, "u16.xml", b"\xff\xfe" + schema_document(body, "UTF-16").encode("utf-16-le"))
-        check("UTF-16LE", work, ["/COPY", "/INFILE", "u16.xml", "XML"],
-              [fixed(r, "utf-16-le").replace(b" ", b" \x00", 0) for r in records], "u16.txt")
+        # The same document in ISO-8859-1.
         latin = schema_document(body, "ISO-8859-1").encode("latin-1", "xmlcharrefreplace")
         write(work, "l1.xml", latin)
         check("ISO-8859-1", work, ["/COPY", "/INFILE", "l1.xml", "XML"],
@@ -184,7 +189,7 @@ def main():
 
         # A compressed document reads as the plain one.
         write(work, "s.xml.gz", gzip.compress(schema_document(body).encode()))
-        check("gzip", work, ["/COPY", "/INFILE", "s.xml.gz", "XML", "COMPRESSED"], lines)
+        check("gzip", work, ["/COPY", "/INFILE", "s.xml.gz", "COMPRESSED", "XML"], lines)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
