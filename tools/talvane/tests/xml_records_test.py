@@ -191,6 +191,28 @@ def main():
         write(work, "s.xml.gz", gzip.compress(schema_document(body).encode()))
         check("gzip", work, ["/COPY", "/INFILE", "s.xml.gz", "COMPRESSED", "XML"], lines)
 
+        # /XMLEXTRACT takes the elements it names, under the names it gives them.
+        check("extract with aliases", work,
+              ["/XMLEXTRACT", "orders", "{", "order", "{", "id", "ALIAS", "oid,", "customer",
+               "ALIAS", "who", "}", "NORMALIZE", "}", "/INFILE", "s.xml", "XML", "/KEYS",
+               "who,", "oid"],
+              [r[0].encode().ljust(TEXT) + r[1].encode().ljust(TEXT) for r in keyed_records])
+
+        # A nillable amount has its indicator byte before it: 0 for xsi:nil="true", 1 with a
+        # value; a null number's place holds 0.
+        write(work, "n.xsd", XSD.replace('type="xs:decimal"', 'type="xs:decimal" nillable="true"')
+              .encode())
+        write(work, "n.xml", ('<?xml version="1.0"?>\n<orders xmlns:xsi='
+                              '"http://www.w3.org/2001/XMLSchema-instance" '
+                              'xsi:noNamespaceSchemaLocation="n.xsd">'
+                              '<order id="1"><customer>a</customer><amount xsi:nil="true"/>'
+                              '</order><order id="2"><customer>b</customer><amount>2.5</amount>'
+                              '</order></orders>\n').encode())
+        check("nillable amount", work,
+              ["/COPY", "/INFILE", "n.xml", "XML", "/KEYS", "id"],
+              [b"1".ljust(TEXT) + b"a".ljust(TEXT) + b"\x00" + b"0".rjust(NUMBER),
+               b"2".ljust(TEXT) + b"b".ljust(TEXT) + b"\x01" + b"2.5".rjust(NUMBER)])
+
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
         check("empty document", work, ["/COPY", "/INFILE", "e.xml", "XML"], [])
