@@ -4,8 +4,8 @@ python3's xml.etree on the same documents: 20,000 generated orders (entity and n
 references, CDATA, comments and processing instructions between records, whitespace, optional
 and nillable amounts) described by an XML Schema and by a DTD, sorted by /KEYS over the
 document's fields, selected by a condition and copied; the same document in ISO-8859-1 gives
-the same records once converted; a gzip-compressed
-document reads as the plain one; an XML target written by the engine reads back as a source
+the same records once converted; /XMLEXTRACT selects and renames; a
+nillable value has its indicator byte; a gzip-compressed document reads as the plain one; an XML target written by the engine reads back as a source
 over its own schema; an empty document gives no records and a normal end. The fixtures are
 vetted by xmllint first.
 Usage: xml_records_test.py <talvane program>
@@ -212,6 +212,28 @@ def main():
               ["/COPY", "/INFILE", "n.xml", "XML", "/KEYS", "id"],
               [b"1".ljust(TEXT) + b"a".ljust(TEXT) + b"\x00" + b"0".rjust(NUMBER),
                b"2".ljust(TEXT) + b"b".ljust(TEXT) + b"\x01" + b"2.5".rjust(NUMBER)])
+
+        # Round trip: records sorted into an XML target over an exported schema read back as
+        # a source over that schema give the records again.
+        rng = random.Random(61)
+        letters = "ab&<>\"' \u00e9\u00fc\u20acxyz"
+        with open(os.path.join(work, "in.dat"), "wb") as f:
+            for number in rng.sample(range(100000000), 3000):
+                name = "".join(rng.choice(letters) for _ in range(rng.randint(1, 8))).encode()
+                f.write(name.ljust(24) + b"%08d" % number + b"\n")
+        status, text = run(work, ["/INFILE", "in.dat", "STREAM", "LF", "ENCODING", "UTF-8",
+                                  "/RECORDLAYOUT", "rec", "{", "R", "{", "name", "24,", "n",
+                                  "8", "}", "}", "/DYNAMICLAYOUT", "D", "XML", "EXPORT", "SCHEMA",
+                                  "BASELAYOUT", "rec", "/KEYS", "rec.R.n", "/OUTFILE", "rt.xml",
+                                  "OVERWRITE", "XML", "ENCODING", "UTF-8", "/REFORMAT", "LAYOUT",
+                                  "D"])
+        if status != 0:
+            failures.append("round trip: writing")
+            sys.stderr.write(text[-2000:])
+        rows = sorted((l[:-1] for l in open(os.path.join(work, "in.dat"), "rb")),
+                      key=lambda r: r[24:32])
+        check("round trip", work, ["/COPY", "/INFILE", "rt.xml", "XML"],
+              [r[:24].ljust(TEXT) + r[24:32].ljust(TEXT) for r in rows])
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
