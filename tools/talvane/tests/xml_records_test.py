@@ -2,12 +2,12 @@
 """Reads XML sources through the command program and checks the records they deliver against
 python3's xml.etree on the same documents: 20,000 generated orders (entity and numeric character
 references, CDATA, comments and processing instructions between records, whitespace, optional
-and nillable amounts) described by an XML Schema and by a DTD, sorted by /KEYS over the
-document's fields, selected by a condition and copied; the same document in ISO-8859-1 gives
-the same records once converted; /XMLEXTRACT selects and renames; a
-nillable value has its indicator byte; a gzip-compressed document reads as the plain one; an XML target written by the engine reads back as a source
-over its own schema; an empty document gives no records and a normal end. The fixtures are
-vetted by xmllint first.
+amounts) described by an XML Schema and by a DTD, copied, sorted by /KEYS over the document's
+fields and selected by a condition; the same document in ISO-8859-1; /XMLEXTRACT selecting and
+renaming; a nillable value with its indicator byte; a gzip-compressed document; an XML target
+written by the engine read back over its own schema; an empty document (no records, a normal
+end). Each value has a fixed place: text 256 bytes left-aligned, numbers 32 right-aligned. The
+fixtures are vetted by xmllint first.
 Usage: xml_records_test.py <talvane program>
 """
 import gzip
