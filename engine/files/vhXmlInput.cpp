@@ -69,6 +69,7 @@ namespace {
 constexpr int kMsgOpen = 12;                // EOPEN
 constexpr int kMsgReadFailed = 81;          // unable to read from file
 constexpr int kMsgLayoutNotFound = 2327;    // XMLNOLAY
+constexpr int kMsgLayoutTwice = 2560;       // XMLMLLAY
 constexpr int kMsgExtractUsed = 2339;       // XML2USE
 constexpr int kMsgExtractTwice = 2340;      // XML2DEC
 constexpr int kMsgDtdWildcard = 2955;       // WCDTDV
@@ -434,17 +435,24 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
     if (first->failed) return false;
     wanted = first->layoutName;
   }
-  std::vector<XMLDocumentLayout*> layouts;
-  if (wanted.empty() || document->hasExternalMetadata()) {
-    layouts = document->getLayouts(&reporter);
-  } else {
-    // The task's external metadata files are not read: nothing is found there.
-    issue(kMsgLayoutNotFound, wanted, name);
-    return false;
+  // A named layout comes from the document when it refers to its own metadata (from the
+  // task's external metadata first when the source asks so), else from the external metadata.
+  XMLDocumentLayout* layout = nullptr;
+  bool fromMetadata = false;
+  if (!wanted.empty() && (xml->external != 0 || !document->hasExternalMetadata())) {
+    layout = vhxmlinput_find_metadata_layout(wanted, task);
+    fromMetadata = layout != nullptr;
+    if (layout == nullptr && xml->external == 0) {
+      issue(kMsgLayoutNotFound, wanted, name);
+      return false;
+    }
   }
-  XMLDocumentLayout* layout = chooseLayout(layouts, wanted, name);
-  if (layout == nullptr) return false;
-  collector->add(layout);
+  if (layout == nullptr) {
+    std::vector<XMLDocumentLayout*> layouts = document->getLayouts(&reporter);
+    layout = chooseLayout(layouts, wanted, name);
+    if (layout == nullptr) return false;
+    collector->add(layout);
+  }
   settleEncoding(file, document);
   int32_t encoding = file->encoding;
   if (!document->reconcileEncoding(&encoding, &reporter)) reportInternalError("vhXmlInput", 300);
@@ -452,7 +460,7 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   // A DTD does not tell the files of a pattern apart: each one is refused, the first one after
   // its set-up.
   const bool several = entry->expandedFromWildcard != 0 && entry->singleFile == 0;
-  const bool dtdOverPattern = several && layout->getMetadataKind() == 1;
+  const bool dtdOverPattern = several && !fromMetadata && layout->getMetadataKind() == 1;
   if (dtdOverPattern) issue(kMsgDtdWildcard, name);
   if (follower) {
     if (dtdOverPattern) return false;
@@ -606,4 +614,55 @@ VarnholtObjectIO* vhxmlinput_source_io(InputEntry* entry) {
   auto* io = new XmlSourceObjectIO(state);
   runcontext_get_object_collector()->add(io);
   return io;
+}
+
+bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length) {
+  const std::string path(name, static_cast<size_t>(length > 0 ? length : 0));
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) return false;
+  // The layouts may refer to what the document read: it lives as long as they do.
+  auto* document = new XMLDocumentImp(xmlEnvironment());
+  runcontext_get_first_object_collector()->add(document);
+  RawSource raw;
+  raw.file = stream;
+  raw.document = document;
+  TValidationExceptionReporter reporter;
+  std::vector<XMLDocumentLayout*> layouts;
+  if (document->openForReading(&RawSource::read, &raw, path, &reporter, false)) {
+    layouts = document->getLayouts(&reporter);
+  }
+  std::fclose(stream);
+  if (layouts.empty()) return true;
+  auto* list = static_cast<std::vector<XMLDocumentLayout*>*>(task->xmlMetadataLayouts);
+  if (list == nullptr) {
+    list = new std::vector<XMLDocumentLayout*>();
+    runcontext_get_first_object_collector()->add(list);
+    task->xmlMetadataLayouts = list;
+  }
+  for (XMLDocumentLayout* layout : layouts) {
+    runcontext_get_first_object_collector()->add(layout);
+    list->push_back(layout);
+  }
+  return true;
+}
+
+XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, TaskDefinition* task) {
+  const auto* list = static_cast<const std::vector<XMLDocumentLayout*>*>(task->xmlMetadataLayouts);
+  if (list == nullptr) return nullptr;
+  const XMLDocumentLayout* found = nullptr;
+  bool twice = false;
+  for (const XMLDocumentLayout* layout : *list) {
+    if (layout->getName() != name) continue;
+    if (found != nullptr) {
+      issue(kMsgLayoutTwice, name);
+      twice = true;
+    }
+    found = layout;
+  }
+  if (found == nullptr || twice) return nullptr;
+  auto* clone = dynamic_cast<XMLDocumentLayout*>(found->clone());
+  if (clone == nullptr) reportInternalError("vhXmlInput", 800);
+  clone->setExecutionEnvironment(xmlEnvironment());
+  runcontext_get_first_object_collector()->add(clone);
+  return clone;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/Generic/Utilities/CountedText.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -39,6 +40,7 @@ struct XmlExtractSpec {
 
 struct InputEntry;
 struct TaskDefinition;
+class XMLDocumentLayout;
 
 // A new element named by a copy of the text, with the default type.
 XmlExtractElement* vhxmlinput_new_element(const char* name, int32_t length,
@@ -57,3 +59,11 @@ class VarnholtObjectIO;
 // reopened over the file, extracts the records into the engine's buffers. None for an entry
 // that is not an XML source; the invocation's object collector owns the object.
 VarnholtObjectIO* vhxmlinput_source_io(InputEntry* entry);
+
+// Reads the layouts of an XML metadata file (an XML document and the DTD or XML Schema it
+// refers to) into the task's external metadata, after the layouts read before. False when the
+// file cannot be opened; a document that is not well formed gives its messages and no layouts.
+bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length);
+// The external metadata layout of the name (exact bytes): a clone the invocation's object
+// collector owns; none when no layout has the name or (with 2560) when several have.
+XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, TaskDefinition* task);

@@ -4,7 +4,9 @@ documents and checks the messages of their set-up: documents that are not well f
 parser's own text and line, or a byte-order mark against the declaration), documents without
 metadata, layouts the document does not have, /XMLEXTRACT specifications with repeated or
 unmatched names or used by two sources, a DTD layout over a wildcard of several files, and a
-wildcard of files in different encodings. A source that sets up cleanly runs to its end. The fixtures' schema and DTD are vetted by
+wildcard of files in different encodings; layouts from external metadata (/DATADICTIONARY ...
+XML), a name found there twice, a file that cannot be opened. A source that sets up cleanly runs
+to its end. The fixtures' schema and DTD are vetted by
 xmllint first.
 Usage: xml_sources_test.py <talvane program>
 """
@@ -104,6 +106,29 @@ CASES = [
      ["/COPY", "/INFILE", "e*.xml", "EXPANDWILDCARDS", "XML"],
      ['character encoding of the XML file "e2.xml" is different from encoding of the first '
       'file matching the wildcard pattern, "e1.xml"'], [COMPLETED]),
+]
+
+
+METADATA = (b'<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"'
+            b' xsi:noNamespaceSchemaLocation="orders.xsd"/>\n')
+PLAIN = b'<orders><order id="1"><customer>x</customer></order></orders>\n'
+
+CASES += [
+    ("external metadata supplies the layout", {"m.xml": METADATA, "plain.xml": PLAIN},
+     ["/DATADICTIONARY", "m.xml", "XML", "/COPY", "/INFILE", "plain.xml", "XML", "LAYOUT",
+      "orders"], [COMPLETED, "Records read:                          1"], ["(LFXD)"]),
+    ("a layout neither the document nor the metadata has", {"m.xml": METADATA, "plain.xml": PLAIN},
+     ["/DATADICTIONARY", "m.xml", "XML", "/COPY", "/INFILE", "plain.xml", "XML", "LAYOUT",
+      "invoices"], ['layout "invoices" is not found in the XML document "plain.xml"'],
+     [COMPLETED]),
+    ("a layout twice in external metadata",
+     {"m.xml": METADATA, "m2.xml": METADATA, "plain.xml": PLAIN},
+     ["/DATADICTIONARY", "m.xml", "XML", "/DATADICTIONARY", "m2.xml", "XML", "/COPY", "/INFILE",
+      "plain.xml", "XML", "LAYOUT", "orders"],
+     ['the layout "orders" has multiple definitions in external metadata'], [COMPLETED]),
+    ("external metadata that cannot be opened", {"plain.xml": PLAIN},
+     ["/DATADICTIONARY", "nosuch.xml", "XML", "/COPY", "/INFILE", "plain.xml", "XML", "LAYOUT",
+      "orders"], ['(EXTMDNF) unable to open external metadata'], [COMPLETED]),
 ]
 
 
