@@ -1,7 +1,8 @@
 #!/bin/sh
-# XML extraction on the same generated orders document in the same run: the extraction engine
-# (xml_extract_bench: the orders layout's program over the XML driver's pull reader, records
-# written as fixed lines), a bare xmlTextReader loop in C that only reads every node (the floor),
+# XML extraction on the same generated orders document in the same run: `talvane` copying the
+# document's records (an XML source over the document's XML Schema; the records, 544 bytes each,
+# go to /dev/null), the extraction engine alone (xml_extract_bench: the orders layout's program
+# over the XML driver's pull reader, records written as fixed lines), a bare xmlTextReader loop in C that only reads every node (the floor),
 # and python3's xml.etree iterparse doing the same extraction. Checks that the engine's lines
 # equal python's, and prints wall time, CPU time and peak resident size of each with the load
 # average, the engine's time over each peer's, and the allocations per record of the engine and
@@ -17,7 +18,8 @@ orders=${1:-10000000}
 . "$(dirname "$0")/prepare.sh"
 tlv_prepare "${2:-}" xml
 cmake -S "$here" -B "$build" -DTALVANE_BENCH=ON >/dev/null
-ninja -C "$build" -j "${TLV_JOBS:-3}" xml_extract_bench ZIZOZUziver_64 >/dev/null
+ninja -C "$build" -j "${TLV_JOBS:-3}" xml_extract_bench ZIZOZUziver_64 talvane_command >/dev/null
+talvane=$build/tools/talvane/talvane
 bench=$build/bench/xml_extract_bench
 driver=$build/drivers/libZIZOZUziver_64.so
 cc -O2 -o "$work/xml_reader_loop" "$here/bench/xml_reader_loop.c" $(xml2-config --cflags --libs)
@@ -29,7 +31,9 @@ n, path = int(sys.argv[1]), sys.argv[2]
 rng = random.Random(7)
 words = ["Alder", "Birch", "Cedar & Sons", "Dune <Ltd>", "Elm", "Fir", "Gorse", "Heath"]
 with open(path, "w", encoding="utf-8", buffering=1 << 24) as out:
-    out.write('<?xml version="1.0" encoding="UTF-8"?>\n<!-- orders -->\n<orders>\n')
+    out.write('<?xml version="1.0" encoding="UTF-8"?>\n<!-- orders -->\n<orders xmlns:xsi='
+              '"http://www.w3.org/2001/XMLSchema-instance" '
+              'xsi:noNamespaceSchemaLocation="orders.xsd">\n')
     chunk = []
     for i in range(1, n + 1):
         customer = rng.choice(words).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
@@ -49,6 +53,21 @@ with open(path, "w", encoding="utf-8", buffering=1 << 24) as out:
     out.write("".join(chunk))
     out.write("</orders>\n")
 PY
+
+cat >"$work/orders.xsd" <<'XSD'
+<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="orders"><xs:complexType><xs:sequence>
+    <xs:element name="order" minOccurs="0" maxOccurs="unbounded"><xs:complexType>
+      <xs:sequence>
+        <xs:element name="customer" type="xs:string"/>
+        <xs:element name="amount" type="xs:string"/>
+      </xs:sequence>
+      <xs:attribute name="id" type="xs:string" use="required"/>
+    </xs:complexType></xs:element>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>
+XSD
 
 cat >"$work/iterparse.py" <<'PY'
 import sys
@@ -72,6 +91,8 @@ measure() {
   echo "$line"
   echo "$line" | awk '{ print $3 }' >"$work/$1.wall"
 }
+measure talvane "$talvane" /NOPRODUCTID /COPY /INFILE orders.xml XML /OUTFILE /dev/null \
+  STREAM LF /END
 measure extraction "$bench" orders.xml engine.out "$driver"
 measure reader-loop ./xml_reader_loop orders.xml
 measure iterparse python3 iterparse.py orders.xml python.out
@@ -80,8 +101,10 @@ cmp -s engine.out python.out || {
   exit 1
 }
 for peer in reader-loop iterparse; do
-  printf "extraction / %-12s %.3f\n" "$peer" \
-    "$(echo "$(cat extraction.wall) / $(cat $peer.wall)" | bc -l)"
+  for own in talvane extraction; do
+    printf "%-10s / %-12s %.3f\n" "$own" "$peer" \
+      "$(echo "$(cat $own.wall) / $(cat $peer.wall)" | bc -l)"
+  done
 done
 TLV_MALLOC_COUNT=$work/engine.count LD_PRELOAD=$work/malloc_count.so "$bench" orders.xml engine.out \
   "$driver" >/dev/null

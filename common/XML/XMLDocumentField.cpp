@@ -307,6 +307,18 @@ ValueFormatConverter* XMLDocumentFieldImp::createReadingConverter() const {
   const int code = node_->getType()->getType();
   std::unique_ptr<ValueFormat> source;
   std::unique_ptr<ValueFormat> target;
+  if (getTypeCategory() == 2 && valueFormat_ != nullptr && valueFormat_->isFixedLength()) {
+    // A number read into a place of its own is aligned there as a number.
+    source.reset(formatOf([&](ValueFormatCreator* c) {
+      if (code == kXmlTypeFloat || code == kXmlTypeDouble) {
+        c->designateVariableScientificNotation(kTextLength, kEncodingDefaultAscii);
+      } else {
+        EditedNumericFormattingOptionsImp options(".", "");
+        c->designateVariableEditedNumeric(options, kTextLength, kEncodingDefaultAscii);
+      }
+    }));
+    return createValueFormatConverter(nullptr, *source, *valueFormat_);
+  }
   if (code == kXmlTypeBoolean) {
     source.reset(formatOf([](ValueFormatCreator* c) { c->designateDisplayableBit(); }));
     return createValueFormatConverter(nullptr, *source, *getValueFormat());

@@ -94,6 +94,7 @@ struct FileSourcePart {
   int32_t volumeNumber;
   int32_t tapeFlags[2];
   void* layoutExport;
+  void* xmlState;                 // an XML source's reading state, made by its set-up
 };
 
 // The otherKind of a /DBINPUT source: its databaseSource is a DatabaseInputItem.

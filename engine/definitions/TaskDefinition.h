@@ -197,6 +197,7 @@ struct TaskDefinition {
   PartitionScheme* partitionSchemesTail;
   void* xmlExtractions;                            // /XMLEXTRACT specifications, in order
   void* xmlExtractionsTail;
+  void* xmlMetadataLayouts;  // the layouts of the task's external XML metadata (vhXmlInput)
   int32_t memoryLimitByCaller;       // 1: the memory limit came from the call interface
   const char* taskFileName;          // the task file a loaded task was read from, else none
   int32_t taskFileNameLength;

@@ -6,7 +6,35 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+
+#include "common/FieldHandling/RecordDescriptorImp.h"
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+#include "common/FieldHandling/ValueId.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/Generic/Utilities/SilentExceptionNotifier.h"
+#include "common/Generic/Utilities/NotBuilt.h"
+#include "common/ValueHandling/EditedNumericFormattingOptions.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
+#include "common/XML/ExtractRecordBuffer.h"
+#include "common/XML/DTDNode.h"
+#include "common/XML/XMLDocumentField.h"
+#include "common/XML/XMLType.h"
+#include "engine/api/VarnholtObjectIO.h"
+#include "engine/api/vhsrcset.h"
+#include "engine/conversions/ValueFormatTranslatorOfVarnholt.h"
+#include "engine/conversions/vhdts.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/files/VarnholtCompressedObjectIO.h"
+#include "engine/files/vhCompressedFileHelper.h"
+#include "engine/language/vhsymb.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/XML/XMLDocument.h"
@@ -39,27 +67,69 @@ XmlExtractElement* vhxmlinput_new_element(const char* name, int32_t length,
 namespace {
 
 constexpr int kMsgOpen = 12;                // EOPEN
+constexpr int kMsgReadFailed = 81;          // unable to read from file
 constexpr int kMsgLayoutNotFound = 2327;    // XMLNOLAY
+constexpr int kMsgLayoutTwice = 2560;       // XMLMLLAY
 constexpr int kMsgExtractUsed = 2339;       // XML2USE
 constexpr int kMsgExtractTwice = 2340;      // XML2DEC
 constexpr int kMsgDtdWildcard = 2955;       // WCDTDV
 constexpr int kMsgEncodingDiffers = 2973;   // WCENDIFF
 
-// The bytes of the document as the set-up reads them; the first block also goes to the
+// Widths of the values in a source's records: every value has a fixed place, so that the
+// task's fields, keys and conditions find it where the record holds it. A longer value is cut.
+constexpr uint32_t kTextWidth = 256;
+constexpr uint32_t kNumberWidth = 32;
+constexpr int32_t kFieldSymbol = 0;
+constexpr int32_t kNotNullable = 0;
+constexpr int32_t kNullBytePrefix = 8;  // NULLBYTEPREFIX: an indicator byte before the value
+constexpr int32_t kStatusFailed = 0;
+
+// The bytes of a document: during the set-up from a stream, during the run from the source's
+// file (plain or decompressed). The first block read in the set-up also goes to the
 // document's encoding detection.
 struct RawSource {
-  std::FILE* file;
-  XMLDocument* document;
-  bool first;
+  std::FILE* file = nullptr;                      // the set-up's stream
+  int descriptor = -1;                            // the run's file
+  InputByteStreamInterface* decompressor = nullptr;  // the run's decompressing reader, if any
+  XMLDocument* document = nullptr;
+  bool first = true;
+  bool failed = false;
   static int read(void* context, char* buffer, int length) {
     auto* source = static_cast<RawSource*>(context);
-    const size_t n = std::fread(buffer, 1, static_cast<size_t>(length), source->file);
+    int n = 0;
+    if (source->decompressor != nullptr) {
+      vhcompressed_read(source->decompressor, buffer, length, &n);
+    } else if (source->file != nullptr) {
+      n = static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(length), source->file));
+      if (std::ferror(source->file) != 0) return -1;
+    } else if (source->descriptor >= 0) {
+      ssize_t got = 0;
+      do {
+        got = ::read(source->descriptor, buffer, static_cast<size_t>(length));
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        source->failed = true;
+        return -1;
+      }
+      n = static_cast<int>(got);
+    }
     if (source->first) {
       source->first = false;
-      source->document->detectEncoding(buffer, static_cast<int>(n));
+      source->document->detectEncoding(buffer, n);
     }
-    return std::ferror(source->file) != 0 ? -1 : static_cast<int>(n);
+    return n;
   }
+};
+
+// What an XML source keeps from its set-up to its run (the invocation's permanent area).
+struct XmlSourceState {
+  XMLDocument* document;                   // the invocation's object collector owns it
+  XMLDocumentLayout* layout;               // likewise; a follower's is the first file's
+  SetOfValuesRecordDescriptor* descriptor; // likewise; shared by the files of a pattern
+  int32_t recordLength;
+  int32_t compression;                     // 0 none, 1 gzip, 2 bzip2
+  std::string* name;                       // the object collector owns it
+  RawSource* raw;                          // the object collector owns it
 };
 
 // What the set-up keeps of the first file of a wildcard pattern for the later ones.
@@ -159,12 +229,158 @@ void settleEncoding(FileSourcePart* file, XMLDocument* document) {
   }
 }
 
-// Sets up one source; false when it reported an error or could not be read.
+// The names the task gives the layout's fields: an element's alias, else its name.
+void collectNames(XmlExtractElement* first, std::map<const void*, std::string>* names) {
+  XmlExtractElement* element = first;
+  while (element != nullptr) {
+    if (element->layoutField != nullptr) {
+      (*names)[element->layoutField] =
+          textOf(element->alias.length > 0 ? element->alias : element->name);
+    }
+    collectNames(element->children, names);
+    element = element->sibling;
+    if (element == first) break;
+  }
+}
+
+// The fixed format of a value of the field in the source's records.
+ValueFormat* fixedFormatOf(const XMLDocumentFieldImp* field, int32_t encoding) {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  const int code = field->getNode() != nullptr && field->getNode()->getType() != nullptr
+                       ? field->getNode()->getType()->getType()
+                       : kXmlTypeString;
+  switch (field->getTypeCategory()) {
+    case 2:
+      if (code == kXmlTypeFloat || code == kXmlTypeDouble) {
+        creator->designateFixedScientificNotation(kNumberWidth, kEncodingDefaultAscii);
+      } else {
+        EditedNumericFormattingOptionsImp options(".", "");
+        creator->designateFixedEditedNumeric(options, kNumberWidth, 2, kEncodingDefaultAscii);
+      }
+      break;
+    case 4:
+    case 5:
+      vh_raise_not_built("not built: boolean and binary values of XML sources");
+    default:
+      creator->designateFixedChar(kTextWidth, static_cast<EncodingEnum>(encoding));
+  }
+  return creator->getValueFormat();
+}
+
+// A NUL-terminated copy in the invocation's permanent area, in upper case when asked.
+char* permanentCopy(const std::string& text, bool upper) {
+  auto* copy = static_cast<char*>(vhgtmef(static_cast<int64_t>(text.size()) + 1));
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    copy[i] = upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  copy[text.size()] = '\0';
+  return copy;
+}
+
+// A layout field of the task for a value at its place in the record (1-based), entered by
+// name under the source's layout name.
+void defineTaskField(TaskDefinition* task, const std::string& name, const ValueFormat& format,
+                     int32_t position, bool nullable) {
+  ValueFormatTranslatorOfVarnholt translator;
+  format.designateInto(translator);
+  if (translator.getDataType() == 12) reportInternalError("vhXmlInput", 420);
+  PositionPart* part = nullptr;
+  vh_new_positional_position(&part);
+  part->positional.dataType = translator.getDataType();
+  part->positional.length = translator.getFixedLength();
+  part->positional.startPosition = position;
+  FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
+  field->name.data = permanentCopy(name, true);
+  field->name.length = static_cast<int64_t>(name.size());
+  field->layout.nullIndication = nullable ? kNullBytePrefix : kNotNullable;
+  int32_t level = 2;
+  vhsymb_define(static_cast<int32_t>(name.size()), permanentCopy(name, false), field,
+                kFieldSymbol, &level);
+  part->level = level;
+}
+
+// What the walk over a layout's selected values builds: the record descriptor's values (a
+// null indicator byte before a nillable value) and, for the first file, the task's fields.
+struct RecordBuild {
+  TaskDefinition* task;      // none: the fields exist already
+  const std::map<const void*, std::string>* names;
+  SetOfValuesRecordDescriptor* descriptor;
+  int32_t encoding;
+  int32_t position = 1;      // of the next value, 1-based
+  int32_t nextId = 1;
+};
+
+void addValues(XMLDocumentFieldImp* field, RecordBuild* build) {
+  if (!field->isIncluded()) return;
+  if (field->hasChildren()) {
+    for (int i = 0; i < field->getChildCount(); ++i) addValues(field->getChildImp(i), build);
+    return;
+  }
+  if (field->getNode() == nullptr) reportInternalError("vhXmlInput", 470);
+  std::unique_ptr<ValueFormat> format(fixedFormatOf(field, build->encoding));
+  const bool nullable = field->isNillable();
+  if (nullable) {
+    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+    creator->designateFixedChar(1, kEncodingDefaultAscii);
+    std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
+    const CustomValueId id(build->nextId++);
+    field->setNullIndicatorValueId(new CustomValueId(id));
+    build->descriptor->addValue(id, indicator.get());
+    build->position += 1;
+  }
+  const CustomValueId id(build->nextId++);
+  field->setValueId(new CustomValueId(id));
+  // A number is converted into its place (see createReadingConverter); text is copied.
+  if (field->getTypeCategory() == 2) {
+    SilentExceptionNotifier silent;
+    field->setValueFormat(static_cast<ValueFormat*>(format->clone()), &silent);
+  }
+  build->descriptor->addValue(id, format.get());
+  if (build->task != nullptr) {
+    auto named = build->names->find(static_cast<XMLDocumentField*>(field));
+    const std::string name = named != build->names->end() ? named->second : field->getName();
+    defineTaskField(build->task, name, *format, build->position, nullable);
+  }
+  build->position += static_cast<int32_t>(format->getByteLength());
+}
+
+// The source's records: fixed, one value after another (see addValues). The first file of a
+// pattern also defines the task's fields under the layout's name.
+void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceState* state,
+                          XmlExtractElement* tree) {
+  FileSourcePart* file = vhinf_get_file(entry);
+  auto* layout = dynamic_cast<XMLDocumentLayoutImp*>(state->layout);
+  if (layout == nullptr) reportInternalError("vhXmlInput", 500);
+  auto* descriptor =
+      dynamic_cast<SetOfValuesRecordDescriptor*>(newSetOfValuesRecordDescriptor());
+  runcontext_get_first_object_collector()->add(descriptor);
+  std::map<const void*, std::string> names;
+  collectNames(tree, &names);
+  const std::string layoutName = layout->getName();
+  int32_t level = 1;
+  vhsymb_define(static_cast<int32_t>(layoutName.size()), permanentCopy(layoutName, false),
+                nullptr, kFieldSymbol, &level);
+  RecordBuild build{task, &names, descriptor, file->encoding};
+  addValues(layout, &build);
+  state->descriptor = descriptor;
+  state->recordLength = build.position - 1;
+}
+
+// The source's records are fixed, of the descriptor's length.
+void useRecords(InputEntry* entry, const XmlSourceState* state) {
+  vhdts_set_format(entry, kFormatFixed);
+  entry->maxRecordLength = state->recordLength;
+  entry->minRecordLength = state->recordLength;
+}
+
+// Sets up one source; false when it reported an error or could not be read. The document is
+// closed at the end: the run reopens it.
 bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   FileSourcePart* file = vhinf_get_file(entry);
   auto* xml = static_cast<XmlSourceRecord*>(file->xmlSource);
-  if (file->serverConnection != nullptr || file->compression >= 2) {
-    vh_raise_not_built("not built: XML sources on servers or compressed");
+  if (file->serverConnection != nullptr) {
+    vh_raise_not_built("not built: XML sources on servers");
   }
   const std::string name = nameOf(file);
   const bool follower = entry->expandedFromWildcard != 0 && entry->expansionGroup != entry &&
@@ -174,13 +390,43 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
     vhperr(kMsgOpen, 1024, nullptr, 1, kInsertText, name.data(), static_cast<int>(name.size()));
     return false;
   }
+  ObjectCollector* collector = runcontext_get_first_object_collector();
+  auto* state = static_cast<XmlSourceState*>(vhgtmps(sizeof(XmlSourceState)));
+  *state = XmlSourceState{};
+  state->name = new std::string(name);
+  collector->add(state->name);
+  state->raw = new RawSource();
+  collector->add(state->raw);
   auto* document = new XMLDocumentImp(xmlEnvironment());
-  runcontext_get_first_object_collector()->add(document);
+  collector->add(document);
+  state->document = document;
+  state->raw->document = document;
+  state->raw->file = stream;
+  if (vhcompressedfilehelper_is_compressed(file->compression)) {
+    // The set-up reads the document through its decompressor too.
+    state->compression = vhcompressedfilehelper_resolve_source(
+        file, static_cast<FileDefinition*>(file->engineFile));
+  }
+  struct Closer {
+    XmlSourceState* state;
+    ~Closer() {
+      if (state->raw->file != nullptr) std::fclose(state->raw->file);
+      state->raw->file = nullptr;
+      if (state->raw->decompressor != nullptr) {
+        runcontext_get_first_object_collector()->destroy(state->raw->decompressor);
+        state->raw->decompressor = nullptr;
+      }
+    }
+  } closer{state};
+  if (state->compression != 0) {
+    state->raw->decompressor =
+        vhcompressed_input_over_descriptor(state->compression, fileno(stream), name.c_str());
+    runcontext_get_first_object_collector()->add(state->raw->decompressor);
+  }
   TValidationExceptionReporter reporter;
-  RawSource raw{stream, document, true};
-  const bool opened = document->openForReading(&RawSource::read, &raw, name, &reporter, true);
-  std::fclose(stream);
-  if (!opened) return false;
+  if (!document->openForReading(&RawSource::read, state->raw, name, &reporter, true)) {
+    return false;
+  }
 
   std::string wanted = xml->layoutNameLength > 0
                            ? std::string(xml->layoutName, static_cast<size_t>(xml->layoutNameLength))
@@ -189,17 +435,24 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
     if (first->failed) return false;
     wanted = first->layoutName;
   }
-  std::vector<XMLDocumentLayout*> layouts;
-  if (wanted.empty() || document->hasExternalMetadata()) {
-    layouts = document->getLayouts(&reporter);
-  } else {
-    // The task's external metadata files are not read: nothing is found there.
-    issue(kMsgLayoutNotFound, wanted, name);
-    return false;
+  // A named layout comes from the document when it refers to its own metadata (from the
+  // task's external metadata first when the source asks so), else from the external metadata.
+  XMLDocumentLayout* layout = nullptr;
+  bool fromMetadata = false;
+  if (!wanted.empty() && (xml->external != 0 || !document->hasExternalMetadata())) {
+    layout = vhxmlinput_find_metadata_layout(wanted, task);
+    fromMetadata = layout != nullptr;
+    if (layout == nullptr && xml->external == 0) {
+      issue(kMsgLayoutNotFound, wanted, name);
+      return false;
+    }
   }
-  XMLDocumentLayout* layout = chooseLayout(layouts, wanted, name);
-  if (layout == nullptr) return false;
-  runcontext_get_first_object_collector()->add(layout);
+  if (layout == nullptr) {
+    std::vector<XMLDocumentLayout*> layouts = document->getLayouts(&reporter);
+    layout = chooseLayout(layouts, wanted, name);
+    if (layout == nullptr) return false;
+    collector->add(layout);
+  }
   settleEncoding(file, document);
   int32_t encoding = file->encoding;
   if (!document->reconcileEncoding(&encoding, &reporter)) reportInternalError("vhXmlInput", 300);
@@ -207,7 +460,7 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   // A DTD does not tell the files of a pattern apart: each one is refused, the first one after
   // its set-up.
   const bool several = entry->expandedFromWildcard != 0 && entry->singleFile == 0;
-  const bool dtdOverPattern = several && layout->getMetadataKind() == 1;
+  const bool dtdOverPattern = several && !fromMetadata && layout->getMetadataKind() == 1;
   if (dtdOverPattern) issue(kMsgDtdWildcard, name);
   if (follower) {
     if (dtdOverPattern) return false;
@@ -218,6 +471,15 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
       issue(kMsgEncodingDiffers, name, first->name);
       return false;
     }
+    // The files of a pattern are read with the first one's layout and records.
+    const auto* model = static_cast<const XmlSourceState*>(vhinf_get_file(first->entry)->xmlState);
+    if (model == nullptr) return false;
+    state->layout = model->layout;
+    state->descriptor = model->descriptor;
+    state->recordLength = model->recordLength;
+    document->closeReader();
+    file->xmlState = state;
+    useRecords(entry, state);
     return true;
   }
   const std::string layoutName = layout->getName();
@@ -229,6 +491,14 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   const XmlReconciliation reconciled =
       vhxmlreconcile_layout(layout, spec != nullptr ? spec->elements : nullptr, &reconcileReporter);
   if (reconciled.errors) return false;
+  // The selection reaches the layout's element tree; a selection that cannot be extracted is
+  // refused with its reason.
+  if (!layout->validate(&reconcileReporter)) return false;
+  state->layout = layout;
+  makeRecordDescriptor(task, entry, state, reconciled.tree);
+  document->closeReader();
+  file->xmlState = state;
+  useRecords(entry, state);
   first->entry = entry;
   first->name = name;
   first->layoutName = layoutName;
@@ -238,6 +508,80 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   first->failed = false;
   return !dtdOverPattern;
 }
+
+// The run's reading of an XML source: the document, reopened over the source's file, extracts
+// its records straight into the engine's read buffers.
+class XmlSourceObjectIO : public VarnholtObjectIO {
+ public:
+  explicit XmlSourceObjectIO(XmlSourceState* state) : state_(state) {}
+  XmlSourceObjectIO(const XmlSourceObjectIO&) = delete;
+  XmlSourceObjectIO& operator=(const XmlSourceObjectIO&) = delete;
+  // A run that ended before the close leaves the file to be closed here.
+  ~XmlSourceObjectIO() override {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+
+  void setupFileBlock(FileDefinition*) override {}
+  MessageRecord* createErrorMessage() override { return nullptr; }
+  int openInput() override {
+    const std::string& name = *state_->name;
+    RawSource* raw = state_->raw;
+    raw->first = false;
+    raw->failed = false;
+    descriptor_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    raw->descriptor = descriptor_;
+    if (descriptor_ < 0) {
+      int error = errno;
+      vhperr_raise(kMsgOpen, 1024, 2, kInsertText, name.data(), static_cast<int>(name.size()),
+                   kInsertSystemError, &error, 4);
+    }
+    if (state_->compression != 0) {
+      raw->decompressor =
+          vhcompressed_input_over_descriptor(state_->compression, raw->descriptor, name.c_str());
+      runcontext_get_object_collector()->add(raw->decompressor);
+    }
+    state_->document->prepareExtraction(state_->descriptor, state_->layout);
+    return 1;
+  }
+  int isReady() override { return 1; }
+  int read(void* destination, int wanted, int* received) override {
+    ExtractOutputBuffer out{static_cast<unsigned char*>(destination),
+                            static_cast<uint64_t>(wanted > 0 ? wanted : 0), 0};
+    TRuntimeExceptionReporter reporter;
+    const int produced = state_->document->extractRecord(&out, &reporter);
+    *received = produced;
+    if (state_->raw->failed) {
+      const std::string& name = *state_->name;
+      vhperr_raise(kMsgReadFailed, 1024, 1, kInsertText, name.data(),
+                   static_cast<int>(name.size()));
+    }
+    return produced > 0 ? 1 : 4;
+  }
+  int openOutput() override { return kStatusFailed; }
+  int outputMode() override { return 2; }
+  int write(const void*, int, int*) override { return kStatusFailed; }
+  int writeRecordSet(VarnholtRecordSet*) override { return kStatusFailed; }
+  int close() override {
+    state_->document->closeReader();
+    closeFile();
+    return 1;
+  }
+
+ private:
+  void closeFile() {
+    RawSource* raw = state_->raw;
+    if (raw->decompressor != nullptr) {
+      runcontext_get_object_collector()->destroy(raw->decompressor);
+      raw->decompressor = nullptr;
+    }
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+    raw->descriptor = -1;
+  }
+
+  XmlSourceState* state_;  // the invocation's
+  int descriptor_ = -1;    // the file while the source is open
+};
 
 }  // namespace
 
@@ -258,5 +602,67 @@ void vhxmlinput_setup_sources(TaskDefinition* task) {
     }
     if (entry == task->inputList.tail) break;
   }
-  if (any && clean) vh_raise_not_built("not built: task fields of XML sources");
+  (void)any;
+  (void)clean;
+}
+
+VarnholtObjectIO* vhxmlinput_source_io(InputEntry* entry) {
+  FileSourcePart* file = vhinf_get_file(entry);
+  if (file == nullptr || file->xmlSource == nullptr) return nullptr;
+  auto* state = static_cast<XmlSourceState*>(file->xmlState);
+  if (state == nullptr) reportInternalError("vhXmlInput", 700);
+  auto* io = new XmlSourceObjectIO(state);
+  runcontext_get_object_collector()->add(io);
+  return io;
+}
+
+bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length) {
+  const std::string path(name, static_cast<size_t>(length > 0 ? length : 0));
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) return false;
+  // The layouts may refer to what the document read: it lives as long as they do.
+  auto* document = new XMLDocumentImp(xmlEnvironment());
+  runcontext_get_first_object_collector()->add(document);
+  RawSource raw;
+  raw.file = stream;
+  raw.document = document;
+  TValidationExceptionReporter reporter;
+  std::vector<XMLDocumentLayout*> layouts;
+  if (document->openForReading(&RawSource::read, &raw, path, &reporter, false)) {
+    layouts = document->getLayouts(&reporter);
+  }
+  std::fclose(stream);
+  if (layouts.empty()) return true;
+  auto* list = static_cast<std::vector<XMLDocumentLayout*>*>(task->xmlMetadataLayouts);
+  if (list == nullptr) {
+    list = new std::vector<XMLDocumentLayout*>();
+    runcontext_get_first_object_collector()->add(list);
+    task->xmlMetadataLayouts = list;
+  }
+  for (XMLDocumentLayout* layout : layouts) {
+    runcontext_get_first_object_collector()->add(layout);
+    list->push_back(layout);
+  }
+  return true;
+}
+
+XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, TaskDefinition* task) {
+  const auto* list = static_cast<const std::vector<XMLDocumentLayout*>*>(task->xmlMetadataLayouts);
+  if (list == nullptr) return nullptr;
+  const XMLDocumentLayout* found = nullptr;
+  bool twice = false;
+  for (const XMLDocumentLayout* layout : *list) {
+    if (layout->getName() != name) continue;
+    if (found != nullptr) {
+      issue(kMsgLayoutTwice, name);
+      twice = true;
+    }
+    found = layout;
+  }
+  if (found == nullptr || twice) return nullptr;
+  auto* clone = dynamic_cast<XMLDocumentLayout*>(found->clone());
+  if (clone == nullptr) reportInternalError("vhXmlInput", 800);
+  clone->setExecutionEnvironment(xmlEnvironment());
+  runcontext_get_first_object_collector()->add(clone);
+  return clone;
 }

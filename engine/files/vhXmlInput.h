@@ -1,7 +1,10 @@
 // XML sources: a source marked XML is read as an XML document. Before the run each such source
 // is set up: its document is opened, its layout chosen (from the document's DTD or XML Schema,
-// or by the name the task gives), its encoding settled, and the layout reconciled with the
-// /XMLEXTRACT specification of the layout's name, if the task has one. The files a wildcard
+// or by the name the task gives, from the document or the task's external XML metadata), its
+// encoding settled, and the layout reconciled with the /XMLEXTRACT specification of the
+// layout's name, if the task has one; then the document is closed. When the run opens the
+// source, the document is reopened over the file (plain or compressed) and extracts its records
+// straight into the engine's read buffers. The files a wildcard
 // matched are checked against the first one: the same encoding, and no DTD layout.
 //
 // The extraction layouts of /XMLEXTRACT: a named tree of elements, each leaf with an optional
@@ -11,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/Generic/Utilities/CountedText.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -39,6 +43,7 @@ struct XmlExtractSpec {
 
 struct InputEntry;
 struct TaskDefinition;
+class XMLDocumentLayout;
 
 // A new element named by a copy of the text, with the default type.
 XmlExtractElement* vhxmlinput_new_element(const char* name, int32_t length,
@@ -47,7 +52,22 @@ XmlExtractElement* vhxmlinput_new_element(const char* name, int32_t length,
 // Whether the source is marked XML.
 bool vhxmlinput_is_xml_file(InputEntry* entry);
 // Sets up every XML source of the task, in list order (see above). The messages of a document,
-// its layout and its extract specification are reported at error severity. The task fields of
-// the records an XML source delivers are not built: a task whose XML sources set up without
-// error stops with the not-built message.
+// its layout and its extract specification are reported at error severity. A source set up
+// cleanly delivers fixed records: each selected value of the layout at its own place (text 256
+// bytes, numbers 32 right-aligned, a nillable value after its indicator byte), the first file's
+// values as task fields named by their elements (or /XMLEXTRACT aliases) under the layout's name.
 void vhxmlinput_setup_sources(TaskDefinition* task);
+
+class VarnholtObjectIO;
+// The byte object through which the run reads an XML source set up here: its document,
+// reopened over the file, extracts the records into the engine's buffers. None for an entry
+// that is not an XML source; the invocation's object collector owns the object.
+VarnholtObjectIO* vhxmlinput_source_io(InputEntry* entry);
+
+// Reads the layouts of an XML metadata file (an XML document and the DTD or XML Schema it
+// refers to) into the task's external metadata, after the layouts read before. False when the
+// file cannot be opened; a document that is not well formed gives its messages and no layouts.
+bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length);
+// The external metadata layout of the name (exact bytes): a clone the invocation's object
+// collector owns; none when no layout has the name or (with 2560) when several have.
+XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, TaskDefinition* task);

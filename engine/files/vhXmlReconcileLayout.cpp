@@ -54,7 +54,7 @@ bool hasDuplicates(const std::vector<XmlExtractElement*>& list, ExceptionNotifie
   return duplicates;
 }
 
-// A ring of nodes mirroring the fields, every one selected without normalisation.
+// A ring of nodes mirroring the fields, every one selected (a repeated one normalised).
 XmlExtractElement* buildTree(XMLDocumentField* parent) {
   XmlExtractElement* first = nullptr;
   XmlExtractElement* last = nullptr;
@@ -64,7 +64,8 @@ XmlExtractElement* buildTree(XMLDocumentField* parent) {
     XmlExtractElement* node =
         vhxmlinput_new_element(name.data(), static_cast<int32_t>(name.size()), TextPosition{});
     node->layoutField = field;
-    field->include(false);
+    // A repeated field can only be read one repetition per record.
+    field->include(field->isRepetitive());
     if (field->hasChildren()) node->children = buildTree(field);
     if (first == nullptr) first = node;
     else last->sibling = node;

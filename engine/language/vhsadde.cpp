@@ -1,6 +1,7 @@
 // The statement /DATADICTIONARY; see vhsadde.h. Rule numbers are those of
 // grammars/datadictionary.y.
 #include "engine/language/vhsadde.h"
+#include "engine/files/vhXmlInput.h"
 
 #include <cstring>
 #include <string>
@@ -245,7 +246,11 @@ int link(TaskDefinition* task, const ParserValue* top, const SourceLocation* at,
   if (language == kLanguageVarnholt) {
     linkTaskLanguageDictionary(task, file, recursive, items, server, at - 3);
   } else if (language == kLanguageXml) {
-    vh_raise_not_built("not built: XML data dictionaries");
+    // The layouts of an XML metadata file are kept for the task's XML sources.
+    if (server != nullptr) vh_raise_not_built("not built: XML data dictionaries on servers");
+    if (!vhxmlinput_read_external_metadata(task, file.text, file.length)) {
+      vhperr(kMsgCannotOpen, 32, nullptr, 1, kInsertText, file.text, file.length);
+    }
   } else {
     const int32_t dialect =
         language == kLanguageAcucobol ? 3 : language == kLanguageVscobol ? 2 : 1;

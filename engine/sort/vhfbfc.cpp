@@ -11,6 +11,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/files/FileEncodingSpecHelper.h"
+#include "engine/files/vhXmlInput.h"
 #include "engine/files/vhCompressedFileHelper.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhbfral.h"
@@ -114,6 +115,12 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
     e.recordPosition = FilePosition{1, 1};
     e.objectIo = vhinf_caller_source_io(entries[static_cast<size_t>(k)], e.record->fileNumber + 1);
     e.bomSkip = vhfileencodingspec_source_bom_skip(entries[static_cast<size_t>(k)]);
+    if (VarnholtObjectIO* xml = vhxmlinput_source_io(entries[static_cast<size_t>(k)])) {
+      // An XML document delivers its extracted records.
+      e.objectIo = xml;
+      e.bomSkip = 0;
+      continue;
+    }
     // A compressed source is read through its decompressor, in a copy and a merge as in a sort.
     FileSourcePart* part = vhinf_get_file(entries[static_cast<size_t>(k)]);
     if (part != nullptr && vhcompressedfilehelper_is_compressed(part->compression)) {

@@ -6,6 +6,7 @@
 // set-up hands them to the caller batch by batch. Only the run itself (its counters) changes
 // while records pass; nothing here allocates per record.
 #include "engine/tasks/vhsort.h"
+#include "engine/files/vhXmlInput.h"
 
 #include "engine/reports/vhrptout.h"
 
@@ -401,6 +402,11 @@ FileInputList* fileInputs(const RunInputDescription* input) {
     FileSourcePart* part = vhinf_get_file(f->entry);
     if (part == nullptr) {
       list->entries[i].objectIo = vhinf_caller_source_io(f->entry, i + 1);
+      continue;
+    }
+    if (VarnholtObjectIO* xml = vhxmlinput_source_io(f->entry)) {
+      // An XML document delivers its extracted records.
+      list->entries[i].objectIo = xml;
       continue;
     }
     if (part->serverConnection != nullptr) {

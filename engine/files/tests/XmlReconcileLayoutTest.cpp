@@ -103,7 +103,9 @@ TEST_F(XmlReconcileLayout, WithoutATreeEveryFieldIsSelectedInLayoutOrder) {
   EXPECT_FALSE(result.errors);
   EXPECT_EQ(shape(result.tree), "order*(customer* amount*) trailer*");
   EXPECT_TRUE(layout_.isIncluded());
-  EXPECT_FALSE(field({"order"})->isExpandedVertically());
+  // A repeated field is read one repetition per record, so that the layout validates.
+  EXPECT_TRUE(field({"order"})->isExpandedVertically());
+  EXPECT_FALSE(field({"trailer"})->isExpandedVertically());
   EXPECT_TRUE(notifier_.messages.empty());
 }
 

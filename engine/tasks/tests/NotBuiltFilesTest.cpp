@@ -23,8 +23,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
        " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
        "not built: join target items other than the fields of a side"},
-      {"/DATADICTIONARY d.xml XML\n/INFILE s.txt STREAM LF /OUTFILE out.txt STREAM LF OVERWRITE\n",
-       "not built: XML data dictionaries"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

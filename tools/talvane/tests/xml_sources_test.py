@@ -4,8 +4,9 @@ documents and checks the messages of their set-up: documents that are not well f
 parser's own text and line, or a byte-order mark against the declaration), documents without
 metadata, layouts the document does not have, /XMLEXTRACT specifications with repeated or
 unmatched names or used by two sources, a DTD layout over a wildcard of several files, and a
-wildcard of files in different encodings. A source that sets up cleanly stops with the
-not-built message of the task fields of XML records. The fixtures' schema and DTD are vetted by
+wildcard of files in different encodings; layouts from external metadata (/DATADICTIONARY ...
+XML), a name found there twice, a file that cannot be opened. A source that sets up cleanly runs
+to its end. The fixtures' schema and DTD are vetted by
 xmllint first.
 Usage: xml_sources_test.py <talvane program>
 """
@@ -58,53 +59,76 @@ def dtd_document():
             % ORDERS)
 
 
-NOT_BUILT = "not built: task fields of XML sources"
+COMPLETED = "(COMPL) Talvane has completed"
 
 # (case, files {name: bytes}, task arguments, texts the output must hold, texts it must not)
 CASES = [
     ("schema layout sets up", {"s.xml": schema_document().encode()},
-     ["/COPY", "/INFILE", "s.xml", "XML"], [NOT_BUILT], ["XMLNWF"]),
+     ["/COPY", "/INFILE", "s.xml", "XML"], [COMPLETED], ["XMLNWF"]),
     ("DTD layout sets up", {"d.xml": dtd_document().encode()},
-     ["/COPY", "/INFILE", "d.xml", "XML"], [NOT_BUILT], ["XMLNWF"]),
+     ["/COPY", "/INFILE", "d.xml", "XML"], [COMPLETED], ["XMLNWF"]),
     ("not well formed", {"bad.xml": b"<a><b></a>"},
      ["/COPY", "/INFILE", "bad.xml", "XML"],
      ['(XMLNWF) "bad.xml" is not a well-formed XML document',
       '(BELI) "Opening and ending tag mismatch: b line 1 and a" at or before line "1"'],
-     [NOT_BUILT]),
+     [COMPLETED]),
     ("byte-order mark against the declaration",
      {"u.xml": b"\xff\xfe" + schema_document("UTF-8").encode("utf-16-le")},
      ["/COPY", "/INFILE", "u.xml", "XML"],
-     ['(XMLNWF) "u.xml" is not a well-formed XML document', "(XMLBOM)"], [NOT_BUILT]),
+     ['(XMLNWF) "u.xml" is not a well-formed XML document', "(XMLBOM)"], [COMPLETED]),
     ("no metadata", {"plain.xml": b"<orders><order id='1'/></orders>"},
      ["/COPY", "/INFILE", "plain.xml", "XML"],
-     ['(XMLNOMET) the XML document "plain.xml" does not contain metadata'], [NOT_BUILT]),
+     ['(XMLNOMET) the XML document "plain.xml" does not contain metadata'], [COMPLETED]),
     ("a layout the document lacks", {"s.xml": schema_document().encode()},
      ["/COPY", "/INFILE", "s.xml", "XML", "LAYOUT", "invoices"],
-     ['layout "invoices" is not found in the XML document "s.xml"'], [NOT_BUILT]),
+     ['layout "invoices" is not found in the XML document "s.xml"'], [COMPLETED]),
     ("an element named twice at one level", {"s.xml": schema_document().encode()},
      ["/XMLEXTRACT", "orders", "{", "order", "{", "id,", "customer,", "customer,", "customer",
       "}", "}", "/COPY", "/INFILE", "s.xml", "XML"],
-     ['duplicate entries found for XML element "customer"'] * 2, [NOT_BUILT]),
+     ['duplicate entries found for XML element "customer"'] * 2, [COMPLETED]),
     ("a name differing in case", {"s.xml": schema_document().encode()},
      ["/XMLEXTRACT", "orders", "{", "order", "{", "id,", "Customer", "}", "}", "/COPY",
       "/INFILE", "s.xml", "XML"],
-     ['cannot find a match for the field "Customer"'], [NOT_BUILT]),
+     ['cannot find a match for the field "Customer"'], [COMPLETED]),
     ("two sources naming one extract specification", {"s.xml": schema_document().encode()},
      ["/XMLEXTRACT", "orders", "{", "order", "}", "/COPY", "/INFILE", "s.xml", "XML",
       "/INFILE", "s.xml", "XML"],
-     ['the XML extract specification "orders" has been used already'], [NOT_BUILT]),
+     ['the XML extract specification "orders" has been used already'], [COMPLETED]),
     ("a DTD layout over a wildcard of several files",
      {"w1.xml": dtd_document().encode(), "w2.xml": dtd_document().encode()},
      ["/COPY", "/INFILE", "w*.xml", "EXPANDWILDCARDS", "XML"],
      ['the "w1.xml" XML file contains a Document Type Definition. Such files cannot be '
       'specified as sources using wildcards',
-      'the "w2.xml" XML file contains a Document Type Definition'], [NOT_BUILT]),
+      'the "w2.xml" XML file contains a Document Type Definition'], [COMPLETED]),
     ("a wildcard of a UTF-8 and a UTF-16LE file",
      {"e1.xml": schema_document().encode(),
       "e2.xml": b"\xff\xfe" + schema_document("UTF-16").encode("utf-16-le")},
      ["/COPY", "/INFILE", "e*.xml", "EXPANDWILDCARDS", "XML"],
      ['character encoding of the XML file "e2.xml" is different from encoding of the first '
-      'file matching the wildcard pattern, "e1.xml"'], [NOT_BUILT]),
+      'file matching the wildcard pattern, "e1.xml"'], [COMPLETED]),
+]
+
+
+METADATA = (b'<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"'
+            b' xsi:noNamespaceSchemaLocation="orders.xsd"/>\n')
+PLAIN = b'<orders><order id="1"><customer>x</customer></order></orders>\n'
+
+CASES += [
+    ("external metadata supplies the layout", {"m.xml": METADATA, "plain.xml": PLAIN},
+     ["/DATADICTIONARY", "m.xml", "XML", "/COPY", "/INFILE", "plain.xml", "XML", "LAYOUT",
+      "orders"], [COMPLETED, "Records read:                          1"], ["(LFXD)"]),
+    ("a layout neither the document nor the metadata has", {"m.xml": METADATA, "plain.xml": PLAIN},
+     ["/DATADICTIONARY", "m.xml", "XML", "/COPY", "/INFILE", "plain.xml", "XML", "LAYOUT",
+      "invoices"], ['layout "invoices" is not found in the XML document "plain.xml"'],
+     [COMPLETED]),
+    ("a layout twice in external metadata",
+     {"m.xml": METADATA, "m2.xml": METADATA, "plain.xml": PLAIN},
+     ["/DATADICTIONARY", "m.xml", "XML", "/DATADICTIONARY", "m2.xml", "XML", "/COPY", "/INFILE",
+      "plain.xml", "XML", "LAYOUT", "orders"],
+     ['the layout "orders" has multiple definitions in external metadata'], [COMPLETED]),
+    ("external metadata that cannot be opened", {"plain.xml": PLAIN},
+     ["/DATADICTIONARY", "nosuch.xml", "XML", "/COPY", "/INFILE", "plain.xml", "XML", "LAYOUT",
+      "orders"], ['(EXTMDNF) unable to open external metadata'], [COMPLETED]),
 ]
 
 
@@ -145,7 +169,7 @@ def main():
                     f.write(data)
             status, output = run(work, arguments)
             problems = []
-            if status != 2:
+            if status != (0 if COMPLETED in wanted else 2):
                 problems.append("status %d" % status)
             for text in set(wanted):
                 if output.count(text) != wanted.count(text):

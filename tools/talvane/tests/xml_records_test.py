@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Reads XML sources through the command program and checks the records they deliver against
+python3's xml.etree on the same documents: 20,000 generated orders (entity and numeric character
+references, CDATA, comments and processing instructions between records, whitespace, optional
+amounts) described by an XML Schema and by a DTD, copied, sorted by /KEYS over the document's
+fields and selected by a condition; the same document in ISO-8859-1; /XMLEXTRACT selecting and
+renaming; a nillable value with its indicator byte; a gzip-compressed document; an XML target
+written by the engine read back over its own schema; an empty document (no records, a normal
+end). Each value has a fixed place: text 256 bytes left-aligned, numbers 32 right-aligned. The
+fixtures are vetted by xmllint first.
+Usage: xml_records_test.py <talvane program>
+"""
+import gzip
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+from decimal import Decimal
+
+TALVANE = os.path.abspath(sys.argv[1])
+C = dict(os.environ, LC_ALL="C")
+failures = []
+
+# The widths of the values in the records of an XML source: text 256 bytes, numbers 32.
+TEXT = 256
+NUMBER = 32
+
+XSD = """<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="orders">
+    <xs:complexType><xs:sequence>
+      <xs:element name="order" minOccurs="0" maxOccurs="unbounded">
+        <xs:complexType>
+          <xs:sequence>
+            <xs:element name="customer" type="xs:string"/>
+            <xs:element name="amount" type="xs:decimal" minOccurs="0"/>
+          </xs:sequence>
+          <xs:attribute name="id" type="xs:string" use="required"/>
+        </xs:complexType>
+      </xs:element>
+    </xs:sequence></xs:complexType>
+  </xs:element>
+</xs:schema>
+"""
+
+DTD = """<!ELEMENT orders (order*)>
+<!ELEMENT order (customer, amount?)>
+<!ATTLIST order id CDATA #REQUIRED>
+<!ELEMENT customer (#PCDATA)>
+<!ELEMENT amount (#PCDATA)>
+"""
+
+NAMES = ["Ana & Bo", "<Cy>", "Dü Eve", "Fay \"F\"", "Gus's", "Hal", "Ivy Ñ", "Jo"]
+
+
+def orders(count, seed):
+    """The orders as (id, customer, amount or None) and the document's body."""
+    rng = random.Random(seed)
+    rows = []
+    parts = []
+    for i in range(count):
+        ident = "%06d" % rng.randrange(1000000)
+        customer = rng.choice(NAMES) + " %d" % rng.randrange(100)
+        amount = None if rng.random() < 0.1 else "%d.%02d" % (rng.randrange(10000),
+                                                             rng.randrange(100))
+        rows.append((ident, customer, amount))
+        escaped = customer.replace("&", "&amp;").replace("<", "&lt;")
+        if i % 7 == 0:
+            escaped = "<![CDATA[%s]]>" % customer
+        elif i % 5 == 0:
+            escaped = "".join("&#%d;" % ord(c) for c in customer)
+        body = '<order id="%s">\n  <customer>%s</customer>' % (ident, escaped)
+        if amount is not None:
+            body += "<amount>%s</amount>" % amount
+        body += "</order>"
+        if i % 11 == 0:
+            body += "<!-- between --><?note x?>"
+        parts.append(body + "\n")
+    return rows, "".join(parts)
+
+
+def schema_document(body, encoding="UTF-8"):
+    return ('<?xml version="1.0" encoding="%s"?>\n<orders xmlns:xsi='
+            '"http://www.w3.org/2001/XMLSchema-instance" xsi:noNamespaceSchemaLocation='
+            '"orders.xsd">\n%s</orders>\n' % (encoding, body))
+
+
+def dtd_document(body):
+    return '<?xml version="1.0"?>\n<!DOCTYPE orders SYSTEM "orders.dtd">\n<orders>\n%s</orders>\n' % body
+
+
+def oracle(path):
+    """The records python3's xml.etree reads from the document, as the engine lays them out."""
+    records = []
+    for order in ET.parse(path).getroot().iter("order"):
+        amount = order.findtext("amount")
+        records.append((order.get("id"), order.findtext("customer"), amount))
+    return records
+
+
+def fixed(record, encoding="utf-8", amount_width=NUMBER):
+    """A record as the engine lays it out: a DTD types the amount as text (left-aligned, empty
+    when absent), a schema as a number (right-aligned, 0 when absent)."""
+    ident, customer, amount = record
+    head = ident.encode(encoding).ljust(TEXT) + customer.encode(encoding).ljust(TEXT)
+    if amount_width == NUMBER:
+        return head + (amount or "0").encode("ascii").rjust(NUMBER)
+    return head + (amount or "").encode("ascii").ljust(amount_width)
+
+
+def run(work, arguments):
+    done = subprocess.run([TALVANE, "/NOPRODUCTID", *arguments, "/END"], cwd=work,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=C)
+    return done.returncode, done.stdout.decode("latin-1") + done.stderr.decode("latin-1")
+
+
+def check(case, work, arguments, expected, output="out.txt"):
+    status, text = run(work, arguments + ["/OUTFILE", output, "OVERWRITE", "STREAM", "LF"])
+    path = os.path.join(work, output)
+    got = open(path, "rb").read() if os.path.exists(path) else b""
+    want = b"".join(r + b"\n" for r in expected)
+    if status != 0 or got != want:
+        failures.append(case)
+        got_lines = got.split(b"\n")
+        want_lines = want.split(b"\n")
+        first = next((i for i, (a, b) in enumerate(zip(got_lines, want_lines)) if a != b),
+                     min(len(got_lines), len(want_lines)))
+        sys.stderr.write("failed: %s: status %d, %d lines against %d, first difference at %d\n"
+                         "got  %r\nwant %r\n%s\n"
+                         % (case, status, len(got_lines), len(want_lines), first,
+                            got_lines[first][:80] if first < len(got_lines) else b"",
+                            want_lines[first][:80] if first < len(want_lines) else b"",
+                            text[-2000:]))
+
+
+def write(work, name, data):
+    with open(os.path.join(work, name), "wb") as f:
+        f.write(data)
+
+
+def vet(work, name, schema):
+    arguments = ["--schema", "orders.xsd", name] if schema else ["--valid", name]
+    done = subprocess.run(["xmllint", "--noout", *arguments], cwd=work,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        failures.append("fixture " + name)
+        sys.stderr.write("xmllint refused %s: %s\n" % (name, done.stdout.decode()[:500]))
+
+
+def main():
+    with tempfile.TemporaryDirectory() as work:
+        write(work, "orders.xsd", XSD.encode())
+        write(work, "orders.dtd", DTD.encode())
+        rows, body = orders(20000, 62)
+        write(work, "s.xml", schema_document(body).encode())
+        write(work, "d.xml", dtd_document(body).encode())
+        vet(work, "s.xml", True)
+        vet(work, "d.xml", False)
+        records = oracle(os.path.join(work, "s.xml"))
+        if records != rows:
+            failures.append("oracle")
+        lines = [fixed(r) for r in records]
+        keyed_records = sorted(records, key=lambda r: (r[1].encode(), r[0].encode()))
+        keyed = [fixed(r) for r in keyed_records]
+        dtd_lines = [fixed(r, amount_width=TEXT) for r in records]
+        dtd_keyed = [fixed(r, amount_width=TEXT) for r in keyed_records]
+
+        check("schema copy", work, ["/COPY", "/INFILE", "s.xml", "XML"], lines)
+        check("DTD copy", work, ["/COPY", "/INFILE", "d.xml", "XML"], dtd_lines)
+        check("schema sorted by customer and id", work,
+              ["/INFILE", "s.xml", "XML", "/KEYS", "customer,", "id"], keyed)
+        check("DTD sorted by customer and id", work,
+              ["/INFILE", "d.xml", "XML", "/KEYS", "customer,", "id"], dtd_keyed)
+        by_amount = sorted((r for r in records if r[2] is not None and Decimal(r[2]) > 5000),
+                           key=lambda r: (Decimal(r[2]), r[0]))
+        check("numbers selected and sorted by value", work,
+              ["/INFILE", "s.xml", "XML", "/KEYS", "amount,", "id", "/CONDITION", "big",
+               "amount", "GT", "5000", "/INCLUDE", "big"],
+              [fixed(r) for r in by_amount])
+
+        # The same document in ISO-8859-1.
+        latin = schema_document(body, "ISO-8859-1").encode("latin-1", "xmlcharrefreplace")
+        write(work, "l1.xml", latin)
+        check("ISO-8859-1", work, ["/COPY", "/INFILE", "l1.xml", "XML"],
+              [fixed(r, "latin-1") for r in records], "l1.txt")
+
+        # A compressed document reads as the plain one.
+        write(work, "s.xml.gz", gzip.compress(schema_document(body).encode()))
+        check("gzip", work, ["/COPY", "/INFILE", "s.xml.gz", "COMPRESSED", "XML"], lines)
+
+        # /XMLEXTRACT takes the elements it names, under the names it gives them.
+        check("extract with aliases", work,
+              ["/XMLEXTRACT", "orders", "{", "order", "{", "id", "ALIAS", "oid,", "customer",
+               "ALIAS", "who", "}", "NORMALIZE", "}", "/INFILE", "s.xml", "XML", "/KEYS",
+               "who,", "oid"],
+              [r[0].encode().ljust(TEXT) + r[1].encode().ljust(TEXT) for r in keyed_records])
+
+        # A nillable amount has its indicator byte before it: 0 for xsi:nil="true", 1 with a
+        # value; a null number's place holds 0.
+        write(work, "n.xsd", XSD.replace('type="xs:decimal"', 'type="xs:decimal" nillable="true"')
+              .encode())
+        write(work, "n.xml", ('<?xml version="1.0"?>\n<orders xmlns:xsi='
+                              '"http://www.w3.org/2001/XMLSchema-instance" '
+                              'xsi:noNamespaceSchemaLocation="n.xsd">'
+                              '<order id="1"><customer>a</customer><amount xsi:nil="true"/>'
+                              '</order><order id="2"><customer>b</customer><amount>2.5</amount>'
+                              '</order></orders>\n').encode())
+        check("nillable amount", work,
+              ["/COPY", "/INFILE", "n.xml", "XML", "/KEYS", "id"],
+              [b"1".ljust(TEXT) + b"a".ljust(TEXT) + b"\x00" + b"0".rjust(NUMBER),
+               b"2".ljust(TEXT) + b"b".ljust(TEXT) + b"\x01" + b"2.5".rjust(NUMBER)])
+
+        # Round trip: records sorted into an XML target over an exported schema read back as
+        # a source over that schema give the records again.
+        rng = random.Random(61)
+        letters = "ab&<>\"' \u00e9\u00fc\u20acxyz"
+        with open(os.path.join(work, "in.dat"), "wb") as f:
+            for number in rng.sample(range(100000000), 3000):
+                name = "".join(rng.choice(letters) for _ in range(rng.randint(1, 8))).encode()
+                f.write(name.ljust(24) + b"%08d" % number + b"\n")
+        status, text = run(work, ["/INFILE", "in.dat", "STREAM", "LF", "ENCODING", "UTF-8",
+                                  "/RECORDLAYOUT", "rec", "{", "R", "{", "name", "24,", "n",
+                                  "8", "}", "}", "/DYNAMICLAYOUT", "D", "XML", "EXPORT", "SCHEMA",
+                                  "BASELAYOUT", "rec", "/KEYS", "rec.R.n", "/OUTFILE", "rt.xml",
+                                  "OVERWRITE", "XML", "ENCODING", "UTF-8", "/REFORMAT", "LAYOUT",
+                                  "D"])
+        if status != 0:
+            failures.append("round trip: writing")
+            sys.stderr.write(text[-2000:])
+        rows = sorted((l[:-1] for l in open(os.path.join(work, "in.dat"), "rb")),
+                      key=lambda r: r[24:32])
+        check("round trip", work, ["/COPY", "/INFILE", "rt.xml", "XML"],
+              [r[:24].ljust(TEXT) + r[24:32].ljust(TEXT) for r in rows])
+
+        # An empty document: no records, a normal end.
+        write(work, "e.xml", schema_document("").encode())
+        check("empty document", work, ["/COPY", "/INFILE", "e.xml", "XML"], [])
+
+    if failures:
+        sys.exit(1)
+    print("all cases passed")
+
+
+main()
