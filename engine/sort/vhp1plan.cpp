@@ -123,7 +123,23 @@ int vh_plan_ultra(int64_t memoryLimit, int32_t hasFileInputPart, int32_t setting
              : 0;
 }
 
+int vh_plan_ultra_any_size(int32_t hasFileInputPart, int32_t settingsFlag) {
+  int32_t setting = 1;
+  if (vhgetenv_int("VARNHOLT_ULTRA", &setting) == 0) setting = 1;
+  return vhppctl_worker_kind() == 7 && hasFileInputPart != 0 && settingsFlag == 0 && setting != 0
+             ? 1
+             : 0;
+}
+
+namespace {
+// The runs of this thread that only the parallel control can serve (vh_parallel_any_size).
+thread_local int32_t parallelAnySize = 0;
+}  // namespace
+
+void vh_parallel_any_size(int32_t on) { parallelAnySize = on; }
+
 int64_t vh_min_parallel_data_size() {
+  if (parallelAnySize != 0) return 0;
   int32_t kib = 0;
   if (vhgetenv_int("VARNHOLT_MIN_PP_FSIZE", &kib) != 0) return kib;
   return 5120;

@@ -52,6 +52,14 @@ double vh_plan_merge_order(int64_t memory, int64_t mergeBuffer, double p, double
 int vh_plan_ultra(int64_t memoryLimit, int32_t hasFileInputPart, int32_t settingsFlag,
                   int64_t dataBytes);
 
+// The same decision for a run that only the parallel control can serve, whatever its memory and
+// data size: worker threads, VARNHOLT_ULTRA not 0, a file input part and the settings flag 0.
+int vh_plan_ultra_any_size(int32_t hasFileInputPart, int32_t settingsFlag);
+
+// While on (1), the runs of the calling thread take the parallel phase 1 whatever their data
+// size (runs that only the parallel control's aggregation can serve); 0 restores the minimum.
+void vh_parallel_any_size(int32_t on);
+
 // VARNHOLT_MIN_PP_FSIZE when set, else 5120 (KiB).
 int64_t vh_min_parallel_data_size();
 

@@ -960,7 +960,10 @@ int32_t vh_parallel_input_count(int32_t wanted, int allowed) {
   return allowed != 0 ? std::max(wanted, 1) : 1;
 }
 
-int vh_parallel_phase1_wanted(SortRunState* run) {
+namespace {
+
+// The decision of vh_parallel_phase1_wanted; anySize: an input of any size may take the control.
+int phase1Wanted(SortRunState* run, bool anySize) {
   if (run->source == nullptr || run->inputs == nullptr || run->inputs->count < 1) return 0;
   if (run->context == nullptr || !keysCopyable(run->context)) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
@@ -979,13 +982,20 @@ int vh_parallel_phase1_wanted(SortRunState* run) {
   // input several times slower, while a small one loses little under the parallel control.
   int64_t dataSize = plan->dataSize;
   if (dataSize == 0 && vh_inputs_unsized(run->inputs) != 0) dataSize = kUnsizedDataBytes;
-  if (ultra != 1234 && dataSize < vh_min_parallel_data_size() * 1024) return 0;
-  if (vh_plan_ultra(plan->memory, 1, 0, dataSize) == 0) return 0;
+  if (!anySize && ultra != 1234 && dataSize < vh_min_parallel_data_size() * 1024) return 0;
+  if ((anySize ? vh_plan_ultra_any_size(1, 0) : vh_plan_ultra(plan->memory, 1, 0, dataSize)) == 0)
+    return 0;
   // Memory too small to cut into loads and partitions leaves the sort to the serial phase 1.
   Phase1BufferPlan trial{};
   RsaLayout layout{};
   return vh_plan_parallel_phase1(100, run, carryRoomOf(run), &trial, &layout);
 }
+
+}  // namespace
+
+int vh_parallel_phase1_wanted(SortRunState* run) { return phase1Wanted(run, false); }
+
+int vh_parallel_phase1_possible(SortRunState* run) { return phase1Wanted(run, true); }
 
 int vh_parallel_input_read_done(ParallelPhase1Control* c, Phase1ReadBuffer* b, int64_t bytes) {
   ++c->readsDone;

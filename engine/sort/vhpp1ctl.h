@@ -139,6 +139,10 @@ struct ParallelPhase1Control {
 // a few records each (the sort's memory plan is made here when it is not yet).
 int vh_parallel_phase1_wanted(SortRunState* run);
 
+// 1 when the parallel control could run phase 1 whatever the size of the input (a run whose
+// records only a load's aggregation can serve): the decision above without its size threshold.
+int vh_parallel_phase1_possible(SortRunState* run);
+
 // Starts a step of the control (on a CPU worker when it may go to one); its completion comes
 // back through the control's loop.
 void vh_start_control_step(ParallelPhase1Control* control, int32_t type, void* node);

@@ -146,12 +146,17 @@ int32_t vh_count_list(const AggregationGroup* group) {
   return n;
 }
 
-const FieldDefinition* vh_aggregation_key_field(const AggregationPath* path, int32_t part) {
+AggregationDimension* vh_aggregation_key_dimension(const AggregationPath* path, int32_t part) {
   // Key masks name dimensions from the last one (bit 0) back to the first.
   const int32_t n = vh_count_list(path->group);
   const int32_t j = n - 1 - std::countr_zero(static_cast<uint32_t>(path->keyOrder[part]));
-  const AggregationDimension* d = path->group->dimensions;
+  AggregationDimension* d = path->group->dimensions;
   for (int32_t k = 0; k < j && d != nullptr; ++k) d = d->next;
+  return d;
+}
+
+const FieldDefinition* vh_aggregation_key_field(const AggregationPath* path, int32_t part) {
+  const AggregationDimension* d = vh_aggregation_key_dimension(path, part);
   return d != nullptr ? d->field : nullptr;
 }
 

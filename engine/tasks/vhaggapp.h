@@ -59,6 +59,9 @@ struct AggregationPass {
 // The dimension count of a group.
 int32_t vh_count_list(const AggregationGroup* group);
 
+// The dimension that the path's key part (0: most significant) stands for, or none.
+AggregationDimension* vh_aggregation_key_dimension(const AggregationPath* path, int32_t part);
+
 // The field of the dimension that the path's key part (0: most significant) compares, or none.
 const FieldDefinition* vh_aggregation_key_field(const AggregationPath* path, int32_t part);
 

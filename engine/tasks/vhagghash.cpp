@@ -23,6 +23,7 @@
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhworker.h"
+#include "engine/tasks/vhhryproc.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhsum.h"
 
@@ -32,6 +33,7 @@ constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kCharacterType = 0;
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
+constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
 constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 constexpr int64_t kFirstBuckets = 1024;
@@ -41,8 +43,8 @@ struct HashEntry {
   uint64_t hash;
   int64_t sequence;   // the entry's place among those made, for the order of equal keys
   int32_t refused;    // 0, or the message its record takes: 942 too short, 435 an overflow
-  int32_t unused;
-  // The stored record follows.
+  int32_t level;      // the grouping set of the entry (0 unless the path expands hierarchies)
+  // With hierarchies, the 16-bit level numbers of the key parts follow; then the stored record.
 };
 
 constexpr int64_t kEntryHeader = sizeof(HashEntry);
@@ -58,6 +60,18 @@ struct AggregationHash {
   std::vector<int32_t> offsets;   // from a record's data
   std::vector<int32_t> lengths;
   int32_t keyEnd;                 // the bytes a record needs to hold every dimension
+  int32_t header;                 // bytes in front of an entry's stored record
+  // The hierarchy expansion of the path's records, or none: each expanded record is folded into
+  // an entry of every grouping set it counts for, keyed by the set's parts and level numbers.
+  HierarchyProcessing* hierarchy;
+  std::vector<int32_t> dimensionOfPart;  // the part's hierarchy dimension, -1 none
+  std::vector<int32_t> levelParts;       // per grouping set, its leading key parts
+  std::vector<int16_t> numbers;          // the level numbers of the current expansion by part
+  std::vector<HierarchyValue> values;    // a record's hierarchy values by dimension
+  std::vector<int32_t> present;
+  std::vector<unsigned char> work;       // the expanded record (prefix, then data)
+  // Tables of the other paths of the pass fed from the same loads (sources read once).
+  std::vector<AggregationHash*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
   SortRunState* run;
   SortFileRun* fileRun;
@@ -99,8 +113,45 @@ bool sameKeys(const AggregationHash* h, const unsigned char* a, const unsigned c
   return true;
 }
 
-unsigned char* recordOf(HashEntry* e, int32_t prefix) {
-  return reinterpret_cast<unsigned char*>(e) + kEntryHeader + prefix;
+unsigned char* recordOf(const AggregationHash* h, const HashEntry* e) {
+  return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->header + h->prefix;
+}
+
+int16_t* numbersOf(HashEntry* e) {
+  return reinterpret_cast<int16_t*>(reinterpret_cast<unsigned char*>(e) + kEntryHeader);
+}
+
+// The hash of a grouping set's key: per leading part its level number when it has one, else its
+// bytes.
+uint64_t taggedHashOf(const AggregationHash* h, const unsigned char* data, int32_t level) {
+  uint64_t x = 0xAAAAAAAAAAAAAAAAULL ^ static_cast<uint64_t>(level);
+  for (int32_t p = 0; p < h->levelParts[static_cast<size_t>(level)]; ++p) {
+    const int16_t n = h->numbers[static_cast<size_t>(p)];
+    if (n != 0) {
+      x = (x ^ static_cast<uint16_t>(n) ^ 0x10000U) * 0x100000001B3ULL;
+      continue;
+    }
+    const unsigned char* at = data + h->offsets[static_cast<size_t>(p)];
+    for (int32_t i = 0; i < h->lengths[static_cast<size_t>(p)]; ++i) {
+      x = (x ^ at[i]) * 0x100000001B3ULL;
+    }
+  }
+  return x ^ (x >> 29);
+}
+
+// Parts are equal when their level numbers are equal and not 0, or both 0 and their bytes equal.
+bool sameTagged(const AggregationHash* h, HashEntry* e, const unsigned char* data, int32_t level) {
+  if (e->level != level) return false;
+  const int16_t* numbers = numbersOf(e);
+  const unsigned char* stored = recordOf(h, e);
+  for (int32_t p = 0; p < h->levelParts[static_cast<size_t>(level)]; ++p) {
+    if (numbers[p] != h->numbers[static_cast<size_t>(p)]) return false;
+    if (numbers[p] != 0) continue;
+    const auto o = static_cast<size_t>(h->offsets[static_cast<size_t>(p)]);
+    if (std::memcmp(stored + o, data + o, static_cast<size_t>(h->lengths[static_cast<size_t>(p)])) != 0)
+      return false;
+  }
+  return true;
 }
 
 int64_t bucketBytes(const AggregationHash* h) {
@@ -147,15 +198,20 @@ bool growBuckets(AggregationHash* h) {
 // A new entry holding a copy of the stored record, the one its key finds first from now on
 // (a record its group's entry could not take starts the group again, as the sort's fold does);
 // false when memory is spent.
-bool insert(AggregationHash* h, unsigned char* data, uint64_t hash, int32_t refused) {
+bool insert(AggregationHash* h, unsigned char* data, uint64_t hash, int32_t refused,
+            int32_t level = 0) {
   const int64_t span = vh_stored_span(h->run, data);
-  unsigned char* at = take(h, kEntryHeader + span);
+  unsigned char* at = take(h, h->header + span);
   if (at == nullptr) return false;
   auto* e = reinterpret_cast<HashEntry*>(at);
   e->hash = hash;
   e->sequence = h->entries;
   e->refused = refused;
-  std::memcpy(at + kEntryHeader, data - h->prefix, static_cast<size_t>(span));
+  e->level = level;
+  if (h->hierarchy != nullptr) {
+    std::memcpy(numbersOf(e), h->numbers.data(), h->numbers.size() * sizeof(int16_t));
+  }
+  std::memcpy(at + h->header, data - h->prefix, static_cast<size_t>(span));
   HashEntry*& slot = h->buckets[hash & (h->buckets.size() - 1)];
   e->next = slot;
   slot = e;
@@ -164,11 +220,86 @@ bool insert(AggregationHash* h, unsigned char* data, uint64_t hash, int32_t refu
   return true;
 }
 
-// Folds a load's records into the table.
-void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance*,
-              ValueEvaluationState*) {
-  AggregationHash* h = reinterpret_cast<AggregationHash::Object*>(object)->hash;
+// Folds one record into the entry of its key in the grouping set (level); false when memory
+// is spent.
+bool foldTagged(AggregationHash* h, unsigned char* r, int32_t level) {
+  const uint64_t hash = taggedHashOf(h, r, level);
+  HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
+  while (found != nullptr && (found->hash != hash || !sameTagged(h, found, r, level))) {
+    found = found->next;
+  }
+  int32_t refused = 0;
+  if (found != nullptr) {
+    const int folded = vhsum_fold_record(h->fold, recordOf(h, found), r);
+    if (folded == 1) return true;
+    refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
+  }
+  return insert(h, r, hash, refused, level);
+}
+
+// Expands a record across the hierarchies of its dimensions and folds every expansion into the
+// grouping sets it counts for: a set that keeps a hierarchy dimension takes every element of
+// the dimension, a set that drops it only the first (each record counted once). False when
+// memory is spent.
+bool foldExpanded(AggregationHash* h, unsigned char* r) {
+  const int32_t length = vh_stored_length(h->run, r);
+  if (length < h->keyEnd) {
+    // Variable records only: fixed records are as long as the layout.
+    int32_t shown = length;
+    record_message_report(r, length, vhmsgctl_show_record(), 0, kMsgShortForHierarchy, 32, 1,
+                          kInsertInteger, &shown, 4);
+    return true;
+  }
+  HierarchyProcessing* processing = h->hierarchy;
+  for (int32_t p = 0; p < h->partCount; ++p) {
+    const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
+    if (d < 0) continue;
+    h->values[static_cast<size_t>(d)].bytes = r + h->offsets[static_cast<size_t>(p)];
+    h->values[static_cast<size_t>(d)].length = h->lengths[static_cast<size_t>(p)];
+  }
+  vh_hierarchy_take_record(processing, h->values.data(), h->present.data());
+  const int64_t span = vh_stored_span(h->run, r);
+  if (static_cast<int64_t>(h->work.size()) < span) h->work.resize(static_cast<size_t>(span));
+  unsigned char* expanded = h->work.data() + h->prefix;
+  while (vh_hierarchy_next_record(processing) == 1) {
+    std::memcpy(h->work.data(), r - h->prefix, static_cast<size_t>(span));
+    for (int32_t p = 0; p < h->partCount; ++p) {
+      const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
+      h->numbers[static_cast<size_t>(p)] = d < 0 ? 0 : processing->levelNumbers[d];
+      if (d < 0) continue;
+      const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
+      if (value == nullptr) continue;
+      // The element's value in the field's place, padded with blanks or cut to its length.
+      unsigned char* at = expanded + h->offsets[static_cast<size_t>(p)];
+      const int32_t room = h->lengths[static_cast<size_t>(p)];
+      const int32_t n = std::min(room, value->length);
+      std::memcpy(at, value->bytes, static_cast<size_t>(n));
+      std::memset(at + n, ' ', static_cast<size_t>(room - n));
+    }
+    for (int32_t level = 0; level < static_cast<int32_t>(h->levelParts.size()); ++level) {
+      bool counts = true;
+      for (int32_t p = h->levelParts[static_cast<size_t>(level)]; p < h->partCount && counts; ++p) {
+        const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
+        if (d >= 0 && vh_hierarchy_at_first(processing->dimensions[d]) == 0) counts = false;
+      }
+      if (counts && !foldTagged(h, expanded, level)) return false;
+    }
+  }
+  return true;
+}
+
+// Folds a load's records into one table.
+void foldInto(AggregationHash* h, AggregationBatch* batch) {
   if (h->overflowed != 0) return;
+  if (h->hierarchy != nullptr) {
+    for (int32_t i = 0; i < batch->recordCount; ++i) {
+      if (!foldExpanded(h, batch->records[i])) {
+        h->overflowed = 1;
+        return;
+      }
+    }
+    return;
+  }
   for (int32_t i = 0; i < batch->recordCount; ++i) {
     unsigned char* r = batch->records[i];
     if (h->run->variable != 0 && vh_stored_length(h->run, r) < h->keyEnd) {
@@ -179,12 +310,12 @@ void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance
     const uint64_t hash = hashOf(h, r);
     // The buckets may have doubled with the record before.
     HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
-    while (found != nullptr && (found->hash != hash || !sameKeys(h, recordOf(found, h->prefix), r))) {
+    while (found != nullptr && (found->hash != hash || !sameKeys(h, recordOf(h, found), r))) {
       found = found->next;
     }
     int32_t refused = 0;
     if (found != nullptr) {
-      const int folded = vhsum_fold_record(h->fold, recordOf(found, h->prefix), r);
+      const int folded = vhsum_fold_record(h->fold, recordOf(h, found), r);
       if (folded == 1) continue;
       refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
     }
@@ -193,6 +324,14 @@ void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance
       return;
     }
   }
+}
+
+// Folds a load's records into the table and its companions.
+void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance*,
+              ValueEvaluationState*) {
+  AggregationHash* h = reinterpret_cast<AggregationHash::Object*>(object)->hash;
+  foldInto(h, batch);
+  for (AggregationHash* other : h->companions) foldInto(other, batch);
 }
 
 void nothing(AggregationObject*, AggregationBatch*, RecordInstance*, ValueEvaluationState*) {}
@@ -212,7 +351,7 @@ const CloneOperations kOperations{sameObject, keepObject};
 // The message of a record its group's entry could not take, with the record, as the sort's
 // fold gives it.
 void reportRefused(const AggregationHash* h, HashEntry* e) {
-  const unsigned char* data = recordOf(e, h->prefix);
+  const unsigned char* data = recordOf(h, e);
   int32_t length = vh_stored_length(h->run, data);
   if (e->refused == kMsgRecordTooShortForSum) {
     record_message_report(data, length, vhmsgctl_show_record(), 0, e->refused, 32, 1,
@@ -223,19 +362,28 @@ void reportRefused(const AggregationHash* h, HashEntry* e) {
 }
 
 // The entries in the path's key order go to the level output (on the control's thread).
-void deliver(void* owner, AggregationSlot*) {
-  auto* h = static_cast<AggregationHash*>(owner);
+void deliverOne(AggregationHash* h) {
   if (h->overflowed != 0 || h->entries == 0) return;
   std::vector<HashEntry*> entries;
   entries.reserve(static_cast<size_t>(h->entries));
   for (HashEntry* head : h->buckets) {
     for (HashEntry* e = head; e != nullptr; e = e->next) entries.push_back(e);
   }
-  // Equal keys (a group whose fold was refused) keep the order they were read in.
-  std::sort(entries.begin(), entries.end(), [h](const HashEntry* a, const HashEntry* b) {
-    const unsigned char* x = reinterpret_cast<const unsigned char*>(a) + kEntryHeader + h->prefix;
-    const unsigned char* y = reinterpret_cast<const unsigned char*>(b) + kEntryHeader + h->prefix;
-    for (int32_t p = 0; p < h->partCount; ++p) {
+  // Grouping set by grouping set; within one, by its parts (level numbers before bytes); equal
+  // keys (a group whose fold was refused) keep the order they were read in.
+  std::sort(entries.begin(), entries.end(), [h](HashEntry* a, HashEntry* b) {
+    if (a->level != b->level) return a->level < b->level;
+    const unsigned char* x = recordOf(h, a);
+    const unsigned char* y = recordOf(h, b);
+    const int32_t parts =
+        h->hierarchy != nullptr ? h->levelParts[static_cast<size_t>(a->level)] : h->partCount;
+    for (int32_t p = 0; p < parts; ++p) {
+      if (h->hierarchy != nullptr) {
+        const int16_t m = numbersOf(a)[p];
+        const int16_t n = numbersOf(b)[p];
+        if (m != n) return m < n;
+        if (m != 0) continue;
+      }
       const auto o = static_cast<size_t>(h->offsets[static_cast<size_t>(p)]);
       const int c = std::memcmp(x + o, y + o, static_cast<size_t>(h->lengths[static_cast<size_t>(p)]));
       if (c != 0) return c < 0;
@@ -243,18 +391,52 @@ void deliver(void* owner, AggregationSlot*) {
     return a->sequence < b->sequence;
   });
   std::vector<KeyAddress> records;
+  std::vector<int32_t> levels;
   records.reserve(entries.size());
+  levels.reserve(entries.size());
   for (HashEntry* e : entries) {
     if (e->refused != 0) reportRefused(h, e);
-    records.push_back(recordOf(e, h->prefix));
+    records.push_back(recordOf(h, e));
+    levels.push_back(e->level);
   }
-  h->sink->records(h->sink->owner, h->fileRun, records.data(), static_cast<int32_t>(records.size()));
+  const auto count = static_cast<int32_t>(records.size());
+  if (h->hierarchy != nullptr) {
+    h->sink->grouped(h->sink->owner, h->fileRun, records.data(), levels.data(), count);
+    return;
+  }
+  h->sink->records(h->sink->owner, h->fileRun, records.data(), count);
+}
+
+// The table's entries, then each companion's, which ends its level output at once (the run
+// ends the table's own).
+void deliver(void* owner, AggregationSlot*) {
+  auto* h = static_cast<AggregationHash*>(owner);
+  if (vh_agghash_overflowed(h) != 0) return;
+  deliverOne(h);
+  for (AggregationHash* other : h->companions) {
+    deliverOne(other);
+    other->sink->end(other->sink->owner, other->fileRun);
+  }
+}
+
+// Prepares a table for the run: the fold, with the run's summary geometry, and the buckets.
+void prepare(AggregationHash* h, SortFileRun* fileRun, SortRunState* run, SummaryControl* own) {
+  h->run = run;
+  h->fileRun = fileRun;
+  h->prefix = vh_record_prefix(run);
+  h->fold = vhsmini(h->task, own->maximumSummaryLength, 0);
+  if (h->fold == nullptr) vhinterr("VHAGGHASH", 1);
+  h->fold->maximumSummaryLength = own->maximumSummaryLength;
+  vhsum_set_geometry(h->fold, own->variable, own->fixedLength, own->dataOffset);
+  h->fold->keyMinimum = own->keyMinimum;
+  h->buckets.assign(static_cast<size_t>(kFirstBuckets), nullptr);
 }
 
 }  // namespace
 
 AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* path, int64_t memory,
-                                const SortLevelSink* sink) {
+                                const SortLevelSink* sink, HierarchyProcessing* hierarchy,
+                                const int32_t* dimensionOfPart) {
   const int32_t parts = std::popcount(path->entries[0].mask);
   std::vector<int32_t> offsets;
   std::vector<int32_t> lengths;
@@ -269,7 +451,6 @@ AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* pat
     offsets.push_back(at->positional.startPosition - 1);
     lengths.push_back(at->positional.length);
   }
-  if (parts == 0) return nullptr;
   auto* h = new AggregationHash{};
   h->task = task;
   h->path = path;
@@ -281,27 +462,40 @@ AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* pat
   for (int32_t p = 0; p < parts; ++p) {
     h->keyEnd = std::max(h->keyEnd, h->offsets[static_cast<size_t>(p)] + h->lengths[static_cast<size_t>(p)]);
   }
+  h->header = static_cast<int32_t>(kEntryHeader);
+  if (hierarchy != nullptr) {
+    h->hierarchy = hierarchy;
+    h->header += (2 * parts + 7) & ~7;
+    h->dimensionOfPart.assign(dimensionOfPart, dimensionOfPart + parts);
+    for (int32_t i = 0; i < path->entryCount; ++i) {
+      h->levelParts.push_back(std::popcount(path->entries[i].mask));
+    }
+    h->numbers.assign(static_cast<size_t>(parts), 0);
+    h->values.assign(static_cast<size_t>(hierarchy->count), HierarchyValue{});
+    h->present.assign(static_cast<size_t>(hierarchy->count), 1);
+  }
   return h;
 }
 
 int vh_agghash_run(AggregationHash* h, SortFileRun* fileRun, SortRunState* run) {
   SummaryControl* own = vhsum_current_control();
-  if (own == nullptr || own->dataOffset != 0 || own->hasAverage != 0 ||
-      own->someFieldNotAtFixedPosition != 0 || run->tag != nullptr) {
+  const bool served = own != nullptr && own->dataOffset == 0 && own->hasAverage == 0 &&
+                      own->someFieldNotAtFixedPosition == 0 && run->tag == nullptr;
+  // The phase-1 control serves the run only when it would have read it for a sort; the
+  // expansion of hierarchies has no other way in, and takes inputs of any size.
+  if (served) vhppctl_init();
+  if (h->hierarchy != nullptr || h->partCount == 0 || !h->companions.empty()) {
+    if (!served || vh_parallel_phase1_possible(run) == 0)
+      vh_raise_not_built(!h->companions.empty()
+                             ? "not built: several aggregation paths over inputs or summaries that the phase-1 control does not read"
+                         : h->partCount == 0
+                             ? "not built: a path without dimensions over inputs or summaries that the phase-1 control does not read"
+                             : "not built: hierarchy dimensions over inputs or summaries that the phase-1 control does not read");
+  } else if (!served || vh_parallel_phase1_wanted(run) == 0) {
     return 0;
   }
-  // The phase-1 control serves the run only when it would have read it for a sort.
-  vhppctl_init();
-  if (vh_parallel_phase1_wanted(run) == 0) return 0;
-  h->run = run;
-  h->fileRun = fileRun;
-  h->prefix = vh_record_prefix(run);
-  h->fold = vhsmini(h->task, own->maximumSummaryLength, 0);
-  if (h->fold == nullptr) vhinterr("VHAGGHASH", 1);
-  h->fold->maximumSummaryLength = own->maximumSummaryLength;
-  vhsum_set_geometry(h->fold, own->variable, own->fixedLength, own->dataOffset);
-  h->fold->keyMinimum = own->keyMinimum;
-  h->buckets.assign(static_cast<size_t>(kFirstBuckets), nullptr);
+  prepare(h, fileRun, run, own);
+  for (AggregationHash* other : h->companions) prepare(other, fileRun, run, own);
   h->part = AggregationPart{};
   h->part.entryCount = h->path->entryCount;
   h->part.memory = h->memory;
@@ -309,11 +503,20 @@ int vh_agghash_run(AggregationHash* h, SortFileRun* fileRun, SortRunState* run) 
   h->object.hash = h;
   vh_parallel_records_to_outputs(run, &h->object.object, AggregationHooks{nullptr, nullptr, deliver, h});
   vh_workers_end();
-  return h->overflowed != 0 ? 2 : 1;
+  return vh_agghash_overflowed(h) != 0 ? 2 : 1;
+}
+
+void vh_agghash_add_companion(AggregationHash* hash, AggregationHash* other) {
+  hash->companions.push_back(other);
 }
 
 int vh_agghash_overflowed(const AggregationHash* hash) {
-  return hash != nullptr && hash->overflowed != 0 ? 1 : 0;
+  if (hash == nullptr) return 0;
+  if (hash->overflowed != 0) return 1;
+  for (const AggregationHash* other : hash->companions) {
+    if (other->overflowed != 0) return 1;
+  }
+  return 0;
 }
 
 int64_t vh_agghash_groups(const AggregationHash* hash) { return hash != nullptr ? hash->entries : 0; }

@@ -19,21 +19,33 @@
 #include "engine/tasks/vhsort.h"
 
 struct AggregationHash;
+struct HierarchyProcessing;
 struct SortFileRun;
 struct SortRunState;
 struct TaskDefinition;
 
 // A hash aggregation for the path of the task within memory bytes, writing into sink; none when
-// the path's dimensions are not all character fields at a fixed place.
+// the path's dimensions are not all character fields at a fixed place. A path without dimensions
+// folds every record into one entry. With hierarchy (the
+// path's processing, dimensionOfPart by key part as vh_hierarchy_path_processing gave it) every
+// record is expanded and folded into each grouping set of the path it counts for, and the sets
+// go to the sink's grouped records. Runs of both kinds are served by the hash table or not at
+// all.
 AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* path, int64_t memory,
-                                const SortLevelSink* sink);
+                                const SortLevelSink* sink, HierarchyProcessing* hierarchy,
+                                const int32_t* dimensionOfPart);
 
 // Runs the sort run's phase 1 as the hash aggregation: 0 when it cannot serve the run (nothing
-// was read: the run sorts), 1 when the path's records went to the level output, 2 when the table
+// was read: the run sorts; a path expanding hierarchies stops as not built instead), 1 when the path's records went to the level output, 2 when the table
 // outgrew its memory (the inputs were read, nothing was written).
 int vh_agghash_run(AggregationHash* hash, SortFileRun* fileRun, SortRunState* run);
 
-// 1 after a run whose table outgrew its memory.
+// Feeds another path's table (made for the same task) from the loads of hash's run: its
+// entries go to its own sink after hash's, its level output ended at once. The run is then
+// served by the tables or not at all.
+void vh_agghash_add_companion(AggregationHash* hash, AggregationHash* other);
+
+// 1 after a run whose table, or a companion's, outgrew its memory.
 int vh_agghash_overflowed(const AggregationHash* hash);
 
 // The groups the last run held (0 before a run).

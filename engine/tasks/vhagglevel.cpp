@@ -126,9 +126,28 @@ void takeBlock(void* owner, SortFileRun* run, KeyAddress* records, int32_t count
   for (int32_t i = 0; i < count; ++i) emit(o, run, 0, records[i]);
 }
 
+// Records the path folded per grouping set itself (hierarchy expansions): each goes out with the
+// labels of its own grouping set, and the cascade has nothing left to fold.
+void takeGrouped(void* owner, SortFileRun* run, KeyAddress* records, const int32_t* levels,
+                 int32_t count) {
+  auto* o = static_cast<AggregationLevelOutput*>(owner);
+  if (o->ready == 0) setUp(o, run);
+  o->grouped = 1;
+  for (int32_t i = 0; i < count; ++i) {
+    unsigned char* record = records[i];
+    if (o->labels != nullptr &&
+        vh_summary_activate_labels(o->labels, o->path->entries[levels[i]].mask) > 0) {
+      vh_summary_write_labels(o->labels, record + o->dataOffset, dataLength(o, record));
+    }
+    vhsort_write_records(run, &record, 1);
+    ++o->recordsWritten;
+  }
+}
+
 void endRun(void* owner, SortFileRun* run) {
   auto* o = static_cast<AggregationLevelOutput*>(owner);
   if (o->ready == 0) setUp(o, run);
+  if (o->grouped != 0) return;
   // Each level writes its open group, which the next level folds before it is flushed in turn.
   for (int32_t level = 1; level < o->levelCount; ++level) {
     SummaryControl* summary = o->summaries[level];
@@ -151,7 +170,7 @@ void vh_level_output_init(AggregationLevelOutput* output, TaskDefinition* task,
   output->path = path;
   output->dimensionSetKind = kind;
   output->levelCount = path->entryCount;
-  output->sink = SortLevelSink{output, takeBlock, endRun, nullptr};
+  output->sink = SortLevelSink{output, takeBlock, endRun, nullptr, takeGrouped};
 }
 
 int vh_level_output_supported(const TaskDefinition* task, int32_t entryCount) {

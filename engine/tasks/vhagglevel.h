@@ -35,6 +35,7 @@ struct AggregationLevelOutput {
   int32_t variable;
   int32_t fixedLength;
   int64_t recordsWritten;         // by every level
+  int32_t grouped;                // 1: the path handed its grouping sets folded (no cascade)
   SortLevelSink sink;             // what the sort run calls
 };
 

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
@@ -16,9 +17,11 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/records/vhinf.h"
 #include "engine/records/vhopf.h"
+#include "engine/sort/vhp1plan.h"
 #include "engine/sort/vhpp1mem.h"
 #include "engine/tasks/vhaggapp.h"
 #include "engine/tasks/vhagghash.h"
@@ -26,6 +29,7 @@
 #include "engine/tasks/vhcmsta.h"
 #include "engine/tasks/vhfetch.h"
 #include "engine/tasks/vhfreetask.h"
+#include "engine/tasks/vhhryproc.h"
 #include "engine/tasks/vhsort.h"
 #include "engine/tasks/vhstatobj.h"
 
@@ -89,6 +93,25 @@ KeyDefinition* pathKeys(const AggregationPath* path) {
   const int32_t n = vh_count_list(path->group);
   KeyDefinition* first = nullptr;
   KeyDefinition** tail = &first;
+  if (path->keyCount == 0) {
+    // One group: its table folds every record, and the run is given the first byte as its key
+    // only to be set up (nothing is sorted).
+    static char kName[] = "GROUP";
+    FieldDefinition* field = nullptr;
+    vh_new_layout_field(&field);
+    field->name = CountedText{5, kName};
+    vh_new_positional_position(&field->layout.positionPart);
+    field->layout.positionPart->positional.startPosition = 1;
+    field->layout.positionPart->positional.dataType = 0;
+    field->layout.positionPart->positional.length = 1;
+    auto* key = static_cast<KeyDefinition*>(vhgtmps(sizeof(KeyDefinition)));
+    std::memset(key, 0, sizeof *key);
+    key->field = field;
+    key->resolvedField = field;
+    key->fieldReferenceKind = 1;
+    key->order = 1;
+    return key;
+  }
   for (int32_t i = 0; i < path->keyCount; ++i) {
     const auto bit = static_cast<uint32_t>(path->keyOrder[i]);
     const int32_t j = n - 1 - std::countr_zero(bit);
@@ -147,15 +170,38 @@ void retargetOutputs(TaskDefinition* task) {
   }
 }
 
-// One run of the path: a sort of the task's inputs by the path's keys into its level output,
-// its phase 1 a hash aggregation within memory bytes when hashed.
+// One run of count paths of a pass (paths[0] first): a sort of the task's inputs by the first
+// path's keys into its level output, its phase 1 a hash aggregation within memory bytes a path
+// when hashed. Paths after the first (one read of sources that cannot be read again) are only
+// folded in their own tables from the same loads.
+void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* paths,
+              int32_t count, int32_t kind, RunStatistics** total, int64_t memory, bool hashed);
+
 void runPath(StateRecord* state, TaskDefinition* task, const AggregationPath* path, int32_t kind,
-             RunStatistics** total, int64_t memory, bool hashed);
+             RunStatistics** total, int64_t memory, bool hashed) {
+  runPaths(state, task, path, 1, kind, total, memory, hashed);
+}
+
+bool namesHierarchies(const AggregationPath* path) {
+  for (int32_t p = 0; p < path->keyCount; ++p) {
+    const AggregationDimension* d = vh_aggregation_key_dimension(path, p);
+    if (d != nullptr && d->hierarchies != nullptr) return true;
+  }
+  return false;
+}
 
 // Runs the path, folded in a hash table when its sources can be read again (a table that
-// outgrows its memory leaves the path to a sort, which reads them again).
+// outgrows its memory leaves the path to a sort, which reads them again). A path expanding
+// hierarchies is always folded in the table, which alone expands records.
 void runPathHashedOrSorted(StateRecord* state, TaskDefinition* task, const AggregationPath* path,
                            int32_t kind, RunStatistics** total, int64_t memory, int rereadable) {
+  if (path->keyCount == 0 || namesHierarchies(path)) {
+    // One group, or groups that only the table expands: never sorted.
+    runPath(state, task, path, kind, total, memory, true);
+    if (vhaggrun_last_overflowed != 0)
+      vh_raise_not_built("not built: hierarchy expansions whose groups outgrow the path's memory");
+    return;
+  }
   if (rereadable == 0) {
     runPath(state, task, path, kind, total, memory, false);
     return;
@@ -167,14 +213,42 @@ void runPathHashedOrSorted(StateRecord* state, TaskDefinition* task, const Aggre
   }
 }
 
-void runPath(StateRecord* state, TaskDefinition* task, const AggregationPath* path, int32_t kind,
-             RunStatistics** total, int64_t memory, bool hashed) {
-  if (path->keyCount == 0) vh_raise_not_built("not built: an aggregation path without dimensions");
-  if (vh_level_output_supported(task, path->entryCount) != 1)
-    vh_raise_not_built("not built: averages across the grouping sets of an aggregation path");
-  AggregationLevelOutput output;
-  vh_level_output_init(&output, task, path, kind);
-  AggregationHash* hash = hashed ? vh_agghash_new(task, path, memory, &output.sink) : nullptr;
+void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* paths,
+              int32_t count, int32_t kind, RunStatistics** total, int64_t memory, bool hashed) {
+  const AggregationPath* path = &paths[0];
+  std::vector<AggregationLevelOutput> outputs(static_cast<size_t>(count));
+  std::vector<AggregationHash*> hashes(static_cast<size_t>(count), nullptr);
+  struct FreeHashes {
+    std::vector<AggregationHash*>& hashes;
+    ~FreeHashes() {
+      for (AggregationHash* h : hashes) vh_agghash_free(h);
+    }
+  } freeHashes{hashes};
+  for (int32_t i = 0; i < count; ++i) {
+    const AggregationPath* p = &paths[i];
+    if (vh_level_output_supported(task, p->entryCount) != 1)
+      vh_raise_not_built("not built: averages across the grouping sets of an aggregation path");
+    AggregationLevelOutput& output = outputs[static_cast<size_t>(i)];
+    vh_level_output_init(&output, task, p, kind);
+    std::vector<int32_t> dimensionOfPart(static_cast<size_t>(p->keyCount), -1);
+    HierarchyProcessing* hierarchy = vh_hierarchy_path_processing(p, dimensionOfPart.data());
+    AggregationHash* hash = hashed ? vh_agghash_new(task, p, memory, &output.sink, hierarchy,
+                                                    dimensionOfPart.data())
+                                   : nullptr;
+    if (hierarchy != nullptr && hash == nullptr)
+      vh_raise_not_built("not built: hierarchy dimensions other than character fields at a fixed place");
+    if (count > 1 && hash == nullptr)
+      vh_raise_not_built("not built: several aggregation paths over sources that cannot be read again, with dimensions other than character fields at a fixed place");
+    hashes[static_cast<size_t>(i)] = hash;
+    if (i > 0) vh_agghash_add_companion(hashes[0], hash);
+  }
+  // Runs that only the tables can serve take the parallel phase 1 whatever their size.
+  bool hashOnly = count > 1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (paths[i].keyCount == 0 || namesHierarchies(&paths[i])) hashOnly = true;
+  }
+  AggregationLevelOutput& output = outputs[0];
+  AggregationHash* hash = hashes[0];
   output.sink.hash = hash;
   vhaggrun_last_overflowed = 0;
   task->keys = pathKeys(path);
@@ -189,6 +263,7 @@ void runPath(StateRecord* state, TaskDefinition* task, const AggregationPath* pa
     SortControl* control;
     ~Restore() {
       // The task stays the aggregate's; the sort control keeps no pointer into this frame.
+      vh_parallel_any_size(0);
       state->task = task;
       task->taskType = kAggregateTask;
       task->keys = nullptr;
@@ -196,10 +271,7 @@ void runPath(StateRecord* state, TaskDefinition* task, const AggregationPath* pa
       if (control->fileRun != nullptr) control->fileRun = nullptr;
     }
   } restore{state, task, control};
-  struct FreeHash {
-    AggregationHash* hash;
-    ~FreeHash() { vh_agghash_free(hash); }
-  } freeHash{hash};
+  if (hashOnly && hash != nullptr) vh_parallel_any_size(1);
   vhsort_run(state);
   if (vh_agghash_overflowed(hash) != 0) {
     vhaggrun_last_overflowed = 1;
@@ -253,22 +325,25 @@ void vh_aggregate_run(StateRecord* state) {
   if (task->groupBy.resolutionState != 1 || task->groupBy.dimensionSetName == nullptr)
     vhinterr("VHAGGRUN", 7);
   auto* set = static_cast<DimensionSet*>(task->groupBy.dimensionSetName);
-  for (AggregationGroup* g = set->groups; g != nullptr; g = g->next) {
-    for (AggregationDimension* d = g->dimensions; d != nullptr; d = d->next) {
-      if (d->hierarchies != nullptr)
-        vh_raise_not_built("not built: hierarchy dimensions in an aggregate run");
-    }
-  }
   const AggregationMemoryPlan plan = memoryPlan(task);
   AggregationPass* passes = vh_aggregation_plan(set, &plan);
-  // Every path reads the sources on its own: sources read once serve one path only.
-  if (plan.rereadable == 0 && (passes->next != nullptr || passes->pathCount > 1))
-    vh_raise_not_built("not built: several aggregation paths over sources that cannot be read again");
+  // Sources that cannot be read again make one pass (the plan refuses more), whose paths are
+  // folded together from one read.
+  if (plan.rereadable == 0 && passes->next != nullptr) vhinterr("VHAGGRUN", 8);
   int32_t kind = set->aggregationKind;
   if (set->groups == nullptr || vh_count_list(set->groups) == 0) kind = kDimensionSetSubcube;
   RunStatistics* total = nullptr;
   vh_set_application_statistics(kAggregateTask, nullptr);
   bool first = true;
+  if (plan.rereadable == 0 && passes->pathCount > 1) {
+    runPaths(state, task, &passes->paths->paths[passes->firstPath], passes->pathCount, kind,
+             &total, passes->memoryPerPath, true);
+    if (vhaggrun_last_overflowed != 0)
+      vh_raise_not_built("not built: several aggregation paths over sources that cannot be read again, whose groups outgrow the paths' memory");
+    vh_set_application_statistics(kAggregateTask, total);
+    vh_free_task(&state->task);
+    return;
+  }
   for (AggregationPass* pass = passes; pass != nullptr; pass = pass->next) {
     for (int32_t i = 0; i < pass->pathCount; ++i) {
       if (!first) vh_aggregation_reopen_outputs(task);

@@ -4,6 +4,9 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhfldatt.h"
+#include "engine/definitions/FieldRecords.h"
 #include "common/MessageFormatting/MessageRecord.h"
 
 namespace {
@@ -171,6 +174,33 @@ const HierarchyValue* vh_hierarchy_replacement(const HierarchyDimension* dimensi
     return nullptr;
   }
   return &element->value;
+}
+
+HierarchyProcessing* vh_hierarchy_path_processing(const AggregationPath* path,
+                                                  int32_t* dimensionOfPart) {
+  const int32_t parts = path->keyCount;
+  int32_t count = 0;
+  for (int32_t p = 0; p < parts; ++p) {
+    const AggregationDimension* d = vh_aggregation_key_dimension(path, p);
+    dimensionOfPart[p] = d != nullptr && d->hierarchies != nullptr ? count++ : -1;
+  }
+  if (count == 0) return nullptr;
+  auto* dimensions = madeArray<HierarchyDimension*>(count);
+  for (int32_t p = 0; p < parts; ++p) {
+    if (dimensionOfPart[p] < 0) continue;
+    AggregationDimension* d = vh_aggregation_key_dimension(path, p);
+    // A coarser grouping set takes each record once, at its first combination (no all level).
+    dimensions[dimensionOfPart[p]] = vh_hierarchy_dimension_new(
+        d->field->name, vhdtclas(vhdflddt(d->field)), d->hierarchies, 0);
+  }
+  return vh_hierarchy_processing_new(dimensions, count);
+}
+
+int vh_hierarchy_at_first(const HierarchyDimension* dimension) {
+  return dimension->currentLevel == dimension->firstLevel &&
+                 dimension->current == dimension->levels[dimension->firstLevel].first
+             ? 1
+             : 0;
 }
 
 void vh_hierarchy_processing_free(HierarchyProcessing* processing) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/definitions/AggregationDefinitions.h"
+#include "engine/tasks/vhaggapp.h"
 #include "engine/tasks/vhhrytree.h"
 
 // One hierarchy of a dimension (or its all level).
@@ -69,6 +70,17 @@ int vh_hierarchy_next_record(HierarchyProcessing* processing);
 // The value that replaces the dimension field's in the current combination, or none when the
 // record keeps its own (the leaf level, the orphan element, the all level).
 const HierarchyValue* vh_hierarchy_replacement(const HierarchyDimension* dimension);
+
+// The processing of an aggregation path: a dimension, trees built, for every key part of the
+// path whose dimension names hierarchies, in key order; dimensionOfPart[p] (keyCount slots) is
+// the part's dimension or -1. None when no dimension of the path names a hierarchy. The tree
+// checks end the run with their messages (vhhrytree.h).
+HierarchyProcessing* vh_hierarchy_path_processing(const AggregationPath* path,
+                                                  int32_t* dimensionOfPart);
+
+// 1 when the dimension stands at the first element of the record's expansion (the combination
+// through which a grouping set that drops the dimension counts the record once).
+int vh_hierarchy_at_first(const HierarchyDimension* dimension);
 
 // Releases the per-path state; the trees go with the run's memory.
 void vh_hierarchy_processing_free(HierarchyProcessing* processing);

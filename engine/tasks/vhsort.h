@@ -25,6 +25,10 @@ struct SortLevelSink {
   void (*end)(void* owner, SortFileRun* run);
   // The path's hash aggregation (vhagghash.h), tried before the sort, or none.
   AggregationHash* hash;
+  // Records already folded per grouping set (level: its place in the path's entries), each
+  // written with the labels of its grouping set; no cascade follows.
+  void (*grouped)(void* owner, SortFileRun* run, KeyAddress* records, const int32_t* levels,
+                  int32_t count);
 };
 
 // Writes a block of stored records (data addresses as the merge gives them) to every output of

@@ -7,6 +7,8 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/conversions/vhctvini.h"
+#include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/tasks/vhaggopt.h"
 
@@ -16,6 +18,7 @@ constexpr int32_t kConstantString = 1;
 constexpr int32_t kValueConstant = 1;
 constexpr int32_t kValueNull = 8;
 constexpr int32_t kPositionalPart = 1;
+constexpr int32_t kCharacterType = 0;
 constexpr unsigned char kBlank = ' ';
 
 template <typename T>
@@ -25,8 +28,27 @@ T* zeroedRecord(int64_t size = sizeof(T)) {
   return record;
 }
 
+// A constant label of another kind or for a field of another type: its image converted once by
+// the engine's routine for the pair (a value that does not fit raises the routine's message).
+void convertLabel(SummaryLabelField* field, const ConditionOperand* constant, int32_t fieldType,
+                  void* fieldFormat) {
+  void* bytes = nullptr;
+  int32_t length = 0;
+  int32_t type = 0;
+  int32_t bit = 0;
+  vhctvini(constant, &bytes, &length, &type, &bit);
+  const ConversionRoutine routine = bit == 0 && fieldFormat == nullptr
+                                        ? vhcvfix(type, length, fieldType, field->length)
+                                        : nullptr;
+  if (routine == nullptr)
+    vh_raise_not_built("not built: aggregation labels of bit values or for fields with a format");
+  ConversionStatus status{1, -1, -1};
+  routine(bytes, length, field->labelBuffer, field->length, &status);
+}
+
 // The label of a field at a fixed place, converted once into the field's length.
-void prepareLabel(SummaryLabelField* field, ValueSpec* label) {
+void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
+                  void* fieldFormat) {
   field->labelBuffer = zeroedRecord<unsigned char>(field->length > 0 ? field->length : 1);
   field->labelLength = static_cast<uint32_t>(field->length);
   field->labelFixedLength = 1;
@@ -40,8 +62,16 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label) {
   const auto* constant = label->valueKind == kValueConstant
                              ? static_cast<const ConditionOperand*>(label->node)
                              : nullptr;
-  if (constant == nullptr || constant->constantKind != kConstantString)
-    vh_raise_not_built("not built: aggregation labels other than character constants");
+  if (constant == nullptr)
+    vh_raise_not_built("not built: aggregation labels other than constants");
+  field->labelType = static_cast<uint32_t>(fieldType);
+  field->labelIsConstant = 1;
+  field->labelCached = 1;
+  if (constant->constantKind != kConstantString || fieldType != kCharacterType ||
+      fieldFormat != nullptr) {
+    convertLabel(field, constant, fieldType, fieldFormat);
+    return;
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(constant->valueWords[0]);
   const auto length = static_cast<int32_t>(constant->valueWords[1]);
   int32_t at = 0;
@@ -50,9 +80,6 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label) {
     std::memcpy(field->labelBuffer + at, bytes, static_cast<size_t>(n));
     at += n;
   }
-  field->labelType = 0;
-  field->labelIsConstant = 1;
-  field->labelCached = 1;
 }
 
 }  // namespace
@@ -81,7 +108,7 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     field->length = part->positional.length;
     field->labelValueNode = d->label;
     field->labelValueIndex = -1;
-    prepareLabel(field, d->label);
+    prepareLabel(field, d->label, part->positional.dataType, part->positional.formatSettings);
     *tail = field;
     tail = &field->next;
   }

@@ -49,8 +49,10 @@ struct SummaryLabels {
 // Sets up the label fields of a path's dimensions (checked, in list order; kind the dimension
 // set's) on the summary control: every dimension that needs a label gets a field from its
 // positional field and its label converted to the field's format once (a character constant
-// padded with blanks to the field's length; the default label blanks). Labels of other types,
-// and dimensions not at a fixed position and length, stop the run as not built.
+// into a character field padded with blanks to the field's length, any other constant by the
+// engine's conversion for the pair; the default label blanks). Labels that are no constants,
+// bit labels, fields with a format and dimensions not at a fixed position and length stop the
+// run as not built.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);
 

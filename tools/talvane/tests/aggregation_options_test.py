@@ -61,9 +61,6 @@ def main():
         ("a delimited hierarchy dimension in fixed records",
          "/FIELDS e 1: CHARACTER /HIERARCHY H PARENT 'X' OFFSPRING 'A1'\n"
          "/DIMENSIONSET S CUBE (e HIERARCHY H) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"]),
-        ("a valid task", "/HIERARCHY H PARENT 'X' OFFSPRING 'A1', OFFSPRING 'A2'\n"
-         "/DIMENSIONSET S ROLLUP (a HIERARCHY H, b) ALLVALUELABELS a '**' b '**'\n"
-         "/GROUPBY S /SUMMARIZE TOTAL amt\n", ["CALLNOTAPPLICABLE"]),
     ]
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "in.dat"), "w") as f:

@@ -229,9 +229,163 @@ def six_passes(work):
         fail("six passes over a pipe", f"status {status}, {ids}\n{text}")
 
 
+def paths_over_a_pipe(work):
+    """A CUBE of 3 whose three paths fit one pass, read once from a named pipe, and a grand
+    total (a group without dimensions) from a pipe: each equal to the GROUP BY reference."""
+    rows = generate(os.path.join(work, "in.dat"), 30000, 8, 21)
+    fifo = os.path.join(work, "pipe.dat")
+    os.mkfifo(fifo)
+    grand = (f"/INFILE pipe.dat FIXED 18\n" + FIELDS + "/DIMENSIONSET S SUBCUBE ()\n"
+             "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+    for what, text, dims, sets in (
+            ("cube of 3 over a pipe", task("a, b, c", "CUBE", inputs="pipe.dat"), {0, 1, 2},
+             cube({0, 1, 2})),
+            ("grand total over a pipe", grand, set(), [set()])):
+        def feed():
+            with open(fifo, "wb") as out, open(os.path.join(work, "in.dat"), "rb") as data:
+                out.write(data.read())
+        writer = threading.Thread(target=feed)
+        writer.start()
+        status, ids, out = run(work, text)
+        if writer.is_alive():  # the run never opened the pipe: drain it
+            with open(fifo, "rb") as pipe:
+                pipe.read()
+        writer.join()
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{out}")
+            continue
+        got = records(os.path.join(work, "out.dat"), dims)
+        if collections.Counter(got) != reference(rows, dims, sets):
+            fail(what, f"{len(got)} records, differs from the GROUP BY reference")
+
+
+def numeric_labels(work):
+    """A ROLLUP over a number dimension labelled with a number: the
+    dropped dimension holds the label in the field's own format."""
+    rows = generate(os.path.join(work, "in.dat"), 5000, 6, 23)
+    for label, value in (("9", 9), ("7", 7)):
+        text = ("/INFILE in.dat FIXED 18\n/FIELDS n 1 EN 2\n" + FIELDS +
+                f"/DIMENSIONSET S ROLLUP (n, b) ALLVALUELABELS n {label} b '{LABEL}'\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        status, ids, out = run(work, text)
+        if status != 0:
+            fail(f"label {label}", out)
+            continue
+        expected = collections.Counter()
+        for r, n in reference(rows, {0, 1}, [{0, 1}, {0}, set()]).items():
+            expected[(value if r[0] == LABEL else r[0],) + r[1:]] += n
+        # The dimension's values are below 6: a label reads as its number, whatever the sign.
+        got = [(int(r[0]) if int(r[0]) >= 6 else r[0],) + r[1:]
+               for r in records(os.path.join(work, "out.dat"), {0, 1})]
+        if collections.Counter(got) != expected:
+            fail(f"label {label}", f"{sorted(collections.Counter(got) - expected)[:4]} unexpected")
+
+
+# Cities under regions under countries under one root; ZZ is no leaf.
+GEO = ("/HIERARCHY GEO PARENT 'WW' OFFSPRING 'K1', OFFSPRING 'K2' "
+       "PARENT 'K1' OFFSPRING 'R1', OFFSPRING 'R2' PARENT 'K2' OFFSPRING 'R3' "
+       "PARENT 'R1' OFFSPRING 'C1', OFFSPRING 'C2' PARENT 'R2' OFFSPRING 'C3' "
+       "PARENT 'R3' OFFSPRING 'C4', OFFSPRING 'C5', OFFSPRING 'C6'\n")
+REGION = {"C1": "R1", "C2": "R1", "C3": "R2", "C4": "R3", "C5": "R3", "C6": "R3"}
+COUNTRY = {"R1": "K1", "R2": "K1", "R3": "K2"}
+# Products under kinds under one root.
+PRODUCT = ("/HIERARCHY PROD PARENT 'PP' OFFSPRING 'T1', OFFSPRING 'T2' "
+           "PARENT 'T1' OFFSPRING 'P1', OFFSPRING 'P2' PARENT 'T2' OFFSPRING 'P3'\n")
+
+
+def geo_levels(city, pruning):
+    """The values a city stands for under GEO with the pruning: its own first."""
+    if city not in REGION:
+        return [city]  # an orphan, through the orphan element
+    region = REGION[city]
+    chain = [city, region, COUNTRY[region], "WW"]
+    omitted = {"OMIT ROOT": {3}, "OMIT ROOT OMIT LEVEL 2": {3, 2}}[pruning]
+    return [v for i, v in enumerate(chain) if i not in omitted]
+
+
+def expanded_reference(rows, expansions, sets):
+    """GROUP BY GROUPING SETS where a kept dimension i counts each record under every value of
+    expansions[i](value) and a dropped one is labelled (dimensions without expansions keep
+    their value)."""
+    result = collections.Counter()
+    for kept in sets:
+        totals = collections.defaultdict(int)
+        for values, amt in rows:
+            choices = [expansions[i](values[i]) if i in expansions and i in kept else
+                       [values[i] if i in kept else LABEL] for i in range(2)]
+            for key in itertools.product(*choices):
+                totals[key] += amt
+        for key, total in totals.items():
+            result[key + (total,)] += 1
+    return result
+
+
+def hierarchy_task(dims_text, kind, extra=""):
+    return ("/INFILE in.dat FIXED 18\n" + FIELDS + GEO + PRODUCT +
+            f"/DIMENSIONSET S {kind} ({dims_text}) ALLVALUELABELS a '{LABEL}' b '{LABEL}' {extra}\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+
+
+def hierarchy_runs(work):
+    """Records expanded across their dimensions' hierarchies: a ROLLUP over a pruned geography
+    and a CUBE of two hierarchies, each against a GROUP BY over the expanded values; one orphan
+    value aggregated through the orphan element with 2489; one record expanding into three, two
+    with a level omitted, six across two dimensions."""
+    rng = random.Random(17)
+    cities = sorted(REGION) + ["ZZ"]
+    rows = []
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        for _ in range(20000):
+            a, b = rng.choice(cities), rng.choice(["P1", "P2", "P3"])
+            amt = rng.randrange(100)
+            rows.append(((a, b), amt))
+            f.write(f"{a}{b}c1d1{amt:6d}xyz\n")
+    product = {"P1": "T1", "P2": "T1", "P3": "T2"}
+    cases = [
+        ("rollup over a geography", "a HIERARCHY GEO OMIT ROOT, b", "ROLLUP",
+         {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1}, {0}, set()]),
+        ("cube of two hierarchies", "a HIERARCHY GEO OMIT ROOT OMIT LEVEL 2, b HIERARCHY PROD",
+         "CUBE", {0: lambda v: geo_levels(v, "OMIT ROOT OMIT LEVEL 2"),
+                  1: lambda v: [v, product[v], "PP"]}, cube({0, 1})),
+    ]
+    for what, dims_text, kind, expansions, sets in cases:
+        status, ids, text = run(work, hierarchy_task(dims_text, kind,
+                                                     "ORPHANVALUES GEO INCLUDE WARN"))
+        if status not in (0, 1) or "HRORPHAN" not in ids or \
+                not set(ids) <= {"HRORPHAN", "MSGRL", "MSGSP"} or 'field "a"' not in text.lower() or \
+                '"GEO"' not in text:
+            fail(what, f"status {status}, {set(ids)}\n{text[-2000:]}")
+            continue
+        got = [r[0:2] + (r[4],) for r in records(os.path.join(work, "out.dat"), {0, 1})]
+        expected = expanded_reference(rows, expansions, sets)
+        if collections.Counter(got) != expected:
+            fail(what, f"{sorted(collections.Counter(got) - expected)[:5]} too many, "
+                       f"{sorted(expected - collections.Counter(got))[:5]} missing")
+    # One record (written four times): the grouping set that keeps the city holds its three
+    # values (two with level 2 omitted); two dimensions of 2 and 3 kept levels give six records.
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("C4P3c1d1    10xyz\n" * 4)
+    for dims_text, count in (("a HIERARCHY GEO OMIT ROOT", 3),
+                             ("a HIERARCHY GEO OMIT ROOT OMIT LEVEL 2", 2),
+                             ("a HIERARCHY GEO OMIT ROOT OMIT LEVEL 2, b HIERARCHY PROD", 6)):
+        status, ids, text = run(work, hierarchy_task(dims_text, "SUBCUBE"))
+        with open(os.path.join(work, "out.dat")) as f:
+            got = f.read().splitlines()
+        if status != 0 or len(got) != count or any(line[8:14] != "    40" for line in got):
+            fail(f"one record under {dims_text}", f"status {status}, {got}\n{text}")
+    # Numeric leaves whose ranges overlap stop the run; an orphan without orphan values kept.
+    numeric = ("/INFILE in.dat FIXED 18\n/FIELDS n 9 EN 6\n" + FIELDS +
+               "/HIERARCHY N PARENT 99 OFFSPRING LOW 1 HIGH 6, OFFSPRING LOW 5 HIGH 11\n"
+               "/DIMENSIONSET S SUBCUBE (n HIERARCHY N) /GROUPBY S /SUMMARIZE TOTAL amt\n"
+               "/OUTFILE out.dat OVERWRITE\n")
+    status, ids, text = run(work, numeric)
+    if status != 2 or ids[:1] != ["HRVALDUP"]:
+        fail("overlapping numeric leaves", f"status {status}, {ids}\n{text}")
+
+
 def main():
     checks = (rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
-              hashed_as_sorted)
+              hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, numeric_labels)
     failed = 0
     for mode in MODES.values():
         MODE.clear()
