@@ -119,8 +119,8 @@ bool comparedInRecordByRoutine(const FieldProcessingInfo* info, const KeyPartFla
          !normalised && info->fixedLength != 0 && info->varyingLength == 0;
 }
 
-// A key read by value where it lies (a datetime by its mask, a display decimal with a sign, a
-// number in scientific notation): as above, but a join side's sort compares it there too. The
+// A key read by value where it lies (an edited numeric, a datetime by its mask, a display
+// decimal with a sign, a number in scientific notation): as above, but a join side's sort compares it there too. The
 // join pairs such keys by the same routines (engine/tasks/vhjoin.cpp), so the side's order is
 // the pairing's order whatever form the other side writes them in.
 bool comparedByValueWhereItLies(const FieldProcessingInfo* info, const KeyPartFlags* flags) {
@@ -532,8 +532,9 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       break;
     case kTypeEditedNumeric:
       part->padAllowed = flags->pad;
-      if (comparedInRecordByRoutine(info, flags)) {
-        // Compared by value where it lies, read with the invocation's digit table.
+      if (comparedByValueWhereItLies(info, flags)) {
+        // Compared by value where it lies, read with the invocation's digit table (a join
+        // pairs such keys by the same reading).
         *compareCode = 18;
         vhky1in(part, info, comparedInfo, flags);
       } else {

@@ -379,9 +379,14 @@ def keys_read_by_value_pair_by_value(work):
             fail(name, f"status {status}: {err}")
             continue
         got = read(os.path.join(work, "out.txt")).decode().splitlines()
-        if got != expected:
-            fail(name, f"{len(got)} records, {len(expected)} expected; first differing "
-                 f"{next(((g, e) for g, e in zip(got, expected) if g != e), None)}")
+        if sorted(got) != sorted(expected):
+            fail(name, f"{len(got)} records, {len(expected)} expected; not the same records")
+        # In key order by value (the order of one key's pairs is the pairing's own).
+        rank = {line: k for k, key in enumerate(sorted(groups)) for line in
+                [p for side in groups[key] for p in side]}
+        shown = [rank[line[:6]] if line[0] == "L" else rank[line[6:]] for line in got]
+        if shown != sorted(shown):
+            fail(name, "not in key order by value")
 
 
 def closed_pipe_ends_the_join_with_status_2(work):
