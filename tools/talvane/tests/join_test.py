@@ -323,7 +323,8 @@ def keys_read_by_value_pair_by_value(work):
     """Keys the sides' sorts compare by value where they lie pair by that value, both sides'
     unpaired records kept: datetimes written by a different mask on each side (ISO on the left,
     day first on the right), numbers in scientific notation ("1.5E+03" with "1500"), leading
-    separate-sign decimals; python3 gives the same records in key order by value."""
+    separate-sign decimals, edited numerics at a fixed place ("-1.50" with "-1.5"); python3
+    gives the same records in key order by value."""
     import datetime
     from decimal import Decimal
     rng = random.Random(44)
@@ -351,6 +352,9 @@ def keys_read_by_value_pair_by_value(work):
          lambda v: v),
         ("leading separate sign", "lk 1 LS 4", "rk 1 LS 4", 4, signed,
          lambda v: "%+04d" % v, lambda v: "%+04d" % v, lambda v: v),
+        ("edited numerics at a fixed place", "lk 1 EN 8", "rk 1 EN 8", 8, signed,
+         lambda v: "%8s" % ("%.2f" % (v / 10)), lambda v: "%8s" % ("%g" % (v / 10)),
+         lambda v: v),
     ]
     for name, left_field, right_field, width, values, left_text, right_text, value_of in cases:
         left = [(rng.choice(values[:-5]), "L%05d" % i) for i in range(1500)]
