@@ -434,13 +434,15 @@ int vh_compare_located_keys(const unsigned char* value1, const unsigned char* va
 }
 
 DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const void* parameter) {
+  DelimitedKeyCompare located = nullptr;
+  if (routine == &vh_compare_delimited_keys) located = &vh_compare_located_keys;
+  if (routine == &vh_compare_delimited_numbers) located = &vh_compare_located_numbers;
+  if (routine == &vh_compare_delimited_dates) located = &vh_compare_located_dates;
+  // Only these routines' parameter is a locator. A value with enclosing characters is compared
+  // as it is read, which the area does not keep.
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
-  // A value with enclosing characters is compared as it is read, which the area does not keep.
-  if (locator == nullptr || locator->analyseEnclosure) return nullptr;
-  if (routine == &vh_compare_delimited_keys) return &vh_compare_located_keys;
-  if (routine == &vh_compare_delimited_numbers) return &vh_compare_located_numbers;
-  if (routine == &vh_compare_delimited_dates) return &vh_compare_located_dates;
-  return nullptr;
+  if (located == nullptr || locator == nullptr || locator->analyseEnclosure) return nullptr;
+  return located;
 }
 
 void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,
