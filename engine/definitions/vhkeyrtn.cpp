@@ -874,6 +874,20 @@ int vh_compare_datetime_key(const unsigned char* value1, const unsigned char* va
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+int vh_compare_datetimes_of_two_masks(const unsigned char* value1, int32_t length1,
+                                      const void* reader1, const unsigned char* value2,
+                                      int32_t length2, const void* reader2) {
+  const auto* first = static_cast<const DatetimeKeyReader*>(reader1);
+  const auto* second = static_cast<const DatetimeKeyReader*>(reader2);
+  char a[VHCanonicalDateTime::kLength];
+  char b[VHCanonicalDateTime::kLength];
+  canonicalText(first, value1, length1, a);
+  canonicalText(second, value2, length2, b);
+  const int32_t compared = first->compared < second->compared ? first->compared : second->compared;
+  const int r = std::memcmp(a, b, static_cast<size_t>(compared));
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 int vh_datetime_value_reads(const unsigned char* value, int32_t length, const void* parameter) {
   const auto* reader = static_cast<const DatetimeKeyReader*>(parameter);
   if (reader->numberCount > 0) {

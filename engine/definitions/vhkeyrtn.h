@@ -192,6 +192,13 @@ int vh_compare_datetime_key(const unsigned char* value1, const unsigned char* va
 int vh_compare_scientific_key(const unsigned char* value1, const unsigned char* value2,
                               const int32_t* length1, const int32_t* length2, void** unusedSlot);
 
+// Compares two datetime values each written by a mask of its own (two readers of
+// vh_datetime_key_parameter's with one period) by their date and time, as
+// vh_compare_datetime_key orders the values of either mask. Nothing is allocated. -1, 0 or 1.
+int vh_compare_datetimes_of_two_masks(const unsigned char* value1, int32_t length1,
+                                      const void* reader1, const unsigned char* value2,
+                                      int32_t length2, const void* reader2);
+
 // 1 when the reader (vh_datetime_key_parameter's) reads the value as a date of its mask, 0 when
 // the value is no date of it. Nothing is allocated.
 int vh_datetime_value_reads(const unsigned char* value, int32_t length, const void* parameter);

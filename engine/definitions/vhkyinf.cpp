@@ -104,17 +104,8 @@ constexpr uint32_t kTypeScientific = 22;
 
 bool plainField(const ProcessingDescriptor* d) { return d != nullptr && d->kind == kDescRecordField; }
 
-// The date mask of a datetime layout field, at a fixed place or delimited; none for other
-// fields.
 const DateMaskElement* dateMaskOf(const FieldProcessingInfo* info) {
-  const FieldDefinition* field = info->field;
-  if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr) return nullptr;
-  const PositionPart* part = field->layout.positionPart;
-  const void* settings = part->subKind == 1   ? part->positional.formatSettings
-                         : part->subKind == 2 ? part->delimited.formatSettings
-                                              : nullptr;
-  const auto* format = static_cast<const DateFormatNode*>(settings);
-  return format != nullptr && format->mask != nullptr ? format->mask->elements : nullptr;
+  return vh_field_date_mask(info->field);
 }
 
 // A text key (edited numeric, or character compared by locale) that is compared by its routine
@@ -126,6 +117,16 @@ bool comparedInRecordByRoutine(const FieldProcessingInfo* info, const KeyPartFla
   const bool normalised = flags->taskType == kTaskAggregate || flags->joinSide != 0;
   return flags->convertible != 0 && flags->recordsInEntry != 0 && flags->fieldLists == 0 &&
          !normalised && info->fixedLength != 0 && info->varyingLength == 0;
+}
+
+// A key read by value where it lies (an edited numeric, a datetime by its mask, a display
+// decimal with a sign, a number in scientific notation): as above, but a join side's sort compares it there too. The
+// join pairs such keys by the same routines (engine/tasks/vhjoin.cpp), so the side's order is
+// the pairing's order whatever form the other side writes them in.
+bool comparedByValueWhereItLies(const FieldProcessingInfo* info, const KeyPartFlags* flags) {
+  KeyPartFlags side = *flags;
+  side.joinSide = 0;
+  return comparedInRecordByRoutine(info, &side);
 }
 
 int32_t offsetOf(const ProcessingDescriptor* d) {
@@ -193,6 +194,16 @@ bool inEveryList(const FieldDefinition* field, const KeyInfoOptions* options) {
 }
 
 }  // namespace
+
+const DateMaskElement* vh_field_date_mask(const FieldDefinition* field) {
+  if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr) return nullptr;
+  const PositionPart* part = field->layout.positionPart;
+  const void* settings = part->subKind == 1   ? part->positional.formatSettings
+                         : part->subKind == 2 ? part->delimited.formatSettings
+                                              : nullptr;
+  const auto* format = static_cast<const DateFormatNode*>(settings);
+  return format != nullptr && format->mask != nullptr ? format->mask->elements : nullptr;
+}
 
 void vhkypro(int skipConversion, int32_t valueLength, unsigned char fillByte,
              KeyValueRecord* value, KeyNode** current, const unsigned char* valueData,
@@ -512,7 +523,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       // A display decimal with a sign is compared by value where it lies (the sign, then the
       // digits). One that must be copied into the key is normalised by a conversion not built
       // yet.
-      if (!comparedInRecordByRoutine(info, flags) || length > kLongestSignDecimal)
+      if (!comparedByValueWhereItLies(info, flags) || length > kLongestSignDecimal)
         vh_raise_not_built(
             "not built: display decimal keys copied into the key or longer than 31 digits");
       part->padAllowed = flags->pad;
@@ -521,8 +532,9 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       break;
     case kTypeEditedNumeric:
       part->padAllowed = flags->pad;
-      if (comparedInRecordByRoutine(info, flags)) {
-        // Compared by value where it lies, read with the invocation's digit table.
+      if (comparedByValueWhereItLies(info, flags)) {
+        // Compared by value where it lies, read with the invocation's digit table (a join
+        // pairs such keys by the same reading).
         *compareCode = 18;
         vhky1in(part, info, comparedInfo, flags);
       } else {
@@ -536,7 +548,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       // a key by a period compares the parts the period keeps, so that all values of one period
       // are equal. One that must be copied into the key is normalised by a conversion not built
       // yet.
-      if (dateReader == nullptr || !comparedInRecordByRoutine(info, flags))
+      if (dateReader == nullptr || !comparedByValueWhereItLies(info, flags))
         vh_raise_not_built("not built: datetime keys copied into the key");
       part->padAllowed = flags->pad;
       part->routine = dateReader;
@@ -547,7 +559,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeScientific:
       // Compared by value where it lies. One that must be copied into the key is normalised by a
       // conversion not built yet.
-      if (!comparedInRecordByRoutine(info, flags))
+      if (!comparedByValueWhereItLies(info, flags))
         vh_raise_not_built("not built: scientific notation keys copied into the key");
       part->padAllowed = flags->pad;
       *compareCode = 18;

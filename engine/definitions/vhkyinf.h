@@ -50,6 +50,11 @@ void vhky1in(KeyNode* part, const FieldProcessingInfo* info,
 // part's position in keyBuffer. The total, rounded up to the alignment, is stored as a 32-bit
 // word at fixedLength - 4 in keyBuffer and returned; the caller copies the values. Another kind
 // is internal error "VHAKYLEN".
+// The date mask of a datetime layout field, at a fixed place or delimited; none for other
+// fields.
+struct DateMaskElement;
+const DateMaskElement* vh_field_date_mask(const FieldDefinition* field);
+
 struct ComparedRecord;
 int32_t vhakylen(KeyNode* variableParts, const ComparedRecord* record,
                  unsigned char* keyBuffer, int32_t fixedLength, int32_t alignment,

@@ -342,12 +342,12 @@ bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
   return true;
 }
 
-int vh_compare_delimited_numbers(const unsigned char* record1, const unsigned char* record2,
-                                 const int32_t* length1, const int32_t* length2,
-                                 void** parameter) {
-  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
-  const DelimitedKeyValue x = delimitedKeyValue(locator, record1, *length1);
-  const DelimitedKeyValue y = delimitedKeyValue(locator, record2, *length2);
+namespace {
+
+// The comparisons of two values found, shared by the routines over whole records and those over
+// values the key area locates.
+int compareNumberValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
+                        const DelimitedKeyValue& y) {
   if (locator->foreign != nullptr) {
     void* foreign = locator->foreign;
     return vh_compare_foreign_number_text(x.data, y.data, &x.length, &y.length, &foreign);
@@ -356,20 +356,14 @@ int vh_compare_delimited_numbers(const unsigned char* record1, const unsigned ch
   return vh_compare_edited_numeric(x.data, y.data, &x.length, &y.length, &numbers);
 }
 
-int vh_compare_delimited_dates(const unsigned char* record1, const unsigned char* record2,
-                               const int32_t* length1, const int32_t* length2, void** parameter) {
-  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
-  const DelimitedKeyValue x = delimitedKeyValue(locator, record1, *length1);
-  const DelimitedKeyValue y = delimitedKeyValue(locator, record2, *length2);
+int compareDateValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
+                      const DelimitedKeyValue& y) {
   void* reader = locator->dates;
   return vh_compare_datetime_key(x.data, y.data, &x.length, &y.length, &reader);
 }
 
-int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,
-                              const int32_t* length1, const int32_t* length2, void** parameter) {
-  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
-  const DelimitedKeyValue x = delimitedKeyValue(locator, record1, *length1);
-  const DelimitedKeyValue y = delimitedKeyValue(locator, record2, *length2);
+int compareTextValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
+                      const DelimitedKeyValue& y) {
   int r;
   if (x.closing < 0 && y.closing < 0) {
     r = vh_key_compare_padded(x.data, x.length, y.data, y.length, locator->fill);
@@ -390,4 +384,73 @@ int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char*
     }
   }
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+// Two values the key area locates: found without enclosing analysis, so taken as they are.
+inline DelimitedKeyValue locatedValue(const unsigned char* value, const int32_t* length) {
+  return DelimitedKeyValue{value, *length, -1};
+}
+
+}  // namespace
+
+int vh_compare_delimited_numbers(const unsigned char* record1, const unsigned char* record2,
+                                 const int32_t* length1, const int32_t* length2,
+                                 void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  return compareNumberValues(locator, delimitedKeyValue(locator, record1, *length1),
+                             delimitedKeyValue(locator, record2, *length2));
+}
+
+int vh_compare_delimited_dates(const unsigned char* record1, const unsigned char* record2,
+                               const int32_t* length1, const int32_t* length2, void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  return compareDateValues(locator, delimitedKeyValue(locator, record1, *length1),
+                           delimitedKeyValue(locator, record2, *length2));
+}
+
+int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,
+                              const int32_t* length1, const int32_t* length2, void** parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
+  return compareTextValues(locator, delimitedKeyValue(locator, record1, *length1),
+                           delimitedKeyValue(locator, record2, *length2));
+}
+
+int vh_compare_located_numbers(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2, void** parameter) {
+  return compareNumberValues(static_cast<const DelimitedKeyLocator*>(*parameter),
+                             locatedValue(value1, length1), locatedValue(value2, length2));
+}
+
+int vh_compare_located_dates(const unsigned char* value1, const unsigned char* value2,
+                             const int32_t* length1, const int32_t* length2, void** parameter) {
+  return compareDateValues(static_cast<const DelimitedKeyLocator*>(*parameter),
+                           locatedValue(value1, length1), locatedValue(value2, length2));
+}
+
+int vh_compare_located_keys(const unsigned char* value1, const unsigned char* value2,
+                            const int32_t* length1, const int32_t* length2, void** parameter) {
+  return compareTextValues(static_cast<const DelimitedKeyLocator*>(*parameter),
+                           locatedValue(value1, length1), locatedValue(value2, length2));
+}
+
+DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const void* parameter) {
+  DelimitedKeyCompare located = nullptr;
+  if (routine == &vh_compare_delimited_keys) located = &vh_compare_located_keys;
+  if (routine == &vh_compare_delimited_numbers) located = &vh_compare_located_numbers;
+  if (routine == &vh_compare_delimited_dates) located = &vh_compare_located_dates;
+  // Only these routines' parameter is a locator. A value with enclosing characters is compared
+  // as it is read, which the area does not keep.
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  if (located == nullptr || locator == nullptr || locator->analyseEnclosure) return nullptr;
+  return located;
+}
+
+void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,
+                           int32_t* start, int32_t* valueLength) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  DelimitedFieldSpan span;
+  vh_find_delimited_field(locator->info->scanner, reinterpret_cast<const char*>(record), length,
+                          locator->position, false, &span);
+  *start = span.start;
+  *valueLength = span.length;
 }

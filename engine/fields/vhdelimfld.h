@@ -90,3 +90,26 @@ int vh_compare_delimited_dates(const unsigned char* record1, const unsigned char
 
 int vh_compare_delimited_keys(const unsigned char* record1, const unsigned char* record2,
                               const int32_t* length1, const int32_t* length2, void** parameter);
+
+// Keys built into the area before the record (engine/sort/vhkeyarea.h): the field of such a part
+// is found once, when the record is stored, and its place and length kept in the area; the
+// comparisons then read the value where the area points. The routines below compare two values
+// so located as the routines above compare the fields they find.
+int vh_compare_located_keys(const unsigned char* value1, const unsigned char* value2,
+                            const int32_t* length1, const int32_t* length2, void** parameter);
+int vh_compare_located_numbers(const unsigned char* value1, const unsigned char* value2,
+                               const int32_t* length1, const int32_t* length2, void** parameter);
+int vh_compare_located_dates(const unsigned char* value1, const unsigned char* value2,
+                             const int32_t* length1, const int32_t* length2, void** parameter);
+
+// The located routine of a part compared by one of the three routines over whole records, with
+// that routine's parameter; none for other routines and for fields read with enclosing
+// characters (their values are compared as they are read).
+using DelimitedKeyCompare = int (*)(const unsigned char*, const unsigned char*, const int32_t*,
+                                    const int32_t*, void**);
+DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const void* parameter);
+
+// Where such a part's field lies in a record of length bytes: its first byte from the record's
+// start and its length (an empty value at the record's end when the record has no such field).
+void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,
+                           int32_t* start, int32_t* valueLength);

@@ -6,6 +6,8 @@
 // load belongs to its 'S' step the same way.
 #include "engine/sort/vhpp1ctl.h"
 
+#include "engine/sort/vhkeyarea.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -1204,7 +1206,8 @@ namespace {
 // fill up to it; the other stores every record as it is.
 template <bool kPadded>
 int32_t storeIntoPartition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable,
-                           int32_t keyMinimum, uint8_t fill) {
+                           int32_t keyMinimum, uint8_t fill, const KeyAreaPlan* keyArea) {
+  const int32_t areaLength = keyArea != nullptr ? keyArea->length : 0;
   KatPartition* part = b->partition;
   unsigned char* cursor = part->sliceRecordCursor;
   unsigned char* const end = part->sliceRecordStart + part->sliceRecordBytes;
@@ -1224,7 +1227,11 @@ int32_t storeIntoPartition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable
       cursor[k] = static_cast<unsigned char>(sequence);
       sequence >>= 8;
     }
-    unsigned char* data = cursor + kSequenceBytes;
+    unsigned char* data = cursor + kSequenceBytes + areaLength;
+    if (keyArea != nullptr) {
+      vh_build_key_area(keyArea, cursor + kSequenceBytes,
+                        reinterpret_cast<const unsigned char*>(b->data[i]), length);
+    }
     if (variable != 0) {
       data[0] = static_cast<unsigned char>(length >> 8);
       data[1] = static_cast<unsigned char>(length);
@@ -1253,9 +1260,10 @@ int32_t storeIntoPartition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable
 }  // namespace
 
 int32_t vh_store_into_partition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable,
-                                int32_t keyMinimum, uint8_t fill) {
-  if (keyMinimum > 0) return storeIntoPartition<true>(b, prefix, variable, keyMinimum, fill);
-  return storeIntoPartition<false>(b, prefix, variable, 0, 0);
+                                int32_t keyMinimum, uint8_t fill, const KeyAreaPlan* keyArea) {
+  if (keyMinimum > 0)
+    return storeIntoPartition<true>(b, prefix, variable, keyMinimum, fill, keyArea);
+  return storeIntoPartition<false>(b, prefix, variable, 0, 0, keyArea);
 }
 
 void vh_close_partitioned_area(RecordStorageArea* area) {
@@ -1291,7 +1299,7 @@ void vh_step_cut_and_build(StepContext* context) {
   ParallelPhase1Control* c = b->control;
   cutBuffer(c, b);
   vh_store_into_partition(b, c->prefix, c->fixed == 0 ? 1 : 0, c->run->keyMinimum,
-                          c->run->keyFill);
+                          c->run->keyFill, c->run->keyArea);
   context->status = 42;
 }
 
@@ -1304,6 +1312,6 @@ void vh_step_build_keys(StepContext* context) {
   auto* b = static_cast<Phase1ReadBuffer*>(context->workNode);
   const ParallelPhase1Control* c = b->control;
   vh_store_into_partition(b, c->prefix, c->fixed == 0 ? 1 : 0, c->run->keyMinimum,
-                          c->run->keyFill);
+                          c->run->keyFill, c->run->keyArea);
   context->status = 42;
 }

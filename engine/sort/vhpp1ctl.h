@@ -17,6 +17,7 @@
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrtcore.h"
 
+struct KeyAreaPlan;
 struct RecordStorageArea;
 struct KatPartition;
 struct StepContext;
@@ -210,9 +211,11 @@ void vh_step_cut_and_build(StepContext* context);
 
 // Stores records of the buffer's table into its partition from the first not yet stored, while
 // they fit; what was stored leaves the table. A record shorter than keyMinimum (when not 0) is
-// stored padded with fill up to it. Answers the records stored.
+// stored padded with fill up to it. With a key area (the run's, vhkeyarea.h) each record's area is
+// built in front of its length. Answers the records stored.
 int32_t vh_store_into_partition(Phase1ReadBuffer* buffer, int32_t prefix, int32_t variable,
-                                int32_t keyMinimum = 0, uint8_t fill = 0);
+                                int32_t keyMinimum = 0, uint8_t fill = 0,
+                                const KeyAreaPlan* keyArea = nullptr);
 
 // Joins the filled parts of the area's partitions into one table from its start and gives the
 // area their entry count, shortest record and null-key flag.

@@ -14,6 +14,7 @@
 #include "engine/records/vhfrchk.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhfbfc.h"
 #include "engine/records/vhiobfov.h"
 #include "engine/sort/vhrsa.h"
@@ -271,6 +272,10 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
     sequence >>= 8;
   }
   at += kSequenceBytes;
+  if (const KeyAreaPlan* area = p->run->keyArea) {
+    vh_build_key_area(area, at, data, length);
+    at += area->length;
+  }
   if (p->fixed == 0) {
     at[0] = static_cast<unsigned char>(length >> 8);
     at[1] = static_cast<unsigned char>(length);

@@ -2,7 +2,8 @@
 // run blocks, and the sorted strings phase 1 hands to the merge.
 //
 // Stored record form (memory loads and sortwork strings alike): an 8-byte big-endian input
-// sequence number, for variable records a 2-byte big-endian length, then the record's data,
+// sequence number, the run's key area when it has one (vhkeyarea.h), for variable records a
+// 2-byte big-endian length, then the record's data,
 // padded with the key fill byte when it is shorter than the run's key minimum. The key address
 // of a record is its data address. The sequence number is the key list's hidden part, so equal
 // keys keep their input order through the in-memory sort and the merge.
@@ -16,6 +17,7 @@
 #include "engine/sort/vhswio.h"
 
 struct InputCounters;
+struct KeyAreaPlan;
 struct RecordStorageArea;
 struct SortworkString;
 struct RecordSource;
@@ -92,6 +94,9 @@ struct SortRunState {
   uint8_t keyFill;
   void* pushState;          // phase 1 of records handed over one at a time, while it runs
   TagSortRun* tag;          // a tag sort: stored records are keys and tags (vhtagsrt.h)
+  // The key area built before each stored record (vhkeyarea.h): none, or its plan and length.
+  KeyAreaPlan* keyArea;
+  int32_t keyAreaLength;
   // Strings in phase-1 order (oldest first) and their count.
   SortString* firstString;
   SortString* lastString;
@@ -106,9 +111,10 @@ struct SortRunState {
   int32_t replans;          // merge plans made again for lack of memory
 };
 
-// Bytes in front of a record's data: the sequence number and the length of a variable record.
+// Bytes in front of a record's data: the sequence number, the key area and the length of a
+// variable record.
 inline int32_t vh_record_prefix(const SortRunState* run) {
-  return kSequenceBytes + (run->variable != 0 ? 2 : 0);
+  return kSequenceBytes + run->keyAreaLength + (run->variable != 0 ? 2 : 0);
 }
 
 // A stored record's data length.

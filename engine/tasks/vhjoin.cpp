@@ -360,6 +360,13 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
     if (item.numberText != nullptr) {
       void* area = item.numberText;
       r = vh_compare_edited_numeric(a.value, b.value, &a.length, &b.length, &area);
+    } else if (item.valueRoutine == &vh_compare_datetime_key) {
+      // Each side's values are read by its own mask.
+      r = vh_compare_datetimes_of_two_masks(a.value, a.length, item.valueParameter, b.value,
+                                            b.length, control->right->keys[i].valueParameter);
+    } else if (item.valueRoutine != nullptr) {
+      void* parameter = item.valueParameter;
+      r = item.valueRoutine(a.value, b.value, &a.length, &b.length, &parameter);
     } else if (item.compare != nullptr) {
       r = item.compare(a.value, a.length, b.value, b.length);
     } else {

@@ -25,6 +25,8 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhkeyrtn.h"
+#include "engine/definitions/vhkyinf.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/records/vhdlminf.h"
 #include "engine/records/vhgenirl.h"
@@ -83,6 +85,20 @@ FieldDefinition* resolve(TaskDefinition* task, void* reference, int32_t referenc
 }
 
 constexpr int32_t kNullIfEmpty = 2;
+
+// The display decimals with a sign: leading or trailing, separate or embedded, and both zoned
+// forms.
+bool signDisplayDecimal(uint32_t type) {
+  return type == 2 || type == 3 || type == 4 || type == 5 || type == 7 || type == 18;
+}
+
+// Keys read by value pair when both sides read them so: datetimes whatever their masks, numbers
+// in scientific notation, display decimals of one type and length.
+bool pairedByValue(const JoinKeyItem& a, const JoinKeyItem& b) {
+  if (a.valueRoutine == nullptr || a.valueRoutine != b.valueRoutine || a.dataType != b.dataType)
+    return false;
+  return !signDisplayDecimal(a.dataType) || a.length == b.length;
+}
 
 // The comparison of a key's values as they stand in the record, by their type; none for
 // character data and for types whose values must be converted before they compare.
@@ -294,8 +310,21 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
   source->dataType = dataTypeOf(side->context, field, &source->value);
   source->compare = comparisonOf(source->dataType);
   if (source->dataType == kTypeEditedNumeric) source->numberText = vh_new_numeric_text_area();
+  if (source->dataType == kTypeDatetime) {
+    if (const DateMaskElement* mask = vh_field_date_mask(field)) {
+      source->valueRoutine = &vh_compare_datetime_key;
+      source->valueParameter = vh_datetime_key_parameter(mask, 0);
+    }
+  } else if (source->dataType == kTypeScientific) {
+    source->valueRoutine = &vh_compare_scientific_key;
+  }
   if (fixedPlace(field, &source->position, &source->length)) {
     source->kind = kJoinValueFixed;
+    if (signDisplayDecimal(source->dataType)) {
+      source->valueRoutine = &vh_compare_sign_decimal;
+      source->valueParameter =
+          vh_sign_decimal_parameter(static_cast<int32_t>(source->dataType), source->length);
+    }
     return;
   }
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
@@ -396,7 +425,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // sorts order them: "1.50" pairs with "1.5", "007" with "7".
     const bool numberText = a.numberText != nullptr && b.numberText != nullptr;
     const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
-    if (!character && !numberText &&
+    if (!character && !numberText && !pairedByValue(a, b) &&
         (a.dataType != b.dataType || a.compare == nullptr || !raw)) {
       vh_raise_not_built("not built: join keys of different data types");
     }

@@ -47,6 +47,13 @@ struct JoinKeyItem {
   // Edited numerics (numbers written as text) compare by value through this digit table
   // (vh_compare_edited_numeric); none for other types.
   NumericTextWorkArea* numberText;
+  // Keys read by value as the side's sort compares them where they lie: a datetime by its
+  // mask's reader (vh_datetime_key_parameter), a display decimal with a sign at a fixed place
+  // (vh_compare_sign_decimal) and a number in scientific notation (vh_compare_scientific_key);
+  // none for other types.
+  int (*valueRoutine)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
+                      void**);
+  void* valueParameter;
 };
 
 // A key value of a held record.

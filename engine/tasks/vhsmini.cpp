@@ -300,6 +300,21 @@ SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint
   return f;
 }
 
+namespace {
+
+// The two buffers of an open summary record parked between merge batches: its front (sequence
+// number and key area), length, key area and data, padded up to the key minimum.
+void makeRecordBuffers(SummaryControl* control) {
+  const int32_t longest =
+      control->variable != 0 ? control->maximumSummaryLength : control->fixedLength;
+  const int64_t bytes = control->recordFront + 2 + static_cast<int64_t>(control->dataOffset) +
+                        std::max(longest, control->keyMinimum);
+  control->currentRecordBuffer = static_cast<unsigned char*>(zeroed(bytes));
+  control->spareRecordBuffer = static_cast<unsigned char*>(zeroed(bytes));
+}
+
+}  // namespace
+
 void vhsum_set_geometry(SummaryControl* control, int32_t variable, int32_t fixedLength,
                         int32_t dataOffset) {
   control->variable = variable;
@@ -309,11 +324,15 @@ void vhsum_set_geometry(SummaryControl* control, int32_t variable, int32_t fixed
   if (variable == 0 && control->someFieldNotAtFixedPosition != 0) {
     control->maximumSummaryLength = fixedLength;
   }
-  // An open summary record parked between merge batches: its length, key area and data.
-  const int64_t bytes = 2 + static_cast<int64_t>(dataOffset) +
-                        (variable != 0 ? control->maximumSummaryLength : fixedLength);
-  control->currentRecordBuffer = static_cast<unsigned char*>(zeroed(bytes));
-  control->spareRecordBuffer = static_cast<unsigned char*>(zeroed(bytes));
+  makeRecordBuffers(control);
+}
+
+void vhsum_set_key_area(SummaryControl* control, const KeyAreaPlan* keyArea, int32_t front) {
+  control->keyArea = keyArea;
+  control->recordFront = front;
+  vhfrmef(reinterpret_cast<void**>(&control->currentRecordBuffer));
+  vhfrmef(reinterpret_cast<void**>(&control->spareRecordBuffer));
+  makeRecordBuffers(control);
 }
 
 int vhsum_task_has_fields(const TaskDefinition* task) {

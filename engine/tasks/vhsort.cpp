@@ -38,6 +38,8 @@
 #include "engine/tasks/vhcmsta.h"
 #include "engine/records/vhinf.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhkeyarea.h"
+#include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhmemroom.h"
 #include "engine/records/vhods.h"
 #include "engine/records/vhofxsi.h"
@@ -582,6 +584,26 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
   return static_cast<int32_t>(std::clamp<int64_t>(average, 1, fallback > 0 ? fallback : average));
 }
 
+// Keys over delimited fields are located once per record, into the key area before it
+// (engine/sort/vhkeyarea.h), when every phase the run's records pass builds or carries the area:
+// a sort of files into files, not an aggregation pass (its hash path stores records of its own),
+// without the input sequence check (which compares records stored without the area) and in one
+// process.
+void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl* control,
+                             SortRunState* run, SummaryControl* summary) {
+  if (c->levelSink != nullptr || vh_get_mpp_type() != 0) return;
+  const RecLevelProcInfo* processing = control->processingInfo;
+  const auto* descriptor =
+      processing != nullptr ? static_cast<const RecordProcessingDescriptor*>(processing->format)
+                            : nullptr;
+  if (descriptor != nullptr && descriptor->checkSequence != nullptr) return;
+  KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable);
+  if (plan == nullptr) return;
+  run->keyArea = plan;
+  run->keyAreaLength = plan->length;
+  if (summary != nullptr) vhsum_set_key_area(summary, plan, kSequenceBytes + plan->length);
+}
+
 // Sets the sort core's run up from the sort's blocks and the task (which goes after this).
 SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
                             bool fileOutputs) {
@@ -633,6 +655,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     run.shortestKeyed = end.shortestKeyed;
   } else {
     setKeyEnd(&run, f->summary, end);
+    if (fileOutputs) locateKeysBeforeRecords(c, control, &run, f->summary);
   }
   if (fileOutputs) {
     openOutputs(f, task, control);

@@ -28,6 +28,7 @@
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhkeyrtn.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/records/EngineFile.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhkeycmp.h"
@@ -673,7 +674,7 @@ void placeExpansionArea(SummaryControl* c, int64_t size) {
 // default), each the longest stored summary record.
 void makeExpansionArea(SummaryControl* c) {
   const int64_t longest = std::max(c->maximumSummaryLength, c->keyMinimum);
-  const int64_t slot = (2 + c->dataOffset + longest + 7) & ~int64_t{7};
+  const int64_t slot = (c->recordFront + 2 + c->dataOffset + longest + 7) & ~int64_t{7};
   c->expansionBuffer.slotSize = static_cast<int32_t>(slot);
   const int64_t slots = vhrpini_summary_buffer_bytes(static_cast<int32_t>(slot), 0) - 2 * slot;
   placeExpansionArea(c, std::max<int64_t>(slots, slot));
@@ -703,10 +704,10 @@ unsigned char* takeSlot(SummaryControl* c) {
 }
 
 // The open summary record rebuilt with its fields without a fixed place at their new widths (a
-// variable record: 2-byte length, key area, data). Answers the record's address: in the
-// expansion buffer when it grew, its own place when it did not; none when it would be longer
-// than 65535 bytes (dropped with message 857).
-unsigned char* rebuild(SummaryControl* c, unsigned char* r) {
+// variable record: its front of the sort run's sequence number and key area, 2-byte length, key
+// area, data). Answers the record's address: in the expansion buffer when it grew, its own place
+// when it did not; none when it would be longer than 65535 bytes (dropped with message 857).
+unsigned char* rebuildData(SummaryControl* c, unsigned char* r) {
   const int32_t old = recordLength(c, r);
   int64_t length = old;
   int32_t n = 0;
@@ -727,10 +728,12 @@ unsigned char* rebuild(SummaryControl* c, unsigned char* r) {
                           2, 1, kInsertInteger, &shown, 4);
     return nullptr;
   }
+  const int32_t front = c->recordFront;
   unsigned char* slot = takeSlot(c);
-  slot[0] = static_cast<unsigned char>(length >> 8);
-  slot[1] = static_cast<unsigned char>(length);
-  unsigned char* copy = slot + 2;
+  if (front > 0) std::memcpy(slot, r - 2 - front, static_cast<size_t>(front));
+  slot[front] = static_cast<unsigned char>(length >> 8);
+  slot[front + 1] = static_cast<unsigned char>(length);
+  unsigned char* copy = slot + front + 2;
   std::memcpy(copy, r, static_cast<size_t>(c->dataOffset));
   const unsigned char* from = r + c->dataOffset;
   unsigned char* to = copy + c->dataOffset;
@@ -747,14 +750,25 @@ unsigned char* rebuild(SummaryControl* c, unsigned char* r) {
   // Keys shorter than the key end read pad bytes behind the data.
   const int64_t stored = std::max<int64_t>(length, c->keyMinimum);
   if (stored > length) std::memset(copy + c->dataOffset + length, ' ', stored - length);
-  const int64_t total = 2 + c->dataOffset + stored;
+  const int64_t total = front + 2 + c->dataOffset + stored;
   if (length > old) {
     vhsumexp_settle_slot(&c->expansionBuffer, static_cast<int32_t>(total), 8);
-    return vhsumexp_take_current(&c->expansionBuffer) + 2;
+    return vhsumexp_take_current(&c->expansionBuffer) + front + 2;
   }
-  std::memcpy(r - 2, slot, static_cast<size_t>(total));
+  std::memcpy(r - 2 - front, slot, static_cast<size_t>(total));
   vhsumexp_settle_slot(&c->expansionBuffer, 0, 8);
   return r;
+}
+
+// As rebuildData; the run's key area is then built again over the rebuilt data, whose fields
+// may have moved.
+unsigned char* rebuild(SummaryControl* c, unsigned char* r) {
+  unsigned char* rebuilt = rebuildData(c, r);
+  if (rebuilt != nullptr && c->keyArea != nullptr) {
+    vh_build_key_area(c->keyArea, rebuilt - 2 - c->keyArea->length, rebuilt + c->dataOffset,
+                      recordLength(c, rebuilt));
+  }
+  return rebuilt;
 }
 
 // Writes the summary values into the open summary record, when any fold was accepted, and
@@ -915,8 +929,9 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
 // Copies the open summary record (its length, key area and data) into the spare buffer, which
 // becomes the current one: it no longer lives in the merge's input buffers.
 void parkOpenRecord(SummaryControl* c) {
-  const int32_t front = c->variable != 0 ? 2 : 0;
-  // The key padding goes along: the record's keys are compared with the next records'.
+  // Its sequence number and key area go along, and so does the key padding: the record's keys
+  // are compared with the next records'.
+  const int32_t front = c->recordFront + (c->variable != 0 ? 2 : 0);
   const int64_t span =
       front + c->dataOffset + std::max(recordLength(c, c->openRecord), c->keyMinimum);
   unsigned char* into = c->spareRecordBuffer;
@@ -958,7 +973,8 @@ int32_t summarizeMerged(SummaryControl* c, const KeyCompareContext* keys, unsign
         if (c->someFieldNotAtFixedPosition != 0 && c->variable != 0) {
           // Its place may take the group's rebuilt record.
           const int32_t stored = std::max(recordLength(c, r), c->keyMinimum);
-          vhsumexp_offer_folded(&c->expansionBuffer, r - 2, 2 + c->dataOffset + stored);
+          vhsumexp_offer_folded(&c->expansionBuffer, r - 2 - c->recordFront,
+                                c->recordFront + 2 + c->dataOffset + stored);
         }
         continue;
       }

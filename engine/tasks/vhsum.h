@@ -180,6 +180,11 @@ struct SummaryControl {
   int64_t expansionAreaSize;
   unsigned char* retiredArea;    // an outgrown area, kept until the batch's records went out
   struct SummaryLabels* labels;  // the label fields of an aggregation path (vhsumlab.h), or none
+  // The key area the sort run builds before each stored record (engine/sort/vhkeyarea.h), or
+  // none; recordFront the bytes in front of the length word a stored record then carries (its
+  // sequence number and key area), which a rebuilt or parked record keeps.
+  const struct KeyAreaPlan* keyArea;
+  int32_t recordFront;
 };
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
@@ -231,6 +236,12 @@ void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descripto
 // Sets the stored-record geometry the fold reads and makes the two record buffers of the merge.
 void vhsum_set_geometry(SummaryControl* control, int32_t variable, int32_t fixedLength,
                         int32_t dataOffset);
+
+// Gives the summary the sort run's key area (engine/sort/vhkeyarea.h): records rebuilt or parked
+// by the fold carry their sequence number and key area (front bytes in front of the length word)
+// and a rebuilt record gets its area built again. The record buffers are made anew with that room.
+void vhsum_set_key_area(SummaryControl* control, const struct KeyAreaPlan* keyArea,
+                        int32_t front);
 
 // The summary control of the current record-processing set-up, or none.
 SummaryControl* vhsum_current_control();

@@ -319,6 +319,80 @@ def numbers_as_text_pair_by_value(work):
             fail(case, "not in key order by value")
 
 
+def keys_read_by_value_pair_by_value(work):
+    """Keys the sides' sorts compare by value where they lie pair by that value, both sides'
+    unpaired records kept: datetimes written by a different mask on each side (ISO on the left,
+    day first on the right), numbers in scientific notation ("1.5E+03" with "1500"), leading
+    separate-sign decimals, edited numerics at a fixed place ("-1.50" with "-1.5"); python3
+    gives the same records in key order by value."""
+    import datetime
+    from decimal import Decimal
+    rng = random.Random(44)
+    base = datetime.datetime(1999, 12, 30, 23, 59, 58)
+    moments = [base + datetime.timedelta(seconds=rng.randrange(-10 ** 8, 10 ** 8))
+               for _ in range(60)]
+
+    def scientific(value):
+        form = rng.randrange(3)
+        if form == 0:
+            return "%.6E" % value
+        if form == 1:
+            return "%d" % value if value == int(value) else "%.4f" % value
+        return "%.5e" % value
+
+    numbers = [Decimal(rng.randrange(-5000, 5000)) * 50 for _ in range(40)]
+    signed = [rng.randrange(-999, 1000) for _ in range(40)]
+    cases = [
+        ("datetimes of two masks", "lk 1 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0) 19",
+         "rk 1 DATETIME (DD0.MM0.YEAR HH0:MI0:SE0) 19", 19, moments,
+         lambda m: m.strftime("%Y-%m-%d %H:%M:%S"), lambda m: m.strftime("%d.%m.%Y %H:%M:%S"),
+         lambda m: m),
+        ("scientific notation", "lk 1 SN 14", "rk 1 SN 14", 14, numbers,
+         lambda v: "%-14s" % scientific(float(v)), lambda v: "%-14s" % scientific(float(v)),
+         lambda v: v),
+        ("leading separate sign", "lk 1 LS 4", "rk 1 LS 4", 4, signed,
+         lambda v: "%+04d" % v, lambda v: "%+04d" % v, lambda v: v),
+        ("edited numerics at a fixed place", "lk 1 EN 8", "rk 1 EN 8", 8, signed,
+         lambda v: "%8s" % ("%.2f" % (v / 10)), lambda v: "%8s" % ("%g" % (v / 10)),
+         lambda v: v),
+    ]
+    for name, left_field, right_field, width, values, left_text, right_text, value_of in cases:
+        left = [(rng.choice(values[:-5]), "L%05d" % i) for i in range(1500)]
+        right = [(rng.choice(values[5:]), "R%05d" % i) for i in range(1200)]
+        write(os.path.join(work, "left.txt"), [left_text(v) + p for v, p in left])
+        write(os.path.join(work, "right.txt"), [right_text(v) + p for v, p in right])
+        groups = {}
+        for side, records in ((0, left), (1, right)):
+            for v, payload in records:
+                groups.setdefault(value_of(v), ([], []))[side].append(payload)
+        expected = []
+        for key in sorted(groups):
+            lefts, rights = groups[key]
+            if not rights:
+                expected += [p + " " * 6 for p in lefts]
+            elif not lefts:
+                expected += [" " * 6 + p for p in rights]
+            else:
+                expected += [l + r for l in lefts for r in rights]
+        task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                f"/JOINKEYS rk\n/FIELDS {left_field}, lp {width + 1} CHARACTER 6, {right_field}, "
+                f"rp {width + 1} CHARACTER 6\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        status, err = run(work, task)
+        if status != 0:
+            fail(name, f"status {status}: {err}")
+            continue
+        got = read(os.path.join(work, "out.txt")).decode().splitlines()
+        if sorted(got) != sorted(expected):
+            fail(name, f"{len(got)} records, {len(expected)} expected; not the same records")
+        # In key order by value (the order of one key's pairs is the pairing's own).
+        rank = {line: k for k, key in enumerate(sorted(groups)) for line in
+                [p for side in groups[key] for p in side]}
+        shown = [rank[line[:6]] if line[0] == "L" else rank[line[6:]] for line in got]
+        if shown != sorted(shown):
+            fail(name, "not in key order by value")
+
+
 def closed_pipe_ends_the_join_with_status_2(work):
     """A join writing to a pipe whose reader went away after the first record ends with status 2,
     not killed by SIGPIPE, whether the join merges or hashes."""
@@ -342,7 +416,7 @@ for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_lef
              hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, numbers_as_text_pair_by_value,
-             closed_pipe_ends_the_join_with_status_2):
+             keys_read_by_value_pair_by_value, closed_pipe_ends_the_join_with_status_2):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 

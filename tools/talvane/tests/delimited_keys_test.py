@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Runs sorts and summaries keyed by delimited fields through the command program on generated
+data, in memory and through sortwork, with one phase-1 reader and with three: character and
+edited-numeric keys, ascending and descending, alone and together, against GNU sort -s on the
+same lines; summaries whose summed field lies before the key (so a total that widens its record
+moves the key) against a python3 fold.
+Usage: delimited_keys_test.py <talvane program>
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TALVANE = os.path.abspath(sys.argv[1])
+failures = []
+
+
+def fail(case, why):
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {why[:2000]}\n")
+
+
+def run(work, task, environment):
+    env = dict(os.environ)
+    env.pop("VARNHOLT_PARALLEL_INPUT", None)
+    env.update(environment)
+    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env)
+    return done.returncode, done.stderr.decode("latin-1")
+
+
+def number(rng):
+    """An edited number as a file would hold it: a sign, digits, sometimes a fraction."""
+    whole = rng.choice([rng.randrange(10), rng.randrange(1000), rng.randrange(10 ** 9)])
+    text = str(whole)
+    if rng.random() < 0.4:
+        text += "." + "".join(rng.choice("0123456789") for _ in range(rng.randrange(1, 4)))
+    if rng.random() < 0.3:
+        text = "-" + text
+    return text
+
+
+def lines_for(rng, count):
+    letters = "abcdefghij"
+    out = []
+    for i in range(count):
+        name = "".join(rng.choice(letters) for _ in range(rng.randrange(1, 6)))
+        tag = "t%06d" % i
+        out.append(f"{name},{number(rng)},{tag}")
+    return out
+
+
+# (case, key statement, GNU sort key options)
+KEY_CASES = [
+    ("number ascending", "/KEYS n", ["-k2,2n"]),
+    ("number descending", "/KEYS n DESCENDING", ["-k2,2nr"]),
+    ("name ascending", "/KEYS a", ["-k1,1"]),
+    ("name then number descending", "/KEYS a, n DESCENDING", ["-k1,1", "-k2,2nr"]),
+    ("number then name", "/KEYS n, a", ["-k2,2n", "-k1,1"]),
+]
+
+MEMORY = [("in memory", ""), ("through sortwork", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")]
+READERS = [("one reader", {}), ("three readers", {"VARNHOLT_PARALLEL_INPUT": "3"})]
+
+
+def sorted_keys(work):
+    rng = random.Random(44)
+    lines = lines_for(rng, 60000)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    for name, keys, options in KEY_CASES:
+        gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
+                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
+                             check=True).stdout
+        for memory_name, memory in MEMORY:
+            for readers_name, readers in READERS:
+                case = f"{name}, {memory_name}, {readers_name}"
+                task = (f"{memory}/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                        "/FIELDS a 1: - 1: CHARACTER, n 2: - 2: EN\n"
+                        f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                status, err = run(work, task, readers)
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    got = f.read()
+                if got != gnu:
+                    fail(case, "differs from GNU sort")
+
+
+def summary_before_the_key(work):
+    """Totals in field 1 widen their records and move the key of field 2: groups stay whole
+    through sortwork, each total and the first record's tag as python3 folds them."""
+    rng = random.Random(53)
+    keys = ["k%03d" % k for k in range(300)]
+    lines = []
+    for i in range(80000):
+        lines.append(f"{rng.randrange(1, 10 ** rng.randrange(1, 7))},{rng.choice(keys)},t{i}")
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    groups = {}
+    for line in lines:
+        amount, key, tag = line.split(",")
+        if key in groups:
+            groups[key][0] += int(amount)
+        else:
+            groups[key] = [int(amount), tag]
+    expected = "".join(f"{groups[k][0]},{k},{groups[k][1]}\n" for k in sorted(groups))
+    for memory_name, memory in MEMORY:
+        for readers_name, readers in READERS:
+            case = f"summary before the key, {memory_name}, {readers_name}"
+            task = (f"{memory}/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                    "/FIELDS v 1: - 1: EN, k 2: - 2: CHARACTER\n/KEYS k\n/SUMMARIZE TOTAL v\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            status, err = run(work, task, readers)
+            if status != 0:
+                fail(case, f"status {status}: {err}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = f.read()
+            if got != expected:
+                fail(case, "differs from the python3 fold")
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
+    try:
+        sorted_keys(work)
+        summary_before_the_key(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    cases = len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS)
+    print(f"{cases - len(failures)} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
