@@ -7,6 +7,7 @@
 #include "common/DatabaseIo/DatabaseDriver.h"
 #include "common/DatabaseIo/ODBC/OdbcDatabaseDriver.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseDriver.h"
+#include "common/DatabaseIo/Teradata/TeradataDatabaseDriver.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/NotBuilt.h"
 #include "common/MessageFormatting/StatusMessage.h"
@@ -29,11 +30,12 @@ DBDriverManager::~DBDriverManager() {
 
 DatabaseDriver* DBDriverManager::createDriver(int32_t kind,
                                               HalvornEngineExecutionEnvironment* environment) {
-  // The Sybase, Teradata and SAP access layers make their drivers here too; of them only the
-  // Oracle, ODBC and DB2 layers are part of the library.
+  // The Sybase and SAP access layers make their drivers here too once they are part of the
+  // library.
   if (kind == 0) return new Oci8DatabaseDriver();
   if (kind >= 2 && kind <= 5) return new OdbcDatabaseDriver(kind);
-  notbuilt_stop("not built: the database drivers of the Sybase, Teradata and SAP access layers");
+  if (kind == 6) return new TeradataDatabaseDriver();
+  notbuilt_stop("not built: the database drivers of the Sybase and SAP access layers");
 }
 
 DatabaseDriver* DBDriverManager::getDriver(int32_t kind,
