@@ -65,6 +65,8 @@ class TeradataColumnFormat : public ColumnFormat {
   int32_t getDateTimeParts() const override;
   // DECIMAL, TIME and TIMESTAMP.
   bool hasDeclaredPrecision() const override;
+  // Text is exchanged in the client's locale encoding (the sessions run in "Default ASCII").
+  bool usesLocaleEncoding() const override { return true; }
   int32_t getTypeCode() const;
 
  protected:

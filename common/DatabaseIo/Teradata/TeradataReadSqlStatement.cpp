@@ -13,6 +13,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
+#include "common/ValueHandling/ValueFormat.h"
 
 using CLI = TeradataCLIEnvironmentWithExceptions;
 
@@ -46,6 +47,13 @@ void TeradataReadSqlStatement::doDescribeColumns(MessageWriterInterface&) {
         static_cast<int32_t>(column.length), static_cast<int32_t>(column.precision),
         static_cast<int32_t>(column.scale), static_cast<int32_t>(column.characterLength),
         column.characterSetId);
+    // Dates and times travel as text: their length is the text's, so that the records get
+    // room for it.
+    if (format->getValueType() == 3) {
+      format->setLength(column.typeCode == teradata::kDate
+                            ? 10
+                            : static_cast<int32_t>(format->getValueFormat()->getByteLength()));
+    }
     m_columnDescriptions.addColumn(
         ColumnInformation(column.name, getTableNameForMessages(), format, column.nullable != 0));
   }

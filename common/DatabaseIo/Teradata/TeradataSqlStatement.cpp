@@ -88,7 +88,11 @@ bool TeradataIOSqlStatement::setUtilitySettings(const TeradataUtilitySettings* s
 
 int32_t TeradataIOSqlStatement::determineClientEncoding() { reportInternalError(kSource, 96); }
 
-BindBuffer* TeradataIOSqlStatement::newBindBuffer() { return new TeradataBindBuffer(); }
+BindBuffer* TeradataIOSqlStatement::newBindBuffer() {
+  auto buffer = std::make_unique<TeradataBindBuffer>();
+  buffer->allocate(getConnection(), &m_bindFieldInformation, getBindingBufferRecordCount());
+  return buffer.release();
+}
 
 TeradataSimpleSqlStatement::TeradataSimpleSqlStatement(DatabaseConnection* connection)
     : SqlStatement(), TeradataSqlStatement(connection) {}

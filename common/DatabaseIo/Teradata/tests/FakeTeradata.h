@@ -25,16 +25,21 @@ struct Answer {
 
 struct Script {
   std::vector<Answer> answers;
+  std::vector<TeradataColumnDescription> columns;  // what every describe answers
   std::vector<std::string> asked;  // every query and request text, in order
   int logonSeverity = 0;           // a status of this severity from logon (0: none)
   std::string loggedOnPassword;
   int32_t serverVersion = 13;
+  uint64_t bytesSent = 0;
 };
 
 class Request : public TeradataCLIRequest {
  public:
   explicit Request(Script& script) : script_(script) {}
-  StatusMessage* describe(std::vector<TeradataColumnDescription>&) override { return nullptr; }
+  StatusMessage* describe(std::vector<TeradataColumnDescription>& columns) override {
+    columns = script_.columns;
+    return nullptr;
+  }
   StatusMessage* setSqlText(const std::string& text) override {
     text_ = text;
     return nullptr;
@@ -54,6 +59,66 @@ class Request : public TeradataCLIRequest {
   std::string text_;
 };
 
+// An export without rows.
+class Export : public TeradataCLIExport {
+ public:
+  StatusMessage* beginTable(const std::string&, const std::string&, uint32_t) override {
+    return nullptr;
+  }
+  StatusMessage* startLoad(uint32_t, std::vector<StatusMessage>& messages) override {
+    messages.emplace_back(9003, "export", 0);
+    return nullptr;
+  }
+  StatusMessage* prepareSession(bool) override { return nullptr; }
+  void release() override { delete this; }
+  StatusMessage* setSqlText(const std::string&) override { return nullptr; }
+  StatusMessage* fetchRows(unsigned char*, uint32_t, uint32_t& rows) override {
+    rows = 0;
+    return nullptr;
+  }
+};
+
+// A load that takes every row and counts the bytes.
+class Load : public TeradataLoadObject {
+ public:
+  explicit Load(Script& script) : script_(script) {}
+  StatusMessage* beginTable(const std::string&, const std::string&, uint32_t) override {
+    return nullptr;
+  }
+  StatusMessage* startLoad(uint32_t, std::vector<StatusMessage>& messages) override {
+    messages.emplace_back(9004, "load", 0);
+    return nullptr;
+  }
+  StatusMessage* prepareSession(bool) override { return nullptr; }
+  void release() override { delete this; }
+  StatusMessage* setUtilityText(const std::string&) override { return nullptr; }
+  StatusMessage* setColumns(const std::vector<TeradataColumnDescription>&) override {
+    return nullptr;
+  }
+  StatusMessage* setColumnLists(const std::vector<std::string>&, const std::vector<std::string>&,
+                                const std::vector<std::string>&) override {
+    return nullptr;
+  }
+  StatusMessage* enableSequenceColumn() override { return nullptr; }
+  void* setEndOfTaskCommit(bool) override { return nullptr; }
+  StatusMessage* sendRows(const unsigned char*, uint32_t bytes) override {
+    script_.bytesSent += bytes;
+    return nullptr;
+  }
+  StatusMessage* endLoad(bool, bool& succeeded, bool& nothingApplied, uint64_t& errorRows,
+                         StatusMessage*& error, StatusMessage*& information) override {
+    succeeded = true;
+    nothingApplied = false;
+    errorRows = 0;
+    error = nullptr;
+    information = nullptr;
+    return nullptr;
+  }
+
+ private:
+  Script& script_;
+};
+
 class Session : public TeradataCLISession {
  public:
   explicit Session(Script& script) : script_(script) {}
@@ -65,10 +130,10 @@ class Session : public TeradataCLISession {
     return new StatusMessage(9000, "logon", script_.logonSeverity);
   }
   TeradataCLIRequest* createRequest() override { return new Request(script_); }
-  TeradataLoadObject* createFastLoad() override { return nullptr; }
-  TeradataLoadObject* createMultiLoad() override { return nullptr; }
-  TeradataLoadObject* createTPump() override { return nullptr; }
-  TeradataCLIExport* createExport() override { return nullptr; }
+  TeradataLoadObject* createFastLoad() override { return new Load(script_); }
+  TeradataLoadObject* createMultiLoad() override { return new Load(script_); }
+  TeradataLoadObject* createTPump() override { return new Load(script_); }
+  TeradataCLIExport* createExport() override { return new Export(); }
   StatusMessage* executeQuery(const std::string& text, std::vector<std::string>& rows,
                               bool) override {
     script_.asked.push_back(text);

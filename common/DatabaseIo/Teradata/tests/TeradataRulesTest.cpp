@@ -9,6 +9,8 @@
 
 #include "common/DatabaseIo/ColumnFormat.h"
 #include "common/DatabaseIo/ColumnInformation.h"
+#include "common/DatabaseIo/ColumnTypeDescription.h"
+#include "common/DatabaseIo/DatabaseDataType.h"
 #include "common/DatabaseIo/SchemaListSqlStatement.h"
 #include "common/DatabaseIo/TableListForSchemaAndTableTypeSqlStatement.h"
 #include "common/DatabaseIo/Teradata/TeradataDatabaseConnection.h"

@@ -22,6 +22,9 @@
 #include "common/DatabaseIo/Teradata/tests/FakeTeradata.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
 #include "common/MessageFormatting/StatusMessage.h"
+#include "common/StageController/ColumnValueId.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -73,6 +76,43 @@ PostgresServer& server() {
 
 std::string readFile(const std::string& path) { return PostgresServer::read(path); }
 
+// A field of a record layout: integers of 2 or 4 bytes (a scale for decimals) or fixed text,
+// with a one-byte null indicator before it when nullable.
+struct Field {
+  const char* name;
+  int kind;  // 2, 4: binary integer of that size; 0: text
+  uint32_t length;
+  int32_t scale;
+  bool nullable;
+};
+
+RecordLayout layoutOf(const std::vector<Field>& fields) {
+  RecordLayout layout;
+  for (const Field& f : fields) {
+    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+    if (f.kind == 0) {
+      creator->designateFixedChar(f.length, static_cast<EncodingEnum>(7));
+    } else {
+      creator->designateBinaryInteger(static_cast<uint32_t>(f.kind), true, f.scale,
+                                      f.scale > 0 ? 4 : 0);
+    }
+    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+    FieldInformation field;
+    const ColumnValueId id(f.name);
+    field.setValueId(id);
+    field.setColumnName(f.name);
+    field.setValueFormat(*format);
+    if (f.nullable) {
+      field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
+      creator->designateFixedRaw(1);
+      std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
+      field.setNullIndicatorFormat(*indicator);
+    }
+    layout.addField(field);
+  }
+  return layout;
+}
+
 class TeradataStandIn : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -119,18 +159,21 @@ class TeradataStandIn : public ::testing::Test {
   }
 
   // Reads the table with the layout its columns give; the records and the reader.
-  std::unique_ptr<ReadSqlStatement> read(const std::string& table, KeepingWriter& writer) {
+  std::unique_ptr<ReadSqlStatement> read(const std::string& table, KeepingWriter& writer,
+                                         const RecordLayout* layout = nullptr) {
     std::unique_ptr<ReadSqlStatement> reader(connection_->createStatementToRead(false, true));
     reader->setTableName(table);
+    if (layout != nullptr) reader->setRecordLayout(*layout);
     reader->execute(writer);
     return reader;
   }
 
   // Loads the records of the source table into the target table (disposition 1).
   std::vector<StatusMessage> load(const std::string& source, const std::string& target,
-                                  const std::vector<std::string>& columns) {
+                                  const std::vector<std::string>& columns,
+                                  const RecordLayout* layout = nullptr) {
     KeepingWriter writer;
-    std::unique_ptr<ReadSqlStatement> reader = read(source, writer);
+    std::unique_ptr<ReadSqlStatement> reader = read(source, writer, layout);
     uint32_t recordLength = 0;
     odbctest::fieldsOf(reader->getRecordLayout(), recordLength);
     std::vector<unsigned char> data = odbctest::readRecords(*reader, recordLength);
@@ -205,8 +248,12 @@ TEST_F(TeradataStandIn, LoadRowsCarryIndicatorsSequenceAndPaddingAsTheUtilityRea
                 " (2, 'xyz', 'ab', 8, 12.25, 6, 7, 8, 9);"
                 " create table sales.nine_copy (like sales.nine);"),
             "");
-  std::vector<StatusMessage> messages =
-      load("sales.nine", "sales.nine_copy", {"a", "b", "c", "d", "e", "f", "g", "h", "i"});
+  const RecordLayout nine =
+      layoutOf({{"a", 4, 0, 0, false}, {"b", 0, 10, 0, true}, {"c", 0, 5, 0, true},
+                {"d", 2, 0, 0, false}, {"e", 2, 0, 2, false}, {"f", 4, 0, 0, false},
+                {"g", 4, 0, 0, false}, {"h", 4, 0, 0, false}, {"i", 4, 0, 0, false}});
+  std::vector<StatusMessage> messages = load(
+      "sales.nine", "sales.nine_copy", {"a", "b", "c", "d", "e", "f", "g", "h", "i"}, &nine);
   for (const StatusMessage& m : messages) EXPECT_NE(m.getMessageId(), 2089);
   std::vector<std::string> rows = receivedRows();
   ASSERT_EQ(rows.size(), 2u);
@@ -214,9 +261,11 @@ TEST_F(TeradataStandIn, LoadRowsCarryIndicatorsSequenceAndPaddingAsTheUtilityRea
   // 0x40 and 0x20); the DECIMAL(4,2) -1.50 as the 2-byte integer -150.
   EXPECT_EQ(rows[0], "2100" "6000" "01000000" "0000" "0000000000" "0700" "6aff"
                      "02000000" "03000000" "04000000" "05000000");
-  EXPECT_EQ(rows[1], "2400" "0000" "02000000" "0300" "78797a" "6162202020" "0800" "c904"
-                     "06000000" "07000000" "08000000" "09000000");
-  EXPECT_EQ(server().psql("select * from sales.nine_copy except select * from sales.nine;"
+  // The fixed-length text field reaches the VARCHAR column blank-padded, as other targets get it.
+  EXPECT_EQ(rows[1], "2b00" "0000" "02000000" "0a00" "78797a20202020202020" "6162202020" "0800"
+                     "c904" "06000000" "07000000" "08000000" "09000000");
+  EXPECT_EQ(server().psql("select a, rtrim(b), c, d, e, f, g, h, i from sales.nine_copy"
+                          " except select * from sales.nine;"
                           " select count(*) from sales.nine_copy;"),
             "2\n");
   EXPECT_NE(readFile(log_).find("fastload setColumns a:10:4 b:14:10 c:15:5"), std::string::npos);
@@ -234,7 +283,11 @@ TEST_F(TeradataStandIn, LoadRowsCarryIndicatorsSequenceAndPaddingAsTheUtilityRea
             "");
   std::remove(rows_.c_str());
   setenv("VARNHOLT_DBIO_BINDING_BUFFER_SIZE", "100", 1);  // two rows of 41 bytes a buffer
-  messages = load("sales.seven", "sales.seven_copy", {"a", "b", "c", "d", "e", "f", "g"});
+  const RecordLayout seven =
+      layoutOf({{"a", 4, 0, 0, false}, {"b", 0, 4, 0, true}, {"c", 4, 0, 0, false},
+                {"d", 4, 0, 0, false}, {"e", 4, 0, 0, false}, {"f", 4, 0, 0, false},
+                {"g", 4, 0, 0, false}});
+  messages = load("sales.seven", "sales.seven_copy", {"a", "b", "c", "d", "e", "f", "g"}, &seven);
   bool informed = false;
   for (const StatusMessage& m : messages) {
     if (m.getMessageId() != 2089) continue;
