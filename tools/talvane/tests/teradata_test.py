@@ -11,6 +11,7 @@ Exits 77 (skipped) when PostgreSQL is not installed.
 """
 import os
 import random
+from decimal import Decimal
 import shutil
 import subprocess
 import sys
@@ -96,9 +97,10 @@ def run(server, work, task):
     if os.path.exists(log):
         os.remove(log)
     env = dict(os.environ, TLVTD_STANDIN_PG=f"host=127.0.0.1 port={server.port} dbname=talvane",
-               TLVTD_STANDIN_LOG=log)
+               TLVTD_STANDIN_LOG=log, VARNHOLT_PERFORMANCE_MESSAGES="2")
     env["LD_LIBRARY_PATH"] = STAND_IN + (":" + env["LD_LIBRARY_PATH"]
                                          if env.get("LD_LIBRARY_PATH") else "")
+    # Performance notes are reported at once, not held for the first two minutes of a run.
     done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, env=env)
     with open(log, encoding="latin-1") as f:
@@ -117,12 +119,16 @@ TABLE = ("(id integer primary key, name varchar(20) not null, city varchar(12), 
 
 
 def decoded(record):
+    """The record's fields as psql shows them; the amount compared by value (the edited number
+    writes no trailing zeros of the fraction)."""
     values = []
-    for _, start, length, nullable in FIELDS:
-        value = record[start:start + length].decode()
+    for name, start, length, nullable in FIELDS:
+        value = record[start:start + length].decode().strip()
         if nullable and record[start - 1] == 0:
             value = ""
-        values.append(value.strip())
+        if name == "amount":
+            value = str(Decimal(value).quantize(Decimal("0.01")))
+        values.append(value)
     return "|".join(values)
 
 
@@ -158,7 +164,7 @@ def export_sorted(server, work):
 LOAD = ("/INFILE in.dat STREAM LF\n"
         "/FIELDS fid 1 EN 11, fname 12 CHARACTER 20, fcity 32 CHARACTER 12, famount 44 EN 14\n"
         "/COPY\n/DBOUTPUT td TABLE '{table}' INSERT{options} COLUMNS 'id' EQ fid, 'name' EQ fname, "
-        "'city' EQ fcity, 'amount' EQ famount\n")
+        "'city' EQ fcity, 'amount' EQ famount ABORTIF ERROR\n")
 
 
 def write_records(work, ids):
