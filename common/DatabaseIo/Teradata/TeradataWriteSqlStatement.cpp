@@ -95,26 +95,6 @@ void TeradataWriteSqlStatement::findKeyColumns(MessageWriterInterface& writer) {
   setKeyColumns(keys);
 }
 
-const ColumnList& TeradataWriteSqlStatement::getTargetColumns(MessageWriterInterface& writer) {
-  if (m_targetColumns.isEmpty()) {
-    if (m_tableName.empty()) reportInternalError(kSource, 146);
-    std::unique_ptr<ReadSqlStatement> reading(
-        getConnection()->createStatementToRead(false, true));
-    if (m_columnNames.empty()) {
-      reading->setTableName(m_tableName);
-    } else {
-      reading->setTableNameAndColumns(m_tableName, m_columnNames);
-    }
-    const ColumnList& described = reading->describeColumns(writer);
-    for (int32_t n = 1; n <= described.getColumnCount(); ++n) {
-      m_targetColumns.addColumn(described.getColumnInformation(n));
-    }
-    m_recordLayout.completeWithColumnList(m_targetColumns);
-  }
-  if (m_targetColumns.isEmpty()) reportInternalError(kSource, 159);
-  return m_targetColumns;
-}
-
 void TeradataWriteSqlStatement::prepareTarget(MessageWriterInterface& writer) {
   if (refused_ || load_ == nullptr) return;
   WriteSqlStatement::prepareTarget(writer);

@@ -46,8 +46,8 @@ class TeradataWriteSqlStatement : public WriteSqlStatement, public TeradataIOSql
   void prepareStatement() override {}
   // The primary key (or primary index) columns from the dictionary.
   void findKeyColumns(MessageWriterInterface& writer) override;
-  // Described on a further connection of its own.
-  const ColumnList& getTargetColumns(MessageWriterInterface& writer) override;
+  // Teradata read statements always run on a further connection.
+  bool describesOnFurtherConnection() const override { return true; }
   // Nothing is prepared after a refusal.
   void prepareTarget(MessageWriterInterface& writer) override;
   // "delete from" directly followed by the quoted table name; a failure becomes 2337.

@@ -17,6 +17,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from pg_cluster import Server  # noqa: E402
+
 TALVANE = os.path.abspath(sys.argv[1])
 SERVER_SCRIPT = os.path.abspath(sys.argv[2])
 WORK_ROOT = os.path.abspath(sys.argv[3])
@@ -64,47 +67,22 @@ def fail(case, why):
     sys.stderr.write(f"failed: {case}: {why}\n")
 
 
-class Server:
-    def __init__(self, folder):
-        self.dir = folder
-        done = subprocess.run(["bash", SERVER_SCRIPT, "start", folder], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT)
-        self.status = done.returncode
-        self.output = done.stdout.decode("latin-1")
-        if self.status == 0:
-            with open(os.path.join(folder, "port")) as f:
-                self.port = f.read().strip()
-
-    def psql(self, sql, user="talvane", password="secret"):
-        env = dict(os.environ, PGPASSWORD=password)
-        done = subprocess.run(["psql", "-X", "-q", "-At", "-F|", "-v", "ON_ERROR_STOP=1", "-h",
-                               "127.0.0.1", "-p", self.port, "-U", user, "-d", "talvane",
-                               "-c", sql], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              env=env, check=True)
-        return done.stdout.decode()
-
-    def superuser(self, sql):
-        with open(os.path.join(self.dir, "superpass")) as f:
-            password = f.read().strip()
-        return self.psql(sql, "postgres", password)
-
-    def stop(self):
-        subprocess.run(["bash", SERVER_SCRIPT, "stop", self.dir])
-
-
-def run(server, work, task):
+def run(server, work, task, stand_in=True):
     log = os.path.join(work, "standin.log")
     if os.path.exists(log):
         os.remove(log)
     env = dict(os.environ, TLVTD_STANDIN_PG=f"host=127.0.0.1 port={server.port} dbname=talvane",
                TLVTD_STANDIN_LOG=log, VARNHOLT_PERFORMANCE_MESSAGES="2")
-    env["LD_LIBRARY_PATH"] = STAND_IN + (":" + env["LD_LIBRARY_PATH"]
-                                         if env.get("LD_LIBRARY_PATH") else "")
+    if stand_in:
+        env["LD_LIBRARY_PATH"] = STAND_IN + (":" + env["LD_LIBRARY_PATH"]
+                                             if env.get("LD_LIBRARY_PATH") else "")
     # Performance notes are reported at once, not held for the first two minutes of a run.
     done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, env=env)
-    with open(log, encoding="latin-1") as f:
-        calls = f.read()
+    calls = ""
+    if os.path.exists(log):
+        with open(log, encoding="latin-1") as f:
+            calls = f.read()
     return done.returncode, done.stdout.decode("latin-1") + done.stderr.decode("latin-1"), calls
 
 
@@ -227,11 +205,20 @@ def loads(server, work):
         fail("utility", "rows were written")
 
 
+def without_client(server, work):
+    # Without the wrapper library the connection fails as on a machine without a Teradata client.
+    status, messages, _ = run(server, work, CONNECTION + "/DBINPUT td TABLE 'sales.items'\n"
+                              "/OUTFILE failed.out\n", stand_in=False)
+    text = "failed to find the Teradata client library file libcliv2.so"
+    if status != 2 or messages.count(text) != 1:
+        fail("no client", f"exit status {status}: {messages}")
+
+
 def main():
     os.makedirs(WORK_ROOT, exist_ok=True)
     work = tempfile.mkdtemp(prefix="teradata-test.", dir=WORK_ROOT)
     os.chmod(work, 0o755)
-    server = Server(work)
+    server = Server(SERVER_SCRIPT, work)
     try:
         if server.status == 77:
             sys.stderr.write("skipped: " + server.output)
@@ -244,6 +231,7 @@ def main():
                          "alter role u set search_path = sales")
         export_sorted(server, work)
         loads(server, work)
+        without_client(server, work)
     finally:
         server.stop()
         shutil.rmtree(work, ignore_errors=True)
