@@ -17,6 +17,7 @@ ColumnInformation::ColumnInformation(const ColumnInformation& other)
       nullable_(other.nullable_),
       kind_(other.kind_),
       attributeFlag_(other.attributeFlag_),
+      keyColumn_(other.keyColumn_),
       described_(other.described_),
       format_(other.format_ ? static_cast<ColumnFormat*>(other.format_->clone()) : nullptr),
       size_(other.size_),
@@ -38,6 +39,7 @@ ColumnInformation& ColumnInformation::operator=(const ColumnInformation& other) 
   format_ = format;
   size_ = other.size_;
   attributeFlag_ = other.attributeFlag_;
+  keyColumn_ = other.keyColumn_;
   described_ = other.described_;
   return *this;
 }

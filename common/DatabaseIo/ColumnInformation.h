@@ -35,6 +35,9 @@ class ColumnInformation {
 
   int32_t getKind() const { return kind_; }
   void setKind(int32_t kind) { kind_ = kind; }
+  // Whether the column belongs to the table's primary key (or primary index).
+  bool isKeyColumn() const { return keyColumn_; }
+  void setKeyColumn(bool key) { keyColumn_ = key; }
   bool getAttributeFlag() const { return attributeFlag_; }
   void setAttributeFlag(bool flag) { attributeFlag_ = flag; }
   bool hasSize() const { return size_.isSet(); }
@@ -49,6 +52,7 @@ class ColumnInformation {
   bool nullable_;
   int32_t kind_ = 0;
   bool attributeFlag_ = false;
+  bool keyColumn_ = false;
   bool described_;
   ColumnFormat* format_;  // owned
   OptionallyInitializedMember<int32_t> size_;

@@ -8,6 +8,7 @@
 #include "common/DatabaseIo/ODBC/OdbcDatabaseDriver.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseDriver.h"
 #include "common/DatabaseIo/Sybase/SybaseDatabaseDriver.h"
+#include "common/DatabaseIo/Teradata/TeradataDatabaseDriver.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/NotBuilt.h"
 #include "common/MessageFormatting/StatusMessage.h"
@@ -30,12 +31,12 @@ DBDriverManager::~DBDriverManager() {
 
 DatabaseDriver* DBDriverManager::createDriver(int32_t kind,
                                               HalvornEngineExecutionEnvironment* environment) {
-  // The Teradata and SAP access layers make their drivers here too; of them only the Oracle,
-  // Sybase, ODBC and DB2 layers are part of the library.
+  // The SAP access layer makes its driver here too once it is part of the library.
   if (kind == 0) return new Oci8DatabaseDriver();
   if (kind == 1) return new SybaseDatabaseDriver();
   if (kind >= 2 && kind <= 5) return new OdbcDatabaseDriver(kind);
-  notbuilt_stop("not built: the database drivers of the Teradata and SAP access layers");
+  if (kind == 6) return new TeradataDatabaseDriver();
+  notbuilt_stop("not built: the database driver of the SAP access layer");
 }
 
 DatabaseDriver* DBDriverManager::getDriver(int32_t kind,

@@ -171,7 +171,7 @@ const ColumnList& WriteSqlStatement::getTargetColumns(MessageWriterInterface& wr
       makePositionalColumns();
     } else {
       std::unique_ptr<ReadSqlStatement> reading(
-          getConnection()->createStatementToRead(false, false));
+          getConnection()->createStatementToRead(false, describesOnFurtherConnection()));
       if (m_columnNames.empty()) {
         reading->setTableName(m_tableName);
       } else {
@@ -191,7 +191,8 @@ const ColumnList& WriteSqlStatement::getTargetColumns(MessageWriterInterface& wr
 void WriteSqlStatement::describeTargetColumns(ColumnList& columns,
                                               MessageWriterInterface& writer) {
   if (m_tableName.empty()) reportInternalError(kSource, 369);
-  std::unique_ptr<ReadSqlStatement> reading(getConnection()->createStatementToRead(false, false));
+  std::unique_ptr<ReadSqlStatement> reading(
+      getConnection()->createStatementToRead(false, describesOnFurtherConnection()));
   reading->setTableName(m_tableName);
   const ColumnList& described = reading->describeColumns(writer);
   if (described.isEmpty()) reportInternalError(kSource, 374);

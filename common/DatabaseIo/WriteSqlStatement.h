@@ -64,6 +64,9 @@ class WriteSqlStatement : public virtual IOSqlStatement {
   virtual std::string getTargetTableText() { return std::string(); }
   // The target columns: described once from the table, or ":1", ":2", ... for an SQL target.
   virtual const ColumnList& getTargetColumns(MessageWriterInterface& writer);
+  // Whether the table is described by a read statement on a further connection of its own
+  // (the DBMS layers whose read statements always run on one).
+  virtual bool describesOnFurtherConnection() const { return false; }
   virtual void truncateTable(MessageWriterInterface& writer) = 0;
   // Appends the findings about the lists (severity 2, in the order of the checks); the update
   // list becomes its sorted part that is not a key column.

@@ -194,7 +194,18 @@ void TDatabaseTableAccessParams::fastLoadWithdrawn() {
 // with the connection's database and the table.
 bool TDatabaseTableAccessParams::checkUtilityOptions(const ConnectionSpec& connection) {
   const LoadUtilityOptions* options = table_->utilityOptions;
-  if (options == nullptr || connection.dbmsKind == kKindTeradata) return true;
+  if (options == nullptr) return true;
+  if (connection.dbmsKind == kKindTeradata) {
+    teradataOptions_.utility = countedtext_to_string(options->utilityName);
+    teradataOptions_.maximumSessions = options->sessions;
+    teradataOptions_.sleep = options->sleep;
+    teradataOptions_.tenacity = options->tenacity;
+    teradataOptions_.errorLimit = options->errorLimit;
+    teradataOptions_.workDatabase = countedtext_to_string(options->workDatabase);
+    teradataOptions_.generateJobScript = options->generateJobScript == 1;
+    hasTeradataOptions_ = true;
+    return true;
+  }
   const bool given[] = {options->utilityName.data != nullptr, options->sessions >= 0,
                         options->sleep >= 0, options->tenacity >= 0, options->errorLimit >= 0,
                         options->workDatabase.data != nullptr, options->generateJobScript == 1};

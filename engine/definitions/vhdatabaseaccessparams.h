@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/HalvornEngine/HalvornEngineParameters.h"
+#include "common/DatabaseIo/Teradata/TeradataUtilitySettings.h"
 
 struct ConnectionSpec;
 struct DatabaseSourceSpec;
@@ -80,8 +81,11 @@ class TDatabaseTableAccessParams : public TDatabaseAccessParams,
   bool isDirectReadAllowed() const override { return directReadAllowed_; }
   int32_t getLoadMethod() const override { return loadMethod_; }
   int32_t getSourceOrTargetNumber() const override { return sourceOrTargetNumber_; }
-  // The Teradata load utility's settings are the Teradata layer's; none here.
-  const void* getTeradataOptions() const override { return nullptr; }
+  // The load-utility settings of a Teradata target (a TeradataUtilitySettings); null for other
+  // targets and sources.
+  const void* getTeradataOptions() const override {
+    return hasTeradataOptions_ ? &teradataOptions_ : nullptr;
+  }
 
  protected:
   void fastLoadWithdrawn() override;
@@ -97,6 +101,8 @@ class TDatabaseTableAccessParams : public TDatabaseAccessParams,
   int32_t loadMethod_ = 1;
   int32_t sourceOrTargetNumber_ = 0;
   const TableSpec* table_ = nullptr;
+  TeradataUtilitySettings teradataOptions_;
+  bool hasTeradataOptions_ = false;
 };
 
 class TDatabaseSQLAccessParams : public TDatabaseAccessParams,

@@ -18,6 +18,9 @@ import sys
 import tempfile
 from decimal import Decimal, ROUND_HALF_UP
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from pg_cluster import Server  # noqa: E402
+
 TALVANE = os.path.abspath(sys.argv[1])
 SERVER_SCRIPT = os.path.abspath(sys.argv[2])
 WORK_ROOT = os.path.abspath(sys.argv[3])
@@ -28,33 +31,6 @@ failures = []
 def fail(case, why):
     failures.append(case)
     sys.stderr.write(f"failed: {case}: {why}\n")
-
-
-class Server:
-    def __init__(self, folder):
-        self.dir = folder
-        done = subprocess.run(["bash", SERVER_SCRIPT, "start", folder], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT)
-        self.status = done.returncode
-        self.output = done.stdout.decode("latin-1")
-        if self.status == 0:
-            with open(os.path.join(folder, "port")) as f:
-                self.port = f.read().strip()
-
-    def psql(self, sql):
-        env = dict(os.environ, PGPASSWORD="secret")
-        done = subprocess.run(["psql", "-X", "-q", "-At", "-F|", "-v", "ON_ERROR_STOP=1", "-h",
-                               "127.0.0.1", "-p", self.port, "-U", "talvane", "-d", "talvane",
-                               "-c", sql], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              env=env, check=True)
-        return done.stdout.decode()
-
-    def log(self):
-        with open(os.path.join(self.dir, "server.log"), encoding="latin-1") as f:
-            return f.read()
-
-    def stop(self):
-        subprocess.run(["bash", SERVER_SCRIPT, "stop", self.dir])
 
 
 def run(server, work, task, extra_env=None):
@@ -414,7 +390,7 @@ def main():
     os.makedirs(WORK_ROOT, exist_ok=True)
     work = tempfile.mkdtemp(prefix="database-test.", dir=WORK_ROOT)
     os.chmod(work, 0o755)
-    server = Server(work)
+    server = Server(SERVER_SCRIPT, work)
     try:
         if server.status == 77:
             sys.stderr.write("skipped: " + server.output)

@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Runs tasks with a Teradata connection through the command program against the Teradata
+wrapper stand-in (drivers/ROZiziruvaZodazi_64) over a PostgreSQL cluster of its own on 127.0.0.1,
+with psql as the oracle: an export read sorted by /KEYS equals psql's rows in the C collation,
+its start messages logged before any row; a file loaded into an empty table goes through
+FastLoad without a performance note and equals the file; a table with a trigger is loaded by
+FastLoad with the sequence column and message 2089 naming the trigger; an invalid utility is
+refused with 3029 before any load object is made.
+Usage: teradata_test.py <talvane program> <pgserver.sh> <work folder> <stand-in folder>
+Exits 77 (skipped) when PostgreSQL is not installed.
+"""
+import os
+import random
+from decimal import Decimal
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from pg_cluster import Server  # noqa: E402
+
+TALVANE = os.path.abspath(sys.argv[1])
+SERVER_SCRIPT = os.path.abspath(sys.argv[2])
+WORK_ROOT = os.path.abspath(sys.argv[3])
+STAND_IN = os.path.abspath(sys.argv[4])
+ROWS = 100000
+LOADED = 10000
+failures = []
+
+# The dictionary views the Teradata access reads, over PostgreSQL's catalogue.
+DICTIONARY = """
+create schema dbc;
+create view dbc.databases as select nspname::varchar(128) as databasename from pg_namespace;
+create view dbc.tables as select table_schema::varchar(128) as databasename,
+  table_name::varchar(128) as tablename, (case table_type when 'BASE TABLE' then 'T'
+  when 'VIEW' then 'V' else 'O' end)::char(1) as tablekind from information_schema.tables;
+create view dbc.triggers as select distinct event_object_schema::varchar(128) as databasename,
+  event_object_table::varchar(128) as tablename, trigger_name::varchar(128) as triggername
+  from information_schema.triggers;
+create view dbc.indices as select n.nspname::varchar(128) as databasename,
+  c.relname::varchar(128) as tablename, case when x.indisprimary then 1 else 2 end as indexnumber,
+  (case when x.indisprimary then 'k' else 'S' end)::char(1) as indextype,
+  (case when x.indisunique then 'Y' else 'N' end)::char(1) as uniqueflag,
+  a.attname::varchar(128) as columnname from pg_index x join pg_class c on c.oid = x.indrelid
+  join pg_namespace n on n.oid = c.relnamespace
+  join pg_attribute a on a.attrelid = c.oid and a.attnum = any(x.indkey);
+create view dbc.all_ri_children as select k.table_schema::varchar(128) as childdb,
+  k.table_name::varchar(128) as childtable, k.column_name::varchar(128) as childkeycolumn
+  from information_schema.table_constraints t join information_schema.key_column_usage k
+  using (constraint_schema, constraint_name) where t.constraint_type = 'FOREIGN KEY';
+create view dbc.databasesx as select * from dbc.databases;
+create view dbc.tablesx as select * from dbc.tables;
+create view dbc.triggersx as select * from dbc.triggers;
+create view dbc.indicesx as select * from dbc.indices;
+create view dbc.all_ri_childrenx as select * from dbc.all_ri_children;
+create table dbc.td_version(major integer);
+insert into dbc.td_version values (14);
+create schema sales;
+create function sales.no_change() returns trigger language plpgsql as
+  $$ begin return new; end $$;
+"""
+
+
+def fail(case, why):
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {why}\n")
+
+
+def run(server, work, task, stand_in=True):
+    log = os.path.join(work, "standin.log")
+    if os.path.exists(log):
+        os.remove(log)
+    env = dict(os.environ, TLVTD_STANDIN_PG=f"host=127.0.0.1 port={server.port} dbname=talvane",
+               TLVTD_STANDIN_LOG=log, VARNHOLT_PERFORMANCE_MESSAGES="2")
+    if stand_in:
+        env["LD_LIBRARY_PATH"] = STAND_IN + (":" + env["LD_LIBRARY_PATH"]
+                                             if env.get("LD_LIBRARY_PATH") else "")
+    # Performance notes are reported at once, not held for the first two minutes of a run.
+    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env)
+    calls = ""
+    if os.path.exists(log):
+        with open(log, encoding="latin-1") as f:
+            calls = f.read()
+    return done.returncode, done.stdout.decode("latin-1") + done.stderr.decode("latin-1"), calls
+
+
+CONNECTION = "/DBCONNECTION TERADATA 'tdtest' USER 'u' 'p' ALIAS td\n"
+EXTRACT = ("/DBCOLUMNSEXTRACT TABLE items id EXTRACTAS EN 11, name EXTRACTAS CHARACTER 20, "
+           "city EXTRACTAS CHARACTER 12, amount EXTRACTAS EN 14\n")
+FIELDS = [("id", 0, 11, False), ("name", 11, 20, False), ("city", 32, 12, True),
+          ("amount", 44, 14, False)]
+RECORD = 58
+TABLE = ("(id integer primary key, name varchar(20) not null, city varchar(12), "
+         "amount numeric(12,2) not null)")
+
+
+def decoded(record):
+    """The record's fields as psql shows them; the amount compared by value (the edited number
+    writes no trailing zeros of the fraction)."""
+    values = []
+    for name, start, length, nullable in FIELDS:
+        value = record[start:start + length].decode().strip()
+        if nullable and record[start - 1] == 0:
+            value = ""
+        if name == "amount":
+            value = str(Decimal(value).quantize(Decimal("0.01")))
+        values.append(value)
+    return "|".join(values)
+
+
+def export_sorted(server, work):
+    server.psql(f"create table sales.items{TABLE}")
+    server.psql(f"insert into sales.items select i, 'n' || lpad(((i * 7919) % {ROWS})::text, 7, "
+                "'0'), case when i % 100 = 0 then null else 'city ' || (i % 37) end, "
+                f"(i * 1.25 - 5000)::numeric(12,2) from generate_series(1, {ROWS}) i")
+    task = (CONNECTION + "/DBINPUT td TABLE 'sales.items' ALIAS items\n" + EXTRACT
+            + "/KEYS name, id\n/OUTFILE sorted.out STREAM LF\n")
+    status, messages, calls = run(server, work, task)
+    if status > 1:
+        fail("export", f"exit status {status}: {messages}")
+        return
+    with open(os.path.join(work, "sorted.out"), "rb") as f:
+        records = f.read().split(b"\n")[:-1]
+    if any(len(r) != RECORD for r in records):
+        fail("export", "records of another length than 58")
+        return
+    expected = server.psql("select id, name, coalesce(city, ''), amount from sales.items "
+                           "order by name collate \"C\", id").splitlines()
+    got = [decoded(r) for r in records]
+    if got != expected:
+        first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+        fail("export", f"{len(got)} records against {len(expected)}, first difference at {first}"
+                       f": {got[first:first + 1]} against {expected[first:first + 1]}")
+    order = [calls.find(t) for t in ("export beginTable sales items 1", "export startLoad 9",
+                                      "export prepareSession 1", "fetchRows")]
+    if -1 in order or order != sorted(order):
+        fail("export", f"calls out of order {order}: {calls[:2000]}")
+
+
+LOAD = ("/INFILE in.dat STREAM LF\n"
+        "/FIELDS fid 1 EN 11, fname 12 CHARACTER 20, fcity 32 CHARACTER 12, famount 44 EN 14\n"
+        "/COPY\n/DBOUTPUT td TABLE '{table}' INSERT{options} COLUMNS 'id' EQ fid, 'name' EQ fname, "
+        "'city' EQ fcity, 'amount' EQ famount ABORTIF ERROR\n")
+
+
+def write_records(work, ids):
+    lines = [f"{i:>11}name{i:016d}city{i % 1000:08d}{i * 1.25 - 5000:>14.2f}" for i in ids]
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    return lines
+
+
+def expected_rows(lines):
+    return sorted(("|".join([l[0:11].strip(), l[11:31], l[31:43], l[43:57].strip()])
+                   for l in lines), key=lambda t: int(t.split("|")[0]))
+
+
+def loads(server, work):
+    ids = list(range(1, LOADED + 1))
+    random.Random(7).shuffle(ids)
+    lines = write_records(work, ids)
+    counts = (f'{LOADED} records were committed to target database "tdtest" table '
+              f'"sales.copy", out \nof which {LOADED} records were loaded successfully and 0 '
+              "records were rejected")
+    note = 'performance of writing to target database "tdtest" table'
+
+    # An empty table without triggers, indexes or foreign keys: FastLoad, no note.
+    server.psql(f"create table sales.copy{TABLE}")
+    status, messages, calls = run(server, work, CONNECTION + LOAD.format(table="sales.copy",
+                                                                         options=""))
+    if status > 1 or counts not in messages:
+        fail("load", f"exit status {status}: {messages}")
+    if "createFastLoad" not in calls or "enableSequenceColumn" in calls or note in messages:
+        fail("load", f"not a plain FastLoad: {messages} {calls[-3000:]}")
+    got = server.psql("select * from sales.copy order by id").splitlines()
+    if got != expected_rows(lines):
+        fail("load", f"{len(got)} rows; first {got[:1]} against {expected_rows(lines)[:1]}")
+
+    # A table with a trigger: FastLoad with the sequence column and the trigger named.
+    server.psql(f"create table sales.copy2{TABLE}")
+    server.psql("create trigger t before insert on sales.copy2 for each row "
+                "execute function sales.no_change()")
+    status, messages, calls = run(server, work, CONNECTION + LOAD.format(table="sales.copy2",
+                                                                         options=""))
+    if status > 1 or "fastload enableSequenceColumn" not in calls:
+        fail("trigger", f"exit status {status}: {messages} {calls[-3000:]}")
+    for text in (note + ' "sales.copy2" was not optimal', "there are triggers on the table"):
+        if messages.count(text) != 1:
+            fail("trigger", f"{text!r} {messages.count(text)} times in: {messages}")
+    if server.psql("select count(*) from sales.copy2").strip() != str(LOADED):
+        fail("trigger", "not every row arrived")
+
+    # An invalid utility: refused before any load object is made or row sent.
+    server.psql("truncate sales.copy")
+    status, messages, calls = run(server, work, CONNECTION + LOAD.format(
+        table="sales.copy", options=" UTILITY 'bcp'"))
+    refusal = 'invalid utility "bcp" specified for Teradata database "tdtest" table "sales.copy"'
+    if status != 2 or messages.count(refusal) != 1:
+        fail("utility", f"exit status {status}: {messages}")
+    if any(t in calls for t in ("createFastLoad", "createMultiLoad", "createTPump", "sendRows")):
+        fail("utility", f"a load object was made: {calls[-2000:]}")
+    if server.psql("select count(*) from sales.copy").strip() != "0":
+        fail("utility", "rows were written")
+
+
+def without_client(server, work):
+    # Without the wrapper library the connection fails as on a machine without a Teradata client.
+    status, messages, _ = run(server, work, CONNECTION + "/DBINPUT td TABLE 'sales.items'\n"
+                              "/OUTFILE failed.out\n", stand_in=False)
+    text = "failed to find the Teradata client library file libcliv2.so"
+    if status != 2 or messages.count(text) != 1:
+        fail("no client", f"exit status {status}: {messages}")
+
+
+def main():
+    os.makedirs(WORK_ROOT, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="teradata-test.", dir=WORK_ROOT)
+    os.chmod(work, 0o755)
+    server = Server(SERVER_SCRIPT, work)
+    try:
+        if server.status == 77:
+            sys.stderr.write("skipped: " + server.output)
+            return 77
+        if server.status != 0:
+            fail("server", server.output)
+            return 1
+        server.psql(DICTIONARY)
+        server.superuser("create role u login password 'p' in role talvane; "
+                         "alter role u set search_path = sales")
+        export_sorted(server, work)
+        loads(server, work)
+        without_client(server, work)
+    finally:
+        server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
