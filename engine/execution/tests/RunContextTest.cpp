@@ -186,13 +186,13 @@ TEST(RunContext, DatabaseConnectionsAreKeptUntilTheInvocationEnds) {
   endAllInvocations();
   EXPECT_EQ(StandInDatabase::connectionsDeleted, 3);
   halvornengine_set_driver_manager_factory(nullptr);
-  // The layer's own driver manager has no Teradata driver built yet: a connection ends the
-  // call with message 1402.
+  // The layer's own driver manager has no SAP driver built yet: a connection ends the call
+  // with message 1402.
   handle = 0;
   CallOutcome outcome = callMapped(
       [&](StateRecord*) {
         HalvornEngineDatabaseConnection* connection = nullptr;
-        connectTo(4, "good", &connection);
+        connectTo(5, "good", &connection);
       },
       StatePair{0, 7}, &handle);
   EXPECT_EQ(outcome.result.errorNumber, 2402);
