@@ -11,6 +11,7 @@
 #include "common/DatabaseIo/BindFieldInformation.h"
 #include "common/DatabaseIo/DatabaseConnection.h"
 #include "common/DatabaseIo/DatabaseLOBObject.h"
+#include "common/DatabaseIo/FieldInformation.h"
 #include "common/DatabaseIo/InternalRecordInformation.h"
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/RejectedRecordReporter.h"
@@ -497,4 +498,29 @@ void WriteSqlStatement::reportLargeObjectFailure(RejectedRecordReporter& reporte
                                  ? StatusMessage(kMsgInvalidThroughSql, m_sqlText, 2)
                                  : StatusMessage(kMsgInvalidIntoTable, m_tableName, 2);
   reporter.reportRejectedRecord(record, main, cause);
+}
+
+void WriteSqlStatement::locateFixedLengthFields(const std::vector<BindFieldInformation*>& fields,
+                                                size_t first, std::vector<uint32_t>& offsets,
+                                                std::vector<uint32_t>& indicatorLengths,
+                                                std::vector<uint32_t>& valueLengths,
+                                                const char* source, const char* where) const {
+  const size_t n = fields.empty() ? 0 : fields.size() - 1;
+  offsets.assign(n + first, 0);
+  indicatorLengths.assign(n + first, 0);
+  valueLengths.assign(n + first, 0);
+  const RecordLayout& layout = getRecordLayout();
+  for (size_t i = 1; i <= n; ++i) {
+    const int32_t number = fields[i]->getColumnNumber();
+    const FieldInformation& field = layout.getField(number);
+    if (!field.getValueFormat()->isFixedLength()) {
+      throwRuntimeExceptionWithStatus("field.getValueFormat()->isFixedLength()", source, where);
+    }
+    const size_t k = i - 1 + first;
+    indicatorLengths[k] = field.getNullIndicatorFormat() != nullptr
+                              ? (field.getNullIndicatorFormat()->getBitLength() + 7) / 8
+                              : 0;
+    offsets[k] = static_cast<uint32_t>(layout.getFieldOffset(number));
+    valueLengths[k] = (field.getValueFormat()->getBitLength() + 7) / 8;
+  }
 }

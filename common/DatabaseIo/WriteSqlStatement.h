@@ -158,6 +158,15 @@ class WriteSqlStatement : public virtual IOSqlStatement {
   bool countRowsForCommit(uint32_t& chunk);
   void commitPendingRows();
   void makePositionalColumns();
+  // Where the values of bind fields 1 to n-1 lie in a record of fixed length: bind field i goes
+  // to index i - 1 + first of the three lists (its offset, its null indicator's bytes before the
+  // value, its value's bytes). A field of varying length is an internal error reported from
+  // `source` and `where`.
+  void locateFixedLengthFields(const std::vector<BindFieldInformation*>& fields, size_t first,
+                               std::vector<uint32_t>& offsets,
+                               std::vector<uint32_t>& indicatorLengths,
+                               std::vector<uint32_t>& valueLengths, const char* source,
+                               const char* where) const;
   void addRejected(uint64_t rows, uint64_t bytes) {
     m_rejectedRows += rows;
     m_rejectedBytes += bytes;

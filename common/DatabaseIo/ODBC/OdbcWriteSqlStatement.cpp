@@ -129,23 +129,8 @@ void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   bindParameters(0);
 
   // Where each value lies in a record of fixed length.
-  const RecordLayout& layout = getRecordLayout();
-  fieldOffsets_.assign(fields.size(), 0);
-  indicatorLengths_.assign(fields.size(), 0);
-  valueLengths_.assign(fields.size(), 0);
-  for (size_t i = 1; i < fields.size(); ++i) {
-    const int32_t number = fields[i]->getColumnNumber();
-    const FieldInformation& field = layout.getField(number);
-    if (!field.getValueFormat()->isFixedLength()) {
-      throwRuntimeExceptionWithStatus("field.getValueFormat()->isFixedLength()", kSource,
-                                      "OdbcWriteSqlStatement::doExecute_1");
-    }
-    indicatorLengths_[i] = field.getNullIndicatorFormat() != nullptr
-                               ? (field.getNullIndicatorFormat()->getBitLength() + 7) / 8
-                               : 0;
-    fieldOffsets_[i] = static_cast<uint32_t>(layout.getFieldOffset(number));
-    valueLengths_[i] = (field.getValueFormat()->getBitLength() + 7) / 8;
-  }
+  locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_, kSource,
+                          "OdbcWriteSqlStatement::doExecute_1");
   statuses_.assign(fields.size() - 1, 0);
 
   int32_t mode = m_commitMode;

@@ -270,25 +270,11 @@ void Oci8WriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   computeBindPadding(kRowAlignment);
 
   // Where each value lies in a record of fixed length.
-  const RecordLayout& layout = getRecordLayout();
   const size_t n = fields.size() - 1;
-  fieldOffsets_.assign(n, 0);
-  indicatorLengths_.assign(n, 0);
-  valueLengths_.assign(n, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t number = fields[i + 1]->getColumnNumber();
-    const FieldInformation& field = layout.getField(number);
-    if (!field.getValueFormat()->isFixedLength()) {
-      throwRuntimeExceptionWithStatus("field.getValueFormat()->isFixedLength()", kSource,
-                                      "Oci8WriteSqlStatement::doExecute_1");
-    }
-    const int32_t type = fields[i + 1]->getBindTypeCode();
-    if (type == 114) reportInternalError(kSource, 296);
-    indicatorLengths_[i] = field.getNullIndicatorFormat() != nullptr
-                               ? (field.getNullIndicatorFormat()->getBitLength() + 7) / 8
-                               : 0;
-    fieldOffsets_[i] = static_cast<uint32_t>(layout.getFieldOffset(number));
-    valueLengths_[i] = (field.getValueFormat()->getBitLength() + 7) / 8;
+  locateFixedLengthFields(fields, 0, fieldOffsets_, indicatorLengths_, valueLengths_, kSource,
+                          "Oci8WriteSqlStatement::doExecute_1");
+  for (size_t i = 1; i <= n; ++i) {
+    if (fields[i]->getBindTypeCode() == 114) reportInternalError(kSource, 296);
   }
   statuses_.assign(n, 0);
 

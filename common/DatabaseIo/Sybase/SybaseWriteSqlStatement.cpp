@@ -196,23 +196,8 @@ const ColumnList& SybaseWriteSqlStatement::getTargetColumns(MessageWriterInterfa
 
 void SybaseWriteSqlStatement::locateFields() {
   const BindFieldList& fields = m_bindFieldInformation;
-  const RecordLayout& layout = getRecordLayout();
-  fieldOffsets_.assign(fields.size(), 0);
-  indicatorLengths_.assign(fields.size(), 0);
-  valueLengths_.assign(fields.size(), 0);
-  for (size_t i = 1; i < fields.size(); ++i) {
-    const int32_t number = fields[i]->getColumnNumber();
-    const FieldInformation& field = layout.getField(number);
-    if (!field.getValueFormat()->isFixedLength()) {
-      throwRuntimeExceptionWithStatus("field.getValueFormat()->isFixedLength()", kSource,
-                                      "SybaseWriteSqlStatement::locateFields_1");
-    }
-    indicatorLengths_[i] = field.getNullIndicatorFormat() != nullptr
-                               ? (field.getNullIndicatorFormat()->getBitLength() + 7) / 8
-                               : 0;
-    fieldOffsets_[i] = static_cast<uint32_t>(layout.getFieldOffset(number));
-    valueLengths_[i] = (field.getValueFormat()->getBitLength() + 7) / 8;
-  }
+  locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_, kSource,
+                          "SybaseWriteSqlStatement::locateFields_1");
   statuses_.assign(fields.size() > 1 ? fields.size() - 1 : 1, 0);
 }
 

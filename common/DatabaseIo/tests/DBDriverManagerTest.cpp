@@ -142,13 +142,15 @@ const std::vector<LoaderRow>& loaderRows() {
          standin::DriverManager manager;
          EXPECT_EQ(requestDriver(manager, 0).getMessageId(), 0);
        }},
-      {"SybaseAndTeradataHaveNoReleaseEntryPoint",
-       {{"wrapper_valid", "libVHSybase125xDriver_64.so"},
-        {"wrapper_valid", "libROZiziruvaZodazi_64.so"},
+      // The Sybase wrappers over FreeTDS are built into the driver directory, which the test
+      // program's run path searches before the row's folder: the Sybase driver's own tests
+      // check that it takes no release entry point.
+      {"TeradataHasNoReleaseEntryPoint",
+       {{"wrapper_valid", "libROZiziruvaZodazi_64.so"},
         {"wrapper_valid", "libVHSap7xDriver_64.so"}},
        [](const fs::path&) {
          standin::DriverManager manager;
-         for (int kind : {1, 6, 7}) {
+         for (int kind : {6, 7}) {
            DatabaseDriver* driver = nullptr;
            EXPECT_EQ(requestDriver(manager, kind, "", &driver).getMessageId(), 0) << kind;
            auto* made = dynamic_cast<standin::Driver*>(driver);
