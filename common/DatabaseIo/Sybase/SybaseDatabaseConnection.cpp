@@ -335,6 +335,35 @@ void SybaseDatabaseConnection::dropCommand(void*& command) {
   diagnostics.checkReturnCode(dropped);
 }
 
+void SybaseDatabaseConnection::runQuery(const std::string& sqlText,
+                                        const std::function<void(void*)>& readRows) {
+  SybaseServiceWrapper& w = *getServiceWrapper();
+  SybaseDiagnostics diagnostics(handle_, context_->getContextHandle(), &w);
+  void* command = allocateCommand();
+  try {
+    diagnostics.checkReturnCode(w.initiateCommand(command, sybase::kLanguageCommand,
+                                                  sqlText.data(),
+                                                  static_cast<int32_t>(sqlText.size()),
+                                                  sybase::kUnused));
+    diagnostics.checkReturnCode(w.send(command));
+    int32_t type = 0;
+    int32_t status = 0;
+    while ((status = w.results(command, &type)) == sybase::kSucceed) {
+      if (type == sybase::kCommandFail) diagnostics.checkReturnCode(sybase::kFail);
+      if (type == sybase::kRowResult) readRows(command);
+    }
+    diagnostics.checkReturnCode(status);
+  } catch (...) {
+    try {
+      dropCommand(command);
+    } catch (const AbstractExceptionWithStatus&) {
+      // The first failure is the one reported.
+    }
+    throw;
+  }
+  dropCommand(command);
+}
+
 void SybaseDatabaseConnection::commitTransaction() {
   if (!isConnected()) return;
   SybaseSimpleSqlStatement statement(this, false);
@@ -365,50 +394,29 @@ void SybaseDatabaseConnection::queryTextColumn(const std::string& sqlText,
   }
   SybaseServiceWrapper& w = *target->getServiceWrapper();
   SybaseDiagnostics diagnostics(target->handle_, target->context_->getContextHandle(), &w);
-  void* command = target->allocateCommand();
-  try {
-    diagnostics.checkReturnCode(w.initiateCommand(command, sybase::kLanguageCommand,
-                                                  sqlText.data(),
-                                                  static_cast<int32_t>(sqlText.size()),
-                                                  sybase::kUnused));
-    diagnostics.checkReturnCode(w.send(command));
-    int32_t type = 0;
-    int32_t status = 0;
-    while ((status = w.results(command, &type)) == sybase::kSucceed) {
-      if (type == sybase::kCommandFail) diagnostics.checkReturnCode(sybase::kFail);
-      if (type != sybase::kRowResult) continue;
-      SybaseDataFormat format;
-      std::memset(&format, 0, sizeof format);
-      format.dataType = sybase::kChar;
-      format.format = sybase::kNullTerminated;
-      format.maximumLength = 256;
-      format.count = 1;
-      char text[257] = {0};
-      int32_t length = 0;
-      int16_t indicator = 0;
-      diagnostics.checkReturnCode(w.bind(command, 1, &format, text, &length, &indicator));
-      int32_t rows = 0;
-      int32_t fetched = 0;
-      while ((fetched = w.fetch(command, sybase::kUnused, sybase::kUnused, sybase::kUnused,
-                                &rows)) == sybase::kSucceed) {
-        text[256] = '\0';
-        std::string value(indicator == -1 ? "" : text);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
-        values.push_back(value);
-        std::memset(text, 0, sizeof text);
-      }
-      diagnostics.checkReturnCode(fetched);
+  target->runQuery(sqlText, [&](void* command) {
+    SybaseDataFormat format;
+    std::memset(&format, 0, sizeof format);
+    format.dataType = sybase::kChar;
+    format.format = sybase::kNullTerminated;
+    format.maximumLength = 256;
+    format.count = 1;
+    char text[257] = {0};
+    int32_t length = 0;
+    int16_t indicator = 0;
+    diagnostics.checkReturnCode(w.bind(command, 1, &format, text, &length, &indicator));
+    int32_t rows = 0;
+    int32_t fetched = 0;
+    while ((fetched = w.fetch(command, sybase::kUnused, sybase::kUnused, sybase::kUnused,
+                              &rows)) == sybase::kSucceed) {
+      text[256] = '\0';
+      std::string value(indicator == -1 ? "" : text);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+      values.push_back(value);
+      std::memset(text, 0, sizeof text);
     }
-    diagnostics.checkReturnCode(status);
-  } catch (...) {
-    try {
-      target->dropCommand(command);
-    } catch (const AbstractExceptionWithStatus&) {
-      // The first failure is the one reported.
-    }
-    throw;
-  }
-  target->dropCommand(command);
+    diagnostics.checkReturnCode(fetched);
+  });
 }
 
 std::string SybaseDatabaseConnection::getCurrentUser() {

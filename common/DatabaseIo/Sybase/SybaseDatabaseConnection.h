@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,10 @@ class SybaseDatabaseConnection : public DatabaseConnection {
   void* allocateCommand();
   // Cancels everything on the command and drops it; the handle becomes null.
   void dropCommand(void*& command);
+  // Sends sqlText as a language command of its own and hands each row result to
+  // readRows(command), which binds and fetches; a failed command throws 2163. The command is
+  // dropped afterwards; when the query fails, its failure is the one reported.
+  void runQuery(const std::string& sqlText, const std::function<void(void*)>& readRows);
   // "commit transaction" / "rollback transaction" when connected.
   void commitTransaction();
   void rollbackTransaction();

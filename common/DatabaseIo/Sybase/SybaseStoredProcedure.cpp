@@ -90,89 +90,69 @@ void SybaseStoredProcedure::readParameters(const std::string& query, bool ase) {
   SybaseServiceWrapper& w = *connection_->getServiceWrapper();
   SybaseDiagnostics diagnostics(connection_->getConnectionHandle(),
                                 connection_->getContext()->getContextHandle(), &w);
-  void* command = connection_->allocateCommand();
-  try {
-    diagnostics.checkReturnCode(w.initiateCommand(command, sybase::kLanguageCommand, query.data(),
-                                                  static_cast<int32_t>(query.size()),
-                                                  sybase::kUnused));
-    diagnostics.checkReturnCode(w.send(command));
-    int32_t type = 0;
-    int32_t status = 0;
-    while ((status = w.results(command, &type)) == sybase::kSucceed) {
-      if (type == sybase::kCommandFail) diagnostics.checkReturnCode(sybase::kFail);
-      if (type != sybase::kRowResult) continue;
-      char name[257] = {0};
-      int32_t nameLength = 0;
-      int32_t numbers[7] = {0};
-      char mode[2] = {0};
-      SybaseDataFormat text;
-      std::memset(&text, 0, sizeof text);
-      text.dataType = 0;
-      text.format = ase ? sybase::kNullTerminated : 0;
-      text.maximumLength = 256;
-      text.count = 1;
-      diagnostics.checkReturnCode(w.bind(command, 1, &text, name, &nameLength, nullptr));
-      const int32_t integers = ase ? 7 : 4;
-      for (int32_t i = 0; i < integers; ++i) {
-        SybaseDataFormat integer;
-        std::memset(&integer, 0, sizeof integer);
-        integer.dataType = 8;
-        integer.maximumLength = 4;
-        integer.count = 1;
-        diagnostics.checkReturnCode(w.bind(command, i + 2, &integer, &numbers[i], nullptr, nullptr));
-      }
-      if (!ase) {
-        SybaseDataFormat one;
-        std::memset(&one, 0, sizeof one);
-        one.dataType = 0;
-        one.maximumLength = 1;
-        one.count = 1;
-        diagnostics.checkReturnCode(w.bind(command, 6, &one, mode, nullptr, nullptr));
-      }
-      int32_t rows = 0;
-      int32_t fetched = 0;
-      while ((fetched = w.fetch(command, sybase::kUnused, sybase::kUnused, sybase::kUnused,
-                                &rows)) == sybase::kSucceed) {
-        Parameter parameter;
-        std::memset(&parameter.format, 0, sizeof parameter.format);
-        name[256] = '\0';
-        // A name longer than the description's field is cut to it.
-        size_t length = ase ? std::strlen(name)
-                            : static_cast<size_t>(nameLength < 0 ? 0 : nameLength);
-        if (length > static_cast<size_t>(sybase::kMaxName)) length = sybase::kMaxName;
-        std::memcpy(parameter.format.name, name, length);
-        parameter.format.nameLength = static_cast<int32_t>(length);
-        if (ase) {
-          parameter.format.dataType = numbers[0];
-          parameter.format.userType = numbers[1];
-          parameter.format.maximumLength = numbers[2];
-          parameter.format.precision = numbers[3];
-          parameter.format.scale = numbers[4];
-          parameter.format.status = numbers[5];
-          parameter.input = numbers[6] == 1;
-        } else {
-          parameter.format.dataType = SybaseIOSqlStatement::mapIqDomain(numbers[0]);
-          parameter.format.userType = numbers[1];
-          parameter.format.maximumLength = numbers[2];
-          parameter.format.precision = numbers[2];
-          parameter.format.scale = numbers[3];
-          parameter.input = mode[0] == 'Y';
-        }
-        parameters_.push_back(parameter);
-        std::memset(name, 0, sizeof name);
-      }
-      diagnostics.checkReturnCode(fetched);
+  connection_->runQuery(query, [&](void* command) {
+    char name[257] = {0};
+    int32_t nameLength = 0;
+    int32_t numbers[7] = {0};
+    char mode[2] = {0};
+    SybaseDataFormat text;
+    std::memset(&text, 0, sizeof text);
+    text.dataType = 0;
+    text.format = ase ? sybase::kNullTerminated : 0;
+    text.maximumLength = 256;
+    text.count = 1;
+    diagnostics.checkReturnCode(w.bind(command, 1, &text, name, &nameLength, nullptr));
+    const int32_t integers = ase ? 7 : 4;
+    for (int32_t i = 0; i < integers; ++i) {
+      SybaseDataFormat integer;
+      std::memset(&integer, 0, sizeof integer);
+      integer.dataType = 8;
+      integer.maximumLength = 4;
+      integer.count = 1;
+      diagnostics.checkReturnCode(w.bind(command, i + 2, &integer, &numbers[i], nullptr, nullptr));
     }
-    diagnostics.checkReturnCode(status);
-  } catch (...) {
-    try {
-      connection_->dropCommand(command);
-    } catch (const AbstractExceptionWithStatus&) {
-      // The first failure is the one reported.
+    if (!ase) {
+      SybaseDataFormat one;
+      std::memset(&one, 0, sizeof one);
+      one.dataType = 0;
+      one.maximumLength = 1;
+      one.count = 1;
+      diagnostics.checkReturnCode(w.bind(command, 6, &one, mode, nullptr, nullptr));
     }
-    throw;
-  }
-  connection_->dropCommand(command);
+    int32_t rows = 0;
+    int32_t fetched = 0;
+    while ((fetched = w.fetch(command, sybase::kUnused, sybase::kUnused, sybase::kUnused,
+                              &rows)) == sybase::kSucceed) {
+      Parameter parameter;
+      std::memset(&parameter.format, 0, sizeof parameter.format);
+      name[256] = '\0';
+      // A name longer than the description's field is cut to it.
+      size_t length = ase ? std::strlen(name)
+                          : static_cast<size_t>(nameLength < 0 ? 0 : nameLength);
+      if (length > static_cast<size_t>(sybase::kMaxName)) length = sybase::kMaxName;
+      std::memcpy(parameter.format.name, name, length);
+      parameter.format.nameLength = static_cast<int32_t>(length);
+      if (ase) {
+        parameter.format.dataType = numbers[0];
+        parameter.format.userType = numbers[1];
+        parameter.format.maximumLength = numbers[2];
+        parameter.format.precision = numbers[3];
+        parameter.format.scale = numbers[4];
+        parameter.format.status = numbers[5];
+        parameter.input = numbers[6] == 1;
+      } else {
+        parameter.format.dataType = SybaseIOSqlStatement::mapIqDomain(numbers[0]);
+        parameter.format.userType = numbers[1];
+        parameter.format.maximumLength = numbers[2];
+        parameter.format.precision = numbers[2];
+        parameter.format.scale = numbers[3];
+        parameter.input = mode[0] == 'Y';
+      }
+      parameters_.push_back(parameter);
+      std::memset(name, 0, sizeof name);
+    }
+    diagnostics.checkReturnCode(fetched);
+  });
 }
 
 void SybaseStoredProcedure::getParameterFormats(std::vector<Parameter>& parameters) const {
