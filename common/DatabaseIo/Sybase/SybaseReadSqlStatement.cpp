@@ -153,6 +153,7 @@ void SybaseReadSqlStatement::bindColumns(BindBuffer* buffer) {
   if (fixed == nullptr) reportInternalError(kSource, 157);
   SybaseDiagnostics diagnostics = makeDiagnostics();
   SybaseServiceWrapper& w = *m_wrapper;
+  numberTexts_.clear();
   for (size_t i = 1; i < m_bindFieldInformation.size(); ++i) {
     const BindFieldInformation* field = m_bindFieldInformation[i];
     const ValueFormat* bindFormat = field->getBindFormat();
@@ -167,6 +168,10 @@ void SybaseReadSqlStatement::bindColumns(BindBuffer* buffer) {
                         : 0;
     format.count = getBindingBufferRecordCount();
     if (getValueType(*bindFormat) == 2) {
+      if (format.dataType == sybase::kChar && format.maximumLength > 1) {
+        numberTexts_.push_back({static_cast<int32_t>(i) - 1, format.maximumLength,
+                                format.maximumLength + field->getTrailingPadding()});
+      }
       const int32_t number = static_cast<int32_t>(i);
       if (number < 1) {
         throwRuntimeExceptionWithStatus("columnNumber>=1", kSource,
@@ -252,7 +257,22 @@ bool SybaseReadSqlStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWrit
     diagnostics.checkReturnCode(status);
   }
   fixed->setRowCount(rows);
+  if (rows > 0) justifyNumbers(*fixed, rows);
   return rows > 0;
+}
+
+void SybaseReadSqlStatement::justifyNumbers(FixedLengthColumnBindBuffer& buffer,
+                                            int32_t rows) const {
+  for (const NumberText& n : numberTexts_) {
+    unsigned char* slot = buffer.getColumnData(n.column);
+    for (int32_t row = 0; row < rows; ++row, slot += n.stride) {
+      int32_t used = n.length;
+      while (used > 0 && slot[used - 1] == ' ') --used;
+      if (used == 0 || used == n.length) continue;
+      std::memmove(slot + (n.length - used), slot, static_cast<size_t>(used));
+      std::memset(slot, ' ', static_cast<size_t>(n.length - used));
+    }
+  }
 }
 
 std::string SybaseReadSqlStatement::rowCountQuery() const {

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/Sybase/SybaseIOSqlStatement.h"
+
+class FixedLengthColumnBindBuffer;
 
 class SybaseReadSqlStatement : public ReadSqlStatement, public SybaseIOSqlStatement {
  public:
@@ -34,7 +37,17 @@ class SybaseReadSqlStatement : public ReadSqlStatement, public SybaseIOSqlStatem
   void bindColumns(BindBuffer* buffer);
   // Reads and drops a procedure's return status.
   void consumeStatus(SybaseDiagnostics& diagnostics);
+  // Moves the fetched numeric texts to the right of their slots.
+  void justifyNumbers(FixedLengthColumnBindBuffer& buffer, int32_t rows) const;
 
+  // A column whose numbers arrive as client texts: the client writes them from the left and
+  // pads them with blanks, the bind format reads them right-justified.
+  struct NumberText {
+    int32_t column;  // from 0
+    int32_t length;  // of the text
+    int32_t stride;  // bytes from one row's slot to the next
+  };
+  std::vector<NumberText> numberTexts_;
   bool firstFetch_ = true;
   bool ended_ = false;
 };

@@ -17,6 +17,8 @@ The script (JSON):
   "databases": database names "use" accepts;
   "answers": {text: [[value, ...], ...]} one column named "RES" unless "columns" names them,
   "columns": {text: [name, ...]};
+  "patterns": [[regular expression, rows], ...] answers texts (lower case, spaces collapsed)
+  that the expression finds;
   "refuse": {text prefix: [number, severity, message]} fails matching commands;
   "procedures": {name: {"table": t, "status": n}} inserts the parameters as a row of t;
   "tables": {name: {"columns": "A int, B varchar(8) null", "rows": [[value, ...], ...]}}
@@ -289,9 +291,13 @@ class Session:
         for prefix, (number, severity, message) in script.get("refuse", {}).items():
             if low.startswith(prefix.lower()):
                 raise Failure(number, severity, message)
-        if sql in script.get("answers", {}):
+        answer = script.get("answers", {}).get(sql)
+        for pattern, rows in script.get("patterns", []):
+            if answer is None and re.search(pattern, low):
+                answer = rows
+        if answer is not None:
             names = script.get("columns", {}).get(sql, ["RES"])
-            rows = script["answers"][sql]
+            rows = answer
             width = max([len(str(v)) for r in rows for v in r] + [1])
             columns = [Column(n, "varchar", max(width, 30)) for n in names]
             self.rows(columns, [[None if v is None else str(v) for v in r] for r in rows])
@@ -473,7 +479,7 @@ class Session:
             _, command, option, arg = request
             on = bool(arg and arg[0])
             self.write_log(f"option {option} {int(on)}")
-            if option == 0x11 or option == 17:  # format only
+            if option == 24:  # format only
                 self.format_only = on
             self.done()
             self.flush()

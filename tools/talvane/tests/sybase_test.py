@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""Runs tasks with a Sybase connection through the command program and the Sybase wrapper over
+FreeTDS's Client-Library against the TDS 5.0 responder of the tests (tds_responder.py, on a free
+port of 127.0.0.1, named in a freetds.conf the test writes): logons with "use" and the server
+kind told by the version text, a table read sorted by /KEYS against python3's sort, prepared
+inserts, bulk copy with a refused row retried alone, the fall-back to inserts for a table with
+an insert trigger, a stored procedure, and a refused truncate followed by a delete. The responder
+logs every request; the password is never in a message or in that log.
+Usage: sybase_test.py <talvane program> <work folder> <driver folder>
+"""
+import json
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from decimal import Decimal
+
+TALVANE = os.path.abspath(sys.argv[1])
+WORK_ROOT = os.path.abspath(sys.argv[2])
+DRIVERS = os.path.abspath(sys.argv[3])
+RESPONDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tds_responder.py")
+ASE = "Adaptive Server Enterprise/15.0.3/EBF 16548/P"
+IQ = "Sybase IQ/12.7.0/060309/P/ESD 5/Enterprise Linux64"
+PASSWORD = "Pw-9t4q"
+ROWS = 10000
+failures = []
+
+# The catalogue questions of the writers, answered "no" unless a case says otherwise.
+NO_TRIGGER = [r"instrig > 0", []]
+NO_CONSTRAINT = [r"sysconstraints", []]
+NO_IDENTITY = [r"from syscolumns where \(status & 0x80\)", []]
+NO_INDEX = [r"from sysindexes where id", []]
+NO_IQ_IDENTITY = [r"from sys.syscolumns where default_value = 'autoincrement'", []]
+
+
+def fail(case, why):
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {why}\n")
+
+
+class Responder:
+    """The TDS responder of one case, with the freetds.conf that names it TDSTEST."""
+
+    def __init__(self, work, script):
+        self.work = work
+        self.log = os.path.join(work, "responder.log")
+        for name in (self.log, self.log + ".tables", os.path.join(work, "port")):
+            if os.path.exists(name):
+                os.remove(name)
+        path = os.path.join(work, "script.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(script, f)
+        self.process = subprocess.Popen([sys.executable, RESPONDER, path, self.log,
+                                         os.path.join(work, "port")])
+        port_file = os.path.join(work, "port")
+        for _ in range(600):
+            if os.path.exists(port_file) or self.process.poll() is not None:
+                break
+            time.sleep(0.1)
+        with open(port_file) as f:
+            port = f.read().strip()
+        self.conf = os.path.join(work, "freetds.conf")
+        with open(self.conf, "w") as f:
+            f.write(f"[TDSTEST]\n\thost = 127.0.0.1\n\tport = {port}\n\ttds version = 5.0\n")
+
+    def run(self, task, **variables):
+        env = dict(os.environ, FREETDSCONF=self.conf, VARNHOLT_PERFORMANCE_MESSAGES="2",
+                   **variables)
+        env["LD_LIBRARY_PATH"] = DRIVERS + (":" + env["LD_LIBRARY_PATH"]
+                                            if env.get("LD_LIBRARY_PATH") else "")
+        done = subprocess.run([TALVANE], cwd=self.work, input=task.encode(),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        return done.returncode, done.stdout.decode("latin-1") + done.stderr.decode("latin-1")
+
+    def requests(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="utf-8") as f:
+            return f.read().splitlines()
+
+    def tables(self):
+        target = self.log + ".tables"
+        if os.path.exists(target):
+            os.remove(target)
+        self.process.send_signal(signal.SIGUSR1)
+        for _ in range(300):
+            if os.path.exists(target):
+                break
+            time.sleep(0.05)
+        with open(target, encoding="utf-8") as f:
+            return json.load(f)
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def connection(database="TDSTEST[sales]"):
+    return f"/DBCONNECTION SYBASE '{database}' USER 'u' '{PASSWORD}' ALIAS syb\n"
+
+
+def script(version, **more):
+    base = {"version": version, "databases": ["sales"], "logins": {"u": PASSWORD},
+            "patterns": [NO_TRIGGER, NO_CONSTRAINT, NO_IDENTITY, NO_INDEX, NO_IQ_IDENTITY]}
+    base.update(more)
+    return base
+
+
+def no_password(case, responder, messages):
+    if PASSWORD in messages or any(PASSWORD in line for line in responder.requests()):
+        fail(case, "the password is shown")
+
+
+def items():
+    rng = random.Random(72)
+    rows = []
+    for i in range(1, ROWS + 1):
+        name = "".join(rng.choice("abcdefgh") for _ in range(rng.randint(1, 12)))
+        rows.append([i, name, str(Decimal(rng.randint(-999999, 999999)).scaleb(-2))])
+    return rows
+
+
+def reads(work):
+    rows = items()
+    expected = sorted(rows, key=lambda r: (r[1].encode(), r[0]))
+    expected = [f"{r[0]:>11}{r[1]:<20}{r[2]:>14}" for r in expected]
+    task = (connection() + "/DBINPUT syb TABLE 'items' ALIAS items\n"
+            "/DBCOLUMNSEXTRACT TABLE items id EXTRACTAS EN 11, name EXTRACTAS CHARACTER 20, "
+            "amount EXTRACTAS EN 14\n/KEYS name, id\n/OUTFILE sorted.out STREAM LF\n")
+    for kind, version in (("ASE", ASE), ("IQ", IQ)):
+        case = f"read {kind}"
+        responder = Responder(work, script(version, tables={"items": {
+            "columns": "id int, name varchar(20), amount numeric(12,2)", "rows": rows}}))
+        if os.path.exists(os.path.join(work, "sorted.out")):
+            os.remove(os.path.join(work, "sorted.out"))
+        try:
+            status, messages = responder.run(task)
+            requests = responder.requests()
+        finally:
+            responder.stop()
+        if status > 1:
+            fail(case, f"exit status {status}: {messages}\n" + "\n".join(requests[-20:]))
+            continue
+        with open(os.path.join(work, "sorted.out"), "rb") as f:
+            got = [r.decode("latin-1") for r in f.read().split(b"\n")[:-1]]
+        got = [g[:31] + f"{Decimal(g[31:].strip()):>14}" if len(g) == 45 else g for g in got]
+        if got != expected:
+            first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+            fail(case, f"{len(got)} records against {len(expected)}, first difference at "
+                       f"{first}: {got[first:first + 1]} against {expected[first:first + 1]}")
+        if requests[:2] != ["login TDSTEST user u", "language use sales"]:
+            fail(case, f"not a login then use: {requests[:3]}")
+        # ASE describes the table with the result-formats-only option; IQ runs the query.
+        described = "option 24 1" in requests and "option 24 0" in requests
+        if described != (kind == "ASE") or requests.count("language select  * from items") != 2:
+            fail(case, "the description does not fit the server kind: " + " / ".join(requests))
+        no_password(case, responder, messages)
+
+
+def logon_without_use(work):
+    responder = Responder(work, script(ASE, tables={"items": {"columns": "id int",
+                                                              "rows": [[1], [2]]}}))
+    try:
+        status, messages = responder.run(connection("TDSTEST[]")
+                                         + "/DBINPUT syb TABLE 'items'\n/OUTFILE one.out\n")
+        requests = responder.requests()
+    finally:
+        responder.stop()
+    if status > 1 or requests[0] != "login TDSTEST user u":
+        fail("no database", f"exit status {status}: {messages} {requests[:3]}")
+    if any(r.startswith("language use") for r in requests):
+        fail("no database", "a use was sent: " + " / ".join(requests))
+
+    wrong = Responder(work, script(ASE, logins={"u": "other"}))
+    try:
+        status, messages = wrong.run(connection() + "/DBINPUT syb TABLE 'items'\n/OUTFILE x.out\n")
+    finally:
+        wrong.stop()
+    if status != 2 or "Login failed." not in messages:
+        fail("refused login", f"exit status {status}: {messages}")
+    no_password("refused login", wrong, messages)
+
+
+LOAD = ("/INFILE in.dat STREAM LF\n/FIELDS fa 1 EN 11, fb 12 CHARACTER 20\n/COPY\n"
+        "/DBOUTPUT syb TABLE '{table}' {mode} COLUMNS 'A' EQ fa, 'B' EQ fb\n")
+
+
+def write_input(work, count):
+    lines = [f"{i:>11}{'b' + str(i * 7):<20}" for i in range(1, count + 1)]
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    return [[str(i), "b" + str(i * 7)] for i in range(1, count + 1)]
+
+
+def writes(work):
+    table = {"t": {"columns": "A int, B varchar(20) null"}}
+    sent = write_input(work, 100)
+
+    # Inserts (no bulk copy): one prepared statement executed per record.
+    responder = Responder(work, script(ASE, tables=table))
+    try:
+        status, messages = responder.run(connection() + LOAD.format(table="T", mode="INSERT"),
+                                         VARNHOLT_DBOUTPUT="0")
+        requests, stored = responder.requests(), responder.tables()
+    finally:
+        responder.stop()
+    prepared = "prepare id0 insert  into T (A, B) values (?, ?)"
+    if status > 1 or prepared not in requests or stored["t"] != sent:
+        fail("insert", f"exit status {status}: {messages} {requests[-5:]} {stored['t'][:2]}")
+    if sum(r.startswith("execute id0 ") for r in requests) != 100:
+        fail("insert", "not one execution per record")
+    no_password("insert", responder, messages)
+
+    # Bulk copy of 100 rows whose 37th breaks a constraint: the batch is dropped and its rows
+    # retried one by one; the 37th is rejected, 99 are stored.
+    responder = Responder(work, script(ASE, tables=table, constraints={"t": ["A", "37"]}))
+    try:
+        status, messages = responder.run(connection() + LOAD.format(table="T", mode="INSERT"))
+        requests, stored = responder.requests(), responder.tables()
+    finally:
+        responder.stop()
+    batches = [r for r in requests if r.startswith("bulk t ")]
+    if status != 1 or stored["t"] != sent[:36] + sent[37:]:
+        fail("bulk copy", f"exit status {status}: {messages} {requests[-5:]}")
+    if not batches or batches[0] != "bulk t 100 rows" or batches.count("bulk t 1 rows") < 64:
+        fail("bulk copy", "not one batch then single rows: " + " / ".join(batches[:5]))
+    if "Check constraint violation occurred." not in messages:
+        fail("bulk copy", "the rejected row's reason is not shown: " + messages)
+
+    # An enabled insert trigger: no bulk copy, prepared inserts.
+    trigger = script(ASE, tables=table)
+    trigger["patterns"][0] = [r"instrig > 0", [["1"]]]
+    responder = Responder(work, trigger)
+    try:
+        status, messages = responder.run(connection() + LOAD.format(table="T", mode="INSERT"))
+        requests, stored = responder.requests(), responder.tables()
+    finally:
+        responder.stop()
+    if status > 1 or any(r.startswith("bulk") or r == "language insert bulk T"
+                         for r in requests) or stored["t"] != sent:
+        fail("trigger", f"exit status {status}: {messages} {requests[-5:]}")
+    if "there are triggers on the table" not in messages:
+        fail("trigger", "the fall-back is not reported: " + messages)
+
+    # A stored procedure takes each record as its parameters.
+    responder = Responder(work, script(ASE, tables=table, procedures={"p": {"table": "t"}}))
+    try:
+        status, messages = responder.run(connection() + LOAD.split("/DBOUTPUT")[0]
+                                         + "/DBOUTPUT syb SQL 'EXEC P' fa, fb\n")
+        requests, stored = responder.requests(), responder.tables()
+    finally:
+        responder.stop()
+    calls = [r for r in requests if r.startswith("rpc P ")]
+    if status > 1 or len(calls) != 100 or calls[0] != "rpc P 1|b7" or stored["t"] != sent:
+        fail("procedure", f"exit status {status}: {messages} {requests[-5:]}")
+
+    # A refused truncate is reported and replaced by a delete.
+    responder = Responder(work, script(ASE, tables={"t": {"columns": table["t"]["columns"],
+                                                          "rows": [["999", "old"]]}},
+                                       refuse={"truncate table": [10330, 14, "TRUNCATE TABLE "
+                                                                  "permission denied."]}))
+    try:
+        status, messages = responder.run(connection() + LOAD.format(table="T",
+                                                                    mode="TRUNCATEANDINSERT"),
+                                         VARNHOLT_DBOUTPUT="0")
+        requests, stored = responder.requests(), responder.tables()
+    finally:
+        responder.stop()
+    order = [next((i for i, r in enumerate(requests) if r.startswith(t)), -1)
+             for t in ("language truncate table T", "language delete from T", "execute id0")]
+    if status > 1 or -1 in order or order != sorted(order) or stored["t"] != sent:
+        fail("truncate", f"exit status {status}: {messages} {requests[-8:]}")
+
+
+def main():
+    os.makedirs(WORK_ROOT, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="sybase-test.", dir=WORK_ROOT)
+    try:
+        reads(work)
+        logon_without_use(work)
+        writes(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
