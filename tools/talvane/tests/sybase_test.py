@@ -6,7 +6,7 @@ kind told by the version text, a table read sorted by /KEYS against python3's so
 inserts, bulk copy with a refused row retried alone, the fall-back to inserts for a table with
 an insert trigger, a stored procedure, and a refused truncate followed by a delete. The responder
 logs every request; the password is never in a message or in that log.
-Usage: sybase_test.py <talvane program> <work folder> <driver folder>
+Usage: sybase_test.py <talvane program> <work folder> <driver folder> [case group ...]
 """
 import json
 import os
@@ -152,6 +152,8 @@ def reads(work):
             first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
             fail(case, f"{len(got)} records against {len(expected)}, first difference at "
                        f"{first}: {got[first:first + 1]} against {expected[first:first + 1]}")
+        # (FreeTDS asks for its process number after each login.)
+        requests = [r for r in requests if r != "language select @@spid "]
         if requests[:2] != ["login TDSTEST user u", "language use sales"]:
             fail(case, f"not a login then use: {requests[:3]}")
         # ASE describes the table with the result-formats-only option; IQ runs the query.
@@ -246,8 +248,28 @@ def writes(work):
     if "there are triggers on the table" not in messages:
         fail("trigger", "the fall-back is not reported: " + messages)
 
+    # FASTLOAD: bulk copy without asking for triggers or constraints.
+    responder = Responder(work, trigger)
+    try:
+        status, messages = responder.run(connection() + LOAD.format(
+            table="T", mode="INSERT").replace("syb TABLE", "syb FASTLOAD TABLE"))
+        requests, stored = responder.requests(), responder.tables()
+    finally:
+        responder.stop()
+    if status > 1 or "bulk t 100 rows" not in requests or stored["t"] != sent:
+        fail("fast load", f"exit status {status}: {messages} {requests[-5:]}")
+    if any("instrig" in r or "sysconstraints" in r for r in requests):
+        fail("fast load", "the table was checked: " + " / ".join(requests))
+
     # A stored procedure takes each record as its parameters.
-    responder = Responder(work, script(ASE, tables=table, procedures={"p": {"table": "t"}}))
+    procedure = script(ASE, tables=table, procedures={"p": {"table": "t"}})
+    procedure["patterns"] += [
+        [r"select 1 from sysobjects objs where objs.type = 'p' and objs.id = object_id\('p'\)",
+         [["1"]]],
+        [r"from syscolumns col, sysobjects obj where obj.id=col.id and obj.id=object_id\('p'\)",
+         [["@a", "56", "7", "4", "0", "0", "0", "1"],
+          ["@b", "39", "2", "20", "0", "0", "0", "1"]]]]
+    responder = Responder(work, procedure)
     try:
         status, messages = responder.run(connection() + LOAD.split("/DBOUTPUT")[0]
                                          + "/DBOUTPUT syb SQL 'EXEC P' fa, fb\n")
@@ -255,7 +277,8 @@ def writes(work):
     finally:
         responder.stop()
     calls = [r for r in requests if r.startswith("rpc P ")]
-    if status > 1 or len(calls) != 100 or calls[0] != "rpc P 1|b7" or stored["t"] != sent:
+    if (status > 1 or len(calls) != 100 or calls[0].rstrip() != "rpc P 1|b7"
+            or stored["t"] != sent):
         fail("procedure", f"exit status {status}: {messages} {requests[-5:]}")
 
     # A refused truncate is reported and replaced by a delete.
@@ -277,12 +300,16 @@ def writes(work):
 
 
 def main():
+    if not os.path.exists(os.path.join(DRIVERS, "libVHSybase15xDriver_64.so")):
+        sys.stderr.write("skipped: the Sybase wrapper over FreeTDS is not built\n")
+        return 77
     os.makedirs(WORK_ROOT, exist_ok=True)
     work = tempfile.mkdtemp(prefix="sybase-test.", dir=WORK_ROOT)
+    chosen = sys.argv[4:]  # case groups to run alone, for a developer
     try:
-        reads(work)
-        logon_without_use(work)
-        writes(work)
+        for case in (reads, logon_without_use, writes):
+            if not chosen or case.__name__ in chosen:
+                case(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0

@@ -15,7 +15,8 @@ runs until it is terminated; on SIGUSR1 it writes its tables as JSON to "<log fi
 The script (JSON):
   "version": the @@version text;
   "databases": database names "use" accepts;
-  "answers": {text: [[value, ...], ...]} one column named "RES" unless "columns" names them,
+  "answers": {text: [[value, ...], ...]} columns named "RES", "C2", ... unless "columns" names
+  them,
   "columns": {text: [name, ...]};
   "patterns": [[regular expression, rows], ...] answers texts (lower case, spaces collapsed)
   that the expression finds;
@@ -296,8 +297,10 @@ class Session:
             if answer is None and re.search(pattern, low):
                 answer = rows
         if answer is not None:
-            names = script.get("columns", {}).get(sql, ["RES"])
             rows = answer
+            count = len(rows[0]) if rows else 1
+            names = script.get("columns", {}).get(sql, ["RES"] + [f"C{i}" for i in
+                                                                  range(2, count + 1)])
             width = max([len(str(v)) for r in rows for v in r] + [1])
             columns = [Column(n, "varchar", max(width, 30)) for n in names]
             self.rows(columns, [[None if v is None else str(v) for v in r] for r in rows])
