@@ -297,6 +297,8 @@ def writes(work):
              for t in ("language truncate table T", "language delete from T", "execute id0")]
     if status > 1 or -1 in order or order != sorted(order) or stored["t"] != sent:
         fail("truncate", f"exit status {status}: {messages} {requests[-8:]}")
+    if 'cannot TRUNCATE table "T"' not in messages or "proceeding using DELETE" not in messages:
+        fail("truncate", "the refusal is not reported: " + messages)
 
 
 def main():
