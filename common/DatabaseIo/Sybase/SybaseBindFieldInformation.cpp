@@ -2,6 +2,8 @@
 #include "common/DatabaseIo/Sybase/SybaseBindFieldInformation.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/Sybase/SybaseColumnFormat.h"
@@ -12,6 +14,7 @@
 #include "common/ValueHandling/DatePattern.h"
 #include "common/ValueHandling/DateTimePattern.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
+#include "common/ValueHandling/RefusingValueFormatDesignator.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
@@ -26,6 +29,43 @@ std::unique_ptr<EditedNumericFormattingOptions> clientNumberOptions() {
   options->setDecimalPoint(".");
   options->setThousandsSeparator("");
   return options;
+}
+
+// The decimal point and encoding of an edited-numeric format (empty for other formats).
+class EditedNumericQuestion : public RefusingValueFormatDesignator {
+ public:
+  void designateFixedEditedNumeric(const EditedNumericFormattingOptions& options, std::uint32_t,
+                                   std::int32_t, EncodingEnum encoding) override {
+    answer(options, encoding);
+  }
+  void designateVariableEditedNumeric(const EditedNumericFormattingOptions& options,
+                                      std::uint32_t, EncodingEnum encoding) override {
+    answer(options, encoding);
+  }
+  void refuse() override { decimalPoint.clear(); }
+  std::string decimalPoint;
+  EncodingEnum encoding = kDefaultEncoding;
+
+ private:
+  void answer(const EditedNumericFormattingOptions& options, EncodingEnum e) {
+    decimalPoint = options.getDecimalPoint();
+    encoding = e;
+  }
+};
+
+// Whether a field format is an edited numeric with "." as decimal point in the encoding of the
+// client's number texts.
+bool hasPointAsDecimal(const ValueFormat& format) {
+  EditedNumericQuestion field;
+  format.designateInto(field);
+  if (field.decimalPoint != ".") return false;
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  creator->designateVariableEditedNumeric(*clientNumberOptions(), 40, kDefaultEncoding);
+  std::unique_ptr<ValueFormat> text(creator->getValueFormat());
+  if (text == nullptr) return false;
+  EditedNumericQuestion client;
+  text->designateInto(client);
+  return client.decimalPoint == "." && client.encoding == field.encoding;
 }
 
 int32_t byteLength(const ValueFormat* format) {
@@ -201,15 +241,19 @@ ValueFormatConverter* SybaseBindFieldInformation::createConverter(
     return inner != nullptr ? new SybaseCharDateToVarnholtDateConverter(inner) : nullptr;
   }
   if (isWriting() && (code == sybase::kNumeric || code == sybase::kDecimal)) {
-    return new EditedNumericToSybaseNumericConverter(
+    auto* converter = new EditedNumericToSybaseNumericConverter(
         createNumericTextConverter(fieldFormat, 40),
         columnFormat->hasPrecision() ? columnFormat->getPrecision() : 0,
         columnFormat->hasScale() ? columnFormat->getScale() : 0, connection_);
+    if (hasPointAsDecimal(fieldFormat)) converter->passPlainTexts();
+    return converter;
   }
   if (isWriting() && (code == sybase::kMoney || code == sybase::kSmallMoney)) {
     const bool small = code == sybase::kSmallMoney;
-    return new EditedNumericToSybaseMoneyConverter(
+    auto* converter = new EditedNumericToSybaseMoneyConverter(
         small, createNumericTextConverter(fieldFormat, small ? 12 : 21), connection_);
+    if (hasPointAsDecimal(fieldFormat)) converter->passPlainTexts();
+    return converter;
   }
   return BindFieldInformation::createConverter(fieldFormat, bindFormat, column);
 }

@@ -14,18 +14,48 @@ void clearFormat(SybaseDataFormat& format) { std::memset(&format, 0, sizeof form
 
 // The client's conversion of the value's text into the target; after a failure the CS-Library
 // messages are cleared and clearCount bytes from clearFrom zeroed.
-ConversionStatus convertThroughClient(ValueFormatConverter* inner, const void* source,
-                                      uint32_t sourceLength, char* text, uint32_t textSize,
-                                      SybaseDataFormat& sourceFormat,
+ConversionStatus convertThroughClient(ValueFormatConverter* inner, bool plainTexts,
+                                      const void* source, uint32_t sourceLength, char* text,
+                                      uint32_t textSize, SybaseDataFormat& sourceFormat,
                                       SybaseDataFormat& targetFormat, void* context,
                                       SybaseServiceWrapper* wrapper,
                                       SybaseDiagnostics& diagnostics, void* target,
                                       size_t clearFrom, size_t clearCount);
 
-// Runs the inner converter into the text buffer; the text is the source without one.
-ConversionStatus toText(ValueFormatConverter* inner, const void* source, uint32_t sourceLength,
-                        char* text, uint32_t textSize, const void*& converted,
-                        uint32_t& convertedLength) {
+// Whether the text is blanks, then a plain number the client reads as it is: an optional "-",
+// digits, and optionally "." and more digits; start and count then locate the number.
+bool isPlainNumber(const char* text, uint32_t length, const char*& start, uint32_t& count) {
+  uint32_t i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  const uint32_t first = i;
+  if (i < length && text[i] == '-') ++i;
+  const uint32_t integers = i;
+  while (i < length && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == integers) return false;
+  if (i < length && text[i] == '.') {
+    const uint32_t fraction = ++i;
+    while (i < length && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == fraction) return false;
+  }
+  if (i != length) return false;
+  start = text + first;
+  count = length - first;
+  return true;
+}
+
+// Runs the inner converter into the text buffer; the text is the source without one, or when
+// plain texts pass and the source is one.
+ConversionStatus toText(ValueFormatConverter* inner, bool plainTexts, const void* source,
+                        uint32_t sourceLength, char* text, uint32_t textSize,
+                        const void*& converted, uint32_t& convertedLength) {
+  const char* start = nullptr;
+  uint32_t count = 0;
+  if (plainTexts &&
+      isPlainNumber(static_cast<const char*>(source), sourceLength, start, count)) {
+    converted = start;
+    convertedLength = count;
+    return 0;
+  }
   if (inner == nullptr) {
     converted = source;
     convertedLength = sourceLength;
@@ -38,17 +68,17 @@ ConversionStatus toText(ValueFormatConverter* inner, const void* source, uint32_
   convertedLength = written;
   return status;
 }
-ConversionStatus convertThroughClient(ValueFormatConverter* inner, const void* source,
-                                      uint32_t sourceLength, char* text, uint32_t textSize,
-                                      SybaseDataFormat& sourceFormat,
+ConversionStatus convertThroughClient(ValueFormatConverter* inner, bool plainTexts,
+                                      const void* source, uint32_t sourceLength, char* text,
+                                      uint32_t textSize, SybaseDataFormat& sourceFormat,
                                       SybaseDataFormat& targetFormat, void* context,
                                       SybaseServiceWrapper* wrapper,
                                       SybaseDiagnostics& diagnostics, void* target,
                                       size_t clearFrom, size_t clearCount) {
   const void* converted = nullptr;
   uint32_t convertedLength = 0;
-  const ConversionStatus kept =
-      toText(inner, source, sourceLength, text, textSize, converted, convertedLength);
+  const ConversionStatus kept = toText(inner, plainTexts, source, sourceLength, text, textSize,
+                                       converted, convertedLength);
   sourceFormat.maximumLength = static_cast<int32_t>(convertedLength);
   if (wrapper->convert(context, &sourceFormat, converted, &targetFormat, target, nullptr) ==
       sybase::kSucceed) {
@@ -93,9 +123,9 @@ ConversionStatus EditedNumericToSybaseNumericConverter::convert(const void* sour
                                                                 void* target,
                                                                 uint32_t& targetLength) {
   targetLength = 35;
-  return convertThroughClient(inner_, source, sourceLength, text_, textSize_, sourceFormat_,
-                              targetFormat_, context_, wrapper_, diagnostics_, target, 2,
-                              static_cast<size_t>(clearCount_));
+  return convertThroughClient(inner_, plainTexts_, source, sourceLength, text_, textSize_,
+                              sourceFormat_, targetFormat_, context_, wrapper_, diagnostics_,
+                              target, 2, static_cast<size_t>(clearCount_));
 }
 
 EditedNumericToSybaseMoneyConverter::EditedNumericToSybaseMoneyConverter(
@@ -127,9 +157,9 @@ ConversionStatus EditedNumericToSybaseMoneyConverter::convert(const void* source
                                                               void* target,
                                                               uint32_t& targetLength) {
   targetLength = small_ ? 4 : 8;
-  return convertThroughClient(inner_, source, sourceLength, text_, textSize_, sourceFormat_,
-                              targetFormat_, context_, wrapper_, diagnostics_, target, 0,
-                              targetLength);
+  return convertThroughClient(inner_, plainTexts_, source, sourceLength, text_, textSize_,
+                              sourceFormat_, targetFormat_, context_, wrapper_, diagnostics_,
+                              target, 0, targetLength);
 }
 
 SybaseCharDateToVarnholtDateConverter::~SybaseCharDateToVarnholtDateConverter() { delete inner_; }

@@ -1,7 +1,7 @@
 // The converters of the Sybase bind layer. Numbers and money are written through the client's
 // own conversion (cs_convert of the connection's context) from their text: a field is first
-// turned into a plain numeric text by an inner converter (none when it is that text), then the
-// client makes the 35-byte NUMERIC or the 8- or 4-byte MONEY value. A failed client conversion
+// turned into a plain numeric text by an inner converter (none when it is that text, or when
+// a field with "." as decimal point holds one), then the client makes the 35-byte NUMERIC or the 8- or 4-byte MONEY value. A failed client conversion
 // answers 258 with the value zeroed. Dates read as client texts are normalised ("Jan  1 1900
 // 1:05PM" -> "Jan 01 1900 01:05:00.000PM") before the inner converter makes the field value.
 //
@@ -34,8 +34,13 @@ class EditedNumericToSybaseNumericConverter : public ValueFormatConverter {
   }
   ConversionStatus convert(const void* source, uint32_t& sourceLength, void* target,
                            uint32_t& targetLength) override;
+  // The field's texts have "." as decimal point: one that is a plain number (blanks, then an
+  // optional "-", digits and optionally "." and digits) goes to the client as it is, without
+  // the inner converter.
+  void passPlainTexts() { plainTexts_ = true; }
 
  private:
+  bool plainTexts_ = false;
   char text_[40];
   uint32_t textSize_ = 40;
   ValueFormatConverter* inner_;  // owned, may be null
@@ -61,8 +66,11 @@ class EditedNumericToSybaseMoneyConverter : public ValueFormatConverter {
   }
   ConversionStatus convert(const void* source, uint32_t& sourceLength, void* target,
                            uint32_t& targetLength) override;
+  // As the numeric converter's.
+  void passPlainTexts() { plainTexts_ = true; }
 
  private:
+  bool plainTexts_ = false;
   bool small_;
   char text_[21];
   uint32_t textSize_ = 21;

@@ -203,7 +203,9 @@ def writes(work):
     sent = write_input(work, 100)
 
     # Inserts (no bulk copy): one prepared statement executed per record.
-    responder = Responder(work, script(ASE, tables=table))
+    # (The fifth row's insert is followed by a warning: information, the row counts as written.)
+    responder = Responder(work, script(ASE, tables=table, warnings=[
+        ["t", "A", "5", 3621, "Row 5 written with a warning."]]))
     try:
         status, messages = responder.run(connection() + LOAD.format(table="T", mode="INSERT"),
                                          VARNHOLT_DBOUTPUT="0")
@@ -215,6 +217,8 @@ def writes(work):
         fail("insert", f"exit status {status}: {messages} {requests[-5:]} {stored['t'][:2]}")
     if sum(r.startswith("execute id0 ") for r in requests) != 100:
         fail("insert", "not one execution per record")
+    if "100 records were loaded successfully and 0 records were rejected" not in messages:
+        fail("insert", "the warning rejected a row: " + messages)
     no_password("insert", responder, messages)
 
     # Bulk copy of 100 rows whose 37th breaks a constraint: the batch is dropped and its rows

@@ -23,7 +23,9 @@ The script (JSON):
   "refuse": {text prefix: [number, severity, message]} fails matching commands;
   "procedures": {name: {"table": t, "status": n}} inserts the parameters as a row of t;
   "tables": {name: {"columns": "A int, B varchar(8) null", "rows": [[value, ...], ...]}}
-  "constraints": {table: [column, value]} a row whose column has this value is refused.
+  "constraints": {table: [column, value]} a row whose column has this value is refused;
+  "warnings": [[table, column, value, number, text], ...] an inserted row whose column has this
+  value is followed by an informational message.
 """
 import json
 import os
@@ -163,6 +165,7 @@ class Store:
             if row[index] is not None and str(row[index]).strip() == str(rule[1]):
                 raise Failure(548, 16, "Check constraint violation occurred.")
         table.rows.append(row)
+        return row
 
 
 def literal_values(text):
@@ -339,7 +342,12 @@ class Session:
             return None
         m = re.match(r"insert\s+into (\S+)\s*(?:\(([^)]*)\))?\s*values\s*\((.*)\)$", sql, re.S | re.I)
         if m:
-            self.store.insert(m.group(1), literal_values(m.group(3)))
+            row = self.store.insert(m.group(1), literal_values(m.group(3)))
+            for table, column, value, number, text in script.get("warnings", []):
+                key, target = self.store.table(m.group(1))
+                index = [c.name.lower() for c in target.columns].index(column.lower())
+                if key == table and str(row[index]).strip() == value:
+                    self.message(number, 10, text)
             return 1
         m = re.match(r"select (count\(\*\)|\*|[\w, ]+) from (\S+)(?: order by (\w+))?$", low)
         if m:

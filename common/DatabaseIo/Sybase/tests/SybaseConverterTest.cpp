@@ -147,6 +147,25 @@ TEST(SybaseBindLayer, ColumnsAndFieldsGetTheirClientFormats) {
   uint32_t targetLength = 35;
   EXPECT_EQ(converter->convert("    12345.67", sourceLength, target.data(), targetLength), 0);
   EXPECT_EQ(target, client.direct("12345.67", sybase::kNumeric, 35, 10, 2));
+  // Plain number texts go to the client as they are, the others through the field's own
+  // reading: each ends as the client's value of the number.
+  const struct {
+    const char* field;
+    const char* number;
+  } texts[] = {
+      {"       -0.05", "-0.05"},    {"           7", "7"},        {"  0000012.50", "12.50"},
+      {"      +12.50", "12.50"},    {"         12.", "12"},       {"         .25", "0.25"},
+      {"      -.5000", "-0.50"},    {"      12.345", "12.345"},    {"99999999.99", "99999999.99"},
+  };
+  for (const auto& t : texts) {
+    std::fill(target.begin(), target.end(), 0);
+    sourceLength = static_cast<uint32_t>(std::strlen(t.field));
+    targetLength = 35;
+    const ConversionStatus status =
+        converter->convert(t.field, sourceLength, target.data(), targetLength);
+    EXPECT_TRUE(status == 0 || status == 1) << t.field << " " << status;
+    EXPECT_EQ(target, client.direct(t.number, sybase::kNumeric, 35, 10, 2)) << t.field;
+  }
   SybaseBindFieldInformation reading(nullptr, &connection);
   reading.setUpForRead(field, columns.getColumnInformation(1), false);
   ASSERT_NE(reading.getBindFormat(), nullptr);
