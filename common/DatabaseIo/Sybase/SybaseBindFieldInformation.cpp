@@ -241,10 +241,11 @@ ValueFormatConverter* SybaseBindFieldInformation::createConverter(
     return inner != nullptr ? new SybaseCharDateToVarnholtDateConverter(inner) : nullptr;
   }
   if (isWriting() && (code == sybase::kNumeric || code == sybase::kDecimal)) {
+    numericPrecision_ = columnFormat->hasPrecision() ? columnFormat->getPrecision() : 0;
+    numericScale_ = columnFormat->hasScale() ? columnFormat->getScale() : 0;
     auto* converter = new EditedNumericToSybaseNumericConverter(
-        createNumericTextConverter(fieldFormat, 40),
-        columnFormat->hasPrecision() ? columnFormat->getPrecision() : 0,
-        columnFormat->hasScale() ? columnFormat->getScale() : 0, connection_);
+        createNumericTextConverter(fieldFormat, 40), numericPrecision_, numericScale_,
+        connection_);
     if (hasPointAsDecimal(fieldFormat)) converter->passPlainTexts();
     return converter;
   }

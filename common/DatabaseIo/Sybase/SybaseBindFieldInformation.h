@@ -28,6 +28,11 @@ class SybaseBindFieldInformation : public BindFieldInformation {
   int32_t getFeedMark() const { return feedMark_.get(); }
   bool hasFeedMark() const { return feedMark_.isSet(); }
 
+  // Precision and scale of the NUMERIC or DECIMAL value written (0 for other fields); the
+  // parameter's description gives them to the server with the value.
+  int32_t getNumericPrecision() const { return numericPrecision_; }
+  int32_t getNumericScale() const { return numericScale_; }
+
   // Reading from an IQ server of major version 14 or lower: DATE and TIME are DATETIME.
   int32_t mapOldServerDateTypes(int32_t code) const;
   // The variable edited numeric text of n characters for the field, or null when the field is
@@ -51,6 +56,8 @@ class SybaseBindFieldInformation : public BindFieldInformation {
   SybaseDatabaseConnection* connection_;  // not owned
   OptionallyInitializedMember<int32_t> feedMark_;
   ValueFormatConversionEnvironment* environment_;
+  int32_t numericPrecision_ = 0;
+  int32_t numericScale_ = 0;
 };
 
 // The bind format of a field bound without a column description.

@@ -290,6 +290,12 @@ void SybaseWriteSqlStatement::bindParameters(uint32_t first) {
     format.status = sybase::kInputValue;
     format.format = 0;
     format.count = getBindingBufferRecordCount();
+    // A number's description carries its precision and scale: the client sends the value's
+    // bytes under them.
+    if (const auto* sybaseField = dynamic_cast<const SybaseBindFieldInformation*>(field)) {
+      format.precision = sybaseField->getNumericPrecision();
+      format.scale = sybaseField->getNumericScale();
+    }
     return format;
   };
   if (procedure_ == nullptr) {

@@ -187,19 +187,23 @@ def logon_without_use(work):
     no_password("refused login", wrong, messages)
 
 
-LOAD = ("/INFILE in.dat STREAM LF\n/FIELDS fa 1 EN 11, fb 12 CHARACTER 20\n/COPY\n"
-        "/DBOUTPUT syb TABLE '{table}' {mode} COLUMNS 'A' EQ fa, 'B' EQ fb\n")
+LOAD = ("/INFILE in.dat STREAM LF\n/FIELDS fa 1 EN 11, fb 12 CHARACTER 20, fc 32 EN 14\n/COPY\n"
+        "/DBOUTPUT syb TABLE '{table}' {mode} COLUMNS 'A' EQ fa, 'B' EQ fb, 'C' EQ fc\n")
+
+
+def amount(i):
+    return f"{Decimal(i * 125 - 5000).scaleb(-2):.2f}"
 
 
 def write_input(work, count):
-    lines = [f"{i:>11}{'b' + str(i * 7):<20}" for i in range(1, count + 1)]
+    lines = [f"{i:>11}{'b' + str(i * 7):<20}{amount(i):>14}" for i in range(1, count + 1)]
     with open(os.path.join(work, "in.dat"), "w") as f:
         f.write("".join(line + "\n" for line in lines))
-    return [[str(i), "b" + str(i * 7)] for i in range(1, count + 1)]
+    return [[str(i), "b" + str(i * 7), amount(i)] for i in range(1, count + 1)]
 
 
 def writes(work):
-    table = {"t": {"columns": "A int, B varchar(20) null"}}
+    table = {"t": {"columns": "A int, B varchar(20) null, C numeric(12,2) null"}}
     sent = write_input(work, 100)
 
     # Inserts (no bulk copy): one prepared statement executed per record.
@@ -212,7 +216,7 @@ def writes(work):
         requests, stored = responder.requests(), responder.tables()
     finally:
         responder.stop()
-    prepared = "prepare id0 insert  into T (A, B) values (?, ?)"
+    prepared = "prepare id0 insert  into T (A, B, C) values (?, ?, ?)"
     if status > 1 or prepared not in requests or stored["t"] != sent:
         fail("insert", f"exit status {status}: {messages} {requests[-5:]} {stored['t'][:2]}")
     if sum(r.startswith("execute id0 ") for r in requests) != 100:
@@ -266,7 +270,8 @@ def writes(work):
         fail("fast load", "the table was checked: " + " / ".join(requests))
 
     # A stored procedure takes each record as its parameters.
-    procedure = script(ASE, tables=table, procedures={"p": {"table": "t"}})
+    procedure = script(ASE, tables={"t": {"columns": "A int, B varchar(20) null"}},
+                       procedures={"p": {"table": "t"}})
     procedure["patterns"] += [
         [r"select 1 from sysobjects objs where objs.type = 'p' and objs.id = object_id\('p'\)",
          [["1"]]],
@@ -282,12 +287,12 @@ def writes(work):
         responder.stop()
     calls = [r for r in requests if r.startswith("rpc P ")]
     if (status > 1 or len(calls) != 100 or calls[0].rstrip() != "rpc P 1|b7"
-            or stored["t"] != sent):
+            or stored["t"] != [row[:2] for row in sent]):
         fail("procedure", f"exit status {status}: {messages} {requests[-5:]}")
 
     # A refused truncate is reported and replaced by a delete.
     responder = Responder(work, script(ASE, tables={"t": {"columns": table["t"]["columns"],
-                                                          "rows": [["999", "old"]]}},
+                                                          "rows": [["999", "old", "1"]]}},
                                        refuse={"truncate table": [10330, 14, "TRUNCATE TABLE "
                                                                   "permission denied."]}))
     try:
