@@ -225,6 +225,17 @@ def writes(work):
         fail("insert", "the warning rejected a row: " + messages)
     no_password("insert", responder, messages)
 
+    # IQ has no bulk copy: the same task inserts.
+    responder = Responder(work, script(IQ, tables=table))
+    try:
+        status, messages = responder.run(connection() + LOAD.format(table="T", mode="INSERT"))
+        requests, stored = responder.requests(), responder.tables()
+    finally:
+        responder.stop()
+    if (status > 1 or prepared not in requests or stored["t"] != sent
+            or any(r.startswith("bulk") or "insert bulk" in r for r in requests)):
+        fail("IQ insert", f"exit status {status}: {messages} {requests[-5:]}")
+
     # Bulk copy of 100 rows whose 37th breaks a constraint: the batch is dropped and its rows
     # retried one by one; the 37th is rejected, 99 are stored.
     responder = Responder(work, script(ASE, tables=table, constraints={"t": ["A", "37"]}))
