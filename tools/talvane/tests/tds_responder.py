@@ -516,8 +516,7 @@ class Session:
                 self.done()
                 self.flush()
             else:
-                self.run(f"dynamic {kind:#x} {ident}", lambda: (_ for _ in ()).throw(
-                    Failure(102, 15, "dynamic request not understood")))
+                self.run(f"dynamic {kind:#x} {ident}", not_understood)
         elif request[0] == "rpc":
             self.procedure(request[1], params)
         elif request[0] == "logout":
@@ -579,9 +578,8 @@ class Session:
 
 
 def bulk_row(table, row):
+    """The values of one bulk-copy row of the table (rows under 256 bytes)."""
     values, fixed, variable = [], 2, []
-    if row[0]:
-        count = row[-1 - row[-1]] if False else None
     # The offset table: its count, then the offsets from the last to the first.
     if row[0]:
         n = row[0] + 1
@@ -605,6 +603,10 @@ def bulk_row(table, row):
         else:
             values.append(raw.decode("latin-1"))
     return values
+
+
+def not_understood():
+    raise Failure(102, 15, "dynamic request not understood")
 
 
 def decode_value(data, q, kind, info):
