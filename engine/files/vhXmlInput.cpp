@@ -20,6 +20,7 @@
 #include "common/Generic/Utilities/SilentExceptionNotifier.h"
 #include "common/Generic/Utilities/NotBuilt.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
+#include "common/ValueHandling/ValueArchitecture.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
 #include "common/XML/ExtractRecordBuffer.h"
@@ -76,13 +77,16 @@ constexpr int kMsgDtdWildcard = 2955;       // WCDTDV
 constexpr int kMsgEncodingDiffers = 2973;   // WCENDIFF
 
 // Widths of the values in a source's records: every value has a fixed place, so that the
-// task's fields, keys and conditions find it where the record holds it. A longer value is cut.
+// task's fields, keys and conditions find it where the record holds it. A longer value is cut
+// at a character boundary and the record reported (2833).
 constexpr uint32_t kTextWidth = 256;
 constexpr uint32_t kNumberWidth = 32;
 constexpr int32_t kFieldSymbol = 0;
 constexpr int32_t kNotNullable = 0;
 constexpr int32_t kNullBytePrefix = 8;  // NULLBYTEPREFIX: an indicator byte before the value
 constexpr int32_t kStatusFailed = 0;
+constexpr int32_t kBitPart = 0;        // a field's part of bit type
+constexpr int32_t kCharacterData = 0;  // the engine's character data type
 
 // The bytes of a document: during the set-up from a stream, during the run from the source's
 // file (plain or decompressed). The first block read in the set-up also goes to the
@@ -259,8 +263,13 @@ ValueFormat* fixedFormatOf(const XMLDocumentFieldImp* field, int32_t encoding) {
       }
       break;
     case 4:
+      // A boolean is the first bit of its byte (1 true).
+      creator->designateBit(1);
+      break;
     case 5:
-      vh_raise_not_built("not built: boolean and binary values of XML sources");
+      // The decoded bytes of a binary value, the rest of its place zero bytes.
+      creator->designateFixedRaw(kTextWidth);
+      break;
     default:
       creator->designateFixedChar(kTextWidth, static_cast<EncodingEnum>(encoding));
   }
@@ -282,14 +291,27 @@ char* permanentCopy(const std::string& text, bool upper) {
 // name under the source's layout name.
 void defineTaskField(TaskDefinition* task, const std::string& name, const ValueFormat& format,
                      int32_t position, bool nullable) {
-  ValueFormatTranslatorOfVarnholt translator;
-  format.designateInto(translator);
-  if (translator.getDataType() == 12) reportInternalError("vhXmlInput", 420);
   PositionPart* part = nullptr;
   vh_new_positional_position(&part);
-  part->positional.dataType = translator.getDataType();
-  part->positional.length = translator.getFixedLength();
-  part->positional.startPosition = position;
+  const int valueType = getValueType(format);
+  if (valueType == kValueTypeBit) {
+    part->subKind = kBitPart;
+    part->bit.bytePosition = position;
+    part->bit.bitLocation = 1;
+    part->bit.bitCount = 1;
+  } else if (valueType == kValueTypeRaw) {
+    // Bytes without an encoding: a character field of the place's length.
+    part->positional.dataType = kCharacterData;
+    part->positional.length = static_cast<int32_t>(format.getByteLength());
+    part->positional.startPosition = position;
+  } else {
+    ValueFormatTranslatorOfVarnholt translator;
+    format.designateInto(translator);
+    if (translator.getDataType() == 12) reportInternalError("vhXmlInput", 420);
+    part->positional.dataType = translator.getDataType();
+    part->positional.length = translator.getFixedLength();
+    part->positional.startPosition = position;
+  }
   FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
   field->name.data = permanentCopy(name, true);
   field->name.length = static_cast<int64_t>(name.size());
@@ -331,8 +353,9 @@ void addValues(XMLDocumentFieldImp* field, RecordBuild* build) {
   }
   const CustomValueId id(build->nextId++);
   field->setValueId(new CustomValueId(id));
-  // A number is converted into its place (see createReadingConverter); text is copied.
-  if (field->getTypeCategory() == 2) {
+  // A number or a boolean is converted into its place (see createReadingConverter); text is
+  // copied.
+  if (field->getTypeCategory() == 2 || field->getTypeCategory() == 4) {
     SilentExceptionNotifier silent;
     field->setValueFormat(static_cast<ValueFormat*>(format->clone()), &silent);
   }
