@@ -34,6 +34,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/files/VarnholtCompressedObjectIO.h"
+#include "engine/files/VarnholtRemoteFile.h"
 #include "engine/files/vhCompressedFileHelper.h"
 #include "engine/language/vhsymb.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -95,6 +96,7 @@ struct RawSource {
   std::FILE* file = nullptr;                      // the set-up's stream
   int descriptor = -1;                            // the run's file
   InputByteStreamInterface* decompressor = nullptr;  // the run's decompressing reader, if any
+  VarnholtObjectIO* remote = nullptr;             // the file on a server, if the source is one
   XMLDocument* document = nullptr;
   bool first = true;
   bool failed = false;
@@ -103,6 +105,11 @@ struct RawSource {
     int n = 0;
     if (source->decompressor != nullptr) {
       vhcompressed_read(source->decompressor, buffer, length, &n);
+    } else if (source->remote != nullptr) {
+      if (source->remote->read(buffer, length, &n) == 0) {
+        source->failed = true;
+        return -1;
+      }
     } else if (source->file != nullptr) {
       n = static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(length), source->file));
       if (std::ferror(source->file) != 0) return -1;
@@ -125,6 +132,17 @@ struct RawSource {
   }
 };
 
+// The source's file on its server opened for reading; null when it could not be, the reason
+// (2054 with the server's text) pending.
+VarnholtObjectIO* openRemote(void* connection, const std::string& name) {
+  VarnholtRemoteFile* remote =
+      VarnholtRemoteFile::create(static_cast<ServerConnectionReference*>(connection), name, 0);
+  if (remote->openInput() != 0) return remote;
+  MessageRecord* record = remote->createErrorMessage();
+  vhmsg_push_pending(&record);
+  return nullptr;
+}
+
 // What an XML source keeps from its set-up to its run (the invocation's permanent area).
 struct XmlSourceState {
   XMLDocument* document;                   // the invocation's object collector owns it
@@ -134,6 +152,8 @@ struct XmlSourceState {
   int32_t compression;                     // 0 none, 1 gzip, 2 bzip2
   std::string* name;                       // the object collector owns it
   RawSource* raw;                          // the object collector owns it
+  bool onServer;                           // the file is read through its server connection
+  void* connection;                        // the task's server-connection reference, if so
 };
 
 // What the set-up keeps of the first file of a wildcard pattern for the later ones.
@@ -402,16 +422,27 @@ void useRecords(InputEntry* entry, const XmlSourceState* state) {
 bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   FileSourcePart* file = vhinf_get_file(entry);
   auto* xml = static_cast<XmlSourceRecord*>(file->xmlSource);
-  if (file->serverConnection != nullptr) {
-    vh_raise_not_built("not built: XML sources on servers");
+  const bool onServer = file->serverConnection != nullptr;
+  if (onServer && vhcompressedfilehelper_is_compressed(file->compression)) {
+    vh_raise_not_built("not built: compressed XML sources on servers");
   }
   const std::string name = nameOf(file);
   const bool follower = entry->expandedFromWildcard != 0 && entry->expansionGroup != entry &&
                         first->entry != nullptr;
-  std::FILE* stream = std::fopen(name.c_str(), "rb");
-  if (stream == nullptr) {
-    vhperr(kMsgOpen, 1024, nullptr, 1, kInsertText, name.data(), static_cast<int>(name.size()));
-    return false;
+  std::FILE* stream = nullptr;
+  VarnholtObjectIO* remote = nullptr;
+  if (onServer) {
+    remote = openRemote(file->serverConnection, name);
+    if (remote == nullptr) {
+      vhperr_report_pending();
+      return false;
+    }
+  } else {
+    stream = std::fopen(name.c_str(), "rb");
+    if (stream == nullptr) {
+      vhperr(kMsgOpen, 1024, nullptr, 1, kInsertText, name.data(), static_cast<int>(name.size()));
+      return false;
+    }
   }
   ObjectCollector* collector = runcontext_get_first_object_collector();
   auto* state = static_cast<XmlSourceState*>(vhgtmps(sizeof(XmlSourceState)));
@@ -425,6 +456,9 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   state->document = document;
   state->raw->document = document;
   state->raw->file = stream;
+  state->raw->remote = remote;
+  state->onServer = onServer;
+  state->connection = file->serverConnection;
   if (vhcompressedfilehelper_is_compressed(file->compression)) {
     // The set-up reads the document through its decompressor too.
     state->compression = vhcompressedfilehelper_resolve_source(
@@ -435,6 +469,9 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
     ~Closer() {
       if (state->raw->file != nullptr) std::fclose(state->raw->file);
       state->raw->file = nullptr;
+      // The collector deletes the server's file object.
+      if (state->raw->remote != nullptr) state->raw->remote->close();
+      state->raw->remote = nullptr;
       if (state->raw->decompressor != nullptr) {
         runcontext_get_first_object_collector()->destroy(state->raw->decompressor);
         state->raw->decompressor = nullptr;
@@ -551,6 +588,12 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
     RawSource* raw = state_->raw;
     raw->first = false;
     raw->failed = false;
+    if (state_->onServer) {
+      raw->remote = openRemote(state_->connection, name);
+      if (raw->remote == nullptr) vhperr_raise_pending();
+      state_->document->prepareExtraction(state_->descriptor, state_->layout);
+      return 1;
+    }
     descriptor_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     raw->descriptor = descriptor_;
     if (descriptor_ < 0) {
@@ -593,6 +636,8 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
  private:
   void closeFile() {
     RawSource* raw = state_->raw;
+    if (raw->remote != nullptr) raw->remote->close();
+    raw->remote = nullptr;
     if (raw->decompressor != nullptr) {
       runcontext_get_object_collector()->destroy(raw->decompressor);
       raw->decompressor = nullptr;
