@@ -132,14 +132,16 @@ struct RawSource {
   }
 };
 
-// The source's file on its server opened for reading; null when it could not be, the reason
-// (2054 with the server's text) pending.
-VarnholtObjectIO* openRemote(void* connection, const std::string& name) {
+// A file on its server opened for reading; null when it could not be, the reason (2054 with
+// the server's text) pending when asked for.
+VarnholtObjectIO* openRemote(void* connection, const std::string& name, bool reason = true) {
   VarnholtRemoteFile* remote =
       VarnholtRemoteFile::create(static_cast<ServerConnectionReference*>(connection), name, 0);
   if (remote->openInput() != 0) return remote;
-  MessageRecord* record = remote->createErrorMessage();
-  vhmsg_push_pending(&record);
+  if (reason) {
+    MessageRecord* record = remote->createErrorMessage();
+    vhmsg_push_pending(&record);
+  }
   return nullptr;
 }
 
@@ -684,22 +686,32 @@ VarnholtObjectIO* vhxmlinput_source_io(InputEntry* entry) {
   return io;
 }
 
-bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length) {
+bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length,
+                                       void* server) {
   const std::string path(name, static_cast<size_t>(length > 0 ? length : 0));
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) return false;
+  std::FILE* stream = nullptr;
+  VarnholtObjectIO* remote = nullptr;
+  if (server != nullptr) {
+    remote = openRemote(server, path, false);
+    if (remote == nullptr) return false;
+  } else {
+    stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) return false;
+  }
   // The layouts may refer to what the document read: it lives as long as they do.
   auto* document = new XMLDocumentImp(xmlEnvironment());
   runcontext_get_first_object_collector()->add(document);
   RawSource raw;
   raw.file = stream;
+  raw.remote = remote;
   raw.document = document;
   TValidationExceptionReporter reporter;
   std::vector<XMLDocumentLayout*> layouts;
   if (document->openForReading(&RawSource::read, &raw, path, &reporter, false)) {
     layouts = document->getLayouts(&reporter);
   }
-  std::fclose(stream);
+  if (stream != nullptr) std::fclose(stream);
+  if (remote != nullptr) remote->close();  // the collector deletes it
   if (layouts.empty()) return true;
   auto* list = static_cast<std::vector<XMLDocumentLayout*>*>(task->xmlMetadataLayouts);
   if (list == nullptr) {

@@ -370,6 +370,16 @@ TEST_F(RemoteFilesTest, ReadsXmlSourcesThroughTheConnection) {
       {"FTP", ftpConnection(servers->ftpPort), servers->home + "/orders.xml", 0},
       {"missing on the server", sftpConnection(), servers->home + "/none.xml", 2},
   };
+  // A local document named by its layout, the layout from an XML dictionary on the server.
+  const std::string local = servers->home + "/local.xml";
+  std::string plain = document;
+  const size_t reference = plain.find(" xsi:noNamespaceSchemaLocation");
+  plain.erase(reference, plain.find("\">", reference) + 1 - reference);
+  RemoteServers::write(local, plain, 0644);
+  const std::string dictionaryTask =
+      sftpConnection() + "/DATADICTIONARY " + servers->home +
+      "/orders.xml XML SERVERCONNECTION box\n/COPY\n/INFILE " + local +
+      " XML LAYOUT orders\n/OUTFILE " + out + " OVERWRITE STREAM LF\n/END\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unlink(out.c_str());
@@ -385,6 +395,21 @@ TEST_F(RemoteFilesTest, ReadsXmlSourcesThroughTheConnection) {
       EXPECT_NE(output.find("none.xml\" accessed through remote file connection \"box\""),
                 std::string::npos) << output;
     }
+  }
+  {
+    SCOPED_TRACE("an XML dictionary on the server");
+    unlink(out.c_str());
+    std::string output;
+    EXPECT_EQ(servers->runTalvane(program(), dictionaryTask, output), 0) << output;
+    EXPECT_EQ(RemoteServers::read(out), expected) << output;
+  }
+  {
+    SCOPED_TRACE("an XML dictionary the server lacks");
+    std::string task = dictionaryTask;
+    task.replace(task.find("/orders.xml XML SERVERCONNECTION"), 11, "/none.xml");
+    std::string output;
+    EXPECT_EQ(servers->runTalvane(program(), task, output), 2) << output;
+    EXPECT_TRUE(hasMessage(output, "RSEXMDNF")) << output;
   }
 }
 
