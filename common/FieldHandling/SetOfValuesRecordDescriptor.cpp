@@ -12,6 +12,7 @@
 #include "common/FieldHandling/UserRecordDescriptor.h"
 #include "common/FieldHandling/ValueId.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/ValueArchitecture.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatConverter.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
@@ -37,6 +38,32 @@ std::unique_ptr<ValueFormat> characterFormat(uint32_t length, bool fixed) {
     creator->designateVariableChar(length, kEncodingDefaultAscii);
   }
   return std::unique_ptr<ValueFormat>(creator->getValueFormat());
+}
+
+// How a short value of the format is filled: a UTF-16 text with blanks of its own byte order.
+uint8_t blankOf(const ValueFormat* format) {
+  if (format == nullptr || !format->hasArchitecture() ||
+      getValueType(*format) != kValueTypeCharacter) {
+    return 0;
+  }
+  switch (ValueFormat::getEncoding(*format)) {
+    case kEncodingUtf16LE: return 1;
+    case kEncodingUtf16BE:
+    case kEncodingUtf16: return 2;
+    default: return 0;
+  }
+}
+
+// Fills bytes [from, length) of a value with blanks: bytes 0x20, or UTF-16 blanks counted from
+// the value's start.
+void fillBlanks(unsigned char* value, uint32_t from, uint32_t length, uint8_t blank) {
+  if (blank == 0) {
+    std::memset(value + from, 0x20, length - from);
+    return;
+  }
+  const unsigned char even = blank == 1 ? 0x20 : 0x00;
+  const unsigned char odd = blank == 1 ? 0x00 : 0x20;
+  for (uint32_t i = from; i < length; ++i) value[i] = (i & 1U) == 0 ? even : odd;
 }
 
 // Copies a value's few bytes without a call for the short ones.
@@ -93,10 +120,12 @@ SetOfValuesLayoutHelper::SetOfValuesLayoutHelper(const SetOfValuesLayoutHelper& 
       fixedLength_(other.fixedLength_),
       variableMaximum_(other.variableMaximum_) {
   for (const Entry& e : other.fixed_) {
-    fixed_.push_back(Entry{cloneValueId(*e.id), cloneFormat(e.format), e.index, e.length});
+    fixed_.push_back(
+        Entry{cloneValueId(*e.id), cloneFormat(e.format), e.index, e.length, e.blank});
   }
   for (const Entry& e : other.variable_) {
-    variable_.push_back(Entry{cloneValueId(*e.id), cloneFormat(e.format), e.index, e.length});
+    variable_.push_back(
+        Entry{cloneValueId(*e.id), cloneFormat(e.format), e.index, e.length, e.blank});
   }
 }
 
@@ -120,7 +149,8 @@ void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
   for (size_t d = 0; d < ids.size(); ++d) {
     const ValueFormat* format = formats[d];
     const uint32_t length = valueFormatByteLength(format);
-    Entry e{cloneValueId(*ids[d]), cloneFormat(format), static_cast<int32_t>(d), length};
+    Entry e{cloneValueId(*ids[d]), cloneFormat(format), static_cast<int32_t>(d), length,
+            blankOf(format)};
     if (format != nullptr && format->isFixedLength()) {
       fixed_.push_back(e);
       fixedLength_ += length;
@@ -224,7 +254,9 @@ uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_
       if (statuses != nullptr) statuses[e.index] = status;
       if (status >= kFirstProblemStatus) flags |= UpdatableFieldSet::kConversionProblem;
       // A fixed value keeps its place whatever the converter wrote: the rest is filled.
-      if (targetLength < e.length) {
+      if (targetLength < e.length && e.blank != 0) {
+        fillBlanks(record + cursor, targetLength, e.length, e.blank);
+      } else if (targetLength < e.length) {
         std::memset(record + cursor + targetLength, 0, e.length - targetLength);
         e.format->fillDefault(record + cursor + targetLength, e.length - targetLength);
       }
@@ -233,7 +265,7 @@ uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_
     }
     const uint32_t copied = v.length < e.length ? v.length : e.length;
     copyBytes(record + cursor, v.bytes, copied);
-    if (copied < e.length) std::memset(record + cursor + copied, 0x20, e.length - copied);
+    if (copied < e.length) fillBlanks(record + cursor, copied, e.length, e.blank);
     if (statuses != nullptr) statuses[e.index] = 0;
     cursor += e.length;
   }

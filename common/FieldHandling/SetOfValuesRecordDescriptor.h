@@ -63,6 +63,7 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
     ValueFormat* format;  // owned
     int32_t index;        // its index in the definition
     uint32_t length;      // the format's length in bytes (bits rounded up)
+    uint8_t blank = 0;    // how a short text is filled: 0 bytes 0x20, 1 UTF-16LE, 2 UTF-16BE
   };
 
   SetOfValuesLayoutHelper() = default;

@@ -10,6 +10,9 @@
 
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/ValueHandling/ValueArchitecture.h"
+#include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatConverter.h"
 
 namespace {
@@ -19,6 +22,9 @@ constexpr uint32_t kNoCut = std::numeric_limits<uint32_t>::max();
 // The longest character the converters write; a converted value that reaches this close to the
 // end of the store may have lost its rest.
 constexpr uint32_t kLongestCharacter = 4;
+// Converter statuses of a value cut to its place.
+constexpr uint32_t kShortened = 257;
+constexpr uint32_t kTooLong = 258;
 
 }  // namespace
 
@@ -42,7 +48,10 @@ ExtractRecordBuffer::ExtractRecordBuffer(uint32_t fieldCount, uint32_t indicator
       indicators(new unsigned char[fieldCount == 0 ? 1 : fieldCount]()),
       fieldFirstSlot(new uint32_t[fieldCount == 0 ? 1 : fieldCount]()),
       fieldCount(fieldCount),
-      firstCutSlot(kNoCut) {
+      firstCutSlot(kNoCut),
+      fixedWidths(new uint32_t[fieldCount == 0 ? 1 : fieldCount]()),
+      fixedUnits(new unsigned char[fieldCount == 0 ? 1 : fieldCount]()),
+      firstShortSlot(kNoCut) {
   this->hasIndicator.resize(fieldCount, false);
   uint32_t slot = 0;
   for (uint32_t f = 0; f < fieldCount; ++f) {
@@ -50,6 +59,54 @@ ExtractRecordBuffer::ExtractRecordBuffer(uint32_t fieldCount, uint32_t indicator
     slot += this->hasIndicator[f] ? 2 : 1;
   }
   for (uint32_t s = 0; s < totalSlots; ++s) values[s] = NewFieldValue{nullptr, 0, true};
+  findFixedTexts();
+}
+
+void ExtractRecordBuffer::findFixedTexts() {
+  const auto* definition = dynamic_cast<const SetOfValuesRecordDescriptorImpCommon*>(recordTarget);
+  if (definition == nullptr) return;
+  const std::vector<ValueFormat*>& formats = definition->definitionFormats();
+  if (formats.size() != totalSlots) return;
+  for (uint32_t f = 0; f < fieldCount; ++f) {
+    const uint32_t s = fieldFirstSlot[f] + (hasIndicator[f] ? 1 : 0);
+    const ValueFormat* format = formats[s];
+    if (converters[s] != nullptr || format == nullptr || !format->hasArchitecture() ||
+        !format->isFixedLength() || getValueType(*format) != kValueTypeCharacter) {
+      continue;
+    }
+    fixedWidths[f] = format->getByteLength();
+    switch (ValueFormat::getEncoding(*format)) {
+      case kEncodingUtf8: fixedUnits[f] = 1; break;
+      case kEncodingUtf16LE: fixedUnits[f] = 2; break;
+      case kEncodingUtf16:
+      case kEncodingUtf16BE: fixedUnits[f] = 3; break;
+      default: fixedUnits[f] = 0;
+    }
+  }
+}
+
+uint32_t ExtractRecordBuffer::cutToPlace(const unsigned char* text, uint32_t length,
+                                         uint32_t f) const {
+  uint32_t n = fixedWidths[f];
+  if (length <= n) return length;
+  switch (fixedUnits[f]) {
+    case 1:
+      // Back to the start of the character the place would split.
+      while (n > 0 && (text[n] & 0xC0U) == 0x80U) --n;
+      break;
+    case 2:
+    case 3: {
+      n &= ~1U;
+      // A high surrogate whose low half does not fit goes too.
+      if (n >= 2) {
+        const unsigned char high = fixedUnits[f] == 2 ? text[n - 1] : text[n - 2];
+        if ((high & 0xFCU) == 0xD8U) n -= 2;
+      }
+      break;
+    }
+    default: break;
+  }
+  return n;
 }
 
 ExtractRecordBuffer::~ExtractRecordBuffer() {
@@ -63,6 +120,8 @@ ExtractRecordBuffer::~ExtractRecordBuffer() {
   delete[] scratch;
   delete[] indicators;
   delete[] fieldFirstSlot;
+  delete[] fixedWidths;
+  delete[] fixedUnits;
   delete[] spillData;
   delete spillBuffer;
   if (wrapper != nullptr) wrapper->closeEncodingConverter(converterHandle);
@@ -125,6 +184,10 @@ void ExtractRecordBuffer::appendValue(const char* text, uint32_t length, bool co
     cut = stored < length;
   }
   if (cut) firstCutSlot = std::min(firstCutSlot, slotCount);
+  if (fixedWidths[fieldIndex] != 0 && stored > fixedWidths[fieldIndex]) {
+    stored = cutToPlace(at, stored, fieldIndex);
+    firstShortSlot = std::min(firstShortSlot, slotCount);
+  }
   appendSlot(at, stored);
   ++fieldIndex;
 }
@@ -142,13 +205,23 @@ void ExtractRecordBuffer::resetToField(uint32_t f) {
   slotCount = fieldFirstSlot[f];
   freeSpace = kStoreSize - slotOffsets[slotCount];
   if (firstCutSlot >= slotCount) firstCutSlot = kNoCut;
+  if (firstShortSlot >= slotCount) firstShortSlot = kNoCut;
+}
+
+uint32_t ExtractRecordBuffer::markCutValues(uint32_t result) const {
+  if (firstShortSlot != kNoCut) return result | kValueCut;
+  if ((result & kConversionProblem) == 0) return result;
+  for (uint32_t s = 0; s < totalSlots; ++s) {
+    if (scratch[s] == kShortened || scratch[s] == kTooLong) return result | kValueCut;
+  }
+  return result;
 }
 
 uint32_t ExtractRecordBuffer::emitRecord(ExtractOutputBuffer* out) {
   if (!spilling) {
     if (slotCount == 0) return 0;
     RecordOutputArea area{out->data, out->capacity, out->used};
-    uint32_t result = recordTarget->buildRecord(values, converters, scratch, area);
+    uint32_t result = markCutValues(recordTarget->buildRecord(values, converters, scratch, area));
     if (firstCutSlot != kNoCut) result |= kTruncated;
     if ((result & kNotDelivered) == 0) {
       out->used = area.position;
@@ -157,7 +230,7 @@ uint32_t ExtractRecordBuffer::emitRecord(ExtractOutputBuffer* out) {
     if (out->used != 0) return result;
     // Not even the empty caller buffer takes the record: it goes out in pieces.
     RecordOutputArea spill{spillBuffer->data, spillBuffer->capacity, 0};
-    spillResult = recordTarget->buildRecord(values, converters, scratch, spill);
+    spillResult = markCutValues(recordTarget->buildRecord(values, converters, scratch, spill));
     if (firstCutSlot != kNoCut) spillResult |= kTruncated;
     if ((spillResult & kNotDelivered) != 0) reportInternalError(kModule, 331);
     spillBuffer->used = spill.position;

@@ -5,8 +5,10 @@
 //
 // Values are kept in one fixed store of 65535 bytes; a value that does not fit is cut where the
 // store ends and the record is marked truncated (emitRecord's bit 1), so the extractor reports
-// it. A record larger than the caller's whole buffer goes through the spill buffer and arrives
-// in consecutive pieces. Nothing is allocated after construction.
+// it. A text copied into a fixed place of the record is cut there at a character boundary, and
+// a value cut there or by its converter marks the record (bit 3). A record larger than the
+// caller's whole buffer goes through the spill buffer and arrives in consecutive pieces.
+// Nothing is allocated after construction.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@ class ExtractRecordBuffer {
   static constexpr uint32_t kNotDelivered = 1;     // the record is not yet completely in out
   static constexpr uint32_t kTruncated = 2;        // cut to the maximum record length
   static constexpr uint32_t kConversionProblem = 4;
+  static constexpr uint32_t kValueCut = 8;         // a value was cut to its place in the record
   static constexpr int32_t kStoreSize = 65535;
 
   // Takes over values (one entry per slot), converters (one per slot, null for indicator slots)
@@ -64,6 +67,12 @@ class ExtractRecordBuffer {
   void appendSlot(const unsigned char* bytes, uint32_t length);
   void appendIndicator(unsigned char present);
   uint32_t deliverSpill(ExtractOutputBuffer* out);
+  // The bits with kValueCut added when a value was cut to its place.
+  uint32_t markCutValues(uint32_t result) const;
+  // The fixed places of the texts that are copied: width and character unit per field.
+  void findFixedTexts();
+  // The length of the text's longest head of at most width bytes that ends on a character.
+  uint32_t cutToPlace(const unsigned char* text, uint32_t length, uint32_t f) const;
 
   uint32_t totalSlots;
   int32_t capacity = kStoreSize;
@@ -91,4 +100,7 @@ class ExtractRecordBuffer {
   uint32_t* fieldFirstSlot;                // owned, per field
   uint32_t fieldCount;
   uint32_t firstCutSlot;                   // the first slot whose value was cut; none: UINT32_MAX
+  uint32_t* fixedWidths;                   // owned, per field: its copied text's place, 0 none
+  unsigned char* fixedUnits;               // owned, per field: 0 bytes, 1 UTF-8, 2/3 UTF-16LE/BE
+  uint32_t firstShortSlot;                 // the first slot cut to its place; none: UINT32_MAX
 };

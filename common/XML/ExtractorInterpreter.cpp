@@ -30,6 +30,7 @@ constexpr int kMsgMissingAttribute = 2442;
 constexpr int kMsgRecordTruncated = 2443;   // XRTM
 constexpr int kMsgFixedValue = 2551;        // CVBL
 constexpr int kMsgNilWithContent = 2562;    // NEBL
+constexpr int kMsgValuesCut = 2833;         // RECTRNEG
 
 constexpr int kMaximumRecord = 65535;
 
@@ -71,6 +72,9 @@ void Extractor::report(ExceptionNotifier* notifier, int number, int severity,
                        const std::vector<std::string>& inserts) {
   BasicExceptionMessage* message = nullptr;
   switch (inserts.size()) {
+    case 1:
+      message = BasicExceptionMessage::create(number, inserts[0], severity);
+      break;
     case 2:
       message = BasicExceptionMessage::create(number, inserts[0], inserts[1], severity);
       break;
@@ -377,6 +381,9 @@ void Extractor::run(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
           report(notifier, kMsgRecordTruncated, kError,
                  {std::to_string(recordsReleased), std::to_string(kMaximumRecord), lineText(),
                   documentName});
+        }
+        if ((result & ExtractRecordBuffer::kValueCut) != 0) {
+          report(notifier, kMsgValuesCut, kError, {documentName});
         }
         released = true;
         break;

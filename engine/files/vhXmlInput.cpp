@@ -20,6 +20,7 @@
 #include "common/Generic/Utilities/SilentExceptionNotifier.h"
 #include "common/Generic/Utilities/NotBuilt.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
+#include "common/ValueHandling/ValueArchitecture.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
 #include "common/XML/ExtractRecordBuffer.h"
@@ -33,6 +34,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/files/VarnholtCompressedObjectIO.h"
+#include "engine/files/VarnholtRemoteFile.h"
 #include "engine/files/vhCompressedFileHelper.h"
 #include "engine/language/vhsymb.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -76,13 +78,16 @@ constexpr int kMsgDtdWildcard = 2955;       // WCDTDV
 constexpr int kMsgEncodingDiffers = 2973;   // WCENDIFF
 
 // Widths of the values in a source's records: every value has a fixed place, so that the
-// task's fields, keys and conditions find it where the record holds it. A longer value is cut.
+// task's fields, keys and conditions find it where the record holds it. A longer value is cut
+// at a character boundary and the record reported (2833).
 constexpr uint32_t kTextWidth = 256;
 constexpr uint32_t kNumberWidth = 32;
 constexpr int32_t kFieldSymbol = 0;
 constexpr int32_t kNotNullable = 0;
 constexpr int32_t kNullBytePrefix = 8;  // NULLBYTEPREFIX: an indicator byte before the value
 constexpr int32_t kStatusFailed = 0;
+constexpr int32_t kBitPart = 0;        // a field's part of bit type
+constexpr int32_t kCharacterData = 0;  // the engine's character data type
 
 // The bytes of a document: during the set-up from a stream, during the run from the source's
 // file (plain or decompressed). The first block read in the set-up also goes to the
@@ -91,6 +96,7 @@ struct RawSource {
   std::FILE* file = nullptr;                      // the set-up's stream
   int descriptor = -1;                            // the run's file
   InputByteStreamInterface* decompressor = nullptr;  // the run's decompressing reader, if any
+  VarnholtObjectIO* remote = nullptr;             // the file on a server, if the source is one
   XMLDocument* document = nullptr;
   bool first = true;
   bool failed = false;
@@ -99,6 +105,11 @@ struct RawSource {
     int n = 0;
     if (source->decompressor != nullptr) {
       vhcompressed_read(source->decompressor, buffer, length, &n);
+    } else if (source->remote != nullptr) {
+      if (source->remote->read(buffer, length, &n) == 0) {
+        source->failed = true;
+        return -1;
+      }
     } else if (source->file != nullptr) {
       n = static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(length), source->file));
       if (std::ferror(source->file) != 0) return -1;
@@ -121,6 +132,19 @@ struct RawSource {
   }
 };
 
+// A file on its server opened for reading; null when it could not be, the reason (2054 with
+// the server's text) pending when asked for.
+VarnholtObjectIO* openRemote(void* connection, const std::string& name, bool reason = true) {
+  VarnholtRemoteFile* remote =
+      VarnholtRemoteFile::create(static_cast<ServerConnectionReference*>(connection), name, 0);
+  if (remote->openInput() != 0) return remote;
+  if (reason) {
+    MessageRecord* record = remote->createErrorMessage();
+    vhmsg_push_pending(&record);
+  }
+  return nullptr;
+}
+
 // What an XML source keeps from its set-up to its run (the invocation's permanent area).
 struct XmlSourceState {
   XMLDocument* document;                   // the invocation's object collector owns it
@@ -130,6 +154,8 @@ struct XmlSourceState {
   int32_t compression;                     // 0 none, 1 gzip, 2 bzip2
   std::string* name;                       // the object collector owns it
   RawSource* raw;                          // the object collector owns it
+  bool onServer;                           // the file is read through its server connection
+  void* connection;                        // the task's server-connection reference, if so
 };
 
 // What the set-up keeps of the first file of a wildcard pattern for the later ones.
@@ -259,8 +285,13 @@ ValueFormat* fixedFormatOf(const XMLDocumentFieldImp* field, int32_t encoding) {
       }
       break;
     case 4:
+      // A boolean is the first bit of its byte (1 true).
+      creator->designateBit(1);
+      break;
     case 5:
-      vh_raise_not_built("not built: boolean and binary values of XML sources");
+      // The decoded bytes of a binary value, the rest of its place zero bytes.
+      creator->designateFixedRaw(kTextWidth);
+      break;
     default:
       creator->designateFixedChar(kTextWidth, static_cast<EncodingEnum>(encoding));
   }
@@ -282,14 +313,27 @@ char* permanentCopy(const std::string& text, bool upper) {
 // name under the source's layout name.
 void defineTaskField(TaskDefinition* task, const std::string& name, const ValueFormat& format,
                      int32_t position, bool nullable) {
-  ValueFormatTranslatorOfVarnholt translator;
-  format.designateInto(translator);
-  if (translator.getDataType() == 12) reportInternalError("vhXmlInput", 420);
   PositionPart* part = nullptr;
   vh_new_positional_position(&part);
-  part->positional.dataType = translator.getDataType();
-  part->positional.length = translator.getFixedLength();
-  part->positional.startPosition = position;
+  const int valueType = getValueType(format);
+  if (valueType == kValueTypeBit) {
+    part->subKind = kBitPart;
+    part->bit.bytePosition = position;
+    part->bit.bitLocation = 1;
+    part->bit.bitCount = 1;
+  } else if (valueType == kValueTypeRaw) {
+    // Bytes without an encoding: a character field of the place's length.
+    part->positional.dataType = kCharacterData;
+    part->positional.length = static_cast<int32_t>(format.getByteLength());
+    part->positional.startPosition = position;
+  } else {
+    ValueFormatTranslatorOfVarnholt translator;
+    format.designateInto(translator);
+    if (translator.getDataType() == 12) reportInternalError("vhXmlInput", 420);
+    part->positional.dataType = translator.getDataType();
+    part->positional.length = translator.getFixedLength();
+    part->positional.startPosition = position;
+  }
   FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
   field->name.data = permanentCopy(name, true);
   field->name.length = static_cast<int64_t>(name.size());
@@ -331,8 +375,9 @@ void addValues(XMLDocumentFieldImp* field, RecordBuild* build) {
   }
   const CustomValueId id(build->nextId++);
   field->setValueId(new CustomValueId(id));
-  // A number is converted into its place (see createReadingConverter); text is copied.
-  if (field->getTypeCategory() == 2) {
+  // A number or a boolean is converted into its place (see createReadingConverter); text is
+  // copied.
+  if (field->getTypeCategory() == 2 || field->getTypeCategory() == 4) {
     SilentExceptionNotifier silent;
     field->setValueFormat(static_cast<ValueFormat*>(format->clone()), &silent);
   }
@@ -379,16 +424,27 @@ void useRecords(InputEntry* entry, const XmlSourceState* state) {
 bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   FileSourcePart* file = vhinf_get_file(entry);
   auto* xml = static_cast<XmlSourceRecord*>(file->xmlSource);
-  if (file->serverConnection != nullptr) {
-    vh_raise_not_built("not built: XML sources on servers");
+  const bool onServer = file->serverConnection != nullptr;
+  if (onServer && vhcompressedfilehelper_is_compressed(file->compression)) {
+    vh_raise_not_built("not built: compressed XML sources on servers");
   }
   const std::string name = nameOf(file);
   const bool follower = entry->expandedFromWildcard != 0 && entry->expansionGroup != entry &&
                         first->entry != nullptr;
-  std::FILE* stream = std::fopen(name.c_str(), "rb");
-  if (stream == nullptr) {
-    vhperr(kMsgOpen, 1024, nullptr, 1, kInsertText, name.data(), static_cast<int>(name.size()));
-    return false;
+  std::FILE* stream = nullptr;
+  VarnholtObjectIO* remote = nullptr;
+  if (onServer) {
+    remote = openRemote(file->serverConnection, name);
+    if (remote == nullptr) {
+      vhperr_report_pending();
+      return false;
+    }
+  } else {
+    stream = std::fopen(name.c_str(), "rb");
+    if (stream == nullptr) {
+      vhperr(kMsgOpen, 1024, nullptr, 1, kInsertText, name.data(), static_cast<int>(name.size()));
+      return false;
+    }
   }
   ObjectCollector* collector = runcontext_get_first_object_collector();
   auto* state = static_cast<XmlSourceState*>(vhgtmps(sizeof(XmlSourceState)));
@@ -402,6 +458,9 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   state->document = document;
   state->raw->document = document;
   state->raw->file = stream;
+  state->raw->remote = remote;
+  state->onServer = onServer;
+  state->connection = file->serverConnection;
   if (vhcompressedfilehelper_is_compressed(file->compression)) {
     // The set-up reads the document through its decompressor too.
     state->compression = vhcompressedfilehelper_resolve_source(
@@ -412,6 +471,9 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
     ~Closer() {
       if (state->raw->file != nullptr) std::fclose(state->raw->file);
       state->raw->file = nullptr;
+      // The collector deletes the server's file object.
+      if (state->raw->remote != nullptr) state->raw->remote->close();
+      state->raw->remote = nullptr;
       if (state->raw->decompressor != nullptr) {
         runcontext_get_first_object_collector()->destroy(state->raw->decompressor);
         state->raw->decompressor = nullptr;
@@ -528,6 +590,12 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
     RawSource* raw = state_->raw;
     raw->first = false;
     raw->failed = false;
+    if (state_->onServer) {
+      raw->remote = openRemote(state_->connection, name);
+      if (raw->remote == nullptr) vhperr_raise_pending();
+      state_->document->prepareExtraction(state_->descriptor, state_->layout);
+      return 1;
+    }
     descriptor_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     raw->descriptor = descriptor_;
     if (descriptor_ < 0) {
@@ -570,6 +638,8 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
  private:
   void closeFile() {
     RawSource* raw = state_->raw;
+    if (raw->remote != nullptr) raw->remote->close();
+    raw->remote = nullptr;
     if (raw->decompressor != nullptr) {
       runcontext_get_object_collector()->destroy(raw->decompressor);
       raw->decompressor = nullptr;
@@ -616,22 +686,32 @@ VarnholtObjectIO* vhxmlinput_source_io(InputEntry* entry) {
   return io;
 }
 
-bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length) {
+bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length,
+                                       void* server) {
   const std::string path(name, static_cast<size_t>(length > 0 ? length : 0));
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) return false;
+  std::FILE* stream = nullptr;
+  VarnholtObjectIO* remote = nullptr;
+  if (server != nullptr) {
+    remote = openRemote(server, path, false);
+    if (remote == nullptr) return false;
+  } else {
+    stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) return false;
+  }
   // The layouts may refer to what the document read: it lives as long as they do.
   auto* document = new XMLDocumentImp(xmlEnvironment());
   runcontext_get_first_object_collector()->add(document);
   RawSource raw;
   raw.file = stream;
+  raw.remote = remote;
   raw.document = document;
   TValidationExceptionReporter reporter;
   std::vector<XMLDocumentLayout*> layouts;
   if (document->openForReading(&RawSource::read, &raw, path, &reporter, false)) {
     layouts = document->getLayouts(&reporter);
   }
-  std::fclose(stream);
+  if (stream != nullptr) std::fclose(stream);
+  if (remote != nullptr) remote->close();  // the collector deletes it
   if (layouts.empty()) return true;
   auto* list = static_cast<std::vector<XMLDocumentLayout*>*>(task->xmlMetadataLayouts);
   if (list == nullptr) {

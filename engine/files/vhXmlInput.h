@@ -67,7 +67,10 @@ VarnholtObjectIO* vhxmlinput_source_io(InputEntry* entry);
 // Reads the layouts of an XML metadata file (an XML document and the DTD or XML Schema it
 // refers to) into the task's external metadata, after the layouts read before. False when the
 // file cannot be opened; a document that is not well formed gives its messages and no layouts.
-bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length);
+// With a server-connection reference the file is read through the connection (the DTD or
+// XML Schema it refers to is read locally).
+bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length,
+                                       void* server = nullptr);
 // The external metadata layout of the name (exact bytes): a clone the invocation's object
 // collector owns; none when no layout has the name or (with 2560) when several have.
 XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, TaskDefinition* task);

@@ -247,8 +247,11 @@ int link(TaskDefinition* task, const ParserValue* top, const SourceLocation* at,
     linkTaskLanguageDictionary(task, file, recursive, items, server, at - 3);
   } else if (language == kLanguageXml) {
     // The layouts of an XML metadata file are kept for the task's XML sources.
-    if (server != nullptr) vh_raise_not_built("not built: XML data dictionaries on servers");
-    if (!vhxmlinput_read_external_metadata(task, file.text, file.length)) {
+    const bool read = vhxmlinput_read_external_metadata(task, file.text, file.length, server);
+    if (!read && server != nullptr) {
+      vhperr(kMsgRemoteCannotOpen, 32, at - 3, 2, kInsertText, file.text, file.length,
+             kInsertText, server->name, static_cast<int>(server->nameLength));
+    } else if (!read) {
       vhperr(kMsgCannotOpen, 32, nullptr, 1, kInsertText, file.text, file.length);
     }
   } else {

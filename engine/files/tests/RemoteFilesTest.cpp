@@ -331,6 +331,88 @@ TEST_F(RemoteFilesTest, ReadsDataDictionariesThroughTheConnection) {
   }
 }
 
+// An XML document on a server is read through the connection and gives the records the same
+// document gives locally; one the server lacks is 2054 naming the connection.
+TEST_F(RemoteFilesTest, ReadsXmlSourcesThroughTheConnection) {
+  const std::string schema =
+      "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+      "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
+      "<xs:element name=\"order\" minOccurs=\"0\" maxOccurs=\"unbounded\"><xs:complexType>\n"
+      "<xs:sequence><xs:element name=\"customer\" type=\"xs:string\"/></xs:sequence>\n"
+      "<xs:attribute name=\"id\" type=\"xs:string\" use=\"required\"/>\n"
+      "</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element>\n"
+      "</xs:schema>\n";
+  std::string document =
+      "<?xml version=\"1.0\"?>\n<orders xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+      "xsi:noNamespaceSchemaLocation=\"" + servers->home + "/remote.xsd\">\n";
+  std::mt19937 random(62);
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string id = std::to_string(random() % 1000000);
+    const std::string customer = "c&amp;" + std::to_string(random() % 1000);
+    document += "<order id=\"" + id + "\"><customer>" + customer + "</customer></order>\n";
+    expected += id + std::string(256 - id.size(), ' ') + "c&" + customer.substr(6) +
+                std::string(256 - customer.size() + 4, ' ') + "\n";
+  }
+  document += "</orders>\n";
+  RemoteServers::write(servers->home + "/remote.xsd", schema, 0644);
+  RemoteServers::write(servers->home + "/orders.xml", document, 0644);
+  chown((servers->home + "/orders.xml").c_str(), servers->uid, servers->gid);
+  const std::string out = servers->home + "/xml.out";
+  struct Case {
+    const char* name;
+    std::string connection;
+    std::string source;
+    int status;
+  };
+  const Case cases[] = {
+      {"Secure FTP", sftpConnection(), servers->home + "/orders.xml", 0},
+      {"FTP", ftpConnection(servers->ftpPort), servers->home + "/orders.xml", 0},
+      {"missing on the server", sftpConnection(), servers->home + "/none.xml", 2},
+  };
+  // A local document named by its layout, the layout from an XML dictionary on the server.
+  const std::string local = servers->home + "/local.xml";
+  std::string plain = document;
+  const size_t reference = plain.find(" xsi:noNamespaceSchemaLocation");
+  plain.erase(reference, plain.find("\">", reference) + 1 - reference);
+  RemoteServers::write(local, plain, 0644);
+  const std::string dictionaryTask =
+      sftpConnection() + "/DATADICTIONARY " + servers->home +
+      "/orders.xml XML SERVERCONNECTION box\n/COPY\n/INFILE " + local +
+      " XML LAYOUT orders\n/OUTFILE " + out + " OVERWRITE STREAM LF\n/END\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(out.c_str());
+    std::string output;
+    const std::string task = c.connection + "/COPY\n/INFILE " + c.source +
+                             " SERVERCONNECTION box XML\n/OUTFILE " + out +
+                             " OVERWRITE STREAM LF\n/END\n";
+    EXPECT_EQ(servers->runTalvane(program(), task, output), c.status) << output;
+    if (c.status == 0) {
+      EXPECT_EQ(RemoteServers::read(out), expected) << output;
+    } else {
+      EXPECT_TRUE(hasMessage(output, "FTPIOFL")) << output;
+      EXPECT_NE(output.find("none.xml\" accessed through remote file connection \"box\""),
+                std::string::npos) << output;
+    }
+  }
+  {
+    SCOPED_TRACE("an XML dictionary on the server");
+    unlink(out.c_str());
+    std::string output;
+    EXPECT_EQ(servers->runTalvane(program(), dictionaryTask, output), 0) << output;
+    EXPECT_EQ(RemoteServers::read(out), expected) << output;
+  }
+  {
+    SCOPED_TRACE("an XML dictionary the server lacks");
+    std::string task = dictionaryTask;
+    task.replace(task.find("/orders.xml XML SERVERCONNECTION"), 11, "/none.xml");
+    std::string output;
+    EXPECT_EQ(servers->runTalvane(program(), task, output), 2) << output;
+    EXPECT_TRUE(hasMessage(output, "RSEXMDNF")) << output;
+  }
+}
+
 // Without its driver library a connection cannot be made: 2906 for FTP, 2772 for Secure FTP.
 TEST_F(RemoteFilesTest, ReportsAMissingDriverLibrary) {
   makeLines("driverless.txt", 10, 8);

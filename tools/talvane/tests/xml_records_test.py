@@ -6,10 +6,14 @@ amounts) described by an XML Schema and by a DTD, copied, sorted by /KEYS over t
 fields and selected by a condition; the same document in ISO-8859-1; /XMLEXTRACT selecting and
 renaming; a nillable value with its indicator byte; a gzip-compressed document; an XML target
 written by the engine read back over its own schema; an empty document (no records, a normal
-end). Each value has a fixed place: text 256 bytes left-aligned, numbers 32 right-aligned. The
-fixtures are vetted by xmllint first.
+end). Each value has a fixed place: text 256 bytes left-aligned, numbers 32 right-aligned; a
+longer text is cut at a character boundary with a warning; UTF-16 documents keep their encoding
+and blanks (checked with iconv); booleans and binary values. The fixtures are vetted by xmllint
+first.
 Usage: xml_records_test.py <talvane program>
 """
+import base64
+import binascii
 import gzip
 import os
 import random
@@ -108,6 +112,32 @@ def fixed(record, encoding="utf-8", amount_width=NUMBER):
     if amount_width == NUMBER:
         return head + (amount or "0").encode("ascii").rjust(NUMBER)
     return head + (amount or "").encode("ascii").ljust(amount_width)
+
+
+def cut_utf8(text, width=TEXT):
+    """The longest head of the text's UTF-8 bytes that fits the place and ends on a character."""
+    data = text.encode()
+    if len(data) <= width:
+        return data
+    n = width
+    while data[n] & 0xC0 == 0x80:
+        n -= 1
+    return data[:n]
+
+
+def cut_utf16(text, order, width=TEXT):
+    """The same in UTF-16 of the byte order: whole units, no surrogate pair split."""
+    data = text.encode("utf-16-" + order)
+    if len(data) <= width:
+        return data
+    n = width & ~1
+    high = data[n - 1] if order == "le" else data[n - 2]
+    return data[:n - 2] if high & 0xFC == 0xD8 else data[:n]
+
+
+def iconv(data, source):
+    return subprocess.run(["iconv", "-f", source, "-t", "UTF-8"], input=data,
+                          stdout=subprocess.PIPE, check=True).stdout
 
 
 def run(work, arguments):
@@ -234,6 +264,89 @@ def main():
                       key=lambda r: r[24:32])
         check("round trip", work, ["/COPY", "/INFILE", "rt.xml", "XML"],
               [r[:24].ljust(TEXT) + r[24:32].ljust(TEXT) for r in rows])
+
+        # Values longer than their place are cut at a character boundary, and each record
+        # with a cut value is reported (2833) while the run goes on.
+        long_rows = [("1", "a" + "\u00e9" * 200), ("2", "short"), ("3", "\u20ac" * 90),
+                     ("4", "b" * 256), ("5", "c" * 257)]
+        long_body = "".join('<order id="%s"><customer>%s</customer></order>\n' % r
+                            for r in long_rows)
+        write(work, "long.xml", schema_document(long_body).encode())
+        vet(work, "long.xml", True)
+        status, text = run(work, ["/COPY", "/INFILE", "long.xml", "XML", "/OUTFILE", "long.txt",
+                                  "OVERWRITE", "STREAM", "LF"])
+        got = open(os.path.join(work, "long.txt"), "rb").read()
+        want = b"".join(i.encode().ljust(TEXT) + cut_utf8(c).ljust(TEXT) + b"0".rjust(NUMBER)
+                        + b"\n" for i, c in long_rows)
+        reported = text.count("one or more values were truncated while extracting a record "
+                              "from source \"long.xml\"")
+        if got != want or reported != 3 or status != 1:
+            failures.append("long values cut")
+            sys.stderr.write("failed: long values cut: status %d, %d reports\n%r\n%r\n%s\n"
+                             % (status, reported, got[:600], want[:600], text[-2000:]))
+
+        # UTF-16 documents: texts keep the document's encoding and are filled with its own
+        # blanks (iconv reads the places as the UTF-8 texts), cut without splitting a pair.
+        few = records[:300] + [("x", "a" + "\U0001d11e" * 100, None)]
+        few_body = "".join('<order id="%s"><customer>%s</customer>%s</order>\n'
+                           % (i, c.replace("&", "&amp;").replace("<", "&lt;"),
+                              "" if a is None else "<amount>%s</amount>" % a)
+                           for i, c, a in few)
+        for order, bom in (("le", b"\xff\xfe"), ("be", b"\xfe\xff")):
+            name = "u16%s.xml" % order
+            write(work, name, bom + schema_document(few_body, "UTF-16").encode("utf-16-" + order))
+            status, text = run(work, ["/COPY", "/INFILE", name, "XML", "/OUTFILE", name + ".out",
+                                      "OVERWRITE", "STREAM", "LF"])
+            got = open(os.path.join(work, name + ".out"), "rb").read()
+            size = 2 * TEXT + NUMBER + 1
+            places = [got[k:k + size] for k in range(0, len(got), size)]
+            texts = iconv(b"".join(p[:2 * TEXT] for p in places), "UTF-16" + order.upper())
+            blank = " ".encode("utf-16-" + order)
+            want_texts = b"".join(
+                (i.encode() + b" " * ((TEXT - len(i.encode("utf-16-" + order))) // 2))
+                + (cut_utf16(c, order).decode("utf-16-" + order).encode()
+                   + b" " * ((TEXT - len(cut_utf16(c, order))) // 2))
+                for i, c, a in few)
+            numbers = [p[2 * TEXT:] for p in places]
+            want_numbers = [(a or "0").encode().rjust(NUMBER) + b"\n" for i, c, a in few]
+            if (len(places) != len(few) or texts != want_texts or numbers != want_numbers
+                    or got[2 * TEXT - 2:2 * TEXT] != blank or text.count("were truncated while extracting a record") != 1):
+                failures.append("UTF-16%s places" % order.upper())
+                sys.stderr.write("failed: UTF-16%s: status %d, %d records\n%r\n%r\n%s\n"
+                                 % (order.upper(), status, len(places), texts[:300],
+                                    want_texts[:300], text[-2000:]))
+
+        # Booleans are the first bit of a byte; binary values their decoded bytes, the rest of
+        # the place zero bytes.
+        typed = XSD.replace(
+            '<xs:element name="amount" type="xs:decimal" minOccurs="0"/>',
+            '<xs:element name="paid" type="xs:boolean"/>'
+            '<xs:element name="tag" type="xs:hexBinary"/>'
+            '<xs:element name="blob" type="xs:base64Binary"/>')
+        write(work, "t.xsd", typed.encode())
+        rng = random.Random(7)
+        typed_rows = []
+        for n in range(50):
+            raw = bytes(rng.randrange(256) for _ in range(rng.randint(0, 40)))
+            typed_rows.append(("%d" % n, rng.choice(["true", "false", "1", "0"]), raw.hex().upper(),
+                               base64.b64encode(raw[::-1]).decode()))
+        write(work, "t.xml", ('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/'
+                              'XMLSchema-instance" xsi:noNamespaceSchemaLocation="t.xsd">\n%s'
+                              '</orders>\n' % "".join(
+                                  '<order id="%s"><customer>c</customer><paid>%s</paid><tag>%s'
+                                  '</tag><blob>%s</blob></order>\n' % r for r in typed_rows))
+                             .encode())
+        done = subprocess.run(["xmllint", "--noout", "--schema", "t.xsd", "t.xml"], cwd=work,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if done.returncode != 0:
+            failures.append("fixture t.xml")
+        expected = []
+        for order in ET.parse(os.path.join(work, "t.xml")).getroot().iter("order"):
+            paid = b"\x80" if order.findtext("paid") in ("true", "1") else b"\x00"
+            expected.append(order.get("id").encode().ljust(TEXT) + b"c".ljust(TEXT) + paid
+                            + binascii.unhexlify(order.findtext("tag")).ljust(TEXT, b"\0")
+                            + base64.b64decode(order.findtext("blob")).ljust(TEXT, b"\0"))
+        check("booleans and binary values", work, ["/COPY", "/INFILE", "t.xml", "XML"], expected)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
