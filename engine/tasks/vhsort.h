@@ -29,6 +29,9 @@ struct SortLevelSink {
   // written with the labels of its grouping set; no cascade follows.
   void (*grouped)(void* owner, SortFileRun* run, KeyAddress* records, const int32_t* levels,
                   int32_t count);
+  // 1: the level output folds the finest level itself (averages carried across levels); the
+  // run hands it its sorted records unsummarised.
+  int32_t foldsFinest;
 };
 
 // Writes a block of stored records (data addresses as the merge gives them) to every output of

@@ -185,6 +185,14 @@ struct SummaryControl {
   // sequence number and key area), which a rebuilt or parked record keeps.
   const struct KeyAreaPlan* keyArea;
   int32_t recordFront;
+  // Averages folded again at a coarser level (engine/execution/vhAvgExt.h): when extensionOut
+  // is set, each summary record written leaves its averages' counts and sums there (its length
+  // in extensionOutLength); when extensionIn is set, the next record whose values are taken
+  // reads its averages from it instead of from its fields (consumed by that record).
+  unsigned char* extensionOut;
+  int32_t extensionOutLength;
+  const unsigned char* extensionIn;
+  int32_t extensionInLength;
 };
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate

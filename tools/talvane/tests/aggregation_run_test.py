@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+from decimal import ROUND_HALF_UP, Decimal
 
 TALVANE = os.path.abspath(sys.argv[1])
 FIELDS = ("/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, d 7 CHARACTER 2, "
@@ -281,6 +282,59 @@ def numeric_labels(work):
             fail(f"label {label}", f"{sorted(collections.Counter(got) - expected)[:4]} unexpected")
 
 
+def averages_across_levels(work):
+    """An AVERAGE beside a TOTAL in a ROLLUP and a CUBE: every grouping set averages the input
+    values of its group (rounded half away from zero), not the finer sets' averages; in memory,
+    over sortwork and with one path a pass."""
+    rng = random.Random(31)
+    rows = []
+    with open(os.path.join(work, "avg.dat"), "w") as f:
+        for _ in range(60000):
+            dims = tuple("%02d" % rng.randrange(v) for v in (7, 40, 30))
+            amt, val = rng.randrange(10), rng.randrange(1000)
+            rows.append((dims, amt, val))
+            f.write("".join(dims) + "%6d%6d\n" % (amt, val))
+
+    def expected(sets):
+        result = collections.Counter()
+        for kept in sets:
+            groups = collections.defaultdict(lambda: [0, 0, 0])
+            for dims, amt, val in rows:
+                g = groups[tuple(dims[i] if i in kept else LABEL for i in range(3))]
+                g[0] += amt
+                g[1] += val
+                g[2] += 1
+            for key, (total, sum_, count) in groups.items():
+                average = (Decimal(sum_) / count).quantize(Decimal(1), rounding=ROUND_HALF_UP)
+                result[key + (total, int(average))] += 1
+        return result
+
+    fields = "/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, amt 7 EN 6, val 13 EN 6\n"
+    cases = [
+        ("rollup of averages", "ROLLUP", "", [{0, 1, 2}, {0, 1}, {0}, set()], []),
+        ("rollup of averages over sortwork", "ROLLUP", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+         [{0, 1, 2}, {0, 1}, {0}, set()], None),
+        ("cube of averages", "CUBE", "", cube({0, 1, 2}), []),
+        ("cube of averages, one path a pass", "CUBE", "/MEMORY 50 MEGABYTES\n/WORKSPACE .\n",
+         cube({0, 1, 2}), ["CBAGGMEM"]),
+    ]
+    for what, kind, memory, sets, messages in cases:
+        text = ("/INFILE avg.dat FIXED 19\n" + fields + memory +
+                f"/DIMENSIONSET S {kind} (a, b, c) ALLVALUELABELS a '{LABEL}' b '{LABEL}' "
+                f"c '{LABEL}'\n/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n"
+                "/OUTFILE out.dat OVERWRITE\n")
+        status, ids, out = run(work, text)
+        if status not in (0, 1) or (messages is not None and ids != messages):
+            fail(what, f"status {status}, {ids}\n{out}")
+            continue
+        with open(os.path.join(work, "out.dat")) as f:
+            got = collections.Counter((line[0:2], line[2:4], line[4:6], int(line[6:12]),
+                                       int(line[12:18])) for line in f)
+        want = expected(sets)
+        if got != want:
+            fail(what, f"{sorted(got - want)[:4]} too many, {sorted(want - got)[:4]} missing")
+
+
 # Cities under regions under countries under one root; ZZ is no leaf.
 GEO = ("/HIERARCHY GEO PARENT 'WW' OFFSPRING 'K1', OFFSPRING 'K2' "
        "PARENT 'K1' OFFSPRING 'R1', OFFSPRING 'R2' PARENT 'K2' OFFSPRING 'R3' "
@@ -385,7 +439,8 @@ def hierarchy_runs(work):
 
 def main():
     checks = (rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
-              hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, numeric_labels)
+              hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, numeric_labels,
+              averages_across_levels)
     failed = 0
     for mode in MODES.values():
         MODE.clear()
