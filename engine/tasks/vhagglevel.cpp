@@ -163,6 +163,17 @@ void takeBlock(void* owner, SortFileRun* run, KeyAddress* records, int32_t count
   for (int32_t i = 0; i < count; ++i) emit(o, run, 0, records[i], Carried{nullptr, 0});
 }
 
+// Records of the finest level the path folded itself (a hash table), with their averages'
+// extensions: written as they are and handed up with them.
+void takeCarried(void* owner, SortFileRun* run, KeyAddress* records,
+                 unsigned char* const* extensions, int32_t extensionBound, int32_t count) {
+  auto* o = static_cast<AggregationLevelOutput*>(owner);
+  if (o->ready == 0) setUp(o, run);
+  for (int32_t i = 0; i < count; ++i) {
+    emit(o, run, 0, records[i], Carried{extensions[i], extensionBound});
+  }
+}
+
 // Records the path folded per grouping set itself (hierarchy expansions): each goes out with the
 // labels of its own grouping set, and the cascade has nothing left to fold.
 void takeGrouped(void* owner, SortFileRun* run, KeyAddress* records, const int32_t* levels,
@@ -206,7 +217,8 @@ void vh_level_output_init(AggregationLevelOutput* output, TaskDefinition* task,
   output->dimensionSetKind = kind;
   output->levelCount = path->entryCount;
   output->averages = output->levelCount > 1 && vh_level_output_has_average(task) != 0 ? 1 : 0;
-  output->sink = SortLevelSink{output, takeBlock, endRun, nullptr, takeGrouped, output->averages};
+  output->sink = SortLevelSink{output,      takeBlock,        endRun,     nullptr,
+                               takeGrouped, output->averages, takeCarried};
 }
 
 int vh_level_output_has_average(const TaskDefinition* task) {

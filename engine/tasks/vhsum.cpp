@@ -1075,6 +1075,23 @@ int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned cha
   return folded;
 }
 
+void vhsum_start_extension(SummaryControl* control, unsigned char* record,
+                           unsigned char* extension) {
+  stateOf(control);
+  OverflowWatch watch{};
+  ErrorFrame frame{};
+  frame.owner = &watch;
+  vherrframe_push(vhsum_overflow_handler, &frame);
+  if (extractValues(control, record) == Taken::kAll) {
+    take(control, record);
+  } else {
+    for (SummaryField* f = control->fields; f != nullptr; f = f->next) f->count = 0;
+  }
+  vhavgext_write(extension, control);
+  control->state->summaryOpen = 0;
+  vherrframe_pop();
+}
+
 void vhsum_request_flush(SummaryControl* control) { stateOf(control)->flushRequested = 1; }
 
 void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompareContext* keys) {

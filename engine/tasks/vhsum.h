@@ -285,6 +285,12 @@ void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompar
 // then and no message issued. Allocates nothing: a hash table folds record by record with it.
 int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned char* record);
 
+// Writes into extension (vhavgext_length bytes) the averages of a group of the one stored
+// record: its values counted once, or counts of 0 when they cannot be taken. A fold into the
+// record then reads it through extensionIn and writes it back through extensionOut.
+void vhsum_start_extension(SummaryControl* control, unsigned char* record,
+                           unsigned char* extension);
+
 // Asks that the open summary record be written out with the next batch.
 void vhsum_request_flush(SummaryControl* control);
 

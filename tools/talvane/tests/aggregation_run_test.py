@@ -298,15 +298,13 @@ def averages_across_levels(work):
     def expected(sets):
         result = collections.Counter()
         for kept in sets:
-            groups = collections.defaultdict(lambda: [0, 0, 0])
+            groups = collections.defaultdict(lambda: [0, []])
             for dims, amt, val in rows:
                 g = groups[tuple(dims[i] if i in kept else LABEL for i in range(3))]
                 g[0] += amt
-                g[1] += val
-                g[2] += 1
-            for key, (total, sum_, count) in groups.items():
-                average = (Decimal(sum_) / count).quantize(Decimal(1), rounding=ROUND_HALF_UP)
-                result[key + (total, int(average))] += 1
+                g[1].append(val)
+            for key, (total, values) in groups.items():
+                result[key + (total, rounded_average(values))] += 1
         return result
 
     fields = "/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, amt 7 EN 6, val 13 EN 6\n"
@@ -357,27 +355,31 @@ def geo_levels(city, pruning):
     return [v for i, v in enumerate(chain) if i not in omitted]
 
 
-def expanded_reference(rows, expansions, sets):
+def rounded_average(values):
+    return int((Decimal(sum(values)) / len(values)).quantize(Decimal(1), rounding=ROUND_HALF_UP))
+
+
+def expanded_reference(rows, expansions, sets, fold=sum):
     """GROUP BY GROUPING SETS where a kept dimension i counts each record under every value of
     expansions[i](value) and a dropped one is labelled (dimensions without expansions keep
-    their value)."""
+    their value); fold makes a group's amount of its values."""
     result = collections.Counter()
     for kept in sets:
-        totals = collections.defaultdict(int)
+        groups = collections.defaultdict(list)
         for values, amt in rows:
             choices = [expansions[i](values[i]) if i in expansions and i in kept else
                        [values[i] if i in kept else LABEL] for i in range(2)]
             for key in itertools.product(*choices):
-                totals[key] += amt
-        for key, total in totals.items():
-            result[key + (total,)] += 1
+                groups[key].append(amt)
+        for key, amounts in groups.items():
+            result[key + (fold(amounts),)] += 1
     return result
 
 
-def hierarchy_task(dims_text, kind, extra=""):
+def hierarchy_task(dims_text, kind, extra="", function="TOTAL"):
     return ("/INFILE in.dat FIXED 18\n" + FIELDS + GEO + PRODUCT +
             f"/DIMENSIONSET S {kind} ({dims_text}) ALLVALUELABELS a '{LABEL}' b '{LABEL}' {extra}\n"
-            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+            f"/GROUPBY S /SUMMARIZE {function} amt\n/OUTFILE out.dat OVERWRITE\n")
 
 
 def hierarchy_runs(work):
@@ -397,21 +399,24 @@ def hierarchy_runs(work):
     product = {"P1": "T1", "P2": "T1", "P3": "T2"}
     cases = [
         ("rollup over a geography", "a HIERARCHY GEO OMIT ROOT, b", "ROLLUP",
-         {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1}, {0}, set()]),
+         {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1}, {0}, set()], "TOTAL"),
         ("cube of two hierarchies", "a HIERARCHY GEO OMIT ROOT OMIT LEVEL 2, b HIERARCHY PROD",
          "CUBE", {0: lambda v: geo_levels(v, "OMIT ROOT OMIT LEVEL 2"),
-                  1: lambda v: [v, product[v], "PP"]}, cube({0, 1})),
+                  1: lambda v: [v, product[v], "PP"]}, cube({0, 1}), "TOTAL"),
+        ("averages over a geography", "a HIERARCHY GEO OMIT ROOT, b", "ROLLUP",
+         {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1}, {0}, set()], "AVERAGE"),
     ]
-    for what, dims_text, kind, expansions, sets in cases:
+    for what, dims_text, kind, expansions, sets, function in cases:
         status, ids, text = run(work, hierarchy_task(dims_text, kind,
-                                                     "ORPHANVALUES GEO INCLUDE WARN"))
+                                                     "ORPHANVALUES GEO INCLUDE WARN", function))
         if status not in (0, 1) or "HRORPHAN" not in ids or \
                 not set(ids) <= {"HRORPHAN", "MSGRL", "MSGSP"} or 'field "a"' not in text.lower() or \
                 '"GEO"' not in text:
             fail(what, f"status {status}, {set(ids)}\n{text[-2000:]}")
             continue
         got = [r[0:2] + (r[4],) for r in records(os.path.join(work, "out.dat"), {0, 1})]
-        expected = expanded_reference(rows, expansions, sets)
+        expected = expanded_reference(rows, expansions, sets,
+                                      sum if function == "TOTAL" else rounded_average)
         if collections.Counter(got) != expected:
             fail(what, f"{sorted(collections.Counter(got) - expected)[:5]} too many, "
                        f"{sorted(expected - collections.Counter(got))[:5]} missing")
