@@ -247,6 +247,12 @@ void vhJoinOutputFilterOptimizer(TaskDefinition* task, int32_t* sidesFiltered) {
   }
   if (any) *sidesFiltered = 1;
   if (!any || !allExact) return;
+  vh_join_drop_output_selection(task);
+}
+
+void vh_join_drop_output_selection(TaskDefinition* task) {
+  OutputEntry* output = task->outputList.head;
+  SelectionItem* selection = output->selections;
   if (selection->action == kActionInclude) {
     output->reformat = selection->reformatItems;
     output->reformatItemCount = selection->reformatItemCount;
@@ -254,4 +260,25 @@ void vhJoinOutputFilterOptimizer(TaskDefinition* task, int32_t* sidesFiltered) {
     vhinterr("vhJoinOutputFilterOptimizer", 5);
   }
   output->selections = output->lastSelection = nullptr;
+}
+
+int vh_join_selection_side_exact(TaskDefinition* task) {
+  int useJoinKeys = 0;
+  if (vh_join_filter_allowed(task, &useJoinKeys) == 0) return 0;
+  const SelectionItem* selection = task->outputList.head->selections;
+  if (selection->resolution != 1 || selection->condition == nullptr) return 0;
+  auto* condition = static_cast<NamedCondition*>(selection->condition)->condition;
+  if (condition == nullptr) return 0;
+  VHJoinSimpleKeyFieldMapper mapper{};
+  if (useJoinKeys != 0) vhjoinkeymapper_init(&mapper, task);
+  int32_t number = 0;
+  for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+    ++number;
+    JoinFilterContext context{task, side->sideNumber != 0 ? side->sideNumber : number,
+                              useJoinKeys, useJoinKeys != 0 ? &mapper : nullptr};
+    int exact = 0;
+    if (vh_side_condition(&context, condition, selection->action, &exact) != nullptr && exact != 0)
+      return 1;
+  }
+  return 0;
 }

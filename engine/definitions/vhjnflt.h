@@ -51,3 +51,12 @@ int vh_join_filter_allowed(TaskDefinition* task, int* useJoinKeys);
 // one. When every side's part is exact, the output's selection is removed (an include hands its
 // reformat to the output first).
 void vhJoinOutputFilterOptimizer(TaskDefinition* task, int32_t* sidesFiltered);
+
+// 1 when the join has no /JOIN statement (every joined record holds both sides), the
+// optimisation applies and some side's part of the output's selection is exact: that side's
+// selection alone then decides every joined record. Builds nothing.
+int vh_join_selection_side_exact(TaskDefinition* task);
+
+// Removes the selection of the task's one output (an include hands its reformat to the output
+// first).
+void vh_join_drop_output_selection(TaskDefinition* task);

@@ -1,6 +1,8 @@
 // The join-key field mapper; see vhjoinkeymap.h.
 #include "engine/fields/vhjoinkeymap.h"
 
+#include <initializer_list>
+
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 
@@ -23,6 +25,18 @@ FieldDefinition* joinFieldOf(const JoinField* field) {
   return field->referenceKind == 1 ? static_cast<FieldDefinition*>(field->field) : nullptr;
 }
 
+// Whether the join field compares field: the field it compares, what it was resolved to, or
+// the field either aliases (a side-qualified reference resolves to an alias of the side's
+// field).
+bool sameField(const JoinField* key, const FieldDefinition* field) {
+  for (const FieldDefinition* f : {key->checkedField, key->resolvedField, joinFieldOf(key)}) {
+    if (f == nullptr) continue;
+    if (f == field) return true;
+    if (f->kind == 5 && f->aliased == field) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void vhjoinkeymapper_init(VHJoinSimpleKeyFieldMapper* mapper, TaskDefinition* task) {
@@ -38,7 +52,7 @@ FieldDefinition* vhjoinkeymapper_map(const VHJoinSimpleKeyFieldMapper* mapper,
   const JoinField* target = to->firstJoinField;
   for (const JoinField* key = from->firstJoinField; key != nullptr && target != nullptr;
        key = key->next, target = target->next) {
-    if (joinFieldOf(key) == field) return joinFieldOf(target);
+    if (sameField(key, field)) return joinFieldOf(target);
   }
   return nullptr;
 }

@@ -18,6 +18,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/execution/vhAvgExt.h"
 #include "engine/sort/vhaggpath.h"
 #include "engine/sort/vhppagg.h"
 #include "engine/sort/vhpp1ctl.h"
@@ -61,6 +62,10 @@ struct AggregationHash {
   std::vector<int32_t> lengths;
   int32_t keyEnd;                 // the bytes a record needs to hold every dimension
   int32_t header;                 // bytes in front of an entry's stored record
+  // Averages: each entry carries its group's counts and sums in front of its stored record
+  // (extensionBound bytes from extensionAt), which its folds read and write back.
+  int32_t extensionAt;
+  int32_t extensionBound;
   // The hierarchy expansion of the path's records, or none: each expanded record is folded into
   // an entry of every grouping set it counts for, keyed by the set's parts and level numbers.
   HierarchyProcessing* hierarchy;
@@ -115,6 +120,22 @@ bool sameKeys(const AggregationHash* h, const unsigned char* a, const unsigned c
 
 unsigned char* recordOf(const AggregationHash* h, const HashEntry* e) {
   return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->header + h->prefix;
+}
+
+unsigned char* extensionOf(const AggregationHash* h, const HashEntry* e) {
+  return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->extensionAt;
+}
+
+// Folds the record into the entry's record: 1 folded, 0 or 3 refused (vhsum_fold_record).
+int foldEntry(AggregationHash* h, HashEntry* e, unsigned char* r) {
+  if (h->extensionBound == 0) return vhsum_fold_record(h->fold, recordOf(h, e), r);
+  h->fold->extensionIn = extensionOf(h, e);
+  h->fold->extensionInLength = h->extensionBound;
+  h->fold->extensionOut = extensionOf(h, e);
+  const int folded = vhsum_fold_record(h->fold, recordOf(h, e), r);
+  h->fold->extensionIn = nullptr;
+  h->fold->extensionOut = nullptr;
+  return folded;
 }
 
 int16_t* numbersOf(HashEntry* e) {
@@ -212,6 +233,7 @@ bool insert(AggregationHash* h, unsigned char* data, uint64_t hash, int32_t refu
     std::memcpy(numbersOf(e), h->numbers.data(), h->numbers.size() * sizeof(int16_t));
   }
   std::memcpy(at + h->header, data - h->prefix, static_cast<size_t>(span));
+  if (h->extensionBound != 0) vhsum_start_extension(h->fold, recordOf(h, e), extensionOf(h, e));
   HashEntry*& slot = h->buckets[hash & (h->buckets.size() - 1)];
   e->next = slot;
   slot = e;
@@ -230,7 +252,7 @@ bool foldTagged(AggregationHash* h, unsigned char* r, int32_t level) {
   }
   int32_t refused = 0;
   if (found != nullptr) {
-    const int folded = vhsum_fold_record(h->fold, recordOf(h, found), r);
+    const int folded = foldEntry(h, found, r);
     if (folded == 1) return true;
     refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
   }
@@ -315,7 +337,7 @@ void foldInto(AggregationHash* h, AggregationBatch* batch) {
     }
     int32_t refused = 0;
     if (found != nullptr) {
-      const int folded = vhsum_fold_record(h->fold, recordOf(h, found), r);
+      const int folded = foldEntry(h, found, r);
       if (folded == 1) continue;
       refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
     }
@@ -400,6 +422,15 @@ void deliverOne(AggregationHash* h) {
     levels.push_back(e->level);
   }
   const auto count = static_cast<int32_t>(records.size());
+  if (h->extensionBound != 0 && h->hierarchy == nullptr && h->sink->foldsFinest != 0) {
+    // Coarser levels fold these records again: their averages go up with their extensions.
+    std::vector<unsigned char*> extensions;
+    extensions.reserve(entries.size());
+    for (HashEntry* e : entries) extensions.push_back(extensionOf(h, e));
+    h->sink->carried(h->sink->owner, h->fileRun, records.data(), extensions.data(),
+                     h->extensionBound, count);
+    return;
+  }
   if (h->hierarchy != nullptr) {
     h->sink->grouped(h->sink->owner, h->fileRun, records.data(), levels.data(), count);
     return;
@@ -429,6 +460,11 @@ void prepare(AggregationHash* h, SortFileRun* fileRun, SortRunState* run, Summar
   h->fold->maximumSummaryLength = own->maximumSummaryLength;
   vhsum_set_geometry(h->fold, own->variable, own->fixedLength, own->dataOffset);
   h->fold->keyMinimum = own->keyMinimum;
+  if (h->fold->hasAverage != 0) {
+    h->extensionAt = h->header;
+    h->extensionBound = vhavgext_length(h->fold);
+    h->header += (h->extensionBound + 7) & ~7;
+  }
   h->buckets.assign(static_cast<size_t>(kFirstBuckets), nullptr);
 }
 
@@ -479,7 +515,7 @@ AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* pat
 
 int vh_agghash_run(AggregationHash* h, SortFileRun* fileRun, SortRunState* run) {
   SummaryControl* own = vhsum_current_control();
-  const bool served = own != nullptr && own->dataOffset == 0 && own->hasAverage == 0 &&
+  const bool served = own != nullptr && own->dataOffset == 0 &&
                       own->someFieldNotAtFixedPosition == 0 && run->tag == nullptr;
   // The phase-1 control serves the run only when it would have read it for a sort; the
   // expansion of hierarchies has no other way in, and takes inputs of any size.

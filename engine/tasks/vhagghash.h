@@ -6,8 +6,9 @@
 // the output is the one the sort would have written.
 //
 // It serves paths whose dimensions are character fields at a fixed place (their bytes are their
-// order and their equality), with summary fields at a fixed place and no average, over records
-// without a key area. When the table outgrows the memory it was given, nothing is written and
+// order and their equality), with summary fields at a fixed place, over records without a key
+// area. An entry of a summary with averages carries its group's counts and sums in front of its
+// record (engine/execution/vhAvgExt.h), which go up the path's levels with it. When the table outgrows the memory it was given, nothing is written and
 // the run reports it: the owner runs the path again as a sort, which needs inputs that can be
 // read again. Nothing is allocated per record: entries are cut from chunks of the table's own
 // memory and the bucket array doubles when the entries outnumber it.

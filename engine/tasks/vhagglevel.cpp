@@ -12,6 +12,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckref.h"
+#include "engine/execution/vhAvgExt.h"
 #include "engine/tasks/vhsum.h"
 #include "engine/tasks/vhsumlab.h"
 
@@ -70,7 +71,10 @@ void setUp(AggregationLevelOutput* o, SortFileRun* run) {
   o->folded = zeroedArray<unsigned char**>(levels);
   o->summaries[0] = own;
   const KeyCompareContext* keys = vhsort_run_keys(run);
-  for (int32_t i = 1; i < levels; ++i) {
+  // With averages the finest level folds the run's records itself, as the others do.
+  const int32_t first = o->averages != 0 ? 0 : 1;
+  if (o->averages != 0) o->keys[0] = const_cast<KeyCompareContext*>(keys);
+  for (int32_t i = first; i < levels; ++i) {
     // A summary of its own per level, with the geometry of the run's stored records.
     SummaryControl* level = vhsmini(o->task, own->maximumSummaryLength, 0);
     if (level == nullptr) vhinterr("VHAGGLEVEL", 2);
@@ -78,9 +82,13 @@ void setUp(AggregationLevelOutput* o, SortFileRun* run) {
     vhsum_set_geometry(level, own->variable, own->fixedLength, own->dataOffset);
     level->keyMinimum = own->keyMinimum;
     o->summaries[i] = level;
-    o->keys[i] = levelKeys(keys, o->path, own->dataOffset,
-                           std::popcount(o->path->entries[i].mask));
+    if (i > 0) {
+      o->keys[i] = levelKeys(keys, o->path, own->dataOffset,
+                             std::popcount(o->path->entries[i].mask));
+    }
     o->folded[i] = zeroedArray<unsigned char*>(2);
+    if (o->averages != 0)
+      level->extensionOut = zeroedArray<unsigned char>(vhavgext_length(level));
   }
   SummaryControl* holder = vhsmini_new_control();
   SummaryLabels* labels = vhsmini_label_setup(holder, o->path->group->dimensions,
@@ -89,29 +97,54 @@ void setUp(AggregationLevelOutput* o, SortFileRun* run) {
   o->ready = 1;
 }
 
-void handUp(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record);
+// The averages' extension a record carries up the levels: none for a record of the run (its
+// own values count once).
+struct Carried {
+  const unsigned char* extension;
+  int32_t length;
+};
+
+void handUp(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record,
+            Carried carried);
 
 // Writes a record of the level with the labels of the dimensions the level drops, then hands it
 // to the next level.
-void emit(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record) {
+void emit(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record,
+          Carried carried) {
   if (o->labels != nullptr && vh_summary_activate_labels(o->labels, o->path->entries[level].mask) > 0) {
     vh_summary_write_labels(o->labels, record + o->dataOffset, dataLength(o, record));
   }
   vhsort_write_records(run, &record, 1);
   ++o->recordsWritten;
-  if (level + 1 < o->levelCount) handUp(o, run, level + 1, record);
+  if (level + 1 < o->levelCount) handUp(o, run, level + 1, record, carried);
+}
+
+// Writes the records one fold of the level gave: a summary record carries the extension its
+// writing left, a record passed on as it came (given) the one it came with.
+void emitFolded(AggregationLevelOutput* o, SortFileRun* run, int32_t level, int32_t count,
+                const unsigned char* given, Carried carried) {
+  SummaryControl* summary = o->summaries[level];
+  unsigned char** out = o->folded[level];
+  // The level's two record buffers hold what it gave until its next fold: taken out first.
+  unsigned char* records[2] = {count > 0 ? out[0] : nullptr, count > 1 ? out[1] : nullptr};
+  const Carried written{summary->extensionOut, summary->extensionOutLength};
+  for (int32_t k = 0; k < count; ++k) {
+    emit(o, run, level, records[k], records[k] == given ? carried : written);
+  }
 }
 
 // Folds one record into the level; what the level closes goes out (and up) at once.
-void handUp(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record) {
+void handUp(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record,
+            Carried carried) {
+  SummaryControl* summary = o->summaries[level];
   unsigned char* one[1] = {record};
   int32_t count = 1;
   int32_t pending = 0;
-  unsigned char** out = o->folded[level];
-  vhsum_summarize_batch(o->summaries[level], o->keys[level], one, &count, out, &pending);
-  // The level's two record buffers hold what it gave until its next fold: taken out first.
-  unsigned char* given[2] = {count > 0 ? out[0] : nullptr, count > 1 ? out[1] : nullptr};
-  for (int32_t k = 0; k < count; ++k) emit(o, run, level, given[k]);
+  summary->extensionIn = carried.extension;
+  summary->extensionInLength = carried.length;
+  vhsum_summarize_batch(summary, o->keys[level], one, &count, o->folded[level], &pending);
+  summary->extensionIn = nullptr;
+  emitFolded(o, run, level, count, record, carried);
 }
 
 void takeBlock(void* owner, SortFileRun* run, KeyAddress* records, int32_t count) {
@@ -123,7 +156,22 @@ void takeBlock(void* owner, SortFileRun* run, KeyAddress* records, int32_t count
     o->recordsWritten += count;
     return;
   }
-  for (int32_t i = 0; i < count; ++i) emit(o, run, 0, records[i]);
+  if (o->averages != 0) {
+    for (int32_t i = 0; i < count; ++i) handUp(o, run, 0, records[i], Carried{nullptr, 0});
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) emit(o, run, 0, records[i], Carried{nullptr, 0});
+}
+
+// Records of the finest level the path folded itself (a hash table), with their averages'
+// extensions: written as they are and handed up with them.
+void takeCarried(void* owner, SortFileRun* run, KeyAddress* records,
+                 unsigned char* const* extensions, int32_t extensionBound, int32_t count) {
+  auto* o = static_cast<AggregationLevelOutput*>(owner);
+  if (o->ready == 0) setUp(o, run);
+  for (int32_t i = 0; i < count; ++i) {
+    emit(o, run, 0, records[i], Carried{extensions[i], extensionBound});
+  }
 }
 
 // Records the path folded per grouping set itself (hierarchy expansions): each goes out with the
@@ -149,15 +197,13 @@ void endRun(void* owner, SortFileRun* run) {
   if (o->ready == 0) setUp(o, run);
   if (o->grouped != 0) return;
   // Each level writes its open group, which the next level folds before it is flushed in turn.
-  for (int32_t level = 1; level < o->levelCount; ++level) {
+  for (int32_t level = o->averages != 0 ? 0 : 1; level < o->levelCount; ++level) {
     SummaryControl* summary = o->summaries[level];
     vhsum_request_flush(summary);
     int32_t count = 0;
     int32_t pending = 0;
-    unsigned char** out = o->folded[level];
-    vhsum_summarize_batch(summary, o->keys[level], nullptr, &count, out, &pending);
-    unsigned char* given[2] = {count > 0 ? out[0] : nullptr, count > 1 ? out[1] : nullptr};
-    for (int32_t k = 0; k < count; ++k) emit(o, run, level, given[k]);
+    vhsum_summarize_batch(summary, o->keys[level], nullptr, &count, o->folded[level], &pending);
+    emitFolded(o, run, level, count, nullptr, Carried{nullptr, 0});
   }
 }
 
@@ -170,14 +216,15 @@ void vh_level_output_init(AggregationLevelOutput* output, TaskDefinition* task,
   output->path = path;
   output->dimensionSetKind = kind;
   output->levelCount = path->entryCount;
-  output->sink = SortLevelSink{output, takeBlock, endRun, nullptr, takeGrouped};
+  output->averages = output->levelCount > 1 && vh_level_output_has_average(task) != 0 ? 1 : 0;
+  output->sink = SortLevelSink{output,      takeBlock,        endRun,     nullptr,
+                               takeGrouped, output->averages, takeCarried};
 }
 
-int vh_level_output_supported(const TaskDefinition* task, int32_t entryCount) {
-  if (entryCount <= 1) return 1;
+int vh_level_output_has_average(const TaskDefinition* task) {
   for (auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
        entry != nullptr; entry = entry->next) {
-    if (entry->function == kAverage) return 0;
+    if (entry->function == kAverage) return 1;
   }
-  return 1;
+  return 0;
 }

@@ -7,8 +7,10 @@
 // level breaks only when the finer one hands it a record with a new key, so the grand total of a
 // ROLLUP comes last.
 //
-// Averages cannot be folded from records that already hold a group's average: a path of more
-// than one level with an average field stops as not built.
+// Averages are not folded from records that already hold a group's average: in a path of more
+// than one level with an average field every level folds with a summary of its own (the run
+// hands its records unsummarised) and each record a level writes travels up with its averages'
+// counts and sums (engine/execution/vhAvgExt.h).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,7 @@ struct AggregationLevelOutput {
   int32_t fixedLength;
   int64_t recordsWritten;         // by every level
   int32_t grouped;                // 1: the path handed its grouping sets folded (no cascade)
+  int32_t averages;               // 1: averages travel up the levels in their extensions
   SortLevelSink sink;             // what the sort run calls
 };
 
@@ -44,6 +47,5 @@ struct AggregationLevelOutput {
 void vh_level_output_init(AggregationLevelOutput* output, TaskDefinition* task,
                           const AggregationPath* path, int32_t kind);
 
-// 1 when the task's summary can be folded across the levels of a path of entryCount levels
-// (no average field once there is more than one level).
-int vh_level_output_supported(const TaskDefinition* task, int32_t entryCount);
+// 1 when the task's summary list has an average field.
+int vh_level_output_has_average(const TaskDefinition* task);

@@ -226,8 +226,6 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
   } freeHashes{hashes};
   for (int32_t i = 0; i < count; ++i) {
     const AggregationPath* p = &paths[i];
-    if (vh_level_output_supported(task, p->entryCount) != 1)
-      vh_raise_not_built("not built: averages across the grouping sets of an aggregation path");
     AggregationLevelOutput& output = outputs[static_cast<size_t>(i)];
     vh_level_output_init(&output, task, p, kind);
     std::vector<int32_t> dimensionOfPart(static_cast<size_t>(p->keyCount), -1);

@@ -25,6 +25,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhjnflt.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
 #include "engine/fields/FieldResolution.h"
@@ -188,7 +189,8 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
     *tail = item;
     tail = &item->next;
   };
-  if (entry->selections != nullptr) vh_raise_not_built("not built: record selections of join targets");
+  if (entry->selections != nullptr)
+    vh_raise_not_built("not built: record selections of join targets that no join side decides alone");
   if (entry->reformatItemCount > 0 && entry->reformat != nullptr) {
     for (auto* item = static_cast<LayoutItem*>(entry->reformat); item != nullptr;
          item = item->next) {
@@ -353,7 +355,9 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
   copy->joinSpec = nullptr;
   copy->outputList = OutputList{};
   copy->summarizedFields = nullptr;
-  copy->taskSelections = copy->taskSelectionsTail = nullptr;
+  // What the target's selection lets this side decide is the side's own input selection.
+  copy->taskSelections = side->definition->selections;
+  copy->taskSelectionsTail = side->definition->selectionsTail;
   copy->notSortedOutput = 0;
   copy->joinSideTask = side->sideNumber;
   copy->keys = nullptr;
@@ -407,6 +411,17 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   GeneratedInputLayout** layouts = vhgenirl(task);
   control->left = vhcetij_new_side(1, 0, task, leftDefinition);
   control->right = vhcetij_new_side(2, control->left->inputCount, task, rightDefinition);
+  // A target's selection is decided by the sides where it can be (their keys are resolved now):
+  // records are dropped before they are joined.
+  // Every joined record holds both sides when there is no /JOIN: a side whose part is exact
+  // decides the selection alone.
+  if (task->outputList.head != nullptr && task->outputList.head->selections != nullptr) {
+    const int decided = vh_join_selection_side_exact(task);
+    int32_t sidesFiltered = 0;
+    vhJoinOutputFilterOptimizer(task, &sidesFiltered);
+    if (decided != 0 && task->outputList.head->selections != nullptr)
+      vh_join_drop_output_selection(task);
+  }
   for (JoinSideRun* side : {control->left, control->right}) {
     side->context->inputLayouts = layouts != nullptr ? layouts + side->firstInput : nullptr;
     side->context->inputLayoutCount = side->inputCount;

@@ -471,7 +471,7 @@ void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count
 void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
                     const SortRunState* run) {
   auto* f = static_cast<SortFileRun*>(context);
-  if (f->summary != nullptr) {
+  if (f->summary != nullptr && (f->levelSink == nullptr || f->levelSink->foldsFinest == 0)) {
     // Equal keys fold into one record; the group still open waits for the next block.
     if (count + 1 > f->summarisedCapacity) {
       int32_t capacity = f->summarisedCapacity > 0 ? f->summarisedCapacity : 1024;
@@ -707,7 +707,9 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
 void closeFileRun(SortFileRun* f, bool flush) {
   if (f->closed != 0) return;
   f->closed = 1;
-  if (flush && f->summary != nullptr) {
+  const bool ownSummary =
+      f->summary != nullptr && (f->levelSink == nullptr || f->levelSink->foldsFinest == 0);
+  if (flush && ownSummary) {
     // The last group of the summary goes out.
     vhsum_request_flush(f->summary);
     writeToOutputs(f, nullptr, 0, &f->run);

@@ -29,6 +29,13 @@ struct SortLevelSink {
   // written with the labels of its grouping set; no cascade follows.
   void (*grouped)(void* owner, SortFileRun* run, KeyAddress* records, const int32_t* levels,
                   int32_t count);
+  // 1: the level output folds the finest level itself (averages carried across levels); the
+  // run hands it its sorted records unsummarised.
+  int32_t foldsFinest;
+  // Records of the finest level already folded, each with its averages' extension (at most
+  // extensionBound bytes, engine/execution/vhAvgExt.h), handed up the levels with it.
+  void (*carried)(void* owner, SortFileRun* run, KeyAddress* records,
+                  unsigned char* const* extensions, int32_t extensionBound, int32_t count);
 };
 
 // Writes a block of stored records (data addresses as the merge gives them) to every output of

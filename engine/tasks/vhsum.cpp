@@ -28,6 +28,7 @@
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhkeyrtn.h"
+#include "engine/execution/vhAvgExt.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/records/EngineFile.h"
 #include "engine/sort/vhbfral.h"
@@ -441,6 +442,11 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
     std::memcpy(f->newValue, at, static_cast<size_t>(fieldLength));
     f->newLength = fieldLength;
   }
+  if (c->extensionIn != nullptr) {
+    // A record a finer level summarised: its averages count with their own counts and sums.
+    vhavgext_read(c, c->extensionIn, c->extensionInLength);
+    c->extensionIn = nullptr;
+  }
   return Taken::kAll;
 }
 
@@ -847,6 +853,7 @@ unsigned char* writeSummary(SummaryControl* c) {
       }
     }
   }
+  if (c->extensionOut != nullptr) c->extensionOutLength = vhavgext_write(c->extensionOut, c);
   c->changed = 0;
   c->growth = 0;
   c->state->summaryOpen = 0;
@@ -1066,6 +1073,23 @@ int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned cha
   }
   vherrframe_pop();
   return folded;
+}
+
+void vhsum_start_extension(SummaryControl* control, unsigned char* record,
+                           unsigned char* extension) {
+  stateOf(control);
+  OverflowWatch watch{};
+  ErrorFrame frame{};
+  frame.owner = &watch;
+  vherrframe_push(vhsum_overflow_handler, &frame);
+  if (extractValues(control, record) == Taken::kAll) {
+    take(control, record);
+  } else {
+    for (SummaryField* f = control->fields; f != nullptr; f = f->next) f->count = 0;
+  }
+  vhavgext_write(extension, control);
+  control->state->summaryOpen = 0;
+  vherrframe_pop();
 }
 
 void vhsum_request_flush(SummaryControl* control) { stateOf(control)->flushRequested = 1; }

@@ -185,6 +185,14 @@ struct SummaryControl {
   // sequence number and key area), which a rebuilt or parked record keeps.
   const struct KeyAreaPlan* keyArea;
   int32_t recordFront;
+  // Averages folded again at a coarser level (engine/execution/vhAvgExt.h): when extensionOut
+  // is set, each summary record written leaves its averages' counts and sums there (its length
+  // in extensionOutLength); when extensionIn is set, the next record whose values are taken
+  // reads its averages from it instead of from its fields (consumed by that record).
+  unsigned char* extensionOut;
+  int32_t extensionOutLength;
+  const unsigned char* extensionIn;
+  int32_t extensionInLength;
 };
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
@@ -276,6 +284,12 @@ void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompar
 // when either record's values cannot be taken, 3 when the fold would overflow; nothing changed
 // then and no message issued. Allocates nothing: a hash table folds record by record with it.
 int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned char* record);
+
+// Writes into extension (vhavgext_length bytes) the averages of a group of the one stored
+// record: its values counted once, or counts of 0 when they cannot be taken. A fold into the
+// record then reads it through extensionIn and writes it back through extensionOut.
+void vhsum_start_extension(SummaryControl* control, unsigned char* record,
+                           unsigned char* extension);
 
 // Asks that the open summary record be written out with the next batch.
 void vhsum_request_flush(SummaryControl* control);

@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+from decimal import ROUND_HALF_UP, Decimal
 
 TALVANE = os.path.abspath(sys.argv[1])
 FIELDS = ("/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, d 7 CHARACTER 2, "
@@ -281,6 +282,57 @@ def numeric_labels(work):
             fail(f"label {label}", f"{sorted(collections.Counter(got) - expected)[:4]} unexpected")
 
 
+def averages_across_levels(work):
+    """An AVERAGE beside a TOTAL in a ROLLUP and a CUBE: every grouping set averages the input
+    values of its group (rounded half away from zero), not the finer sets' averages; in memory,
+    over sortwork and with one path a pass."""
+    rng = random.Random(31)
+    rows = []
+    with open(os.path.join(work, "avg.dat"), "w") as f:
+        for _ in range(60000):
+            dims = tuple("%02d" % rng.randrange(v) for v in (7, 40, 30))
+            amt, val = rng.randrange(10), rng.randrange(1000)
+            rows.append((dims, amt, val))
+            f.write("".join(dims) + "%6d%6d\n" % (amt, val))
+
+    def expected(sets):
+        result = collections.Counter()
+        for kept in sets:
+            groups = collections.defaultdict(lambda: [0, []])
+            for dims, amt, val in rows:
+                g = groups[tuple(dims[i] if i in kept else LABEL for i in range(3))]
+                g[0] += amt
+                g[1].append(val)
+            for key, (total, values) in groups.items():
+                result[key + (total, rounded_average(values))] += 1
+        return result
+
+    fields = "/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, amt 7 EN 6, val 13 EN 6\n"
+    cases = [
+        ("rollup of averages", "ROLLUP", "", [{0, 1, 2}, {0, 1}, {0}, set()], []),
+        ("rollup of averages over sortwork", "ROLLUP", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+         [{0, 1, 2}, {0, 1}, {0}, set()], None),
+        ("cube of averages", "CUBE", "", cube({0, 1, 2}), []),
+        ("cube of averages, one path a pass", "CUBE", "/MEMORY 50 MEGABYTES\n/WORKSPACE .\n",
+         cube({0, 1, 2}), ["CBAGGMEM"]),
+    ]
+    for what, kind, memory, sets, messages in cases:
+        text = ("/INFILE avg.dat FIXED 19\n" + fields + memory +
+                f"/DIMENSIONSET S {kind} (a, b, c) ALLVALUELABELS a '{LABEL}' b '{LABEL}' "
+                f"c '{LABEL}'\n/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n"
+                "/OUTFILE out.dat OVERWRITE\n")
+        status, ids, out = run(work, text)
+        if status not in (0, 1) or (messages is not None and ids != messages):
+            fail(what, f"status {status}, {ids}\n{out}")
+            continue
+        with open(os.path.join(work, "out.dat")) as f:
+            got = collections.Counter((line[0:2], line[2:4], line[4:6], int(line[6:12]),
+                                       int(line[12:18])) for line in f)
+        want = expected(sets)
+        if got != want:
+            fail(what, f"{sorted(got - want)[:4]} too many, {sorted(want - got)[:4]} missing")
+
+
 # Cities under regions under countries under one root; ZZ is no leaf.
 GEO = ("/HIERARCHY GEO PARENT 'WW' OFFSPRING 'K1', OFFSPRING 'K2' "
        "PARENT 'K1' OFFSPRING 'R1', OFFSPRING 'R2' PARENT 'K2' OFFSPRING 'R3' "
@@ -303,27 +355,31 @@ def geo_levels(city, pruning):
     return [v for i, v in enumerate(chain) if i not in omitted]
 
 
-def expanded_reference(rows, expansions, sets):
+def rounded_average(values):
+    return int((Decimal(sum(values)) / len(values)).quantize(Decimal(1), rounding=ROUND_HALF_UP))
+
+
+def expanded_reference(rows, expansions, sets, fold=sum):
     """GROUP BY GROUPING SETS where a kept dimension i counts each record under every value of
     expansions[i](value) and a dropped one is labelled (dimensions without expansions keep
-    their value)."""
+    their value); fold makes a group's amount of its values."""
     result = collections.Counter()
     for kept in sets:
-        totals = collections.defaultdict(int)
+        groups = collections.defaultdict(list)
         for values, amt in rows:
             choices = [expansions[i](values[i]) if i in expansions and i in kept else
                        [values[i] if i in kept else LABEL] for i in range(2)]
             for key in itertools.product(*choices):
-                totals[key] += amt
-        for key, total in totals.items():
-            result[key + (total,)] += 1
+                groups[key].append(amt)
+        for key, amounts in groups.items():
+            result[key + (fold(amounts),)] += 1
     return result
 
 
-def hierarchy_task(dims_text, kind, extra=""):
+def hierarchy_task(dims_text, kind, extra="", function="TOTAL"):
     return ("/INFILE in.dat FIXED 18\n" + FIELDS + GEO + PRODUCT +
             f"/DIMENSIONSET S {kind} ({dims_text}) ALLVALUELABELS a '{LABEL}' b '{LABEL}' {extra}\n"
-            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+            f"/GROUPBY S /SUMMARIZE {function} amt\n/OUTFILE out.dat OVERWRITE\n")
 
 
 def hierarchy_runs(work):
@@ -343,21 +399,24 @@ def hierarchy_runs(work):
     product = {"P1": "T1", "P2": "T1", "P3": "T2"}
     cases = [
         ("rollup over a geography", "a HIERARCHY GEO OMIT ROOT, b", "ROLLUP",
-         {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1}, {0}, set()]),
+         {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1}, {0}, set()], "TOTAL"),
         ("cube of two hierarchies", "a HIERARCHY GEO OMIT ROOT OMIT LEVEL 2, b HIERARCHY PROD",
          "CUBE", {0: lambda v: geo_levels(v, "OMIT ROOT OMIT LEVEL 2"),
-                  1: lambda v: [v, product[v], "PP"]}, cube({0, 1})),
+                  1: lambda v: [v, product[v], "PP"]}, cube({0, 1}), "TOTAL"),
+        ("averages over a geography", "a HIERARCHY GEO OMIT ROOT, b", "ROLLUP",
+         {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1}, {0}, set()], "AVERAGE"),
     ]
-    for what, dims_text, kind, expansions, sets in cases:
+    for what, dims_text, kind, expansions, sets, function in cases:
         status, ids, text = run(work, hierarchy_task(dims_text, kind,
-                                                     "ORPHANVALUES GEO INCLUDE WARN"))
+                                                     "ORPHANVALUES GEO INCLUDE WARN", function))
         if status not in (0, 1) or "HRORPHAN" not in ids or \
                 not set(ids) <= {"HRORPHAN", "MSGRL", "MSGSP"} or 'field "a"' not in text.lower() or \
                 '"GEO"' not in text:
             fail(what, f"status {status}, {set(ids)}\n{text[-2000:]}")
             continue
         got = [r[0:2] + (r[4],) for r in records(os.path.join(work, "out.dat"), {0, 1})]
-        expected = expanded_reference(rows, expansions, sets)
+        expected = expanded_reference(rows, expansions, sets,
+                                      sum if function == "TOTAL" else rounded_average)
         if collections.Counter(got) != expected:
             fail(what, f"{sorted(collections.Counter(got) - expected)[:5]} too many, "
                        f"{sorted(expected - collections.Counter(got))[:5]} missing")
@@ -385,7 +444,8 @@ def hierarchy_runs(work):
 
 def main():
     checks = (rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
-              hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, numeric_labels)
+              hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, numeric_labels,
+              averages_across_levels)
     failed = 0
     for mode in MODES.values():
         MODE.clear()

@@ -393,6 +393,45 @@ def keys_read_by_value_pair_by_value(work):
             fail(name, "not in key order by value")
 
 
+def target_selections_decided_by_a_side(work):
+    """An /INCLUDE or /OMIT of the target that one side decides alone (its own fields, or the
+    other side's keys through the join keys) selects exactly the GNU join lines it names; one
+    comparing both sides' payloads stops as not built."""
+    generate(work, 20000, 5000, 17)
+    joined = gnu_join(work).decode().splitlines()
+    fields = ("/FIELDS lk 1 CHARACTER 10, lp 12 CHARACTER 20, rk 1 CHARACTER 10, "
+              "rp 12 CHARACTER 20\n")
+    cases = [
+        ("include on the left key", "LEFTSIDE:lk >= 'K000004000'", "INCLUDE",
+         lambda k, l, r: k >= "K000004000"),
+        ("omit on a right payload", "RIGHTSIDE:rp < 'R0000000000000002500'", "OMIT",
+         lambda k, l, r: not r < "R0000000000000002500"),
+        ("both sides' keys", "LEFTSIDE:lk >= 'K000001000' AND RIGHTSIDE:rk < 'K000006000'",
+         "INCLUDE", lambda k, l, r: "K000001000" <= k < "K000006000"),
+    ]
+    for what, condition, action, keep in cases:
+        task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                "/JOINKEYS rk\n" + fields + f"/CONDITION c {condition}\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n" +
+                (f"/{action} c\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n" if action == "INCLUDE"
+                 else f"/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n/{action} c\n"))
+        status, err = run(work, task)
+        if status != 0:
+            fail(what, err)
+            continue
+        expected = "".join(line + "\n" for line in joined if keep(*line.split("|")))
+        got = read(os.path.join(work, "out.txt")).decode()
+        if got != expected or not expected:
+            fail(what, f"{len(got.splitlines())} lines, {len(expected.splitlines())} expected")
+    task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+            "/JOINKEYS rk\n" + fields + "/CONDITION c LEFTSIDE:lp > RIGHTSIDE:rp\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/INCLUDE c\n"
+            "/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
+    status, err = run(work, task)
+    if status != 2 or "not built: record selections of join targets" not in err:
+        fail("a selection over both payloads", f"status {status}\n{err}")
+
+
 def closed_pipe_ends_the_join_with_status_2(work):
     """A join writing to a pipe whose reader went away after the first record ends with status 2,
     not killed by SIGPIPE, whether the join merges or hashes."""
@@ -416,7 +455,8 @@ for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_lef
              hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, numbers_as_text_pair_by_value,
-             keys_read_by_value_pair_by_value, closed_pipe_ends_the_join_with_status_2):
+             keys_read_by_value_pair_by_value, closed_pipe_ends_the_join_with_status_2,
+             target_selections_decided_by_a_side):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
