@@ -233,8 +233,10 @@ void TeradataRowBuilder::planSameShape() {
   };
   size_t next = 0;
   for (size_t c = 0; c < constants.size(); ++c) {
-    const uint32_t at = constants[c];
-    pieces_.push_back(Piece{1, at, at, 16});
+    const uint32_t stretchEnd = next < copies.size() ? copies[next].second : sameShapeRowBytes_;
+    for (uint32_t at = constants[c]; at < stretchEnd; at += 16) {
+      pieces_.push_back(Piece{1, at, at, 16});
+    }
     if (c == 0 && sequenceColumn_) pieces_.push_back(Piece{2, 0, sequenceAt, 8});
     // The record fields up to the next constant bytes.
     const uint32_t until = c + 1 < constants.size() ? constants[c + 1] : sameShapeRowBytes_;
@@ -264,7 +266,11 @@ void TeradataRowBuilder::planWideMoves(const std::vector<uint32_t>& constants,
   wideReadExtent_ = 0;
   size_t next = 0;
   for (size_t c = 0; c < constants.size(); ++c) {
-    wideMoves_.push_back(WideMove{0, constants[c], constants[c]});
+    // The constant bytes up to the first field after them.
+    const uint32_t stretchEnd = next < rowOffsets.size() ? rowOffsets[next] : sameShapeRowBytes_;
+    for (uint32_t at = constants[c]; at < stretchEnd; at += 16) {
+      wideMoves_.push_back(WideMove{0, at, at});
+    }
     const uint32_t until = c + 1 < constants.size() ? constants[c + 1] : sameShapeRowBytes_;
     for (; next < rowOffsets.size() && rowOffsets[next] < until; ++next) {
       for (uint32_t done = 0; done < lengths[next]; done += 16) {
