@@ -26,6 +26,13 @@
 // little-endian length and the bytes; DATE "YYYY-MM-DD"; TIME(p) and TIMESTAMP(p) as text of
 // 8 or 19 characters, with "." and p digits when p > 0. A load row starts with its 2-byte length
 // and, with the sequence column, an 8-byte double after the indicators.
+//
+// Loads. Rows are inserted; with update columns (the update disposition) a row first updates
+// those columns of the row with its key columns and is inserted only when there is none. A row
+// the server refuses is an error row and the others go on. MultiLoad applies the rows at the
+// end of the load, all or none (a failed load, or one released without its end, applies none);
+// TPump applies each row at once, or at the end when asked to commit at the end of the task;
+// FastLoad as the rows come. An injected sendRows status may name the call: "sendRows~call 2.".
 #include <libpq-fe.h>
 
 #include <cctype>
@@ -229,7 +236,11 @@ std::string errorText(PGconn* connection) {
   return text;
 }
 
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string quoted(const std::string& name) {
+  std::string text = "\"";
+  for (char c : name) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return text + "\"";
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -469,10 +480,31 @@ class Load : public TeradataLoadObject {
       values += (i ? ", $" : "$") + std::to_string(i + 1);
     }
     text += ") values (" + values + ")";
-    PGresult* result = PQprepare(connection_, "standin_load", text.c_str(), 0, nullptr);
-    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-    PQclear(result);
-    return ok ? nullptr : status(errorText(connection_), 2);
+    if (!prepare("standin_load", text)) return status(errorText(connection_), 2);
+    if (!updates_.empty()) {
+      // Rows of the update disposition change the update columns of the row with their key
+      // and are inserted when there is none.
+      if (keys_.empty()) return status("no key columns for the update", 2);
+      std::string update = "update " + quoted(database_) + "." + quoted(table_) + " set ";
+      for (size_t i = 0; i < updates_.size(); ++i) {
+        const int number = columnNumber(updates_[i]);
+        if (number == 0) return status("update column " + updates_[i] + " not loaded", 2);
+        update += (i ? ", " : "") + quoted(updates_[i]) + " = $" + std::to_string(number);
+      }
+      for (size_t i = 0; i < keys_.size(); ++i) {
+        const int number = columnNumber(keys_[i]);
+        if (number == 0) return status("key column " + keys_[i] + " not loaded", 2);
+        update += (i ? " and " : " where ") + quoted(keys_[i]) + " = $" + std::to_string(number);
+      }
+      if (!prepare("standin_update", update)) return status(errorText(connection_), 2);
+    }
+    // MultiLoad applies every row at the end of the load or none; TPump applies each row at
+    // once, unless the rows are committed at the end of the task; FastLoad as the rows come.
+    if (utility_ == "mload" || (utility_ == "tpump" && endOfTask_)) {
+      if (!command("begin")) return status(errorText(connection_), 2);
+      inTransaction_ = true;
+    }
+    return nullptr;
   }
   StatusMessage* prepareSession(bool exporting) override {
     logLine(utility_ + " prepareSession " + (exporting ? "1" : "0"));
@@ -480,6 +512,7 @@ class Load : public TeradataLoadObject {
   }
   void release() override {
     logLine(utility_ + " release");
+    if (inTransaction_) command("rollback");
     delete this;
   }
   StatusMessage* setUtilityText(const std::string& text) override {
@@ -501,6 +534,8 @@ class Load : public TeradataLoadObject {
                                 const std::vector<std::string>& third) override {
     logLine(utility_ + " setColumnLists " + std::to_string(keys.size()) + " " +
             std::to_string(updates.size()) + " " + std::to_string(third.size()));
+    keys_ = keys;
+    updates_ = updates;
     return nullptr;
   }
   StatusMessage* enableSequenceColumn() override {
@@ -510,10 +545,14 @@ class Load : public TeradataLoadObject {
   }
   void* setEndOfTaskCommit(bool flag) override {
     logLine(utility_ + " setEndOfTaskCommit " + (flag ? "1" : "0"));
+    endOfTask_ = flag;
     return nullptr;
   }
   StatusMessage* sendRows(const unsigned char* rows, uint32_t bytes) override {
-    if (StatusMessage* failure = injected("sendRows")) return failure;
+    ++sendCalls_;
+    if (StatusMessage* failure = injected("sendRows", "call " + std::to_string(sendCalls_) + ".")) {
+      return failure;
+    }
     const unsigned char* position = rows;
     const unsigned char* end = rows + bytes;
     uint32_t count = 0;
@@ -529,7 +568,8 @@ class Load : public TeradataLoadObject {
       position += 2 + length;
       ++count;
     }
-    logLine(utility_ + " sendRows " + std::to_string(bytes) + " " + std::to_string(count));
+    logLine(utility_ + " sendRows " + std::to_string(bytes) + " " + std::to_string(count) +
+            " updated " + std::to_string(updated_) + " inserted " + std::to_string(inserted_));
     return nullptr;
   }
   StatusMessage* endLoad(bool failed, bool& succeeded, bool& nothingApplied, uint64_t& errorRows,
@@ -539,6 +579,15 @@ class Load : public TeradataLoadObject {
     if (StatusMessage* failure = injected("endLoad")) return failure;
     succeeded = true;
     nothingApplied = false;
+    if (inTransaction_) {
+      inTransaction_ = false;
+      if (failed || !command("commit")) {
+        if (!failed) logLine(utility_ + " commit failed: " + errorText(connection_));
+        command("rollback");
+        nothingApplied = true;
+        logLine(utility_ + " rolled back");
+      }
+    }
     errorRows = errorRows_;
     error = nullptr;
     information = nullptr;
@@ -616,12 +665,63 @@ class Load : public TeradataLoadObject {
       position += size;
     }
     if (position != end) return "the row has bytes after its last column";
-    PGresult* result = PQexecPrepared(connection_, "standin_load", static_cast<int>(columns),
-                                      values.data(), nullptr, nullptr, 0);
+    // In a transaction a failing row must not end it: it is tried behind a savepoint.
+    if (inTransaction_) command("savepoint standin_row");
     std::string problem;
-    if (PQresultStatus(result) != PGRES_COMMAND_OK) problem = errorText(connection_);
-    PQclear(result);
+    bool inserting = true;
+    if (!updates_.empty()) {
+      PGresult* result = PQexecPrepared(connection_, "standin_update", static_cast<int>(columns),
+                                        values.data(), nullptr, nullptr, 0);
+      if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+        problem = errorText(connection_);
+        inserting = false;
+      } else if (std::strcmp(PQcmdTuples(result), "0") != 0) {
+        ++updated_;
+        inserting = false;
+      }
+      PQclear(result);
+    }
+    if (inserting) {
+      PGresult* result = PQexecPrepared(connection_, "standin_load", static_cast<int>(columns),
+                                        values.data(), nullptr, nullptr, 0);
+      if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+        problem = errorText(connection_);
+      } else {
+        ++inserted_;
+      }
+      PQclear(result);
+    }
+    if (inTransaction_) {
+      command(problem.empty() ? "release savepoint standin_row"
+                              : "rollback to savepoint standin_row");
+    }
     return problem;
+  }
+
+  bool prepare(const char* name, const std::string& text) {
+    PGresult* result = PQprepare(connection_, name, text.c_str(), 0, nullptr);
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    return ok;
+  }
+  bool command(const char* text) {
+    PGresult* result = PQexec(connection_, text);
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    return ok;
+  }
+  // The 1-based place of the named column among the loaded ones (case ignored), 0 when absent.
+  int columnNumber(const std::string& name) const {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      if (columns_[i].name.size() != name.size()) continue;
+      bool same = true;
+      for (size_t c = 0; c < name.size() && same; ++c) {
+        same = std::tolower(static_cast<unsigned char>(name[c])) ==
+               std::tolower(static_cast<unsigned char>(columns_[i].name[c]));
+      }
+      if (same) return static_cast<int>(i + 1);
+    }
+    return 0;
   }
 
   PGconn* connection_;
@@ -632,6 +732,13 @@ class Load : public TeradataLoadObject {
   bool sequence_ = false;
   bool utf8_ = false;
   double expectedSequence_ = 0.0;
+  std::vector<std::string> keys_;
+  std::vector<std::string> updates_;
+  bool endOfTask_ = false;
+  bool inTransaction_ = false;
+  uint64_t sendCalls_ = 0;
+  uint64_t updated_ = 0;
+  uint64_t inserted_ = 0;
   uint64_t errorRows_ = 0;
   std::string firstError_;
 };

@@ -1,6 +1,7 @@
 // Export reads of Teradata tables and queries.
 #include "common/DatabaseIo/Teradata/TeradataReadSqlStatement.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,7 +11,10 @@
 #include "common/DatabaseIo/Teradata/TeradataColumnFormat.h"
 #include "common/DatabaseIo/Teradata/TeradataDatabaseConnection.h"
 #include "common/DatabaseIo/Teradata/TeradataTableOrganization.h"
+#include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/TimeTraceReporter.h"
+#include "common/HalvornEngine/HalvornEngineExecutionEnvironment.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/ValueHandling/ValueFormat.h"
@@ -20,6 +24,7 @@ using CLI = TeradataCLIEnvironmentWithExceptions;
 namespace {
 const char kSource[] =
     "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataReadSqlStatement";
+constexpr int32_t kEventFetch = 105;  // the export's fetch, valued by its rows
 constexpr int32_t kRowsPerBindingBuffer = 32767;
 constexpr uint32_t kExportEncoding = 9;  // Default ASCII
 }  // namespace
@@ -103,8 +108,34 @@ bool TeradataReadSqlStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWr
   auto* teradata = dynamic_cast<TeradataBindBuffer*>(buffer);
   if (teradata == nullptr) reportInternalError(kSource, 196);
   unsigned char* area = teradata->getBufferStart();
+  HalvornEngineExecutionEnvironment* environment = getConnection()->getExecutionEnvironment();
+  TimeTraceReporter* reporter =
+      environment != nullptr ? environment->getTimeTraceReporter() : nullptr;
+  int32_t event = -1;
+  if (reporter != nullptr) reporter->startEvent(kEventFetch, event);
   const uint32_t rows = CLI::fetchRows(export_, area, teradata->getFreeSpace());
+  if (reporter != nullptr && event >= 0) reporter->endEvent(event, rows);
   teradata->setRowCount(static_cast<int32_t>(rows));
   teradata->setUsedLength(teradata->measureRows(area, rows));
   return rows != 0;
+}
+
+uint32_t TeradataReadSqlStatement::getBufferSizes(uint32_t& bufferBytes,
+                                                  uint32_t& recordAreaBytes,
+                                                  uint32_t& recordLength, uint32_t& first,
+                                                  uint32_t& second) {
+  BindBufferManager* manager = getBindBufferManager();
+  if (manager == nullptr) {
+    return ReadSqlStatement::getBufferSizes(bufferBytes, recordAreaBytes, recordLength, first,
+                                            second);
+  }
+  const RecordDescriptor* descriptor = getRecordDescriptor();
+  if (descriptor == nullptr) reportInternalError(kSource, 230);
+  auto* buffer = dynamic_cast<VariableLengthColumnBindBuffer*>(manager->getFirstBindBuffer());
+  if (buffer == nullptr) reportInternalError(kSource, 232);
+  const uint64_t length = descriptor->getMinimumLength();
+  recordLength = static_cast<uint32_t>(length);
+  bufferBytes = buffer->getCapacity();
+  recordAreaBytes = static_cast<uint32_t>(std::min<uint64_t>(length * 10, UINT32_MAX));
+  return recordAreaBytes;
 }

@@ -23,6 +23,10 @@ class TeradataReadSqlStatement : public ReadSqlStatement, public TeradataIOSqlSt
     return TeradataIOSqlStatement::getEstimatedRowCount(rows, writer);
   }
   void closeHandle() override {}
+  // The stage buffers (getStageBufferSizes): once the bind buffers exist, as many bytes as one
+  // bind buffer's area, a reserve of ten records; before, the base's sizes.
+  uint32_t getBufferSizes(uint32_t& bufferBytes, uint32_t& recordAreaBytes,
+                          uint32_t& recordLength, uint32_t& first, uint32_t& second) override;
   bool hasExport() const { return export_ != nullptr; }
 
  protected:

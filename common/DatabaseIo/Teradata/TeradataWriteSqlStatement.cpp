@@ -40,15 +40,9 @@ constexpr int kMsgUtilityError = 2334;
 constexpr int kMsgInvalidUtility = 3029;     // IUST
 constexpr int kMsgInvalidWorkDatabase = 3043;  // IWDS
 constexpr int kMsgOrderNotGuaranteed = 3096;   // TOGL
-constexpr uint32_t kIgnoredDecimalStatus = 257;
 
 bool isReportableStatus(uint32_t status) {
   return (status >= 257 && status <= 259) || status == 65282;
-}
-
-void putLength(unsigned char* at, uint32_t length) {
-  at[0] = static_cast<unsigned char>(length & 0xFF);
-  at[1] = static_cast<unsigned char>((length >> 8) & 0xFF);
 }
 }  // namespace
 
@@ -191,7 +185,7 @@ void TeradataWriteSqlStatement::prepareColumns(bool sequenceColumn) {
     if (!field.getValueFormat()->isFixedLength()) {
       notbuilt_stop("not built: records with fields of varying length loaded into Teradata");
     }
-    Column column;
+    TeradataLoadColumn column;
     column.fieldOffset = static_cast<uint32_t>(layout.getFieldOffset(number));
     column.indicatorLength = field.getNullIndicatorFormat() != nullptr
                                  ? (field.getNullIndicatorFormat()->getBitLength() + 7) / 8
@@ -201,10 +195,10 @@ void TeradataWriteSqlStatement::prepareColumns(bool sequenceColumn) {
     column.fixed = bind->isBindFormatFixedLength();
     column.decimal = bind->getBindTypeCode() == teradata::kDecimal;
     column.converter = bind->getConverter();
-    column.bindFormat = bind->getBindFormat();
     columns_.push_back(column);
   }
   statuses_.assign(columns_.size(), 0);
+  rowBuilder_.plan(columns_, sequenceColumn_);
   maximumRowLength_ = computeMaximumRowLength();
   allocateRowBuffer();
 }
@@ -212,7 +206,7 @@ void TeradataWriteSqlStatement::prepareColumns(bool sequenceColumn) {
 uint32_t TeradataWriteSqlStatement::computeMaximumRowLength() {
   if (columns_.empty()) reportInternalError(kSource, 281);
   uint64_t sum = 0;
-  for (const Column& column : columns_) sum += column.bindLength + (column.fixed ? 0 : 2);
+  for (const TeradataLoadColumn& column : columns_) sum += column.bindLength + (column.fixed ? 0 : 2);
   const uint64_t bits = columns_.size() + (sequenceColumn_ ? 1 : 0);
   if (sequenceColumn_) sum += 8;
   indicatorBytes_ = static_cast<uint32_t>((bits + 7) / 8);
@@ -230,7 +224,8 @@ void TeradataWriteSqlStatement::allocateRowBuffer() {
     size = static_cast<uint64_t>(maximumRowLength_) * getBindingBufferRecordCount();
   }
   rowBuffer_.reset();
-  rowBuffer_.reset(new (std::nothrow) unsigned char[size]);
+  rowBuffer_.reset(
+      new (std::nothrow) unsigned char[size + TeradataRowBuilder::kRowBufferSlack]);
   if (rowBuffer_ == nullptr) reportInternalError(kSource, 302);
   rowBufferSize_ = size;
 }
@@ -299,62 +294,6 @@ void TeradataWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   setCommitMode(m_commitMode, m_commitInterval, m_commitOption);
 }
 
-uint32_t TeradataWriteSqlStatement::buildRow(const unsigned char* record, unsigned char* out,
-                                             bool& failed) {
-  unsigned char* indicators = out + 2;
-  std::memset(indicators, 0, indicatorBytes_);
-  unsigned char* position = indicators + indicatorBytes_;
-  uint32_t bit = 0;
-  if (sequenceColumn_) {
-    std::memcpy(position, &sequenceNumber_, sizeof sequenceNumber_);
-    position += sizeof sequenceNumber_;
-    bit = 1;
-  }
-  const size_t count = columns_.size();
-  for (size_t i = 0; i < count; ++i, ++bit) {
-    const Column& column = columns_[i];
-    const unsigned char* field = record + column.fieldOffset;
-    statuses_[i] = 0;
-    if (column.indicatorLength > 0 && field[0] == 0) {
-      indicators[bit >> 3] |= static_cast<unsigned char>(0x80u >> (bit & 7));
-      if (column.fixed) {
-        std::memset(position, 0, column.bindLength);
-        position += column.bindLength;
-      } else {
-        putLength(position, 0);
-        position += 2;
-      }
-      continue;
-    }
-    const unsigned char* value = field + column.indicatorLength;
-    uint32_t valueLength = column.valueLength;
-    unsigned char* target = column.fixed ? position : position + 2;
-    uint32_t written = column.bindLength;
-    if (column.converter != nullptr) {
-      const auto status =
-          static_cast<uint32_t>(column.converter->convert(value, valueLength, target, written));
-      statuses_[i] = status;
-      if (status != 0 && !(status == kIgnoredDecimalStatus && column.decimal)) failed = true;
-    } else {
-      written = std::min(valueLength, column.bindLength);
-      std::memcpy(target, value, written);
-    }
-    if (column.fixed) {
-      // A value copied shorter than its slot must not shift the columns after it.
-      if (column.converter == nullptr && written < column.bindLength) {
-        std::memset(target + written, 0, column.bindLength - written);
-      }
-      position += column.bindLength;
-    } else {
-      putLength(position, written);
-      position += 2 + written;
-    }
-  }
-  const auto length = static_cast<uint32_t>(position - out - 2);
-  putLength(out, length);
-  return length + 2;
-}
-
 void TeradataWriteSqlStatement::rejectRecord(const unsigned char* data, uint32_t length,
                                              uint32_t number, const unsigned char* record,
                                              uint32_t recordLength, bool tooLong,
@@ -384,16 +323,30 @@ void TeradataWriteSqlStatement::fillBindBuffer(const unsigned char* data, uint32
   uint32_t number = 0;
   const auto capacity = static_cast<uint32_t>(getBindingBufferRecordCount());
   RecordDescriptor* descriptor = getRecordDescriptor();
+  // Records of a fixed length need not be asked for theirs.
+  const uint32_t fixedLength = descriptor->getMinimumLength() == descriptor->getMaximumLength()
+                                   ? descriptor->getMinimumLength()
+                                   : 0;
+  const bool rowsFit = maximumRowLength_ - 2 <= kLongestRow;
+  if (fixedLength > 0 && rowsFit && rowBuilder_.hasSameShapeRows()) {
+    // Nothing in these rows can fail: they are built in one pass.
+    const uint32_t count = std::min(length / fixedLength, capacity);
+    used = static_cast<uint32_t>(rowBuilder_.buildSameShapeRows(data, fixedLength, count,
+                                                                rowBuffer_.get(),
+                                                                sequenceNumber_));
+    consumed = count * fixedLength;
+    rowsBuilt = count;
+  }
   while (consumed < length && rowsBuilt < capacity) {
     const unsigned char* record = data + consumed;
-    uint32_t recordLength = 0;
-    if (!descriptor->getRecordLength(record, &recordLength) || recordLength == 0 ||
-        recordLength > length - consumed) {
-      break;
-    }
+    uint32_t recordLength = fixedLength;
+    if (recordLength == 0 && !descriptor->getRecordLength(record, &recordLength)) break;
+    if (recordLength == 0 || recordLength > length - consumed) break;
     bool failed = false;
-    const uint32_t rowBytes = buildRow(record, rowBuffer_.get() + used, failed);
-    const bool tooLong = rowBytes - 2 > kLongestRow;
+    const uint32_t rowBytes =
+        rowBuilder_.build(record, rowBuffer_.get() + used, sequenceNumber_, statuses_.data(),
+                          failed);
+    const bool tooLong = !rowsFit && rowBytes - 2 > kLongestRow;
     if (failed || tooLong) {
       rejectRecord(data, length, number, record, recordLength, tooLong, writer);
     } else {

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "common/DatabaseIo/Teradata/TeradataCLIInterfaces.h"
+#include "common/DatabaseIo/Teradata/TeradataRowBuilder.h"
 #include "common/DatabaseIo/Teradata/TeradataSqlStatement.h"
 #include "common/DatabaseIo/WriteSqlStatement.h"
 
 class TeradataTTUWriteStatementWithExceptions;
-class ValueFormatConverter;
 
 class TeradataWriteSqlStatement : public WriteSqlStatement, public TeradataIOSqlStatement {
  public:
@@ -85,27 +85,12 @@ class TeradataWriteSqlStatement : public WriteSqlStatement, public TeradataIOSql
   void doExecute(MessageWriterInterface& writer) override;
 
  private:
-  // One target column as fillBindBuffer packs it.
-  struct Column {
-    uint32_t fieldOffset;      // in the record
-    uint32_t indicatorLength;  // of the field's null indicator, 0 without
-    uint32_t valueLength;
-    uint32_t bindLength;
-    bool fixed;
-    bool decimal;  // bind type 12: truncation of digits is accepted
-    ValueFormatConverter* converter;  // the bind field's, or null
-    const ValueFormat* bindFormat;
-  };
-
   bool isUtilityTextValid() const;
   bool needsEndOfTaskCommit();
   void validateWorkDatabase(MessageWriterInterface& writer);
   std::vector<TeradataColumnDescription> describeLoadColumns();
   uint32_t computeMaximumRowLength();
   void allocateRowBuffer();
-  // Writes one row at out; answers its bytes, 0 when the record is to be left out (statuses
-  // hold the conversion results).
-  uint32_t buildRow(const unsigned char* record, unsigned char* out, bool& failed);
   void rejectRecord(const unsigned char* data, uint32_t length, uint32_t number,
                     const unsigned char* record, uint32_t recordLength, bool tooLong,
                     MessageWriterInterface& writer);
@@ -119,7 +104,8 @@ class TeradataWriteSqlStatement : public WriteSqlStatement, public TeradataIOSql
   double sequenceNumber_ = 0.0;
   bool sequenceColumn_ = false;
   bool refused_ = false;
-  std::vector<Column> columns_;
+  std::vector<TeradataLoadColumn> columns_;
+  TeradataRowBuilder rowBuilder_;
   std::vector<uint32_t> statuses_;
   uint64_t conversionRejected_ = 0;
 };

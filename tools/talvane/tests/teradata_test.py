@@ -5,7 +5,10 @@ with psql as the oracle: an export read sorted by /KEYS equals psql's rows in th
 its start messages logged before any row; a file loaded into an empty table goes through
 FastLoad without a performance note and equals the file; a table with a trigger is loaded by
 FastLoad with the sequence column and message 2089 naming the trigger; an invalid utility is
-refused with 3029 before any load object is made.
+refused with 3029 before any load object is made. MultiLoad and TPump: the update disposition
+changes the update columns of rows with their key and inserts the others; MultiLoad with the
+insert disposition empties the table first and notes 3055; a load that fails in its second
+buffer leaves nothing of a MultiLoad and the first buffer of a TPump that commits as it goes.
 Usage: teradata_test.py <talvane program> <pgserver.sh> <work folder> <stand-in folder>
 Exits 77 (skipped) when PostgreSQL is not installed.
 """
@@ -205,6 +208,82 @@ def loads(server, work):
         fail("utility", "rows were written")
 
 
+UPSERT = ("/INFILE in.dat STREAM LF\n"
+          "/FIELDS fid 1 EN 11, fname 12 CHARACTER 20, fcity 32 CHARACTER 12, famount 44 EN 14\n"
+          "/COPY\n/DBOUTPUT td TABLE '{table}' {mode} UTILITY '{utility}' COLUMNS 'id' EQ fid, "
+          "'name' EQ fname, 'city' EQ fcity, 'amount' EQ famount ABORTIF ERROR\n")
+
+
+def multiload_and_tpump(server, work):
+    old = ("insert into {table} select i, 'old' || i, 'oldcity', 1.00 "
+           "from generate_series({first}, {last}) i")
+    # The update disposition: rows 1001-2000 take the file's values, rows 2001-3000 are new,
+    # rows 1-1000 stay as they were.
+    for utility in ("mload", "tpump"):
+        table = f"sales.up_{utility}"
+        server.psql(f"create table {table}{TABLE}")
+        server.psql(old.format(table=table, first=1, last=2000))
+        lines = write_records(work, range(1001, 3001))
+        task = CONNECTION + UPSERT.format(
+            table=table, utility=utility,
+            mode="MATCH PRIMARYKEY WHENMATCHED UPDATE 'name', 'city', 'amount' "
+                 "WHENNOTMATCHED INSERT ALL")
+        status, messages, calls = run(server, work, task)
+        case = f"{utility} update"
+        if status > 1:
+            fail(case, f"exit status {status}: {messages}")
+            continue
+        created = "createMultiLoad" if utility == "mload" else "createTPump"
+        if created not in calls or "updated 1000 inserted 1000" not in calls:
+            fail(case, f"not an update through {created}: {calls[-2000:]}")
+        expected = [f"{i}|old{i}|oldcity|1.00" for i in range(1, 1001)]
+        expected += expected_rows(lines)
+        got = server.psql(f"select * from {table} order by id").splitlines()
+        if got != expected:
+            first = next((n for n, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+            fail(case, f"{len(got)} rows against {len(expected)}, first difference at {first}: "
+                       f"{got[first:first + 1]} against {expected[first:first + 1]}")
+
+    # MultiLoad asked for the insert disposition: the table is emptied first, 2089 names 3055.
+    table = "sales.up_mload"
+    lines = write_records(work, range(5001, 5101))
+    status, messages, calls = run(server, work, CONNECTION + UPSERT.format(
+        table=table, utility="MLOAD", mode="TRUNCATEANDINSERT"))
+    note = "MultiLoad utility was specified for an insert disposition"
+    if status > 1 or messages.count(note) != 1 or "createMultiLoad" not in calls:
+        fail("mload insert disposition", f"exit status {status}: {messages}")
+    got = server.psql(f"select * from {table} order by id").splitlines()
+    if got != expected_rows(lines):
+        fail("mload insert disposition", f"{len(got)} rows; first {got[:1]}")
+
+    # A load failing in its second buffer: MultiLoad applies nothing, TPump keeps what it
+    # applied before (a populated table, so it commits as it goes), TPump loading an empty
+    # table commits at the end of the task and keeps nothing.
+    write_records(work, range(1, 40001))
+    for utility, prefilled in (("mload", False), ("tpump", True), ("tpump", False)):
+        case = f"{utility} failing{' populated' if prefilled else ''}"
+        table = "sales.failing"
+        server.psql(f"drop table if exists {table}; create table {table}{TABLE}")
+        if prefilled:
+            server.psql(old.format(table=table, first=50000, last=50000))
+        os.environ["TLVTD_STANDIN_FAIL"] = "sendRows~call 2.=2:the second buffer is lost"
+        try:
+            status, messages, calls = run(server, work, CONNECTION + UPSERT.format(
+                table=table, utility=utility, mode="INSERT"))
+        finally:
+            del os.environ["TLVTD_STANDIN_FAIL"]
+        sent = [line.split() for line in calls.splitlines() if f"{utility} sendRows" in line]
+        if status != 2 or "the second buffer is lost" not in messages or len(sent) != 1:
+            fail(case, f"exit status {status}, {len(sent)} buffers taken: {messages}")
+            continue
+        kept = int(sent[0][3]) if utility == "tpump" and prefilled else 0
+        rows = server.psql(f"select count(*) from {table} where id <= 40000").strip()
+        if rows != str(kept):
+            fail(case, f"{rows} rows of the file kept, expected {kept}")
+        if prefilled and server.psql(f"select count(*) from {table} where id = 50000").strip() != "1":
+            fail(case, "the row that was there is gone")
+
+
 def without_client(server, work):
     # Without the wrapper library the connection fails as on a machine without a Teradata client.
     status, messages, _ = run(server, work, CONNECTION + "/DBINPUT td TABLE 'sales.items'\n"
@@ -231,6 +310,7 @@ def main():
                          "alter role u set search_path = sales")
         export_sorted(server, work)
         loads(server, work)
+        multiload_and_tpump(server, work)
         without_client(server, work)
     finally:
         server.stop()
