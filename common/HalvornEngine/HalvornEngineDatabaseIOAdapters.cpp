@@ -84,9 +84,11 @@ void HalvornEngineDatabaseIOAdapter::initialise(DatabaseConnection* connection,
       if (columns.empty()) {
         m_sqlStatementPtr->setTableName(tableName);
       } else if (table.getDisposition() == kDispositionUpdate) {
+        // The update list holds the WHENMATCHED UPDATE columns, the match list the columns
+        // WHENNOTMATCHED INSERT names: each goes to the statement's list of that use.
         m_sqlStatementPtr->setTableNameAndColumnLists(
-            tableName, columns, listOf(table.getMatchColumnNames()),
-            listOf(table.getUpdateColumnNames()), writer);
+            tableName, columns, listOf(table.getUpdateColumnNames()),
+            listOf(table.getMatchColumnNames()), writer);
       } else {
         m_sqlStatementPtr->setTableNameAndColumns(tableName, columns);
       }

@@ -217,8 +217,9 @@ UPSERT = ("/INFILE in.dat STREAM LF\n"
 def multiload_and_tpump(server, work):
     old = ("insert into {table} select i, 'old' || i, 'oldcity', 1.00 "
            "from generate_series({first}, {last}) i")
-    # The update disposition: rows 1001-2000 take the file's values, rows 2001-3000 are new,
-    # rows 1-1000 stay as they were.
+    # The update disposition: rows 1001-2000 take the file's name and amount and keep their
+    # city (not among the columns to update), rows 2001-3000 are new, rows 1-1000 stay as
+    # they were.
     for utility in ("mload", "tpump"):
         table = f"sales.up_{utility}"
         server.psql(f"create table {table}{TABLE}")
@@ -226,7 +227,7 @@ def multiload_and_tpump(server, work):
         lines = write_records(work, range(1001, 3001))
         task = CONNECTION + UPSERT.format(
             table=table, utility=utility,
-            mode="MATCH PRIMARYKEY WHENMATCHED UPDATE 'name', 'city', 'amount' "
+            mode="MATCH PRIMARYKEY WHENMATCHED UPDATE 'name', 'amount' "
                  "WHENNOTMATCHED INSERT ALL")
         status, messages, calls = run(server, work, task)
         case = f"{utility} update"
@@ -237,7 +238,11 @@ def multiload_and_tpump(server, work):
         if created not in calls or "updated 1000 inserted 1000" not in calls:
             fail(case, f"not an update through {created}: {calls[-2000:]}")
         expected = [f"{i}|old{i}|oldcity|1.00" for i in range(1, 1001)]
-        expected += expected_rows(lines)
+        for row in expected_rows(lines):
+            fields = row.split("|")
+            if int(fields[0]) <= 2000:
+                fields[2] = "oldcity"
+            expected.append("|".join(fields))
         got = server.psql(f"select * from {table} order by id").splitlines()
         if got != expected:
             first = next((n for n, (a, b) in enumerate(zip(got, expected)) if a != b), None)
