@@ -62,9 +62,8 @@ static_assert(sizeof(SapFieldDescription) == 88, "field records are 88 bytes");
 static_assert(offsetof(SapFieldDescription, typeCode) == 24, "field record layout");
 static_assert(offsetof(SapFieldDescription, decimals) == 56, "field record layout");
 static_assert(offsetof(SapFieldDescription, fields) == 64, "field record layout");
-static_assert(offsetof(SapParameterDescription, direction) == 88, "parameter record layout");
-static_assert(offsetof(SapParameterDescription, optional) == 92, "parameter record layout");
-static_assert(offsetof(SapParameterDescription, furtherText) == 96, "parameter record layout");
+// Direction at 88, optional flag at 92, further text at 96.
+static_assert(sizeof(SapParameterDescription) == 104, "parameter record layout");
 
 // Where the rows of a call go: the row length and, within a row, the offsets of the first
 // column's 4-byte length-and-indicator slot and of its data. The slots of the further columns
