@@ -19,7 +19,9 @@ class SapFindFunctionsSqlStatement : public virtual SapSqlStatement,
                                      public FindFunctionsSqlStatement {
  public:
   explicit SapFindFunctionsSqlStatement(DatabaseConnection* connection)
-      : SqlStatement(), SapSqlStatement(connection), FindFunctionsSqlStatement(connection) {}
+      : SqlStatement(), SapSqlStatement(connection), FindFunctionsSqlStatement(connection) {
+    setConnection(connection, true);  // the further connection is the statement's
+  }
 
  protected:
   // A failing search (one that finds nothing too) leaves the list empty, without an error.
@@ -32,7 +34,9 @@ class SapFunctionListForObjectSqlStatement : public virtual SapSqlStatement,
   // object: a SapObjectDescription (not owned).
   SapFunctionListForObjectSqlStatement(DatabaseConnection* connection, ObjectDescription* object)
       : SqlStatement(), SapSqlStatement(connection),
-        FunctionListForObjectSqlStatement(connection, object) {}
+        FunctionListForObjectSqlStatement(connection, object) {
+    setConnection(connection, true);
+  }
 
  protected:
   void doExecute(MessageWriterInterface& writer) override;
@@ -41,7 +45,9 @@ class SapFunctionListForObjectSqlStatement : public virtual SapSqlStatement,
 class SapObjectTreeSqlStatement : public virtual SapSqlStatement, public ObjectTreeSqlStatement {
  public:
   explicit SapObjectTreeSqlStatement(DatabaseConnection* connection)
-      : SqlStatement(), SapSqlStatement(connection), ObjectTreeSqlStatement(connection) {}
+      : SqlStatement(), SapSqlStatement(connection), ObjectTreeSqlStatement(connection) {
+    setConnection(connection, true);
+  }
 
  protected:
   void doExecute(MessageWriterInterface& writer) override;

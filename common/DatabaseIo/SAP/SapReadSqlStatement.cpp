@@ -251,8 +251,11 @@ bool SapReadSqlStatement::extractImportValue(int32_t node, const unsigned char* 
   ValueSlice slice{nullptr, 0};
   ValueExtractionInformation information{};
   static const unsigned char kEmpty = 0;
+  // Without a parameter-file record only constants are asked: they answer nothing for an empty
+  // record, so the record counts as one of the longest length.
   const int answer = descriptor->extractValueGrowing(record != nullptr ? record : &kEmpty,
-                                                     record != nullptr ? length : 0, nullptr,
+                                                     record != nullptr ? length : kNoRecordLength,
+                                                     nullptr,
                                                      *extractions_[static_cast<size_t>(node)],
                                                      slice, information);
   if (answer != ValueDescriptor::kFound) {
@@ -260,8 +263,8 @@ bool SapReadSqlStatement::extractImportValue(int32_t node, const unsigned char* 
     valueLength = 0;
     return false;
   }
-  value = slice.data;
-  valueLength = slice.length;
+  value = slice.data != nullptr ? slice.data : &kEmpty;
+  valueLength = slice.data != nullptr ? slice.length : 0;
   return true;
 }
 
