@@ -595,6 +595,49 @@ TEST_F(SapStandIn, ParametersRegroupedByDirection) {
   for (auto& p : owned) p->nextSibling = nullptr;
 }
 
+TEST_F(SapStandIn, CharacterConstantsForDateParameters) {
+  logOn();
+  struct Case {
+    const char* parameter;
+    const char* text;
+    const char* logged;  // the value the module got; null: 2762
+  };
+  const Case cases[] = {
+      {"DAY", "2026-12-14", "DAY=20261214"},
+      {"TIME", "10:11:12", "TIME=101112"},
+      {"DAY", "2026-12-14 10:11:12", nullptr},  // a part the parameter has not
+      {"TIME", "2026-12-14", nullptr},
+      {"DAY", "14.12.2026", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::remove(log_.c_str());
+    std::unique_ptr<SapReadSqlStatement> read = statement("Z_DATES");
+    std::unique_ptr<RecordDescriptor> values(newSetOfValuesRecordDescriptor());
+    const uint32_t length = static_cast<uint32_t>(std::strlen(c.text));
+    std::unique_ptr<ValueFormat> text(localText(length));
+    values->addConstantValue(ColumnValueId("V"), text.get(),
+                             reinterpret_cast<const unsigned char*>(c.text), length);
+    FieldInformation field;
+    field.setColumnName("V");
+    field.setFieldName("V");
+    field.setValueId(ColumnValueId("V"));
+    field.setValueFormat(*text);
+    read->setFunctionCall("Z_DATES", {{c.parameter}}, {field}, values.get(), nullptr, {}, true);
+    read->setExtractionPaths({{"RESULT"}});
+    read->setRecordLayout(textLayout({{"RESULT", 4}}));
+    try {
+      read->execute(writer_);
+      ASSERT_NE(c.logged, nullptr) << c.text;
+      EXPECT_EQ(readLines(*read, writer_), (std::vector<std::string>{"ok"}));
+      read->close();
+      EXPECT_EQ(countOf(readFile(log_), std::string(c.logged) + "\n"), 1) << readFile(log_);
+    } catch (const ExceptionWithStatus& failure) {
+      EXPECT_EQ(c.logged, nullptr) << c.text;
+      EXPECT_EQ(numbersOf(failure.getStatusMessage()), (std::vector<int>{2762})) << c.text;
+    }
+  }
+}
+
 TEST(SapTypes, ColumnFormatsAndMessages) {
   struct Case {
     int32_t code;
