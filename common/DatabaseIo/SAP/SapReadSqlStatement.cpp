@@ -73,6 +73,8 @@ SapReadSqlStatement::SapReadSqlStatement(DatabaseConnection* connection)
 }
 
 SapReadSqlStatement::~SapReadSqlStatement() {
+  // A statement that failed or was never closed still ends the reading of the parameter file.
+  if (readerOpen_) reader_->close();
   freeImportArrays();
   delete m_parameterTree;
   m_parameterTree = nullptr;

@@ -205,6 +205,23 @@ TEST_F(SapStandIn, LogonChecksAndDiagnosis) {
   EXPECT_EQ(logonFailure("u", "p", "800", "QAS"), 2845);
   EXPECT_EQ(logonFailure("u", "p"), 0);
   EXPECT_EQ(connection_->getCurrentUser(), "u");
+  // SAP offers no authentication kinds: any other than 0 is refused with 2976 naming SAP.
+  connection_.reset(static_cast<SapSystemConnection*>(driver_->createConnection()));
+  DatabaseConnectionParameters parameters;
+  parameters.databaseName = "PRD";
+  parameters.userName = "u";
+  parameters.password = scramble_string("p");
+  parameters.clientIdentifier = "800";
+  parameters.authenticationKind = 2;
+  int32_t kind = 0;
+  try {
+    connection_->connect(parameters, kind, writer_);
+    ADD_FAILURE() << "kind 2 accepted";
+  } catch (const ExceptionWithStatus& failure) {
+    EXPECT_EQ(failure.getStatusMessage().getMessageId(), 2976);
+    EXPECT_EQ(failure.getStatusMessage().getArguments().back(), "SAP");
+  }
+  EXPECT_FALSE(connection_->isConnected());
 }
 
 TEST_F(SapStandIn, SystemListFromTheConfigurationFile) {
