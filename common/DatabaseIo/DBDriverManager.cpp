@@ -7,10 +7,10 @@
 #include "common/DatabaseIo/DatabaseDriver.h"
 #include "common/DatabaseIo/ODBC/OdbcDatabaseDriver.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseDriver.h"
+#include "common/DatabaseIo/SAP/SapSystemDriver.h"
 #include "common/DatabaseIo/Sybase/SybaseDatabaseDriver.h"
 #include "common/DatabaseIo/Teradata/TeradataDatabaseDriver.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
@@ -31,12 +31,12 @@ DBDriverManager::~DBDriverManager() {
 
 DatabaseDriver* DBDriverManager::createDriver(int32_t kind,
                                               HalvornEngineExecutionEnvironment* environment) {
-  // The SAP access layer makes its driver here too once it is part of the library.
   if (kind == 0) return new Oci8DatabaseDriver();
   if (kind == 1) return new SybaseDatabaseDriver();
   if (kind >= 2 && kind <= 5) return new OdbcDatabaseDriver(kind);
   if (kind == 6) return new TeradataDatabaseDriver();
-  notbuilt_stop("not built: the database driver of the SAP access layer");
+  if (kind == 7) return new SapSystemDriver(environment);
+  reportInternalError(kSource, 40);
 }
 
 DatabaseDriver* DBDriverManager::getDriver(int32_t kind,

@@ -18,11 +18,13 @@
 #include "common/FieldHandling/ValueDescriptor.h"
 #include "common/Generic/Utilities/ColumnNumberPlaceholder.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/Generic/Utilities/StringHelper.h"
+#include "common/Generic/Utilities/WorkBuffer.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
+#include "common/ValueHandling/DefaultDateTimePattern.h"
 #include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
 const char kSource[] = "HalvornEngine/implementation/DatabaseIo/IOSqlStatement";
@@ -70,11 +72,34 @@ void findParameter(const FunctionModuleParameterInfoTree* tree, std::vector<std:
   node = tree->findNode(path);
 }
 
-// The parameter column's parent names and its own name text, joined with dots.
-std::string columnPath(const ColumnInformation& column) {
-  std::vector<std::string> names = column.getTexts();
-  names.push_back(column.getTableText());
-  return StringHelper::join(names, ".");
+// A character constant for a date parameter: accepted when its text has exactly the date and
+// time parts the parameter needs, in the default date-time forms ("0000-01-01", "00:00:00" or
+// both, one blank apart); the field then takes the character date format of those parts.
+bool acceptDateConstant(const ValueDescriptor& value, FieldInformation& field, int32_t parts) {
+  int32_t count = 0;
+  // Several values of a table column are not bound by this layer: such a constant is refused.
+  if (field.getAttribute(count)) return false;
+  static const unsigned char kNoRecord = 0;
+  WorkBuffer work(nullptr, 0, 0xFFFFFFFFu);
+  ValueSlice text{nullptr, 0};
+  ValueExtractionInformation information{};
+  if (value.extractValueGrowing(&kNoRecord, 65535, nullptr, work, text, information) !=
+          ValueDescriptor::kFound ||
+      text.data == nullptr) {
+    return false;
+  }
+  std::string written(reinterpret_cast<const char*>(text.data), text.length);
+  written = StringHelper::trimBlanks(written);
+  if (findDefaultDateTimeForm(written.data(), static_cast<int32_t>(written.size())) != parts) {
+    return false;
+  }
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  const char* typeName = nullptr;
+  makeDefaultDateTimeFormat(parts, *creator, &typeName);
+  std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+  field.setValueFormat(*format);
+  field.setFieldName(typeName != nullptr ? typeName : "datetime");
+  return true;
 }
 }  // namespace
 
@@ -137,7 +162,7 @@ void IOSqlStatement::checkFunctionParameters(FunctionModuleParameterInfoTree* tr
       ColumnFormat* format = column.getColumnFormat();
       const int b = format != nullptr ? format->getValueType() : 0;
       const StatusMessage incompatible(kMsgIncompatibleType, field.getFieldName(),
-                                       column.getTableText(), m_functionName, 2);
+                                       node->getDottedPath(), m_functionName, 2);
       if (a == b && a != kDateType) continue;
       if (a == kDateType && b == kDateType) {
         if (m_parameterValues == nullptr || field.getValueId() == nullptr) {
@@ -152,7 +177,7 @@ void IOSqlStatement::checkFunctionParameters(FunctionModuleParameterInfoTree* tr
           int32_t count = 0;
           findings.emplace_back(field.getAttribute(count) ? kMsgDateFieldsIncomplete
                                                           : kMsgDateFieldIncomplete,
-                                columnPath(column), 2);
+                                node->getDottedPath(), 2);
         }
         continue;
       }
@@ -166,10 +191,9 @@ void IOSqlStatement::checkFunctionParameters(FunctionModuleParameterInfoTree* tr
           findings.push_back(incompatible);
           continue;
         }
-        // Recognising the date and time parts written in a constant's text needs the value
-        // layer's date parsing of texts.
-        notbuilt_stop("not built: character constants as values of date parameters of function "
-                      "modules");
+        if (acceptDateConstant(*value, field, format->getDateTimeParts())) continue;
+        findings.push_back(incompatible);
+        continue;
       }
       if (a == kCharacterType && b == kRawType) continue;
       findings.push_back(incompatible);

@@ -99,6 +99,8 @@ struct FileSourcePart {
 
 // The otherKind of a /DBINPUT source: its databaseSource is a DatabaseInputItem.
 constexpr int32_t kOtherKindDatabaseInput = 4;
+// The otherKind of a /SAPINPUT source: its databaseSource is a SapInputSpec.
+constexpr int32_t kOtherKindSapInput = 5;
 
 // Spec kind 2 of a named source: procedure, buffer or database source.
 struct OtherSourcePart {

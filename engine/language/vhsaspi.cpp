@@ -124,6 +124,7 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vh_new_database_input(&entry);
       auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);
       static_cast<OtherSourcePart*>(spec->specPart)->databaseSource = input;
+      static_cast<OtherSourcePart*>(spec->specPart)->otherKind = kOtherKindSapInput;
       entry->location = vhsa_position(at - 4);
       vhaddinf_link_input(entry, task);
       if (input->alias.length > 0) {

@@ -154,6 +154,16 @@ struct Parameters : HalvornEngineDatabaseDriverParams, HalvornEngineDatabaseConn
   std::string source_;
 };
 
+// Keeps the numbers of the messages it is given.
+class NumberNotifier : public ExceptionNotifier {
+ public:
+  void notify(BasicExceptionMessage* message) override { notifyException(message, true); }
+  void notifyException(BasicExceptionMessage* message, bool) override {
+    numbers.push_back(message->getMessageNumber());
+  }
+  std::vector<int> numbers;
+};
+
 bool connectTo(int32_t type, const char* source, HalvornEngineDatabaseConnection** connection) {
   Parameters parameters(type, source);
   return vhdbenvironment_connect(parameters, parameters, connection, nullptr);
@@ -186,16 +196,20 @@ TEST(RunContext, DatabaseConnectionsAreKeptUntilTheInvocationEnds) {
   endAllInvocations();
   EXPECT_EQ(StandInDatabase::connectionsDeleted, 3);
   halvornengine_set_driver_manager_factory(nullptr);
-  // The layer's own driver manager has no SAP driver built yet: a connection ends the call
-  // with message 1402.
+  // The layer's own driver manager makes every driver; the SAP wrapper library is not on the
+  // test program's run path, so an SAP connection fails with 2230 naming it.
   handle = 0;
-  CallOutcome outcome = callMapped(
+  NumberNotifier notifier;
+  bool connected = true;
+  callMapped(
       [&](StateRecord*) {
         HalvornEngineDatabaseConnection* connection = nullptr;
-        connectTo(5, "good", &connection);
+        Parameters parameters(5, "good");
+        connected = vhdbenvironment_connect(parameters, parameters, &connection, &notifier);
       },
       StatePair{0, 7}, &handle);
-  EXPECT_EQ(outcome.result.errorNumber, 2402);
+  EXPECT_FALSE(connected);
+  EXPECT_EQ(notifier.numbers, std::vector<int>{2230});
   endAllInvocations();
 }
 
