@@ -1135,6 +1135,13 @@ class StandInWrapper : public OciServiceWrapper {
       PQclear(described);
       return oci::kSuccess;
     }
+    // An Oracle table lock lasts the session's transaction: PostgreSQL takes it only in one.
+    if (text.compare(0, 11, "LOCK TABLE ") == 0 &&
+        PQtransactionStatus(session->connection) == PQTRANS_IDLE &&
+        !runCommand(session->connection, "begin")) {
+      setError(error, 3114, "ORA-03114: not connected to ORACLE");
+      return oci::kError;
+    }
     PGresult* result = PQexec(session->connection, text.c_str());
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {

@@ -2,7 +2,8 @@
 // with psql as the oracle: a table read by array fetch equals the server's rows, the stand-in's
 // log shows the select, row-estimate and partition texts, the three authentication kinds end
 // as they should, large objects arrive whole in pieces, and the loader finds the wrapper
-// libraries by their names.
+// libraries by their names. The direct read of a generated datafile delivers what the select
+// of its backing table delivers, and every reason against it falls back to the select.
 #include <dlfcn.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -23,6 +24,7 @@
 #include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
 #include "common/DatabaseIo/Oracle/Oci8CatalogueSqlStatements.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseDriver.h"
+#include "common/DatabaseIo/Oracle/Oci8DirectReadSqlStatement.h"
 #include "common/DatabaseIo/Oracle/Oci8WriteSqlStatement.h"
 #include "common/DatabaseIo/ColumnTypeDescription.h"
 #include "common/DatabaseIo/RejectedRecordReporter.h"
@@ -1127,6 +1129,196 @@ TEST(OracleLoader, WrapperLibrariesByName) {
         << c.name << "\n" << text;
   }
   fs::remove_all(base);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The direct read of SCOTT.STAFF from a datafile of tests/data/make_datafile.py, whose rows the
+// backing table holds too; the dictionary tables describe the file.
+
+class CopyingMessageWriter : public MessageWriterInterface {
+ public:
+  void writeMessage(const StatusMessage& message) override { messages.push_back(message); }
+  std::vector<StatusMessage> messages;
+};
+
+std::string thisHost() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+constexpr size_t kStaffRecord = 10 + 1 + 400;
+
+RecordLayout staffLayout() {
+  RecordLayout layout;
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  for (const char* name : {"ID", "NAME"}) {
+    const bool isName = std::string(name) == "NAME";
+    creator->designateFixedChar(isName ? 400 : 10, static_cast<EncodingEnum>(7));
+    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+    FieldInformation field;
+    const ColumnValueId id(name);
+    field.setValueId(id);
+    field.setColumnName(name);
+    field.setValueFormat(*format);
+    if (isName) {
+      field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
+      creator->designateFixedRaw(1);
+      std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
+      field.setNullIndicatorFormat(*indicator);
+    }
+    layout.addField(field);
+  }
+  return layout;
+}
+
+class OracleDirectRead : public OracleStandIn {
+ protected:
+  void SetUp() override {
+    OracleStandIn::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    dir_ = fs::path(server().dir) / ("direct." + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    datafile_ = (dir_ / "users01.dbf").string();
+    const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
+                                "/make_datafile.py' '" + datafile_ + "' '" +
+                                (dir_ / "rows.txt").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(dir_ / "rows.txt");
+    std::string values;
+    for (std::string line; std::getline(in, line);) {
+      const size_t blank = line.find(' ');
+      values += std::string(values.empty() ? "" : ",\n") + "(" +
+                hexLiteral(line.substr(0, blank)) + ", " + hexLiteral(line.substr(blank + 1)) + ")";
+      ++rows_;
+    }
+    ASSERT_EQ(superPsql(
+                  "drop table if exists \"SCOTT\".\"STAFF\";\n"
+                  "create table \"SCOTT\".\"STAFF\"(\"ID\" varchar(10), \"NAME\" varchar(400));\n"
+                  "grant select, update on \"SCOTT\".\"STAFF\" to public;\n"
+                  "insert into \"SCOTT\".\"STAFF\" values " + values + ";\n"
+                  "create schema if not exists sys; grant usage on schema sys to public;\n"
+                  "drop table if exists sys.col$, sys.obj$, sys.user$, sys.sys_dba_segs, v$datafile,"
+                  " dba_tablespaces, v$bh, all_objects, dba_encrypted_columns,"
+                  " v$encrypted_tablespaces, all_synonyms, all_indexes;\n"
+                  "create table sys.col$(\"obj#\" numeric, \"segcol#\" numeric, \"col#\" numeric,"
+                  " name varchar(128));\n"
+                  "create table sys.obj$(\"obj#\" numeric, \"owner#\" numeric, name varchar(128));\n"
+                  "create table sys.user$(\"user#\" numeric, name varchar(128));\n"
+                  "create table sys.sys_dba_segs(header_file numeric, relative_fno numeric,"
+                  " header_block numeric, tablespace_name varchar(30), tablespace_id numeric,"
+                  " blocksize numeric, segment_flags numeric, segment_name varchar(128),"
+                  " owner varchar(128), segment_type varchar(18));\n"
+                  "create table v$datafile(\"file#\" numeric, \"rfile#\" numeric, \"ts#\" numeric,"
+                  " block_size numeric, name varchar(513));\n"
+                  "create table dba_tablespaces(tablespace_name varchar(30),"
+                  " segment_space_management varchar(6));\n"
+                  "create table v$bh(\"class#\" numeric, dirty varchar(1), objd numeric);\n"
+                  "create table all_objects(data_object_id numeric, object_name varchar(128),"
+                  " owner varchar(128));\n"
+                  "create table dba_encrypted_columns(owner varchar(128), table_name varchar(128),"
+                  " column_name varchar(128));\n"
+                  "create table v$encrypted_tablespaces(\"ts#\" numeric);\n"
+                  "create table all_synonyms(owner varchar(128), synonym_name varchar(128),"
+                  " table_owner varchar(128), table_name varchar(128));\n"
+                  "create table all_indexes(table_name varchar(128), table_owner varchar(128),"
+                  " uniqueness varchar(9));\n"
+                  "alter table all_tables add column if not exists cluster_name varchar(128),"
+                  " add column if not exists iot_type varchar(12),"
+                  " add column if not exists partitioned varchar(3);\n"
+                  "delete from all_tables where table_name in ('STAFF', 'CREW');\n"
+                  "insert into all_tables values ('SCOTT', 'STAFF', null, null, null, 'NO');\n"
+                  "insert into sys.user$ values (8, 'SCOTT');\n"
+                  "insert into sys.obj$ values (7001, 8, 'STAFF');\n"
+                  "insert into sys.col$ values (7001, 1, 1, 'ID'), (7001, 2, 2, 'NAME');\n"
+                  "insert into sys.sys_dba_segs values (7, 4, 2, 'USERS', 5, 8192, 0, 'STAFF',"
+                  " 'SCOTT', 'TABLE');\n"
+                  "insert into v$datafile values (7, 4, 5, 8192, '" + datafile_ + "'),"
+                  " (1, 1, 0, 8192, '/nonexistent/system01.dbf');\n"
+                  "insert into dba_tablespaces values ('SYSAUX', 'AUTO');\n"
+                  "insert into all_objects values (7001, 'STAFF', 'SCOTT');\n"
+                  "update v$instance set host_name = '" + thisHost() + "';\n"
+                  "grant select on all tables in schema sys to public;\n"
+                  "grant select on all tables in schema public to public;\n"),
+              "");
+  }
+  void TearDown() override {
+    if (!dir_.empty()) {
+      superPsql("update v$instance set host_name = 'db1';");
+      fs::remove_all(dir_);
+    }
+    OracleStandIn::TearDown();
+  }
+
+  static std::string hexLiteral(const std::string& hex) {
+    if (hex == "-") return "null";
+    std::string text;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+      text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return "'" + text + "'";
+  }
+
+  // The records of a read of STAFF, sorted; the statement is kept for a look at it.
+  std::vector<std::string> read(bool direct, MessageWriterInterface& writer) {
+    std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
+    std::unique_ptr<ReadSqlStatement> statement(connection->createStatementToRead(direct, true));
+    statement->setTableName("SCOTT.STAFF");
+    statement->setTableNameForMessages("SCOTT.STAFF");
+    statement->setRecordLayout(staffLayout());
+    statement->setExecutionEnvironment(run_.get());
+    statement->execute(writer);
+    auto* reader = dynamic_cast<Oci8DirectReadSqlStatement*>(statement.get());
+    usedDirectRead_ = reader != nullptr && reader->isDirectReadInUse();
+    standin::StageBuffers stage(4, static_cast<uint32_t>(kStaffRecord * 100));
+    stage.startConsumer();
+    try {
+      statement->read(stage.manager(), writer);
+    } catch (...) {
+      stage.manager()->releaseWaiters();
+      stage.join();
+      statement->close();
+      throw;
+    }
+    stage.join();
+    statement->close();
+    std::vector<std::string> records = standin::fixedRecords(stage.filled, kStaffRecord);
+    std::sort(records.begin(), records.end());
+    return records;
+  }
+
+  fs::path dir_;
+  std::string datafile_;
+  size_t rows_ = 0;
+  bool usedDirectRead_ = false;
+};
+
+TEST_F(OracleDirectRead, EveryLiveRowOnceAndTheSameRecordsAsTheSelect) {
+  CopyingMessageWriter selectMessages;
+  const std::vector<std::string> selected = read(false, selectMessages);
+  ASSERT_EQ(selected.size(), rows_);
+  std::remove(log_.c_str());
+  CopyingMessageWriter messages;
+  const std::vector<std::string> direct = read(true, messages);
+  EXPECT_TRUE(usedDirectRead_);
+  for (const StatusMessage& message : messages.messages) {
+    ADD_FAILURE() << "message " << message.getMessageId();
+    for (const StatusMessage* reason : message.getAssociatedMessages()) {
+      ADD_FAILURE() << "  reason " << reason->getMessageId();
+    }
+  }
+  EXPECT_EQ(direct, selected);
+  // The share lock on a session of its own from before the first block until the close; the
+  // table's rows are never selected.
+  EXPECT_EQ(count("OCIStmtPrepare LOCK TABLE \"SCOTT\".\"STAFF\" IN SHARE MODE NOWAIT"), 1u);
+  EXPECT_EQ(count("OCIStmtPrepare ROLLBACK"), 1u);
+  EXPECT_EQ(countStarting("OCIStmtPrepare select  * from \"SCOTT\".\"STAFF\""), 1u)
+      << "described once, never fetched";
+  for (const std::string& line : logLines()) {
+    EXPECT_FALSE(line.rfind("OCIStmtFetch", 0) == 0 &&
+                 line.find("\"SCOTT\".\"STAFF\"") != std::string::npos)
+        << line;
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -143,7 +143,7 @@ def main():
     # Block 5: the chained row's second piece (last, first column continues), then rows.
     put(5, [piece(0x06, [long_name[100:]])] + plain(4), itl=2)
     # Block 6: a 300-byte column.
-    wide = bytes((i * 7) % 256 for i in range(300))
+    wide = bytes(97 + (i * 7) % 26 for i in range(300))  # printable: the backing table holds it
     put(6, [piece(0x2C, [b"300", wide])] + plain(2), itl=1)
     live.append([b"300", wide])
     for b in (7, 8, 9):
