@@ -1147,28 +1147,51 @@ std::string thisHost() {
   return name;
 }
 
-constexpr size_t kStaffRecord = 10 + 1 + 400;
+// ID, NAME (after a null indicator), AMOUNT as an edited number and HIRED as YYYYMMDD (each
+// after a null indicator).
+constexpr size_t kStaffRecord = 10 + 1 + 400 + 1 + 12 + 1 + 8;
 
 RecordLayout staffLayout() {
   RecordLayout layout;
-  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-  for (const char* name : {"ID", "NAME"}) {
-    const bool isName = std::string(name) == "NAME";
-    creator->designateFixedChar(isName ? 400 : 10, static_cast<EncodingEnum>(7));
+  auto add = [&](const char* name, const std::function<void(ValueFormatCreator&)>& designate,
+                 bool nullable) {
+    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+    designate(*creator);
     std::unique_ptr<ValueFormat> format(creator->getValueFormat());
     FieldInformation field;
     const ColumnValueId id(name);
     field.setValueId(id);
     field.setColumnName(name);
     field.setValueFormat(*format);
-    if (isName) {
+    if (nullable) {
       field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
       creator->designateFixedRaw(1);
       std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
       field.setNullIndicatorFormat(*indicator);
     }
     layout.addField(field);
-  }
+  };
+  add("ID", [](ValueFormatCreator& c) { c.designateFixedChar(10, static_cast<EncodingEnum>(7)); },
+      false);
+  add("NAME",
+      [](ValueFormatCreator& c) { c.designateFixedChar(400, static_cast<EncodingEnum>(7)); }, true);
+  add("AMOUNT",
+      [](ValueFormatCreator& c) {
+        std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
+        options->setDecimalPoint(".");
+        options->setThousandsSeparator("");
+        c.designateFixedEditedNumeric(*options, 12, 2, static_cast<EncodingEnum>(7));
+      },
+      true);
+  add("HIRED",
+      [](ValueFormatCreator& c) {
+        DatePattern pattern;
+        pattern.addYear(false);
+        pattern.addMonth(false, false);
+        pattern.addDay(false, false);
+        c.designateCharDate(pattern, 8, nullptr, nullptr, static_cast<EncodingEnum>(7));
+      },
+      true);
   return layout;
 }
 
@@ -1182,19 +1205,24 @@ class OracleDirectRead : public OracleStandIn {
     datafile_ = (dir_ / "users01.dbf").string();
     const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
                                 "/make_datafile.py' '" + datafile_ + "' '" +
-                                (dir_ / "rows.txt").string() + "'";
+                                (dir_ / "rows.txt").string() + "' --typed";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(dir_ / "rows.txt");
     std::string values;
     for (std::string line; std::getline(in, line);) {
-      const size_t blank = line.find(' ');
-      values += std::string(values.empty() ? "" : ",\n") + "(" +
-                hexLiteral(line.substr(0, blank)) + ", " + hexLiteral(line.substr(blank + 1)) + ")";
-      ++rows_;
+      std::vector<std::string> column;
+      std::istringstream split(line);
+      for (std::string part; std::getline(split, part, ' ');) column.push_back(part);
+      ASSERT_EQ(column.size(), 4u) << line;
+      values += std::string(values.empty() ? "" : ",\n") + "(" + hexLiteral(column[0]) + ", " +
+                hexLiteral(column[1]) + ", " + textLiteral(column[2]) + ", " +
+                textLiteral(column[3]) + ")";
+      lines_.push_back(column);
     }
     ASSERT_EQ(superPsql(
                   "drop table if exists \"SCOTT\".\"STAFF\";\n"
-                  "create table \"SCOTT\".\"STAFF\"(\"ID\" varchar(10), \"NAME\" varchar(400));\n"
+                  "create table \"SCOTT\".\"STAFF\"(\"ID\" varchar(10), \"NAME\" varchar(400),"
+                  " \"AMOUNT\" numeric(12,2), \"HIRED\" date);\n"
                   "grant select, update on \"SCOTT\".\"STAFF\" to public;\n"
                   "insert into \"SCOTT\".\"STAFF\" values " + values + ";\n"
                   "create schema if not exists sys; grant usage on schema sys to public;\n"
@@ -1230,7 +1258,8 @@ class OracleDirectRead : public OracleStandIn {
                   "insert into all_tables values ('SCOTT', 'STAFF', null, null, null, 'NO');\n"
                   "insert into sys.user$ values (8, 'SCOTT');\n"
                   "insert into sys.obj$ values (7001, 8, 'STAFF');\n"
-                  "insert into sys.col$ values (7001, 1, 1, 'ID'), (7001, 2, 2, 'NAME');\n"
+                  "insert into sys.col$ values (7001, 1, 1, 'ID'), (7001, 2, 2, 'NAME'),"
+                  " (7001, 3, 3, 'AMOUNT'), (7001, 4, 4, 'HIRED');\n"
                   "insert into sys.sys_dba_segs values (7, 4, 2, 'USERS', 5, 8192, 0, 'STAFF',"
                   " 'SCOTT', 'TABLE');\n"
                   "insert into v$datafile values (7, 4, 5, 8192, '" + datafile_ + "'),"
@@ -1250,6 +1279,9 @@ class OracleDirectRead : public OracleStandIn {
     OracleStandIn::TearDown();
   }
 
+  static std::string textLiteral(const std::string& text) {
+    return text == "-" ? "null" : "'" + text + "'";
+  }
   static std::string hexLiteral(const std::string& hex) {
     if (hex == "-") return "null";
     std::string text;
@@ -1289,14 +1321,14 @@ class OracleDirectRead : public OracleStandIn {
 
   fs::path dir_;
   std::string datafile_;
-  size_t rows_ = 0;
+  std::vector<std::vector<std::string>> lines_;  // the generator's rows
   bool usedDirectRead_ = false;
 };
 
 TEST_F(OracleDirectRead, EveryLiveRowOnceAndTheSameRecordsAsTheSelect) {
   CopyingMessageWriter selectMessages;
   const std::vector<std::string> selected = read(false, selectMessages);
-  ASSERT_EQ(selected.size(), rows_);
+  ASSERT_EQ(selected.size(), lines_.size());
   std::remove(log_.c_str());
   CopyingMessageWriter messages;
   const std::vector<std::string> direct = read(true, messages);
@@ -1308,6 +1340,25 @@ TEST_F(OracleDirectRead, EveryLiveRowOnceAndTheSameRecordsAsTheSelect) {
     }
   }
   EXPECT_EQ(direct, selected);
+  // The chained row (its NUMBER and DATE in the second piece) and a row with null columns.
+  std::map<std::string, std::string> byId;
+  for (const std::string& record : direct) byId[trimmed(record.substr(0, 10))] = record;
+  ASSERT_EQ(byId.count("777"), 1u);
+  const std::string& chained = byId["777"];
+  EXPECT_EQ(chained.substr(10, 1), std::string(1, '\1'));
+  std::string alphabet;
+  for (char c = 'A'; c <= 'Z'; ++c) alphabet += c;
+  std::string longName;
+  for (int i = 0; i < 8; ++i) longName += alphabet;
+  EXPECT_EQ(trimmed(chained.substr(11, 400)), longName);
+  EXPECT_EQ(std::strtod(trimmed(chained.substr(412, 12)).c_str(), nullptr), 931.25);
+  EXPECT_EQ(chained.substr(425, 8), "20780916");
+  ASSERT_EQ(byId.count("13"), 1u);
+  EXPECT_EQ(byId["13"][10], '\0') << "a null NAME";
+  ASSERT_EQ(byId.count("17"), 1u);
+  EXPECT_EQ(byId["17"][411], '\0') << "a null NUMBER";
+  ASSERT_EQ(byId.count("19"), 1u);
+  EXPECT_EQ(byId["19"][424], '\0') << "a null DATE";
   // The share lock on a session of its own from before the first block until the close; the
   // table's rows are never selected.
   EXPECT_EQ(count("OCIStmtPrepare LOCK TABLE \"SCOTT\".\"STAFF\" IN SHARE MODE NOWAIT"), 1u);
