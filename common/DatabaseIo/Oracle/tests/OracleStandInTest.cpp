@@ -1292,7 +1292,8 @@ class OracleDirectRead : public OracleStandIn {
   }
 
   // The records of a read of STAFF, sorted; the statement is kept for a look at it.
-  std::vector<std::string> read(bool direct, MessageWriterInterface& writer) {
+  std::vector<std::string> read(bool direct, MessageWriterInterface& writer,
+                                const std::function<void()>& afterExecute = {}) {
     std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
     std::unique_ptr<ReadSqlStatement> statement(connection->createStatementToRead(direct, true));
     statement->setTableName("SCOTT.STAFF");
@@ -1302,6 +1303,7 @@ class OracleDirectRead : public OracleStandIn {
     statement->execute(writer);
     auto* reader = dynamic_cast<Oci8DirectReadSqlStatement*>(statement.get());
     usedDirectRead_ = reader != nullptr && reader->isDirectReadInUse();
+    if (afterExecute) afterExecute();
     standin::StageBuffers stage(4, static_cast<uint32_t>(kStaffRecord * 100));
     stage.startConsumer();
     try {
@@ -1370,6 +1372,106 @@ TEST_F(OracleDirectRead, EveryLiveRowOnceAndTheSameRecordsAsTheSelect) {
                  line.find("\"SCOTT\".\"STAFF\"") != std::string::npos)
         << line;
   }
+}
+
+TEST_F(OracleDirectRead, EveryReasonAgainstItFallsBackToTheSelectWithOneMessage) {
+  CopyingMessageWriter quiet;
+  const std::vector<std::string> selected = read(false, quiet);
+  const std::string host = thisHost();
+  const struct {
+    const char* name;
+    std::string change;
+    std::string undo;
+    int reason;  // 0: an internal error written before the 2087 message
+  } cases[] = {
+      {"compressed", "update sys.sys_dba_segs set segment_flags = 2048;",
+       "update sys.sys_dba_segs set segment_flags = 0;", 2583},
+      {"dirty block", "insert into v$bh values (1, 'Y', 7001);", "delete from v$bh;", 2579},
+      {"other host", "update v$instance set host_name = 'elsewhere';",
+       "update v$instance set host_name = '" + host + "';", 2576},
+      {"automatic space management", "insert into dba_tablespaces values ('USERS', 'AUTO');",
+       "delete from dba_tablespaces where tablespace_name = 'USERS';", 2743},
+      {"index-organized", "update all_tables set iot_type = 'IOT' where table_name = 'STAFF';",
+       "update all_tables set iot_type = null where table_name = 'STAFF';", 2585},
+      {"encrypted column", "insert into dba_encrypted_columns values ('SCOTT', 'STAFF', 'NAME');",
+       "delete from dba_encrypted_columns;", 2707},
+      {"encrypted tablespace", "insert into v$encrypted_tablespaces values (5);",
+       "delete from v$encrypted_tablespaces;", 2757},
+      {"datafile not readable",
+       "update v$datafile set name = '/nonexistent/users01.dbf' where \"file#\" = 7;",
+       "update v$datafile set name = '" + datafile_ + "' where \"file#\" = 7;", 2577},
+      {"no segment", "delete from sys.sys_dba_segs;",
+       "insert into sys.sys_dba_segs values (7, 4, 2, 'USERS', 5, 8192, 0, 'STAFF', 'SCOTT',"
+       " 'TABLE');",
+       2581},
+      {"no column", "delete from sys.col$;",
+       "insert into sys.col$ values (7001, 1, 1, 'ID'), (7001, 2, 2, 'NAME'),"
+       " (7001, 3, 3, 'AMOUNT'), (7001, 4, 4, 'HIRED');",
+       2571},
+      {"bigfile number not 1024", "update v$datafile set \"rfile#\" = 1025 where \"file#\" = 7;",
+       "update v$datafile set \"rfile#\" = 4 where \"file#\" = 7;", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(superPsql(c.change), "");
+    std::remove(log_.c_str());
+    CopyingMessageWriter messages;
+    const std::vector<std::string> records = read(true, messages);
+    EXPECT_FALSE(usedDirectRead_);
+    EXPECT_EQ(records, selected);
+    ASSERT_EQ(messages.messages.size(), c.reason == 0 ? 2u : 1u);
+    if (c.reason == 0) EXPECT_EQ(messages.messages[0].getMessageId(), 1326);
+    const StatusMessage& message = messages.messages.back();
+    EXPECT_EQ(message.getMessageId(), 2087);
+    EXPECT_EQ(message.getSeverity(), 0);
+    EXPECT_EQ(message.getDisposition(), 1);
+    EXPECT_EQ(message.getArguments(), (std::vector<std::string>{"SCOTT.STAFF", "orcl"}));
+    std::vector<int> reasons;
+    for (const StatusMessage* reason : message.getAssociatedMessages()) {
+      reasons.push_back(reason->getMessageId());
+      EXPECT_EQ(reason->getSeverity(), 0);
+    }
+    EXPECT_EQ(reasons, c.reason == 0 ? std::vector<int>{} : std::vector<int>{c.reason});
+    // A lock taken before the refusal is given back at once.
+    EXPECT_EQ(count("OCIStmtPrepare LOCK TABLE \"SCOTT\".\"STAFF\" IN SHARE MODE NOWAIT"),
+              count("OCIStmtPrepare ROLLBACK"));
+    ASSERT_EQ(superPsql(c.undo), "");
+  }
+}
+
+TEST_F(OracleDirectRead, ADatafileGoneAfterTheChecksAndADamagedBlockStopTheRead) {
+  CopyingMessageWriter messages;
+  try {
+    read(true, messages, [this] { fs::remove(datafile_); });
+    ADD_FAILURE() << "read without its datafile";
+  } catch (const ExceptionWithStatus& e) {
+    EXPECT_EQ(e.getStatusMessage().getMessageId(), 2090);
+    EXPECT_EQ(e.getStatusMessage().getArguments(),
+              (std::vector<std::string>{"orcl", "SCOTT.STAFF", "7", "2"}));
+  }
+  EXPECT_TRUE(usedDirectRead_);
+
+  // Block 8's fourth row directory entry points past the block's end.
+  ASSERT_EQ(std::system(("python3 '" + std::string(TALVANE_TEST_DATA) + "/make_datafile.py' '" +
+                         datafile_ + "' '" + (dir_ / "rows.txt").string() + "' --typed")
+                            .c_str()),
+            0);
+  {
+    std::fstream file(datafile_, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(8 * 8192 + 44 + 48 + 18 + 2 * 3);
+    const char entry[2] = {static_cast<char>(32000 & 0xFF), static_cast<char>(32000 >> 8)};
+    file.write(entry, 2);
+  }
+  try {
+    read(true, messages);
+    ADD_FAILURE() << "read a damaged block";
+  } catch (const ExceptionWithStatus& e) {
+    EXPECT_EQ(e.getStatusMessage().getMessageId(), 2091);
+    EXPECT_EQ(e.getStatusMessage().getArguments(),
+              (std::vector<std::string>{"orcl", "SCOTT.STAFF", "4", "8"}));
+  }
+  EXPECT_TRUE(usedDirectRead_);
+  EXPECT_EQ(count("OCIStmtPrepare ROLLBACK"), 2u) << "each lock ends with its statement";
 }
 
 }  // namespace TALVANE_UNITY_ID
