@@ -77,15 +77,15 @@ Oci8DirectReadSqlStatement::~Oci8DirectReadSqlStatement() {
 }
 
 void Oci8DirectReadSqlStatement::releaseExtractFieldInfos() {
-  for (auto& field : fields_) {
+  for (auto& field : m_userFieldInfoArray) {
     if (field == nullptr) reportInternalError(kSource, 81);
     delete field->converter;
   }
-  fields_.clear();
+  m_userFieldInfoArray.clear();
 }
 
 bool Oci8DirectReadSqlStatement::buildFieldInfoForExtractColumns() {
-  if (!fields_.empty()) {
+  if (!m_userFieldInfoArray.empty()) {
     throwRuntimeExceptionWithStatus(
         "extractFieldsInfoList.size()==0", kSource,
         "\"Oci8DirectReadSqlStatement::buildFieldInfoForExtractColumns_1\"");
@@ -122,12 +122,12 @@ bool Oci8DirectReadSqlStatement::buildFieldInfoForExtractColumns() {
       info->canExtract = info->converter != nullptr;
     }
     all = all && info->canExtract;
-    fields_.push_back(std::move(info));
+    m_userFieldInfoArray.push_back(std::move(info));
   }
   return all;
 }
 
-void Oci8DirectReadSqlStatement::refuse(StatusMessage* why) {
+void Oci8DirectReadSqlStatement::refuseDirectRead(StatusMessage* why) {
   directRead_ = false;
   why->setSeverity(0);
   why->setDisposition(1);
@@ -155,7 +155,7 @@ void Oci8DirectReadSqlStatement::doExecute(MessageWriterInterface& writer) {
   }
   createRecordDescriptor();
   lastPosition_ = 0;
-  for (const auto& field : fields_) {
+  for (const auto& field : m_userFieldInfoArray) {
     for (size_t i = 0; i < order_.size(); ++i) {
       if (order_[i].column != 0 && order_[i].name == field->columnName) {
         field->position = static_cast<int32_t>(i);
@@ -176,139 +176,35 @@ void Oci8DirectReadSqlStatement::doExecute(MessageWriterInterface& writer) {
 void Oci8DirectReadSqlStatement::decideDirectRead(MessageWriterInterface& writer) {
   directRead_ = true;
   DatabaseConnection* connection = getConnection();
-  auto* oracle = dynamic_cast<Oci8DatabaseConnection*>(connection);
-  if (oracle == nullptr) reportInternalError(kSource, 180);
+  if (dynamic_cast<Oci8DatabaseConnection*>(connection) == nullptr) {
+    reportInternalError(kSource, 180);
+  }
   const std::string database = connection->getDatabaseName();
   try {
     organization_ = std::make_unique<OracleTableOrganization>(connection, getTableName());
-    const std::string table = organization_->getQualifiedName();
-    refusal_ = std::make_unique<StatusMessage>(kMsgNotOptimal, table, database, 2);
+    refusal_ = std::make_unique<StatusMessage>(kMsgNotOptimal, organization_->getQualifiedName(),
+                                               database, 2);
     refusal_->setSeverity(0);
     refusal_->setDisposition(1);
-    if (getTableName().empty()) refuse(reason(kMsgNotATable));
-
-    // 1: the server runs on this host.
-    bool local = false;
-    try {
-      std::string here;
-      std::unique_ptr<SystemInformationSystemObject> system(
-          SystemInformationSystemObject::create());
-      if (!system->getHostName(here)) {
-        refuse(reason(kMsgNoHostName));
-      } else {
-        std::string server;
-        oracle->getServerHostname(server, writer);
-        local = server == here;
-        if (!local) refuse(new StatusMessage(kMsgServerNotLocal, server, here, 2));
-      }
-    } catch (const ExceptionWithStatus&) {
-      refuse(reason(kMsgNoServerName));
-    }
-    // 2: an ordinary heap table.
-    try {
-      if (organization_->isClustered(writer) || organization_->isIndexOrganized(writer)) {
-        refuse(reason(kMsgClusteredOrIot));
-      }
-    } catch (const ExceptionWithStatus&) {
-      refuse(reason(kMsgNotATable));
-    }
-    // 3: the stored column order.
-    try {
-      organization_->getColumnOrder(order_, writer);
-      if (order_.empty()) refuse(reason(kMsgNoColumns));
-    } catch (const ExceptionWithStatus&) {
-      refuse(reason(kMsgNoColumnPrivilege));
-    }
-    // 4: segments and datafiles.
-    try {
-      organization_->enumerateStorage(segments_, datafiles_, writer);
-      if (segments_.empty() || datafiles_.empty()) refuse(reason(kMsgExternalTable));
-      for (const OracleTableSegment& segment : segments_) {
-        if (segment.isCompressed()) {
-          refuse(reason(kMsgCompressed));
-          break;
-        }
-      }
-      if (OracleTableOrganization::usesAutoSegmentSpaceManagement(segments_)) {
-        refuse(reason(kMsgAutoSpaceManagement));
-      }
-      if (local) {
-        for (const auto& datafile : datafiles_) {
-          if (datafile->isReadable()) continue;
-          auto* message = new StatusMessage(kMsgDatafileNotOpened, datafile->getName(), 2);
-          message->setSystemErrorText(SystemObject::getErrorText(datafile->getErrorCode()));
-          refuse(message);
-        }
-      }
-    } catch (const ExceptionWithStatus&) {
-      refuse(reason(kMsgNoTablespacePrivilege));
-    }
-    // 6: every field decoded from the blocks.
-    if (!buildFieldInfoForExtractColumns()) {
-      for (size_t i = 0; i < fields_.size(); ++i) {
-        if (fields_[i]->canExtract) continue;
-        const ColumnFormat* format =
-            m_columnDescriptions.getColumnInformation(static_cast<int32_t>(i) + 1)
-                .getColumnFormat();
-        const std::string type = format != nullptr && format->getDataType() != nullptr
-                                     ? format->getDataType()->getTypeName()
-                                     : std::string();
-        refuse(new StatusMessage(kMsgColumnType, table, database, fields_[i]->columnName, type,
-                                 2));
-      }
-    }
-    // 7: texts in the client's character set are the database's.
-    try {
-      bool needsSameSet = false;
-      for (int32_t n = 1; n <= m_columnDescriptions.getColumnCount(); ++n) {
-        const ColumnFormat* format = m_columnDescriptions.getColumnInformation(n).getColumnFormat();
-        if (format != nullptr && format->getValueType() == 1 && !format->hasKnownCharacterSet()) {
-          needsSameSet = true;
-        }
-      }
-      if (needsSameSet) {
-        const std::string client = oracle->getOciServiceContext()->getNlsCharacterSet();
-        if (client != connection->getCharacterSetName()) {
-          refuse(new StatusMessage(kMsgCharacterSetsDiffer, client,
-                                   connection->getCharacterSetName(), 2));
-        }
-      }
-    } catch (const ExceptionWithStatus&) {
-      refuse(reason(kMsgNoClientCharacterSet));
-    }
-    // 8, 9: encryption.
-    try {
-      std::vector<std::string> names;
-      for (int32_t n = 1; n <= m_columnDescriptions.getColumnCount(); ++n) {
-        names.push_back(m_columnDescriptions.getColumnInformation(n).getName());
-      }
-      if (organization_->hasEncryptedColumns(names, writer)) refuse(reason(kMsgEncryptedColumns));
-    } catch (const ExceptionWithStatus&) {
-      refuse(reason(kMsgNoEncryptionPrivilege));
-    }
-    try {
-      if (organization_->isTablespaceEncrypted(segments_, writer)) {
-        refuse(reason(kMsgEncryptedTablespace));
-      }
-    } catch (const ExceptionWithStatus&) {
-      refuse(reason(kMsgNoTablespaceEncryption));
-    }
+    if (getTableName().empty()) refuseDirectRead(reason(kMsgNotATable));
+    const bool local = checkServerIsLocal(writer);
+    checkTableKind(writer);
+    loadColumnOrder(writer);
+    checkSegments(local, writer);
+    checkExtractColumns();
+    checkCharacterSets();
+    checkEncryptedColumns(writer);
+    checkEncryptedTablespace(writer);
     // The lock, then no dirty block: a change committed before the lock may still be in the
     // buffer cache only, and none can come after it.
     if (directRead_) {
       try {
         lockTable(writer);
       } catch (const ExceptionWithStatus&) {
-        refuse(reason(kMsgNoLock));
+        refuseDirectRead(reason(kMsgNoLock));
       }
     }
-    if (directRead_) {
-      try {
-        if (organization_->hasDirtyBuffers(writer)) refuse(reason(kMsgDirty));
-      } catch (const ExceptionWithStatus&) {
-        refuse(reason(kMsgNoInfoPrivilege));
-      }
-    }
+    if (directRead_) checkDirtyBuffers(writer);
   } catch (const RuntimeExceptionWithStatus& failure) {
     directRead_ = false;
     writer.writeMessage(failure.getStatusMessage());
@@ -329,6 +225,138 @@ void Oci8DirectReadSqlStatement::decideDirectRead(MessageWriterInterface& writer
   segments_.clear();
   datafiles_.clear();
   releaseExtractFieldInfos();
+}
+
+bool Oci8DirectReadSqlStatement::checkServerIsLocal(MessageWriterInterface& writer) {
+  try {
+    std::string here;
+    std::unique_ptr<SystemInformationSystemObject> system(SystemInformationSystemObject::create());
+    if (!system->getHostName(here)) {
+      refuseDirectRead(reason(kMsgNoHostName));
+      return false;
+    }
+    std::string server;
+    static_cast<Oci8DatabaseConnection*>(getConnection())->getServerHostname(server, writer);
+    if (server == here) return true;
+    refuseDirectRead(new StatusMessage(kMsgServerNotLocal, server, here, 2));
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoServerName));
+  }
+  return false;
+}
+
+void Oci8DirectReadSqlStatement::checkTableKind(MessageWriterInterface& writer) {
+  try {
+    if (organization_->isClustered(writer) || organization_->isIndexOrganized(writer)) {
+      refuseDirectRead(reason(kMsgClusteredOrIot));
+    }
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNotATable));
+  }
+}
+
+void Oci8DirectReadSqlStatement::loadColumnOrder(MessageWriterInterface& writer) {
+  try {
+    organization_->getColumnOrder(order_, writer);
+    if (order_.empty()) refuseDirectRead(reason(kMsgNoColumns));
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoColumnPrivilege));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkSegments(bool local, MessageWriterInterface& writer) {
+  try {
+    organization_->enumerateStorage(segments_, datafiles_, writer);
+    if (segments_.empty() || datafiles_.empty()) refuseDirectRead(reason(kMsgExternalTable));
+    for (const OracleTableSegment& segment : segments_) {
+      if (segment.isCompressed()) {
+        refuseDirectRead(reason(kMsgCompressed));
+        break;
+      }
+    }
+    if (OracleTableOrganization::usesAutoSegmentSpaceManagement(segments_)) {
+      refuseDirectRead(reason(kMsgAutoSpaceManagement));
+    }
+    if (!local) return;
+    for (const auto& datafile : datafiles_) {
+      if (datafile->isReadable()) continue;
+      auto* message = new StatusMessage(kMsgDatafileNotOpened, datafile->getName(), 2);
+      message->setSystemErrorText(SystemObject::getErrorText(datafile->getErrorCode()));
+      refuseDirectRead(message);
+    }
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoTablespacePrivilege));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkDirtyBuffers(MessageWriterInterface& writer) {
+  try {
+    if (organization_->hasDirtyBuffers(writer)) refuseDirectRead(reason(kMsgDirty));
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoInfoPrivilege));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkExtractColumns() {
+  if (buildFieldInfoForExtractColumns()) return;
+  for (size_t i = 0; i < m_userFieldInfoArray.size(); ++i) {
+    if (m_userFieldInfoArray[i]->canExtract) continue;
+    const ColumnFormat* format =
+        m_columnDescriptions.getColumnInformation(static_cast<int32_t>(i) + 1).getColumnFormat();
+    const std::string type = format != nullptr && format->getDataType() != nullptr
+                                 ? format->getDataType()->getTypeName()
+                                 : std::string();
+    refuseDirectRead(new StatusMessage(kMsgColumnType, organization_->getQualifiedName(),
+                                       getConnection()->getDatabaseName(),
+                                       m_userFieldInfoArray[i]->columnName, type, 2));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkCharacterSets() {
+  try {
+    bool needsSameSet = false;
+    for (int32_t n = 1; n <= m_columnDescriptions.getColumnCount(); ++n) {
+      const ColumnFormat* format = m_columnDescriptions.getColumnInformation(n).getColumnFormat();
+      if (format != nullptr && format->getValueType() == 1 && !format->hasKnownCharacterSet()) {
+        needsSameSet = true;
+      }
+    }
+    if (!needsSameSet) return;
+    DatabaseConnection* connection = getConnection();
+    const std::string client = static_cast<Oci8DatabaseConnection*>(connection)
+                                   ->getOciServiceContext()
+                                   ->getNlsCharacterSet();
+    if (client != connection->getCharacterSetName()) {
+      refuseDirectRead(new StatusMessage(kMsgCharacterSetsDiffer, client,
+                                         connection->getCharacterSetName(), 2));
+    }
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoClientCharacterSet));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkEncryptedColumns(MessageWriterInterface& writer) {
+  try {
+    std::vector<std::string> names;
+    for (int32_t n = 1; n <= m_columnDescriptions.getColumnCount(); ++n) {
+      names.push_back(m_columnDescriptions.getColumnInformation(n).getName());
+    }
+    if (organization_->hasEncryptedColumns(names, writer)) {
+      refuseDirectRead(reason(kMsgEncryptedColumns));
+    }
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoEncryptionPrivilege));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkEncryptedTablespace(MessageWriterInterface& writer) {
+  try {
+    if (organization_->isTablespaceEncrypted(segments_, writer)) {
+      refuseDirectRead(reason(kMsgEncryptedTablespace));
+    }
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoTablespaceEncryption));
+  }
 }
 
 void Oci8DirectReadSqlStatement::lockTable(MessageWriterInterface& writer) {
@@ -358,6 +386,10 @@ void Oci8DirectReadSqlStatement::closeHandle() {
     Oci8ReadSqlStatement::closeHandle();
     return;
   }
+  closeDirectRead();
+}
+
+void Oci8DirectReadSqlStatement::closeDirectRead() {
   if (locked_) {
     SilentMessageWriter silent;
     try {
@@ -430,8 +462,8 @@ void Oci8DirectReadSqlStatement::throwScanStatus(int status) {
 
 void Oci8DirectReadSqlStatement::setValues(const OracleBlockScanner::Row& row) {
   size_t slot = 0;
-  for (size_t j = 0; j < fields_.size(); ++j) {
-    ExtractFieldInfo& field = *fields_[j];
+  for (size_t j = 0; j < m_userFieldInfoArray.size(); ++j) {
+    ExtractFieldInfo& field = *m_userFieldInfoArray[j];
     const NullReplacement& replacement = m_nullReplacements[j];
     const int32_t at = field.position;
     const bool present = at >= 0 && static_cast<uint32_t>(at) < row.columns && row.present[at] != 0;
@@ -459,6 +491,28 @@ void Oci8DirectReadSqlStatement::setValues(const OracleBlockScanner::Row& row) {
     m_valuePositions[j] = static_cast<int32_t>(slot);
     ++slot;
   }
+}
+
+int Oci8DirectReadSqlStatement::fetchRow(MessageWriterInterface& writer,
+                                         SetOfValuesRecordDescriptor& descriptor, uint32_t offset,
+                                         unsigned char* position, uint32_t space,
+                                         uint32_t& length, bool& fits) {
+  length = 0;
+  fits = true;
+  const int status = scanner_->readRow(offset, lastPosition_, row_);
+  if (status != OracleBlockScanner::kBlock) return status;
+  setValues(row_);
+  RecordOutputArea output{position, space, 0};
+  const uint32_t flags =
+      descriptor.buildRecord(m_values.data(), m_converters.data(), m_statuses.data(), output);
+  if (flags & UpdatableFieldSet::kRecordDidNotFit) {
+    fits = false;
+    return status;
+  }
+  length = static_cast<uint32_t>(output.position);
+  const uint32_t problems = flags & ~UpdatableFieldSet::kRecordDidNotFit;
+  if (problems != 0) reportRecordProblems(problems, position, length, writer);
+  return status;
 }
 
 int Oci8DirectReadSqlStatement::readRows(unsigned char* area, uint32_t size, uint32_t limit,
@@ -490,16 +544,11 @@ int Oci8DirectReadSqlStatement::readRows(unsigned char* area, uint32_t size, uin
       ++rowIndex_;
       continue;
     }
-    status = scanner_->readRow(offset, lastPosition_, row_);
+    uint32_t written = 0;
+    bool fits = true;
+    status = fetchRow(writer, *descriptor, offset, position, space, written, fits);
     if (status != OracleBlockScanner::kBlock) return status;
-    setValues(row_);
-    RecordOutputArea output{position, space, 0};
-    const uint32_t flags =
-        descriptor->buildRecord(m_values.data(), m_converters.data(), m_statuses.data(), output);
-    if (flags & UpdatableFieldSet::kRecordDidNotFit) break;
-    const uint32_t written = static_cast<uint32_t>(output.position);
-    const uint32_t problems = flags & ~UpdatableFieldSet::kRecordDidNotFit;
-    if (problems != 0) reportRecordProblems(problems, position, written, writer);
+    if (!fits) break;
     position += written;
     space -= written;
     bytes += written;

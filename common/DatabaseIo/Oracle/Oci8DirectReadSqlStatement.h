@@ -21,6 +21,7 @@
 #include "common/DatabaseIo/Oracle/OracleBlockScanner.h"
 #include "common/DatabaseIo/Oracle/OracleTableOrganization.h"
 
+class SetOfValuesRecordDescriptor;
 class StatusMessage;
 class ValueFormatConverter;
 
@@ -53,21 +54,37 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   // cannot be decoded from the blocks (large objects, formats without a conversion).
   bool buildFieldInfoForExtractColumns();
   const std::vector<std::unique_ptr<ExtractFieldInfo>>& getExtractFieldInfos() const {
-    return fields_;
+    return m_userFieldInfoArray;
   }
 
  protected:
   void doExecute(MessageWriterInterface& writer) override;
 
  private:
+  // Runs every check; any reason against the direct read is appended to the 2087 message.
   void decideDirectRead(MessageWriterInterface& writer);
-  void refuse(StatusMessage* reason);
+  void refuseDirectRead(StatusMessage* reason);
+  bool checkServerIsLocal(MessageWriterInterface& writer);
+  void checkTableKind(MessageWriterInterface& writer);
+  void loadColumnOrder(MessageWriterInterface& writer);
+  void checkSegments(bool local, MessageWriterInterface& writer);
+  void checkDirtyBuffers(MessageWriterInterface& writer);
+  void checkExtractColumns();
+  void checkCharacterSets();
+  void checkEncryptedColumns(MessageWriterInterface& writer);
+  void checkEncryptedTablespace(MessageWriterInterface& writer);
+  void closeDirectRead();
   void lockTable(MessageWriterInterface& writer);
   void unlockTable(MessageWriterInterface& writer);
   void releaseExtractFieldInfos();
   // Composes rows into the area: 0, or the scan status that ended the call.
   int readRows(unsigned char* area, uint32_t size, uint32_t limit, MessageWriterInterface& writer,
                uint32_t& rows, uint32_t& bytes);
+  // The row whose first piece lies at offset as one record at position: 0 or a scan status;
+  // fits false when the record did not fit space (nothing written).
+  int fetchRow(MessageWriterInterface& writer, SetOfValuesRecordDescriptor& descriptor,
+               uint32_t offset, unsigned char* position, uint32_t space, uint32_t& length,
+               bool& fits);
   // One stored row into the value arrays of the record.
   void setValues(const OracleBlockScanner::Row& row);
   [[noreturn]] void throwScanStatus(int status);
@@ -81,7 +98,7 @@ class Oci8DirectReadSqlStatement : public Oci8ReadSqlStatement {
   std::vector<OracleColumnOrderEntry> order_;
   std::vector<OracleTableSegment> segments_;
   std::vector<std::unique_ptr<OracleDatafile>> datafiles_;
-  std::vector<std::unique_ptr<ExtractFieldInfo>> fields_;  // one per layout field
+  std::vector<std::unique_ptr<ExtractFieldInfo>> m_userFieldInfoArray;  // one per layout field
   std::unique_ptr<OracleBlockScanner> scanner_;
   OracleBlockScanner::Row row_;
   std::unique_ptr<StatusMessage> refusal_;  // 2087 with its reasons
