@@ -209,49 +209,59 @@ void fillEmp(int rows) {
   EXPECT_EQ(server().psql(sql.str()), "");
 }
 
+using Designation = std::function<void(ValueFormatCreator&)>;
+
+// Appends a field of the format, after a one-byte null indicator when nullable.
+void addField(RecordLayout& layout, const char* name, const Designation& designate,
+              bool nullable) {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  designate(*creator);
+  std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+  FieldInformation field;
+  const ColumnValueId id(name);
+  field.setValueId(id);
+  field.setColumnName(name);
+  field.setValueFormat(*format);
+  if (nullable) {
+    field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
+    creator->designateFixedRaw(1);
+    std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
+    field.setNullIndicatorFormat(*indicator);
+  }
+  layout.addField(field);
+}
+
+Designation editedNumber(uint32_t length) {
+  return [length](ValueFormatCreator& c) {
+    std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
+    options->setDecimalPoint(".");
+    options->setThousandsSeparator("");
+    c.designateFixedEditedNumeric(*options, length, 2, static_cast<EncodingEnum>(7));
+  };
+}
+
+Designation fixedText(uint32_t length) {
+  return [length](ValueFormatCreator& c) {
+    c.designateFixedChar(length, static_cast<EncodingEnum>(7));
+  };
+}
+
+void yyyymmdd(ValueFormatCreator& c) {
+  DatePattern pattern;
+  pattern.addYear(false);
+  pattern.addMonth(false, false);
+  pattern.addDay(false, false);
+  c.designateCharDate(pattern, 8, nullptr, nullptr, static_cast<EncodingEnum>(7));
+}
+
 // EMP's records: EMPNO and SAL as edited numbers (SAL after a null indicator), ENAME
 // blank-padded, HIREDATE as YYYYMMDD.
 RecordLayout empLayout() {
   RecordLayout layout;
-  auto add = [&](const char* name, const std::function<void(ValueFormatCreator&)>& designate,
-                 bool nullable) {
-    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-    designate(*creator);
-    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-    FieldInformation field;
-    const ColumnValueId id(name);
-    field.setValueId(id);
-    field.setColumnName(name);
-    field.setValueFormat(*format);
-    if (nullable) {
-      field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-      creator->designateFixedRaw(1);
-      std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-      field.setNullIndicatorFormat(*indicator);
-    }
-    layout.addField(field);
-  };
-  auto number = [](uint32_t length) {
-    return [length](ValueFormatCreator& c) {
-      std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
-      options->setDecimalPoint(".");
-      options->setThousandsSeparator("");
-      c.designateFixedEditedNumeric(*options, length, 2, static_cast<EncodingEnum>(7));
-    };
-  };
-  add("EMPNO", number(11), false);
-  add("ENAME", [](ValueFormatCreator& c) { c.designateFixedChar(20, static_cast<EncodingEnum>(7)); },
-      false);
-  add("HIREDATE",
-      [](ValueFormatCreator& c) {
-        DatePattern pattern;
-        pattern.addYear(false);
-        pattern.addMonth(false, false);
-        pattern.addDay(false, false);
-        c.designateCharDate(pattern, 8, nullptr, nullptr, static_cast<EncodingEnum>(7));
-      },
-      false);
-  add("SAL", number(12), true);
+  addField(layout, "EMPNO", editedNumber(11), false);
+  addField(layout, "ENAME", fixedText(20), false);
+  addField(layout, "HIREDATE", yyyymmdd, false);
+  addField(layout, "SAL", editedNumber(12), true);
   return layout;
 }
 
@@ -618,29 +628,8 @@ std::string shownRecord(const StatusMessage& message) {
 // SRC's records: ID as an 11-byte edited number, NAME blank-padded after a null indicator.
 RecordLayout srcLayout() {
   RecordLayout layout;
-  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-  std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
-  options->setDecimalPoint(".");
-  options->setThousandsSeparator("");
-  creator->designateFixedEditedNumeric(*options, 11, 2, static_cast<EncodingEnum>(7));
-  std::unique_ptr<ValueFormat> number(creator->getValueFormat());
-  FieldInformation id;
-  id.setValueId(ColumnValueId("ID"));
-  id.setColumnName("ID");
-  id.setValueFormat(*number);
-  layout.addField(id);
-  creator->designateFixedChar(20, static_cast<EncodingEnum>(7));
-  std::unique_ptr<ValueFormat> text(creator->getValueFormat());
-  FieldInformation name;
-  const ColumnValueId nameId("NAME");
-  name.setValueId(nameId);
-  name.setColumnName("NAME");
-  name.setValueFormat(*text);
-  name.setNullIndicatorId(ColumnValueNullIndicatorId(nameId));
-  creator->designateFixedRaw(1);
-  std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-  name.setNullIndicatorFormat(*indicator);
-  layout.addField(name);
+  addField(layout, "ID", editedNumber(11), false);
+  addField(layout, "NAME", fixedText(20), true);
   return layout;
 }
 
@@ -1131,6 +1120,26 @@ TEST(OracleLoader, WrapperLibrariesByName) {
   fs::remove_all(base);
 }
 
+TEST_F(OracleWrite, AReadTablesKeyColumnsAreItsPrimaryKeys) {
+  std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
+  SilentMessageWriter silent;
+  const struct {
+    const char* table;
+    std::vector<bool> keys;  // ID, NAME
+  } cases[] = {{"SCOTT.DST", {true, false}}, {"SCOTT.SRC", {false, false}}};
+  for (const auto& c : cases) {
+    std::unique_ptr<ReadSqlStatement> statement(connection->createStatementToRead(false, true));
+    statement->setTableName(c.table);
+    statement->describeColumns(silent);
+    const ColumnList& columns = statement->completeColumnDescriptions(silent);
+    ASSERT_EQ(columns.getColumnCount(), 2) << c.table;
+    for (int32_t i = 1; i <= 2; ++i) {
+      EXPECT_EQ(columns.getColumnInformation(i).isKeyColumn(), c.keys[i - 1])
+          << c.table << " " << columns.getColumnInformation(i).getName();
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The direct read of SCOTT.STAFF from a datafile of tests/data/make_datafile.py, whose rows the
 // backing table holds too; the dictionary tables describe the file.
@@ -1153,45 +1162,10 @@ constexpr size_t kStaffRecord = 10 + 1 + 400 + 1 + 12 + 1 + 8;
 
 RecordLayout staffLayout() {
   RecordLayout layout;
-  auto add = [&](const char* name, const std::function<void(ValueFormatCreator&)>& designate,
-                 bool nullable) {
-    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-    designate(*creator);
-    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-    FieldInformation field;
-    const ColumnValueId id(name);
-    field.setValueId(id);
-    field.setColumnName(name);
-    field.setValueFormat(*format);
-    if (nullable) {
-      field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-      creator->designateFixedRaw(1);
-      std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-      field.setNullIndicatorFormat(*indicator);
-    }
-    layout.addField(field);
-  };
-  add("ID", [](ValueFormatCreator& c) { c.designateFixedChar(10, static_cast<EncodingEnum>(7)); },
-      false);
-  add("NAME",
-      [](ValueFormatCreator& c) { c.designateFixedChar(400, static_cast<EncodingEnum>(7)); }, true);
-  add("AMOUNT",
-      [](ValueFormatCreator& c) {
-        std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
-        options->setDecimalPoint(".");
-        options->setThousandsSeparator("");
-        c.designateFixedEditedNumeric(*options, 12, 2, static_cast<EncodingEnum>(7));
-      },
-      true);
-  add("HIRED",
-      [](ValueFormatCreator& c) {
-        DatePattern pattern;
-        pattern.addYear(false);
-        pattern.addMonth(false, false);
-        pattern.addDay(false, false);
-        c.designateCharDate(pattern, 8, nullptr, nullptr, static_cast<EncodingEnum>(7));
-      },
-      true);
+  addField(layout, "ID", fixedText(10), false);
+  addField(layout, "NAME", fixedText(400), true);
+  addField(layout, "AMOUNT", editedNumber(12), true);
+  addField(layout, "HIRED", yyyymmdd, true);
   return layout;
 }
 
