@@ -140,11 +140,9 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   CarryOverStore m_carryOver;
   bool m_prepared = false;
 
- private:
-  void readPipelined(MessageWriterInterface& writer);
-  // The working arrays of an unloading, sized once per binding (one unloading at a time).
+  // The working arrays of an unloading, sized once per binding (one unloading at a time); a
+  // statement that reads directly composes its records through them too.
   void sizeUnloadArrays();
-
   std::vector<NewFieldValue> m_values;
   std::vector<ValueFormatConverter*> m_converters;
   std::vector<uint32_t> m_statuses;
@@ -152,4 +150,7 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   std::vector<int32_t> m_valuePositions;
   std::vector<unsigned char> m_largeObjectFields;
   std::vector<uint32_t> m_fieldStatuses;
+
+ private:
+  void readPipelined(MessageWriterInterface& writer);
 };

@@ -15,7 +15,8 @@
 //
 // Texts go to PostgreSQL with ":n" binds as "$n" and a partition clause
 // `<table> partition (P) ` as the partition's own table `<table>_P` (the table name's last part
-// gets the suffix). "alter session" texts are kept by the session, not sent.
+// gets the suffix). "alter session" texts are kept by the session, not sent. Dictionary names
+// ending in "#" (c.segcol#, TS#) become quoted lower-case names.
 //
 // Described types: numeric(p,s) NUMBER (2), unconstrained numeric NUMBER with precision 0 and
 // scale -127, integers NUMBER(5/10/19), varchar(n) VARCHAR2 (1), bpchar(n) CHAR (96), text
@@ -195,6 +196,20 @@ std::string rewrite(const std::string& text) {
         std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0) {
       out += '$';
       continue;
+    }
+    // Dictionary columns such as segcol# or TS# as PostgreSQL takes them: quoted, lower case.
+    if (!quoted && c == '#' && !out.empty() && out.back() != '"') {
+      size_t start = out.size();
+      while (start > 0 && (std::isalnum(static_cast<unsigned char>(out[start - 1])) != 0 ||
+                           out[start - 1] == '_')) {
+        --start;
+      }
+      if (start < out.size()) {
+        std::string name = out.substr(start);
+        for (char& n : name) n = static_cast<char>(std::tolower(static_cast<unsigned char>(n)));
+        out.replace(start, std::string::npos, "\"" + name + "#\"");
+        continue;
+      }
     }
     out += c;
   }
@@ -1119,6 +1134,13 @@ class StandInWrapper : public OciServiceWrapper {
       }
       PQclear(described);
       return oci::kSuccess;
+    }
+    // An Oracle table lock lasts the session's transaction: PostgreSQL takes it only in one.
+    if (text.compare(0, 11, "LOCK TABLE ") == 0 &&
+        PQtransactionStatus(session->connection) == PQTRANS_IDLE &&
+        !runCommand(session->connection, "begin")) {
+      setError(error, 3114, "ORA-03114: not connected to ORACLE");
+      return oci::kError;
     }
     PGresult* result = PQexec(session->connection, text.c_str());
     const ExecStatusType status = PQresultStatus(result);

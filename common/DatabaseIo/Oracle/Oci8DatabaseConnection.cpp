@@ -9,6 +9,7 @@
 #include "common/DatabaseIo/FieldInformation.h"
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/Oracle/Oci8CatalogueSqlStatements.h"
+#include "common/DatabaseIo/Oracle/Oci8DirectReadSqlStatement.h"
 #include "common/DatabaseIo/Oracle/Oci8ReadSqlStatement.h"
 #include "common/DatabaseIo/Oracle/OracleColumnTypes.h"
 #include "common/DatabaseIo/Oracle/Oci8SimpleSqlStatement.h"
@@ -194,7 +195,7 @@ ReadSqlStatement* Oci8DatabaseConnection::createStatementToRead(bool directRead,
   if (!isConnected()) {
     throwRuntimeExceptionWithStatus("isConnected()", kSource, "\"createStatementToRead\"");
   }
-  if (directRead) notbuilt_stop("not built: the direct read of Oracle table blocks");
+  if (directRead) return new Oci8DirectReadSqlStatement(createConnection(), true);
   if (!onFurtherConnection) return new Oci8ReadSqlStatement(this, false);
   return new Oci8ReadSqlStatement(createConnection(), true);
 }

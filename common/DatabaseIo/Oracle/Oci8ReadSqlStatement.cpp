@@ -1,6 +1,8 @@
 // Describing, defining and array-fetching Oracle rows; the row estimate and the partitions.
 #include "common/DatabaseIo/Oracle/Oci8ReadSqlStatement.h"
 
+#include <algorithm>
+
 #include "common/DatabaseIo/BindBufferManager.h"
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
@@ -101,6 +103,21 @@ void Oci8ReadSqlStatement::doDescribeColumns(MessageWriterInterface&) {
     m_columnDescriptions.addColumn(
         ColumnInformation(name, getTableNameForMessages(), format, nullable != 0));
   }
+}
+
+const ColumnList& Oci8ReadSqlStatement::markPrimaryKeyColumns(MessageWriterInterface& writer) {
+  if (getTableName().empty()) return m_columnDescriptions;
+  OracleTableOrganization organization(getConnection(), getTableName());
+  std::vector<std::string> keys;
+  organization.getPrimaryKeyColumns(keys, writer);
+  ColumnList marked;
+  for (int32_t i = 1; i <= m_columnDescriptions.getColumnCount(); ++i) {
+    ColumnInformation column(m_columnDescriptions.getColumnInformation(i));
+    column.setKeyColumn(std::find(keys.begin(), keys.end(), column.getName()) != keys.end());
+    marked.addColumn(column);
+  }
+  m_columnDescriptions = marked;
+  return m_columnDescriptions;
 }
 
 void Oci8ReadSqlStatement::doExecute(MessageWriterInterface& writer) {

@@ -30,6 +30,12 @@ class Oci8ReadSqlStatement : public OracleReadSqlStatement,
   ReadSqlStatement* createPartitionStatement(int32_t partition,
                                              MessageWriterInterface& writer) override;
   bool hasMoreRecords() const { return m_moreRecords; }
+  const ColumnList& completeColumnDescriptions(MessageWriterInterface& writer) override {
+    return markPrimaryKeyColumns(writer);
+  }
+  // For a table read, flags the columns of the table's primary key (names compared exactly);
+  // an SQL text's columns stay as described.
+  const ColumnList& markPrimaryKeyColumns(MessageWriterInterface& writer);
 
  protected:
   void doExecute(MessageWriterInterface& writer) override;

@@ -246,13 +246,11 @@ int OracleBlockScanner::badBlock(uint32_t address) {
 int OracleBlockScanner::openDataBlock(const unsigned char* block) {
   block_ = block;
   rowCount_ = 0;
-  const uint32_t address = currentAddress();
+  blockSize_ = static_cast<uint32_t>(segment().getBlockSize());
   dataHeader_ = dataHeader(block);
-  if (dataHeader_ == 0) return badBlock(address);
+  if (dataHeader_ == 0) return badBlock(currentAddress());
   const uint32_t rows = u16(block + dataHeader_ + 2) == 0 ? 0 : u16(block + dataHeader_ + 16);
-  if (dataHeader_ + 18 + 2 * rows > static_cast<uint32_t>(segment().getBlockSize())) {
-    return badBlock(address);
-  }
+  if (dataHeader_ + 18 + 2 * rows > blockSize_) return badBlock(currentAddress());
   rowCount_ = rows;
   return kBlock;
 }
@@ -265,11 +263,20 @@ uint32_t OracleBlockScanner::currentAddress() const {
 
 uint32_t OracleBlockScanner::firstPieceOffset(uint32_t r, int& status) {
   status = kBlock;
+  const unsigned char* directory = block_ + dataHeader_ + 18;
   int16_t entry = 0;
-  std::memcpy(&entry, block_ + dataHeader_ + 18 + 2 * r, 2);
+  std::memcpy(&entry, directory + 2 * r, 2);
+  if (r + 1 < rowCount_) {
+    // The next row's bytes are on their way while this one is put together.
+    int16_t following = 0;
+    std::memcpy(&following, directory + 2 * r + 2, 2);
+    if (following > 0 && dataHeader_ + static_cast<uint32_t>(following) < blockSize_) {
+      __builtin_prefetch(block_ + dataHeader_ + static_cast<uint32_t>(following));
+    }
+  }
   if (entry < static_cast<int32_t>(18 + 2 * rowCount_)) return 0;  // -1 and the like: no row
   const uint32_t offset = dataHeader_ + static_cast<uint32_t>(entry);
-  if (offset + 3 > static_cast<uint32_t>(segment().getBlockSize())) {
+  if (offset + 3 > blockSize_) {
     status = badBlock(currentAddress());
     return 0;
   }
@@ -286,28 +293,30 @@ int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) 
   if (pieces_.size() < positions) pieces_.resize(positions);
   for (uint32_t c = 0; c < positions; ++c) row.present[c] = 0;
   row.columns = 0;
-  const auto size = static_cast<uint32_t>(segment().getBlockSize());
+  const uint32_t size = blockSize_;
   const unsigned char* b = block_;
-  uint32_t blockAddress = currentAddress();
+  // The address of the block b lies in: the opened block's is worked out only for a report.
+  uint32_t chainedAddress = 0;
+  const auto badBlockOfRow = [&] { return badBlock(b == block_ ? currentAddress() : chainedAddress); };
   uint32_t i = 0;
   int followed = 0;
   bool splitOpen = false;  // column i continues from the previous piece
   for (;;) {
-    if (offset + 3 > size) return badBlock(blockAddress);
+    if (offset + 3 > size) return badBlockOfRow();
     const unsigned char flag = b[offset];
     const uint32_t count = b[offset + 2];
     uint32_t p = offset + 3;
     if ((flag & 0x28) == 0x08) p += 6;  // a migrated row's data piece: its head's address
     const unsigned char* next = nullptr;
     if ((flag & 0x04) == 0) {
-      if (p + 6 > size) return badBlock(blockAddress);
+      if (p + 6 > size) return badBlockOfRow();
       next = b + p;
       p += 6;
     }
     const bool splitLast = (flag & 0x01) != 0;
     bool stopped = false;
     for (uint32_t c = 0; c < count; ++c) {
-      if (p >= size) return badBlock(blockAddress);
+      if (p >= size) return badBlockOfRow();
       uint32_t length = b[p];
       bool isNull = false;
       if (length == 0xFF) {
@@ -315,13 +324,13 @@ int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) 
         length = 0;
         p += 1;
       } else if (length == 0xFE) {
-        if (p + 3 > size) return badBlock(blockAddress);
+        if (p + 3 > size) return badBlockOfRow();
         length = b[p + 1] + 256u * b[p + 2];
         p += 3;
       } else {
         p += 1;
       }
-      if (p + length > size) return badBlock(blockAddress);
+      if (p + length > size) return badBlockOfRow();
       const bool lastOfPiece = c + 1 == count;
       if (i < positions) {
         std::string& gathered = pieces_[i];
@@ -359,8 +368,8 @@ int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) 
     row.columns = std::min(i, positions);
     if (stopped || next == nullptr) return kBlock;
     // The next piece: another block (read into the chained buffer) and its row.
-    if (++followed > kMaxPieces) return badBlock(blockAddress);
-    const int status = readChainedPiece(next, blockAddress, offset);
+    if (++followed > kMaxPieces) return badBlockOfRow();
+    const int status = readChainedPiece(next, chainedAddress, offset);
     if (status != kBlock) return status;
     b = chained_.data();
   }

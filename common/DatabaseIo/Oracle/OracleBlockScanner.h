@@ -129,6 +129,7 @@ class OracleBlockScanner {
   const unsigned char* block_ = nullptr;
   uint32_t dataHeader_ = 0;
   uint32_t rowCount_ = 0;
+  uint32_t blockSize_ = 0;
 
   int errorType_ = 0;
   uint32_t errorData_ = 0;

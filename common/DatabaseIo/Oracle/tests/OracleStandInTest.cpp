@@ -2,7 +2,8 @@
 // with psql as the oracle: a table read by array fetch equals the server's rows, the stand-in's
 // log shows the select, row-estimate and partition texts, the three authentication kinds end
 // as they should, large objects arrive whole in pieces, and the loader finds the wrapper
-// libraries by their names.
+// libraries by their names. The direct read of a generated datafile delivers what the select
+// of its backing table delivers, and every reason against it falls back to the select.
 #include <dlfcn.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -23,6 +24,7 @@
 #include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
 #include "common/DatabaseIo/Oracle/Oci8CatalogueSqlStatements.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseDriver.h"
+#include "common/DatabaseIo/Oracle/Oci8DirectReadSqlStatement.h"
 #include "common/DatabaseIo/Oracle/Oci8WriteSqlStatement.h"
 #include "common/DatabaseIo/ColumnTypeDescription.h"
 #include "common/DatabaseIo/RejectedRecordReporter.h"
@@ -207,49 +209,59 @@ void fillEmp(int rows) {
   EXPECT_EQ(server().psql(sql.str()), "");
 }
 
+using Designation = std::function<void(ValueFormatCreator&)>;
+
+// Appends a field of the format, after a one-byte null indicator when nullable.
+void addField(RecordLayout& layout, const char* name, const Designation& designate,
+              bool nullable) {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  designate(*creator);
+  std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+  FieldInformation field;
+  const ColumnValueId id(name);
+  field.setValueId(id);
+  field.setColumnName(name);
+  field.setValueFormat(*format);
+  if (nullable) {
+    field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
+    creator->designateFixedRaw(1);
+    std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
+    field.setNullIndicatorFormat(*indicator);
+  }
+  layout.addField(field);
+}
+
+Designation editedNumber(uint32_t length) {
+  return [length](ValueFormatCreator& c) {
+    std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
+    options->setDecimalPoint(".");
+    options->setThousandsSeparator("");
+    c.designateFixedEditedNumeric(*options, length, 2, static_cast<EncodingEnum>(7));
+  };
+}
+
+Designation fixedText(uint32_t length) {
+  return [length](ValueFormatCreator& c) {
+    c.designateFixedChar(length, static_cast<EncodingEnum>(7));
+  };
+}
+
+void yyyymmdd(ValueFormatCreator& c) {
+  DatePattern pattern;
+  pattern.addYear(false);
+  pattern.addMonth(false, false);
+  pattern.addDay(false, false);
+  c.designateCharDate(pattern, 8, nullptr, nullptr, static_cast<EncodingEnum>(7));
+}
+
 // EMP's records: EMPNO and SAL as edited numbers (SAL after a null indicator), ENAME
 // blank-padded, HIREDATE as YYYYMMDD.
 RecordLayout empLayout() {
   RecordLayout layout;
-  auto add = [&](const char* name, const std::function<void(ValueFormatCreator&)>& designate,
-                 bool nullable) {
-    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-    designate(*creator);
-    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-    FieldInformation field;
-    const ColumnValueId id(name);
-    field.setValueId(id);
-    field.setColumnName(name);
-    field.setValueFormat(*format);
-    if (nullable) {
-      field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-      creator->designateFixedRaw(1);
-      std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-      field.setNullIndicatorFormat(*indicator);
-    }
-    layout.addField(field);
-  };
-  auto number = [](uint32_t length) {
-    return [length](ValueFormatCreator& c) {
-      std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
-      options->setDecimalPoint(".");
-      options->setThousandsSeparator("");
-      c.designateFixedEditedNumeric(*options, length, 2, static_cast<EncodingEnum>(7));
-    };
-  };
-  add("EMPNO", number(11), false);
-  add("ENAME", [](ValueFormatCreator& c) { c.designateFixedChar(20, static_cast<EncodingEnum>(7)); },
-      false);
-  add("HIREDATE",
-      [](ValueFormatCreator& c) {
-        DatePattern pattern;
-        pattern.addYear(false);
-        pattern.addMonth(false, false);
-        pattern.addDay(false, false);
-        c.designateCharDate(pattern, 8, nullptr, nullptr, static_cast<EncodingEnum>(7));
-      },
-      false);
-  add("SAL", number(12), true);
+  addField(layout, "EMPNO", editedNumber(11), false);
+  addField(layout, "ENAME", fixedText(20), false);
+  addField(layout, "HIREDATE", yyyymmdd, false);
+  addField(layout, "SAL", editedNumber(12), true);
   return layout;
 }
 
@@ -616,29 +628,8 @@ std::string shownRecord(const StatusMessage& message) {
 // SRC's records: ID as an 11-byte edited number, NAME blank-padded after a null indicator.
 RecordLayout srcLayout() {
   RecordLayout layout;
-  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-  std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
-  options->setDecimalPoint(".");
-  options->setThousandsSeparator("");
-  creator->designateFixedEditedNumeric(*options, 11, 2, static_cast<EncodingEnum>(7));
-  std::unique_ptr<ValueFormat> number(creator->getValueFormat());
-  FieldInformation id;
-  id.setValueId(ColumnValueId("ID"));
-  id.setColumnName("ID");
-  id.setValueFormat(*number);
-  layout.addField(id);
-  creator->designateFixedChar(20, static_cast<EncodingEnum>(7));
-  std::unique_ptr<ValueFormat> text(creator->getValueFormat());
-  FieldInformation name;
-  const ColumnValueId nameId("NAME");
-  name.setValueId(nameId);
-  name.setColumnName("NAME");
-  name.setValueFormat(*text);
-  name.setNullIndicatorId(ColumnValueNullIndicatorId(nameId));
-  creator->designateFixedRaw(1);
-  std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-  name.setNullIndicatorFormat(*indicator);
-  layout.addField(name);
+  addField(layout, "ID", editedNumber(11), false);
+  addField(layout, "NAME", fixedText(20), true);
   return layout;
 }
 
@@ -1127,6 +1118,334 @@ TEST(OracleLoader, WrapperLibrariesByName) {
         << c.name << "\n" << text;
   }
   fs::remove_all(base);
+}
+
+TEST_F(OracleWrite, AReadTablesKeyColumnsAreItsPrimaryKeys) {
+  std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
+  SilentMessageWriter silent;
+  const struct {
+    const char* table;
+    std::vector<bool> keys;  // ID, NAME
+  } cases[] = {{"SCOTT.DST", {true, false}}, {"SCOTT.SRC", {false, false}}};
+  for (const auto& c : cases) {
+    std::unique_ptr<ReadSqlStatement> statement(connection->createStatementToRead(false, true));
+    statement->setTableName(c.table);
+    statement->describeColumns(silent);
+    const ColumnList& columns = statement->completeColumnDescriptions(silent);
+    ASSERT_EQ(columns.getColumnCount(), 2) << c.table;
+    for (int32_t i = 1; i <= 2; ++i) {
+      EXPECT_EQ(columns.getColumnInformation(i).isKeyColumn(), c.keys[i - 1])
+          << c.table << " " << columns.getColumnInformation(i).getName();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The direct read of SCOTT.STAFF from a datafile of tests/data/make_datafile.py, whose rows the
+// backing table holds too; the dictionary tables describe the file.
+
+class CopyingMessageWriter : public MessageWriterInterface {
+ public:
+  void writeMessage(const StatusMessage& message) override { messages.push_back(message); }
+  std::vector<StatusMessage> messages;
+};
+
+std::string thisHost() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// ID, NAME (after a null indicator), AMOUNT as an edited number and HIRED as YYYYMMDD (each
+// after a null indicator).
+constexpr size_t kStaffRecord = 10 + 1 + 400 + 1 + 12 + 1 + 8;
+
+RecordLayout staffLayout() {
+  RecordLayout layout;
+  addField(layout, "ID", fixedText(10), false);
+  addField(layout, "NAME", fixedText(400), true);
+  addField(layout, "AMOUNT", editedNumber(12), true);
+  addField(layout, "HIRED", yyyymmdd, true);
+  return layout;
+}
+
+class OracleDirectRead : public OracleStandIn {
+ protected:
+  void SetUp() override {
+    OracleStandIn::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    dir_ = fs::path(server().dir) / ("direct." + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    datafile_ = (dir_ / "users01.dbf").string();
+    const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
+                                "/make_datafile.py' '" + datafile_ + "' '" +
+                                (dir_ / "rows.txt").string() + "' --typed";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(dir_ / "rows.txt");
+    std::string values;
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> column;
+      std::istringstream split(line);
+      for (std::string part; std::getline(split, part, ' ');) column.push_back(part);
+      ASSERT_EQ(column.size(), 4u) << line;
+      values += std::string(values.empty() ? "" : ",\n") + "(" + hexLiteral(column[0]) + ", " +
+                hexLiteral(column[1]) + ", " + textLiteral(column[2]) + ", " +
+                textLiteral(column[3]) + ")";
+      lines_.push_back(column);
+    }
+    ASSERT_EQ(superPsql(
+                  "drop table if exists \"SCOTT\".\"STAFF\";\n"
+                  "create table \"SCOTT\".\"STAFF\"(\"ID\" varchar(10), \"NAME\" varchar(400),"
+                  " \"AMOUNT\" numeric(12,2), \"HIRED\" date);\n"
+                  "grant select, update on \"SCOTT\".\"STAFF\" to public;\n"
+                  "insert into \"SCOTT\".\"STAFF\" values " + values + ";\n"
+                  "create schema if not exists sys; grant usage on schema sys to public;\n"
+                  "drop table if exists sys.col$, sys.obj$, sys.user$, sys.sys_dba_segs, v$datafile,"
+                  " dba_tablespaces, v$bh, all_objects, dba_encrypted_columns,"
+                  " v$encrypted_tablespaces, all_synonyms, all_indexes;\n"
+                  "create table sys.col$(\"obj#\" numeric, \"segcol#\" numeric, \"col#\" numeric,"
+                  " name varchar(128));\n"
+                  "create table sys.obj$(\"obj#\" numeric, \"owner#\" numeric, name varchar(128));\n"
+                  "create table sys.user$(\"user#\" numeric, name varchar(128));\n"
+                  "create table sys.sys_dba_segs(header_file numeric, relative_fno numeric,"
+                  " header_block numeric, tablespace_name varchar(30), tablespace_id numeric,"
+                  " blocksize numeric, segment_flags numeric, segment_name varchar(128),"
+                  " owner varchar(128), segment_type varchar(18));\n"
+                  "create table v$datafile(\"file#\" numeric, \"rfile#\" numeric, \"ts#\" numeric,"
+                  " block_size numeric, name varchar(513));\n"
+                  "create table dba_tablespaces(tablespace_name varchar(30),"
+                  " segment_space_management varchar(6));\n"
+                  "create table v$bh(\"class#\" numeric, dirty varchar(1), objd numeric);\n"
+                  "create table all_objects(data_object_id numeric, object_name varchar(128),"
+                  " owner varchar(128));\n"
+                  "create table dba_encrypted_columns(owner varchar(128), table_name varchar(128),"
+                  " column_name varchar(128));\n"
+                  "create table v$encrypted_tablespaces(\"ts#\" numeric);\n"
+                  "create table all_synonyms(owner varchar(128), synonym_name varchar(128),"
+                  " table_owner varchar(128), table_name varchar(128));\n"
+                  "create table all_indexes(table_name varchar(128), table_owner varchar(128),"
+                  " uniqueness varchar(9));\n"
+                  "alter table all_tables add column if not exists cluster_name varchar(128),"
+                  " add column if not exists iot_type varchar(12),"
+                  " add column if not exists partitioned varchar(3);\n"
+                  "delete from all_tables where table_name in ('STAFF', 'CREW');\n"
+                  "insert into all_tables values ('SCOTT', 'STAFF', null, null, null, 'NO');\n"
+                  "insert into sys.user$ values (8, 'SCOTT');\n"
+                  "insert into sys.obj$ values (7001, 8, 'STAFF');\n"
+                  "insert into sys.col$ values (7001, 1, 1, 'ID'), (7001, 2, 2, 'NAME'),"
+                  " (7001, 3, 3, 'AMOUNT'), (7001, 4, 4, 'HIRED');\n"
+                  "insert into sys.sys_dba_segs values (7, 4, 2, 'USERS', 5, 8192, 0, 'STAFF',"
+                  " 'SCOTT', 'TABLE');\n"
+                  "insert into v$datafile values (7, 4, 5, 8192, '" + datafile_ + "'),"
+                  " (1, 1, 0, 8192, '/nonexistent/system01.dbf');\n"
+                  "insert into dba_tablespaces values ('SYSAUX', 'AUTO');\n"
+                  "insert into all_objects values (7001, 'STAFF', 'SCOTT');\n"
+                  "update v$instance set host_name = '" + thisHost() + "';\n"
+                  "grant select on all tables in schema sys to public;\n"
+                  "grant select on all tables in schema public to public;\n"),
+              "");
+  }
+  void TearDown() override {
+    if (!dir_.empty()) {
+      superPsql("update v$instance set host_name = 'db1';");
+      fs::remove_all(dir_);
+    }
+    OracleStandIn::TearDown();
+  }
+
+  static std::string textLiteral(const std::string& text) {
+    return text == "-" ? "null" : "'" + text + "'";
+  }
+  static std::string hexLiteral(const std::string& hex) {
+    if (hex == "-") return "null";
+    std::string text;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+      text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return "'" + text + "'";
+  }
+
+  // The records of a read of STAFF, sorted; the statement is kept for a look at it.
+  std::vector<std::string> read(bool direct, MessageWriterInterface& writer,
+                                const std::function<void()>& afterExecute = {}) {
+    std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
+    std::unique_ptr<ReadSqlStatement> statement(connection->createStatementToRead(direct, true));
+    statement->setTableName("SCOTT.STAFF");
+    statement->setTableNameForMessages("SCOTT.STAFF");
+    statement->setRecordLayout(staffLayout());
+    statement->setExecutionEnvironment(run_.get());
+    statement->execute(writer);
+    auto* reader = dynamic_cast<Oci8DirectReadSqlStatement*>(statement.get());
+    usedDirectRead_ = reader != nullptr && reader->isDirectReadInUse();
+    if (afterExecute) afterExecute();
+    standin::StageBuffers stage(4, static_cast<uint32_t>(kStaffRecord * 100));
+    stage.startConsumer();
+    try {
+      statement->read(stage.manager(), writer);
+    } catch (...) {
+      stage.manager()->releaseWaiters();
+      stage.join();
+      statement->close();
+      throw;
+    }
+    stage.join();
+    statement->close();
+    std::vector<std::string> records = standin::fixedRecords(stage.filled, kStaffRecord);
+    std::sort(records.begin(), records.end());
+    return records;
+  }
+
+  fs::path dir_;
+  std::string datafile_;
+  std::vector<std::vector<std::string>> lines_;  // the generator's rows
+  bool usedDirectRead_ = false;
+};
+
+TEST_F(OracleDirectRead, EveryLiveRowOnceAndTheSameRecordsAsTheSelect) {
+  CopyingMessageWriter selectMessages;
+  const std::vector<std::string> selected = read(false, selectMessages);
+  ASSERT_EQ(selected.size(), lines_.size());
+  std::remove(log_.c_str());
+  CopyingMessageWriter messages;
+  const std::vector<std::string> direct = read(true, messages);
+  EXPECT_TRUE(usedDirectRead_);
+  for (const StatusMessage& message : messages.messages) {
+    ADD_FAILURE() << "message " << message.getMessageId();
+    for (const StatusMessage* reason : message.getAssociatedMessages()) {
+      ADD_FAILURE() << "  reason " << reason->getMessageId();
+    }
+  }
+  EXPECT_EQ(direct, selected);
+  // The chained row (its NUMBER and DATE in the second piece) and a row with null columns.
+  std::map<std::string, std::string> byId;
+  for (const std::string& record : direct) byId[trimmed(record.substr(0, 10))] = record;
+  ASSERT_EQ(byId.count("777"), 1u);
+  const std::string& chained = byId["777"];
+  EXPECT_EQ(chained.substr(10, 1), std::string(1, '\1'));
+  std::string alphabet;
+  for (char c = 'A'; c <= 'Z'; ++c) alphabet += c;
+  std::string longName;
+  for (int i = 0; i < 8; ++i) longName += alphabet;
+  EXPECT_EQ(trimmed(chained.substr(11, 400)), longName);
+  EXPECT_EQ(std::strtod(trimmed(chained.substr(412, 12)).c_str(), nullptr), 931.25);
+  EXPECT_EQ(chained.substr(425, 8), "20780916");
+  ASSERT_EQ(byId.count("13"), 1u);
+  EXPECT_EQ(byId["13"][10], '\0') << "a null NAME";
+  ASSERT_EQ(byId.count("17"), 1u);
+  EXPECT_EQ(byId["17"][411], '\0') << "a null NUMBER";
+  ASSERT_EQ(byId.count("19"), 1u);
+  EXPECT_EQ(byId["19"][424], '\0') << "a null DATE";
+  // The share lock on a session of its own from before the first block until the close; the
+  // table's rows are never selected.
+  EXPECT_EQ(count("OCIStmtPrepare LOCK TABLE \"SCOTT\".\"STAFF\" IN SHARE MODE NOWAIT"), 1u);
+  EXPECT_EQ(count("OCIStmtPrepare ROLLBACK"), 1u);
+  EXPECT_EQ(countStarting("OCIStmtPrepare select  * from \"SCOTT\".\"STAFF\""), 1u)
+      << "described once, never fetched";
+  for (const std::string& line : logLines()) {
+    EXPECT_FALSE(line.rfind("OCIStmtFetch", 0) == 0 &&
+                 line.find("\"SCOTT\".\"STAFF\"") != std::string::npos)
+        << line;
+  }
+}
+
+TEST_F(OracleDirectRead, EveryReasonAgainstItFallsBackToTheSelectWithOneMessage) {
+  CopyingMessageWriter quiet;
+  const std::vector<std::string> selected = read(false, quiet);
+  const std::string host = thisHost();
+  const struct {
+    const char* name;
+    std::string change;
+    std::string undo;
+    int reason;  // 0: an internal error written before the 2087 message
+  } cases[] = {
+      {"compressed", "update sys.sys_dba_segs set segment_flags = 2048;",
+       "update sys.sys_dba_segs set segment_flags = 0;", 2583},
+      {"dirty block", "insert into v$bh values (1, 'Y', 7001);", "delete from v$bh;", 2579},
+      {"other host", "update v$instance set host_name = 'elsewhere';",
+       "update v$instance set host_name = '" + host + "';", 2576},
+      {"automatic space management", "insert into dba_tablespaces values ('USERS', 'AUTO');",
+       "delete from dba_tablespaces where tablespace_name = 'USERS';", 2743},
+      {"index-organized", "update all_tables set iot_type = 'IOT' where table_name = 'STAFF';",
+       "update all_tables set iot_type = null where table_name = 'STAFF';", 2585},
+      {"encrypted column", "insert into dba_encrypted_columns values ('SCOTT', 'STAFF', 'NAME');",
+       "delete from dba_encrypted_columns;", 2707},
+      {"encrypted tablespace", "insert into v$encrypted_tablespaces values (5);",
+       "delete from v$encrypted_tablespaces;", 2757},
+      {"datafile not readable",
+       "update v$datafile set name = '/nonexistent/users01.dbf' where \"file#\" = 7;",
+       "update v$datafile set name = '" + datafile_ + "' where \"file#\" = 7;", 2577},
+      {"no segment", "delete from sys.sys_dba_segs;",
+       "insert into sys.sys_dba_segs values (7, 4, 2, 'USERS', 5, 8192, 0, 'STAFF', 'SCOTT',"
+       " 'TABLE');",
+       2581},
+      {"no column", "delete from sys.col$;",
+       "insert into sys.col$ values (7001, 1, 1, 'ID'), (7001, 2, 2, 'NAME'),"
+       " (7001, 3, 3, 'AMOUNT'), (7001, 4, 4, 'HIRED');",
+       2571},
+      {"bigfile number not 1024", "update v$datafile set \"rfile#\" = 1025 where \"file#\" = 7;",
+       "update v$datafile set \"rfile#\" = 4 where \"file#\" = 7;", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(superPsql(c.change), "");
+    std::remove(log_.c_str());
+    CopyingMessageWriter messages;
+    const std::vector<std::string> records = read(true, messages);
+    EXPECT_FALSE(usedDirectRead_);
+    EXPECT_EQ(records, selected);
+    ASSERT_EQ(messages.messages.size(), c.reason == 0 ? 2u : 1u);
+    if (c.reason == 0) EXPECT_EQ(messages.messages[0].getMessageId(), 1326);
+    const StatusMessage& message = messages.messages.back();
+    EXPECT_EQ(message.getMessageId(), 2087);
+    EXPECT_EQ(message.getSeverity(), 0);
+    EXPECT_EQ(message.getDisposition(), 1);
+    EXPECT_EQ(message.getArguments(), (std::vector<std::string>{"SCOTT.STAFF", "orcl"}));
+    std::vector<int> reasons;
+    for (const StatusMessage* reason : message.getAssociatedMessages()) {
+      reasons.push_back(reason->getMessageId());
+      EXPECT_EQ(reason->getSeverity(), 0);
+    }
+    EXPECT_EQ(reasons, c.reason == 0 ? std::vector<int>{} : std::vector<int>{c.reason});
+    // A lock taken before the refusal is given back at once.
+    EXPECT_EQ(count("OCIStmtPrepare LOCK TABLE \"SCOTT\".\"STAFF\" IN SHARE MODE NOWAIT"),
+              count("OCIStmtPrepare ROLLBACK"));
+    ASSERT_EQ(superPsql(c.undo), "");
+  }
+}
+
+TEST_F(OracleDirectRead, ADatafileGoneAfterTheChecksAndADamagedBlockStopTheRead) {
+  CopyingMessageWriter messages;
+  try {
+    read(true, messages, [this] { fs::remove(datafile_); });
+    ADD_FAILURE() << "read without its datafile";
+  } catch (const ExceptionWithStatus& e) {
+    EXPECT_EQ(e.getStatusMessage().getMessageId(), 2090);
+    EXPECT_EQ(e.getStatusMessage().getArguments(),
+              (std::vector<std::string>{"orcl", "SCOTT.STAFF", "7", "2"}));
+  }
+  EXPECT_TRUE(usedDirectRead_);
+
+  // Block 8's fourth row directory entry points past the block's end.
+  ASSERT_EQ(std::system(("python3 '" + std::string(TALVANE_TEST_DATA) + "/make_datafile.py' '" +
+                         datafile_ + "' '" + (dir_ / "rows.txt").string() + "' --typed")
+                            .c_str()),
+            0);
+  {
+    std::fstream file(datafile_, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(8 * 8192 + 44 + 48 + 18 + 2 * 3);
+    const char entry[2] = {static_cast<char>(32000 & 0xFF), static_cast<char>(32000 >> 8)};
+    file.write(entry, 2);
+  }
+  try {
+    read(true, messages);
+    ADD_FAILURE() << "read a damaged block";
+  } catch (const ExceptionWithStatus& e) {
+    EXPECT_EQ(e.getStatusMessage().getMessageId(), 2091);
+    EXPECT_EQ(e.getStatusMessage().getArguments(),
+              (std::vector<std::string>{"orcl", "SCOTT.STAFF", "4", "8"}));
+  }
+  EXPECT_TRUE(usedDirectRead_);
+  EXPECT_EQ(count("OCIStmtPrepare ROLLBACK"), 2u) << "each lock ends with its statement";
 }
 
 }  // namespace TALVANE_UNITY_ID

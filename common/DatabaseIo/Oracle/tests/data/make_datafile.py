@@ -12,14 +12,19 @@ head piece in block 4, its data in block 17), a row chained over two blocks whos
 column is split between the pieces, a 300-byte column (stored FE 2C 01), nulls, and blocks
 with different numbers of transaction slots.
 
-usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND]
+usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND | --typed]
        make_datafile.py --big DATAFILE MEBIBYTES
 ROWS.txt gets one line per live row: the columns as hex, a null as "-", separated by blanks,
 sorted. --damage writes one block whose row directory (dir), column length (column) or
-chained-row address (chain) points outside the block.
+chained-row address (chain) points outside the block. --typed gives every live row two more
+columns, a NUMBER (Oracle's base-100 form: exponent byte, digit bytes, negative numbers with
+a 102 end byte) and a DATE (century, year, month, day, hour, minute, second, each in excess
+form), shown in ROWS.txt as the decimal text and YYYY-MM-DD.
 """
+import datetime
 import struct
 import sys
+from decimal import Decimal
 
 BLOCK = 8192
 RFILE = 4
@@ -29,7 +34,41 @@ def address(block, rfile=RFILE):
     return (rfile << 22) | block
 
 
+def oracle_number(value):
+    if value == 0:
+        return b"\x80"
+    negative = value < 0
+    whole, _, fraction = format(abs(value), "f").partition(".")
+    whole = whole.rjust(len(whole) + len(whole) % 2, "0")
+    fraction = fraction + "0" * (len(fraction) % 2)
+    text = whole + fraction
+    digits = [int(text[i:i + 2]) for i in range(0, len(text), 2)]
+    exponent = len(whole) // 2 - 1
+    while digits and digits[0] == 0:
+        digits.pop(0)
+        exponent -= 1
+    while digits and digits[-1] == 0:
+        digits.pop()
+    if not negative:
+        return bytes([193 + exponent] + [d + 1 for d in digits])
+    return bytes([62 - exponent] + [101 - d for d in digits]) + (b"\x66" if len(digits) < 20 else b"")
+
+
+def oracle_date(day):
+    return bytes([day.year // 100 + 100, day.year % 100 + 100, day.month, day.day, 1, 1, 1])
+
+
+def typed(n):
+    """The NUMBER and DATE columns of row n, each as (stored bytes, shown text) or None."""
+    amount = (Decimal(n) * Decimal("1.25") - 40).quantize(Decimal("0.01"))
+    day = datetime.date(1999, 12, 31) + datetime.timedelta(days=n * 37)
+    return [None if n % 17 == 0 else (oracle_number(amount), str(amount)),
+            None if n % 19 == 0 else (oracle_date(day), day.isoformat())]
+
+
 def column(value):
+    if isinstance(value, tuple):
+        value = value[0]
     if value is None:
         return b"\xff"
     if len(value) >= 254:
@@ -99,6 +138,7 @@ def main():
         return
     path, rows_path = sys.argv[1], sys.argv[2]
     damage = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--damage" else None
+    extra = (lambda n: typed(n)) if len(sys.argv) > 3 and sys.argv[3] == "--typed" else (lambda n: [])
     blocks = [bytearray(BLOCK) for _ in range(40)]
     blocks[0][0] = 0x0B  # file header
     live = []
@@ -128,6 +168,7 @@ def main():
             cols = row(n, b"" if n % 11 == 0 else None)
             if n % 13 == 0:
                 cols[1] = None
+            cols += extra(n)
             out.append(piece(0x2C, cols))
             live.append(cols)
         return out
@@ -139,18 +180,18 @@ def main():
     long_name = bytes(range(65, 91)) * 8  # 208 bytes, split 100 + 108
     chained_first = piece(0x29, [b"777", long_name[:100]], next_row=(5, 0))
     put(4, [piece(0x20, [], next_row=(17, 0))] + plain(3) + [chained_first], itl=3)
-    live.append([b"777", long_name])
+    live.append([b"777", long_name] + extra(777))
     # Block 5: the chained row's second piece (last, first column continues), then rows.
-    put(5, [piece(0x06, [long_name[100:]])] + plain(4), itl=2)
+    put(5, [piece(0x06, [long_name[100:]] + extra(777))] + plain(4), itl=2)
     # Block 6: a 300-byte column.
-    wide = bytes((i * 7) % 256 for i in range(300))
-    put(6, [piece(0x2C, [b"300", wide])] + plain(2), itl=1)
-    live.append([b"300", wide])
+    wide = bytes(97 + (i * 7) % 26 for i in range(300))  # printable: the backing table holds it
+    put(6, [piece(0x2C, [b"300", wide] + extra(300))] + plain(2), itl=1)
+    live.append([b"300", wide] + extra(300))
     for b in (7, 8, 9):
         put(b, plain(40), itl=2)
     # Extent 1: blocks 16-20 below the mark; 17 holds the migrated row's data.
     put(16, plain(30))
-    migrated = [b"555", b"migrated"]
+    migrated = [b"555", b"migrated"] + extra(555)
     put(17, [piece(0x0C, migrated, head_row=(4, 0))] + plain(10))
     live.append(migrated)
     for b in (18, 19, 20):
@@ -180,7 +221,8 @@ def main():
             out.write(bytes(b))
 
     def shown(cols):
-        return " ".join("-" if c is None else (c.hex() if c else "") for c in cols)
+        return " ".join("-" if c is None else c[1] if isinstance(c, tuple) else c.hex()
+                        for c in cols)
 
     with open(rows_path, "w") as out:
         for line in sorted(shown(r) for r in live):

@@ -1,0 +1,559 @@
+// The direct read of Oracle table blocks: the decision, the table lock, the row scan and the
+// composition of records from row pieces.
+#include "common/DatabaseIo/Oracle/Oci8DirectReadSqlStatement.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/DatabaseIo/ColumnFormat.h"
+#include "common/DatabaseIo/ColumnInformation.h"
+#include "common/DatabaseIo/FieldInformation.h"
+#include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
+#include "common/DatabaseIo/Oracle/Oci8SimpleSqlStatement.h"
+#include "common/DatabaseIo/Oracle/OciServiceContext.h"
+#include "common/DatabaseIo/Oracle/OracleColumnFormat.h"
+#include "common/DatabaseIo/RecordLayout.h"
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+#include "common/FieldHandling/UpdatableFieldSet.h"
+#include "common/Generic/System/SystemInformationSystemObject.h"
+#include "common/Generic/System/SystemObject.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/MessageFormatting/MessageWriterInterface.h"
+#include "common/MessageFormatting/StatusMessage.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
+
+namespace {
+const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DirectReadSqlStatement";
+
+constexpr int kMsgNotOptimal = 2087;            // PERFNOPT
+constexpr int kMsgDatafileNotAccessed = 2090;   // UAID
+constexpr int kMsgRecordsNotRetrieved = 2091;   // URRD
+constexpr int kMsgInternalAccessError = 2093;   // IEOW
+constexpr int kMsgRecordTooLong = 2269;         // IRECLONG
+constexpr int kMsgNoColumns = 2571;             // DRNOCOL
+constexpr int kMsgNoLock = 2572;                // DRNOLOCK
+constexpr int kMsgNoColumnPrivilege = 2573;     // DRCOLPRV
+constexpr int kMsgNoInfoPrivilege = 2574;       // DRINFPRV
+constexpr int kMsgColumnType = 2575;            // DRCOLTYP
+constexpr int kMsgServerNotLocal = 2576;        // DSST
+constexpr int kMsgDatafileNotOpened = 2577;     // DRNOFILE
+constexpr int kMsgNotATable = 2578;             // DRNOTTBL
+constexpr int kMsgDirty = 2579;                 // DRDIRTY
+constexpr int kMsgNoTablespacePrivilege = 2580;  // DRTSPRV
+constexpr int kMsgExternalTable = 2581;         // STET
+constexpr int kMsgNoHostName = 2582;            // DRNOHOST
+constexpr int kMsgCompressed = 2583;            // SOTACO
+constexpr int kMsgNoServerName = 2584;          // DRSRVPRV
+constexpr int kMsgClusteredOrIot = 2585;        // DRCLUIOT
+constexpr int kMsgNoClientCharacterSet = 2674;  // ours
+constexpr int kMsgCharacterSetsDiffer = 2675;   // ours
+constexpr int kMsgEncryptedColumns = 2707;      // ours
+constexpr int kMsgNoEncryptionPrivilege = 2708;  // ours
+constexpr int kMsgAutoSpaceManagement = 2743;   // ours
+constexpr int kMsgNoTablespaceEncryption = 2755;  // ours
+constexpr int kMsgEncryptedTablespace = 2757;   // ours
+
+// Records of one call at most this many bytes together.
+constexpr uint32_t kBytesPerCall = 4194304;
+
+StatusMessage* reason(int number) { return new StatusMessage(number, 2); }
+}  // namespace
+
+Oci8DirectReadSqlStatement::Oci8DirectReadSqlStatement(DatabaseConnection* connection,
+                                                       bool ownsConnection)
+    : Oci8ReadSqlStatement(connection, ownsConnection) {}
+
+Oci8DirectReadSqlStatement::~Oci8DirectReadSqlStatement() {
+  if (locked_) {
+    SilentMessageWriter silent;
+    try {
+      unlockTable(silent);
+    } catch (const AbstractExceptionWithStatus&) {
+    }
+  }
+  releaseExtractFieldInfos();
+}
+
+void Oci8DirectReadSqlStatement::releaseExtractFieldInfos() {
+  for (auto& field : m_userFieldInfoArray) {
+    if (field == nullptr) reportInternalError(kSource, 81);
+    delete field->converter;
+  }
+  m_userFieldInfoArray.clear();
+}
+
+bool Oci8DirectReadSqlStatement::buildFieldInfoForExtractColumns() {
+  if (!m_userFieldInfoArray.empty()) {
+    throwRuntimeExceptionWithStatus(
+        "extractFieldsInfoList.size()==0", kSource,
+        "\"Oci8DirectReadSqlStatement::buildFieldInfoForExtractColumns_1\"");
+  }
+  bool all = true;
+  const int32_t count = m_recordLayout.getNumberOfFields();
+  for (int32_t n = 1; n <= count; ++n) {
+    if (n > m_columnDescriptions.getColumnCount()) {
+      throwRuntimeExceptionWithStatus("columnNumber>=1", kSource,
+                                      "\"getColumnInformation_columnNumber\"");
+    }
+    const ColumnInformation& column = m_columnDescriptions.getColumnInformation(n);
+    const FieldInformation& field = m_recordLayout.getField(n);
+    auto info = std::make_unique<ExtractFieldInfo>();
+    info->columnName = column.getName();
+    auto* format = dynamic_cast<OracleColumnFormat*>(column.getColumnFormat());
+    std::unique_ptr<ValueFormat> numberFormat;
+    const ValueFormat* stored = nullptr;
+    if (format != nullptr) {
+      info->typeCode = format->getTypeCode();
+      if (info->typeCode == 2) {
+        numberFormat.reset(format->createVariableBindValueFormat());
+        stored = numberFormat.get();
+      } else if (format->hasValueFormat()) {
+        stored = format->getValueFormat();
+      }
+    }
+    if (stored == nullptr || getValueType(*stored) == 6 ||
+        field.getValueFormat() == nullptr) {
+      info->canExtract = false;
+    } else if (!field.getValueFormat()->equals(*stored)) {
+      info->converter = createValueFormatConverter(getValueFormatConversionEnvironment(), *stored,
+                                                   *field.getValueFormat());
+      info->canExtract = info->converter != nullptr;
+    }
+    all = all && info->canExtract;
+    m_userFieldInfoArray.push_back(std::move(info));
+  }
+  return all;
+}
+
+void Oci8DirectReadSqlStatement::refuseDirectRead(StatusMessage* why) {
+  directRead_ = false;
+  why->setSeverity(0);
+  why->setDisposition(1);
+  refusal_->addAssociatedMessage(why);
+}
+
+void Oci8DirectReadSqlStatement::doExecute(MessageWriterInterface& writer) {
+  if (getSqlText().empty()) {
+    throwRuntimeExceptionWithStatus("!m_sSqlText.empty()", kSource,
+                                    "\"Oci8DirectReadSqlStatement::doExecute_1\"");
+  }
+  if (moreRows_) {
+    throwRuntimeExceptionWithStatus("!m_moreRecords", kSource,
+                                    "\"Oci8DirectReadSqlStatement::doExecute_2\"");
+  }
+  {
+    DelayedMessageWriter delayed(&writer);
+    prepare(delayed);
+    decideDirectRead(writer);
+    if (directRead_) delayed.flush();
+  }
+  if (!directRead_) {
+    Oci8ReadSqlStatement::doExecute(writer);
+    return;
+  }
+  createRecordDescriptor();
+  lastPosition_ = 0;
+  for (const auto& field : m_userFieldInfoArray) {
+    for (size_t i = 0; i < order_.size(); ++i) {
+      if (order_[i].column != 0 && order_[i].name == field->columnName) {
+        field->position = static_cast<int32_t>(i);
+        if (i > lastPosition_) lastPosition_ = static_cast<uint32_t>(i);
+        break;
+      }
+    }
+  }
+  const uint64_t length = getRecordDescriptor()->getMinimumLength();
+  const uint64_t rows = length == 0 ? 1 : kBytesPerCall / length;
+  setBindingBufferRecordCount(static_cast<int32_t>(rows == 0 ? 1 : rows));
+  scanner_ = std::make_unique<OracleBlockScanner>(&segments_, &datafiles_);
+  blockOpen_ = false;
+  rowIndex_ = 0;
+  moreRows_ = true;
+}
+
+void Oci8DirectReadSqlStatement::decideDirectRead(MessageWriterInterface& writer) {
+  directRead_ = true;
+  DatabaseConnection* connection = getConnection();
+  if (dynamic_cast<Oci8DatabaseConnection*>(connection) == nullptr) {
+    reportInternalError(kSource, 180);
+  }
+  const std::string database = connection->getDatabaseName();
+  try {
+    organization_ = std::make_unique<OracleTableOrganization>(connection, getTableName());
+    refusal_ = std::make_unique<StatusMessage>(kMsgNotOptimal, organization_->getQualifiedName(),
+                                               database, 2);
+    refusal_->setSeverity(0);
+    refusal_->setDisposition(1);
+    if (getTableName().empty()) refuseDirectRead(reason(kMsgNotATable));
+    const bool local = checkServerIsLocal(writer);
+    checkTableKind(writer);
+    loadColumnOrder(writer);
+    checkSegments(local, writer);
+    checkExtractColumns();
+    checkCharacterSets();
+    checkEncryptedColumns(writer);
+    checkEncryptedTablespace(writer);
+    // The lock, then no dirty block: a change committed before the lock may still be in the
+    // buffer cache only, and none can come after it.
+    if (directRead_) {
+      try {
+        lockTable(writer);
+      } catch (const ExceptionWithStatus&) {
+        refuseDirectRead(reason(kMsgNoLock));
+      }
+    }
+    if (directRead_) checkDirtyBuffers(writer);
+  } catch (const RuntimeExceptionWithStatus& failure) {
+    directRead_ = false;
+    writer.writeMessage(failure.getStatusMessage());
+  }
+  if (directRead_) return;
+  if (locked_) {
+    SilentMessageWriter silent;
+    try {
+      unlockTable(silent);
+    } catch (const AbstractExceptionWithStatus&) {
+    }
+  }
+  if (refusal_ == nullptr) {
+    refusal_ = std::make_unique<StatusMessage>(kMsgNotOptimal, getTableName(), database, 0);
+    refusal_->setDisposition(1);
+  }
+  writer.writeMessage(*refusal_);
+  segments_.clear();
+  datafiles_.clear();
+  releaseExtractFieldInfos();
+}
+
+bool Oci8DirectReadSqlStatement::checkServerIsLocal(MessageWriterInterface& writer) {
+  try {
+    std::string here;
+    std::unique_ptr<SystemInformationSystemObject> system(SystemInformationSystemObject::create());
+    if (!system->getHostName(here)) {
+      refuseDirectRead(reason(kMsgNoHostName));
+      return false;
+    }
+    std::string server;
+    static_cast<Oci8DatabaseConnection*>(getConnection())->getServerHostname(server, writer);
+    if (server == here) return true;
+    refuseDirectRead(new StatusMessage(kMsgServerNotLocal, server, here, 2));
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoServerName));
+  }
+  return false;
+}
+
+void Oci8DirectReadSqlStatement::checkTableKind(MessageWriterInterface& writer) {
+  try {
+    if (organization_->isClustered(writer) || organization_->isIndexOrganized(writer)) {
+      refuseDirectRead(reason(kMsgClusteredOrIot));
+    }
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNotATable));
+  }
+}
+
+void Oci8DirectReadSqlStatement::loadColumnOrder(MessageWriterInterface& writer) {
+  try {
+    organization_->getColumnOrder(order_, writer);
+    if (order_.empty()) refuseDirectRead(reason(kMsgNoColumns));
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoColumnPrivilege));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkSegments(bool local, MessageWriterInterface& writer) {
+  try {
+    organization_->enumerateStorage(segments_, datafiles_, writer);
+    if (segments_.empty() || datafiles_.empty()) refuseDirectRead(reason(kMsgExternalTable));
+    for (const OracleTableSegment& segment : segments_) {
+      if (segment.isCompressed()) {
+        refuseDirectRead(reason(kMsgCompressed));
+        break;
+      }
+    }
+    if (OracleTableOrganization::usesAutoSegmentSpaceManagement(segments_)) {
+      refuseDirectRead(reason(kMsgAutoSpaceManagement));
+    }
+    if (!local) return;
+    for (const auto& datafile : datafiles_) {
+      if (datafile->isReadable()) continue;
+      auto* message = new StatusMessage(kMsgDatafileNotOpened, datafile->getName(), 2);
+      message->setSystemErrorText(SystemObject::getErrorText(datafile->getErrorCode()));
+      refuseDirectRead(message);
+    }
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoTablespacePrivilege));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkDirtyBuffers(MessageWriterInterface& writer) {
+  try {
+    if (organization_->hasDirtyBuffers(writer)) refuseDirectRead(reason(kMsgDirty));
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoInfoPrivilege));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkExtractColumns() {
+  if (buildFieldInfoForExtractColumns()) return;
+  for (size_t i = 0; i < m_userFieldInfoArray.size(); ++i) {
+    if (m_userFieldInfoArray[i]->canExtract) continue;
+    const ColumnFormat* format =
+        m_columnDescriptions.getColumnInformation(static_cast<int32_t>(i) + 1).getColumnFormat();
+    const std::string type = format != nullptr && format->getDataType() != nullptr
+                                 ? format->getDataType()->getTypeName()
+                                 : std::string();
+    refuseDirectRead(new StatusMessage(kMsgColumnType, organization_->getQualifiedName(),
+                                       getConnection()->getDatabaseName(),
+                                       m_userFieldInfoArray[i]->columnName, type, 2));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkCharacterSets() {
+  try {
+    bool needsSameSet = false;
+    for (int32_t n = 1; n <= m_columnDescriptions.getColumnCount(); ++n) {
+      const ColumnFormat* format = m_columnDescriptions.getColumnInformation(n).getColumnFormat();
+      if (format != nullptr && format->getValueType() == 1 && !format->hasKnownCharacterSet()) {
+        needsSameSet = true;
+      }
+    }
+    if (!needsSameSet) return;
+    DatabaseConnection* connection = getConnection();
+    const std::string client = static_cast<Oci8DatabaseConnection*>(connection)
+                                   ->getOciServiceContext()
+                                   ->getNlsCharacterSet();
+    if (client != connection->getCharacterSetName()) {
+      refuseDirectRead(new StatusMessage(kMsgCharacterSetsDiffer, client,
+                                         connection->getCharacterSetName(), 2));
+    }
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoClientCharacterSet));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkEncryptedColumns(MessageWriterInterface& writer) {
+  try {
+    std::vector<std::string> names;
+    for (int32_t n = 1; n <= m_columnDescriptions.getColumnCount(); ++n) {
+      names.push_back(m_columnDescriptions.getColumnInformation(n).getName());
+    }
+    if (organization_->hasEncryptedColumns(names, writer)) {
+      refuseDirectRead(reason(kMsgEncryptedColumns));
+    }
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoEncryptionPrivilege));
+  }
+}
+
+void Oci8DirectReadSqlStatement::checkEncryptedTablespace(MessageWriterInterface& writer) {
+  try {
+    if (organization_->isTablespaceEncrypted(segments_, writer)) {
+      refuseDirectRead(reason(kMsgEncryptedTablespace));
+    }
+  } catch (const ExceptionWithStatus&) {
+    refuseDirectRead(reason(kMsgNoTablespaceEncryption));
+  }
+}
+
+void Oci8DirectReadSqlStatement::lockTable(MessageWriterInterface& writer) {
+  lockConnection_.reset(getConnection()->createConnection());
+  Oci8SimpleSqlStatement lock(lockConnection_.get(), false);
+  lock.setSqlText("LOCK TABLE " +
+                  quoteQualifiedName(organization_->getSchemaName() + "." +
+                                     organization_->getTableName()) +
+                  " IN SHARE MODE NOWAIT");
+  lock.execute(writer);
+  locked_ = true;
+}
+
+void Oci8DirectReadSqlStatement::unlockTable(MessageWriterInterface& writer) {
+  if (lockConnection_ == nullptr) {
+    throwRuntimeExceptionWithStatus("m_lockUnlockDBConnectionPtr.get()!=NULL", kSource,
+                                    "\"Oci8DirectReadSqlStatement::unlockTable\"");
+  }
+  locked_ = false;
+  Oci8SimpleSqlStatement rollback(lockConnection_.get(), false);
+  rollback.setSqlText("ROLLBACK");
+  rollback.execute(writer);
+}
+
+void Oci8DirectReadSqlStatement::closeHandle() {
+  if (!directRead_) {
+    Oci8ReadSqlStatement::closeHandle();
+    return;
+  }
+  closeDirectRead();
+}
+
+void Oci8DirectReadSqlStatement::closeDirectRead() {
+  if (locked_) {
+    SilentMessageWriter silent;
+    try {
+      unlockTable(silent);
+    } catch (const AbstractExceptionWithStatus&) {
+    }
+  }
+  scanner_.reset();
+  for (auto& datafile : datafiles_) datafile->close();
+  datafiles_.clear();
+  segments_.clear();
+  releaseExtractFieldInfos();
+  moreRows_ = false;
+}
+
+void Oci8DirectReadSqlStatement::readIntoBuffer(unsigned char* area, uint32_t size,
+                                                uint32_t& bytesUsed, uint32_t& records,
+                                                MessageWriterInterface& writer) {
+  if (!directRead_) {
+    Oci8ReadSqlStatement::readIntoBuffer(area, size, bytesUsed, records, writer);
+    return;
+  }
+  bytesUsed = 0;
+  records = 0;
+  if (!moreRows_) return;
+  const int32_t limit = getBindingBufferRecordCount();
+  const int status = readRows(area, size, static_cast<uint32_t>(limit < 1 ? 1 : limit), writer,
+                              records, bytesUsed);
+  if (status == OracleBlockScanner::kEnd) {
+    moreRows_ = false;
+  } else if (status != OracleBlockScanner::kBlock) {
+    throwScanStatus(status);
+  } else if (records == 0) {
+    // A record longer than the whole area would end the reading silently.
+    throw ExceptionWithStatus(StatusMessage(kMsgRecordTooLong, 2));
+  }
+}
+
+void Oci8DirectReadSqlStatement::throwScanStatus(int status) {
+  const std::string database = getConnection()->getDatabaseName();
+  const std::string table = organization_->getQualifiedName();
+  const OracleDatafile* failing = scanner_->getFailingDatafile();
+  const std::string file = failing != nullptr ? std::to_string(failing->getFileNumber()) : "0";
+  const std::string code = failing != nullptr ? std::to_string(failing->getErrorCode()) : "0";
+  char text[64];
+  switch (status) {
+    case OracleBlockScanner::kOpenFailed:
+      throw ExceptionWithStatus(StatusMessage(kMsgDatafileNotAccessed, database, table, file,
+                                              code, 2));
+    case OracleBlockScanner::kShortRead:
+      throw ExceptionWithStatus(StatusMessage(kMsgRecordsNotRetrieved, database, table, file,
+                                              code, 2));
+    case OracleBlockScanner::kBadBlock: {
+      uint32_t fileNumber = 0;
+      uint32_t block = 0;
+      OracleBlockScanner::splitBlockAddress(scanner_->getErrorData(), false, fileNumber, block);
+      throw ExceptionWithStatus(StatusMessage(kMsgRecordsNotRetrieved, database, table,
+                                              std::to_string(fileNumber), std::to_string(block),
+                                              2));
+    }
+    case OracleBlockScanner::kBadMap:
+      std::snprintf(text, sizeof text, "Error type %d, data %08x", scanner_->getErrorType(),
+                    scanner_->getErrorData());
+      throw ExceptionWithStatus(StatusMessage(kMsgInternalAccessError, database, table, text, 2));
+    default:
+      throwRuntimeExceptionWithStatus("<Database record fetch error> Oci8DirectReadSqlStatement",
+                                      kSource, "\"Oci8DirectReadSqlStatement::readIntoBuffer\"");
+  }
+}
+
+void Oci8DirectReadSqlStatement::setValues(const OracleBlockScanner::Row& row) {
+  size_t slot = 0;
+  for (size_t j = 0; j < m_userFieldInfoArray.size(); ++j) {
+    ExtractFieldInfo& field = *m_userFieldInfoArray[j];
+    const NullReplacement& replacement = m_nullReplacements[j];
+    const int32_t at = field.position;
+    const bool present = at >= 0 && static_cast<uint32_t>(at) < row.columns && row.present[at] != 0;
+    if (replacement.hasNullIndicator) {
+      m_indicators[j] = present ? 1 : 0;
+      m_values[slot] = NewFieldValue{&m_indicators[j], 1, true};
+      m_converters[slot] = nullptr;
+      ++slot;
+    }
+    if (!present) {
+      m_values[slot] = NewFieldValue{replacement.blanks, static_cast<uint32_t>(replacement.length),
+                                     true};
+      m_converters[slot] = nullptr;
+    } else if (field.typeCode == 2) {
+      // A number goes on with its stored length byte in front.
+      const uint32_t length = row.length[at] < 255 ? row.length[at] : 255;
+      field.number[0] = static_cast<unsigned char>(length);
+      std::memcpy(field.number.data() + 1, row.value[at], length);
+      m_values[slot] = NewFieldValue{field.number.data(), length + 1, true};
+      m_converters[slot] = field.converter;
+    } else {
+      m_values[slot] = NewFieldValue{row.value[at], row.length[at], true};
+      m_converters[slot] = field.converter;
+    }
+    m_valuePositions[j] = static_cast<int32_t>(slot);
+    ++slot;
+  }
+}
+
+int Oci8DirectReadSqlStatement::fetchRow(MessageWriterInterface& writer,
+                                         SetOfValuesRecordDescriptor& descriptor, uint32_t offset,
+                                         unsigned char* position, uint32_t space,
+                                         uint32_t& length, bool& fits) {
+  length = 0;
+  fits = true;
+  const int status = scanner_->readRow(offset, lastPosition_, row_);
+  if (status != OracleBlockScanner::kBlock) return status;
+  setValues(row_);
+  RecordOutputArea output{position, space, 0};
+  const uint32_t flags =
+      descriptor.buildRecord(m_values.data(), m_converters.data(), m_statuses.data(), output);
+  if (flags & UpdatableFieldSet::kRecordDidNotFit) {
+    fits = false;
+    return status;
+  }
+  length = static_cast<uint32_t>(output.position);
+  const uint32_t problems = flags & ~UpdatableFieldSet::kRecordDidNotFit;
+  if (problems != 0) reportRecordProblems(problems, position, length, writer);
+  return status;
+}
+
+int Oci8DirectReadSqlStatement::readRows(unsigned char* area, uint32_t size, uint32_t limit,
+                                         MessageWriterInterface& writer, uint32_t& rows,
+                                         uint32_t& bytes) {
+  auto* descriptor = dynamic_cast<SetOfValuesRecordDescriptor*>(getRecordDescriptor());
+  if (descriptor == nullptr) reportInternalError(kSource, 410);
+  rows = 0;
+  bytes = 0;
+  unsigned char* position = area;
+  uint32_t space = size;
+  while (rows < limit) {
+    int status = OracleBlockScanner::kBlock;
+    if (!blockOpen_ || rowIndex_ >= scanner_->getRowCount()) {
+      const unsigned char* block = nullptr;
+      status = scanner_->nextDataBlock(block);
+      if (status == OracleBlockScanner::kBlock) status = scanner_->openDataBlock(block);
+      if (status != OracleBlockScanner::kBlock) {
+        blockOpen_ = false;
+        return status;
+      }
+      blockOpen_ = true;
+      rowIndex_ = 0;
+      continue;
+    }
+    const uint32_t offset = scanner_->firstPieceOffset(rowIndex_, status);
+    if (status != OracleBlockScanner::kBlock) return status;
+    if (offset == 0) {
+      ++rowIndex_;
+      continue;
+    }
+    uint32_t written = 0;
+    bool fits = true;
+    status = fetchRow(writer, *descriptor, offset, position, space, written, fits);
+    if (status != OracleBlockScanner::kBlock) return status;
+    if (!fits) break;
+    position += written;
+    space -= written;
+    bytes += written;
+    ++rows;
+    ++rowIndex_;
+  }
+  return OracleBlockScanner::kBlock;
+}
