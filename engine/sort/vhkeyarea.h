@@ -65,8 +65,8 @@ constexpr int32_t kKeyAreaSlotBytes = 8;
 // delimited field by finding it in each record into parts over slots of a key area, the parts
 // of the key list's copies into parts over their copies, and moves the hidden part in front of
 // the area. variable: records carry the 2-byte length. Answers the plan, or none (the context
-// unchanged) when no part can be located and nothing is copied: fields read with enclosing
-// characters and every other kind of part stay as they are.
+// unchanged) when no part can be located and nothing is copied: every other kind of part stays
+// as it is.
 KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable);
 
 // Builds the area of a record whose data (length bytes) is given: area is where the area
