@@ -450,6 +450,15 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
   return located;
 }
 
+int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* parameter,
+                                  uint8_t pad) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  return located == &vh_compare_located_keys && locator != nullptr &&
+                 !locator->analyseEnclosure && locator->fill == pad
+             ? 1
+             : 0;
+}
+
 void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,
                            int32_t* start, int32_t* valueLength) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);

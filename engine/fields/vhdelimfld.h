@@ -108,6 +108,12 @@ using DelimitedKeyCompare = int (*)(const unsigned char*, const unsigned char*, 
                                     const int32_t*, void**);
 DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const void* parameter);
 
+// 1 when the values a part with that located routine and parameter locates compare as their
+// bytes, the shorter padded with pad: character data read without enclosing analysis whose fill
+// byte is pad. The sort core then compares them itself (its located kinds with the pad rule).
+int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* parameter,
+                                  uint8_t pad);
+
 // Where such a part's field lies in a record of length bytes: its first byte from the record's
 // start and its length (an empty value at the record's end when the record has no such field).
 // A value read with enclosing characters is located without them, and its length word carries

@@ -57,10 +57,13 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
     slot.locator = part.parameter;
     slot.slot = plan->slotCount * kKeyAreaSlotBytes;
     ++plan->slotCount;
-    part.kind = kKeyRoutine32;
+    // Character values compare as bytes padded with the pad byte, which the sort core does
+    // itself (and its distribution sort reads); the others through their located routine.
+    const bool bytes = vh_located_key_compares_bytes(routine, part.parameter, keys->padByte) != 0;
+    part.kind = bytes ? kKeyLocated32 : kKeyRoutine32;
     part.offset = areaOffset + slot.slot;
     part.length = 0;
-    part.routine = routine;
+    part.routine = bytes ? nullptr : routine;
   }
   int32_t next = located * kKeyAreaSlotBytes;
   int32_t start = 0;
