@@ -269,12 +269,14 @@ void vhikdsc(KeyNode** list, const KeyItemSetup* setup, KeyControl* control,
     } else if (isVariable(part->kind)) {
       item->length = 0;
       item->offset = setup->variableSlotStart + part->position;
+      part->itemOffset = item->offset;
       keep = false;
       part->next = result->variableParts;
       result->variableParts = part;
     } else {
       item->offset = running + part->slotLength - part->keyLength;
       item->length = part->keyLength;
+      part->itemOffset = item->offset;
       if (part->kind == kKeyPartInRecordWithSlot) {
         item->offset = setup->recordDataStart + part->position;
         item->extra.word = running + part->slotLength - part->keyLength;

@@ -90,6 +90,8 @@ struct KeyNode {
   KeyPartCloneProc clone;
   KeyPartDeleteProc destroy;
   KeyNode* next;
+  int32_t itemOffset;             // fixed-slot parts: their value's offset, variable parts: their
+                                  // slot's, as the compare items count (set with the items)
 };
 
 // One compared piece of a key entry.

@@ -129,6 +129,13 @@ bool comparedByValueWhereItLies(const FieldProcessingInfo* info, const KeyPartFl
   return comparedInRecordByRoutine(info, &side);
 }
 
+// A value read by its routine that is not compared where it lies (a key sharing bytes with a
+// summarised field, say) is copied unchanged into the key, where the same routine compares it:
+// a field at a fixed place whose values all have its length.
+bool copiedForItsRoutine(const FieldProcessingInfo* info) {
+  return plainField(info->valueDescriptor) && info->fixedLength != 0 && info->varyingLength == 0;
+}
+
 int32_t offsetOf(const ProcessingDescriptor* d) {
   return static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
 }
@@ -523,9 +530,10 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       // A display decimal with a sign is compared by value where it lies (the sign, then the
       // digits). One that must be copied into the key is normalised by a conversion not built
       // yet.
-      if (!comparedByValueWhereItLies(info, flags) || length > kLongestSignDecimal)
-        vh_raise_not_built(
-            "not built: display decimal keys copied into the key or longer than 31 digits");
+      if (length > kLongestSignDecimal)
+        vh_raise_not_built("not built: display decimal keys longer than 31 digits");
+      if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info))
+        vh_raise_not_built("not built: display decimal keys without a fixed place copied into the key");
       part->padAllowed = flags->pad;
       *compareCode = 18;
       vhky1in(part, info, comparedInfo, flags);
@@ -548,8 +556,9 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       // a key by a period compares the parts the period keeps, so that all values of one period
       // are equal. One that must be copied into the key is normalised by a conversion not built
       // yet.
-      if (dateReader == nullptr || !comparedByValueWhereItLies(info, flags))
-        vh_raise_not_built("not built: datetime keys copied into the key");
+      if (dateReader == nullptr ||
+          (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info)))
+        vh_raise_not_built("not built: datetime keys without a fixed place copied into the key");
       part->padAllowed = flags->pad;
       part->routine = dateReader;
       *compareCode = 18;
@@ -559,8 +568,9 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeScientific:
       // Compared by value where it lies. One that must be copied into the key is normalised by a
       // conversion not built yet.
-      if (!comparedByValueWhereItLies(info, flags))
-        vh_raise_not_built("not built: scientific notation keys copied into the key");
+      if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info))
+        vh_raise_not_built(
+            "not built: scientific notation keys without a fixed place copied into the key");
       part->padAllowed = flags->pad;
       *compareCode = 18;
       vhky1in(part, info, comparedInfo, flags);

@@ -386,9 +386,15 @@ int compareTextValues(const DelimitedKeyLocator* locator, const DelimitedKeyValu
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-// Two values the key area locates: found without enclosing analysis, so taken as they are.
+// A located value's length word: its length in the low 16 bits (a record holds at most 65535
+// bytes) and, for a value read without its enclosing characters, its closing character plus 1
+// above them.
+constexpr int32_t kLocatedLengthBits = 16;
+constexpr int32_t kLocatedLengthMask = (1 << kLocatedLengthBits) - 1;
+
 inline DelimitedKeyValue locatedValue(const unsigned char* value, const int32_t* length) {
-  return DelimitedKeyValue{value, *length, -1};
+  return DelimitedKeyValue{value, *length & kLocatedLengthMask,
+                           (*length >> kLocatedLengthBits) - 1};
 }
 
 }  // namespace
@@ -438,19 +444,27 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
   if (routine == &vh_compare_delimited_keys) located = &vh_compare_located_keys;
   if (routine == &vh_compare_delimited_numbers) located = &vh_compare_located_numbers;
   if (routine == &vh_compare_delimited_dates) located = &vh_compare_located_dates;
-  // Only these routines' parameter is a locator. A value with enclosing characters is compared
-  // as it is read, which the area does not keep.
+  // Only these routines' parameter is a locator.
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
-  if (located == nullptr || locator == nullptr || locator->analyseEnclosure) return nullptr;
+  if (located == nullptr || locator == nullptr) return nullptr;
   return located;
+}
+
+int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* parameter,
+                                  uint8_t pad) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  return located == &vh_compare_located_keys && locator != nullptr &&
+                 !locator->analyseEnclosure && locator->fill == pad
+             ? 1
+             : 0;
 }
 
 void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,
                            int32_t* start, int32_t* valueLength) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
-  DelimitedFieldSpan span;
-  vh_find_delimited_field(locator->info->scanner, reinterpret_cast<const char*>(record), length,
-                          locator->position, false, &span);
-  *start = span.start;
-  *valueLength = span.length;
+  // An enclosed value is kept without its enclosing characters, its closing character marked in
+  // the length word (locatedValue).
+  const DelimitedKeyValue value = delimitedKeyValue(locator, record, length);
+  *start = static_cast<int32_t>(value.data - record);
+  *valueLength = value.length | ((value.closing + 1) << kLocatedLengthBits);
 }

@@ -103,13 +103,21 @@ int vh_compare_located_dates(const unsigned char* value1, const unsigned char* v
                              const int32_t* length1, const int32_t* length2, void** parameter);
 
 // The located routine of a part compared by one of the three routines over whole records, with
-// that routine's parameter; none for other routines and for fields read with enclosing
-// characters (their values are compared as they are read).
+// that routine's parameter; none for other routines.
 using DelimitedKeyCompare = int (*)(const unsigned char*, const unsigned char*, const int32_t*,
                                     const int32_t*, void**);
 DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const void* parameter);
 
+// 1 when the values a part with that located routine and parameter locates compare as their
+// bytes, the shorter padded with pad: character data read without enclosing analysis whose fill
+// byte is pad. The sort core then compares them itself (its located kinds with the pad rule).
+int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* parameter,
+                                  uint8_t pad);
+
 // Where such a part's field lies in a record of length bytes: its first byte from the record's
 // start and its length (an empty value at the record's end when the record has no such field).
+// A value read with enclosing characters is located without them, and its length word carries
+// its closing character above the low 16 bits, so that the located routines read a doubled
+// closing character once.
 void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,
                            int32_t* start, int32_t* valueLength);

@@ -16,8 +16,12 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/sort/vhkeycmp.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhfldesc.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
 
@@ -134,6 +138,52 @@ KeyCompareRoutine numericRoutine(const KeyCompareItem& item) {
   return nullptr;
 }
 
+// The copies of the key set-up's values of item index (a value it builds into the key entry in
+// front of the record's data): each part whose value lies within the item (the parts count
+// from the entry, the items from the first item), copied from the record as it lies. Appends them to copies (*count of them); false when a part's value is built
+// otherwise (converted, collated, a bit string, a field without a fixed place) or none is found.
+bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* control,
+                KeyAreaCopy* copies, int32_t* count) {
+  if (control == nullptr || control->keySetCount != 1) return false;
+  const int32_t before = *count;
+  if (item.compareCode == kCmpVariableRoutine) {
+    // A value of the variable section: an edited numeric compared as its text stands, copied
+    // whole from its field and compared by its routine.
+    for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
+      if (n->itemOffset - control->firstItemOffset != item.offset) continue;
+      const ProcessingDescriptor* d = n->valueDescriptor;
+      if (n->kind != kKeyPartVariable || n->dataType != kTypeEditedNumeric || d == nullptr ||
+          d->kind != kDescRecordField || n->sourceLength <= 0)
+        return false;
+      const auto source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
+      copies[(*count)++] = KeyAreaCopy{index, source, n->sourceLength, 0, n->sourceLength};
+      return true;
+    }
+    return false;
+  }
+  if (item.compareCode == kCmpBits || item.length <= 0) return false;
+  for (const KeyNode* n = control->parts[0]; n != nullptr; n = n->next) {
+    const int32_t at = n->itemOffset - control->firstItemOffset;
+    if (at < item.offset || at >= item.offset + item.length) continue;
+    if (n->kind != kKeyPartThroughDescriptor || n->valueDescriptor != nullptr ||
+        n->dataType == kTypeBit || n->position < 0 || n->keyLength != n->dataLength ||
+        at + n->keyLength > item.offset + item.length) {
+      *count = before;
+      return false;
+    }
+    copies[(*count)++] = KeyAreaCopy{index, n->position, n->keyLength, at - item.offset, item.length};
+  }
+  return *count > before;
+}
+
+int32_t nodeCount(const KeyControl* control) {
+  if (control == nullptr || control->keySetCount != 1) return 0;
+  int32_t n = 0;
+  for (const KeyNode* p = control->parts[0]; p != nullptr; p = p->next) ++n;
+  for (const KeyNode* p = control->variableParts[0]; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
 // File inputs: the record-processing set-up describes the records and the keys.
 KeyDescList* fileRecordInfo(TaskDefinition* task, RunInputDescription* inputs,
                             RunRecordInfo* recordInfo) {
@@ -150,12 +200,13 @@ KeyDescList* fileRecordInfo(TaskDefinition* task, RunInputDescription* inputs,
   recordInfo->recordProcedure = state;
   // A copy compares no keys: its records keep their input order.
   if (control->keyHeader == nullptr && task->taskType != 3) vhinterr("VHGRECI", 1);
-  return vh_key_list_from_items(control->keyHeader, variable);
+  return vh_key_list_from_items(control->keyHeader, variable, control->keyControl);
 }
 
 }  // namespace
 
-KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable) {
+KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable,
+                                    const KeyControl* control) {
   auto* keys = static_cast<KeyDescList*>(vhgtmef(sizeof(KeyDescList)));
   std::memset(keys, 0, sizeof *keys);
   keys->padByte = static_cast<uint8_t>(header != nullptr ? header->fillByte : ' ');
@@ -164,6 +215,9 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
   keys->partCount = static_cast<int16_t>(count > 0 ? count : 0);
   keys->parts = static_cast<KeyPart*>(vhgtmef(sizeof(KeyPart) * (count > 0 ? count : 1)));
   std::memset(keys->parts, 0, sizeof(KeyPart) * (count > 0 ? count : 1));
+  const int32_t nodes = nodeCount(control);
+  auto* copies = static_cast<KeyAreaCopy*>(vhgtmef(sizeof(KeyAreaCopy) * (nodes > 0 ? nodes : 1)));
+  int32_t copyCount = 0;
   for (int32_t i = 0; i < count; ++i) {
     const KeyCompareItem& item = header->items[i];
     KeyPart& part = keys->parts[i];
@@ -171,10 +225,18 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     part.offset = item.offset + header->entryKeyLength;
     part.length = item.length;
     part.descending = item.descending;
-    // Values built into a slot of the key area, and null indication, are not carried yet.
-    if (part.offset < 0 || item.nullKind != 0)
-      vh_raise_not_built(
-          "not built: key values built into the key area and keys with null indication");
+    // A value the key set-up builds in front of the data is copied into the run's key area.
+    const bool copied = part.offset < 0;
+    if (copied && !itemCopies(item, i, control, copies, &copyCount))
+      vh_raise_not_built("not built: key values converted or collated into the key area");
+    if (item.nullKind != 0) vh_raise_not_built("not built: keys with null indication");
+    if (copied && item.compareCode == kCmpVariableRoutine) {
+      part.kind = kKeyRoutineFixed;
+      part.length = copies[copyCount - 1].length;
+      part.routine = item.compareRoutine;
+      part.parameter = item.routineParameter;
+      continue;
+    }
     switch (item.compareCode) {
       case kCmpBytes:
       case kCmpMayBeCut:
@@ -211,6 +273,12 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
         break;
       }
     }
+  }
+  if (copyCount > 0) {
+    keys->copies = copies;
+    keys->copyCount = copyCount;
+  } else {
+    vhfrmef(reinterpret_cast<void**>(&copies));
   }
   return keys;
 }

@@ -8,14 +8,19 @@ struct RunOutputDescription;
 struct RunRecordInfo;
 struct KeyDescList;
 struct KeyCompareHeader;
+struct KeyControl;
 
 // The sort core's key description list of the key set-up's compare items: each item compared
 // in the record (bytes, packed decimal, one-byte binary, bit string, or by its routine) becomes
 // one part at the item's place from the record's data address; the tie-break items are left
-// out (the sort core keeps equal keys in input order). Items of other compare codes, values in
-// the key area and null-indicated items raise message 1402. For variable records byte parts
-// compare up to the record's end, padded with the fill byte.
-KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable);
+// out (the sort core keeps equal keys in input order). An item whose value the key set-up
+// copies into the key (a plain field at a fixed place, copied unchanged: its bytes, or an edited
+// numeric compared by its routine) gets the copies of the list (vhkeyarea.h), taken from the
+// parts of keys; items of other compare codes, other values in the key area and null-indicated
+// items raise message 1402. For variable records byte parts compare up to the record's end,
+// padded with the fill byte.
+KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable,
+                                    const KeyControl* keys = nullptr);
 
 // Runs the record-processing set-up (which sets the input's record build mode), stores the
 // record procedures and fills the record information; returns the key layout of the run.

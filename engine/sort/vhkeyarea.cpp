@@ -8,6 +8,20 @@
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhsrtcore.h"
 
+namespace {
+
+int32_t roundUp8(int32_t n) { return (n + 7) & ~7; }
+
+// A copied part compares its whole copy: the kinds that stop at the record's end become their
+// fixed forms.
+int16_t copiedKind(int16_t kind) {
+  if (kind == kKeyBytesToEnd) return kKeyBytes;
+  if (kind == kKeyRoutineToEnd) return kKeyRoutineFixed;
+  return kind;
+}
+
+}  // namespace
+
 KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
   if (context == nullptr || context->keys == nullptr) return nullptr;
   KeyDescList* keys = context->keys;
@@ -17,11 +31,20 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
     const KeyPart& part = keys->parts[i];
     if (vh_located_key_routine(part.routine, part.parameter) != nullptr) ++located;
   }
-  if (located == 0) return nullptr;
+  if (located == 0 && keys->copyCount == 0) return nullptr;
   auto* plan = static_cast<KeyAreaPlan*>(vhgtmef(sizeof(KeyAreaPlan)));
   *plan = KeyAreaPlan{};
-  plan->slots = static_cast<KeyAreaSlot*>(vhgtmef(sizeof(KeyAreaSlot) * located));
-  plan->length = located * kKeyAreaSlotBytes;
+  plan->slots = static_cast<KeyAreaSlot*>(vhgtmef(sizeof(KeyAreaSlot) * (located > 0 ? located : 1)));
+  plan->copies = static_cast<KeyAreaCopySlot*>(
+      vhgtmef(sizeof(KeyAreaCopySlot) * (keys->copyCount > 0 ? keys->copyCount : 1)));
+  plan->padByte = keys->padByte;
+  // The copies follow the slots, each part's copy at a multiple of 8 bytes.
+  int32_t length = located * kKeyAreaSlotBytes;
+  for (int32_t k = 0; k < keys->copyCount; ++k) {
+    if (k == 0 || keys->copies[k - 1].part != keys->copies[k].part)
+      length += roundUp8(keys->copies[k].span);
+  }
+  plan->length = length;
   plan->valueShift = context->lengthPrefixDistance - context->lengthAdjustment;
   const int32_t lengthWord = variable != 0 ? 2 : 0;
   // The area ends where the length word (or the data) begins.
@@ -34,10 +57,28 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
     slot.locator = part.parameter;
     slot.slot = plan->slotCount * kKeyAreaSlotBytes;
     ++plan->slotCount;
-    part.kind = kKeyRoutine32;
+    // Character values compare as bytes padded with the pad byte, which the sort core does
+    // itself (and its distribution sort reads); the others through their located routine.
+    const bool bytes = vh_located_key_compares_bytes(routine, part.parameter, keys->padByte) != 0;
+    part.kind = bytes ? kKeyLocated32 : kKeyRoutine32;
     part.offset = areaOffset + slot.slot;
     part.length = 0;
-    part.routine = routine;
+    part.routine = bytes ? nullptr : routine;
+  }
+  int32_t next = located * kKeyAreaSlotBytes;
+  int32_t start = 0;
+  int32_t current = -1;
+  for (int32_t k = 0; k < keys->copyCount; ++k) {
+    const KeyAreaCopy& copy = keys->copies[k];
+    if (copy.part != current) {
+      current = copy.part;
+      start = next;
+      next += roundUp8(copy.span);
+      KeyPart& part = keys->parts[copy.part];
+      part.kind = copiedKind(part.kind);
+      part.offset = areaOffset + start;
+    }
+    plan->copies[plan->copyCount++] = KeyAreaCopySlot{copy.source, copy.length, start + copy.within};
   }
   // The hidden sequence part leads the stored record.
   for (int32_t i = userParts; i < keys->partCount; ++i) {
@@ -49,13 +90,27 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
   return plan;
 }
 
-void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
-                       int32_t length) {
+void vh_locate_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
+                        int32_t length) {
   for (int32_t i = 0; i < plan->slotCount; ++i) {
     const KeyAreaSlot& slot = plan->slots[i];
     int32_t pair[2];
     vh_delimited_key_span(slot.locator, data, length, &pair[0], &pair[1]);
     pair[0] += plan->valueShift;
     std::memcpy(area + slot.slot, pair, sizeof pair);
+  }
+}
+
+void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
+                       int32_t length) {
+  vh_locate_key_area(plan, area, data, length);
+  for (int32_t i = 0; i < plan->copyCount; ++i) {
+    const KeyAreaCopySlot& copy = plan->copies[i];
+    int32_t present = length - copy.source;
+    if (present < 0) present = 0;
+    if (present > copy.length) present = copy.length;
+    std::memcpy(area + copy.target, data + copy.source, static_cast<size_t>(present));
+    std::memset(area + copy.target + present, plan->padByte,
+                static_cast<size_t>(copy.length - present));
   }
 }

@@ -1,5 +1,7 @@
 // Keys built into an area before the record: the key parts over delimited fields are located
-// once, when a record is stored, instead of in every comparison.
+// once, when a record is stored, instead of in every comparison, and the values the key set-up
+// copies into the key (a key sharing bytes with a field the summary rewrites, a value read by
+// its routine that may not be compared where it lies) are copied there.
 //
 // Stored record form of a run with a key area (memory loads, sortwork strings and the merge's
 // slots alike): the 8-byte sequence number, the key area, the 2-byte length of a variable record,
@@ -8,7 +10,12 @@
 // vh_key_located_value) and its length. A located part compares as kind 20 (kKeyRoutine32) over
 // its slot, with the routine that compares two values of its field. The record's data address
 // stays its key address, so the phases that move records by their prefix carry the area along;
-// whoever rebuilds a stored record's data builds its area again (vh_build_key_area).
+// whoever rebuilds a stored record's data locates its slots again (vh_locate_key_area) and keeps
+// its copies: they hold the values the record was read with.
+//
+// Copied values follow the slots. A copied part compares its copy as it would compare the value
+// where it lies, over the whole copy: the bytes a short record lacks are copied as the key's pad
+// byte.
 #pragma once
 
 #include <cstdint>
@@ -22,25 +29,51 @@ struct KeyAreaSlot {
   int32_t slot;
 };
 
+// One value copied into the key: length bytes of the record from source (counted from the
+// data) into the copy of part (its index in the key list), within bytes into that copy, whose
+// bytes are span.
+struct KeyAreaCopy {
+  int32_t part;
+  int32_t source;
+  int32_t length;
+  int32_t within;
+  int32_t span;
+};
+
+// One copy as a record's area is built: where it goes within the area.
+struct KeyAreaCopySlot {
+  int32_t source;
+  int32_t length;
+  int32_t target;
+};
+
 // What a run needs to build the area of each stored record.
 struct KeyAreaPlan {
-  int32_t length;        // bytes of the area: 8 per located part
+  int32_t length;        // bytes of the area: 8 per located part, then the copies
   int32_t slotCount;
   int32_t valueShift;    // added to a value's offset from the data: the located kinds' base
   KeyAreaSlot* slots;
+  int32_t copyCount;
+  uint8_t padByte;       // stands for the bytes a short record lacks in a copy
+  KeyAreaCopySlot* copies;
 };
 
 // Bytes of one part's slot in the area.
 constexpr int32_t kKeyAreaSlotBytes = 8;
 
 // Turns the parts of the context (a run's, with its hidden sequence part last) that compare a
-// delimited field by finding it in each record into parts over slots of a key area, and moves
-// the hidden part in front of the area. variable: records carry the 2-byte length. Answers the
-// plan, or none (the context unchanged) when no part can be located: fields read with enclosing
-// characters and every other kind of part stay as they are.
+// delimited field by finding it in each record into parts over slots of a key area, the parts
+// of the key list's copies into parts over their copies, and moves the hidden part in front of
+// the area. variable: records carry the 2-byte length. Answers the plan, or none (the context
+// unchanged) when no part can be located and nothing is copied: every other kind of part stays
+// as it is.
 KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable);
 
 // Builds the area of a record whose data (length bytes) is given: area is where the area
 // starts. Allocates nothing.
 void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
                        int32_t length);
+
+// Locates the slots of a record's area again over its rebuilt data; the copies stay.
+void vh_locate_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
+                        int32_t length);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 struct DistributionSortState;
+struct KeyAreaCopy;
 
 // One key address table entry: the data address of a stored record (8 bytes).
 using KeyAddress = unsigned char*;
@@ -61,6 +62,10 @@ struct KeyDescList {
   int16_t hiddenPartCount;    // trailing parts that only make the order stable
   int32_t nullablePartCount;  // parts with a null indicator
   KeyPart* parts;
+  // Values the key set-up copies into the key before they are compared (vhkeyarea.h): none, or
+  // copyCount of them; their parts compare the copies once the run has planned its key area.
+  const KeyAreaCopy* copies;
+  int32_t copyCount;
 };
 
 // What a comparison needs besides the two records: one per invocation, one per record set

@@ -559,6 +559,15 @@ void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
   c->plan.memory -= c->plan.reservedAmount;
 }
 
+// Values copied into the key need the run's key area, which only a sort of files into files
+// builds (locateKeysBeforeRecords).
+void requireNoKeyCopies(const KeyDescList* keys) {
+  if (keys != nullptr && keys->copyCount > 0)
+    vh_raise_not_built(
+        "not built: keys copied into the key in aggregation passes, sequence checks, "
+        "multi-process runs, tag sorts and records the calling program releases or fetches");
+}
+
 // The length the plan expects of a variable record: for lines, the average of those in the
 // first 64 KiB of the first input; else the record-processing control's expected length.
 int32_t expectedLength(const RecordProcessingControl* control, const FileInputList* inputs) {
@@ -589,14 +598,19 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 // a sort of files into files, not an aggregation pass (its hash path stores records of its own),
 // without the input sequence check (which compares records stored without the area) and in one
 // process.
+// Values the key set-up copies into the key are compared over their copies in that area: a run
+// that cannot build it stops.
 void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl* control,
                              SortRunState* run, SummaryControl* summary) {
-  if (c->levelSink != nullptr || vh_get_mpp_type() != 0) return;
   const RecLevelProcInfo* processing = control->processingInfo;
   const auto* descriptor =
       processing != nullptr ? static_cast<const RecordProcessingDescriptor*>(processing->format)
                             : nullptr;
-  if (descriptor != nullptr && descriptor->checkSequence != nullptr) return;
+  if (c->levelSink != nullptr || vh_get_mpp_type() != 0 ||
+      (descriptor != nullptr && descriptor->checkSequence != nullptr)) {
+    requireNoKeyCopies(run->context->keys);
+    return;
+  }
   KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable);
   if (plan == nullptr) return;
   run->keyArea = plan;
@@ -618,6 +632,8 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   const KeyDescList* keys = made->keys;
   run.context = vh_sort_core_context(keys->parts, keys->partCount, run.variable, run.recordLength,
                                      keys->padByte);
+  run.context->keys->copies = keys->copies;
+  run.context->keys->copyCount = keys->copyCount;
   // Parts up to the record's end count the bytes after the 2-byte length.
   if (run.variable != 0) run.context->lengthAdjustment = 2;
   f->source.kind = kSourceLengthArray;
@@ -649,13 +665,17 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   const RunKeyEnd end = keyEndWithin(run.recordLength);
   // A tag sort stores keys and tags; the merge reads the records back for the outputs.
   if (control->tagLayout != nullptr) {
+    requireNoKeyCopies(keys);
     vh_tag_run_prepare(&run, control, keys);
     // Its tag records hold every key byte, padded with the key fill byte: only a record too
     // short for a key part that may not be padded is left out.
     run.shortestKeyed = end.shortestKeyed;
   } else {
     setKeyEnd(&run, f->summary, end);
-    if (fileOutputs) locateKeysBeforeRecords(c, control, &run, f->summary);
+    if (fileOutputs)
+      locateKeysBeforeRecords(c, control, &run, f->summary);
+    else
+      requireNoKeyCopies(keys);
   }
   if (fileOutputs) {
     openOutputs(f, task, control);

@@ -766,12 +766,12 @@ unsigned char* rebuildData(SummaryControl* c, unsigned char* r) {
   return r;
 }
 
-// As rebuildData; the run's key area is then built again over the rebuilt data, whose fields
-// may have moved.
+// As rebuildData; the slots of the run's key area are then located again over the rebuilt data,
+// whose fields may have moved. Its copies stay: they hold the keys the group was read with.
 unsigned char* rebuild(SummaryControl* c, unsigned char* r) {
   unsigned char* rebuilt = rebuildData(c, r);
   if (rebuilt != nullptr && c->keyArea != nullptr) {
-    vh_build_key_area(c->keyArea, rebuilt - 2 - c->keyArea->length, rebuilt + c->dataOffset,
+    vh_locate_key_area(c->keyArea, rebuilt - 2 - c->keyArea->length, rebuilt + c->dataOffset,
                       recordLength(c, rebuilt));
   }
   return rebuilt;

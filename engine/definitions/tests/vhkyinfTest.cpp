@@ -217,9 +217,17 @@ TEST_F(KeyInfoTest, AnEditedNumericKeyIsComparedByItsRoutineInTheRecordUnlessThe
   }
 }
 
+TEST_F(KeyInfoTest, AScientificKeyThatIsNotComparedWhereItLiesIsCopiedForItsRoutine) {
+  task_->taskType = 1;
+  key(field(1, 22, 8), 1);  // scientific notation, records apart from the entries
+  ASSERT_EQ(run(side(80, 80)), 0);
+  const std::vector<Part> copied = {{kKeyPartThroughDescriptor, 0, 8, 18}};
+  EXPECT_EQ(parts(), copied);
+}
+
 TEST_F(KeyInfoTest, KeysOfFormsNotBuiltYetStopWithTheirMessage) {
   task_->taskType = 1;
-  key(field(1, 22, 8), 1);  // scientific notation
+  key(field(1, 21, 8), 1);  // a large object
   EXPECT_EQ(run(side(80, 80)), 1402);
 }
 

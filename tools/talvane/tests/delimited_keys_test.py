@@ -3,7 +3,9 @@
 data, in memory and through sortwork, with one phase-1 reader and with three: character and
 edited-numeric keys, ascending and descending, alone and together, against GNU sort -s on the
 same lines; summaries whose summed field lies before the key (so a total that widens its record
-moves the key) against a python3 fold.
+moves the key) against a python3 fold; keys over fields read with enclosing characters (holding
+separators and doubled closing characters, some numbers enclosed) sorted and summarised against
+python3's reading of the same lines.
 Usage: delimited_keys_test.py <talvane program>
 """
 import os
@@ -12,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from decimal import Decimal
 
 TALVANE = os.path.abspath(sys.argv[1])
 failures = []
@@ -124,14 +127,90 @@ def summary_before_the_key(work):
                 fail(case, "differs from the python3 fold")
 
 
+def enclosed(value, always):
+    if always or "," in value or '"' in value:
+        return '"' + value.replace('"', '""') + '"'
+    return value
+
+
+ENCLOSED_CASES = [
+    # (case, key statement, python3 order of (name, number) with its direction)
+    ("enclosed name", "/KEYS a", lambda r: r[0].rstrip(" "), False),
+    ("enclosed number descending", "/KEYS n DESCENDING", lambda r: Decimal(r[1]), True),
+    ("enclosed name then number", "/KEYS a, n", lambda r: (r[0].rstrip(" "), Decimal(r[1])),
+     False),
+]
+
+
+def enclosed_keys(work):
+    """Names of letters, blanks, commas and quotes (enclosed when they hold a comma or a quote,
+    and every third line anyway) and edited numbers (every other one enclosed), read with
+    ENCLOSEDBY: the values compare without their enclosing characters, a doubled quote once, a
+    shorter name padded with blanks."""
+    rng = random.Random(62)
+    rows = []
+    for i in range(40000):
+        name = "".join(rng.choice('ab ,"x') for _ in range(rng.randrange(0, 7)))
+        rows.append((name, number(rng), "t%06d" % i))
+    lines = [f"{enclosed(a, i % 3 == 0)},{enclosed(n, i % 2 == 0)},{t}"
+             for i, (a, n, t) in enumerate(rows)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    fields = "/FIELDS a 1: - 1: CHARACTER, n 2: - 2: EN\n"
+    source = "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+    for name, keys, order, descending in ENCLOSED_CASES:
+        ranked = sorted(range(len(rows)), key=lambda i: order(rows[i]), reverse=descending)
+        expected = "".join(lines[i] + "\n" for i in ranked).encode()
+        for memory_name, memory in MEMORY:
+            for readers_name, readers in READERS:
+                case = f"{name}, {memory_name}, {readers_name}"
+                task = f"{memory}{source}{fields}{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                status, err = run(work, task, readers)
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    got = f.read()
+                if got != expected:
+                    fail(case, "differs from python3's order")
+    # Totals in field 1 widen the records and move the enclosed name of field 2.
+    amounts = [rng.randrange(1, 10 ** rng.randrange(1, 6)) for _ in rows]
+    lines = [f"{v},{enclosed(a, i % 3 == 0)},{t}" for i, (v, (a, _, t)) in enumerate(zip(amounts, rows))]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    groups = {}
+    for v, line, (a, _, _) in zip(amounts, lines, rows):
+        k = a.rstrip(" ")
+        if k in groups:
+            groups[k][0] += v
+        else:
+            groups[k] = [v, line]
+    expected = "".join(f"{groups[k][0]}," + groups[k][1].split(",", 1)[1] + "\n"
+                       for k in sorted(groups)).encode()
+    for memory_name, memory in MEMORY:
+        case = f"summary by an enclosed name, {memory_name}"
+        task = (f"{memory}{source}/FIELDS v 1: - 1: EN, a 2: - 2: CHARACTER\n/KEYS a\n"
+                "/SUMMARIZE TOTAL v\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, err = run(work, task, {})
+        if status != 0:
+            fail(case, f"status {status}: {err}")
+            continue
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            got = f.read()
+        if got != expected:
+            fail(case, "differs from the python3 fold")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
         sorted_keys(work)
         summary_before_the_key(work)
+        enclosed_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    cases = len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS)
+    cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
+             len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY))
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

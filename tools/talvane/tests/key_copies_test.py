@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Runs summarising sorts whose keys share bytes with the summarised field through the command
+program on generated data, in memory and through sortwork, with one phase-1 reader and with
+three: the keys are copied before the totals rewrite the field, so each group stays whole and
+keeps the first record's order, against a python3 fold; and a table of small tasks over keys
+read by their routine (edited numerics, scientific notation, datetimes, signed display decimals)
+that share bytes with the summarised field.
+Usage: key_copies_test.py <talvane program>
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TALVANE = os.path.abspath(sys.argv[1])
+failures = []
+passed = 0
+
+MEMORY = [("in memory", ""), ("through sortwork", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")]
+READERS = [("one reader", {}), ("three readers", {"VARNHOLT_PARALLEL_INPUT": "3"})]
+
+
+def check(case, got, expected, err=""):
+    global passed
+    if got == expected:
+        passed += 1
+        return
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {err[:2000]}\n{got[:300]!r}\n!=\n{expected[:300]!r}\n")
+
+
+def run(work, task, environment=None):
+    env = dict(os.environ)
+    env.pop("VARNHOLT_PARALLEL_INPUT", None)
+    env.update(environment or {})
+    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env)
+    out = os.path.join(work, "out.txt")
+    got = b""
+    if done.returncode == 0 and os.path.exists(out):
+        with open(out, "rb") as f:
+            got = f.read()
+    if os.path.exists(out):
+        os.remove(out)
+    return done.returncode, got, done.stderr.decode("latin-1")
+
+
+def fold(lines, key, amount, width, order):
+    """Groups lines by key(line) in the order order(line) (stable), the first line of each group
+    with amount(line)'s total right-aligned in its first width bytes."""
+    groups = {}
+    for line in lines:
+        k = key(line)
+        if k in groups:
+            groups[k][0] += amount(line)
+        else:
+            groups[k] = [amount(line), line]
+    out = []
+    for k in sorted(groups, key=lambda g: order(groups[g][1])):
+        total, first = groups[k]
+        out.append(f"{total:>{width}}" + first[width:] + "\n")
+    return "".join(out).encode()
+
+
+def generated(work):
+    """Key bytes 1-9 (a 6-digit amount and a name) over the amount summed in bytes 1-6; then the
+    amount itself as an edited-numeric key, compared by value, ahead of the name."""
+    rng = random.Random(44)
+    names = ["".join(rng.choice("abcdefgh") for _ in range(3)) for _ in range(40)]
+    lines = [f"{rng.randrange(100):06d}{rng.choice(names)}t{i:06d}" for i in range(60000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    cases = [
+        ("whole key over the amount", "/KEYS k\n", lambda l: l[:9], lambda l: l[:9]),
+        ("amount by value, then the name", "/KEYS n, a\n", lambda l: l[:9],
+         lambda l: (int(l[:6]), l[6:9])),
+        ("name, then the amount descending", "/KEYS a, n DESCENDING\n", lambda l: l[:9],
+         lambda l: (l[6:9], -int(l[:6]))),
+    ]
+    for name, keys, key, order in cases:
+        expected = fold(lines, key, lambda l: int(l[:6]), 6, order)
+        for memory_name, memory in MEMORY:
+            for readers_name, readers in READERS:
+                task = (f"{memory}/INFILE in.txt STREAM LF\n"
+                        "/FIELDS n 1 EN 6, k 1 CHARACTER 9, a 7 CHARACTER 3\n"
+                        f"{keys}/SUMMARIZE TOTAL n\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                status, got, err = run(work, task, readers)
+                check(f"{name}, {memory_name}, {readers_name}", got if status == 0 else b"",
+                      expected, err)
+
+
+# (case, input lines, fields, keys, summarised field, expected output lines)
+TABLE = [
+    ("edited numeric key is the summed field", ["0003b", "0002a", "0004b", "0010a", "0003b"],
+     "n 1 EN 4, k 5 CHARACTER 1", "n", "n", ["0002a", "   6b", "0004b", "0010a"]),
+    ("scientific notation key over the summed exponent",
+     ["1.5E+02x", "2.0E+01y", "1.5E+02z", "3.0E-01w"], "v 1 SN 7, y 6 EN 2, t 8 CHARACTER 1",
+     "v", "y", ["3.0E-01w", "2.0E+01y", "1.5E+ 4x"]),
+    ("datetime key over the summed year", ["2024-01-05x", "2023-12-31y", "2024-01-05z"],
+     "d 1 DATETIME (YEAR-MM0-DD0) 10, y 1 EN 4, t 11 CHARACTER 1", "d", "y",
+     ["2023-12-31y", "4048-01-05x"]),
+    ("leading separate sign key is the summed field", ["+012a", "-003b", "+012c"],
+     "v 1 LS 4, t 5 CHARACTER 1", "v", "v", ["-003b", "+024a"]),
+]
+
+
+def table(work):
+    for case, lines, fields, keys, summed, expected in TABLE:
+        with open(os.path.join(work, "t.txt"), "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+        for memory_name, memory in MEMORY:
+            task = (f"{memory}/INFILE t.txt STREAM LF\n/FIELDS {fields}\n/KEYS {keys}\n"
+                    f"/SUMMARIZE TOTAL {summed}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            status, got, err = run(work, task)
+            check(f"{case}, {memory_name}", got if status == 0 else b"",
+                  "".join(line + "\n" for line in expected).encode(), err)
+    # Two sorted inputs merged: the groups meet across the inputs.
+    for name, data in (("m1.txt", ["0002a", "0003b", "0010a"]), ("m2.txt", ["0003b", "0004b"])):
+        with open(os.path.join(work, name), "w") as f:
+            f.write("".join(line + "\n" for line in data))
+    for keys in ("k", "n"):
+        task = ("/MERGE\n/INFILE m1.txt STREAM LF\n/INFILE m2.txt STREAM LF\n"
+                "/FIELDS n 1 EN 4, k 1 CHARACTER 5\n"
+                f"/KEYS {keys}\n/SUMMARIZE TOTAL n\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, got, err = run(work, task)
+        check(f"merge keyed by {keys}", got if status == 0 else b"",
+              b"0002a\n   6b\n0004b\n0010a\n", err)
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="tlv-key-copies-")
+    try:
+        generated(work)
+        table(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"{passed} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
