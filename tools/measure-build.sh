@@ -19,6 +19,8 @@ fi
 rev=$(git -C "$root" rev-parse HEAD)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvane-measure.XXXXXX")
+# The tests start servers as other users (PostgreSQL as postgres), which must reach the trees.
+chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 export TALVANE_CCACHE_DIR="$work/ccache"
 export CCACHE_DIR="$TALVANE_CCACHE_DIR"
