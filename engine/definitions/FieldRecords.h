@@ -381,6 +381,10 @@ struct LayoutItem {
   LayoutItem* next;
 };
 
+// itemWords[7] of an item whose field is written with the indicator byte that precedes it in the
+// record (a database target's column that takes NULLs).
+constexpr uintptr_t kItemWithNullIndicator = 1;
+
 // One join field of a side, in the order written.
 struct JoinField {
   void* field;                   // a NameReference (its qualifier chain) or a FieldDefinition

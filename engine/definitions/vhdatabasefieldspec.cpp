@@ -5,7 +5,6 @@
 
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
-#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/Generic/Utilities/CountedTextString.h"
 #include "common/HalvornEngine/HalvornEngineDatabaseDescriptions.h"
 #include "common/StageController/ColumnValueId.h"
@@ -51,6 +50,17 @@ constexpr int32_t kDataTypeDatetime = 15;
 constexpr int32_t kValueTypeNumber = 2;
 constexpr int32_t kNullIndicatorPrefix = 8;   // NULLBYTEPREFIX
 constexpr int32_t kNotNullable = 1;
+
+// Whether the field (through its aliases) lies at a fixed place of the record with its null
+// indicator in the byte before it.
+bool hasIndicatorByte(const FieldDefinition* field) {
+  while (field != nullptr && field->kind == 5) field = field->aliased;
+  if (field == nullptr || field->kind != 2 || field->layout.nullIndication != kNullIndicatorPrefix) {
+    return false;
+  }
+  const PositionPart* part = field->layout.positionPart;
+  return part != nullptr && part->subKind == 1;
+}
 
 // UTF-16 and UTF-32 without a byte order are taken big-endian.
 int32_t withByteOrder(int32_t encoding) {
@@ -445,13 +455,16 @@ bool TDatabaseFieldSpec::fillFromTargetField(LayoutItem* item, FieldResolutionCo
     node->referenceKind = 1;
   }
   setDataTypeInfo(typeName(static_cast<int32_t>(attributes.dataType)), &node->nameLocation);
-  if ((attributes.nullIndication & 0xE) != 0) {
-    // The engine writes no indicator bytes into the records of a database target yet.
-    vh_raise_not_built("not built: null indicators of fields written to database tables");
-  }
   valueId_ = std::make_unique<ColumnValueId>(name);
   format_.reset(createValueFormatForField(&attributes, kRecordEnd));
   if (format_ == nullptr) return false;
+  // A field read with an indicator byte before it (a nullable column of a database source) is
+  // written with that byte: the target record carries it before the value, and 0 writes NULL.
+  item->itemWords[7] = 0;
+  if (replacement == nullptr && hasIndicatorByte(field)) {
+    addNullIndicator();
+    item->itemWords[7] = kItemWithNullIndicator;
+  }
   nullValue_ = attributes.dataType == kTypeNull;
   if (getValueType(*format_) == 1) encoding_ = ValueFormat::getEncoding(*format_);
   return true;

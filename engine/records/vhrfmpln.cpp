@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -288,21 +289,46 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
   return step;
 }
 
-// Adds the step of one field to the list, merged into its neighbour where the two make one copy.
-void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
-             const ReformatSettings& settings, FieldDefinition* field,
-             const TargetConversion* conversion, bool separated = false) {
-  const ReformatStep step = stepOf(side, settings, field, conversion);
+// The step that copies the indicator byte before a field that lies at a fixed place.
+ReformatStep indicatorStepOf(const ReformatSettings& settings, FieldDefinition* field) {
+  while (field != nullptr && field->kind == 5) field = field->aliased;
+  const PositionPart* part = field != nullptr && field->kind == 2 ? field->layout.positionPart
+                                                                    : nullptr;
+  if (part == nullptr || part->subKind != 1 || part->positional.startPosition < 2) {
+    reportInternalError("vhrfmpln", 1);
+  }
+  ReformatItem item{};
+  item.sourceKind = kStepSourceField;
+  item.sourceCount = 1;
+  item.sourcePosition = part->positional.startPosition - 2;
+  item.length = 1;
+  ReformatStep step = *vhrfm1in_new_array(1);
+  int32_t start = 0;
+  int32_t end = 0;
+  vhrfm1in_step_init(&item, &settings, 0, kItemFixed, 0, 0, &step, 0, &end, &start);
+  return step;
+}
+
+// Adds a step to the list, merged into its neighbour where the two make one copy.
+void addMadeStep(std::vector<ReformatStep>* made, const ReformatStep& step, uint8_t fillByte,
+                 bool separated) {
   if (separated && !made->empty()) {
     // Items of a delimited target stay apart: the target's separator follows each but the last.
     made->back().separatorsToAppend = 1;
   } else if (!made->empty()) {
-    if (ReformatStep* merged = vhrfm1in_merge(&made->back(), &step, settings.fillByte)) {
+    if (ReformatStep* merged = vhrfm1in_merge(&made->back(), &step, fillByte)) {
       made->back() = *merged;
       return;
     }
   }
   made->push_back(step);
+}
+
+// Adds the step of one field to the list, merged into its neighbour where the two make one copy.
+void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
+             const ReformatSettings& settings, FieldDefinition* field,
+             const TargetConversion* conversion, bool separated = false) {
+  addMadeStep(made, stepOf(side, settings, field, conversion), settings.fillByte, separated);
 }
 
 // Packs the bit fields of a list one after another: each starts at the running bit offset, the
@@ -376,7 +402,17 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
   std::vector<ReformatStep> made;
   // The fields of a positional layout lie side by side whatever the target's separator.
   const bool separated = separatorLength > 0 && !positionalLayout;
-  for (FieldDefinition* field : fields) addStep(&made, side, settings, field, conversion, separated);
+  auto* item = static_cast<LayoutItem*>(list);
+  for (FieldDefinition* field : fields) {
+    if (item->itemWords[7] == kItemWithNullIndicator) {
+      // The indicator goes before the value as one item of the record.
+      addMadeStep(&made, indicatorStepOf(settings, field), settings.fillByte, separated);
+      addMadeStep(&made, stepOf(side, settings, field, conversion), settings.fillByte, false);
+    } else {
+      addStep(&made, side, settings, field, conversion, separated);
+    }
+    item = item->next;
+  }
   if (!separated) packBitSteps(made);
   // A value of no given length is at most as long as the longest record; enclosed, each of its
   // characters may be doubled between the two enclosing characters. The output length of a

@@ -13,8 +13,8 @@
 #include "common/DatabaseIo/ODBC/OdbcDatabaseConnection.h"
 #include "common/DatabaseIo/RejectedRecordReporter.h"
 #include "common/FieldHandling/RecordDescriptor.h"
+#include "common/Generic/System/LOBObject.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/ValueHandling/ValueFormat.h"
@@ -26,6 +26,9 @@ constexpr int kMsgTruncateNotSupported = 2094;  // TRNCNTSP
 constexpr int kMsgRecordNotInserted = 2046;     // RECNOTIN
 constexpr int kMsgSqlRecordNotInserted = 2042;  // SQLNOTIN
 constexpr int kMsgLobCommitInterval = 2886;     // CMTIGLOB
+constexpr int64_t kDataAtExecution = -2;        // SQL_DATA_AT_EXEC: the value follows at execution
+constexpr uint32_t kNeedsData = 3;              // an execution that waits for such values
+constexpr int kMsgLargeObjectError = 2721;      // LOBERROR
 
 void writeIndicator(unsigned char* at, int32_t width, int64_t value) {
   switch (width) {
@@ -91,11 +94,6 @@ void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   getStatement()->prepare(getPreparedSqlText(), true);
   const ColumnList& columns = getTargetColumns(writer);
   hasLobColumns_ = columns.hasLOBColumn();
-  if (hasLobColumns_) {
-    // Large-object values go to the driver at execution time, piece by piece; that sending is
-    // not part of the writer yet.
-    notbuilt_stop("not built: writing large-object columns of ODBC data sources");
-  }
 
   int64_t rows = getStatement()->negotiateParameterRows(getBindingBufferRecordCount());
   if (hasLobColumns_) rows = 1;  // large objects are sent at execution, one row at a time
@@ -127,6 +125,17 @@ void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   if (!rowWise) setBindingBufferRecordCount(1);
   useBindOffset_ = rowWise && connection->supportsParameterArrays();
   bindParameters(0);
+  // Large-object values are sent at execution: the record's reference of each is kept in a
+  // cell of its column until the driver asks for the value.
+  lobOfField_.assign(fields.size(), -1);
+  lobCells_.clear();
+  if (hasLobColumns_) {
+    prepareLargeObjectValues();
+    for (int32_t column : m_largeObjectColumns) {
+      lobOfField_[static_cast<size_t>(column)] = static_cast<int32_t>(lobCells_.size());
+      lobCells_.emplace_back();
+    }
+  }
 
   // Where each value lies in a record of fixed length.
   locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_, kSource,
@@ -157,6 +166,7 @@ void OdbcWriteSqlStatement::bindParameters(uint32_t row) {
     auto* field = static_cast<OdbcBindFieldInformation*>(fields[i]);
     if (field->getBindFormat() == nullptr) reportInternalError(kSource, 211);
     unsigned char* data = base + dataOffsets_[i];
+    // A large object's slot is only the token the driver gives back when it asks for the value.
     getStatement()->bindParameter(static_cast<int32_t>(i), field->getBindTypeCode(),
                                   field->getSqlType(), field->getColumnSize(),
                                   field->getDecimalDigits(), data, field->getBindDataLength(),
@@ -198,10 +208,18 @@ void OdbcWriteSqlStatement::bindRecords(const unsigned char* data, uint32_t leng
       statuses_[i - 1] = 0;
       if (indicatorLengths_[i] > 0 && field[0] == 0) {
         writeIndicator(indicator, width, nullValue);
+        if (lobOfField_[i] >= 0) lobCells_[static_cast<size_t>(lobOfField_[i])].present = false;
         continue;
       }
       const unsigned char* value = field + indicatorLengths_[i];
       uint32_t valueLength = valueLengths_[i];
+      if (lobOfField_[i] >= 0) {
+        LobCell& cell = lobCells_[static_cast<size_t>(lobOfField_[i])];
+        cell.reference.assign(reinterpret_cast<const char*>(value), valueLength);
+        cell.present = true;
+        writeIndicator(indicator, width, kDataAtExecution);
+        continue;
+      }
       const auto bindLength = static_cast<uint32_t>(fields[i]->getBindDataLength());
       ValueFormatConverter* converter = fields[i]->getConverter();
       uint32_t written = 0;
@@ -244,12 +262,12 @@ uint64_t OdbcWriteSqlStatement::executeRows(void* boundData, uint32_t first, uin
   statement->setParameterRowCount(n);
   statement->beginParameterExecution();
   if (getBindingBufferRecordCount() > 1) statement->prepareParameterArrayStatus(n);
+  if (hasLobColumns_) {
+    if (n != 1) reportInternalError(kSource, 330);
+    return executeRowWithLargeObjects(first, data, length, writer);
+  }
   uint32_t code = statement->execute(false);
   RejectedRecordReporter reporter(data, length, this, &writer);
-  if (code == 3) {
-    // Data-at-execution parameters are large objects, which this writer binds as values.
-    reportInternalError(kSource, 330);
-  }
   if (id == kDbmsRedBrick &&
       (statement->getNativeError() == 209 || statement->getNativeError() == 212)) {
     code = 0;
@@ -273,6 +291,71 @@ uint64_t OdbcWriteSqlStatement::executeRows(void* boundData, uint32_t first, uin
   addRejected(reporter.getRejectedRecordCount(), reporter.getRejectedByteCount());
   if (m_commitOption == 1 && rejected) setFinished();
   return static_cast<uint64_t>(inserted);
+}
+
+uint64_t OdbcWriteSqlStatement::executeRowWithLargeObjects(uint32_t row,
+                                                          const unsigned char* data,
+                                                          uint32_t length,
+                                                          MessageWriterInterface& writer) {
+  CLIStatementWithExceptions* statement = getStatement();
+  RejectedRecordReporter reporter(data, length, this, &writer);
+  uint64_t inserted = 0;
+  bool rejected = false;
+  if (!openLargeObjects(row, reporter)) {
+    rejected = true;  // nothing was executed for the record
+  } else {
+    uint32_t code = statement->execute(false);
+    if (code == kNeedsData) {
+      sendLargeObjects();
+      bool needsData = false;
+      code = statement->paramData(0, needsData);
+    }
+    if (code == 0 || code == 1) {
+      inserted = 1;
+    } else {
+      reportRejected(reporter, row);
+      rejected = true;
+    }
+  }
+  addLoaded(inserted);
+  addRejected(reporter.getRejectedRecordCount(), reporter.getRejectedByteCount());
+  if (m_commitOption == 1 && rejected) setFinished();
+  return inserted;
+}
+
+bool OdbcWriteSqlStatement::openLargeObjects(uint32_t row, RejectedRecordReporter& reporter) {
+  for (size_t k = 0; k < lobCells_.size(); ++k) {
+    if (!lobCells_[k].present) continue;
+    LOBObject* value = m_fieldLargeObjects[k];
+    if (value == nullptr) reportInternalError(kSource, 352);
+    value->setReference(lobCells_[k].reference.data(),
+                        static_cast<uint32_t>(lobCells_[k].reference.size()));
+    if (!value->open(1)) {
+      reportLargeObjectFailure(reporter, row, value);
+      return false;
+    }
+    value->close();
+  }
+  return true;
+}
+
+void OdbcWriteSqlStatement::sendLargeObjects() {
+  // The driver asks for the values in the order of their parameters, which is the order of the
+  // cells; a NULL one it does not ask for.
+  for (size_t k = 0; k < lobCells_.size(); ++k) {
+    if (!lobCells_[k].present) continue;
+    LOBObject* value = m_fieldLargeObjects[k];
+    LOBObject* column = m_columnLargeObjects[k];
+    value->setReference(lobCells_[k].reference.data(),
+                        static_cast<uint32_t>(lobCells_[k].reference.size()));
+    if (!column->copyFrom(value)) {
+      // The statement still waits for the value and takes no other call: the write ends.
+      std::string text;
+      int code = 0;
+      column->getLastError(text, code);
+      throw ExceptionWithStatus(StatusMessage(kMsgLargeObjectError, text, 2));
+    }
+  }
 }
 
 uint64_t OdbcWriteSqlStatement::executeOneByOne(uint32_t first, uint32_t count, uint64_t,

@@ -19,7 +19,7 @@ class OdbcWriteSqlStatement : public OdbcIOSqlStatement, public WriteSqlStatemen
  public:
   // Owns the connection (one of its own, made for the statement).
   OdbcWriteSqlStatement(DatabaseConnection* connection, int32_t tableDisposition);
-  ~OdbcWriteSqlStatement() override = default;
+  ~OdbcWriteSqlStatement() override { freeLargeObjectValues(); }
 
   bool isBindingPending() override { return false; }
   bool getEstimatedRowCount(int64_t&, MessageWriterInterface&) override { return false; }
@@ -64,6 +64,20 @@ class OdbcWriteSqlStatement : public OdbcIOSqlStatement, public WriteSqlStatemen
   uint64_t executeOneByOne(uint32_t first, uint32_t count, uint64_t inserted,
                            RejectedRecordReporter& reporter, bool& rejected);
   void reportRejected(RejectedRecordReporter& reporter, uint32_t record);
+  // One record with large-object values: each value is opened first (one that cannot be opened
+  // rejects the record with 2721 and nothing is executed), then sent piece by piece when the
+  // execution asks for it.
+  uint64_t executeRowWithLargeObjects(uint32_t row, const unsigned char* data, uint32_t length,
+                                      MessageWriterInterface& writer);
+  bool openLargeObjects(uint32_t row, RejectedRecordReporter& reporter);
+  // A value that fails while it is sent ends the write (the statement waits for it).
+  void sendLargeObjects();
+
+  // The reference a record gives a large-object value, kept until the driver asks for it.
+  struct LobCell {
+    std::string reference;
+    bool present = false;
+  };
 
   bool hasLobColumns_ = false;
   bool supportsRowStatus_ = false;
@@ -75,5 +89,7 @@ class OdbcWriteSqlStatement : public OdbcIOSqlStatement, public WriteSqlStatemen
   std::vector<uint32_t> valueLengths_;      // per bind field from 1: its value's bytes
   std::vector<unsigned char> parameters_;  // rows x recordLength_
   std::vector<uint32_t> statuses_;         // one conversion status per bind field
+  std::vector<int32_t> lobOfField_;        // per bind field from 1: its cell, or -1
+  std::vector<LobCell> lobCells_;          // one per large-object column, in column order
   uint32_t firstRowOfBuffer_ = 0;
 };

@@ -3,8 +3,8 @@
 PostgreSQL cluster of its own on 127.0.0.1 (the ODBC tests' pgserver.sh, psqlODBC through the
 project's unixODBC wrapper), with psql as the oracle: a table sorted by /KEYS equals psql's
 rows ordered by the same columns in the C collation, NULLs arrive as indicator byte 0 and
-blanks, text columns of varying length arrive blank-padded to their longest, date and time
-columns arrive in their default text forms, a file loaded into a table equals the file by
+blanks and reach a table target as NULLs, text columns of varying length arrive blank-padded
+to their longest, date and time columns arrive in their default text forms, a file loaded into a table equals the file by
 psql, a computed number reaches its numeric column rounded, and a wrong password or a missing
 table end the run with exit status 2 and the driver's own text, the password in no message.
 Usage: database_test.py <talvane program> <pgserver.sh> <work folder>
@@ -233,6 +233,34 @@ def computed_numbers(server, work):
         fail("computed", f"{len(got)} rows against {len(expected)}; first difference at {first}")
 
 
+def nulls_reach_the_target(server, work):
+    # A NULL city of the source reaches the target table as NULL, a present one as its text:
+    # copied as read, and sorted with the numbers extracted as text.
+    server.psql("drop table if exists nulls; create table nulls(id integer primary key, "
+                "name varchar(20) not null, city varchar(12), amount numeric(12,2) not null)")
+    columns = ("/DBOUTPUT pg TABLE 'public.nulls' COLUMNS 'id' EQ id, 'name' EQ name, "
+               "'city' EQ city, 'amount' EQ amount\n")
+    source = CONNECTION.format(password="secret") + "/DBINPUT pg TABLE 'public.items' ALIAS items\n"
+    # Text columns are read blank-padded to their longest and written so.
+    query = "select id, rtrim(name), coalesce(rtrim(city), '<null>'), amount from {} order by id"
+    expected = server.psql(query.format("items")).splitlines()
+    for name, task in (("copied", source + "/COPY\n" + columns),
+                       ("sorted", source + EXTRACT + "/KEYS name, id\n" + columns)):
+        server.psql("truncate nulls")
+        status, messages = run(server, work, task)
+        if status > 1 or f"out \nof which {ROWS} records were loaded successfully" not in messages:
+            fail(f"nulls {name}", f"exit status {status}: {messages}")
+            continue
+        got = server.psql(query.format("nulls")).splitlines()
+        if got != expected:
+            first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+            fail(f"nulls {name}", f"{len(got)} rows against {len(expected)}; first difference at "
+                                  f"{first}: {got[first] if first is not None else ''}")
+        nulls = server.psql("select count(*) from nulls where city is null").strip()
+        if nulls != str(ROWS // 100):
+            fail(f"nulls {name}", f"{nulls} NULL cities")
+
+
 def rejected_rows(server, work):
     # The third record repeats the first's id: it is reported with the driver's cause and the
     # others load.
@@ -402,6 +430,7 @@ def main():
         sort_of_a_table(server, work)
         columns_of_varying_length(server, work)
         dates_without_a_format(server, work)
+        nulls_reach_the_target(server, work)
         load_of_a_file(server, work)
         rejected_rows(server, work)
         computed_numbers(server, work)

@@ -1,10 +1,13 @@
 // DB2 fast loads through the DB2 wrapper stand-in over the PostgreSQL cluster, with psql as the
 // oracle: the load interface with its log file and summary, the reasons that make the writer
 // fall back to ordinary inserts, positional inserts over every table column, the quota of
-// concurrent loads (given back on every way out of a load) and check-pending tables.
+// concurrent loads (given back on every way out of a load), check-pending tables, and
+// large-object values sent in pieces at execution.
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <regex>
 #include <vector>
@@ -14,7 +17,11 @@
 #include "common/DatabaseIo/ODBC/DB2FastLoadWriteSqlStatement.h"
 #include "common/DatabaseIo/ODBC/tests/ItemRecords.h"
 #include "common/DatabaseIo/ODBC/tests/PostgresServer.h"
+#include "common/FieldHandling/RecordDescriptorImp.h"
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/MessageFormatting/StatusMessage.h"
+#include "common/StageController/HalvornUserRecordId.h"
+#include "common/ValueHandling/tests/FakeLOBObject.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -444,6 +451,169 @@ TEST_F(DB2FastLoad, ATableLeftCheckPendingGetsItsIntegritySet) {
     EXPECT_EQ(associatedIds(*pending), std::vector<int>{2185});
     EXPECT_EQ(load.counts(), (std::vector<std::string>{"100", "db2test", "public.t", "100", "0"}));
   }
+}
+
+// Values of large objects held in memory, found by the 8-byte reference a record carries; a
+// reference that is not there cannot be opened.
+std::map<std::string, std::string>& lobValues() {
+  static std::map<std::string, std::string> values;
+  return values;
+}
+
+class MemoryLob : public FakeLOBObject {
+ public:
+  MemoryLob() : FakeLOBObject(true, static_cast<EncodingEnum>(7)) {}
+  void setReference(const char* reference, std::uint32_t length) override {
+    reference_.assign(reference, length);
+  }
+  bool open(int) override {
+    const auto found = lobValues().find(reference_);
+    if (found == lobValues().end()) {
+      error_ = "cannot open " + reference_;
+      return false;
+    }
+    value_ = &found->second;
+    offset_ = 0;
+    return true;
+  }
+  bool read(void* buffer, std::uint32_t size, std::uint32_t& count) override {
+    count = static_cast<std::uint32_t>(std::min<size_t>(size, value_->size() - offset_));
+    std::memcpy(buffer, value_->data() + offset_, count);
+    offset_ += count;
+    return true;
+  }
+  int getLastError(std::string& text, int& code) const override {
+    text = error_;
+    return code = error_.empty() ? 0 : 1;
+  }
+  LOBObject* clone() const override { return new MemoryLob(*this); }
+
+ private:
+  std::string reference_;
+  std::string error_;
+  const std::string* value_ = nullptr;
+  size_t offset_ = 0;
+};
+
+// DB2 takes large objects (PostgreSQL through psqlODBC does not count as a DBMS that does). A
+// character and a binary large object of more than one 32768-byte piece, one of exactly one
+// piece, empty ones and NULLs go into text and bytea columns as psql reads them back; a value
+// whose object cannot be opened rejects its record (2041 with 2721) and the next rows load.
+TEST_F(DB2FastLoad, LargeObjectValuesAreSentInPiecesAtExecution) {
+  EXPECT_EQ(server().psql("drop table if exists docs, expected;"
+                          " create table docs(id integer primary key, body text, data bytea);"
+                          " create table expected(id integer, body text, data bytea);"),
+            "");
+  // id, then per large object a null indicator and the 8-byte reference.
+  RecordLayout layout;
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  {
+    std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
+    options->setDecimalPoint(".");
+    options->setThousandsSeparator("");
+    creator->designateFixedEditedNumeric(*options, 11, 2, static_cast<EncodingEnum>(7));
+    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+    FieldInformation field;
+    field.setValueId(ColumnValueId("id"));
+    field.setColumnName("id");
+    field.setValueFormat(*format);
+    layout.addField(field);
+  }
+  for (const char* name : {"body", "data"}) {
+    creator->designateLob(8, 8, new MemoryLob());
+    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+    FieldInformation field;
+    const ColumnValueId id(name);
+    field.setValueId(id);
+    field.setColumnName(name);
+    field.setValueFormat(*format);
+    field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
+    creator->designateFixedRaw(1);
+    std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
+    field.setNullIndicatorFormat(*indicator);
+    layout.addField(field);
+  }
+  std::unique_ptr<RecordDescriptor> descriptor(newSetOfValuesRecordDescriptor());
+  auto* values = dynamic_cast<SetOfValuesRecordDescriptor*>(descriptor.get());
+  ASSERT_NE(values, nullptr);
+  for (int32_t n = 1; n <= layout.getNumberOfFields(); ++n) {
+    const FieldInformation& field = layout.getField(n);
+    if (field.getNullIndicatorFormat() != nullptr) {
+      values->addValue(*field.getNullIndicatorId(), field.getNullIndicatorFormat());
+    }
+    values->addValue(*field.getValueId(), field.getValueFormat());
+    values->addRecordValueComponent(*field.getValueId());
+  }
+  values->setRecordValueId(HalvornUserRecordId());
+
+  // Row i: body "abcdefghij" repeated body[i] times (-1 NULL), data the bytes 00 ff 7f repeated
+  // data[i] times; row 4's body has no value to open.
+  const int bodies[] = {25000, 3276, 0, -1, 7, 1, 100000};
+  const int datas[] = {30000, -1, 0, 10923, 5, 1, 1};
+  const size_t rows = sizeof bodies / sizeof bodies[0];
+  std::vector<unsigned char> data;
+  std::string expected;
+  for (size_t i = 0; i < rows; ++i) {
+    const int id = static_cast<int>(i) + 1;
+    char text[16];
+    std::snprintf(text, sizeof text, "%11d", id);
+    data.insert(data.end(), text, text + 11);
+    char reference[16];
+    std::snprintf(reference, sizeof reference, "b%07d", id);
+    std::string body;
+    for (int k = 0; k < bodies[i]; ++k) body += "abcdefghij";
+    if (id != 5) lobValues()[reference] = body;
+    data.push_back(bodies[i] < 0 ? 0 : 1);
+    data.insert(data.end(), reference, reference + 8);
+    std::snprintf(reference, sizeof reference, "d%07d", id);
+    std::string bytes;
+    for (int k = 0; k < datas[i]; ++k) bytes += std::string("\0\xff\x7f", 3);
+    lobValues()[reference] = bytes;
+    data.push_back(datas[i] < 0 ? 0 : 1);
+    data.insert(data.end(), reference, reference + 8);
+    if (id == 5) continue;
+    expected += "insert into expected values (" + std::to_string(id) + ", " +
+                (bodies[i] < 0 ? "null" : "repeat('abcdefghij', " + std::to_string(bodies[i]) + ")") +
+                ", " +
+                (datas[i] < 0 ? "null"
+                              : "decode(repeat('00ff7f', " + std::to_string(datas[i]) + "), 'hex')") +
+                ");";
+  }
+  EXPECT_EQ(server().psql(expected), "");
+
+  DBDriverManager manager;
+  std::unique_ptr<OdbcDatabaseConnection> connection = connectDb2(manager, "db2test");
+  std::unique_ptr<WriteSqlStatement> writer(
+      static_cast<WriteSqlStatement*>(connection->createStatementToWrite(0, 0)));
+  KeepingWriter messages;
+  writer->setRecordDescriptor(descriptor.get());
+  writer->setRecordLayout(layout);
+  writer->setTableNameAndColumns("public.docs", {"id", "body", "data"});
+  writer->setCommitModeAndInterval(1, 0);
+  writer->setCommitOption(0);
+  writer->execute(messages);
+  writer->prepareTarget(messages);
+  writer->writeRecords(data.data(), static_cast<uint32_t>(data.size()), messages);
+  writer->endWriting(messages);
+  writer->reportWriteCounts(messages);
+
+  const StatusMessage* rejected = messages.find(2041);
+  ASSERT_NE(rejected, nullptr);
+  EXPECT_EQ(rejected->getArguments(), std::vector<std::string>{"public.docs"});
+  ASSERT_EQ(rejected->getAssociatedMessages().size(), 1u);
+  EXPECT_EQ(rejected->getAssociatedMessages()[0]->getMessageId(), 2721);
+  EXPECT_EQ(rejected->getAssociatedMessages()[0]->getArguments().at(0), "cannot open b0000005");
+  const StatusMessage* counts = messages.find(2751);
+  ASSERT_NE(counts, nullptr);
+  EXPECT_EQ(counts->getArguments(),
+            (std::vector<std::string>{"7", "db2test", "public.docs", "6", "1"}));
+  EXPECT_EQ(server().psql("select id, length(body), length(data) from docs order by id;"),
+            "1|250000|90000\n2|32760|\n3|0|0\n4||32769\n6|10|3\n7|1000000|3\n");
+  EXPECT_EQ(server().psql("select count(*) from docs d join expected e using (id)"
+                          " where d.body is not distinct from e.body"
+                          " and d.data is not distinct from e.data;"),
+            "6\n");
+  lobValues().clear();
 }
 
 }  // namespace TALVANE_UNITY_ID
