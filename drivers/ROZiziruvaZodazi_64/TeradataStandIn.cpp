@@ -486,17 +486,22 @@ class Load : public TeradataLoadObject {
       // and are inserted when there is none.
       if (keys_.empty()) return status("no key columns for the update", 2);
       std::string update = "update " + quoted(database_) + "." + quoted(table_) + " set ";
+      // Every loaded value is a parameter of the update; those it does not name are given a
+      // type, as the server cannot infer one.
+      std::vector<Oid> types(columns_.size(), kTextType);
       for (size_t i = 0; i < updates_.size(); ++i) {
         const int number = columnNumber(updates_[i]);
         if (number == 0) return status("update column " + updates_[i] + " not loaded", 2);
         update += (i ? ", " : "") + quoted(updates_[i]) + " = $" + std::to_string(number);
+        types[number - 1] = 0;
       }
       for (size_t i = 0; i < keys_.size(); ++i) {
         const int number = columnNumber(keys_[i]);
         if (number == 0) return status("key column " + keys_[i] + " not loaded", 2);
         update += (i ? " and " : " where ") + quoted(keys_[i]) + " = $" + std::to_string(number);
+        types[number - 1] = 0;
       }
-      if (!prepare("standin_update", update)) return status(errorText(connection_), 2);
+      if (!prepare("standin_update", update, types)) return status(errorText(connection_), 2);
     }
     // MultiLoad applies every row at the end of the load or none; TPump applies each row at
     // once, unless the rows are committed at the end of the task; FastLoad as the rows come.
@@ -698,8 +703,12 @@ class Load : public TeradataLoadObject {
     return problem;
   }
 
-  bool prepare(const char* name, const std::string& text) {
-    PGresult* result = PQprepare(connection_, name, text.c_str(), 0, nullptr);
+  // The server's type of text values, for parameters a statement does not use.
+  static constexpr Oid kTextType = 25;
+
+  bool prepare(const char* name, const std::string& text, const std::vector<Oid>& types = {}) {
+    PGresult* result = PQprepare(connection_, name, text.c_str(), static_cast<int>(types.size()),
+                                 types.empty() ? nullptr : types.data());
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
     PQclear(result);
     return ok;
