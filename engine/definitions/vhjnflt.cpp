@@ -195,6 +195,28 @@ ConditionNode* vh_side_condition(const JoinFilterContext* context, ConditionNode
   return result;
 }
 
+namespace {
+
+// Calls visit(side, the side's part of the condition or null, whether that part decides it
+// exactly) for each join side in turn, while visit answers true.
+template <class Visit>
+void forEachSideCondition(TaskDefinition* task, ConditionNode* condition, int32_t action,
+                          int useJoinKeys, Visit visit) {
+  VHJoinSimpleKeyFieldMapper mapper{};
+  if (useJoinKeys != 0) vhjoinkeymapper_init(&mapper, task);
+  int32_t number = 0;
+  for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+    ++number;
+    JoinFilterContext context{task, side->sideNumber != 0 ? side->sideNumber : number,
+                              useJoinKeys, useJoinKeys != 0 ? &mapper : nullptr};
+    int exact = 0;
+    ConditionNode* sideCondition = vh_side_condition(&context, condition, action, &exact);
+    if (!visit(side, sideCondition, exact)) return;
+  }
+}
+
+}  // namespace
+
 int vh_join_filter_allowed(TaskDefinition* task, int* useJoinKeys) {
   *useJoinKeys = 0;
   if (std::getenv("VARNHOLT_NO_JOIN_FILTERING_OPT") != nullptr) return 0;
@@ -222,20 +244,12 @@ void vhJoinOutputFilterOptimizer(TaskDefinition* task, int32_t* sidesFiltered) {
     vhinterr("vhJoinOutputFilterOptimizer", 2);
   auto* condition = static_cast<NamedCondition*>(selection->condition)->condition;
   if (condition == nullptr) vhinterr("vhJoinOutputFilterOptimizer", 3);
-  VHJoinSimpleKeyFieldMapper mapper{};
-  if (useJoinKeys != 0) vhjoinkeymapper_init(&mapper, task);
-
   bool any = false;
   bool allExact = true;
-  int32_t number = 0;
-  for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
-    ++number;
-    JoinFilterContext context{task, side->sideNumber != 0 ? side->sideNumber : number,
-                              useJoinKeys, useJoinKeys != 0 ? &mapper : nullptr};
-    int exact = 0;
-    ConditionNode* sideCondition = vh_side_condition(&context, condition, selection->action, &exact);
+  forEachSideCondition(task, condition, selection->action, useJoinKeys,
+                       [&](JoinSide* side, ConditionNode* sideCondition, int exact) {
     if (exact == 0) allExact = false;
-    if (sideCondition == nullptr) continue;
+    if (sideCondition == nullptr) return true;
     if (side->selections != nullptr) vhinterr("vhJoinOutputFilterOptimizer", 4);
     OutputSelection* sideSelection = nullptr;
     vh_new_output_selection(&sideSelection);
@@ -244,7 +258,8 @@ void vhJoinOutputFilterOptimizer(TaskDefinition* task, int32_t* sidesFiltered) {
     sideSelection->condition = checkedNamed(sideCondition, nullptr);
     side->selections = side->selectionsTail = sideSelection;
     any = true;
-  }
+    return true;
+  });
   if (any) *sidesFiltered = 1;
   if (!any || !allExact) return;
   vh_join_drop_output_selection(task);
@@ -269,16 +284,11 @@ int vh_join_selection_side_exact(TaskDefinition* task) {
   if (selection->resolution != 1 || selection->condition == nullptr) return 0;
   auto* condition = static_cast<NamedCondition*>(selection->condition)->condition;
   if (condition == nullptr) return 0;
-  VHJoinSimpleKeyFieldMapper mapper{};
-  if (useJoinKeys != 0) vhjoinkeymapper_init(&mapper, task);
-  int32_t number = 0;
-  for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
-    ++number;
-    JoinFilterContext context{task, side->sideNumber != 0 ? side->sideNumber : number,
-                              useJoinKeys, useJoinKeys != 0 ? &mapper : nullptr};
-    int exact = 0;
-    if (vh_side_condition(&context, condition, selection->action, &exact) != nullptr && exact != 0)
-      return 1;
-  }
-  return 0;
+  bool decided = false;
+  forEachSideCondition(task, condition, selection->action, useJoinKeys,
+                       [&](JoinSide*, ConditionNode* sideCondition, int exact) {
+    decided = sideCondition != nullptr && exact != 0;
+    return !decided;
+  });
+  return decided ? 1 : 0;
 }

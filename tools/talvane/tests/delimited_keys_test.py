@@ -68,6 +68,22 @@ MEMORY = [("in memory", ""), ("through sortwork", "/MEMORY 1 MEGABYTES\n/WORKSPA
 READERS = [("one reader", {}), ("three readers", {"VARNHOLT_PARALLEL_INPUT": "3"})]
 
 
+def check_settings(work, name, task_body, expected, oracle, readers=READERS):
+    """Runs the task in memory and through sortwork with each reader setting and compares
+    out.txt with the expected bytes."""
+    for memory_name, memory in MEMORY:
+        for readers_name, environment in readers:
+            case = ", ".join(filter(None, (name, memory_name, readers_name)))
+            status, err = run(work, memory + task_body, environment)
+            if status != 0:
+                fail(case, f"status {status}: {err}")
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                got = f.read()
+            if got != expected:
+                fail(case, f"differs from {oracle}")
+
+
 def sorted_keys(work):
     rng = random.Random(44)
     lines = lines_for(rng, 60000)
@@ -77,20 +93,9 @@ def sorted_keys(work):
         gnu = subprocess.run(["sort", "-s", "-t,"] + options + ["in.txt"], cwd=work,
                              stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
                              check=True).stdout
-        for memory_name, memory in MEMORY:
-            for readers_name, readers in READERS:
-                case = f"{name}, {memory_name}, {readers_name}"
-                task = (f"{memory}/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
-                        "/FIELDS a 1: - 1: CHARACTER, n 2: - 2: EN\n"
-                        f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-                status, err = run(work, task, readers)
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    got = f.read()
-                if got != gnu:
-                    fail(case, "differs from GNU sort")
+        check_settings(work, name, "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                       "/FIELDS a 1: - 1: CHARACTER, n 2: - 2: EN\n"
+                       f"{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n", gnu, "GNU sort")
 
 
 def summary_before_the_key(work):
@@ -111,20 +116,10 @@ def summary_before_the_key(work):
         else:
             groups[key] = [int(amount), tag]
     expected = "".join(f"{groups[k][0]},{k},{groups[k][1]}\n" for k in sorted(groups))
-    for memory_name, memory in MEMORY:
-        for readers_name, readers in READERS:
-            case = f"summary before the key, {memory_name}, {readers_name}"
-            task = (f"{memory}/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
-                    "/FIELDS v 1: - 1: EN, k 2: - 2: CHARACTER\n/KEYS k\n/SUMMARIZE TOTAL v\n"
-                    "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-            status, err = run(work, task, readers)
-            if status != 0:
-                fail(case, f"status {status}: {err}")
-                continue
-            with open(os.path.join(work, "out.txt")) as f:
-                got = f.read()
-            if got != expected:
-                fail(case, "differs from the python3 fold")
+    check_settings(work, "summary before the key",
+                   "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+                   "/FIELDS v 1: - 1: EN, k 2: - 2: CHARACTER\n/KEYS k\n/SUMMARIZE TOTAL v\n"
+                   "/OUTFILE out.txt OVERWRITE STREAM LF\n", expected.encode(), "the python3 fold")
 
 
 def enclosed(value, always):
@@ -161,18 +156,8 @@ def enclosed_keys(work):
     for name, keys, order, descending in ENCLOSED_CASES:
         ranked = sorted(range(len(rows)), key=lambda i: order(rows[i]), reverse=descending)
         expected = "".join(lines[i] + "\n" for i in ranked).encode()
-        for memory_name, memory in MEMORY:
-            for readers_name, readers in READERS:
-                case = f"{name}, {memory_name}, {readers_name}"
-                task = f"{memory}{source}{fields}{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
-                status, err = run(work, task, readers)
-                if status != 0:
-                    fail(case, f"status {status}: {err}")
-                    continue
-                with open(os.path.join(work, "out.txt"), "rb") as f:
-                    got = f.read()
-                if got != expected:
-                    fail(case, "differs from python3's order")
+        check_settings(work, name, f"{source}{fields}{keys}\n/OUTFILE out.txt OVERWRITE STREAM LF\n",
+                       expected, "python3's order")
     # Totals in field 1 widen the records and move the enclosed name of field 2.
     amounts = [rng.randrange(1, 10 ** rng.randrange(1, 6)) for _ in rows]
     lines = [f"{v},{enclosed(a, i % 3 == 0)},{t}" for i, (v, (a, _, t)) in enumerate(zip(amounts, rows))]
@@ -187,18 +172,10 @@ def enclosed_keys(work):
             groups[k] = [v, line]
     expected = "".join(f"{groups[k][0]}," + groups[k][1].split(",", 1)[1] + "\n"
                        for k in sorted(groups)).encode()
-    for memory_name, memory in MEMORY:
-        case = f"summary by an enclosed name, {memory_name}"
-        task = (f"{memory}{source}/FIELDS v 1: - 1: EN, a 2: - 2: CHARACTER\n/KEYS a\n"
-                "/SUMMARIZE TOTAL v\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-        status, err = run(work, task, {})
-        if status != 0:
-            fail(case, f"status {status}: {err}")
-            continue
-        with open(os.path.join(work, "out.txt"), "rb") as f:
-            got = f.read()
-        if got != expected:
-            fail(case, "differs from the python3 fold")
+    check_settings(work, "summary by an enclosed name",
+                   f"{source}/FIELDS v 1: - 1: EN, a 2: - 2: CHARACTER\n/KEYS a\n"
+                   "/SUMMARIZE TOTAL v\n/OUTFILE out.txt OVERWRITE STREAM LF\n", expected,
+                   "the python3 fold", readers=[("", {})])
 
 
 def main():
