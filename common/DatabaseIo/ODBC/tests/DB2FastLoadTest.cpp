@@ -512,26 +512,11 @@ TEST_F(DB2FastLoad, LargeObjectValuesAreSentInPiecesAtExecution) {
     options->setDecimalPoint(".");
     options->setThousandsSeparator("");
     creator->designateFixedEditedNumeric(*options, 11, 2, static_cast<EncodingEnum>(7));
-    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-    FieldInformation field;
-    field.setValueId(ColumnValueId("id"));
-    field.setColumnName("id");
-    field.setValueFormat(*format);
-    layout.addField(field);
+    addColumnField(layout, "id", *creator, false);
   }
   for (const char* name : {"body", "data"}) {
     creator->designateLob(8, 8, new MemoryLob());
-    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-    FieldInformation field;
-    const ColumnValueId id(name);
-    field.setValueId(id);
-    field.setColumnName(name);
-    field.setValueFormat(*format);
-    field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-    creator->designateFixedRaw(1);
-    std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-    field.setNullIndicatorFormat(*indicator);
-    layout.addField(field);
+    addColumnField(layout, name, *creator, true);
   }
   std::unique_ptr<RecordDescriptor> descriptor(newSetOfValuesRecordDescriptor());
   auto* values = dynamic_cast<SetOfValuesRecordDescriptor*>(descriptor.get());

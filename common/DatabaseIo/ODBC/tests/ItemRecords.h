@@ -45,6 +45,25 @@ inline std::vector<DecodedField> fieldsOf(const RecordLayout& layout, uint32_t& 
   return fields;
 }
 
+// Adds the field of a column in the format the creator designates, with a one-byte null
+// indicator when the column is nullable (designated by the same creator afterwards).
+inline void addColumnField(RecordLayout& layout, const std::string& name,
+                           ValueFormatCreator& creator, bool nullable) {
+  std::unique_ptr<ValueFormat> format(creator.getValueFormat());
+  FieldInformation field;
+  const ColumnValueId id(name);
+  field.setValueId(id);
+  field.setColumnName(name);
+  field.setValueFormat(*format);
+  if (nullable) {
+    field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
+    creator.designateFixedRaw(1);
+    std::unique_ptr<ValueFormat> indicator(creator.getValueFormat());
+    field.setNullIndicatorFormat(*indicator);
+  }
+  layout.addField(field);
+}
+
 // The record layout a database input gives the items table when its numbers are extracted as
 // text: id and amount as edited numbers, the texts blank-padded in the locale's encoding, and a
 // one-byte null indicator before the city.
@@ -71,19 +90,7 @@ inline RecordLayout itemsLayout() {
     } else {
       creator->designateFixedChar(column.length, static_cast<EncodingEnum>(7));
     }
-    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-    FieldInformation field;
-    const ColumnValueId id(column.name);
-    field.setValueId(id);
-    field.setColumnName(column.name);
-    field.setValueFormat(*format);
-    if (column.nullable) {
-      field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-      creator->designateFixedRaw(1);
-      std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-      field.setNullIndicatorFormat(*indicator);
-    }
-    layout.addField(field);
+    addColumnField(layout, column.name, *creator, column.nullable);
   }
   return layout;
 }

@@ -96,19 +96,7 @@ RecordLayout layoutOf(const std::vector<Field>& fields) {
       creator->designateBinaryInteger(static_cast<uint32_t>(f.kind), true, f.scale,
                                       f.scale > 0 ? 4 : 0);
     }
-    std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-    FieldInformation field;
-    const ColumnValueId id(f.name);
-    field.setValueId(id);
-    field.setColumnName(f.name);
-    field.setValueFormat(*format);
-    if (f.nullable) {
-      field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-      creator->designateFixedRaw(1);
-      std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-      field.setNullIndicatorFormat(*indicator);
-    }
-    layout.addField(field);
+    odbctest::addColumnField(layout, f.name, *creator, f.nullable);
   }
   return layout;
 }
