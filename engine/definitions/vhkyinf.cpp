@@ -580,12 +580,19 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       vh_raise_not_built("not built: keys over scientific notation and other decimal forms");
   }
 
-  // Null indication: a field with one keeps its null state per record in the key.
+  // Null indication: an indicator byte at a known place of the record is compared where it lies;
+  // any other null test keeps the null state per record in the key.
   const ProcessingDescriptor* d = info->valueDescriptor;
   const auto* nulls = d != nullptr ? static_cast<const NullIndicationSpec*>(d->nullIndication)
                                    : nullptr;
   if (nulls != nullptr && nulls->kind != 0) {
-    part->nullKind = 2;
+    int32_t position = -1;
+    if (nullindication_get_position(nulls, &position) && position >= 0) {
+      part->nullKind = 1;
+      part->nullSlot = position;
+    } else {
+      part->nullKind = 2;
+    }
     std::memcpy(part->nullIndication, nulls, sizeof(NullIndicationSpec) < 16 ? sizeof(NullIndicationSpec) : 16);
   }
   return part;

@@ -69,7 +69,7 @@ void KeyBasedOutputPartitioner::keyValues(const char* stored,
   const int32_t visible = keys->partCount - keys->hiddenPartCount;
   for (int32_t i = 0; i < visible; ++i) {
     const KeyPart& part = keys->parts[i];
-    if (part.nullIndicatorOffset != 0 && record[part.nullIndicatorOffset] != 0) {
+    if (part.nullIndicatorKind != 0 && record[part.nullIndicatorOffset] != 0) {
       parts->emplace_back();  // a null value: an empty part
       continue;
     }

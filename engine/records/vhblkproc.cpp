@@ -60,7 +60,7 @@ int32_t cutFixed(const FixedInputFormat* format, FilePosition here, int64_t avai
 bool nullKeyIn(const unsigned char* record, const KeyDescList* keys) {
   for (int32_t i = 0; i < keys->partCount; ++i) {
     const KeyPart& part = keys->parts[i];
-    if (part.nullIndicatorOffset != 0 && record[part.nullIndicatorOffset] == 0) return true;
+    if (part.nullIndicatorKind != 0 && record[part.nullIndicatorOffset] == 0) return true;
   }
   return false;
 }

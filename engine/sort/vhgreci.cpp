@@ -229,7 +229,15 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     const bool copied = part.offset < 0;
     if (copied && !itemCopies(item, i, control, copies, &copyCount))
       vh_raise_not_built("not built: key values converted or collated into the key area");
-    if (item.nullKind != 0) vh_raise_not_built("not built: keys with null indication");
+    // A null indicator in the record is compared where it lies, before the value (0: null); a
+    // null state the key set-up would keep per record in the key is not carried.
+    if (item.nullKind == 1) {
+      part.nullIndicatorKind = 1;
+      part.nullIndicatorOffset = item.nullOffset + header->entryKeyLength;
+      ++keys->nullablePartCount;
+    } else if (item.nullKind != 0) {
+      vh_raise_not_built("not built: keys whose null state is kept in the key");
+    }
     if (copied && item.compareCode == kCmpVariableRoutine) {
       part.kind = kKeyRoutineFixed;
       part.length = copies[copyCount - 1].length;

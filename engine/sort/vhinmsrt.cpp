@@ -134,7 +134,7 @@ bool vh_dsort_try(KeyAddress* entries, int32_t count, KeyCompareContext* context
   KeyAddress* nullGroup = nullptr;
   int32_t nullCount = 0;
   int32_t n = count;
-  if (keys->nullablePartCount != 0 && first->nullIndicatorOffset != 0) {
+  if (keys->nullablePartCount != 0 && first->nullIndicatorKind != 0) {
     vh_partition_null_keys(first, entries, count, &nullGroup, &nullCount, &rest);
     n = count - nullCount;
   }

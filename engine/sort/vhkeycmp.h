@@ -48,8 +48,9 @@ struct KeyPart {
   int16_t descending;           // non-zero: descending
   int32_t offset;               // where the part (or its locator) begins, from the data address
   int32_t length;               // bytes; for located kinds a mask: -1 for 21/22, 0 for 24
-  int32_t nullIndicatorKind;    // 0 none; not read by the comparison
-  int32_t nullIndicatorOffset;  // offset of the one-byte null indicator; 0 = none
+  int32_t nullIndicatorKind;    // 0 none; else the part has a null indicator
+  int32_t nullIndicatorOffset;  // offset of its one-byte indicator (0 null), the record's first
+                                // byte included
   KeyCompareRoutine routine;    // routine kinds 18, 20, 22, 26
   void* workArea;               // the routine's private work area
   void* parameter;              // parameter slot: collating table, work area or bit parameter
@@ -263,7 +264,7 @@ inline int32_t vh_compare_key_parts(const unsigned char* record1, const unsigned
   const KeyPart* end = part + partCount;
   for (; part < end; ++part) {
     int r;
-    if (part->nullIndicatorOffset != 0 &&
+    if (part->nullIndicatorKind != 0 &&
         (record1[part->nullIndicatorOffset] == 0 || record2[part->nullIndicatorOffset] == 0)) {
       r = (record1[part->nullIndicatorOffset] != 0 ? 1 : 0) -
           (record2[part->nullIndicatorOffset] != 0 ? 1 : 0);

@@ -29,7 +29,7 @@ KeyCompareContext* vh_sort_core_context(const KeyPart* parts, int16_t partCount,
   int32_t nullable = 0;
   for (int16_t i = 0; i < partCount; ++i) {
     all[i] = parts[i];
-    if (parts[i].nullIndicatorOffset != 0) ++nullable;
+    if (parts[i].nullIndicatorKind != 0) ++nullable;
   }
   KeyPart& hidden = all[partCount];
   hidden = KeyPart{};

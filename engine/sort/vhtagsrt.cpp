@@ -433,7 +433,7 @@ TagSortRun* vh_tag_run_prepare(SortRunState* run, const RecordProcessingControl*
   int32_t at = 0;
   for (int16_t i = 0; i < count; ++i) {
     const KeyPart& part = keys->parts[i];
-    if (part.length <= 0 || part.offset < 0 || part.nullIndicatorOffset != 0) {
+    if (part.length <= 0 || part.offset < 0 || part.nullIndicatorKind != 0) {
       vh_raise_not_built(
           "not built: tag sorts over key values built into the key area or with null indication");
     }

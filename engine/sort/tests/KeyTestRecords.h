@@ -66,7 +66,7 @@ struct KeyTestKey {
     list.partCount = static_cast<int16_t>(parts.size());
     list.hiddenPartCount = hidden;
     for (const KeyPart& p : parts)
-      if (p.nullIndicatorOffset != 0) ++list.nullablePartCount;
+      if (p.nullIndicatorKind != 0) ++list.nullablePartCount;
     list.parts = parts.data();
     context.keys = &list;
     context.lengthPrefixDistance = 2;

@@ -103,6 +103,28 @@ def sort_of_a_table(server, work):
         fail("sort", "the server received no select of the table")
 
 
+def sort_by_a_nullable_column(server, work):
+    """A NULL city orders after every city when descending (before them ascending), the NULLs
+    equal to one another: the id decides among them."""
+    for order, nulls in (("", "first"), (" DESCENDING", "last")):
+        task = (CONNECTION.format(password="secret") +
+                "/DBINPUT pg TABLE 'public.items' ALIAS items\n" + EXTRACT +
+                f"/KEYS city{order}, id\n/OUTFILE sorted.out OVERWRITE STREAM LF\n")
+        status, messages = run(server, work, task)
+        case = f"sort by a nullable column{order}"
+        if status != 0:
+            fail(case, f"exit status {status}: {messages}")
+            continue
+        with open(os.path.join(work, "sorted.out"), "rb") as f:
+            got = [decoded(r) for r in f.read().split(b"\n")[:-1]]
+        direction = "desc" if order else "asc"
+        expected = server.psql("select id, name, coalesce(city, ''), amount from items order by "
+                               f"city collate \"C\" {direction} nulls {nulls}, id").splitlines()
+        if got != expected:
+            first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+            fail(case, f"{len(got)} records against {len(expected)}, first difference at {first}")
+
+
 def columns_of_varying_length(server, work):
     # The items table without extractions: id as its 4-byte integer, the varchar columns read
     # blank-padded to their longest (name 20, a null indicator and city 12), amount as the
@@ -428,6 +450,7 @@ def main():
             return 1
         fill_items(server)
         sort_of_a_table(server, work)
+        sort_by_a_nullable_column(server, work)
         columns_of_varying_length(server, work)
         dates_without_a_format(server, work)
         nulls_reach_the_target(server, work)

@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Sorts, merges and summarises fixed records by keys whose fields carry a null-indicator byte
+(NULLBYTEPREFIX: the byte before the field, 0 for null) through the command program on
+generated data, against python3: a null orders before every value when ascending and after
+them when descending, two nulls are equal whatever bytes their fields hold (the next key
+decides, then the input order), and a summary folds every null of a key into one group. The
+first key's indicator is the record's first byte. In memory and through sortwork, with one
+phase-1 reader and with three.
+Usage: null_keys_test.py <talvane program>
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TALVANE = os.path.abspath(sys.argv[1])
+failures = []
+passed = 0
+
+LENGTH = 16
+LAYOUT = "/RECORDLAYOUT r { i1 1, k1 3 NULLBYTEPREFIX, i2 1, k2 2 NULLBYTEPREFIX, amt 4 EN, seq 5 }\n"
+MEMORY = [("in memory", ""), ("through sortwork", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")]
+READERS = [("one reader", {}), ("three readers", {"VARNHOLT_PARALLEL_INPUT": "3"})]
+
+
+def check(case, got, expected, err=""):
+    global passed
+    if got == expected:
+        passed += 1
+        return
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {err[:2000]}\n{got[:96]!r}\n!=\n{expected[:96]!r}\n")
+
+
+def run(work, task, environment=None):
+    env = dict(os.environ)
+    env.pop("VARNHOLT_PARALLEL_INPUT", None)
+    env.update(environment or {})
+    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env)
+    out = os.path.join(work, "out.dat")
+    got = b""
+    if done.returncode == 0 and os.path.exists(out):
+        with open(out, "rb") as f:
+            got = f.read()
+    if os.path.exists(out):
+        os.remove(out)
+    return done.returncode, got, done.stderr.decode("latin-1")
+
+
+def records(seed, count):
+    """Records of r: each key is null about one time in five, its field then holding junk."""
+    rng = random.Random(seed)
+    out = []
+    for i in range(count):
+        parts = []
+        for width, letters in ((3, "abcd"), (2, "pq")):
+            null = rng.random() < 0.2
+            value = "".join(rng.choice("xyz" if null else letters) for _ in range(width))
+            parts.append((b"\0" if null else b"\1") + value.encode())
+        out.append(b"".join(parts) + f"{rng.randrange(10):4d}{i:05d}".encode())
+    return out
+
+
+def key1(r):
+    return (r[0] != 0, r[1:4] if r[0] else b"")
+
+
+def key2(r):
+    return (r[4] != 0, r[5:7] if r[4] else b"")
+
+
+class Descending:
+    """Reverses the order of a key (nulls then come last), for a stable python3 sort."""
+    def __init__(self, key):
+        self.key = key
+
+    def __lt__(self, other):
+        return other.key < self.key
+
+    def __eq__(self, other):
+        return self.key == other.key
+
+
+def write(work, name, recs):
+    with open(os.path.join(work, name), "wb") as f:
+        f.write(b"".join(recs))
+
+
+def sorts(work):
+    recs = records(53, 40000)
+    write(work, "in.dat", recs)
+    cases = [
+        ("first key", "/KEYS k1\n", key1),
+        ("first key descending", "/KEYS k1 DESCENDING\n", lambda r: Descending(key1(r))),
+        ("both keys, the second descending", "/KEYS k1, k2 DESCENDING\n",
+         lambda r: (key1(r), Descending(key2(r)))),
+        ("second key, then the first", "/KEYS k2, k1\n", lambda r: (key2(r), key1(r))),
+    ]
+    for name, keys, order in cases:
+        expected = b"".join(sorted(recs, key=order))
+        for memory_name, memory in MEMORY:
+            for readers_name, readers in READERS:
+                task = (f"{memory}{LAYOUT}/INFILE in.dat {LENGTH} FIXED\n{keys}"
+                        f"/OUTFILE out.dat {LENGTH} FIXED OVERWRITE\n")
+                status, got, err = run(work, task, readers)
+                check(f"{name}, {memory_name}, {readers_name}", got if status == 0 else b"",
+                      expected, err)
+
+
+def summaries(work):
+    """Every null of k1 is one group, kept as its first record with the group's total."""
+    recs = records(54, 4000)
+    write(work, "in.dat", recs)
+    groups = {}
+    for r in recs:
+        k = key1(r)
+        if k in groups:
+            groups[k][0] += int(r[7:11])
+        else:
+            groups[k] = [int(r[7:11]), r]
+    expected = b"".join(first[:7] + f"{total:4d}".encode() + first[11:]
+                        for _, (total, first) in sorted(groups.items()))
+    for memory_name, memory in MEMORY:
+        task = (f"{memory}{LAYOUT}/INFILE in.dat {LENGTH} FIXED\n/KEYS k1\n/SUMMARIZE TOTAL amt\n"
+                f"/OUTFILE out.dat {LENGTH} FIXED OVERWRITE\n")
+        status, got, err = run(work, task)
+        check(f"summary by a nullable key, {memory_name}", got if status == 0 else b"",
+              expected, err)
+
+
+def merges(work):
+    """Two inputs each in key order: ties go to the first input, as a stable sort of both."""
+    order = lambda r: (key1(r), Descending(key2(r)))
+    first = sorted(records(55, 5000), key=order)
+    second = sorted(records(56, 7000), key=order)
+    write(work, "m1.dat", first)
+    write(work, "m2.dat", second)
+    task = (f"/MERGE\n{LAYOUT}/INFILE m1.dat {LENGTH} FIXED\n/INFILE m2.dat {LENGTH} FIXED\n"
+            f"/KEYS k1, k2 DESCENDING\n/OUTFILE out.dat {LENGTH} FIXED OVERWRITE\n")
+    status, got, err = run(work, task)
+    check("merge of two inputs", got if status == 0 else b"",
+          b"".join(sorted(first + second, key=order)), err)
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="tlv-null-keys-")
+    try:
+        sorts(work)
+        summaries(work)
+        merges(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"{passed} passed, {len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
