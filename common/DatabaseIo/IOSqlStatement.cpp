@@ -88,7 +88,7 @@ void IOSqlStatement::setSqlText(const std::string& sqlText) {
 }
 
 void IOSqlStatement::finish(int32_t) {
-  if (m_bindBufferManager != nullptr) m_bindBufferManager->releaseWaiters();
+  if (m_bindBufferManager != nullptr) m_bindBufferManager->cancel();
   setFinished();
 }
 
@@ -129,7 +129,7 @@ unsigned char* IOSqlStatement::getNextBuffer() {
   if (m_bindBufferManager == nullptr) return m_currentBuffer;
   // A cancelled manager gives no buffer: there is no area to fill, and the caller stops when
   // it sees the statement finished.
-  BindBuffer* buffer = m_bindBufferManager->getFreeBuffer();
+  BindBuffer* buffer = m_bindBufferManager->takeEmptyBuffer();
   return buffer != nullptr ? buffer->getBufferStart() : nullptr;
 }
 

@@ -279,7 +279,7 @@ bool ReadSqlStatement::usesPipelinedRead() {
 
 bool ReadSqlStatement::takeStageBuffer() {
   DataBuffer* buffer =
-      m_stageBufferManager != nullptr ? m_stageBufferManager->getFreeBuffer() : nullptr;
+      m_stageBufferManager != nullptr ? m_stageBufferManager->takeEmptyBuffer() : nullptr;
   delete m_inBuffer;
   if (buffer != nullptr) {
     m_inBuffer = new DBInBuffer(buffer);
@@ -334,7 +334,7 @@ int32_t ReadSqlStatement::fetchOneBindBuffer(MessageWriterInterface& writer) {
   if (isFinished() || m_noMoreRows.load()) return 0;
   // The producer never blocks here: with no empty bind buffer it dispatches or waits instead.
   if (!m_bindBufferManager->hasEmptyBuffer()) return 0;
-  BindBuffer* buffer = m_bindBufferManager->getFreeBuffer();
+  BindBuffer* buffer = m_bindBufferManager->takeEmptyBuffer();
   if (buffer == nullptr) {
     setFinished();
     return 0;
@@ -346,7 +346,7 @@ int32_t ReadSqlStatement::fetchOneBindBuffer(MessageWriterInterface& writer) {
     m_bindBufferManager->putFilledBuffer(buffer);
     return 1;
   }
-  m_bindBufferManager->putFreeBuffer(buffer);
+  m_bindBufferManager->returnEmptyBuffer(buffer);
   return 0;
 }
 
@@ -357,7 +357,7 @@ int32_t ReadSqlStatement::dispatchUnloadings(MessageWriterInterface& writer) {
       if (m_noMoreRows.load()) m_allRowsHandedOver.store(true);
       return count;
     }
-    BindBuffer* buffer = m_bindBufferManager->getFilledBuffer();
+    BindBuffer* buffer = m_bindBufferManager->takeFilledBuffer();
     if (buffer == nullptr) {
       setFinished();
       return count;
@@ -409,14 +409,14 @@ void ReadSqlStatement::readSerially(MessageWriterInterface& writer) {
 
 void ReadSqlStatement::fetchAndUnload(MessageWriterInterface& writer) {
   if (m_bindBufferManager == nullptr) reportInternalError(kSource, 905);
-  BindBuffer* buffer = m_bindBufferManager->getFreeBuffer();
+  BindBuffer* buffer = m_bindBufferManager->takeEmptyBuffer();
   if (buffer == nullptr) return;  // cancelled: no fetch into no buffer
   buffer->getReader()->prepareForFetch(buffer);
   const bool rows = fetchIntoBindBuffer(buffer, writer);
   if (rows && !m_inBuffer->isHalfUsed()) {
     unloadBindBuffer(buffer, writer);
   } else {
-    m_bindBufferManager->putFreeBuffer(buffer);
+    m_bindBufferManager->returnEmptyBuffer(buffer);
   }
 }
 
@@ -549,7 +549,7 @@ void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterfa
     rowAvailable = reader->nextRow();
   }
   reader->keepIncompleteRow(m_carryOver);
-  m_bindBufferManager->putFreeBuffer(buffer);
+  m_bindBufferManager->returnEmptyBuffer(buffer);
   m_inBuffer->setByteCount(byteCount);
   m_inBuffer->setRecordCount(recordCount);
   unloading.end(recordCount);

@@ -1,7 +1,9 @@
 // Passes buffers between a filling thread and an emptying thread: a free queue and a filled
 // queue, each under its own mutex, and counting semaphores of free buffers, filled buffers and
-// any hand-over. The manager owns the buffers. After releaseWaiters nothing is handed over any
-// more: every waiting and later take answers null at once, and a buffer put is queued silently.
+// any hand-over. The manager owns the buffers. After releaseWaiters (cancel) nothing is handed
+// over any more: every waiting and later take answers null at once, and a buffer put is queued
+// silently. The stages name the hand-overs by the queues, the database statements by what they
+// do with a bind buffer; both names serve.
 //
 // No operation holds a mutex while it waits on a semaphore or posts one; releaseWaiters takes the
 // free-queue mutex before the filled-queue mutex. A queue never holds more than the manager's
@@ -127,6 +129,11 @@ class ThreadsafeBufferManager {
     unlock(filledMutex_);
     unlock(emptyMutex_);
   }
+  // The database statements name the same hand-overs by what they do with a bind buffer.
+  Buffer* takeEmptyBuffer() { return getFreeBuffer(); }
+  Buffer* takeFilledBuffer() { return getFilledBuffer(); }
+  void returnEmptyBuffer(Buffer* buffer) { putFreeBuffer(buffer); }
+  void cancel() { releaseWaiters(); }
   // Whether a queue holds a buffer at the moment.
   bool hasEmptyBuffer() {
     lock(emptyMutex_);

@@ -22,7 +22,7 @@ TEST(ThreadsafeBufferManager, HandsBuffersOverInOrderBetweenTwoThreads) {
   ThreadsafeBufferManager<Slot> manager(slots(3));
   std::thread filler([&] {
     for (uint64_t n = 1; n <= kBuffers; ++n) {
-      Slot* slot = manager.getFreeBuffer();
+      Slot* slot = manager.takeEmptyBuffer();
       ASSERT_NE(slot, nullptr);
       slot->sequence = n;
       manager.putFilledBuffer(slot);
@@ -31,14 +31,14 @@ TEST(ThreadsafeBufferManager, HandsBuffersOverInOrderBetweenTwoThreads) {
   uint64_t expected = 1;
   std::vector<Slot*> seen;
   for (uint64_t n = 1; n <= kBuffers; ++n) {
-    Slot* slot = manager.getFilledBuffer();
+    Slot* slot = manager.takeFilledBuffer();
     ASSERT_NE(slot, nullptr);
     ASSERT_EQ(slot->sequence, expected) << "out of order or twice";
     ++expected;
     if (seen.size() < 3 && std::find(seen.begin(), seen.end(), slot) == seen.end()) {
       seen.push_back(slot);
     }
-    manager.putFreeBuffer(slot);
+    manager.returnEmptyBuffer(slot);
   }
   filler.join();
   EXPECT_EQ(seen.size(), 3u);  // all three buffers took part
@@ -49,23 +49,23 @@ TEST(ThreadsafeBufferManager, HandsBuffersOverInOrderBetweenTwoThreads) {
 
 TEST(ThreadsafeBufferManager, CancelReleasesWaitersAndEveryLaterTake) {
   ThreadsafeBufferManager<Slot> manager(slots(1));
-  Slot* only = manager.getFreeBuffer();
+  Slot* only = manager.takeEmptyBuffer();
   ASSERT_NE(only, nullptr);
   EXPECT_EQ(manager.getTakenCount(), 1);
   std::atomic<int> returned{0};
   Slot* emptyTaken = only;
   Slot* filledTaken = only;
   std::thread emptyWaiter([&] {
-    emptyTaken = manager.getFreeBuffer();  // none is free: waits
+    emptyTaken = manager.takeEmptyBuffer();  // none is free: waits
     ++returned;
   });
   std::thread filledWaiter([&] {
-    filledTaken = manager.getFilledBuffer();  // none is filled: waits
+    filledTaken = manager.takeFilledBuffer();  // none is filled: waits
     ++returned;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(returned.load(), 0);
-  manager.releaseWaiters();
+  manager.cancel();
   emptyWaiter.join();
   filledWaiter.join();
   EXPECT_EQ(emptyTaken, nullptr);
@@ -73,8 +73,8 @@ TEST(ThreadsafeBufferManager, CancelReleasesWaitersAndEveryLaterTake) {
   EXPECT_FALSE(manager.isRunning());
   // Later calls answer at once; a buffer put or returned is kept but handed to nobody.
   manager.putFilledBuffer(only);
-  EXPECT_EQ(manager.getFilledBuffer(), nullptr);
-  EXPECT_EQ(manager.getFreeBuffer(), nullptr);
+  EXPECT_EQ(manager.takeFilledBuffer(), nullptr);
+  EXPECT_EQ(manager.takeEmptyBuffer(), nullptr);
   manager.waitForHandOver();
 }
 
@@ -82,19 +82,19 @@ TEST(ThreadsafeBufferManager, PeeksAtTheQueues) {
   ThreadsafeBufferManager<Slot> manager(slots(2));
   EXPECT_TRUE(manager.hasEmptyBuffer());
   EXPECT_FALSE(manager.hasFilledBuffer());
-  Slot* a = manager.getFreeBuffer();
-  Slot* b = manager.getFreeBuffer();
+  Slot* a = manager.takeEmptyBuffer();
+  Slot* b = manager.takeEmptyBuffer();
   EXPECT_FALSE(manager.hasEmptyBuffer());
   manager.putFilledBuffer(b);
   manager.putFilledBuffer(a);
   EXPECT_TRUE(manager.hasFilledBuffer());
-  EXPECT_EQ(manager.getFilledBuffer(), b);
-  EXPECT_EQ(manager.getFilledBuffer(), a);
+  EXPECT_EQ(manager.takeFilledBuffer(), b);
+  EXPECT_EQ(manager.takeFilledBuffer(), a);
   // A buffer taken and not filled goes back unfilled.
-  manager.putFreeBuffer(a);
-  manager.putFreeBuffer(b);
+  manager.returnEmptyBuffer(a);
+  manager.returnEmptyBuffer(b);
   EXPECT_EQ(manager.getTakenCount(), 0);
-  EXPECT_EQ(manager.getFreeBuffer(), a);
+  EXPECT_EQ(manager.takeEmptyBuffer(), a);
 }
 
 class CountedBuffer : public FixedLengthColumnBindBuffer {
@@ -117,7 +117,7 @@ TEST(BindBufferManager, OwnsItsBindBuffers) {
     std::vector<BindBuffer*> buffers = {new CountedBuffer(&deleted), new CountedBuffer(&deleted)};
     BindBufferManager manager(buffers);
     EXPECT_EQ(manager.getFirstBindBuffer(), buffers[0]);
-    EXPECT_EQ(manager.getFreeBuffer(), buffers[0]);
+    EXPECT_EQ(manager.takeEmptyBuffer(), buffers[0]);
   }
   EXPECT_EQ(deleted, 2);
 }
