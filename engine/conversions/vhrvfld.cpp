@@ -77,32 +77,6 @@ void fillBlank(const ProcessingDescriptor* node, unsigned char* target, int32_t 
 
 bool isBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
 
-// Null test 2: the field consists only of null strings, matched from its end.
-bool consistsOfNullStrings(const NullBlankValue* strings, const unsigned char* data,
-                           int32_t length) {
-  if (length <= 0) return true;
-  if (strings == nullptr) {
-    for (int32_t i = 0; i < length; ++i) {
-      if (!isBlankOrTab(data[i])) return false;
-    }
-    return true;
-  }
-  int32_t end = length;
-  while (end > 0) {
-    const NullBlankValue* match = nullptr;
-    for (const NullBlankValue* s = strings; s != nullptr; s = s->next) {
-      if (s->length > 0 && s->length <= end &&
-          std::memcmp(data + end - s->length, s->bytes, static_cast<size_t>(s->length)) == 0) {
-        match = s;
-        break;
-      }
-    }
-    if (match == nullptr) return false;
-    end -= match->length;
-  }
-  return true;
-}
-
 // Null test 4: the indicator is a value of its own. A plain field of the record is the byte at
 // its offset; any other value is evaluated for the record and its first byte is the indicator,
 // at the place in the record its bytes lie (0 when they lie outside it). An indicator of no bytes
@@ -139,7 +113,7 @@ bool fieldIsNull(const ProcessingDescriptor* node, RecordInstance* record,
     case kNullAlways:
       return true;
     case kNullIfBlank:
-      return consistsOfNullStrings(static_cast<const NullBlankValue*>(spec->datum.pointer), data,
+      return vh_is_blank_value(static_cast<const NullBlankValue*>(spec->datum.pointer), data,
                                    length);
     case kNullIndicatorByte: {
       const int32_t position = spec->datum.position;
@@ -750,7 +724,7 @@ void delimited(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   if (enclosed) {
     isNull = fieldIsNull(node, record, state, offset, inner, innerLength, &out->format);
   } else if (spec != nullptr && spec->kind == kNullIfBlank) {
-    isNull = consistsOfNullStrings(static_cast<const NullBlankValue*>(spec->datum.pointer), inner,
+    isNull = vh_is_blank_value(static_cast<const NullBlankValue*>(spec->datum.pointer), inner,
                                    innerLength);
   }
   if (isNull) out->state = kValueNull;
@@ -1182,4 +1156,29 @@ int vh_format_scaled_text(const char* text, int32_t textLength, int32_t textScal
   int32_t scale = textScale;
   if (textScale > keep) vh_scale_text(work, &n, &scale, keep, sizeof work);
   return vhcenen(work, n, target, targetLength, status);
+}
+
+// Null test 2: the value consists only of null strings, matched from its end.
+bool vh_is_blank_value(const NullBlankValue* strings, const unsigned char* data, int32_t length) {
+  if (length <= 0) return true;
+  if (strings == nullptr) {
+    for (int32_t i = 0; i < length; ++i) {
+      if (!isBlankOrTab(data[i])) return false;
+    }
+    return true;
+  }
+  int32_t end = length;
+  while (end > 0) {
+    const NullBlankValue* match = nullptr;
+    for (const NullBlankValue* s = strings; s != nullptr; s = s->next) {
+      if (s->length > 0 && s->length <= end &&
+          std::memcmp(data + end - s->length, s->bytes, static_cast<size_t>(s->length)) == 0) {
+        match = s;
+        break;
+      }
+    }
+    if (match == nullptr) return false;
+    end -= match->length;
+  }
+  return true;
 }

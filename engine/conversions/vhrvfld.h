@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct NullBlankValue;
 struct ProcessingDescriptor;
 struct RecordInstance;
 // A node of a value tree, as value extraction sees it.
@@ -87,6 +88,10 @@ inline ValueMemoEntry* vh_value_memo_claim(RecordValueMemo* memo, int32_t index,
 RecordValueMemo* vh_new_value_memo(int32_t slotCount);
 // Forgets every memoised value: called by the record instance for each new record.
 void vh_value_memo_next_record(RecordValueMemo* memo);
+
+// The blank test of a null indication (NULLIFEMPTY): true when the value is empty or consists
+// only of the list's blank values; without a list, of spaces and tabs.
+bool vh_is_blank_value(const NullBlankValue* strings, const unsigned char* data, int32_t length);
 
 // Slots of the value kinds (0-based); the child slots agree with ProcessingDescriptor.cpp.
 // Kind 1, converted value (the routine in the descriptor's routine member; the target type and

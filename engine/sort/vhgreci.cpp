@@ -17,10 +17,12 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhfldesc.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/sort/vhrunblk.h"
@@ -37,6 +39,59 @@ constexpr int16_t kCmpUnsignedLast = 11;
 constexpr int16_t kCmpFloatShort = 12;     // floating point of 4 bytes
 constexpr int16_t kCmpDoubleSecond = 13;   // double precision, the second form
 constexpr int16_t kCmpDouble = 14;         // double precision
+
+// A key part whose field is null when blank (NULLIFEMPTY): each value is first tested for null;
+// a null orders before every value and equals another null; two values compare by the part's
+// own routine, or bytewise with the pad byte standing for the shorter value's missing tail.
+struct BlankNullPart {
+  const NullBlankValue* blanks;  // none: spaces and tabs
+  KeyCompareRoutine routine;     // none: bytewise
+  void* parameter;
+  uint8_t pad;
+};
+
+int compareBlankNull(const unsigned char* a, const unsigned char* b, const int32_t* aLength,
+                     const int32_t* bLength, void** parameter) {
+  auto* part = static_cast<BlankNullPart*>(*parameter);
+  const bool aNull = vh_is_blank_value(part->blanks, a, *aLength);
+  const bool bNull = vh_is_blank_value(part->blanks, b, *bLength);
+  if (aNull || bNull) return aNull == bNull ? 0 : aNull ? -1 : 1;
+  if (part->routine != nullptr) return part->routine(a, b, aLength, bLength, &part->parameter);
+  const int32_t common = *aLength < *bLength ? *aLength : *bLength;
+  const int c = std::memcmp(a, b, static_cast<size_t>(common));
+  if (c != 0) return c < 0 ? -1 : 1;
+  const bool aLonger = *aLength > common;
+  const unsigned char* rest = aLonger ? a : b;
+  for (int32_t i = common; i < (aLonger ? *aLength : *bLength); ++i) {
+    if (rest[i] != part->pad) return (rest[i] > part->pad) == aLonger ? 1 : -1;
+  }
+  return 0;
+}
+
+// The blank test of the key node behind an item whose null state the key set-up keeps per
+// record (the nullIndex-th such item; their nodes stay in the part list, in key order), made the
+// part's comparison: over a value at a fixed place, compared bytewise or by a routine of its
+// own; anything else is not built.
+void blankNullPart(const KeyCompareItem& item, int32_t nullIndex, const KeyControl* control,
+                   uint8_t pad, KeyPart* part) {
+  const KeyNode* node = control != nullptr ? control->parts[0] : nullptr;
+  for (int32_t seen = 0; node != nullptr; node = node->next) {
+    if (node->nullKind == 2 && seen++ == nullIndex) break;
+  }
+  NullIndicationSpec spec{};
+  if (node != nullptr) std::memcpy(&spec, node->nullIndication, sizeof spec);
+  const bool bytes = part->kind == kKeyBytes || part->kind == kKeyBytesToEnd;
+  const bool routine = (part->kind == kKeyRoutineFixed || part->kind == kKeyRoutineToEnd) &&
+                       item.compareCode != kCmpVariableRoutine;
+  if (spec.kind != kNullIfBlank || part->offset < 0 || (!bytes && !routine))
+    vh_raise_not_built("not built: keys whose null state is kept in the key");
+  auto* blank = static_cast<BlankNullPart*>(vhgtmef(sizeof(BlankNullPart)));
+  *blank = BlankNullPart{static_cast<const NullBlankValue*>(spec.datum.pointer),
+                         bytes ? nullptr : part->routine, bytes ? nullptr : part->parameter, pad};
+  if (bytes) part->kind = part->kind == kKeyBytes ? kKeyRoutineFixed : kKeyRoutineToEnd;
+  part->routine = &compareBlankNull;
+  part->parameter = blank;
+}
 
 int keyCount(const TaskDefinition* task) {
   int n = 0;
@@ -218,6 +273,7 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
   const int32_t nodes = nodeCount(control);
   auto* copies = static_cast<KeyAreaCopy*>(vhgtmef(sizeof(KeyAreaCopy) * (nodes > 0 ? nodes : 1)));
   int32_t copyCount = 0;
+  int32_t blankNulls = 0;
   for (int32_t i = 0; i < count; ++i) {
     const KeyCompareItem& item = header->items[i];
     KeyPart& part = keys->parts[i];
@@ -229,13 +285,12 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     const bool copied = part.offset < 0;
     if (copied && !itemCopies(item, i, control, copies, &copyCount))
       vh_raise_not_built("not built: key values converted or collated into the key area");
-    // A null indicator in the record is compared where it lies, before the value (0: null); a
-    // null state the key set-up would keep per record in the key is not carried.
+    // A null indicator in the record is compared where it lies, before the value (0: null).
     if (item.nullKind == 1) {
       part.nullIndicatorKind = 1;
       part.nullIndicatorOffset = item.nullOffset + header->entryKeyLength;
       ++keys->nullablePartCount;
-    } else if (item.nullKind != 0) {
+    } else if (item.nullKind != 0 && (item.nullKind != 2 || copied)) {
       vh_raise_not_built("not built: keys whose null state is kept in the key");
     }
     if (copied && item.compareCode == kCmpVariableRoutine) {
@@ -281,6 +336,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
         break;
       }
     }
+    // A field null when blank: the null test joins the part's comparison.
+    if (item.nullKind == 2) blankNullPart(item, blankNulls++, control, keys->padByte, &part);
   }
   if (copyCount > 0) {
     keys->copies = copies;

@@ -4,8 +4,10 @@
 generated data, against python3: a null orders before every value when ascending and after
 them when descending, two nulls are equal whatever bytes their fields hold (the next key
 decides, then the input order), and a summary folds every null of a key into one group. The
-first key's indicator is the record's first byte. In memory and through sortwork, with one
-phase-1 reader and with three.
+first key's indicator is the record's first byte. A field null when blank (NULLIFEMPTY) orders
+the same way: any run of spaces and tabs is null, a value below the blank (a control
+character) still follows the nulls. In memory and through sortwork, with one phase-1 reader and
+with three.
 Usage: null_keys_test.py <talvane program>
 """
 import os
@@ -145,12 +147,52 @@ def merges(work):
           b"".join(sorted(first + second, key=order)), err)
 
 
+BLANKS = [b"   ", b"\t  ", b" \t\t", b"\x01ab", b"abc", b"ab ", b"a  ", b"\x05  ", b"zz "]
+
+
+def blank_nulls(work):
+    """Lines whose 3-byte key is null when blank, sorted both ways and summarised."""
+    rng = random.Random(57)
+    lines = [rng.choice(BLANKS) + f"{rng.randrange(10):4d}{i:05d}\n".encode() for i in range(6000)]
+    write(work, "b.txt", lines)
+    nulls = [l for l in lines if all(c in b" \t" for c in l[:3])]
+    values = [l for l in lines if l not in nulls]
+    layout = "/RECORDLAYOUT b { k 3 NULLIFEMPTY, amt 4 EN, seq 5 }\n"
+    for name, keys, expected in (
+            ("blank is null", "/KEYS k\n", nulls + sorted(values, key=lambda l: l[:3])),
+            ("blank is null, descending", "/KEYS k DESCENDING\n",
+             sorted(values, key=lambda l: l[:3], reverse=True) + nulls)):
+        for memory_name, memory in MEMORY:
+            for readers_name, readers in READERS:
+                task = (f"{memory}{layout}/INFILE b.txt STREAM LF\n{keys}"
+                        "/OUTFILE out.dat STREAM LF OVERWRITE\n")
+                status, got, err = run(work, task, readers)
+                check(f"{name}, {memory_name}, {readers_name}", got if status == 0 else b"",
+                      b"".join(expected), err)
+    groups = {}
+    for l in nulls + values:
+        k = b"" if l in nulls else l[:3]
+        groups.setdefault(k, []).append(l)
+    expected = []
+    for k in sorted(groups):
+        members = sorted(groups[k], key=lambda l: int(l[7:12]))
+        total = sum(int(l[3:7]) for l in members)
+        expected.append(members[0][:3] + f"{total:4d}".encode() + members[0][7:])
+    for memory_name, memory in MEMORY:
+        task = (f"{memory}{layout}/INFILE b.txt STREAM LF\n/KEYS k\n/SUMMARIZE TOTAL amt\n"
+                "/OUTFILE out.dat STREAM LF OVERWRITE\n")
+        status, got, err = run(work, task)
+        check(f"summary by a key null when blank, {memory_name}", got if status == 0 else b"",
+              b"".join(expected), err)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-null-keys-")
     try:
         sorts(work)
         summaries(work)
         merges(work)
+        blank_nulls(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
