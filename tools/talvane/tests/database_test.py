@@ -389,6 +389,48 @@ def db2_fast_load(server, work):
             fail(f"db2 {name}", "not every row was inserted")
 
 
+# Large objects of a DB2 source (the DB2 stand-in over the cluster): text and binary values
+# from empty to over 1 MB, around the 32768-byte pieces, and NULLs, built by psql.
+LOB_ROWS = [  # id, body (None: NULL), bytes of data as a repeat count of 00 ff 7f (None: NULL)
+    (1, None, None), (2, "''", "0"), (3, "'x'", "1"), (4, "repeat('abcdefghij', 3276)", "10922"),
+    (5, "repeat('a', 32767)", "10923"), (6, "repeat('b', 32768)", None),
+    (7, "repeat('c', 32769)", "10924"), (8, "repeat('0123456789', 110000)", "350000"),
+    (9, "repeat('y', 65536)", "0")]
+DB2_LOB_SOURCE = ("/DBCONNECTION DB2 'db2test' USER 'talvane' 'secret' ALIAS db\n"
+                  "/DBINPUT db TABLE 'public.docs' ALIAS docs\n")
+
+
+def large_objects(server, work):
+    server.psql(DB2_CATALOGUE)
+    server.psql("drop table if exists docs, docs_copy;"
+                " create table docs(id integer primary key, body text, data bytea);"
+                " create table docs_copy(id integer primary key, body text, data bytea)")
+    server.psql("insert into docs values " + ", ".join(
+        f"({i}, {body or 'null'}, "
+        + ("null" if data is None else f"decode(repeat('00ff7f', {data}), 'hex')") + ")"
+        for i, body, data in LOB_ROWS))
+    tmp = os.path.join(work, "lobtmp")
+    os.makedirs(tmp, exist_ok=True)
+    columns = ("/DBOUTPUT db TABLE 'public.docs_copy' COLUMNS 'id' EQ id, 'body' EQ body, "
+               "'data' EQ data\n")
+    same = ("select count(*) from docs d join docs_copy c using (id)"
+            " where d.body is not distinct from c.body and d.data is not distinct from c.data")
+    for name, order in (("copied", "/COPY\n"), ("sorted", "/KEYS id DESCENDING\n")):
+        server.psql("truncate docs_copy")
+        status, messages = run(server, work, DB2_LOB_SOURCE + order + columns, {"TMPDIR": tmp})
+        rows = len(LOB_ROWS)
+        if status > 1 or (f"out \nof which {rows} records were loaded successfully and 0 records"
+                          not in messages):
+            fail(f"large objects {name}", f"exit status {status}: {messages}")
+        got = server.psql(same).strip()
+        if got != str(rows):
+            fail(f"large objects {name}", f"{got} of {rows} rows equal: "
+                 + server.psql("select id, length(body), length(data) from docs_copy order by id"))
+        # The values' files go with the run.
+        if os.listdir(tmp):
+            fail(f"large objects {name}", f"left in the temporary folder: {os.listdir(tmp)}")
+
+
 def failures_end_the_run(server, work):
     cases = [
         ("wrong password", CONNECTION.format(password="Wr0ngSecret")
@@ -435,6 +477,7 @@ def main():
         rejected_rows(server, work)
         computed_numbers(server, work)
         db2_fast_load(server, work)
+        large_objects(server, work)
         failures_end_the_run(server, work)
     finally:
         server.stop()
