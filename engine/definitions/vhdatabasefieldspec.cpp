@@ -23,6 +23,7 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhdatabaseoutputdatapreprocessor.h"
 #include "engine/definitions/vhfldtyp.h"
+#include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/fields/FieldResolution.h"
@@ -46,6 +47,7 @@ constexpr int kMsgLargeObjectPathTooLong = 2750;  // CLENLOBL
 // the task, whose whole path stays below the engine's path limit.
 constexpr const char kLargeObjectNamePrefix[] = "lob";
 constexpr int32_t kLargeObjectPathLimit = 256;
+constexpr int32_t kDatabaseTargetKind = 8;  // the target kind bit of a /DBOUTPUT
 constexpr uint32_t kDefaultNumericLength = 140;
 constexpr int32_t kRecordEnd = 65535;
 
@@ -302,9 +304,15 @@ bool TDatabaseFieldSpec::fillFromColumn(const HalvornEngineDatabaseColumnDescrip
 }
 
 bool TDatabaseFieldSpec::makeTemporaryLargeObjectFormat() {
+  TaskDefinition* task = vhtask_current();
+  // The values' files go with the run: a target other than a table would keep locators of
+  // files that no longer exist.
+  if (task != nullptr && (vhgtotyp_all(&task->outputList) & ~kDatabaseTargetKind) != 0) {
+    vh_raise_not_built("not built: large-object values of database sources written to files");
+  }
   FileLOBObject* object = filelobobject_from_bytes(nullptr, 0, nullptr);
   if (objectcollector_current() == nullptr) ownedLargeObject_.reset(object);
-  object->setDirectory(vhfilelobobject_temporary_directory(vhtask_current()));
+  object->setDirectory(vhfilelobobject_temporary_directory(task));
   object->setTemporary(true);
   object->setGenerateNames(true, kLargeObjectNamePrefix);
   largeObject_ = object;

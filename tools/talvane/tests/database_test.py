@@ -429,6 +429,12 @@ def large_objects(server, work):
         # The values' files go with the run.
         if os.listdir(tmp):
             fail(f"large objects {name}", f"left in the temporary folder: {os.listdir(tmp)}")
+    # A file would keep the locators of files gone with the run: the run stops before reading.
+    status, messages = run(server, work, DB2_LOB_SOURCE + "/COPY\n/OUTFILE docs.out\n",
+                           {"TMPDIR": tmp})
+    if (status != 2 or "not built: large-object values of database sources written to files"
+            not in messages or os.path.exists(os.path.join(work, "docs.out"))):
+        fail("large objects to a file", f"exit status {status}: {messages}")
 
 
 def failures_end_the_run(server, work):
