@@ -278,6 +278,28 @@ def rejected_rows(server, work):
     got = [int(v) for v in server.psql("select id from copy order by id").split()]
     if got != [1, 2, 4, 5]:
         fail("rejected rows", f"rows {got}")
+    # Two targets reject rows on their own stage threads at the same time: each rejection is
+    # one whole message (its table, its driver's cause, its record), each target counts its own.
+    server.psql("truncate copy; drop table if exists copy2; create table copy2 (like copy"
+                " including all)")
+    write_records(work, [1, 2, 1, 4, 5, 2, 7])
+    second = LOAD.format(options="").split("/COPY\n")[1].replace("public.copy", "public.copy2")
+    status, messages = run(server, work, CONNECTION.format(password="secret")
+                           + LOAD.format(options="") + second)
+    blocks = [b for b in messages.split("Talvane : (") if b.startswith("RECNOTIN")]
+    for table in ("copy", "copy2"):
+        own = [b for b in blocks if f"into table public.{table}\n" in b]
+        whole = [b for b in own if f'"{table}_pkey"' in b and "(RECORD) Record is :" in b]
+        if len(own) != 2 or len(whole) != 2:
+            fail("rejected rows of two targets", f"{table}: {own}")
+        if (f'table "public.{table}", out \nof which 5 records were loaded successfully and 2 '
+                "records were rejected") not in messages:
+            fail("rejected rows of two targets", f"{table} counts: {messages}")
+        got = [int(v) for v in server.psql(f"select id from {table} order by id").split()]
+        if got != [1, 2, 4, 5, 7]:
+            fail("rejected rows of two targets", f"{table} rows {got}")
+    if status > 1 or len(blocks) != 4:
+        fail("rejected rows of two targets", f"exit status {status}: {messages}")
     # PostgreSQL cannot stop a load at its first rejected row: ABORTIF ERROR is refused before
     # anything is written.
     server.psql("truncate copy")
