@@ -2,7 +2,8 @@
 # Extracts and loads N rows of items(id integer primary key, name varchar(20), city varchar(12),
 # every 100th NULL, amount numeric(12,2)) of a PostgreSQL cluster started here on 127.0.0.1
 # (the ODBC tests' fixture), through the ODBC layer over unixODBC and psqlODBC, beside:
-#  - extraction: psql's \copy (select ...) to a file, against odbc_transfer_bench extract;
+#  - extraction: psql's \copy (select ...) to a file, against odbc_transfer_bench extract and
+#    against `talvane` copying the table into a file;
 #  - loading: a bare C loop over unixODBC with the same parameter-array size, against
 #    odbc_transfer_bench load; psql's \copy ... from a file for the ratio.
 # Prints each wall time with the load average, the ratios, and, when perf is there, the share
@@ -17,7 +18,8 @@ rows=${1:-1000000}
 . "$(dirname "$0")/prepare.sh"
 tlv_prepare "${2:-}" odbc
 cmake -S "$here" -B "$build" -DTALVANE_BENCH=ON >/dev/null
-ninja -C "$build" -j "${TLV_JOBS:-3}" odbc_transfer_bench ODBCDriver_64 VHODBCDriver_64L >/dev/null
+ninja -C "$build" -j "${TLV_JOBS:-3}" odbc_transfer_bench ODBCDriver_64 VHODBCDriver_64L \
+  tools/talvane/talvane >/dev/null
 bench="$build/bench/odbc_transfer_bench"
 label_width=34
 
@@ -44,6 +46,17 @@ tlv_measure "psql \\copy to file" psql -X -q -At -h 127.0.0.1 -p "$port" -U talv
 tlv_measure "ODBC read statement to file" "$bench" extract "$work/records.bin"
 echo "  (timed part: $(cat "$work/run.log") seconds rows)"
 test "$(stat -c %s "$work/records.bin")" -eq $((rows * 58))
+# The same extraction as a task of the command program: the table copied into a file.
+cat >"$work/extract.task" <<TASK
+/DBCONNECTION ODBC 'pgtest' USER 'talvane' 'secret' ALIAS pg
+/DBINPUT pg TABLE 'public.items' ALIAS items
+/DBCOLUMNSEXTRACT TABLE items id EXTRACTAS EN 11, name EXTRACTAS CHARACTER 20, city EXTRACTAS CHARACTER 12, amount EXTRACTAS EN 14
+/COPY
+/OUTFILE $work/talvane.out OVERWRITE
+TASK
+tlv_measure "talvane /DBINPUT to file" sh -c "\"$program\" <\"$work/extract.task\""
+size=$(stat -c %s "$work/talvane.out")
+[ "$size" -eq $((rows * 59)) ] || { echo "talvane wrote $size bytes" >&2; cat "$work/run.log" >&2; exit 1; }
 # psqlODBC reads a result through a server-side cursor (UseDeclareFetch = 1, as the tests'
 # data source); without it the whole result comes in one answer.
 sed -i 's/^UseDeclareFetch = 1/UseDeclareFetch = 0/' "$server/odbc.ini"

@@ -213,7 +213,11 @@ void ReadSqlStatement::afterBindFieldInformation() {
     replacement.length = length;
     replacement.blanks = new unsigned char[length == 0 ? 1 : length];
     std::memset(replacement.blanks, 0x20, length == 0 ? 1 : length);
-    replacement.converter = bindField->isValueInBindBuffer() ? bindField->getConverter() : nullptr;
+    // A large object's value is not in the buffer either; its converter copies it out of the
+    // current row into the field's own large object.
+    const bool largeObject = bindFormat != nullptr && bindFormat->getLobInfo() != nullptr;
+    replacement.converter =
+        bindField->isValueInBindBuffer() || largeObject ? bindField->getConverter() : nullptr;
   }
   sizeUnloadArrays();
 }

@@ -119,7 +119,8 @@ MessageRecord* takeHeld() {
 }  // namespace
 
 void vh_perfmsg_release() {
-  if (vhctx()->heldWarnings == nullptr) return;
+  // Before the run has started nothing has run long enough: the warnings stay held.
+  if (vhctx()->heldWarnings == nullptr || vhctx()->runtime.startStamp == nullptr) return;
   TimeRecord since{};
   vhtime_since_start(&since);
   if (vh_ticks_to_ms(since.elapsed) / 60000 <= 1) return;

@@ -23,12 +23,16 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhdatabaseoutputdatapreprocessor.h"
 #include "engine/definitions/vhfldtyp.h"
+#include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhsrcset.h"
+#include "engine/api/vhtaskcur.h"
+#include "engine/files/FileLOBObject.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/MessageFormatting/MessageRecord.h"
 #include "engine/language/vhscan.h"
 
@@ -38,6 +42,12 @@ constexpr int kMsgDefaultNumeric = 2110;      // DBIOCDFM
 constexpr int kMsgTypeNotSupported = 2107;    // DBIOCTIV
 constexpr int kMsgPrecisionGiven = 2106;      // DBIOEPIV
 constexpr int kMsgCannotExtractAs = 2099;     // DBIOCEIV
+constexpr int kMsgLargeObjectPathTooLong = 2750;  // CLENLOBL
+// The files of a source's large-object values: "lob_" and ten digits in a temporary folder of
+// the task, whose whole path stays below the engine's path limit.
+constexpr const char kLargeObjectNamePrefix[] = "lob";
+constexpr int32_t kLargeObjectPathLimit = 256;
+constexpr int32_t kDatabaseTargetKind = 8;  // the target kind bit of a /DBOUTPUT
 constexpr uint32_t kDefaultNumericLength = 140;
 constexpr int32_t kRecordEnd = 65535;
 
@@ -48,6 +58,7 @@ constexpr int32_t kDataTypeCharacter = 0;
 constexpr int32_t kDataTypeLargeObject = 21;
 constexpr int32_t kDataTypeDatetime = 15;
 constexpr int32_t kValueTypeNumber = 2;
+constexpr int32_t kValueTypeLargeObject = 6;
 constexpr int32_t kNullIndicatorPrefix = 8;   // NULLBYTEPREFIX
 constexpr int32_t kNotNullable = 1;
 
@@ -251,7 +262,12 @@ bool TDatabaseFieldSpec::fillFromColumn(const HalvornEngineDatabaseColumnDescrip
   }
   bool result = true;
   const ValueFormat* natural = column.getValueFormat();
-  if (natural != nullptr) {
+  if (natural != nullptr && getValueType(*natural) == kValueTypeLargeObject) {
+    // The column's own large object reads the driver's current row, which is gone by the time
+    // the record is used: each value is copied into a file of its own, the record holds the
+    // file's locator.
+    if (!makeTemporaryLargeObjectFormat()) result = false;
+  } else if (natural != nullptr) {
     ValueFormat* format = static_cast<ValueFormat*>(natural->clone());
     setFormat(format);
     if (getValueType(*format) == 1) {
@@ -285,6 +301,31 @@ bool TDatabaseFieldSpec::fillFromColumn(const HalvornEngineDatabaseColumnDescrip
   setDataTypeInfo(typeName(engineTypeOf(*format_, translator)));
   if (column.isNullable()) addNullIndicator();
   return result;
+}
+
+bool TDatabaseFieldSpec::makeTemporaryLargeObjectFormat() {
+  TaskDefinition* task = vhtask_current();
+  // The values' files go with the run: a target other than a table would keep locators of
+  // files that no longer exist.
+  if (task != nullptr && (vhgtotyp_all(&task->outputList) & ~kDatabaseTargetKind) != 0) {
+    vh_raise_not_built("not built: large-object values of database sources written to files");
+  }
+  FileLOBObject* object = filelobobject_from_bytes(nullptr, 0, nullptr);
+  if (objectcollector_current() == nullptr) ownedLargeObject_.reset(object);
+  object->setDirectory(vhfilelobobject_temporary_directory(task));
+  object->setTemporary(true);
+  object->setGenerateNames(true, kLargeObjectNamePrefix);
+  largeObject_ = object;
+  const int32_t locatorLength = object->getLocatorLength();
+  auto made = creator();
+  made->designateLob(static_cast<uint32_t>(locatorLength), static_cast<uint32_t>(locatorLength),
+                     object->clone());
+  setFormat(made->getValueFormat());
+  if (object->getFullLocatorLength() >= kLargeObjectPathLimit) {
+    vhperr(kMsgLargeObjectPathTooLong, 32, nullptr, 0);
+    return false;
+  }
+  return true;
 }
 
 bool TDatabaseFieldSpec::applyExtraction(ColumnExtraction* extraction) {
@@ -373,6 +414,12 @@ bool TDatabaseFieldSpec::defineFieldDefinition(TaskDefinition* task, int32_t sta
     vh_new_positional_position(&part);
     part->positional.dataType = type;
     part->positional.length = translator.getFixedLength();
+    if (type == kDataTypeLargeObject) {
+      // The field reads its locators against the folder of the column's files.
+      auto* holder = static_cast<LargeObjectHolder*>(vhgtmps(sizeof(LargeObjectHolder)));
+      holder->object = largeObject_;
+      part->positional.formatSettings = holder;
+    }
     if (type == kDataTypeDatetime && translator.getDescriptor() != nullptr) {
       // A date's settings are its date-format node, kept with the task's definitions.
       auto* node = static_cast<DateFormatNode*>(vhgtmps(sizeof(DateFormatNode)));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Generic/System/LOBObject.h"
 #include "common/Generic/Utilities/ExceptionSubjectId.h"
 #include "common/FieldHandling/ValueId.h"
 #include "common/HalvornEngine/HalvornEngineParameters.h"
@@ -27,6 +28,7 @@ struct ColumnExtraction;
 struct FieldDefinition;
 struct FieldResolutionContext;
 struct LayoutItem;
+class FileLOBObject;
 struct TaskDefinition;
 struct ValueAttributes;
 
@@ -120,9 +122,15 @@ class TDatabaseFieldSpec : public HalvornEngineField {
   void addNullIndicator();
   void removeNullIndicator();
   bool defaultFormat(const HalvornEngineDatabaseColumnDescription& column);
+  // A large-object column: its values copied into generated files of a temporary folder of
+  // the task (removed with the run's temporary files), the record holding their locators. False
+  // (2750) when the files' paths would be too long.
+  bool makeTemporaryLargeObjectFormat();
 
   ColumnExtraction* extraction_ = nullptr;         // the task's
   FieldDefinition* layoutField_ = nullptr;         // the task's
+  FileLOBObject* largeObject_ = nullptr;           // the files of a large-object column
+  std::unique_ptr<LOBObject> ownedLargeObject_;    // largeObject_ outside a run
   std::unique_ptr<ValueId> valueId_;
   std::unique_ptr<ValueFormat> format_;
   std::unique_ptr<ValueId> indicatorId_;

@@ -44,8 +44,9 @@ bool TDatabaseOutputDataPreprocessor::prepare(FieldDefinition* field, ValueAttri
            static_cast<int>(name.size()));
     attributes->length = 1;
   }
-  if (attributes->dataType == kLargeObject) {
-    vh_raise_not_built("not built: large-object fields written to database tables");
+  if (attributes->dataType == kLargeObject && attributes->format == nullptr) {
+    // A large-object field reads its values through the object its check attached.
+    vhinterr("vhdatabaseoutputdatapreprocessor", 1);
   }
   return true;
 }

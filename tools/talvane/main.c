@@ -4,6 +4,7 @@
      talvane /INFILE in.dat STREAM LF /FIELDS f1 1 CHARACTER 10 /KEYS f1 /OUTFILE out.dat < /dev/null
    The engine writes its message lines to standard error. Exit status: 0 success, 1 warnings,
    2 failure. "-h" or "--help" as the only argument prints the usage text and runs nothing. */
+#include <malloc.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -36,6 +37,13 @@ int main(int argc, char **argv) {
     if (fputs(usage, stdout) == EOF || fflush(stdout) != 0) return 2;
     return 0;
   }
+  /* Database clients free and refill their row caches batch after batch on the reading
+     threads: with the default trimming each batch gives the freed top of the thread's heap back
+     to the system and faults every page in again (half the time of a table copied to a file).
+     The program keeps up to 64 MiB free at the top of a heap and maps blocks of 32 MiB or more
+     apart. */
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   vhclargi(argc, argv);
   int status = vhsyn_exec(&packed);
   if (status == 0 || status == 1) return 0;

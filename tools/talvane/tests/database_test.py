@@ -300,6 +300,28 @@ def rejected_rows(server, work):
     got = [int(v) for v in server.psql("select id from copy order by id").split()]
     if got != [1, 2, 4, 5]:
         fail("rejected rows", f"rows {got}")
+    # Two targets reject rows on their own stage threads at the same time: each rejection is
+    # one whole message (its table, its driver's cause, its record), each target counts its own.
+    server.psql("truncate copy; drop table if exists copy2; create table copy2 (like copy"
+                " including all)")
+    write_records(work, [1, 2, 1, 4, 5, 2, 7])
+    second = LOAD.format(options="").split("/COPY\n")[1].replace("public.copy", "public.copy2")
+    status, messages = run(server, work, CONNECTION.format(password="secret")
+                           + LOAD.format(options="") + second)
+    blocks = [b for b in messages.split("Talvane : (") if b.startswith("RECNOTIN")]
+    for table in ("copy", "copy2"):
+        own = [b for b in blocks if f"into table public.{table}\n" in b]
+        whole = [b for b in own if f'"{table}_pkey"' in b and "(RECORD) Record is :" in b]
+        if len(own) != 2 or len(whole) != 2:
+            fail("rejected rows of two targets", f"{table}: {own}")
+        if (f'table "public.{table}", out \nof which 5 records were loaded successfully and 2 '
+                "records were rejected") not in messages:
+            fail("rejected rows of two targets", f"{table} counts: {messages}")
+        got = [int(v) for v in server.psql(f"select id from {table} order by id").split()]
+        if got != [1, 2, 4, 5, 7]:
+            fail("rejected rows of two targets", f"{table} rows {got}")
+    if status > 1 or len(blocks) != 4:
+        fail("rejected rows of two targets", f"exit status {status}: {messages}")
     # PostgreSQL cannot stop a load at its first rejected row: ABORTIF ERROR is refused before
     # anything is written.
     server.psql("truncate copy")
@@ -411,6 +433,54 @@ def db2_fast_load(server, work):
             fail(f"db2 {name}", "not every row was inserted")
 
 
+# Large objects of a DB2 source (the DB2 stand-in over the cluster): text and binary values
+# from empty to over 1 MB, around the 32768-byte pieces, and NULLs, built by psql.
+LOB_ROWS = [  # id, body (None: NULL), bytes of data as a repeat count of 00 ff 7f (None: NULL)
+    (1, None, None), (2, "''", "0"), (3, "'x'", "1"), (4, "repeat('abcdefghij', 3276)", "10922"),
+    (5, "repeat('a', 32767)", "10923"), (6, "repeat('b', 32768)", None),
+    (7, "repeat('c', 32769)", "10924"), (8, "repeat('0123456789', 110000)", "350000"),
+    (9, "repeat('y', 65536)", "0")]
+DB2_LOB_SOURCE = ("/DBCONNECTION DB2 'db2test' USER 'talvane' 'secret' ALIAS db\n"
+                  "/DBINPUT db TABLE 'public.docs' ALIAS docs\n")
+
+
+def large_objects(server, work):
+    server.psql(DB2_CATALOGUE)
+    server.psql("drop table if exists docs, docs_copy;"
+                " create table docs(id integer primary key, body text, data bytea);"
+                " create table docs_copy(id integer primary key, body text, data bytea)")
+    server.psql("insert into docs values " + ", ".join(
+        f"({i}, {body or 'null'}, "
+        + ("null" if data is None else f"decode(repeat('00ff7f', {data}), 'hex')") + ")"
+        for i, body, data in LOB_ROWS))
+    tmp = os.path.join(work, "lobtmp")
+    os.makedirs(tmp, exist_ok=True)
+    columns = ("/DBOUTPUT db TABLE 'public.docs_copy' COLUMNS 'id' EQ id, 'body' EQ body, "
+               "'data' EQ data\n")
+    same = ("select count(*) from docs d join docs_copy c using (id)"
+            " where d.body is not distinct from c.body and d.data is not distinct from c.data")
+    for name, order in (("copied", "/COPY\n"), ("sorted", "/KEYS id DESCENDING\n")):
+        server.psql("truncate docs_copy")
+        status, messages = run(server, work, DB2_LOB_SOURCE + order + columns, {"TMPDIR": tmp})
+        rows = len(LOB_ROWS)
+        if status > 1 or (f"out \nof which {rows} records were loaded successfully and 0 records"
+                          not in messages):
+            fail(f"large objects {name}", f"exit status {status}: {messages}")
+        got = server.psql(same).strip()
+        if got != str(rows):
+            fail(f"large objects {name}", f"{got} of {rows} rows equal: "
+                 + server.psql("select id, length(body), length(data) from docs_copy order by id"))
+        # The values' files go with the run.
+        if os.listdir(tmp):
+            fail(f"large objects {name}", f"left in the temporary folder: {os.listdir(tmp)}")
+    # A file would keep the locators of files gone with the run: the run stops before reading.
+    status, messages = run(server, work, DB2_LOB_SOURCE + "/COPY\n/OUTFILE docs.out\n",
+                           {"TMPDIR": tmp})
+    if (status != 2 or "not built: large-object values of database sources written to files"
+            not in messages or os.path.exists(os.path.join(work, "docs.out"))):
+        fail("large objects to a file", f"exit status {status}: {messages}")
+
+
 def failures_end_the_run(server, work):
     cases = [
         ("wrong password", CONNECTION.format(password="Wr0ngSecret")
@@ -458,6 +528,7 @@ def main():
         rejected_rows(server, work)
         computed_numbers(server, work)
         db2_fast_load(server, work)
+        large_objects(server, work)
         failures_end_the_run(server, work)
     finally:
         server.stop()
