@@ -12,7 +12,6 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
 #include "talvane/tlv.h"
@@ -39,11 +38,8 @@ ParameterFileReader::~ParameterFileReader() {
   if (handle_ != 0) ParameterFileReader::finish();
 }
 
-void ParameterFileReader::prepare(InputEntry* first, InputEntry* last,
-                                  const std::vector<FieldDefinition*>& fields,
-                                  int32_t recordLength) {
+void ParameterFileReader::prepare(InputEntry* first, InputEntry* last, int32_t recordLength) {
   if (first == nullptr) reportInternalError(kSource, 1);
-  if (fields.empty()) reportInternalError(kSource, 2);
   auto* task = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
   vhipstrc(task);
   for (InputEntry* entry = first; entry != nullptr; entry = entry->next) {
@@ -55,17 +51,6 @@ void ParameterFileReader::prepare(InputEntry* first, InputEntry* last,
   }
   OutputEntry* output = nullptr;
   vh_new_caller_output(&output);
-  LayoutItem* head = nullptr;
-  LayoutItem* tail = nullptr;
-  for (FieldDefinition* field : fields) {
-    LayoutItem* item = nullptr;
-    vh_new_layout_item(&item);
-    item->itemValue = vh_make_field_value(field, 1, 0);
-    if (tail == nullptr) head = item; else tail->next = item;
-    tail = item;
-  }
-  output->reformat = head;
-  output->reformatItemCount = static_cast<int32_t>(fields.size());
   vhaddinf_link_output(output, task);
   task->taskType = kCopyTask;
   copyTask_ = task;

@@ -1,8 +1,8 @@
 // The records of a SAP function module's parameter files, for a module called once per record:
-// the reader builds a small copy task of the engine over the parameter files whose reformat
-// writes exactly the parameter-file fields of the import record, one after the other in their
-// own formats, runs it in an internal invocation when the module's read starts, and hands the
-// read statement the output records one by one.
+// the reader builds a small copy task of the engine over the parameter files, runs it in an
+// internal invocation when the module's read starts, and hands the read statement the output
+// records one by one: the parameter files' records as the engine reads them (the import record
+// descriptor places each parameter-file field where it lies in them).
 //
 // Life: prepared while the task's options are validated (in the creating invocation); started,
 // read to the end and finished by the read statement on its stage thread, which the reader
@@ -16,7 +16,6 @@
 #include "common/DatabaseIo/ImportParameterReader.h"
 #include "engine/execution/InternalInvocationProcess.h"
 
-struct FieldDefinition;
 struct InputEntry;
 struct TaskDefinition;
 
@@ -28,12 +27,10 @@ class ParameterFileReader : public InternalInvocationOutputReader, public Import
   ParameterFileReader(const ParameterFileReader&) = delete;
   ParameterFileReader& operator=(const ParameterFileReader&) = delete;
 
-  // Builds the copy task: a source copied from each parameter-file entry from first to last, a
-  // target fetched by the caller whose reformat is one item per field, in order. recordLength is
-  // the import record's length (the fields' bytes together). A missing first entry or an empty
-  // field list is an internal error.
-  void prepare(InputEntry* first, InputEntry* last, const std::vector<FieldDefinition*>& fields,
-               int32_t recordLength);
+  // Builds the copy task: a source copied from each parameter-file entry from first to last and
+  // a target fetched by the caller. recordLength is the longest import record the descriptor
+  // reads (its fields' ends). A missing first entry is an internal error.
+  void prepare(InputEntry* first, InputEntry* last, int32_t recordLength);
 
   // Creates, sets up and runs the internal invocation; false when one of those calls failed
   // (the internal invocation has reported why).

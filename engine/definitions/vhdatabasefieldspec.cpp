@@ -502,5 +502,8 @@ bool TDatabaseFieldSpec::fillFromImportAssignment(const std::string& dottedName,
   format_.reset(createValueFormatForField(attributes, kRecordEnd));
   if (format_ == nullptr) return false;
   if (getValueType(*format_) == 1) encoding_ = ValueFormat::getEncoding(*format_);
+  // Texts in ASCII go to the module as texts of the locale, whose SAP conversion trims their
+  // trailing blanks.
+  asciiToLocale();
   return true;
 }

@@ -16,7 +16,6 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
-#include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhParameterFileReader.h"
 #include "engine/fields/FieldResolution.h"
@@ -40,6 +39,21 @@ std::string joined(const std::vector<std::string>& path) {
     text += part;
   }
   return text;
+}
+
+// The layout field at a fixed place a checked value names, or none.
+FieldDefinition* fixedPlaceField(const ValueSpec* value) {
+  constexpr int32_t kLayoutField = 2;
+  constexpr int32_t kPositional = 1;
+  if (value == nullptr || value->valueKind != 0 || value->node == nullptr) return nullptr;
+  auto* field = static_cast<FieldDefinition*>(static_cast<const ValueNode*>(value->node)->target);
+  while (field != nullptr && field->kind == 5) field = field->aliased;
+  if (field == nullptr || field->kind != kLayoutField || field->layout.positionPart == nullptr ||
+      field->layout.positionPart->subKind != kPositional ||
+      field->layout.positionPart->positional.startPosition < 1) {
+    return nullptr;
+  }
+  return field;
 }
 
 }  // namespace
@@ -101,12 +115,16 @@ bool TDatabaseFunctionAccessParams::addImportParameter(SapImportParameter* param
                                   static_cast<const unsigned char*>(bytes),
                                   static_cast<uint32_t>(length));
   } else {
-    // The parameter-file reader writes the field in its own format after the fields before it.
-    const auto* node = static_cast<const ValueNode*>(parameter->value->node);
-    descriptor_->addPositionalField(*field->getValueId(), recordLength_,
-                                    field->getValueFormat());
-    recordLength_ += field->getValueFormat()->getByteLength();
-    fileFields_.push_back(static_cast<FieldDefinition*>(node->target));
+    // The field is read where it lies in the parameter file's records.
+    FieldDefinition* source = fixedPlaceField(parameter->value);
+    if (source == nullptr) {
+      vh_raise_not_built("not built: parameter-file values other than fields at a fixed place");
+    }
+    const auto offset =
+        static_cast<uint32_t>(source->layout.positionPart->positional.startPosition - 1);
+    descriptor_->addPositionalField(*field->getValueId(), offset, field->getValueFormat());
+    recordLength_ = std::max(recordLength_, offset + field->getValueFormat()->getByteLength());
+    fileFields_.push_back(source);
   }
   importPaths_.push_back(std::move(path));
   importFields_.push_back(std::move(field));
@@ -142,17 +160,10 @@ bool TDatabaseFunctionAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forT
     }
   }
   if (result && repeatedly) {
-    if (fileFields_.empty()) {
-      // Constants only: a record of one character per parameter-file record still calls the
-      // module once per record.
-      ValueSpec* one = vh_make_blank_value_field(1);
-      fileFields_.push_back(
-          static_cast<FieldDefinition*>(static_cast<ValueNode*>(one->node)->target));
-      recordLength_ = 1;
-    }
+    // With constants only the module is still called once per parameter-file record.
     reader_ = new ParameterFileReader();
     objectcollector_current()->add(reader_);
-    reader_->prepare(function_->parameterFileFirst, function_->parameterFileLast, fileFields_,
+    reader_->prepare(function_->parameterFileFirst, function_->parameterFileLast,
                      static_cast<int32_t>(recordLength_));
   } else if (result && !fileFields_.empty()) {
     vhck_report(kMsgFieldInCallOnce, 32, &function_->functionLocation);
