@@ -157,6 +157,53 @@ def call_repeatedly(work):
         fail(case, f"exit {code}, calls: {calls}, {len(data)} bytes, {output}")
 
 
+def every_leaf(work):
+    # Without parameters to extract every leaf of the module's tree is a column, in the tree's
+    # order (the import NAME first, empty in the results): one record per ITEMS row.
+    case = "every leaf"
+    code, output, calls, data = run(
+        work, CONNECTION + "/SAPINPUT sap RFM CALLONCE Z_ADDRESS PARAMETERIN NAME VALUE "
+        "'smith' ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    width = 40 + 20 + 20 + 16 + 4 + 1
+    if code != 0 or len(data) % width != 0:
+        fail(case, f"exit {code}, {len(data)} bytes: {output}")
+        return
+    # A structure takes the first row that applies.
+    a, b = module_rows("Z_ADDRESS", "ADDR", {"NAME": "smith"})[0]
+    expected = [["", a, b, x, y] for x, y in module_rows("Z_ADDRESS", "ITEMS", {"NAME": "smith"})]
+    got = []
+    for at in range(0, len(data), width):
+        row = data[at:at + width]
+        texts = [row[0:40], row[40:60], row[60:80], row[80:96]]
+        got.append([t.decode("latin-1").rstrip(" ") for t in texts] +
+                   [str(struct.unpack("<i", row[96:100])[0])])
+    if got != expected:
+        fail(case, f"records {got} != {expected}")
+
+
+def description_failures(work):
+    """Modules whose results cannot be described: each failure is reported and the run ends
+    before any call."""
+    cases = [
+        ("Z_ADDRESS PARAMETERIN NAME VALUE 'smith' PARAMETEREXTRACT NOSUCH "
+         "PARAMETEREXTRACT MISSING", ["(COLDSNAV)", "(VAIP)"], 2),
+        ("Z_TWO_TABLES", ["(COLDSNAV)", "(MTES)", '"ITEMS,ORDERS"'], 1),
+        ("Z_EMPTY", ["(COLDSNAV)", "(SFMP)"], 1),
+        # The required HEAD.KEY has no value.
+        ("Z_NESTED PARAMETEREXTRACT RESULT", ["(IPDE)", '"HEAD.KEY"'], 1),
+    ]
+    for call, parts, count in cases:
+        code, output, calls, data = run(
+            work, CONNECTION + f"/SAPINPUT sap RFM CALLONCE {call} ALIAS src\n/COPY\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+        check_clean(call, output)
+        if code != 2 or "call " in calls or any(p not in output for p in parts):
+            fail(call, f"exit {code}, calls {calls}: {output}")
+        if output.count(parts[1]) != count:
+            fail(call, f"{parts[1]} not {count} times: {output}")
+
+
 def refused_logon(work):
     case = "refused logon"
     secret = "Wrong77pw"
@@ -179,6 +226,8 @@ def main():
     try:
         call_once(work)
         call_repeatedly(work)
+        every_leaf(work)
+        description_failures(work)
         refused_logon(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
