@@ -774,10 +774,10 @@ TEST_F(DatabaseValidation, FunctionModuleTaskTextsAndTheirMessages) {
        "PARAMETERIN A VALUE 'x' ALIAS s /OUTFILE out.txt",
        {}, true},
       // A bit string cannot be passed.
-      {"/SAPINPUT sap RFM CALLONCE Z_READ PARAMETERIN A VALUE B'0101' ALIAS s /OUTFILE out.txt",
+      {"/SAPINPUT sap RFM CALLONCE Z_READ PARAMETERIN A VALUE B\"0101\" ALIAS s /OUTFILE out.txt",
        {2767}, false},
       // A connection no statement defines.
-      {"/SAPINPUT nosuch RFM CALLONCE Z_READ ALIAS s /OUTFILE out.txt", {2115}, false},
+      {"/SAPINPUT nosuch RFM CALLONCE Z_READ ALIAS s /OUTFILE out.txt", {2741}, false},
   };
   for (const Case& c : cases) {
     gFunctions.clear();
