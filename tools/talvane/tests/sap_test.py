@@ -216,6 +216,14 @@ def refused_logon(work):
         fail(case, f"exit {code}, calls: {calls}, {output}")
     if secret in output or secret in calls:
         fail(case, "the password was shown")
+    # A user name or password of blanks is refused before any logon.
+    for credentials, mnemonic in (("'   ' 'p'", "(SAPUSERE)"), ("'u' '   '", "(SAPPASSE)")):
+        code, output, calls, data = run(
+            work, f"/SAPCONNECTION PRD CLIENT '800' USER {credentials} ALIAS sap\n"
+            "/SAPINPUT sap RFM CALLONCE Z_ADDRESS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+        check_clean(mnemonic, output)
+        if code != 2 or mnemonic not in output or "(DBCNNTEH)" not in output or calls:
+            fail(mnemonic, f"exit {code}, calls: {calls}, {output}")
 
 
 def main():
