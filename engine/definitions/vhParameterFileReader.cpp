@@ -88,6 +88,8 @@ bool ParameterFileReader::start() {
   // The read runs on a stage thread, which belongs to no invocation: it takes the creating one.
   if (vhinvocation_current() != creator_) attach(creator_);
   if (vhinvocation_current() != creator_) reportInternalError(kSource, 4);
+  // A read started again begins with the first record.
+  if (handle_ != 0 && !finish()) return false;
   takeOverDefinitions();
   endReached_ = false;
   int handle = 0;

@@ -793,23 +793,33 @@ TEST_F(DatabaseValidation, FunctionModuleTaskTextsAndTheirMessages) {
 }
 
 // The parameter-file reader runs a copy of the parameter files in an internal invocation: the
-// records of the file in order, the end, and an end asked for twice.
+// records of the files in order (a pattern's files one after the other), the end, and an end
+// asked for twice.
 TEST_F(DatabaseValidation, TheParameterFileReaderHandsOutTheFilesRecords) {
   struct Case {
     const char* name;
-    std::string contents;
+    std::vector<std::string> contents;  // files p0.txt, p1.txt, ...
+    const char* source;                 // the /INFILE name and options
     std::vector<std::string> records;
   };
   const Case cases[] = {
-      {"three", "aa\nbbb\nc\n", {"aa", "bbb", "c"}},
-      {"empty", "", {}},
+      {"three", {"aa\nbbb\nc\n"}, "p0.txt", {"aa", "bbb", "c"}},
+      {"empty", {""}, "p0.txt", {}},
+      {"a pattern", {"a1\na2\n", "b1\n"}, "p?.txt EXPANDWILDCARDS", {"a1", "a2", "b1"}},
   };
+  char folderPattern[] = "/tmp/tlv_dbvalidation_XXXXXX";
+  ASSERT_NE(mkdtemp(folderPattern), nullptr);
+  const std::string folder = folderPattern;
   for (const Case& c : cases) {
-    const std::string file = "/tmp/tlv_dbvalidation_" + std::to_string(getpid()) + ".txt";
-    std::ofstream(file) << c.contents;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < c.contents.size(); ++i) {
+      files.push_back(folder + "/p" + std::to_string(i) + ".txt");
+      std::ofstream(files.back()) << c.contents[i];
+    }
     gFunctions.clear();
-    EXPECT_EQ(run(kSapConnection + "/INFILE " + file + " ALIAS pf\n/SAPINPUT sap RFM "
-                  "CALLREPEATEDLY Z_READ PARAMETERFILE pf ALIAS s\n/OUTFILE out.txt"),
+    EXPECT_EQ(run(kSapConnection + "/INFILE " + folder + "/" + c.source + " ALIAS pf\n"
+                  "/SAPINPUT sap RFM CALLREPEATEDLY Z_READ PARAMETERFILE pf ALIAS s\n"
+                  "/OUTFILE out.txt"),
               std::vector<int>{})
         << log();
     ASSERT_EQ(gFunctions.size(), 1u);
@@ -843,8 +853,9 @@ TEST_F(DatabaseValidation, TheParameterFileReaderHandsOutTheFilesRecords) {
     EXPECT_TRUE(again) << c.name;
     EXPECT_TRUE(ended) << c.name;
     EXPECT_TRUE(endedAgain) << c.name;
-    std::remove(file.c_str());
+    for (const std::string& file : files) std::remove(file.c_str());
   }
+  rmdir(folder.c_str());
 }
 
 }  // namespace TALVANE_UNITY_ID
