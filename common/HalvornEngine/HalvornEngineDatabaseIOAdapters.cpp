@@ -108,8 +108,31 @@ void HalvornEngineDatabaseIOAdapter::initialise(DatabaseConnection* connection,
           dynamic_cast<const HalvornEngineDatabaseFunctionAccessParams&>(access);
       m_sqlStatementPtr = createStatementForFunctionAccess(connection);
       subject_ = function.getFunctionNameSubjectID();
-      // The set-up of a function-module call needs the SAP layer's statement.
-      notbuilt_stop("not built: function-module access of SAP sources");
+      std::vector<std::vector<std::string>> paths;
+      std::vector<HalvornEngineField*> fields;
+      bool given = false;
+      const_cast<HalvornEngineDatabaseFunctionAccessParams&>(function).getImportParameters(
+          paths, fields, given);
+      std::vector<FieldInformation> informations;
+      informations.reserve(fields.size());
+      for (const HalvornEngineField* field : fields) {
+        informations.push_back(makeFieldInformation(*field));
+      }
+      // The parameters to extract, as the statement's requested outputs ("A.B").
+      std::vector<std::string> outputs;
+      if (const auto* names = function.getExtractParameterNames(); names != nullptr) {
+        for (const std::vector<std::string>& path : *names) {
+          std::string dotted;
+          for (const std::string& part : path) dotted += (dotted.empty() ? "" : ".") + part;
+          outputs.push_back(dotted);
+        }
+      }
+      const std::string name = function.getFunctionName();
+      m_sqlStatementPtr->setFunctionName(name);
+      m_sqlStatementPtr->setFunctionCall(name, paths, informations,
+                                         function.getImportRecordDescriptor(),
+                                         function.getParameterFileReader(), outputs, given);
+      break;
     }
     default:
       throwRuntimeExceptionWithStatus(

@@ -43,6 +43,8 @@ struct SapConnectionSpec {
   CountedText alias;
   AuthenticationItem* logon;
   SapConnectionSpec* next;
+  // The connection record the database sources share, made by the first that names it.
+  struct ConnectionSpec* databaseConnection;
 };
 
 ServerConnectionDefinition* vh_new_server_connection_definition();

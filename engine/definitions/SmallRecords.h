@@ -143,7 +143,7 @@ struct ConnectionSpec {
   TextPosition authenticationLocation;
   int32_t authenticationMethod;  // 0 not given, 1 AUTODETECT, 2 DBMS, 3 OS
   ConnectionCredentials* credentials;
-  void* sapOptions;
+  void* sapOptions;  // SAP: the CountedText of the client
   ConnectionSpec* nextConnection;
   // Kept by the validation before the run (one connection per statement, shared by every
   // source and target that names it).

@@ -9,6 +9,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhswitch.h"
+#include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhdatabaseconnectionparams.h"
@@ -29,6 +30,7 @@ constexpr int kMsgAbortIfErrorMandatory = 2910;  // DBMSABM
 constexpr int kMsgUtilityOption = 3035;       // TDOPTION
 
 constexpr int32_t kKindTeradata = 4;
+constexpr int32_t kSymbolSapConnection = 6;
 constexpr int32_t kAccessTable = 1;
 constexpr int32_t kAccessSql = 2;
 constexpr int32_t kDispositionMatch = 4;
@@ -66,7 +68,9 @@ bool TDatabaseAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forTarget) {
     spec.fastLoad = 0;
     return false;
   }
-  auto* connection = static_cast<ConnectionSpec*>(definition);
+  auto* connection = spec.connectionSymbolKind == kSymbolSapConnection
+                         ? vhsapconnection_database_spec(static_cast<SapConnectionSpec*>(definition))
+                         : static_cast<ConnectionSpec*>(definition);
   spec.connection = connection;
   TDatabaseConnectionParams parameters;
   if (!parameters.setUp(*connection)) {

@@ -9,9 +9,12 @@
 #include "common/MessageFormatting/MessageRecord.h"
 #include "engine/api/TExceptionReporter.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhswitch.h"
+#include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsecret.h"
 #include "engine/execution/DatabaseEnvironment.h"
 
@@ -70,6 +73,28 @@ const char* vhdatabase_dbms_name(int32_t dbmsKind) { return rowOf(dbmsKind).name
 
 int32_t vhdatabase_engine_dbms_type(int32_t dbmsKind) { return rowOf(dbmsKind).engineType; }
 
+ConnectionSpec* vhsapconnection_database_spec(SapConnectionSpec* sap) {
+  if (sap == nullptr) vhinterr("vhdatabaseconnectionparams", 3);
+  if (sap->databaseConnection != nullptr) return sap->databaseConnection;
+  ConnectionSpec* spec = nullptr;
+  vh_new_connection_spec(&spec);
+  spec->dbmsKind = kKindSap;
+  spec->connectionName = sap->destination;
+  spec->alias = sap->alias;
+  spec->sapOptions = &sap->client;
+  if (const AuthenticationItem* logon = sap->logon; logon != nullptr) {
+    auto* credentials = static_cast<ConnectionCredentials*>(vhgtmps(sizeof(ConnectionCredentials)));
+    credentials->userName = logon->userName;
+    credentials->userLocation = logon->userLocation;
+    credentials->password = logon->secret;
+    credentials->passwordLocation = logon->secretLocation;
+    credentials->passwordEncrypted = logon->encrypted == 1 ? 1 : 0;
+    spec->credentials = credentials;
+  }
+  sap->databaseConnection = spec;
+  return spec;
+}
+
 TDatabaseConnectionParams::~TDatabaseConnectionParams() {
   std::fill(password_.begin(), password_.end(), '\0');
 }
@@ -95,7 +120,10 @@ bool TDatabaseConnectionParams::setUp(ConnectionSpec& spec) {
     spec.dbmsKind = kKindDb2;
   }
   dbmsType_ = vhdatabase_engine_dbms_type(spec.dbmsKind);
-  if (spec.dbmsKind == kKindSap) sapSystem_ = dataSource_;
+  // The SAP system text is the client the logon goes to.
+  if (spec.dbmsKind == kKindSap && spec.sapOptions != nullptr) {
+    sapSystem_ = countedtext_to_string(*static_cast<const CountedText*>(spec.sapOptions));
+  }
 
   if (spec.connectState == kStateConnected) return true;
   if (spec.connectState == kStateFailed) return false;

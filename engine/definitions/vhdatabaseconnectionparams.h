@@ -14,12 +14,16 @@
 #include "common/HalvornEngine/HalvornEngineParameters.h"
 
 struct ConnectionSpec;
+struct SapConnectionSpec;
 
 // The name messages use for a DBMS kind of the task language; any other kind is an internal
 // error.
 const char* vhdatabase_dbms_name(int32_t dbmsKind);
 // The engine DBMS type of a DBMS kind of the task language; any other kind is an internal error.
 int32_t vhdatabase_engine_dbms_type(int32_t dbmsKind);
+// The connection record of a /SAPCONNECTION (kind 6, its destination, alias, client and
+// logon), made on first use and then shared by every source that names the connection.
+ConnectionSpec* vhsapconnection_database_spec(SapConnectionSpec* sap);
 
 class TDatabaseConnectionParams : public HalvornEngineDatabaseDriverParams,
                                   public HalvornEngineDatabaseConnectionParams {

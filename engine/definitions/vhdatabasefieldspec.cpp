@@ -25,6 +25,8 @@
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/vhchkfl.h"
+#include "engine/definitions/vhvalchk.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -514,5 +516,41 @@ bool TDatabaseFieldSpec::fillFromTargetField(LayoutItem* item, FieldResolutionCo
   }
   nullValue_ = attributes.dataType == kTypeNull;
   if (getValueType(*format_) == 1) encoding_ = ValueFormat::getEncoding(*format_);
+  return true;
+}
+
+bool TDatabaseFieldSpec::fillFromImportAssignment(const std::string& dottedName,
+                                                  const TextPosition* at, ValueSpec* value,
+                                                  FieldResolutionContext* context,
+                                                  ValueAttributes* attributes) {
+  constexpr int kMsgBitString = 2767;        // IVSAPPMDT
+  constexpr int kMsgUserDefinedValues = 2931;  // FMPARUDV
+  constexpr uint32_t kReadsUserDefinedValues = 256;
+  constexpr int kBitClass = 3;
+  nameInfo_ = std::make_unique<NamedPropertyTokenInfo>(dottedName, at);
+  valueId_ = std::make_unique<ColumnValueId>(dottedName);
+  format_.reset();
+  removeNullIndicator();
+  vh_init_field_attributes(attributes);
+  ReferenceSet references;
+  vhvalvl(value, at, context, &references, attributes);
+  if (attributes->valid != 1) return false;
+  const auto length = static_cast<int32_t>(dottedName.size());
+  if ((attributes->flagWord & kReadsUserDefinedValues) != 0) {
+    vhck_report_text(kMsgUserDefinedValues, 32, at, dottedName.data(), length);
+    return false;
+  }
+  const auto type = static_cast<int32_t>(attributes->dataType);
+  if (vhdtclas(type) == kBitClass || attributes->isBitField != 0) {
+    vhck_report_text(kMsgBitString, 32, at, dottedName.data(), length);
+    return false;
+  }
+  setDataTypeInfo(typeName(type), at);
+  format_.reset(createValueFormatForField(attributes, kRecordEnd));
+  if (format_ == nullptr) return false;
+  if (getValueType(*format_) == 1) encoding_ = ValueFormat::getEncoding(*format_);
+  // Texts in ASCII go to the module as texts of the locale, whose SAP conversion trims their
+  // trailing blanks.
+  asciiToLocale();
   return true;
 }

@@ -31,6 +31,7 @@ struct LayoutItem;
 class FileLOBObject;
 struct TaskDefinition;
 struct ValueAttributes;
+struct ValueSpec;
 
 // A name (of a column, a field or a data type) as the subject of a database-layer message,
 // with the task-text place it was written at when there is one.
@@ -87,6 +88,14 @@ class TDatabaseFieldSpec : public HalvornEngineField {
                            TaskDefinition* task);
   // Character values in ASCII are written in the locale's encoding (targets without TREATAS).
   void asciiToLocale();
+  // From the value assigned to a function module's import parameter (a constant, or a field of
+  // the parameter file): the name is the parameter's dotted path, the value id is the name's,
+  // the format the value's own. The value's attributes are left in *attributes. False, with
+  // the value's check or 2931 (user-defined values) or 2767 (a bit string) reported, when the
+  // value cannot be passed.
+  bool fillFromImportAssignment(const std::string& dottedName, const TextPosition* at,
+                                ValueSpec* value, FieldResolutionContext* context,
+                                ValueAttributes* attributes);
 
   // HalvornEngineField.
   const ValueId* getValueId() const override { return valueId_.get(); }

@@ -8,9 +8,11 @@
 #include "engine/api/TExceptionReporter.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhdatabaseaccessparams.h"
+#include "engine/definitions/vhdatabasefunctionaccessparams.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ constexpr int kMsgNoDescription = 1943;        // ODBCGETDBDESCRIPTIONFAILED
 constexpr int kMsgNoColumns = 2116;            // COLDSNAV
 constexpr int32_t kAccessTable = 1;
 constexpr int32_t kAccessSql = 2;
+constexpr int32_t kAccessFunction = 3;
 constexpr int32_t kDispositionRead = 1;
 
 }  // namespace
@@ -27,11 +30,14 @@ TDatabaseInputSpec::~TDatabaseInputSpec() { releaseInput(); }
 
 void TDatabaseInputSpec::releaseInput() { input_.reset(); }
 
-bool TDatabaseInputSpec::build(DatabaseInputItem& item, const TextPosition* at) {
+bool TDatabaseInputSpec::build(DatabaseInputItem& item, const TextPosition* at,
+                               TaskDefinition* task) {
   DatabaseSourceSpec* spec = item.source;
   name_ = countedtext_to_string(item.alias);
   if (name_.empty() && spec->sourceKind == kAccessTable) {
     name_ = countedtext_to_string(static_cast<const TableSpec*>(spec->detail)->tableName);
+  } else if (name_.empty() && spec->sourceKind == kAccessFunction && spec->detail != nullptr) {
+    name_ = countedtext_to_string(static_cast<const SapFunction*>(spec->detail)->functionName);
   }
   if (name_.empty()) {
     vhck_report(kMsgSqlWithoutAlias, 32, at);
@@ -48,7 +54,7 @@ bool TDatabaseInputSpec::build(DatabaseInputItem& item, const TextPosition* at) 
   } else if (spec->sourceKind == kAccessSql) {
     access = std::make_unique<TDatabaseSQLAccessParams>();
   } else {
-    vh_raise_not_built("not built: function-module sources");
+    access = std::make_unique<TDatabaseFunctionAccessParams>(task);
   }
   if (!access->setUp(*spec, 0)) return false;
   access->setName(name_);

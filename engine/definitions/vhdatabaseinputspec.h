@@ -25,9 +25,10 @@ class TDatabaseInputSpec {
 
   // Names the source (its alias, else its table; 1477 at `at` for a query without alias), sets its
   // access up (which connects), creates its database input and describes its columns into the
-  // layout. False when the source cannot be read (reported: 1943, the connection's messages,
-  // 2116 with the database layer's cause, 2107).
-  bool build(DatabaseInputItem& item, const TextPosition* at);
+  // layout. A SAP source's function module is described by its call (the import values are
+  // the task's fields and constants). False when the source cannot be read (reported: 1943, the
+  // connection's messages, 2116 with the database layer's cause, 2107).
+  bool build(DatabaseInputItem& item, const TextPosition* at, TaskDefinition* task);
 
   const std::string& getName() const { return name_; }
   TDatabaseRecordLayoutSpec& getLayout() { return layout_; }

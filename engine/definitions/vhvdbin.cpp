@@ -8,6 +8,8 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/ColumnExtractionRecords.h"
+#include "engine/definitions/ConnectionRecords.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
@@ -43,6 +45,77 @@ DatabaseInputItem* vhvdbin_item(const InputEntry* entry) {
   return static_cast<DatabaseInputItem*>(part->databaseSource);
 }
 
+namespace {
+
+// Takes the entry out of the task's sources; true when it was one of them.
+bool detachSource(TaskDefinition* task, InputEntry* wanted) {
+  InputList& list = task->inputList;
+  InputEntry* before = nullptr;
+  for (InputEntry* entry = list.head; entry != nullptr; entry = entry->next) {
+    if (entry == wanted) {
+      if (before == nullptr) list.head = entry->next; else before->next = entry->next;
+      if (list.tail == entry) list.tail = before;
+      entry->next = nullptr;
+      return true;
+    }
+    if (entry == list.tail) break;
+    before = entry;
+  }
+  return false;
+}
+
+}  // namespace
+
+void vhvdbin_adopt_sap_sources(TaskDefinition* task) {
+  constexpr int32_t kAccessFunction = 3;
+  constexpr int32_t kSymbolSapConnection = 6;
+  constexpr int32_t kNoSeparator = 2;
+  bool detached = false;
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    if (vhgtityp(entry) != 8) continue;
+    auto* part = static_cast<OtherSourcePart*>(
+        static_cast<SourceSpecification*>(entry->sourcePart)->specPart);
+    if (part->otherKind != kOtherKindSapInput || part->databaseSource == nullptr) continue;
+    const auto* sap = static_cast<const SapInputSpec*>(part->databaseSource);
+    DatabaseSourceSpec* source = nullptr;
+    vh_new_database_source_spec(&source);
+    source->sourceKind = kAccessFunction;
+    source->keywordLocation = sap->source->rfmLocation;
+    source->detail = sap->source->function;
+    source->connectionName = sap->source->connectionName;
+    source->connectionSymbolKind = kSymbolSapConnection;
+    source->connectionLocation = entry->location;
+    DatabaseInputItem* item = nullptr;
+    vh_new_database_input_item(&item);
+    item->alias = sap->alias;
+    item->source = source;
+    item->encoding = sap->extractEncoding;
+    item->treatAs = sap->treatAs;
+    item->fromDbInput = 0;
+    part->databaseSource = item;
+    part->otherKind = kOtherKindDatabaseInput;
+    entry->separatorMode = kNoSeparator;
+    entry->fieldSeparator = nullptr;
+    SapFunction* function = sap->source->function;
+    if (function != nullptr && function->callMode == 1 && function->parameterFileLocated == 1) {
+      for (InputEntry* file = function->parameterFileFirst; file != nullptr;) {
+        InputEntry* next = file->next;
+        if (detachSource(task, file)) detached = true;
+        if (file == function->parameterFileLast) break;
+        file = next;
+      }
+    }
+    if (entry == task->inputList.tail) break;
+  }
+  if (!detached) return;
+  int32_t number = 0;
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    entry->number = ++number;
+    entry->writtenNumber = number;
+    if (entry == task->inputList.tail) break;
+  }
+}
+
 void vhvdbin_check_procedures(TaskDefinition* task) {
   if ((vhgtityp_all(&task->inputList) & kCallerRecords) != 0) {
     vhperr(kMsgCallerInputToDatabase, 1024, nullptr, 0);
@@ -69,7 +142,7 @@ bool vhvdbin_validate_source(InputEntry* entry, int32_t joinSide, TaskDefinition
   auto* spec = new TDatabaseInputSpec();
   objectcollector_current()->add(spec);
   item->inputSpec = spec;
-  bool built = spec->build(*item, &entry->location);
+  bool built = spec->build(*item, &entry->location, task);
   if (built) {
     bool extracted = true;
     for (ColumnExtractionTable* t = task->columnExtractions; t != nullptr; t = t->nextTable) {

@@ -3,7 +3,8 @@
 // connected (once per /DBCONNECTION), its access checked against what the DBMS supports, and
 // the task's column extractions matched with the sources of their tables.
 //
-// Sources of SAP function modules are not validated here.
+// A /SAPINPUT source is validated as a database source of its SAP connection, once it has been
+// adopted as one.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,12 @@ bool vhvdbin_validate_list(InputList* list, int32_t joinSide, TaskDefinition* ta
 // records of the layout's length, else variable ones of at most that length. A source that
 // failed keeps no database input.
 bool vhvdbin_validate_source(InputEntry* entry, int32_t joinSide, TaskDefinition* task);
+// Makes every /SAPINPUT source of the task a database source of access kind 3 (its function
+// module) over its SAP connection, with the source's alias and extraction encodings. The
+// source a module called repeatedly takes its parameter records from is read by the module's
+// parameter-file reader, not by the task: it leaves the task's sources, which are numbered
+// again.
+void vhvdbin_adopt_sap_sources(TaskDefinition* task);
 // The /DBINPUT item of an entry, or none.
 struct DatabaseInputItem* vhvdbin_item(const InputEntry* entry);
 // Removes the task's input reformat, which a database source cannot take (1857); true when

@@ -190,26 +190,14 @@ bool withoutFilePart(const InputEntry* entry) {
   return entry->sourceKind == 2 && entry->sourcePart == nullptr;
 }
 
-// A /SAPINPUT source.
-bool isSapSource(const InputEntry* entry) {
-  if (entry->sourceKind != 2 || entry->sourcePart == nullptr) return false;
-  const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
-  if (spec->specKind != 2 || spec->specPart == nullptr) return false;
-  return static_cast<const OtherSourcePart*>(spec->specPart)->otherKind == kOtherKindSapInput;
-}
-
-// The /DBINPUT sources and /DBOUTPUT targets: connected, their accesses and tables checked,
-// the sources' columns made the task's fields and their database inputs created; the planned
-// run drives them.
+// The /DBINPUT and /SAPINPUT sources and /DBOUTPUT targets: connected, their accesses and
+// tables (or function modules) checked, the sources' columns made the task's fields and their
+// database inputs created; the planned run drives them.
 void validateDatabaseAccesses(TaskDefinition* task) {
+  vhvdbin_adopt_sap_sources(task);
   bool database = false;
   for (const InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     if (vhvdbin_item(entry) != nullptr) database = true;
-    if (isSapSource(entry)) {
-      // The engine side of function-module sources (their access parameters and the reader of
-      // parameter files) is not part of the library yet.
-      vh_raise_not_built("not built: function-module access of SAP sources");
-    }
     if (entry == task->inputList.tail) break;
   }
   for (const OutputEntry* entry = task->outputList.head; entry != nullptr; entry = entry->next) {

@@ -184,6 +184,8 @@ void SapReadSqlStatement::allocateImportArrays() {
     values_[i].fixedLength = field->isBindFormatFixedLength() ? 1 : 0;
     extractions_[i] = new WorkBuffer(nullptr, 0, 0xFFFFFFFFu);
   }
+  // The engine hands the reader of its parameter files with the function call.
+  if (reader_ == nullptr) reader_ = static_cast<ImportParameterReader*>(getParameterContext());
   if (reader_ != nullptr) {
     if (!reader_->open()) {
       reader_->close();

@@ -18,6 +18,11 @@
 #include "common/Generic/Utilities/PasswordScrambling.h"
 #include "common/HalvornEngine/HalvornEngineInterfaces.h"
 #include "common/HalvornEngine/tests/ScriptedDatabaseLayer.h"
+#include "common/DatabaseIo/ImportParameterReader.h"
+#include "common/FieldHandling/RecordDescriptor.h"
+#include "common/FieldHandling/ValueDescriptor.h"
+#include "common/Generic/Utilities/WorkBuffer.h"
+#include "common/StageController/ColumnValueId.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
 #include "engine/api/tests/CallHarness.h"
@@ -68,6 +73,40 @@ struct ScriptedColumn {
 std::vector<ScriptedColumn> gColumns;
 bool gRefuseLayout = false;
 std::vector<int32_t> gLayoutLengths;  // byte lengths of the fields a database input was given
+
+// What a function-module source's database input was made from.
+struct FunctionAccess {
+  std::string name;
+  std::vector<std::vector<std::string>> importPaths;
+  std::vector<std::string> importTypes;
+  bool given = false;
+  std::unique_ptr<RecordDescriptor> descriptor;
+  ImportParameterReader* reader = nullptr;
+  std::vector<std::vector<std::string>> extractNames;
+};
+std::vector<FunctionAccess> gFunctions;
+
+void keepFunctionAccess(const HalvornEngineDatabaseAccessParams* access) {
+  auto* function = dynamic_cast<const HalvornEngineDatabaseFunctionAccessParams*>(access);
+  if (function == nullptr) return;
+  auto* params = const_cast<HalvornEngineDatabaseFunctionAccessParams*>(function);
+  FunctionAccess kept;
+  kept.name = function->getFunctionName();
+  std::vector<HalvornEngineField*> fields;
+  params->getImportParameters(kept.importPaths, fields, kept.given);
+  for (const HalvornEngineField* field : fields) {
+    std::string type;
+    field->getDataTypeInfo()->getSubjectName(type);
+    kept.importTypes.push_back(type);
+  }
+  if (function->getImportRecordDescriptor() != nullptr) {
+    kept.descriptor.reset(
+        dynamic_cast<RecordDescriptor*>(function->getImportRecordDescriptor()->clone()));
+  }
+  kept.reader = static_cast<ImportParameterReader*>(function->getParameterFileReader());
+  kept.extractNames = *function->getExtractParameterNames();
+  gFunctions.push_back(std::move(kept));
+}
 
 class ColumnStandIn : public HalvornEngineDatabaseColumnDescription {
  public:
@@ -186,8 +225,9 @@ struct ScriptedConnection : scripted::Connection {
     *id = 4;
     return true;
   }
-  bool createDatabaseInput(const HalvornEngineDatabaseAccessParams*, ExceptionNotifier*,
+  bool createDatabaseInput(const HalvornEngineDatabaseAccessParams* access, ExceptionNotifier*,
                            HalvornEngineDatabaseInput** out) override {
+    keepFunctionAccess(access);
     *out = new InputStandIn();
     return true;
   }
@@ -240,11 +280,13 @@ class DatabaseValidation : public ::testing::Test {
     gConnects = 0;
     gPasswords.clear();
     gDbmsTypes.clear();
+    gFunctions.clear();
     unsetenv("VARNHOLT_DBINPUT");
     unsetenv("VARNHOLT_DBOUTPUT");
     unsetenv("USE_DB2_DRIVER_FOR_ODBC_KEYWORD_WITH_DB2_DATASOURCE");
   }
   void TearDown() override {
+    gFunctions.clear();
     endAllInvocations();
     halvornengine_set_driver_manager_factory(nullptr);
     std::remove(log_.c_str());
@@ -658,6 +700,162 @@ TEST_F(DatabaseValidation, ColumnsInStructuresMakeComposites) {
       },
       StatePair{0, 7}, &handle_);
   EXPECT_EQ(components, (std::vector<std::string>{"A:X B Z ", "B:Y ", "C:V "}));
+}
+
+const std::string kSapConnection = "/SAPCONNECTION PRD CLIENT '800' USER 'u' 'Secret9' ALIAS sap\n";
+
+// The text of a value of the import record descriptor in the record (none: a constant).
+std::string importValue(RecordDescriptor& descriptor, const std::string& name,
+                        const std::string& record = std::string()) {
+  ValueDescriptor* value = descriptor.getFieldValue(ColumnValueId(name));
+  if (value == nullptr) return "<none>";
+  WorkBuffer work(nullptr, 0, 0xFFFFFFFFu);
+  ValueSlice slice{nullptr, 0};
+  ValueExtractionInformation information{};
+  static const unsigned char kNoRecord = 0;
+  const auto* bytes = record.empty() ? &kNoRecord
+                                     : reinterpret_cast<const unsigned char*>(record.data());
+  if (value->extractValueGrowing(bytes, record.empty() ? 65535 : record.size(), nullptr, work,
+                                 slice, information) != ValueDescriptor::kFound ||
+      slice.data == nullptr) {
+    return "<not found>";
+  }
+  return std::string(reinterpret_cast<const char*>(slice.data), slice.length);
+}
+
+// A source calling a function module becomes a database source of its SAP connection: the
+// connection carries the client, the module's name, import paths and values and the
+// parameters to extract reach the database input, and the parameter file leaves the task's
+// sources.
+TEST_F(DatabaseValidation, FunctionModuleSourcesReachTheirDatabaseInput) {
+  EXPECT_EQ(run(kSapConnection + "/INFILE names.txt ALIAS pf\n/FIELDS nm 3 CHARACTER 6\n"
+                "/SAPINPUT sap RFM CALLREPEATEDLY Z_READ PARAMETERFILE pf "
+                "PARAMETERIN KEY VALUE 'k1' PARAMETERIN NAME FIELD nm "
+                "PARAMETEREXTRACT ITEMS PARAMETEREXTRACT ADDR ALIAS src\n/OUTFILE out.txt"),
+            std::vector<int>{})
+      << log();
+  EXPECT_EQ(gDbmsTypes, std::vector<int>{5});
+  ASSERT_EQ(gFunctions.size(), 1u);
+  FunctionAccess& access = gFunctions[0];
+  EXPECT_EQ(access.name, "Z_READ");
+  EXPECT_TRUE(access.given);
+  EXPECT_EQ(access.importPaths,
+            (std::vector<std::vector<std::string>>{{"KEY"}, {"NAME"}}));
+  EXPECT_EQ(access.extractNames,
+            (std::vector<std::vector<std::string>>{{"ITEMS"}, {"ADDR"}}));
+  ASSERT_NE(access.descriptor, nullptr);
+  EXPECT_EQ(importValue(*access.descriptor, "KEY"), "k1");
+  // The field is read where it lies in the parameter file's records.
+  EXPECT_EQ(importValue(*access.descriptor, "NAME", "xxsmith yy"), "smith ");
+  EXPECT_NE(access.reader, nullptr);
+  // The parameter file is the reader's: the task reads the module's records only.
+  const TaskDefinition* defined = task();
+  ASSERT_NE(defined->inputList.head, nullptr);
+  EXPECT_EQ(defined->inputList.head, defined->inputList.tail);
+  EXPECT_EQ(defined->inputList.head->number, 1);
+  EXPECT_EQ(log().find("Secret9"), std::string::npos) << log();
+}
+
+TEST_F(DatabaseValidation, FunctionModuleTaskTextsAndTheirMessages) {
+  struct Case {
+    const char* text;
+    std::vector<int> messages;
+    bool reader;
+  };
+  const Case cases[] = {
+      {"/SAPINPUT sap RFM CALLONCE Z_READ PARAMETEREXTRACT T ALIAS s /OUTFILE out.txt", {},
+       false},
+      // A field of a parameter file for a module called once: reported, the source still made.
+      {"/FIELDS f 1 CHARACTER 2 /SAPINPUT sap RFM CALLONCE Z_READ PARAMETERIN A FIELD f "
+       "ALIAS s /OUTFILE out.txt",
+       {2819}, false},
+      // Called repeatedly with constants only: still one call per parameter-file record.
+      {"/INFILE p.txt ALIAS pf /SAPINPUT sap RFM CALLREPEATEDLY Z_READ PARAMETERFILE pf "
+       "PARAMETERIN A VALUE 'x' ALIAS s /OUTFILE out.txt",
+       {}, true},
+      // A bit string cannot be passed.
+      {"/SAPINPUT sap RFM CALLONCE Z_READ PARAMETERIN A VALUE B\"0101\" ALIAS s /OUTFILE out.txt",
+       {2767}, false},
+      // A connection no statement defines.
+      {"/SAPINPUT nosuch RFM CALLONCE Z_READ ALIAS s /OUTFILE out.txt", {2741}, false},
+  };
+  for (const Case& c : cases) {
+    gFunctions.clear();
+    const std::vector<int> messages = run(kSapConnection + c.text);
+    EXPECT_EQ(messages, c.messages) << c.text << "\n" << log();
+    if (c.messages.empty() || c.messages[0] == 2819) {
+      ASSERT_EQ(gFunctions.size(), 1u) << c.text;
+      EXPECT_EQ(gFunctions[0].reader != nullptr, c.reader) << c.text;
+    } else {
+      EXPECT_TRUE(gFunctions.empty()) << c.text;
+    }
+  }
+}
+
+// The parameter-file reader runs a copy of the parameter files in an internal invocation: the
+// records of the files in order (a pattern's files one after the other), the end, and an end
+// asked for twice.
+TEST_F(DatabaseValidation, TheParameterFileReaderHandsOutTheFilesRecords) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> contents;  // files p0.txt, p1.txt, ...
+    const char* source;                 // the /INFILE name and options
+    std::vector<std::string> records;
+  };
+  const Case cases[] = {
+      {"three", {"aa\nbbb\nc\n"}, "p0.txt", {"aa", "bbb", "c"}},
+      {"empty", {""}, "p0.txt", {}},
+      {"a pattern", {"a1\na2\n", "b1\n"}, "p?.txt EXPANDWILDCARDS", {"a1", "a2", "b1"}},
+  };
+  char folderPattern[] = "/tmp/tlv_dbvalidation_XXXXXX";
+  ASSERT_NE(mkdtemp(folderPattern), nullptr);
+  const std::string folder = folderPattern;
+  for (const Case& c : cases) {
+    std::vector<std::string> files;
+    for (size_t i = 0; i < c.contents.size(); ++i) {
+      files.push_back(folder + "/p" + std::to_string(i) + ".txt");
+      std::ofstream(files.back()) << c.contents[i];
+    }
+    gFunctions.clear();
+    EXPECT_EQ(run(kSapConnection + "/INFILE " + folder + "/" + c.source + " ALIAS pf\n"
+                  "/SAPINPUT sap RFM CALLREPEATEDLY Z_READ PARAMETERFILE pf ALIAS s\n"
+                  "/OUTFILE out.txt"),
+              std::vector<int>{})
+        << log();
+    ASSERT_EQ(gFunctions.size(), 1u);
+    ImportParameterReader* reader = gFunctions[0].reader;
+    ASSERT_NE(reader, nullptr);
+    std::vector<std::string> records;
+    bool ended = true;
+    bool endedAgain = true;
+    bool again = false;
+    callMapped(
+        [&](StateRecord*) {
+          ASSERT_TRUE(reader->open());
+          for (;;) {
+            bool end = false;
+            const char* data = nullptr;
+            int32_t length = 0;
+            ASSERT_TRUE(reader->readRecord(&end, &data, &length));
+            if (end) break;
+            records.emplace_back(data, static_cast<size_t>(length));
+          }
+          // After the end, the end again without another read.
+          bool end = false;
+          const char* data = nullptr;
+          int32_t length = -1;
+          again = reader->readRecord(&end, &data, &length) && end && length == 0;
+          ended = reader->close();
+          endedAgain = reader->close();
+        },
+        StatePair{0, 7}, &handle_);
+    EXPECT_EQ(records, c.records) << c.name;
+    EXPECT_TRUE(again) << c.name;
+    EXPECT_TRUE(ended) << c.name;
+    EXPECT_TRUE(endedAgain) << c.name;
+    for (const std::string& file : files) std::remove(file.c_str());
+  }
+  rmdir(folder.c_str());
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Runs tasks with an SAP connection through the command program against the SAP wrapper
 stand-in (drivers/VHSap7xDriver_64) serving the function modules of the SAP layer's test data:
-a /SAPINPUT source, whose function-module access the engine does not build yet, ends the run with
-its numbered not-built message before any logon or call reaches the stand-in, whether the
-module is called once or once per parameter-file record.
+/SAPINPUT sources call their function module once, or once per record of a parameter file, and
+the records written are the rows the module gives, computed here from the module's description
+file; a rejected parameter set is reported with its record and the module is not called with
+it; a refused logon ends the run with its number and leaves the password in no message or log.
 Usage: sap_test.py <talvane program> <stand-in folder> <module folder>
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -17,7 +19,8 @@ STAND_IN = os.path.abspath(sys.argv[2])
 MODULES = os.path.abspath(sys.argv[3])
 failures = []
 
-CONNECTION = "/SAPCONNECTION PRD CLIENT '800' USER 'u' 'p' ALIAS sap\n"
+PASSWORD = "p"
+CONNECTION = f"/SAPCONNECTION PRD CLIENT '800' USER 'u' '{PASSWORD}' ALIAS sap\n"
 
 
 def fail(case, why):
@@ -29,6 +32,9 @@ def run(work, task):
     log = os.path.join(work, "standin.log")
     if os.path.exists(log):
         os.remove(log)
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.remove(out)
     env = dict(os.environ, TLVSAP_STANDIN_DIR=MODULES, TLVSAP_STANDIN_LOG=log)
     env["LD_LIBRARY_PATH"] = STAND_IN + (":" + env["LD_LIBRARY_PATH"]
                                          if env.get("LD_LIBRARY_PATH") else "")
@@ -39,29 +45,185 @@ def run(work, task):
     if os.path.exists(log):
         with open(log, encoding="latin-1") as f:
             calls = f.read()
-    return done.returncode, done.stdout.decode("latin-1") + done.stderr.decode("latin-1"), calls
+    data = b""
+    if os.path.exists(out):
+        with open(out, "rb") as f:
+            data = f.read()
+    return done.returncode, done.stdout.decode("latin-1") + done.stderr.decode("latin-1"), \
+        calls, data
 
 
-def sap_sources_not_built(work):
+def module_rows(module, parameter, imports):
+    """The rows of a table parameter for the import values, as the description file gives them:
+    a row without WHEN always, a row WHEN NAME=value when the import has that value."""
+    rows = []
+    with open(os.path.join(MODULES, module + ".fm"), encoding="latin-1") as f:
+        for line in f:
+            words = line.split()
+            if len(words) < 3 or words[0] != "ROW" or words[1] != parameter:
+                continue
+            if words[2] == "WHEN":
+                name, value = words[3].split("=", 1)
+                if imports.get(name) != value:
+                    continue
+                rows.append(words[4].split("|"))
+            else:
+                rows.append(words[2].split("|"))
+    return rows
+
+
+def items_of(data):
+    """ITEMS records as written: X (4 characters in a place of 16 bytes), Y (a 4-byte integer),
+    a line end."""
+    records = []
+    width = 16 + 4 + 1
+    if len(data) % width != 0:
+        return None
+    for at in range(0, len(data), width):
+        x = data[at:at + 16].decode("latin-1").rstrip(" ")
+        (y,) = struct.unpack("<i", data[at + 16:at + 20])
+        records.append([x, str(y)])
+    return records
+
+
+def check_clean(case, output):
+    if "runtime error" in output or "AddressSanitizer" in output or "not built" in output:
+        fail(case, output)
+
+
+def call_once(work):
+    case = "call once"
+    code, output, calls, data = run(
+        work, CONNECTION + "/SAPINPUT sap RFM CALLONCE Z_ADDRESS PARAMETERIN NAME VALUE "
+        "'smith' PARAMETEREXTRACT ITEMS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    if code != 0:
+        fail(case, f"exit {code}: {output}")
+    if calls.count("call Z_ADDRESS") != 1 or "call Z_ADDRESS NAME=smith\n" not in calls:
+        fail(case, f"calls: {calls}")
+    expected = module_rows("Z_ADDRESS", "ITEMS", {"NAME": "smith"})
+    if items_of(data) != expected:
+        fail(case, f"records {items_of(data)} != {expected}")
+
+
+def call_repeatedly(work):
+    # The second name does not fit the ten characters of NAME: that set is rejected.
+    names = ["smith", "abcdefghijkl", "jones"]
     with open(os.path.join(work, "names.txt"), "w") as f:
-        f.write("smith     \njones     \n")
-    tasks = {
-        "call once": CONNECTION + "/SAPINPUT sap RFM CALLONCE Z_ADDRESS PARAMETERIN NAME VALUE "
-                     "'smith' PARAMETEREXTRACT ITEMS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n",
-        "call repeatedly": CONNECTION + "/INFILE names.txt ALIAS pf\n/SAPINPUT sap RFM "
-                           "CALLREPEATEDLY Z_ADDRESS PARAMETERFILE pf PARAMETEREXTRACT ADDR "
-                           "ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n",
-    }
-    for case, task in tasks.items():
-        code, output, calls = run(work, task)
-        if "not built: function-module access of SAP sources" not in output:
-            fail(case, f"no not-built message: {output}")
-        if code == 0:
-            fail(case, "the run ended normally")
-        if "runtime error" in output or "AddressSanitizer" in output:
-            fail(case, output)
-        if calls:
-            fail(case, f"the stand-in was reached: {calls}")
+        for name in names:
+            f.write(name.ljust(12) + "\n")
+    case = "call repeatedly"
+    code, output, calls, data = run(
+        work, CONNECTION + "/INFILE names.txt ALIAS pf\n/FIELDS nm 1 CHARACTER 12\n"
+        "/SAPINPUT sap RFM CALLREPEATEDLY Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME FIELD nm "
+        "PARAMETEREXTRACT ITEMS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    if calls.count("call Z_ADDRESS") != 2 or "NAME=smith\n" not in calls or \
+            "NAME=jones\n" not in calls:
+        fail(case, f"calls: {calls}")
+    expected = module_rows("Z_ADDRESS", "ITEMS", {"NAME": "smith"}) + \
+        module_rows("Z_ADDRESS", "ITEMS", {"NAME": "jones"})
+    if items_of(data) != expected:
+        fail(case, f"records {items_of(data)} != {expected}")
+    # One rejected set: its summary, the value that is too large and the record.
+    if output.count("(SIPV)") != 1 or output.count("(VSIP)") != 1 or \
+            "X'6162636465666768696A6B6C'" not in output or "abcdefghijkl" not in output:
+        fail(case, f"messages: {output}")
+    # The rejected set is an error of the run (severity 2 of the database layer).
+    if code != 2:
+        fail(case, f"exit {code}")
+
+    # Constants only: still one call per parameter-file record.
+    case = "call repeatedly with constants"
+    code, output, calls, data = run(
+        work, CONNECTION + "/INFILE names.txt ALIAS pf\n/SAPINPUT sap RFM CALLREPEATEDLY "
+        "Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME VALUE 'jones' PARAMETEREXTRACT ITEMS "
+        "ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    if code != 0 or calls.count("call Z_ADDRESS NAME=jones\n") != 3:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+    if items_of(data) != module_rows("Z_ADDRESS", "ITEMS", {"NAME": "jones"}) * 3:
+        fail(case, f"records {items_of(data)}")
+
+    # An empty parameter file: the module is never called.
+    open(os.path.join(work, "empty.txt"), "w").close()
+    case = "empty parameter file"
+    code, output, calls, data = run(
+        work, CONNECTION + "/INFILE empty.txt ALIAS pf\n/FIELDS nm 1 CHARACTER 12\n"
+        "/SAPINPUT sap RFM CALLREPEATEDLY Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME FIELD nm "
+        "PARAMETEREXTRACT ITEMS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    if code != 0 or "call " in calls or data:
+        fail(case, f"exit {code}, calls: {calls}, {len(data)} bytes, {output}")
+
+
+def every_leaf(work):
+    # Without parameters to extract every leaf of the module's tree is a column, in the tree's
+    # order (the import NAME first, empty in the results): one record per ITEMS row.
+    case = "every leaf"
+    code, output, calls, data = run(
+        work, CONNECTION + "/SAPINPUT sap RFM CALLONCE Z_ADDRESS PARAMETERIN NAME VALUE "
+        "'smith' ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    width = 40 + 20 + 20 + 16 + 4 + 1
+    if code != 0 or len(data) % width != 0:
+        fail(case, f"exit {code}, {len(data)} bytes: {output}")
+        return
+    # A structure takes the first row that applies.
+    a, b = module_rows("Z_ADDRESS", "ADDR", {"NAME": "smith"})[0]
+    expected = [["", a, b, x, y] for x, y in module_rows("Z_ADDRESS", "ITEMS", {"NAME": "smith"})]
+    got = []
+    for at in range(0, len(data), width):
+        row = data[at:at + width]
+        texts = [row[0:40], row[40:60], row[60:80], row[80:96]]
+        got.append([t.decode("latin-1").rstrip(" ") for t in texts] +
+                   [str(struct.unpack("<i", row[96:100])[0])])
+    if got != expected:
+        fail(case, f"records {got} != {expected}")
+
+
+def description_failures(work):
+    """Modules whose results cannot be described: each failure is reported and the run ends
+    before any call."""
+    cases = [
+        ("Z_ADDRESS PARAMETERIN NAME VALUE 'smith' PARAMETEREXTRACT NOSUCH "
+         "PARAMETEREXTRACT MISSING", ["(COLDSNAV)", "(VAIP)"], 2),
+        ("Z_TWO_TABLES", ["(COLDSNAV)", "(MTES)", '"ITEMS,ORDERS"'], 1),
+        ("Z_EMPTY", ["(COLDSNAV)", "(SFMP)"], 1),
+        # The required HEAD.KEY has no value.
+        ("Z_NESTED PARAMETEREXTRACT RESULT", ["(IPDE)", '"HEAD.KEY"'], 1),
+    ]
+    for call, parts, count in cases:
+        code, output, calls, data = run(
+            work, CONNECTION + f"/SAPINPUT sap RFM CALLONCE {call} ALIAS src\n/COPY\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+        check_clean(call, output)
+        if code != 2 or "call " in calls or any(p not in output for p in parts):
+            fail(call, f"exit {code}, calls {calls}: {output}")
+        if output.count(parts[1]) != count:
+            fail(call, f"{parts[1]} not {count} times: {output}")
+
+
+def refused_logon(work):
+    case = "refused logon"
+    secret = "Wrong77pw"
+    code, output, calls, data = run(
+        work, f"/SAPCONNECTION PRD CLIENT '800' USER 'u' '{secret}' ALIAS sap\n"
+        "/SAPINPUT sap RFM CALLONCE Z_ADDRESS PARAMETERIN NAME VALUE 'smith' PARAMETEREXTRACT "
+        "ITEMS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    if code != 2 or "(DBCNNTEH)" not in output or "call " in calls:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+    if secret in output or secret in calls:
+        fail(case, "the password was shown")
+    # A user name or password of blanks is refused before any logon.
+    for credentials, mnemonic in (("'   ' 'p'", "(SAPUSERE)"), ("'u' '   '", "(SAPPASSE)")):
+        code, output, calls, data = run(
+            work, f"/SAPCONNECTION PRD CLIENT '800' USER {credentials} ALIAS sap\n"
+            "/SAPINPUT sap RFM CALLONCE Z_ADDRESS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+        check_clean(mnemonic, output)
+        if code != 2 or mnemonic not in output or "(DBCNNTEH)" not in output or calls:
+            fail(mnemonic, f"exit {code}, calls: {calls}, {output}")
 
 
 def main():
@@ -70,7 +232,11 @@ def main():
         return 1
     work = tempfile.mkdtemp(prefix="talvane-sap-")
     try:
-        sap_sources_not_built(work)
+        call_once(work)
+        call_repeatedly(work)
+        every_leaf(work)
+        description_failures(work)
+        refused_logon(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

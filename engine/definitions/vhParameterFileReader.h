@@ -1,0 +1,61 @@
+// The records of a SAP function module's parameter files, for a module called once per record:
+// the reader builds a small copy task of the engine over the parameter files, runs it in an
+// internal invocation when the module's read starts, and hands the read statement the output
+// records one by one: the parameter files' records as the engine reads them (the import record
+// descriptor places each parameter-file field where it lies in them).
+//
+// Life: prepared while the task's options are validated (in the creating invocation); started,
+// read to the end and finished by the read statement on its stage thread, which the reader
+// attaches to the creating invocation around every call into the internal one. Destroying a
+// reader whose internal invocation is still open ends it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/DatabaseIo/ImportParameterReader.h"
+#include "engine/execution/InternalInvocationProcess.h"
+
+struct InputEntry;
+struct TaskDefinition;
+
+class ParameterFileReader : public InternalInvocationOutputReader, public ImportParameterReader {
+ public:
+  // Takes the current invocation as the creating one.
+  ParameterFileReader();
+  ~ParameterFileReader() override;
+  ParameterFileReader(const ParameterFileReader&) = delete;
+  ParameterFileReader& operator=(const ParameterFileReader&) = delete;
+
+  // Builds the copy task: a source copied from each parameter-file entry from first to last and
+  // a target fetched by the caller. recordLength is the longest import record the descriptor
+  // reads (its fields' ends). A missing first entry is an internal error.
+  void prepare(InputEntry* first, InputEntry* last, int32_t recordLength);
+
+  // Creates, sets up and runs the internal invocation; false when one of those calls failed
+  // (the internal invocation has reported why).
+  bool start() override;
+  // Ends an open internal invocation; true when none is open.
+  bool finish() override;
+  // The next record (valid until the next read); after the end, *end and true without another
+  // call into the internal invocation.
+  bool readRecord(bool* end, const char** data, int32_t* length) override;
+
+  // The read statement's names for start and finish.
+  bool open() override { return start(); }
+  bool close() override { return finish(); }
+
+  // Whether an internal invocation is open.
+  bool isStarted() const { return handle_ != 0; }
+
+ private:
+  // The current task's definitions the copy task's reformat resolves against.
+  void takeOverDefinitions();
+
+  TaskDefinition* copyTask_ = nullptr;  // in the creating invocation's general area
+  int creator_ = 0;                     // the invocation that made the reader
+  int handle_ = 0;                      // the internal invocation, 0 when none
+  std::vector<char> buffer_;            // one record
+  int32_t recordLength_ = 0;
+  bool endReached_ = false;
+};

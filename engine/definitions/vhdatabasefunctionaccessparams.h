@@ -1,0 +1,75 @@
+// The access parameters of a SAP source that reads a function module's result: the module's
+// name, one field spec per import parameter value (constants written in the task and fields of
+// the parameter file), the import record descriptor that holds the constants and places the
+// parameter-file fields, the parameters to extract, and, when the module is called once per
+// parameter-file record ("call repeatedly"), the parameter-file reader. The SAP read statement
+// of the database layer reads them through HalvornEngineDatabaseFunctionAccessParams.
+//
+// The import record is what the parameter-file reader hands out: the parameter-file fields one
+// after the other in their own formats (a record of one character "1" when the module is called
+// repeatedly with constants only); the constants are values of the descriptor without a place.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/FieldHandling/RecordDescriptor.h"
+#include "engine/definitions/vhdatabaseaccessparams.h"
+#include "engine/definitions/vhdatabasefieldspec.h"
+
+class ParameterFileReader;
+struct FieldDefinition;
+struct SapFunction;
+struct SapImportParameter;
+struct TaskDefinition;
+
+class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
+                                      public HalvornEngineDatabaseFunctionAccessParams {
+ public:
+  // The task whose fields the import values name.
+  explicit TDatabaseFunctionAccessParams(TaskDefinition* task) : task_(task) {}
+  ~TDatabaseFunctionAccessParams() override;
+
+  int32_t getAccessType() const override { return 2; }
+  // Connects, builds the import parameters and, called repeatedly, the parameter-file reader.
+  // False when the module cannot be called (reported: 2734, the connection's messages, 2826,
+  // 2818, the import values' checks, 2931, 2767, and import tables, not built yet). 2819 (a
+  // field given to a module called once) is a warning of the set-up, which still succeeds.
+  bool setUp(DatabaseSourceSpec& spec, int32_t forTarget) override;
+
+  std::string getFunctionName() const override { return functionName_; }
+  ExceptionSubjectId* getFunctionNameSubjectID() const override { return nullptr; }
+  bool getImportParameters(std::vector<std::vector<std::string>>& parameterPaths,
+                           std::vector<HalvornEngineField*>& fields, bool& given) override;
+  RecordDescriptor* getImportRecordDescriptor() const override { return descriptor_.get(); }
+  // The reader as the database layer's ImportParameterReader, or none.
+  void* getParameterFileReader() const override;
+  const std::vector<std::vector<std::string>>* getExtractParameterNames() const override {
+    return &extractNames_;
+  }
+
+  // The parameter-file fields, in the order the import record takes them.
+  const std::vector<FieldDefinition*>& getParameterFileFields() const { return fileFields_; }
+
+ private:
+  bool addImportParameter(SapImportParameter* parameter, FieldResolutionContext* context);
+  bool bindParameterFile(SapFunction* function);
+
+  TaskDefinition* task_;
+  std::string functionName_;
+  std::vector<std::vector<std::string>> importPaths_;
+  std::vector<std::unique_ptr<TDatabaseFieldSpec>> importFields_;
+  std::vector<FieldDefinition*> fileFields_;
+  uint32_t recordLength_ = 0;  // the parameter-file fields' bytes
+  ParameterFileReader* reader_ = nullptr;  // the invocation's object collector owns it
+  std::unique_ptr<RecordDescriptor> descriptor_;
+  std::vector<std::vector<std::string>> extractNames_;
+  SapFunction* function_ = nullptr;
+};
+
+// A name path of the task text ("A.B", or a qualified name whose parts come innermost first)
+// as its parts in the order written.
+struct NameReference;
+std::vector<std::string> vhsapfunction_name_path(const NameReference* name);
