@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -558,3 +559,21 @@ int vh_agghash_overflowed(const AggregationHash* hash) {
 int64_t vh_agghash_groups(const AggregationHash* hash) { return hash != nullptr ? hash->entries : 0; }
 
 void vh_agghash_free(AggregationHash* hash) { delete hash; }
+
+void vh_hash_table_sizing(int64_t bytes, int64_t* entryBytes, int64_t* bucketCount) {
+  const auto share = static_cast<int64_t>(static_cast<double>(bytes) * 0.04);
+  *bucketCount = static_cast<int64_t>(vh_next_odd_prime(static_cast<double>(share / 8)));
+  *entryBytes = bytes - 8 * *bucketCount;
+}
+
+double vh_next_odd_prime(double x) {
+  auto k = static_cast<int64_t>(x);
+  if (k <= 1) return 1;  // (x below 1 starts at 1 too)
+  if (k % 2 == 0) ++k;
+  for (;; k += 2) {
+    const auto last = static_cast<int64_t>(std::sqrt(static_cast<double>(k))) + 1;
+    bool prime = true;
+    for (int64_t d = 3; d <= last && prime; d += 2) prime = k % d != 0 || d == k;
+    if (prime) return static_cast<double>(k);
+  }
+}

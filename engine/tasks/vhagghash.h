@@ -54,3 +54,11 @@ int64_t vh_agghash_groups(const AggregationHash* hash);
 
 // Frees the table's memory.
 void vh_agghash_free(AggregationHash* hash);
+
+// The split of a hash table's bytes: an odd prime count of 8-byte bucket heads taking about 4 %
+// of them (vh_next_odd_prime of truncate(bytes x 0.04) / 8), the rest the entry area.
+void vh_hash_table_sizing(int64_t bytes, int64_t* entryBytes, int64_t* bucketCount);
+
+// The smallest odd number k >= truncate(x) (an even start raised by 1) with no divisor d,
+// 3 <= d <= truncate(sqrt(k)) + 1; 1 and 3 are their own answer.
+double vh_next_odd_prime(double x);

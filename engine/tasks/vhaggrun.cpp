@@ -68,25 +68,6 @@ int32_t countOutputs(const TaskDefinition* task) {
   return n;
 }
 
-// The memory plan of the task: M from its limit (the plan's 100 MiB without one), the most
-// memory the plan could give without the limit, the buffers of its inputs and outputs.
-AggregationMemoryPlan memoryPlan(TaskDefinition* task) {
-  AggregationMemoryPlan plan{};
-  plan.inputCount = countInputs(task);
-  plan.outputCount = countOutputs(task);
-  plan.rereadable = vh_aggregation_inputs_rereadable(task);
-  plan.memoryLimit = task->memoryLimit;
-  const int64_t limit = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
-  const int64_t taskMemory = limit > 0 ? limit : kPlannedTaskMemory;
-  const int64_t most = std::max(taskMemory, kPlannedTaskMemory);
-  int64_t merge = 0;
-  int64_t total = 0;
-  vh_aggregation_buffer_memory(plan.outputCount, plan.inputCount, &merge, &total);
-  vh_aggregation_memory_split(taskMemory, most, merge + total, &plan);
-  vh_aggregation_memory_plan(&plan);
-  return plan;
-}
-
 // The path's keys, most significant first: the fields of the dimensions its key order names,
 // ascending.
 KeyDefinition* pathKeys(const AggregationPath* path) {
@@ -288,6 +269,22 @@ bool regularFile(const FileSourcePart* part) {
 
 }  // namespace
 
+AggregationMemoryPlan vh_aggregation_task_memory(TaskDefinition* task) {
+  AggregationMemoryPlan plan{};
+  plan.inputCount = countInputs(task);
+  plan.outputCount = countOutputs(task);
+  plan.rereadable = vh_aggregation_inputs_rereadable(task);
+  plan.memoryLimit = task->memoryLimit;
+  const int64_t limit = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
+  const int64_t taskMemory = limit > 0 ? limit : kPlannedTaskMemory;
+  const int64_t most = std::max(taskMemory, kPlannedTaskMemory);
+  int64_t merge = 0;
+  int64_t total = 0;
+  vh_aggregation_buffer_memory(plan.outputCount, plan.inputCount, &merge, &total);
+  vh_aggregation_memory_split(taskMemory, most, merge + total, &plan);
+  return plan;
+}
+
 int vh_aggregation_inputs_rereadable(TaskDefinition* task) {
   for (InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
     if (vhgtityp(e) != 1) return 0;
@@ -323,7 +320,8 @@ void vh_aggregate_run(StateRecord* state) {
   if (task->groupBy.resolutionState != 1 || task->groupBy.dimensionSetName == nullptr)
     vhinterr("VHAGGRUN", 7);
   auto* set = static_cast<DimensionSet*>(task->groupBy.dimensionSetName);
-  const AggregationMemoryPlan plan = memoryPlan(task);
+  AggregationMemoryPlan plan = vh_aggregation_task_memory(task);
+  vh_aggregation_memory_plan(&plan);
   AggregationPass* passes = vh_aggregation_plan(set, &plan);
   // Sources that cannot be read again make one pass (the plan refuses more), whose paths are
   // folded together from one read.

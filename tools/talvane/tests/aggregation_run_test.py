@@ -442,8 +442,43 @@ def hierarchy_runs(work):
         fail("overlapping numeric leaves", f"status {status}, {ids}\n{text}")
 
 
+def grouping_sorts(work):
+    """Summarising sorts by keys a, b: run as an aggregation when their groups fit into memory,
+    kept a sort with 2201 when they fit only into the memory the engine could plan without the
+    task's /MEMORY, kept a sort when a multi-level aggregation could not run them (/STABLE): each
+    output byte-identical to LC_ALL=C sort -s piped into an awk fold."""
+    rng = random.Random(41)
+    path = os.path.join(work, "in.txt")
+    with open(path, "w") as f:
+        f.write("".join("%02d%02d%6d\n" % (rng.randrange(40), rng.randrange(30), rng.randrange(1000))
+                        for _ in range(300000)))
+    fold = ("{k=substr($0,1,4); v=substr($0,5,6)+0; if (NR>1 && k!=p) {printf \"%s%6d\\n\", p, s; "
+            "s=0} p=k; s+=v} END {if (NR) printf \"%s%6d\\n\", p, s}")
+    expected = subprocess.run(f"LC_ALL=C sort -s -k1.1,1.4 {path} | awk '{fold}'", shell=True,
+                              stdout=subprocess.PIPE, check=True).stdout
+    cases = [("groups that fit", "", []),
+             ("groups that fit only into the most memory", "/MEMORY 4 MEGABYTES\n", ["MOMEMAGG"]),
+             ("a stable sort", "/STABLE\n", [])]
+    for what, options, messages in cases:
+        status, ids, text = run(work, "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 2, "
+                                "b 3 CHARACTER 2, amt 5 EN 6\n/KEYS a, b\n" + options +
+                                "/SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        # The sort's own performance warning of a small memory (MMNI) may come too.
+        if status not in (0, 1) or [i for i in ids if i != "MMNI"] != messages:
+            fail(what, f"status {status}, {ids} != {messages}\n{text}")
+            continue
+        needed = re.search(r"at least (\d+(\.\d+)?) megabytes", text)
+        if messages and not (needed and 4 < float(needed.group(1)) < 100):
+            fail(what, "2201 does not name the megabytes needed")
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            if f.read() != expected:
+                fail(what, "differs from sort -s piped into awk")
+        if not options and "Workspace used (bytes):                0" not in text:
+            fail(what, "work space used")
+
+
 def main():
-    checks = (rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
+    checks = (grouping_sorts, rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, numeric_labels,
               averages_across_levels)
     failed = 0
