@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -243,6 +245,7 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
     ~Restore() {
       // The task stays the aggregate's; the sort control keeps no pointer into this frame.
       vh_parallel_any_size(0);
+      vhctx()->subcubeGroup = 0;
       state->task = task;
       task->taskType = kAggregateTask;
       task->keys = nullptr;

@@ -477,8 +477,37 @@ def grouping_sorts(work):
             fail(what, "work space used")
 
 
+def subcube_records(work):
+    """IsSubcubeRecord("S.G2") of a SUBCUBE of three named groups answers 1 exactly for the
+    records of G2's grouping set: an output selecting them holds a GROUP BY a, and a reformat
+    writing the answer beside every record marks as many; a group the set does not have is
+    refused with 2220."""
+    rows = generate(os.path.join(work, "in.dat"), 20000, 9, 29)
+    base = ("/INFILE in.dat FIXED 18\n" + FIELDS +
+            '/DERIVEDFIELD g FUNCTIONCALL IsSubcubeRecord("S.{group}") 1 EN\n/CONDITION c g = 1\n'
+            "/DIMENSIONSET S SUBCUBE G1 (a, b), G2 (a), G3 (b)\n/GROUPBY S /SUMMARIZE TOTAL amt\n")
+    text = base.format(group="G2") + ("/OUTFILE two.dat OVERWRITE\n/INCLUDE c\n"
+                                      "/OUTFILE all.dat OVERWRITE STREAM LF\n/REFORMAT a, b, amt, g\n")
+    status, ids, out = run(work, text)
+    if status != 0:
+        return fail("subcube records", out)
+    by_a = collections.Counter((r[0], r[4]) for r in reference(rows, set(), [{0}]))
+    with open(os.path.join(work, "two.dat")) as f:
+        two = collections.Counter((line[0:2], int(line[8:14])) for line in f)
+    if two != by_a:
+        fail("subcube records", f"selected {sorted(two - by_a)[:4]} beyond the GROUP BY a")
+    with open(os.path.join(work, "all.dat")) as f:
+        marks = collections.Counter(line[10] for line in f)
+    others = sum(reference(rows, set(), [{0, 1}, {1}]).values())
+    if marks != collections.Counter({"1": len(by_a), "0": others}):
+        fail("subcube records", f"answers {dict(marks)}, {len(by_a)} ones and {others} zeros wanted")
+    status, ids, out = run(work, base.format(group="G9") + "/OUTFILE two.dat OVERWRITE\n/INCLUDE c\n")
+    if status != 2 or ids[:1] != ["AGGRPDEF"] or '"S.G9"' not in out:
+        fail("subcube group not defined", f"status {status}, {ids}\n{out}")
+
+
 def main():
-    checks = (grouping_sorts, rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
+    checks = (grouping_sorts, subcube_records, rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, numeric_labels,
               averages_across_levels)
     failed = 0
