@@ -221,6 +221,8 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
     if (count > 1 && hash == nullptr)
       vh_raise_not_built("not built: several aggregation paths over sources that cannot be read again, with dimensions other than character fields at a fixed place");
     hashes[static_cast<size_t>(i)] = hash;
+    // A table that no sort could stand in for spills to a work file when it outgrows memory.
+    if (count > 1 || hierarchy != nullptr || p->keyCount == 0) vh_agghash_allow_spill(hash);
     if (i > 0) vh_agghash_add_companion(hashes[0], hash);
   }
   // Runs that only the tables can serve take the parallel phase 1 whatever their size.
@@ -259,7 +261,12 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
     vhaggrun_last_overflowed = 1;
     return;
   }
-  accumulate(total, vhsort_statistics());
+  RunStatistics* statistics = vhsort_statistics();
+  int64_t spilled = 0;
+  for (const AggregationHash* h : hashes) spilled += vh_agghash_spilled_bytes(h);
+  if (statistics != nullptr && spilled > 0 && statistics->workspaceCount > 0)
+    statistics->workspaceBytes[0] += static_cast<double>(spilled);
+  accumulate(total, statistics);
 }
 
 bool regularFile(const FileSourcePart* part) {

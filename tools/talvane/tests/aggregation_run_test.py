@@ -506,8 +506,82 @@ def subcube_records(work):
         fail("subcube group not defined", f"status {status}, {ids}\n{out}")
 
 
+def spilled_paths(work):
+    """Paths that no sort can stand in for spill their tables to work files when their groups
+    outgrow memory and fold equal keys again when the runs are merged: a SUBCUBE over a
+    geography under /MEMORY 4 MEGABYTES, and a CUBE of two read once from a named pipe, each with
+    a TOTAL and an AVERAGE against a GROUP BY reference, with work space used."""
+    rng = random.Random(43)
+    cities = sorted(REGION) + ["ZZ"]
+    rows = []
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        for _ in range(400000):
+            a, b, c = rng.choice(cities), "%04d" % rng.randrange(200), "%04d" % rng.randrange(10000)
+            # Amounts small enough that even the grand total fits its six places.
+            amt, val = rng.randrange(2), rng.randrange(1000)
+            rows.append(((a, b, c), amt, val))
+            f.write(f"{a}{b}{c}{amt:6d}{val:6d}\n")
+    fields = ("/INFILE {source} FIXED 23\n/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 4, "
+              "c 7 CHARACTER 4, amt 11 EN 6, val 17 EN 6\n")
+
+    def expected(expansions, sets):
+        groups = collections.defaultdict(lambda: [0, []])
+        for values, amt, val in rows:
+            for kept in sets:
+                choices = [expansions[i](values[i]) if i in expansions and i in kept else
+                           [values[i] if i in kept else None] for i in range(3)]
+                for key in itertools.product(*choices):
+                    g = groups[(tuple(sorted(kept)),) + key]
+                    g[0] += amt
+                    g[1].append(val)
+        return collections.Counter(key[1:] + (total, rounded_average(values))
+                                   for key, (total, values) in groups.items())
+
+    cases = [
+        ("spilled hierarchy", "in.dat", "/MEMORY 4 MEGABYTES\n",
+         "/DIMENSIONSET S SUBCUBE (a HIERARCHY GEO OMIT ROOT, b, c) ORPHANVALUES GEO INCLUDE "
+         "NOWARN\n", {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1, 2}]),
+        ("spilled paths over a pipe", "pipe.dat", "/MEMORY 80 MEGABYTES\n",
+         f"/DIMENSIONSET S CUBE (b, c) ALLVALUELABELS b '{LABEL}' c '{LABEL}'\n", {},
+         cube({1, 2})),
+    ]
+    os.mkfifo(os.path.join(work, "pipe.dat"))
+    for what, source, memory, dimensions, expansions, sets in cases:
+        def feed():
+            with open(os.path.join(work, "pipe.dat"), "wb") as out, \
+                    open(os.path.join(work, "in.dat"), "rb") as data:
+                out.write(data.read())
+        writer = threading.Thread(target=feed) if source == "pipe.dat" else None
+        if writer:
+            writer.start()
+        status, ids, text = run(work, fields.format(source=source) + GEO + memory +
+                                "/WORKSPACE .\n" + dimensions +
+                                "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n"
+                                "/OUTFILE out.dat OVERWRITE\n")
+        if writer:
+            if writer.is_alive():
+                with open(os.path.join(work, "pipe.dat"), "rb") as pipe:
+                    pipe.read()
+            writer.join()
+        if status not in (0, 1) or not set(ids) <= {"MMNI"}:
+            fail(what, f"status {status}, {ids}\n{text[-3000:]}")
+            continue
+        if "Workspace used (bytes):                0" in text:
+            fail(what, "no work space used")
+        with open(os.path.join(work, "out.dat")) as f:
+            got = collections.Counter(
+                tuple(None if v == LABEL or i not in set().union(*sets) else v
+                      for i, v in enumerate((line[0:2], line[2:6], line[6:10]))) +
+                (int(line[10:16]), int(line[16:22])) for line in f)
+        want = collections.Counter()
+        for key, n in expected(expansions, sets).items():
+            want[key] += n
+        if got != want:
+            fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
 def main():
-    checks = (grouping_sorts, subcube_records, rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
+    checks = (grouping_sorts, subcube_records, spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, numeric_labels,
               averages_across_levels)
     failed = 0
