@@ -506,6 +506,9 @@ def subcube_records(work):
         fail("subcube group not defined", f"status {status}, {ids}\n{out}")
 
 
+ROWS = 400000
+
+
 def spilled_paths(work):
     """Paths that no sort can stand in for spill their tables to work files when their groups
     outgrow memory and fold equal keys again when the runs are merged: a SUBCUBE over a
@@ -515,7 +518,7 @@ def spilled_paths(work):
     cities = sorted(REGION) + ["ZZ"]
     rows = []
     with open(os.path.join(work, "in.dat"), "w") as f:
-        for _ in range(400000):
+        for _ in range(ROWS):
             a, b, c = rng.choice(cities), "%04d" % rng.randrange(200), "%04d" % rng.randrange(10000)
             # Amounts small enough that even the grand total fits its six places.
             amt, val = rng.randrange(2), rng.randrange(1000)
@@ -570,14 +573,15 @@ def spilled_paths(work):
             fail(what, "no work space used")
         with open(os.path.join(work, "out.dat")) as f:
             got = collections.Counter(
-                tuple(None if v == LABEL or i not in set().union(*sets) else v
+                tuple(None if v.strip() == LABEL or i not in set().union(*sets) else v
                       for i, v in enumerate((line[0:2], line[2:6], line[6:10]))) +
                 (int(line[10:16]), int(line[16:22])) for line in f)
         want = collections.Counter()
         for key, n in expected(expansions, sets).items():
             want[key] += n
         if got != want:
-            fail(what, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+            fail(what, f"{sorted(got - want, key=str)[:3]} too many, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
 
 
 def main():
