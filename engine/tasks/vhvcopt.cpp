@@ -500,14 +500,38 @@ namespace {
 constexpr int kMsgTooManyGroupByFields = 2793;  // more than 32 group-by fields
 constexpr int32_t kMostGroupByFields = 32;
 
-// A key the aggregation compares as the sort would: an ascending (or unordered) field at a
-// fixed place, no date part, no key options.
-bool plainAscendingKey(const KeyDefinition* key) {
-  if (key->order == 2 || key->datePart != 0 || key->keyFlags != 0) return false;
-  const auto* f = static_cast<const FieldDefinition*>(key->resolvedField);
+// The bytes [first, end) of a field at a fixed place, or none.
+bool fixedPlace(const void* field, int32_t* first, int32_t* end) {
+  const auto* f = static_cast<const FieldDefinition*>(field);
   if (f == nullptr || f->kind != 2 || f->layout.positionPart == nullptr) return false;
   const PositionPart* at = f->layout.positionPart;
-  return at->subKind == 1 && at->positional.startPosition >= 1 && at->positional.length > 0;
+  if (at->subKind != 1 || at->positional.startPosition < 1 || at->positional.length <= 0)
+    return false;
+  *first = at->positional.startPosition - 1;
+  *end = *first + at->positional.length;
+  return true;
+}
+
+// A key the aggregation compares as the sort would: an ascending (or unordered) character
+// field at a fixed place, compared by its bytes, no date part, no key options, and apart from
+// every summary field (a key the summary writes over is copied into the sort's key area, which
+// aggregation paths do not carry).
+bool plainAscendingKey(const KeyDefinition* key, const SummaryFieldEntry* summaries) {
+  if (key->order == 2 || key->datePart != 0 || key->keyFlags != 0) return false;
+  int32_t first = 0;
+  int32_t end = 0;
+  if (!fixedPlace(key->resolvedField, &first, &end)) return false;
+  const auto* f = static_cast<const FieldDefinition*>(key->resolvedField);
+  const PositionPart* at = f->layout.positionPart;
+  if (at->positional.dataType != 0 || at->positional.collatingSequence != nullptr ||
+      f->layout.nullIndication > 1)
+    return false;
+  for (const SummaryFieldEntry* e = summaries; e != nullptr; e = e->next) {
+    int32_t from = 0;
+    int32_t to = 0;
+    if (!fixedPlace(e->field, &from, &to) || (from < end && first < to)) return false;
+  }
+  return true;
 }
 
 // What a converted sort would run without: the calling program's comparisons, selections and
@@ -525,8 +549,9 @@ bool plainSort(const TaskDefinition* task) {
 int vh_aggregation_eligible(TaskDefinition* task) {
   if (task->summarizedFields == nullptr || !plainSort(task)) return 0;
   int32_t count = 0;
+  const auto* summaries = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
   for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
-    if (!plainAscendingKey(key)) return 0;
+    if (!plainAscendingKey(key, summaries)) return 0;
     ++count;
   }
   if (count > kMostGroupByFields) {

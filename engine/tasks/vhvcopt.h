@@ -47,8 +47,9 @@ void vh_apply_task_collation(FieldDefinition* field, void* sequence);
 
 // The pieces of the grouping-sort conversion (vh_grouping_sort_conversion, vhaggopt.h).
 
-// 1 when the sort task could run as an aggregate task of its keys: it summarises, its keys are
-// ascending fields at a fixed place compared as they lie, it exchanges no records with the
+// 1 when the sort task could run as an aggregate task of its keys: it summarises fields at a
+// fixed place, its keys are ascending character fields at a fixed place compared by their bytes
+// and apart from the summary fields, it exchanges no records with the
 // calling program and the multi-level checks (without its keys) find nothing; with more than 32
 // keys, performance warning 2793 and 0.
 int vh_aggregation_eligible(TaskDefinition* task);

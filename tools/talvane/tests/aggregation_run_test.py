@@ -528,7 +528,7 @@ def spilled_paths(work):
               "c 7 CHARACTER 4, amt 11 EN 6, val 17 EN 6\n")
 
     def expected(expansions, sets):
-        groups = collections.defaultdict(lambda: [0, []])
+        groups = collections.defaultdict(lambda: [0, 0, 0])
         for values, amt, val in rows:
             for kept in sets:
                 choices = [expansions[i](values[i]) if i in expansions and i in kept else
@@ -536,9 +536,11 @@ def spilled_paths(work):
                 for key in itertools.product(*choices):
                     g = groups[(tuple(sorted(kept)),) + key]
                     g[0] += amt
-                    g[1].append(val)
-        return collections.Counter(key[1:] + (total, rounded_average(values))
-                                   for key, (total, values) in groups.items())
+                    g[1] += val
+                    g[2] += 1
+        return collections.Counter(
+            key[1:] + (total, int((Decimal(vals) / n).quantize(Decimal(1), rounding=ROUND_HALF_UP)))
+            for key, (total, vals, n) in groups.items())
 
     cases = [
         ("spilled hierarchy", "in.dat", "/MEMORY 4 MEGABYTES\n",
