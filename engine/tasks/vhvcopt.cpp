@@ -534,6 +534,28 @@ bool plainAscendingKey(const KeyDefinition* key, const SummaryFieldEntry* summar
   return true;
 }
 
+// The summary list with its fields resolved (the run's summary set-up resolves them again), in
+// the invocation's general area; none when a field does not resolve.
+SummaryFieldEntry* resolvedSummaries(TaskDefinition* task) {
+  SummaryFieldEntry* first = nullptr;
+  SummaryFieldEntry** tail = &first;
+  for (auto* e = static_cast<SummaryFieldEntry*>(task->summarizedFields); e != nullptr;
+       e = e->next) {
+    FieldDefinition* field = e->referenceKind == 1
+                                 ? static_cast<FieldDefinition*>(e->field)
+                                 : fieldresolution_find_field(e->field, task);
+    if (field == nullptr) return nullptr;
+    auto* copy = static_cast<SummaryFieldEntry*>(vhgtmef(sizeof(SummaryFieldEntry)));
+    *copy = *e;
+    copy->field = field;
+    copy->referenceKind = 1;
+    copy->next = nullptr;
+    *tail = copy;
+    tail = &copy->next;
+  }
+  return first;
+}
+
 // What a converted sort would run without: the calling program's comparisons, selections and
 // record limits of the sort's own phase, a tag sort.
 bool plainSort(const TaskDefinition* task) {
@@ -549,7 +571,8 @@ bool plainSort(const TaskDefinition* task) {
 int vh_aggregation_eligible(TaskDefinition* task) {
   if (task->summarizedFields == nullptr || !plainSort(task)) return 0;
   int32_t count = 0;
-  const auto* summaries = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
+  const SummaryFieldEntry* summaries = resolvedSummaries(task);
+  if (summaries == nullptr) return 0;
   for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
     if (!plainAscendingKey(key, summaries)) return 0;
     ++count;
@@ -579,8 +602,7 @@ void vh_grouping_estimate(TaskDefinition* task, int64_t* taskMemory, int64_t* mo
   vh_hash_table_sizing(static_cast<int64_t>(0.8 * static_cast<double>(plan.aggregationMemory)),
                        &entryArea, &buckets);
   const int64_t entry = vh_aggregation_entry_estimate(
-      task->inputList.head, task->inputList.tail,
-      static_cast<const SummaryFieldEntry*>(task->summarizedFields), task->keys);
+      task->inputList.head, task->inputList.tail, resolvedSummaries(task), task->keys);
   const double bytes = static_cast<double>(plan.taskMemory) +
                        groups * static_cast<double>(entry) - static_cast<double>(entryArea);
   if (bytes < 9.2e18) *needed = static_cast<int64_t>(std::max(bytes, 0.0));
