@@ -162,4 +162,6 @@ struct InvocationContext {
   char* savedTaskDirectory;                  // directory of relative task file names (vhsavedtask)
   TerminalFiles* terminalFiles;              // phase 0's terminal input and prompt file (vhtcopn)
   void* userDefinedValues;                   // the user-defined values' registry, first use
+  int32_t subcubeGroup;                      // the aggregation group of the record being written
+                                             // by an aggregation's level output; 0 none
 };

@@ -11,10 +11,16 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/functions/VHIntFieldInfoHelper.h"
 #include "engine/language/vhscan.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/definitions/AggregationDefinitions.h"
+#include "engine/language/QualifiedNamePart.h"
+#include "engine/language/vhsymb.h"
+#include "common/Generic/Utilities/CountedText.h"
 
 namespace {
 
-constexpr int kMsgNotAGroup = 2289;  // AGROUPIV
+constexpr int kMsgNotAGroup = 2289;        // AGROUPIV
+constexpr int kMsgGroupNotDefined = 2220;  // AGGRPDEF
 constexpr std::uint32_t kSubcubeTest = 4;  // the flag of a value that tests the subcube
 
 }  // namespace
@@ -70,30 +76,38 @@ bool VHIsSubcubeRecordFunctionNode::validateArgument(std::int32_t n, ValueAttrib
     argument->valid = 0;
     return false;
   }
-  // Aggregation groups are not symbols of the task yet, nor is the subcube identifier of the
-  // current record.
-  vh_raise_not_built("not built: the function IsSubcubeRecord (aggregation group references)");
+  // The group's name qualified by its dimension set's: the set is entered at level 1, its named
+  // groups under it at level 2.
+  QualifiedNamePart setName{stop, text, 0, nullptr};
+  QualifiedNamePart groupName{length - stop - 1, text + stop + 1, 0, &setName};
+  SymbolEntry* entry = nullptr;
+  if (vhsymb_resolve(&groupName, kSymbolAggregationGroup, &entry) != kSymbolFound ||
+      entry == nullptr || entry->level < 2 || entry->data == nullptr) {
+    CountedText reference{length, const_cast<char*>(text)};
+    vhperr_issue_once_for_text(&reference, kMsgGroupNotDefined);
+    argument->valid = 0;
+    return false;
+  }
+  group_ = static_cast<const AggregationGroup*>(entry->data)->groupNumber;
+  return true;
 }
 
 int VHIsSubcubeRecordFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState* state,
                                             const unsigned char** value, std::int32_t* bitOffset,
                                             std::int32_t* length, ValueResultFormat* format,
                                             std::int32_t* status) {
+  (void)record;
+  (void)state;
   ++vhfunction_evaluations;
-  const unsigned char* bytes = nullptr;
-  std::int32_t size = 0;
-  const int result = readArgument(1, record, state, &bytes, &size, format, status);
+  // The argument names the group; what is tested is the group of the record being written,
+  // which the aggregation's level output keeps in the invocation while it writes the record.
+  const std::int32_t identifier = vhctx()->subcubeGroup;
   *value = scratch;
   *bitOffset = 0;
   *length = 4;
-  if (*status == kValueNull) {
-    fillWithSpace(4);
-    return result;
-  }
-  std::int16_t identifier = 0;
-  if (bytes != nullptr && size >= 2) std::memcpy(&identifier, bytes, 2);
-  const std::uint32_t answer = identifier == group_ ? 1 : 0;
+  *status = 0;
+  const std::uint32_t answer = identifier != 0 && identifier == group_ ? 1 : 0;
   std::memcpy(scratch, &answer, sizeof answer);
   *format = vh_empty_result_format();
-  return result;
+  return 42;
 }

@@ -1,8 +1,9 @@
 // "IsSubcubeRecord("aggregate.group")": 1 when the current aggregation output record belongs to
 // the named aggregation group, else 0, as a 4-byte unsigned integer. The argument is a text
-// constant of two names joined by one full stop (message 2289 otherwise). The aggregation
-// groups are not entered in the task's symbol table yet: a well-formed reference stops the run
-// as not built.
+// constant of two names joined by one full stop (message 2289 otherwise): a dimension set and
+// one of its named groups (message 2220 when the set has no such group). The record's group is
+// the one its grouping set comes from in a SUBCUBE; records of CUBE and ROLLUP sets belong to no
+// named group and answer 0.
 #pragma once
 
 #include <cstdint>

@@ -6,8 +6,16 @@
 // takes the folded values.
 #include "engine/tasks/vhagghash.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,6 +24,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/execution/vhAvgExt.h"
@@ -38,6 +47,8 @@ constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
 constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 constexpr int64_t kFirstBuckets = 1024;
+constexpr int kMsgWorkFileNotMade = 352;  // UCUN
+constexpr int kMsgWorkFileAccess = 369;   // UAWF
 
 struct HashEntry {
   HashEntry* next;
@@ -84,10 +95,21 @@ struct AggregationHash {
   std::vector<HashEntry*> buckets;
   int64_t entries;
   std::vector<std::unique_ptr<unsigned char[]>> chunks;
+  std::vector<int64_t> chunkSizes;
+  size_t nextChunk;               // the next chunk a table emptied by a spill takes again
   unsigned char* cursor;
   unsigned char* chunkEnd;
   int64_t used;                   // chunk bytes taken
   int32_t overflowed;
+  // A table that cannot leave its path to a sort spills instead: when its memory is full its
+  // entries go, in key order, to a run of an unnamed work file and the table starts empty;
+  // at the end the runs are merged, equal keys folded again.
+  int32_t spills;
+  int spillFd;
+  int64_t spillSize;
+  std::vector<std::pair<int64_t, int64_t>> runs;  // (first byte, end) of each run
+  std::vector<unsigned char> spillBuffer;
+  std::string spillName;          // the work file's name as made (it is unlinked at once)
   AggregationPart part;
   struct Object {
     AggregationObject object;     // first: the routines are handed its address
@@ -183,14 +205,24 @@ int64_t bucketBytes(const AggregationHash* h) {
 unsigned char* take(AggregationHash* h, int64_t bytes) {
   bytes = (bytes + 7) & ~int64_t{7};
   if (h->cursor == nullptr || h->chunkEnd - h->cursor < bytes) {
-    // Chunks of an eighth of the memory, 64 KiB to 4 MiB.
-    const int64_t size =
-        std::max(std::clamp(h->memory / 8, kSmallestChunk, kLargestChunk), bytes);
-    if (h->used + size + bucketBytes(h) > h->memory) return nullptr;
-    h->chunks.emplace_back(new unsigned char[static_cast<size_t>(size)]);
-    h->cursor = h->chunks.back().get();
-    h->chunkEnd = h->cursor + size;
-    h->used += size;
+    if (h->nextChunk < h->chunks.size() && h->chunkSizes[h->nextChunk] >= bytes) {
+      // A chunk of the table before the last spill.
+      h->cursor = h->chunks[h->nextChunk].get();
+      h->chunkEnd = h->cursor + h->chunkSizes[h->nextChunk];
+      ++h->nextChunk;
+    } else {
+      // Chunks of an eighth of the memory, 64 KiB to 4 MiB.
+      const int64_t size =
+          std::max(std::clamp(h->memory / 8, kSmallestChunk, kLargestChunk), bytes);
+      if (h->used + size + bucketBytes(h) > h->memory) return nullptr;
+      const auto at = static_cast<std::ptrdiff_t>(h->nextChunk);
+      h->chunks.emplace(h->chunks.begin() + at, new unsigned char[static_cast<size_t>(size)]);
+      h->chunkSizes.insert(h->chunkSizes.begin() + at, size);
+      h->cursor = h->chunks[h->nextChunk].get();
+      h->chunkEnd = h->cursor + size;
+      ++h->nextChunk;
+      h->used += size;
+    }
   }
   unsigned char* at = h->cursor;
   h->cursor += bytes;
@@ -221,6 +253,7 @@ bool growBuckets(AggregationHash* h) {
 // false when memory is spent.
 bool insert(AggregationHash* h, unsigned char* data, uint64_t hash, int32_t refused,
             int32_t level = 0) {
+  if (h->entries + 1 > static_cast<int64_t>(h->buckets.size()) && !growBuckets(h)) return false;
   const int64_t span = vh_stored_span(h->run, data);
   unsigned char* at = take(h, h->header + span);
   if (at == nullptr) return false;
@@ -238,9 +271,10 @@ bool insert(AggregationHash* h, unsigned char* data, uint64_t hash, int32_t refu
   e->next = slot;
   slot = e;
   ++h->entries;
-  if (h->entries > static_cast<int64_t>(h->buckets.size()) && !growBuckets(h)) return false;
   return true;
 }
+
+bool spill(AggregationHash* h);
 
 // Folds one record into the entry of its key in the grouping set (level); false when memory
 // is spent.
@@ -256,7 +290,9 @@ bool foldTagged(AggregationHash* h, unsigned char* r, int32_t level) {
     if (folded == 1) return true;
     refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
   }
-  return insert(h, r, hash, refused, level);
+  if (insert(h, r, hash, refused, level)) return true;
+  // An emptied table takes the record as a new entry (its group's fold goes on at the merge).
+  return spill(h) && insert(h, r, hash, refused, level);
 }
 
 // Expands a record across the hierarchies of its dimensions and folds every expansion into the
@@ -341,7 +377,7 @@ void foldInto(AggregationHash* h, AggregationBatch* batch) {
       if (folded == 1) continue;
       refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
     }
-    if (!insert(h, r, hash, refused)) {
+    if (!insert(h, r, hash, refused) && !(spill(h) && insert(h, r, hash, refused))) {
       h->overflowed = 1;
       return;
     }
@@ -383,59 +419,292 @@ void reportRefused(const AggregationHash* h, HashEntry* e) {
   }
 }
 
-// The entries in the path's key order go to the level output (on the control's thread).
-void deliverOne(AggregationHash* h) {
-  if (h->overflowed != 0 || h->entries == 0) return;
+// Compares two entries by grouping set, then by the set's parts (level numbers before bytes).
+int compareEntries(const AggregationHash* h, HashEntry* a, HashEntry* b) {
+  if (a->level != b->level) return a->level < b->level ? -1 : 1;
+  const unsigned char* x = recordOf(h, a);
+  const unsigned char* y = recordOf(h, b);
+  const int32_t parts =
+      h->hierarchy != nullptr ? h->levelParts[static_cast<size_t>(a->level)] : h->partCount;
+  for (int32_t p = 0; p < parts; ++p) {
+    if (h->hierarchy != nullptr) {
+      const int16_t m = numbersOf(a)[p];
+      const int16_t n = numbersOf(b)[p];
+      if (m != n) return m < n ? -1 : 1;
+      if (m != 0) continue;
+    }
+    const auto o = static_cast<size_t>(h->offsets[static_cast<size_t>(p)]);
+    const int c = std::memcmp(x + o, y + o, static_cast<size_t>(h->lengths[static_cast<size_t>(p)]));
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
+// The table's entries in the path's key order; equal keys (a group whose fold was refused)
+// keep the order they were made in.
+std::vector<HashEntry*> orderedEntries(const AggregationHash* h) {
   std::vector<HashEntry*> entries;
   entries.reserve(static_cast<size_t>(h->entries));
   for (HashEntry* head : h->buckets) {
     for (HashEntry* e = head; e != nullptr; e = e->next) entries.push_back(e);
   }
-  // Grouping set by grouping set; within one, by its parts (level numbers before bytes); equal
-  // keys (a group whose fold was refused) keep the order they were read in.
   std::sort(entries.begin(), entries.end(), [h](HashEntry* a, HashEntry* b) {
-    if (a->level != b->level) return a->level < b->level;
-    const unsigned char* x = recordOf(h, a);
-    const unsigned char* y = recordOf(h, b);
-    const int32_t parts =
-        h->hierarchy != nullptr ? h->levelParts[static_cast<size_t>(a->level)] : h->partCount;
-    for (int32_t p = 0; p < parts; ++p) {
-      if (h->hierarchy != nullptr) {
-        const int16_t m = numbersOf(a)[p];
-        const int16_t n = numbersOf(b)[p];
-        if (m != n) return m < n;
-        if (m != 0) continue;
-      }
-      const auto o = static_cast<size_t>(h->offsets[static_cast<size_t>(p)]);
-      const int c = std::memcmp(x + o, y + o, static_cast<size_t>(h->lengths[static_cast<size_t>(p)]));
-      if (c != 0) return c < 0;
-    }
-    return a->sequence < b->sequence;
+    const int c = compareEntries(h, a, b);
+    return c != 0 ? c < 0 : a->sequence < b->sequence;
   });
+  return entries;
+}
+
+// Hands records of the table (or of the merge of its runs) to the level output: with their
+// averages' extensions when coarser levels fold them again, per grouping set when the path
+// expands hierarchies, else as records of the finest level.
+void handOver(AggregationHash* h, KeyAddress* records, const int32_t* levels,
+              unsigned char* const* extensions, int32_t count) {
+  if (count == 0) return;
+  if (h->extensionBound != 0 && h->hierarchy == nullptr && h->sink->foldsFinest != 0) {
+    h->sink->carried(h->sink->owner, h->fileRun, records, extensions, h->extensionBound, count);
+  } else if (h->hierarchy != nullptr) {
+    h->sink->grouped(h->sink->owner, h->fileRun, records, levels, count);
+  } else {
+    h->sink->records(h->sink->owner, h->fileRun, records, count);
+  }
+}
+
+// The bytes of an entry whole, rounded up to 8 so that entries copied one after the other stay
+// aligned.
+int64_t blockLength(const AggregationHash* h, HashEntry* e) {
+  return (h->header + vh_stored_span(h->run, recordOf(h, e)) + 7) & ~int64_t{7};
+}
+
+void writeSpill(AggregationHash* h, const void* bytes, size_t length) {
+  const auto* at = static_cast<const unsigned char*>(bytes);
+  while (length > 0) {
+    const ssize_t n = ::pwrite(h->spillFd, at, length, h->spillSize);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, h->spillName.data(),
+                   static_cast<int32_t>(h->spillName.size()));
+    at += n;
+    length -= static_cast<size_t>(n);
+    h->spillSize += n;
+  }
+}
+
+// An unnamed work file in the task's first work-space directory (TMPDIR or /tmp without one).
+int openSpillFile(AggregationHash* h) {
+  std::string directory;
+  const WorkspaceDirectory* w = h->task->workspaceDirectories;
+  if (w != nullptr && w->pathLength > 0) {
+    directory.assign(w->path, static_cast<size_t>(w->pathLength));
+  } else if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') {
+    directory = tmp;
+  } else {
+    directory = "/tmp";
+  }
+  if (directory.back() != '/') directory += '/';
+  std::string name = directory + "tlvaggXXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0)
+    vhperr_raise(kMsgWorkFileNotMade, 1024, 1, kInsertText, directory.data(),
+                 static_cast<int32_t>(directory.size()));
+  ::unlink(name.c_str());
+  h->spillName = name;
+  return fd;
+}
+
+// Writes the table's entries as one run in key order (each entry whole: its header, level
+// numbers, extension and stored record, behind its length) and empties the table; false when
+// the table may not spill or holds nothing.
+bool spill(AggregationHash* h) {
+  if (h->spills == 0 || h->entries == 0) return false;
+  if (h->spillFd < 0) h->spillFd = openSpillFile(h);
+  const int64_t first = h->spillSize;
+  h->spillBuffer.clear();
+  for (HashEntry* e : orderedEntries(h)) {
+    const int64_t length = blockLength(h, e);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&length);
+    h->spillBuffer.insert(h->spillBuffer.end(), bytes, bytes + sizeof length);
+    const auto* block = reinterpret_cast<const unsigned char*>(e);
+    h->spillBuffer.insert(h->spillBuffer.end(), block, block + length);
+    if (h->spillBuffer.size() >= (size_t{1} << 20)) {
+      writeSpill(h, h->spillBuffer.data(), h->spillBuffer.size());
+      h->spillBuffer.clear();
+    }
+  }
+  writeSpill(h, h->spillBuffer.data(), h->spillBuffer.size());
+  h->spillBuffer.clear();
+  h->runs.emplace_back(first, h->spillSize);
+  std::fill(h->buckets.begin(), h->buckets.end(), nullptr);
+  h->entries = 0;
+  h->cursor = nullptr;
+  h->chunkEnd = nullptr;
+  h->nextChunk = 0;
+  return true;
+}
+
+// One run of the work file read through a window of its own.
+struct RunReader {
+  const std::string* name;
+  int fd;
+  int64_t position;               // of the next entry
+  int64_t end;
+  std::vector<unsigned char> window;
+  int64_t windowStart = 0;
+  int64_t windowLength = 0;
+  HashEntry* current = nullptr;   // in the window, none once the run is read
+
+  const unsigned char* bytesAt(int64_t at, int64_t length) {
+    if (at < windowStart || at + length > windowStart + windowLength) {
+      const int64_t want = std::max<int64_t>(length, int64_t{256} << 10);
+      if (static_cast<int64_t>(window.size()) < want) window.resize(static_cast<size_t>(want));
+      const int64_t room = std::min<int64_t>(want, end - at);
+      int64_t got = 0;
+      while (got < room) {
+        const ssize_t n = ::pread(fd, window.data() + got, static_cast<size_t>(room - got), at + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+          vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, name->data(),
+                       static_cast<int32_t>(name->size()));
+        got += n;
+      }
+      windowStart = at;
+      windowLength = got;
+    }
+    return window.data() + (at - windowStart);
+  }
+
+  void advance() {
+    if (position >= end) {
+      current = nullptr;
+      return;
+    }
+    int64_t length = 0;
+    std::memcpy(&length, bytesAt(position, sizeof length), sizeof length);
+    // The window holds the length and the entry together, 8-byte aligned.
+    const unsigned char* at = bytesAt(position, static_cast<int64_t>(sizeof length) + length);
+    current = reinterpret_cast<HashEntry*>(const_cast<unsigned char*>(at + sizeof length));
+    position += static_cast<int64_t>(sizeof length) + length;
+  }
+};
+
+// Records merged from the runs waiting for the level output, copied whole (the readers'
+// windows move on).
+struct MergedBatch {
+  std::vector<unsigned char> arena;
+  std::vector<int64_t> starts;
   std::vector<KeyAddress> records;
   std::vector<int32_t> levels;
+  std::vector<unsigned char*> extensions;
+};
+
+void flushMerged(AggregationHash* h, MergedBatch* b) {
+  const auto count = static_cast<int32_t>(b->starts.size());
+  b->records.clear();
+  b->levels.clear();
+  b->extensions.clear();
+  for (int64_t start : b->starts) {
+    auto* e = reinterpret_cast<HashEntry*>(b->arena.data() + start);
+    if (e->refused != 0) reportRefused(h, e);
+    b->records.push_back(recordOf(h, e));
+    b->levels.push_back(e->level);
+    b->extensions.push_back(extensionOf(h, e));
+  }
+  handOver(h, b->records.data(), b->levels.data(), b->extensions.data(), count);
+  b->arena.clear();
+  b->starts.clear();
+}
+
+void addMerged(AggregationHash* h, MergedBatch* b, HashEntry* e) {
+  const int64_t length = blockLength(h, e);
+  if (!b->starts.empty() &&
+      static_cast<int64_t>(b->arena.size()) + length > static_cast<int64_t>(b->arena.capacity()))
+    flushMerged(h, b);
+  const auto start = static_cast<int64_t>(b->arena.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(e);
+  b->arena.insert(b->arena.end(), bytes, bytes + length);
+  b->starts.push_back(start);
+}
+
+// Merges the runs in key order into the level output: entries of one key are folded together
+// (each with its averages' counts and sums); a record its group could not take (942, 435)
+// goes out on its own.
+void mergeRuns(AggregationHash* h) {
+  std::vector<RunReader> readers;
+  readers.reserve(h->runs.size());
+  for (const auto& [first, end] : h->runs) {
+    readers.push_back(RunReader{&h->spillName, h->spillFd, first, end, {}});
+    readers.back().advance();
+  }
+  MergedBatch batch;
+  batch.arena.reserve(size_t{4} << 20);
+  std::vector<unsigned char> open;  // the open group: a copy of its entry
+  auto openEntry = [&open]() { return reinterpret_cast<HashEntry*>(open.data()); };
+  auto takeOpen = [&](HashEntry* e) {
+    const int64_t length = blockLength(h, e);
+    open.resize(static_cast<size_t>(length) + 8);
+    std::memcpy(open.data(), e, static_cast<size_t>(length));
+  };
+  for (;;) {
+    RunReader* next = nullptr;
+    for (RunReader& r : readers) {
+      if (r.current != nullptr && (next == nullptr || compareEntries(h, r.current, next->current) < 0))
+        next = &r;
+    }
+    if (next == nullptr) break;
+    HashEntry* e = next->current;
+    const bool same = !open.empty() && compareEntries(h, openEntry(), e) == 0;
+    if (same && e->refused != 0) {
+      addMerged(h, &batch, e);
+    } else if (same && openEntry()->refused == 0) {
+      h->fold->extensionIn = h->extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
+      h->fold->extensionInLength = h->extensionBound;
+      h->fold->extensionRecordIn = h->extensionBound != 0 ? extensionOf(h, e) : nullptr;
+      h->fold->extensionRecordInLength = h->extensionBound;
+      h->fold->extensionOut = h->extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
+      const int folded = vhsum_fold_record(h->fold, recordOf(h, openEntry()), recordOf(h, e));
+      h->fold->extensionIn = nullptr;
+      h->fold->extensionRecordIn = nullptr;
+      h->fold->extensionOut = nullptr;
+      if (folded != 1) {
+        addMerged(h, &batch, openEntry());
+        takeOpen(e);
+        openEntry()->refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
+      }
+    } else {
+      if (!open.empty()) addMerged(h, &batch, openEntry());
+      takeOpen(e);
+    }
+    next->advance();
+  }
+  if (!open.empty()) addMerged(h, &batch, openEntry());
+  flushMerged(h, &batch);
+}
+
+// The entries in the path's key order go to the level output (on the control's thread); a
+// table that spilled adds its entries as the last run and the runs are merged.
+void deliverOne(AggregationHash* h) {
+  if (h->overflowed != 0) return;
+  if (!h->runs.empty()) {
+    spill(h);
+    mergeRuns(h);
+    return;
+  }
+  if (h->entries == 0) return;
+  const std::vector<HashEntry*> entries = orderedEntries(h);
+  std::vector<KeyAddress> records;
+  std::vector<int32_t> levels;
+  std::vector<unsigned char*> extensions;
   records.reserve(entries.size());
   levels.reserve(entries.size());
+  extensions.reserve(entries.size());
   for (HashEntry* e : entries) {
     if (e->refused != 0) reportRefused(h, e);
     records.push_back(recordOf(h, e));
     levels.push_back(e->level);
+    extensions.push_back(extensionOf(h, e));
   }
-  const auto count = static_cast<int32_t>(records.size());
-  if (h->extensionBound != 0 && h->hierarchy == nullptr && h->sink->foldsFinest != 0) {
-    // Coarser levels fold these records again: their averages go up with their extensions.
-    std::vector<unsigned char*> extensions;
-    extensions.reserve(entries.size());
-    for (HashEntry* e : entries) extensions.push_back(extensionOf(h, e));
-    h->sink->carried(h->sink->owner, h->fileRun, records.data(), extensions.data(),
-                     h->extensionBound, count);
-    return;
-  }
-  if (h->hierarchy != nullptr) {
-    h->sink->grouped(h->sink->owner, h->fileRun, records.data(), levels.data(), count);
-    return;
-  }
-  h->sink->records(h->sink->owner, h->fileRun, records.data(), count);
+  handOver(h, records.data(), levels.data(), extensions.data(),
+           static_cast<int32_t>(records.size()));
 }
 
 // The table's entries, then each companion's, which ends its level output at once (the run
@@ -488,6 +757,7 @@ AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* pat
     lengths.push_back(at->positional.length);
   }
   auto* h = new AggregationHash{};
+  h->spillFd = -1;
   h->task = task;
   h->path = path;
   h->sink = sink;
@@ -557,4 +827,34 @@ int vh_agghash_overflowed(const AggregationHash* hash) {
 
 int64_t vh_agghash_groups(const AggregationHash* hash) { return hash != nullptr ? hash->entries : 0; }
 
-void vh_agghash_free(AggregationHash* hash) { delete hash; }
+void vh_agghash_allow_spill(AggregationHash* hash) {
+  if (hash != nullptr) hash->spills = 1;
+}
+
+int64_t vh_agghash_spilled_bytes(const AggregationHash* hash) {
+  return hash != nullptr ? hash->spillSize : 0;
+}
+
+void vh_agghash_free(AggregationHash* hash) {
+  if (hash == nullptr) return;
+  if (hash->spillFd >= 0) ::close(hash->spillFd);
+  delete hash;
+}
+
+void vh_hash_table_sizing(int64_t bytes, int64_t* entryBytes, int64_t* bucketCount) {
+  const auto share = static_cast<int64_t>(static_cast<double>(bytes) * 0.04);
+  *bucketCount = static_cast<int64_t>(vh_next_odd_prime(static_cast<double>(share / 8)));
+  *entryBytes = bytes - 8 * *bucketCount;
+}
+
+double vh_next_odd_prime(double x) {
+  auto k = static_cast<int64_t>(x);
+  if (k <= 1) return 1;  // (x below 1 starts at 1 too)
+  if (k % 2 == 0) ++k;
+  for (;; k += 2) {
+    const auto last = static_cast<int64_t>(std::sqrt(static_cast<double>(k))) + 1;
+    bool prime = true;
+    for (int64_t d = 3; d <= last && prime; d += 2) prime = k % d != 0 || d == k;
+    if (prime) return static_cast<double>(k);
+  }
+}

@@ -52,5 +52,23 @@ int vh_agghash_overflowed(const AggregationHash* hash);
 // The groups the last run held (0 before a run).
 int64_t vh_agghash_groups(const AggregationHash* hash);
 
-// Frees the table's memory.
+// Lets the table spill when its memory is full (a path that cannot be left to a sort: hierarchy
+// expansions, the paths of one read of a source that cannot be read again, a path without
+// dimensions): its entries go in key order to a run of an unnamed work file in the task's first
+// work-space directory and the table starts empty; the runs are merged, equal keys folded
+// again, when the path's records go to the level output.
+void vh_agghash_allow_spill(AggregationHash* hash);
+
+// The bytes the table's runs took in its work file (0 when it never spilled).
+int64_t vh_agghash_spilled_bytes(const AggregationHash* hash);
+
+// Frees the table's memory and its work file.
 void vh_agghash_free(AggregationHash* hash);
+
+// The split of a hash table's bytes: an odd prime count of 8-byte bucket heads taking about 4 %
+// of them (vh_next_odd_prime of truncate(bytes x 0.04) / 8), the rest the entry area.
+void vh_hash_table_sizing(int64_t bytes, int64_t* entryBytes, int64_t* bucketCount);
+
+// The smallest odd number k >= truncate(x) (an even start raised by 1) with no divisor d,
+// 3 <= d <= truncate(sqrt(k)) + 1; 1 and 3 are their own answer.
+double vh_next_odd_prime(double x);

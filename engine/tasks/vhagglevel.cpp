@@ -7,7 +7,9 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -111,6 +113,7 @@ void handUp(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned
 // to the next level.
 void emit(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record,
           Carried carried) {
+  vhctx()->subcubeGroup = o->path->entries[level].groupNumber;
   if (o->labels != nullptr && vh_summary_activate_labels(o->labels, o->path->entries[level].mask) > 0) {
     vh_summary_write_labels(o->labels, record + o->dataOffset, dataLength(o, record));
   }
@@ -152,6 +155,7 @@ void takeBlock(void* owner, SortFileRun* run, KeyAddress* records, int32_t count
   if (o->ready == 0) setUp(o, run);
   if (o->levelCount == 1 && o->labels == nullptr) {
     // One grouping set without labels: the block goes out as the sort gave it.
+    vhctx()->subcubeGroup = o->path->entries[0].groupNumber;
     vhsort_write_records(run, records, count);
     o->recordsWritten += count;
     return;
@@ -183,6 +187,7 @@ void takeGrouped(void* owner, SortFileRun* run, KeyAddress* records, const int32
   o->grouped = 1;
   for (int32_t i = 0; i < count; ++i) {
     unsigned char* record = records[i];
+    vhctx()->subcubeGroup = o->path->entries[levels[i]].groupNumber;
     if (o->labels != nullptr &&
         vh_summary_activate_labels(o->labels, o->path->entries[levels[i]].mask) > 0) {
       vh_summary_write_labels(o->labels, record + o->dataOffset, dataLength(o, record));

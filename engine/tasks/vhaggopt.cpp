@@ -1,6 +1,8 @@
 // The aggregation options of a task; see vhaggopt.h.
 #include "engine/tasks/vhaggopt.h"
 
+#include <algorithm>
+
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -20,6 +22,10 @@
 #include "engine/language/vhrsymbl.h"
 #include "engine/language/vhsymref.h"
 #include "engine/tasks/vhhryopt.h"
+#include "engine/tasks/vhvcopt.h"
+#include "engine/api/vhwarn.h"
+#include "engine/definitions/vhckref.h"
+#include "engine/files/FileChain.h"
 #include "common/MessageFormatting/MessageRecord.h"
 
 namespace {
@@ -44,13 +50,37 @@ constexpr int32_t kDelimitedPart = 2;
 constexpr int32_t kNamedSource = 2;     // sources or targets the calling program serves
 constexpr int32_t kTypeDatetime = 15;
 constexpr int32_t kValueNull = 8;
+constexpr int32_t kTypeSort = 1;
 
 // The default label of a dimension: the null value.
-ValueSpec* defaultLabel() {
+}  // namespace
+
+ValueSpec* vh_aggregation_default_label() {
   auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
   *value = ValueSpec{};
   value->valueKind = kValueNull;
   return value;
+}
+
+namespace {
+
+ValueSpec* defaultLabel() { return vh_aggregation_default_label(); }
+
+// 1 when the task has neither records of the calling program as a source or target nor report
+// options on a target (the silent form of vh_task_source_target_checks).
+bool sourcesAndTargetsAllowed(const TaskDefinition* task) {
+  if (task->inputList.head != nullptr &&
+      (vhgtityp_all(&task->inputList) & kCallerRecords) != 0)
+    return false;
+  if (task->outputList.head != nullptr &&
+      (vhgtotyp_all(&task->outputList) & kCallerRecords) != 0)
+    return false;
+  for (const OutputEntry* output = task->outputList.head; output != nullptr;
+       output = output->next) {
+    if (output->reportDefinition != nullptr) return false;
+    if (output == task->outputList.tail) break;
+  }
+  return true;
 }
 
 // Resolves and checks a field as written; the field, or none after a reported fault.
@@ -225,29 +255,36 @@ int vh_aggregation_resolve_and_check(TaskDefinition* task) {
   return vh_aggregation_check_groups(static_cast<DimensionSet*>(found), &context);
 }
 
-int vh_multilevel_checks(TaskDefinition* task) {
+namespace {
+
+// The findings of the multi-level checks, each reported when report is set; 1 when none.
+int multilevelFindings(TaskDefinition* task, bool report) {
   int valid = 1;
-  if (task->keys != nullptr) {
-    vhck_report(kMsgNoAggregateKeys, 32, &task->keysLocation);
+  auto finding = [&](int number, const TextPosition* at) {
+    if (report) vhck_report(number, 32, at);
     valid = 0;
-  }
-  if (task->stableSetting == 1) {
-    vhck_report(kMsgNoAggregateStable, 32, &task->stableLocation);
-    valid = 0;
-  }
-  if (task->checkSequence != 0) {
-    vhck_report(kMsgNoAggregateSequence, 32, &task->checkSequenceLocation);
-    valid = 0;
-  }
+  };
+  if (task->keys != nullptr) finding(kMsgNoAggregateKeys, &task->keysLocation);
+  if (task->stableSetting == 1) finding(kMsgNoAggregateStable, &task->stableLocation);
+  if (task->checkSequence != 0) finding(kMsgNoAggregateSequence, &task->checkSequenceLocation);
   if (task->reformat != nullptr) {
-    vhck_report(kMsgNoAggregateReformat, 32,
-                task->groupBy.dimensionSetName != nullptr ? &task->groupBy.dimensionSetLocation
-                                                          : nullptr);
+    finding(kMsgNoAggregateReformat, task->groupBy.dimensionSetName != nullptr
+                                         ? &task->groupBy.dimensionSetLocation
+                                         : nullptr);
+  }
+  if (report) {
+    if (vh_task_source_target_checks(task) != 1) valid = 0;
+  } else if (!sourcesAndTargetsAllowed(task)) {
     valid = 0;
   }
-  if (vh_task_source_target_checks(task) != 1) valid = 0;
   return valid;
 }
+
+}  // namespace
+
+int vh_multilevel_checks(TaskDefinition* task) { return multilevelFindings(task, true); }
+
+int vh_multilevel_checks_quiet(TaskDefinition* task) { return multilevelFindings(task, false); }
 
 int vh_task_source_target_checks(TaskDefinition* task) {
   int valid = 1;
@@ -267,4 +304,117 @@ int vh_task_source_target_checks(TaskDefinition* task) {
     if (output == task->outputList.tail) break;
   }
   return valid;
+}
+
+namespace {
+
+constexpr int kMsgMoreMemoryForGrouping = 2201;  // MOMEMAGG
+constexpr int32_t kTypeEditedNumeric = 16;
+constexpr int32_t kTypeBit = 19;
+constexpr int32_t kEntryOverhead = 19;
+
+// The type and given length (0 none) of a field at a fixed place, and whether it has an
+// external null indication.
+struct FieldSize {
+  int32_t type = 0;
+  int32_t length = 0;
+  bool varying = true;
+  bool nullable = false;
+};
+
+FieldSize sizeOf(const void* field) {
+  FieldSize size;
+  const auto* f = static_cast<const FieldDefinition*>(field);
+  if (f == nullptr || f->kind != 2) return size;
+  size.nullable = f->layout.nullIndication > 1;
+  const PositionPart* at = f->layout.positionPart;
+  if (at == nullptr || at->subKind != 1) return size;
+  size.type = at->positional.dataType;
+  size.length = std::max(0, at->positional.length);
+  size.varying = false;
+  return size;
+}
+
+int64_t roundUp4(int64_t n) { return (n + 3) & ~int64_t{3}; }
+
+}  // namespace
+
+int64_t vh_aggregation_entry_estimate(const InputEntry* firstInput, const InputEntry* lastInput,
+                                      const SummaryFieldEntry* summaries,
+                                      const KeyDefinition* keys) {
+  int32_t longest = 0;
+  int32_t shortest = 0;
+  filechain_get_common_record_length_range(firstInput, lastInput, &longest, &shortest);
+  if (longest <= 0) {
+    // Records whose lengths the sources do not tell: each holds every key and summary field.
+    auto reach = [&](const void* field) {
+      const auto* f = static_cast<const FieldDefinition*>(field);
+      const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
+      if (at != nullptr && at->subKind == 1 && at->positional.length > 0)
+        longest = std::max(longest, at->positional.startPosition - 1 + at->positional.length);
+    };
+    for (const SummaryFieldEntry* e = summaries; e != nullptr; e = e->next) reach(e->field);
+    for (const KeyDefinition* k = keys; k != nullptr; k = k->next) reach(k->resolvedField);
+    shortest = longest;
+  }
+  if (shortest > longest) shortest = longest;
+  const float spread = static_cast<float>(std::max(0, longest - shortest));
+  const int64_t r =
+      std::max<int64_t>(1, shortest + static_cast<int64_t>(spread * 983.0F / (spread + 983.0F)));
+  const int64_t g = std::max(longest, 1);
+  int64_t values = 0;
+  int64_t valueMarker = 0;
+  int64_t valueNulls = 0;
+  for (const SummaryFieldEntry* e = summaries; e != nullptr; e = e->next) {
+    const FieldSize f = sizeOf(e->field);
+    // A value of its given length (cut to the longest record); one of varying length the
+    // expected record's.
+    values += f.length > 0 ? std::min<int64_t>(f.length, g) : r;
+    if (f.length == 0 || f.type == kTypeEditedNumeric) {
+      values += 4;
+      valueMarker = 4;
+    }
+    if (f.nullable) ++valueNulls;
+  }
+  int64_t keyBytes = 0;
+  int64_t keyMarker = 0;
+  int64_t keyNulls = 0;
+  for (const KeyDefinition* k = keys; k != nullptr; k = k->next) {
+    const FieldSize f = sizeOf(k->resolvedField != nullptr ? k->resolvedField : k->field);
+    int64_t bytes = 0;
+    if (f.length == 0) {
+      bytes = f.varying ? r : f.type == kTypeEditedNumeric ? 10 : 16;
+    } else {
+      bytes = std::min<int64_t>(f.length, g);
+      if (f.type == kTypeBit) bytes = (bytes + 7) / 8;
+    }
+    if (f.type == kTypeEditedNumeric) bytes += 3;
+    if (f.type == kTypeDatetime) bytes = 24;
+    if (f.length == 0 || f.type == kTypeEditedNumeric) {
+      bytes += 8;
+      keyMarker = 4;
+    }
+    keyBytes += bytes;
+    if (f.nullable) ++keyNulls;
+  }
+  return r + values + valueMarker + roundUp4(valueNulls) + kEntryOverhead + keyBytes + keyMarker +
+         roundUp4(keyNulls);
+}
+
+void vh_grouping_sort_conversion(TaskDefinition* task) {
+  if (task->taskType != kTypeSort || task->summarizedFields == nullptr) return;
+  if (vh_aggregation_eligible(task) != 1) return;
+  // A sort without keys stays a sort: its groups are whole records, which its summary changes.
+  if (task->keys == nullptr) return;
+  int64_t taskMemory = 0;
+  int64_t mostMemory = 0;
+  int64_t needed = 0;
+  vh_grouping_estimate(task, &taskMemory, &mostMemory, &needed);
+  if (needed > mostMemory) return;
+  if (needed > taskMemory) {
+    double megabytes = static_cast<double>(needed) / 1048576.0;
+    vhpfwarn(kMsgMoreMemoryForGrouping, 1, kInsertDouble, &megabytes, 8);
+    return;
+  }
+  vh_convert_to_single_group(task);
 }

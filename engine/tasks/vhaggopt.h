@@ -12,6 +12,10 @@
 
 struct TaskDefinition;
 struct FieldResolutionContext;
+struct InputEntry;
+struct KeyDefinition;
+struct SummaryFieldEntry;
+struct ValueSpec;
 
 // The dimension limits of a group: 16 for CUBE (every subset is a grouping set), 32 otherwise.
 constexpr int32_t kCubeDimensionLimit = 16;
@@ -51,3 +55,25 @@ int vh_task_source_target_checks(TaskDefinition* task);
 // stable option, 2203 a sequence check, 2208 an input reformat, 2277 records exchanged with the
 // calling program, 2282 report options on a target. 1 when none is present.
 int vh_multilevel_checks(TaskDefinition* task);
+
+// The multi-level checks without a message: 1 when the task could run as a multi-level
+// aggregate task.
+int vh_multilevel_checks_quiet(TaskDefinition* task);
+
+// A new default label (the null value): what a dimension without a label of its own writes in
+// the rows that drop it.
+ValueSpec* vh_aggregation_default_label();
+
+// The grouping-sort conversion, run before a task is dispatched: a sort with summary fields and
+// keys that a multi-level aggregate task could run becomes an aggregate task of one SUBCUBE group
+// of its keys when its estimated groups fit into the task's memory; when they would fit only into
+// the most memory the engine could plan, it stays a sort and performance warning 2201 names the
+// megabytes needed.
+void vh_grouping_sort_conversion(TaskDefinition* task);
+
+// The estimated bytes of one aggregation entry of records from the sources first to last with
+// the summary fields and the key fields: the expected record, each summary value and key value
+// with their length markers and null indicators, and the entry's own overhead.
+int64_t vh_aggregation_entry_estimate(const InputEntry* firstInput, const InputEntry* lastInput,
+                                      const SummaryFieldEntry* summaries,
+                                      const KeyDefinition* keys);

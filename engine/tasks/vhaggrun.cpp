@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -66,25 +68,6 @@ int32_t countOutputs(const TaskDefinition* task) {
     if (e == task->outputList.tail) break;
   }
   return n;
-}
-
-// The memory plan of the task: M from its limit (the plan's 100 MiB without one), the most
-// memory the plan could give without the limit, the buffers of its inputs and outputs.
-AggregationMemoryPlan memoryPlan(TaskDefinition* task) {
-  AggregationMemoryPlan plan{};
-  plan.inputCount = countInputs(task);
-  plan.outputCount = countOutputs(task);
-  plan.rereadable = vh_aggregation_inputs_rereadable(task);
-  plan.memoryLimit = task->memoryLimit;
-  const int64_t limit = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
-  const int64_t taskMemory = limit > 0 ? limit : kPlannedTaskMemory;
-  const int64_t most = std::max(taskMemory, kPlannedTaskMemory);
-  int64_t merge = 0;
-  int64_t total = 0;
-  vh_aggregation_buffer_memory(plan.outputCount, plan.inputCount, &merge, &total);
-  vh_aggregation_memory_split(taskMemory, most, merge + total, &plan);
-  vh_aggregation_memory_plan(&plan);
-  return plan;
 }
 
 // The path's keys, most significant first: the fields of the dimensions its key order names,
@@ -238,6 +221,8 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
     if (count > 1 && hash == nullptr)
       vh_raise_not_built("not built: several aggregation paths over sources that cannot be read again, with dimensions other than character fields at a fixed place");
     hashes[static_cast<size_t>(i)] = hash;
+    // A table that no sort could stand in for spills to a work file when it outgrows memory.
+    if (count > 1 || hierarchy != nullptr || p->keyCount == 0) vh_agghash_allow_spill(hash);
     if (i > 0) vh_agghash_add_companion(hashes[0], hash);
   }
   // Runs that only the tables can serve take the parallel phase 1 whatever their size.
@@ -262,6 +247,7 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
     ~Restore() {
       // The task stays the aggregate's; the sort control keeps no pointer into this frame.
       vh_parallel_any_size(0);
+      vhctx()->subcubeGroup = 0;
       state->task = task;
       task->taskType = kAggregateTask;
       task->keys = nullptr;
@@ -275,7 +261,12 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
     vhaggrun_last_overflowed = 1;
     return;
   }
-  accumulate(total, vhsort_statistics());
+  RunStatistics* statistics = vhsort_statistics();
+  int64_t spilled = 0;
+  for (const AggregationHash* h : hashes) spilled += vh_agghash_spilled_bytes(h);
+  if (statistics != nullptr && spilled > 0 && statistics->workspaceCount > 0)
+    statistics->workspaceBytes[0] += static_cast<double>(spilled);
+  accumulate(total, statistics);
 }
 
 bool regularFile(const FileSourcePart* part) {
@@ -287,6 +278,22 @@ bool regularFile(const FileSourcePart* part) {
 }
 
 }  // namespace
+
+AggregationMemoryPlan vh_aggregation_task_memory(TaskDefinition* task) {
+  AggregationMemoryPlan plan{};
+  plan.inputCount = countInputs(task);
+  plan.outputCount = countOutputs(task);
+  plan.rereadable = vh_aggregation_inputs_rereadable(task);
+  plan.memoryLimit = task->memoryLimit;
+  const int64_t limit = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
+  const int64_t taskMemory = limit > 0 ? limit : kPlannedTaskMemory;
+  const int64_t most = std::max(taskMemory, kPlannedTaskMemory);
+  int64_t merge = 0;
+  int64_t total = 0;
+  vh_aggregation_buffer_memory(plan.outputCount, plan.inputCount, &merge, &total);
+  vh_aggregation_memory_split(taskMemory, most, merge + total, &plan);
+  return plan;
+}
 
 int vh_aggregation_inputs_rereadable(TaskDefinition* task) {
   for (InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
@@ -323,7 +330,8 @@ void vh_aggregate_run(StateRecord* state) {
   if (task->groupBy.resolutionState != 1 || task->groupBy.dimensionSetName == nullptr)
     vhinterr("VHAGGRUN", 7);
   auto* set = static_cast<DimensionSet*>(task->groupBy.dimensionSetName);
-  const AggregationMemoryPlan plan = memoryPlan(task);
+  AggregationMemoryPlan plan = vh_aggregation_task_memory(task);
+  vh_aggregation_memory_plan(&plan);
   AggregationPass* passes = vh_aggregation_plan(set, &plan);
   // Sources that cannot be read again make one pass (the plan refuses more), whose paths are
   // folded together from one read.

@@ -16,6 +16,7 @@
 struct StateRecord;
 struct RunStatistics;
 struct TaskDefinition;
+struct AggregationMemoryPlan;
 
 // Runs the aggregate task of the state (the task stays with the state until the run ends, then
 // goes). Failures raise.
@@ -28,6 +29,11 @@ RunStatistics* vh_aggregate_statistics();
 // 1 when every pass may read the task's inputs again and append to its outputs: every source a
 // regular file and no target on a server; else 0.
 int vh_aggregation_inputs_rereadable(TaskDefinition* task);
+
+// The memory split of the task (not yet sized into passes): M from its limit (the plan's 100 MiB without
+// one), the most memory the plan could give without the limit, the buffers of its inputs and
+// outputs.
+AggregationMemoryPlan vh_aggregation_task_memory(TaskDefinition* task);
 
 // Prepares every file target of the task to be appended to by the next run: disposition 2
 // (append) and no engine file of the run before.

@@ -5,6 +5,8 @@
 // invocation state that follows the run. Errors of phase 0 and of the validation are collected
 // (every fault of the task in one pass) and end the task with 77 afterwards.
 #include "engine/tasks/vhncph0.h"
+
+#include "engine/tasks/vhaggopt.h"
 #include "engine/tasks/vhaggrun.h"
 
 #include "engine/api/vhtrace.h"
@@ -232,6 +234,8 @@ int vhcoopex(StateRecord* state) {
   if (task == nullptr) vhinterr("VHCOOPEX", 2);
   vh_stamp_run_start();
   if (task->noExecute != 0) return 7;  // check only: defined and validated, never run
+  // A summarising sort whose groups fit into memory runs as an aggregate task of its keys.
+  if (!applicationplanner_is_needed(task)) vh_grouping_sort_conversion(task);
   // What decides the next state is read now: the run frees the task.
   const int type = task->taskType;
   const int inputs = vhgtityp_all(&task->inputList);

@@ -1061,6 +1061,11 @@ int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned cha
   int folded = 0;
   if (extractValues(control, open) == Taken::kAll) {
     take(control, open);
+    if (control->extensionRecordIn != nullptr) {
+      control->extensionIn = control->extensionRecordIn;
+      control->extensionInLength = control->extensionRecordInLength;
+    }
+    control->extensionRecordIn = nullptr;
     if (extractValues(control, record) == Taken::kAll) {
       folded = 3;
       if (decideFold(control)) {

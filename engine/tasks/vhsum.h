@@ -193,6 +193,10 @@ struct SummaryControl {
   int32_t extensionOutLength;
   const unsigned char* extensionIn;
   int32_t extensionInLength;
+  // vhsum_fold_record only: the extension of the record folded in (the open record's is
+  // extensionIn), consumed by that record.
+  const unsigned char* extensionRecordIn;
+  int32_t extensionRecordInLength;
 };
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate

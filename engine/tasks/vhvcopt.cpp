@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +30,12 @@
 #include "engine/conversions/vhvlencs.h"
 #include "engine/fields/DelimiterOptions.h"
 #include "engine/tasks/vhaggopt.h"
+#include "engine/tasks/vhaggapp.h"
+#include "engine/tasks/vhagghash.h"
+#include "engine/tasks/vhaggrun.h"
+#include "engine/language/vhgrpest.h"
+#include "engine/definitions/vhckref.h"
+#include "engine/api/vhwarn.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/files/MainframeFileSpecHelper.h"
@@ -473,4 +481,148 @@ void vhvcopt(TaskDefinition* task) {
   if (task->workspaceDirectories == nullptr && task->sortworkDirectoryCount != 0)
     vhSetDefaultWorkspace(task);
   environmentDefaults(task);
+}
+
+namespace {
+
+constexpr int kMsgTooManyGroupByFields = 2793;  // more than 32 group-by fields
+constexpr int32_t kMostGroupByFields = 32;
+
+// The bytes [first, end) of a field at a fixed place, or none.
+bool fixedPlace(const void* field, int32_t* first, int32_t* end) {
+  const auto* f = static_cast<const FieldDefinition*>(field);
+  if (f == nullptr || f->kind != 2 || f->layout.positionPart == nullptr) return false;
+  const PositionPart* at = f->layout.positionPart;
+  if (at->subKind != 1 || at->positional.startPosition < 1 || at->positional.length <= 0)
+    return false;
+  *first = at->positional.startPosition - 1;
+  *end = *first + at->positional.length;
+  return true;
+}
+
+// A key the aggregation compares as the sort would: an ascending (or unordered) character
+// field at a fixed place, compared by its bytes, no date part, no key options, and apart from
+// every summary field (a key the summary writes over is copied into the sort's key area, which
+// aggregation paths do not carry).
+bool plainAscendingKey(const KeyDefinition* key, const SummaryFieldEntry* summaries) {
+  if (key->order == 2 || key->datePart != 0 || key->keyFlags != 0) return false;
+  int32_t first = 0;
+  int32_t end = 0;
+  if (!fixedPlace(key->resolvedField, &first, &end)) return false;
+  const auto* f = static_cast<const FieldDefinition*>(key->resolvedField);
+  const PositionPart* at = f->layout.positionPart;
+  if (at->positional.dataType != 0 || at->positional.collatingSequence != nullptr ||
+      f->layout.nullIndication > 1)
+    return false;
+  for (const SummaryFieldEntry* e = summaries; e != nullptr; e = e->next) {
+    int32_t from = 0;
+    int32_t to = 0;
+    if (!fixedPlace(e->field, &from, &to) || (from < end && first < to)) return false;
+  }
+  return true;
+}
+
+// The summary list with its fields resolved (the run's summary set-up resolves them again), in
+// the invocation's general area; none when a field does not resolve.
+SummaryFieldEntry* resolvedSummaries(TaskDefinition* task) {
+  SummaryFieldEntry* first = nullptr;
+  SummaryFieldEntry** tail = &first;
+  for (auto* e = static_cast<SummaryFieldEntry*>(task->summarizedFields); e != nullptr;
+       e = e->next) {
+    FieldDefinition* field = e->referenceKind == 1
+                                 ? static_cast<FieldDefinition*>(e->field)
+                                 : fieldresolution_find_field(e->field, task);
+    if (field == nullptr) return nullptr;
+    auto* copy = static_cast<SummaryFieldEntry*>(vhgtmef(sizeof(SummaryFieldEntry)));
+    *copy = *e;
+    copy->field = field;
+    copy->referenceKind = 1;
+    copy->next = nullptr;
+    *tail = copy;
+    tail = &copy->next;
+  }
+  return first;
+}
+
+// What a converted sort would run without: the calling program's comparisons, selections and
+// record limits of the sort's own phase, a tag sort.
+bool plainSort(const TaskDefinition* task) {
+  return task->keysCompareRoutine == nullptr && task->equalKeyRoutine == nullptr &&
+         task->taskSelections == nullptr && task->recordMode != 2 && task->joinSides == nullptr &&
+         task->collectCount <= 0 && task->ignoreRecordCount <= 0 && task->skipRecordCount <= 0 &&
+         task->stopAfterCount <= 0 && task->wholeRecordCollation == nullptr &&
+         task->defaultSequence == nullptr && task->mergeStreamCount == 0;
+}
+
+}  // namespace
+
+int vh_aggregation_eligible(TaskDefinition* task) {
+  if (task->summarizedFields == nullptr || !plainSort(task)) return 0;
+  int32_t count = 0;
+  const SummaryFieldEntry* summaries = resolvedSummaries(task);
+  if (summaries == nullptr) return 0;
+  for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
+    if (!plainAscendingKey(key, summaries)) return 0;
+    ++count;
+  }
+  if (count > kMostGroupByFields) {
+    vhpfwarn(kMsgTooManyGroupByFields, 0);
+    return 0;
+  }
+  KeyDefinition* keys = task->keys;
+  task->keys = nullptr;
+  const int eligible = vh_multilevel_checks_quiet(task);
+  task->keys = keys;
+  return eligible;
+}
+
+void vh_grouping_estimate(TaskDefinition* task, int64_t* taskMemory, int64_t* mostMemory,
+                          int64_t* needed) {
+  const AggregationMemoryPlan plan = vh_aggregation_task_memory(task);
+  *taskMemory = plan.taskMemory;
+  *mostMemory = plan.mostMemory;
+  *needed = INT64_MAX;
+  double groups = -1;
+  vh_estimated_group_count(task, &groups);
+  if (groups < 0) return;
+  int64_t entryArea = 0;
+  int64_t buckets = 0;
+  vh_hash_table_sizing(static_cast<int64_t>(0.8 * static_cast<double>(plan.aggregationMemory)),
+                       &entryArea, &buckets);
+  const int64_t entry = vh_aggregation_entry_estimate(
+      task->inputList.head, task->inputList.tail, resolvedSummaries(task), task->keys);
+  const double bytes = static_cast<double>(plan.taskMemory) +
+                       groups * static_cast<double>(entry) - static_cast<double>(entryArea);
+  if (bytes < 9.2e18) *needed = static_cast<int64_t>(std::max(bytes, 0.0));
+}
+
+void vh_convert_to_single_group(TaskDefinition* task) {
+  AggregationDimension* dimensions = nullptr;
+  AggregationDimension** tail = &dimensions;
+  for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
+    auto* d = static_cast<AggregationDimension*>(vhgtmps(sizeof(AggregationDimension)));
+    *d = AggregationDimension{};
+    d->field = static_cast<FieldDefinition*>(key->resolvedField);
+    d->fieldReference = key->field;
+    d->fieldLocation = key->location;
+    d->fieldCheckState = 1;
+    d->label = vh_aggregation_default_label();
+    *tail = d;
+    tail = &d->next;
+  }
+  auto* group = static_cast<AggregationGroup*>(vhgtmps(sizeof(AggregationGroup)));
+  *group = AggregationGroup{};
+  group->checkState = 1;
+  group->groupNumber = 1;
+  group->dimensions = dimensions;
+  auto* set = static_cast<DimensionSet*>(vhgtmps(sizeof(DimensionSet)));
+  *set = DimensionSet{};
+  set->aggregationKind = kDimensionSetSubcube;
+  set->groups = group;
+  task->dimensionSets = set;
+  task->dimensionSetsTail = set;
+  task->groupBy.dimensionSetName = set;
+  task->groupBy.resolutionState = 1;
+  task->taskType = 5;
+  task->keys = nullptr;
 }

@@ -44,3 +44,23 @@ struct FieldDefinition;
 // Gives a value field the task's alternate collating sequence, unless its length is given, it
 // names a collation of its own or its characters need converting.
 void vh_apply_task_collation(FieldDefinition* field, void* sequence);
+
+// The pieces of the grouping-sort conversion (vh_grouping_sort_conversion, vhaggopt.h).
+
+// 1 when the sort task could run as an aggregate task of its keys: it summarises fields at a
+// fixed place, its keys are ascending character fields at a fixed place compared by their bytes
+// and apart from the summary fields, it exchanges no records with the
+// calling program and the multi-level checks (without its keys) find nothing; with more than 32
+// keys, performance warning 2793 and 0.
+int vh_aggregation_eligible(TaskDefinition* task);
+
+// The task's memory M and the most memory of the aggregation memory split, and the memory
+// needed to hold every estimated group in a hash table: M plus the groups' entries less the
+// entry area a table would have at 80 % of the aggregation memory; the largest int64 when the
+// group count is unknown or the figure does not fit.
+void vh_grouping_estimate(TaskDefinition* task, int64_t* taskMemory, int64_t* mostMemory,
+                          int64_t* needed);
+
+// Turns the sort into an aggregate task of one SUBCUBE group whose dimensions are its keys in
+// key order (each with the default label); the keys are dropped.
+void vh_convert_to_single_group(TaskDefinition* task);

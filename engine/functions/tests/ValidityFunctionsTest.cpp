@@ -105,8 +105,8 @@ TEST_F(ValidityFunctions, TextsAreNumbersUnderTheLocalesSeparators) {
   EXPECT_EQ(readFile(dir_ + "/out.txt"), "0\n0\n");
 }
 
-// A group reference is two names joined by one full stop; a well-formed one waits for the
-// aggregation groups.
+// A group reference is two names joined by one full stop, a dimension set and one of its
+// groups; a group the task does not define is refused with 2220.
 TEST_F(ValidityFunctions, SubcubeGroupReferencesAreTwoNames) {
   writeFile(dir_ + "/in.txt", "x;\n");
   const char* const malformed[] = {"nostop", "a.b.c", ".b", "a."};
@@ -124,7 +124,9 @@ TEST_F(ValidityFunctions, SubcubeGroupReferencesAreTwoNames) {
   }
   std::string log;
   EXPECT_EQ(runValue("t 1: CHARACTER", "IsSubcubeRecord(\"agg.group\")", &log), 2);
-  EXPECT_NE(log.find("not built: the function IsSubcubeRecord"), std::string::npos) << log;
+  EXPECT_NE(log.find("(AGGRPDEF) referenced aggregation group \"agg.group\" is not defined"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace TALVANE_UNITY_ID

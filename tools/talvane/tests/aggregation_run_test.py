@@ -442,8 +442,152 @@ def hierarchy_runs(work):
         fail("overlapping numeric leaves", f"status {status}, {ids}\n{text}")
 
 
+def grouping_sorts(work):
+    """Summarising sorts by keys a, b: run as an aggregation when their groups fit into memory,
+    kept a sort with 2201 when they fit only into the memory the engine could plan without the
+    task's /MEMORY, kept a sort when a multi-level aggregation could not run them (/STABLE): each
+    output byte-identical to LC_ALL=C sort -s piped into an awk fold."""
+    rng = random.Random(41)
+    path = os.path.join(work, "in.txt")
+    with open(path, "w") as f:
+        f.write("".join("%02d%02d%6d\n" % (rng.randrange(40), rng.randrange(30), rng.randrange(1000))
+                        for _ in range(300000)))
+    fold = ("{k=substr($0,1,4); v=substr($0,5,6)+0; if (NR>1 && k!=p) {printf \"%s%6d\\n\", p, s; "
+            "s=0} p=k; s+=v} END {if (NR) printf \"%s%6d\\n\", p, s}")
+    expected = subprocess.run(f"LC_ALL=C sort -s -k1.1,1.4 {path} | awk '{fold}'", shell=True,
+                              stdout=subprocess.PIPE, check=True).stdout
+    cases = [("groups that fit", "", []),
+             ("groups that fit only into the most memory", "/MEMORY 4 MEGABYTES\n", ["MOMEMAGG"]),
+             ("a stable sort", "/STABLE\n", [])]
+    for what, options, messages in cases:
+        status, ids, text = run(work, "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 2, "
+                                "b 3 CHARACTER 2, amt 5 EN 6\n/KEYS a, b\n" + options +
+                                "/SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+        # The sort's own performance warning of a small memory (MMNI) may come too.
+        if status not in (0, 1) or [i for i in ids if i != "MMNI"] != messages:
+            fail(what, f"status {status}, {ids} != {messages}\n{text}")
+            continue
+        needed = re.search(r"at least (\d+(\.\d+)?) megabytes", text)
+        if messages and not (needed and 4 < float(needed.group(1)) < 100):
+            fail(what, "2201 does not name the megabytes needed")
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            if f.read() != expected:
+                fail(what, "differs from sort -s piped into awk")
+        if not options and "Workspace used (bytes):                0" not in text:
+            fail(what, "work space used")
+
+
+def subcube_records(work):
+    """IsSubcubeRecord("S.G2") of a SUBCUBE of three named groups answers 1 exactly for the
+    records of G2's grouping set: an output selecting them holds a GROUP BY a, and a reformat
+    writing the answer beside every record marks as many; a group the set does not have is
+    refused with 2220."""
+    rows = generate(os.path.join(work, "in.dat"), 20000, 9, 29)
+    base = ("/INFILE in.dat FIXED 18\n" + FIELDS +
+            '/DERIVEDFIELD g FUNCTIONCALL IsSubcubeRecord("S.{group}") 1 EN\n/CONDITION c g = 1\n'
+            "/DIMENSIONSET S SUBCUBE G1 (a, b), G2 (a), G3 (b)\n/GROUPBY S /SUMMARIZE TOTAL amt\n")
+    text = base.format(group="G2") + ("/OUTFILE two.dat OVERWRITE\n/INCLUDE c\n"
+                                      "/OUTFILE all.dat OVERWRITE STREAM LF\n/REFORMAT a, b, amt, g\n")
+    status, ids, out = run(work, text)
+    if status != 0:
+        return fail("subcube records", out)
+    by_a = collections.Counter((r[0], r[4]) for r in reference(rows, set(), [{0}]))
+    with open(os.path.join(work, "two.dat")) as f:
+        two = collections.Counter((line[0:2], int(line[8:14])) for line in f)
+    if two != by_a:
+        fail("subcube records", f"selected {sorted(two - by_a)[:4]} beyond the GROUP BY a")
+    with open(os.path.join(work, "all.dat")) as f:
+        marks = collections.Counter(line[10] for line in f)
+    others = sum(reference(rows, set(), [{0, 1}, {1}]).values())
+    if marks != collections.Counter({"1": len(by_a), "0": others}):
+        fail("subcube records", f"answers {dict(marks)}, {len(by_a)} ones and {others} zeros wanted")
+    status, ids, out = run(work, base.format(group="G9") + "/OUTFILE two.dat OVERWRITE\n/INCLUDE c\n")
+    if status != 2 or ids[:1] != ["AGGRPDEF"] or '"S.G9"' not in out:
+        fail("subcube group not defined", f"status {status}, {ids}\n{out}")
+
+
+ROWS = 400000
+
+
+def spilled_paths(work):
+    """Paths that no sort can stand in for spill their tables to work files when their groups
+    outgrow memory and fold equal keys again when the runs are merged: a SUBCUBE over a
+    geography under /MEMORY 4 MEGABYTES, and a CUBE of two read once from a named pipe, each with
+    a TOTAL and an AVERAGE against a GROUP BY reference, with work space used."""
+    rng = random.Random(43)
+    cities = sorted(REGION) + ["ZZ"]
+    rows = []
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        for _ in range(ROWS):
+            a, b, c = rng.choice(cities), "%04d" % rng.randrange(200), "%04d" % rng.randrange(10000)
+            # Amounts small enough that even the grand total fits its six places.
+            amt, val = rng.randrange(2), rng.randrange(1000)
+            rows.append(((a, b, c), amt, val))
+            f.write(f"{a}{b}{c}{amt:6d}{val:6d}\n")
+    fields = ("/INFILE {source} FIXED 23\n/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 4, "
+              "c 7 CHARACTER 4, amt 11 EN 6, val 17 EN 6\n")
+
+    def expected(expansions, sets):
+        groups = collections.defaultdict(lambda: [0, 0, 0])
+        for values, amt, val in rows:
+            for kept in sets:
+                choices = [expansions[i](values[i]) if i in expansions and i in kept else
+                           [values[i] if i in kept else None] for i in range(3)]
+                for key in itertools.product(*choices):
+                    g = groups[(tuple(sorted(kept)),) + key]
+                    g[0] += amt
+                    g[1] += val
+                    g[2] += 1
+        return collections.Counter(
+            key[1:] + (total, int((Decimal(vals) / n).quantize(Decimal(1), rounding=ROUND_HALF_UP)))
+            for key, (total, vals, n) in groups.items())
+
+    cases = [
+        ("spilled hierarchy", "in.dat", "/MEMORY 4 MEGABYTES\n",
+         "/DIMENSIONSET S SUBCUBE (a HIERARCHY GEO OMIT ROOT, b, c) ORPHANVALUES GEO INCLUDE "
+         "NOWARN\n", {0: lambda v: geo_levels(v, "OMIT ROOT")}, [{0, 1, 2}]),
+        ("spilled paths over a pipe", "pipe.dat", "/MEMORY 80 MEGABYTES\n",
+         f"/DIMENSIONSET S CUBE (b, c) ALLVALUELABELS b '{LABEL}' c '{LABEL}'\n", {},
+         cube({1, 2})),
+    ]
+    os.mkfifo(os.path.join(work, "pipe.dat"))
+    for what, source, memory, dimensions, expansions, sets in cases:
+        def feed():
+            with open(os.path.join(work, "pipe.dat"), "wb") as out, \
+                    open(os.path.join(work, "in.dat"), "rb") as data:
+                out.write(data.read())
+        writer = threading.Thread(target=feed) if source == "pipe.dat" else None
+        if writer:
+            writer.start()
+        status, ids, text = run(work, fields.format(source=source) + GEO + memory +
+                                "/WORKSPACE .\n" + dimensions +
+                                "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n"
+                                "/OUTFILE out.dat OVERWRITE\n")
+        if writer:
+            if writer.is_alive():
+                with open(os.path.join(work, "pipe.dat"), "rb") as pipe:
+                    pipe.read()
+            writer.join()
+        if status not in (0, 1) or not set(ids) <= {"MMNI"}:
+            fail(what, f"status {status}, {ids}\n{text[-3000:]}")
+            continue
+        if "Workspace used (bytes):                0" in text:
+            fail(what, "no work space used")
+        with open(os.path.join(work, "out.dat")) as f:
+            got = collections.Counter(
+                tuple(None if v.strip() == LABEL or i not in set().union(*sets) else v
+                      for i, v in enumerate((line[0:2], line[2:6], line[6:10]))) +
+                (int(line[10:16]), int(line[16:22])) for line in f)
+        want = collections.Counter()
+        for key, n in expected(expansions, sets).items():
+            want[key] += n
+        if got != want:
+            fail(what, f"{sorted(got - want, key=str)[:3]} too many, "
+                       f"{sorted(want - got, key=str)[:3]} missing")
+
+
 def main():
-    checks = (rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
+    checks = (grouping_sorts, subcube_records, spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, numeric_labels,
               averages_across_levels)
     failed = 0
