@@ -367,9 +367,25 @@ std::string utf16be(const std::string& text) {
   return out;
 }
 
-Column describeColumn(PGresult* result, int i) {
+// Whether a result column taken straight from a table column may hold NULL (NOT NULL
+// columns are described as such, as the server's describe does); computed columns may.
+uint8_t isNullable(PGconn* connection, PGresult* result, int i) {
+  const Oid table = PQftable(result, i);
+  const int number = PQftablecol(result, i);
+  if (table == InvalidOid || number <= 0) return 1;
+  const std::string query = "select attnotnull from pg_attribute where attrelid = " +
+                            std::to_string(table) + " and attnum = " + std::to_string(number);
+  PGresult* answer = PQexec(connection, query.c_str());
+  const bool notNull = PQresultStatus(answer) == PGRES_TUPLES_OK && PQntuples(answer) == 1 &&
+                       std::strcmp(PQgetvalue(answer, 0, 0), "t") == 0;
+  PQclear(answer);
+  return notNull ? 0 : 1;
+}
+
+Column describeColumn(PGconn* connection, PGresult* result, int i) {
   Column column;
   column.name = PQfname(result, i);
+  column.nullable = isNullable(connection, result, i);
   const Oid type = PQftype(result, i);
   const int modifier = PQfmod(result, i);
   switch (type) {
@@ -1129,7 +1145,7 @@ class StandInWrapper : public OciServiceWrapper {
       s->parameters.clear();
       for (int i = 0; i < PQnfields(described); ++i) {
         auto parameter = std::make_unique<Parameter>();
-        parameter->column = describeColumn(described, i);
+        parameter->column = describeColumn(session->connection, described, i);
         s->parameters.push_back(std::move(parameter));
       }
       PQclear(described);
@@ -1153,7 +1169,7 @@ class StandInWrapper : public OciServiceWrapper {
     if (status == PGRES_TUPLES_OK && s->parameters.empty()) {
       for (int i = 0; i < PQnfields(result); ++i) {
         auto parameter = std::make_unique<Parameter>();
-        parameter->column = describeColumn(result, i);
+        parameter->column = describeColumn(session->connection, result, i);
         s->parameters.push_back(std::move(parameter));
       }
     }
