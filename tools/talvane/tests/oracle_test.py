@@ -89,7 +89,7 @@ def run(server, work, task, extra_env=None):
     if os.path.exists(log):
         os.remove(log)
     env = dict(os.environ, TLVORA_STANDIN_TCP=f"host=127.0.0.1 port={server.port} dbname=talvane",
-               TLVORA_STANDIN_LOG=log)
+               TLVORA_STANDIN_LOG=log, VARNHOLT_PERFORMANCE_MESSAGES="2")
     env["LD_LIBRARY_PATH"] = STAND_IN + (":" + env["LD_LIBRARY_PATH"]
                                          if env.get("LD_LIBRARY_PATH") else "")
     env.pop("VARNHOLT_DBINPUT", None)
@@ -221,7 +221,7 @@ def direct_read(server, work):
     if status != 0:
         fail("direct read", f"exit status {status}: {messages}")
         return
-    if "2087" in messages or calls.count(
+    if "(PERFNOPT)" in messages or calls.count(
             'OCIStmtPrepare LOCK TABLE "SCOTT"."STAFF" IN SHARE MODE NOWAIT') != 1 or \
             "OCIStmtPrepare ROLLBACK" not in calls:
         fail("direct read", f"not read from the datafile under a share lock: {messages}")
@@ -253,6 +253,30 @@ def direct_read(server, work):
         selected = f.read()
     if status != 0 or selected != direct or "LOCK TABLE" in calls:
         fail("direct read", f"the select's output differs (exit status {status}): {messages}")
+    # Another session's change not yet committed: the share lock is refused at once (NOWAIT),
+    # and the rows come by the select with the reason.
+    env = dict(os.environ, PGPASSWORD="secret")
+    holder = subprocess.Popen(["psql", "-X", "-q", "-h", "127.0.0.1", "-p", server.port, "-U",
+                               "talvane", "-d", "talvane"], stdin=subprocess.PIPE,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    try:
+        holder.stdin.write(b'begin; update "SCOTT"."STAFF" set "NAME" = "NAME" where "ID" = \'1\';\n')
+        holder.stdin.flush()
+        held = "select count(*) from pg_locks where relation = '\"SCOTT\".\"STAFF\"'::regclass" \
+               " and mode = 'RowExclusiveLock' and granted"
+        while server.psql(held).strip() == "0":
+            if holder.poll() is not None:
+                fail("refused lock", "the session holding the change ended")
+                return
+        status, messages, calls = run(server, work, STAFF_TASK.format(out="refused.out"))
+    finally:
+        holder.stdin.close()
+        holder.wait()
+    with open(os.path.join(work, "refused.out"), "rb") as f:
+        refused = f.read()
+    if status != 0 or refused != direct or messages.count("(PERFNOPT)") != 1 or \
+            messages.count("(DRNOLOCK)") != 1:
+        fail("refused lock", f"exit status {status}, the same rows {refused == direct}: {messages}")
 
 
 def main():
