@@ -28,6 +28,7 @@
 // locators for large objects, whose data is read and written in pieces.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +150,65 @@ struct Locator : Handle {
   explicit Locator(uint32_t t) : Handle(t) {}
   std::string data;
   bool open = false;
+};
+
+// The direct path: a context names the table and describes its columns; column arrays hold
+// pointers to the caller's values row by row; streams hold the converted rows until they are
+// loaded, each under a savepoint of the session's transaction, kept by the data save.
+struct DirPathColumn {
+  std::string name;
+  uint16_t type = 1;
+  uint32_t size = 0;
+};
+
+struct DirPathContext;
+
+struct DirPathColumnList : Handle {
+  explicit DirPathColumnList(DirPathContext* c) : Handle(oci::kDescriptorParameter), context(c) {}
+  DirPathContext* context;
+};
+
+struct DirPathColumnParameter : Handle {
+  DirPathColumnParameter(DirPathContext* c, size_t i)
+      : Handle(oci::kDescriptorParameter), context(c), index(i) {}
+  DirPathContext* context;
+  size_t index;
+};
+
+struct DirPathContext : Handle {
+  DirPathContext() : Handle(14), list(this) {}
+  std::string table;
+  std::string schema;
+  std::vector<DirPathColumn> columns;
+  DirPathColumnList list;
+  Session* session = nullptr;
+  std::string insert;
+  uint32_t bufferSize = 65536;
+};
+
+struct DirPathColumnArray : Handle {
+  explicit DirPathColumnArray(DirPathContext* c) : Handle(15), context(c) {
+    columns = c->columns.size();
+    values.assign(kRows * columns, nullptr);
+    lengths.assign(kRows * columns, 0);
+    flags.assign(kRows * columns, 0);
+  }
+  static constexpr uint32_t kRows = 100;
+  DirPathContext* context;
+  size_t columns = 0;
+  std::vector<uint8_t*> values;
+  std::vector<uint32_t> lengths;
+  std::vector<uint8_t> flags;
+  uint32_t converted = 0;  // rows converted by the last call
+};
+
+struct DirPathStream : Handle {
+  DirPathStream() : Handle(16) {}
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::vector<bool>> nulls;
+  size_t bytes = 0;
+  size_t position = 0;  // the next row to load
+  uint32_t loaded = 0;  // rows loaded by the last call
 };
 
 struct Statement : Handle {
@@ -367,9 +427,25 @@ std::string utf16be(const std::string& text) {
   return out;
 }
 
-Column describeColumn(PGresult* result, int i) {
+// Whether a result column taken straight from a table column may hold NULL (NOT NULL
+// columns are described as such, as the server's describe does); computed columns may.
+uint8_t isNullable(PGconn* connection, PGresult* result, int i) {
+  const Oid table = PQftable(result, i);
+  const int number = PQftablecol(result, i);
+  if (table == InvalidOid || number <= 0) return 1;
+  const std::string query = "select attnotnull from pg_attribute where attrelid = " +
+                            std::to_string(table) + " and attnum = " + std::to_string(number);
+  PGresult* answer = PQexec(connection, query.c_str());
+  const bool notNull = PQresultStatus(answer) == PGRES_TUPLES_OK && PQntuples(answer) == 1 &&
+                       std::strcmp(PQgetvalue(answer, 0, 0), "t") == 0;
+  PQclear(answer);
+  return notNull ? 0 : 1;
+}
+
+Column describeColumn(PGconn* connection, PGresult* result, int i) {
   Column column;
   column.name = PQfname(result, i);
+  column.nullable = isNullable(connection, result, i);
   const Oid type = PQftype(result, i);
   const int modifier = PQfmod(result, i);
   switch (type) {
@@ -786,6 +862,16 @@ class StandInWrapper : public OciServiceWrapper {
       case oci::kHandleStatement:
         *handle = new Statement();
         return oci::kSuccess;
+      case 14:
+        *handle = new DirPathContext();
+        return oci::kSuccess;
+      case 15:
+        *handle = new DirPathColumnArray(
+            static_cast<DirPathContext*>(const_cast<void*>(parent)));
+        return oci::kSuccess;
+      case 16:
+        *handle = new DirPathStream();
+        return oci::kSuccess;
       default:
         *handle = new Handle(type);
         return oci::kSuccess;
@@ -914,6 +1000,43 @@ class StandInWrapper : public OciServiceWrapper {
       std::memcpy(value, &status, sizeof status);
       return oci::kSuccess;
     }
+    if (type == 14 && attribute == 103) {
+      const auto* context = static_cast<const DirPathContext*>(h);
+      const void* list = &context->list;
+      std::memcpy(value, &list, sizeof list);
+      return oci::kSuccess;
+    }
+    if (type == 14 && attribute == 102) {
+      const auto n = static_cast<uint16_t>(static_cast<const DirPathContext*>(h)->columns.size());
+      std::memcpy(value, &n, sizeof n);
+      return oci::kSuccess;
+    }
+    if (type == oci::kDescriptorParameter && attribute == 123) {
+      const uint8_t listType = 7;  // a column list
+      std::memcpy(value, &listType, 1);
+      return oci::kSuccess;
+    }
+    if (type == 15) {
+      const auto* array = static_cast<const DirPathColumnArray*>(h);
+      if (attribute == 81) {
+        const uint32_t rows = DirPathColumnArray::kRows;
+        std::memcpy(value, &rows, sizeof rows);
+        return oci::kSuccess;
+      }
+      if (attribute == 102) {
+        const auto n = static_cast<uint16_t>(array->columns);
+        std::memcpy(value, &n, sizeof n);
+        return oci::kSuccess;
+      }
+      if (attribute == oci::kAttrRowCount) {
+        std::memcpy(value, &array->converted, sizeof array->converted);
+        return oci::kSuccess;
+      }
+    }
+    if (type == 16 && attribute == oci::kAttrRowCount) {
+      std::memcpy(value, &static_cast<const DirPathStream*>(h)->loaded, sizeof(uint32_t));
+      return oci::kSuccess;
+    }
     if (type == oci::kHandleStatement) {
       const auto* statement = static_cast<const Statement*>(h);
       uint32_t n = 0;
@@ -1011,6 +1134,37 @@ class StandInWrapper : public OciServiceWrapper {
       logLine("bind " + std::to_string(bind->position) + " attribute " + std::to_string(attribute));
       return oci::kSuccess;
     }
+    if (type == 14) {
+      auto* context = static_cast<DirPathContext*>(h);
+      const std::string text(static_cast<const char*>(value), size);
+      if (attribute == oci::kAttrName) context->table = text;
+      if (attribute == 9) context->schema = text;
+      if (attribute == 102) {
+        uint16_t n = 0;
+        std::memcpy(&n, value, 2);
+        context->columns.assign(n, DirPathColumn());
+      }
+      if (attribute == 77) std::memcpy(&context->bufferSize, value, 4);
+      if (attribute == oci::kAttrName || attribute == 9) {
+        logLine("dirpath " + std::to_string(attribute) + " " + text);
+      }
+      return oci::kSuccess;
+    }
+    if (type == oci::kDescriptorParameter) {
+      auto* parameter = dynamic_cast<DirPathColumnParameter*>(h);
+      if (parameter == nullptr) return oci::kInvalidHandle;
+      DirPathColumn& column = parameter->context->columns[parameter->index];
+      if (attribute == oci::kAttrName) {
+        column.name.assign(static_cast<const char*>(value), size);
+      } else if (attribute == oci::kAttrDataType) {
+        std::memcpy(&column.type, value, 2);
+      } else if (attribute == oci::kAttrDataSize) {
+        std::memcpy(&column.size, value, 4);
+      }
+      logLine("dirpath column " + std::to_string(parameter->index + 1) + " attribute " +
+              std::to_string(attribute));
+      return oci::kSuccess;
+    }
     if ((type == oci::kDescriptorLob || type == oci::kDescriptorFile) &&
         attribute == oci::kAttrLobEmpty) {
       static_cast<Locator*>(h)->data.clear();
@@ -1032,6 +1186,16 @@ class StandInWrapper : public OciServiceWrapper {
       if (position >= source->rowErrors.size()) return oci::kNoData;
       target->records.assign(1, source->rowErrors[position]);
       target->rowOffset = source->rowOffsets[position];
+      return oci::kSuccess;
+    }
+    if (type == oci::kDescriptorParameter) {
+      const auto* list = dynamic_cast<const DirPathColumnList*>(static_cast<const Handle*>(handle));
+      if (list == nullptr) return oci::kInvalidHandle;
+      if (position < 1 || position > list->context->columns.size()) {
+        setError(error, 24334, "ORA-24334: no descriptor for this position");
+        return oci::kError;
+      }
+      *parameter = new DirPathColumnParameter(list->context, position - 1);
       return oci::kSuccess;
     }
     const auto* statement = static_cast<const Statement*>(handle);
@@ -1129,7 +1293,7 @@ class StandInWrapper : public OciServiceWrapper {
       s->parameters.clear();
       for (int i = 0; i < PQnfields(described); ++i) {
         auto parameter = std::make_unique<Parameter>();
-        parameter->column = describeColumn(described, i);
+        parameter->column = describeColumn(session->connection, described, i);
         s->parameters.push_back(std::move(parameter));
       }
       PQclear(described);
@@ -1153,7 +1317,7 @@ class StandInWrapper : public OciServiceWrapper {
     if (status == PGRES_TUPLES_OK && s->parameters.empty()) {
       for (int i = 0; i < PQnfields(result); ++i) {
         auto parameter = std::make_unique<Parameter>();
-        parameter->column = describeColumn(result, i);
+        parameter->column = describeColumn(session->connection, result, i);
         s->parameters.push_back(std::move(parameter));
       }
     }
@@ -1273,30 +1437,193 @@ class StandInWrapper : public OciServiceWrapper {
                          void*) override {
     return unsupported(error, "describing objects");
   }
-  int32_t OCIDirPathPrepare(void*, void*, void* error) override {
-    return unsupported(error, "the direct path");
+  int32_t OCIDirPathPrepare(void* handle, void* service, void* error) override {
+    auto* context = static_cast<DirPathContext*>(handle);
+    auto* svc = static_cast<Service*>(service);
+    if (context == nullptr || svc == nullptr || svc->session == nullptr) {
+      return oci::kInvalidHandle;
+    }
+    logLine("OCIDirPathPrepare " + context->schema + "." + context->table);
+    context->session = svc->session;
+    PGconn* connection = svc->session->connection;
+    const std::string table = quoted(context->schema) + "." + quoted(context->table);
+    // The direct path refuses tables with triggers (26086) and with referential or check
+    // constraints (26087).
+    const std::string relation = "'" + escaped(table) + "'::regclass";
+    if (count(connection, "select count(*) from pg_trigger where not tgisinternal and tgrelid = " +
+                              relation) > 0) {
+      setError(error, 26086, "ORA-26086: direct path does not support triggers");
+      return oci::kError;
+    }
+    if (count(connection, "select count(*) from pg_constraint where contype in ('c', 'f') and "
+                          "conrelid = " + relation) > 0) {
+      setError(error, 26087, "ORA-26087: direct path does not support referential constraints");
+      return oci::kError;
+    }
+    std::string names;
+    std::string values;
+    for (size_t i = 0; i < context->columns.size(); ++i) {
+      names += (i > 0 ? ", " : "") + context->columns[i].name;
+      values += (i > 0 ? ", $" : "$") + std::to_string(i + 1);
+    }
+    context->insert = "insert into " + table + " (" + names + ") values (" + values + ")";
+    logLine("dirpath insert " + context->insert);
+    return oci::kSuccess;
   }
-  int32_t OCIDirPathAbort(void*, void* error) override { return unsupported(error, "the direct path"); }
-  int32_t OCIDirPathColArrayReset(void*, void* error) override {
-    return unsupported(error, "the direct path");
+  int32_t OCIDirPathAbort(void* handle, void* error) override {
+    auto* context = static_cast<DirPathContext*>(handle);
+    logLine("OCIDirPathAbort");
+    if (context == nullptr) return oci::kInvalidHandle;
+    if (context->session == nullptr) return oci::kSuccess;
+    PGconn* connection = context->session->connection;
+    if (PQtransactionStatus(connection) != PQTRANS_IDLE && !runCommand(connection, "rollback")) {
+      setError(error, 3114, "ORA-03114: not connected to ORACLE");
+      return oci::kError;
+    }
+    return oci::kSuccess;
   }
-  int32_t OCIDirPathColArrayToStream(void*, void*, void*, void* error, uint32_t,
-                                     uint32_t) override {
-    return unsupported(error, "the direct path");
+  int32_t OCIDirPathColArrayReset(void* handle, void*) override {
+    auto* array = static_cast<DirPathColumnArray*>(handle);
+    if (array == nullptr) return oci::kInvalidHandle;
+    std::fill(array->flags.begin(), array->flags.end(), 0);
+    array->converted = 0;
+    return oci::kSuccess;
   }
-  int32_t OCIDirPathColArrayRowGet(void*, void* error, uint32_t, uint8_t***, uint32_t**,
-                                   uint8_t**) override {
-    return unsupported(error, "the direct path");
+  // Converts rows offset .. rows - 1 of the column array into the stream, value by value: a
+  // value longer than its column is refused (-1, ORA-12899); a stream whose rows would pass
+  // the context's buffer size takes no further row (-24200). The array's row count is the rows
+  // converted by this call.
+  int32_t OCIDirPathColArrayToStream(void* arrayHandle, void* contextHandle, void* streamHandle,
+                                     void* error, uint32_t rows, uint32_t offset) override {
+    auto* array = static_cast<DirPathColumnArray*>(arrayHandle);
+    auto* context = static_cast<DirPathContext*>(contextHandle);
+    auto* stream = static_cast<DirPathStream*>(streamHandle);
+    if (array == nullptr || context == nullptr || stream == nullptr) return oci::kInvalidHandle;
+    logLine("OCIDirPathColArrayToStream " + std::to_string(rows) + " " + std::to_string(offset));
+    array->converted = 0;
+    for (uint32_t row = offset; row < rows; ++row) {
+      std::vector<std::string> texts(array->columns);
+      std::vector<bool> nulls(array->columns, false);
+      size_t bytes = 0;
+      for (size_t c = 0; c < array->columns; ++c) {
+        const size_t slot = row * array->columns + c;
+        if (array->flags[slot] == 1) {
+          nulls[c] = true;
+          continue;
+        }
+        const DirPathColumn& column = context->columns[c];
+        const unsigned char* value = array->values[slot];
+        const uint32_t length = array->lengths[slot];
+        if (column.type == 2) {
+          texts[c] = numberText(value, length);
+        } else if (column.type == 12) {
+          if (length != 7) {
+            setError(error, 1858, "ORA-01858: a non-numeric character was found where a numeric"
+                                  " was expected");
+            return oci::kError;
+          }
+          char out[32];
+          std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d",
+                        (value[0] - 100) * 100 + (value[1] - 100), value[2], value[3],
+                        value[4] - 1, value[5] - 1, value[6] - 1);
+          texts[c] = out;
+        } else {
+          std::string text(reinterpret_cast<const char*>(value), length);
+          if (column.size > 0 && text.size() > column.size) {
+            setError(error, 12899, "ORA-12899: value too large for column \"" + column.name +
+                                       "\" (actual: " + std::to_string(text.size()) +
+                                       ", maximum: " + std::to_string(column.size) + ")");
+            return oci::kError;
+          }
+          texts[c] = text;
+        }
+        bytes += texts[c].size();
+      }
+      if (!stream->rows.empty() && stream->bytes + bytes > context->bufferSize) {
+        return -24200;
+      }
+      stream->rows.push_back(std::move(texts));
+      stream->nulls.push_back(std::move(nulls));
+      stream->bytes += bytes;
+      ++array->converted;
+    }
+    return oci::kSuccess;
   }
-  int32_t OCIDirPathStreamReset(void*, void* error) override {
-    return unsupported(error, "the direct path");
+  int32_t OCIDirPathColArrayRowGet(void* handle, void*, uint32_t row, uint8_t*** values,
+                                   uint32_t** lengths, uint8_t** flags) override {
+    auto* array = static_cast<DirPathColumnArray*>(handle);
+    if (array == nullptr || row >= DirPathColumnArray::kRows) return oci::kInvalidHandle;
+    const size_t at = static_cast<size_t>(row) * array->columns;
+    *values = array->values.data() + at;
+    *lengths = array->lengths.data() + at;
+    *flags = array->flags.data() + at;
+    return oci::kSuccess;
   }
-  int32_t OCIDirPathLoadStream(void*, void*, void* error) override {
-    return unsupported(error, "the direct path");
+  int32_t OCIDirPathStreamReset(void* handle, void*) override {
+    auto* stream = static_cast<DirPathStream*>(handle);
+    if (stream == nullptr) return oci::kInvalidHandle;
+    stream->rows.clear();
+    stream->nulls.clear();
+    stream->bytes = 0;
+    stream->position = 0;
+    stream->loaded = 0;
+    return oci::kSuccess;
   }
-  int32_t OCIDirPathFinish(void*, void* error) override { return unsupported(error, "the direct path"); }
-  int32_t OCIDirPathDataSave(void*, void* error, uint32_t) override {
-    return unsupported(error, "the direct path");
+  // Loads the stream's rows from where the last call stopped, each under a savepoint; a row
+  // the server refuses ends the call with -1, the row count being the rows loaded before it,
+  // and the next call goes on after it.
+  int32_t OCIDirPathLoadStream(void* contextHandle, void* streamHandle, void* error) override {
+    auto* context = static_cast<DirPathContext*>(contextHandle);
+    auto* stream = static_cast<DirPathStream*>(streamHandle);
+    if (context == nullptr || stream == nullptr || context->session == nullptr) {
+      return oci::kInvalidHandle;
+    }
+    logLine("OCIDirPathLoadStream " + std::to_string(stream->rows.size() - stream->position));
+    PGconn* connection = context->session->connection;
+    if (PQtransactionStatus(connection) == PQTRANS_IDLE && !runCommand(connection, "begin")) {
+      setError(error, 3114, "ORA-03114: not connected to ORACLE");
+      return oci::kError;
+    }
+    stream->loaded = 0;
+    std::vector<const char*> values(context->columns.size());
+    while (stream->position < stream->rows.size()) {
+      const size_t row = stream->position++;
+      for (size_t c = 0; c < values.size(); ++c) {
+        values[c] = stream->nulls[row][c] ? nullptr : stream->rows[row][c].c_str();
+      }
+      runCommand(connection, "savepoint standin_row");
+      PGresult* result = PQexecParams(connection, context->insert.c_str(),
+                                      static_cast<int>(values.size()), nullptr, values.data(),
+                                      nullptr, nullptr, 0);
+      ErrorRecord failure{0, std::string()};
+      if (PQresultStatus(result) != PGRES_COMMAND_OK) failure = oracleError(result);
+      PQclear(result);
+      if (failure.code != 0) {
+        runCommand(connection, "rollback to savepoint standin_row");
+        logLine("dirpath row rejected: " + failure.text);
+        setError(error, failure.code, failure.text);
+        return oci::kError;
+      }
+      runCommand(connection, "release savepoint standin_row");
+      ++stream->loaded;
+    }
+    return oci::kSuccess;
+  }
+  int32_t OCIDirPathFinish(void* handle, void*) override {
+    logLine("OCIDirPathFinish");
+    return handle == nullptr ? oci::kInvalidHandle : oci::kSuccess;
+  }
+  int32_t OCIDirPathDataSave(void* handle, void* error, uint32_t action) override {
+    auto* context = static_cast<DirPathContext*>(handle);
+    logLine("OCIDirPathDataSave " + std::to_string(action));
+    if (context == nullptr) return oci::kInvalidHandle;
+    if (context->session == nullptr) return oci::kSuccess;
+    PGconn* connection = context->session->connection;
+    if (PQtransactionStatus(connection) != PQTRANS_IDLE && !runCommand(connection, "commit")) {
+      setError(error, 3114, "ORA-03114: not connected to ORACLE");
+      return oci::kError;
+    }
+    return oci::kSuccess;
   }
 
   int32_t OCIDescriptorFree(void* descriptor, uint32_t type) override {
@@ -1472,6 +1799,25 @@ class StandInWrapper : public OciServiceWrapper {
     if (!ok) setError(error, 3114, "ORA-03114: " + trim(PQresultErrorMessage(result)));
     PQclear(result);
     return ok ? oci::kSuccess : oci::kError;
+  }
+
+  static std::string quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+  }
+  static std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out;
+  }
+  static long count(PGconn* connection, const std::string& query) {
+    PGresult* result = PQexec(connection, query.c_str());
+    const long n = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1
+                       ? std::atol(PQgetvalue(result, 0, 0))
+                       : 0;
+    PQclear(result);
+    return n;
   }
 
   static int32_t unsupported(void* error, const std::string& what) {

@@ -59,6 +59,7 @@ constexpr int32_t kEncodingAsciiId = 8;
 constexpr int32_t kDataTypeCharacter = 0;
 constexpr int32_t kDataTypeLargeObject = 21;
 constexpr int32_t kDataTypeDatetime = 15;
+constexpr int32_t kDataTypeUndefined = 12;
 constexpr int32_t kValueTypeNumber = 2;
 constexpr int32_t kValueTypeLargeObject = 6;
 constexpr int32_t kNullIndicatorPrefix = 8;   // NULLBYTEPREFIX
@@ -263,7 +264,14 @@ bool TDatabaseFieldSpec::fillFromColumn(const HalvornEngineDatabaseColumnDescrip
     }
   }
   bool result = true;
+  // A column's own format serves only when the engine has a data type for it: a DBMS's
+  // native date (Oracle's seven bytes, Teradata's integer) is read in the default form of its
+  // value type, converted by the driver on the way.
   const ValueFormat* natural = column.getValueFormat();
+  if (natural != nullptr && getValueType(*natural) != kValueTypeLargeObject) {
+    ValueFormatTranslatorOfVarnholt translator;
+    if (engineTypeOf(*natural, translator) == kDataTypeUndefined) natural = nullptr;
+  }
   if (natural != nullptr && getValueType(*natural) == kValueTypeLargeObject) {
     // The column's own large object reads the driver's current row, which is gone by the time
     // the record is used: each value is copied into a file of its own, the record holds the
@@ -409,7 +417,12 @@ bool TDatabaseFieldSpec::defineFieldDefinition(TaskDefinition* task, int32_t sta
                                                int32_t) {
   ValueFormatTranslatorOfVarnholt translator;
   const int32_t type = engineTypeOf(*format_, translator);
-  if (type == 12) return false;
+  if (type == kDataTypeUndefined) {
+    // A format no task field can hold; a failed check that said nothing would let the run
+    // start without the source.
+    report3(kMsgTypeNotSupported, 32, nullptr, getMessageName(), tableName_, nullptr);
+    return false;
+  }
   FieldDefinition* field = extraction_ != nullptr ? extraction_->extractedField : nullptr;
   if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr) {
     PositionPart* part = nullptr;

@@ -9,6 +9,7 @@
 #include "common/DatabaseIo/FieldInformation.h"
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/Oracle/Oci8CatalogueSqlStatements.h"
+#include "common/DatabaseIo/Oracle/Oci8DirectPathWriteSqlStatement.h"
 #include "common/DatabaseIo/Oracle/Oci8DirectReadSqlStatement.h"
 #include "common/DatabaseIo/Oracle/Oci8ReadSqlStatement.h"
 #include "common/DatabaseIo/Oracle/OracleColumnTypes.h"
@@ -18,7 +19,6 @@
 #include "common/DatabaseIo/Oracle/OracleColumnFormat.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
 #include "common/Generic/Utilities/StringHelper.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
@@ -203,7 +203,9 @@ ReadSqlStatement* Oci8DatabaseConnection::createStatementToRead(bool directRead,
 WriteSqlStatement* Oci8DatabaseConnection::createStatementToWrite(int32_t loadMethod,
                                                                   int32_t tableDisposition) {
   if (!isConnected()) reportInternalError(kSource, 199);
-  if (loadMethod != 0) notbuilt_stop("not built: the Oracle direct-path load");
+  if (loadMethod != 0) {
+    return new Oci8DirectPathWriteSqlStatement(createConnection(), tableDisposition, loadMethod);
+  }
   return new Oci8WriteSqlStatement(createConnection(), tableDisposition);
 }
 

@@ -24,6 +24,7 @@
 #include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
 #include "common/DatabaseIo/Oracle/Oci8CatalogueSqlStatements.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseDriver.h"
+#include "common/DatabaseIo/Oracle/Oci8DirectPathWriteSqlStatement.h"
 #include "common/DatabaseIo/Oracle/Oci8DirectReadSqlStatement.h"
 #include "common/DatabaseIo/Oracle/Oci8WriteSqlStatement.h"
 #include "common/DatabaseIo/ColumnTypeDescription.h"
@@ -1446,6 +1447,194 @@ TEST_F(OracleDirectRead, ADatafileGoneAfterTheChecksAndADamagedBlockStopTheRead)
   }
   EXPECT_TRUE(usedDirectRead_);
   EXPECT_EQ(count("OCIStmtPrepare ROLLBACK"), 2u) << "each lock ends with its statement";
+}
+
+// ---- Direct-path loads -------------------------------------------------------------------
+
+// LSRC's records: ID as an edited number, NAME, AMOUNT and DAY (YYYYMMDD) each after a null
+// indicator.
+RecordLayout loadLayout() {
+  RecordLayout layout;
+  addField(layout, "ID", editedNumber(11), false);
+  addField(layout, "NAME", fixedText(20), true);
+  addField(layout, "AMOUNT", editedNumber(12), true);
+  addField(layout, "DAY", yyyymmdd, true);
+  return layout;
+}
+
+// Fixed-length names arrive blank-padded, as by the array insert.
+const char kLoadedRows[] =
+    "select \"ID\", coalesce(rtrim(\"NAME\"), '~'), coalesce(\"AMOUNT\"::text, '~'),"
+    " coalesce(to_char(\"DAY\", 'YYYY-MM-DD'), '~') from \"SCOTT\".\"LDST\" order by 1;";
+
+class OracleDirectPath : public OracleWrite {
+ protected:
+  void SetUp() override {
+    OracleWrite::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(superPsql(
+                  "drop table if exists \"SCOTT\".\"LSRC\", \"SCOTT\".\"LDST\", all_indexes;\n"
+                  "create table \"SCOTT\".\"LSRC\"(\"ID\" numeric(10), \"NAME\" varchar(20),"
+                  " \"AMOUNT\" numeric(9,2), \"DAY\" date);\n"
+                  "create table \"SCOTT\".\"LDST\"(\"ID\" numeric(10) primary key,"
+                  " \"NAME\" varchar(20), \"AMOUNT\" numeric(9,2), \"DAY\" date);\n"
+                  "create table all_indexes(table_name varchar(128), table_owner varchar(128),"
+                  " uniqueness varchar(9), status varchar(8));\n"
+                  "grant all on \"SCOTT\".\"LSRC\", \"SCOTT\".\"LDST\" to public;\n"
+                  "grant select on all_indexes to public;\n"),
+              "");
+  }
+  void TearDown() override {
+    superPsql("drop trigger if exists keep on \"SCOTT\".\"LDST\";");
+    OracleWrite::TearDown();
+  }
+  // LSRC's rows as records, in ID order.
+  void readLoadSource() {
+    connection_ = connectScott();
+    reader_.reset(connection_->createStatementToRead(false, true));
+    reader_->setSqlText("select \"ID\", \"NAME\", \"AMOUNT\", \"DAY\" from \"SCOTT\".\"LSRC\""
+                        " order by 1");
+    reader_->setRecordLayout(loadLayout());
+    SilentMessageWriter silent;
+    reader_->execute(silent);
+    std::vector<unsigned char> area(4096 * 64);
+    for (;;) {
+      uint32_t used = 0;
+      uint32_t records = 0;
+      reader_->readIntoBuffer(area.data(), static_cast<uint32_t>(area.size()), used, records,
+                              silent);
+      if (records == 0) break;
+      data_.insert(data_.end(), area.begin(), area.begin() + used);
+    }
+  }
+  // Loads LSRC into LDST with the load method and disposition; answers whether the direct path
+  // stayed in use.
+  bool load(int32_t method, int32_t disposition, bool abortIfError = false,
+            int32_t commitMode = 0) {
+    readLoadSource();
+    std::unique_ptr<WriteSqlStatement> writer(
+        connection_->createStatementToWrite(method, disposition));
+    writer->setRecordDescriptor(reader_->getRecordDescriptor());
+    writer->setRecordLayout(reader_->getRecordLayout());
+    writer->setTableNameAndColumns("SCOTT.LDST", {"ID", "NAME", "AMOUNT", "DAY"});
+    writer->setAbortIfError(abortIfError);
+    writer->setCommitModeAndInterval(commitMode, commitMode == 2 ? 100 : 0);
+    write(*writer);
+    return static_cast<Oci8DirectPathWriteSqlStatement*>(writer.get())->isDirectPathInUse();
+  }
+  std::vector<std::string> countsOf() const {
+    const auto counts = messages_.all(2751);
+    return counts.size() == 1 ? counts[0]->getArguments() : std::vector<std::string>{};
+  }
+};
+
+TEST_F(OracleDirectPath, RowsNullsNumbersAndDatesArriveThroughColumnArraysAndStreams) {
+  // 1,234 rows: more than a column array holds (100 in the stand-in) and streams filled past
+  // their buffer, nulls in every nullable column.
+  ASSERT_EQ(server().psql("insert into \"SCOTT\".\"LSRC\" select i, case when i % 7 = 0 then"
+                          " null else 'name ' || i end, case when i % 11 = 0 then null else"
+                          " (i * 1.25 - 300)::numeric(9,2) end, case when i % 13 = 0 then null"
+                          " else date '1999-12-31' + i * 37 end from generate_series(1, 1234) i;"
+                          "insert into \"SCOTT\".\"LDST\" values (99999, 'old', 1, null);"),
+            "");
+  EXPECT_TRUE(load(2, 2));
+  EXPECT_EQ(server().psql(kLoadedRows),
+            server().psql("select \"ID\", coalesce(\"NAME\", '~'), coalesce(\"AMOUNT\"::text, '~'),"
+                          " coalesce(to_char(\"DAY\", 'YYYY-MM-DD'), '~') from \"SCOTT\".\"LSRC\""
+                          " order by 1;"));
+  EXPECT_EQ(countsOf(), (std::vector<std::string>{"1234", "orcl", "SCOTT.LDST", "1234", "0"}));
+  EXPECT_TRUE(messages_.all(2089).empty());
+  EXPECT_TRUE(messages_.all(2046).empty());
+  // The truncate before the prepare; no insert statement executed; saved and finished once.
+  const size_t truncate = lineOf("OCIStmtPrepare truncate table \"SCOTT\".\"LDST\"");
+  const size_t prepare = lineOf("OCIDirPathPrepare SCOTT.LDST");
+  EXPECT_LT(truncate, prepare);
+  EXPECT_LT(prepare, logLines().size());
+  EXPECT_EQ(countStarting("OCIStmtExecute 1234"), 0u);
+  EXPECT_GE(countStarting("OCIDirPathLoadStream"), 13u);
+  EXPECT_EQ(count("OCIDirPathDataSave 1"), 1u);
+  EXPECT_EQ(count("OCIDirPathFinish"), 1u);
+}
+
+TEST_F(OracleDirectPath, ARowTheServerRefusesIsReportedAndTheRestLoad) {
+  const struct {
+    const char* name;
+    bool abortIfError;
+    const char* ids;  // LDST's ids afterwards
+    std::vector<std::string> counts;
+  } cases[] = {
+      {"going on", false, "1\n2\n3\n4\n", {"4", "orcl", "SCOTT.LDST", "3", "1"}},
+      {"abort if error", true, "2\n", {"0", "orcl", "SCOTT.LDST", "0", "0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.clear();
+    messages_.kept.clear();
+    ASSERT_EQ(server().psql("truncate \"SCOTT\".\"LSRC\", \"SCOTT\".\"LDST\";"
+                            "insert into \"SCOTT\".\"LSRC\" select i, 'n' || i, i, null"
+                            " from generate_series(1, 4) i;"
+                            "insert into \"SCOTT\".\"LDST\" values (2, 'there', 0, null);"),
+              "");
+    EXPECT_TRUE(load(2, 1, c.abortIfError));
+    EXPECT_EQ(server().psql("select \"ID\" from \"SCOTT\".\"LDST\" order by 1;"), c.ids);
+    const auto rejected = messages_.all(2046);
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_EQ(rejected[0]->getArguments(), std::vector<std::string>{"SCOTT.LDST"});
+    ASSERT_EQ(rejected[0]->getAssociatedMessages().size(), 1u);
+    EXPECT_EQ(rejected[0]->getAssociatedMessages()[0]->getMessageId(), 1224);
+    EXPECT_EQ(trimmed(shownRecord(*rejected[0]).substr(0, 11)), "2");
+    EXPECT_EQ(countsOf(), c.counts);
+    EXPECT_EQ(count("OCIDirPathAbort"), c.abortIfError ? 1u : 0u);
+  }
+}
+
+TEST_F(OracleDirectPath, EveryReasonAgainstItFallsBackToInsertsWithOneMessage) {
+  const struct {
+    const char* name;
+    std::string banner;
+    std::string change;
+    int32_t method;
+    int32_t commitMode;
+    int reason;
+  } cases[] = {
+      {"commit interval in records", kBanner11, "", 2, 2, 2842},
+      {"9.2.0.4 with an index",
+       "Oracle9i Enterprise Edition Release 9.2.0.4.0 - Production",
+       "insert into all_indexes values ('LDST', 'SCOTT', 'NONUNIQUE', 'VALID');", 2, 0, 2117},
+      {"8.1.7.3", "Oracle8i Enterprise Edition Release 8.1.7.3.0 - Production", "", 2, 0, 2119},
+      {"unique index with method 1", kBanner11,
+       "insert into all_indexes values ('LDST', 'SCOTT', 'UNIQUE', 'VALID');", 1, 0, 2085},
+      {"trigger", kBanner11,
+       "create or replace function public.keep_row() returns trigger language plpgsql as"
+       " $$ begin return new; end $$;"
+       "create trigger keep before insert on \"SCOTT\".\"LDST\" for each row execute function"
+       " public.keep_row();",
+       2, 0, 2120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    data_.clear();
+    messages_.kept.clear();
+    setBanner(c.banner);
+    ASSERT_EQ(superPsql("truncate \"SCOTT\".\"LSRC\", \"SCOTT\".\"LDST\", all_indexes;"
+                        "drop trigger if exists keep on \"SCOTT\".\"LDST\";"
+                        "insert into \"SCOTT\".\"LSRC\" select i, 'n' || i, i, date '2000-01-01'"
+                        " from generate_series(1, 50) i;" + c.change),
+              "");
+    EXPECT_FALSE(load(c.method, 1, false, c.commitMode));
+    EXPECT_EQ(server().psql("select count(*) from \"SCOTT\".\"LDST\";"), "50\n");
+    const auto fallBacks = messages_.all(2089);
+    ASSERT_EQ(fallBacks.size(), 1u);
+    EXPECT_EQ(fallBacks[0]->getSeverity(), 0);
+    EXPECT_EQ(fallBacks[0]->getArguments(), (std::vector<std::string>{"orcl", "SCOTT.LDST"}));
+    std::vector<int> reasons;
+    for (const StatusMessage* reason : fallBacks[0]->getAssociatedMessages()) {
+      reasons.push_back(reason->getMessageId());
+    }
+    EXPECT_EQ(reasons, std::vector<int>{c.reason});
+    EXPECT_EQ(countStarting("OCIDirPathLoadStream"), 0u);
+    EXPECT_GE(countStarting("OCIStmtExecute"), 1u);
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID

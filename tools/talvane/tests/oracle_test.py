@@ -1,0 +1,311 @@
+#!/usr/bin/env python3
+"""Runs tasks with an Oracle connection through the command program against the Oracle wrapper
+stand-in (drivers/VHOracle111xDriver_64) over a PostgreSQL cluster of its own on 127.0.0.1:
+a table read by the select and sorted by two keys equals psql's ORDER BY in the C collation
+and GNU sort of the same lines; a table whose blocks lie in a datafile made by the generator
+(make_datafile.py) is read straight from the file, every live row once, sorted like the
+generator's own list, and byte for byte as the same task reading through the select
+(VARNHOLT_DBINPUT=0).
+Usage: oracle_test.py <talvane program> <pgserver.sh> <make_datafile.py> <work folder>
+                      <stand-in folder>
+Exits 77 (skipped) when PostgreSQL is not installed. With ORACLE_TEST_KEEP naming a file, the
+cluster's port and folder are printed and the cases wait while that file exists.
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+from decimal import Decimal
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from pg_cluster import Server  # noqa: E402
+
+TALVANE = os.path.abspath(sys.argv[1])
+SERVER_SCRIPT = os.path.abspath(sys.argv[2])
+GENERATOR = os.path.abspath(sys.argv[3])
+WORK_ROOT = os.path.abspath(sys.argv[4])
+STAND_IN = os.path.abspath(sys.argv[5])
+ROWS = 70000
+failures = []
+
+# What the stand-in reads at logon and the Oracle layer asks of the dictionary, as tables of
+# the cluster (owned by the role the stand-in logs on as, scott).
+DICTIONARY = """
+set client_min_messages = warning;
+create table ora_settings(name text primary key, value text);
+insert into ora_settings values ('banner', 'Oracle Database 11g Enterprise Edition Release'
+  ' 11.2.0.1.0 - 64bit Production'), ('charset', 'AL32UTF8');
+create table ora_failures(statement text, "row" integer, code integer, text text);
+create table dual(dummy varchar(1)); insert into dual values ('X');
+create table nls_database_parameters(parameter varchar(30), value varchar(64));
+insert into nls_database_parameters values ('NLS_CHARACTERSET', 'AL32UTF8');
+create function nls_charset_id(text) returns numeric language sql as
+  $$ select case $1 when 'AL32UTF8' then 873 when 'WE8ISO8859P1' then 31 end $$;
+create table all_tables(owner varchar(30), table_name varchar(30), num_rows numeric,
+  cluster_name varchar(128), iot_type varchar(12), partitioned varchar(3));
+create table all_tab_partitions(table_owner varchar(30), table_name varchar(30),
+  partition_name varchar(30));
+create table v$instance(host_name varchar(64));
+create function sys_context(text, text) returns varchar(30) language sql as
+  $$ select upper(current_user::text)::varchar(30) $$;
+create table all_constraints(owner varchar(30), table_name varchar(30),
+  constraint_name varchar(30), constraint_type varchar(1));
+create table all_ind_columns(table_owner varchar(30), table_name varchar(30),
+  index_name varchar(30), column_name varchar(30));
+create table all_users(username varchar(30));
+create table all_catalog(owner varchar(30), table_name varchar(30), table_type varchar(11));
+create schema sys;
+create table sys.col$("obj#" numeric, "segcol#" numeric, "col#" numeric, name varchar(128));
+create table sys.obj$("obj#" numeric, "owner#" numeric, name varchar(128));
+create table sys.user$("user#" numeric, name varchar(128));
+create table sys.sys_dba_segs(header_file numeric, relative_fno numeric, header_block numeric,
+  tablespace_name varchar(30), tablespace_id numeric, blocksize numeric, segment_flags numeric,
+  segment_name varchar(128), owner varchar(128), segment_type varchar(18));
+create table v$datafile("file#" numeric, "rfile#" numeric, "ts#" numeric, block_size numeric,
+  name varchar(513));
+create table dba_tablespaces(tablespace_name varchar(30), segment_space_management varchar(6));
+create table v$bh("class#" numeric, dirty varchar(1), objd numeric);
+create table all_objects(data_object_id numeric, object_name varchar(128), owner varchar(128));
+create table dba_encrypted_columns(owner varchar(128), table_name varchar(128),
+  column_name varchar(128));
+create table v$encrypted_tablespaces("ts#" numeric);
+create table all_synonyms(owner varchar(128), synonym_name varchar(128),
+  table_owner varchar(128), table_name varchar(128));
+create table all_indexes(table_name varchar(128), table_owner varchar(128),
+  uniqueness varchar(9));
+create schema "SCOTT";
+"""
+
+
+def fail(case, why):
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {why}\n")
+
+
+def run(server, work, task, extra_env=None):
+    log = os.path.join(work, "standin.log")
+    if os.path.exists(log):
+        os.remove(log)
+    env = dict(os.environ, TLVORA_STANDIN_TCP=f"host=127.0.0.1 port={server.port} dbname=talvane",
+               TLVORA_STANDIN_LOG=log, VARNHOLT_PERFORMANCE_MESSAGES="2")
+    env["LD_LIBRARY_PATH"] = STAND_IN + (":" + env["LD_LIBRARY_PATH"]
+                                         if env.get("LD_LIBRARY_PATH") else "")
+    env.pop("VARNHOLT_DBINPUT", None)
+    env.update(extra_env or {})
+    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env)
+    calls = ""
+    if os.path.exists(log):
+        with open(log, encoding="latin-1") as f:
+            calls = f.read()
+    return done.returncode, done.stdout.decode("latin-1") + done.stderr.decode("latin-1"), calls
+
+
+CONNECTION = "/DBCONNECTION ORACLE orcl USER 'scott' 'tiger'\n"
+# EMP with its numbers extracted as text: EMPNO EN 11, ENAME 20 (after a null indicator),
+# HIREDATE in the default form of a date and time column (after a null indicator) and SAL EN 12
+# after a null indicator.
+EMP_RECORD = 11 + 20 + 1 + 19 + 1 + 12
+EMP_EXTRACT = ("/DBCOLUMNSEXTRACT TABLE emp EMPNO EXTRACTAS EN 11, ENAME EXTRACTAS CHARACTER 20, "
+               "SAL EXTRACTAS EN 12\n")
+
+
+def decoded_emp(record):
+    """An EMP record as psql shows the row: SAL by value with two decimals."""
+    day = "" if record[31] == 0 else record[32:51].decode()
+    sal = "" if record[51] == 0 else str(Decimal(record[52:64].decode().strip())
+                                          .quantize(Decimal("0.01")))
+    return "|".join([str(int(record[0:11])), record[11:31].decode().rstrip(), day, sal])
+
+
+def first_difference(got, expected):
+    first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b),
+                 min(len(got), len(expected)))
+    return (f"{len(got)} records against {len(expected)}, first difference at {first}: "
+            f"{got[first] if first < len(got) else None!r} against "
+            f"{expected[first] if first < len(expected) else None!r}")
+
+
+def select_sorted(server, work):
+    # A 70,000-row EMP read by the select and sorted by ENAME and EMPNO: ENAME repeats, so the
+    # second key decides; NULL dates and amounts arrive as indicator byte 0.
+    server.psql('create table "SCOTT"."EMP"("EMPNO" numeric(10) not null, '
+                '"ENAME" varchar(20) not null, "HIREDATE" date, "SAL" numeric(7,2))')
+    server.psql('insert into "SCOTT"."EMP" select i, \'n\' || lpad(((i * 7919) % 5003)::text, 5, '
+                "'0'), case when i % 250 = 0 then null else date '2000-01-01' + (i % 3000) end, "
+                "case when i % 100 = 0 then null else (i * 1.25)::numeric(7,2) end "
+                f"from generate_series(1, {ROWS}) i")
+    server.psql(f"insert into all_tables values ('SCOTT', 'EMP', {ROWS}, null, null, 'NO')")
+    task = CONNECTION + "/DBINPUT orcl TABLE 'SCOTT.EMP' ALIAS emp\n" + EMP_EXTRACT + \
+        "/KEYS ENAME, EMPNO\n/OUTFILE sorted.out STREAM LF\n"
+    status, messages, calls = run(server, work, task)
+    if status != 0:
+        fail("select", f"exit status {status}: {messages}")
+        return
+    with open(os.path.join(work, "sorted.out"), "rb") as f:
+        records = f.read().split(b"\n")[:-1]
+    if any(len(r) != EMP_RECORD for r in records):
+        fail("select", f"records of another length than {EMP_RECORD}")
+        return
+    got = [decoded_emp(r) for r in records]
+    expected = server.psql('select "EMPNO", "ENAME", coalesce(to_char("HIREDATE", '
+                           "'YYYY-MM-DD HH24:MI:SS'), ''), coalesce(to_char(\"SAL\", "
+                           "'FM99990.00'), '') from \"SCOTT\".\"EMP\" "
+                           'order by "ENAME" collate "C", "EMPNO"').splitlines()
+    if got != expected:
+        fail("select", "against psql: " + first_difference(got, expected))
+    # GNU sort of the table's rows as psql gives them unordered, by the same two keys.
+    rows = server.psql('select "EMPNO", "ENAME", coalesce(to_char("HIREDATE", '
+                       "'YYYY-MM-DD HH24:MI:SS'), ''), coalesce(to_char(\"SAL\", "
+                       "'FM99990.00'), '') from \"SCOTT\".\"EMP\"")
+    ordered = subprocess.run(["sort", "-s", "-t|", "-k2,2", "-k1,1n"], input=rows.encode(),
+                             stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
+                             check=True).stdout.decode().splitlines()
+    if got != ordered:
+        fail("select", "against GNU sort: " + first_difference(got, ordered))
+    if sum(1 for r in records if r[31] == 0) != ROWS // 250:
+        fail("select", "NULL dates not read as indicator byte 0")
+    if 'OCIStmtPrepare select  * from "SCOTT"."EMP"' not in calls:
+        fail("select", "the stand-in was not asked for the table")
+
+
+# STAFF as its blocks lie in the generated datafile, read with ID, NAME and AMOUNT extracted and
+# HIRED in the default date and time form: ID 10, NAME 400 and AMOUNT EN 14 after null indicators,
+# HIRED 19 after its indicator.
+STAFF_RECORD = 10 + 1 + 400 + 1 + 14 + 1 + 19
+STAFF_TASK = (CONNECTION + "/DBINPUT orcl TABLE 'SCOTT.STAFF' ALIAS staff\n"
+              "/DBCOLUMNSEXTRACT TABLE staff ID EXTRACTAS CHARACTER 10, NAME EXTRACTAS CHARACTER "
+              "400, AMOUNT EXTRACTAS EN 14\n/KEYS ID\n/OUTFILE {out} STREAM LF\n")
+
+
+def staff_dictionary(datafile):
+    """The dictionary rows of STAFF: object 7001 of SCOTT, its segment's header at block 2 of
+    relative file 4 (absolute 7) in tablespace USERS, the datafile on this host."""
+    return f"""
+insert into all_tables values ('SCOTT', 'STAFF', null, null, null, 'NO');
+insert into sys.user$ values (8, 'SCOTT');
+insert into sys.obj$ values (7001, 8, 'STAFF');
+insert into sys.col$ values (7001, 1, 1, 'ID'), (7001, 2, 2, 'NAME'), (7001, 3, 3, 'AMOUNT'),
+  (7001, 4, 4, 'HIRED');
+insert into sys.sys_dba_segs values (7, 4, 2, 'USERS', 5, 8192, 0, 'STAFF', 'SCOTT', 'TABLE');
+insert into v$datafile values (7, 4, 5, 8192, '{datafile}'),
+  (1, 1, 0, 8192, '/nonexistent/system01.dbf');
+insert into dba_tablespaces values ('SYSAUX', 'AUTO');
+insert into all_objects values (7001, 'STAFF', 'SCOTT');
+"""
+
+
+def sql_text(value):
+    return "null" if value is None else "'" + value.replace("'", "''") + "'"
+
+
+def direct_read(server, work):
+    # The generator's rows: ID and NAME as hex, AMOUNT and HIRED as text, "-" for NULL.
+    datafile = os.path.join(work, "users01.dbf")
+    listing = os.path.join(work, "rows.txt")
+    subprocess.run([sys.executable, GENERATOR, datafile, listing, "--typed"], check=True)
+    rows = []
+    with open(listing) as f:
+        for line in f:
+            parts = [None if p == "-" else p for p in line.rstrip("\n").split(" ")]
+            rows.append([None if parts[0] is None else bytes.fromhex(parts[0]).decode(),
+                         None if parts[1] is None else bytes.fromhex(parts[1]).decode(),
+                         parts[2], parts[3]])
+    server.psql('create table "SCOTT"."STAFF"("ID" varchar(10) not null, "NAME" varchar(400), '
+                '"AMOUNT" numeric(12,2), "HIRED" date); insert into "SCOTT"."STAFF" values ' +
+                ", ".join("(" + ", ".join(sql_text(v) for v in r) + ")" for r in rows))
+    server.psql(staff_dictionary(datafile))
+    status, messages, calls = run(server, work, STAFF_TASK.format(out="direct.out"))
+    if status != 0:
+        fail("direct read", f"exit status {status}: {messages}")
+        return
+    if "(PERFNOPT)" in messages or calls.count(
+            'OCIStmtPrepare LOCK TABLE "SCOTT"."STAFF" IN SHARE MODE NOWAIT') != 1 or \
+            "OCIStmtPrepare ROLLBACK" not in calls:
+        fail("direct read", f"not read from the datafile under a share lock: {messages}")
+    with open(os.path.join(work, "direct.out"), "rb") as f:
+        direct = f.read()
+    records = direct.split(b"\n")[:-1]
+    if any(len(r) != STAFF_RECORD for r in records):
+        fail("direct read", f"records of another length than {STAFF_RECORD}")
+        return
+
+    def shown(r):
+        name = None if r[10] == 0 else r[11:411].decode().rstrip()
+        amount = None if r[411] == 0 else str(Decimal(r[412:426].decode().strip())
+                                               .quantize(Decimal("0.01")))
+        hired = None if r[426] == 0 else r[427:446].decode()
+        return [r[0:10].decode().rstrip(), name, amount, hired]
+
+    got = [shown(r) for r in records]
+    expected = sorted(([r[0], r[1], r[2], None if r[3] is None else r[3] + " 00:00:00"]
+                       for r in rows), key=lambda r: r[0].encode().ljust(10))
+    # An empty NAME is stored with length 0 and read as blanks.
+    expected = [[r[0], None if r[1] is None else r[1].rstrip(), r[2], r[3]] for r in expected]
+    if got != expected:
+        fail("direct read", "against the generator: " + first_difference(got, expected))
+    # The same task through the select gives the same bytes.
+    status, messages, calls = run(server, work, STAFF_TASK.format(out="select.out"),
+                                  {"VARNHOLT_DBINPUT": "0"})
+    with open(os.path.join(work, "select.out"), "rb") as f:
+        selected = f.read()
+    if status != 0 or selected != direct or "LOCK TABLE" in calls:
+        fail("direct read", f"the select's output differs (exit status {status}): {messages}")
+    # Another session's change not yet committed: the share lock is refused at once (NOWAIT),
+    # and the rows come by the select with the reason.
+    env = dict(os.environ, PGPASSWORD="secret")
+    holder = subprocess.Popen(["psql", "-X", "-q", "-h", "127.0.0.1", "-p", server.port, "-U",
+                               "talvane", "-d", "talvane"], stdin=subprocess.PIPE,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    try:
+        holder.stdin.write(b'begin; update "SCOTT"."STAFF" set "NAME" = "NAME" where "ID" = \'1\';\n')
+        holder.stdin.flush()
+        held = "select count(*) from pg_locks where relation = '\"SCOTT\".\"STAFF\"'::regclass" \
+               " and mode = 'RowExclusiveLock' and granted"
+        while server.psql(held).strip() == "0":
+            if holder.poll() is not None:
+                fail("refused lock", "the session holding the change ended")
+                return
+        status, messages, calls = run(server, work, STAFF_TASK.format(out="refused.out"))
+    finally:
+        holder.stdin.close()
+        holder.wait()
+    with open(os.path.join(work, "refused.out"), "rb") as f:
+        refused = f.read()
+    if status != 0 or refused != direct or messages.count("(PERFNOPT)") != 1 or \
+            messages.count("(DRNOLOCK)") != 1:
+        fail("refused lock", f"exit status {status}, the same rows {refused == direct}: {messages}")
+
+
+def main():
+    os.makedirs(WORK_ROOT, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="oracle-test.", dir=WORK_ROOT)
+    os.chmod(work, 0o755)
+    server = Server(SERVER_SCRIPT, work)
+    try:
+        if server.status == 77:
+            sys.stderr.write("skipped: " + server.output)
+            return 77
+        if server.status != 0:
+            fail("server", server.output)
+            return 1
+        server.superuser("create role scott login password 'tiger' in role talvane")
+        server.psql(DICTIONARY)
+        server.psql(f"insert into v$instance values ('{socket.gethostname()}')")
+        if os.environ.get("ORACLE_TEST_KEEP"):
+            import time
+            print(server.port, work, flush=True)
+            while os.path.exists(os.environ["ORACLE_TEST_KEEP"]):
+                time.sleep(1)
+        select_sorted(server, work)
+        direct_read(server, work)
+    finally:
+        server.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
