@@ -329,7 +329,9 @@ int EncloseValueFunction::transformValue(const ValueSlice& argument,
   const uint32_t outputLength = work.length / 3 * 2;
   ValueSlice output{work.data, outputLength};
   ValueSlice decoded{work.data + outputLength, work.length - outputLength};
-  ValueSlice plain = argument;
+  // Member by member: the argument was just written that way, and one wide load of it would
+  // wait for both stores to finish.
+  ValueSlice plain{argument.data, argument.length};
   if (isEnclosed(argumentInformation)) {
     // An enclosed argument is freed of its enclosing characters first, not enclosed twice.
     if (decodeEnclosedField(argument.data, argument.length, argumentInformation, decoded,
@@ -360,7 +362,8 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
                                         ValueSlice& work, ValueSlice& value,
                                         ValueExtractionInformation& out) const {
   if (!isEnclosed(argumentInformation)) {
-    value = argument;
+    value.data = argument.data;
+    value.length = argument.length;
     return kFound;
   }
   ValueSlice decoded = work;
