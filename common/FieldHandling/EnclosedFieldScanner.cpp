@@ -7,6 +7,35 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ShortByteCopy.h"
 
+namespace {
+
+#if defined(__SSE2__)
+// Whether any of the n (sixteen or more) bytes at p is c: sixteen at a time, the last sixteen
+// overlapping the ones before.
+inline bool containsByte(const unsigned char* p, size_t n, unsigned char c) {
+  const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
+  __m128i found = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)),
+                                 needle);
+  for (size_t k = 0; k + 16 <= n; k += 16) {
+    found = _mm_or_si128(
+        found, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), needle));
+  }
+  return _mm_movemask_epi8(found) != 0;
+}
+
+// Copies n (sixteen or more) bytes sixteen at a time, the last sixteen overlapping.
+inline void copyChunks(unsigned char* to, const unsigned char* from, size_t n) {
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16));
+  for (size_t k = 0; k + 16 <= n; k += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), last);
+}
+#endif
+
+}  // namespace
+
 EnclosedFieldScanner::~EnclosedFieldScanner() {
   if (pairs_.empty()) {
     reportInternalError("common/FieldHandling EnclosedFieldScanner", listForm_ ? 119 : 110);
@@ -139,6 +168,12 @@ int decodeEnclosedField(const unsigned char* field, uint32_t length,
     const unsigned char* end = content + contentLength;
     unsigned char* out = work.data;
 #if defined(__SSE2__)
+    // Content without a closing character, the usual case, is copied whole after one look.
+    if (contentLength >= 16 && !containsByte(p, static_cast<size_t>(contentLength), close)) {
+      copyChunks(out, p, static_cast<size_t>(contentLength));
+      value = ValueSlice{work.data, static_cast<uint32_t>(contentLength)};
+      return 0;
+    }
     // Sixteen bytes at a time while as many are left. The output never runs ahead of the input,
     // so a store of sixteen stays within the content's length.
     const __m128i needle = _mm_set1_epi8(static_cast<char>(close));
@@ -213,6 +248,12 @@ int encodeEnclosedField(const unsigned char* value, uint32_t length, const char*
     const unsigned char* p = value;
     const unsigned char* end = value + length;
 #if defined(__SSE2__)
+    // A value without a closing character, the usual case, is copied whole after one look.
+    if (length >= 16 && !containsByte(p, length, close)) {
+      copyChunks(out, p, length);
+      out += length;
+      p = end;
+    }
     // Sixteen bytes at a time while as many are left. The output is at most twice the input read
     // so far plus the opening character, so a store of sixteen stays within the needed length.
     const __m128i needle = _mm_set1_epi8(static_cast<char>(close));
