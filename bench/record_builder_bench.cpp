@@ -1,7 +1,8 @@
 // Building and reading the code base's record families, 10M records a pass, each against a
 // memcpy of the same bytes in the same run: set-of-values records of 3 fixed and 3 variable
 // values built and read back, paired join records, mixed records of two types, and 20-byte values
-// enclosed and reduced. Every benchmark counts the allocations made while it runs (a global
+// enclosed and reduced (each against a copy of what it writes: the enclosed texts, the plain
+// values). Every benchmark counts the allocations made while it runs (a global
 // operator new that counts): "allocs/record" must stay 0. The ratio to the matching memcpy
 // benchmark ("copy ...") is the figure to watch.
 #include <benchmark/benchmark.h>
@@ -294,6 +295,21 @@ void extractAll(benchmark::State& state, const ValueDescriptor& value,
   finish(state, bench_allocations.load() - before, bytes);
 }
 
+// The bytes each builder writes: the enclosed texts for enclose, the plain values for reduce.
+std::vector<std::string> enclosedValues() {
+  std::vector<std::string> enclosed;
+  for (const std::string& v : plainValues()) {
+    std::string e = "\"";
+    for (char c : v) {
+      e.push_back(c);
+      if (c == '"') e.push_back('"');
+    }
+    enclosed.push_back(e + "\"");
+  }
+  return enclosed;
+}
+
+void BM_CopyEnclosedValues20(benchmark::State& state) { copyRecords(state, enclosedValues()); }
 void BM_CopyValues20(benchmark::State& state) { copyRecords(state, plainValues()); }
 
 void BM_Enclose20(benchmark::State& state) {
@@ -328,16 +344,7 @@ void BM_Reduce20(benchmark::State& state) {
   const auto format = charFormat(100, false);
   const EnclosedText field(format.get());
   std::unique_ptr<FunctionValue> reduce(newReduceValueFunction(field, 0, nullptr));
-  std::vector<std::string> enclosed;
-  for (const std::string& v : plainValues()) {
-    std::string e = "\"";
-    for (char c : v) {
-      e.push_back(c);
-      if (c == '"') e.push_back('"');
-    }
-    enclosed.push_back(e + "\"");
-  }
-  extractAll(state, *reduce, enclosed, nullptr);
+  extractAll(state, *reduce, enclosedValues(), nullptr);
 }
 
 }  // namespace
@@ -349,8 +356,9 @@ BENCHMARK(BM_CopyJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPairedJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyMixedRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildMixedRecords)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyValues20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyEnclosedValues20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Enclose20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyValues20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reduce20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -182,16 +182,21 @@ void DelimitedFieldScanner::scan(const char* start, const char* end) {
       analyses_[0] = EnclosureAnalysis{};
       while (count_ < capacity_) {
         EnclosureAnalysis& a = analyses_[static_cast<size_t>(count_)];
-        if (width_ == 1) {
-          enclosed->analyseNarrowField(p, end, &a);
+        const char* at;
+        if (width_ == 1 && oneByte) {
+          at = enclosed->analyseNarrowFieldToSeparator(p, end, separatorByte, start, &a);
         } else {
-          enclosed->analyseField(p, end, &a);
+          if (width_ == 1) {
+            enclosed->analyseNarrowField(p, end, &a);
+          } else {
+            enclosed->analyseField(p, end, &a);
+          }
+          // The closing character is not a separator: the search starts at it.
+          const char* from = a.enclosed != 0 ? p + a.closingOffset : p;
+          if (from > end) from = end;
+          at = oneByte ? findByteInField(from, end, separatorByte, start)
+                       : finder_.findSeparator(from, end);
         }
-        // The closing character is not a separator: the search starts at it.
-        const char* from = a.enclosed != 0 ? p + a.closingOffset : p;
-        if (from > end) from = end;
-        const char* at = oneByte ? findByteInField(from, end, separatorByte, start)
-                                 : finder_.findSeparator(from, end);
         if (at >= end) break;
         offsets_[static_cast<size_t>(count_++)] = static_cast<uint32_t>(at - start);
         p = at + length;

@@ -5,6 +5,36 @@
 
 #include "common/FieldHandling/ValueDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ShortByteCopy.h"
+
+namespace {
+
+#if defined(__SSE2__)
+// Whether any of the n (sixteen or more) bytes at p is c: sixteen at a time, the last sixteen
+// overlapping the ones before.
+inline bool containsByte(const unsigned char* p, size_t n, unsigned char c) {
+  const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
+  __m128i found = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)),
+                                 needle);
+  for (size_t k = 0; k + 16 <= n; k += 16) {
+    found = _mm_or_si128(
+        found, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), needle));
+  }
+  return _mm_movemask_epi8(found) != 0;
+}
+
+// Copies n (sixteen or more) bytes sixteen at a time, the last sixteen overlapping.
+inline void copyChunks(unsigned char* to, const unsigned char* from, size_t n) {
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16));
+  for (size_t k = 0; k + 16 <= n; k += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), last);
+}
+#endif
+
+}  // namespace
 
 EnclosedFieldScanner::~EnclosedFieldScanner() {
   if (pairs_.empty()) {
@@ -136,17 +166,48 @@ int decodeEnclosedField(const unsigned char* field, uint32_t length,
     const unsigned char close = *closing;
     const unsigned char* p = content;
     const unsigned char* end = content + contentLength;
+    unsigned char* out = work.data;
+#if defined(__SSE2__)
+    // Content without a closing character, the usual case, is copied whole after one look.
+    if (contentLength >= 16 && !containsByte(p, static_cast<size_t>(contentLength), close)) {
+      copyChunks(out, p, static_cast<size_t>(contentLength));
+      value = ValueSlice{work.data, static_cast<uint32_t>(contentLength)};
+      return 0;
+    }
+    // Sixteen bytes at a time while as many are left. The output never runs ahead of the input,
+    // so a store of sixteen stays within the content's length.
+    const __m128i needle = _mm_set1_epi8(static_cast<char>(close));
+    while (end - p >= 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const auto closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+      if (closes == 0) {
+        out += 16;
+        p += 16;
+        continue;
+      }
+      const auto i = static_cast<unsigned>(__builtin_ctz(closes));
+      out += i;
+      p += i;
+      if (p + 1 == end) {
+        p = end;
+        break;
+      }
+      *out++ = p[1];  // the second of a doubled pair
+      p += 2;
+    }
+#endif
     while (p < end) {
-      const auto* found = static_cast<const unsigned char*>(
-          std::memchr(p, close, static_cast<size_t>(end - p)));
-      const unsigned char* stop = found != nullptr ? found : end;
-      std::memcpy(work.data + written, p, static_cast<size_t>(stop - p));
-      written += static_cast<uint32_t>(stop - p);
-      if (found == nullptr || found + 1 == end) break;
-      work.data[written++] = found[1];  // the second of a doubled pair
+      const auto* found = reinterpret_cast<const unsigned char*>(
+          findByteInField(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end),
+                          static_cast<char>(close), reinterpret_cast<const char*>(field)));
+      copyShortBytes(out, p, static_cast<uint32_t>(found - p));
+      out += found - p;
+      if (found == end || found + 1 == end) break;
+      *out++ = found[1];  // the second of a doubled pair
       p = found + 2;
     }
-    value = ValueSlice{work.data, written};
+    value = ValueSlice{work.data, static_cast<uint32_t>(out - work.data)};
     return 0;
   }
   while (contentLength - at >= width) {
@@ -186,13 +247,40 @@ int encodeEnclosedField(const unsigned char* value, uint32_t length, const char*
     *out++ = static_cast<unsigned char>(*opening);
     const unsigned char* p = value;
     const unsigned char* end = value + length;
+#if defined(__SSE2__)
+    // A value without a closing character, the usual case, is copied whole after one look.
+    if (length >= 16 && !containsByte(p, length, close)) {
+      copyChunks(out, p, length);
+      out += length;
+      p = end;
+    }
+    // Sixteen bytes at a time while as many are left. The output is at most twice the input read
+    // so far plus the opening character, so a store of sixteen stays within the needed length.
+    const __m128i needle = _mm_set1_epi8(static_cast<char>(close));
+    while (end - p >= 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const auto closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+      if (closes == 0) {
+        out += 16;
+        p += 16;
+        continue;
+      }
+      const auto i = static_cast<unsigned>(__builtin_ctz(closes)) + 1;
+      out += i;
+      *out++ = close;
+      ++doubled;
+      p += i;
+    }
+#endif
     while (p < end) {
-      const auto* found = static_cast<const unsigned char*>(
-          std::memchr(p, close, static_cast<size_t>(end - p)));
-      const unsigned char* stop = found != nullptr ? found + 1 : end;
-      std::memcpy(out, p, static_cast<size_t>(stop - p));
+      const auto* found = reinterpret_cast<const unsigned char*>(
+          findByteInField(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end),
+                          static_cast<char>(close), reinterpret_cast<const char*>(value)));
+      const unsigned char* stop = found != end ? found + 1 : end;
+      copyShortBytes(out, p, static_cast<uint32_t>(stop - p));
       out += stop - p;
-      if (found != nullptr) {
+      if (found != end) {
         *out++ = close;
         ++doubled;
       }

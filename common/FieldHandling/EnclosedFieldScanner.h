@@ -83,6 +83,72 @@ class EnclosedFieldScanner {
     if (at < end) analyseNarrowField(p, at, end, analysis);
   }
 
+  // The same for one-byte pairs, answering also where the field ends: the first separator byte
+  // from the closing character on (from p when the field is not enclosed), or end. Each sixteen
+  // bytes of an enclosure are compared once for the closing and once for the separator byte.
+  const char* analyseNarrowFieldToSeparator(const char* p, const char* end, char separator,
+                                            const char* floor,
+                                            EnclosureAnalysis* analysis) const {
+    *analysis = EnclosureAnalysis{};
+    analysis->width = 1;
+    const char* at = p;
+    if (skipBlanks_) {
+      while (at < end && (*at == narrowBlank_ || *at == narrowTab_)) ++at;
+    }
+    if (at >= end || opening_[static_cast<unsigned char>(*at)] == 0) {
+      return findByteInField(p, end, separator, floor);
+    }
+    const char* q = openNarrowEnclosure(p, at, analysis);
+    const char close = *analysis->closing;
+    int32_t counted = 0;
+#if defined(__SSE2__)
+    const __m128i closeNeedle = _mm_set1_epi8(close);
+    const __m128i separatorNeedle = _mm_set1_epi8(separator);
+    while (q < end) {
+      const char* base = q;
+      unsigned below = ~0u;
+      if (end - q < 16) {
+        if (end - floor < 16) break;  // a short record: the byte search below
+        base = end - 16;
+        below = ~0u << (q - base);  // the bytes before q are not searched
+      }
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base));
+      unsigned closes =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, closeNeedle))) & below;
+      const char* next = base + 16;
+      while (closes != 0) {
+        const auto i = static_cast<unsigned>(__builtin_ctz(closes));
+        const char* run = base + i;
+        const bool doubled =
+            i < 15 ? ((closes >> (i + 1)) & 1U) != 0 : end - run >= 2 && run[1] == close;
+        if (doubled) {
+          // A doubled closing character is content; a run of three ends with the third.
+          counted += 2;
+          if (i == 15) {
+            next = run + 2;
+            break;
+          }
+          closes &= ~0u << (i + 2);
+          continue;
+        }
+        analysis->open = 0;
+        analysis->closingOffset = static_cast<int32_t>(run - p);
+        analysis->doubled = counted / 2;
+        // The closing character is not a separator: the search starts at it.
+        const unsigned separators =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, separatorNeedle))) &
+            (~0u << i);
+        if (separators != 0) return base + __builtin_ctz(separators);
+        return findByteInField(base + 16, end, separator, floor);
+      }
+      q = next;
+    }
+#endif
+    closeNarrowEnclosure(p, q, end, counted, analysis);
+    if (analysis->open != 0) return end;
+    return findByteInField(p + analysis->closingOffset, end, separator, floor);
+  }
+
   bool hasPairs() const { return !pairs_.empty(); }
   int32_t width() const { return width_; }
   // 0: one-byte pairs in tables; 1: wider pairs in a list.
@@ -94,16 +160,24 @@ class EnclosedFieldScanner {
   // The enclosure of a field that begins at p when the byte at `at` (after its blanks) opens one.
   void analyseNarrowField(const char* p, const char* at, const char* end,
                           EnclosureAnalysis* analysis) const {
-    const auto b = static_cast<unsigned char>(*at);
-    if (opening_[b] == 0) return;
-    const char close = closingOf_[b];
+    if (opening_[static_cast<unsigned char>(*at)] == 0) return;
+    closeNarrowEnclosure(p, openNarrowEnclosure(p, at, analysis), end, 0, analysis);
+  }
+  // Marks the field enclosed by the opening byte at `at`; answers where its content begins.
+  const char* openNarrowEnclosure(const char* p, const char* at,
+                                  EnclosureAnalysis* analysis) const {
     analysis->enclosed = 1;
     analysis->opening = at;
     analysis->openingOffset = static_cast<int32_t>(at - p);
-    analysis->closing = &closingOf_[b];
+    analysis->closing = &closingOf_[static_cast<unsigned char>(*at)];
     analysis->open = 1;
-    int32_t counted = 0;
-    const char* q = at + 1;
+    return at + 1;
+  }
+  // Finds the closing byte that ends an enclosure from q on, counted closing bytes (doubled ones)
+  // having been passed before q; the enclosure stays open when none does.
+  void closeNarrowEnclosure(const char* p, const char* q, const char* end, int32_t counted,
+                            EnclosureAnalysis* analysis) const {
+    const char close = *analysis->closing;
     while (q < end) {
       const char* run = findByteInField(q, end, close, p);
       if (run == end) break;

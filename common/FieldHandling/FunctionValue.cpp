@@ -52,6 +52,7 @@ void FunctionValue::setElementMode(int perElement, const char* separator) {
   outputSeparator_ = separator != nullptr ? separator : "";
 }
 
+template <class Function>
 int FunctionValue::extractThrough(const unsigned char* record, uint32_t recordLength,
                                   const ProcessedRecordInformation* information, ValueSlice& work,
                                   ValueSlice& value, ValueExtractionInformation& extraction,
@@ -93,7 +94,8 @@ int FunctionValue::extractThrough(const unsigned char* record, uint32_t recordLe
   const int transformed =
       separators.configured && perElement_
           ? transformEachElement(argument, argumentInformation, resultWork, value, extraction)
-          : transformValue(argument, argumentInformation, resultWork, value, extraction);
+          : static_cast<const Function*>(this)->Function::transformValue(
+                argument, argumentInformation, resultWork, value, extraction);
   if (transformed == kWorkTooSmall) {
     work.length = grown(2ULL * resultWork.length, work.length);
     value = ValueSlice{work.data, 0};
@@ -312,7 +314,8 @@ int CompressCharacterValueFunction::extractValue(const unsigned char* record,
                                                  const ProcessedRecordInformation* information,
                                                  ValueSlice& work, ValueSlice& value,
                                                  ValueExtractionInformation& extraction) const {
-  return extractThrough(record, recordLength, information, work, value, extraction, 2, false);
+  return extractThrough<CompressCharacterValueFunction>(record, recordLength, information, work,
+                                                        value, extraction, 2, false);
 }
 
 EncloseValueFunction::EncloseValueFunction(const ValueDescriptor& argument, const char* opening,
@@ -329,7 +332,9 @@ int EncloseValueFunction::transformValue(const ValueSlice& argument,
   const uint32_t outputLength = work.length / 3 * 2;
   ValueSlice output{work.data, outputLength};
   ValueSlice decoded{work.data + outputLength, work.length - outputLength};
-  ValueSlice plain = argument;
+  // Member by member: the argument was just written that way, and one wide load of it would
+  // wait for both stores to finish.
+  ValueSlice plain{argument.data, argument.length};
   if (isEnclosed(argumentInformation)) {
     // An enclosed argument is freed of its enclosing characters first, not enclosed twice.
     if (decodeEnclosedField(argument.data, argument.length, argumentInformation, decoded,
@@ -352,7 +357,8 @@ int EncloseValueFunction::extractValue(const unsigned char* record, uint32_t rec
                                        const ProcessedRecordInformation* information,
                                        ValueSlice& work, ValueSlice& value,
                                        ValueExtractionInformation& extraction) const {
-  return extractThrough(record, recordLength, information, work, value, extraction, 4, false);
+  return extractThrough<EncloseValueFunction>(record, recordLength, information, work, value,
+                                              extraction, 4, false);
 }
 
 int ReduceValueFunction::transformValue(const ValueSlice& argument,
@@ -360,7 +366,8 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
                                         ValueSlice& work, ValueSlice& value,
                                         ValueExtractionInformation& out) const {
   if (!isEnclosed(argumentInformation)) {
-    value = argument;
+    value.data = argument.data;
+    value.length = argument.length;
     return kFound;
   }
   ValueSlice decoded = work;
@@ -377,5 +384,6 @@ int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t reco
                                       const ProcessedRecordInformation* information,
                                       ValueSlice& work, ValueSlice& value,
                                       ValueExtractionInformation& extraction) const {
-  return extractThrough(record, recordLength, information, work, value, extraction, 2, true);
+  return extractThrough<ReduceValueFunction>(record, recordLength, information, work, value,
+                                             extraction, 2, true);
 }

@@ -50,7 +50,9 @@ class FunctionValue : public Value {
   explicit FunctionValue(const ValueDescriptor& argument);
 
   // The extraction shared by the three: the argument into 1/argumentShare of work, then the
-  // transformation (element by element in element mode) into the rest.
+  // transformation (element by element in element mode) into the rest. Function is the class
+  // whose transformValue is called without a virtual call (FunctionValue.cpp makes the three).
+  template <class Function>
   int extractThrough(const unsigned char* record, uint32_t recordLength,
                      const ProcessedRecordInformation* information, ValueSlice& work,
                      ValueSlice& value, ValueExtractionInformation& extraction,
@@ -72,7 +74,7 @@ class FunctionValue : public Value {
   std::string outputSeparator_;
 };
 
-class CompressCharacterValueFunction : public FunctionValue {
+class CompressCharacterValueFunction final : public FunctionValue {
  public:
   // width 1: padLength 0 means blank and tab, else the first two bytes; a larger width needs the
   // first two characters of that width (padLength 0 is an internal error).
@@ -107,7 +109,7 @@ class CompressCharacterValueFunction : public FunctionValue {
   CharacterSetDescriptor characters_{};  // width 2 and more: over pad_
 };
 
-class EncloseValueFunction : public FunctionValue {
+class EncloseValueFunction final : public FunctionValue {
  public:
   // opening and closing (length bytes each) stay the caller's and must outlive the value.
   EncloseValueFunction(const ValueDescriptor& argument, const char* opening, const char* closing,
@@ -127,7 +129,7 @@ class EncloseValueFunction : public FunctionValue {
   int32_t length_;
 };
 
-class ReduceValueFunction : public FunctionValue {
+class ReduceValueFunction final : public FunctionValue {
  public:
   explicit ReduceValueFunction(const ValueDescriptor& argument) : FunctionValue(argument) {}
 

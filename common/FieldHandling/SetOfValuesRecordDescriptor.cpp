@@ -12,6 +12,7 @@
 #include "common/FieldHandling/UserRecordDescriptor.h"
 #include "common/FieldHandling/ValueId.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ShortByteCopy.h"
 #include "common/ValueHandling/ValueArchitecture.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatConverter.h"
@@ -66,29 +67,6 @@ void fillBlanks(unsigned char* value, uint32_t from, uint32_t length, uint8_t bl
   for (uint32_t i = from; i < length; ++i) value[i] = (i & 1U) == 0 ? even : odd;
 }
 
-// Copies a value's few bytes without a call for the short ones.
-inline void copyBytes(unsigned char* to, const unsigned char* from, uint32_t n) {
-  if (n > 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    uint64_t head;
-    uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4) {
-    uint32_t head;
-    uint32_t tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else {
-    for (uint32_t k = 0; k < n; ++k) to[k] = from[k];
-  }
-}
-
 void writeOffset(unsigned char* record, uint32_t index, uint32_t offset) {
   const auto word = static_cast<uint16_t>(offset);
   std::memcpy(record + 2 + 2 * index, &word, sizeof word);
@@ -118,7 +96,9 @@ SetOfValuesLayoutHelper::SetOfValuesLayoutHelper(const SetOfValuesLayoutHelper& 
     : Cloneable(other),
       ValueIdToDescriptorMap(other),
       fixedLength_(other.fixedLength_),
-      variableMaximum_(other.variableMaximum_) {
+      variableMaximum_(other.variableMaximum_),
+      plainPrefix_(other.plainPrefix_),
+      plainMaximum_(other.plainMaximum_) {
   for (const Entry& e : other.fixed_) {
     fixed_.push_back(
         Entry{cloneValueId(*e.id), cloneFormat(e.format), e.index, e.length, e.blank});
@@ -141,6 +121,8 @@ void SetOfValuesLayoutHelper::clearLists() {
   }
   fixedLength_ = 0;
   variableMaximum_ = 0;
+  plainPrefix_ = 0;
+  plainMaximum_ = 0;
 }
 
 void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
@@ -159,6 +141,11 @@ void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
       variableMaximum_ += length;
     }
   }
+  plainPrefix_ = variable_.empty() ? 0 : 2 + 2 * static_cast<uint32_t>(variable_.size());
+  const uint64_t longest = static_cast<uint64_t>(plainPrefix_) + fixedLength_ + variableMaximum_;
+  // The extended kind always has a base record (and a length word): never copied this way.
+  plainMaximum_ =
+      longest <= kLargestOffset && !alwaysHasLengthWord() ? static_cast<uint32_t>(longest) : 0;
 }
 
 bool SetOfValuesLayoutHelper::mayOverlap(const ValueId& first, const ValueId& second) const {
@@ -237,6 +224,9 @@ uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_
                                               uint32_t* statuses,
                                               RecordOutputArea& output) const {
   const uint64_t room = output.capacity > output.position ? output.capacity - output.position : 0;
+  if (base == nullptr && converters == nullptr && plainMaximum_ != 0 && room >= plainMaximum_) {
+    return buildCopiedRecord(values, statuses, output);
+  }
   const uint32_t prefix = fixedPartOffset();
   if (room < prefix) return UpdatableFieldSet::kRecordDidNotFit;
   unsigned char* record = output.base + output.position;
@@ -264,7 +254,7 @@ uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_
       continue;
     }
     const uint32_t copied = v.length < e.length ? v.length : e.length;
-    copyBytes(record + cursor, v.bytes, copied);
+    copyShortBytes(record + cursor, v.bytes, copied);
     if (copied < e.length) fillBlanks(record + cursor, copied, e.length, e.blank);
     if (statuses != nullptr) statuses[e.index] = 0;
     cursor += e.length;
@@ -299,7 +289,7 @@ uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_
       if (written > space) {
         status = kTargetTooShort;
       } else {
-        copyBytes(record + cursor, v.bytes, written);
+        copyShortBytes(record + cursor, v.bytes, written);
       }
     }
     if (statuses != nullptr) statuses[e.index] = status;
@@ -323,6 +313,37 @@ uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_
     output.position += cursor;
   }
   return flags;
+}
+
+uint32_t SetOfValuesLayoutHelper::buildCopiedRecord(const NewFieldValue* values,
+                                                   uint32_t* statuses,
+                                                   RecordOutputArea& output) const {
+  unsigned char* record = output.base + output.position;
+  uint32_t cursor = plainPrefix_;
+  for (const Entry& e : fixed_) {
+    const NewFieldValue& v = values[e.index];
+    const uint32_t copied = v.length < e.length ? v.length : e.length;
+    copyShortBytes(record + cursor, v.bytes, copied);
+    if (copied < e.length) fillBlanks(record + cursor, copied, e.length, e.blank);
+    cursor += e.length;
+  }
+  const auto n = static_cast<uint32_t>(variable_.size());
+  for (uint32_t j = 0; j < n; ++j) {
+    const Entry& e = variable_[j];
+    const NewFieldValue& v = values[e.index];
+    const uint32_t written = v.length < e.length ? v.length : e.length;
+    copyShortBytes(record + cursor, v.bytes, written);
+    writeOffset(record, j, cursor);
+    cursor += written;
+  }
+  if (plainPrefix_ != 0) writeLengthWord(record, cursor - 2);
+  if (statuses != nullptr) {
+    for (const std::vector<Entry>* list : {&fixed_, &variable_}) {
+      for (const Entry& e : *list) statuses[e.index] = 0;
+    }
+  }
+  output.position += cursor;
+  return 0;
 }
 
 SetOfValuesRecordDescriptorImp::SetOfValuesRecordDescriptorImp(

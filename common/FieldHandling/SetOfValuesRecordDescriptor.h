@@ -112,11 +112,19 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
 
  private:
   void clearLists();
+  // A record of values copied as they come (no converters, no base record) into room for the
+  // longest one, whose offsets all fit in 16 bits: nothing to check per value. Answers 0.
+  uint32_t buildCopiedRecord(const NewFieldValue* values, uint32_t* statuses,
+                             RecordOutputArea& output) const;
 
   std::vector<Entry> fixed_;
   std::vector<Entry> variable_;
   uint32_t fixedLength_ = 0;
   uint32_t variableMaximum_ = 0;
+  // Set by layOut: the prefix of records without a base record, and their longest length when
+  // every offset of it fits in 16 bits (else 0: records are built with every check).
+  uint32_t plainPrefix_ = 0;
+  uint32_t plainMaximum_ = 0;
 };
 
 class SetOfValuesRecordDescriptorImp : public virtual SetOfValuesRecordDescriptor,

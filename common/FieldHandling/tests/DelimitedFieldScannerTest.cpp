@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,91 @@ TEST(DelimitedScan, TheEnclosureOfEachFieldIsAnalysed) {
   EXPECT_EQ(a[2].openingOffset, 1);
   EXPECT_EQ(a[2].open, 1);
   EXPECT_EQ(a[2].closingOffset, 6);  // the end of the range
+}
+
+// The scan with one separator byte finds a field's closing character and the separator after it
+// from the same sixteen-byte loads. It must agree with a byte-by-byte reading of the field over
+// records whose quotes, doubled quotes, runs of three and separators fall on either side of a
+// chunk's edge, records shorter than a chunk, and records ending inside an enclosure; each
+// record sits alone in a buffer of its own size, so that a read beyond it shows under the
+// address sanitizer.
+TEST(DelimitedScan, TheOneByteScanAgreesWithAByteByByteReading) {
+  struct Field {
+    EnclosureAnalysis analysis;
+    int64_t separator;  // offset in the record, -1 for none
+  };
+  // The reading the scan must reproduce: blanks skipped, then an opening quote, closing quotes
+  // doubled inside; the separator searched from the closing quote on.
+  const auto read = [](const char* start, const char* end, int capacity) {
+    std::vector<Field> fields;
+    const char* p = start;
+    while (static_cast<int>(fields.size()) < capacity) {
+      Field f{EnclosureAnalysis{}, -1};
+      f.analysis.width = 1;
+      const char* at = p;
+      while (at < end && (*at == ' ' || *at == '\t')) ++at;
+      const char* from = p;
+      if (at < end && *at == '"') {
+        f.analysis.enclosed = 1;
+        f.analysis.openingOffset = static_cast<int32_t>(at - p);
+        f.analysis.open = 1;
+        const char* q = at + 1;
+        int32_t pairs = 0;
+        for (; q < end; ++q) {
+          if (*q != '"') continue;
+          if (q + 1 < end && q[1] == '"') {
+            ++pairs;
+            ++q;
+            continue;
+          }
+          f.analysis.open = 0;
+          break;
+        }
+        f.analysis.doubled = pairs;
+        f.analysis.closingOffset = static_cast<int32_t>((q < end ? q : end) - p);
+        from = q < end ? q : end;
+      }
+      const char* at2 = std::find(from, end, ',');
+      if (at2 < end) f.separator = at2 - start;
+      fields.push_back(f);
+      if (at2 >= end) break;
+      p = at2 + 1;
+    }
+    return fields;
+  };
+  DelimitedFieldScanner s;
+  s.define(1, kEncodingAscii, ",", 1, kBlanks, 2);
+  s.addEnclosingCharacters("\"", "\"");
+  s.setFieldCapacity(100);
+  std::mt19937 random(47);
+  const char alphabet[] = {'a', 'b', ',', '"', '"', ' ', '\t'};
+  for (int i = 0; i < 20000; ++i) {
+    const size_t n = random() % 70;
+    std::unique_ptr<char[]> record(new char[n + 1]);
+    for (size_t k = 0; k < n; ++k) record[k] = alphabet[random() % sizeof alphabet];
+    const char* start = record.get();
+    const char* end = start + n;
+    s.scan(start, end);
+    const std::vector<Field> expected = read(start, end, 100);
+    SCOPED_TRACE(std::string(start, n));
+    ASSERT_EQ(static_cast<size_t>(s.separatorCount()) + 1, expected.size());
+    for (size_t f = 0; f < expected.size(); ++f) {
+      const EnclosureAnalysis& got = s.enclosureAnalyses()[f];
+      const EnclosureAnalysis& want = expected[f].analysis;
+      SCOPED_TRACE(f);
+      EXPECT_EQ(got.enclosed, want.enclosed);
+      EXPECT_EQ(got.width, 1);
+      if (f + 1 < expected.size()) {
+        EXPECT_EQ(static_cast<int64_t>(s.separatorOffsets()[f]), expected[f].separator);
+      }
+      if (want.enclosed == 0) continue;
+      EXPECT_EQ(got.openingOffset, want.openingOffset);
+      EXPECT_EQ(*got.closing, '"');
+      EXPECT_EQ(got.open, want.open);
+      EXPECT_EQ(got.closingOffset, want.closingOffset);
+      EXPECT_EQ(got.doubled, want.doubled);
+    }
+  }
 }
 
 TEST(SeparatorPositions, AllSearchModesAgreeWithTheScan) {

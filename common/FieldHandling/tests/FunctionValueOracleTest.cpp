@@ -71,13 +71,13 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 // Values of a row: letters, blanks, tabs, quotes and (outside rows read as delimited records)
-// commas.
+// commas; one in four up to 70 bytes, so that quotes fall on both sides of sixteen-byte chunks.
 std::vector<std::string> generateRow(std::mt19937& random) {
   const std::string alphabet = "ab \"\"x\t|;";
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
   std::vector<std::string> row(1 + pick(4));
   for (std::string& value : row) {
-    const size_t n = pick(9);
+    const size_t n = pick(4) == 0 ? pick(71) : pick(9);
     for (size_t i = 0; i < n; ++i) value.push_back(alphabet[pick(alphabet.size())]);
   }
   return row;

@@ -139,6 +139,11 @@ TEST(SetOfValuesBuild, ValuesAreFittedToTheirLengths) {
     std::string record;
     EXPECT_EQ(s.build(c.values, 100, record), 0u);
     EXPECT_EQ(record, c.expected);
+    // Room for this record only, not for the longest one: each value is checked as it is
+    // written, and the bytes are the same.
+    std::string tight;
+    EXPECT_EQ(s.build(c.values, c.expected.size(), tight), 0u);
+    EXPECT_EQ(tight, c.expected);
   }
 }
 

@@ -1,0 +1,30 @@
+// Copies of a few bytes without a library call: record builders copy values of a few words each,
+// where a call per value costs more than the copy and its size branches are hard to predict.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// Copies n bytes between areas that do not overlap: two moves of 8 (or 4) bytes that overlap in
+// the middle for up to 16 bytes, a call beyond.
+inline void copyShortBytes(unsigned char* to, const unsigned char* from, uint32_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else {
+    for (uint32_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
