@@ -122,6 +122,9 @@ class ReformattedLayout {
   // (mode 2): each record's value is then written enclosed (an enclosed source value freed of
   // its own enclosure first), or without its enclosure.
   void wrapValue(LayoutItem* item) const;
+  // Whether the field's value is written with the null indicator byte its source field holds
+  // before it (XML layouts; not for a field given NOTNULLABLE).
+  bool writesIndicator(const ReformattedLayoutField& field) const;
   // The index after the subtree of the field at index.
   size_t subtreeEnd(size_t index) const;
   // The index of the nearest earlier field of a smaller level, or -1.

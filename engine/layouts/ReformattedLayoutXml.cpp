@@ -7,6 +7,7 @@
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
 #include "common/XML/XMLDocumentLayout.h"
 #include "engine/api/TExceptionReporter.h"
 #include "engine/api/vherrframe.h"
@@ -64,9 +65,18 @@ bool ReformattedLayout::makeRecordDescriptor() {
         ValueFormat::setEncoding(*format, source);
       }
     }
-    CorvanelValueId id(field->outputField, position++);
-    set->addValue(id, format.get());
     XMLDocumentField* xml = leaves[leaf++];
+    CorvanelValueId id(field->outputField, position++);
+    if (writesIndicator(*field)) {
+      // The reformatting writes the indicator byte before the value (1 present, 0 null).
+      CorvanelValueNullIndicatorId indicator(id);
+      std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+      creator->designateFixedChar(1, kEncodingDefaultAscii);
+      std::unique_ptr<ValueFormat> indicatorFormat(creator->getValueFormat());
+      set->addValue(indicator, indicatorFormat.get());
+      xml->setNullIndicatorValueId(new CorvanelValueNullIndicatorId(indicator));
+    }
+    set->addValue(id, format.get());
     xml->setValueId(new CorvanelValueId(id));
     if (!xml->setValueFormat(static_cast<ValueFormat*>(format->clone()), &reporter)) {
       valid_ = false;
