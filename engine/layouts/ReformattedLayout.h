@@ -91,6 +91,9 @@ class ReformattedLayout {
   // places the reformatting writes them, each given to its XML field with its format; false
   // when an XML field refuses its format.
   bool makeRecordDescriptor();
+  // Kind 3: whether the record descriptor holds values of varying length, so that the target's
+  // records are built by the descriptor from the reformat's values rather than laid side by side.
+  bool writesThroughDescriptor() const { return writesThroughDescriptor_; }
   const std::vector<ReformattedLayoutField*>& fields() const { return fields_; }
 
   // Adjusts the enclosing mode to the kind: a positional layout takes no enclosing characters
@@ -145,6 +148,7 @@ class ReformattedLayout {
   bool enclosingReported_ = false;
   XMLDocumentLayout* xmlLayout_ = nullptr;        // kind 3; owned
   RecordDescriptor* recordDescriptor_ = nullptr;  // kind 3; owned
+  bool writesThroughDescriptor_ = false;          // kind 3: values of varying length
 };
 
 // The text of a name as the task wrote it: a word, or the parts of a qualified name joined by
