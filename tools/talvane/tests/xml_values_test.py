@@ -3,7 +3,8 @@
 reads the documents back with python3's xml.etree after xmllint vetted them against the schema
 or DTD the engine exported: 5,000 delimited records (texts with & < > " ' and non-ASCII
 letters, empty fields, blanks at either end) sorted into an XML target, in UTF-8 and UTF-16LE,
-each value exactly as the source held it (no padding); an XML source whose nillable amount is
+each value exactly as the source held it (no padding), and 200,000 short ones whose records
+the engine's blocks cut at many places; an XML source whose nillable amount is
 nil, absent or given, copied into a compressed XML layout: nil and absent amounts are written
 as nil (XML Schema) or as an empty element (DTD), texts without the blanks of their place.
 Usage: xml_values_test.py <talvane program>
@@ -127,6 +128,24 @@ def delimited_sources(work):
                                                     else b"<?"), repr(head))
 
 
+def records_across_blocks(work):
+    """200,000 short records of random lengths, so that the engine's blocks end at many places
+    in records (in their length words too): every record still reaches the document whole."""
+    rng = random.Random(62)
+    rows = [("%06d" % i, "x" * rng.randint(0, 9)) for i in range(200000)]
+    with open(os.path.join(work, "short.csv"), "wb") as f:
+        f.write(b"".join(("%s|%s\n" % row).encode() for row in rows))
+    status, text = run(work, ["/INFILE", "short.csv", "STREAM", "LF", "FIELDSEPARATOR", '"|"',
+                              "/FIELDS", "id", "1:", "-", "1:", "CHARACTER,", "v", "2:", "-",
+                              "2:", "CHARACTER", "/DYNAMICLAYOUT", "R", "XML", "VALUE", "id",
+                              "ALIAS", "id,", "v", "ALIAS", "v", "/COPY", "/OUTFILE",
+                              "short.xml", "OVERWRITE", "XML", "/REFORMAT", "LAYOUT", "R"])
+    expect("short records: run", status == 0, text)
+    if status == 0:
+        got = flat(os.path.join(work, "short.xml"), ["id", "v"])
+        expect("short records: values", got == rows, "%d records" % len(got or []))
+
+
 def nulls_and_padding(work):
     """An XML source's nil and absent values stay null in an XML target; its texts lose the
     blanks of their fixed place when the layout is compressed (which trims both ends)."""
@@ -193,6 +212,7 @@ def nulls_and_padding(work):
 def main():
     with tempfile.TemporaryDirectory() as work:
         delimited_sources(work)
+        records_across_blocks(work)
         nulls_and_padding(work)
     if failures:
         sys.exit(1)
