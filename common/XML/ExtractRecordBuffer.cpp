@@ -199,6 +199,15 @@ void ExtractRecordBuffer::appendNull() {
   ++fieldIndex;
 }
 
+void ExtractRecordBuffer::appendAbsent(bool convert) {
+  if (fieldIndex >= fieldCount) reportInternalError(kModule, 215);
+  if (hasIndicator[fieldIndex]) {
+    appendNull();
+  } else {
+    appendValue("", 0, convert);
+  }
+}
+
 void ExtractRecordBuffer::resetToField(uint32_t f) {
   if (f >= fieldIndex) return;
   fieldIndex = f;

@@ -52,6 +52,9 @@ class ExtractRecordBuffer {
   void appendValue(const char* text, uint32_t length, bool convert);
   // The next field's null: indicator 0 and an empty value (an empty value alone without one).
   void appendNull();
+  // The next field's value where its element is absent: null when the field has an indicator
+  // (an absent element has no value), else the empty value.
+  void appendAbsent(bool convert);
   // Forgets the fields from f on (nothing when f is not below the next field's index).
   void resetToField(uint32_t f);
   // Composes the record into out (or delivers the next piece of a spilled one); the bits above.

@@ -338,7 +338,7 @@ void Extractor::run(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
         break;
       case XE_PUSH_EMPTY_STRINGS:
         for (int32_t i = 0; i < instruction.operand; ++i) {
-          recordBuffer->appendValue("", 0, instruction.convert != 0);
+          recordBuffer->appendAbsent(instruction.convert != 0);
         }
         break;
       case XE_SKIP_ELEMENT:
@@ -362,7 +362,7 @@ void Extractor::run(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
       case XE_COMPLETE_RECORD:
         if (recordBuffer->getSlotCount() > 0) {
           while (recordBuffer->getSlotCount() < recordBuffer->getTotalSlots()) {
-            recordBuffer->appendValue("", 0, true);
+            recordBuffer->appendAbsent(true);
           }
         }
         break;

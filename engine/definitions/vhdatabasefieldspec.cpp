@@ -18,6 +18,7 @@
 #include "engine/conversions/ValueFormatTranslatorOfVarnholt.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/ColumnExtractionRecords.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckmsg.h"
@@ -64,17 +65,6 @@ constexpr int32_t kValueTypeNumber = 2;
 constexpr int32_t kValueTypeLargeObject = 6;
 constexpr int32_t kNullIndicatorPrefix = 8;   // NULLBYTEPREFIX
 constexpr int32_t kNotNullable = 1;
-
-// Whether the field (through its aliases) lies at a fixed place of the record with its null
-// indicator in the byte before it.
-bool hasIndicatorByte(const FieldDefinition* field) {
-  while (field != nullptr && field->kind == 5) field = field->aliased;
-  if (field == nullptr || field->kind != 2 || field->layout.nullIndication != kNullIndicatorPrefix) {
-    return false;
-  }
-  const PositionPart* part = field->layout.positionPart;
-  return part != nullptr && part->subKind == 1;
-}
 
 // UTF-16 and UTF-32 without a byte order are taken big-endian.
 int32_t withByteOrder(int32_t encoding) {
@@ -523,7 +513,7 @@ bool TDatabaseFieldSpec::fillFromTargetField(LayoutItem* item, FieldResolutionCo
   // A field read with an indicator byte before it (a nullable column of a database source) is
   // written with that byte: the target record carries it before the value, and 0 writes NULL.
   item->itemWords[7] = 0;
-  if (replacement == nullptr && hasIndicatorByte(field)) {
+  if (replacement == nullptr && nullindication_has_indicator_byte(field)) {
     addNullIndicator();
     item->itemWords[7] = kItemWithNullIndicator;
   }

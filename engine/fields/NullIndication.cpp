@@ -245,6 +245,16 @@ bool nullindication_get_position(const NullIndicationSpec* spec, int32_t* positi
   return false;
 }
 
+bool nullindication_has_indicator_byte(const FieldDefinition* field) {
+  while (field != nullptr && field->kind == 5) field = field->aliased;
+  if (field == nullptr || field->kind != 2 ||
+      field->layout.nullIndication != kExternalNullBytePrefix) {
+    return false;
+  }
+  const PositionPart* part = field->layout.positionPart;
+  return part != nullptr && part->subKind == 1;
+}
+
 bool externalnullindication_get(const FieldDefinition* field, ExternalNullIndication* out) {
   *out = ExternalNullIndication{1, 0};
   const FieldDefinition* f = field;

@@ -96,6 +96,10 @@ struct ExternalNullIndication {
 bool externalnullindication_get(const FieldDefinition* field, ExternalNullIndication* out);
 bool externalnullindication_exists(const FieldDefinition* field, ExternalNullIndication* out);
 
+// Whether the field (through its aliases) lies at a fixed place of the record with its null
+// indicator in the byte before it (NULLBYTEPREFIX), so that a writer can copy that byte.
+bool nullindication_has_indicator_byte(const FieldDefinition* field);
+
 // The combination of two operands' kind words: the larger; 8 gets the second word 0. A kind word
 // of 0 or 16 is an internal error.
 void externalnullindication_combine(int32_t first, int32_t second, ExternalNullIndication* out);

@@ -333,6 +333,13 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
     part->positional.dataType = translator.getDataType();
     part->positional.length = translator.getFixedLength();
     part->positional.startPosition = position;
+    // A text field says the document's encoding when it is not the task's own, so that a
+    // target converts the text rather than taking its bytes for the task's encoding.
+    if (const FieldEncodingDescriptor* charset = translator.getDescriptor()) {
+      void* copy = vhgtmef(sizeof *charset);
+      std::memcpy(copy, charset, sizeof *charset);
+      part->positional.formatSettings = copy;
+    }
   }
   FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
   field->name.data = permanentCopy(name, true);

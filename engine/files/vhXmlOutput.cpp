@@ -53,10 +53,19 @@ struct XmlTargetState {
   FileCloseOp close;
   EngineFile* file;
   FileRequest* current;      // the request being written
-  uint32_t recordLength;     // the layout's fixed record length
+  uint32_t recordLength;     // the layout's fixed record length, or its longest
+  bool variable;             // records of varying length, each led by its length word
   char* partial;             // a record the last block cut: its first bytes
   uint32_t partialLength;
 };
+
+// The length of a record of varying length (its 16-bit length word, most significant byte
+// first, tells the bytes after the word), or 0 while fewer than the word's two bytes are there.
+uint64_t variableLength(const char* bytes, uint64_t have) {
+  if (have < 2) return 0;
+  const auto* word = reinterpret_cast<const unsigned char*>(bytes);
+  return 2 + (static_cast<uint64_t>(word[0]) << 8 | word[1]);
+}
 
 std::string fileName(const TargetFilePart* file) {
   if (file == nullptr || file->name == nullptr || file->nameLength <= 0) return std::string();
@@ -114,6 +123,39 @@ int32_t writeBytes(XmlTargetState* state, const char* bytes, uint64_t length,
   return state->document->writeRecord(state, records, reporter);
 }
 
+// The same for records of varying length: a record cut by the block's end (its length word
+// too) waits in the partial record for the rest.
+int32_t writeVariableRecords(XmlTargetState* state, const char* data, uint64_t left,
+                             ExceptionNotifier* reporter) {
+  int32_t result = 0;
+  while (state->partialLength > 0 && left > 0) {
+    const uint64_t known = variableLength(state->partial, state->partialLength);
+    const uint64_t wanted = known == 0 ? 2 : known;
+    if (wanted > state->recordLength) reportInternalError(kModule, 130);
+    const auto take = static_cast<uint32_t>(std::min<uint64_t>(left, wanted - state->partialLength));
+    std::memcpy(state->partial + state->partialLength, data, take);
+    state->partialLength += take;
+    data += take;
+    left -= take;
+    if (known != 0 && state->partialLength == known) {
+      result = writeBytes(state, state->partial, known, reporter);
+      state->partialLength = 0;
+    }
+  }
+  uint64_t whole = 0;
+  for (uint64_t next = variableLength(data, left); next != 0 && next <= left - whole;
+       next = variableLength(data + whole, left - whole)) {
+    whole += next;
+  }
+  if (result >= 0) result = writeBytes(state, data, whole, reporter);
+  if (left > whole) {
+    if (left - whole > state->recordLength) reportInternalError(kModule, 131);
+    std::memcpy(state->partial, data + whole, static_cast<size_t>(left - whole));
+    state->partialLength = static_cast<uint32_t>(left - whole);
+  }
+  return result;
+}
+
 void writeRecords(FileRequest* request) {
   auto* state = static_cast<XmlTargetState*>(request->file->xmlWriter);
   request->status = kStatusOk;
@@ -124,7 +166,10 @@ void writeRecords(FileRequest* request) {
   uint64_t left = request->length;
   int32_t result = 0;
   const uint32_t length = state->recordLength;
-  if (state->partialLength > 0) {
+  if (state->variable) {
+    result = writeVariableRecords(state, data, left, &reporter);
+    left = 0;
+  } else if (state->partialLength > 0) {
     const uint32_t take =
         static_cast<uint32_t>(std::min<uint64_t>(left, length - state->partialLength));
     std::memcpy(state->partial + state->partialLength, data, take);
@@ -267,8 +312,17 @@ bool vhxmloutput_setup_target(OutputEntry* entry, FieldResolutionContext* contex
   XMLDocumentImp document(xmlEnvironment());
   if (!document.setEncoding(vhxmloutput_target_encoding(file), &reporter)) return false;
   if (!xml->validateAsTarget(&reporter)) return false;
-  // The document is handed the layout's records as they are: fixed, without terminators.
-  if (TargetSpecification* spec = vhods_get_target(entry)) spec->recordFormat = kFormatFixed;
+  // The document is handed the layout's records as they are, without terminators: fixed, or
+  // one after another in their own lengths when the layout has values of varying length.
+  if (TargetSpecification* spec = vhods_get_target(entry)) {
+    if (layout->writesThroughDescriptor()) {
+      static ByteText noTerminator{0, "", 1, nullptr, 0};
+      spec->recordFormat = kFormatStreamTerminated;
+      spec->recordTerminator = &noTerminator;
+    } else {
+      spec->recordFormat = kFormatFixed;
+    }
+  }
   return true;
 }
 
@@ -296,9 +350,24 @@ void vhxmloutput_attach(OutputEntry* entry, FileDefinition* definition) {
   *state = XmlTargetState{};
   state->document = document;
   state->recordLength = layout->getRecordDescriptor()->getMaximumLength();
+  state->variable = layout->writesThroughDescriptor();
   state->partial = static_cast<char*>(vhgtmps(static_cast<int64_t>(state->recordLength) + 1));
   definition->xmlWriter = state;
   definition->xmlPresent = 1;
+}
+
+RecordDescriptor* vhxmloutput_record_builder(OutputEntry* entry) {
+  if (!vhxmloutput_is_xml_file(vhopf_get_file(entry))) return nullptr;
+  void* reformat = reformatOf(entry);
+  if (reformat == nullptr || isFieldList(reformat)) return nullptr;
+  const auto* options =
+      static_cast<const ReformatLayoutOptions*>(static_cast<ReformatSpec*>(reformat)->options);
+  const auto* layout = options != nullptr ? static_cast<ReformattedLayout*>(options->boundLayout)
+                                          : nullptr;
+  if (layout == nullptr || layout->getKind() != kLayoutXml || !layout->writesThroughDescriptor()) {
+    return nullptr;
+  }
+  return layout->getRecordDescriptor();
 }
 
 void vhxmloutput_install_io(void* stateAddress, EngineFile* file) {

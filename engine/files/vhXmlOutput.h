@@ -13,6 +13,7 @@ struct FileDefinition;
 struct FieldResolutionContext;
 struct OutputEntry;
 struct TargetFilePart;
+class RecordDescriptor;
 class ReformattedLayout;
 
 // Prepares one target whose file specification has the XML flag: 2589 without a reformat,
@@ -31,6 +32,9 @@ int32_t vhxmloutput_target_encoding(const TargetFilePart* file);
 // metadata file (the target's name with ".dtd" or ".xsd") when it exports one (2626 for a
 // target without a name). The metadata file's path, or "".
 std::string vhxmloutput_bind_layout(OutputEntry* entry, ReformattedLayout* layout);
+// The record descriptor that builds the records of an XML target whose layout holds values of
+// varying length (the reformat hands it each record's values); none for any other target.
+RecordDescriptor* vhxmloutput_record_builder(OutputEntry* entry);
 // Takes over the write operations of the engine file of a target set up here (state is the
 // file definition's XML state).
 void vhxmloutput_install_io(void* state, EngineFile* file);

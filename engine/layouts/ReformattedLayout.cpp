@@ -15,6 +15,7 @@
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/conversions/vhvlencs.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/language/vhsymref.h"
 
@@ -27,6 +28,7 @@ constexpr int kMsgFieldNotDefined = 297;     // FLND
 constexpr int kMsgDefinedTwice = 475;        // DUPNM
 constexpr int32_t kEncodingAscii = 8;
 constexpr int32_t kEncodingDefaultAscii = 9;
+constexpr uint32_t kNotNullableOption = 1;  // NOTNULLABLE given for the layout field
 
 bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -224,11 +226,19 @@ void ReformattedLayout::makeItems() {
     } else {
       reportInternalError(kModule, 336);
     }
+    // An XML value whose field brings its null indicator byte is written with it, so that the
+    // document shows a null as such (nil or an empty element), not as the value's fill.
+    if (writesIndicator(*field)) item->itemWords[7] = kItemWithNullIndicator;
     if (last == nullptr) first = item;
     else last->next = item;
     last = item;
   }
   items_ = first;
+}
+
+bool ReformattedLayout::writesIndicator(const ReformattedLayoutField& field) const {
+  return kind_ == kLayoutXml && field.included && field.nullIndication != kNotNullableOption &&
+         nullindication_has_indicator_byte(field.outputField);
 }
 
 bool ReformattedLayout::hasCompositeOrArrayFields() const {

@@ -91,6 +91,9 @@ class ReformattedLayout {
   // places the reformatting writes them, each given to its XML field with its format; false
   // when an XML field refuses its format.
   bool makeRecordDescriptor();
+  // Kind 3: whether the record descriptor holds values of varying length, so that the target's
+  // records are built by the descriptor from the reformat's values rather than laid side by side.
+  bool writesThroughDescriptor() const { return writesThroughDescriptor_; }
   const std::vector<ReformattedLayoutField*>& fields() const { return fields_; }
 
   // Adjusts the enclosing mode to the kind: a positional layout takes no enclosing characters
@@ -122,6 +125,9 @@ class ReformattedLayout {
   // (mode 2): each record's value is then written enclosed (an enclosed source value freed of
   // its own enclosure first), or without its enclosure.
   void wrapValue(LayoutItem* item) const;
+  // Whether the field's value is written with the null indicator byte its source field holds
+  // before it (XML layouts; not for a field given NOTNULLABLE).
+  bool writesIndicator(const ReformattedLayoutField& field) const;
   // The index after the subtree of the field at index.
   size_t subtreeEnd(size_t index) const;
   // The index of the nearest earlier field of a smaller level, or -1.
@@ -142,6 +148,7 @@ class ReformattedLayout {
   bool enclosingReported_ = false;
   XMLDocumentLayout* xmlLayout_ = nullptr;        // kind 3; owned
   RecordDescriptor* recordDescriptor_ = nullptr;  // kind 3; owned
+  bool writesThroughDescriptor_ = false;          // kind 3: values of varying length
 };
 
 // The text of a name as the task wrote it: a word, or the parts of a qualified name joined by

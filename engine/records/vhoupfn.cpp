@@ -414,7 +414,7 @@ int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
       }
     } else if (fmt->terminatorLength == 1) {
       *end++ = fmt->terminatorString[0];
-    } else {
+    } else if (fmt->terminatorLength > 0) {
       std::memcpy(end, fmt->terminatorString, static_cast<size_t>(fmt->terminatorLength));
       end += fmt->terminatorLength;
     }

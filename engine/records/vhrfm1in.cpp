@@ -1,8 +1,11 @@
 // Reformat steps and the per-record build (see vhrfm1in.h).
 #include "engine/records/vhrfm1in.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -129,6 +132,38 @@ int32_t vhrfm_entry_length(ReformatEntry* entry, const char* targetSeparator,
                            int32_t targetSeparatorLength, int32_t reseparate) {
   return static_cast<int32_t>(stepsLength(entry->steps, entry->stepCount, targetSeparator,
                                           targetSeparatorLength, reseparate));
+}
+
+int32_t vhrfm_descriptor_entry_length(ReformatEntry* entry, const char*, int32_t, int32_t) {
+  int64_t length = entry->descriptorOverhead;
+  for (int32_t i = 0; i < entry->stepCount; ++i) {
+    const ReformatStep& step = entry->steps[i];
+    if (step.spareWords[1] <= 0 || step.active == 0 || step.value == nullptr) continue;
+    length += std::min(std::max(step.valueLength, 0), step.spareWords[1]);
+  }
+  return static_cast<int32_t>(length);
+}
+
+int64_t vhrfm_build_through_descriptor(const ReformatEntry* entry, char* out, int64_t room) {
+  auto* descriptor = static_cast<SetOfValuesRecordDescriptor*>(entry->targetDescriptor);
+  // The values of one record; grown once per thread, never per record.
+  thread_local std::vector<NewFieldValue> values;
+  const auto count = static_cast<size_t>(entry->stepCount);
+  if (values.size() < count) values.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const ReformatStep& step = entry->steps[i];
+    const bool present = step.active != 0 && step.value != nullptr;
+    values[i] = NewFieldValue{reinterpret_cast<const unsigned char*>(step.value),
+                              present && step.valueLength > 0
+                                  ? static_cast<uint32_t>(step.valueLength)
+                                  : 0,
+                              present};
+  }
+  RecordOutputArea area{reinterpret_cast<unsigned char*>(out),
+                        static_cast<uint64_t>(room > 0 ? room : 0), 0};
+  const uint32_t flags = descriptor->buildRecord(values.data(), nullptr, nullptr, area);
+  if ((flags & UpdatableFieldSet::kRecordDidNotFit) != 0) return -1;
+  return static_cast<int64_t>(area.position);
 }
 
 void vhDoReformat_fit(const ReformatStep* step, uint8_t fill, const char* value,

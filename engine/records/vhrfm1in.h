@@ -121,6 +121,16 @@ void vhDoReformat(char** cursor, int64_t bytesFree, ReformatStep* steps, int32_t
                   const FieldSeparatorDescription* recordSeparator, const char* targetSeparator,
                   int32_t targetSeparatorLength, int32_t reseparate);
 
+// Entries whose target descriptor builds their records (a set-of-values record descriptor, as
+// an XML target's layout with values of varying length has): each step gives one value, in the
+// order of the descriptor's values. The entry's descriptorOverhead holds the record's length
+// without its variable values, and each step of a variable value its longest length in
+// spareWords[1] (0 for the others).
+int32_t vhrfm_descriptor_entry_length(ReformatEntry* entry, const char* targetSeparator,
+                                      int32_t targetSeparatorLength, int32_t reseparate);
+// Builds the prepared record at out; answers its length, or -1 when room is short.
+int64_t vhrfm_build_through_descriptor(const ReformatEntry* entry, char* out, int64_t room);
+
 // Writes one value at its output length: cut, or padded with the pad pattern (the last copy
 // cut) or the fill byte; encoding kind 4 fills the whole output with the encoded space.
 void vhDoReformat_fit(const ReformatStep* step, uint8_t fill, const char* value,

@@ -6,7 +6,9 @@
 #include <map>
 #include <vector>
 
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/ValueFormat.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -378,7 +380,7 @@ LayoutItem* layoutItems(OutputEntry* entry, void* reformat, FieldResolutionConte
 ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* side,
                          const ReformatSettings& settings, void* list,
                          const TargetConversion* conversion, int32_t separatorLength,
-                         int32_t* length) {
+                         int32_t* length, bool apart = false) {
   if (!isItemList(list)) vh_raise_not_built("not built: a record layout as the reformat");
   int32_t count = 0;
   bool positionalLayout = false;
@@ -404,7 +406,16 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
   const bool separated = separatorLength > 0 && !positionalLayout;
   auto* item = static_cast<LayoutItem*>(list);
   for (FieldDefinition* field : fields) {
-    if (item->itemWords[7] == kItemWithNullIndicator) {
+    if (apart) {
+      // One step per value of the record descriptor that builds the records.
+      if (item->itemWords[7] == kItemWithNullIndicator) {
+        made.push_back(indicatorStepOf(settings, field));
+      }
+      made.push_back(stepOf(side, settings, field, conversion));
+      if (made.back().bitLength > 0) {
+        vh_raise_not_built("not built: bit values beside values of varying length in an XML layout");
+      }
+    } else if (item->itemWords[7] == kItemWithNullIndicator) {
       // The indicator goes before the value as one item of the record.
       addMadeStep(&made, indicatorStepOf(settings, field), settings.fillByte, separated);
       addMadeStep(&made, stepOf(side, settings, field, conversion), settings.fillByte, false);
@@ -413,7 +424,7 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
     }
     item = item->next;
   }
-  if (!separated) packBitSteps(made);
+  if (!separated && !apart) packBitSteps(made);
   // A value of no given length is at most as long as the longest record; enclosed, each of its
   // characters may be doubled between the two enclosing characters. The output length of a
   // free-length step only bounds the record.
@@ -424,6 +435,27 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
     step.outputLength = std::max(step.outputLength, bound);
   }
   return entryOf(made, length, separatorLength);
+}
+
+// Hands the building of the entry's records to the set-of-values record descriptor whose
+// values its steps give, one each and in order.
+void useRecordBuilder(ReformatEntry* entry, RecordDescriptor* builder, int32_t* length) {
+  auto* set = dynamic_cast<SetOfValuesRecordDescriptor*>(builder);
+  const auto* definition = dynamic_cast<const SetOfValuesRecordDescriptorImpCommon*>(builder);
+  if (set == nullptr || definition == nullptr ||
+      definition->definitionIds().size() != static_cast<size_t>(entry->stepCount)) {
+    reportInternalError("vhrfmpln", 2);
+  }
+  entry->targetDescriptor = set;
+  entry->length = vhrfm_descriptor_entry_length;
+  entry->descriptorOverhead = static_cast<int32_t>(set->getMinimumLength());
+  const std::vector<ValueFormat*>& formats = definition->definitionFormats();
+  for (int32_t i = 0; i < entry->stepCount; ++i) {
+    const ValueFormat* format = formats[static_cast<size_t>(i)];
+    entry->steps[i].spareWords[1] =
+        format->isFixedLength() ? 0 : static_cast<int32_t>(format->getByteLength());
+  }
+  *length = static_cast<int32_t>(set->getMaximumLength());
 }
 
 // The entry of a group without a reformat of its own: the whole record as it is.
@@ -639,10 +671,14 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
       if (list == nullptr) vhperr_raise_pending();
     }
     int32_t made = 0;
+    // An XML target whose layout has values of varying length gets its records built by the
+    // layout's record descriptor from the steps' values.
+    RecordDescriptor* builder = list != nullptr ? vhxmloutput_record_builder(entry) : nullptr;
     plan->entries[i] = list != nullptr
                            ? listEntry(&context, side, settings, list, conversion,
-                                       separatorLength, &made)
+                                       separatorLength, &made, builder != nullptr)
                            : wholeRecordEntry(side, settings, longest, conversion, &made);
+    if (builder != nullptr) useRecordBuilder(plan->entries[i], builder, &made);
     if (numbering != nullptr) {
       // The record's number goes in front of what the entry builds.
       int32_t longestAdded = 0;

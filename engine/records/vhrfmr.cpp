@@ -97,8 +97,6 @@ bool locate(Batch* b, char* stored, int32_t sourceIndex, int32_t writtenInCall, 
     r->entry = b->plan->entries[sourceIndex];
     r->entry->prepare(r->entry, b->record, b->state, b->evaluationList, b->evaluationMode);
     if (r->entry->placePlanValue != 0) b->record->reformatSlot = b->plan->planValue;
-    if (r->entry->targetDescriptor != nullptr)
-      vh_raise_not_built("not built: reformats into a target descriptor");
     r->outputLength =
         r->entry->length(r->entry, b->separatorBytes, b->separatorLength, b->reseparate);
     return true;
@@ -114,6 +112,9 @@ bool locate(Batch* b, char* stored, int32_t sourceIndex, int32_t writtenInCall, 
 // Builds the record's data at out within room bytes; answers the bytes built, or -1 when a
 // re-separated value did not fit.
 int64_t build(Batch* b, const Located& r, char* out, int64_t room) {
+  if (r.entry != nullptr && r.entry->targetDescriptor != nullptr) {
+    return vhrfm_build_through_descriptor(r.entry, out, room);
+  }
   if (r.entry != nullptr) {
     char* cursor = out;
     vhDoReformat(&cursor, room, r.entry->steps, r.entry->stepCount, r.separator,
@@ -476,7 +477,7 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
         std::memcpy(end + w, fmt->terminators->entries, static_cast<size_t>(w));
         end += 2 * w;
       }
-    } else {
+    } else if (n > 0) {
       std::memcpy(end, fmt->terminatorString, static_cast<size_t>(n));
       end += n;
     }
@@ -575,11 +576,11 @@ int64_t vhrfmr_build_record(OutputReformatPlan* plan, int32_t entryIndex, Record
   recordinstance_bind_layout(record, nullptr);
   entry->prepare(entry, record, state, evaluationList, evaluationMode);
   if (entry->placePlanValue != 0) record->reformatSlot = plan->planValue;
-  if (entry->targetDescriptor != nullptr)
-    vh_raise_not_built("not built: reformats into a target descriptor");
   const int32_t needed = entry->length(entry, nullptr, 0, 0);
   int64_t built = -int64_t{needed};
-  if (needed <= room) {
+  if (needed <= room && entry->targetDescriptor != nullptr) {
+    built = vhrfm_build_through_descriptor(entry, out, room);
+  } else if (needed <= room) {
     char* cursor = out;
     vhDoReformat(&cursor, room, entry->steps, entry->stepCount, nullptr, nullptr, 0, 0);
     built = cursor == nullptr ? 0 : cursor - out;

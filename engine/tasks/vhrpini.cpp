@@ -459,7 +459,10 @@ RecLevelProcInfo* outputLevelInfo(OutputEntry* entry, int32_t longest, int32_t e
         static const ByteText kLineFeed{1, "\n", 1, nullptr, 0};
         vh_setup_stream_terminators(5, &kLineFeed, format, terminators, encoding);
       } else {
-        const int32_t kind = spec->recordFormat == kFormatStreamTerminated && own ? 5 : 4;
+        // An empty terminator given (the records of an XML target that tell their own
+        // lengths) puts the records one after another as they are.
+        const bool none = spec->recordTerminator != nullptr && spec->recordTerminator->length == 0;
+        const int32_t kind = spec->recordFormat == kFormatStreamTerminated && (own || none) ? 5 : 4;
         vh_setup_stream_terminators(kind, spec->recordTerminator, format, terminators, encoding);
       }
       format->maximumLength = maximum;
