@@ -495,9 +495,14 @@ def target_selections_over_joined_records(work):
                  if selection.startswith("INCLUDE")
                  else f"/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n/{selection}\n"))
         expected = "".join(joined_line(*r) for r in rows if keep(*r) and written(join, *r))
-        for environment in ({}, {"VARNHOLT_NO_JOIN_FILTERING_OPT": "1"}):
+        # The hash join (the right side held) writes the same records in the left input's order.
+        for environment in ({}, {"VARNHOLT_NO_JOIN_FILTERING_OPT": "1"},
+                            {"TLV_SMALL_JOIN_SIDE": "2"}):
             status, err = run(work, task, environment)
             got = read(os.path.join(work, "out.txt")).decode() if status == 0 else ""
+            if "TLV_SMALL_JOIN_SIDE" in environment:
+                got = "".join(sorted(got.splitlines(True)))
+                expected = "".join(sorted(expected.splitlines(True)))
             if status != 0 or got != expected or not expected:
                 fail(f"{what} {environment}", f"status {status}, {len(got.splitlines())} lines, "
                      f"{len(expected.splitlines())} expected\n{err if status else ''}")
