@@ -5,6 +5,8 @@
 # - the merge join (output in key order) against "LC_ALL=C sort -S 6G --parallel=8" of both files
 #   and `join -t'|'`;
 # - the hash join (/NOTSORTEDOUTPUT, output in the left file's order) against awk's hash join.
+# - a target selection comparing both sides (evaluated on each joined record) against the same
+#   GNU sort and join with an awk filter behind them.
 #
 #   bench/join_compare.sh [left lines] [right lines] [build directory]
 #
@@ -50,4 +52,12 @@ task "/NOTSORTEDOUTPUT
 "
 measure "talvane hash join" "'$program' < '$work/job.task'"
 measure "awk hash join" "LC_ALL=C awk -F'|' 'NR==FNR{r[\$1]=substr(\$0,11);next} (\$1 in r){print \$0 r[\$1]}' '$work/right.txt' '$work/left.txt' > '$work/gnu.txt'"
+cmp "$work/out.txt" "$work/gnu.txt"
+
+# A target selection over both sides' payloads, evaluated on each joined record, against GNU
+# sort and join as above with awk's filter behind the join.
+printf '/INFILE %s STREAM LF\n/JOINKEYS lk\n/INFILE %s STREAM LF\n/JOINKEYS rk\n/FIELDS lk 1 CHARACTER 10, lp 13 CHARACTER 19, rk 1 CHARACTER 10, rp 13 CHARACTER 19\n/CONDITION c LEFTSIDE:lp > RIGHTSIDE:rp\n/WORKSPACE %s\n/OUTFILE %s OVERWRITE STREAM LF\n/INCLUDE c\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n' \
+  "$work/left.txt" "$work/right.txt" "$work" "$work/out.txt" >"$work/job.task"
+measure "talvane join selection" "'$program' < '$work/job.task'"
+measure "GNU sort+join+awk" "LC_ALL=C sort -S 6G --parallel=8 -s -t'|' -k1,1 -T '$work' '$work/left.txt' > '$work/l.s' && LC_ALL=C sort -S 6G --parallel=8 -s -t'|' -k1,1 -T '$work' '$work/right.txt' > '$work/r.s' && LC_ALL=C join -t'|' '$work/l.s' '$work/r.s' | LC_ALL=C awk -F'|' 'substr(\$2,2) > substr(\$3,2)' > '$work/gnu.txt'"
 cmp "$work/out.txt" "$work/gnu.txt"

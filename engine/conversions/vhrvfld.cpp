@@ -812,6 +812,44 @@ void occurrences(ProcessingDescriptor* node, Value* out) {
   out->data = static_cast<const unsigned char*>(block);
 }
 
+// A value of one side of a joined record (the right side's offset R in bytes 0-3, the sides
+// present in bytes 4-5): the side's value read with the side's range as the record, [6, R) for
+// the left side and [R, end) for the right one. The values of a side the record does not hold
+// are null.
+int joinSideValue(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+                  Value* out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record->data);
+  const int32_t length = record->length;
+  const auto side = static_cast<int32_t>(node->slot[1].word);
+  uint32_t offset = 0;
+  uint16_t present = 0;
+  if (length >= 6) {
+    std::memcpy(&offset, bytes, 4);
+    std::memcpy(&present, bytes + 4, 2);
+  }
+  if ((present & side) == 0 || offset < 6 || offset > static_cast<uint32_t>(length)) {
+    out->data = nullptr;
+    out->length = 0;
+    out->state = kValueNull;
+    state->valueOffset = -1;
+    state->valueLength = 0;
+    return 0;
+  }
+  const int32_t start = side == 1 ? 6 : static_cast<int32_t>(offset);
+  const int32_t end = side == 1 ? static_cast<int32_t>(offset) : length;
+  RecordInstance sideRecord{};
+  sideRecord.data = record->data + start;
+  sideRecord.length = end - start;
+  sideRecord.delimitedInfo = static_cast<const DelimitedScanInfo*>(node->slot[2].pointer);
+  sideRecord.raiseConversionErrors = record->raiseConversionErrors;
+  sideRecord.sourceName = record->sourceName;
+  sideRecord.sourceNameLength = record->sourceNameLength;
+  sideRecord.joinSide = side;
+  const int result = evaluateChild(node->slot[0].descriptor, &sideRecord, state, out);
+  if (state->valueOffset >= 0) state->valueOffset += start;
+  return result;
+}
+
 int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
              Value* out) {
   switch (node->kind) {
@@ -985,6 +1023,8 @@ int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
       out->state = in.state;
       return 0;
     }
+    case kDescJoinSide:
+      return joinSideValue(node, record, state, out);
     case kDescBySource: {
       ProcessingDescriptor** nodes = sourceDescriptors(node);
       const auto count = static_cast<int32_t>(node->slot[kSourceCountSlot].word);

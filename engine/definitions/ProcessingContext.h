@@ -11,6 +11,7 @@ struct FieldProcessingInfo;
 struct ContextCollation;
 struct ContextDescriptorEntry;
 struct CachedCondition;
+struct DelimitedScanInfo;
 struct GeneratedInputLayout;
 
 struct ProcessingContext {
@@ -30,6 +31,10 @@ struct ProcessingContext {
   GeneratedInputLayout** inputLayouts;  // the inputs' generated record layouts, by input
   int32_t inputLayoutCount;
   int32_t valueCacheKeys;           // the last result-cache key given to a descriptor of the side
+  // A joined record's context: the contexts of its left and right side, in which the fields a
+  // condition names with their side are read (each within its side's part of the record).
+  ProcessingContext* joinSides[2];
+  const DelimitedScanInfo* joinSideScans[2];  // how each side's delimited fields are found
 };
 
 // The record-processing control names each record side (input and output) by what it is for.

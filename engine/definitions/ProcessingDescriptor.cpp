@@ -35,7 +35,8 @@ ChildSlots childSlotsOf(int32_t kind) {
     case kDescOccurrences:
     case kDescRegex:
     case kDescSubstring:
-    case kDescNotNullFlag: return {1, {0, 0}};
+    case kDescNotNullFlag:
+    case kDescJoinSide: return {1, {0, 0}};
     case kDescArithmetic: return {2, {0, 2}};
     default: return {0, {0, 0}};
   }

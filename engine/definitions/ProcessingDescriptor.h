@@ -90,6 +90,9 @@ enum ProcessingDescriptorKind : int32_t {
   kDescNotNullFlag = 28,       // 1 when the inner value is not null: child in slot 1
   kDescBySource = 29,          // one of several values by input: its own callbacks
   kDescFunctionValue = 30,
+  kDescJoinSide = 31,          // a value of one side of a joined record: child in slot 1, the
+                               // side (1 left, 2 right) in slot 2, how its delimited fields
+                               // are found (a DelimitedScanInfo) in slot 3
 };
 
 // A new descriptor of the kind from the general area with the common clone and delete

@@ -19,6 +19,7 @@
 #include "engine/definitions/vhcraeid.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhfldesc.h"
 #include "engine/functions/VHFunctionNode.h"
 #include "engine/tasks/vhvalset.h"
 
@@ -74,6 +75,43 @@ FieldProcessingInfo* minusOne() {
   return newInfo(11, 8, vh_new_value_descriptor(bytes, 0, 8));
 }
 
+// A field named with its side, in a joined record's context: the side's own value read within
+// the side's part of the joined record.
+FieldProcessingInfo* joinSideField(ProcessingContext* context, const ValueNode* reference) {
+  auto* field = static_cast<FieldDefinition*>(reference->target);
+  int32_t side = reference->joinSide;
+  if (side == 0 && field != nullptr && field->kind == 5) side = field->check.boundSide;
+  if (side != 1 && side != 2) vh_raise_not_built("not built: fields of a joined record without their side");
+  int32_t previousMaximum = 0;
+  const FieldProcessingInfo* own =
+      vh_field_descriptor_get_or_add(context->joinSides[side - 1], field, &previousMaximum);
+  auto* info = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+  *info = *own;
+  info->next = nullptr;
+  info->mayBeShort = 1;  // a joined record without the side holds none of its values
+  ProcessingDescriptor* wrapper = vh_new_processing_descriptor(kDescJoinSide);
+  wrapper->slot[0].descriptor = own->valueDescriptor;
+  wrapper->slot[1].word = side;
+  wrapper->slot[2].pointer = const_cast<DelimitedScanInfo*>(context->joinSideScans[side - 1]);
+  if (own->valueDescriptor != nullptr) {
+    wrapper->dataType = own->valueDescriptor->dataType;
+    wrapper->length = own->valueDescriptor->length;
+    wrapper->padByte = own->valueDescriptor->padByte;
+    wrapper->formatSettings = own->valueDescriptor->formatSettings;
+    wrapper->padText = own->valueDescriptor->padText;
+  }
+  info->valueDescriptor = wrapper;
+  return info;
+}
+
+// The sides a joined record holds (1 left only, 2 right only, 3 both): its 2-byte binary
+// integer at byte 4.
+FieldProcessingInfo* joinedSides() {
+  ProcessingDescriptor* value = vh_new_field_descriptor(4, 0, 2, 1, 0, 8, nullptr, 0);
+  return vh_new_field_processing_info(8, 2, 0, 0, nullptr, value, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
 bool isEditedBlank(unsigned char c) {
   return c == 0 || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
 }
@@ -85,6 +123,7 @@ FieldProcessingInfo* create_value_for_operand(ProcessingContext* context, ValueS
   switch (value->valueKind) {
     case 0: {
       auto* reference = static_cast<ValueNode*>(value->node);
+      if (context->joinSides[0] != nullptr) return joinSideField(context, reference);
       int32_t previousMaximum = 0;
       return vh_field_descriptor_get_or_add(context, static_cast<FieldDefinition*>(reference->target),
                                             &previousMaximum);
@@ -97,8 +136,9 @@ FieldProcessingInfo* create_value_for_operand(ProcessingContext* context, ValueS
       return newInfo(9, 4, vh_new_counter_descriptor(4));
     case 5:
       return newInfo(9, 8, vh_new_record_number_descriptor(targetCountOfCurrentTask()));
-    case 6:  // join-record values: the join record descriptor is not built yet
-      vh_raise_not_built("not built: join-record values");
+    case 6:  // the sides a joined record holds
+      if (context->joinSides[0] == nullptr) vh_raise_not_built("not built: join-record values");
+      return joinedSides();
     case 9:
       return vhfunction_build_operand(context, value);
     case 7:

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct DelimitedInputLayout;
+struct DelimitedScanInfo;
 struct LocatedField;
 struct MessageRecord;
 struct RecordValueMemo;
@@ -49,6 +50,9 @@ struct RecordInstance {
   // (a ProcessedRecordInformation told each record) and its record descriptor; none without.
   void* processedRecordInformation;
   void* recordDescriptor;
+  // How the record's delimited fields are found when it is not one of the run's inputs (a side
+  // of a joined record); none: by its input.
+  const DelimitedScanInfo* delimitedInfo;
 };
 
 // The state of one evaluation, passed with the RecordInstance to every evaluation.

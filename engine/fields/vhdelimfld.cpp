@@ -50,6 +50,7 @@ namespace {
 
 // The delimited-record descriptor of the input the record came from, or none.
 const DelimitedScanInfo* delimitedInfoOf(const RecordInstance* record) {
+  if (record->delimitedInfo != nullptr) return record->delimitedInfo;
   return vh_input_delimited_info(record->inputIndex);
 }
 

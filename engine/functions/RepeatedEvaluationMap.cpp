@@ -185,6 +185,7 @@ void VHIntFieldInfoAction::walkValue(ProcessingDescriptor* value) {
       if (value->slot[2].descriptor != nullptr) visitValue(value->slot[2].descriptor);
       return;
     case kDescSubstring: return child(0, 319);
+    case kDescJoinSide: return child(0, 320);
     case kDescNotNullFlag:
       if (value->slot[0].descriptor != nullptr) visitValue(value->slot[0].descriptor);
       return;

@@ -12,6 +12,7 @@
 #include "engine/api/varninternal.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhrecsel.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/tasks/vhjpath.h"
@@ -154,16 +155,16 @@ void appendItem(unsigned char* out, int32_t* at, int32_t room, const JoinOutputI
   }
 }
 
-// The output record of one output over the joined record of placed bytes.
-int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan, const unsigned char* joined,
-                     int32_t placed) {
+// The output record of the items over the joined record of placed bytes.
+int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
+                     const JoinOutputItem* items, const unsigned char* joined, int32_t placed) {
   uint32_t offset = 6;
   uint16_t kind = 0;
   std::memcpy(&offset, joined, 4);
   std::memcpy(&kind, joined + 4, 2);
   if (offset > static_cast<uint32_t>(placed)) offset = static_cast<uint32_t>(placed);
   int32_t at = 0;
-  for (const JoinOutputItem* item = plan->items; item != nullptr; item = item->next) {
+  for (const JoinOutputItem* item = items; item != nullptr; item = item->next) {
     const bool present = (kind & item->side) != 0;
     const unsigned char* side = item->side == 1 ? joined + 6 : joined + offset;
     const int32_t sideLength = item->side == 1 ? static_cast<int32_t>(offset) - 6
@@ -462,7 +463,13 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
            4);
   }
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
-    const int32_t length = outputRecord(control, plan, joined, placed);
+    const JoinOutputItem* items = plan->items;
+    if (plan->selection != nullptr) {
+      const int32_t group = vh_record_selection_decide(plan->selection, joined, placed, 0);
+      if (group < 0) continue;
+      items = plan->groupItems[group];
+    }
+    const int32_t length = outputRecord(control, plan, items, joined, placed);
     const int status =
         varn_put_record(reinterpret_cast<const char*>(plan->record), length, plan->handle);
     check(control, status);

@@ -28,6 +28,7 @@
 #include "engine/definitions/vhjnflt.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
+#include "engine/definitions/vhrecsel.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/records/vhdlminf.h"
 #include "engine/records/vhgenirl.h"
@@ -169,11 +170,13 @@ void vhjoin_estimate(JoinSideRun* side) {
   side->estimate = side->unknownSize != 0 && bytes == 0 ? 104857600.0 : bytes;
 }
 
-// The items of one output: its reformat's side fields, or both whole records.
-JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEntry* entry) {
-  auto* plan = static_cast<JoinOutputPlan*>(zeroed(sizeof(JoinOutputPlan)));
-  JoinOutputItem** tail = &plan->items;
-  int64_t longest = 0;
+// The items of a reformat: its side fields, or both whole records without one. *longest grows
+// to the longest record they can make.
+JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, void* reformat,
+                              int32_t itemCount, int64_t* longest) {
+  JoinOutputItem* items = nullptr;
+  JoinOutputItem** tail = &items;
+  int64_t length = 0;
   const auto add = [&](int32_t side, FieldDefinition* field) {
     auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
     JoinSideRun* run = side == 1 ? control->left : control->right;
@@ -182,18 +185,15 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
     if (field != nullptr) {
       vhcetij_value_source(run, field, &item->source);
       if (item->source.kind == kJoinValueFixed) item->fixedLength = item->source.length;
-      longest += item->fixedLength > 0 ? item->fixedLength : run->longest;
+      length += item->fixedLength > 0 ? item->fixedLength : run->longest;
     } else {
-      longest += run->longest;
+      length += run->longest;
     }
     *tail = item;
     tail = &item->next;
   };
-  if (entry->selections != nullptr)
-    vh_raise_not_built("not built: record selections of join targets that no join side decides alone");
-  if (entry->reformatItemCount > 0 && entry->reformat != nullptr) {
-    for (auto* item = static_cast<LayoutItem*>(entry->reformat); item != nullptr;
-         item = item->next) {
+  if (itemCount > 0 && reformat != nullptr) {
+    for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
       const ValueSpec* value = item->itemValue;
       if (value == nullptr || value->valueKind != kValueFieldItem) {
         vh_raise_not_built("not built: join target items other than the fields of a side");
@@ -207,6 +207,45 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
   } else {
     add(1, nullptr);
     add(2, nullptr);
+  }
+  if (length > *longest) *longest = length;
+  return items;
+}
+
+// The context of the joined records a target's selection reads: each field named with its side
+// is read in that side's context within the side's part of the record.
+ProcessingContext* joinedContext(JoinControl* control) {
+  if (control->joinedContext != nullptr) return control->joinedContext;
+  auto* context = static_cast<ProcessingContext*>(zeroed(sizeof(ProcessingContext)));
+  context->maximumRecordLength = control->joinedRecordLength;
+  context->padByte = context->keyFillByte = control->fillByte;
+  context->joinSides[0] = control->left->context;
+  context->joinSides[1] = control->right->context;
+  context->joinSideScans[0] = control->left->scanInfo;
+  context->joinSideScans[1] = control->right->scanInfo;
+  control->joinedContext = context;
+  return context;
+}
+
+// The items of one output: its reformat's side fields, or both whole records; with record
+// selections left to the joined records, the selection and the items of each of its groups (an
+// include with a reformat of its own writes that one).
+JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEntry* entry) {
+  auto* plan = static_cast<JoinOutputPlan*>(zeroed(sizeof(JoinOutputPlan)));
+  int64_t longest = 0;
+  plan->items = reformatItems(task, control, entry->reformat, entry->reformatItemCount, &longest);
+  if (entry->selections != nullptr) {
+    plan->selection = vh_new_output_selection(joinedContext(control), entry->selections, -1.0,
+                                              nullptr);
+    plan->groupItems = static_cast<JoinOutputItem**>(
+        zeroed(static_cast<int64_t>(sizeof(JoinOutputItem*)) * (plan->selection->groupCount + 1)));
+    int32_t i = 0;
+    for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection, ++i) {
+      plan->groupItems[i] = g->reformatItemCount > 0 && g->reformatItems != nullptr
+                                ? reformatItems(task, control, g->reformatItems,
+                                                g->reformatItemCount, &longest)
+                                : plan->items;
+    }
   }
   plan->longest = static_cast<int32_t>(longest < 1 ? 1 : longest > kLongestRecord ? kLongestRecord
                                                                                     : longest);
@@ -241,6 +280,8 @@ TaskDefinition* outputTask(const TaskDefinition* task, const OutputEntry* entry,
   output->next = nullptr;
   output->reformat = nullptr;
   output->reformatItemCount = 0;
+  // The join has selected the records: the writer takes every one.
+  output->selections = output->lastSelection = nullptr;
   vhaddinf_link_output(output, copy);
   return copy;
 }
@@ -293,6 +334,7 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
   if (definition->inputs.head != nullptr && definition->inputs.head->separatorMode == 1) {
     DelimitedScanInfo* scan = vhdlmini_input_descriptor(definition->inputs.head);
     if (scan != nullptr) side->scanner = scan->scanner;
+    side->scanInfo = scan;
   }
   for (JoinField* f = definition->firstJoinField; f != nullptr; f = f->next) ++side->keyCount;
   side->keys = static_cast<JoinKeyItem*>(zeroed(sizeof(JoinKeyItem) * (side->keyCount + 1)));

@@ -23,6 +23,7 @@ struct TaskDefinition;
 struct RunStatistics;
 
 class DelimitedFieldScanner;
+struct DelimitedScanInfo;
 
 // Kinds of a value's source in a side's record.
 constexpr int32_t kJoinValueFixed = 0;      // at a fixed place
@@ -87,6 +88,7 @@ struct JoinSideRun {
   int32_t keepsUnpaired;
   int32_t sorted;                  // the side's records arrive in key order ("SORTED")
   DelimitedFieldScanner* scanner;  // the field scanner of the side's first input, none
+  const DelimitedScanInfo* scanInfo;  // that input's delimited-record descriptor, none
   int32_t handle;                  // the side's invocation, 0 none
   int32_t started;
   int32_t ended;                   // the side's records are all fetched
@@ -128,9 +130,13 @@ struct JoinOutputItem {
   JoinOutputItem* next;
 };
 
+struct RecordSelection;
+
 // One output of the join: its items and the copy sub-invocation that writes its records.
 struct JoinOutputPlan {
   JoinOutputItem* items;
+  RecordSelection* selection;      // the target's record selection over joined records, none
+  JoinOutputItem** groupItems;     // with a selection: the items of each of its groups
   int32_t longest;
   int32_t handle;
   unsigned char* record;
@@ -146,6 +152,7 @@ struct JoinControl {
   JoinSideRun* right;
   JoinOutputPlan* outputs;
   unsigned char* joinedRecord;     // the joined-record buffer (joinedRecordLength + 1 bytes)
+  ProcessingContext* joinedContext;  // what the targets' selections read joined records in
   int32_t joinedRecordLength;
   int32_t callerInvocation;
   int32_t memorySource;

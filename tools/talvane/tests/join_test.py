@@ -395,8 +395,7 @@ def keys_read_by_value_pair_by_value(work):
 
 def target_selections_decided_by_a_side(work):
     """An /INCLUDE or /OMIT of the target that one side decides alone (its own fields, or the
-    other side's keys through the join keys) selects exactly the GNU join lines it names; one
-    comparing both sides' payloads stops as not built."""
+    other side's keys through the join keys) selects exactly the GNU join lines it names."""
     generate(work, 20000, 5000, 17)
     joined = gnu_join(work).decode().splitlines()
     fields = ("/FIELDS lk 1 CHARACTER 10, lp 12 CHARACTER 20, rk 1 CHARACTER 10, "
@@ -423,13 +422,118 @@ def target_selections_decided_by_a_side(work):
         got = read(os.path.join(work, "out.txt")).decode()
         if got != expected or not expected:
             fail(what, f"{len(got.splitlines())} lines, {len(expected.splitlines())} expected")
+
+
+def joined_rows(work):
+    """GNU join of both files with the unpaired records of both sides: (key, left payload or
+    None, right payload or None) in the join's order."""
+    rows = []
+    for line in gnu_join(work, "-a1", "-a2", "-o", "0,1.2,2.2", "-e", "").decode().splitlines():
+        k, lp, rp = line.split("|")
+        rows.append((k, lp or None, rp or None))
+    return rows
+
+
+def joined_line(k, lp, rp):
+    """The line of '/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21': a missing side filled with
+    blanks."""
+    return (f"{k}|{lp}" if lp else " " * 31) + (f"|{rp}" if rp else " " * 21) + "\n"
+
+
+def written(join, k, lp, rp):
+    """Whether the join statement lets the record through: paired always, a side's unpaired
+    records with UNPAIRED naming that side or none."""
+    if lp is not None and rp is not None:
+        return True
+    if "UNPAIRED" not in join:
+        return False
+    named = "LEFTSIDE" if rp is None else "RIGHTSIDE"
+    return named in join or ("LEFTSIDE" not in join and "RIGHTSIDE" not in join)
+
+
+def target_selections_over_joined_records(work):
+    """Selections that no side decides alone are evaluated on the joined record: conditions over
+    both sides' fields (character, arithmetic on numbers, delimited), with /JOIN UNPAIRED (the
+    missing side's values are null, PAIRED and LEFTSIDE UNPAIRED tell the sides present), two
+    targets with their own selections, and each the same with VARNHOLT_NO_JOIN_FILTERING_OPT set
+    and unset. Checked against GNU join -a1 -a2 of the same files."""
+    generate(work, 20000, 5000, 23)
+    rows = joined_rows(work)
+    num = lambda p: int(p[-6:])
+    # lp and rp: the payloads' digits.
+    fields = ("/FIELDS lk 1 CHARACTER 10, lp 13 CHARACTER 19, ln 26 EN 6, rk 1 CHARACTER 10, "
+              "rp 13 CHARACTER 19, rn 26 EN 6\n")
+    paired = lambda lp, rp: lp is not None and rp is not None
+    above = lambda lp, rp: paired(lp, rp) and lp[1:] > rp[1:]
+    cases = [
+        ("both payloads", "", "/CONDITION c LEFTSIDE:lp > RIGHTSIDE:rp\n", "INCLUDE c",
+         lambda k, lp, rp: above(lp, rp)),
+        ("both payloads and a left key", "",
+         "/CONDITION c LEFTSIDE:lk >= 'K000004000' AND LEFTSIDE:lp > RIGHTSIDE:rp\n", "INCLUDE c",
+         lambda k, lp, rp: k >= "K000004000" and above(lp, rp)),
+        ("numbers of both sides", "", "/CONDITION c LEFTSIDE:ln > RIGHTSIDE:rn + 500\n", "OMIT c",
+         lambda k, lp, rp: paired(lp, rp) and not num(lp) > num(rp) + 500),
+        ("omit over both sides, unpaired kept", "/JOIN UNPAIRED\n",
+         "/CONDITION c LEFTSIDE:lp > RIGHTSIDE:rp\n", "OMIT c",
+         lambda k, lp, rp: not above(lp, rp)),
+        ("left unpaired or the left payload larger", "/JOIN UNPAIRED\n",
+         "/CONDITION c LEFTSIDE:lp > RIGHTSIDE:rp OR LEFTSIDE UNPAIRED\n", "INCLUDE c",
+         lambda k, lp, rp: rp is None or above(lp, rp)),
+        ("a left key with unpaired records", "/JOIN UNPAIRED\n",
+         "/CONDITION c LEFTSIDE:lk >= 'K000004000'\n", "INCLUDE c",
+         lambda k, lp, rp: lp is not None and k >= "K000004000"),
+        ("paired omitted", "/JOIN UNPAIRED\n", "/CONDITION c PAIRED\n", "OMIT c",
+         lambda k, lp, rp: not paired(lp, rp)),
+        ("only the right side's unpaired", "/JOIN UNPAIRED RIGHTSIDE\n",
+         "/CONDITION c RIGHTSIDE UNPAIRED\n", "INCLUDE c", lambda k, lp, rp: lp is None),
+    ]
+    for what, join, condition, selection, keep in cases:
+        task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                "/JOINKEYS rk\n" + fields + join + condition +
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n" +
+                (f"/{selection}\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n"
+                 if selection.startswith("INCLUDE")
+                 else f"/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n/{selection}\n"))
+        expected = "".join(joined_line(*r) for r in rows if keep(*r) and written(join, *r))
+        # The hash join (the right side held) writes the same records in the left input's order.
+        for environment in ({}, {"VARNHOLT_NO_JOIN_FILTERING_OPT": "1"},
+                            {"TLV_SMALL_JOIN_SIDE": "2"}):
+            status, err = run(work, task, environment)
+            got = read(os.path.join(work, "out.txt")).decode() if status == 0 else ""
+            if "TLV_SMALL_JOIN_SIDE" in environment:
+                got = "".join(sorted(got.splitlines(True)))
+                expected = "".join(sorted(expected.splitlines(True)))
+            if status != 0 or got != expected or not expected:
+                fail(f"{what} {environment}", f"status {status}, {len(got.splitlines())} lines, "
+                     f"{len(expected.splitlines())} expected\n{err if status else ''}")
+    # Two targets, each with its own selection over both sides: together every joined record.
     task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
-            "/JOINKEYS rk\n" + fields + "/CONDITION c LEFTSIDE:lp > RIGHTSIDE:rp\n"
-            "/OUTFILE out.txt OVERWRITE STREAM LF\n/INCLUDE c\n"
-            "/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
+            "/JOINKEYS rk\n" + fields + "/JOIN UNPAIRED\n"
+            "/CONDITION c LEFTSIDE:lp > RIGHTSIDE:rp\n"
+            "/OUTFILE a.txt OVERWRITE STREAM LF\n/INCLUDE c\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n"
+            "/OUTFILE b.txt OVERWRITE STREAM LF\n/REFORMAT RIGHTSIDE:1 31\n/OMIT c\n")
     status, err = run(work, task)
-    if status != 2 or "not built: record selections of join targets" not in err:
-        fail("a selection over both payloads", f"status {status}\n{err}")
+    want_a = "".join(joined_line(*r) for r in rows if above(r[1], r[2]))
+    want_b = "".join((f"{r[0]}|{r[2]}" if r[2] else " " * 31) + "\n" for r in rows
+                     if not above(r[1], r[2]))
+    if status != 0 or read(os.path.join(work, "a.txt")).decode() != want_a or \
+            read(os.path.join(work, "b.txt")).decode() != want_b:
+        fail("two targets", f"status {status}\n{err}")
+    # Delimited fields of both sides, payloads of one prefix.
+    for name, prefix in (("left", "|L"), ("right", "|R")):
+        path = os.path.join(work, name + ".txt")
+        write(path, [line.replace(prefix, "|P") for line in read(path).decode().splitlines()])
+    rows = joined_rows(work)
+    task = ("/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS lk\n"
+            "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS rk\n"
+            "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n/JOIN UNPAIRED LEFTSIDE\n"
+            "/CONDITION c LEFTSIDE:lp < RIGHTSIDE:rp OR LEFTSIDE UNPAIRED\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/INCLUDE c\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    expected = "".join(lp + (rp or "") + "\n" for k, lp, rp in rows
+                       if lp is not None and (rp is None or lp < rp))
+    status, err = run(work, task)
+    if status != 0 or read(os.path.join(work, "out.txt")).decode() != expected:
+        fail("delimited fields of both sides", f"status {status}\n{err}")
 
 
 def closed_pipe_ends_the_join_with_status_2(work):
@@ -456,7 +560,7 @@ for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_lef
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, numbers_as_text_pair_by_value,
              keys_read_by_value_pair_by_value, closed_pipe_ends_the_join_with_status_2,
-             target_selections_decided_by_a_side):
+             target_selections_decided_by_a_side, target_selections_over_joined_records):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
