@@ -48,7 +48,7 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
       {"Truncate", "n, -1", true, ""},
       {"ToText", "n", true},
       {"Encode", "q, \"ASCII\"", true},
-      {"IsSubcubeRecord", "\"agg.group\"", false},
+      {"IsSubcubeRecord", "\"agg.group\"", true, "8 CHARACTER", "(AGGRPDEF)"},
       {"CharacterLengthOf", "q", true, "8 EN"},
       {"GetExternalFunctionValue", "\"libnone.so\", \"CHARACTER 8\", \"f\", \"\"", true, "8 CHARACTER", "(EFUNLIBE)"},
       {"ToFile", "q, \"x\"", true, "8 CHARACTER",
