@@ -57,15 +57,9 @@ int compareBlankNull(const unsigned char* a, const unsigned char* b, const int32
   const bool bNull = vh_is_blank_value(part->blanks, b, *bLength);
   if (aNull || bNull) return aNull == bNull ? 0 : aNull ? -1 : 1;
   if (part->routine != nullptr) return part->routine(a, b, aLength, bLength, &part->parameter);
-  const int32_t common = *aLength < *bLength ? *aLength : *bLength;
-  const int c = std::memcmp(a, b, static_cast<size_t>(common));
-  if (c != 0) return c < 0 ? -1 : 1;
-  const bool aLonger = *aLength > common;
-  const unsigned char* rest = aLonger ? a : b;
-  for (int32_t i = common; i < (aLonger ? *aLength : *bLength); ++i) {
-    if (rest[i] != part->pad) return (rest[i] > part->pad) == aLonger ? 1 : -1;
-  }
-  return 0;
+  // A routine answers -1, 0 or 1; the padded comparison answers any sign.
+  const int r = vh_key_compare_padded(a, *aLength, b, *bLength, part->pad);
+  return (r > 0) - (r < 0);
 }
 
 // The blank test of the key node behind an item whose null state the key set-up keeps per
