@@ -32,6 +32,14 @@ inline void copyChunks(unsigned char* to, const unsigned char* from, size_t n) {
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), last);
 }
+
+// Copies the sixteen bytes at from to to and answers a bit for each of them that is the
+// needle's byte (bit 0 for the first).
+inline unsigned copyChunkMarking(unsigned char* to, const unsigned char* from, __m128i needle) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle)));
+}
 #endif
 
 }  // namespace
@@ -178,9 +186,7 @@ int decodeEnclosedField(const unsigned char* field, uint32_t length,
     // so a store of sixteen stays within the content's length.
     const __m128i needle = _mm_set1_epi8(static_cast<char>(close));
     while (end - p >= 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const auto closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+      const unsigned closes = copyChunkMarking(out, p, needle);
       if (closes == 0) {
         out += 16;
         p += 16;
@@ -258,9 +264,7 @@ int encodeEnclosedField(const unsigned char* value, uint32_t length, const char*
     // so far plus the opening character, so a store of sixteen stays within the needed length.
     const __m128i needle = _mm_set1_epi8(static_cast<char>(close));
     while (end - p >= 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const auto closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+      const unsigned closes = copyChunkMarking(out, p, needle);
       if (closes == 0) {
         out += 16;
         p += 16;
