@@ -87,7 +87,7 @@ class DelimitedFieldScanner {
 
   bool defined() const { return defined_; }
   int32_t separatorKind() const { return kind_; }
-  const std::string& separator() const { return separator_; }
+  const std::string& getSeparator() const { return separator_; }
   int32_t width() const { return width_; }
   const std::string& blank() const { return blank_; }
   const std::string& tab() const { return tab_; }

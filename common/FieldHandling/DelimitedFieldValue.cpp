@@ -18,7 +18,7 @@ constexpr const char* kSingleSource = "common/FieldHandling SingleDelimitedField
 // The separator length a location adds after its separator: the string's, kind 1 only.
 int32_t separatorLengthOf(const DelimitedFieldScanner* scanner) {
   if (scanner == nullptr || !scanner->defined() || scanner->separatorKind() != 1) return 0;
-  return static_cast<int32_t>(scanner->separator().size());
+  return static_cast<int32_t>(scanner->getSeparator().size());
 }
 
 // The separator table of the record being read.
@@ -213,8 +213,8 @@ void DelimitedFieldValue::describeSeparators(ValueExtractionInformation& extract
   }
   d->configured = true;
   d->kind = scanner_->separatorKind();
-  d->separator = scanner_->separator().data();
-  d->separatorLength = static_cast<uint32_t>(scanner_->separator().size());
+  d->separator = scanner_->getSeparator().data();
+  d->separatorLength = static_cast<uint32_t>(scanner_->getSeparator().size());
   d->blank = scanner_->blank().data();
   d->tab = scanner_->tab().data();
   d->blankSize = scanner_->width();

@@ -26,7 +26,7 @@ class FieldSeparatorScanner {
   int32_t locateFields(const char* start, const char* end, uint32_t* offsets,
                        int32_t capacity) const;
 
-  const std::string& separator() const { return separator_; }
+  const std::string& getSeparator() const { return separator_; }
   uint32_t separatorLength() const { return static_cast<uint32_t>(separator_.size()); }
   int32_t mode() const { return mode_; }
   int32_t width() const { return width_; }

@@ -106,7 +106,7 @@ void UserRecordDescriptorImp::addFieldsFromRecord(const unsigned char* record, u
   const char* end = start + length;
   const FieldSeparatorScanner& finder = scanner_->separatorScanner();
   const EnclosedFieldScanner* enclosed = scanner_->enclosedScanner();
-  const size_t separatorLength = scanner_->separator().size();
+  const size_t separatorLength = scanner_->getSeparator().size();
   // The next separator after the field that begins at p, past its enclosure.
   const auto nextSeparator = [&](const char* p) {
     const char* from = p;

@@ -103,8 +103,8 @@ SeparatorDescription describe(const DelimitedFieldScanner& s) {
   SeparatorDescription d{};
   d.configured = true;
   d.kind = s.separatorKind();
-  d.separator = s.separator().data();
-  d.separatorLength = static_cast<uint32_t>(s.separator().size());
+  d.separator = s.getSeparator().data();
+  d.separatorLength = static_cast<uint32_t>(s.getSeparator().size());
   d.scanner = &s;
   d.enclosed = s.enclosedScanner();
   return d;

@@ -230,7 +230,7 @@ TEST(DelimitedScanDeathTest, DefinitionsOutsideTheContractStop) {
   }
   DelimitedFieldScanner s;
   s.define(0, kEncodingAscii, nullptr, 0, nullptr, 0);  // the default blank and tab
-  EXPECT_EQ(s.separator(), " ");
+  EXPECT_EQ(s.getSeparator(), " ");
 }
 
 TEST(DelimitedScanDeathTest, EnclosingWithoutSeparatorsIsAnInternalError) {

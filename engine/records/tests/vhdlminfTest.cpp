@@ -243,7 +243,7 @@ TEST_F(DelimitedDescriptors, TheScannerCarriesTheDelimiterBlanksAndEnclosingPair
   ASSERT_NE(scanner, nullptr);
   EXPECT_TRUE(scanner->defined());
   EXPECT_EQ(scanner->separatorKind(), 1);
-  EXPECT_EQ(scanner->separator(), ",");
+  EXPECT_EQ(scanner->getSeparator(), ",");
   EXPECT_EQ(scanner->blank(), " ");
   EXPECT_EQ(scanner->tab(), "\t");
   ASSERT_EQ(scanner->enclosingPairs().size(), 1u);
@@ -255,7 +255,7 @@ TEST_F(DelimitedDescriptors, TheScannerCarriesTheDelimiterBlanksAndEnclosingPair
   const DelimitedFieldScanner* blanks = vhdlminf(1, &ebcdic)->scanner;
   ASSERT_NE(blanks, nullptr);
   EXPECT_EQ(blanks->separatorKind(), 0);
-  EXPECT_EQ(blanks->separator(), "\x40");
+  EXPECT_EQ(blanks->getSeparator(), "\x40");
   EXPECT_EQ(blanks->tab(), "\x05");
   EXPECT_TRUE(blanks->enclosingPairs().empty());
 

@@ -50,7 +50,7 @@ TEST_F(ScannerDescriptorTest, AWorkerScansWithItsOwnScannerAndFieldPositions) {
   EXPECT_EQ(vh_clone_scanner_descriptor(first), copy);  // one copy per set
   ASSERT_NE(copy, first);
   ASSERT_NE(copy->scanner, first->scanner);
-  EXPECT_EQ(copy->scanner->separator(), ",");
+  EXPECT_EQ(copy->scanner->getSeparator(), ",");
   // Positions shared by two masters stay shared by their copies, apart from the masters'.
   EXPECT_NE(copy->fieldPositions, first->fieldPositions);
   EXPECT_EQ(copy->fieldPositions, other->fieldPositions);
