@@ -251,6 +251,9 @@ struct DelimitedKeyLocator {
   // Such a field of a file in an EBCDIC code page: read as the characters it spells (its
   // parameter is the digit table); none otherwise.
   ForeignNumberText* foreign;
+  // A field null when blank (NULLIFEMPTY): its blank list (none: spaces and tabs).
+  bool nullIfBlank;
+  const NullBlankValue* blanks;
 };
 
 // The field's bytes in one record; an enclosed value without its enclosing characters, and the
@@ -293,8 +296,10 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // Character data, and edited numerics compared by value.
   const bool date = info->dataType == kTypeDatetime && dateReader != nullptr;
   if (info->dataType != 0 && info->dataType != kTypeEditedNumeric && !date) return false;
+  // A field null when blank is tested as it is compared; other null tests keep their state
+  // elsewhere.
   const auto* nulls = static_cast<const NullIndicationSpec*>(node->nullIndication);
-  if (nulls != nullptr && nulls->kind != 0) return false;
+  if (nulls != nullptr && nulls->kind != 0 && nulls->kind != kNullIfBlank) return false;
   if (info->encoding != nullptr && info->encoding->code >= 13 && info->encoding->code <= 15)
     return false;  // Unicode data compares through its own collation
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
@@ -314,6 +319,10 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr;
   locator->fill = compared->keyFillByte;
   locator->dates = date ? dateReader : nullptr;
+  if (nulls != nullptr && nulls->kind == kNullIfBlank) {
+    locator->nullIfBlank = true;
+    locator->blanks = static_cast<const NullBlankValue*>(nulls->datum.pointer);
+  }
   if (info->dataType == kTypeEditedNumeric) {
     locator->numbers = vh_new_numeric_text_area();
     locator->foreign =
@@ -345,10 +354,24 @@ bool vh_delimited_key_item(const KeyNode* part, KeyCompareItem* item) {
 
 namespace {
 
+// A field null when blank: true when either value is null, with their order in *order (a null
+// before every value, two nulls equal).
+bool compareNulls(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
+                  const DelimitedKeyValue& y, int* order) {
+  if (!locator->nullIfBlank) return false;
+  const bool xNull = vh_is_blank_value(locator->blanks, x.data, x.length);
+  const bool yNull = vh_is_blank_value(locator->blanks, y.data, y.length);
+  if (!xNull && !yNull) return false;
+  *order = xNull == yNull ? 0 : xNull ? -1 : 1;
+  return true;
+}
+
 // The comparisons of two values found, shared by the routines over whole records and those over
 // values the key area locates.
 int compareNumberValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
                         const DelimitedKeyValue& y) {
+  int order;
+  if (compareNulls(locator, x, y, &order)) return order;
   if (locator->foreign != nullptr) {
     void* foreign = locator->foreign;
     return vh_compare_foreign_number_text(x.data, y.data, &x.length, &y.length, &foreign);
@@ -359,6 +382,8 @@ int compareNumberValues(const DelimitedKeyLocator* locator, const DelimitedKeyVa
 
 int compareDateValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
                       const DelimitedKeyValue& y) {
+  int order;
+  if (compareNulls(locator, x, y, &order)) return order;
   void* reader = locator->dates;
   return vh_compare_datetime_key(x.data, y.data, &x.length, &y.length, &reader);
 }
@@ -366,6 +391,7 @@ int compareDateValues(const DelimitedKeyLocator* locator, const DelimitedKeyValu
 int compareTextValues(const DelimitedKeyLocator* locator, const DelimitedKeyValue& x,
                       const DelimitedKeyValue& y) {
   int r;
+  if (compareNulls(locator, x, y, &r)) return r;
   if (x.closing < 0 && y.closing < 0) {
     r = vh_key_compare_padded(x.data, x.length, y.data, y.length, locator->fill);
   } else {
@@ -455,7 +481,7 @@ int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* param
                                   uint8_t pad) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   return located == &vh_compare_located_keys && locator != nullptr &&
-                 !locator->analyseEnclosure && locator->fill == pad
+                 !locator->analyseEnclosure && !locator->nullIfBlank && locator->fill == pad
              ? 1
              : 0;
 }

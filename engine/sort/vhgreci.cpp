@@ -64,10 +64,10 @@ int compareBlankNull(const unsigned char* a, const unsigned char* b, const int32
 
 // The blank test of the key node behind an item whose null state the key set-up keeps per
 // record (the nullIndex-th such item; their nodes stay in the part list, in key order), made the
-// part's comparison: over a value at a fixed place, compared bytewise or by a routine of its
-// own; anything else is not built.
+// part's comparison: over a value at a fixed place or its copy in the key area, compared
+// bytewise or by a routine of its own; anything else is not built.
 void blankNullPart(const KeyCompareItem& item, int32_t nullIndex, const KeyControl* control,
-                   uint8_t pad, KeyPart* part) {
+                   uint8_t pad, bool copied, KeyPart* part) {
   const KeyNode* node = control != nullptr ? control->parts[0] : nullptr;
   for (int32_t seen = 0; node != nullptr; node = node->next) {
     if (node->nullKind == 2 && seen++ == nullIndex) break;
@@ -76,8 +76,8 @@ void blankNullPart(const KeyCompareItem& item, int32_t nullIndex, const KeyContr
   if (node != nullptr) std::memcpy(&spec, node->nullIndication, sizeof spec);
   const bool bytes = part->kind == kKeyBytes || part->kind == kKeyBytesToEnd;
   const bool routine = (part->kind == kKeyRoutineFixed || part->kind == kKeyRoutineToEnd) &&
-                       item.compareCode != kCmpVariableRoutine;
-  if (spec.kind != kNullIfBlank || part->offset < 0 || (!bytes && !routine))
+                       (item.compareCode != kCmpVariableRoutine || copied);
+  if (spec.kind != kNullIfBlank || (!bytes && !routine))
     vh_raise_not_built("not built: keys whose null state is kept in the key");
   auto* blank = static_cast<BlankNullPart*>(vhgtmef(sizeof(BlankNullPart)));
   *blank = BlankNullPart{static_cast<const NullBlankValue*>(spec.datum.pointer),
@@ -284,7 +284,7 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.nullIndicatorKind = 1;
       part.nullIndicatorOffset = item.nullOffset + header->entryKeyLength;
       ++keys->nullablePartCount;
-    } else if (item.nullKind != 0 && (item.nullKind != 2 || copied)) {
+    } else if (item.nullKind != 0 && item.nullKind != 2) {
       vh_raise_not_built("not built: keys whose null state is kept in the key");
     }
     if (copied && item.compareCode == kCmpVariableRoutine) {
@@ -292,6 +292,7 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.length = copies[copyCount - 1].length;
       part.routine = item.compareRoutine;
       part.parameter = item.routineParameter;
+      if (item.nullKind == 2) blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
       continue;
     }
     switch (item.compareCode) {
@@ -331,7 +332,7 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       }
     }
     // A field null when blank: the null test joins the part's comparison.
-    if (item.nullKind == 2) blankNullPart(item, blankNulls++, control, keys->padByte, &part);
+    if (item.nullKind == 2) blankNullPart(item, blankNulls++, control, keys->padByte, copied, &part);
   }
   if (copyCount > 0) {
     keys->copies = copies;

@@ -6,7 +6,8 @@ them when descending, two nulls are equal whatever bytes their fields hold (the 
 decides, then the input order), and a summary folds every null of a key into one group. The
 first key's indicator is the record's first byte. A field null when blank (NULLIFEMPTY) orders
 the same way: any run of spaces and tabs is null, a value below the blank (a control
-character) still follows the nulls. In memory and through sortwork, with one phase-1 reader and
+character) still follows the nulls; so does a delimited field null when blank, whether quoted
+or not. In memory and through sortwork, with one phase-1 reader and
 with three.
 Usage: null_keys_test.py <talvane program>
 """
@@ -186,6 +187,83 @@ def blank_nulls(work):
               b"".join(expected), err)
 
 
+OVERLAPPED_KEYS = [b"     ", b" \t   ", b"    1", b"    7", b"   12", b" 1  2"]
+
+
+def overlapped_blank_nulls(work):
+    """A key null when blank whose last three bytes are the total being summed: the key is
+    compared as the record came in, the total written over it."""
+    rng = random.Random(59)
+    lines = [rng.choice(OVERLAPPED_KEYS) + f"{i:05d}\n".encode() for i in range(400)]
+    write(work, "o.txt", lines)
+    groups = {}
+    for l in lines:
+        k = b"" if all(c in b" \t" for c in l[:5]) else l[:5]
+        groups.setdefault(k, []).append(l)
+    expected = []
+    for k in sorted(groups):
+        members = groups[k]
+        total = sum(int(l[2:5].strip() or b"0") for l in members)
+        expected.append(members[0][:2] + f"{total:3d}".encode() + members[0][5:])
+    for memory_name, memory in MEMORY:
+        task = (f"{memory}/RECORDLAYOUT o {{ k 5 NULLIFEMPTY, seq 5 }}\n/FIELDS n 3 EN 3\n"
+                "/INFILE o.txt STREAM LF\n/KEYS k\n/SUMMARIZE TOTAL n\n"
+                "/OUTFILE out.dat STREAM LF OVERWRITE\n")
+        status, got, err = run(work, task)
+        check(f"summary by a key null when blank under its total, {memory_name}",
+              got if status == 0 else b"", b"".join(expected), err)
+
+
+DELIMITED_KEYS = ["", " ", "\t ", '"  "', '"a,b"', "ab", "a", '"x""y"', "\x01a", "zz", '"a"']
+
+
+def unquoted(text):
+    return text[1:-1].replace('""', '"') if text.startswith('"') else text
+
+
+def delimited_blank_nulls(work):
+    """Comma-separated lines whose first field is null when blank (empty, spaces and tabs,
+    also within quotes), sorted both ways and summarised."""
+    rng = random.Random(58)
+    rows = [(rng.choice(DELIMITED_KEYS), rng.randrange(10), i) for i in range(6000)]
+    lines = [f"{k},{a},{i:05d}\n".encode() for k, a, i in rows]
+    write(work, "d.txt", lines)
+
+    def key(row):
+        value = unquoted(row[0])
+        return None if all(c in " \t" for c in value) else value.ljust(8)
+
+    nulls = [l for l, r in zip(lines, rows) if key(r) is None]
+    values = sorted(((key(r), l) for l, r in zip(lines, rows) if key(r) is not None),
+                    key=lambda p: p[0])
+    source = ("/DELIMITEDRECORDLAYOUT d { k NULLIFEMPTY, amt EN, seq }\n"
+              "/INFILE d.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n")
+    for name, keys, expected in (
+            ("delimited, blank is null", "/KEYS k\n", nulls + [l for _, l in values]),
+            ("delimited, blank is null, descending", "/KEYS k DESCENDING\n",
+             [l for _, l in sorted(values, key=lambda p: p[0], reverse=True)] + nulls)):
+        for memory_name, memory in MEMORY:
+            for readers_name, readers in READERS:
+                task = f"{memory}{source}{keys}/OUTFILE out.dat STREAM LF OVERWRITE\n"
+                status, got, err = run(work, task, readers)
+                check(f"{name}, {memory_name}, {readers_name}", got if status == 0 else b"",
+                      b"".join(expected), err)
+    groups = {}
+    for l, r in zip(lines, rows):
+        groups.setdefault(key(r) or "", []).append((l, r))
+    expected = []
+    for k in sorted(groups):
+        members = groups[k]
+        first = members[0][1]
+        expected.append(f"{first[0]},{sum(r[1] for _, r in members)},{first[2]:05d}\n".encode())
+    for memory_name, memory in MEMORY:
+        task = (f"{memory}{source}/KEYS k\n/SUMMARIZE TOTAL amt\n"
+                "/OUTFILE out.dat STREAM LF OVERWRITE\n")
+        status, got, err = run(work, task)
+        check(f"delimited summary by a key null when blank, {memory_name}",
+              got if status == 0 else b"", b"".join(expected), err)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-null-keys-")
     try:
@@ -193,6 +271,8 @@ def main():
         summaries(work)
         merges(work)
         blank_nulls(work)
+        delimited_blank_nulls(work)
+        overlapped_blank_nulls(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
