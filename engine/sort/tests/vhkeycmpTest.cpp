@@ -427,7 +427,9 @@ TEST(KeyPartRoutines, EditedNumbersCompareByValue) {
 }
 
 TEST(KeyPartRoutines, NormalisedNumbersCompareByValue) {
-  // The given lengths are the texts' whole lengths; the ';' behind each lies outside them.
+  // The given lengths are the texts' whole lengths; the ';' behind each lies outside them, and
+  // each text is compared from a heap block of exactly its length, so that a read past it shows
+  // under the address sanitizer.
   struct Case {
     std::string a;
     int32_t la;
@@ -444,8 +446,10 @@ TEST(KeyPartRoutines, NormalisedNumbersCompareByValue) {
   vh_numeric_text_area_init(&area, '.', ',', 2);
   for (const Case& c : cases) {
     void* slot = &area;
-    const auto* a = reinterpret_cast<const unsigned char*>(c.a.c_str());
-    const auto* b = reinterpret_cast<const unsigned char*>(c.b.c_str());
+    const std::vector<unsigned char> blockA(c.a.begin(), c.a.begin() + c.la);
+    const std::vector<unsigned char> blockB(c.b.begin(), c.b.begin() + c.lb);
+    const unsigned char* a = blockA.data();
+    const unsigned char* b = blockB.data();
     EXPECT_EQ(vh_compare_numeric_text_b(a, b, &c.la, &c.lb, &slot), c.expected)
         << c.a << " / " << c.b;
     EXPECT_EQ(vh_compare_numeric_text_b(b, a, &c.lb, &c.la, &slot), -c.expected)
