@@ -481,6 +481,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         if (flags->convertible == 0 || flags->fieldLists != 0 || flags->recordsInEntry == 0) {
           part->kind = kKeyPartCollated;
           part->routine = const_cast<ContextCollation*>(collation);
+          // Read from the field where it lies; a value built otherwise has no place.
+          part->position = plainField(info->valueDescriptor) ? part->fieldPosition : -1;
           part->keyLength = part->slotLength = collation->width * length;
           if (part->padAllowed != 0) {
             part->padBuffer = static_cast<unsigned char*>(vhgtmef(length > 0 ? length : 1));

@@ -12,6 +12,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhmem.h"
+#include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -214,6 +215,20 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
   for (const KeyNode* n = control->parts[0]; n != nullptr; n = n->next) {
     const int32_t at = n->itemOffset - control->firstItemOffset;
     if (at < item.offset || at >= item.offset + item.length) continue;
+    if (n->kind == kKeyPartCollated) {
+      // Weights of a table, one weight of width bytes per byte of a field at a fixed place.
+      const auto* collation = static_cast<const ContextCollation*>(n->routine);
+      const int32_t width = collation != nullptr && collation->width > 0 ? collation->width : 1;
+      if (collation == nullptr || collation->table == nullptr || collation->weights != nullptr ||
+          n->position < 0 || n->keyLength != n->sourceLength * width ||
+          at + n->keyLength > item.offset + item.length) {
+        *count = before;
+        return false;
+      }
+      copies[(*count)++] = KeyAreaCopy{index,        n->position, n->sourceLength, at - item.offset,
+                                       item.length, collation->table, width};
+      continue;
+    }
     if (n->kind != kKeyPartThroughDescriptor || n->valueDescriptor != nullptr ||
         n->dataType == kTypeBit || n->position < 0 || n->keyLength != n->dataLength ||
         at + n->keyLength > item.offset + item.length) {

@@ -78,7 +78,8 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
       part.kind = copiedKind(part.kind);
       part.offset = areaOffset + start;
     }
-    plan->copies[plan->copyCount++] = KeyAreaCopySlot{copy.source, copy.length, start + copy.within};
+    plan->copies[plan->copyCount++] =
+        KeyAreaCopySlot{copy.source, copy.length, start + copy.within, copy.weights, copy.width};
   }
   // The hidden sequence part leads the stored record.
   for (int32_t i = userParts; i < keys->partCount; ++i) {
@@ -109,6 +110,15 @@ void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsig
     int32_t present = length - copy.source;
     if (present < 0) present = 0;
     if (present > copy.length) present = copy.length;
+    if (copy.weights != nullptr) {
+      // The weights of each byte, those of the pad byte for the bytes a short record lacks.
+      unsigned char* to = area + copy.target;
+      for (int32_t k = 0; k < copy.length; ++k) {
+        const uint8_t* w = copy.weights + (k < present ? data[copy.source + k] : plan->padByte) * copy.width;
+        for (int32_t b = 0; b < copy.width; ++b) *to++ = w[b];
+      }
+      continue;
+    }
     std::memcpy(area + copy.target, data + copy.source, static_cast<size_t>(present));
     std::memset(area + copy.target + present, plan->padByte,
                 static_cast<size_t>(copy.length - present));

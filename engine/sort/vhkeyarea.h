@@ -31,13 +31,16 @@ struct KeyAreaSlot {
 
 // One value copied into the key: length bytes of the record from source (counted from the
 // data) into the copy of part (its index in the key list), within bytes into that copy, whose
-// bytes are span.
+// bytes are span. A value collated by a weight table is copied as its weights: width bytes of
+// weight per byte of the record (none: the bytes as they are).
 struct KeyAreaCopy {
   int32_t part;
   int32_t source;
   int32_t length;
   int32_t within;
   int32_t span;
+  const uint8_t* weights = nullptr;
+  int32_t width = 1;
 };
 
 // One copy as a record's area is built: where it goes within the area.
@@ -45,6 +48,8 @@ struct KeyAreaCopySlot {
   int32_t source;
   int32_t length;
   int32_t target;
+  const uint8_t* weights;
+  int32_t width;
 };
 
 // What a run needs to build the area of each stored record.

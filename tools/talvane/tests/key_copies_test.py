@@ -4,7 +4,8 @@ program on generated data, in memory and through sortwork, with one phase-1 read
 three: the keys are copied before the totals rewrite the field, so each group stays whole and
 keeps the first record's order, against a python3 fold; and a table of small tasks over keys
 read by their routine (edited numerics, scientific notation, datetimes, signed display decimals)
-that share bytes with the summarised field.
+that share bytes with the summarised field; a key collated by a folded sequence is copied as
+its weights.
 Usage: key_copies_test.py <talvane program>
 """
 import os
@@ -91,6 +92,28 @@ def generated(work):
                       expected, err)
 
 
+def collated(work):
+    """A key collated by a folded sequence over bytes 1-9, whose amount in bytes 1-6 is summed:
+    the key's weights are taken before the totals rewrite the amount, names of either case meet
+    in one group, both directions."""
+    rng = random.Random(45)
+    names = ["".join(rng.choice("abcABC") for _ in range(3)) for _ in range(30)]
+    lines = [f"{rng.randrange(20):06d}{rng.choice(names)}t{i:06d}" for i in range(20000)]
+    with open(os.path.join(work, "c.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    key = lambda l: l[:9].upper()
+    ascending = fold(lines, key, lambda l: int(l[:6]), 6, key)
+    for direction, expected in (("", ascending),
+                                (" DESCENDING", b"".join(reversed(ascending.splitlines(True))))):
+        for memory_name, memory in MEMORY:
+            task = (f"{memory}/COLLATINGSEQUENCE f ASCII FOLDED\n/INFILE c.txt STREAM LF\n"
+                    f"/FIELDS n 1 EN 6\n/KEYS 1 CHARACTER 9 f{direction}\n/SUMMARIZE TOTAL n\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            status, got, err = run(work, task)
+            check(f"folded key over the amount{direction.lower()}, {memory_name}",
+                  got if status == 0 else b"", expected, err)
+
+
 # (case, input lines, fields, keys, summarised field, expected output lines)
 TABLE = [
     ("edited numeric key is the summed field", ["0003b", "0002a", "0004b", "0010a", "0003b"],
@@ -133,6 +156,7 @@ def main():
     work = tempfile.mkdtemp(prefix="tlv-key-copies-")
     try:
         generated(work)
+        collated(work)
         table(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
