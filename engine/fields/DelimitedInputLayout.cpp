@@ -349,8 +349,13 @@ bool reduceElements(const DelimitedInputLayout* layout, const DelimitedRangeRefe
     if (to > from) {
       const int32_t opening = f->offset + f->openingOffset;
       if (f->enclosed != 0 && from <= opening) {
-        // Blanks in front of the opening character belong to no text of the field.
-        n += delimitedrange_reduce(data + opening, to - opening, *f->opening, *f->closing,
+        // The text between the enclosing characters, as the field's own value has it: blanks
+        // around them belong to no text of the field.
+        int32_t end = to;
+        if (f->stillOpen == 0 && f->offset + f->closingOffset + 1 < end) {
+          end = f->offset + f->closingOffset + 1;
+        }
+        n += delimitedrange_reduce(data + opening, end - opening, *f->opening, *f->closing,
                                    out + n);
       } else {
         std::memcpy(out + n, data + from, static_cast<size_t>(to - from));
