@@ -22,11 +22,13 @@
 #include "engine/language/QualifiedNamePart.h"
 #include "engine/language/vhqualname.h"
 #include "engine/language/vhsymb.h"
+#include "engine/records/vhsubfld.h"
 #include "engine/reports/vhrbsfld.h"
 
 namespace {
 
 constexpr int kMsgFieldNotDefined = 297;  // FLND
+constexpr int32_t kLayoutFieldKind = 2;
 
 bool sameName(const char* a, int64_t aLength, const char* b, int64_t bLength) {
   if (aLength != bLength) return false;
@@ -259,6 +261,12 @@ FieldDefinition* subscriptedField(const NameReference* name, FieldResolutionCont
                                   const TextPosition* location) {
   int32_t status = 0;
   FieldDefinition* chosen = vhrbsfld(name, context, &status);
+  // Only a field of a record layout has occurrences to choose; another field (a value field, an
+  // aggregate) named with subscripts has too many of them.
+  if (chosen != nullptr && chosen->kind != kLayoutFieldKind) {
+    chosen = nullptr;
+    status = kMsgTooManySubscripts;
+  }
   if (chosen != nullptr) return chosen;
   const std::string text = writtenName(name);
   vhck_report_text(status != 0 ? status : kMsgFieldNotDefined, 32, location, text.data(),

@@ -53,12 +53,13 @@ TEST_F(SubscriptedReferencesFiles, SubscriptsThatDoNotFitRefuseTheTask) {
       {"a[4]", "(IDXER) field reference \"a[4]\" references a subscript which is larger"},
       {"h[1]", "(SUBOF) field reference \"h[1]\" contains too many subscripts"},
       {"b[1]", "(FLND) the referenced field \"b[1]\" is not defined"},
+      {"v[1]", "(SUBOF) field reference \"v[1]\" contains too many subscripts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     std::string log;
     EXPECT_EQ(run(std::string("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { h 1, a 1 REPEAT 3 }\n"
-                              "/KEYS ") +
+                              "/DERIVEDFIELD v h 1 CHARACTER\n/KEYS ") +
                       c.keys + "\n/OUTFILE out.txt STREAM LF\n",
                   &log),
               2)
