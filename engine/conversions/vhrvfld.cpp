@@ -1014,9 +1014,16 @@ int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
       out->state = kValueNull;
       return 0;
     case kDescNotNullFlag: {
+      auto* flag = reinterpret_cast<unsigned char*>(&node->slot[1].word);
+      if (node->slot[0].descriptor == nullptr) {
+        // A constant indicator: the byte it was made with.
+        out->data = flag;
+        out->length = 1;
+        out->state = kValueValid;
+        return 0;
+      }
       Value in{};
       evaluateChild(node->slot[0].descriptor, record, state, &in);
-      auto* flag = reinterpret_cast<unsigned char*>(&node->slot[1].word);
       *flag = in.state == kValueNull ? 0 : 1;
       out->data = flag;
       out->length = 1;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/language/vhsymref.h"
@@ -88,6 +89,19 @@ void vhvaluenode_make_function_field(int32_t kind, const TextListNode* enclosing
   function->internalArgument = argument;
   function->internalName = name;
   wrap(function, cursor);
+}
+
+void vh_make_enclosed_value_field(char opening, char closing, ValueSpec** cursor) {
+  auto* bytes = static_cast<char*>(vhgtmps(2));
+  bytes[0] = opening;
+  bytes[1] = closing;
+  auto* pair = static_cast<TextListNode*>(vhgtmps(sizeof(TextListNode)));
+  std::memset(pair, 0, sizeof *pair);
+  pair->text = bytes;
+  pair->secondText = bytes + 1;
+  pair->length = 1;
+  pair->encoding = kEncodingAscii;
+  vhvaluenode_make_function_field(1, pair, *cursor, nullptr, cursor);
 }
 
 void vhvaluenode_make_compress_field(int32_t elementMode, ValueSpec** cursor) {

@@ -28,6 +28,8 @@ ValueSpec* vhgvnfld(FieldDefinition* field, const TextPosition* position);
 // whose length is not 1, is an internal error of VHValueNodeHelper.
 void vhvaluenode_make_function_field(int32_t kind, const TextListNode* enclosingPair,
                                      const void* argument, const void* name, ValueSpec** cursor);
+// The same for the one-byte opening and closing characters of a reformat, in ASCII.
+void vh_make_enclosed_value_field(char opening, char closing, ValueSpec** cursor);
 // The same with a compress-value function of the element mode (its values compressed one by one
 // with 1), and with a reduce-value function without a name.
 void vhvaluenode_make_compress_field(int32_t elementMode, ValueSpec** cursor);

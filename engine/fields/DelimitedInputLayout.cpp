@@ -316,6 +316,59 @@ uint8_t* room(DelimitedRangeBuffer* buffer, int32_t needed) {
   return buffer->bytes;
 }
 
+// A span of several fields with enclosed ones among them, each field of the span without its
+// enclosing characters and its doubled closing characters made single, joined by the separators
+// the record has between them. The span's bytes (*value, *valueLength) are replaced by the result
+// in buffer; false, with nothing changed, when no field of the span is enclosed. The result is
+// never longer than the span, so the buffer needs no more room than the span's length.
+bool reduceElements(const DelimitedInputLayout* layout, const DelimitedRangeReference* range,
+                    const uint8_t* data, DelimitedRangeBuffer* buffer, const uint8_t** value,
+                    int32_t* valueLength) {
+  bool anyEnclosed = false;
+  for (int32_t i = range->firstField; i <= range->lastField; ++i) {
+    const LocatedField* f = fieldAt(layout, i);
+    if (f == nullptr) break;
+    anyEnclosed = anyEnclosed || f->enclosed != 0;
+  }
+  if (!anyEnclosed || *valueLength <= 0) return false;
+  const int32_t spanStart = static_cast<int32_t>(*value - data);
+  const int32_t spanEnd = spanStart + *valueLength;
+  uint8_t* out = room(buffer, *valueLength);
+  int32_t n = 0;
+  int32_t copiedTo = spanStart;  // the bytes before this offset are written (or passed over)
+  for (int32_t i = range->firstField; i <= range->lastField; ++i) {
+    const LocatedField* f = fieldAt(layout, i);
+    if (f == nullptr || f->offset > spanEnd) break;
+    int32_t from = f->offset > spanStart ? f->offset : spanStart;
+    const int32_t to = f->offset + f->length < spanEnd ? f->offset + f->length : spanEnd;
+    // The separator between the previous field and this one, as the record has it.
+    if (from > copiedTo) {
+      std::memcpy(out + n, data + copiedTo, static_cast<size_t>(from - copiedTo));
+      n += from - copiedTo;
+    }
+    if (to > from) {
+      const int32_t opening = f->offset + f->openingOffset;
+      if (f->enclosed != 0 && from <= opening) {
+        // The text between the enclosing characters, as the field's own value has it: blanks
+        // around them belong to no text of the field.
+        int32_t end = to;
+        if (f->stillOpen == 0 && f->offset + f->closingOffset + 1 < end) {
+          end = f->offset + f->closingOffset + 1;
+        }
+        n += delimitedrange_reduce(data + opening, end - opening, *f->opening, *f->closing,
+                                   out + n);
+      } else {
+        std::memcpy(out + n, data + from, static_cast<size_t>(to - from));
+        n += to - from;
+      }
+    }
+    copiedTo = to > from ? to : from;
+  }
+  *value = out;
+  *valueLength = n;
+  return true;
+}
+
 }  // namespace
 
 int32_t delimitedrange_locate(const DelimitedRangeReference* range,
@@ -459,6 +512,9 @@ int32_t delimitedrange_extract(const DelimitedRangeReference* range,
   }
   const int32_t count =
       delimitedrange_locate(range, layout, data, length, value, valueLength, info);
+  if (range->lastField > range->firstField && first != nullptr) {
+    if (reduceElements(layout, range, data, buffer, value, valueLength)) return count;
+  }
   const LocatedField* last = range->lastField >= 0 ? fieldAt(layout, range->lastField) : nullptr;
   if (last != nullptr && last->enclosed != 0 && last->stillOpen != 0 && *valueLength >= 0) {
     const int32_t n = *valueLength;

@@ -2,6 +2,8 @@
 #include "engine/fields/FieldResolution.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
@@ -18,11 +20,15 @@
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/files/MainframeFileSpecHelper.h"
 #include "engine/language/QualifiedNamePart.h"
+#include "engine/language/vhqualname.h"
 #include "engine/language/vhsymb.h"
+#include "engine/records/vhsubfld.h"
+#include "engine/reports/vhrbsfld.h"
 
 namespace {
 
 constexpr int kMsgFieldNotDefined = 297;  // FLND
+constexpr int32_t kLayoutFieldKind = 2;
 
 bool sameName(const char* a, int64_t aLength, const char* b, int64_t bLength) {
   if (aLength != bLength) return false;
@@ -226,12 +232,57 @@ FieldDefinition* fieldresolution_find_field(const void* reference, const TaskDef
   return nullptr;
 }
 
+namespace {
+
+// The text of a name as written, its subscripts after the part they follow ("g[2].f[3]"); the
+// chain runs from the last part written.
+std::string writtenName(const NameReference* reference) {
+  std::vector<const NameReference*> parts;
+  for (const NameReference* part = reference; part != nullptr; part = part->next) {
+    parts.push_back(part);
+  }
+  std::string text;
+  for (auto at = parts.rbegin(); at != parts.rend(); ++at) {
+    const NameReference* part = *at;
+    if (part->text == nullptr) {
+      vh_append_subscript(reinterpret_cast<const QualifiedNamePart*>(part)->subscript, text);
+      continue;
+    }
+    if (!text.empty()) text += '.';
+    text.append(part->text, static_cast<size_t>(part->length));
+  }
+  return text;
+}
+
+// A name written with subscripts: the occurrence of the layout field they choose, as a field of
+// its own; a name not defined, or subscripts that do not fit the field's arrays, are reported
+// with the name as written.
+FieldDefinition* subscriptedField(const NameReference* name, FieldResolutionContext* context,
+                                  const TextPosition* location) {
+  int32_t status = 0;
+  FieldDefinition* chosen = vhrbsfld(name, context, &status);
+  // Only a field of a record layout has occurrences to choose; another field (a value field, an
+  // aggregate) named with subscripts has too many of them.
+  if (chosen != nullptr && chosen->kind != kLayoutFieldKind) {
+    chosen = nullptr;
+    status = kMsgTooManySubscripts;
+  }
+  if (chosen != nullptr) return chosen;
+  const std::string text = writtenName(name);
+  vhck_report_text(status != 0 ? status : kMsgFieldNotDefined, 32, location, text.data(),
+                   static_cast<int32_t>(text.size()));
+  return nullptr;
+}
+
+}  // namespace
+
 FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
                                                FieldResolutionContext* context,
                                                const TextPosition* location) {
   if (reference == nullptr) return nullptr;
   if (byPointer != 0) return static_cast<FieldDefinition*>(reference);
   const auto* name = static_cast<const NameReference*>(reference);
+  if (name->text == nullptr) return subscriptedField(name, context, location);
   FieldDefinition* found = fieldresolution_find_field(reference, context->task);
   if (found != nullptr) return found;
   // A name the task uses several times is reported once: the later uses add nothing.

@@ -7,6 +7,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/conversions/SpaceInEncoding.h"
@@ -21,6 +22,7 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/fields/CorvanelValueId.h"
+#include "engine/fields/FieldInitialization.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/fields/vhrvecfl.h"
@@ -29,6 +31,13 @@
 
 namespace {
 
+
+// Kinds of a value reference.
+constexpr int32_t kValueKindField = 0;
+constexpr int32_t kValueKindArithmetic = 2;
+constexpr int32_t kValueKindChoice = 3;
+constexpr int32_t kValueKindNull = 8;
+constexpr int32_t kValueKindFunction = 9;
 
 // External null statements of a layout field.
 constexpr int32_t kExternalNullIfEmpty = 2;
@@ -292,6 +301,27 @@ namespace {
 constexpr int kMsgIndicatorBeforeRecord = 2644;  // NULLBPFR
 }  // namespace
 
+namespace {
+
+// A kind-28 value: byte 1 when the inner value is not null, 0 when it is; without an inner
+// value, the constant byte.
+ProcessingDescriptor* indicatorValue(ProcessingDescriptor* inner, uint8_t constant) {
+  ProcessingDescriptor* value = vh_new_processing_descriptor(kDescNotNullFlag);
+  value->slot[0].descriptor = inner;
+  value->slot[1].word = constant;
+  value->dataType = 0;
+  value->length = 1;
+  return value;
+}
+
+FieldDefinition* referencedField(const ValueSpec* value) {
+  const auto* node = static_cast<const ValueNode*>(value->node);
+  if (node == nullptr || node->referenceKind != 1 || node->target == nullptr) return nullptr;
+  return static_cast<FieldDefinition*>(node->target);
+}
+
+}  // namespace
+
 void nullindication_resolve_field(FieldDefinition* field, RecordDescriptor* descriptor,
                                   int32_t side, NullIndicationSpec* spec) {
   nullindication_clear(spec);
@@ -345,6 +375,127 @@ void nullindication_resolve_field(FieldDefinition* field, RecordDescriptor* desc
   if (value == nullptr) reportInternalError("NullIndication", 449);
   spec->kind = kNullIndicatorValue;
   spec->datum.pointer = ValueToVHInternalFieldConverter(value).createInternalField();
+}
+
+
+void nullindication_resolve_value(const ValueSpec* value, ProcessingDescriptor* record,
+                                  RecordDescriptorContext* context, NullIndicationSpec* spec) {
+  nullindication_clear(spec);
+  if (value == nullptr) return;
+  switch (value->valueKind) {
+    case kValueKindField: {
+      FieldDefinition* field = referencedField(value);
+      if (field == nullptr) reportInternalError("NullIndication", 520);
+      nullindication_resolve_field(field, context != nullptr ? context->descriptor : nullptr,
+                                   context != nullptr ? context->side : 0, spec);
+      return;
+    }
+    case kValueKindArithmetic:
+    case kValueKindChoice:
+    case kValueKindFunction:
+      spec->kind = kNullIndicatorValue;
+      spec->datum.pointer = nullindicatorvalue_for_value(context, value, record);
+      return;
+    case kValueKindNull:
+      spec->kind = kNullAlways;
+      return;
+    default:
+      return;
+  }
+}
+
+ProcessingDescriptor* nullindicatorvalue_for_field(RecordDescriptorContext* context,
+                                                   FieldDefinition* field) {
+  if (field == nullptr || context == nullptr) reportInternalError("VHFieldInitialization2", 150);
+  NullIndicationSpec spec{};
+  nullindication_resolve_field(field, context->descriptor, context->side, &spec);
+  if (spec.kind == kNullIndicatorValue && spec.datum.pointer != nullptr) {
+    return static_cast<ProcessingDescriptor*>(spec.datum.pointer);
+  }
+  switch (spec.kind) {
+    case kNullNever:
+      return indicatorValue(nullptr, 1);
+    case kNullAlways:
+      return indicatorValue(nullptr, 0);
+    case kNullIfBlank:
+    case kNullIndicatorValue: {
+      // The field's own value, tested for blanks (or for its indicator) as it is read.
+      FieldProcessingInfo* info = fieldinit_processing_record(context, field);
+      if (field->kind == 3 && info == nullptr) {
+        // A value field the descriptor cannot hold: the indicator of the field it copies.
+        if (field->value.value != nullptr && field->value.value->valueKind == kValueKindField) {
+          return nullindicatorvalue_for_value(context, field->value.value, nullptr);
+        }
+        vh_raise_not_built("not built: null indicators of computed values outside a run");
+      }
+      if (info == nullptr || info->valueDescriptor == nullptr) {
+        vh_raise_not_built("not built: null indicators of fields the record does not describe");
+      }
+      ProcessingDescriptor* inner = info->valueDescriptor;
+      if (spec.kind == kNullIfBlank) {
+        if (inner->nullIndication == nullptr) inner->nullIndication = nullindication_new();
+        nullindication_copy(&spec, static_cast<NullIndicationSpec*>(inner->nullIndication));
+      }
+      return indicatorValue(inner, 1);
+    }
+    case kNullIndicatorByte: {
+      // The byte at the indicator's place, as a one-byte character field.
+      ProcessingDescriptor* byte = vh_new_processing_descriptor(kDescRecordField);
+      byte->slot[0].word = static_cast<uint64_t>(spec.datum.position);
+      byte->slot[1].word = 1;
+      byte->dataType = 0;
+      byte->length = 1;
+      return byte;
+    }
+    default:
+      reportInternalError("VHFieldInitialization2", 182);
+  }
+}
+
+FieldProcessingInfo* nullindicatorvalue_field_record(RecordDescriptorContext* context,
+                                                     FieldDefinition* field) {
+  ProcessingDescriptor* value = nullindicatorvalue_for_field(context, field);
+  FieldProcessingInfo* info =
+      vh_new_field_processing_info(0, 1, 0, 0, nullptr, value, nullptr, nullptr, nullptr, nullptr);
+  info->setupWord = 1;
+  return info;
+}
+
+ProcessingDescriptor* nullindicatorvalue_for_value(RecordDescriptorContext* context,
+                                                   const ValueSpec* value,
+                                                   ProcessingDescriptor* record) {
+  if (value == nullptr) return indicatorValue(nullptr, 1);
+  switch (value->valueKind) {
+    case kValueKindField: {
+      FieldDefinition* field = referencedField(value);
+      if (field == nullptr) reportInternalError("NullIndication", 521);
+      return nullindicatorvalue_for_field(context, field);
+    }
+    case kValueKindArithmetic:
+    case kValueKindFunction:
+      if (record == nullptr) reportInternalError("NullIndication", 522);
+      return indicatorValue(record, 1);
+    case kValueKindChoice: {
+      // The same condition chooses between the indicators of the two values.
+      const auto* choice = static_cast<const ConditionalValue*>(value->node);
+      if (record == nullptr || record->kind != kDescConditional || choice == nullptr) {
+        reportInternalError("NullIndication", 523);
+      }
+      ProcessingDescriptor* chosen = vh_new_processing_descriptor(kDescConditional);
+      chosen->slot[0] = record->slot[0];
+      chosen->slot[1].descriptor =
+          nullindicatorvalue_for_value(context, choice->whenTrue, record->slot[1].descriptor);
+      chosen->slot[2].descriptor =
+          nullindicatorvalue_for_value(context, choice->whenFalse, record->slot[2].descriptor);
+      chosen->dataType = 0;
+      chosen->length = 1;
+      return chosen;
+    }
+    case kValueKindNull:
+      return indicatorValue(nullptr, 0);
+    default:
+      return indicatorValue(nullptr, 1);
+  }
 }
 
 ProcessingDescriptor* nullindication_registered_value(RecordDescriptor* descriptor,

@@ -10,7 +10,10 @@
 
 class RecordDescriptor;
 struct FieldDefinition;
+struct FieldProcessingInfo;
 struct FieldProperties;
+struct RecordDescriptorContext;
+struct ValueSpec;
 struct ProcessingContext;
 struct ProcessingDescriptor;
 struct RecordInstance;
@@ -128,6 +131,33 @@ ProcessingDescriptor* nullindication_registered_value(RecordDescriptor* descript
 // kind 4 over a selector that takes the value of the record's type.
 void nullindication_per_record_type(RecordDescriptor* const* types, int32_t count,
                                     FieldDefinition* field, int32_t side, NullIndicationSpec* spec);
+
+// How a value reference's null state shows. A field reference: the field's own
+// (nullindication_resolve_field); an expression, a choice or a function (kinds 2, 3, 9): kind 4
+// over the reference's null-indicator value (nullindicatorvalue_for_value, over record, the
+// value record built for the reference); the null constant: kind 1; anything else kind 0.
+void nullindication_resolve_value(const ValueSpec* value, ProcessingDescriptor* record,
+                                  RecordDescriptorContext* context, NullIndicationSpec* spec);
+
+// The null-indicator value written for a field: an engine value record whose one byte is 0 for
+// a null value and 1 otherwise. By the field's resolved indication: never null, byte 1; always,
+// byte 0; null when blank, the field's value (from the context's descriptor) with its blank test,
+// or for a value field its value's indicator; an indicator value, that value; an indicator byte,
+// the byte at its place. Raises "not built" when the field's value cannot be had from the
+// context's descriptor.
+ProcessingDescriptor* nullindicatorvalue_for_field(RecordDescriptorContext* context,
+                                                   FieldDefinition* field);
+// The same as a field processing record: character data of length 1, flag word 1, no conversion.
+FieldProcessingInfo* nullindicatorvalue_field_record(RecordDescriptorContext* context,
+                                                     FieldDefinition* field);
+// The null-indicator value of a value reference: a field's as above; an expression or a function
+// (kinds 2, 9): the byte computed from record, the reference's value record; a choice (3): a
+// choice by the same condition between the indicators of record's two values; the null
+// constant: byte 0; any other reference: byte 1. A missing record for kinds 2, 3 and 9 is an
+// internal error.
+ProcessingDescriptor* nullindicatorvalue_for_value(RecordDescriptorContext* context,
+                                                   const ValueSpec* value,
+                                                   ProcessingDescriptor* record);
 
 // The null indications of a combination of two operands, from their descriptions (data type and
 // the value's and the indicator's statements, FieldProperties): a first operand of a defined type

@@ -98,15 +98,12 @@ void VHCaseConversionFunctionNode::getResultFormat(std::int32_t* type, std::int3
 }
 
 bool VHCaseConversionFunctionNode::getExpectedArgumentClass(std::int32_t, std::int32_t* cls) {
-  *cls = kTypeClassCharacter;
-  return true;
+  return expectTextArgument(cls);
 }
 
 int VHCaseConversionFunctionNode::getExpectedArgumentDescription(std::int32_t, const char** text,
                                                                  std::int32_t* length) {
-  *text = getTextKindName(false);
-  *length = static_cast<std::int32_t>(std::strlen(*text));
-  return 1;
+  return describeTextArgument(text, length);
 }
 
 bool VHCaseConversionFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument,

@@ -63,16 +63,13 @@ bool VHCharacterLengthOfFunctionNode::getFixedResultLength(std::int32_t* length)
 }
 
 bool VHCharacterLengthOfFunctionNode::getExpectedArgumentClass(std::int32_t, std::int32_t* cls) {
-  *cls = kTypeClassCharacter;
-  return true;
+  return expectTextArgument(cls);
 }
 
 int VHCharacterLengthOfFunctionNode::getExpectedArgumentDescription(std::int32_t,
                                                                     const char** text,
                                                                     std::int32_t* length) {
-  *text = getTextKindName(false);
-  *length = static_cast<std::int32_t>(std::strlen(*text));
-  return 1;
+  return describeTextArgument(text, length);
 }
 
 int VHCharacterLengthOfFunctionNode::analyseArgument(std::int32_t n, const TextPosition* at,

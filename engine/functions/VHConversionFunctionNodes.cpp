@@ -201,15 +201,12 @@ void VHToNumberFunctionNode::getResultFormat(std::int32_t* type, std::int32_t* l
 }
 
 bool VHToNumberFunctionNode::getExpectedArgumentClass(std::int32_t, std::int32_t* cls) {
-  *cls = kTypeClassCharacter;
-  return true;
+  return expectTextArgument(cls);
 }
 
 int VHToNumberFunctionNode::getExpectedArgumentDescription(std::int32_t, const char** text,
                                                            std::int32_t* length) {
-  *text = getTextKindName(false);
-  *length = static_cast<std::int32_t>(std::strlen(*text));
-  return 1;
+  return describeTextArgument(text, length);
 }
 
 bool VHToNumberFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument,

@@ -193,6 +193,17 @@ void registerNode(VHFunctionNode* node) {
 
 // ---- helper texts ----
 
+int VHFunctionNodeHelper::describeTextArgument(const char** text, std::int32_t* length) {
+  *text = getTextKindName(false);
+  *length = static_cast<std::int32_t>(std::strlen(*text));
+  return 1;
+}
+
+bool VHFunctionNodeHelper::expectTextArgument(std::int32_t* cls) {
+  *cls = kTypeClassCharacter;
+  return true;
+}
+
 const char* VHFunctionNodeHelper::getTextKindName(bool literal) {
   return literal ? "text string" : "text";
 }

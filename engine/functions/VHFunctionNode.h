@@ -41,6 +41,10 @@ class VHFunctionNodeHelper {
   static const char* getNumberKindName(bool literal);
   static const char* getDateKindName(bool literal);
   static const char* getLargeObjectKindName(bool literal);
+  // What a function whose every argument is text answers for any argument: "text string"
+  // (message 1972's insert) and the character class.
+  static int describeTextArgument(const char** text, std::int32_t* length);
+  static bool expectTextArgument(std::int32_t* cls);
   // The names joined as "a, b or c" in the general area; *length counts the terminating NUL.
   static void joinKindNames(const char* const* names, int32_t count, const char** text,
                             int32_t* length);

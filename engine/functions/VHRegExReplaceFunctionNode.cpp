@@ -231,14 +231,11 @@ VHReplaceBaseFunctionNode::VHReplaceBaseFunctionNode(const VHReplaceBaseFunction
 
 int VHReplaceBaseFunctionNode::getExpectedArgumentDescription(std::int32_t, const char** text,
                                                               std::int32_t* length) {
-  *text = getTextKindName(false);
-  *length = static_cast<std::int32_t>(std::strlen(*text));
-  return 1;
+  return describeTextArgument(text, length);
 }
 
 bool VHReplaceBaseFunctionNode::getExpectedArgumentClass(std::int32_t, std::int32_t* cls) {
-  *cls = kTypeClassCharacter;
-  return true;
+  return expectTextArgument(cls);
 }
 
 void VHReplaceBaseFunctionNode::getResultFormat(std::int32_t* type, std::int32_t* length,

@@ -187,14 +187,8 @@ void ReformattedLayout::wrapValue(LayoutItem* item) const {
     return;
   }
   if (enclosingSpec_ == nullptr) reportInternalError(kModule, 190);
-  // The enclose function takes the pair as a one-character text pair of the task's encoding.
-  auto* pair = static_cast<TextListNode*>(vhgtmps(sizeof(TextListNode)));
-  std::memset(pair, 0, sizeof *pair);
-  pair->text = &enclosingSpec_->opening;
-  pair->secondText = &enclosingSpec_->closing;
-  pair->length = 1;
-  pair->encoding = kEncodingAscii;
-  vhvaluenode_make_function_field(1, pair, item->itemValue, nullptr, &item->itemValue);
+  vh_make_enclosed_value_field(enclosingSpec_->opening, enclosingSpec_->closing,
+                               &item->itemValue);
 }
 
 void ReformattedLayout::makeItems() {

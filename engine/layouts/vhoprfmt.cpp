@@ -91,13 +91,7 @@ LayoutItem* headerItem(const std::string& name, int32_t encoding, const char* st
   item->itemValue = vh_new_literal_field(bytes, length, encoding);
   item->itemWords[6] = kDelimitedItem;
   if (start != nullptr) {
-    auto* pair = static_cast<TextListNode*>(vhgtmps(sizeof(TextListNode)));
-    std::memset(pair, 0, sizeof *pair);
-    pair->text = start;
-    pair->secondText = end;
-    pair->length = 1;
-    pair->encoding = kEncodingAscii;
-    vhvaluenode_make_function_field(1, pair, item->itemValue, nullptr, &item->itemValue);
+    vh_make_enclosed_value_field(*start, *end, &item->itemValue);
     item->itemWords[1] = 1;
   }
   return item;

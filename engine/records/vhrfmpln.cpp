@@ -19,6 +19,7 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhenghlp.h"
@@ -47,6 +48,10 @@ constexpr int32_t kUnsignedDecimal = 1;
 constexpr int32_t kRecordNumberDigits = 10;
 constexpr int32_t kDelimitedPart = 2;
 constexpr uintptr_t kLayoutItemDelimited = 1;  // a layout item's kind word: a delimited field
+// A listed item's enclosure word: ENCLOSEDBY (2 is NOTENCLOSED, the value as it is); its fourth
+// word marks the value wrapped into the enclose function.
+constexpr uintptr_t kItemEnclosedBy = 1;
+constexpr uintptr_t kItemValueEnclosed = 1;
 
 // A reformat list is a chain of unnamed items, each with a value; the LAYOUT form hangs a
 // ReformatSpec in the same place, whose first word is its layout's name.
@@ -391,10 +396,21 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
     if (item->itemWords[6] != 0) {
       positionalLayout = item->itemWords[6] != kLayoutItemDelimited;
       enclosed = enclosed || item->itemWords[1] == 1;
-    } else if (item->itemWords[0] != 0 || item->itemWords[1] != 0) {
-      // Field separators, enclosures and side references of a listed item change its bytes.
-      vh_raise_not_built(
-          "not built: field separators, enclosures and side references in a reformat item");
+    } else if (item->itemWords[0] != 0) {
+      // A field separator of its own changes the bytes between a listed item and the next.
+      vh_raise_not_built("not built: field separators of a reformat item");
+    } else if (item->itemWords[1] == kItemEnclosedBy) {
+      // The value is enclosed with the item's characters, each closing character inside it
+      // doubled; a value read enclosed from its input is taken without its own characters.
+      // The item keeps its enclosure, so the value is wrapped once however often the list is
+      // laid out.
+      if (item->itemWords[3] != kItemValueEnclosed) {
+        const auto* enclosure = reinterpret_cast<const ReformatEnclosure*>(item->itemWords[2]);
+        if (enclosure == nullptr) vhinterr("vhrfmpln", 3);
+        vh_make_enclosed_value_field(enclosure->opening, enclosure->closing, &item->itemValue);
+        item->itemWords[3] = kItemValueEnclosed;
+      }
+      enclosed = true;
     }
     ++count;
   }

@@ -84,6 +84,47 @@ TEST_F(DelimitedFieldsFiles, EnclosedFieldsReadAsACsvReaderReadsThem) {
       << "the sort by f2 differs from python3's stable order";
 }
 
+// A span of several enclosed fields reads as each field without its quotes joined by the
+// separator (python3's ','.join of csv.reader's fields), and an item written ENCLOSEDBY a pair
+// is enclosed as csv.writer(quoting=QUOTE_ALL) writes it, its closing characters doubled.
+TEST_F(DelimitedFieldsFiles, SpansAreReducedAndEnclosedItemsWrittenAsPythonsCsvModule) {
+  writeFile(dir_ + "/gen.py", R"(
+import csv, random
+random.seed(50)
+pieces = ['ab', 'c,d', 'e"f', '"', ',', 'gh i', '', 'x)', '(']
+rows = [[''.join(random.choice(pieces) for _ in range(random.randint(0, 3)))
+         for _ in range(random.randint(1, 5))] for _ in range(20000)]
+with open('in.csv', 'w', newline='') as f:
+    csv.writer(f, lineterminator='\n').writerows(rows)
+got = list(csv.reader(open('in.csv', newline='')))
+with open('span.txt', 'w', newline='') as f:
+    f.writelines((','.join(r[1:3]) + ' ' * 40)[:40] + '\n' for r in got)
+with open('quoted.txt', 'w', newline='') as f:
+    csv.writer(f, quoting=csv.QUOTE_ALL, lineterminator='\n').writerows(
+        [[r[1] if len(r) > 1 else ''] for r in got])
+with open('brackets.txt', 'w', newline='') as f:
+    f.writelines('(' + (r[1] if len(r) > 1 else '').replace(')', '))') + ')\n' for r in got)
+)");
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  const std::string input = "/INFILE in.csv STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n";
+  const std::string target = "/COPY\n/OUTFILE out.txt STREAM LF OVERWRITE\n";
+  struct Case {
+    const char* fields;
+    const char* reformat;
+    const char* oracle;
+  };
+  const Case cases[] = {
+      {"/FIELDS r 2: - 3:\n/DERIVEDFIELD v r 40 CHARACTER\n", "/REFORMAT v\n", "span.txt"},
+      {"/FIELDS f2 2:\n", "/REFORMAT f2 ENCLOSEDBY '\"'\n", "quoted.txt"},
+      {"/FIELDS f2 2:\n", "/REFORMAT f2 ENCLOSEDBY '(', ')'\n", "brackets.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reformat);
+    EXPECT_TRUE(runTask(input + c.fields + target + c.reformat) == readFile(dir_ + "/" + c.oracle))
+        << "the target differs from python3's";
+  }
+}
+
 // Ranges over unquoted records, a separator of two bytes and fixed records cut at ';': the fields
 // python3 cuts or splits from the same lines.
 TEST_F(DelimitedFieldsFiles, RangesAndSeparatorsCutAsPythonCutsThem) {

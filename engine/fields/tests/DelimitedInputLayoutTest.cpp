@@ -179,6 +179,14 @@ TEST_F(DelimitedInputLayoutTest, EnclosedRangesKeepOrUndoTheirEnclosure) {
       {"a piece to the field's end: enclosed again", "\"a\"\"bcd\",y", {0, 1, 0, 0, -1, 0},
        "\"\"\"bcd\"", 1},
       {"a plain field", "x,abc", {1, 0, 0, 1, -1, 0}, "abc", 0},
+      // A span of several fields: each field without its quotes, joined by the separators.
+      {"a span of enclosed fields, each reduced", "x,\"a,\"\"b\",\"c\",y", {1, 0, 0, 2, -1, 0},
+       "a,\"b,c", 0},
+      {"a span of plain and enclosed fields", "x,\"a\",\"\"", {0, 0, 0, 2, -1, 0}, "x,a,", 0},
+      {"a span ending in an empty field", "\"a\",", {0, 0, 0, 1, -1, 0}, "a,", 0},
+      {"a span ending inside quotes", "a,\"b,c", {0, 0, 0, 1, -1, 0}, "a,b,c", 0},
+      {"a span without enclosed fields stays in the record", "a,b,c", {0, 0, 0, 1, -1, 0}, "a,b",
+       0},
   };
   const DelimitedScanInfo quotes = scanInfo(",", false, true);
   for (const Case& c : cases) {

@@ -11,6 +11,9 @@
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/fields/FieldInitialization.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/definitions/tests/CheckMessages.h"
@@ -149,6 +152,97 @@ TEST_F(NullIndicationResolve, OneIndicatorPerRecordType) {
   int32_t position = -1;
   EXPECT_TRUE(nullindication_get_position(&single, &position));
   EXPECT_EQ(position, 3);
+}
+
+// The one byte an indicator value gives for a record (0 null, 1 not null).
+int indicatorByte(ProcessingDescriptor* value, const std::string& bytes) {
+  RecordInstance record{};
+  record.data = bytes.data();
+  record.length = static_cast<int32_t>(bytes.size());
+  ValueEvaluationState state{};
+  valueevaluationstate_init(&state);
+  const unsigned char* data = nullptr;
+  int32_t bit = 0;
+  int32_t length = 0;
+  int32_t status = 0;
+  ValueResultFormat format = vh_empty_result_format();
+  vhrvfld(value, &record, &state, &data, &bit, &length, &format, &status);
+  return length == 1 && data != nullptr ? data[0] : -1;
+}
+
+// Value references show their null state as their kind says: a field its field's, the null
+// constant always null, a computed value (an expression, a function) by its value's state, any
+// other reference never null; the indicator values written for fields follow the same rules.
+TEST_F(NullIndicationResolve, ValueReferencesAndTheIndicatorsWrittenForThem) {
+  RecordDescriptor* d = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 20, 0);
+  RecordDescriptorContext context{d, nullptr, 0, nullptr, 1, 20};
+  ValueNode node{};
+  node.referenceKind = 1;
+  node.target = field(5, 8);
+  ValueSpec reference{0, 0, 0, &node};
+  ValueSpec constant{0, 0, 1, nullptr};
+  ValueSpec null{0, 0, 8, nullptr};
+  ValueSpec function{0, 0, 9, nullptr};
+  const std::string cleared("abc\0wxyz", 8);
+  const std::string set("abc\x01wxyz", 8);
+  const std::string blank("abcd \t  ", 8);
+
+  NullIndicationSpec spec{};
+  nullindication_resolve_value(&reference, nullptr, &context, &spec);
+  ASSERT_EQ(spec.kind, kNullIndicatorValue);
+  RecordInstance record{};
+  record.data = cleared.data();
+  record.length = 8;
+  ValueEvaluationState state{};
+  valueevaluationstate_init(&state);
+  int32_t offset = -1;
+  EXPECT_TRUE(nullindication_is_null(&spec, &record, &state, &offset));
+  EXPECT_EQ(offset, 3);
+  nullindication_resolve_value(&null, nullptr, &context, &spec);
+  EXPECT_EQ(spec.kind, kNullAlways);
+  nullindication_resolve_value(&constant, nullptr, &context, &spec);
+  EXPECT_EQ(spec.kind, kNullNever);
+
+  // A function's indicator follows its value record: null, then a value.
+  nullindication_resolve_value(&function, vh_new_processing_descriptor(kDescNull), &context,
+                               &spec);
+  ASSERT_EQ(spec.kind, kNullIndicatorValue);
+  EXPECT_TRUE(nullindication_is_null(&spec, &record, &state, &offset));
+  EXPECT_EQ(indicatorByte(static_cast<ProcessingDescriptor*>(spec.datum.pointer), set), 0);
+  ProcessingDescriptor* text = vh_new_processing_descriptor(kDescRecordField);
+  text->slot[0].word = 0;
+  text->slot[1].word = 3;
+  EXPECT_EQ(indicatorByte(nullindicatorvalue_for_value(&context, &function, text), set), 1);
+
+  struct Case {
+    const char* name;
+    ProcessingDescriptor* value;
+    const std::string* record;
+    int byte;
+  };
+  RecordDescriptorContext bare{nullptr, nullptr, 0, nullptr, 1, 20};
+  const Case cases[] = {
+      {"not nullable", nullindicatorvalue_for_field(&context, field(5, 1)), &cleared, 1},
+      {"the null constant", nullindicatorvalue_for_value(&context, &null, nullptr), &set, 0},
+      {"a constant", nullindicatorvalue_for_value(&context, &constant, nullptr), &cleared, 1},
+      {"a registered indicator, cleared", nullindicatorvalue_for_field(&context, field(5, 8)),
+       &cleared, 0},
+      {"a registered indicator, set", nullindicatorvalue_for_field(&context, field(5, 8)), &set,
+       1},
+      {"an indicator byte without a descriptor", nullindicatorvalue_for_field(&bare, field(5, 8)),
+       &set, 1},
+      {"null when blank, blank", nullindicatorvalue_for_field(&context, field(5, 2)), &blank, 0},
+      {"null when blank, a value", nullindicatorvalue_for_field(&context, field(5, 2)), &set, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.value, nullptr);
+    EXPECT_EQ(indicatorByte(c.value, *c.record), c.byte);
+  }
+  FieldProcessingInfo* info = nullindicatorvalue_field_record(&context, field(5, 1));
+  EXPECT_EQ(info->dataType, 0u);
+  EXPECT_EQ(info->length, 1u);
+  EXPECT_EQ(info->setupWord, 1);
 }
 
 class NullIndicatorRefusal : public CheckMessagesTest {};

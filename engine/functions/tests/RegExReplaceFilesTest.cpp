@@ -172,7 +172,7 @@ TEST_F(TextFunctions, EncodeGivesWhatIconvGives) {
   std::string log;
   ASSERT_EQ(run("/COPY /INFILE in.txt STREAM LF\n/RECORDLAYOUT l { t CHARACTER 14 ENCODING UTF-8 }\n"
                 "/DERIVEDFIELD r FUNCTIONCALL Encode(l.t, \"utf-16le\")\n"
-                "/OUTFILE out.txt STREAM LF OVERWRITE 200\n/REFORMAT r\n",
+                "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT r\n",
                 &log),
             0)
       << log;

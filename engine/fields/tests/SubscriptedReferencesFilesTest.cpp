@@ -1,0 +1,72 @@
+// Names written with subscripts wherever a field stands (keys, reformat items, conditions), run
+// end to end through the command program: the occurrence chosen is the bytes python3 slices
+// from the same lines, a sort by it python3's stable order; subscripts that do not fit the
+// field's array, or a name not defined, refuse the task with the name as written.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace TALVANE_UNITY_ID {
+
+class SubscriptedReferencesFiles : public TalvaneDirectoryTest {};
+
+TEST_F(SubscriptedReferencesFiles, AnOccurrenceStandsWhereAFieldStands) {
+  writeFile(dir_ + "/gen.py", R"(
+import random
+random.seed(66)
+lines = [''.join(random.choice('abcdefgh') for _ in range(4)) for _ in range(5000)]
+open('in.txt', 'w').writelines(l + '\n' for l in lines)
+open('keys.txt', 'w').writelines(l + '\n' for l in sorted(lines, key=lambda l: l[2]))
+open('items.txt', 'w').writelines(l[3] + l[1] + '\n' for l in lines)
+open('selected.txt', 'w').writelines(l + '\n' for l in lines if l[2] == 'c')
+)");
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  const std::string input = "/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { h 1, a 1 REPEAT 3 }\n";
+  struct Case {
+    const char* statements;
+    const char* oracle;
+  };
+  const Case cases[] = {
+      {"/KEYS a[2]\n/OUTFILE out.txt STREAM LF OVERWRITE\n", "keys.txt"},
+      {"/COPY\n/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT a[3], a[1]\n", "items.txt"},
+      {"/COPY\n/CONDITION isC a[2] EQ \"c\"\n/INCLUDE isC\n/OUTFILE out.txt STREAM LF OVERWRITE\n",
+       "selected.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    std::string log;
+    ASSERT_EQ(run(input + c.statements, &log), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/" + c.oracle))
+        << "the output differs from python3's";
+  }
+}
+
+TEST_F(SubscriptedReferencesFiles, SubscriptsThatDoNotFitRefuseTheTask) {
+  writeFile(dir_ + "/in.txt", "xabc\n");
+  struct Case {
+    const char* keys;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a[4]", "(IDXER) field reference \"a[4]\" references a subscript which is larger"},
+      {"h[1]", "(SUBOF) field reference \"h[1]\" contains too many subscripts"},
+      {"b[1]", "(FLND) the referenced field \"b[1]\" is not defined"},
+      {"v[1]", "(SUBOF) field reference \"v[1]\" contains too many subscripts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string log;
+    EXPECT_EQ(run(std::string("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { h 1, a 1 REPEAT 3 }\n"
+                              "/DERIVEDFIELD v h 1 CHARACTER\n/KEYS ") +
+                      c.keys + "\n/OUTFILE out.txt STREAM LF\n",
+                  &log),
+              2)
+        << log;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
