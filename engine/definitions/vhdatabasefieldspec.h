@@ -97,6 +97,12 @@ class TDatabaseFieldSpec : public HalvornEngineField {
                                 ValueSpec* value, FieldResolutionContext* context,
                                 ValueAttributes* attributes);
 
+  // Marks the field as a column of an import table with that many row values.
+  void setTableRows(int32_t rows) {
+    tableParameter_ = true;
+    tableRowCount_ = rows;
+  }
+
   // HalvornEngineField.
   const ValueId* getValueId() const override { return valueId_.get(); }
   ExceptionSubjectId* getNameInfo() const override { return nameInfo_.get(); }

@@ -2,13 +2,19 @@
 #include "engine/definitions/vhdatabasefunctionaccessparams.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/RecordDescriptorImp.h"
 #include "common/FieldHandling/UserRecordDescriptor.h"
+#include "common/Generic/Utilities/ColumnNumberPlaceholder.h"
 #include "common/Generic/Utilities/CountedTextString.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/StageController/ColumnValueId.h"
+#include "common/ValueHandling/ConversionStatus.h"
 #include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "engine/api/vherrframe.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/definitions/ConnectionRecords.h"
@@ -31,6 +37,7 @@ constexpr int32_t kImportConstant = 1;
 constexpr int32_t kImportField = 3;
 constexpr int32_t kCallRepeatedly = 1;
 constexpr int32_t kLongestRecord = 65535;
+constexpr int kCharacterValues = 1;  // the value type of character formats
 
 std::string joined(const std::vector<std::string>& path) {
   std::string text;
@@ -95,7 +102,7 @@ bool TDatabaseFunctionAccessParams::bindParameterFile(SapFunction* function) {
 bool TDatabaseFunctionAccessParams::addImportParameter(SapImportParameter* parameter,
                                                        FieldResolutionContext* context) {
   if (parameter->kind != kImportConstant && parameter->kind != kImportField) {
-    vh_raise_not_built("not built: tables of values given to function module import parameters");
+    return addImportTable(parameter, context);
   }
   std::vector<std::string> path = vhsapfunction_name_path(parameter->name);
   const std::string name = joined(path);
@@ -128,6 +135,104 @@ bool TDatabaseFunctionAccessParams::addImportParameter(SapImportParameter* param
   }
   importPaths_.push_back(std::move(path));
   importFields_.push_back(std::move(field));
+  return true;
+}
+
+bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter,
+                                                   FieldResolutionContext* context) {
+  constexpr int kMsgIncompatibleRows = 2873;  // FMTBLRIC
+  const std::vector<std::string> base = vhsapfunction_name_path(parameter->name);
+  std::vector<const SapTableRow*> rows;
+  for (const SapTableRow* row = parameter->rows; row != nullptr; row = row->next) {
+    rows.push_back(row);
+  }
+  if (rows.empty()) return true;
+  const int32_t columns = rows.front()->cellCount;
+  const std::string table = joined(base);
+  for (int32_t k = 0; k < columns; ++k) {
+    std::vector<std::string> path = base;
+    path.push_back(make_column_number_placeholder(k));
+    const std::string name = table + "." + std::to_string(k + 1);
+    // Every row value of the column checked on its own; the widest gives the column's format.
+    std::vector<ValueSpec*> cells;
+    std::vector<std::unique_ptr<TDatabaseFieldSpec>> checked;
+    size_t widest = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const SapTableCell* cell = rows[r]->cells;
+      for (int32_t i = 0; i < k && cell != nullptr; ++i) cell = cell->next;
+      if (cell == nullptr) vhinterr("vhdatabasefunctionaccessparams", 2);
+      cells.push_back(cell->value);
+      auto spec = std::make_unique<TDatabaseFieldSpec>(functionName_);
+      ValueAttributes attributes{};
+      if (!spec->fillFromImportAssignment(name, &parameter->location, cell->value, context,
+                                          &attributes)) {
+        return false;
+      }
+      if (attributes.isConstant == 0) {
+        vh_raise_not_built("not built: parameter-file fields in tables of values given to "
+                           "function module import parameters");
+      }
+      const ValueFormat& format = *spec->getValueFormat();
+      if (r > 0 && getValueType(format) != getValueType(*checked.front()->getValueFormat())) {
+        vhck_report_numbers_text(kMsgIncompatibleRows, 32, &parameter->location,
+                                 static_cast<int32_t>(r), static_cast<int32_t>(r + 1), k + 1,
+                                 table.data(), static_cast<int32_t>(table.size()));
+        return false;
+      }
+      if (r > 0 && format.getByteLength() > checked[widest]->getValueFormat()->getByteLength()) {
+        widest = r;
+      }
+      checked.push_back(std::move(spec));
+    }
+    auto field = std::make_unique<TDatabaseFieldSpec>(functionName_);
+    ValueAttributes attributes{};
+    if (!field->fillFromImportAssignment(name, &parameter->location, cells[widest], context,
+                                         &attributes)) {
+      return false;
+    }
+    field->setTableRows(static_cast<int32_t>(rows.size()));
+    const ValueFormat& columnFormat = *field->getValueFormat();
+    const uint32_t width = columnFormat.getByteLength();
+    // Each row value in the column's format, under an id of its own; the column is the row
+    // values one after the other.
+    std::vector<std::unique_ptr<ValueId>> rowIds;
+    std::vector<const ValueId*> parts;
+    std::vector<unsigned char> bytes(width);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      void* image = nullptr;
+      int32_t length = 0;
+      int32_t type = 0;
+      int32_t bits = 0;
+      vhctvini_constant_image(cells[r], &image, &length, &type, &bits);
+      const ValueFormat& own = *checked[r]->getValueFormat();
+      const auto* source = static_cast<const unsigned char*>(image);
+      uint32_t written = width;
+      if (getValueType(columnFormat) == kCharacterValues) {
+        // Shorter texts are padded as the column pads.
+        columnFormat.fillDefault(bytes.data(), width);
+        std::memcpy(bytes.data(), source, std::min<uint32_t>(width, static_cast<uint32_t>(length)));
+      } else if (own.equals(columnFormat)) {
+        std::memcpy(bytes.data(), source, std::min<uint32_t>(width, static_cast<uint32_t>(length)));
+      } else {
+        std::unique_ptr<ValueFormatConverter> converter(
+            createValueFormatConverter(nullptr, own, columnFormat));
+        uint32_t sourceLength = static_cast<uint32_t>(length);
+        if (converter == nullptr ||
+            converter->convert(source, sourceLength, bytes.data(), written) != ConversionOk) {
+          vhck_report_numbers_text(kMsgIncompatibleRows, 32, &parameter->location,
+                                   static_cast<int32_t>(widest + 1), static_cast<int32_t>(r + 1),
+                                   k + 1, table.data(), static_cast<int32_t>(table.size()));
+          return false;
+        }
+      }
+      rowIds.push_back(std::make_unique<ColumnValueId>(name + "#" + std::to_string(r + 1)));
+      descriptor_->addConstantValue(*rowIds.back(), &columnFormat, bytes.data(), written);
+      parts.push_back(rowIds.back().get());
+    }
+    descriptor_->addCompositeValue(*field->getValueId(), parts, &columnFormat);
+    importPaths_.push_back(std::move(path));
+    importFields_.push_back(std::move(field));
+  }
   return true;
 }
 

@@ -35,7 +35,7 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   int32_t getAccessType() const override { return 2; }
   // Connects, builds the import parameters and, called repeatedly, the parameter-file reader.
   // False when the module cannot be called (reported: 2734, the connection's messages, 2826,
-  // 2818, the import values' checks, 2931, 2767, and import tables, not built yet). 2819 (a
+  // 2818, the import values' checks, 2931, 2767, 2873). 2819 (a
   // field given to a module called once) is a warning of the set-up, which still succeeds.
   bool setUp(DatabaseSourceSpec& spec, int32_t forTarget) override;
 
@@ -55,6 +55,10 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
 
  private:
   bool addImportParameter(SapImportParameter* parameter, FieldResolutionContext* context);
+  // A table of constants: one field spec per column, whose value is the column's row values
+  // one after the other in the column's format. False with 2873 (rows of different types) or
+  // a row value's check reported.
+  bool addImportTable(SapImportParameter* parameter, FieldResolutionContext* context);
   bool bindParameterFile(SapFunction* function);
 
   TaskDefinition* task_;
