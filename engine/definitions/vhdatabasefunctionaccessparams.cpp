@@ -18,11 +18,13 @@
 #include "engine/api/vherrframe.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/definitions/ConnectionRecords.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhParameterFileReader.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/language/vhsymref.h"
@@ -122,20 +124,59 @@ bool TDatabaseFunctionAccessParams::addImportParameter(SapImportParameter* param
                                   static_cast<const unsigned char*>(bytes),
                                   static_cast<uint32_t>(length));
   } else {
-    // The field is read where it lies in the parameter file's records.
-    FieldDefinition* source = fixedPlaceField(parameter->value);
-    if (source == nullptr) {
-      vh_raise_not_built("not built: parameter-file values other than fields at a fixed place");
-    }
-    const auto offset =
-        static_cast<uint32_t>(source->layout.positionPart->positional.startPosition - 1);
-    descriptor_->addPositionalField(*field->getValueId(), offset, field->getValueFormat());
-    recordLength_ = std::max(recordLength_, offset + field->getValueFormat()->getByteLength());
-    fileFields_.push_back(source);
+    // Placed once every import value is known (placeFileValues).
+    fileValues_.push_back({field.get(), parameter->value, fixedPlaceField(parameter->value)});
   }
   importPaths_.push_back(std::move(path));
   importFields_.push_back(std::move(field));
   return true;
+}
+
+bool TDatabaseFunctionAccessParams::delimitedParameterFile() const {
+  for (const InputEntry* entry = function_->parameterFileFirst; entry != nullptr;
+       entry = entry->next) {
+    if (entry->separatorMode == 1) return true;
+    if (entry == function_->parameterFileLast) break;
+  }
+  return false;
+}
+
+void TDatabaseFunctionAccessParams::placeFileValues() {
+  bool fixed = true;
+  for (const FileValue& value : fileValues_) fixed = fixed && value.field != nullptr;
+  uint32_t next = 0;
+  LayoutItem* last = nullptr;
+  for (const FileValue& value : fileValues_) {
+    const ValueFormat* format = value.spec->getValueFormat();
+    if (fixed) {
+      // Each field is read where it lies in the parameter file's records.
+      const auto offset =
+          static_cast<uint32_t>(value.field->layout.positionPart->positional.startPosition - 1);
+      descriptor_->addPositionalField(*value.spec->getValueId(), offset, format);
+      recordLength_ = std::max(recordLength_, offset + format->getByteLength());
+      fileFields_.push_back(value.field);
+      continue;
+    }
+    // A value without a fixed place (a delimited field, a derived value): the reader's copy
+    // writes the values one after the other, each in its import format.
+    if (!format->isFixedLength()) {
+      vh_raise_not_built("not built: parameter-file values of varying length");
+    }
+    if (delimitedParameterFile()) {
+      vh_raise_not_built("not built: derived values of delimited parameter files");
+    }
+    LayoutItem* item = nullptr;
+    vh_new_layout_item(&item);
+    item->itemValue = value.value;
+    if (last == nullptr) reformat_ = item;
+    else last->next = item;
+    last = item;
+    ++reformatCount_;
+    descriptor_->addPositionalField(*value.spec->getValueId(), next, format);
+    next += format->getByteLength();
+    recordLength_ = next;
+    if (value.field != nullptr) fileFields_.push_back(value.field);
+  }
 }
 
 bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter,
@@ -264,13 +305,14 @@ bool TDatabaseFunctionAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forT
       }
     }
   }
+  if (result) placeFileValues();
   if (result && repeatedly) {
     // With constants only the module is still called once per parameter-file record.
     reader_ = new ParameterFileReader();
     objectcollector_current()->add(reader_);
     reader_->prepare(function_->parameterFileFirst, function_->parameterFileLast,
-                     static_cast<int32_t>(recordLength_));
-  } else if (result && !fileFields_.empty()) {
+                     static_cast<int32_t>(recordLength_), reformat_, reformatCount_);
+  } else if (result && !fileValues_.empty()) {
     vhck_report(kMsgFieldInCallOnce, 32, &function_->functionLocation);
   }
   for (const SapExtractParameter* extract = function_->extractFirst; extract != nullptr;

@@ -21,6 +21,8 @@
 
 class ParameterFileReader;
 struct FieldDefinition;
+struct LayoutItem;
+struct ValueSpec;
 struct SapFunction;
 struct SapImportParameter;
 struct TaskDefinition;
@@ -60,12 +62,27 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   // a row value's check reported.
   bool addImportTable(SapImportParameter* parameter, FieldResolutionContext* context);
   bool bindParameterFile(SapFunction* function);
+  // Places the parameter-file values in the import record: where each lies in the file's
+  // records when every one is a field at a fixed place, else one after the other as the
+  // reader's reformat writes them.
+  void placeFileValues();
+  // Whether a parameter file is read as delimited records.
+  bool delimitedParameterFile() const;
+
+  struct FileValue {
+    TDatabaseFieldSpec* spec;  // the import field's
+    ValueSpec* value;          // as the task wrote it
+    FieldDefinition* field;    // the field at a fixed place it names, or null
+  };
 
   TaskDefinition* task_;
   std::string functionName_;
   std::vector<std::vector<std::string>> importPaths_;
   std::vector<std::unique_ptr<TDatabaseFieldSpec>> importFields_;
   std::vector<FieldDefinition*> fileFields_;
+  std::vector<FileValue> fileValues_;
+  LayoutItem* reformat_ = nullptr;  // the reader's, in the permanent area; null when not needed
+  int32_t reformatCount_ = 0;
   uint32_t recordLength_ = 0;  // the parameter-file fields' bytes
   ParameterFileReader* reader_ = nullptr;  // the invocation's object collector owns it
   std::unique_ptr<RecordDescriptor> descriptor_;

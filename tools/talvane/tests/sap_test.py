@@ -133,6 +133,24 @@ def call_repeatedly(work):
     if code != 2:
         fail(case, f"exit {code}")
 
+    # A value the parameter file's records do not hold at a fixed place (a derived field): the
+    # reader's copy writes it, and the module gets it per record.
+    case = "call repeatedly with a derived value"
+    code, output, calls, data = run(
+        work, CONNECTION + "/INFILE names.txt ALIAS pf\n/FIELDS nm 1 CHARACTER 12\n"
+        "/DERIVEDFIELD nm5 nm CHARACTER 5\n/SAPINPUT sap RFM CALLREPEATEDLY Z_ADDRESS "
+        "PARAMETERFILE pf PARAMETERIN NAME FIELD nm5 PARAMETEREXTRACT ITEMS ALIAS src\n/COPY\n"
+        "/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    expected_calls = "".join(f"call Z_ADDRESS NAME={name[:5]}\n" for name in names)
+    if code != 0 or expected_calls not in calls:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+    expected = []
+    for name in names:
+        expected += module_rows("Z_ADDRESS", "ITEMS", {"NAME": name[:5]})
+    if items_of(data) != expected:
+        fail(case, f"records {items_of(data)} != {expected}")
+
     # Constants only: still one call per parameter-file record.
     case = "call repeatedly with constants"
     code, output, calls, data = run(
