@@ -91,7 +91,8 @@ class TDatabaseFieldSpec : public HalvornEngineField {
   // From the value assigned to a function module's import parameter (a constant, or a field of
   // the parameter file): the name is the parameter's dotted path, the value id is the name's,
   // the format the value's own. The value's attributes are left in *attributes. False, with
-  // the value's check or 2931 (user-defined values) or 2767 (a bit string) reported, when the
+  // the value's check or 2931 (user-defined values), 2929 (a comparison naming a source) or
+  // 2767 (a bit string) reported, when the
   // value cannot be passed.
   bool fillFromImportAssignment(const std::string& dottedName, const TextPosition* at,
                                 ValueSpec* value, FieldResolutionContext* context,

@@ -151,6 +151,19 @@ def call_repeatedly(work):
     if items_of(data) != expected:
         fail(case, f"records {items_of(data)} != {expected}")
 
+    # A value that tests which source a record comes from cannot be passed: 2929 before any
+    # call.
+    case = "import value with an alias comparison"
+    code, output, calls, data = run(
+        work, CONNECTION + "/INFILE names.txt ALIAS pf\n/FIELDS nm 1 CHARACTER 12\n"
+        "/CONDITION frompf ALIAS EQ pf\n/DERIVEDFIELD which IF frompf THEN nm ELSE nm\n"
+        "/SAPINPUT sap RFM CALLREPEATEDLY Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME FIELD "
+        "which PARAMETEREXTRACT ITEMS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    if code != 2 or "call " in calls or "(FMPARALI)" not in output or \
+            '("NAME")' not in output:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+
     # Constants only: still one call per parameter-file record.
     case = "call repeatedly with constants"
     code, output, calls, data = run(
