@@ -1,13 +1,16 @@
 // The access parameters of a SAP source that reads a function module's result: the module's
-// name, one field spec per import parameter value (constants written in the task and fields of
-// the parameter file), the import record descriptor that holds the constants and places the
-// parameter-file fields, the parameters to extract, and, when the module is called once per
-// parameter-file record ("call repeatedly"), the parameter-file reader. The SAP read statement
-// of the database layer reads them through HalvornEngineDatabaseFunctionAccessParams.
+// name, one field spec per import parameter value (constants written in the task, values of
+// the parameter file, and one per column of a table of constants), the import record
+// descriptor that holds the constants and places the parameter-file values, the parameters to
+// extract, and, when the module is called once per parameter-file record ("call repeatedly"),
+// the parameter-file reader. The SAP read statement of the database layer reads them through
+// HalvornEngineDatabaseFunctionAccessParams.
 //
-// The import record is what the parameter-file reader hands out: the parameter-file fields one
-// after the other in their own formats (a record of one character "1" when the module is called
-// repeatedly with constants only); the constants are values of the descriptor without a place.
+// The import record is what the parameter-file reader hands out: the file's records, where
+// every value is a field at a fixed place, else the values one after the other in their import
+// formats (with constants only, the file's records, of which no byte is read); the
+// constants are values of the descriptor without a place, a table column the composite of its
+// row constants.
 #pragma once
 
 #include <cstdint>
