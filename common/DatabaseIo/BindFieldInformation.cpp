@@ -58,6 +58,12 @@ void BindFieldInformation::setUpForWrite(const FieldInformation& field,
   } else {
     fieldAttribute_.clear();
   }
+  int32_t rows = 0;
+  if (field.getRowCount(rows)) {
+    valueCount_.set(rows);
+  } else {
+    valueCount_.clear();
+  }
   setUp(field, column);
 }
 

@@ -55,6 +55,12 @@ class BindFieldInformation {
   // Trailing padding up to the next multiple of 8 after the data length.
   void setPadding();
   bool getFieldAttribute(int32_t& value) const;
+  // Whether the field takes several values (the rows of an import table), and how many.
+  bool getValueCount(int32_t& count) const {
+    if (!valueCount_.isSet()) return false;
+    count = valueCount_.get();
+    return true;
+  }
   // Always throws RuntimeExceptionWithStatus: no optimisation is offered.
   void setOptimization();
 
@@ -131,5 +137,6 @@ class BindFieldInformation {
   ValueDescriptor* fieldValue_ = nullptr;          // the descriptor's
   ValueDescriptor* nullIndicatorValue_ = nullptr;  // the descriptor's
   OptionallyInitializedMember<int32_t> fieldAttribute_;
+  OptionallyInitializedMember<int32_t> valueCount_;
   OptionallyInitializedMember<int32_t> columnNumber_;
 };

@@ -78,7 +78,7 @@ void findParameter(const FunctionModuleParameterInfoTree* tree, std::vector<std:
 bool acceptDateConstant(const ValueDescriptor& value, FieldInformation& field, int32_t parts) {
   int32_t count = 0;
   // Several values of a table column are not bound by this layer: such a constant is refused.
-  if (field.getAttribute(count)) return false;
+  if (field.getRowCount(count)) return false;
   static const unsigned char kNoRecord = 0;
   WorkBuffer work(nullptr, 0, 0xFFFFFFFFu);
   ValueSlice text{nullptr, 0};
@@ -175,7 +175,7 @@ void IOSqlStatement::checkFunctionParameters(FunctionModuleParameterInfoTree* tr
         const int carried = ValueFormat::getDateTimeParts(*field.getValueFormat());
         if ((needed & ~carried) != 0) {
           int32_t count = 0;
-          findings.emplace_back(field.getAttribute(count) ? kMsgDateFieldsIncomplete
+          findings.emplace_back(field.getRowCount(count) ? kMsgDateFieldsIncomplete
                                                           : kMsgDateFieldIncomplete,
                                 node->getDottedPath(), 2);
         }

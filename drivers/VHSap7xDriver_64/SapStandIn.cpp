@@ -7,6 +7,7 @@
 //                       "users" file of logons, one "SYSTEM CLIENT USER PASSWORD" a line
 //   TLVSAP_STANDIN_LOG  a file every logon and call is appended to, one line each; a call line
 //                       is "call MODULE" followed by " NAME=value" per import value given
+//                       (" NAME=[a,b,...]" for the rows given to a column of an import table)
 // A logon to a system the users file does not name fails with kind 1 (the engine then reads the
 // configuration file "sapnwrfc.ini" of the RFC_INI directory); a wrong client, user or password
 // fails with kind 2.
@@ -19,7 +20,8 @@
 // SapDataType (6 a table). Lengths are in characters for texts, dates and times (two bytes each
 // in UTF-16LE), in bytes for packed numbers and raw values. A ROW gives the values of the
 // parameter's leaves in order: one row of a table, or the value of a structure or scalar
-// (the first ROW that matches). WHEN matches when the import's value equals the text; LIKE
+// (the first ROW that matches); a table without ROW lines that the caller gave rows answers
+// those rows. WHEN matches when the import's value equals the text; LIKE
 // when the row's first value matches the import's value as a shell pattern. Raw values are hex.
 //
 // Rows: the layout defined by the engine's records holds their leaves, depth first; a call
@@ -409,22 +411,29 @@ class StandInFunction : public SapCLIFunction {
     return nullptr;
   }
   SapCLIErrorInformation* callFunction(const SapMemoryLocation* values,
-                                       const SapImportValueInformation*) override {
+                                       const SapImportValueInformation* counts) override {
     imports_.clear();
+    given_.clear();
     std::string line = "call " + name_;
     for (const SapParameterDescription* parameter : module_.parameters) {
       if ((parameter->direction & 1) == 0) continue;
-      addImports(*parameter, nameOf(*parameter), values, line);
+      addImports(*parameter, nameOf(*parameter), values, counts, line);
     }
     logLine(line);
-    // The rows of this call: one per row of the table among the columns, else one.
+    // The rows of this call: one per row of the table among the columns, else one. A table
+    // given rows by the caller and without rows of its own answers the rows given.
     const SapFieldDescription* table = nullptr;
     for (const Column& column : columns_) {
       if (column.inTable) table = column.top;
     }
     pending_.clear();
     if (table != nullptr) {
-      for (const Row& row : module_.rows[upper(nameOf(*table))]) {
+      const std::vector<Row>& own = module_.rows[upper(nameOf(*table))];
+      const auto given = given_.find(upper(nameOf(*table)));
+      if (own.empty() && given != given_.end()) {
+        for (const Row& row : given->second) pending_.push_back(&row);
+      }
+      for (const Row& row : own) {
         if (matches(row)) pending_.push_back(&row);
       }
     } else {
@@ -466,16 +475,60 @@ class StandInFunction : public SapCLIFunction {
     }
     return false;
   }
+  // The import values of the node and the nodes below it. Several values (the rows of an
+  // import table's column) are logged as "PATH=[a,b,...]", kept as "a,b,..." for WHEN, and
+  // make the rows of the table, column by column.
   void addImports(const SapFieldDescription& node, const std::string& path,
-                  const SapMemoryLocation* values, std::string& line) {
+                  const SapMemoryLocation* values, const SapImportValueInformation* counts,
+                  std::string& line, const SapFieldDescription* table = nullptr,
+                  size_t* leaf = nullptr) {
+    size_t leaves = 0;
+    if (node.typeCode == kTable) {
+      table = &node;
+      leaf = &leaves;
+    }
     const SapMemoryLocation& location = values[node.nodeNumber];
-    if (location.start != nullptr) {
+    const SapImportValueInformation& count = counts[node.nodeNumber];
+    if (location.start != nullptr && count.valueCount == 0) {
       const std::string value = decodeValue(node, location.start, location.length);
       imports_[upper(path)] = value;
       line += " " + path + "=" + value;
+    } else if (location.start != nullptr) {
+      std::vector<std::string> texts;
+      for (uint32_t j = 0; j < count.valueCount; ++j) {
+        uint64_t start = 0;
+        uint64_t end = 0;
+        if (count.fixedLength != 0) {
+          start = static_cast<uint64_t>(count.convertedLength) * j;
+          end = start + count.convertedLength;
+        } else {
+          start = count.startOffsets[j];
+          end = j + 1 < count.valueCount ? count.startOffsets[j + 1] : location.length;
+        }
+        if (end > location.length || start > end) {
+          texts.push_back("?");
+          continue;
+        }
+        texts.push_back(decodeValue(node, location.start + start, end - start));
+      }
+      std::string joinedTexts;
+      for (const std::string& text : texts) {
+        joinedTexts += (joinedTexts.empty() ? "" : ",") + text;
+      }
+      imports_[upper(path)] = joinedTexts;
+      line += " " + path + "=[" + joinedTexts + "]";
+      if (table != nullptr && leaf != nullptr) {
+        std::vector<Row>& rows = given_[upper(nameOf(*table))];
+        if (rows.size() < texts.size()) rows.resize(texts.size());
+        for (size_t j = 0; j < texts.size(); ++j) {
+          if (rows[j].values.size() <= *leaf) rows[j].values.resize(*leaf + 1);
+          rows[j].values[*leaf] = texts[j];
+        }
+      }
     }
+    if (node.fields.empty() && leaf != nullptr) ++*leaf;
     for (const SapFieldDescription& field : node.fields) {
-      addImports(field, path + "." + nameOf(field), values, line);
+      addImports(field, path + "." + nameOf(field), values, counts, line, table, leaf);
     }
   }
   bool matches(const Row& row) {
@@ -517,6 +570,7 @@ class StandInFunction : public SapCLIFunction {
   std::vector<Column> columns_;
   SapRowDescription row_;
   std::map<std::string, std::string> imports_;
+  std::map<std::string, std::vector<Row>> given_;  // rows given to import tables, by name
   std::vector<const Row*> pending_;
   size_t next_ = 0;
 };

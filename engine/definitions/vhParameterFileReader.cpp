@@ -38,7 +38,8 @@ ParameterFileReader::~ParameterFileReader() {
   if (handle_ != 0) ParameterFileReader::finish();
 }
 
-void ParameterFileReader::prepare(InputEntry* first, InputEntry* last, int32_t recordLength) {
+void ParameterFileReader::prepare(InputEntry* first, InputEntry* last, int32_t recordLength,
+                                  LayoutItem* reformat, int32_t reformatCount) {
   if (first == nullptr) reportInternalError(kSource, 1);
   auto* task = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
   vhipstrc(task);
@@ -51,6 +52,10 @@ void ParameterFileReader::prepare(InputEntry* first, InputEntry* last, int32_t r
   }
   OutputEntry* output = nullptr;
   vh_new_caller_output(&output);
+  if (reformat != nullptr) {
+    output->reformat = reformat;
+    output->reformatItemCount = reformatCount;
+  }
   vhaddinf_link_output(output, task);
   task->taskType = kCopyTask;
   copyTask_ = task;

@@ -2,7 +2,8 @@
 // the reader builds a small copy task of the engine over the parameter files, runs it in an
 // internal invocation when the module's read starts, and hands the read statement the output
 // records one by one: the parameter files' records as the engine reads them (the import record
-// descriptor places each parameter-file field where it lies in them).
+// descriptor places each parameter-file field where it lies in them), or, when a value has no
+// fixed place in them, the values one after the other as a reformat of the copy writes them.
 //
 // Life: prepared while the task's options are validated (in the creating invocation); started,
 // read to the end and finished by the read statement on its stage thread, which the reader
@@ -17,6 +18,7 @@
 #include "engine/execution/InternalInvocationProcess.h"
 
 struct InputEntry;
+struct LayoutItem;
 struct TaskDefinition;
 
 class ParameterFileReader : public InternalInvocationOutputReader, public ImportParameterReader {
@@ -28,9 +30,11 @@ class ParameterFileReader : public InternalInvocationOutputReader, public Import
   ParameterFileReader& operator=(const ParameterFileReader&) = delete;
 
   // Builds the copy task: a source copied from each parameter-file entry from first to last and
-  // a target fetched by the caller. recordLength is the longest import record the descriptor
-  // reads (its fields' ends). A missing first entry is an internal error.
-  void prepare(InputEntry* first, InputEntry* last, int32_t recordLength);
+  // a target fetched by the caller, with the reformat when one is given (its items one after
+  // the other make the records handed out). recordLength is the longest import record the
+  // descriptor reads (its fields' ends). A missing first entry is an internal error.
+  void prepare(InputEntry* first, InputEntry* last, int32_t recordLength,
+               LayoutItem* reformat = nullptr, int32_t reformatCount = 0);
 
   // Creates, sets up and runs the internal invocation; false when one of those calls failed
   // (the internal invocation has reported why).

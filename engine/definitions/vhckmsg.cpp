@@ -36,6 +36,13 @@ void vhck_report_texts(int number, int severity, const TextPosition* at, const c
          kInsertText, second, secondLength);
 }
 
+void vhck_report_numbers_text(int number, int severity, const TextPosition* at, int32_t first,
+                              int32_t second, int32_t third, const char* text, int32_t length) {
+  TokenLocation scratch{};
+  vhperr(number, severity, locationOf(at, &scratch), 4, kInsertInteger, &first, 4,
+         kInsertInteger, &second, 4, kInsertInteger, &third, 4, kInsertText, text, length);
+}
+
 int vhck_conversion_available(int sourceEncoding, int targetEncoding, const TextPosition* at) {
   TokenLocation scratch{};
   return unicode_check_conversion(sourceEncoding, targetEncoding, locationOf(at, &scratch));

@@ -528,6 +528,7 @@ bool TDatabaseFieldSpec::fillFromImportAssignment(const std::string& dottedName,
                                                   ValueAttributes* attributes) {
   constexpr int kMsgBitString = 2767;        // IVSAPPMDT
   constexpr int kMsgUserDefinedValues = 2931;  // FMPARUDV
+  constexpr int kMsgAliasComparison = 2929;    // FMPARALI
   constexpr uint32_t kReadsUserDefinedValues = 256;
   constexpr int kBitClass = 3;
   nameInfo_ = std::make_unique<NamedPropertyTokenInfo>(dottedName, at);
@@ -536,11 +537,20 @@ bool TDatabaseFieldSpec::fillFromImportAssignment(const std::string& dottedName,
   removeNullIndicator();
   vh_init_field_attributes(attributes);
   ReferenceSet references;
+  // The checks mark the context when a comparison names a source (an ALIAS test).
+  const int32_t sourceNameMark = context->sourceNameMark;
+  context->sourceNameMark = 0;
   vhvalvl(value, at, context, &references, attributes);
+  const bool namesSource = context->sourceNameMark != 0;
+  context->sourceNameMark = sourceNameMark;
   if (attributes->valid != 1) return false;
   const auto length = static_cast<int32_t>(dottedName.size());
   if ((attributes->flagWord & kReadsUserDefinedValues) != 0) {
     vhck_report_text(kMsgUserDefinedValues, 32, at, dottedName.data(), length);
+    return false;
+  }
+  if (namesSource) {
+    vhck_report_text(kMsgAliasComparison, 32, at, dottedName.data(), length);
     return false;
   }
   const auto type = static_cast<int32_t>(attributes->dataType);

@@ -91,11 +91,18 @@ class TDatabaseFieldSpec : public HalvornEngineField {
   // From the value assigned to a function module's import parameter (a constant, or a field of
   // the parameter file): the name is the parameter's dotted path, the value id is the name's,
   // the format the value's own. The value's attributes are left in *attributes. False, with
-  // the value's check or 2931 (user-defined values) or 2767 (a bit string) reported, when the
+  // the value's check or 2931 (user-defined values), 2929 (a comparison naming a source) or
+  // 2767 (a bit string) reported, when the
   // value cannot be passed.
   bool fillFromImportAssignment(const std::string& dottedName, const TextPosition* at,
                                 ValueSpec* value, FieldResolutionContext* context,
                                 ValueAttributes* attributes);
+
+  // Marks the field as a column of an import table with that many row values.
+  void setTableRows(int32_t rows) {
+    tableParameter_ = true;
+    tableRowCount_ = rows;
+  }
 
   // HalvornEngineField.
   const ValueId* getValueId() const override { return valueId_.get(); }

@@ -2,21 +2,29 @@
 #include "engine/definitions/vhdatabasefunctionaccessparams.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/RecordDescriptorImp.h"
 #include "common/FieldHandling/UserRecordDescriptor.h"
+#include "common/Generic/Utilities/ColumnNumberPlaceholder.h"
 #include "common/Generic/Utilities/CountedTextString.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/StageController/ColumnValueId.h"
+#include "common/ValueHandling/ConversionStatus.h"
 #include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 #include "engine/api/vherrframe.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/definitions/ConnectionRecords.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhParameterFileReader.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/language/vhsymref.h"
@@ -31,6 +39,7 @@ constexpr int32_t kImportConstant = 1;
 constexpr int32_t kImportField = 3;
 constexpr int32_t kCallRepeatedly = 1;
 constexpr int32_t kLongestRecord = 65535;
+constexpr int kCharacterValues = 1;  // the value type of character formats
 
 std::string joined(const std::vector<std::string>& path) {
   std::string text;
@@ -95,7 +104,7 @@ bool TDatabaseFunctionAccessParams::bindParameterFile(SapFunction* function) {
 bool TDatabaseFunctionAccessParams::addImportParameter(SapImportParameter* parameter,
                                                        FieldResolutionContext* context) {
   if (parameter->kind != kImportConstant && parameter->kind != kImportField) {
-    vh_raise_not_built("not built: tables of values given to function module import parameters");
+    return addImportTable(parameter, context);
   }
   std::vector<std::string> path = vhsapfunction_name_path(parameter->name);
   const std::string name = joined(path);
@@ -115,19 +124,156 @@ bool TDatabaseFunctionAccessParams::addImportParameter(SapImportParameter* param
                                   static_cast<const unsigned char*>(bytes),
                                   static_cast<uint32_t>(length));
   } else {
-    // The field is read where it lies in the parameter file's records.
-    FieldDefinition* source = fixedPlaceField(parameter->value);
-    if (source == nullptr) {
-      vh_raise_not_built("not built: parameter-file values other than fields at a fixed place");
-    }
-    const auto offset =
-        static_cast<uint32_t>(source->layout.positionPart->positional.startPosition - 1);
-    descriptor_->addPositionalField(*field->getValueId(), offset, field->getValueFormat());
-    recordLength_ = std::max(recordLength_, offset + field->getValueFormat()->getByteLength());
-    fileFields_.push_back(source);
+    // Placed once every import value is known (placeFileValues).
+    fileValues_.push_back({field.get(), parameter->value, fixedPlaceField(parameter->value)});
   }
   importPaths_.push_back(std::move(path));
   importFields_.push_back(std::move(field));
+  return true;
+}
+
+bool TDatabaseFunctionAccessParams::delimitedParameterFile() const {
+  for (const InputEntry* entry = function_->parameterFileFirst; entry != nullptr;
+       entry = entry->next) {
+    if (entry->separatorMode == 1) return true;
+    if (entry == function_->parameterFileLast) break;
+  }
+  return false;
+}
+
+void TDatabaseFunctionAccessParams::placeFileValues() {
+  bool fixed = true;
+  for (const FileValue& value : fileValues_) fixed = fixed && value.field != nullptr;
+  uint32_t next = 0;
+  LayoutItem* last = nullptr;
+  for (const FileValue& value : fileValues_) {
+    const ValueFormat* format = value.spec->getValueFormat();
+    if (fixed) {
+      // Each field is read where it lies in the parameter file's records.
+      const auto offset =
+          static_cast<uint32_t>(value.field->layout.positionPart->positional.startPosition - 1);
+      descriptor_->addPositionalField(*value.spec->getValueId(), offset, format);
+      recordLength_ = std::max(recordLength_, offset + format->getByteLength());
+      fileFields_.push_back(value.field);
+      continue;
+    }
+    // A value without a fixed place (a delimited field, a derived value): the reader's copy
+    // writes the values one after the other, each in its import format.
+    if (!format->isFixedLength()) {
+      vh_raise_not_built("not built: parameter-file values of varying length");
+    }
+    if (delimitedParameterFile()) {
+      vh_raise_not_built("not built: derived values of delimited parameter files");
+    }
+    LayoutItem* item = nullptr;
+    vh_new_layout_item(&item);
+    item->itemValue = value.value;
+    if (last == nullptr) reformat_ = item;
+    else last->next = item;
+    last = item;
+    ++reformatCount_;
+    descriptor_->addPositionalField(*value.spec->getValueId(), next, format);
+    next += format->getByteLength();
+    recordLength_ = next;
+    if (value.field != nullptr) fileFields_.push_back(value.field);
+  }
+}
+
+bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter,
+                                                   FieldResolutionContext* context) {
+  constexpr int kMsgIncompatibleRows = 2873;  // FMTBLRIC
+  const std::vector<std::string> base = vhsapfunction_name_path(parameter->name);
+  std::vector<const SapTableRow*> rows;
+  for (const SapTableRow* row = parameter->rows; row != nullptr; row = row->next) {
+    rows.push_back(row);
+  }
+  if (rows.empty()) return true;
+  const int32_t columns = rows.front()->cellCount;
+  const std::string table = joined(base);
+  for (int32_t k = 0; k < columns; ++k) {
+    std::vector<std::string> path = base;
+    path.push_back(make_column_number_placeholder(k));
+    const std::string name = table + "." + std::to_string(k + 1);
+    // Every row value of the column checked on its own; the widest gives the column's format.
+    std::vector<ValueSpec*> cells;
+    std::vector<std::unique_ptr<TDatabaseFieldSpec>> checked;
+    size_t widest = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const SapTableCell* cell = rows[r]->cells;
+      for (int32_t i = 0; i < k && cell != nullptr; ++i) cell = cell->next;
+      if (cell == nullptr) vhinterr("vhdatabasefunctionaccessparams", 2);
+      cells.push_back(cell->value);
+      auto spec = std::make_unique<TDatabaseFieldSpec>(functionName_);
+      ValueAttributes attributes{};
+      if (!spec->fillFromImportAssignment(name, &parameter->location, cell->value, context,
+                                          &attributes)) {
+        return false;
+      }
+      if (attributes.isConstant == 0) {
+        vh_raise_not_built("not built: parameter-file fields in tables of values given to "
+                           "function module import parameters");
+      }
+      const ValueFormat& format = *spec->getValueFormat();
+      if (r > 0 && getValueType(format) != getValueType(*checked.front()->getValueFormat())) {
+        vhck_report_numbers_text(kMsgIncompatibleRows, 32, &parameter->location,
+                                 static_cast<int32_t>(r), static_cast<int32_t>(r + 1), k + 1,
+                                 table.data(), static_cast<int32_t>(table.size()));
+        return false;
+      }
+      if (r > 0 && format.getByteLength() > checked[widest]->getValueFormat()->getByteLength()) {
+        widest = r;
+      }
+      checked.push_back(std::move(spec));
+    }
+    auto field = std::make_unique<TDatabaseFieldSpec>(functionName_);
+    ValueAttributes attributes{};
+    if (!field->fillFromImportAssignment(name, &parameter->location, cells[widest], context,
+                                         &attributes)) {
+      return false;
+    }
+    field->setTableRows(static_cast<int32_t>(rows.size()));
+    const ValueFormat& columnFormat = *field->getValueFormat();
+    const uint32_t width = columnFormat.getByteLength();
+    // Each row value in the column's format, under an id of its own; the column is the row
+    // values one after the other.
+    std::vector<std::unique_ptr<ValueId>> rowIds;
+    std::vector<const ValueId*> parts;
+    std::vector<unsigned char> bytes(width);
+    for (size_t r = 0; r < rows.size(); ++r) {
+      void* image = nullptr;
+      int32_t length = 0;
+      int32_t type = 0;
+      int32_t bits = 0;
+      vhctvini_constant_image(cells[r], &image, &length, &type, &bits);
+      const ValueFormat& own = *checked[r]->getValueFormat();
+      const auto* source = static_cast<const unsigned char*>(image);
+      uint32_t written = width;
+      if (getValueType(columnFormat) == kCharacterValues) {
+        // Shorter texts are padded as the column pads.
+        columnFormat.fillDefault(bytes.data(), width);
+        std::memcpy(bytes.data(), source, std::min<uint32_t>(width, static_cast<uint32_t>(length)));
+      } else if (own.equals(columnFormat)) {
+        std::memcpy(bytes.data(), source, std::min<uint32_t>(width, static_cast<uint32_t>(length)));
+      } else {
+        std::unique_ptr<ValueFormatConverter> converter(
+            createValueFormatConverter(nullptr, own, columnFormat));
+        uint32_t sourceLength = static_cast<uint32_t>(length);
+        if (converter == nullptr ||
+            converter->convert(source, sourceLength, bytes.data(), written) != ConversionOk) {
+          vhck_report_numbers_text(kMsgIncompatibleRows, 32, &parameter->location,
+                                   static_cast<int32_t>(widest + 1), static_cast<int32_t>(r + 1),
+                                   k + 1, table.data(), static_cast<int32_t>(table.size()));
+          return false;
+        }
+      }
+      rowIds.push_back(std::make_unique<ColumnValueId>(name + "#" + std::to_string(r + 1)));
+      descriptor_->addConstantValue(*rowIds.back(), &columnFormat, bytes.data(), written);
+      parts.push_back(rowIds.back().get());
+    }
+    descriptor_->addCompositeValue(*field->getValueId(), parts, &columnFormat);
+    importPaths_.push_back(std::move(path));
+    importFields_.push_back(std::move(field));
+  }
   return true;
 }
 
@@ -159,13 +305,14 @@ bool TDatabaseFunctionAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forT
       }
     }
   }
+  if (result) placeFileValues();
   if (result && repeatedly) {
     // With constants only the module is still called once per parameter-file record.
     reader_ = new ParameterFileReader();
     objectcollector_current()->add(reader_);
     reader_->prepare(function_->parameterFileFirst, function_->parameterFileLast,
-                     static_cast<int32_t>(recordLength_));
-  } else if (result && !fileFields_.empty()) {
+                     static_cast<int32_t>(recordLength_), reformat_, reformatCount_);
+  } else if (result && !fileValues_.empty()) {
     vhck_report(kMsgFieldInCallOnce, 32, &function_->functionLocation);
   }
   for (const SapExtractParameter* extract = function_->extractFirst; extract != nullptr;

@@ -1,13 +1,16 @@
 // The access parameters of a SAP source that reads a function module's result: the module's
-// name, one field spec per import parameter value (constants written in the task and fields of
-// the parameter file), the import record descriptor that holds the constants and places the
-// parameter-file fields, the parameters to extract, and, when the module is called once per
-// parameter-file record ("call repeatedly"), the parameter-file reader. The SAP read statement
-// of the database layer reads them through HalvornEngineDatabaseFunctionAccessParams.
+// name, one field spec per import parameter value (constants written in the task, values of
+// the parameter file, and one per column of a table of constants), the import record
+// descriptor that holds the constants and places the parameter-file values, the parameters to
+// extract, and, when the module is called once per parameter-file record ("call repeatedly"),
+// the parameter-file reader. The SAP read statement of the database layer reads them through
+// HalvornEngineDatabaseFunctionAccessParams.
 //
-// The import record is what the parameter-file reader hands out: the parameter-file fields one
-// after the other in their own formats (a record of one character "1" when the module is called
-// repeatedly with constants only); the constants are values of the descriptor without a place.
+// The import record is what the parameter-file reader hands out: the file's records, where
+// every value is a field at a fixed place, else the values one after the other in their import
+// formats (with constants only, the file's records, of which no byte is read); the
+// constants are values of the descriptor without a place, a table column the composite of its
+// row constants.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,8 @@
 
 class ParameterFileReader;
 struct FieldDefinition;
+struct LayoutItem;
+struct ValueSpec;
 struct SapFunction;
 struct SapImportParameter;
 struct TaskDefinition;
@@ -35,7 +40,7 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   int32_t getAccessType() const override { return 2; }
   // Connects, builds the import parameters and, called repeatedly, the parameter-file reader.
   // False when the module cannot be called (reported: 2734, the connection's messages, 2826,
-  // 2818, the import values' checks, 2931, 2767, and import tables, not built yet). 2819 (a
+  // 2818, the import values' checks, 2931, 2767, 2873). 2819 (a
   // field given to a module called once) is a warning of the set-up, which still succeeds.
   bool setUp(DatabaseSourceSpec& spec, int32_t forTarget) override;
 
@@ -55,13 +60,32 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
 
  private:
   bool addImportParameter(SapImportParameter* parameter, FieldResolutionContext* context);
+  // A table of constants: one field spec per column, whose value is the column's row values
+  // one after the other in the column's format. False with 2873 (rows of different types) or
+  // a row value's check reported.
+  bool addImportTable(SapImportParameter* parameter, FieldResolutionContext* context);
   bool bindParameterFile(SapFunction* function);
+  // Places the parameter-file values in the import record: where each lies in the file's
+  // records when every one is a field at a fixed place, else one after the other as the
+  // reader's reformat writes them.
+  void placeFileValues();
+  // Whether a parameter file is read as delimited records.
+  bool delimitedParameterFile() const;
+
+  struct FileValue {
+    TDatabaseFieldSpec* spec;  // the import field's
+    ValueSpec* value;          // as the task wrote it
+    FieldDefinition* field;    // the field at a fixed place it names, or null
+  };
 
   TaskDefinition* task_;
   std::string functionName_;
   std::vector<std::vector<std::string>> importPaths_;
   std::vector<std::unique_ptr<TDatabaseFieldSpec>> importFields_;
   std::vector<FieldDefinition*> fileFields_;
+  std::vector<FileValue> fileValues_;
+  LayoutItem* reformat_ = nullptr;  // the reader's, in the permanent area; null when not needed
+  int32_t reformatCount_ = 0;
   uint32_t recordLength_ = 0;  // the parameter-file fields' bytes
   ParameterFileReader* reader_ = nullptr;  // the invocation's object collector owns it
   std::unique_ptr<RecordDescriptor> descriptor_;

@@ -628,8 +628,6 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     int32_t reformatted = 0;
     OutputReformatPlan* plan = vh_output_reformat_plan(task, e, control->side, longest,
                                                        &reformatted);
-    if (plan != nullptr && vhgtotyp(e) == 4)
-      vh_raise_not_built("not built: reformats of address outputs");
     const int32_t length = plan != nullptr ? reformatted : longest;
     // A target whose fields are converted into its encoding ends its lines in that encoding and
     // pads with its blank; so does an EBCDIC, UTF-16 or UTF-32 target that takes its sources'

@@ -17,6 +17,7 @@
 #include "common/FieldHandling/ValueDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/StringHelper.h"
+#include "common/Generic/Utilities/TimeTraceReporter.h"
 #include "common/Generic/Utilities/WorkBuffer.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
@@ -39,6 +40,7 @@ constexpr int kMsgMultipleTables = 2790;
 constexpr int kMsgNoParameters = 2802;
 constexpr int kMsgImportFile = 2820;  // FMIPFERR
 constexpr uint32_t kNoRecordLength = 65535;
+constexpr int32_t kEventFetch = 105;  // time trace of each fetch of rows
 
 std::vector<std::string> splitPath(const std::string& path) {
   std::vector<std::string> names;
@@ -175,13 +177,20 @@ void SapReadSqlStatement::allocateImportArrays() {
   locations_.assign(n, SapMemoryLocation());
   workAreas_.assign(n, std::vector<unsigned char>());
   extractions_.assign(n, nullptr);
+  startOffsets_.assign(n, std::vector<uint32_t>());
   for (size_t i = 0; i < n; ++i) {
     BindFieldInformation* field = m_parameterBindFieldInformation[i];
     if (field == nullptr) continue;
     if (field->getBindFormat() == nullptr) reportInternalError(kSource, 330);
-    // Each import field takes one value (several values of import tables are not bound).
-    values_[i].valueCount = 0;
+    // A column of an import table takes one value per row.
+    int32_t count = 0;
+    values_[i].valueCount = field->getValueCount(count) && count > 0 ? static_cast<uint32_t>(count)
+                                                                     : 0;
     values_[i].fixedLength = field->isBindFormatFixedLength() ? 1 : 0;
+    if (values_[i].valueCount > 0 && values_[i].fixedLength == 0) {
+      startOffsets_[i].assign(values_[i].valueCount, 0);
+      values_[i].startOffsets = startOffsets_[i].data();
+    }
     extractions_[i] = new WorkBuffer(nullptr, 0, 0xFFFFFFFFu);
   }
   // The engine hands the reader of its parameter files with the function call.
@@ -201,6 +210,7 @@ void SapReadSqlStatement::freeImportArrays() {
   workAreas_.clear();
   locations_.clear();
   values_.clear();
+  startOffsets_.clear();
 }
 
 void SapReadSqlStatement::doExecute(MessageWriterInterface& writer) {
@@ -254,6 +264,9 @@ bool SapReadSqlStatement::extractImportValue(int32_t node, const unsigned char* 
   if (descriptor == nullptr) reportInternalError(kSource, 420);
   ValueSlice slice{nullptr, 0};
   ValueExtractionInformation information{};
+  // Several values come as one text; the extraction gives each value's 1-based start.
+  positions_.clear();
+  information.context = &positions_;
   static const unsigned char kEmpty = 0;
   // Without a parameter-file record only constants are asked: they answer nothing for an empty
   // record, so the record counts as one of the longest length.
@@ -281,30 +294,53 @@ bool SapReadSqlStatement::convertImportValues(const unsigned char* record, uint3
     const unsigned char* value = nullptr;
     uint32_t valueLength = 0;
     extractImportValue(static_cast<int32_t>(node), record, length, value, valueLength);
-    uint32_t slot = field->isBindFormatFixedLength()
-                        ? static_cast<uint32_t>(field->getBindDataLength())
-                        : valueLength * (field->getBindTypeCode() == sap::kString ? 4u : 1u);
-    if (!field->isBindFormatFixedLength() && field->getBindTypeCode() != sap::kString) {
+    const uint32_t count = values_[node].valueCount;
+    const uint32_t values = count == 0 ? 1 : count;
+    // The start of each value in the text: one value starts at 1.
+    if (count == 0 || positions_.size() != count) {
+      if (count != 0) reportInternalError(kSource, 455);
+      positions_.assign(1, 1);
+    }
+    const bool fixed = field->isBindFormatFixedLength();
+    uint32_t slot = fixed ? static_cast<uint32_t>(field->getBindDataLength())
+                          : valueLength * (field->getBindTypeCode() == sap::kString ? 4u : 1u);
+    if (!fixed && field->getBindTypeCode() != sap::kString) {
       slot = static_cast<uint32_t>(field->getBindDataLength());
     }
     std::vector<unsigned char>& area = workAreas_[node];
-    if (area.size() < slot) area.resize(slot);
-    uint32_t written = slot;
+    if (area.size() < static_cast<uint64_t>(slot) * values) area.resize(slot * values);
     ValueFormatConverter* converter = field->getConverter();
-    if (converter != nullptr) {
-      uint32_t sourceLength = valueLength;
-      const ConversionStatus status = converter->convert(value, sourceLength, area.data(), written);
-      if (status != ConversionOk) {
-        errors.push_back({static_cast<int32_t>(node), 0, status});
+    uint32_t total = 0;
+    for (uint32_t j = 0; j < values; ++j) {
+      const uint32_t start = positions_[j] - 1;
+      const uint32_t end = j + 1 < values ? positions_[j + 1] - 1 : valueLength;
+      const unsigned char* part = value + start;
+      const uint32_t partLength = end > start ? end - start : 0;
+      unsigned char* target = area.data() + static_cast<uint64_t>(slot) * j;
+      uint32_t written = slot;
+      if (converter != nullptr) {
+        uint32_t sourceLength = partLength;
+        const ConversionStatus status = converter->convert(part, sourceLength, target, written);
+        if (status != ConversionOk) {
+          errors.push_back({static_cast<int32_t>(node), static_cast<int32_t>(j), status});
+        }
+      } else {
+        written = partLength < slot ? partLength : slot;
+        std::copy(part, part + written, target);
       }
-    } else {
-      written = valueLength < slot ? valueLength : slot;
-      std::copy(value, value + written, area.begin());
+      if (fixed) written = slot;
+      if (count > 0 && !fixed) {
+        // Values of varying length lie one after the other.
+        if (total != static_cast<uint64_t>(slot) * j) {
+          std::copy(target, target + written, area.data() + total);
+        }
+        startOffsets_[node][j] = total;
+      }
+      total += written;
     }
-    if (field->isBindFormatFixedLength()) written = slot;
-    values_[node].convertedLength = written;
+    if (count == 0 || fixed) values_[node].convertedLength = fixed ? slot : total;
     locations_[node].start = area.data();
-    locations_[node].length = written;
+    locations_[node].length = total;
   }
   return !errors.empty();
 }
@@ -329,6 +365,17 @@ void SapReadSqlStatement::reportRejectedImportSet(const std::vector<ImportError>
     const unsigned char* value = nullptr;
     uint32_t valueLength = 0;
     extractImportValue(error.node, record, length, value, valueLength);
+    // A row of an import table shows that row's value.
+    if (error.value > 0 && static_cast<size_t>(error.value) < positions_.size()) {
+      const uint32_t start = positions_[static_cast<size_t>(error.value)] - 1;
+      const uint32_t end = static_cast<size_t>(error.value) + 1 < positions_.size()
+                               ? positions_[static_cast<size_t>(error.value) + 1] - 1
+                               : valueLength;
+      value += start;
+      valueLength = end > start ? end - start : 0;
+    } else if (error.value == 0 && positions_.size() > 1) {
+      valueLength = positions_[1] - 1;
+    }
     const std::string shown = hexText(value, valueLength);
     const std::string& name =
         m_parameterBindFieldInformation[static_cast<size_t>(error.node)]->getColumnName();
@@ -357,6 +404,9 @@ bool SapReadSqlStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterI
   const uint32_t rowLength = first->getRowLength();
   int32_t filled = 0;
   std::vector<ImportError> errors;
+  TimeTraceReporter* reporter = nullptr;
+  HalvornEngineExecutionEnvironment* environment = getConnection()->getExecutionEnvironment();
+  if (environment != nullptr) reporter = environment->getTimeTraceReporter();
   while (filled < capacity && (callOpen_ || !noMoreSets_)) {
     if (!callOpen_) {
       const unsigned char* record = nullptr;
@@ -370,8 +420,11 @@ bool SapReadSqlStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterI
       ++callCount_;
       callOpen_ = true;
     }
+    int32_t event = -1;
+    if (reporter != nullptr) reporter->startEvent(kEventFetch, event);
     const int32_t rows = getFunctionObject()->fetchRows(
         area + static_cast<uint64_t>(filled) * rowLength, capacity - filled);
+    if (reporter != nullptr && event >= 0) reporter->endEvent(event, rows);
     if (rows > 0) {
       filled += rows;
     } else {

@@ -85,6 +85,10 @@ class SapReadSqlStatement : public virtual ReadSqlStatement, public SapIOSqlStat
   std::vector<SapMemoryLocation> locations_;
   std::vector<std::vector<unsigned char>> workAreas_;
   std::vector<WorkBuffer*> extractions_;  // owned, one per node
+  // Per node with several values of varying length: each value's start in the work area (the
+  // value array points at it); and the start positions of the values in the extracted text.
+  std::vector<std::vector<uint32_t>> startOffsets_;
+  std::vector<uint32_t> positions_;
 };
 
 class SapReadSqlStatementHelper {

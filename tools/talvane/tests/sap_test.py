@@ -133,6 +133,37 @@ def call_repeatedly(work):
     if code != 2:
         fail(case, f"exit {code}")
 
+    # A value the parameter file's records do not hold at a fixed place (a derived field): the
+    # reader's copy writes it, and the module gets it per record.
+    case = "call repeatedly with a derived value"
+    code, output, calls, data = run(
+        work, CONNECTION + "/INFILE names.txt ALIAS pf\n/FIELDS nm 1 CHARACTER 12\n"
+        "/DERIVEDFIELD nm5 nm CHARACTER 5\n/SAPINPUT sap RFM CALLREPEATEDLY Z_ADDRESS "
+        "PARAMETERFILE pf PARAMETERIN NAME FIELD nm5 PARAMETEREXTRACT ITEMS ALIAS src\n/COPY\n"
+        "/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    expected_calls = "".join(f"call Z_ADDRESS NAME={name[:5]}\n" for name in names)
+    if code != 0 or expected_calls not in calls:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+    expected = []
+    for name in names:
+        expected += module_rows("Z_ADDRESS", "ITEMS", {"NAME": name[:5]})
+    if items_of(data) != expected:
+        fail(case, f"records {items_of(data)} != {expected}")
+
+    # A value that tests which source a record comes from cannot be passed: 2929 before any
+    # call.
+    case = "import value with an alias comparison"
+    code, output, calls, data = run(
+        work, CONNECTION + "/INFILE names.txt ALIAS pf\n/FIELDS nm 1 CHARACTER 12\n"
+        "/CONDITION frompf ALIAS EQ pf\n/DERIVEDFIELD which IF frompf THEN nm ELSE nm\n"
+        "/SAPINPUT sap RFM CALLREPEATEDLY Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME FIELD "
+        "which PARAMETEREXTRACT ITEMS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    if code != 2 or "call " in calls or "(FMPARALI)" not in output or \
+            '("NAME")' not in output:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+
     # Constants only: still one call per parameter-file record.
     case = "call repeatedly with constants"
     code, output, calls, data = run(
@@ -180,6 +211,83 @@ def every_leaf(work):
                    [str(struct.unpack("<i", row[96:100])[0])])
     if got != expected:
         fail(case, f"records {got} != {expected}")
+
+
+def tags_of(data):
+    """TAGS records as written: K (4 characters in a place of 16 bytes), N (a 4-byte integer),
+    a line end."""
+    return items_of(data)
+
+
+def import_tables(work):
+    """Tables of constants given to an import table: the module gets each column's rows (the
+    stand-in logs them) and, having no rows of its own, gives them back as the table's rows."""
+    rows = [("a", 1), ("bb", 22), ("ccc", 333)]
+    table = ", ".join(f"('{k}', {n})" for k, n in rows)
+    case = "import table"
+    code, output, calls, data = run(
+        work, CONNECTION + f"/SAPINPUT sap RFM CALLONCE Z_TAGS PARAMETERIN TAGS TABLE {table} "
+        "PARAMETEREXTRACT TAGS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    expected_call = "call Z_TAGS TAGS.K=[{}] TAGS.N=[{}]\n".format(
+        ",".join(k for k, _ in rows), ",".join(str(n) for _, n in rows))
+    if code != 0 or calls.count("call Z_TAGS") != 1 or expected_call not in calls:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+    got = tags_of(data)
+    if got != [[k, str(n)] for k, n in rows]:
+        fail(case, f"records {got} != {rows}")
+
+    # The rows given choose the export; one column is enough for a table.
+    for keys, seen in ((["a", "bb", "ccc"], "three"), (["a"], "other")):
+        case = f"import table chooses {seen}"
+        table = ", ".join(f"('{k}')" for k in keys)
+        code, output, calls, data = run(
+            work, CONNECTION + f"/SAPINPUT sap RFM CALLONCE Z_TAGS PARAMETERIN TAGS TABLE {table} "
+            "PARAMETEREXTRACT SEEN ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+        check_clean(case, output)
+        if code != 0 or f"TAGS.K=[{','.join(keys)}]" not in calls:
+            fail(case, f"exit {code}, calls: {calls}, {output}")
+        if data.decode("latin-1").rstrip("\n").rstrip(" ") != seen:
+            fail(case, f"records {data!r}")
+
+    # The same table with a parameter file: one call per record, each with the table.
+    with open(os.path.join(work, "three.txt"), "w") as f:
+        f.write("x\ny\nz\n")
+    case = "import table called repeatedly"
+    code, output, calls, data = run(
+        work, CONNECTION + "/INFILE three.txt ALIAS pf\n/SAPINPUT sap RFM CALLREPEATEDLY Z_TAGS "
+        "PARAMETERFILE pf PARAMETERIN TAGS TABLE ('a', 1), ('bb', 2) PARAMETEREXTRACT TAGS "
+        "ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    if code != 0 or calls.count("call Z_TAGS TAGS.K=[a,bb] TAGS.N=[1,2]\n") != 3:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+    if tags_of(data) != [["a", "1"], ["bb", "2"]] * 3:
+        fail(case, f"records {tags_of(data)}")
+
+    # A value too large for its column rejects the set: its message shows that row's value.
+    case = "import table value too large"
+    code, output, calls, data = run(
+        work, CONNECTION + "/SAPINPUT sap RFM CALLONCE Z_TAGS PARAMETERIN TAGS TABLE ('a', 1), "
+        "('abcdefg', 2) PARAMETEREXTRACT TAGS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    check_clean(case, output)
+    if code != 2 or "call " in calls or output.count("(SIPV)") != 1 or \
+            output.count("(VSIP)") != 1 or "X'61626364656667'" not in output:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+
+    # Checks before any call: rows of different types, more columns than the table has.
+    for table, mnemonic in (("('a', 1), (2, 3)", "(FMTBLRIC)"),
+                            ("('a', 1, 'x')", "(IPTD)")):
+        case = f"import table {mnemonic}"
+        code, output, calls, data = run(
+            work, CONNECTION + f"/SAPINPUT sap RFM CALLONCE Z_TAGS PARAMETERIN TAGS TABLE {table} "
+            "PARAMETEREXTRACT TAGS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+        check_clean(case, output)
+        if code != 2 or "call " in calls or mnemonic not in output:
+            fail(case, f"exit {code}, calls: {calls}, {output}")
+    if "values at rows 1 and 2, of column 1 in function module import table \"TAGS\"" not in \
+            run(work, CONNECTION + "/SAPINPUT sap RFM CALLONCE Z_TAGS PARAMETERIN TAGS TABLE "
+                "('a', 1), (2, 3) ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")[1]:
+        fail("2873 text", "rows, column or table name")
 
 
 def description_failures(work):
@@ -235,6 +343,7 @@ def main():
         call_once(work)
         call_repeatedly(work)
         every_leaf(work)
+        import_tables(work)
         description_failures(work)
         refused_logon(work)
     finally:
