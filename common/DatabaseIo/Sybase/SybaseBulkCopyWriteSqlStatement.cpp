@@ -5,11 +5,14 @@
 #include <cstring>
 #include <memory>
 
+#include "common/DatabaseIo/ColumnFormat.h"
 #include "common/DatabaseIo/ColumnInformation.h"
+#include "common/DatabaseIo/DatabaseDataType.h"
 #include "common/DatabaseIo/FieldInformation.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/DatabaseIo/RejectedRecordReporter.h"
 #include "common/DatabaseIo/Sybase/SybaseBindFieldInformation.h"
+#include "common/DatabaseIo/Sybase/SybaseColumnFormat.h"
 #include "common/DatabaseIo/Sybase/SybaseDatabaseConnection.h"
 #include "common/DatabaseIo/Sybase/SybaseReadSqlStatement.h"
 #include "common/DatabaseIo/Sybase/SybaseServiceWrapper.h"
@@ -17,6 +20,8 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
 const char kSource[] =
@@ -160,7 +165,15 @@ void SybaseBulkCopyWriteSqlStatement::describeTableColumns(ColumnList& columns,
   if (described.isEmpty()) reportInternalError(kSource, 164);
   const ColumnList& marked = reading.completeColumnDescriptions(writer);
   for (int32_t n = 1; n <= marked.getColumnCount(); ++n) {
-    columns.addColumn(marked.getColumnInformation(n));
+    ColumnInformation column(marked.getColumnInformation(n));
+    // Date and time types carry no length of their own; their rows are laid out in the
+    // client's date text, whose length the description gives.
+    auto* format = dynamic_cast<SybaseColumnFormat*>(column.getColumnFormat());
+    if (format != nullptr && format->getValueType() == 3 && !format->hasLength() &&
+        format->hasDisplayLength()) {
+      format->setLength(format->getDisplayLength());
+    }
+    columns.addColumn(column);
   }
 }
 
@@ -171,6 +184,16 @@ void SybaseBulkCopyWriteSqlStatement::setUpBulkCopy(MessageWriterInterface& writ
   describeTableColumns(table, writer);
   RecordLayout layout;
   layout.completeWithColumnList(table);
+  // A date and time column is bound in the client's date text, as the record fields that feed
+  // it are: its field takes that form instead of plain characters, which no conversion reaches.
+  for (int32_t i = 1; i <= table.getColumnCount(); ++i) {
+    const ColumnFormat* format = table.getColumnInformation(i).getColumnFormat();
+    if (format == nullptr || format->getValueType() != 3) continue;
+    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+    designateSybaseCharDate(*creator, format->getDataType()->getTypeCode());
+    std::unique_ptr<ValueFormat> text(creator->getValueFormat());
+    layout.getField(i).setValueFormat(*text);
+  }
   tableFields_.assign(1, nullptr);
   for (int32_t i = 1; i <= table.getColumnCount(); ++i) {
     auto* field = static_cast<SybaseBindFieldInformation*>(newBindFieldInformation());

@@ -336,6 +336,7 @@ void SybaseWriteSqlStatement::processResults(void* command, MessageWriterInterfa
   SybaseServiceWrapper& w = *m_wrapper;
   int32_t type = 0;
   int32_t status = 0;
+  bool failed = false;
   while ((status = w.results(command, &type)) == sybase::kSucceed) {
     switch (type) {
       case sybase::kParameterResult: {
@@ -381,9 +382,13 @@ void SybaseWriteSqlStatement::processResults(void* command, MessageWriterInterfa
         }
         break;
       }
+      case sybase::kCommandFail:
+        // The server may fail a command without any message: the row is not written all the
+        // same. The results are read to their end before the failure is raised.
+        failed = true;
+        break;
       case sybase::kCommandDone:
       case sybase::kCommandSucceed:
-      case sybase::kCommandFail:
         break;
       default:
         throw ExceptionWithStatus(StatusMessage(
@@ -391,6 +396,7 @@ void SybaseWriteSqlStatement::processResults(void* command, MessageWriterInterfa
     }
   }
   diagnostics.checkReturnCode(status);
+  if (failed) diagnostics.checkReturnCode(sybase::kFail);
   bool isError = false;
   const std::string text = diagnostics.collectMessageText(isError);
   if (text.empty()) return;

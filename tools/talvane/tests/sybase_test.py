@@ -4,8 +4,10 @@ FreeTDS's Client-Library against the TDS 5.0 responder of the tests (tds_respond
 port of 127.0.0.1, named in a freetds.conf the test writes): logons with "use" and the server
 kind told by the version text, a table read sorted by /KEYS against python3's sort, prepared
 inserts, bulk copy with a refused row retried alone, the fall-back to inserts for a table with
-an insert trigger, a stored procedure, and a refused truncate followed by a delete. The responder
-logs every request; the password is never in a message or in that log.
+an insert trigger, a stored procedure, and a refused truncate followed by a delete; chained mode
+and commits by commit interval; the server's messages as the task shows them; DATETIME and MONEY
+columns written by inserts and by bulk copy. The responder logs every request; the password is
+never in a message or in that log.
 Usage: sybase_test.py <talvane program> <work folder> <driver folder> [case group ...]
 """
 import json
@@ -17,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from datetime import datetime, timedelta
 from decimal import Decimal
 
 TALVANE = os.path.abspath(sys.argv[1])
@@ -321,6 +324,99 @@ def writes(work):
         fail("truncate", "the refusal is not reported: " + messages)
 
 
+def commit_settings(work):
+    # Without a commit interval the target runs unchained (each insert commits itself); with
+    # one, chained, committing at the end of the task or after every given number of records.
+    table = {"t": {"columns": "A int, B varchar(20) null, C numeric(12,2) null"}}
+    sent = write_input(work, 100)
+    for option, chained, commits in (("", "set chained off", 0),
+                                     (" COMMITINTERVAL ENDOFTASK", "set chained on", 1),
+                                     (" COMMITINTERVAL 10 RECORDS", "set chained on", 10)):
+        case = f"commit{option or ' none'}"
+        responder = Responder(work, script(ASE, tables=table))
+        try:
+            status, messages = responder.run(connection() + LOAD.format(table="T", mode="INSERT")
+                                             .rstrip("\n") + option + "\n",
+                                             VARNHOLT_DBOUTPUT="0")
+            requests, stored = responder.requests(), responder.tables()
+        finally:
+            responder.stop()
+        # (Sent once per statement that writes; every one must be the same.)
+        settings = {r for r in requests if r.startswith("language set chained")}
+        if status > 1 or stored["t"] != sent or settings != {"language " + chained}:
+            fail(case, f"exit status {status}, chained settings {settings}: {messages}")
+        done = requests.count("language commit transaction")
+        if done != commits:
+            fail(case, f"{done} commits, expected {commits}")
+        # The last commit follows the last row.
+        if commits and max(i for i, r in enumerate(requests) if r.startswith("execute id0")) > \
+                max(i for i, r in enumerate(requests) if r == "language commit transaction"):
+            fail(case, "rows after the last commit")
+
+
+def diagnostics(work):
+    # What the server says, as the task shows it: the database change (5701) and messages
+    # numbered 0 are never shown, a message's closing line feed is dropped, a failure without
+    # any message still rejects its row (2046 with an empty 2163), a warning is information.
+    table = {"t": {"columns": "A int, B varchar(20) null, C numeric(12,2) null"}}
+    sent = write_input(work, 20)
+    responder = Responder(work, script(
+        ASE, tables=table,
+        warnings=[["t", "A", "5", 3621, "Row 5 written with a warning."],
+                  ["t", "A", "6", 0, "Row 6 printed."]],
+        refuse={"insert into t (a, b, c) values (7,": [547, 16, "Row 7 refused.\n"],
+                "insert into t (a, b, c) values (9,": [None, 16, ""]}))
+    try:
+        status, messages = responder.run(connection() + LOAD.format(table="T", mode="INSERT"),
+                                         VARNHOLT_DBOUTPUT="0")
+        stored = responder.tables()
+    finally:
+        responder.stop()
+    if status == 0 or stored["t"] != [r for r in sent if r[0] not in ("7", "9")]:
+        fail("diagnostics", f"exit status {status}: {messages}")
+    for text, count in (("Changed database context", 0), ("Row 6 printed.", 0),
+                        ("Row 5 written with a warning.", 1), ("Row 7 refused.\n", 1),
+                        ("Row 7 refused.\n\n", 0), ("record was not inserted into table", 2),
+                        ("18 records were loaded successfully and 2 records were rejected", 1)):
+        if messages.count(text) != count:
+            fail("diagnostics", f"{text!r} {messages.count(text)} times, not {count}: {messages}")
+
+
+def dates_and_money(work):
+    # DATETIME and MONEY columns written from a date-and-time field and an edited number, by
+    # prepared inserts and by bulk copy: the server holds the very values python3 reads from
+    # the file (dates to the millisecond the client keeps, money to four places).
+    table = {"d": {"columns": "A int, D datetime null, M money null"}}
+    rng = random.Random(74)
+    lines, expected = [], []
+    for i in range(1, 201):
+        moment = datetime(1900, 1, 1) + timedelta(seconds=rng.randint(0, 200 * 365 * 86400))
+        money = Decimal(rng.randint(-10 ** 12, 10 ** 12)).scaleb(-4)
+        lines.append(f"{i:>11}{moment:%Y-%m-%d %H:%M:%S}{money:>20}")
+        expected.append([str(i), str(moment), str(money)])
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    task = (connection() + "/INFILE in.dat STREAM LF\n/FIELDS fa 1 EN 11, "
+            "fd 12 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0) 19, fm 31 EN 20\n/COPY\n"
+            "/DBOUTPUT syb TABLE 'D' INSERT COLUMNS 'A' EQ fa, 'D' EQ fd, 'M' EQ fm\n")
+    for method, value in (("inserts", "0"), ("bulk copy", "1")):
+        responder = Responder(work, script(ASE, tables=table))
+        try:
+            status, messages = responder.run(task, VARNHOLT_DBOUTPUT=value)
+            requests, stored = responder.requests(), responder.tables()
+        finally:
+            responder.stop()
+        used = any(r.startswith("bulk d ") for r in requests)
+        if status > 1 or used != (method == "bulk copy"):
+            fail(f"dates and money {method}", f"exit status {status}: {messages}")
+            continue
+        got = [[r[0], r[1], str(Decimal(r[2]))] for r in stored["d"]]
+        if got != expected:
+            first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+            fail(f"dates and money {method}", f"{len(got)} rows, first difference at {first}: "
+                 f"{got[first:first + 1]} against {expected[first:first + 1]}")
+
+
 def main():
     if not os.path.exists(os.path.join(DRIVERS, "libVHSybase15xDriver_64.so")):
         sys.stderr.write("skipped: the Sybase wrapper over FreeTDS is not built\n")
@@ -329,7 +425,8 @@ def main():
     work = tempfile.mkdtemp(prefix="sybase-test.", dir=WORK_ROOT)
     chosen = sys.argv[4:]  # case groups to run alone, for a developer
     try:
-        for case in (reads, logon_without_use, writes):
+        for case in (reads, logon_without_use, writes, commit_settings, diagnostics,
+                     dates_and_money):
             if not chosen or case.__name__ in chosen:
                 case(work)
     finally:

@@ -20,9 +20,11 @@ The script (JSON):
   "columns": {text: [name, ...]};
   "patterns": [[regular expression, rows], ...] answers texts (lower case, spaces collapsed)
   that the expression finds;
-  "refuse": {text prefix: [number, severity, message]} fails matching commands;
+  "refuse": {text prefix: [number, severity, message]} fails matching commands (a null number
+  sends no message);
   "procedures": {name: {"table": t, "status": n}} inserts the parameters as a row of t;
   "tables": {name: {"columns": "A int, B varchar(8) null", "rows": [[value, ...], ...]}}
+  (int, char, varchar, numeric, datetime and money columns);
   "constraints": {table: [column, value]} a row whose column has this value is refused;
   "warnings": [[table, column, value, number, text], ...] an inserted row whose column has this
   value is followed by an informational message.
@@ -35,6 +37,7 @@ import socket
 import struct
 import sys
 import threading
+from datetime import datetime, timedelta
 from decimal import Decimal
 
 # Packet types.
@@ -55,6 +58,8 @@ NUMERIC_BYTES = [1, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6, 6, 6, 7, 7, 8, 8, 9, 9, 9, 10,
 # DONE status bits.
 DONE_MORE, DONE_ERROR, DONE_COUNT, DONE_ATTN = 0x01, 0x02, 0x10, 0x20
 PACKET = 512
+EPOCH = datetime(1900, 1, 1)
+MONTHS = ["jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"]
 
 lock = threading.Lock()
 
@@ -78,6 +83,10 @@ class Column:
             return INTN, bytes([4])
         if self.kind == "numeric":
             return NUMN, bytes([NUMERIC_BYTES[self.precision], self.precision, self.scale])
+        if self.kind == "datetime":
+            return DATETIMN, bytes([8])
+        if self.kind == "money":
+            return MONEYN, bytes([8])
         return (CHAR if self.kind == "char" else VARCHAR), bytes([self.length])
 
     def encode(self, value):
@@ -90,6 +99,11 @@ class Column:
             size = NUMERIC_BYTES[self.precision]
             body = bytes([1 if units < 0 else 0]) + abs(units).to_bytes(size - 1, "big")
             return bytes([size]) + body
+        if self.kind == "datetime":
+            return b"\x08" + datetime_bytes(value)
+        if self.kind == "money":
+            units = int(value * 10000)
+            return b"\x08" + struct.pack("<iI", units >> 32, units & 0xFFFFFFFF)
         data = str(value).encode("latin-1")
         if self.kind == "char":
             data = data.ljust(self.length)
@@ -105,6 +119,10 @@ class Column:
             return int(Decimal(str(value).strip()))
         if self.kind == "numeric":
             return Decimal(str(value).strip()).quantize(Decimal(1).scaleb(-self.scale))
+        if self.kind == "datetime":
+            return value if isinstance(value, datetime) else parse_datetime(str(value))
+        if self.kind == "money":
+            return Decimal(str(value).strip()).quantize(Decimal("0.0001"))
         text = str(value)
         if len(text.rstrip()) > self.length:
             raise Failure(8152, 16, "String or binary data would be truncated.")
@@ -315,6 +333,7 @@ class Session:
                                        f"'{m.group(1)}' by name failed - no entry found under "
                                        "that name. Make sure that name is entered properly.")
             self.envchange(1, m.group(1), self.database)
+            self.message(5701, 10, f"Changed database context to '{m.group(1)}'.\n")
             self.database = m.group(1)
             return None
         m = re.match(r"set fmtonly on (select .*) set fmtonly off$", low)
@@ -335,6 +354,8 @@ class Session:
             self.rows([Column("username", "char", 30)], [[script.get("user", "u")]])
             return 1
         if re.match(r"set \w+ (on|off)$", low):
+            return None
+        if re.match(r"(commit|rollback)( tran| transaction)?$", low):
             return None
         m = re.match(r"create table (\S+) ?\((.*)\)$", sql, re.S | re.I)
         if m:
@@ -376,13 +397,15 @@ class Session:
         raise Failure(102, 15, f"Incorrect syntax near '{sql[:30]}'.")
 
     def run(self, logged, call):
-        """Answers one command; a failure becomes an EED and a DONE with the error bit."""
+        """Answers one command; a failure becomes an EED and a DONE with the error bit (a
+        failure without a number only the DONE)."""
         self.write_log(logged)
         try:
             count = call()
             self.done(count=count)
         except Failure as f:
-            self.message(f.number, f.severity, f.text)
+            if f.number is not None:
+                self.message(f.number, f.severity, f.text)
             self.done(DONE_ERROR)
         self.flush()
 
@@ -595,7 +618,9 @@ def bulk_row(table, row):
             if not raw:
                 values.append(None)
                 continue
-        if kind == INTN:
+        if kind in (DATETIMN, MONEYN):
+            values.append(decode_value(bytes([len(raw)]) + raw, 0, kind, info)[0])
+        elif kind == INTN:
             values.append(int.from_bytes(raw, "little", signed=True))
         elif kind == NUMN:
             units = int.from_bytes(raw[1:], "big")
@@ -630,9 +655,44 @@ def decode_value(data, q, kind, info):
         units = int.from_bytes(raw[1:], "big")
         value = Decimal(-units if raw[0] else units).scaleb(-info[2])
         return value, q
+    if kind in (DATETIME, DATETIMN) and len(raw) == 8:
+        days, ticks = struct.unpack("<iI", raw)
+        return EPOCH + timedelta(days=days, milliseconds=round(ticks * 10 / 3)), q
+    if kind in (MONEY, MONEYN) and len(raw) == 8:
+        high, low = struct.unpack("<iI", raw)
+        return Decimal((high << 32) | low).scaleb(-4), q
+    if kind == MONEYN and len(raw) == 4:
+        return Decimal(struct.unpack("<i", raw)[0]).scaleb(-4), q
     if kind in (FLT8, FLTN) and len(raw) == 8:
         return struct.unpack("<d", raw)[0], q
     return raw.decode("latin-1"), q
+
+
+def parse_datetime(text):
+    """A date and time text as the client writes them ("Jan 01 1900 01:05:00.000PM", the
+    seconds and fraction optional) or in the ISO form."""
+    text = text.strip()
+    m = re.match(r"(\w{3}) +(\d+) +(\d{4})(?: +(\d+):(\d+)(?::(\d+)(?:[.:](\d+))?)? *([AP]M)?)?$",
+                 text, re.I)
+    if m is None:
+        try:
+            return datetime.fromisoformat(text)
+        except ValueError:
+            raise Failure(249, 16, f"Syntax error during implicit conversion of VARCHAR value "
+                                   f"'{text}' to a DATETIME field.") from None
+    hour = int(m.group(4) or 0)
+    if m.group(8):
+        hour = hour % 12 + (12 if m.group(8).upper() == "PM" else 0)
+    fraction = (m.group(7) or "0").ljust(3, "0")[:3]
+    return datetime(int(m.group(3)), MONTHS.index(m.group(1).lower()) + 1, int(m.group(2)),
+                    hour, int(m.group(5) or 0), int(m.group(6) or 0), int(fraction) * 1000)
+
+
+def datetime_bytes(value):
+    """Days since 1900-01-01 and the time of day in 300ths of a second."""
+    since = value - EPOCH
+    ticks = round((since.seconds * 1000 + since.microseconds // 1000) * 3 / 10)
+    return struct.pack("<iI", since.days, ticks)
 
 
 def sql_literal(value):

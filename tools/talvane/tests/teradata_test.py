@@ -9,11 +9,14 @@ refused with 3029 before any load object is made. MultiLoad and TPump: the updat
 changes the update columns of rows with their key and inserts the others; MultiLoad with the
 insert disposition empties the table first and notes 3055; a load that fails in its second
 buffer leaves nothing of a MultiLoad and the first buffer of a TPump that commits as it goes.
+NULLs of every kind of column cross an export and a load as python3 made them; a file's fields
+converted into DECIMAL, SMALLINT, CHAR and TIMESTAMP columns, one value too large rejected alone.
 Usage: teradata_test.py <talvane program> <pgserver.sh> <work folder> <stand-in folder>
 Exits 77 (skipped) when PostgreSQL is not installed.
 """
 import os
 import random
+from datetime import date, datetime, timedelta
 from decimal import Decimal
 import shutil
 import subprocess
@@ -289,6 +292,100 @@ def multiload_and_tpump(server, work):
             fail(case, "the row that was there is gone")
 
 
+MIXED = ("(id integer primary key, name varchar(20), code char(5), d date, "
+         "amount decimal(18,6), small decimal(4,2), qty smallint, ts timestamp(0))")
+MIXED_COLUMNS = ["id", "name", "code", "d", "amount", "small", "qty", "ts"]
+
+
+def mixed_rows(count):
+    """Rows of every kind of column, each column but the key NULL in about one row of five
+    (whole rows of NULLs among them), as psql shows them."""
+    rng = random.Random(71)
+    rows = []
+    for i in range(1, count + 1):
+        values = [str(i),
+                  "".join(rng.choice("abcxyz") for _ in range(rng.randint(0, 20))),
+                  "".join(rng.choice("pqr") for _ in range(rng.randint(1, 5))).ljust(5),
+                  str(date(1900, 1, 1) + timedelta(days=rng.randint(0, 80000))),
+                  f"{Decimal(rng.randint(-10 ** 15, 10 ** 15)).scaleb(-6):.6f}",
+                  f"{Decimal(rng.randint(-9999, 9999)).scaleb(-2):.2f}",
+                  str(rng.randint(-32768, 32767)),
+                  str(datetime(1970, 1, 1) + timedelta(seconds=rng.randint(0, 2 * 10 ** 9)))]
+        everything_null = i % 97 == 0
+        rows.append([values[0]] + [None if everything_null or rng.random() < 0.2 else v
+                                   for v in values[1:]])
+    return rows
+
+
+def shown(rows):
+    return ["|".join("" if v is None else v for v in row) for row in rows]
+
+
+def nulls_and_conversions(server, work):
+    # A table with a NULL somewhere in most rows, exported and loaded into an empty table: each
+    # NULL crosses as its indicator bit both ways, the other values as python3 made them.
+    rows = mixed_rows(5000)
+    server.psql(f"create table sales.mixed{MIXED}; create table sales.mixed_copy{MIXED}")
+    for start in range(0, len(rows), 500):
+        values = ",".join("(" + ",".join("null" if v is None else f"'{v}'" for v in row) + ")"
+                          for row in rows[start:start + 500])
+        server.psql(f"insert into sales.mixed values {values}")
+    mapping = ", ".join(f"'{c}' EQ {c}" for c in MIXED_COLUMNS)
+    task = (CONNECTION + "/DBINPUT td TABLE 'sales.mixed' ALIAS mixed\n/COPY\n"
+            f"/DBOUTPUT td TABLE 'sales.mixed_copy' INSERT COLUMNS {mapping} ABORTIF ERROR\n")
+    status, messages, calls = run(server, work, task)
+    if status > 1 or "5000 records were loaded successfully and 0 records were rejected" \
+            not in messages:
+        fail("nulls", f"exit status {status}: {messages}")
+    got = server.psql("select * from sales.mixed_copy order by id").splitlines()
+    # Text columns are read blank-padded to their longest and written so.
+    expected = shown([row[:1] + [None if row[1] is None else row[1].ljust(20)] + row[2:]
+                      for row in rows])
+    if got != expected:
+        first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+        fail("nulls", f"{len(got)} rows against {len(expected)}, first difference at {first}: "
+                      f"{got[first:first + 1]} against {expected[first:first + 1]}")
+    for n, column in enumerate(MIXED_COLUMNS[1:], 1):
+        nulls = server.psql(f"select count(*) from sales.mixed_copy where {column} is null")
+        if int(nulls) != sum(row[n] is None for row in rows):
+            fail("nulls", f"{nulls.strip()} NULLs in {column}")
+
+    # Values converted from a file's fields: edited numbers into DECIMAL and SMALLINT columns,
+    # texts into CHAR and VARCHAR, date-and-time fields into TIMESTAMP(0). A value too large for
+    # DECIMAL(4,2) fails its conversion: that record is rejected and left out, no other is.
+    lines, expected = [], []
+    for row in rows[:2000]:
+        values = ["" if v is None else v for v in row]
+        if row[0] == "1234":
+            values[5] = "123.45"
+        ts = values[7] or "1970-01-01 00:00:00"
+        lines.append(f"{values[0]:>11}{values[1]:<20}{values[2]:<5}{values[4] or '0':>24}"
+                     f"{values[5] or '0':>8}{values[6] or '0':>7}{ts}")
+        if row[0] != "1234":
+            expected.append("|".join([values[0], values[1].ljust(20), values[2].ljust(5),
+                                      "", f"{Decimal(values[4] or '0'):.6f}",
+                                      f"{Decimal(values[5] or '0'):.2f}", values[6] or "0", ts]))
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    server.psql("truncate sales.mixed_copy")
+    task = (CONNECTION + "/INFILE in.dat STREAM LF\n/FIELDS fid 1 EN 11, fname 12 CHARACTER 20, "
+            "fcode 32 CHARACTER 5, famount 37 EN 24, fsmall 61 EN 8, fqty 69 EN 7, "
+            "fts 76 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0) 19\n/COPY\n"
+            "/DBOUTPUT td TABLE 'sales.mixed_copy' INSERT COLUMNS 'id' EQ fid, 'name' EQ fname, "
+            "'code' EQ fcode, 'amount' EQ famount, 'small' EQ fsmall, 'qty' EQ fqty, "
+            "'ts' EQ fts ABORTIF ERROR\n")
+    status, messages, calls = run(server, work, task)
+    if status != 1 or messages.count("record was not inserted into table") != 1 or \
+            "1999 records were loaded successfully and 1 records were rejected" not in messages:
+        fail("conversions", f"exit status {status}: {messages}")
+    got = server.psql("select * from sales.mixed_copy order by id").splitlines()
+    expected.sort(key=lambda t: int(t.split("|")[0]))
+    if got != expected:
+        first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+        fail("conversions", f"{len(got)} rows against {len(expected)}, first difference at "
+                            f"{first}: {got[first:first + 1]} against {expected[first:first + 1]}")
+
+
 def without_client(server, work):
     # Without the wrapper library the connection fails as on a machine without a Teradata client.
     status, messages, _ = run(server, work, CONNECTION + "/DBINPUT td TABLE 'sales.items'\n"
@@ -316,6 +413,7 @@ def main():
         export_sorted(server, work)
         loads(server, work)
         multiload_and_tpump(server, work)
+        nulls_and_conversions(server, work)
         without_client(server, work)
     finally:
         server.stop()

@@ -21,6 +21,8 @@
 #include "common/DatabaseIo/Teradata/TeradataWriteSqlStatement.h"
 #include "common/DatabaseIo/Teradata/tests/FakeTeradata.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
+#include "common/Generic/Utilities/TimeTraceReporter.h"
+#include "common/HalvornEngine/HalvornEngineExecutionEnvironment.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/StageController/ColumnValueId.h"
 #include "common/ValueHandling/ValueFormat.h"
@@ -225,6 +227,51 @@ TEST_F(TeradataStandIn, AnExportStartsBeforeItsRowsAndFillsRowsOfTheBindLayout) 
   EXPECT_EQ(lines[0].substr(0, 6), "abc|xy");
   EXPECT_EQ(lines[1].substr(0, 2), "||");
   EXPECT_EQ(lines[2].substr(0, 16), "0123456789|vwxyz");
+}
+
+TEST_F(TeradataStandIn, EachExportFetchIsATimedEventValuedByItsRows) {
+  ASSERT_EQ(server().psql("create table sales.timed(i integer primary key, c char(8));"
+                          " insert into sales.timed select i, 'c' || (i % 1000)"
+                          " from generate_series(1, 60000) i;"),
+            "");
+  HalvornEngineExecutionEnvironmentAdapter environment;
+  TimeTraceReporter* reporter = environment.getTimeTraceReporter();
+  reporter->enable(1);
+  connection_->setExecutionEnvironment(&environment);
+  KeepingWriter writer;
+  std::unique_ptr<ReadSqlStatement> reader = read("sales.timed", writer);
+  // Each fetch's rows into a buffer that holds them all at most half full.
+  uint32_t bufferBytes = 0, recordAreaBytes = 0, recordLength = 0, first = 0, second = 0;
+  reader->getBufferSizes(bufferBytes, recordAreaBytes, recordLength, first, second);
+  bufferBytes *= 8;
+  std::vector<unsigned char> buffer(bufferBytes);
+  uint64_t records = 0;
+  for (;;) {
+    uint32_t used = 0;
+    uint32_t count = 0;
+    reader->readIntoBuffer(buffer.data(), bufferBytes, used, count, writer);
+    if (count == 0) break;
+    records += count;
+  }
+  reader.reset();
+  connection_->setExecutionEnvironment(nullptr);
+  ASSERT_EQ(records, 60000u);
+
+  const TimeTraceTable& table = reporter->table();
+  int64_t rows = 0;
+  int fetches = 0;
+  for (int32_t i = 0; i < table.count; ++i) {
+    const TimeTraceEntry& entry = table.entries[i];
+    if (entry.eventId != 105) continue;
+    ++fetches;
+    rows += entry.value;
+    EXPECT_GE(entry.endTicks, entry.startTicks) << i;
+    EXPECT_GT(entry.endTicks, 0) << "event " << i << " never ended";
+  }
+  // Every row is counted once, by the fetch that brought it, over several fetches (the last
+  // finds the end and counts none).
+  EXPECT_EQ(rows, 60000);
+  EXPECT_GT(fetches, 2);
 }
 
 TEST_F(TeradataStandIn, LoadRowsCarryIndicatorsSequenceAndPaddingAsTheUtilityReadsThem) {
