@@ -626,8 +626,8 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     }
     // A reformatted target's records are as long as its reformat makes them.
     int32_t reformatted = 0;
-    OutputReformatPlan* plan = vh_output_reformat_plan(task, e, control->side, longest,
-                                                       &reformatted);
+    OutputReformatPlan* plan = vhorfmi(task, e, control->side, longest,
+                                       &reformatted);
     if (plan != nullptr && vhgtotyp(e) == 4)
       vh_raise_not_built("not built: reformats of address outputs");
     const int32_t length = plan != nullptr ? reformatted : longest;
