@@ -12,6 +12,7 @@
 # reports ("Workspace used") and the ratios. The load average before each run is printed too.
 #
 #   bench/talvane_compare.sh [records] [build directory]
+#   TLV_COMPARE_ONLY=compressed bench/talvane_compare.sh ...   (the third comparison alone)
 #
 # records defaults to 10000000 (1 GB); the build directory to build/release, configured as a
 # Release build (made here when missing). TMPDIR holds the data, the outputs and the sortwork.
@@ -62,8 +63,11 @@ EOF
   echo "wall ratio talvane/gnu: $(echo "scale=2; $talvane_wall / $gnu_wall" | bc)"
 }
 
-compare "memory each plans for itself (GNU sort -S $gnu_memory)" "" "$gnu_memory"
-compare "128 MiB each" "/MEMORY 128 MEGABYTES" "128M"
+# TLV_COMPARE_ONLY=compressed runs the compressed-sortwork comparison alone.
+if [ "${TLV_COMPARE_ONLY:-}" != compressed ]; then
+  compare "memory each plans for itself (GNU sort -S $gnu_memory)" "" "$gnu_memory"
+  compare "128 MiB each" "/MEMORY 128 MEGABYTES" "128M"
+fi
 
 # The work space a run of talvane reported, in bytes.
 workspace() { sed -n 's/.*Workspace used (bytes): *\([0-9,]*\).*/\1/p' "$work/run.log" | tr -d ,; }

@@ -66,6 +66,7 @@ void runcontext_destroy_collectors() {
   delete run->collector;
   run->collector = nullptr;
   run->sortworkReadBufferPool = nullptr;  // the main collector owned it
+  run->metadataGenerators = nullptr;       // likewise
   delete run->metadataCollector;
   run->metadataCollector = nullptr;
 }

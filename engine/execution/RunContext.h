@@ -9,6 +9,7 @@ class MessageFormatter;
 class ObjectCollector;
 class TemporaryFileManager;
 class CompressedSortworkReadBufferPool;
+class FileNameToMetadataGeneratorMap;
 class TLVExecutionEnvironment;
 struct DatabaseEnvironment;
 struct TDataTypeManager;
@@ -34,6 +35,8 @@ struct RunContext {
   TDataTypeManager* dataTypeManager;              // report data types (vhdatatypemanager)
   // The read buffer pool of compressed sortwork, made on first use; the main collector owns it.
   CompressedSortworkReadBufferPool* sortworkReadBufferPool;
+  // The layout description files written, made on first use; the main collector owns it.
+  FileNameToMetadataGeneratorMap* metadataGenerators;
 };
 
 // Sets up the current invocation's run context and sets the message mode to 1.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -24,6 +25,9 @@
 #include "engine/execution/TLVExecutionEnvironment.h"
 #include "engine/execution/XMLExecutionEnvironmentImp.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/files/FileNameToMetadataGeneratorMap.h"
+#include "engine/files/RecordLayoutXMLGenerator.h"
+#include "engine/functions/SimpleWriter.h"
 #include "engine/layouts/DynamicLayout.h"
 #include "engine/layouts/OutputLayoutBinding.h"
 #include "engine/records/EngineFile.h"
@@ -81,12 +85,35 @@ XMLExecutionEnvironment* xmlEnvironment() {
   return run != nullptr ? run->getXMLExecutionEnvironment() : nullptr;
 }
 
-int writeToStream(void* context, const char* bytes, int length) {
-  return std::fwrite(bytes, 1, static_cast<size_t>(length), static_cast<FILE*>(context)) ==
-                 static_cast<size_t>(length)
-             ? length
-             : -1;
-}
+// The metadata file of an XML target, opened by the caller; a failed write or close is kept.
+class MetadataFileWriter : public SimpleWriter {
+ public:
+  explicit MetadataFileWriter(FILE* stream) : stream_(stream) {}
+  ~MetadataFileWriter() override {
+    if (stream_ != nullptr) std::fclose(stream_);
+  }
+  void open() override {}
+  void close() override {
+    if (stream_ != nullptr && std::fclose(stream_) != 0) failed_ = true;
+    stream_ = nullptr;
+  }
+  void write(const char* bytes, int32_t length) override {
+    const size_t size = static_cast<size_t>(length);
+    if (stream_ != nullptr && std::fwrite(bytes, 1, size, stream_) != size) {
+      failed_ = true;
+    }
+  }
+  void writeLine(const std::string& text) override {
+    write(text.data(), static_cast<int32_t>(text.size()));
+    write("\n", 1);
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  FILE* stream_;
+  bool failed_ = false;
+};
+
 
 // A full buffer of XML text goes to the file through its own write operation.
 int writeThrough(void* context, const char* bytes, int length) {
@@ -245,17 +272,23 @@ std::string vhxmloutput_bind_layout(OutputEntry* entry, ReformattedLayout* layou
   }
   const int32_t kind = layout->getXMLMetadataKind();
   const std::string path = name + XMLDocument::getMetadataFileExtension(kind);
-  XMLDocumentImp document(xmlEnvironment());
+  // One metadata file per name and invocation: a second target naming it refers to the first
+  // target's file.
+  if (FileNameToMetadataGeneratorMap::get()->find(path) != nullptr) return path;
+  auto document = std::make_unique<XMLDocumentImp>(xmlEnvironment());
   TValidationExceptionReporter reporter;
-  if (!document.setEncoding(vhxmloutput_target_encoding(file), &reporter)) return std::string();
-  document.setLayout(layout->getXMLDocumentLayout());
+  if (!document->setEncoding(vhxmloutput_target_encoding(file), &reporter)) return std::string();
+  document->setLayout(layout->getXMLDocumentLayout());
   FILE* stream = std::fopen(path.c_str(), "wb");
   if (stream == nullptr) {
     issue(kMsgMetadataNotWritten, path);
     return std::string();
   }
-  document.writeMetadata(stream, writeToStream);
-  if (std::fclose(stream) != 0) issue(kMsgMetadataNotWritten, path);
+  auto* writer = new MetadataFileWriter(stream);
+  RecordLayoutMetadataGenerator* generator = vhorfmi_register_description(
+      path, [&] { return new RecordLayoutXMLGenerator(writer, document.release()); });
+  generator->writeAll();
+  if (writer->failed()) issue(kMsgMetadataNotWritten, path);
   return path;
 }
 

@@ -35,6 +35,7 @@
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/SubfieldSpecIterator.h"
+#include "engine/files/FileNameToMetadataGeneratorMap.h"
 #include "engine/files/RecordLayoutTLVOptionsGenerator.h"
 #include "engine/layouts/VHOutfileWriter.h"
 #include "engine/records/vhfiledef.h"
@@ -1022,6 +1023,7 @@ std::string DynamicLayout::describeFileName(const std::string& targetPath) const
 void DynamicLayout::writeDescription(const std::string& fileName) const {
   const FieldDefinition* layout = const_cast<DynamicLayout*>(this)->getLayoutFieldDefinitions();
   if (layout == nullptr) return;
+  if (FileNameToMetadataGeneratorMap::get()->find(fileName) != nullptr) return;
   if (!writable(fileName)) {
     vhmsg_queue(kMsgNoAccess, 32, 1, kInsertText, fileName.data(),
                 static_cast<int>(fileName.size()));
@@ -1038,11 +1040,15 @@ void DynamicLayout::writeDescription(const std::string& fileName) const {
            static_cast<int>(fileName.size()));
     return;
   }
-  // The generator owns the writer; it opens, writes and closes it.
-  RecordLayoutTLVOptionsGenerator generator(new VHOutfileWriter(static_cast<FileDefinition*>(made)),
-                                            0);
-  generator.generate(layout);
-  generator.writeAll();
+  // One description per file and invocation: a second target naming the same file leaves the
+  // first target's description. The generator owns the writer; it opens, writes and closes it.
+  RecordLayoutMetadataGenerator* generator = vhorfmi_register_description(fileName, [&] {
+    return new RecordLayoutTLVOptionsGenerator(
+        new VHOutfileWriter(static_cast<FileDefinition*>(made)), 0);
+  });
+  if (generator == nullptr) return;
+  generator->generate(layout);
+  generator->writeAll();
 }
 
 DynamicLayout* newDynamicLayout(const DynamicLayoutSpec* definition,

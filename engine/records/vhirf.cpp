@@ -199,9 +199,9 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   }
   const uint8_t fill = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   int32_t length = 0;
-  ReformatEntry* entry =
-      vh_reformat_entry_of_fields(inputSide, fill, inputSide->maximumRecordLength, fields.data(),
-                                  static_cast<int32_t>(fields.size()), &length);
+  ReformatInputDescriptor* entry =
+      vhgrfmi(inputSide, fill, inputSide->maximumRecordLength, fields.data(),
+              static_cast<int32_t>(fields.size()), &length);
   // Every field is laid out one after another; the steps must build that record.
   int32_t end = 0;
   for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
@@ -301,7 +301,7 @@ int32_t vh_input_reformat_check_side(const InputReformat* reformat,
 
 int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* record,
                                   const unsigned char** data, int32_t* lengths, int32_t count) {
-  ReformatEntry* entry = reformat->entry;
+  ReformatInputDescriptor* entry = reformat->entry;
   const int64_t need = static_cast<int64_t>(count) * reformat->longest;
   if (need > reformat->workSize) {
     // Grown once to the largest batch, never per record.

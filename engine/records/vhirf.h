@@ -18,7 +18,7 @@ struct InputEntry;
 struct LayoutItem;
 struct ProcessingContext;
 struct RecordProcessingDescriptor;
-struct ReformatEntry;
+struct ReformatInputDescriptor;
 struct TaskDefinition;
 
 // One field of an input reformat at its place in the reshaped record.
@@ -35,7 +35,7 @@ struct PlacedReformatField {
 // The reformat of one input of a run. The entry, the field list and the record-number cell are
 // shared by the inputs; the work buffer the reshaped records are built in is the input's own.
 struct InputReformat {
-  ReformatEntry* entry;
+  ReformatInputDescriptor* entry;
   PlacedReformatField* fields;
   int32_t shortest;             // length of the reshaped records (they have one length)
   int32_t longest;

@@ -83,8 +83,8 @@ void prepareSteps(ReformatStep* steps, int32_t count, RecordInstance* record,
 
 }  // namespace
 
-int vhrfm_entry_prepare(ReformatEntry* entry, RecordInstance* record,
-                        ValueEvaluationState* state, void*, int32_t) {
+int reformat_evaluate_fields(ReformatInputDescriptor* entry, RecordInstance* record,
+                             ValueEvaluationState* state, void*, int32_t) {
   if (entry->valueMemo == nullptr) {
     prepareSteps(entry->steps, entry->stepCount, record, state);
     return 42;
@@ -128,13 +128,14 @@ int64_t stepsLength(const ReformatStep* steps, int32_t count, const char* target
 
 }  // namespace
 
-int32_t vhrfm_entry_length(ReformatEntry* entry, const char* targetSeparator,
+int32_t vhrfm_entry_length(ReformatInputDescriptor* entry, const char* targetSeparator,
                            int32_t targetSeparatorLength, int32_t reseparate) {
   return static_cast<int32_t>(stepsLength(entry->steps, entry->stepCount, targetSeparator,
                                           targetSeparatorLength, reseparate));
 }
 
-int32_t vhrfm_descriptor_entry_length(ReformatEntry* entry, const char*, int32_t, int32_t) {
+int32_t vhrfm_descriptor_entry_length(ReformatInputDescriptor* entry, const char*, int32_t,
+                                      int32_t) {
   int64_t length = entry->descriptorOverhead;
   for (int32_t i = 0; i < entry->stepCount; ++i) {
     const ReformatStep& step = entry->steps[i];
@@ -144,7 +145,8 @@ int32_t vhrfm_descriptor_entry_length(ReformatEntry* entry, const char*, int32_t
   return static_cast<int32_t>(length);
 }
 
-int64_t vhrfm_build_through_descriptor(const ReformatEntry* entry, char* out, int64_t room) {
+int64_t vhrfm_build_through_descriptor(const ReformatInputDescriptor* entry, char* out,
+                                       int64_t room) {
   auto* descriptor = static_cast<SetOfValuesRecordDescriptor*>(entry->targetDescriptor);
   // The values of one record; grown once per thread, never per record.
   thread_local std::vector<NewFieldValue> values;

@@ -69,14 +69,14 @@ struct ReformatStep {
   char* shortBuffer;          // bit steps: the field's bytes when the record ends inside them
 };
 
-struct ReformatEntry;
-using ReformatPrepare = int (*)(ReformatEntry* entry, RecordInstance* record,
+struct ReformatInputDescriptor;
+using ReformatPrepare = int (*)(ReformatInputDescriptor* entry, RecordInstance* record,
                                 ValueEvaluationState* state, void* evaluationList, int32_t mode);
-using ReformatLength = int32_t (*)(ReformatEntry* entry, const char* targetSeparator,
+using ReformatLength = int32_t (*)(ReformatInputDescriptor* entry, const char* targetSeparator,
                                    int32_t targetSeparatorLength, int32_t reseparate);
 
 // The build of one target's records from one source.
-struct ReformatEntry {
+struct ReformatInputDescriptor {
   void* targetDescriptor;       // a record descriptor that writes the record itself, or null
   int32_t descriptorOverhead;   // framing bytes that descriptor writes around the data
   int32_t placePlanValue;       // put the plan's value into the record's reformat slot
@@ -90,7 +90,7 @@ struct ReformatEntry {
 // The reformat of one target: an entry per source index.
 struct OutputReformatPlan {
   OutputReformat header;        // clone and release of per-worker copies
-  ReformatEntry** entries;
+  ReformatInputDescriptor** entries;
   int32_t entryCount;
   void* planValue;
   void* scratchValue;
@@ -110,9 +110,9 @@ void vhrfm1in_constant_step(ReformatStep* step, RecordInstance* record,
                             ValueEvaluationState* state);
 
 // The default preparation (each active step's callback) and length of an entry.
-int vhrfm_entry_prepare(ReformatEntry* entry, RecordInstance* record,
-                        ValueEvaluationState* state, void* evaluationList, int32_t mode);
-int32_t vhrfm_entry_length(ReformatEntry* entry, const char* targetSeparator,
+int reformat_evaluate_fields(ReformatInputDescriptor* entry, RecordInstance* record,
+                             ValueEvaluationState* state, void* evaluationList, int32_t mode);
+int32_t vhrfm_entry_length(ReformatInputDescriptor* entry, const char* targetSeparator,
                            int32_t targetSeparatorLength, int32_t reseparate);
 
 // Builds the record at *cursor and advances it; *cursor becomes null when a re-separated value
@@ -126,10 +126,11 @@ void vhDoReformat(char** cursor, int64_t bytesFree, ReformatStep* steps, int32_t
 // order of the descriptor's values. The entry's descriptorOverhead holds the record's length
 // without its variable values, and each step of a variable value its longest length in
 // spareWords[1] (0 for the others).
-int32_t vhrfm_descriptor_entry_length(ReformatEntry* entry, const char* targetSeparator,
+int32_t vhrfm_descriptor_entry_length(ReformatInputDescriptor* entry, const char* targetSeparator,
                                       int32_t targetSeparatorLength, int32_t reseparate);
 // Builds the prepared record at out; answers its length, or -1 when room is short.
-int64_t vhrfm_build_through_descriptor(const ReformatEntry* entry, char* out, int64_t room);
+int64_t vhrfm_build_through_descriptor(const ReformatInputDescriptor* entry, char* out,
+                                       int64_t room);
 
 // Writes one value at its output length: cut, or padded with the pad pattern (the last copy
 // cut) or the fill byte; encoding kind 4 fills the whole output with the encoded space.

@@ -249,7 +249,7 @@ class SharedKeyCheck : public VHIntFieldInfoAction {
 
 // Gives the entry its per-record result cache when a value of its steps is evaluated more than
 // once for a record (a derived field that three items or function arguments use).
-void collectEntryCache(ReformatEntry* entry) {
+void collectEntryCache(ReformatInputDescriptor* entry) {
   std::vector<EvaluationItem> values;
   stepValues(entry->steps, entry->stepCount, &values);
   if (values.empty()) return;
@@ -263,12 +263,12 @@ void collectEntryCache(ReformatEntry* entry) {
   entry->valueMemo = repeatedevaluationmap_value_memo(list.map);
 }
 
-ReformatEntry* newEntry(ReformatStep* steps, int32_t count) {
-  auto* entry = static_cast<ReformatEntry*>(vhgtmef(sizeof(ReformatEntry)));
+ReformatInputDescriptor* newEntry(ReformatStep* steps, int32_t count) {
+  auto* entry = static_cast<ReformatInputDescriptor*>(vhgtmef(sizeof(ReformatInputDescriptor)));
   std::memset(entry, 0, sizeof *entry);
   entry->steps = steps;
   entry->stepCount = count;
-  entry->prepare = vhrfm_entry_prepare;
+  entry->prepare = reformat_evaluate_fields;
   entry->length = vhrfm_entry_length;
   return entry;
 }
@@ -360,7 +360,7 @@ void packBitSteps(std::vector<ReformatStep>& made) {
   }
 }
 
-ReformatEntry* entryOf(std::vector<ReformatStep>& made, int32_t* length,
+ReformatInputDescriptor* entryOf(std::vector<ReformatStep>& made, int32_t* length,
                        int32_t separatorLength = 0) {
   auto count = static_cast<int32_t>(made.size());
   ReformatStep* steps = vhrfm1in_new_array(count);
@@ -382,7 +382,7 @@ LayoutItem* layoutItems(OutputEntry* entry, void* reformat, FieldResolutionConte
 }
 
 // The entry that lays out the items of one list; *length receives its records' longest length.
-ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* side,
+ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingContext* side,
                          const ReformatSettings& settings, void* list,
                          const TargetConversion* conversion, int32_t separatorLength,
                          int32_t* length, bool apart = false) {
@@ -455,7 +455,7 @@ ReformatEntry* listEntry(FieldResolutionContext* context, ProcessingContext* sid
 
 // Hands the building of the entry's records to the set-of-values record descriptor whose
 // values its steps give, one each and in order.
-void useRecordBuilder(ReformatEntry* entry, RecordDescriptor* builder, int32_t* length) {
+void useRecordBuilder(ReformatInputDescriptor* entry, RecordDescriptor* builder, int32_t* length) {
   auto* set = dynamic_cast<SetOfValuesRecordDescriptor*>(builder);
   const auto* definition = dynamic_cast<const SetOfValuesRecordDescriptorImpCommon*>(builder);
   if (set == nullptr || definition == nullptr ||
@@ -476,7 +476,7 @@ void useRecordBuilder(ReformatEntry* entry, RecordDescriptor* builder, int32_t* 
 
 // The entry of a group without a reformat of its own: the whole record as it is.
 // In a target of another encoding the record is converted into it as one text.
-ReformatEntry* wholeRecordEntry(ProcessingContext* side, const ReformatSettings& settings,
+ReformatInputDescriptor* wholeRecordEntry(ProcessingContext* side, const ReformatSettings& settings,
                                 int32_t longest, const TargetConversion* conversion,
                                 int32_t* length) {
   std::vector<ReformatStep> made;
@@ -485,7 +485,7 @@ ReformatEntry* wholeRecordEntry(ProcessingContext* side, const ReformatSettings&
   step.stepCallback = vhrfm1in_source_step;
   if (conversion != nullptr) convertStep(&step, *conversion, conversion->source, 0, longest);
   made.push_back(step);
-  ReformatEntry* entry = entryOf(made, length);
+  ReformatInputDescriptor* entry = entryOf(made, length);
   *length += conversion != nullptr
                  ? convertedLength(longest, conversion->source, conversion->target)
                  : longest;
@@ -494,7 +494,7 @@ ReformatEntry* wholeRecordEntry(ProcessingContext* side, const ReformatSettings&
 
 // The automatic record number of a target, with the step builder's settings and the target's
 // conversion (see vhrnauto).
-void prependRecordNumber(ReformatEntry* entry, ProcessingContext* side,
+void prependRecordNumber(ReformatInputDescriptor* entry, ProcessingContext* side,
                          const ReformatSettings& settings, int32_t separatorLength,
                          const TargetConversion* conversion, int32_t* longestAdded,
                          int32_t* shortestAdded) {
@@ -519,9 +519,9 @@ void prependRecordNumber(ReformatEntry* entry, ProcessingContext* side,
 
 }  // namespace
 
-void vhrnauto(ReformatEntry* entry, ProcessingContext* side, uint8_t fillByte, int32_t longest,
-              int32_t separatorLength, const void* conversion, int32_t* longestAdded,
-              int32_t* shortestAdded) {
+void vhrnauto(ReformatInputDescriptor* entry, ProcessingContext* side, uint8_t fillByte,
+              int32_t longest, int32_t separatorLength, const void* conversion,
+              int32_t* longestAdded, int32_t* shortestAdded) {
   ReformatSettings settings{};
   settings.fillByte = fillByte;
   settings.recordLength = longest;
@@ -631,7 +631,7 @@ OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* e
   const TargetConversion* conversion = targetConversion(task, entry, settings.fillByte);
   auto* plan = static_cast<OutputReformatPlan*>(vhgtmef(sizeof(OutputReformatPlan)));
   std::memset(plan, 0, sizeof *plan);
-  plan->entries = static_cast<ReformatEntry**>(vhgtmef(8));
+  plan->entries = static_cast<ReformatInputDescriptor**>(vhgtmef(8));
   plan->entryCount = 1;
   plan->numberStart = 1.0;
   plan->encoding = conversion != nullptr ? conversion->target : kNoEncoding;
@@ -640,9 +640,9 @@ OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* e
   return plan;
 }
 
-OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* entry,
-                                            ProcessingContext* side, int32_t longest,
-                                            int32_t* length) {
+OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
+                            ProcessingContext* side, int32_t longest,
+                            int32_t* length) {
   *length = 0;
   void* own = entry->reformatItemCount > 0 ? entry->reformat : nullptr;
   int32_t groups = 0;
@@ -667,7 +667,7 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   const int32_t count = anyGroupReformat ? groups : 1;
   auto* plan = static_cast<OutputReformatPlan*>(vhgtmef(sizeof(OutputReformatPlan)));
   std::memset(plan, 0, sizeof *plan);
-  plan->entries = static_cast<ReformatEntry**>(vhgtmef(8LL * count));
+  plan->entries = static_cast<ReformatInputDescriptor**>(vhgtmef(8LL * count));
   plan->entryCount = count;
   plan->numberStart = numbering != nullptr ? numbering->start : 1.0;
   plan->numberEachPartition = numbering != nullptr ? numbering->eachPartition : 0;
@@ -710,9 +710,9 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
   return plan;
 }
 
-ReformatEntry* vh_reformat_entry_of_fields(ProcessingContext* side, uint8_t fillByte,
-                                           int32_t longest, FieldDefinition** fields,
-                                           int32_t count, int32_t* length) {
+ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
+                                 int32_t longest, FieldDefinition** fields,
+                                 int32_t count, int32_t* length) {
   ReformatSettings settings{};
   settings.fillByte = fillByte;
   settings.recordLength = longest;

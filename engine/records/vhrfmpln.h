@@ -37,9 +37,9 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
 // the group's number) when groups have lists of their own; a group without one takes the
 // target's list, else the whole record (of at most longest bytes). Values are evaluated on the
 // record side. *length receives the length of the longest record the plan builds.
-OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* entry,
-                                            ProcessingContext* side, int32_t longest,
-                                            int32_t* length);
+OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
+                            ProcessingContext* side, int32_t longest,
+                            int32_t* length);
 
 // The plan of a target's header record (see vhoprfmt.h): its header items laid out as a list's,
 // separated as the target's items are; none when the target has no header items. *length
@@ -47,7 +47,7 @@ OutputReformatPlan* vh_output_reformat_plan(TaskDefinition* task, OutputEntry* e
 OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* entry,
                                             ProcessingContext* side, int32_t* length);
 
-struct ReformatEntry;
+struct ReformatInputDescriptor;
 // Puts the automatic record number in front of every record the entry builds: a record-number
 // value field of ten unsigned decimal digits (its field processing information registered on
 // the side) becomes the entry's first step, the steps it had following it; in a delimited
@@ -55,13 +55,13 @@ struct ReformatEntry;
 // target's conversion into its encoding, or null. *longestAdded and *shortestAdded receive the
 // most and the fewest bytes the new step adds to a record. An entry whose records a record
 // descriptor writes is internal error "vhrnauto" 1.
-void vhrnauto(ReformatEntry* entry, ProcessingContext* side, uint8_t fillByte, int32_t longest,
-              int32_t separatorLength, const void* conversion, int32_t* longestAdded,
-              int32_t* shortestAdded);
+void vhrnauto(ReformatInputDescriptor* entry, ProcessingContext* side, uint8_t fillByte,
+              int32_t longest, int32_t separatorLength, const void* conversion,
+              int32_t* longestAdded, int32_t* shortestAdded);
 
 // The entry that lays the given fields out one after another, as a target's item list does:
 // fields copied from the record as read, values evaluated on the side. *length receives the
 // length of the records it builds.
-ReformatEntry* vh_reformat_entry_of_fields(ProcessingContext* side, uint8_t fillByte,
-                                           int32_t longest, FieldDefinition** fields,
-                                           int32_t count, int32_t* length);
+ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
+                                 int32_t longest, FieldDefinition** fields,
+                                 int32_t count, int32_t* length);

@@ -71,7 +71,7 @@ struct Located {
   const char* data;
   int32_t length;
   const FieldSeparatorDescription* separator;
-  ReformatEntry* entry;
+  ReformatInputDescriptor* entry;
   int32_t outputLength;
 };
 
@@ -564,7 +564,7 @@ int64_t vhrfmr_build_record(OutputReformatPlan* plan, int32_t entryIndex, Record
                             int32_t evaluationMode, const char* data, int32_t length, char* out,
                             int64_t room) {
   if (plan == nullptr || plan->entryCount <= 0) reportInternalError(__FILE__, __LINE__);
-  ReformatEntry* entry =
+  ReformatInputDescriptor* entry =
       plan->entries[entryIndex >= 0 && entryIndex < plan->entryCount ? entryIndex : 0];
   void* savedScratch = record->scratch;
   record->scratch = plan->scratchValue;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "common/Generic/Utilities/GzipParallelCompressor.h"
@@ -51,6 +52,7 @@ struct CompressedRangeEntry {
   uint64_t toConsume;         // compressed bytes not yet inflated
   uint64_t available;         // of them, bytes in the current block
   GzipWrapper* decompressor;  // a pool decompressor while a stream is being inflated
+  uint32_t blockConsumed;     // bytes taken from the current block, booked when it is left
   int32_t abandoned;          // 1: a read pass ended in the middle of the range
 };
 
@@ -80,8 +82,9 @@ class CompressedSortworkFileSegment {
   void clear();
 
  private:
-  int readBlock(int fd, uint64_t number, uint64_t dataEnd, SortworkReadBuffer* buffer,
-                int32_t* err);
+  // Reads the block from byte from on (the bytes before it are kept).
+  int readBlock(int fd, uint64_t number, uint64_t from, uint64_t dataEnd,
+                SortworkReadBuffer* buffer, int32_t* err);
 
   int64_t blockSize_;
   CompressedSortworkReadBufferPool* pool_;  // shared
@@ -121,6 +124,11 @@ class CompressedSortwork {
   // Moves the staging buffer to the file (the partial last block stays staged); 42 or a status.
   int flush();
   void fail(int status, int code, int step);
+  // fail, for a reader that does not hold the lock.
+  void failUnlocked(int status, int code, int step) {
+    std::lock_guard<std::mutex> hold(lock_);
+    fail(status, code, step);
+  }
   // Drops the entries of ranges that overlap the uncompressed positions [start, start + length):
   // the sort core gave their space back, so they are never read again.
   void dropOverlapping(double start, double length);
@@ -155,6 +163,12 @@ class CompressedSortwork {
   double limit_;                             // the process's file-size limit in bytes
   int32_t fileFull_;
   CompressionConcurrencyOfVarnholt concurrency_;
+  // Reads of different ranges run at once on several I/O workers, writes on the device's worker.
+  // The lock guards everything but a range's own inflation: the index, the block cache and the
+  // blocks' booking, the staging buffer, the file's positions and the failure. A range's own
+  // fields are used by the one request that reads it (the sort core has one read of a string in
+  // flight at a time), and a cached block's bytes are never written while ranges read them.
+  std::mutex lock_;
 };
 
 namespace {
@@ -165,13 +179,14 @@ int64_t roundUp(int64_t n, int64_t unit) { return (n + unit - 1) / unit * unit; 
 
 // ---- block cache ----
 
-int CompressedSortworkFileSegment::readBlock(int fd, uint64_t number, uint64_t dataEnd,
-                                             SortworkReadBuffer* buffer, int32_t* err) {
+int CompressedSortworkFileSegment::readBlock(int fd, uint64_t number, uint64_t from,
+                                             uint64_t dataEnd, SortworkReadBuffer* buffer,
+                                             int32_t* err) {
   int64_t got = 0;
   int32_t status = 42;
   const double position = static_cast<double>(number) * static_cast<double>(blockSize_) + 1;
-  // A block is read whole: a short answer is the end of the file.
-  int64_t total = 0;
+  // A block is read to its end: a short answer is the end of the file.
+  int64_t total = static_cast<int64_t>(from);
   while (total < blockSize_) {
     if (vh_read_fd(fd, buffer->data + total, blockSize_ - total,
                    position + static_cast<double>(total), &got, &status, err) == 0) {
@@ -200,9 +215,10 @@ int CompressedSortworkFileSegment::getBlock(int fd, uint64_t number, uint32_t ne
   }
   *buffer = found;
   if (found->valid >= needed) return 42;
-  // The block was read before the file grew into it (or not at all): the bytes it held are the
-  // same in the file, so reading it again in place is safe for the ranges that use it.
-  int status = readBlock(fd, number, dataEnd, found, err);
+  // The block was read before the file grew into it (or not at all): only the bytes behind its
+  // valid ones are read, so ranges inflating from the front of the block meanwhile (on other
+  // threads) never see their bytes written.
+  int status = readBlock(fd, number, found->valid, dataEnd, found, err);
   if (status != 42) return status;
   return found->valid >= needed ? 42 : kStatusEof;
 }
@@ -426,6 +442,7 @@ void CompressedSortwork::insertEntry(double start, const CompressedRangeEntry& e
 }
 
 void CompressedSortwork::write(SortworkRequest* request) {
+  std::lock_guard<std::mutex> hold(lock_);
   request->done = 0;
   request->err = 0;
   if (fileFull_ != 0) {
@@ -522,7 +539,11 @@ void CompressedSortwork::leaveBlock(CompressedRangeEntry* entry) {
   SortworkReadBuffer* block = entry->block;
   entry->block = nullptr;
   entry->available = 0;
-  if (block != nullptr) segment_->releaseIfConsumed(block);
+  if (block != nullptr) {
+    block->consumed += entry->blockConsumed;
+    segment_->releaseIfConsumed(block);
+  }
+  entry->blockConsumed = 0;
 }
 
 void CompressedSortwork::finishEntry(CompressedRangeEntry* entry) {
@@ -536,6 +557,7 @@ int CompressedSortwork::readRange(CompressedRangeEntry* entry, unsigned char* ou
   if (entry->produced == 0 && entry->block == nullptr && entry->decompressor == nullptr) {
     entry->toConsume = entry->compressedLength;
     entry->blockNumber = entry->compressedStart / static_cast<uint64_t>(blockSize_);
+    std::lock_guard<std::mutex> hold(lock_);
     const int status =
         load(entry, entry->compressedStart % static_cast<uint64_t>(blockSize_), err);
     if (status != 42) return status;
@@ -546,8 +568,8 @@ int CompressedSortwork::readRange(CompressedRangeEntry* entry, unsigned char* ou
       int code = Z_OK;
       entry->decompressor = pool_->getDecompressor(&code);
       if (entry->decompressor == nullptr) {
-        fail(kMsgWorkDecompressionFailed, code, kStepDecompression);
-        return status_;
+        failUnlocked(kMsgWorkDecompressionFailed, code, kStepDecompression);
+        return kMsgWorkDecompressionFailed;
       }
     }
     uint64_t inLength = entry->available;
@@ -557,13 +579,13 @@ int CompressedSortwork::readRange(CompressedRangeEntry* entry, unsigned char* ou
     const int64_t produced = n - static_cast<int64_t>(outLength);
     if ((code < 0 && code != Z_BUF_ERROR) ||
         (code == Z_BUF_ERROR && consumed == 0 && produced == 0 && entry->available > 0)) {
-      fail(kMsgWorkDecompressionFailed, code, kStepDecompression);
-      return status_;
+      failUnlocked(kMsgWorkDecompressionFailed, code, kStepDecompression);
+      return kMsgWorkDecompressionFailed;
     }
     entry->toConsume -= consumed;
     entry->available -= consumed;
     entry->readPosition += consumed;
-    entry->block->consumed += static_cast<uint32_t>(consumed);
+    entry->blockConsumed += static_cast<uint32_t>(consumed);
     out += produced;
     n -= produced;
     entry->produced += static_cast<double>(produced);
@@ -572,8 +594,8 @@ int CompressedSortwork::readRange(CompressedRangeEntry* entry, unsigned char* ou
       if (entry->toConsume > 0) {
         const int reset = entry->decompressor->resetDecompression();
         if (reset != Z_OK) {
-          fail(kMsgWorkDecompressionFailed, reset, kStepDecompression);
-          return status_;
+          failUnlocked(kMsgWorkDecompressionFailed, reset, kStepDecompression);
+          return kMsgWorkDecompressionFailed;
         }
       } else {
         pool_->putDecompressor(entry->decompressor);
@@ -581,6 +603,7 @@ int CompressedSortwork::readRange(CompressedRangeEntry* entry, unsigned char* ou
       }
     }
     if (entry->available == 0 && entry->toConsume > 0) {
+      std::lock_guard<std::mutex> hold(lock_);
       leaveBlock(entry);
       ++entry->blockNumber;
       const int status = load(entry, 0, err);
@@ -596,28 +619,34 @@ int CompressedSortwork::readRange(CompressedRangeEntry* entry, unsigned char* ou
 void CompressedSortwork::read(SortworkRequest* request) {
   request->done = 0;
   request->err = 0;
-  if (failed_ != 0) {
-    request->status = status_;
-    return;
-  }
   double position = request->position;
   unsigned char* out = request->buffer;
   int64_t wanted = request->length;
   while (wanted > 0) {
-    auto at = index_.upper_bound(position);
-    if (at == index_.begin()) vhinterr("CSWREAD", 1);
-    --at;
-    CompressedRangeEntry* entry = &at->second;
-    // Only the range's current read position can be read: never another offset's bytes.
-    if (position >= at->first + entry->length) vhinterr("CSWREAD", 2);
-    if (position != at->first + entry->produced || entry->abandoned != 0) vhinterr("CSWREAD", 3);
-    // Data still staged goes to the file before it is read.
-    if (entry->compressedStart + entry->compressedLength > flushedEnd_) {
-      if (flush() != 42) {
+    Index::iterator at;
+    CompressedRangeEntry* entry = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (failed_ != 0) {
         request->status = status_;
         return;
       }
+      at = index_.upper_bound(position);
+      if (at == index_.begin()) vhinterr("CSWREAD", 1);
+      --at;
+      entry = &at->second;
+      // Only the range's current read position can be read: never another offset's bytes.
+      if (position >= at->first + entry->length) vhinterr("CSWREAD", 2);
+      if (position != at->first + entry->produced || entry->abandoned != 0) vhinterr("CSWREAD", 3);
+      // Data still staged goes to the file before it is read.
+      if (entry->compressedStart + entry->compressedLength > flushedEnd_) {
+        if (flush() != 42) {
+          request->status = status_;
+          return;
+        }
+      }
     }
+    // The range is inflated without the lock: other ranges are read meanwhile.
     const int64_t n = static_cast<int64_t>(
         std::min(static_cast<double>(wanted), entry->length - entry->produced));
     int32_t err = 0;
@@ -633,6 +662,7 @@ void CompressedSortwork::read(SortworkRequest* request) {
     wanted -= n;
     request->done += n;
     if (entry->produced >= entry->length) {
+      std::lock_guard<std::mutex> hold(lock_);
       finishEntry(entry);
       dropEntry(at);
     }
@@ -641,6 +671,7 @@ void CompressedSortwork::read(SortworkRequest* request) {
 }
 
 void CompressedSortwork::endReadPass() {
+  std::lock_guard<std::mutex> hold(lock_);
   for (auto& [start, entry] : index_) {
     if (entry.block == nullptr && entry.decompressor == nullptr) continue;
     finishEntry(&entry);

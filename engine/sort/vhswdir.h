@@ -128,6 +128,11 @@ struct SortworkFile {
   // The compressed sortwork of a compressed file (its transfers go through it), or none; owned.
   CompressedSortwork* compressed;
   double compressedBytes;      // bytes of the real file when the compressed file was closed
+  // A compressed file's reads: the I/O workers they inflate on, several strings at once (the
+  // first is ioWorker), taken in turn; chosen at the first read.
+  WorkerRecord* inflationWorkers[8];
+  int32_t inflationWorkerCount;
+  int32_t nextInflationWorker;
 };
 
 // Device lists: 0 devices no input or output file uses, 1 shared with an input, 2 with an output.

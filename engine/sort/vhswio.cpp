@@ -11,6 +11,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/files/VarnholtCompressedObjectIO.h"
 #include "engine/sort/CompressedSortwork.h"
 #include "engine/sort/vhSwDirActivity.h"
 #include "engine/sort/vhrunblk.h"
@@ -79,6 +80,33 @@ int fileNameLength(const SortworkFile* file) { return static_cast<int>(std::strl
                 &err, 4);
   }
   vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, file->name, fileNameLength(file));
+}
+
+// The worker a read of a compressed file runs on. Inflating is the costly part of such a read,
+// and a merge reads many strings at once: the reads are dealt in turn over up to the compression
+// concurrency's number of I/O workers (TLV_COMPRESSION_CONCURRENCY_LEVEL; 0 keeps them on the
+// file's own worker). The compressed sortwork serves reads of different ranges at once.
+WorkerRecord* inflationWorker(SortworkFile* file) {
+  constexpr int32_t kMost = static_cast<int32_t>(sizeof file->inflationWorkers /
+                                                 sizeof file->inflationWorkers[0]);
+  if (file->inflationWorkerCount == 0) {
+    int wanted = 0;
+    if (!compression_concurrency_level(&wanted) || wanted < 1) wanted = 1;
+    if (wanted > kMost) wanted = kMost;
+    file->inflationWorkers[0] = file->ioWorker;
+    file->inflationWorkerCount = 1;
+    while (file->inflationWorkerCount < wanted) {
+      WorkerRecord* made = vh_io_worker_for_device();
+      if (made == nullptr) break;
+      file->inflationWorkers[file->inflationWorkerCount++] = made;
+    }
+  }
+  for (int32_t tried = 0; tried < file->inflationWorkerCount; ++tried) {
+    WorkerRecord* w = file->inflationWorkers[file->nextInflationWorker];
+    file->nextInflationWorker = (file->nextInflationWorker + 1) % file->inflationWorkerCount;
+    if (w != nullptr && w->state == 0) return w;
+  }
+  return file->ioWorker;
 }
 
 }  // namespace
@@ -166,7 +194,12 @@ void vhsw_start_transfer(SortworkRequest* request, int32_t operation) {
     }
   }
   request->io = nullptr;
-  if (file->ioWorker == nullptr || file->ioWorker->state != 0) {
+  WorkerRecord* worker = file->ioWorker;
+  if (worker != nullptr && worker->state == 0 && operation == kIoRead &&
+      file->compressed != nullptr) {
+    worker = inflationWorker(file);
+  }
+  if (worker == nullptr || worker->state != 0) {
     int64_t start = vhsw_ticks_now();
     if (operation == kIoWrite) {
       vhsw_write_transfer(request);
@@ -180,7 +213,7 @@ void vhsw_start_transfer(SortworkRequest* request, int32_t operation) {
   block->part->operation = operation;
   block->part->transfer = request;
   request->io = block;
-  vh_start_io_request(file->ioWorker, block);
+  vh_start_io_request(worker, block);
 }
 
 void vhsw_wait_transfer(SortworkRequest* request) {

@@ -626,8 +626,7 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     }
     // A reformatted target's records are as long as its reformat makes them.
     int32_t reformatted = 0;
-    OutputReformatPlan* plan = vh_output_reformat_plan(task, e, control->side, longest,
-                                                       &reformatted);
+    OutputReformatPlan* plan = vhorfmi(task, e, control->side, longest, &reformatted);
     const int32_t length = plan != nullptr ? reformatted : longest;
     // A target whose fields are converted into its encoding ends its lines in that encoding and
     // pads with its blank; so does an EBCDIC, UTF-16 or UTF-32 target that takes its sources'

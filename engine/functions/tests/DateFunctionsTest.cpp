@@ -14,6 +14,7 @@
 #include "engine/functions/VHDateLastDayFunctionNode.h"
 #include "engine/functions/VHDatePartFunctionNode.h"
 #include "engine/functions/VHToFileFunctionNode.h"
+#include "engine/functions/ValueKindText.h"
 #include "engine/sort/tests/TestFiles.h"
 
 namespace TALVANE_UNITY_ID {
@@ -360,6 +361,17 @@ TEST(ToFileTargets, DirectoriesOfGeneratedNames) {
     bool tested = false;
     EXPECT_EQ(VHToFileFunctionNode::targetDirectory(c.name, c.base, &tested), c.directory);
     EXPECT_EQ(tested, c.tested);
+  }
+}
+
+// The part names of the resource texts are the names the date functions' messages use, kind by
+// kind; kinds outside the list are "date/time".
+TEST(ValueKindText, PartNamesMatchTheDateFunctionsNames) {
+  for (int32_t kind = 0; kind <= 13; ++kind) {
+    char text[513];
+    int32_t length = -1;
+    valuekind_get_text(kind, text, &length);
+    EXPECT_EQ(std::string(text, length), VHDateFunctionNode::componentName(kind)) << kind;
   }
 }
 

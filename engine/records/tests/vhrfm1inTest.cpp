@@ -69,7 +69,8 @@ TEST_F(ReformatStepTest, StepsAreLaidOutOneAfterAnotherWithSeparators) {
   steps[2].fixedLength = 1;
   steps[2].fillByte = ' ';
   steps[2].stepCallback = vhrfm1in_source_step;
-  ReformatEntry entry{nullptr, 0, 0, steps, 3, vhrfm_entry_prepare, vhrfm_entry_length};
+  ReformatInputDescriptor entry{nullptr, 0, 0, steps, 3, reformat_evaluate_fields,
+                                vhrfm_entry_length};
   entry.prepare(&entry, &instance, nullptr, nullptr, 0);
   EXPECT_EQ(entry.length(&entry, ";", 1, 0), 3 + 1 + 1 + 1 + 5);
   std::string out(32, '?');
@@ -135,7 +136,8 @@ TEST_F(ReformatStepTest, NeighbouringCopiesMergeOnlyWhenTheyAreContiguous) {
   RecordInstance instance{};
   instance.data = record.data();
   instance.length = 6;
-  ReformatEntry entry{nullptr, 0, 0, nested, 1, vhrfm_entry_prepare, vhrfm_entry_length};
+  ReformatInputDescriptor entry{nullptr, 0, 0, nested, 1, reformat_evaluate_fields,
+                                vhrfm_entry_length};
   entry.prepare(&entry, &instance, nullptr, nullptr, 0);
   std::string out(8, '?');
   char* cursor = out.data();
@@ -253,7 +255,7 @@ TEST_F(ReformatStepTest, SetUpStepsBuildTheRecordIncludingOneThatEndsInsideABitF
   int32_t end = 0;
   vhrfm1in_step_init(&bits, &settings, 0, kItemFixed, 0, 0, &steps[0], 0, &end, &start);
   vhrfm1in_step_init(&head, &settings, 0, kItemFixed, 0, 0, &steps[1], 0, &end, &start);
-  ReformatEntry entry{};
+  ReformatInputDescriptor entry{};
   entry.steps = steps;
   entry.stepCount = 2;
   struct Case {
@@ -268,7 +270,7 @@ TEST_F(ReformatStepTest, SetUpStepsBuildTheRecordIncludingOneThatEndsInsideABitF
     RecordInstance record{};
     record.data = c.record.data();
     record.length = static_cast<int32_t>(c.record.size());
-    vhrfm_entry_prepare(&entry, &record, nullptr, nullptr, 0);
+    reformat_evaluate_fields(&entry, &record, nullptr, nullptr, 0);
     const int32_t length = vhrfm_entry_length(&entry, nullptr, 0, 0);
     std::string out(static_cast<size_t>(length), '?');
     char* cursor = out.data();

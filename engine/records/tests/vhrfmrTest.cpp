@@ -42,7 +42,7 @@ class ReformatWriterTest : public CheckMessagesTest {
       steps[count - 1].value = tail;
       steps[count - 1].valueLength = static_cast<int32_t>(std::strlen(tail));
     }
-    entries_.push_back({nullptr, 0, 0, steps, count, vhrfm_entry_prepare, vhrfm_entry_length});
+    entries_.push_back({nullptr, 0, 0, steps, count, reformat_evaluate_fields, vhrfm_entry_length});
     entryPointers_.push_back(&entries_.back());
     plans_.push_back({});
     OutputReformatPlan& p = plans_.back();
@@ -57,8 +57,8 @@ class ReformatWriterTest : public CheckMessagesTest {
     t.counters = &stats_;
     return t;
   }
-  std::deque<ReformatEntry> entries_;
-  std::deque<ReformatEntry*> entryPointers_;
+  std::deque<ReformatInputDescriptor> entries_;
+  std::deque<ReformatInputDescriptor*> entryPointers_;
   std::deque<OutputReformatPlan> plans_;
   OutputStatistics stats_{};
   RecordInstance record_{};

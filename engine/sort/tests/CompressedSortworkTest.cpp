@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/api/tests/InvocationFixture.h"
@@ -175,6 +177,57 @@ TEST_F(CompressedSortworkTest, DataWrittenBetweenReadsIsReadBack) {
   write(1, b);
   readAndCheck(bAt, d.data(), d.size());
   readAndCheck(1, b.data(), b.size());
+}
+
+// Ranges that share the file's blocks read at once by several threads, in pieces, while more
+// ranges are written: each thread gets its own ranges' bytes, as the merge's reads on several
+// I/O workers do.
+TEST_F(CompressedSortworkTest, RangesAreReadAtOnceWhileMoreAreWritten) {
+  compressedsortworkreadbufferpool_prepare(runcontext_get_sortwork_read_buffer_pool(), 32);
+  constexpr int kRanges = 48;
+  constexpr int kThreads = 4;
+  constexpr double kSpacing = 512.0 * 200;
+  std::vector<std::vector<unsigned char>> data;
+  for (int i = 0; i < kRanges + 16; ++i) {
+    data.push_back(makeData(20000 + 3000 * (i % 7), i % 5 != 0, 100 + i));
+  }
+  for (int i = 0; i < kRanges; ++i) write(1 + kSpacing * i, data[i]);
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < kThreads; ++t) {
+    readers.emplace_back([&, t] {
+      std::vector<unsigned char> out(3000);
+      std::vector<int64_t> done(kRanges, 0);
+      // The thread's ranges are read a piece each in turn, as a merge reads its strings.
+      for (bool more = true; more;) {
+        more = false;
+        for (int i = t; i < kRanges; i += kThreads) {
+          const int64_t size = static_cast<int64_t>(data[i].size());
+          if (done[i] == size) continue;
+          const int64_t n = std::min<int64_t>(3000, size - done[i]);
+          SortworkRequest request{};
+          request.file = &file_;
+          request.buffer = out.data();
+          request.length = n;
+          request.position = 1 + kSpacing * i + static_cast<double>(done[i]);
+          compressedsortwork_read(&request);
+          if (request.status != 42 || request.done != n ||
+              std::memcmp(out.data(), data[i].data() + done[i], n) != 0) {
+            failures[t] = "range " + std::to_string(i) + " at " + std::to_string(done[i]);
+            return;
+          }
+          done[i] += n;
+          more = more || done[i] < size;
+        }
+      }
+    });
+  }
+  for (int i = kRanges; i < kRanges + 16; ++i) write(1 + kSpacing * i, data[i]);
+  for (std::thread& reader : readers) reader.join();
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+  for (int i = kRanges; i < kRanges + 16; ++i) {
+    readAndCheck(1 + kSpacing * i, data[i].data(), data[i].size());
+  }
 }
 
 TEST_F(CompressedSortworkDeathTest, AReadAnywhereButTheReadPositionStops) {
