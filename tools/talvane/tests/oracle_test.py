@@ -5,7 +5,9 @@ a table read by the select and sorted by two keys equals psql's ORDER BY in the 
 and GNU sort of the same lines; a table whose blocks lie in a datafile made by the generator
 (make_datafile.py) is read straight from the file, every live row once, sorted like the
 generator's own list, and byte for byte as the same task reading through the select
-(VARNHOLT_DBINPUT=0).
+(VARNHOLT_DBINPUT=0); a file loaded by the direct path in many bind buffers equals the table
+row for row, with one refused row reported and the rest loaded, or the whole load discarded
+under ABORTIF ERROR.
 Usage: oracle_test.py <talvane program> <pgserver.sh> <make_datafile.py> <work folder>
                       <stand-in folder>
 Exits 77 (skipped) when PostgreSQL is not installed. With ORACLE_TEST_KEEP naming a file, the
@@ -279,6 +281,61 @@ def direct_read(server, work):
         fail("refused lock", f"exit status {status}, the same rows {refused == direct}: {messages}")
 
 
+LOAD_ROWS = 60000
+LOAD_TASK = (CONNECTION + "/INFILE in.dat STREAM LF\n"
+             "/FIELDS fid 1 EN 11, fname 12 CHARACTER 20, famount 32 EN 14\n"
+             "/COPY\n/DBOUTPUT orcl FASTLOAD TABLE 'SCOTT.LDST' COLUMNS 'ID' EQ fid, "
+             "'NAME' EQ fname, 'AMOUNT' EQ famount{options}\n")
+
+
+def direct_path_load(server, work):
+    # A file loaded by the direct path in many hand-overs (small bind buffers): the column
+    # array of one buffer is converted and its streams loaded while the next buffer is filled.
+    # The table equals the file row for row; no insert statement runs.
+    server.psql('create table "SCOTT"."LDST"("ID" numeric(10) primary key, "NAME" varchar(20), '
+                '"AMOUNT" numeric(12,2)); alter table all_indexes add column if not exists '
+                "status varchar(8)")
+    rows = [(i, f"name {(i * 7919) % 100003}", Decimal(i * 37 % 200001 - 100000) / 100)
+            for i in range(1, LOAD_ROWS + 1)]
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        for i, name, amount in rows:
+            f.write(f"{i:11d}{name:<20}{amount:14.2f}\n")
+    expected = [f"{i}|{name}|{amount:.2f}" for i, name, amount in rows]
+    small = {"VARNHOLT_DBIO_BINDING_BUFFER_SIZE": "65536"}
+    cases = [
+        # name, rows there before, options, expected loaded and rejected
+        ("direct path", [], "", LOAD_ROWS, 0),
+        ("direct path with a refused row", [4321], "", LOAD_ROWS - 1, 1),
+        ("direct path aborted at its refused row", [4321], " ABORTIF ERROR", 0, 0),
+    ]
+    for name, there, options, loaded, rejected in cases:
+        server.psql('truncate "SCOTT"."LDST"')
+        for i in there:
+            server.psql(f"insert into \"SCOTT\".\"LDST\" values ({i}, 'there', 0)")
+        status, messages, calls = run(server, work, LOAD_TASK.format(options=options), small)
+        if "OCIDirPathPrepare SCOTT.LDST" not in calls or "OCIStmtExecute" in \
+                "".join(line for line in calls.splitlines() if "insert" in line):
+            fail(name, "the rows did not go by the direct path")
+        counts = (f"{loaded + rejected} records were committed to target database \"orcl\" "
+                  f"table \"SCOTT.LDST\", out \nof which {loaded} records were loaded "
+                  f"successfully and {rejected} records were")
+        if counts not in messages:
+            fail(name, f"exit status {status}, no counts {loaded}/{rejected}: {messages[-2000:]}")
+        table = server.psql('select "ID", "NAME", "AMOUNT" from "SCOTT"."LDST" order by 1')
+        got = table.splitlines()
+        if not there:
+            if status != 0 or got != expected:
+                fail(name, f"exit status {status}; against the file: "
+                     + first_difference(got, expected))
+        elif not options:
+            want = sorted(expected[:4320] + [f"4321|there|0.00"] + expected[4321:],
+                          key=lambda line: int(line.split("|")[0]))
+            if got != want or messages.count("record was not inserted into table SCOTT.LDST") != 1:
+                fail(name, f"exit status {status}; against the file: " + first_difference(got, want))
+        elif got != ["4321|there|0.00"] or "OCIDirPathAbort" not in calls:
+            fail(name, f"exit status {status}, rows {got[:3]}: {messages[-2000:]}")
+
+
 def main():
     os.makedirs(WORK_ROOT, exist_ok=True)
     work = tempfile.mkdtemp(prefix="oracle-test.", dir=WORK_ROOT)
@@ -301,6 +358,7 @@ def main():
                 time.sleep(1)
         select_sorted(server, work)
         direct_read(server, work)
+        direct_path_load(server, work)
     finally:
         server.stop()
         shutil.rmtree(work, ignore_errors=True)
