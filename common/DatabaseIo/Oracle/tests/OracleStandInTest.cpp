@@ -1638,6 +1638,26 @@ TEST_F(OracleDirectPath, ARowTheServerRefusesIsReportedAndTheRestLoad) {
   }
 }
 
+TEST_F(OracleDirectPath, ARefusedRowAmongManyBindBuffersIsTheOnlyOneLeftOut) {
+  // Small bind buffers: many hand-overs, each converted and loaded while the next is filled.
+  setenv("VARNHOLT_DBIO_BINDING_BUFFER_SIZE", "4096", 1);
+  ASSERT_EQ(server().psql("insert into \"SCOTT\".\"LSRC\" select i, 'n' || i, i, null"
+                          " from generate_series(1, 5000) i;"
+                          "insert into \"SCOTT\".\"LDST\" values (4321, 'there', 0, null);"),
+            "");
+  EXPECT_TRUE(load(2, 1));
+  unsetenv("VARNHOLT_DBIO_BINDING_BUFFER_SIZE");
+  EXPECT_EQ(server().psql("select count(*), count(distinct \"ID\"), sum(\"ID\") from"
+                          " \"SCOTT\".\"LDST\" where \"NAME\" <> 'there';"),
+            "4999|4999|" + std::to_string(5000 * 5001 / 2 - 4321) + "\n");
+  const auto rejected = messages_.all(2046);
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_EQ(trimmed(shownRecord(*rejected[0]).substr(0, 11)), "4321");
+  EXPECT_EQ(countsOf(), (std::vector<std::string>{"5000", "orcl", "SCOTT.LDST", "4999", "1"}));
+  EXPECT_EQ(count("dirpath row rejected: ORA-00001: unique constraint (SCOTT.LDST_pkey) violated"),
+            1u);
+}
+
 TEST_F(OracleDirectPath, EveryReasonAgainstItFallsBackToInsertsWithOneMessage) {
   const struct {
     const char* name;
