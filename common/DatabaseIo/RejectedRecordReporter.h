@@ -19,6 +19,19 @@ class RejectedRecordReporter {
   RejectedRecordReporter& operator=(const RejectedRecordReporter&) = delete;
 
   MessageWriterInterface* getMessageWriter() const { return m_messageWriter; }
+  // Points the reporter at other records and another writer; its counts go on.
+  void setRecords(const unsigned char* data, uint32_t dataSize, MessageWriterInterface* writer) {
+    m_data = data;
+    m_dataSize = dataSize;
+    m_messageWriter = writer;
+  }
+  // Adds the counts to records and bytes and starts them again from 0.
+  void takeCounts(uint64_t& records, uint64_t& bytes) {
+    records += m_rejectedRecordCount;
+    bytes += m_rejectedByteCount;
+    m_rejectedRecordCount = 0;
+    m_rejectedByteCount = 0;
+  }
   // Writes a copy of message with a copy of cause associated and record n (from 0) attached
   // as the caller sees it; counts the record and its bytes.
   void reportRejectedRecord(uint32_t n, const StatusMessage& message, const StatusMessage& cause);

@@ -340,6 +340,7 @@ void WriteSqlStatement::setCommitMode(int32_t mode, uint64_t interval, int32_t c
 }
 
 void WriteSqlStatement::endWriting(MessageWriterInterface& writer) {
+  waitForPendingWrites();
   if (m_rowsSinceLastCommit != 0) {
     if (!isFinished()) {
       commit();

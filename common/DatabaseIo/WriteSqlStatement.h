@@ -52,6 +52,9 @@ class WriteSqlStatement : public virtual IOSqlStatement {
   // Empties the table first when the disposition is 2.
   virtual void prepareTarget(MessageWriterInterface& writer);
   virtual void onEndOfInput() {}
+  // Returns once every row handed to work still running (a direct-path load) is loaded or
+  // rejected and counted; endWriting calls it first.
+  virtual void waitForPendingWrites() {}
   // Fixed-length records: record length x rows per binding buffer; else 2 MiB.
   uint32_t getBufferSizes(uint32_t& bufferBytes, uint32_t& recordAreaBytes,
                           uint32_t& recordLength, uint32_t& first, uint32_t& second) override;

@@ -116,17 +116,21 @@ bool DatabaseWriteStage::execute() {
       statement_->prepareTarget(writer);
       firstBuffer_ = false;
     }
+    const bool last = buffer->isLastBuffer();
     if (buffer->getFilledSize() > 0) {
       statement_->writeRecords(buffer->getBuffer(), static_cast<uint32_t>(buffer->getFilledSize()),
                                writer);
+      // The buffer just written goes back only after the next one is written: rows handed to
+      // work still running (a direct-path load) may report its records until then.
+      if (previous != nullptr) {
+        previous->reset();
+        manager->putFreeBuffer(previous);
+      }
+      previous = buffer;
+    } else {
+      buffer->reset();
+      manager->putFreeBuffer(buffer);
     }
-    const bool last = buffer->isLastBuffer();
-    // The buffer just written goes back only after the next one is written.
-    if (previous != nullptr) {
-      previous->reset();
-      manager->putFreeBuffer(previous);
-    }
-    previous = buffer;
     if (last || statement_->isFinished()) break;
   }
   statement_->onEndOfInput();

@@ -146,6 +146,26 @@ struct Bind : Handle {
   uint16_t characterSetId = 0;
 };
 
+// A described object (the parameter of a describe handle): its owner and name, its kind (1
+// a table, 7 a synonym) and, for a table, its organisation and storage.
+struct DescribedObject : Handle {
+  DescribedObject() : Handle(oci::kDescriptorParameter) {}
+  std::string schema;
+  std::string name;
+  uint8_t kind = 0;
+  uint8_t clustered = 0;
+  uint8_t indexOnly = 0;
+  uint8_t partitioned = 0;
+  uint32_t segmentHeader = 0;  // relative file number << 22 | block
+  uint32_t tablespace = 0;
+};
+
+struct Describe : Handle {
+  Describe() : Handle(oci::kHandleDescribe) {}
+  bool publicSynonyms = false;
+  DescribedObject object;
+};
+
 struct Locator : Handle {
   explicit Locator(uint32_t t) : Handle(t) {}
   std::string data;
@@ -288,6 +308,22 @@ std::string rewrite(const std::string& text) {
     out = table + out;
   }
   return out;
+}
+
+// The first value of a query's first row; empty when there is none or the query fails.
+std::string oneValue(PGconn* connection, const char* query,
+                     const std::vector<std::string>& arguments) {
+  std::vector<const char*> values;
+  for (const std::string& argument : arguments) values.push_back(argument.c_str());
+  PGresult* result = PQexecParams(connection, query, static_cast<int>(values.size()), nullptr,
+                                  values.data(), nullptr, nullptr, 0);
+  std::string value;
+  if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0 &&
+      PQgetisnull(result, 0, 0) == 0) {
+    value = PQgetvalue(result, 0, 0);
+  }
+  PQclear(result);
+  return value;
 }
 
 std::string setting(PGconn* connection, const std::string& name) {
@@ -862,6 +898,9 @@ class StandInWrapper : public OciServiceWrapper {
       case oci::kHandleStatement:
         *handle = new Statement();
         return oci::kSuccess;
+      case oci::kHandleDescribe:
+        *handle = new Describe();
+        return oci::kSuccess;
       case 14:
         *handle = new DirPathContext();
         return oci::kSuccess;
@@ -1011,6 +1050,43 @@ class StandInWrapper : public OciServiceWrapper {
       std::memcpy(value, &n, sizeof n);
       return oci::kSuccess;
     }
+    if (type == oci::kHandleDescribe && attribute == 124) {
+      const void* object = &static_cast<const Describe*>(h)->object;
+      std::memcpy(value, &object, sizeof object);
+      return oci::kSuccess;
+    }
+    if (const auto* object = dynamic_cast<const DescribedObject*>(h)) {
+      switch (attribute) {
+        case 134:
+        case 135: {
+          const std::string& text = attribute == 134 ? object->name : object->schema;
+          *static_cast<const char**>(value) = text.c_str();
+          if (size != nullptr) *size = static_cast<uint32_t>(text.size());
+          return oci::kSuccess;
+        }
+        case 123:
+          std::memcpy(value, &object->kind, 1);
+          return oci::kSuccess;
+        case 105:
+          std::memcpy(value, &object->clustered, 1);
+          return oci::kSuccess;
+        case 106:
+          std::memcpy(value, &object->partitioned, 1);
+          return oci::kSuccess;
+        case 107:
+          std::memcpy(value, &object->indexOnly, 1);
+          return oci::kSuccess;
+        case 104:
+          std::memcpy(value, &object->segmentHeader, 4);
+          return oci::kSuccess;
+        case 126:
+          std::memcpy(value, &object->tablespace, 4);
+          return oci::kSuccess;
+        default:
+          setError(error, 24315, "ORA-24315: illegal attribute type");
+          return oci::kError;
+      }
+    }
     if (type == oci::kDescriptorParameter && attribute == 123) {
       const uint8_t listType = 7;  // a column list
       std::memcpy(value, &listType, 1);
@@ -1111,6 +1187,10 @@ class StandInWrapper : public OciServiceWrapper {
       auto* service = static_cast<Service*>(h);
       if (attribute == oci::kAttrServer) service->server = static_cast<Server*>(value);
       if (attribute == oci::kAttrSession) service->session = static_cast<Session*>(value);
+      return oci::kSuccess;
+    }
+    if (type == oci::kHandleDescribe && attribute == 250) {
+      static_cast<Describe*>(h)->publicSynonyms = *static_cast<const uint8_t*>(value) != 0;
       return oci::kSuccess;
     }
     if (type == oci::kHandleSession) {
@@ -1433,9 +1513,88 @@ class StandInWrapper : public OciServiceWrapper {
     b->indicatorSkip = indicatorSkip;
     return oci::kSuccess;
   }
-  int32_t OCIDescribeAny(void*, void* error, void*, uint32_t, uint8_t, uint8_t, uint8_t,
-                         void*) override {
-    return unsupported(error, "describing objects");
+  // Objects by their quoted names: a table of the cluster (type 1, or any), else a synonym of
+  // all_synonyms (the owner's own, then a public one when the describe asks for those). A
+  // table's kind comes from all_tables and its segment header and tablespace from
+  // sys.sys_dba_segs, when the tests filled them.
+  int32_t OCIDescribeAny(void* service, void* error, void* objectName, uint32_t length, uint8_t,
+                         uint8_t, uint8_t objectType, void* describe) override {
+    auto* svc = static_cast<Service*>(service);
+    auto* d = static_cast<Describe*>(describe);
+    if (svc == nullptr || svc->session == nullptr || d == nullptr ||
+        d->type != oci::kHandleDescribe) {
+      return oci::kInvalidHandle;
+    }
+    const std::string text(static_cast<const char*>(objectName), length);
+    logLine("OCIDescribeAny " + std::to_string(objectType) + " " + text);
+    PGconn* connection = svc->session->connection;
+    std::vector<std::string> parts;
+    std::string part;
+    bool inQuotes = false;
+    for (char c : text) {
+      if (c == '"') {
+        inQuotes = !inQuotes;
+      } else if (c == '.' && !inQuotes) {
+        parts.push_back(part);
+        part.clear();
+      } else {
+        part += c;
+      }
+    }
+    parts.push_back(part);
+    DescribedObject& object = d->object;
+    object = DescribedObject();
+    object.name = parts.back();
+    object.schema = parts.size() > 1 ? parts[0] : trim(oneValue(connection,
+                                                       "select upper(current_user::text)", {}));
+    const std::string qualified = quoted(object.schema) + "." + quoted(object.name);
+    const bool table = !oneValue(connection, "select to_regclass($1)::text", {qualified}).empty();
+    if (table) {
+      object.kind = 1;
+      const std::string kind = oneValue(
+          connection,
+          "select coalesce(to_jsonb(t)->>'cluster_name', '') || '|' ||"
+          " coalesce(to_jsonb(t)->>'iot_type', '') || '|' || coalesce(to_jsonb(t)->>'partitioned',"
+          " '') from all_tables t where owner = $1 and table_name = $2",
+          {object.schema, object.name});
+      const size_t first = kind.find('|');
+      const size_t second = first == std::string::npos ? first : kind.find('|', first + 1);
+      if (second != std::string::npos) {
+        object.clustered = first > 0 ? 1 : 0;
+        object.indexOnly = second > first + 1 ? 1 : 0;
+        object.partitioned = kind.substr(second + 1) == "YES" ? 1 : 0;
+      }
+      if (!oneValue(connection, "select to_regclass('sys.sys_dba_segs')::text", {}).empty()) {
+        const std::string segment = oneValue(
+            connection,
+            "select relative_fno::bigint * 4194304 + header_block::bigint || '|' ||"
+            " tablespace_id::bigint from sys.sys_dba_segs where owner = $1 and segment_name = $2"
+            " limit 1",
+            {object.schema, object.name});
+        const size_t bar = segment.find('|');
+        if (bar != std::string::npos) {
+          object.segmentHeader = static_cast<uint32_t>(std::stoull(segment.substr(0, bar)));
+          object.tablespace = static_cast<uint32_t>(std::stoul(segment.substr(bar + 1)));
+        }
+      }
+      return oci::kSuccess;
+    }
+    if (objectType != 1 &&
+        !oneValue(connection, "select to_regclass('all_synonyms')::text", {}).empty()) {
+      for (const std::string& owner : {object.schema, std::string("PUBLIC")}) {
+        if (owner == "PUBLIC" && !d->publicSynonyms) break;
+        if (!oneValue(connection,
+                      "select 1 from all_synonyms where owner = $1 and synonym_name = $2 limit 1",
+                      {owner, object.name})
+                 .empty()) {
+          object.schema = owner;
+          object.kind = 7;
+          return oci::kSuccess;
+        }
+      }
+    }
+    setError(error, 4043, "ORA-04043: object " + text + " does not exist");
+    return oci::kError;
   }
   int32_t OCIDirPathPrepare(void* handle, void* service, void* error) override {
     auto* context = static_cast<DirPathContext*>(handle);

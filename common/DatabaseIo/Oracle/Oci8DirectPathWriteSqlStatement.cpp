@@ -18,7 +18,11 @@
 #include "common/DatabaseIo/Oracle/OracleDirectPath.h"
 #include "common/DatabaseIo/Oracle/OracleTableOrganization.h"
 #include "common/DatabaseIo/RejectedRecordReporter.h"
+#include "common/Generic/System/ActivitySequencer.h"
+#include "common/Generic/System/IntegratedActivityScheduler.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/HalvornEngine/HalvornEngineExecutionController.h"
+#include "common/HalvornEngine/HalvornEngineExecutionEnvironment.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
 
@@ -64,6 +68,7 @@ Oci8DirectPathWriteSqlStatement::Oci8DirectPathWriteSqlStatement(DatabaseConnect
 }
 
 Oci8DirectPathWriteSqlStatement::~Oci8DirectPathWriteSqlStatement() {
+  waitForLoad();
   columnArray_.reset();
   streams_.clear();
   if (directPathContext_ != nullptr) {
@@ -109,6 +114,10 @@ void Oci8DirectPathWriteSqlStatement::doExecute(MessageWriterInterface& writer) 
     bindTypes_.push_back(fields[i]->getBindTypeCode());
     bindLengths_.push_back(static_cast<uint32_t>(fields[i]->getBindDataLength()));
   }
+  secondRows_.assign(bindBufferRows().size(), 0);
+  freeBuffers_.clear();
+  freeBuffers_.push_back(BindingBuffer{bindBufferRows().data(), m_ptrColumnIndicators});
+  freeBuffers_.push_back(BindingBuffer{secondRows_.data(), m_ptrSecondIndicators});
   reasons_ = std::make_unique<StatusMessage>(kMsgNotOptimal, getConnection()->getDatabaseName(),
                                              getTableName(), 0);
   reasons_->setDisposition(1);
@@ -131,6 +140,7 @@ void Oci8DirectPathWriteSqlStatement::doExecute(MessageWriterInterface& writer) 
     if (usable && getTableDisposition() != 2) usable = prepareDirectPath();
   }
   if (!clientUsable_ || !usable) directPath_ = 0;
+  if (directPath_ != 0) sequencer_.reset(ActivitySequencer::create());
 }
 
 bool Oci8DirectPathWriteSqlStatement::checkServerAndTable(MessageWriterInterface& writer) {
@@ -330,6 +340,46 @@ void Oci8DirectPathWriteSqlStatement::prepareTarget(MessageWriterInterface& writ
   if (directPath_ == 0) fallBack(writer);
 }
 
+void Oci8DirectPathWriteSqlStatement::bindRecords(const unsigned char* data, uint32_t length,
+                                                  uint32_t& consumed, void*& boundData,
+                                                  uint32_t& rowsBound,
+                                                  MessageWriterInterface& writer) {
+  if (directPath_ == 0) {
+    m_bindTarget = nullptr;
+    m_indicatorTarget = nullptr;
+    Oci8WriteSqlStatement::bindRecords(data, length, consumed, boundData, rowsBound, writer);
+    return;
+  }
+  const BindingBuffer buffer = takeFreeBindingBuffer();
+  m_bindTarget = buffer.rows;
+  m_indicatorTarget = buffer.indicators;
+  Oci8WriteSqlStatement::bindRecords(data, length, consumed, boundData, rowsBound, writer);
+  // A buffer that took no row is the next one taken again.
+  if (rowsBound == 0) freeBuffers_.push_front(buffer);
+}
+
+Oci8DirectPathWriteSqlStatement::BindingBuffer
+Oci8DirectPathWriteSqlStatement::takeFreeBindingBuffer() {
+  // Two buffers, and a buffer goes back as soon as it is handed over: one is always free.
+  if (freeBuffers_.empty()) reportInternalError(kSource, 330);
+  const BindingBuffer buffer = freeBuffers_.front();
+  freeBuffers_.pop_front();
+  return buffer;
+}
+
+IntegratedActivityScheduler* Oci8DirectPathWriteSqlStatement::scheduler() const {
+  HalvornEngineExecutionEnvironment* environment = getExecutionEnvironment();
+  if (environment == nullptr) environment = getConnection()->getExecutionEnvironment();
+  if (environment == nullptr || !environment->hasIntegratedActivityScheduler()) return nullptr;
+  return environment->getIntegratedActivityScheduler();
+}
+
+AbortRequestHandler* Oci8DirectPathWriteSqlStatement::abortHandler() const {
+  HalvornEngineExecutionEnvironment* environment = getExecutionEnvironment();
+  if (environment == nullptr) environment = getConnection()->getExecutionEnvironment();
+  return environment != nullptr ? environment->getExecutionController() : nullptr;
+}
+
 uint64_t Oci8DirectPathWriteSqlStatement::executeRows(void* boundData, uint32_t first,
                                                       uint32_t end, const unsigned char* data,
                                                       uint32_t length,
@@ -338,27 +388,56 @@ uint64_t Oci8DirectPathWriteSqlStatement::executeRows(void* boundData, uint32_t 
     return Oci8WriteSqlStatement::executeRows(boundData, first, end, data, length, writer);
   }
   if (first != 0) reportInternalError(kSource, 338);
+  // The work on the previous buffer ends before this one is handed over: the column array
+  // takes one input at a time, and that buffer is the next one filled.
+  waitForLoad();
+  BindingBuffer buffer{nullptr, nullptr};
+  for (const BindingBuffer& candidate : {BindingBuffer{bindBufferRows().data(), m_ptrColumnIndicators},
+                                         BindingBuffer{secondRows_.data(), m_ptrSecondIndicators}}) {
+    if (candidate.rows == boundData) buffer = candidate;
+  }
+  if (buffer.rows == nullptr) reportInternalError(kSource, 345);
   OracleDirectPathInput input;
-  input.rows = static_cast<const unsigned char*>(boundData);
-  input.indicators = m_ptrColumnIndicators;
+  input.rows = buffer.rows;
+  input.indicators = buffer.indicators;
   input.rowCount = end;
   input.rowLength = static_cast<uint64_t>(getBindRowLength());
   input.offsets = &valueOffsets_;
   input.lengths = &bindLengths_;
   input.types = &bindTypes_;
-  RejectedRecordReporter reporter(data, length, this, &writer);
+  input.records = data;
+  input.recordBytes = length;
+  input.writer = &writer;
+  addLoaded(end);
   if (columnArray_ == nullptr) {
-    columnArray_ = std::make_unique<OracleDirectPathColumnArray>(getContext(), directPathContext_,
-                                                                 this, isAbortIfError());
+    columnArray_ = std::make_unique<OracleDirectPathColumnArray>(
+        getContext(), directPathContext_, this, isAbortIfError(), abortHandler());
   }
-  columnArray_->setInput(input, &reporter);
-  columnArray_->loadInput();
-  const uint64_t rejected = reporter.getRejectedRecordCount();
-  const uint64_t loaded = end > rejected ? end - rejected : 0;
-  addLoaded(loaded);
-  addRejected(rejected, reporter.getRejectedByteCount());
-  columnArray_->setInput(OracleDirectPathInput(), nullptr);
-  return loaded;
+  columnArray_->setInput(input);
+  IntegratedActivityScheduler* run = scheduler();
+  if (run != nullptr) {
+    columnArrayRun_ = run->schedule(columnArray_.get(), 0);
+  } else {
+    columnArray_->loadInput();
+  }
+  returnBindingBuffer(buffer);
+  return end;
+}
+
+void Oci8DirectPathWriteSqlStatement::waitForLoad() {
+  if (columnArrayRun_ != nullptr) {
+    IntegratedActivityScheduler* run = scheduler();
+    run->waitFor(columnArrayRun_);
+    run->release(columnArrayRun_);
+    columnArrayRun_ = nullptr;
+  }
+  if (sequencer_ != nullptr) sequencer_->waitForAll();
+  uint64_t rows = 0;
+  uint64_t bytes = 0;
+  if (columnArray_ != nullptr) columnArray_->takeRejected(rows, bytes);
+  for (const auto& stream : streams_) stream->takeRejected(rows, bytes);
+  m_loadedRows -= std::min(rows, m_loadedRows);
+  addRejected(rows, bytes);
 }
 
 void Oci8DirectPathWriteSqlStatement::commit() {
@@ -403,8 +482,8 @@ OracleDirectPathStream* Oci8DirectPathWriteSqlStatement::takeStream() {
     freeStreams_.pop_front();
     return stream;
   }
-  streams_.push_back(std::make_unique<OracleDirectPathStream>(getContext(), directPathContext_,
-                                                              this, isAbortIfError()));
+  streams_.push_back(std::make_unique<OracleDirectPathStream>(
+      getContext(), directPathContext_, this, isAbortIfError(), abortHandler()));
   return streams_.back().get();
 }
 
@@ -414,7 +493,11 @@ void Oci8DirectPathWriteSqlStatement::returnStream(OracleDirectPathStream* strea
 }
 
 void Oci8DirectPathWriteSqlStatement::scheduleStreamLoad(OracleDirectPathStream* stream) {
-  // Loaded at once on the caller's thread: streams reach the table in the order they were
-  // filled.
-  stream->loadStream();
+  // Streams reach the table one at a time, in the order they were filled.
+  IntegratedActivityScheduler* run = scheduler();
+  if (run == nullptr) {
+    stream->loadStream();
+    return;
+  }
+  run->release(run->scheduleInSequence(stream, 0, sequencer_.get()));
 }

@@ -8,6 +8,10 @@
 // without a word. On the direct path each bind buffer's rows go through a column array into
 // streams that are loaded in order; at the end the load is saved and finished, or discarded
 // when the statement finished early, and indexes left unusable are reported (2084).
+//
+// The work on one bind buffer runs as an activity while the write stage converts the next
+// records into the other of the statement's two bind buffers; a hand-over first waits for the
+// work on the previous buffer, and endWriting waits for the last.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +23,12 @@
 
 #include "common/DatabaseIo/Oracle/Oci8WriteSqlStatement.h"
 
+class ActivityID;
+class ActivitySequencer;
+class IntegratedActivityScheduler;
 class OracleDirectPathColumnArray;
 class OracleDirectPathStream;
+class AbortRequestHandler;
 class OciServiceContext;
 class StatusMessage;
 
@@ -37,8 +45,14 @@ class Oci8DirectPathWriteSqlStatement : public Oci8WriteSqlStatement {
   // Empties the table for disposition 2, prepares the direct path after it, and reports why
   // the direct path is not used before falling back.
   void prepareTarget(MessageWriterInterface& writer) override;
+  // Converts records into the oldest free one of the two bind buffers.
+  void bindRecords(const unsigned char* data, uint32_t length, uint32_t& consumed,
+                   void*& boundData, uint32_t& rowsBound, MessageWriterInterface& writer) override;
+  // Hands the rows to the column-array activity once the work on the previous rows has ended;
+  // answers the rows handed over (rejected ones are taken off when they are counted).
   uint64_t executeRows(void* boundData, uint32_t first, uint32_t end, const unsigned char* data,
                        uint32_t length, MessageWriterInterface& writer) override;
+  void waitForPendingWrites() override { waitForLoad(); }
   // The direct path has no transaction of its own: its rows are kept by the save at the end.
   void commit() override;
   void rollback() override;
@@ -55,6 +69,19 @@ class Oci8DirectPathWriteSqlStatement : public Oci8WriteSqlStatement {
   void doExecute(MessageWriterInterface& writer) override;
 
  private:
+  // One bind buffer: its rows and their null indicators.
+  struct BindingBuffer {
+    unsigned char* rows;
+    int16_t* indicators;
+  };
+  BindingBuffer takeFreeBindingBuffer();
+  void returnBindingBuffer(const BindingBuffer& buffer) { freeBuffers_.push_back(buffer); }
+  // Waits for the column-array activity and every stream load, then counts the rows they
+  // rejected.
+  void waitForLoad();
+  // The run's scheduler; none outside a planned run (the work then runs on the caller's thread).
+  IntegratedActivityScheduler* scheduler() const;
+  AbortRequestHandler* abortHandler() const;
   bool checkDirectPathColumns(const ColumnList& columns) const;
   bool checkServerAndTable(MessageWriterInterface& writer);
   bool checkClient();
@@ -80,4 +107,10 @@ class Oci8DirectPathWriteSqlStatement : public Oci8WriteSqlStatement {
   // Per bound column: its Oracle bind type, where its value lies in a row and its bytes.
   std::vector<int32_t> bindTypes_;
   std::vector<uint32_t> bindLengths_;
+  // The rows of the second bind buffer (its indicators are the second indicator buffer); the
+  // first is the conventional statement's own.
+  std::vector<unsigned char> secondRows_;
+  std::deque<BindingBuffer> freeBuffers_;  // oldest first
+  std::unique_ptr<ActivitySequencer> sequencer_;  // stream loads, one after another
+  ActivityID* columnArrayRun_ = nullptr;          // the column array's running activity
 };

@@ -336,7 +336,10 @@ void Oci8WriteSqlStatement::bindRecords(const unsigned char* data, uint32_t leng
                                         uint32_t& rowsBound, MessageWriterInterface& writer) {
   consumed = 0;
   rowsBound = 0;
-  boundData = rows_.data();
+  unsigned char* const target = m_bindTarget != nullptr ? m_bindTarget : rows_.data();
+  int16_t* const indicatorTarget =
+      m_indicatorTarget != nullptr ? m_indicatorTarget : m_ptrColumnIndicators;
+  boundData = target;
   const BindFieldList& fields = m_bindFieldInformation;
   const size_t n = fields.size() - 1;
   const auto rows = static_cast<uint32_t>(getBindingBufferRecordCount());
@@ -347,8 +350,8 @@ void Oci8WriteSqlStatement::bindRecords(const unsigned char* data, uint32_t leng
         recordLength > length - consumed) {
       break;
     }
-    unsigned char* row = rows_.data() + static_cast<size_t>(rowsBound) * rowLength_;
-    int16_t* indicators = m_ptrColumnIndicators + static_cast<size_t>(rowsBound) * n;
+    unsigned char* row = target + static_cast<size_t>(rowsBound) * rowLength_;
+    int16_t* indicators = indicatorTarget + static_cast<size_t>(rowsBound) * n;
     bool adjusted = false;
     for (size_t i = 0; i < n; ++i) {
       unsigned char* target = row + valueOffsets_[i];

@@ -87,6 +87,12 @@ class Oci8WriteSqlStatement : public OracleWriteSqlStatement, public Oci8SqlStat
   // Prepares the text, binds nothing yet, sizes the bind buffer and chooses the execution
   // mode.
   void doExecute(MessageWriterInterface& writer) override;
+  // The statement's own bind buffer (rows x row length bytes).
+  std::vector<unsigned char>& bindBufferRows() { return rows_; }
+  // Where bindRecords puts the next rows and their indicators: the statement's own bind buffer
+  // unless a derived writer names another one of the same size.
+  unsigned char* m_bindTarget = nullptr;
+  int16_t* m_indicatorTarget = nullptr;
 
  private:
   void chooseExecutionMode(MessageWriterInterface& writer);

@@ -30,11 +30,11 @@ void* allocate(OciServiceContext* context, const void* parent, uint32_t type) {
 }
 
 // Reports record n as not inserted, with the text of the call that failed on it.
-void reject(OciServiceContext* context, RejectedRecordReporter* reporter, void* error,
+void reject(OciServiceContext* context, RejectedRecordReporter& reporter, void* error,
             const std::string& table, uint32_t n) {
   const std::string text = context->getEnvironment()->errorGet(error, oci::kHandleError, nullptr, 1);
-  reporter->reportRejectedRecord(n, StatusMessage(kMsgRecordNotInserted, table, 2),
-                                 StatusMessage(kMsgOracleError, text, 2));
+  reporter.reportRejectedRecord(n, StatusMessage(kMsgRecordNotInserted, table, 2),
+                                StatusMessage(kMsgOracleError, text, 2));
 }
 }  // namespace
 
@@ -44,10 +44,12 @@ void reject(OciServiceContext* context, RejectedRecordReporter* reporter, void* 
 OracleDirectPathStream::OracleDirectPathStream(OciServiceContext* context,
                                                void* directPathContext,
                                                Oci8DirectPathWriteSqlStatement* statement,
-                                               bool abortIfError)
-    : context_(context),
+                                               bool abortIfError, AbortRequestHandler* handler)
+    : HalvornActivity(handler),
+      context_(context),
       directPathContext_(directPathContext),
       statement_(statement),
+      reporter_(nullptr, 0, statement, nullptr),
       abortIfError_(abortIfError) {
   error_ = allocate(context, context->getEnvironment()->getHandle(), oci::kHandleError);
   stream_ = allocate(context, directPathContext, kHandleStream);
@@ -64,9 +66,9 @@ void OracleDirectPathStream::reset() {
   rows_ = 0;
 }
 
-void OracleDirectPathStream::start(RejectedRecordReporter* reporter, uint32_t first) {
+void OracleDirectPathStream::start(const OracleDirectPathInput& input, uint32_t first) {
   reset();
-  reporter_ = reporter;
+  reporter_.setRecords(input.records, input.recordBytes, input.writer);
   first_ = first;
 }
 
@@ -103,10 +105,13 @@ void OracleDirectPathStream::loadStream() {
 OracleDirectPathColumnArray::OracleDirectPathColumnArray(OciServiceContext* context,
                                                          void* directPathContext,
                                                          Oci8DirectPathWriteSqlStatement* statement,
-                                                         bool abortIfError)
-    : context_(context),
+                                                         bool abortIfError,
+                                                         AbortRequestHandler* handler)
+    : HalvornActivity(handler),
+      context_(context),
       directPathContext_(directPathContext),
       statement_(statement),
+      reporter_(nullptr, 0, statement, nullptr),
       abortIfError_(abortIfError) {
   error_ = allocate(context, context->getEnvironment()->getHandle(), oci::kHandleError);
   columnArray_ = allocate(context, directPathContext, kHandleColumnArray);
@@ -126,10 +131,9 @@ void OracleDirectPathColumnArray::reset() {
   context_->dirPathColArrayReset(columnArray_, error_);
 }
 
-void OracleDirectPathColumnArray::setInput(const OracleDirectPathInput& input,
-                                           RejectedRecordReporter* reporter) {
+void OracleDirectPathColumnArray::setInput(const OracleDirectPathInput& input) {
   input_ = input;
-  reporter_ = reporter;
+  reporter_.setRecords(input.records, input.recordBytes, input.writer);
   reset();
 }
 
@@ -190,7 +194,7 @@ void OracleDirectPathColumnArray::loadColumnArray(uint32_t base) {
   uint32_t f = 0;
   while (f < rowsFilled_ && !statement_->isFinished()) {
     OracleDirectPathStream* stream = statement_->takeStream();
-    stream->start(reporter_, base + f);
+    stream->start(input_, base + f);
     const int32_t status = context_->dirPathColArrayToStream(
         columnArray_, directPathContext_, stream->getHandle(), error_, rowsFilled_, f);
     uint32_t converted = 0;

@@ -8,10 +8,12 @@
 #include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
 #include "common/DatabaseIo/Oracle/Oci8ReadSqlStatement.h"
 #include "common/DatabaseIo/Oracle/OciServiceContext.h"
+#include "common/DatabaseIo/Oracle/OciServiceWrapper.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/DatabaseIo/SqlStatement.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/StringHelper.h"
+#include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/ValueHandling/ValueFormat.h"
 
@@ -23,6 +25,20 @@ constexpr size_t kOrderColumns = 3;
 constexpr size_t kSegmentColumns = 7;
 constexpr size_t kDatafileColumns = 5;
 constexpr size_t kTablespaceColumns = 1;
+
+// Describe attributes and object types.
+constexpr uint32_t kAttrParameter = 124;
+constexpr uint32_t kAttrObjectName = 134;
+constexpr uint32_t kAttrObjectSchema = 135;
+constexpr uint32_t kAttrObjectType = 123;
+constexpr uint32_t kAttrSegmentHeader = 104;
+constexpr uint32_t kAttrClustered = 105;
+constexpr uint32_t kAttrPartitioned = 106;
+constexpr uint32_t kAttrIndexOnly = 107;
+constexpr uint32_t kAttrTablespace = 126;
+constexpr uint32_t kAttrDescribePublic = 250;
+constexpr uint8_t kObjectTable = 1;
+constexpr uint8_t kObjectSynonym = 7;
 
 std::string rightTrimmed(const char* text, size_t length) {
   while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\0')) --length;
@@ -36,12 +52,95 @@ int32_t number(const std::string& text) {
 }
 }  // namespace
 
+// A describe handle and an error handle of the environment, freed on every path.
+class OracleTableOrganization::DescribeHandles {
+ public:
+  explicit DescribeHandles(OciServiceContext* context) : context_(context) {
+    OCIEnvironment* environment = context->getEnvironment();
+    if (environment->handleAlloc(environment->getHandle(), &describe, oci::kHandleDescribe) !=
+            oci::kSuccess ||
+        environment->handleAlloc(environment->getHandle(), &error, oci::kHandleError) !=
+            oci::kSuccess) {
+      release();
+      environment->throwOciError(environment->getHandle(), oci::kHandleEnvironment);
+    }
+  }
+  ~DescribeHandles() { release(); }
+  DescribeHandles(const DescribeHandles&) = delete;
+  DescribeHandles& operator=(const DescribeHandles&) = delete;
+
+  // Describes the object named by text (quoted) as objectType; answers its parameter.
+  void* describeAs(const std::string& text, uint8_t objectType) {
+    context_->describeAny(text, objectType, describe, error);
+    void* parameter = nullptr;
+    context_->attrGet(describe, oci::kHandleDescribe, &parameter, kAttrParameter, error);
+    return parameter;
+  }
+
+  void* describe = nullptr;
+  void* error = nullptr;
+
+ private:
+  void release() {
+    OCIEnvironment* environment = context_->getEnvironment();
+    if (describe != nullptr) environment->handleFree(describe, oci::kHandleDescribe);
+    if (error != nullptr) environment->handleFree(error, oci::kHandleError);
+    describe = nullptr;
+    error = nullptr;
+  }
+  OciServiceContext* context_;
+};
+
 OracleTableOrganization::OracleTableOrganization(DatabaseConnection* connection,
-                                                 const std::string& tableName)
+                                                 const std::string& tableName,
+                                                 MessageWriterInterface* writer)
     : connection_(dynamic_cast<Oci8DatabaseConnection*>(connection)) {
   if (connection_ == nullptr) reportInternalError(kSource, 16);
-  SqlStatement::splitQualifiedName(tableName, schema_, table_);
-  if (schema_.empty()) schema_ = connection_->getCurrentSchema();
+  try {
+    resolveName(tableName, writer);
+  } catch (const AbstractExceptionWithStatus&) {
+    // A name the server cannot describe is taken as written.
+    SqlStatement::splitQualifiedName(tableName, schema_, table_);
+    if (schema_.empty()) schema_ = connection_->getCurrentSchema();
+  }
+}
+
+std::string OracleTableOrganization::quotedName(const std::string& name) {
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return name;
+  return "\"" + name + "\"";
+}
+
+std::string OracleTableOrganization::quotedFullName() const {
+  return quotedName(schema_) + "." + quotedName(table_);
+}
+
+// The owner and name of the object the text names, as the server describes it; a synonym is
+// followed to its table.
+void OracleTableOrganization::resolveName(const std::string& tableName,
+                                          MessageWriterInterface* writer) {
+  std::string qualifier;
+  std::string name;
+  SqlStatement::splitQualifiedName(tableName, qualifier, name);
+  const std::string text = qualifier.empty() ? quotedName(name)
+                                             : quotedName(qualifier) + "." + quotedName(name);
+  OciServiceContext* context = connection_->getOciServiceContext();
+  DescribeHandles handles(context);
+  uint8_t publicSynonyms = 1;
+  context->attrSet(handles.describe, oci::kHandleDescribe, &publicSynonyms, 1,
+                   kAttrDescribePublic, handles.error);
+  void* object = handles.describeAs(text, 0);
+  std::string schema;
+  std::string table;
+  uint8_t kind = 0;
+  context->attrGet(object, oci::kDescriptorParameter, schema, kAttrObjectSchema, handles.error);
+  context->attrGet(object, oci::kDescriptorParameter, table, kAttrObjectName, handles.error);
+  context->attrGet(object, oci::kDescriptorParameter, &kind, kAttrObjectType, handles.error);
+  schema_ = schema;
+  table_ = table;
+  if (kind == kObjectSynonym) {
+    SilentMessageWriter silent;
+    translateSynonym(writer != nullptr ? *writer : silent);
+  }
 }
 
 std::string OracleTableOrganization::literal(const std::string& name) {
@@ -148,20 +247,25 @@ bool OracleTableOrganization::translateSynonym(MessageWriterInterface& writer) {
   return true;
 }
 
-void OracleTableOrganization::describeTable(MessageWriterInterface& writer) {
+void OracleTableOrganization::describeTable(MessageWriterInterface&) {
   if (described_) return;
-  const auto kind = [&] {
-    return queryRows("SELECT cluster_name, iot_type, partitioned FROM all_tables WHERE owner = '" +
-                         literal(schema_) + "' AND table_name = '" + literal(table_) + "'",
-                     3, 1, true, "describeTable", writer);
-  };
-  auto rows = kind();
-  if (rows.empty() && translateSynonym(writer)) rows = kind();
-  if (!rows.empty()) {
-    clustered_ = !rows[0][0].empty();
-    indexOnly_ = !rows[0][1].empty();
-    partitioned_ = rows[0][2] == "YES";
-  }
+  OciServiceContext* context = connection_->getOciServiceContext();
+  DescribeHandles handles(context);
+  void* table = handles.describeAs(quotedFullName(), kObjectTable);
+  uint8_t clustered = 0;
+  uint8_t indexOnly = 0;
+  uint8_t partitioned = 0;
+  context->attrGet(table, oci::kDescriptorParameter, &clustered, kAttrClustered, handles.error);
+  context->attrGet(table, oci::kDescriptorParameter, &indexOnly, kAttrIndexOnly, handles.error);
+  context->attrGet(table, oci::kDescriptorParameter, &partitioned, kAttrPartitioned,
+                   handles.error);
+  context->attrGet(table, oci::kDescriptorParameter, &segmentHeader_, kAttrSegmentHeader,
+                   handles.error);
+  context->attrGet(table, oci::kDescriptorParameter, &tablespaceNumber_, kAttrTablespace,
+                   handles.error);
+  clustered_ = clustered != 0;
+  indexOnly_ = indexOnly != 0;
+  partitioned_ = partitioned != 0;
   described_ = true;
 }
 

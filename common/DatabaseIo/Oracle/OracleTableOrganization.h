@@ -30,12 +30,27 @@ struct OracleColumnOrderEntry {
 
 class OracleTableOrganization {
  public:
-  OracleTableOrganization(DatabaseConnection* connection, const std::string& tableName);
+  // Resolves the name as the server describes it (a synonym followed to its table); a name it
+  // cannot describe is split at its last "." (a missing owner is the current schema). writer
+  // takes the messages of a synonym lookup.
+  OracleTableOrganization(DatabaseConnection* connection, const std::string& tableName,
+                          MessageWriterInterface* writer = nullptr);
 
   const std::string& getSchemaName() const { return schema_; }
   const std::string& getTableName() const { return table_; }
   // "<schema>.<table>" as the messages name the table.
   std::string getQualifiedName() const { return schema_ + "." + table_; }
+  // "\"<schema>\".\"<table>\"".
+  std::string quotedFullName() const;
+  // The segment header's block address and the tablespace number the describe gives.
+  uint32_t getSegmentHeaderAddress(MessageWriterInterface& writer) {
+    describeTable(writer);
+    return segmentHeader_;
+  }
+  uint32_t getTablespaceNumber(MessageWriterInterface& writer) {
+    describeTable(writer);
+    return tablespaceNumber_;
+  }
 
   bool isClustered(MessageWriterInterface& writer);
   bool isIndexOrganized(MessageWriterInterface& writer);
@@ -77,8 +92,11 @@ class OracleTableOrganization {
                                                   MessageWriterInterface& writer);
 
  private:
-  // Reads the table's kind once; a name found only as a synonym is followed to its table.
+  class DescribeHandles;
+  void resolveName(const std::string& tableName, MessageWriterInterface* writer);
+  // Describes the table once: its kind, segment header and tablespace.
   void describeTable(MessageWriterInterface& writer);
+  static std::string quotedName(const std::string& name);
   bool translateSynonym(MessageWriterInterface& writer);
   bool returnsRows(const std::string& sqlText, MessageWriterInterface& writer);
   int32_t serverMajor(int32_t* minor = nullptr) const;
@@ -90,4 +108,6 @@ class OracleTableOrganization {
   bool clustered_ = false;
   bool indexOnly_ = false;
   bool partitioned_ = false;
+  uint32_t segmentHeader_ = 0;
+  uint32_t tablespaceNumber_ = 0;
 };

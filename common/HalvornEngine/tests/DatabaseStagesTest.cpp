@@ -78,8 +78,9 @@ std::vector<DataBuffer*> stageBuffers(int count) {
   return made;
 }
 
-// With buffers A, B and C (C last), A goes back once B is written, B once C is; C never: the
-// write of a buffer may still refer to the one before.
+// With buffers A, B and C (C last and empty), A goes back once B is written; C, which holds
+// nothing to write, goes back at once and B stays: the work on a buffer's rows may still refer
+// to it until a next buffer is written.
 TEST(DatabaseWriteStage, GivesEachBufferBackOnlyAfterTheNextIsWritten) {
   WriteStageHarness h;
   IdleController controller(&h.writer);
@@ -101,8 +102,8 @@ TEST(DatabaseWriteStage, GivesEachBufferBackOnlyAfterTheNextIsWritten) {
   EXPECT_FALSE(stage->hasDeferredCommit());
   EXPECT_TRUE(stage->execute());
   EXPECT_EQ(manager->getFreeBuffer(), a);
-  EXPECT_EQ(manager->getFreeBuffer(), b);
-  EXPECT_FALSE(manager->hasEmptyBuffer()) << "the last buffer stays with the stage";
+  EXPECT_EQ(manager->getFreeBuffer(), c);
+  EXPECT_FALSE(manager->hasEmptyBuffer()) << "the last buffer written stays with the stage";
   EXPECT_EQ(h.connection.scripts().tables["s.t"].size(), 6u);
   EXPECT_EQ(stage->getStatistics()->getRecordsRejected(), 0);
 }

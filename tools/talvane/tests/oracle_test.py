@@ -5,7 +5,8 @@ a table read by the select and sorted by two keys equals psql's ORDER BY in the 
 and GNU sort of the same lines; a table whose blocks lie in a datafile made by the generator
 (make_datafile.py) is read straight from the file, every live row once, sorted like the
 generator's own list, and byte for byte as the same task reading through the select
-(VARNHOLT_DBINPUT=0).
+(VARNHOLT_DBINPUT=0); a file loaded by the direct path in many bind buffers equals the table
+row for row.
 Usage: oracle_test.py <talvane program> <pgserver.sh> <make_datafile.py> <work folder>
                       <stand-in folder>
 Exits 77 (skipped) when PostgreSQL is not installed. With ORACLE_TEST_KEEP naming a file, the
@@ -279,6 +280,43 @@ def direct_read(server, work):
         fail("refused lock", f"exit status {status}, the same rows {refused == direct}: {messages}")
 
 
+LOAD_ROWS = 60000
+LOAD_TASK = (CONNECTION + "/INFILE in.dat STREAM LF\n"
+             "/FIELDS fid 1 EN 11, fname 12 CHARACTER 20, famount 32 EN 14\n"
+             "/COPY\n/DBOUTPUT orcl FASTLOAD TABLE 'SCOTT.LDST' COLUMNS 'ID' EQ fid, "
+             "'NAME' EQ fname, 'AMOUNT' EQ famount{options}\n")
+
+
+def direct_path_load(server, work):
+    # A file loaded by the direct path in many hand-overs (small bind buffers): the column
+    # array of one buffer is converted and its streams loaded while the next buffer is filled.
+    # The table equals the file row for row; no insert statement runs.
+    server.psql('create table "SCOTT"."LDST"("ID" numeric(10) primary key, "NAME" varchar(20), '
+                '"AMOUNT" numeric(12,2)); alter table all_indexes add column if not exists '
+                "status varchar(8)")
+    rows = [(i, f"name {(i * 7919) % 100003}", Decimal(i * 37 % 200001 - 100000) / 100)
+            for i in range(1, LOAD_ROWS + 1)]
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        for i, name, amount in rows:
+            f.write(f"{i:11d}{name:<20}{amount:14.2f}\n")
+    expected = [f"{i}|{name}|{amount:.2f}" for i, name, amount in rows]
+    status, messages, calls = run(server, work, LOAD_TASK.format(options=""),
+                                  {"VARNHOLT_DBIO_BINDING_BUFFER_SIZE": "65536"})
+    inserts = [line for line in calls.splitlines()
+               if line.startswith("OCIStmtExecute") and "insert" in line]
+    if "OCIDirPathPrepare SCOTT.LDST" not in calls or inserts or \
+            calls.count("OCIDirPathDataSave 1") != 1:
+        fail("direct path", "the rows did not go by the direct path")
+    counts = (f'{LOAD_ROWS} records were committed to target database "ORCL" table '
+              f'"SCOTT.LDST", out \nof which {LOAD_ROWS} records were loaded successfully and 0 '
+              "records were rejected")
+    if status > 1 or counts not in messages:
+        fail("direct path", f"exit status {status}, no counts: {messages[-2000:]}")
+    got = server.psql('select "ID", rtrim("NAME"), "AMOUNT" from "SCOTT"."LDST" order by 1')
+    if got.splitlines() != expected:
+        fail("direct path", "against the file: " + first_difference(got.splitlines(), expected))
+
+
 def main():
     os.makedirs(WORK_ROOT, exist_ok=True)
     work = tempfile.mkdtemp(prefix="oracle-test.", dir=WORK_ROOT)
@@ -301,6 +339,7 @@ def main():
                 time.sleep(1)
         select_sorted(server, work)
         direct_read(server, work)
+        direct_path_load(server, work)
     finally:
         server.stop()
         shutil.rmtree(work, ignore_errors=True)

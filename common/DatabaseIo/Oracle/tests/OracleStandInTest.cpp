@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/DBDriverManager.h"
@@ -604,10 +605,13 @@ TEST_F(OracleStandIn, AnInjectedFailureIsAnOracleError) {
 
 // ---- Writing ------------------------------------------------------------------------------
 
-// Keeps every message written.
+// Keeps every message written (the direct-path load writes from its activities' threads).
 class KeepingWriter : public MessageWriterInterface {
  public:
-  void writeMessage(const StatusMessage& message) override { kept.emplace_back(message); }
+  void writeMessage(const StatusMessage& message) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    kept.emplace_back(message);
+  }
   std::vector<const StatusMessage*> all(int id) const {
     std::vector<const StatusMessage*> found;
     for (const StatusMessage& message : kept) {
@@ -616,6 +620,9 @@ class KeepingWriter : public MessageWriterInterface {
     return found;
   }
   std::vector<StatusMessage> kept;
+
+ private:
+  std::mutex mutex_;
 };
 
 std::string shownRecord(const StatusMessage& message) {
@@ -1414,6 +1421,49 @@ TEST_F(OracleDirectRead, EveryReasonAgainstItFallsBackToTheSelectWithOneMessage)
   }
 }
 
+TEST_F(OracleDirectRead, NamesAreResolvedByTheServersDescribeAndSynonymsFollowed) {
+  ASSERT_EQ(superPsql("insert into all_synonyms values ('SCOTT', 'CREW', 'SCOTT', 'STAFF'),"
+                      " ('PUBLIC', 'TEAM', 'SCOTT', 'STAFF'), ('SCOTT', 'O''NEIL', 'SCOTT',"
+                      " 'STAFF');"
+                      "update all_tables set cluster_name = 'C1' where table_name = 'STAFF';"),
+            "");
+  std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
+  const struct {
+    const char* given;
+    const char* schema;
+    const char* table;
+    const char* described;  // the text the stand-in was asked to describe
+  } cases[] = {
+      {"SCOTT.STAFF", "SCOTT", "STAFF", "OCIDescribeAny 0 \"SCOTT\".\"STAFF\""},
+      {"SCOTT.CREW", "SCOTT", "STAFF", "OCIDescribeAny 0 \"SCOTT\".\"CREW\""},
+      {"TEAM", "SCOTT", "STAFF", "OCIDescribeAny 0 \"TEAM\""},  // a public synonym
+      {"SCOTT.O'NEIL", "SCOTT", "STAFF", "OCIDescribeAny 0 \"SCOTT\".\"O'NEIL\""},
+      // Nothing of that name: split as written.
+      {"SCOTT.NOSUCH", "SCOTT", "NOSUCH", "OCIDescribeAny 0 \"SCOTT\".\"NOSUCH\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    std::remove(log_.c_str());
+    OracleTableOrganization organization(connection.get(), c.given);
+    EXPECT_EQ(organization.getSchemaName(), c.schema);
+    EXPECT_EQ(organization.getTableName(), c.table);
+    EXPECT_EQ(count(c.described), 1u);
+    // The describe and error handles are given back whatever the outcome.
+    EXPECT_EQ(countStarting("OCIHandleAlloc 7"), countStarting("OCIHandleFree 7"));
+  }
+  // The table's own describe: its kind, segment header address and tablespace.
+  SilentMessageWriter silent;
+  OracleTableOrganization crew(connection.get(), "SCOTT.CREW");
+  EXPECT_TRUE(crew.isClustered(silent));
+  EXPECT_FALSE(crew.isIndexOrganized(silent));
+  EXPECT_EQ(crew.getSegmentHeaderAddress(silent), (4u << 22) | 2u);
+  EXPECT_EQ(crew.getTablespaceNumber(silent), 5u);
+  EXPECT_EQ(count("OCIDescribeAny 1 \"SCOTT\".\"STAFF\""), 1u);
+  OracleTableOrganization missing(connection.get(), "SCOTT.NOSUCH");
+  EXPECT_THROW(missing.isClustered(silent), ExceptionWithStatus);
+  ASSERT_EQ(superPsql("delete from all_synonyms; update all_tables set cluster_name = null;"), "");
+}
+
 TEST_F(OracleDirectRead, ADatafileGoneAfterTheChecksAndADamagedBlockStopTheRead) {
   CopyingMessageWriter messages;
   try {
@@ -1586,6 +1636,26 @@ TEST_F(OracleDirectPath, ARowTheServerRefusesIsReportedAndTheRestLoad) {
     EXPECT_EQ(countsOf(), c.counts);
     EXPECT_EQ(count("OCIDirPathAbort"), c.abortIfError ? 1u : 0u);
   }
+}
+
+TEST_F(OracleDirectPath, ARefusedRowAmongManyBindBuffersIsTheOnlyOneLeftOut) {
+  // Small bind buffers: many hand-overs, each converted and loaded while the next is filled.
+  setenv("VARNHOLT_DBIO_BINDING_BUFFER_SIZE", "4096", 1);
+  ASSERT_EQ(server().psql("insert into \"SCOTT\".\"LSRC\" select i, 'n' || i, i, null"
+                          " from generate_series(1, 5000) i;"
+                          "insert into \"SCOTT\".\"LDST\" values (4321, 'there', 0, null);"),
+            "");
+  EXPECT_TRUE(load(2, 1));
+  unsetenv("VARNHOLT_DBIO_BINDING_BUFFER_SIZE");
+  EXPECT_EQ(server().psql("select count(*), count(distinct \"ID\"), sum(\"ID\") from"
+                          " \"SCOTT\".\"LDST\" where \"NAME\" <> 'there';"),
+            "4999|4999|" + std::to_string(5000 * 5001 / 2 - 4321) + "\n");
+  const auto rejected = messages_.all(2046);
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_EQ(trimmed(shownRecord(*rejected[0]).substr(0, 11)), "4321");
+  EXPECT_EQ(countsOf(), (std::vector<std::string>{"5000", "orcl", "SCOTT.LDST", "4999", "1"}));
+  EXPECT_EQ(count("dirpath row rejected: ORA-00001: unique constraint (SCOTT.LDST_pkey) violated"),
+            1u);
 }
 
 TEST_F(OracleDirectPath, EveryReasonAgainstItFallsBackToInsertsWithOneMessage) {
