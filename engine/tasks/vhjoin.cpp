@@ -10,6 +10,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/varninternal.h"
+#include "engine/conversions/vhcvstat.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhrecsel.h"
@@ -84,12 +85,44 @@ const unsigned char* keepValue(JoinRecordNode* node, int32_t key, int32_t keyCou
   return place;
 }
 
+// Writes a number as plain numeric text in the side's work area, with the decimal character of
+// the key's comparison when the value has a scale. A value that is no number of its type is
+// absent: the side's sort puts such values before the numbers, as the join orders absent keys.
+void numericText(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
+                 int32_t* length, int32_t* absent) {
+  char* work = side->numberWork;
+  int32_t scale = 0;
+  char* text = nullptr;
+  int32_t textLength = 0;
+  ConversionStatus status{0, -1, -1};
+  if (item->textRoutine(*value, *length, work + 2, &scale, &text, &textLength, &status) !=
+      kConversionSuccess) {
+    *value = nullptr;
+    *length = 0;
+    *absent = 1;
+    return;
+  }
+  if (scale > 0 && scale < textLength) {
+    // The digits before the point move one byte to the front (the area keeps two spare bytes).
+    const int32_t whole = textLength - scale;
+    std::memmove(text - 1, text, static_cast<size_t>(whole));
+    text -= 1;
+    text[whole] = static_cast<char>(item->numberText->decimalCharacter);
+    textLength += 1;
+  }
+  *value = reinterpret_cast<const unsigned char*>(text);
+  *length = textLength;
+}
+
 void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
   for (int32_t i = 0; i < side->keyCount; ++i) {
     JoinKeyValue& key = node->keys[i];
     const unsigned char* value = nullptr;
     int32_t valueLength = 0;
     vhjoin_value(side, &side->keys[i], node->data, length, &value, &valueLength, &key.absent);
+    if (side->keys[i].textRoutine != nullptr && key.absent == 0) {
+      numericText(side, &side->keys[i], &value, &valueLength, &key.absent);
+    }
     if (valueLength > 0 && (value < node->data || value + valueLength > node->data + length)) {
       value = keepValue(node, i, side->keyCount, value, valueLength);
     }

@@ -31,6 +31,7 @@ constexpr int32_t kJoinValueEvaluated = 1;  // through the field's value descrip
 constexpr int32_t kJoinValueDelimited = 2;  // a delimited field, found by the side's scanner
 
 struct NumericTextWorkArea;
+struct ConversionStatus;
 
 // Where a value of a side's records comes from: a key, or an output item.
 struct JoinKeyItem {
@@ -55,6 +56,10 @@ struct JoinKeyItem {
   int (*valueRoutine)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
                       void**);
   void* valueParameter;
+  // A number whose partner key is a number of another type: its value is written as plain
+  // numeric text (the decimal character of numberText) when it is extracted, and both keys
+  // compare by value as edited numerics; none when the value is compared as it stands.
+  int (*textRoutine)(const void*, int32_t, char*, int32_t*, char**, int32_t*, ConversionStatus*);
 };
 
 // A key value of a held record.
@@ -94,6 +99,7 @@ struct JoinSideRun {
   int32_t ended;                   // the side's records are all fetched
   JoinRecordNode* freeNodes;
   unsigned char* fetchBuffer;      // a record as the side's invocation hands it over
+  char* numberWork;                // keys written as numeric text are made here
   double pairedRecords;
   double pairedBytes;
   int64_t processedRecords;
