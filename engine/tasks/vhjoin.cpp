@@ -1,6 +1,8 @@
 // The join run: the sides started as sub-invocations, their records fetched and paired by key
 // (merge join here, hash join in vhjoinhash), the joined records built and written to the
 // outputs, and the sub-invocations ended on every path; see vhjpath.h.
+#include <pthread.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -25,6 +27,7 @@ namespace {
 
 constexpr int kMsgQuit = 77;               // QUIT
 constexpr int kMsgJoinedRecordCut = 1912;  // RTRNCJOUT
+constexpr int kMsgNoThread = 2175;         // JNOTHRD
 constexpr uint8_t kKeyPad = ' ';
 
 constexpr int kMsgTooManyPairs = 2078;     // JTOOMANYPAIRS
@@ -336,6 +339,18 @@ void mergeJoin(JoinControl* control) {
   }
 }
 
+// A side's run in a thread of its own: the invocation's handle and what its run answered.
+struct SideThread {
+  int32_t handle;
+  int result;
+};
+
+void* runSide(void* argument) {
+  auto* side = static_cast<SideThread*>(argument);
+  side->result = varn_run_internal(side->handle, nullptr);
+  return nullptr;
+}
+
 // The side TLV_SMALL_JOIN_SIDE names, or by the estimates (ties: the left).
 JoinSideRun* smallSide(const JoinControl* control) {
   const char* text = std::getenv("TLV_SMALL_JOIN_SIDE");
@@ -359,8 +374,7 @@ void vhjoin_execute(JoinControl* control) {
     control->info.hashDeclined = done ? 0 : 1;
   }
   if (!done) {
-    if (control->left->started == 0) vhjoin_start_side(control, control->left, control->left->sorted == 0);
-    if (control->right->started == 0) vhjoin_start_side(control, control->right, control->right->sorted == 0);
+    vhjoin_start_sides(control);
     mergeJoin(control);
   }
 }
@@ -377,6 +391,34 @@ void finish(JoinControl* control) {
 }
 
 }  // namespace
+
+void vhjoin_start_sides(JoinControl* control) {
+  JoinSideRun* left = control->left;
+  JoinSideRun* right = control->right;
+  if (control->parallelSides == 0 || control->workers < 2 || left->started != 0 ||
+      right->started != 0) {
+    if (left->started == 0) vhjoin_start_side(control, left, left->sorted == 0);
+    if (right->started == 0) vhjoin_start_side(control, right, right->sorted == 0);
+    return;
+  }
+  vhjoin_prepare_side(control, left, left->sorted == 0);
+  vhjoin_prepare_side(control, right, right->sorted == 0);
+  SideThread other{right->handle, 0};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setscope(&attributes, PTHREAD_SCOPE_SYSTEM);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_JOINABLE);
+  pthread_t thread;
+  const int made = pthread_create(&thread, &attributes, runSide, &other);
+  pthread_attr_destroy(&attributes);
+  if (made != 0) vhperr_raise(kMsgNoThread, 1024, 0);
+  // Nothing raises until the thread is joined: the clean-up ends the right side's invocation,
+  // which must not be running then.
+  const int ranLeft = varn_run_internal(left->handle, nullptr);
+  pthread_join(thread, nullptr);
+  vhjoin_attach_back(control);
+  if (ranLeft == -1 || other.result == -1) vhperr_raise(kMsgQuit, 1024, 0);
+}
 
 int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
                    const JoinControl* control) {

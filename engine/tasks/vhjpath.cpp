@@ -2,6 +2,7 @@
 // the sides' own tasks, and the outputs with their items; see vhjpath.h.
 #include "engine/tasks/vhjpath.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,18 @@ constexpr int32_t kCopyTask = 3;
 constexpr int32_t kLongestRecord = 65535;
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
 constexpr int kMsgQuit = 77;            // QUIT: a sub-invocation ended with a terminating error
+
+// The processors this process may run on (at least 1).
+int32_t processorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int32_t>(online) : 1;
+}
 
 void* zeroed(int64_t bytes) {
   void* p = vhgtmef(bytes);
@@ -463,6 +476,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   control->callerInvocation = vhinvocation_current();
   control->fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   readSpeedSwitch(control);
+  control->workers = processorsAvailable();
   // The join checks refuse selections before any target (850); a side's own selection is
   // hung on its side by the join filter optimiser, never on the task.
   if (task->taskSelections != nullptr) vhinterr("vhcetij_setup", 4);
@@ -565,9 +579,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   }
 }
 
-void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort) {
+void vhjoin_prepare_side(JoinControl* control, JoinSideRun* side, int32_t sort) {
   side->handle = newInvocation(control, vhcetij_side_task(control->task, side, sort));
   side->started = 1;
+}
+
+void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort) {
+  vhjoin_prepare_side(control, side, sort);
   const int ran = varn_run_internal(side->handle, nullptr);
   vhjoin_attach_back(control);
   if (ran == -1) vhperr_raise(kMsgQuit, 1024, 0);
