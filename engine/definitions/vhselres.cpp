@@ -5,6 +5,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/fields/FieldResolution.h"
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int kMsgCircularCondition = 358;  // CCND
+constexpr int kMsgSubcubeOutsideAggregate = 2288;  // SUBFUNIV
+constexpr int32_t kAggregateTask = 5;
 constexpr int32_t kGroupIncludeAll = 1;
 constexpr int32_t kGroupOmit = 2;
 constexpr int32_t kNameUnresolved = 2;
@@ -53,8 +56,17 @@ int vh_resolve_selections(SelectionItem** selections, SelectionItem** last, Task
   SelectionContext scope(task);
   bool valid = true;
   for (SelectionItem* item = *selections; item != nullptr; item = item->nextSelection) {
-    if (!resolveGroup(&item->condition, &item->resolution, &item->location, &scope.context))
+    if (!resolveGroup(&item->condition, &item->resolution, &item->location, &scope.context)) {
       valid = false;
+      continue;
+    }
+    // Only the records an aggregate writes belong to a subcube.
+    const auto* named = static_cast<const NamedCondition*>(item->condition);
+    if (named != nullptr && task->taskType != kAggregateTask && named->condition != nullptr &&
+        (named->condition->usage & kUsageSubcube) != 0) {
+      vhck_report(kMsgSubcubeOutsideAggregate, 32, &item->location);
+      valid = false;
+    }
   }
   SelectionItem* tail = *last;
   if (tail != nullptr && tail->action == kGroupOmit && tail->condition != nullptr) {

@@ -24,6 +24,7 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhckltos.h"
+#include "engine/definitions/vhckref.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/conversions/vhrvfld.h"
@@ -859,6 +860,10 @@ VHFunctionNode* newFunctionNode(std::int32_t length, const char* text) {
   return nullptr;
 }
 
+namespace {
+constexpr std::uint32_t kSubcubeTestMark = 4;  // the flag IsSubcubeRecord gives its result
+}  // namespace
+
 int vhfunction_analyse_operand(ValueSpec* operand, const TextPosition* at,
                                FieldResolutionContext* context, ReferenceSet* references,
                                ValueAttributes* result) {
@@ -866,6 +871,9 @@ int vhfunction_analyse_operand(ValueSpec* operand, const TextPosition* at,
   if (node == nullptr) reportInternalError(__FILE__, __LINE__);
   std::int32_t flag = 0;
   node->analyseArguments(at, context, references, result, &flag);
+  // A value that tests the subcube of its record is refused where the test has no meaning (a
+  // key, a summarised field, a selection of a task that does not aggregate) with 2288.
+  if ((result->flagWord & kSubcubeTestMark) != 0) result->usage |= kUsageSubcube;
   return flag;
 }
 

@@ -1,6 +1,8 @@
 // The join run: the sides started as sub-invocations, their records fetched and paired by key
 // (merge join here, hash join in vhjoinhash), the joined records built and written to the
 // outputs, and the sub-invocations ended on every path; see vhjpath.h.
+#include <pthread.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +12,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/varninternal.h"
+#include "engine/conversions/vhcvstat.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhrecsel.h"
@@ -24,6 +27,7 @@ namespace {
 
 constexpr int kMsgQuit = 77;               // QUIT
 constexpr int kMsgJoinedRecordCut = 1912;  // RTRNCJOUT
+constexpr int kMsgNoThread = 2175;         // JNOTHRD
 constexpr uint8_t kKeyPad = ' ';
 
 constexpr int kMsgTooManyPairs = 2078;     // JTOOMANYPAIRS
@@ -84,12 +88,44 @@ const unsigned char* keepValue(JoinRecordNode* node, int32_t key, int32_t keyCou
   return place;
 }
 
+// Writes a number as plain numeric text in the side's work area, with the decimal character of
+// the key's comparison when the value has a scale. A value that is no number of its type is
+// absent: the side's sort puts such values before the numbers, as the join orders absent keys.
+void numericText(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
+                 int32_t* length, int32_t* absent) {
+  char* work = side->numberWork;
+  int32_t scale = 0;
+  char* text = nullptr;
+  int32_t textLength = 0;
+  ConversionStatus status{0, -1, -1};
+  if (item->textRoutine(*value, *length, work + 2, &scale, &text, &textLength, &status) !=
+      kConversionSuccess) {
+    *value = nullptr;
+    *length = 0;
+    *absent = 1;
+    return;
+  }
+  if (scale > 0 && scale < textLength) {
+    // The digits before the point move one byte to the front (the area keeps two spare bytes).
+    const int32_t whole = textLength - scale;
+    std::memmove(text - 1, text, static_cast<size_t>(whole));
+    text -= 1;
+    text[whole] = static_cast<char>(item->numberText->decimalCharacter);
+    textLength += 1;
+  }
+  *value = reinterpret_cast<const unsigned char*>(text);
+  *length = textLength;
+}
+
 void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
   for (int32_t i = 0; i < side->keyCount; ++i) {
     JoinKeyValue& key = node->keys[i];
     const unsigned char* value = nullptr;
     int32_t valueLength = 0;
     vhjoin_value(side, &side->keys[i], node->data, length, &value, &valueLength, &key.absent);
+    if (side->keys[i].textRoutine != nullptr && key.absent == 0) {
+      numericText(side, &side->keys[i], &value, &valueLength, &key.absent);
+    }
     if (valueLength > 0 && (value < node->data || value + valueLength > node->data + length)) {
       value = keepValue(node, i, side->keyCount, value, valueLength);
     }
@@ -303,6 +339,18 @@ void mergeJoin(JoinControl* control) {
   }
 }
 
+// A side's run in a thread of its own: the invocation's handle and what its run answered.
+struct SideThread {
+  int32_t handle;
+  int result;
+};
+
+void* runSide(void* argument) {
+  auto* side = static_cast<SideThread*>(argument);
+  side->result = varn_run_internal(side->handle, nullptr);
+  return nullptr;
+}
+
 // The side TLV_SMALL_JOIN_SIDE names, or by the estimates (ties: the left).
 JoinSideRun* smallSide(const JoinControl* control) {
   const char* text = std::getenv("TLV_SMALL_JOIN_SIDE");
@@ -326,8 +374,7 @@ void vhjoin_execute(JoinControl* control) {
     control->info.hashDeclined = done ? 0 : 1;
   }
   if (!done) {
-    if (control->left->started == 0) vhjoin_start_side(control, control->left, control->left->sorted == 0);
-    if (control->right->started == 0) vhjoin_start_side(control, control->right, control->right->sorted == 0);
+    vhjoin_start_sides(control);
     mergeJoin(control);
   }
 }
@@ -344,6 +391,34 @@ void finish(JoinControl* control) {
 }
 
 }  // namespace
+
+void vhjoin_start_sides(JoinControl* control) {
+  JoinSideRun* left = control->left;
+  JoinSideRun* right = control->right;
+  if (control->parallelSides == 0 || control->workers < 2 || left->started != 0 ||
+      right->started != 0) {
+    if (left->started == 0) vhjoin_start_side(control, left, left->sorted == 0);
+    if (right->started == 0) vhjoin_start_side(control, right, right->sorted == 0);
+    return;
+  }
+  vhjoin_prepare_side(control, left, left->sorted == 0);
+  vhjoin_prepare_side(control, right, right->sorted == 0);
+  SideThread other{right->handle, 0};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setscope(&attributes, PTHREAD_SCOPE_SYSTEM);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_JOINABLE);
+  pthread_t thread;
+  const int made = pthread_create(&thread, &attributes, runSide, &other);
+  pthread_attr_destroy(&attributes);
+  if (made != 0) vhperr_raise(kMsgNoThread, 1024, 0);
+  // Nothing raises until the thread is joined: the clean-up ends the right side's invocation,
+  // which must not be running then.
+  const int ranLeft = varn_run_internal(left->handle, nullptr);
+  pthread_join(thread, nullptr);
+  vhjoin_attach_back(control);
+  if (ranLeft == -1 || other.result == -1) vhperr_raise(kMsgQuit, 1024, 0);
+}
 
 int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
                    const JoinControl* control) {

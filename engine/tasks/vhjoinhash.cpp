@@ -186,83 +186,96 @@ bool vhjoin_keys_hashable(const JoinControl* control) {
   return hashable;
 }
 
-bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big) {
-  if (!vhjoin_keys_hashable(control)) return false;
+namespace {
+
+// Loads the small side, sorted so that the records of one key lie together, into the table: one
+// entry per key. False, with the table freed and the side ready to be read again, when the side
+// does not fit the join's memory (the join goes on as a merge join).
+bool vhjoin_load_small(JoinControl* control, JoinSideRun* small, HashJoinTable* table) {
   const int32_t keys = control->keyCount;
-  // The small side sorted, so that the records of one key lie together.
   vhjoin_start_side(control, small, 1);
-  HashJoinTable table{};
   for (JoinRecordNode* n = vhjoin_fetch(control, small); n != nullptr;
        n = vhjoin_fetch(control, small)) {
-    // The small side does not fit the join's memory: the join declines the hash join and goes
-    // on as a merge join, the small side read again from its start.
-    const int64_t need = table.bytes + table.recordRoom * 8 + table.entryRoom * 16;
+    const int64_t need = table->bytes + table->recordRoom * 8 + table->entryRoom * 16;
     if (control->memoryAvailable > 0 && control->memoryUsed + need >= control->memoryAvailable) {
       vhperr(kMsgNoMemoryForHash, 2, nullptr, 0);
       vhjoin_release_node(small, n);
-      vhjoin_free_table(&table);
+      vhjoin_free_table(table);
       vhjoin_restart_side(control, small);
       return false;
     }
-    JoinRecordNode* held = hold(&table, n, keys);
+    JoinRecordNode* held = hold(table, n, keys);
     vhjoin_release_node(small, n);
-    const bool sameKey =
-        table.recordCount > 0 &&
-        vhjoin_keys_equal(table.records[table.entryFirst[table.entryCount_ - 1]], held, control) == 0;
-    addRecord(&table, held);
+    const bool sameKey = table->recordCount > 0 &&
+                         vhjoin_keys_equal(table->records[table->entryFirst[table->entryCount_ - 1]],
+                                           held, control) == 0;
+    addRecord(table, held);
     if (sameKey) {
-      table.entryCount[table.entryCount_ - 1] -= 1;
+      table->entryCount[table->entryCount_ - 1] -= 1;
     } else {
-      addEntry(&table, table.recordCount - 1);
+      addEntry(table, table->recordCount - 1);
     }
   }
-  control->info.smallSideEmpty = table.recordCount == 0 ? 1 : 0;
-  // Twice as many slots as keys, at least 16.
+  control->info.smallSideEmpty = table->recordCount == 0 ? 1 : 0;
+  return true;
+}
+
+// Makes the slots over the loaded entries: twice as many slots as keys, at least 16.
+void vhjoin_hash_plan(JoinControl* control, HashJoinTable* table) {
   int32_t bits = 4;
-  while ((int64_t{1} << bits) < table.entryCount_ * 2) ++bits;
+  while ((int64_t{1} << bits) < table->entryCount_ * 2) ++bits;
   const int64_t slotCount = int64_t{1} << bits;
-  table.slotMask = static_cast<uint64_t>(slotCount - 1);
-  table.slotShift = 64 - bits;
-  table.slots = static_cast<HashSlot*>(vhgtmef(slotCount * static_cast<int64_t>(sizeof(HashSlot))));
-  for (int64_t i = 0; i < slotCount; ++i) table.slots[i] = HashSlot{0, -1};
-  for (int64_t e = 0; e < table.entryCount_; ++e) {
-    const uint64_t hash = vhjoin_hash(table.records[table.entryFirst[e]], keys);
-    uint64_t i = homeSlot(hash, table.slotShift);
-    while (table.slots[i].entry >= 0) i = (i + 1) & table.slotMask;
-    table.slots[i] = HashSlot{hash, e};
+  table->slotMask = static_cast<uint64_t>(slotCount - 1);
+  table->slotShift = 64 - bits;
+  table->slots =
+      static_cast<HashSlot*>(vhgtmef(slotCount * static_cast<int64_t>(sizeof(HashSlot))));
+  for (int64_t i = 0; i < slotCount; ++i) table->slots[i] = HashSlot{0, -1};
+  for (int64_t e = 0; e < table->entryCount_; ++e) {
+    const uint64_t hash = vhjoin_hash(table->records[table->entryFirst[e]], control->keyCount);
+    uint64_t i = homeSlot(hash, table->slotShift);
+    while (table->slots[i].entry >= 0) i = (i + 1) & table->slotMask;
+    table->slots[i] = HashSlot{hash, e};
   }
-  control->memoryUsed += table.recordCount * 24 + slotCount * static_cast<int64_t>(sizeof(HashSlot));
-  // The big side as it stands: each record probed and written at once.
+  control->memoryUsed +=
+      table->recordCount * 24 + slotCount * static_cast<int64_t>(sizeof(HashSlot));
+}
+
+// The entry whose key equals the big-side record's, or -1.
+int64_t vhjoin_probe(const JoinControl* control, const HashJoinTable* table,
+                     const JoinRecordNode* n, bool bigIsLeft) {
+  if (table->entryCount_ == 0) return -1;
+  const uint64_t hash = vhjoin_hash(n, control->keyCount);
+  for (uint64_t i = homeSlot(hash, table->slotShift); table->slots[i].entry >= 0;
+       i = (i + 1) & table->slotMask) {
+    if (table->slots[i].hash != hash) continue;
+    const JoinRecordNode* first = table->records[table->entryFirst[table->slots[i].entry]];
+    if ((bigIsLeft ? vhjoin_keys_equal(n, first, control) : vhjoin_keys_equal(first, n, control)) ==
+        0) {
+      return table->slots[i].entry;
+    }
+  }
+  return -1;
+}
+
+// The big side as it stands: each record probed and written at once.
+void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* table) {
   vhjoin_start_side(control, big, 0);
   control->extractKeys = 1;
   const bool bigIsLeft = big->sideNumber == 1;
   const bool write = control->onlyUnpaired == 0;
   for (JoinRecordNode* n = vhjoin_fetch(control, big); n != nullptr;
        n = vhjoin_fetch(control, big)) {
-    int64_t found = -1;
-    if (table.entryCount_ > 0) {
-      const uint64_t hash = vhjoin_hash(n, keys);
-      for (uint64_t i = homeSlot(hash, table.slotShift); table.slots[i].entry >= 0;
-           i = (i + 1) & table.slotMask) {
-        if (table.slots[i].hash != hash) continue;
-        const JoinRecordNode* first = table.records[table.entryFirst[table.slots[i].entry]];
-        if ((bigIsLeft ? vhjoin_keys_equal(n, first, control) : vhjoin_keys_equal(first, n, control)) ==
-            0) {
-          found = table.slots[i].entry;
-          break;
-        }
-      }
-    }
+    const int64_t found = vhjoin_probe(control, table, n, bigIsLeft);
     if (found >= 0) {
-      if (table.entryCount[found] < 0) table.entryCount[found] = -table.entryCount[found];
+      if (table->entryCount[found] < 0) table->entryCount[found] = -table->entryCount[found];
       vhjoin_count_paired(big, n);
       if (write) {
-        const int64_t from = table.entryFirst[found];
-        for (int64_t r = from; r < from + table.entryCount[found]; ++r) {
+        const int64_t from = table->entryFirst[found];
+        for (int64_t r = from; r < from + table->entryCount[found]; ++r) {
           if (bigIsLeft) {
-            vhjoin_emit(n, table.records[r], control);
+            vhjoin_emit(n, table->records[r], control);
           } else {
-            vhjoin_emit(table.records[r], n, control);
+            vhjoin_emit(table->records[r], n, control);
           }
         }
       }
@@ -275,6 +288,17 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
     }
     vhjoin_release_node(big, n);
   }
+}
+
+}  // namespace
+
+bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big) {
+  if (!vhjoin_keys_hashable(control)) return false;
+  HashJoinTable table{};
+  if (!vhjoin_load_small(control, small, &table)) return false;
+  vhjoin_hash_plan(control, &table);
+  vhjoin_stream_big(control, big, &table);
+  const bool bigIsLeft = big->sideNumber == 1;
   // The small side's keys: matched ones count as paired, the others are written when kept.
   for (int64_t e = 0; e < table.entryCount_; ++e) {
     const int64_t from = table.entryFirst[e];

@@ -2,6 +2,7 @@
 // the sides' own tasks, and the outputs with their items; see vhjpath.h.
 #include "engine/tasks/vhjpath.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -34,6 +36,7 @@
 #include "engine/records/vhgenirl.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhcvfix.h"
 #include "engine/records/vhinf.h"
 #include "talvane/tlv.h"
 #include "talvane/varn.h"
@@ -47,6 +50,18 @@ constexpr int32_t kCopyTask = 3;
 constexpr int32_t kLongestRecord = 65535;
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
 constexpr int kMsgQuit = 77;            // QUIT: a sub-invocation ended with a terminating error
+
+// The processors this process may run on (at least 1).
+int32_t processorsAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int32_t>(online) : 1;
+}
 
 void* zeroed(int64_t bytes) {
   void* p = vhgtmef(bytes);
@@ -100,6 +115,38 @@ bool pairedByValue(const JoinKeyItem& a, const JoinKeyItem& b) {
   if (a.valueRoutine == nullptr || a.valueRoutine != b.valueRoutine || a.dataType != b.dataType)
     return false;
   return !signDisplayDecimal(a.dataType) || a.length == b.length;
+}
+
+// A number whose value can be written as plain numeric text: the decimal, packed and binary
+// integer types (floating-point numbers, scientific notation and literals cannot).
+bool writtenAsNumericText(uint32_t type) {
+  return type != kTypeFloat && type != kTypeDouble && type != kTypeAlternateFloat &&
+         type != kTypeScientific && (type == kTypeEditedNumeric ||
+                                     vh_numeric_text_routine(static_cast<int32_t>(type)) != nullptr);
+}
+
+// Keys that are numbers of different types (a packed key against a binary or an edited one, a
+// display decimal of another length) pair by value: each value that is not already numeric text
+// is written as such when it is extracted, and both compare as edited numerics. Each side's
+// sort orders its own values by value, so the merge join meets them in one order. False, with
+// nothing changed, when a key is no such number.
+bool pairByNumericText(JoinControl* control, JoinKeyItem* a, JoinKeyItem* b) {
+  if (!writtenAsNumericText(a->dataType) || !writtenAsNumericText(b->dataType)) return false;
+  NumericTextWorkArea* area = a->numberText != nullptr   ? a->numberText
+                              : b->numberText != nullptr ? b->numberText
+                                                         : vh_new_numeric_text_area();
+  for (auto [item, side] : {std::pair{a, control->left}, std::pair{b, control->right}}) {
+    item->numberText = area;
+    item->valueRoutine = nullptr;
+    item->compare = nullptr;
+    if (item->dataType == kTypeEditedNumeric) continue;
+    item->textRoutine = vh_numeric_text_routine(static_cast<int32_t>(item->dataType));
+    // The text of a value takes at most two bytes a source byte (packed), a sign and a point.
+    if (side->numberWork == nullptr) {
+      side->numberWork = static_cast<char*>(vhgtmef(2 * static_cast<int64_t>(side->longest) + 64));
+    }
+  }
+  return true;
 }
 
 // The comparison of a key's values as they stand in the record, by their type; none for
@@ -429,9 +476,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   control->callerInvocation = vhinvocation_current();
   control->fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   readSpeedSwitch(control);
-  if (task->taskSelections != nullptr) {
-    vh_raise_not_built("not built: record selections of a join task");
-  }
+  control->workers = processorsAvailable();
+  // The join checks refuse selections before any target (850); a side's own selection is
+  // hung on its side by the join filter optimiser, never on the task.
+  if (task->taskSelections != nullptr) vhinterr("vhcetij_setup", 4);
   if (task->joinSpec != nullptr) {
     if (task->joinSpec->unpaired != 1) vhinterr("vhcetij_setup", 1);
     control->withJoinOptions = 1;
@@ -483,7 +531,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const bool numberText = a.numberText != nullptr && b.numberText != nullptr;
     const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
     if (!character && !numberText && !pairedByValue(a, b) &&
-        (a.dataType != b.dataType || a.compare == nullptr || !raw)) {
+        (a.dataType != b.dataType || a.compare == nullptr || !raw) &&
+        !pairByNumericText(control, &control->left->keys[i], &control->right->keys[i])) {
       vh_raise_not_built("not built: join keys of different data types");
     }
   }
@@ -530,9 +579,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   }
 }
 
-void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort) {
+void vhjoin_prepare_side(JoinControl* control, JoinSideRun* side, int32_t sort) {
   side->handle = newInvocation(control, vhcetij_side_task(control->task, side, sort));
   side->started = 1;
+}
+
+void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort) {
+  vhjoin_prepare_side(control, side, sort);
   const int ran = varn_run_internal(side->handle, nullptr);
   vhjoin_attach_back(control);
   if (ran == -1) vhperr_raise(kMsgQuit, 1024, 0);

@@ -7,8 +7,10 @@
 // /REFORMAT items are located in the joined record by their side and written through a copy
 // sub-invocation per output.
 //
-// The sides run inline, one after the other, and the outputs are written in the join's own
-// thread (the plan's paths without threaded sides and without output leg).
+// The sides of a merge join run at the same time (the right one in a thread of its own) unless
+// TLV_HIGH_SPEED_JOIN is set or the process has one processor; their records are then fetched in
+// the join's thread. The hash join runs its small side first. The outputs are written in the
+// join's own thread (no output leg).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@ constexpr int32_t kJoinValueEvaluated = 1;  // through the field's value descrip
 constexpr int32_t kJoinValueDelimited = 2;  // a delimited field, found by the side's scanner
 
 struct NumericTextWorkArea;
+struct ConversionStatus;
 
 // Where a value of a side's records comes from: a key, or an output item.
 struct JoinKeyItem {
@@ -55,6 +58,10 @@ struct JoinKeyItem {
   int (*valueRoutine)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
                       void**);
   void* valueParameter;
+  // A number whose partner key is a number of another type: its value is written as plain
+  // numeric text (the decimal character of numberText) when it is extracted, and both keys
+  // compare by value as edited numerics; none when the value is compared as it stands.
+  int (*textRoutine)(const void*, int32_t, char*, int32_t*, char**, int32_t*, ConversionStatus*);
 };
 
 // A key value of a held record.
@@ -94,6 +101,7 @@ struct JoinSideRun {
   int32_t ended;                   // the side's records are all fetched
   JoinRecordNode* freeNodes;
   unsigned char* fetchBuffer;      // a record as the side's invocation hands it over
+  char* numberWork;                // keys written as numeric text are made here
   double pairedRecords;
   double pairedBytes;
   int64_t processedRecords;
@@ -225,6 +233,13 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
 // Services the run modules share.
 void vhjoin_attach_back(const JoinControl* control);
 void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort);
+// Makes and sets up the side's invocation without running it.
+void vhjoin_prepare_side(JoinControl* control, JoinSideRun* side, int32_t sort);
+// Runs both sides of a merge join: at the same time, the right one in a thread of its own, when
+// the sides may run in threads and the process has two processors or more; else one after the
+// other. Raises 2175 when the thread cannot be made and 77 when a side's run fails, after both
+// runs have returned.
+void vhjoin_start_sides(JoinControl* control);
 // Ends the side's invocation and clears its counts: the side can be started again.
 void vhjoin_restart_side(JoinControl* control, JoinSideRun* side);
 // The next record of the side into a node (none at the end); the node's keys are extracted.

@@ -17,6 +17,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhckj.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhcktask.h"
 #include "engine/layouts/vhHeaderLayout.h"
@@ -343,7 +344,10 @@ void vhvcopt_type_checks(TaskDefinition* task) {
       copyChecks(task);
       break;
     case kTypeJoin:
-      break;  // the join's own checks run with its set-up
+      // The options a join ignores or refuses; its sides, keys and targets are checked with its
+      // set-up.
+      vhckj_check_options(task);
+      break;
     case kTypeAggregate:
       if (task->summarizedFields == nullptr) vhck_report(2281, 32, &task->summarizedFieldsLocation);
       vh_multilevel_checks(task);

@@ -61,12 +61,21 @@ def main():
         ("a delimited hierarchy dimension in fixed records",
          "/FIELDS e 1: CHARACTER /HIERARCHY H PARENT 'X' OFFSPRING 'A1'\n"
          "/DIMENSIONSET S CUBE (e HIERARCHY H) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"]),
+        # The subcube test belongs to the records an aggregate writes: refused in a key and in
+        # a target selection of a sort.
+        ("IsSubcubeRecord in a sort's key",
+         "/DIMENSIONSET S SUBCUBE G (a)\n"
+         "/DERIVEDFIELD g FUNCTIONCALL IsSubcubeRecord(\"S.G\") 1 EN\n/KEYS g\n", ["SUBFUNIV"]),
+        ("IsSubcubeRecord in a sort's selection",
+         "/DIMENSIONSET S SUBCUBE G (a)\n"
+         "/DERIVEDFIELD g FUNCTIONCALL IsSubcubeRecord(\"S.G\") 1 EN\n/CONDITION c g = 1\n"
+         "/KEYS a\n" + OUTPUT + "/INCLUDE c\n", ["SUBFUNIV"]),
     ]
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "in.dat"), "w") as f:
             f.write("A1B1C1000010abcdefgh\nA1B2C1000020abcdefgh\nA2B1C1000005abcdefgh\n")
         for what, task, expected in cases:
-            status, got, text = messages(work, FIELDS + task + OUTPUT)
+            status, got, text = messages(work, FIELDS + task + ("" if "/OUTFILE" in task else OUTPUT))
             if got != expected or status != 2:
                 failures.append(what)
                 sys.stderr.write(f"failed: {what}: status {status}, {got} != {expected}\n{text}\n")

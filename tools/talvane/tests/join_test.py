@@ -319,6 +319,92 @@ def numbers_as_text_pair_by_value(work):
             fail(case, "not in key order by value")
 
 
+def selections_before_any_target_are_refused(work):
+    """An /INCLUDE or /OMIT before the target of a join task is refused with 850 (the selections
+    of a join belong to its targets), and nothing is written."""
+    generate(work, 100, 50, 5)
+    for statement in ("/CONDITION c LEFTSIDE:lk = 'K000000001'\n/INCLUDE c\n",
+                      "/CONDITION c LEFTSIDE:lk = 'K000000001'\n/OMIT c\n"):
+        task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                "/JOINKEYS rk\n/FIELDS lk 1 CHARACTER 10, rk 1 CHARACTER 10\n" + statement +
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
+        status, err = run(work, task)
+        if status != 2 or "(JNOINSELECT)" not in err or os.path.exists(os.path.join(work, "out.txt")):
+            fail(f"selection before the target {statement.split()[-1]}", f"status {status}: {err}")
+
+
+def keys_of_different_types_pair_by_value(work):
+    """Join keys that are numbers of different types pair by value: a leading separate-sign
+    decimal on the left against an edited numeric in a delimited right record ("+0000120" with
+    "120.00" and "0120"), and a trailing separate-sign decimal of 8 bytes against a zoned decimal
+    of 6. Both sides' unpaired records are kept; python3's Decimal gives the same records in key
+    order by value, with and without the hash join asked for (declined: the merge join runs)."""
+    from decimal import Decimal
+    rng = random.Random(53)
+
+    def edited(value):
+        form = rng.randrange(3)
+        text = str(abs(value)) if form == 0 else ("%d.00" % abs(value) if form == 1
+                                                   else "00%d" % abs(value))
+        return ("-" if value < 0 else "") + text
+
+    def sign_separate(value, width, leading):
+        digits = "%0*d" % (width - 1, abs(value))
+        sign = "-" if value < 0 else "+"
+        return sign + digits if leading else digits + sign
+
+    def zoned(value, width):
+        digits = "%0*d" % (width, abs(value))
+        return digits[:-1] + ("pqrstuvwxy" if value < 0 else "0123456789")[int(digits[-1])]
+
+    left_values = list(range(-400, 300, 3))
+    right_values = list(range(-300, 500, 5))
+    cases = (
+        ("LS against EN", "lk 1 LS 8, lp 9 CHARACTER 6",
+         lambda v: sign_separate(v, 8, True), "rp 1 CHARACTER 6, rk 2: - 2: EN", "FIELDSEPARATOR ';'",
+         lambda v, p: "%s;%s" % (p, edited(v))),
+        ("TS against ZD", "lk 1 TS 8, lp 9 CHARACTER 6",
+         lambda v: sign_separate(v, 8, False), "rk 1 ZD 6, rp 7 CHARACTER 6", "",
+         lambda v, p: zoned(v, 6) + p),
+    )
+    for name, left_fields, left_key, right_fields, right_options, right_line in cases:
+        left = [(rng.choice(left_values), "L%05d" % i) for i in range(3000)]
+        right = [(rng.choice(right_values), "R%05d" % i) for i in range(2000)]
+        write(os.path.join(work, "left.txt"), [left_key(v) + p for v, p in left])
+        write(os.path.join(work, "right.txt"), [right_line(v, p) for v, p in right])
+        groups = {}
+        for side, records in ((0, left), (1, right)):
+            for value, payload in records:
+                groups.setdefault(Decimal(value), ([], []))[side].append(payload)
+        expected = []
+        for key in sorted(groups):
+            lefts, rights = groups[key]
+            if not rights:
+                expected += [p + " " * 6 for p in lefts]
+            elif not lefts:
+                expected += [" " * 6 + p for p in rights]
+            else:
+                expected += [l + r for l in lefts for r in rights]
+        task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n"
+                f"/INFILE right.txt STREAM LF {right_options}\n/JOINKEYS rk\n"
+                f"/FIELDS {left_fields}, {right_fields}\n"
+                "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for environment in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+            case = f"{name} {environment}"
+            status, err = run(work, task, environment)
+            if status != 0 or ("(HSJNSK)" in err) != bool(environment):
+                fail(case, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.txt")).decode().splitlines()
+            if sorted(got) != sorted(expected):
+                fail(case, f"{len(got)} records, {len(expected)} expected; not the same records")
+            key_of = {p: Decimal(v) for v, p in left + right}
+            shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
+            if shown != sorted(shown):
+                fail(case, "not in key order by value")
+
+
 def keys_read_by_value_pair_by_value(work):
     """Keys the sides' sorts compare by value where they lie pair by that value, both sides'
     unpaired records kept: datetimes written by a different mask on each side (ISO on the left,
@@ -559,7 +645,8 @@ for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_lef
              hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, numbers_as_text_pair_by_value,
-             keys_read_by_value_pair_by_value, closed_pipe_ends_the_join_with_status_2,
+             keys_read_by_value_pair_by_value, keys_of_different_types_pair_by_value,
+             selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
              target_selections_decided_by_a_side, target_selections_over_joined_records):
     with tempfile.TemporaryDirectory() as work:
         case(work)
