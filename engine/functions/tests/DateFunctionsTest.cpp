@@ -355,7 +355,7 @@ TEST_F(DateFunctions, ToFileCopiesEachRecordsLargeObjectIntoTheDataDirectory) {
             0);
   const std::string task =
       "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n/DELIMITEDRECORDLAYOUT rec { k, f LOB }\n"
-      "/DERIVEDFIELD n FUNCTIONCALL ToFile(f, \"NAME\")\n/COPY\n/OUTFILE o STREAM LF \";\"\n"
+      "/DERIVEDFIELD n FUNCTIONCALL ToFile(f, \"NAME\")\n/COPY\n/OUTFILE o STREAM LF OVERWRITE \";\"\n"
       "/REFORMAT k, n\n";
   auto withName = [&](const std::string& name) {
     std::string text = task;
@@ -373,12 +373,14 @@ TEST_F(DateFunctions, ToFileCopiesEachRecordsLargeObjectIntoTheDataDirectory) {
     const std::string copy = dir_ + "/D/out.bin_" + number;
     ASSERT_TRUE(exists(copy)) << lines;
     EXPECT_TRUE(readFile(copy) == readFile(dir_ + "/lobs/f" + std::to_string(i) + ".bin"));
-    // The record names its copy, in a field of fixed length.
+    // The record names its copy, blank-padded to the result's fixed length.
     const size_t end = lines.find('\n', at);
     ASSERT_NE(end, std::string::npos);
     const std::string line = lines.substr(at, end - at);
-    EXPECT_EQ(line.compare(0, line.find(';') + 1, "k" + std::to_string(i) + ";"), 0) << line;
-    EXPECT_NE(line.find(copy), std::string::npos) << line;
+    const std::string named = "k" + std::to_string(i) + ";out.bin_" + number;
+    EXPECT_EQ(line.compare(0, named.size(), named), 0) << line;
+    EXPECT_EQ(line.find_first_not_of(' ', named.size()), std::string::npos) << line;
+    EXPECT_EQ(line.size() - line.find(';'), lines.find('\n') - lines.find(';')) << line;
     at = end + 1;
   }
   // A name ending in a slash names a directory: the files take the number alone.
