@@ -459,9 +459,10 @@ ProcessingDescriptor* vhifcvfd(const ConversionKey* key, ProcessingDescriptor* e
       return conversionNode(k, source, 20, k.sourceLength, routineOf(20, k.sourceLength, 21, k.targetLength),
                             21, k.targetLength);
     }
-    // Large objects of another storage kind, and file objects copied by the file copier.
-    if (k.sourceCode == 21)
-      vh_raise_not_built("not built: conversions of large objects of another storage kind");
+    // A large object of another storage kind is handed on as its locator: what takes it (a
+    // copy to a file) reads the object through the locator and reports per record a locator
+    // that names no object it can read.
+    if (k.sourceCode == 21) return source;
     reportInternalError("vhifcvfd", 184);
   }
   if (unicode_field_needs_conversion(k.sourceCode, k.sourceEncoding) != 0 ||

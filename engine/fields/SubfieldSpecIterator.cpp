@@ -3,46 +3,46 @@
 
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "engine/definitions/FieldRecords.h"
-
-namespace {
-
-constexpr int32_t kKindLayout = 2;
-constexpr int32_t kKindSide = 5;  // a field of a join side
-
-int32_t levelOf(const FieldDefinition* field) {
-  return field->layout.positionPart != nullptr ? field->layout.positionPart->level : 1;
-}
-
-}  // namespace
+#include "engine/fields/FieldProperties.h"
 
 SubfieldSpecIterator::SubfieldSpecIterator(FieldDefinition* field) {
-  if (field == nullptr) return;
-  if (field->kind == kKindSide) {
-    side_ = field->side.sideNumber;
-    field = field->side.parent;
+  FieldDefinition* layout = field_layout_field(field);
+  if (layout == nullptr) return;
+  side_ = field_side(field);
+  // A field that stands for a whole array (its repeats folded into its length) is walked as
+  // the array: its members. Any other field walks its sub-fields, an array among them followed
+  // by its members; a field without sub-fields has nothing to walk.
+  FieldDefinition* symbol = layout;
+  if (field_has_folded_repeats(layout)) {
+    symbol = field_copy_layout_field(layout);
+    symbol->layout.nextLayoutField = layout->layout.nextLayoutField;
+    field_reapply_repeats(symbol);
+  } else {
+    FieldDefinition* next = layout->layout.nextLayoutField;
+    if (next == nullptr || next->kind != layout->kind || field_level(next) <= field_level(layout))
+      return;
   }
-  if (field == nullptr || field->kind != kKindLayout) return;
-  layoutField_ = field;
-  baseLevel_ = levelOf(field);
+  tree_ = std::make_unique<RecordLayoutTree>(symbol, false, nullptr);
+  walk_ = std::make_unique<PreOrderTreeIterator<RecordLayoutField>>();
+  walk_->reset(tree_->getRoot());
+  walk_->next();  // the walked field itself
 }
 
+SubfieldSpecIterator::~SubfieldSpecIterator() = default;
+
 bool SubfieldSpecIterator::next() {
-  if (layoutField_ == nullptr) return false;
-  FieldDefinition* candidate =
-      started_ ? (current_ != nullptr ? current_->layout.nextLayoutField : nullptr)
-               : layoutField_->layout.nextLayoutField;
-  started_ = true;
-  if (candidate == nullptr || candidate->kind != kKindLayout || levelOf(candidate) <= baseLevel_) {
-    current_ = nullptr;
-    return false;
-  }
-  current_ = candidate;
+  current_ = nullptr;
+  index_ = 0;
+  if (walk_ == nullptr || !walk_->next()) return false;
+  RecordLayoutField* node = nullptr;
+  walk_->getCurrent(node, index_);
+  current_ = node->getFieldDefinition();
   return true;
 }
 
 void SubfieldSpecIterator::get(FieldDefinition** field, int32_t* relativeLevel) const {
   *field = current_;
-  *relativeLevel = current_ != nullptr ? levelOf(current_) - baseLevel_ : 0;
+  *relativeLevel = current_ != nullptr ? index_ : 0;
 }
 
 SubfieldSpecIterator* subfield_spec_iterator_new(FieldDefinition* field) {

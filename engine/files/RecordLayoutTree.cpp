@@ -1,246 +1,208 @@
-// The fields of a record layout as a tree; see RecordLayoutTree.h.
+// The layout-field tree; see RecordLayoutTree.h.
 #include "engine/files/RecordLayoutTree.h"
 
+#include <cstring>
+#include <string>
+
 #include "common/Generic/Utilities/InternalError.h"
+#include "engine/api/vhmem.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/fields/FieldProperties.h"
 
 namespace {
 
-const char kSource[] = "RecordLayoutTree";
-
-constexpr int32_t kBitField = 0;
-constexpr int32_t kPositionalField = 1;
+constexpr int32_t kKindLayout = 2;
+constexpr int32_t kBitPart = 0;
+constexpr int32_t kPositionalPart = 1;
+constexpr int32_t kDelimitedPart = 2;
 
 int32_t levelOf(const FieldDefinition* field) {
-  const PositionPart* part = field->layout.positionPart;
-  return part != nullptr ? part->level : 1;
+  return field->layout.positionPart != nullptr ? field->layout.positionPart->level : 1;
 }
 
-int32_t repeatOf(const FieldDefinition* field) {
-  const PositionPart* part = field->layout.positionPart;
-  if (part == nullptr) return 0;
-  switch (part->subKind) {
-    case kBitField: return part->bit.occurrenceCount;
-    case kPositionalField: return part->positional.occurrenceCount;
-    default: return part->delimited.occurrenceCount;
-  }
+bool isLayoutField(const FieldDefinition* field) {
+  return field != nullptr && field->kind == kKindLayout && field->layout.positionPart != nullptr;
 }
 
-void setRepeat(PositionPart* part, int32_t count) {
-  switch (part->subKind) {
-    case kBitField: part->bit.occurrenceCount = count; break;
-    case kPositionalField: part->positional.occurrenceCount = count; break;
-    default: part->delimited.occurrenceCount = count; break;
-  }
+// The first sub-field symbol of a field: the next field of the layout's chain when it lies
+// deeper.
+FieldDefinition* firstSubfieldOf(const FieldDefinition* field) {
+  FieldDefinition* next = field->layout.nextLayoutField;
+  return isLayoutField(next) && levelOf(next) > levelOf(field) ? next : nullptr;
 }
 
-// The entry after the field and its members.
-const FieldDefinition* afterMembers(const FieldDefinition* field) {
+// The next symbol at the field's level under the same group: the chain is read past the
+// field's own members; a shallower field ends the group.
+FieldDefinition* nextSubfieldOf(const FieldDefinition* field) {
   const int32_t level = levelOf(field);
-  const FieldDefinition* next = field->layout.nextLayoutField;
-  while (next != nullptr && levelOf(next) > level) next = next->layout.nextLayoutField;
-  return next;
+  for (FieldDefinition* next = field->layout.nextLayoutField; isLayoutField(next);
+       next = next->layout.nextLayoutField) {
+    if (levelOf(next) == level) return next;
+    if (levelOf(next) < level) return nullptr;
+  }
+  return nullptr;
+}
+
+// The distance between two members of an array, as a displacement step of its unit.
+SubfieldDisplacement stepOf(const SubfieldDisplacement& from, const PositionPart* part) {
+  switch (part->subKind) {
+    case kDelimitedPart: return from.byFields(part->delimited.fieldCount);
+    case kPositionalPart:
+      return from.byBytes(part->positional.length + part->positional.occurrenceSlack);
+    case kBitPart: return from.byBits(part->bit.bitCount);
+    default: reportInternalError("RecordLayoutTree", 1);
+  }
 }
 
 }  // namespace
 
-void SubfieldDisplacement::advance(const PositionPart* part, int32_t count) {
-  if (part == nullptr) reportInternalError(kSource, __LINE__);
-  switch (part->subKind) {
-    case kBitField: {
-      kind = 2;
-      const int64_t bits = static_cast<int64_t>(bitDisplacement) +
-                           static_cast<int64_t>(part->bit.bitCount) * count;
-      byteDisplacement += static_cast<int32_t>(bits / 8);
-      bitDisplacement = static_cast<int32_t>(bits % 8);
-      break;
-    }
-    case kPositionalField:
-      kind = 2;
-      byteDisplacement += part->positional.length * count;
-      break;
-    default:
-      kind = 1;
-      fieldDisplacement += (part->delimited.fieldCount > 0 ? part->delimited.fieldCount : 1) * count;
-      break;
+SubfieldDisplacement SubfieldDisplacement::byFields(int32_t count) const {
+  SubfieldDisplacement moved = *this;
+  moved.kind = 1;
+  moved.fieldDisplacement += count;
+  return moved;
+}
+
+SubfieldDisplacement SubfieldDisplacement::byBytes(int32_t count) const {
+  SubfieldDisplacement moved = *this;
+  moved.kind = 2;
+  moved.byteDisplacement += count;
+  return moved;
+}
+
+SubfieldDisplacement SubfieldDisplacement::byBits(int32_t count) const {
+  SubfieldDisplacement moved = *this;
+  moved.kind = 2;
+  const int32_t bits = moved.bitDisplacement + count;
+  moved.byteDisplacement += bits / 8;
+  moved.bitDisplacement = bits % 8;
+  return moved;
+}
+
+RecordLayoutFieldImp::RecordLayoutFieldImp(FieldDefinition* symbol,
+                                           const SubfieldDisplacement& displacement, bool expand)
+    : symbol_(symbol), displacement_(displacement), expand_(expand) {
+  if (!isLayoutField(symbol)) reportInternalError("RecordLayoutTree", 2);
+}
+
+RecordLayoutFieldImp::~RecordLayoutFieldImp() {
+  // Siblings are owned along the chain; it is unlinked one node at a time so that a long row
+  // of members does not recurse as deep as it is long.
+  RecordLayoutFieldImp* sibling = ownedSibling_;
+  ownedSibling_ = nullptr;
+  while (sibling != nullptr) {
+    RecordLayoutFieldImp* next = sibling->ownedSibling_;
+    sibling->ownedSibling_ = nullptr;
+    delete sibling;
+    sibling = next;
+  }
+  delete ownedChildren_;
+}
+
+RecordLayoutFieldImp* RecordLayoutFieldImp::makeNode(FieldDefinition* symbol,
+                                                     const SubfieldDisplacement& displacement,
+                                                     bool expand) {
+  if (field_repeat_count(symbol) < 2) return new RecordLayoutFieldImp(symbol, displacement, expand);
+  if (expand) return new ArrayMemberRecordLayoutFieldImp(symbol, displacement, expand, 0);
+  return new ArrayRecordLayoutFieldImp(symbol, displacement, expand);
+}
+
+void RecordLayoutFieldImp::makeChildren() {
+  RecordLayoutFieldImp* child = makeFirstChild();
+  ownedChildren_ = child;
+  firstChild_ = child;
+  while (child != nullptr) {
+    child->makeChildren();
+    RecordLayoutFieldImp* sibling = child->makeNextSibling();
+    child->ownedSibling_ = sibling;
+    child->nextSibling_ = sibling;
+    child = sibling;
   }
 }
 
-RecordLayoutFieldImp::RecordLayoutFieldImp(const FieldDefinition* symbol, bool expand,
-                                           const SubfieldDisplacement* displacement)
-    : symbol_(symbol), expand_(expand), hasDisplacement_(displacement != nullptr) {
-  if (symbol == nullptr) reportInternalError(kSource, __LINE__);
-  if (displacement != nullptr) displacement_ = *displacement;
+RecordLayoutFieldImp* RecordLayoutFieldImp::makeFirstChild() {
+  FieldDefinition* first = firstSubfieldOf(symbol_);
+  return first != nullptr ? makeNode(first, displacement_, expand_) : nullptr;
 }
 
-RecordLayoutFieldImp::~RecordLayoutFieldImp() = default;
-
-std::unique_ptr<RecordLayoutFieldImp> RecordLayoutFieldImp::make(
-    const FieldDefinition* symbol, bool expand, const SubfieldDisplacement* displacement) {
-  if (repeatOf(symbol) < 2) {
-    return std::make_unique<RecordLayoutFieldImp>(symbol, expand, displacement);
-  }
-  if (expand) {
-    auto member =
-        std::make_unique<ArrayMemberRecordLayoutFieldImp>(symbol, expand, displacement, 0);
-    member->expanded_ = true;
-    return member;
-  }
-  return std::make_unique<ArrayRecordLayoutFieldImp>(symbol, expand, displacement);
+RecordLayoutFieldImp* RecordLayoutFieldImp::makeNextSibling() {
+  FieldDefinition* next = nextSubfieldOf(symbol_);
+  return next != nullptr ? makeNode(next, displacement_, expand_) : nullptr;
 }
 
-const FieldDefinition* RecordLayoutFieldImp::getFieldDefinition() {
-  if (resolved_) return definition_;
-  resolved_ = true;
-  const FieldDefinition* base = getBaseDefinition();
-  const PositionPart* part = base->layout.positionPart;
-  if (!hasDisplacement_ || displacement_.kind == 0 || part == nullptr) {
+FieldDefinition* RecordLayoutFieldImp::getBaseDefinition() { return symbol_; }
+
+FieldDefinition* RecordLayoutFieldImp::getFieldDefinition() {
+  if (definition_ != nullptr) return definition_;
+  FieldDefinition* base = getBaseDefinition();
+  const SubfieldDisplacement& d = displacement_;
+  const bool moved = d.kind == 1 ? d.fieldDisplacement != 0
+                                 : d.kind == 2 && (d.byteDisplacement != 0 || d.bitDisplacement != 0);
+  if (!moved) {
     definition_ = base;
     return definition_;
   }
-  moved_ = *base;
-  movedPart_ = *part;
-  moved_.layout.positionPart = &movedPart_;
-  switch (movedPart_.subKind) {
-    case kBitField: {
-      // Bit places count from 1 within their byte.
-      const int32_t bit = movedPart_.bit.bitLocation - 1 + displacement_.bitDisplacement;
-      movedPart_.bit.bytePosition += displacement_.byteDisplacement + bit / 8;
-      movedPart_.bit.bitLocation = bit % 8 + 1;
-      break;
-    }
-    case kPositionalField:
-      movedPart_.positional.startPosition += displacement_.byteDisplacement;
-      break;
-    default:
-      movedPart_.delimited.startField += displacement_.fieldDisplacement;
-      if (movedPart_.delimited.endField > 0) {
-        movedPart_.delimited.endField += displacement_.fieldDisplacement;
-      }
-      break;
+  FieldDefinition* copy = base == symbol_ ? field_copy_layout_field(base) : base;
+  copy->layout.nextLayoutField = nullptr;
+  switch (copy->layout.positionPart->subKind) {
+    case kDelimitedPart: field_shift_delimited(copy, d.fieldDisplacement); break;
+    case kPositionalPart: field_shift_positional(copy, d.byteDisplacement); break;
+    case kBitPart: field_shift_bit(copy, d.byteDisplacement * 8 + d.bitDisplacement); break;
+    default: reportInternalError("RecordLayoutTree", 3);
   }
-  definition_ = &moved_;
+  definition_ = copy;
   return definition_;
 }
 
-std::unique_ptr<RecordLayoutFieldImp> RecordLayoutFieldImp::makeFirstChild() {
-  const FieldDefinition* next = symbol_->layout.nextLayoutField;
-  if (next == nullptr || levelOf(next) <= levelOf(symbol_)) return nullptr;
-  return make(next, expand_, hasDisplacement_ ? &displacement_ : nullptr);
-}
-
-std::unique_ptr<RecordLayoutFieldImp> RecordLayoutFieldImp::makeNextSibling() {
-  const FieldDefinition* next = afterMembers(symbol_);
-  if (next == nullptr || levelOf(next) != levelOf(symbol_)) return nullptr;
-  return make(next, expand_, hasDisplacement_ ? &displacement_ : nullptr);
-}
-
-void RecordLayoutFieldImp::buildChildren() {
-  std::unique_ptr<RecordLayoutFieldImp> child = makeFirstChild();
-  RecordLayoutFieldImp* previous = nullptr;
-  while (child != nullptr) {
-    child->buildChildren();
-    RecordLayoutFieldImp* made = child.get();
-    if (previous == nullptr) {
-      firstChild_ = made;
-    } else {
-      previous->nextSibling_ = made;
-    }
-    children_.push_back(std::move(child));
-    child = made->makeNextSibling();
-    previous = made;
-  }
-}
-
-std::unique_ptr<RecordLayoutFieldImp> ArrayRecordLayoutFieldImp::makeFirstChild() {
-  return std::make_unique<ArrayMemberRecordLayoutFieldImp>(
-      symbol_, expand_, hasDisplacement_ ? &displacement_ : nullptr, 0);
+RecordLayoutFieldImp* ArrayRecordLayoutFieldImp::makeFirstChild() {
+  return new ArrayMemberRecordLayoutFieldImp(symbol_, displacement_, expand_, 0);
 }
 
 ArrayMemberRecordLayoutFieldImp::ArrayMemberRecordLayoutFieldImp(
-    const FieldDefinition* symbol, bool expand, const SubfieldDisplacement* displacement,
+    FieldDefinition* symbol, const SubfieldDisplacement& displacement, bool expand,
     int32_t index)
-    : RecordLayoutFieldImp(symbol, expand, displacement), index_(index) {
-  hasDisplacement_ = true;
-  if (index == 0 && displacement != nullptr) {
-    arrayHasDisplacement_ = true;
-    arrayDisplacement_ = *displacement;
+    : RecordLayoutFieldImp(symbol, displacement, expand), index_(index) {}
+
+RecordLayoutFieldImp* ArrayMemberRecordLayoutFieldImp::makeNextSibling() {
+  if (index_ + 1 >= field_repeat_count(symbol_)) return nullptr;
+  return new ArrayMemberRecordLayoutFieldImp(
+      symbol_, stepOf(displacement_, symbol_->layout.positionPart), expand_, index_ + 1);
+}
+
+FieldDefinition* ArrayMemberRecordLayoutFieldImp::getBaseDefinition() {
+  // One occurrence of the element, named with its subscript.
+  FieldDefinition* copy = field_copy_layout_field(symbol_);
+  PositionPart* part = copy->layout.positionPart;
+  switch (part->subKind) {
+    case kDelimitedPart:
+      part->delimited.occurrenceCount = 0;
+      part->delimited.dimension = nullptr;
+      if (part->delimited.endField != 0 && part->delimited.fieldCount > 0) {
+        part->delimited.endField = part->delimited.startField + part->delimited.fieldCount - 1;
+      }
+      break;
+    case kPositionalPart:
+      part->positional.occurrenceCount = 0;
+      part->positional.dimension = nullptr;
+      break;
+    default: part->bit.occurrenceCount = 0; break;
   }
+  copy->layout.foldedRepeats = 0;
+  const std::string name = std::string(symbol_->name.data, static_cast<size_t>(symbol_->name.length)) +
+                           "[" + std::to_string(index_ + 1) + "]";
+  auto* text = static_cast<char*>(vhgtmps(static_cast<int64_t>(name.size()) + 1));
+  std::memcpy(text, name.c_str(), name.size() + 1);
+  copy->name.data = text;
+  copy->name.length = static_cast<int32_t>(name.size());
+  return copy;
 }
 
-std::unique_ptr<RecordLayoutFieldImp> ArrayMemberRecordLayoutFieldImp::makeNextSibling() {
-  if (index_ + 1 >= repeatOf(symbol_)) {
-    // After the last element of an expanded array, the layout goes on with the field after the
-    // array (an element of an array that is not expanded has no further sibling).
-    if (!expanded_) return nullptr;
-    const FieldDefinition* next = afterMembers(symbol_);
-    if (next == nullptr || levelOf(next) != levelOf(symbol_)) return nullptr;
-    return make(next, expand_, arrayHasDisplacement_ ? &arrayDisplacement_ : nullptr);
-  }
-  SubfieldDisplacement next = displacement_;
-  next.advance(symbol_->layout.positionPart, 1);
-  auto member =
-      std::make_unique<ArrayMemberRecordLayoutFieldImp>(symbol_, expand_, &next, index_ + 1);
-  member->expanded_ = expanded_;
-  member->arrayHasDisplacement_ = arrayHasDisplacement_;
-  member->arrayDisplacement_ = arrayDisplacement_;
-  return member;
-}
-
-const FieldDefinition* ArrayMemberRecordLayoutFieldImp::getBaseDefinition() {
-  if (made_) return &element_;
-  made_ = true;
-  element_ = *symbol_;
-  elementPart_ = *symbol_->layout.positionPart;
-  setRepeat(&elementPart_, 1);
-  element_.layout.positionPart = &elementPart_;
-  name_.assign(symbol_->name.data != nullptr ? symbol_->name.data : "",
-               static_cast<size_t>(symbol_->name.length));
-  name_ += "[" + std::to_string(index_ + 1) + "]";
-  element_.name.data = name_.data();
-  element_.name.length = static_cast<int32_t>(name_.size());
-  return &element_;
-}
-
-RecordLayoutTree::RecordLayoutTree(const FieldDefinition* symbol, bool expand,
-                                   const SubfieldDisplacement* displacement)
-    : root_(RecordLayoutFieldImp::make(symbol, expand, displacement)) {
-  root_->buildChildren();
-}
-
-template <typename Node>
-void PreOrderTreeIterator<Node>::reset(Node* root) {
-  if (root == nullptr) reportInternalError(kSource, __LINE__);
+RecordLayoutTree::RecordLayoutTree(FieldDefinition* symbol, bool expand,
+                                   const SubfieldDisplacement* displacement) {
+  RecordLayoutFieldImp* root = RecordLayoutFieldImp::makeNode(
+      symbol, displacement != nullptr ? *displacement : SubfieldDisplacement(), expand);
+  root->makeChildren();
   root_ = root;
-  current_ = nullptr;
-  started_ = false;
-  stack_.clear();
 }
 
-template <typename Node>
-bool PreOrderTreeIterator<Node>::next() {
-  if (root_ == nullptr) return false;
-  if (!started_) {
-    started_ = true;
-    current_ = root_;
-    return true;
-  }
-  if (current_ == nullptr) return false;
-  if (Node* child = current_->getFirstChild()) {
-    stack_.push_back(current_);
-    current_ = child;
-    return true;
-  }
-  // The root's siblings are not part of the walk.
-  while (!stack_.empty()) {
-    if (Node* sibling = current_->getNextSibling()) {
-      current_ = sibling;
-      return true;
-    }
-    current_ = stack_.back();
-    stack_.pop_back();
-  }
-  current_ = nullptr;
-  return false;
-}
-
-template class PreOrderTreeIterator<RecordLayoutField>;
+RecordLayoutTree::~RecordLayoutTree() { delete root_; }

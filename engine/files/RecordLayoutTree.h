@@ -1,160 +1,113 @@
-// The fields of a record layout as a tree: a layout field's members are its children, in layout
-// order, and a field repeated two or more times has one child per element. Each node answers
-// the definition of the field it stands for, moved to where that element lies: element i of a
-// positional array lies i element lengths further, of a bit array i bit counts further (carried
-// into bytes), of a delimited array i element field counts further; an element's name carries
-// its index from 1 in brackets ("A[2]"). The layout is the engine's list of layout definitions
-// (entries linked by nextLayoutField, each with its level; an entry is a group when the next
-// entry's level is greater). The whole tree is built when it is made; the tree owns its nodes,
-// each node its children and the definition copies it made.
+// The sub-fields of a layout field as a tree in which arrays are expanded into their members.
+// A member of an array is a copy of the array's element reduced to one occurrence, named with
+// its subscript ("A[2]") and moved to its place; the members of a repeated group carry their
+// own copies of the group's fields. The whole tree is built at once and walked with
+// PreOrderTreeIterator.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
 
-#include "engine/definitions/FieldRecords.h"
+#include "common/Generic/Utilities/PreOrderTreeIterator.h"
 
-// How far an element of an array lies from its first element.
+struct FieldDefinition;
+
+// How far a node lies from the field its symbol defines.
 struct SubfieldDisplacement {
-  int32_t kind = 0;               // 0 none, 1 field-number displacement, 2 byte-and-bit
-  int32_t fieldDisplacement = 0;  // delimited fields
+  int32_t kind = 0;            // 0 none, 1 field numbers, 2 bytes and bits
+  int32_t fieldDisplacement = 0;
   int32_t byteDisplacement = 0;
-  int32_t bitDisplacement = 0;    // below 8: whole bytes are carried into byteDisplacement
+  int32_t bitDisplacement = 0;  // kept below 8 by carrying into bytes
 
-  // Moves the displacement on by a step of the field's kind (its element size), count times.
-  void advance(const PositionPart* part, int32_t count);
+  // The displacement moved by a number of field numbers, bytes or bits.
+  SubfieldDisplacement byFields(int32_t count) const;
+  SubfieldDisplacement byBytes(int32_t count) const;
+  SubfieldDisplacement byBits(int32_t count) const;
 };
 
-// One node of the tree.
+// One node of a layout-field tree.
 class RecordLayoutField {
  public:
   virtual ~RecordLayoutField() = default;
-  // The definition of the field (or element) this node stands for.
-  virtual const FieldDefinition* getFieldDefinition() = 0;
-  // The first member or element, or null.
+  // The node's definition: its symbol's field, reduced and moved as the node requires.
+  virtual FieldDefinition* getFieldDefinition() = 0;
   virtual RecordLayoutField* getFirstChild() = 0;
-  // The next member of the parent (the next element of an array), or null.
   virtual RecordLayoutField* getNextSibling() = 0;
 };
 
-// A field that is not repeated (or an element, see below): its children are the members of
-// the layout group it is.
 class RecordLayoutFieldImp : public RecordLayoutField {
  public:
-  // symbol: the field's entry in the layout list; displacement: where the enclosing element
-  // lies (null for none); expand: repeated fields under it are expanded into their elements.
-  RecordLayoutFieldImp(const FieldDefinition* symbol, bool expand,
-                       const SubfieldDisplacement* displacement);
+  // A node for the layout field (a symbol of the layout's chain), with the displacement and the
+  // expand flag its descendants take.
+  RecordLayoutFieldImp(FieldDefinition* symbol, const SubfieldDisplacement& displacement,
+                       bool expand);
   ~RecordLayoutFieldImp() override;
   RecordLayoutFieldImp(const RecordLayoutFieldImp&) = delete;
   RecordLayoutFieldImp& operator=(const RecordLayoutFieldImp&) = delete;
 
-  const FieldDefinition* getFieldDefinition() override;
+  FieldDefinition* getFieldDefinition() override;
   RecordLayoutField* getFirstChild() override { return firstChild_; }
   RecordLayoutField* getNextSibling() override { return nextSibling_; }
 
-  // Makes the first child (null when the field has none); the caller keeps it.
-  virtual std::unique_ptr<RecordLayoutFieldImp> makeFirstChild();
-  // Makes the next sibling (null when there is none); the caller keeps it.
-  virtual std::unique_ptr<RecordLayoutFieldImp> makeNextSibling();
-  // The field's definition before any displacement (an element's definition for an element).
-  virtual const FieldDefinition* getBaseDefinition() { return symbol_; }
+  // Builds the node's children and, from each child, its next siblings (depth first).
+  void makeChildren();
 
-  // Makes the children, each with its own children first (depth first).
-  void buildChildren();
-  // The node for the entry: an element (index 0) or an array when it is repeated, else plain.
-  static std::unique_ptr<RecordLayoutFieldImp> make(const FieldDefinition* symbol, bool expand,
-                                                    const SubfieldDisplacement* displacement);
+  // A node for a symbol: a member when the symbol is an array and the flag expands arrays, an
+  // array node otherwise, a plain node for a field that does not repeat.
+  static RecordLayoutFieldImp* makeNode(FieldDefinition* symbol,
+                                        const SubfieldDisplacement& displacement, bool expand);
 
  protected:
-  const FieldDefinition* symbol_;       // the layout entry
-  bool expand_;
-  bool hasDisplacement_;
-  SubfieldDisplacement displacement_;
+  virtual RecordLayoutFieldImp* makeFirstChild();
+  virtual RecordLayoutFieldImp* makeNextSibling();
+  // The definition before the displacement is applied.
+  virtual FieldDefinition* getBaseDefinition();
 
- private:
-  // The definition moved by the displacement, made on first use.
-  bool resolved_ = false;
-  const FieldDefinition* definition_ = nullptr;
-  FieldDefinition moved_{};
-  PositionPart movedPart_{};
+  FieldDefinition* symbol_;             // the layout field the node stands for (not owned)
+  SubfieldDisplacement displacement_;
+  bool expand_;
+  FieldDefinition* definition_ = nullptr;  // cached; from the invocation's permanent area
   RecordLayoutField* firstChild_ = nullptr;
   RecordLayoutField* nextSibling_ = nullptr;
-  std::vector<std::unique_ptr<RecordLayoutFieldImp>> children_;  // owned, in order
+  RecordLayoutFieldImp* ownedChildren_ = nullptr;  // the first child; it owns its siblings
+  RecordLayoutFieldImp* ownedSibling_ = nullptr;
 };
 
-// A field repeated two or more times, not expanded: its children are its elements.
+// A field with a repeat count of 2 or more: its children are its members.
 class ArrayRecordLayoutFieldImp : public RecordLayoutFieldImp {
  public:
   using RecordLayoutFieldImp::RecordLayoutFieldImp;
-  std::unique_ptr<RecordLayoutFieldImp> makeFirstChild() override;
+
+ protected:
+  RecordLayoutFieldImp* makeFirstChild() override;
 };
 
-// Element index (from 0) of a repeated field: one element's definition, named with its index.
+// One member of an array field.
 class ArrayMemberRecordLayoutFieldImp : public RecordLayoutFieldImp {
  public:
-  ArrayMemberRecordLayoutFieldImp(const FieldDefinition* symbol, bool expand,
-                                  const SubfieldDisplacement* displacement, int32_t index);
-  std::unique_ptr<RecordLayoutFieldImp> makeNextSibling() override;
-  const FieldDefinition* getBaseDefinition() override;
-  int32_t index() const { return index_; }
+  ArrayMemberRecordLayoutFieldImp(FieldDefinition* symbol,
+                                  const SubfieldDisplacement& displacement, bool expand,
+                                  int32_t index);
+
+ protected:
+  RecordLayoutFieldImp* makeNextSibling() override;
+  FieldDefinition* getBaseDefinition() override;
 
  private:
-  friend class RecordLayoutFieldImp;
-  int32_t index_;
-  bool expanded_ = false;     // stands in the array's place (expanded), not under it
-  // Where the array itself lies (the first element's displacement): the field after the array
-  // is where the array's own siblings are.
-  bool arrayHasDisplacement_ = false;
-  SubfieldDisplacement arrayDisplacement_;
-  std::string name_;          // the name with "[index + 1]"
-  FieldDefinition element_{};  // the symbol reduced to one element
-  PositionPart elementPart_{};
-  bool made_ = false;
+  int32_t index_;  // from 0
 };
 
-// Owns the root of a tree built at once.
+// Owns the root of a layout-field tree.
 class RecordLayoutTree {
  public:
-  RecordLayoutTree(const FieldDefinition* symbol, bool expand,
-                   const SubfieldDisplacement* displacement);
-  RecordLayoutField* root() const { return root_.get(); }
+  // The tree of the layout field: a displacement of null or kind 0 leaves the fields where
+  // their layout puts them; the expand flag makes an array field its first member.
+  RecordLayoutTree(FieldDefinition* symbol, bool expand, const SubfieldDisplacement* displacement);
+  ~RecordLayoutTree();
+  RecordLayoutTree(const RecordLayoutTree&) = delete;
+  RecordLayoutTree& operator=(const RecordLayoutTree&) = delete;
+
+  RecordLayoutField* getRoot() const { return root_; }
 
  private:
-  std::unique_ptr<RecordLayoutFieldImp> root_;
+  RecordLayoutFieldImp* root_;
 };
-
-// Walks a tree.
-template <typename Node>
-class TreeIterator {
- public:
-  virtual ~TreeIterator() = default;
-  // Starts again at the root (null is an internal error).
-  virtual void reset(Node* root) = 0;
-  // Moves to the next node; false when none is left.
-  virtual bool next() = 0;
-  // The current node and its depth (0 for the root).
-  virtual void current(Node** node, int32_t* depth) = 0;
-};
-
-// Parents before their children, children in order.
-template <typename Node>
-class PreOrderTreeIterator : public TreeIterator<Node> {
- public:
-  void reset(Node* root) override;
-  bool next() override;
-  void current(Node** node, int32_t* depth) override {
-    *node = current_;
-    *depth = static_cast<int32_t>(stack_.size());
-  }
-
- private:
-  Node* root_ = nullptr;
-  Node* current_ = nullptr;
-  bool started_ = false;
-  std::vector<Node*> stack_;  // ancestors of the current node
-};
-
-extern template class PreOrderTreeIterator<RecordLayoutField>;

@@ -119,11 +119,13 @@ bool VarnholtLobFileCopier::copyValue(RecordInstance* record, ValueEvaluationSta
   bool tooLong = false;
   if (copyNeeded_) {
     if (generateNames_) {
-      double counted = 0;
+      // The record's counters add up to its own number (the first record is 1), which numbers
+      // its file; without a record the target counts on from its last name.
+      double number = 0;
       if (record != nullptr) {
-        counted = record->counters[0] + record->counters[1] + record->counters[2];
+        number = record->counters[0] + record->counters[1] + record->counters[2];
       }
-      if (!target_->generateLocator(text, static_cast<long>(counted) + 1)) {
+      if (!target_->generateLocator(text, static_cast<long>(number))) {
         // No name can be made for this value: it fails, and says so.
         target_->setLastError("no file name can be generated for the value", 0);
         ok = false;

@@ -804,6 +804,7 @@ std::vector<FieldDefinition*> DynamicLayout::makeLayoutFieldDefinitions() {
   if (kind_ == kLayoutUnsettled) reportInternalError(kModule, 4353);
   std::vector<FieldDefinition*> list;
   if (kind_ == kLayoutXml) return list;
+  if (expandBaseLayouts_) foldArrays();
   const bool positional = kind_ == kLayoutPositional;
   FieldDefinition* record = nullptr;
   vh_new_layout_field(&record);
@@ -826,6 +827,31 @@ std::vector<FieldDefinition*> DynamicLayout::makeLayoutFieldDefinitions() {
     recordPart->delimited.fieldCount = counters.number == 0 ? 0 : counters.number - 1;
   }
   return list;
+}
+
+void DynamicLayout::foldArrays() {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    ReformattedLayoutField* array = fields_[i];
+    if (array->occurrences <= 0 || array->included || i + 1 >= fields_.size() ||
+        fields_[i + 1]->level <= array->level) {
+      continue;
+    }
+    // The array is followed by its members; the first stands for them all.
+    const size_t end = subtreeEnd(i);
+    const size_t firstEnd = subtreeEnd(i + 1);
+    ReformattedLayoutField* first = fields_[i + 1];
+    const uint32_t shift = first->level - array->level;
+    for (size_t k = i + 2; k < firstEnd; ++k) fields_[k]->level -= shift;
+    first->name = array->name;
+    first->level = array->level;
+    first->occurrences = array->occurrences;
+    if (firstEnd == i + 2) first->included = true;
+    for (size_t k = firstEnd; k < end; ++k) delete fields_[k];
+    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(firstEnd),
+                  fields_.begin() + static_cast<std::ptrdiff_t>(end));
+    delete array;
+    fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 size_t DynamicLayout::placeField(size_t index, PlacementCounters* c,

@@ -51,6 +51,9 @@ class DynamicLayout : public ReformattedLayout {
   // byte before a field of kind 8), its encoding (unless the layout has no field encodings) and
   // its repeats; none for an XML layout. Made once (internal error when made again).
   std::vector<FieldDefinition*> makeLayoutFieldDefinitions();
+  // Arrays as the description gives them: each array's first member takes the array's name,
+  // level and repeat count, and the array and its other members go.
+  void foldArrays();
   // The same, made once and linked by nextLayoutField.
   FieldDefinition* getLayoutFieldDefinitions();
   // Enters the name of every definition in the symbol table at its level, so that a task set up

@@ -103,22 +103,24 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     return item;
   }
   item.sourceKind = kStepSourceField;
+  // A whole array is copied as its occurrences lie, one after the other.
   if (part->subKind == 0) {
-    if (part->bit.occurrenceCount > 1 || part->bit.bitCount <= 0)
-      vh_raise_not_built("not built: repeated bit fields in a reformat");
+    if (part->bit.bitCount <= 0) {
+      vh_raise_not_built("not built: bit fields without a length in a reformat");
+    }
     item.sourcePosition = part->bit.bytePosition - 1;
     item.dataType = kItemTypeBits;
     item.bitOffset = part->bit.bitLocation - 1;
-    item.bitLength = part->bit.bitCount;
+    item.bitLength = part->bit.bitCount * std::max(part->bit.occurrenceCount, 1);
     return item;
   }
-  // Repeated fields take their occurrences: not laid out here yet.
   if (part->subKind != 1 || part->positional.length <= 0 ||
-      part->positional.occurrenceCount > 1) {
-    vh_raise_not_built("not built: repeated fields in a reformat");
+      (part->positional.occurrenceCount > 1 && part->positional.occurrenceSlack != 0)) {
+    vh_raise_not_built(
+        "not built: repeated fields with padding between their occurrences in a reformat");
   }
   item.sourcePosition = part->positional.startPosition - 1;
-  item.length = part->positional.length;
+  item.length = part->positional.length * std::max(part->positional.occurrenceCount, 1);
   return item;
 }
 

@@ -225,9 +225,10 @@ TEST_F(LobCopier, GeneratedTargetNamesAndTheirFailure) {
   RecordInstance record{};
   int status = 0;
   bool ok = false;
-  record.counters[2] = 0;
-  EXPECT_EQ(convert(copier, "one", &status, &ok, &record), "out/img_0000000001");
+  // The record's counters add up to its number, which numbers its file.
   record.counters[2] = 1;
+  EXPECT_EQ(convert(copier, "one", &status, &ok, &record), "out/img_0000000001");
+  record.counters[0] = 1;
   EXPECT_EQ(convert(copier, "two", &status, &ok, &record), "out/img_0000000002");
   EXPECT_EQ(read(dir_ + "/dst/out/img_0000000001"), "first");
   EXPECT_EQ(read(dir_ + "/dst/out/img_0000000002"), "second");

@@ -20,12 +20,12 @@ class LayoutTrees : public TaskTextTest {
   std::string walk(bool expand) {
     RecordLayoutTree tree(task()->layoutFields, expand, nullptr);
     PreOrderTreeIterator<RecordLayoutField> it;
-    it.reset(tree.root());
+    it.reset(tree.getRoot());
     std::string text;
     while (it.next()) {
       RecordLayoutField* node = nullptr;
       int32_t depth = 0;
-      it.current(&node, &depth);
+      it.getCurrent(node, depth);
       const FieldDefinition* f = node->getFieldDefinition();
       const PositionPart* p = f->layout.positionPart;
       text += std::to_string(depth) + " " + std::string(f->name.data, f->name.length) + " ";
@@ -78,7 +78,7 @@ TEST_F(LayoutTrees, ADelimitedArrayMovesByFields) {
 
 TEST_F(LayoutTrees, TheWalkNeedsARoot) {
   PreOrderTreeIterator<RecordLayoutField> it;
-  EXPECT_DEATH(it.reset(nullptr), "RecordLayoutTree");
+  EXPECT_DEATH(it.reset(nullptr), "PreOrderTreeIterator");
 }
 
 // A description file is described once per invocation: the second target that names it finds

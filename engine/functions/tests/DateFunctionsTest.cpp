@@ -342,6 +342,60 @@ TEST_F(DateFunctions, ToFileRefusesArgumentsOfOtherKinds) {
   }
 }
 
+// A large-object field of a delimited source names its file; ToFile copies each record's file
+// into the data directory under a numbered name and gives that name, and a file that cannot be
+// read or written fails only its record.
+TEST_F(DateFunctions, ToFileCopiesEachRecordsLargeObjectIntoTheDataDirectory) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && mkdir -p lobs D && python3 -c \"import random\n"
+                  "random.seed(5)\n"
+                  "with open('in.csv','w') as f:\n"
+                  "  for i in range(1, 41):\n"
+                  "    open('lobs/f%d.bin' % i,'wb').write(bytes(random.randrange(256) "
+                  "for _ in range(random.randint(0, 70000))))\n"
+                  "    f.write('k%d,lobs/f%d.bin\\n' % (i, i))\""),
+            0);
+  const std::string task =
+      "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n/DELIMITEDRECORDLAYOUT rec { k, f LOB }\n"
+      "/DERIVEDFIELD n FUNCTIONCALL ToFile(f, \"NAME\")\n/COPY\n/OUTFILE o STREAM LF OVERWRITE \";\"\n"
+      "/REFORMAT k, n\n";
+  auto withName = [&](const std::string& name) {
+    std::string text = task;
+    text.replace(text.find("NAME"), 4, name);
+    return text;
+  };
+  std::string log;
+  ASSERT_EQ(run(withName("out.bin"), &log, "TLVDataDirectory='" + dir_ + "/D'"), 0) << log;
+  const std::string lines = readFile(dir_ + "/o");
+  size_t at = 0;
+  for (int i = 1; i <= 40; ++i) {
+    SCOPED_TRACE(i);
+    char number[16];
+    std::snprintf(number, sizeof number, "%010d", i);
+    const std::string copy = dir_ + "/D/out.bin_" + number;
+    ASSERT_TRUE(exists(copy)) << lines;
+    EXPECT_TRUE(readFile(copy) == readFile(dir_ + "/lobs/f" + std::to_string(i) + ".bin"));
+    // The record names its copy, blank-padded to the result's fixed length.
+    const size_t end = lines.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = lines.substr(at, end - at);
+    const std::string named = "k" + std::to_string(i) + ";out.bin_" + number;
+    EXPECT_EQ(line.compare(0, named.size(), named), 0) << line;
+    EXPECT_EQ(line.find_first_not_of(' ', named.size()), std::string::npos) << line;
+    EXPECT_EQ(line.size() - line.find(';'), lines.find('\n') - lines.find(';')) << line;
+    at = end + 1;
+  }
+  // A name ending in a slash names a directory: the files take the number alone.
+  ASSERT_EQ(shell("mkdir -p '" + dir_ + "/D/sub'"), 0);
+  ASSERT_EQ(run(withName("sub/"), &log, "TLVDataDirectory='" + dir_ + "/D'"), 0) << log;
+  EXPECT_TRUE(exists(dir_ + "/D/sub/0000000001")) << log;
+  EXPECT_TRUE(readFile(dir_ + "/D/sub/0000000040") == readFile(dir_ + "/lobs/f40.bin"));
+  // A missing directory stops the task before the run; a name of 256 bytes too.
+  EXPECT_EQ(run(withName("out.bin"), &log, "TLVDataDirectory='" + dir_ + "/none'"), 2);
+  EXPECT_NE(log.find("(FNFND)"), std::string::npos) << log;
+  EXPECT_EQ(run(withName(std::string(256, 'n')), &log, "TLVDataDirectory='" + dir_ + "/D'"), 2);
+  EXPECT_NE(log.find("(CLENLOBL)"), std::string::npos) << log;
+}
+
 TEST(ToFileTargets, DirectoriesOfGeneratedNames) {
   struct Case {
     const char* name;

@@ -121,6 +121,70 @@ TEST_F(DynamicLayoutFiles, ModificationsChangeTheFieldsAndTheirGroups) {
   }
 }
 
+// Arrays of a base layout are written occurrence by occurrence, each member at its own place,
+// and described folded back to one field or group with its repeat count.
+TEST_F(DynamicLayoutFiles, RepeatedFieldsAreWrittenMemberByMember) {
+  generate(2000);
+  const std::string record = "/RECORDLAYOUT rec { a 2 REPEAT 3, g { h 3, k 1 } REPEAT 2, z 4 }\n";
+  struct Case {
+    const char* modifications;
+    const char* expression;  // x[0:6] a, x[6:14] g (h x[6:9], k x[9:10], ...), x[14:18] z
+  };
+  const Case cases[] = {
+      {"", "x[0:18]"},
+      {" MODIFICATION out.z MOVEBEFORE out.a", "x[14:18]+x[0:14]"},
+      {" MODIFICATION out.g DELETE", "x[0:6]+x[14:18]"},
+      {" MODIFICATION out.a MOVEAFTER out.z", "x[6:18]+x[0:6]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modifications);
+    shell("rm -f '" + dir_ + "/o' '" + dir_ + "/out.txt'");
+    std::string log;
+    ASSERT_EQ(run(task(record + "/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT rec" +
+                       c.modifications),
+                  &log),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/o") == oracle(c.expression)) << c.expression;
+  }
+  // The description of the whole layout reads back: a copy through it gives the same bytes.
+  shell("rm -f '" + dir_ + "/o'");
+  std::string log;
+  ASSERT_EQ(run(task(record + "/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT rec"), &log), 0)
+      << log;
+  const std::string description = readFile(dir_ + "/out.txt");
+  EXPECT_NE(description.find("a CHARACTER 2 REPEAT 3"), std::string::npos) << description;
+  EXPECT_NE(description.find("} REPEAT 2"), std::string::npos) << description;
+  EXPECT_EQ(description.find("["), std::string::npos) << description;
+  // Read back (without its byte-order mark), it places z after both arrays.
+  ASSERT_EQ(description.compare(0, 3, "\xEF\xBB\xBF"), 0);
+  ASSERT_EQ(run("/INFILE o STREAM LF\n" + description.substr(3) +
+                    "/COPY\n/OUTFILE p STREAM LF\n/REFORMAT out.z, out.a\n",
+                &log),
+            0)
+      << log;
+  EXPECT_TRUE(readFile(dir_ + "/p") == oracle("x[14:18]+x[0:6]"));
+}
+
+TEST_F(DynamicLayoutFiles, RepeatedDelimitedFieldsAreWrittenMemberByMember) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import random\nrandom.seed(3)\n"
+                  "with open('in.csv','w') as f, open('want','w') as w:\n"
+                  "  for i in range(3000):\n"
+                  "    r=[str(random.randint(0,10**random.randint(0,6))) for _ in range(6)]\n"
+                  "    f.write(','.join(r)+'\\n')\n"
+                  "    w.write(','.join([r[5]]+r[0:5])+'\\n')\""),
+            0);
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                "/DELIMITEDRECORDLAYOUT rec { x, p { q, w } REPEAT 2, y }\n"
+                "/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec MODIFICATION out.y MOVEBEFORE out.x\n"
+                "/COPY\n/OUTFILE o STREAM LF ','\n/REFORMAT LAYOUT out\n",
+                &log),
+            0)
+      << log;
+  EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/want"));
+}
+
 // Rows of four fields as python3's csv module writes them (quoted only where needed), some
 // holding commas, quotes or both, and the oracles: the rows without f2 written again quoted
 // where needed and quoted throughout.

@@ -99,8 +99,9 @@ TEST_F(ReformatFiles, ASortedAndSelectedReformatMatchesGnuSortAndAwk) {
 TEST_F(ReformatFiles, AnItemTheRunCannotBuildEndsItWithoutAnOutput) {
   writeFile(dir_ + "/in.txt", "b,1\na,2\n");
   std::string log;
-  // A repeated field's occurrences are not laid out by the plan.
-  EXPECT_EQ(run("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { a 1 REPEAT 2 }\n"
+  // A whole delimited array's occurrences are not laid out by the plan.
+  EXPECT_EQ(run("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+                "/DELIMITEDRECORDLAYOUT r { a REPEAT 2 }\n"
                 "/KEYS 1 CHARACTER 1\n/OUTFILE out STREAM LF\n/REFORMAT a\n",
                 &log),
             2)
@@ -114,6 +115,13 @@ TEST_F(ReformatFiles, AnItemTheRunCannotBuildEndsItWithoutAnOutput) {
             0)
       << log;
   EXPECT_EQ(readFile(dir_ + "/out"), "2\n1\n");
+  // A whole positional array is copied as its occurrences lie.
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { a 1 REPEAT 2 }\n"
+                "/KEYS 1 CHARACTER 1\n/OUTFILE out STREAM LF OVERWRITE\n/REFORMAT a\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/out"), "a,\nb,\n");
 }
 
 TEST_F(ReformatFiles, ComputedValuesBitFieldsAndRecordNumbersAreLaidOutPerRecord) {
