@@ -190,3 +190,132 @@ function(talvane_add_component_tests)
     endif()
   endforeach()
 endfunction()
+
+# The library's sources are compiled in batches as well, each batch the sources of one folder: as
+# with the test sources, most of a library unit's compile time goes to parsing the headers every
+# source of a folder shares. The batch sources include the library sources by their path from the
+# checkout's root (generated/library/<folder>_batch<N>.cpp), so the compiler cache serves any
+# checkout. TALVANE_LIBRARY_BATCH_SIZE caps every folder's batches (1 compiles every library source
+# on its own, as a unit of its own); TALVANE_LIBRARY_BATCH_SIZES gives each folder that may be
+# batched its size, and a folder not named there compiles its sources one by one.
+#
+# A batch is one translation unit, so the file-local names of its sources meet, and a batch's
+# sources change as sources are added. By convention, then, a library source in a batched folder
+#  - gives its file-local names (helpers, constants, its `kSource` for reportInternalError) names
+#    that no other source of its folder uses: where two meet in a batch the build stops with a
+#    redefinition, and the later source's name is renamed after its module
+#    (`kDateMaskSource`, `kMergeSeverityRecordError`);
+#  - has no `using namespace` at file scope (it would reach every source after it in the batch);
+#  - #undef's at its end every macro it #define's.
+# The last two are checked when the build is configured. A source that cannot share its unit is
+# named in TALVANE_LIBRARY_COMPILED_ALONE with the reason, and is compiled on its own. A folder
+# whose sources meet too often stays out of TALVANE_LIBRARY_BATCH_SIZES.
+set(TALVANE_LIBRARY_BATCH_SIZE 8 CACHE STRING
+  "Most library sources of one folder compiled together as one unit (1: every source on its own)")
+
+# Folder=size for every folder whose sources are batch-safe.
+set(TALVANE_LIBRARY_BATCH_SIZES
+  common/Generic/Utilities=8
+  common/Generic/System=8
+  common/Generic/Serialization=8
+  common/ValueHandling=8
+  common/MessageFormatting=8
+  common/Trace=8
+  common/ResourceInterlude=8
+  common/RepositoryManager=8
+  engine/sort=8
+  engine/reports=8
+  engine/partitions=8
+)
+
+# Library sources compiled on their own (paths from the checkout's root), each with the reason.
+# A source given compile options of its own (as the readers of libxml2's records are, see
+# CMakeLists.txt) is compiled alone too, without being named here.
+set(TALVANE_LIBRARY_COMPILED_ALONE
+)
+
+# Stops the configuration if source, batched with its folder's sources, would leave a
+# using-directive or a macro of its own to the next source of its batch.
+function(talvane_check_batch_safe source relative)
+  file(STRINGS ${source} usings REGEX "^using namespace ")
+  if(usings)
+    message(FATAL_ERROR "${relative}: a using-directive at file scope would reach the next source "
+      "of its batch; put it in the function or namespace that needs it")
+  endif()
+  file(STRINGS ${source} defines REGEX "^[ \t]*#[ \t]*define[ \t]+[A-Za-z_][A-Za-z_0-9]*")
+  foreach(line ${defines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*define[ \t]+([A-Za-z_][A-Za-z_0-9]*).*" "\\1" macro "${line}")
+    file(STRINGS ${source} undefs REGEX "^[ \t]*#[ \t]*undef[ \t]+${macro}[ \t]*$")
+    if(NOT undefs)
+      message(FATAL_ERROR "${relative}: the macro ${macro} is not #undef'd at the source's end")
+    endif()
+  endforeach()
+endfunction()
+
+# Sets out to the units that compile the library sources of the folders given: per folder, batch
+# sources generated under the build tree and the sources compiled alone. Sets
+# TALVANE_LIBRARY_UNITS_<folder as identifier> to each folder's units, for options that go to a
+# folder's sources (CMakeLists.txt).
+function(talvane_batch_library_sources out)
+  set(units "")
+  foreach(dir ${ARGN})
+    talvane_collect_sources(sources ${dir})
+    list(SORT sources)
+    string(MAKE_C_IDENTIFIER "${dir}" folder)
+    set(size 1)
+    foreach(entry ${TALVANE_LIBRARY_BATCH_SIZES})
+      if(entry MATCHES "^${dir}=([0-9]+)$")
+        set(size ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(TALVANE_LIBRARY_BATCH_SIZE LESS size)
+      set(size ${TALVANE_LIBRARY_BATCH_SIZE})
+    endif()
+    set(alone "")
+    set(batched "")
+    foreach(source ${sources})
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+      get_source_file_property(options ${source} COMPILE_OPTIONS)
+      if(size LESS_EQUAL 1 OR relative IN_LIST TALVANE_LIBRARY_COMPILED_ALONE
+         OR NOT source MATCHES "\\.cpp$" OR options)
+        list(APPEND alone ${source})
+      else()
+        talvane_check_batch_safe(${source} ${relative})
+        list(APPEND batched ${source})
+      endif()
+    endforeach()
+    list(LENGTH batched count)
+    if(count LESS 2)
+      list(APPEND alone ${batched})
+      set(batched "")
+      set(count 0)
+    endif()
+    # As many batches as the size asks for, the sources spread evenly over them in name order.
+    set(folder_units "")
+    if(count GREATER 0)
+      math(EXPR batches "(${count} + ${size} - 1) / ${size}")
+      set(index 0)
+      foreach(batch RANGE ${batches})
+        set(text_${batch} "")
+      endforeach()
+      foreach(source ${batched})
+        math(EXPR batch "${index} * ${batches} / ${count}")
+        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+        string(APPEND text_${batch} "#include \"${relative}\"\n")
+        math(EXPR index "${index} + 1")
+      endforeach()
+      set(batch 0)
+      while(batch LESS batches)
+        set(unit ${CMAKE_BINARY_DIR}/generated/library/${folder}_batch${batch}.cpp)
+        file(CONFIGURE OUTPUT ${unit}
+          CONTENT "// Generated by cmake/Components.cmake; do not edit.\n${text_${batch}}" @ONLY)
+        list(APPEND folder_units ${unit})
+        math(EXPR batch "${batch} + 1")
+      endwhile()
+    endif()
+    list(APPEND folder_units ${alone})
+    set(TALVANE_LIBRARY_UNITS_${folder} ${folder_units} PARENT_SCOPE)
+    list(APPEND units ${folder_units})
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kTraceHexDigits[] = "0123456789ABCDEF";
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -267,14 +267,14 @@ void TransformedTraceableItem_Version01::serialize(const char** bytes, int* leng
   buffer_.clear();
   buffer_ += mode_ == 0 ? '1' : '2';
   for (int value : {item_->getClassId(), item_->getVersion()}) {
-    buffer_ += kHexDigits[(value >> 4) & 15];
-    buffer_ += kHexDigits[value & 15];
+    buffer_ += kTraceHexDigits[(value >> 4) & 15];
+    buffer_ += kTraceHexDigits[value & 15];
   }
   if (mode_ == 0) {
     for (int i = 0; i < innerLength; ++i) {
       const auto byte = static_cast<unsigned char>(inner[i]);
-      buffer_ += kHexDigits[byte >> 4];
-      buffer_ += kHexDigits[byte & 15];
+      buffer_ += kTraceHexDigits[byte >> 4];
+      buffer_ += kTraceHexDigits[byte & 15];
     }
   } else {
     const int needed = scrambled_text_length(inner, innerLength);

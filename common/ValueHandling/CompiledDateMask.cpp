@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kSource[] = "VHDateFieldElement";
+const char kDateMaskSource[] = "VHDateFieldElement";
 
 int partSlot(std::int32_t part) {
   switch (part) {
@@ -130,7 +130,7 @@ CompiledDateMask* compileDateMask(GarbageCollectedMemoryAllocator* allocator,
     DateMatchEntry& entry = mask->entries[i];
     std::int32_t part = 0;
     if (e->kind == kDateMaskFractionElement) {
-      if (e->value != kDateMaskFractionPart) reportInternalError(kSource, 573);
+      if (e->value != kDateMaskFractionPart) reportInternalError(kDateMaskSource, 573);
       bool noLeadingZero = dateMaskFractionHasNoLeadingZero(e);
       entry.kind = noLeadingZero ? 4 : 3;
       entry.token = noLeadingZero ? 22 : 21;
@@ -140,7 +140,7 @@ CompiledDateMask* compileDateMask(GarbageCollectedMemoryAllocator* allocator,
       part = 128;
     } else if (e->kind == kDateMaskTokenElement) {
       const DateMaskTokenInfo* info = dateMaskTokenInfo(e->value);
-      if (!info || e->value == 21 || e->value == 22) reportInternalError(kSource, 564);
+      if (!info || e->value == 21 || e->value == 22) reportInternalError(kDateMaskSource, 564);
       entry.kind = info->matchKind;
       entry.token = e->value;
       entry.width = info->width;

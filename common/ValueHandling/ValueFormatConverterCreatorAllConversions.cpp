@@ -22,7 +22,7 @@
 
 namespace {
 
-const char kSource[] = "ValueFormatConverterCreatorAllConversions";
+const char kAllConversionsSource[] = "ValueFormatConverterCreatorAllConversions";
 
 // The converter to wrap, or null when it is a plain copier (the decorator then copies itself).
 ValueFormatConverter* innerOf(ValueFormatConverter* converter) {
@@ -40,8 +40,8 @@ bool isCharBased(const ValueArchitecture* architecture) {
 }  // namespace
 
 ValueFormatConverterCreatorAllConversions::~ValueFormatConverterCreatorAllConversions() {
-  if (!source_) reportInternalError(kSource, 111);
-  if (!target_) reportInternalError(kSource, 112);
+  if (!source_) reportInternalError(kAllConversionsSource, 111);
+  if (!target_) reportInternalError(kAllConversionsSource, 112);
   delete source_;
   delete target_;
 }
@@ -55,8 +55,8 @@ void ValueFormatConverterCreatorAllConversions::setFormats(ValueFormatImp* sourc
 }
 
 ValueFormatConverter* ValueFormatConverterCreatorAllConversions::createConverter() {
-  if (!source_) reportInternalError(kSource, 151);
-  if (!target_) reportInternalError(kSource, 152);
+  if (!source_) reportInternalError(kAllConversionsSource, 151);
+  if (!target_) reportInternalError(kAllConversionsSource, 152);
   const ValueArchitecture* sa = source_->getArchitecture();
   const ValueArchitecture* ta = target_->getArchitecture();
   int sourceType = sa ? sa->getValueType() : 0;
@@ -86,7 +86,7 @@ ValueFormatConverter* ValueFormatConverterCreatorAllConversions::createConverter
         break;
       }
       case kValueTypeDate: {
-        if (!environment_) reportInternalError(kSource, 217);
+        if (!environment_) reportInternalError(kAllConversionsSource, 217);
         ValueFormatConverterCreatorDateConversions dates(environment_);
         dates.setFormats(*source_, *target_);
         converter = dates.createConverter();
@@ -97,7 +97,7 @@ ValueFormatConverter* ValueFormatConverterCreatorAllConversions::createConverter
         bits.setArchitectures(sa, source_->isFixedLength(), source_->getBitLength(), ta,
                               target_->isFixedLength(), target_->getBitLength());
         converter = bits.createConverter();
-        if (!converter) reportInternalError(kSource, 252);
+        if (!converter) reportInternalError(kAllConversionsSource, 252);
         break;
       }
       case kValueTypeRaw: {
@@ -109,19 +109,19 @@ ValueFormatConverter* ValueFormatConverterCreatorAllConversions::createConverter
         raw.setArchitectures(sa, source_->isFixedLength(), sourceLength, ta,
                              target_->isFixedLength(), targetLength);
         converter = raw.createConverter();
-        if (!converter) reportInternalError(kSource, 266);
+        if (!converter) reportInternalError(kAllConversionsSource, 266);
         break;
       }
       case kValueTypeLargeObject: {
-        if (!environment_) reportInternalError(kSource, 273);
+        if (!environment_) reportInternalError(kAllConversionsSource, 273);
         ValueFormatConverterCreatorLobConversions lobs(environment_);
         lobs.setFormats(*source_, *target_);
         converter = lobs.createConverter();
-        if (!converter) reportInternalError(kSource, 278);
+        if (!converter) reportInternalError(kAllConversionsSource, 278);
         break;
       }
       default:
-        reportInternalError(kSource, 285);
+        reportInternalError(kAllConversionsSource, 285);
     }
   }
   if (!converter) return nullptr;
@@ -147,9 +147,9 @@ ValueFormatConverter* createValueFormatConverter(ValueFormatConversionEnvironmen
                                                  const ValueFormat& source,
                                                  const ValueFormat& target) {
   auto* sourceCopy = dynamic_cast<ValueFormatImp*>(static_cast<ValueFormat*>(source.clone()));
-  if (!sourceCopy) reportInternalError(kSource, 134);
+  if (!sourceCopy) reportInternalError(kAllConversionsSource, 134);
   auto* targetCopy = dynamic_cast<ValueFormatImp*>(static_cast<ValueFormat*>(target.clone()));
-  if (!targetCopy) reportInternalError(kSource, 136);
+  if (!targetCopy) reportInternalError(kAllConversionsSource, 136);
   ValueFormatConverterCreatorAllConversions creator(environment);
   creator.setFormats(sourceCopy, targetCopy);
   return creator.createConverter();

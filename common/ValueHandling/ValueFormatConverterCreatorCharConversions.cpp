@@ -9,7 +9,7 @@
 #include "common/ValueHandling/ValueLengthConverter.h"
 
 namespace {
-const char kSource[] = "ValueFormatConverterCreatorCharConversions";
+const char kCharConversionsSource[] = "ValueFormatConverterCreatorCharConversions";
 }
 
 ValueFormatConverter* ValueFormatConverterCreatorCharConversions::createConverter() {
@@ -19,7 +19,7 @@ ValueFormatConverter* ValueFormatConverterCreatorCharConversions::createConverte
                     dynamic_cast<const NumericStringArchitecture*>(sa);
   bool targetText = dynamic_cast<const CharValueArchitecture*>(ta) ||
                     dynamic_cast<const NumericStringArchitecture*>(ta);
-  if (!sourceText || !targetText) reportInternalError(kSource, 81);
+  if (!sourceText || !targetText) reportInternalError(kCharConversionsSource, 81);
   const CharBasedEncodingInfo& si = *sa->getEncodingInfo();
   const CharBasedEncodingInfo& ti = *ta->getEncodingInfo();
   if (!si.isSameEncoding(ti)) return createEncodingConverter(*source_, *target_);
@@ -29,16 +29,16 @@ ValueFormatConverter* ValueFormatConverterCreatorCharConversions::createConverte
   }
   if (dynamic_cast<const NumericStringArchitecture*>(sa) ||
       dynamic_cast<const NumericStringArchitecture*>(ta)) {
-    reportInternalError(kSource, 122);
+    reportInternalError(kCharConversionsSource, 122);
   }
   return new ValueLengthConverter<CharValueArchitecture>();
 }
 
 EncodingEnum ValueFormatConverterCreatorCharConversions::getCanonicalEncoding() {
-  reportInternalError(kSource, 167);
+  reportInternalError(kCharConversionsSource, 167);
 }
 
 ValueFormatConverter* ValueFormatConverterCreatorCharConversions::createCoreConverter(
     const ValueFormat&, const ValueFormat&) {
-  reportInternalError(kSource, 185);
+  reportInternalError(kCharConversionsSource, 185);
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-const char kSource[] = "ValueFormatConverterCreatorEncodingAwareConversions";
+const char kEncodingAwareSource[] = "ValueFormatConverterCreatorEncodingAwareConversions";
 
 // UTF-8 text into a UTF-8 locale: copied, but only when it is well-formed UTF-8, so invalid
 // input is reported as such rather than passed on unchecked.
@@ -59,15 +59,15 @@ std::unique_ptr<ValueFormat> textualForm(const ValueFormat& format) {
     creator.designateVariableChar(format.getByteLength(), ValueFormat::getEncoding(format));
   }
   std::unique_ptr<ValueFormat> text(creator.getValueFormat());
-  if (!dynamic_cast<ValueFormatImp*>(text.get())) reportInternalError(kSource, 856);
+  if (!dynamic_cast<ValueFormatImp*>(text.get())) reportInternalError(kEncodingAwareSource, 856);
   return text;
 }
 
 std::uint32_t intermediateLength(const ValueFormat& text) {
   int type = getValueType(text);
   if (type == kValueTypeCharacter || type == kValueTypeDate) return text.getByteLength();
-  if (type >= kValueTypeNumber && type <= kValueTypeLargeObject) reportInternalError(kSource, 354);
-  reportInternalError(kSource, 358);
+  if (type >= kValueTypeNumber && type <= kValueTypeLargeObject) reportInternalError(kEncodingAwareSource, 354);
+  reportInternalError(kEncodingAwareSource, 358);
 }
 
 }  // namespace
@@ -80,12 +80,12 @@ ValueFormatConverterCreatorEncodingAwareConversions::
 
 void ValueFormatConverterCreatorEncodingAwareConversions::setFormats(const ValueFormat& source,
                                                                      const ValueFormat& target) {
-  if (source_) reportInternalError(kSource, 108);
-  if (target_) reportInternalError(kSource, 109);
+  if (source_) reportInternalError(kEncodingAwareSource, 108);
+  if (target_) reportInternalError(kEncodingAwareSource, 109);
   source_ = dynamic_cast<ValueFormatImp*>(static_cast<ValueFormat*>(source.clone()));
-  if (!source_) reportInternalError(kSource, 112);
+  if (!source_) reportInternalError(kEncodingAwareSource, 112);
   target_ = dynamic_cast<ValueFormatImp*>(static_cast<ValueFormat*>(target.clone()));
-  if (!target_) reportInternalError(kSource, 114);
+  if (!target_) reportInternalError(kEncodingAwareSource, 114);
   if (dynamic_cast<const NumericStringArchitecture*>(source_->getArchitecture()) ||
       dynamic_cast<const NumericStringArchitecture*>(target_->getArchitecture())) {
     padCharacter_ = '0';
@@ -100,7 +100,7 @@ ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::creat
     EncodingEnum e = ValueFormat::getEncoding(side);
     if (e == kEncodingDefaultAscii || e == k) return nullptr;
     auto* copy = dynamic_cast<ValueFormatImp*>(static_cast<ValueFormat*>(side.clone()));
-    if (!copy) reportInternalError(kSource, 273);
+    if (!copy) reportInternalError(kEncodingAwareSource, 273);
     std::unique_ptr<ValueFormatImp> result(copy);
     ValueFormat::setEncoding(*copy, k);
     double factor = getValueType(side) == kValueTypeNumber
@@ -173,7 +173,7 @@ ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::creat
     const ValueFormat& source, const ValueFormat& target) {
   const CharBasedValueArchitecture* sa = charBased(source);
   const CharBasedValueArchitecture* ta = charBased(target);
-  if (!sa || !ta) reportInternalError(kSource, 383);
+  if (!sa || !ta) reportInternalError(kEncodingAwareSource, 383);
   const CharBasedEncodingInfo& si = *sa->getEncodingInfo();
   const CharBasedEncodingInfo& ti = *ta->getEncodingInfo();
   EncodingEnum e = si.getEncoding(), f = ti.getEncoding();
@@ -211,7 +211,7 @@ ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::creat
   }
   if (e == kEncodingAscii || f == kEncodingAscii) {
     if (e == kEncodingUtf16 || f == kEncodingUtf16) {
-      if (!environment_) reportInternalError(kSource, 585);
+      if (!environment_) reportInternalError(kEncodingAwareSource, 585);
       if (!environment_->getICUUtility()) return nullptr;
       auto* converter = new AsciiUtf16EncodingConverter();
       converter->getInfo().setUp(e, f, environment_);
@@ -241,7 +241,7 @@ ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::creat
     } else if (f == kEncodingUtf32) {
       core = new UnicodeEncodingConverter<U8, U32>();
     } else {
-      reportInternalError(kSource, 658);
+      reportInternalError(kEncodingAwareSource, 658);
     }
   } else if (e == kEncodingUtf16) {
     if (f == kEncodingUtf8) {
@@ -249,9 +249,9 @@ ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::creat
     } else if (f == kEncodingUtf32) {
       core = new UnicodeEncodingConverter<U16, U32>();
     } else if (f == kEncodingUtf16) {
-      if (si.isLittleEndian() == ti.isLittleEndian()) reportInternalError(kSource, 674);
+      if (si.isLittleEndian() == ti.isLittleEndian()) reportInternalError(kEncodingAwareSource, 674);
     } else {
-      reportInternalError(kSource, 684);
+      reportInternalError(kEncodingAwareSource, 684);
     }
   } else if (e == kEncodingUtf32) {
     if (f == kEncodingUtf8) {
@@ -259,12 +259,12 @@ ValueFormatConverter* ValueFormatConverterCreatorEncodingAwareConversions::creat
     } else if (f == kEncodingUtf16) {
       core = new UnicodeEncodingConverter<U32, U16>();
     } else if (f == kEncodingUtf32) {
-      if (si.isLittleEndian() == ti.isLittleEndian()) reportInternalError(kSource, 706);
+      if (si.isLittleEndian() == ti.isLittleEndian()) reportInternalError(kEncodingAwareSource, 706);
     } else {
-      reportInternalError(kSource, 710);
+      reportInternalError(kEncodingAwareSource, 710);
     }
   } else {
-    reportInternalError(kSource, 716);
+    reportInternalError(kEncodingAwareSource, 716);
   }
   return wrapFixedLength(wrapByteOrder(core, si, ti), si, ti, fixed);
 }

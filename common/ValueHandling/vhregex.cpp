@@ -105,3 +105,5 @@ void vhregex_free(vhregex* record) {
   record->allocator->releaseMemory(&vector);
   record->matchVector = nullptr;
 }
+
+#undef PCRE2_CODE_UNIT_WIDTH

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kSuccess = 42;
+constexpr int kNumberSuccess = 42;
 constexpr int32_t kLongestBinary = 8;  // the engine's integer routines take 1 to 8 bytes
 constexpr int32_t kLongestDivisor = 4;
 
@@ -19,7 +19,7 @@ const int32_t kDoubleFloatLengths[] = {8};
 const int32_t kAlternativeFloatLengths[] = {4, 8};
 
 int addWith(AddRoutine routine, TValueBytes& accumulator, const TValueBytes& addend) {
-  return routine(accumulator.data(), addend.data(), accumulator.length(), nullptr) == kSuccess
+  return routine(accumulator.data(), addend.data(), accumulator.length(), nullptr) == kNumberSuccess
              ? 0
              : 1;
 }
@@ -37,7 +37,7 @@ bool divideWith(DivideRoutine routine, TValueBytes& dividend, const TValue& divi
   if (divisor.length() < 1 || divisor.length() > kLongestDivisor) return false;
   int32_t outputLength = dividend.length();
   return routine(dividend.data(), dividend.length(), divisor.data(), divisor.length(), nullptr,
-                 nullptr, dividend.data(), &outputLength) == kSuccess;
+                 nullptr, dividend.data(), &outputLength) == kNumberSuccess;
 }
 
 void fill(TValueBytes& value, char byte) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kSeverityRecordError = 32;
+constexpr int kMergeSeverityRecordError = 32;
 
 // The first key part of a record as the offset-value loops read it.
 struct FirstValue {
@@ -367,7 +367,7 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
       prefetchNext(set, e->index);
       if (c->sequenceCheck != 0 && cmp.key(e->current, fetched) > 0) {
         unsigned source = static_cast<unsigned>(w + 1);
-        vhperr(kMsgOutOfSequence, kSeverityRecordError, nullptr, 1, kInsertInteger, &source, 4);
+        vhperr(kMsgOutOfSequence, kMergeSeverityRecordError, nullptr, 1, kInsertInteger, &source, 4);
       }
       e->current = fetched;
     }

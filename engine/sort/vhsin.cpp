@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kOk = 42;
+constexpr int kInputOk = 42;
 constexpr int kNoBufferReady = 332;
 
 Phase1RingNode* newRingNode() {
@@ -202,7 +202,7 @@ void vh_input_read_done(Phase1RingNode* node, unsigned char* data, int64_t bytes
   vh_phase1_ring_read_done(control, node);
   node->data = data;
   node->bytes = bytes;
-  node->inputResult = result == kOk ? 0 : result;
+  node->inputResult = result == kInputOk ? 0 : result;
   if (result == kAllInputEnded || (list != nullptr && list->finishedCount >= list->count)) {
     control->moreInput = 0;
   }
@@ -221,7 +221,7 @@ int vhsiprc(RecordSource* source, Phase1ReadControl* control, Phase1CutRoutine c
   control->pendingStart = left > 0 ? end - left : nullptr;
   vh_phase1_ring_cut_done(control);
   vh_phase1_ring_recycle(control);
-  return kOk;
+  return kInputOk;
 }
 
 int32_t vh_move_records_to_load(const StoredRecordLayout* layout, Phase1SourceBuffer* source,

@@ -10,7 +10,7 @@
 #include "common/Generic/Utilities/SystemCallHelper.h"
 
 namespace {
-const int kInitialHandles = 3;
+const int kInitialSchedulerHandles = 3;
 }
 
 IntegratedActivityScheduler* IntegratedActivityScheduler::create(SystemThreadPool* firstPool,
@@ -21,7 +21,7 @@ IntegratedActivityScheduler* IntegratedActivityScheduler::create(SystemThreadPoo
 IntegratedActivitySchedulerImp::IntegratedActivitySchedulerImp(SystemThreadPool* firstPool,
                                                                SystemThreadPool* secondPool)
     : firstPool_(firstPool), secondPool_(secondPool), mutex_(MutexSystemObject::create(false)) {
-  makeInitialHandles<IntegratedActivityID>(freeHandles_, allHandles_, kInitialHandles);
+  makeInitialHandles<IntegratedActivityID>(freeHandles_, allHandles_, kInitialSchedulerHandles);
   SystemCallHelper::assertSucceeded(mutex_->init());
 }
 

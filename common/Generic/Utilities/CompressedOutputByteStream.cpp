@@ -14,9 +14,9 @@
 #include "common/Generic/Utilities/RandomAccessOutputByteStreamInterface.h"
 
 namespace {
-constexpr int kMsgNoMemory = 3049;
-constexpr int kMsgCompressionError = 1406;
-constexpr int kTerminating = 3;
+constexpr int kMsgOutputNoMemory = 3049;
+constexpr int kMsgOutputCompressionError = 1406;
+constexpr int kOutputTerminating = 3;
 constexpr int kFailed = InputByteStreamInterface::kFailed;
 constexpr int kMore = InputByteStreamInterface::kMore;
 constexpr int kMessageWaiting = InputByteStreamInterface::kMessageWaiting;
@@ -122,9 +122,9 @@ bool CompressedOutputByteStream::startCompression() {
   if (codec_->isOk(code_)) return true;
   if (code_ == DataCompressionActivity::kAllocationFailed) {
     allocationFailure_ = 2;
-    fail(kMsgNoMemory, 0);
+    fail(kMsgOutputNoMemory, 0);
   } else {
-    fail(kMsgCompressionError, codec_->getCompressionInitOperation());
+    fail(kMsgOutputCompressionError, codec_->getCompressionInitOperation());
   }
   return false;
 }
@@ -142,7 +142,7 @@ void CompressedOutputByteStream::compressStep(const unsigned char* in, int64_t& 
       // A block that did not take its whole input would lose data: report it as a failure.
       compressing_ = false;
       code_ = -1;
-      fail(kMsgCompressionError, codec_->getCompressionOperation());
+      fail(kMsgOutputCompressionError, codec_->getCompressionOperation());
       return;
     } else if (more || outLength == 0) {
       codec_->setOk(code_);
@@ -157,7 +157,7 @@ void CompressedOutputByteStream::compressStep(const unsigned char* in, int64_t& 
     outLength = static_cast<int64_t>(outLeft);
   }
   if (!codec_->isOk(code_) && !codec_->isStreamEnd(code_)) {
-    fail(kMsgCompressionError, codec_->getCompressionOperation());
+    fail(kMsgOutputCompressionError, codec_->getCompressionOperation());
   }
 }
 
@@ -249,8 +249,8 @@ bool CompressedOutputByteStream::close() {
 
 BasicExceptionMessage* CompressedOutputByteStream::getErrorMessage() {
   if (allocationFailure_ != 0) {
-    return BasicExceptionMessage::create(kMsgNoMemory, std::to_string(allocationFailure_),
-                                         "CompressedOutputByteStream", kTerminating);
+    return BasicExceptionMessage::create(kMsgOutputNoMemory, std::to_string(allocationFailure_),
+                                         "CompressedOutputByteStream", kOutputTerminating);
   }
   BasicExceptionMessage* innerMessage = nullptr;
   if (innerStatus_ == kFailed || (innerStatus_ & kMessageWaiting) != 0) {

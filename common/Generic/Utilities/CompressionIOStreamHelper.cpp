@@ -4,7 +4,7 @@
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 
 namespace {
-constexpr int kTerminating = 3;
+constexpr int kHelperTerminating = 3;
 }  // namespace
 
 BasicExceptionMessage* compressedStreamMessage(bool hasOwn, int32_t number,
@@ -12,10 +12,10 @@ BasicExceptionMessage* compressedStreamMessage(bool hasOwn, int32_t number,
                                                int32_t code, BasicExceptionMessage* inner) {
   BasicExceptionMessage* own = nullptr;
   if (hasOwn) {
-    own = operation == 0 ? BasicExceptionMessage::create(number, name, kTerminating)
+    own = operation == 0 ? BasicExceptionMessage::create(number, name, kHelperTerminating)
                          : BasicExceptionMessage::create(number, std::to_string(code),
                                                          std::to_string(operation), name,
-                                                         kTerminating);
+                                                         kHelperTerminating);
   }
   if (inner != nullptr && own != nullptr) {
     if (own->getSeverity() > inner->getSeverity()) {

@@ -14,12 +14,12 @@
 #include "common/Generic/Utilities/StringUtilityFunctions.h"
 
 namespace {
-constexpr char kSource[] = "FileNameValidationHelper";
+constexpr char kFileNameSource[] = "FileNameValidationHelper";
 }
 
 bool FileNameValidationHelper::isValidCharacter(unsigned char c, int positionBits) const {
   if (checkMode_ == 1) return c != '/';
-  if (checkMode_ != 0) reportInternalError(kSource, 391);
+  if (checkMode_ != 0) reportInternalError(kFileNameSource, 391);
   if (std::strchr("\t\"*/:<>?\\|", c) != nullptr && c != '\0') return false;
   return !(c == ' ' && positionBits != 0);
 }
@@ -57,10 +57,10 @@ bool FileNameValidationHelper::isValid(const std::string& name, int positionFlag
 
 std::string FileNameValidationHelper::toComparableName(const std::string& name) const {
   if (checkMode_ == 1) return name;
-  if (checkMode_ != 0) reportInternalError(kSource, 149);
+  if (checkMode_ != 0) reportInternalError(kFileNameSource, 149);
   if (singleByte_ != 0) return StringHelper::toUpperCase(name);
   char* upper = upper_case_multibyte(name.c_str());
-  if (upper == nullptr) reportInternalError(kSource, 138);
+  if (upper == nullptr) reportInternalError(kFileNameSource, 138);
   std::string result(upper);
   std::free(upper);
   return result;

@@ -73,3 +73,5 @@ RegularExpression::Result RegularExpression::matches(const char* text, size_t le
                              reinterpret_cast<PCRE2_SPTR>(text), length, 0, 0, threadMatchData(), nullptr);
   return rc >= 0 ? Result::Match : Result::NoMatch;
 }
+
+#undef PCRE2_CODE_UNIT_WIDTH

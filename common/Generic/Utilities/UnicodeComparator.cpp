@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kSource = "UnicodeComparator";
+const char* const kComparatorSource = "UnicodeComparator";
 constexpr uint32_t kChunkBuffer = 256;
 
 int lengthOrder(uint32_t a, uint32_t b) { return a < b ? -1 : a > b ? 1 : 0; }
@@ -70,12 +70,12 @@ UnicodeComparator::~UnicodeComparator() {
 Cloneable* UnicodeComparator::clone() const { return new UnicodeComparator(*this); }
 
 void UnicodeComparator::setWrapper(IcuWrapper* wrapper) {
-  if (wrapper_ != nullptr) reportInternalError(kSource, 83);
+  if (wrapper_ != nullptr) reportInternalError(kComparatorSource, 83);
   wrapper_ = wrapper;
 }
 
 void UnicodeComparator::openCollator() {
-  if (wrapper_ == nullptr || collator_ != nullptr) reportInternalError(kSource, 88);
+  if (wrapper_ == nullptr || collator_ != nullptr) reportInternalError(kComparatorSource, 88);
   ok_ = true;
   const char* text = "";
   collator_ = wrapper_->openCollator(&text);
@@ -84,7 +84,7 @@ void UnicodeComparator::openCollator() {
 }
 
 void UnicodeComparator::requireWrapper(int line) const {
-  if (wrapper_ == nullptr) reportInternalError(kSource, line);
+  if (wrapper_ == nullptr) reportInternalError(kComparatorSource, line);
 }
 
 int UnicodeComparator::compareAlignedUtf16(const uint16_t* a, uint32_t lengthA,
