@@ -103,7 +103,9 @@ RecordLayoutFieldImp* RecordLayoutFieldImp::makeNode(FieldDefinition* symbol,
                                                      const SubfieldDisplacement& displacement,
                                                      bool expand) {
   if (field_repeat_count(symbol) < 2) return new RecordLayoutFieldImp(symbol, displacement, expand);
-  if (expand) return new ArrayMemberRecordLayoutFieldImp(symbol, displacement, expand, 0);
+  if (expand)
+    return (new ArrayMemberRecordLayoutFieldImp(symbol, displacement, expand, 0))
+        ->inArraysPlace(displacement);
   return new ArrayRecordLayoutFieldImp(symbol, displacement, expand);
 }
 
@@ -163,10 +165,22 @@ ArrayMemberRecordLayoutFieldImp::ArrayMemberRecordLayoutFieldImp(
     int32_t index)
     : RecordLayoutFieldImp(symbol, displacement, expand), index_(index) {}
 
+ArrayMemberRecordLayoutFieldImp* ArrayMemberRecordLayoutFieldImp::inArraysPlace(
+    const SubfieldDisplacement& array) {
+  inArraysPlace_ = true;
+  arrayDisplacement_ = array;
+  return this;
+}
+
 RecordLayoutFieldImp* ArrayMemberRecordLayoutFieldImp::makeNextSibling() {
-  if (index_ + 1 >= field_repeat_count(symbol_)) return nullptr;
-  return new ArrayMemberRecordLayoutFieldImp(
+  if (index_ + 1 >= field_repeat_count(symbol_)) {
+    if (!inArraysPlace_) return nullptr;
+    FieldDefinition* next = nextSubfieldOf(symbol_);
+    return next != nullptr ? makeNode(next, arrayDisplacement_, expand_) : nullptr;
+  }
+  auto* member = new ArrayMemberRecordLayoutFieldImp(
       symbol_, stepOf(displacement_, symbol_->layout.positionPart), expand_, index_ + 1);
+  return inArraysPlace_ ? member->inArraysPlace(arrayDisplacement_) : member;
 }
 
 FieldDefinition* ArrayMemberRecordLayoutFieldImp::getBaseDefinition() {

@@ -87,6 +87,9 @@ class ArrayMemberRecordLayoutFieldImp : public RecordLayoutFieldImp {
   ArrayMemberRecordLayoutFieldImp(FieldDefinition* symbol,
                                   const SubfieldDisplacement& displacement, bool expand,
                                   int32_t index);
+  // A member standing in the array's place (arrays expanded): after the last member comes the
+  // field after the array, where the array itself lies.
+  ArrayMemberRecordLayoutFieldImp* inArraysPlace(const SubfieldDisplacement& array);
 
  protected:
   RecordLayoutFieldImp* makeNextSibling() override;
@@ -94,6 +97,8 @@ class ArrayMemberRecordLayoutFieldImp : public RecordLayoutFieldImp {
 
  private:
   int32_t index_;  // from 0
+  bool inArraysPlace_ = false;
+  SubfieldDisplacement arrayDisplacement_;
 };
 
 // Owns the root of a layout-field tree.
