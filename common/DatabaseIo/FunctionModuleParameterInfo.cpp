@@ -8,20 +8,15 @@
 #include "common/DatabaseIo/ColumnInformation.h"
 #include "common/DatabaseIo/DatabaseDataType.h"
 #include "common/DatabaseIo/SapBrowsingTypes.h"
+#include "common/Generic/Utilities/SiblingChain.h"
 #include "common/Generic/Utilities/StringHelper.h"
 #include "common/ValueHandling/ValueFormat.h"
 
 FunctionModuleParameterInfo::~FunctionModuleParameterInfo() {
-  // Siblings are deleted one after another, not by recursion along the sibling chain: a
-  // function module may have many parameters.
+  // A function module may have many parameters: its siblings are deleted one after another.
   FunctionModuleParameterInfo* sibling = nextSibling_;
   nextSibling_ = nullptr;
-  while (sibling != nullptr) {
-    FunctionModuleParameterInfo* next = sibling->nextSibling_;
-    sibling->nextSibling_ = nullptr;
-    delete sibling;
-    sibling = next;
-  }
+  deleteSiblingChain(sibling, &FunctionModuleParameterInfo::nextSibling_);
   delete firstChild_;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/SiblingChain.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/fields/FieldProperties.h"
@@ -86,16 +87,10 @@ RecordLayoutFieldImp::RecordLayoutFieldImp(FieldDefinition* symbol,
 }
 
 RecordLayoutFieldImp::~RecordLayoutFieldImp() {
-  // Siblings are owned along the chain; it is unlinked one node at a time so that a long row
-  // of members does not recurse as deep as it is long.
+  // Siblings are owned along the chain: a long row of members is deleted one after another.
   RecordLayoutFieldImp* sibling = ownedSibling_;
   ownedSibling_ = nullptr;
-  while (sibling != nullptr) {
-    RecordLayoutFieldImp* next = sibling->ownedSibling_;
-    sibling->ownedSibling_ = nullptr;
-    delete sibling;
-    sibling = next;
-  }
+  deleteSiblingChain(sibling, &RecordLayoutFieldImp::ownedSibling_);
   delete ownedChildren_;
 }
 

@@ -19,6 +19,24 @@ failures = []
 C = dict(os.environ, LC_ALL="C")
 
 
+def outer_join_by_value(left, right, value_of):
+    """The 6-byte payloads of (value, payload) pairs joined by value_of(value) in key order, both
+    sides' unpaired records kept with the other side blank; and each key's payloads per side."""
+    groups = {}
+    for side, records in ((0, left), (1, right)):
+        for value, payload in records:
+            groups.setdefault(value_of(value), ([], []))[side].append(payload)
+    expected = []
+    for key in sorted(groups):
+        lefts, rights = groups[key]
+        if not rights:
+            expected += [p + " " * 6 for p in lefts]
+        elif not lefts:
+            expected += [" " * 6 + p for p in rights]
+        else:
+            expected += [l + r for l in lefts for r in rights]
+    return expected, groups
+
 def fail(case, why):
     failures.append(case)
     sys.stderr.write(f"failed: {case}: {why}\n")
@@ -372,19 +390,7 @@ def keys_of_different_types_pair_by_value(work):
         right = [(rng.choice(right_values), "R%05d" % i) for i in range(2000)]
         write(os.path.join(work, "left.txt"), [left_key(v) + p for v, p in left])
         write(os.path.join(work, "right.txt"), [right_line(v, p) for v, p in right])
-        groups = {}
-        for side, records in ((0, left), (1, right)):
-            for value, payload in records:
-                groups.setdefault(Decimal(value), ([], []))[side].append(payload)
-        expected = []
-        for key in sorted(groups):
-            lefts, rights = groups[key]
-            if not rights:
-                expected += [p + " " * 6 for p in lefts]
-            elif not lefts:
-                expected += [" " * 6 + p for p in rights]
-            else:
-                expected += [l + r for l in lefts for r in rights]
+        expected, groups = outer_join_by_value(left, right, Decimal)
         task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n"
                 f"/INFILE right.txt STREAM LF {right_options}\n/JOINKEYS rk\n"
                 f"/FIELDS {left_fields}, {right_fields}\n"
@@ -447,19 +453,7 @@ def keys_read_by_value_pair_by_value(work):
         right = [(rng.choice(values[5:]), "R%05d" % i) for i in range(1200)]
         write(os.path.join(work, "left.txt"), [left_text(v) + p for v, p in left])
         write(os.path.join(work, "right.txt"), [right_text(v) + p for v, p in right])
-        groups = {}
-        for side, records in ((0, left), (1, right)):
-            for v, payload in records:
-                groups.setdefault(value_of(v), ([], []))[side].append(payload)
-        expected = []
-        for key in sorted(groups):
-            lefts, rights = groups[key]
-            if not rights:
-                expected += [p + " " * 6 for p in lefts]
-            elif not lefts:
-                expected += [" " * 6 + p for p in rights]
-            else:
-                expected += [l + r for l in lefts for r in rights]
+        expected, groups = outer_join_by_value(left, right, value_of)
         task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
                 f"/JOINKEYS rk\n/FIELDS {left_field}, lp {width + 1} CHARACTER 6, {right_field}, "
                 f"rp {width + 1} CHARACTER 6\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
