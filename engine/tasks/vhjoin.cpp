@@ -361,6 +361,8 @@ JoinSideRun* smallSide(const JoinControl* control) {
 void vhjoin_execute(JoinControl* control) {
   control->info.leftEstimate = control->left->estimate;
   control->info.rightEstimate = control->right->estimate;
+  // The leg waits for the joined records from the start.
+  vhjoin_start_leg(control);
   const bool hashPlanned = control->hashAllowed != 0 &&
                            (control->task->notSortedOutput != 0 ||
                             std::getenv("TLV_SMALL_JOIN_SIDE") != nullptr);
@@ -380,6 +382,7 @@ void vhjoin_execute(JoinControl* control) {
 }
 
 void finish(JoinControl* control) {
+  vhjoin_end_leg(control);
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     if (plan->handle == 0) continue;
     const int ended = varn_put_record_end(plan->handle);
@@ -537,6 +540,16 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
     vhperr(kMsgJoinedRecordCut, 2, nullptr, 2, kInsertInteger, &full, 4, kInsertInteger, &placed,
            4);
   }
+  if (control->legWriterThread != nullptr) {
+    vhjoin_leg_put(control, joined, placed);
+    return;
+  }
+  const bool written = vhjoin_write_outputs(control, joined, placed);
+  vhjoin_attach_back(control);
+  if (!written) vhperr_raise(kMsgQuit, 1024, 0);
+}
+
+bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t placed) {
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     const JoinOutputItem* items = plan->items;
     if (plan->selection != nullptr) {
@@ -547,10 +560,11 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
     const int32_t length = outputRecord(control, plan, items, joined, placed);
     const int status =
         varn_put_record(reinterpret_cast<const char*>(plan->record), length, plan->handle);
-    check(control, status);
+    if (status == -1) return false;
     control->recordsWritten += 1;
     control->bytesWritten += length;
   }
+  return true;
 }
 
 namespace {
@@ -623,6 +637,8 @@ void vhjoin_abort(JoinControl* control) {
   for (JoinSideRun* side : {control->left, control->right}) {
     if (side != nullptr) endInvocation(control, &side->handle);
   }
+  // The leg's thread writes into the outputs' invocations: it ends before they do.
+  vhjoin_abort_leg(control);
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     endInvocation(control, &plan->handle);
   }
@@ -632,6 +648,7 @@ void vhjpath(TaskDefinition* task, JoinControl** made) {
   if (task == nullptr) vhinterr("vhjpath", 1);
   auto* control = static_cast<JoinControl*>(vhgtmef(sizeof(JoinControl)));
   std::memset(control, 0, sizeof *control);
+  control->legReadFd = control->legWriteFd = -1;
   *made = control;
   try {
     vhcetij_setup(task, control);

@@ -223,7 +223,6 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, void* 
                               int32_t itemCount, int64_t* longest) {
   JoinOutputItem* items = nullptr;
   JoinOutputItem** tail = &items;
-  int64_t length = 0;
   const auto add = [&](int32_t side, FieldDefinition* field) {
     auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
     JoinSideRun* run = side == 1 ? control->left : control->right;
@@ -232,9 +231,6 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, void* 
     if (field != nullptr) {
       vhcetij_value_source(run, field, &item->source);
       if (item->source.kind == kJoinValueFixed) item->fixedLength = item->source.length;
-      length += item->fixedLength > 0 ? item->fixedLength : run->longest;
-    } else {
-      length += run->longest;
     }
     *tail = item;
     tail = &item->next;
@@ -255,6 +251,8 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, void* 
     add(1, nullptr);
     add(2, nullptr);
   }
+  const JoinOutputLists lists = vhcetij_output_lists(control, items);
+  const int64_t length = vhcetij_fixed_output_length(control, &lists);
   if (length > *longest) *longest = length;
   return items;
 }
@@ -351,6 +349,39 @@ int32_t newInvocation(JoinControl* control, TaskDefinition* task) {
 }
 
 }  // namespace
+
+JoinOutputLists vhcetij_output_lists(const JoinControl* control, const JoinOutputItem* items) {
+  JoinOutputLists lists{items, 0, 0, 0};
+  int64_t leftOnly = 0, rightOnly = 0, paired = 0;
+  for (const JoinOutputItem* item = items; item != nullptr; item = item->next) {
+    if (item->fixedLength > 0) {
+      // The missing side's fixed items are filled.
+      leftOnly += item->fixedLength;
+      rightOnly += item->fixedLength;
+      paired += item->fixedLength;
+      continue;
+    }
+    const int64_t longest = item->side == 1 ? control->left->longest : control->right->longest;
+    (item->side == 1 ? leftOnly : rightOnly) += longest;
+    paired += longest;
+  }
+  const auto capped = [](int64_t n) {
+    return static_cast<int32_t>(n > kLongestRecord ? kLongestRecord : n);
+  };
+  lists.leftOnlyLength = capped(leftOnly);
+  lists.rightOnlyLength = capped(rightOnly);
+  lists.pairedLength = capped(paired);
+  return lists;
+}
+
+int32_t vhcetij_fixed_output_length(const JoinControl* control, const JoinOutputLists* lists) {
+  int32_t longest = 0;
+  if (control->left->keepsUnpaired != 0) longest = lists->leftOnlyLength;
+  if (control->right->keepsUnpaired != 0 && lists->rightOnlyLength > longest)
+    longest = lists->rightOnlyLength;
+  if (control->onlyUnpaired == 0 && lists->pairedLength > longest) longest = lists->pairedLength;
+  return longest;
+}
 
 void vhjoin_attach_back(const JoinControl* control) {
   int handle = control->callerInvocation;
@@ -576,6 +607,19 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     vhjoin_attach_back(control);
     if (ran == -1) vhperr_raise(kMsgQuit, 1024, 0);
     if (e == task->outputList.tail) break;
+  }
+  // The output leg writes the outputs in a thread of its own when their records are made of
+  // bytes at fixed places alone (the values of other items and the targets' selections are read
+  // through the sides' scanners and contexts, which the join's thread uses).
+  bool legFits = control->legAllowed != 0 && control->workers >= 2 && control->outputs != nullptr;
+  for (const JoinOutputPlan* p = control->outputs; legFits && p != nullptr; p = p->next) {
+    if (p->selection != nullptr) legFits = false;
+    for (const JoinOutputItem* item = p->items; legFits && item != nullptr; item = item->next) {
+      if (item->field != nullptr && item->source.kind != kJoinValueFixed) legFits = false;
+    }
+  }
+  if (legFits && vhcetij_make_pipe(&control->legReadFd, &control->legWriteFd)) {
+    control->info.outputLeg = 1;
   }
 }
 

@@ -9,8 +9,11 @@
 //
 // The sides of a merge join run at the same time (the right one in a thread of its own) unless
 // TLV_HIGH_SPEED_JOIN is set or the process has one processor; their records are then fetched in
-// the join's thread. The hash join runs its small side first. The outputs are written in the
-// join's own thread (no output leg).
+// the join's thread. The hash join runs its small side first. The outputs are written by the
+// output leg, a thread of its own that reads the joined records from a pipe while the join goes
+// on (each entry a 2-byte big-endian length and the record's bytes), when TLV_HIGH_SPEED_JOIN
+// allows it, the process has two processors or more and every output item lies at a fixed place
+// of its side or is a whole side; otherwise the join's own thread writes them.
 #pragma once
 
 #include <cstdint>
@@ -151,6 +154,25 @@ struct JoinOutputPlan {
   JoinOutputPlan* next;
 };
 
+// The joined records collected for one write into the output leg's pipe.
+struct JoinPortBuffer {
+  unsigned char* data;
+  int32_t used;
+  int32_t capacity;                // 1 MiB
+};
+
+// The output leg's writer thread (vhjoinleg.cpp).
+struct JoinLegThread;
+
+// The field-piece lengths of one output's records: the longest record it makes of a left-only,
+// a right-only and a paired joined record.
+struct JoinOutputLists {
+  const JoinOutputItem* items;
+  int32_t leftOnlyLength;
+  int32_t rightOnlyLength;
+  int32_t pairedLength;
+};
+
 struct JoinControl {
   int32_t withJoinOptions;
   int32_t onlyUnpaired;
@@ -172,6 +194,11 @@ struct JoinControl {
   int32_t legAllowed;
   int32_t extractKeys;
   uint8_t fillByte;
+  int32_t legReadFd;               // the output leg's pipe, -1 when the join has no leg
+  int32_t legWriteFd;
+  JoinLegThread* legWriterThread;  // none until the leg's thread runs
+  int32_t legFailed;               // set by the leg's thread before it exits (atomic access)
+  JoinPortBuffer portBuffer;
   JoinInfo info;
   int32_t cleanedUp;
   TaskDefinition* task;
@@ -229,6 +256,27 @@ void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsi
                   int32_t* absent);
 // Sets a source up for a field of the side.
 void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source);
+
+// The lengths of one output's records from its items (the join's sides set up).
+JoinOutputLists vhcetij_output_lists(const JoinControl* control, const JoinOutputItem* items);
+// The longest record the output receives: the left-only length when the left side keeps
+// unpaired records, the right-only length when the right does, and the paired length unless
+// only unpaired records are written.
+int32_t vhcetij_fixed_output_length(const JoinControl* control, const JoinOutputLists* lists);
+// A pipe for the output leg, close-on-exec at both ends; false after performance warning 2173
+// when it cannot be made.
+bool vhcetij_make_pipe(int32_t* readFd, int32_t* writeFd);
+
+// Writes one joined record of length bytes to every output; false when an output's invocation
+// failed (the caller raises 77 or lets the join see it).
+bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t length);
+// The output leg: started before the pairing (2175 when its thread cannot be made), fed one
+// joined record at a time, ended after the pairing (77 when the leg's run failed, 2176 when the
+// pipe cannot be written), and, on a failed run, stopped without raising.
+void vhjoin_start_leg(JoinControl* control);
+void vhjoin_leg_put(JoinControl* control, const unsigned char* joined, int32_t length);
+void vhjoin_end_leg(JoinControl* control);
+void vhjoin_abort_leg(JoinControl* control);
 
 // Services the run modules share.
 void vhjoin_attach_back(const JoinControl* control);

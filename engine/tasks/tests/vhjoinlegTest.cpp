@@ -1,0 +1,117 @@
+// The join's output leg through the call interface, in a process that leaves SIGPIPE at its
+// default action as a calling program may: a target that fails while the leg writes it (the leg
+// stops reading and the join's pipe writes fail) ends the run with the error number the join's
+// own thread gives, and the process goes on; with a target that takes the records, the leg
+// writes what the join's own thread writes, byte for byte.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "talvane/varn.h"
+
+namespace TALVANE_UNITY_ID {
+
+class JoinLeg : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tlv_joinleg_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &standard, &previous_);
+    // 200k left records against 50k right keys: far more joined bytes than the pipe and the
+    // leg's buffers hold.
+    std::mt19937 rng(11);
+    std::ofstream left(dir_ + "/left.txt");
+    char line[64];
+    for (int i = 0; i < 200000; ++i) {
+      std::snprintf(line, sizeof line, "%010u|L%019d\n", rng() % 50000u, i);
+      left << line;
+    }
+    std::ofstream right(dir_ + "/right.txt");
+    for (int i = 0; i < 50000; ++i) {
+      std::snprintf(line, sizeof line, "%010d|R%019d\n", i, i);
+      right << line;
+    }
+  }
+  void TearDown() override {
+    sigaction(SIGPIPE, &previous_, nullptr);
+    unsetenv("TLV_HIGH_SPEED_JOIN");
+    for (const char* name : {"left.txt", "right.txt", "out.txt", "run.log"})
+      std::remove((dir_ + "/" + name).c_str());
+    rmdir(dir_.c_str());
+  }
+
+  // Runs the join into the target; answers varn_run's result and, on failure, the error number.
+  int runJoin(const std::string& target, int* error) {
+    const std::string text = "/INFILE " + dir_ + "/left.txt STREAM LF\n/JOINKEYS lk\n/INFILE " +
+                             dir_ + "/right.txt STREAM LF\n/JOINKEYS rk\n"
+                             "/FIELDS lk 1 CHARACTER 10, rk 1 CHARACTER 10\n/OUTFILE " + target +
+                             " OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n";
+    const std::string log = dir_ + "/run.log";
+    int handle = 0;
+    EXPECT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log.data(),
+                                      static_cast<int>(log.size()), &handle),
+              0);
+    const int ran = varn_run(handle);
+    *error = ran == 0 ? 0 : varn_get_error_number();
+    varn_end(&handle);
+    return ran;
+  }
+
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  std::string dir_;
+  struct sigaction previous_ {};
+};
+
+// Unset and 2 allow the leg, 7 forbids it.
+const char* const kSettings[] = {nullptr, "2", "7"};
+
+TEST_F(JoinLeg, AFailedTargetEndsTheRunWithTheErrorNumberOfTheJoinsOwnThread) {
+  int firstError = 0;
+  for (const char* setting : kSettings) {
+    SCOPED_TRACE(setting != nullptr ? setting : "unset");
+    if (setting != nullptr) {
+      setenv("TLV_HIGH_SPEED_JOIN", setting, 1);
+    } else {
+      unsetenv("TLV_HIGH_SPEED_JOIN");
+    }
+    int error = 0;
+    EXPECT_EQ(runJoin("/dev/full", &error), -1);
+    EXPECT_NE(error, 0);
+    if (firstError == 0) firstError = error;
+    EXPECT_EQ(error, firstError) << "the leg and the join's own thread fail alike";
+  }
+}
+
+TEST_F(JoinLeg, TheLegWritesWhatTheJoinsOwnThreadWrites) {
+  int error = 0;
+  setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
+  ASSERT_EQ(runJoin(dir_ + "/out.txt", &error), 0) << error;
+  const std::string own = read("out.txt");
+  ASSERT_EQ(own.size(), 200000u * 53u) << "every left key has its right partner";
+  for (const char* setting : {"2", "3"}) {
+    setenv("TLV_HIGH_SPEED_JOIN", setting, 1);
+    ASSERT_EQ(runJoin(dir_ + "/out.txt", &error), 0) << setting << " " << error;
+    EXPECT_TRUE(read("out.txt") == own) << setting;
+  }
+  unsetenv("TLV_HIGH_SPEED_JOIN");
+  ASSERT_EQ(runJoin(dir_ + "/out.txt", &error), 0) << error;
+  EXPECT_TRUE(read("out.txt") == own);
+}
+
+}  // namespace TALVANE_UNITY_ID
