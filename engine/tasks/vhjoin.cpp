@@ -358,6 +358,36 @@ JoinSideRun* smallSide(const JoinControl* control) {
   return control->left->estimate <= control->right->estimate ? control->left : control->right;
 }
 
+// The fraction of the join memory a side's task takes: a sort, a merge of several inputs in
+// order, or a copy.
+double sideFraction(const SideMemoryPlan& plan, const JoinSideRun* side, bool sort) {
+  if (sort) return plan.sortFraction;
+  return side->inputCount > 1 ? plan.mergeFraction : plan.copyFraction;
+}
+
+// Gives each side its share of the join memory for the method (the hash join sorts its small
+// side and reads the big one as it stands) and keeps the rest for the join's own records; 84
+// when the shares exceed the whole.
+void shareMemory(JoinControl* control, JoinMemoryPlan* plan, const JoinSideRun* small,
+                 bool hash) {
+  double used = 0;
+  for (JoinSideRun* side : {control->left, control->right}) {
+    const SideMemoryPlan& share = side->sideNumber == 1 ? plan->left : plan->right;
+    const bool sort = hash ? side == small : side->sorted == 0;
+    side->memoryFraction = sideFraction(share, side, sort);
+    used += side->memoryFraction;
+  }
+  if (used > 1) {
+    int32_t one = 1;
+    const char* where = "VHJOIN_INIT";
+    vhperr_raise(kMsgNoMemory, 1024, 2, kInsertInteger, &one, 4, kInsertText, where,
+                 static_cast<int32_t>(std::strlen(where)));
+  }
+  const double memory = static_cast<double>(control->info.joinMemory);
+  control->memoryAvailable = static_cast<int64_t>(memory - memory * used);
+  control->info.memoryLeft = control->memoryAvailable;
+}
+
 void vhjoin_execute(JoinControl* control) {
   control->info.leftEstimate = control->left->estimate;
   control->info.rightEstimate = control->right->estimate;
@@ -366,16 +396,35 @@ void vhjoin_execute(JoinControl* control) {
   const bool hashPlanned = control->hashAllowed != 0 &&
                            (control->task->notSortedOutput != 0 ||
                             std::getenv("TLV_SMALL_JOIN_SIDE") != nullptr);
+  JoinSideRun* small = smallSide(control);
+  JoinSideRun* big = small == control->left ? control->right : control->left;
+  JoinMemoryPlan plan{};
+  plan.left.sideNumber = 1;
+  plan.left.side = control->left;
+  plan.right.sideNumber = 2;
+  plan.right.side = control->right;
+  plan.smallSide = small->sideNumber;
+  plan.hashPlanned = hashPlanned ? 1 : 0;
+  plan.bigInputs = big->inputCount;
+  plan.bigLongest = big->longest;
+  // TLV_SMALL_JOIN_SIDE decides the small side as estimates of 0 and 1 would.
+  const bool named = std::getenv("TLV_SMALL_JOIN_SIDE") != nullptr;
+  vhjoin_split_memory(&plan, control->left->unknownSize, control->right->unknownSize,
+                      static_cast<double>(control->info.joinMemory),
+                      named ? (small == control->left ? 0 : 1) : control->left->estimate,
+                      named ? (small == control->left ? 1 : 0) : control->right->estimate);
   bool done = false;
   if (hashPlanned) {
-    JoinSideRun* small = smallSide(control);
-    JoinSideRun* big = small == control->left ? control->right : control->left;
     // A big side already in order is read in order: the merge join keeps its order.
-    if (big->sorted == 0) done = vhjoin_hash_run(control, small, big);
+    if (big->sorted == 0) {
+      shareMemory(control, &plan, small, true);
+      done = vhjoin_hash_run(control, small, big);
+    }
     control->info.hashJoin = done ? 1 : 0;
     control->info.hashDeclined = done ? 0 : 1;
   }
   if (!done) {
+    shareMemory(control, &plan, small, false);
     vhjoin_start_sides(control);
     mergeJoin(control);
   }

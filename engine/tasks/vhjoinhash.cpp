@@ -2,11 +2,14 @@
 // held in large chunks with one table entry per key (its first record and the number of records);
 // the big side is read in its input order, each record probed and written at once, so the output
 // keeps the big side's order. Unpaired small-side records follow at the end, in key order.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/conversions/vhclrio.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/tasks/vhjpath.h"
 
@@ -291,6 +294,48 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
 }
 
 }  // namespace
+
+void vhjoin_split_memory(JoinMemoryPlan* plan, int32_t leftUnknown, int32_t rightUnknown,
+                         double joinMemory, double leftEstimate, double rightEstimate) {
+  constexpr double kMiB = 1048576.0;
+  for (SideMemoryPlan* side : {&plan->left, &plan->right}) {
+    side->copyFraction = 0.2;
+    side->mergeFraction = 0.2;
+    side->sortFraction = 0.4;
+  }
+  double smaller = std::min(leftEstimate, rightEstimate);
+  double larger = std::max(leftEstimate, rightEstimate);
+  if (leftUnknown != 0 || rightUnknown != 0 || leftEstimate <= 0 || rightEstimate <= 0) {
+    if (smaller <= 8 * kMiB) smaller = 8 * kMiB;
+    if (larger < smaller) larger = smaller;
+  }
+  const double ratio = std::sqrt(larger / smaller);
+  const double half = std::max(2 * 0.4 * joinMemory / (ratio + 1), 10 * kMiB);
+  double wanted = std::max(std::sqrt(smaller / (8 * kMiB)) * 8 * kMiB, half);
+  if (plan->hashPlanned != 0) {
+    plan->tableMemory = plan->wholeSideTable != 0 ? std::max(smaller, 10 * kMiB)
+                                                  : std::max(0.25 * smaller, 10 * kMiB);
+    wanted = std::min(wanted, plan->tableMemory);
+  }
+  // A join memory of nothing leaves the sides their largest shares.
+  const double fraction = joinMemory > 0 ? std::min(wanted / joinMemory, 0.4) : 0.4;
+  SideMemoryPlan& small = plan->smallSide == 2 ? plan->right : plan->left;
+  SideMemoryPlan& big = plan->smallSide == 2 ? plan->left : plan->right;
+  small.sortFraction = fraction;
+  small.mergeFraction = small.copyFraction = std::min(0.2, fraction);
+  big.sortFraction = 0.8 - fraction;
+  // The big side's merge: the sort core's estimate of a merge of its inputs.
+  const int32_t longest = std::max(plan->bigLongest, 1);
+  const int32_t streams =
+      std::max(static_cast<int32_t>(static_cast<int64_t>(longest) * 983 / (longest + 983)), 1);
+  const int32_t inputs = std::max(plan->bigInputs, 1);
+  const double estimate = vh_estimate_memory(inputs, 2 << 20, inputs, streams, 4 << 20, streams,
+                                             4 << 20, 0, streams, 0, 0, 0, 0, 0, 0, 0, 1, 0,
+                                             longest, 0);
+  big.mergeFraction =
+      joinMemory > 0 ? std::min(std::max(estimate, 10 * kMiB) / joinMemory, small.mergeFraction)
+                     : small.mergeFraction;
+}
 
 bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big) {
   if (!vhjoin_keys_hashable(control)) return false;

@@ -480,6 +480,10 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
   copy->taskSelectionsTail = side->definition->selectionsTail;
   copy->notSortedOutput = 0;
   copy->joinSideTask = side->sideNumber;
+  // Under the task's memory limit each side's task takes its share of it.
+  if (task->memoryLimit > 0 && side->memoryFraction > 0) {
+    copy->memoryLimit = task->memoryLimit * side->memoryFraction;
+  }
   copy->keys = nullptr;
   if (copy->taskType != kCopyTask) {
     // Records of one key keep their input order, as the pairing writes them.

@@ -111,6 +111,31 @@ struct JoinSideRun {
   int64_t processedBytes;
   double estimate;                 // bytes
   int32_t unknownSize;
+  double memoryFraction;           // of the join memory, for the side's task (0: the task's own)
+};
+
+// A side's share of the join memory: the fractions its task may take as a sort, a merge or a
+// copy of its inputs, and the one it took.
+struct SideMemoryPlan {
+  int32_t sideNumber;              // 1 left, 2 right
+  int32_t unknownSize;
+  double copyFraction;
+  double mergeFraction;
+  double sortFraction;
+  double usedFraction;
+  JoinSideRun* side;
+};
+
+// The split of the join memory between the sides.
+struct JoinMemoryPlan {
+  SideMemoryPlan left;
+  SideMemoryPlan right;
+  int32_t smallSide;               // 1 or 2
+  int32_t hashPlanned;
+  int32_t wholeSideTable;          // the table may take the small side's whole size, not a quarter
+  int32_t bigInputs;               // the big side's input count
+  int32_t bigLongest;              // the big side's longest record
+  double tableMemory;              // with a hash join planned: the most its table takes
 };
 
 // The join's plan as the planning trace shows it.
@@ -277,6 +302,13 @@ void vhjoin_start_leg(JoinControl* control);
 void vhjoin_leg_put(JoinControl* control, const unsigned char* joined, int32_t length);
 void vhjoin_end_leg(JoinControl* control);
 void vhjoin_abort_leg(JoinControl* control);
+
+// Splits the join memory (bytes) between the sides by their estimates (bytes): the small side's
+// sort fraction follows the ratio of the sides' sizes (at most 0.4; with a hash join planned, at
+// most the table's memory), the big side's sort takes the rest of 0.8. A side of unknown size, or
+// an estimate that is not positive, counts the small side as 8 MiB at least.
+void vhjoin_split_memory(JoinMemoryPlan* plan, int32_t leftUnknown, int32_t rightUnknown,
+                         double joinMemory, double leftEstimate, double rightEstimate);
 
 // Services the run modules share.
 void vhjoin_attach_back(const JoinControl* control);

@@ -1,7 +1,8 @@
 // The join's key comparison and key hash over held records: trailing blanks, bytes below the
-// blank, absent keys and keys of several fields.
+// blank, absent keys and keys of several fields; the split of the join memory between the sides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +93,51 @@ TEST(JoinKeys, TheFirstDifferingKeyDecides) {
   // Keys that differ only in where one field ends and the next starts are not equal.
   Held split{{"k2"}, {""}};
   EXPECT_NE(vhjoin_compare(&a.node, &split.node, &c.control), 0);
+}
+
+TEST(JoinMemory, TheSmallSidesShareFollowsTheRatioOfTheSides) {
+  constexpr double MiB = 1048576.0;
+  struct Case {
+    const char* what;
+    double memory, left, right;
+    int32_t unknown, hash;
+    double smallSort;  // the small side's sort fraction; the big side's is 0.8 less it
+  };
+  const Case cases[] = {
+      // Both estimates 0: both count as 8 MiB, the ratio is 1 and the share its largest.
+      {"both empty", 10240 * MiB, 0, 0, 0, 0, 0.4},
+      // 0 against 800 MiB: the small side counts as 8 MiB, a ratio of 10:
+      // 2 x 0.4 x 10240 MiB / 11.
+      {"empty against 800 MiB", 10240 * MiB, 0, 800 * MiB, 0, 0, 0.8 / 11},
+      {"unknown size", 10240 * MiB, 2 * MiB, 800 * MiB, 1, 0, 0.8 / 11},
+      // 100 MiB against 10000 MiB in 1 GiB: the ratio is 10.
+      {"merge join", 1024 * MiB, 100 * MiB, 10000 * MiB, 0, 0, 0.8 / 11},
+      {"right side small", 1024 * MiB, 10000 * MiB, 100 * MiB, 0, 0, 0.8 / 11},
+      // A planned hash join's table memory (a quarter of the small side, at least 10 MiB) caps it.
+      {"hash join", 1024 * MiB, 100 * MiB, 10000 * MiB, 0, 1, 25.0 / 1024},
+      {"hash join, small side", 1024 * MiB, 8 * MiB, 10000 * MiB, 0, 1, 10.0 / 1024},
+      // The share of a tiny join memory is at most 0.4.
+      {"little memory", 4 * MiB, 100 * MiB, 10000 * MiB, 0, 0, 0.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JoinMemoryPlan plan{};
+    plan.smallSide = c.left <= c.right ? 1 : 2;
+    plan.hashPlanned = c.hash;
+    plan.bigInputs = 1;
+    plan.bigLongest = 31;
+    vhjoin_split_memory(&plan, c.unknown, 0, c.memory, c.left, c.right);
+    const SideMemoryPlan& small = plan.smallSide == 1 ? plan.left : plan.right;
+    const SideMemoryPlan& big = plan.smallSide == 1 ? plan.right : plan.left;
+    EXPECT_NEAR(small.sortFraction, c.smallSort, 1e-9);
+    EXPECT_NEAR(big.sortFraction, 0.8 - c.smallSort, 1e-9);
+    EXPECT_NEAR(small.mergeFraction, std::min(0.2, c.smallSort), 1e-9);
+    EXPECT_EQ(small.copyFraction, small.mergeFraction);
+    EXPECT_EQ(big.copyFraction, 0.2);
+    // The big side's merge takes at least 10 MiB, never more than the small side's merge.
+    EXPECT_LE(big.mergeFraction, small.mergeFraction);
+    EXPECT_GE(big.mergeFraction, std::min(10 * MiB / c.memory, small.mergeFraction) - 1e-12);
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID
