@@ -19,6 +19,7 @@
 #include "engine/fields/vhdelimfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/tasks/vhjpath.h"
+#include "engine/tasks/vhrat2rs.h"
 #include "engine/tasks/vhstatobj.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
@@ -154,6 +155,26 @@ unsigned char* fetchBuffer(JoinSideRun* side) {
     side->fetchBuffer = static_cast<unsigned char*>(vhgtmef(static_cast<int64_t>(side->longest) + 1));
   }
   return side->fetchBuffer;
+}
+
+constexpr int32_t kBatchRecords = 4096;
+
+// Asks the side's invocation for its next batch of records; false at the end of its records.
+bool nextBatch(JoinControl* control, JoinSideRun* side) {
+  ReturnSetRequest request{&side->handle, kBatchRecords};
+  ReturnedRecordSet set{};
+  const int status = varn_return_record_set_internal(&request, &set);
+  vhjoin_attach_back(control);
+  if (status == 2) return false;
+  if (status == -1) vhperr_raise(kMsgQuit, 1024, 0);
+  if (set.count <= 0) return false;
+  side->batchRecords = set.records;
+  side->batchCount = set.count;
+  side->batchNext = 0;
+  side->batchVariable = set.variable;
+  side->batchDataOffset = set.dataOffset;
+  side->batchFixedLength = set.fixedLength;
+  return true;
 }
 
 // The joined-record builders: the left and the right record, or one of them, behind the header.
@@ -537,17 +558,33 @@ void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsi
 
 JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
   if (side->ended != 0) return nullptr;
-  unsigned char* buffer = fetchBuffer(side);
-  int length = side->longest;
-  const int status = varn_get_record(reinterpret_cast<char*>(buffer), &length, side->handle);
-  vhjoin_attach_back(control);
-  if (status == 2) {
-    side->ended = 1;
-    return nullptr;
+  const unsigned char* at = nullptr;
+  int length = 0;
+  if (side->sortTask != 0) {
+    if (side->batchNext >= side->batchCount && !nextBatch(control, side)) {
+      side->ended = 1;
+      side->batchCount = side->batchNext = 0;
+      return nullptr;
+    }
+    at = reinterpret_cast<const unsigned char*>(side->batchRecords[side->batchNext++]);
+    length = side->batchVariable != 0 ? (at[0] << 8) | at[1]
+                                      : static_cast<int32_t>(side->batchFixedLength);
+    at += side->batchDataOffset;
+  } else {
+    // A copy or merge of the side's inputs hands its records over one by one.
+    unsigned char* buffer = fetchBuffer(side);
+    length = side->longest;
+    const int status = varn_get_record(reinterpret_cast<char*>(buffer), &length, side->handle);
+    vhjoin_attach_back(control);
+    if (status == 2) {
+      side->ended = 1;
+      return nullptr;
+    }
+    if (status != 0) vhperr_raise(kMsgQuit, 1024, 0);
+    at = buffer;
   }
-  if (status != 0) vhperr_raise(kMsgQuit, 1024, 0);
   JoinRecordNode* node = vhjoin_new_node(control, side, length);
-  std::memcpy(node->data, buffer, static_cast<size_t>(length));
+  std::memcpy(node->data, at, static_cast<size_t>(length));
   node->length = length;
   side->processedRecords += 1;
   side->processedBytes += length;
@@ -559,6 +596,7 @@ void vhjoin_restart_side(JoinControl* control, JoinSideRun* side) {
   endInvocation(control, &side->handle);
   side->started = 0;
   side->ended = 0;
+  side->batchCount = side->batchNext = 0;
   side->pairedRecords = side->pairedBytes = 0;
   side->processedRecords = side->processedBytes = 0;
 }

@@ -629,6 +629,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
 
 void vhjoin_prepare_side(JoinControl* control, JoinSideRun* side, int32_t sort) {
   side->handle = newInvocation(control, vhcetij_side_task(control->task, side, sort));
+  side->sortTask = sort != 0 ? 1 : 0;
   side->started = 1;
 }
 

@@ -103,7 +103,16 @@ struct JoinSideRun {
   int32_t started;
   int32_t ended;                   // the side's records are all fetched
   JoinRecordNode* freeNodes;
-  unsigned char* fetchBuffer;      // a record as the side's invocation hands it over
+  int32_t sortTask;                // the side's task sorts: its records come in batches
+  unsigned char* fetchBuffer;      // otherwise a record as the side's invocation hands it over
+  // The batch of records last handed over by the side's invocation, walked record by record;
+  // the addresses stay valid until the next batch is asked for.
+  char** batchRecords;
+  int32_t batchCount;
+  int32_t batchNext;
+  int32_t batchVariable;           // each record starts with its 2-byte big-endian length
+  int32_t batchDataOffset;         // bytes from a record's address to its data
+  uint32_t batchFixedLength;       // the length of fixed records
   char* numberWork;                // keys written as numeric text are made here
   double pairedRecords;
   double pairedBytes;
