@@ -3,6 +3,8 @@
 // outputs, and the sub-invocations ended on every path; see vhjpath.h.
 #include <pthread.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -13,6 +15,8 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/varninternal.h"
 #include "engine/conversions/vhcvstat.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhvalsvc2.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhrecsel.h"
@@ -118,13 +122,71 @@ void numericText(JoinSideRun* side, const JoinKeyItem* item, const unsigned char
   *length = textLength;
 }
 
+// Reads a number as the nearest double into *reading (-0 read as 0). A value that is no number of
+// its type, or no finite number, is absent: the side's sort puts such values before the numbers,
+// as the join orders absent keys.
+void doubleValue(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
+                 int32_t* length, int32_t* absent, double* reading) {
+  double d = 0;
+  bool read = true;
+  if (item->dataType == kTypeFloat && *length == 4) {
+    float f = 0;
+    std::memcpy(&f, *value, 4);
+    d = f;
+  } else if (item->dataType == kTypeDouble && *length == 8) {
+    std::memcpy(&d, *value, 8);
+  } else if (item->dataType == kTypeScientific) {
+    // Blanks around the number are no part of it.
+    const char* text = reinterpret_cast<const char*>(*value);
+    int32_t n = *length;
+    while (n > 0 && *text == ' ') ++text, --n;
+    while (n > 0 && text[n - 1] == ' ') --n;
+    int32_t error = 1;
+    if (n > 0) d = vh_text_to_double(text, n, &error);
+    read = error == 0;
+  } else if (item->textRoutine != nullptr) {
+    char* work = side->numberWork;
+    int32_t scale = 0;
+    char* text = nullptr;
+    int32_t textLength = 0;
+    ConversionStatus status{0, -1, -1};
+    read = item->textRoutine(*value, *length, work + 2, &scale, &text, &textLength, &status) ==
+           kConversionSuccess;
+    if (read) {
+      // The digits times ten to the minus scale, rounded once by the C library.
+      char number[96];
+      const int written = std::snprintf(number, sizeof number, "%.*se-%d", textLength, text, scale);
+      int32_t error = 1;
+      if (written > 0 && written < static_cast<int>(sizeof number)) {
+        d = vh_text_to_double(number, written, &error);
+      }
+      read = error == 0;
+    }
+  } else {
+    read = false;
+  }
+  if (!read || !std::isfinite(d)) {
+    *value = nullptr;
+    *length = 0;
+    *absent = 1;
+    return;
+  }
+  *reading = d == 0 ? 0.0 : d;
+  *value = reinterpret_cast<const unsigned char*>(reading);
+  *length = 8;
+}
+
 void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
   for (int32_t i = 0; i < side->keyCount; ++i) {
     JoinKeyValue& key = node->keys[i];
     const unsigned char* value = nullptr;
     int32_t valueLength = 0;
     vhjoin_value(side, &side->keys[i], node->data, length, &value, &valueLength, &key.absent);
-    if (side->keys[i].textRoutine != nullptr && key.absent == 0) {
+    double reading = 0;
+    if (side->keys[i].byDouble != 0) {
+      if (key.absent == 0) doubleValue(side, &side->keys[i], &value, &valueLength, &key.absent,
+                                       &reading);
+    } else if (side->keys[i].textRoutine != nullptr && key.absent == 0) {
       numericText(side, &side->keys[i], &value, &valueLength, &key.absent);
     }
     if (valueLength > 0 && (value < node->data || value + valueLength > node->data + length)) {
@@ -506,7 +568,13 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
     }
     const JoinKeyItem& item = control->left->keys[i];
     int r = 0;
-    if (item.numberText != nullptr) {
+    if (item.byDouble != 0) {
+      double x = 0;
+      double y = 0;
+      std::memcpy(&x, a.value, 8);
+      std::memcpy(&y, b.value, 8);
+      r = x < y ? -1 : x > y ? 1 : 0;
+    } else if (item.numberText != nullptr) {
       void* area = item.numberText;
       r = vh_compare_edited_numeric(a.value, b.value, &a.length, &b.length, &area);
     } else if (item.valueRoutine == &vh_compare_datetime_key) {

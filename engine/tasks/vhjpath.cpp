@@ -149,6 +149,38 @@ bool pairByNumericText(JoinControl* control, JoinKeyItem* a, JoinKeyItem* b) {
   return true;
 }
 
+// Keys of which one is a floating-point number or a number in scientific notation and the other
+// a number of another type pair by value as doubles: each value is read as the nearest double
+// when it is extracted (decimal, packed and binary values through their numeric text). The
+// readings keep each side's order, so the merge join meets both sides in one order. False, with
+// nothing changed, when a key is no such number (edited numerics and alternate floats are not
+// read as doubles).
+bool pairByDouble(JoinControl* control, JoinKeyItem* a, JoinKeyItem* b) {
+  const auto floating = [](uint32_t type) {
+    return type == kTypeFloat || type == kTypeDouble || type == kTypeScientific;
+  };
+  const auto readable = [&](uint32_t type) {
+    return floating(type) ||
+           (type != kTypeEditedNumeric && type != kTypeAlternateFloat &&
+            vh_numeric_text_routine(static_cast<int32_t>(type)) != nullptr);
+  };
+  if (!readable(a->dataType) || !readable(b->dataType)) return false;
+  if (!floating(a->dataType) && !floating(b->dataType)) return false;
+  for (auto [item, side] : {std::pair{a, control->left}, std::pair{b, control->right}}) {
+    item->byDouble = 1;
+    item->numberText = nullptr;
+    item->valueRoutine = nullptr;
+    item->compare = nullptr;
+    item->textRoutine = nullptr;
+    if (floating(item->dataType)) continue;
+    item->textRoutine = vh_numeric_text_routine(static_cast<int32_t>(item->dataType));
+    if (side->numberWork == nullptr) {
+      side->numberWork = static_cast<char*>(vhgtmef(2 * static_cast<int64_t>(side->longest) + 64));
+    }
+  }
+  return true;
+}
+
 // The comparison of a key's values as they stand in the record, by their type; none for
 // character data and for types whose values must be converted before they compare.
 int (*comparisonOf(uint32_t type))(const void*, int32_t, const void*, int32_t) {
@@ -567,7 +599,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
     if (!character && !numberText && !pairedByValue(a, b) &&
         (a.dataType != b.dataType || a.compare == nullptr || !raw) &&
-        !pairByNumericText(control, &control->left->keys[i], &control->right->keys[i])) {
+        !pairByNumericText(control, &control->left->keys[i], &control->right->keys[i]) &&
+        !pairByDouble(control, &control->left->keys[i], &control->right->keys[i])) {
       vh_raise_not_built("not built: join keys of different data types");
     }
   }

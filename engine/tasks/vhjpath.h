@@ -65,6 +65,10 @@ struct JoinKeyItem {
   // numeric text (the decimal character of numberText) when it is extracted, and both keys
   // compare by value as edited numerics; none when the value is compared as it stands.
   int (*textRoutine)(const void*, int32_t, char*, int32_t*, char**, int32_t*, ConversionStatus*);
+  // A number paired with a floating-point or scientific key of the other side: its value is read
+  // as the nearest double when it is extracted (through textRoutine for decimal, packed and
+  // binary types) and both keys compare as doubles.
+  int32_t byDouble;
 };
 
 // A key value of a held record.

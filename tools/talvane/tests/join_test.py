@@ -411,6 +411,63 @@ def keys_of_different_types_pair_by_value(work):
                 fail(case, "not in key order by value")
 
 
+def floating_point_keys_pair_by_value(work):
+    """A floating-point key or one in scientific notation pairs by value with a number of another
+    type: an 8-byte DFLOAT against a packed decimal, a 4-byte FLOAT against scientific notation
+    ("1.5E+03" with 1500.0), scientific notation against a zoned decimal. Both sides' unpaired
+    records are kept; python3 gives the same records in key order by value, with and without the
+    hash join asked for (declined with HSJNSK: the merge join runs)."""
+    import struct
+    rng = random.Random(61)
+
+    def packed(value, size):
+        digits = "%0*d" % (size * 2 - 1, abs(value))
+        nibbles = [int(d) for d in digits] + [0xD if value < 0 else 0xC]
+        return bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2))
+
+    def zoned(value, width):
+        digits = "%0*d" % (width, abs(value))
+        return (digits[:-1] + ("pqrstuvwxy" if value < 0 else "0123456789")[int(digits[-1])]).encode()
+
+    def scientific(value):
+        return ("%-14s" % (rng.choice(["%.6E", "%.5e", "%.3f"]) % value)).encode()
+
+    halves = [v / 2 for v in range(-600, 600, 7)]
+    cases = (
+        ("DFLOAT against PD", "lk 1 DFLOAT 8", 8, lambda v: struct.pack("=d", v),
+         "rk 1 PD 4", 4, lambda v: packed(int(v), 4), [v / 4 for v in range(-900, 900, 5)],
+         list(range(-200, 200, 3))),
+        ("FLOAT against SN", "lk 1 FLOAT 4", 4, lambda v: struct.pack("=f", v),
+         "rk 1 SN 14", 14, scientific, halves, [v / 2 for v in range(-500, 700, 5)]),
+        ("SN against ZD", "lk 1 SN 14", 14, scientific, "rk 1 ZD 6", 6, lambda v: zoned(int(v), 6),
+         halves, list(range(-300, 300, 2))),
+    )
+    for name, left_field, lw, left_key, right_field, rw, right_key, lvals, rvals in cases:
+        left = [(rng.choice(lvals), "L%05d" % i) for i in range(2000)]
+        right = [(float(rng.choice(rvals)), "R%05d" % i) for i in range(1500)]
+        for file, records, key in (("left.dat", left, left_key), ("right.dat", right, right_key)):
+            with open(os.path.join(work, file), "wb") as f:
+                f.write(b"".join(key(v) + p.encode() for v, p in records))
+        expected, groups = outer_join_by_value(left, right, float)
+        task = (f"/INFILE left.dat FIXED {lw + 6}\n/JOINKEYS lk\n/INFILE right.dat FIXED {rw + 6}\n"
+                f"/JOINKEYS rk\n/FIELDS {left_field}, lp {lw + 1} CHARACTER 6, {right_field}, "
+                f"rp {rw + 1} CHARACTER 6\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for environment in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+            case = f"{name} {environment}"
+            status, err = run(work, task, environment)
+            if status != 0 or ("(HSJNSK)" in err) != bool(environment):
+                fail(case, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.txt")).decode().splitlines()
+            if sorted(got) != sorted(expected):
+                fail(case, f"{len(got)} records, {len(expected)} expected; not the same records")
+            key_of = {p: v for v, p in left + right}
+            shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
+            if shown != sorted(shown):
+                fail(case, "not in key order by value")
+
+
 def keys_read_by_value_pair_by_value(work):
     """Keys the sides' sorts compare by value where they lie pair by that value, both sides'
     unpaired records kept: datetimes written by a different mask on each side (ISO on the left,
@@ -640,6 +697,7 @@ for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_lef
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, numbers_as_text_pair_by_value,
              keys_read_by_value_pair_by_value, keys_of_different_types_pair_by_value,
+             floating_point_keys_pair_by_value,
              selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
              target_selections_decided_by_a_side, target_selections_over_joined_records):
     with tempfile.TemporaryDirectory() as work:
