@@ -351,6 +351,24 @@ def selections_before_any_target_are_refused(work):
             fail(f"selection before the target {statement.split()[-1]}", f"status {status}: {err}")
 
 
+def joins_by_value(work, name, task, expected, records, value_of):
+    """Runs the task with and without the hash join asked for (declined with HSJNSK: the merge
+    join runs) and checks its records against expected, in key order by value_of."""
+    key_of = {p: value_of(v) for v, p in records}
+    for environment in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+        case = f"{name} {environment}"
+        status, err = run(work, task, environment)
+        if status != 0 or ("(HSJNSK)" in err) != bool(environment):
+            fail(case, f"status {status}: {err}")
+            continue
+        got = read(os.path.join(work, "out.txt")).decode().splitlines()
+        if sorted(got) != sorted(expected):
+            fail(case, f"{len(got)} records, {len(expected)} expected; not the same records")
+        shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
+        if shown != sorted(shown):
+            fail(case, "not in key order by value")
+
+
 def keys_of_different_types_pair_by_value(work):
     """Join keys that are numbers of different types pair by value: a leading separate-sign
     decimal on the left against an edited numeric in a delimited right record ("+0000120" with
@@ -396,19 +414,7 @@ def keys_of_different_types_pair_by_value(work):
                 f"/FIELDS {left_fields}, {right_fields}\n"
                 "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        for environment in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}):
-            case = f"{name} {environment}"
-            status, err = run(work, task, environment)
-            if status != 0 or ("(HSJNSK)" in err) != bool(environment):
-                fail(case, f"status {status}: {err}")
-                continue
-            got = read(os.path.join(work, "out.txt")).decode().splitlines()
-            if sorted(got) != sorted(expected):
-                fail(case, f"{len(got)} records, {len(expected)} expected; not the same records")
-            key_of = {p: Decimal(v) for v, p in left + right}
-            shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
-            if shown != sorted(shown):
-                fail(case, "not in key order by value")
+        joins_by_value(work, name, task, expected, left + right, Decimal)
 
 
 def floating_point_keys_pair_by_value(work):
@@ -453,19 +459,7 @@ def floating_point_keys_pair_by_value(work):
                 f"/JOINKEYS rk\n/FIELDS {left_field}, lp {lw + 1} CHARACTER 6, {right_field}, "
                 f"rp {rw + 1} CHARACTER 6\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        for environment in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}):
-            case = f"{name} {environment}"
-            status, err = run(work, task, environment)
-            if status != 0 or ("(HSJNSK)" in err) != bool(environment):
-                fail(case, f"status {status}: {err}")
-                continue
-            got = read(os.path.join(work, "out.txt")).decode().splitlines()
-            if sorted(got) != sorted(expected):
-                fail(case, f"{len(got)} records, {len(expected)} expected; not the same records")
-            key_of = {p: v for v, p in left + right}
-            shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
-            if shown != sorted(shown):
-                fail(case, "not in key order by value")
+        joins_by_value(work, name, task, expected, left + right, float)
 
 
 def keys_read_by_value_pair_by_value(work):
