@@ -20,12 +20,18 @@ constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
 constexpr int64_t kChunkBytes = 8 << 20;
 constexpr uint8_t kKeyPad = ' ';
 
-// A slot of the table: the hash of an entry's keys and the entry (-1: free). A probe reads
-// one slot, mostly one cache line, and a record only when the hashes agree.
+// A slot of the table: the hash of an entry's keys, the entry (-1: free) and the entry's first
+// record. A probe reads one slot, mostly one cache line, and that record only when the hashes
+// agree; a key of one record is written from the slot alone.
 struct HashSlot {
   uint64_t hash;
   int64_t entry;
+  const JoinRecordNode* first;
 };
+
+// Big-side records probed together: their slots, then the records the slots name, are asked for
+// from memory before the first of them is probed, so that the waits overlap.
+constexpr int32_t kProbeWindow = 8;
 
 // The slot a hash starts its probe at: the high bits of the hash times the golden ratio.
 inline uint64_t homeSlot(uint64_t hash, int32_t shift) {
@@ -232,64 +238,94 @@ void vhjoin_hash_plan(JoinControl* control, HashJoinTable* table) {
   table->slotShift = 64 - bits;
   table->slots =
       static_cast<HashSlot*>(vhgtmef(slotCount * static_cast<int64_t>(sizeof(HashSlot))));
-  for (int64_t i = 0; i < slotCount; ++i) table->slots[i] = HashSlot{0, -1};
+  for (int64_t i = 0; i < slotCount; ++i) table->slots[i] = HashSlot{0, -1, nullptr};
   for (int64_t e = 0; e < table->entryCount_; ++e) {
-    const uint64_t hash = vhjoin_hash(table->records[table->entryFirst[e]], control->keyCount);
+    const JoinRecordNode* first = table->records[table->entryFirst[e]];
+    const uint64_t hash = vhjoin_hash(first, control->keyCount);
     uint64_t i = homeSlot(hash, table->slotShift);
     while (table->slots[i].entry >= 0) i = (i + 1) & table->slotMask;
-    table->slots[i] = HashSlot{hash, e};
+    table->slots[i] = HashSlot{hash, e, first};
   }
   control->memoryUsed +=
       table->recordCount * 24 + slotCount * static_cast<int64_t>(sizeof(HashSlot));
 }
 
-// The entry whose key equals the big-side record's, or -1.
-int64_t vhjoin_probe(const JoinControl* control, const HashJoinTable* table,
-                     const JoinRecordNode* n, bool bigIsLeft) {
-  if (table->entryCount_ == 0) return -1;
-  const uint64_t hash = vhjoin_hash(n, control->keyCount);
+// The slot of the entry whose key equals the big-side record's (of the given hash), or none.
+const HashSlot* vhjoin_probe(const JoinControl* control, const HashJoinTable* table,
+                             const JoinRecordNode* n, uint64_t hash, bool bigIsLeft) {
+  if (table->entryCount_ == 0) return nullptr;
   for (uint64_t i = homeSlot(hash, table->slotShift); table->slots[i].entry >= 0;
        i = (i + 1) & table->slotMask) {
-    if (table->slots[i].hash != hash) continue;
-    const JoinRecordNode* first = table->records[table->entryFirst[table->slots[i].entry]];
-    if ((bigIsLeft ? vhjoin_keys_equal(n, first, control) : vhjoin_keys_equal(first, n, control)) ==
-        0) {
-      return table->slots[i].entry;
+    const HashSlot& slot = table->slots[i];
+    if (slot.hash != hash) continue;
+    if ((bigIsLeft ? vhjoin_keys_equal(n, slot.first, control)
+                   : vhjoin_keys_equal(slot.first, n, control)) == 0) {
+      return &slot;
     }
   }
-  return -1;
+  return nullptr;
 }
 
-// The big side as it stands: each record probed and written at once.
+void emitPair(JoinControl* control, const JoinRecordNode* big, const JoinRecordNode* small,
+              bool bigIsLeft) {
+  if (bigIsLeft) {
+    vhjoin_emit(big, small, control);
+  } else {
+    vhjoin_emit(small, big, control);
+  }
+}
+
+// The big side as it stands: each record probed and written in its arrival order, a window of
+// records at a time.
 void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* table) {
   vhjoin_start_side(control, big, 0);
   control->extractKeys = 1;
   const bool bigIsLeft = big->sideNumber == 1;
   const bool write = control->onlyUnpaired == 0;
-  for (JoinRecordNode* n = vhjoin_fetch(control, big); n != nullptr;
-       n = vhjoin_fetch(control, big)) {
-    const int64_t found = vhjoin_probe(control, table, n, bigIsLeft);
-    if (found >= 0) {
-      if (table->entryCount[found] < 0) table->entryCount[found] = -table->entryCount[found];
-      vhjoin_count_paired(big, n);
-      if (write) {
-        const int64_t from = table->entryFirst[found];
-        for (int64_t r = from; r < from + table->entryCount[found]; ++r) {
-          if (bigIsLeft) {
-            vhjoin_emit(n, table->records[r], control);
-          } else {
-            vhjoin_emit(table->records[r], n, control);
+  JoinRecordNode* window[kProbeWindow];
+  uint64_t hashes[kProbeWindow];
+  for (;;) {
+    int32_t held = 0;
+    while (held < kProbeWindow) {
+      JoinRecordNode* n = vhjoin_fetch(control, big);
+      if (n == nullptr) break;
+      window[held] = n;
+      hashes[held] = vhjoin_hash(n, control->keyCount);
+      if (table->slots != nullptr) {
+        __builtin_prefetch(&table->slots[homeSlot(hashes[held], table->slotShift)]);
+      }
+      ++held;
+    }
+    if (held == 0) break;
+    // Then the first records of the slots whose hashes agree (the slots are mostly there now).
+    for (int32_t w = 0; table->slots != nullptr && w < held; ++w) {
+      const HashSlot& slot = table->slots[homeSlot(hashes[w], table->slotShift)];
+      if (slot.entry >= 0 && slot.hash == hashes[w]) __builtin_prefetch(slot.first);
+    }
+    for (int32_t w = 0; w < held; ++w) {
+      JoinRecordNode* n = window[w];
+      const HashSlot* found = vhjoin_probe(control, table, n, hashes[w], bigIsLeft);
+      if (found != nullptr) {
+        int64_t& count = table->entryCount[found->entry];
+        if (count < 0) count = -count;
+        vhjoin_count_paired(big, n);
+        if (write && count == 1) {
+          emitPair(control, n, found->first, bigIsLeft);
+        } else if (write) {
+          const int64_t from = table->entryFirst[found->entry];
+          for (int64_t r = from; r < from + count; ++r) {
+            emitPair(control, n, table->records[r], bigIsLeft);
           }
         }
+      } else if (big->keepsUnpaired != 0) {
+        if (bigIsLeft) {
+          vhjoin_emit(n, nullptr, control);
+        } else {
+          vhjoin_emit(nullptr, n, control);
+        }
       }
-    } else if (big->keepsUnpaired != 0) {
-      if (bigIsLeft) {
-        vhjoin_emit(n, nullptr, control);
-      } else {
-        vhjoin_emit(nullptr, n, control);
-      }
+      vhjoin_release_node(big, n);
     }
-    vhjoin_release_node(big, n);
   }
 }
 
