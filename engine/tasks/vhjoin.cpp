@@ -77,16 +77,30 @@ JoinRecordNode* vhjoin_new_node(JoinControl* control, JoinSideRun* side, int32_t
   return node;
 }
 
-// Copies a key value that does not lie in the record into the node.
+// Copies a key value that does not lie in the record into the node. The record's earlier keys
+// (0 to key - 1) are extracted already: those kept in the node move with its copies when the
+// copies need more room.
 const unsigned char* keepValue(JoinRecordNode* node, int32_t key, int32_t keyCount,
                                const unsigned char* value, int32_t length) {
   if (node->keyCopies == nullptr || node->keyCopyRoom < length * keyCount) {
-    if (node->keyCopies != nullptr) {
-      void* old = node->keyCopies;
-      vhfrmef(&old);
+    unsigned char* old = node->keyCopies;
+    const int32_t oldRoom = node->keyCopyRoom;
+    const int32_t slot = length > 64 ? length : 64;
+    auto* copies = static_cast<unsigned char*>(vhgtmef(static_cast<int64_t>(slot) * keyCount));
+    for (int32_t j = 0; old != nullptr && j < key; ++j) {
+      JoinKeyValue& earlier = node->keys[j];
+      if (earlier.value != nullptr && earlier.value >= old && earlier.value < old + oldRoom) {
+        unsigned char* moved = copies + static_cast<int64_t>(j) * slot;
+        std::memcpy(moved, earlier.value, static_cast<size_t>(earlier.length));
+        earlier.value = moved;
+      }
     }
-    node->keyCopyRoom = (length > 64 ? length : 64) * keyCount;
-    node->keyCopies = static_cast<unsigned char*>(vhgtmef(node->keyCopyRoom));
+    if (old != nullptr) {
+      void* own = old;
+      vhfrmef(&own);
+    }
+    node->keyCopyRoom = slot * keyCount;
+    node->keyCopies = copies;
   }
   unsigned char* place = node->keyCopies + static_cast<int64_t>(key) * (node->keyCopyRoom / keyCount);
   std::memcpy(place, value, static_cast<size_t>(length));
