@@ -92,4 +92,36 @@ TEST(ProcessorProbeTest, CountsOnlyThePermittedProcessors) {
   }
 }
 
+// The ids the kernel reports are those each processor gives itself: with the thread pinned to each
+// permitted processor in turn, CPUID's own id there is the one read for that processor, in the
+// same order, and split the same way.
+TEST(ProcessorProbeTest, TheKernelsApicIdsAreThoseEachProcessorGivesItself) {
+  cpu_set_t original;
+  CPU_ZERO(&original);
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  int32_t ids[1024];
+  int count = read_permitted_apic_ids(ids, 1024);
+  if (count < 0) GTEST_SKIP() << "the kernel reports no initial APIC ids";
+  ASSERT_EQ(count, CPU_COUNT(&original));
+  int i = 0;
+  for (int j = 0; j < CPU_SETSIZE && i < count; ++j) {
+    if (!CPU_ISSET(j, &original)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(j, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    int package, core, thread;
+    int own = decompose_apic_id(&package, &core, &thread);
+    int splitPackage, splitCore, splitThread;
+    int split = split_apic_id(ids[i], &splitPackage, &splitCore, &splitThread);
+    ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+    EXPECT_EQ(own, ids[i]) << "processor " << j;
+    EXPECT_EQ(split, ids[i]);
+    EXPECT_EQ(splitPackage, package);
+    EXPECT_EQ(splitCore, core);
+    EXPECT_EQ(splitThread, thread);
+    ++i;
+  }
+}
+
 }  // namespace
