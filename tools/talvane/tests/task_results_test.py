@@ -467,6 +467,44 @@ def merge_keys(work):
             fail(case, "the merged records differ from GNU sort -m's")
 
 
+def copy_reads(work):
+    """A copy of fixed records from two inputs read 4 KiB at a time (100-byte records: every read
+    ends inside a record), on the copying thread and through the parallel filter, whole and with
+    an /INCLUDE, against cat and awk."""
+    rng = random.Random(4646)
+    inputs = []
+    for i in range(2):
+        data = b"".join(bytes(rng.choice(b"ABCDEFGH") for _ in range(10)) + b"%89d\n" % n
+                        for n in range(i * 3000, i * 3000 + 2500 + 700 * i))
+        name = f"copy{i}.dat"
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+        inputs.append(data)
+    whole = b"".join(inputs)
+    kept = b"".join(whole[k:k + 100] for k in range(0, len(whole), 100) if whole[k:k + 1] < b"D")
+    cases = [
+        # (selection, expected)
+        ([], whole),
+        (["/FIELDS", "key", "1", "CHARACTER", "10", "/CONDITION", "low", "key", "LT", '"D"',
+          "/INCLUDE", "low"], kept),
+    ]
+    for selection, expected in cases:
+        for fil in ("0", "1"):
+            case = f"copy with {' '.join(selection) or 'no selection'}, filter {fil}"
+            out = os.path.join(work, "copied.dat")
+            if os.path.exists(out):
+                os.unlink(out)
+            status, _, err = run(work, ["/INFILE", "copy0.dat", "100", "FIXED", "/INFILE",
+                                        "copy1.dat", "100", "FIXED", *selection, "/COPY",
+                                        "/OUTFILE", "copied.dat", "100", "FIXED"],
+                                 environment={"VARNHOLT_MBUFF_SIZE": "4",
+                                              "VARNHOLT_HIGH_SPEED_FILTER": fil})
+            if status != 0:
+                fail(case, f"exit status {status}\n{err}")
+            elif read(out) != expected:
+                fail(case, "the copied records differ")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -477,6 +515,7 @@ def main():
         delimited_targets(work)
         merge_selection(work)
         merge_keys(work)
+        copy_reads(work)
         regex_extractions(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
