@@ -61,6 +61,32 @@ int64_t preferredRead() {
   return std::max<int64_t>(kib * 1024 / b * b, b);
 }
 
+// Two records (internal form) by their keys, as vh_compare_records_by_keys orders them: the
+// parts of plain bytes inline, others through that routine.
+inline int32_t compareRecords(const DirectMerge* m, const char* a, const char* b) {
+  const int32_t header = m->variable != 0 ? 2 : 0;
+  const auto* x = reinterpret_cast<const unsigned char*>(a) + header;
+  const auto* y = reinterpret_cast<const unsigned char*>(b) + header;
+  if (m->bytePartCount == 0) return vh_compare_records_by_keys(x, y, m->context);
+  for (int32_t i = 0; i < m->bytePartCount; ++i) {
+    const KeyPart& p = m->byteParts[i];
+    const int r = vh_key_bytes_compare(x + p.offset, y + p.offset, static_cast<size_t>(p.length));
+    if (r != 0) return p.descending != 0 ? -r : r;
+  }
+  return 0;
+}
+
+// The compared parts when all are plain bytes without a null indicator, else none.
+int32_t plainByteParts(const KeyCompareContext* context) {
+  const KeyDescList* keys = context->keys;
+  const int32_t count = keys->partCount - keys->hiddenPartCount;
+  for (int32_t i = 0; i < count; ++i) {
+    const KeyPart& p = keys->parts[i];
+    if (p.kind != kKeyBytes || p.nullIndicatorKind != 0) return 0;
+  }
+  return count;
+}
+
 // True when input a's current record goes out before input b's: the smaller key, and on equal
 // keys the earlier input; an ended input goes after everything.
 inline bool before(const DirectMerge* m, int32_t a, int32_t b) {
@@ -68,10 +94,7 @@ inline bool before(const DirectMerge* m, int32_t a, int32_t b) {
   const char* rb = m->current[b];
   if (ra == nullptr) return false;
   if (rb == nullptr) return true;
-  const int32_t header = m->variable != 0 ? 2 : 0;
-  const int32_t c = vh_compare_records_by_keys(reinterpret_cast<const unsigned char*>(ra) + header,
-                                               reinterpret_cast<const unsigned char*>(rb) + header,
-                                               m->context);
+  const int32_t c = compareRecords(m, ra, rb);
   return c < 0 || (c == 0 && a < b);
 }
 
@@ -112,12 +135,6 @@ int32_t recordSpan(const DirectMerge* m, const char* record) {
 
 void keepCopy(const DirectMerge* m, char* slot, const char* record) {
   std::memcpy(slot, record, static_cast<size_t>(recordSpan(m, record)));
-}
-
-int compareRecords(const DirectMerge* m, const char* a, const char* b) {
-  const int32_t header = m->variable != 0 ? 2 : 0;
-  return vh_compare_records_by_keys(reinterpret_cast<const unsigned char*>(a) + header,
-                                    reinterpret_cast<const unsigned char*>(b) + header, m->context);
 }
 
 void checkSequence(DirectMerge* m, int32_t s, const char* earlier, const char* later) {
@@ -232,6 +249,8 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
   m->variable = variable;
   m->recordLength = recordLength;
   m->context = context;
+  m->bytePartCount = plainByteParts(context);
+  m->byteParts = context->keys->parts;
   m->removeDuplicates = removeDuplicates;
   m->sequenceCheck = sequenceCheck;
   m->inputs = zeroed<FileBlockReadState>(count);

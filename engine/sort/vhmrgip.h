@@ -17,6 +17,7 @@
 
 struct KeyCompareContext;
 struct KeyDescList;
+struct KeyPart;
 struct StateRecord;
 struct RunStatistics;
 struct RunInputFiles;
@@ -35,6 +36,10 @@ struct DirectMerge {
   int32_t* index;                  // of the current record in its input's block
   int32_t* tree;                   // losers of the tree; tree[0] the winner
   const KeyCompareContext* context;
+  // Set when every compared part is plain bytes without a null indicator: the parts the merge
+  // then compares inline, as the sort's merge loops do, instead of through the general routine.
+  const KeyPart* byteParts;
+  int32_t bytePartCount;
   int32_t variable;
   int32_t recordLength;
   int32_t removeDuplicates;        // summary without fields: the first record of a key stays

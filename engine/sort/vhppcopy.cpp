@@ -17,6 +17,7 @@
 #include "engine/fields/vhfldsep.h"
 #include "engine/tasks/vhcca.h"
 #include "engine/sort/vhchkliv.h"
+#include "engine/records/EngineFile.h"
 #include "engine/records/vhcopyout.h"
 #include "engine/records/vhofxsi.h"
 #include "engine/records/vhoupfn.h"
@@ -87,12 +88,38 @@ void blockTaken(CopyPipeline* p, CopyOutputSet* set) {
   while (p->freed < p->filled && blockOf(p, p->freed)->waiting == 0) ++p->freed;
 }
 
-// Appends the set's bytes to its output's buffer, writing whole units as the buffer fills.
+// Points an output's buffer at other bytes for one write and back at its own, also when the
+// write raises.
+struct BorrowedBuffer {
+  OutputBuffer& buffer;
+  ~BorrowedBuffer() {
+    buffer.start = buffer.base;
+    buffer.length = 0;
+  }
+};
+
+// Appends the set's bytes to its output's buffer, writing whole units as the buffer fills. While
+// the buffer is empty, the whole units of the set are written from the set's own bytes instead of
+// copied into the buffer first: the write is over when vhofflush returns. A direct-I/O file keeps
+// its own aligned buffer.
 void appendToOutput(CopyOutputSet* set) {
   OutputFileControl* out = set->outputs->controls[set->output];
   OutputBuffer& b = out->buffer;
   const char* from = set->bytes;
   int64_t left = set->used;
+  const int64_t unit = out->blockUnit;
+  if (b.length == 0 && unit > 0 && left >= unit &&
+      (out->engineFile == nullptr || out->engineFile->direct == 0)) {
+    const int64_t whole = left - left % unit;
+    {
+      BorrowedBuffer borrowed{b};
+      b.start = const_cast<char*>(from);
+      b.length = whole;
+      vhofflush(out, 0);
+    }
+    from += whole;
+    left -= whole;
+  }
   while (left > 0) {
     int64_t room = b.capacity - (b.start - b.base) - b.length;
     if (room <= 0) {

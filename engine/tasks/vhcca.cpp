@@ -221,6 +221,9 @@ void copyFiles(StateRecord* state, CopyControl* c) {
   if (vh_high_speed_filter_wanted(s.control, c->outputs) != 0) {
     vh_parallel_copy_files(c->read, c->outputs);
   } else {
+    // Each block goes to the outputs before the next is read: its whole fixed records need no
+    // copy out of the read area.
+    c->read->inPlace = 1;
     int32_t done = 0;
     while (done == 0) {
       // Once per block of records: a stop signal ends the copy here.

@@ -1,16 +1,25 @@
-// Processor probe. CPUID may fault on some virtual machines, so every leaf is first read in a
-// short-lived child with the crash guard installed (the leaves the walk needs are tried together
-// in one child first); the topology walk itself runs in one child per permitted processor, each
-// pinned to its processor, writing its record into its own slot of shared memory. The children
-// run at once: on a busy machine a child waits for a turn on its processor, and one child visiting
-// the processors in turn would wait that long for every processor, one after the other.
-// SIGCHLD is set to its default action around every fork so a caller's handler cannot reap our
-// children. The children only make async-signal-safe calls and end with _exit. A leaf read once
-// without a fault is not tried in a child again: the processor it faulted on would not change.
+// Processor probe. CPUID may fault on some virtual machines, so a leaf is first read in a
+// short-lived child with the crash guard installed, unless the kernel answers that CPUID does not
+// fault in this process (arch_prctl ARCH_GET_CPUID: the only way a user-mode CPUID faults on
+// x86-64 is the kernel's CPUID faulting, which that call reports). A leaf read once without a
+// fault is not tried in a child again: the processor it faulted on would not change.
+//
+// The topology walk needs the initial APIC id of every permitted processor. The kernel reports
+// them ("initial apicid" of /proc/cpuinfo, the id CPUID leaf 1 gives on that processor), so one
+// read of that file gives them without running anything on the processors. Only when the kernel
+// does not report an id for every permitted processor does the walk run on the processors
+// themselves: one child per permitted processor, each pinned to its processor, writing its record
+// into its own slot of shared memory. The children run at once: on a busy machine a child waits
+// for a turn on its processor, and one child visiting the processors in turn would wait that long
+// for every processor, one after the other. SIGCHLD is set to its default action around every
+// fork so a caller's handler cannot reap our children. The children only make async-signal-safe
+// calls and end with _exit.
 #include "common/Generic/Utilities/ProcessorProbe.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +37,21 @@ constexpr int kMaxRecords = 1024;
 
 // Leaves below 32 whose guarded read survived in this process (children inherit the set).
 std::atomic<uint32_t> provenLeaves{0};
+
+// arch_prctl's query of CPUID faulting (asm/prctl.h): 1 while CPUID runs, 0 while it faults.
+constexpr int kArchGetCpuid = 0x1011;
+
+// 1 when the kernel answers that CPUID does not fault in this process; 0 when it faults or the
+// kernel cannot tell (the guarded child decides then). Asked once: the setting is the process's
+// own and nothing here changes it.
+bool cpuidCannotFault() {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(SYS_arch_prctl)
+  static const bool answer = syscall(SYS_arch_prctl, kArchGetCpuid, 0L) == 1;
+  return answer;
+#else
+  return false;
+#endif
+}
 
 void runCpuid(uint32_t leaf, CpuidResult* result) {
   uint32_t a = 0, b = 0, c = 0, d = 0;
@@ -67,6 +91,10 @@ int bitWidth(int n) {
 // each leaf on its own.
 void proveLeaves(uint32_t mask) {
   if ((provenLeaves.load(std::memory_order_relaxed) & mask) == mask) return;
+  if (cpuidCannotFault()) {
+    provenLeaves.fetch_or(mask, std::memory_order_relaxed);
+    return;
+  }
   struct sigaction saved;
   if (reset_sigchld_action(&saved) == 0) return;
   pid_t pid = fork();
@@ -134,6 +162,66 @@ int walkProcessors(ProcessorProbeRecord* records, long online) {
   return forkError;
 }
 
+// A decimal number after the ":" of a /proc/cpuinfo line; -1 when there is none.
+int32_t valueAfterColon(const char* line, const char* end) {
+  const char* p = static_cast<const char*>(memchr(line, ':', end - line));
+  if (p == nullptr) return -1;
+  ++p;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p == end || *p < '0' || *p > '9') return -1;
+  int64_t value = 0;
+  while (p < end && *p >= '0' && *p <= '9' && value <= INT32_MAX) value = value * 10 + (*p++ - '0');
+  return value <= INT32_MAX ? static_cast<int32_t>(value) : -1;
+}
+
+bool startsWith(const char* line, const char* end, const char* name) {
+  size_t length = strlen(name);
+  return static_cast<size_t>(end - line) > length && memcmp(line, name, length) == 0 &&
+         (line[length] == ' ' || line[length] == '\t' || line[length] == ':');
+}
+
+// Fills byProcessor[j] (CPU_SETSIZE slots, preset to -1) with processor j's initial APIC id from
+// /proc/cpuinfo. false when the file cannot be read.
+bool readCpuinfoApicIds(int32_t* byProcessor) {
+  int fd = open("/proc/cpuinfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buffer[16384];
+  size_t held = 0;
+  int32_t processor = -1;
+  bool ok = true;
+  for (;;) {
+    ssize_t got = read(fd, buffer + held, sizeof buffer - held);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    held += static_cast<size_t>(got);
+    const char* line = buffer;
+    const char* end = buffer + held;
+    for (;;) {
+      const char* newline = static_cast<const char*>(memchr(line, '\n', end - line));
+      // The last line of the file may lack its newline.
+      if (newline == nullptr && !(got == 0 && line < end)) break;
+      const char* lineEnd = newline != nullptr ? newline : end;
+      if (startsWith(line, lineEnd, "processor")) {
+        processor = valueAfterColon(line, lineEnd);
+      } else if (startsWith(line, lineEnd, "initial apicid") && processor >= 0 &&
+                 processor < CPU_SETSIZE) {
+        byProcessor[processor] = valueAfterColon(line, lineEnd);
+      }
+      line = newline != nullptr ? newline + 1 : end;
+    }
+    held = static_cast<size_t>(end - line);
+    if (got == 0) break;
+    // A line longer than the buffer: its start is dropped, as no line read here is that long.
+    if (held == sizeof buffer) held = 0;
+    memmove(buffer, line, held);
+  }
+  close(fd);
+  return ok;
+}
+
 struct Counts {
   int packages = 0;
   int cores = 0;
@@ -142,21 +230,37 @@ struct Counts {
   int errorNumber = 0;
 };
 
+// Records of the permitted processors from the ids the kernel reports, split as the processors
+// themselves would split them. false (table untouched) when an id is missing.
+bool recordsFromKernelIds(ProcessorProbeRecord* table) {
+  int32_t ids[kMaxRecords];
+  int count = read_permitted_apic_ids(ids, kMaxRecords);
+  if (count < 0) return false;
+  for (int i = 0; i < count; ++i) {
+    int package, core, thread;
+    if (split_apic_id(ids[i], &package, &core, &thread) == -1) return false;
+    table[i] = ProcessorProbeRecord{ids[i], package, core, thread, 1024};
+  }
+  return true;
+}
+
 Counts count_processors() {
   Counts counts;
   ProcessorProbeRecord table[kMaxRecords];
   for (auto& r : table) r = ProcessorProbeRecord{-1, -1, -1, -1, 1024};
+  // The walk's leaves (vendor and highest leaf, APIC id, cores per package), proven here once.
+  proveLeaves((1u << 0) | (1u << 1) | (1u << 4));
 
-  void* shared = mmap(nullptr, sizeof table, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                      -1, 0);
-  if (shared == MAP_FAILED) {
+  void* shared = nullptr;
+  if (recordsFromKernelIds(table)) {
+    // every permitted processor has its record
+  } else if ((shared = mmap(nullptr, sizeof table, PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0)) == MAP_FAILED) {
     counts.errorCode = -3;
     counts.errorNumber = errno;
   } else {
     memcpy(shared, table, sizeof table);
     long online = get_online_processor_count();
-    // The walk's leaves (vendor and highest leaf, APIC id, cores per package), proven here once.
-    proveLeaves((1u << 0) | (1u << 1) | (1u << 4));
     int package, core, thread;
     decompose_apic_id(&package, &core, &thread);
     struct sigaction saved;
@@ -222,7 +326,8 @@ int divideRoundingUp(int a, int b) {
 
 int cpuid_if_safe(uint32_t leaf, CpuidResult* result) {
   uint32_t bit = leaf < 32 ? 1u << leaf : 0;
-  if (bit != 0 && (provenLeaves.load(std::memory_order_relaxed) & bit) != 0) {
+  if ((bit != 0 && (provenLeaves.load(std::memory_order_relaxed) & bit) != 0) ||
+      cpuidCannotFault()) {
     *result = CpuidResult{0, 0, 0, 0};
     runCpuid(leaf, result);
     return 1;
@@ -278,14 +383,13 @@ int get_max_cores_per_package() {
   return cores <= 0 ? 1 : cores;
 }
 
-int decompose_apic_id(int* packageId, int* coreId, int* threadId) {
+int split_apic_id(int id, int* packageId, int* coreId, int* threadId) {
   *packageId = -1;
   *coreId = -1;
   *threadId = -1;
   CpuidResult leaf0{0, 0, 0, 0};
   CpuidResult leaf1{0, 0, 0, 0};
-  if (cpuid_if_safe(0, &leaf0) == 0 || cpuid_if_safe(1, &leaf1) == 0) return -1;
-  int id = static_cast<int>((leaf1.ebx >> 24) & 0xff);
+  if (id < 0 || cpuid_if_safe(0, &leaf0) == 0 || cpuid_if_safe(1, &leaf1) == 0) return -1;
 
   int c = get_max_cores_per_package();
   int l = static_cast<int>((leaf1.ebx >> 16) & 0xff);
@@ -299,6 +403,33 @@ int decompose_apic_id(int* packageId, int* coreId, int* threadId) {
   *coreId = static_cast<int>((low >> threadBits) & ((1u << coreBits) - 1));
   *packageId = static_cast<int>(low >> (threadBits + coreBits));
   return id;
+}
+
+int decompose_apic_id(int* packageId, int* coreId, int* threadId) {
+  *packageId = -1;
+  *coreId = -1;
+  *threadId = -1;
+  CpuidResult leaf0{0, 0, 0, 0};
+  CpuidResult leaf1{0, 0, 0, 0};
+  if (cpuid_if_safe(0, &leaf0) == 0 || cpuid_if_safe(1, &leaf1) == 0) return -1;
+  return split_apic_id(static_cast<int>((leaf1.ebx >> 24) & 0xff), packageId, coreId, threadId);
+}
+
+int read_permitted_apic_ids(int32_t* ids, int capacity) {
+  cpu_set_t permitted;
+  CPU_ZERO(&permitted);
+  if (sched_getaffinity(0, sizeof permitted, &permitted) != 0) return -1;
+  int32_t byProcessor[CPU_SETSIZE];
+  for (int32_t& id : byProcessor) id = -1;
+  if (!readCpuinfoApicIds(byProcessor)) return -1;
+  long online = get_online_processor_count();
+  int count = 0;
+  for (long j = 0; j < online && j < CPU_SETSIZE && count < capacity; ++j) {
+    if (!CPU_ISSET(j, &permitted)) continue;
+    if (byProcessor[j] < 0) return -1;
+    ids[count++] = byProcessor[j];
+  }
+  return count;
 }
 
 int is_hyperthreading_active() {

@@ -30,7 +30,7 @@ struct CpuidResult {
   uint64_t edx;
 };
 
-// Probes the processors (in a child process) and fills the topology with the derived ratios.
+// Probes the processors (from the ids the kernel reports, else in child processes) and fills the topology with the derived ratios.
 // errorCode/errorNumber: 0/0, or -3 and errno when the shared memory cannot be mapped, -2 and
 // errno when the probe child cannot be started; the topology is filled from the online processor
 // count then.
@@ -57,3 +57,12 @@ int get_max_cores_per_package();
 // Splits the running processor's initial APIC id into package, core and thread ids (each -1 when
 // the id cannot be read). Returns the id or -1.
 int decompose_apic_id(int* packageId, int* coreId, int* threadId);
+
+// Splits an initial APIC id into package, core and thread ids as decompose_apic_id does (each -1
+// when the processor's leaves cannot be read). Returns the id or -1.
+int split_apic_id(int id, int* packageId, int* coreId, int* threadId);
+
+// Writes the initial APIC id of each permitted online processor, in processor order, as the
+// kernel reports them (/proc/cpuinfo). Returns how many were written (at most capacity), or -1
+// when the kernel does not report one for every such processor or the file cannot be read.
+int read_permitted_apic_ids(int32_t* ids, int capacity);

@@ -428,6 +428,83 @@ def regex_extractions(work):
             fail(case, f"wrote {read(out)[:60]!r}, expected {expected[:60]!r}")
 
 
+def merge_keys(work):
+    """The merge of sorted fixed records (no selection: each input's blocks are merged where they
+    were read) under keys of plain bytes, ascending, descending and over two parts, against GNU
+    sort -m; keys repeat so that equal keys come out in input order."""
+    rng = random.Random(46)
+    records = [bytes(rng.choice(b"abc") for _ in range(3)) + b" " +
+               bytes(rng.choice(b"xyz") for _ in range(2)) + b" " + b"%08d" % i + b"\n"
+               for i in range(6000)]
+    cases = [
+        # (keys, GNU sort's keys)
+        (["/KEYS", "1", "CHARACTER", "3"], ["-k1.1,1.3"]),
+        (["/KEYS", "1", "CHARACTER", "3", "DESCENDING"], ["-k1.1,1.3r"]),
+        (["/KEYS", "1", "CHARACTER", "3", "DESCENDING,", "5", "CHARACTER", "2"],
+         ["-k1.1,1.3r", "-k1.5,1.6"]),
+    ]
+    for keys, gnu in cases:
+        case = "merge by " + " ".join(keys[1:])
+        gnu_sort = ["env", "LC_ALL=C", "sort", "-s", "-t", "\t", *gnu]
+        names = []
+        for i in range(4):
+            name = f"merge{i}.dat"
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(tool(gnu_sort, b"".join(records[i::4])))
+            names.append(name)
+        expected = subprocess.run([*gnu_sort, "-m", *names], cwd=work, stdout=subprocess.PIPE,
+                                  check=True).stdout
+        out = os.path.join(work, "merged.dat")
+        if os.path.exists(out):
+            os.unlink(out)
+        task = ["/MERGE"]
+        for name in names:
+            task += ["/INFILE", name, "16", "FIXED"]
+        status, _, err = run(work, [*task, *keys, "/OUTFILE", "merged.dat", "16", "FIXED"])
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != expected:
+            fail(case, "the merged records differ from GNU sort -m's")
+
+
+def copy_reads(work):
+    """A copy of fixed records from two inputs read 4 KiB at a time (100-byte records: every read
+    ends inside a record), on the copying thread and through the parallel filter, whole and with
+    an /INCLUDE, against cat and awk."""
+    rng = random.Random(4646)
+    inputs = []
+    for i in range(2):
+        data = b"".join(bytes(rng.choice(b"ABCDEFGH") for _ in range(10)) + b"%89d\n" % n
+                        for n in range(i * 3000, i * 3000 + 2500 + 700 * i))
+        name = f"copy{i}.dat"
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+        inputs.append(data)
+    whole = b"".join(inputs)
+    kept = b"".join(whole[k:k + 100] for k in range(0, len(whole), 100) if whole[k:k + 1] < b"D")
+    cases = [
+        # (selection, expected)
+        ([], whole),
+        (["/FIELDS", "key", "1", "CHARACTER", "10", "/CONDITION", "low", "key", "LT", '"D"',
+          "/INCLUDE", "low"], kept),
+    ]
+    for selection, expected in cases:
+        for fil in ("0", "1"):
+            case = f"copy with {' '.join(selection) or 'no selection'}, filter {fil}"
+            out = os.path.join(work, "copied.dat")
+            if os.path.exists(out):
+                os.unlink(out)
+            status, _, err = run(work, ["/INFILE", "copy0.dat", "100", "FIXED", "/INFILE",
+                                        "copy1.dat", "100", "FIXED", *selection, "/COPY",
+                                        "/OUTFILE", "copied.dat", "100", "FIXED"],
+                                 environment={"VARNHOLT_MBUFF_SIZE": "4",
+                                              "VARNHOLT_HIGH_SPEED_FILTER": fil})
+            if status != 0:
+                fail(case, f"exit status {status}\n{err}")
+            elif read(out) != expected:
+                fail(case, "the copied records differ")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -437,6 +514,8 @@ def main():
         data_after_the_task(work)
         delimited_targets(work)
         merge_selection(work)
+        merge_keys(work)
+        copy_reads(work)
         regex_extractions(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")

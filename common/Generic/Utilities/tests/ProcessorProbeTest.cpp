@@ -92,4 +92,42 @@ TEST(ProcessorProbeTest, CountsOnlyThePermittedProcessors) {
   }
 }
 
+// Each permitted processor has its own id, in processor order: the ids read under a mask of the
+// first and last permitted processor are the first and last of those read under the whole mask.
+// (The ids are the kernel's, not CPUID's in this process: under some hypervisors a user-mode
+// CPUID answers with the id of the host processor the virtual one happens to run on.)
+TEST(ProcessorProbeTest, EachPermittedProcessorHasItsOwnApicIdInProcessorOrder) {
+  cpu_set_t original;
+  CPU_ZERO(&original);
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  int32_t all[1024];
+  int count = read_permitted_apic_ids(all, 1024);
+  if (count < 0) GTEST_SKIP() << "the kernel reports no initial APIC ids";
+  ASSERT_EQ(count, CPU_COUNT(&original));
+  EXPECT_EQ(std::set<int32_t>(all, all + count).size(), static_cast<size_t>(count));
+  int first = -1, last = -1;
+  for (int j = 0; j < CPU_SETSIZE; ++j) {
+    if (!CPU_ISSET(j, &original)) continue;
+    if (first == -1) first = j;
+    last = j;
+  }
+  cpu_set_t ends;
+  CPU_ZERO(&ends);
+  CPU_SET(first, &ends);
+  CPU_SET(last, &ends);
+  ASSERT_EQ(sched_setaffinity(0, sizeof ends, &ends), 0);
+  int32_t some[1024];
+  int someCount = read_permitted_apic_ids(some, 1024);
+  ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+  ASSERT_EQ(someCount, first == last ? 1 : 2);
+  EXPECT_EQ(some[0], all[0]);
+  EXPECT_EQ(some[someCount - 1], all[count - 1]);
+  // Split as the processor's own id would be.
+  int package, core, thread;
+  EXPECT_EQ(split_apic_id(all[0], &package, &core, &thread), all[0]);
+  EXPECT_GE(package, 0);
+  EXPECT_GE(core, 0);
+  EXPECT_GE(thread, 0);
+}
+
 }  // namespace
