@@ -478,9 +478,11 @@ class XmlServerTargetIO : public VarnholtObjectIO {
       : state_(state), remote_(remote) {}
   XmlServerTargetIO(const XmlServerTargetIO&) = delete;
   XmlServerTargetIO& operator=(const XmlServerTargetIO&) = delete;
+  // The state lives in the invocation's area, which may be gone by now: only what the object
+  // holds itself is freed here.
   ~XmlServerTargetIO() override {
     std::free(staging_);
-    releaseBuffer();
+    std::free(buffer_);
   }
 
   void setupFileBlock(FileDefinition* definition) override { remote_->setupFileBlock(definition); }
@@ -491,6 +493,7 @@ class XmlServerTargetIO : public VarnholtObjectIO {
   int openOutput() override {
     if (remote_->openOutput() == 0) return 0;
     makeOutputBuffer(state_);
+    buffer_ = state_->buffer;
     state_->object = remote_;
     return 1;
   }
@@ -534,12 +537,14 @@ class XmlServerTargetIO : public VarnholtObjectIO {
            !state_->objectFailed;
   }
   void releaseBuffer() {
-    std::free(state_->buffer);
+    std::free(buffer_);
+    buffer_ = nullptr;
     state_->buffer = nullptr;
   }
 
   XmlTargetState* state_;    // the invocation's
   VarnholtObjectIO* remote_;  // the collector owns it
+  char* buffer_ = nullptr;    // the document's output buffer while the target is open
   char* staging_ = nullptr;
   int64_t stagingSize_ = 0;
 };
