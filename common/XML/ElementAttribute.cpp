@@ -33,7 +33,7 @@ ElementAttribute::ElementAttribute(const ElementAttribute& other)
 void ElementAttribute::fail(int line) const { reportInternalError(kModule, line); }
 
 void ElementAttribute::accept(XMLMetadataNodeVisitor& visitor) {
-  visitor.visitAttribute(*this);
+  visitor.visitElementAttribute(*this);
 }
 
 bool ElementAttribute::checkWritable(ExceptionNotifier* notifier) const {

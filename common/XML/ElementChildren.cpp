@@ -106,7 +106,7 @@ void ElementChildren::checkInvariants() const {
 }
 
 void ElementChildren::accept(XMLMetadataNodeVisitor& visitor) {
-  visitor.visitChildren(*this);
+  visitor.visitElementChildren(*this);
 }
 
 void ElementChildren::refreshSelection() {

@@ -41,9 +41,9 @@ void XMLDTDWriter::visitElement(Element& root) {
   wrapper_->freeElementContent(document_, content);
 }
 
-void XMLDTDWriter::visitChildren(ElementChildren&) { reportInternalError(kModule, 55); }
+void XMLDTDWriter::visitElementChildren(ElementChildren&) { reportInternalError(kModule, 55); }
 
-void XMLDTDWriter::visitAttribute(ElementAttribute&) { reportInternalError(kModule, 58); }
+void XMLDTDWriter::visitElementAttribute(ElementAttribute&) { reportInternalError(kModule, 58); }
 
 void XMLDTDWriter::addDeclaration(const std::string& name, void* content) {
   // The first declaration of a name wins.

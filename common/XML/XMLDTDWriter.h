@@ -25,8 +25,8 @@ class XMLDTDWriter : public XMLMetadataNodeVisitor {
 
   // Builds the document for the root element.
   void visitElement(Element& element) override;
-  void visitChildren(ElementChildren& group) override;
-  void visitAttribute(ElementAttribute& attribute) override;
+  void visitElementChildren(ElementChildren& group) override;
+  void visitElementAttribute(ElementAttribute& attribute) override;
 
  private:
   // The content record that stands for the element in its parent's model, after declaring it.

@@ -20,7 +20,7 @@ void XMLDuplicateNameValidator::visitElement(Element& element) {
   if (element.getChildren() != nullptr) element.getChildren()->accept(*this);
 }
 
-void XMLDuplicateNameValidator::visitChildren(ElementChildren& group) {
+void XMLDuplicateNameValidator::visitElementChildren(ElementChildren& group) {
   switch (group.getKind()) {
     case kGroupParticle:
       group.getElement()->accept(*this);
@@ -36,7 +36,7 @@ void XMLDuplicateNameValidator::visitChildren(ElementChildren& group) {
   }
 }
 
-void XMLDuplicateNameValidator::visitAttribute(ElementAttribute&) {
+void XMLDuplicateNameValidator::visitElementAttribute(ElementAttribute&) {
   reportInternalError(kModule, 45);
 }
 

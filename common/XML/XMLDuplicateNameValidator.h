@@ -16,8 +16,8 @@ class XMLDuplicateNameValidator : public XMLMetadataNodeVisitor {
       : notifier_(notifier), layoutName_(layoutName) {}
 
   void visitElement(Element& element) override;
-  void visitChildren(ElementChildren& group) override;
-  void visitAttribute(ElementAttribute& attribute) override;
+  void visitElementChildren(ElementChildren& group) override;
+  void visitElementAttribute(ElementAttribute& attribute) override;
   bool isValid() const { return valid_; }
 
   // Whether two elements have the same definition: name, type code and content.

@@ -95,7 +95,7 @@ void XMLExtractInstructionGenerator::layoutStart(Element& root) {
   totalValueCount = static_cast<int32_t>(root.countSelectedLeaves());
 }
 
-void XMLExtractInstructionGenerator::visitAttribute(ElementAttribute& attribute) {
+void XMLExtractInstructionGenerator::visitElementAttribute(ElementAttribute& attribute) {
   if (!attribute.isSelected()) return;
   const std::string& name = attribute.getName();
   const bool convert = isCharacter(attribute);
@@ -234,7 +234,7 @@ void XMLExtractInstructionGenerator::elementContent(Element& element) {
   for (int32_t jump : exits) patchHere(jump);
 }
 
-void XMLExtractInstructionGenerator::visitChildren(ElementChildren& group) {
+void XMLExtractInstructionGenerator::visitElementChildren(ElementChildren& group) {
   switch (group.getKind()) {
     case kGroupParticle:
       group.getElement()->accept(*this);

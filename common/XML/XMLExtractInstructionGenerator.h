@@ -32,8 +32,8 @@ class XMLExtractInstructionGenerator : public XMLMetadataNodeVisitor {
   XMLExtractInstructionGenerator& operator=(const XMLExtractInstructionGenerator&) = delete;
 
   void visitElement(Element& element) override;
-  void visitChildren(ElementChildren& group) override;
-  void visitAttribute(ElementAttribute& attribute) override;
+  void visitElementChildren(ElementChildren& group) override;
+  void visitElementAttribute(ElementAttribute& attribute) override;
 
   // The values of a whole record (the root's value count), known once the root was visited.
   int32_t getTotalValueCount() const { return totalValueCount; }

@@ -9,7 +9,7 @@ class ElementChildren;
 class XMLMetadataNodeVisitor {
  public:
   virtual void visitElement(Element& element) = 0;
-  virtual void visitChildren(ElementChildren& group) = 0;
-  virtual void visitAttribute(ElementAttribute& attribute) = 0;
+  virtual void visitElementChildren(ElementChildren& group) = 0;
+  virtual void visitElementAttribute(ElementAttribute& attribute) = 0;
   virtual ~XMLMetadataNodeVisitor() = default;
 };

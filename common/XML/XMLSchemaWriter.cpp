@@ -120,7 +120,7 @@ void XMLSchemaWriter::writeSequence(ElementChildren& group, bool repeated) {
   lineEnd();
 }
 
-void XMLSchemaWriter::visitChildren(ElementChildren& group) {
+void XMLSchemaWriter::visitElementChildren(ElementChildren& group) {
   switch (group.getKind()) {
     case kGroupParticle:
       // The whole content of an element: wrapped in a sequence of its own.
@@ -159,7 +159,7 @@ void XMLSchemaWriter::visitChildren(ElementChildren& group) {
   }
 }
 
-void XMLSchemaWriter::visitAttribute(ElementAttribute&) {
+void XMLSchemaWriter::visitElementAttribute(ElementAttribute&) {
   reportInternalError(kModule, 277);
 }
 

@@ -26,8 +26,8 @@ class XMLSchemaWriter : public XMLMetadataNodeVisitor {
   XMLSchemaWriter& operator=(const XMLSchemaWriter&) = delete;
 
   void visitElement(Element& element) override;
-  void visitChildren(ElementChildren& group) override;
-  void visitAttribute(ElementAttribute& attribute) override;
+  void visitElementChildren(ElementChildren& group) override;
+  void visitElementAttribute(ElementAttribute& attribute) override;
   // Hands what the text writer still holds to its callback. The schema is complete only after
   // this; it is called explicitly (a destructor must not throw the writer's XMLException).
   void finish();

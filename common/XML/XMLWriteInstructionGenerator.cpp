@@ -145,7 +145,7 @@ void XMLWriteInstructionGenerator::visitElement(Element& element) {
   }
 }
 
-void XMLWriteInstructionGenerator::visitAttribute(ElementAttribute& attribute) {
+void XMLWriteInstructionGenerator::visitElementAttribute(ElementAttribute& attribute) {
   int32_t after = -1;
   if (attribute.isOptional()) {
     const int32_t slots = slotsOf(attribute);
@@ -230,7 +230,7 @@ void XMLWriteInstructionGenerator::choice(ElementChildren& group) {
   for (int32_t jump : toEnd) landHere(jump, false);
 }
 
-void XMLWriteInstructionGenerator::visitChildren(ElementChildren& group) {
+void XMLWriteInstructionGenerator::visitElementChildren(ElementChildren& group) {
   switch (group.getKind()) {
     case kGroupParticle:
       group.getElement()->accept(*this);

@@ -23,8 +23,8 @@ class XMLWriteInstructionGenerator : public XMLMetadataNodeVisitor {
   XMLWriteInstructionGenerator& operator=(const XMLWriteInstructionGenerator&) = delete;
 
   void visitElement(Element& element) override;
-  void visitChildren(ElementChildren& group) override;
-  void visitAttribute(ElementAttribute& attribute) override;
+  void visitElementChildren(ElementChildren& group) override;
+  void visitElementAttribute(ElementAttribute& attribute) override;
 
  private:
   int32_t emit(int32_t opcode, int32_t operand = -1);

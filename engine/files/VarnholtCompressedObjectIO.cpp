@@ -1,6 +1,7 @@
 // Compressed sources and targets over engine files; see VarnholtCompressedObjectIO.h.
 #include "engine/files/VarnholtCompressedObjectIO.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -327,6 +328,62 @@ VarnholtBzip2ObjectIO* VarnholtBzip2ObjectIO::create(int level, int32_t& blockSi
   return object;
 }
 
+namespace {
+
+// Reads the raw bytes of a byte object already open for input (a file on a server).
+class ObjectInputByteStream : public InputByteStreamInterface {
+ public:
+  ObjectInputByteStream(VarnholtObjectIO* object, const char* name) : object_(object), name_(name) {}
+  bool getName(std::string& name) override {
+    name = name_;
+    return true;
+  }
+  bool open() override { return true; }
+  int getAlignment() override { return 1; }
+  int getTransferUnit() override { return 1; }
+  int read(void* buffer, int size, int& count) override {
+    count = 0;
+    if (ended_) return kEnd;
+    int got = 0;
+    const int status = object_->read(buffer, size, &got);
+    if (status == 0) return kFailed;
+    count = got > 0 ? got : 0;
+    if ((status & 4) != 0) {
+      ended_ = true;
+      return kEnd;
+    }
+    return kMore;
+  }
+  bool close() override { return true; }
+  // A failed transfer of the object reads as an I/O error.
+  BasicExceptionMessage* getErrorMessage() override { return systemMessage(EIO); }
+
+ private:
+  VarnholtObjectIO* object_;  // the caller's
+  std::string name_;
+  bool ended_ = false;
+};
+
+// The decompressing reader of the kind over raw, which it owns; opened.
+InputByteStreamInterface* decompressorOver(int kind, InputByteStreamInterface* raw) {
+  GarbageCollectedMemoryAllocator* allocator = runcontext_get_page_aligned_allocator();
+  if (allocator == nullptr) reportInternalError(kSource, 11);
+  const int64_t blockSize = vh_output_buffer_size(kDefaultBlockSize);
+  CompressedInputByteStream* stream;
+  if (kind == 1) {
+    stream = new GzipInputByteStream(blockSize, raw, allocator);
+  } else if (kind == 2) {
+    stream = new Bzip2InputByteStream(blockSize, raw, allocator);
+  } else {
+    delete raw;
+    reportInternalError(kSource, 12);
+  }
+  stream->open();
+  return stream;
+}
+
+}  // namespace
+
 InputByteStreamInterface* vhcompressed_input_over_descriptor(int kind, int descriptor,
                                                             const char* name) {
   EngineFile file{};
@@ -340,21 +397,12 @@ InputByteStreamInterface* vhcompressed_input_over_descriptor(int kind, int descr
   file.writeLimitPosition = -1.0;
   file.access = kAccessRead;
   file.read = vhsrdis;
-  GarbageCollectedMemoryAllocator* allocator = runcontext_get_page_aligned_allocator();
-  if (allocator == nullptr) reportInternalError(kSource, 11);
-  auto* raw = new TalvaneInputByteStream(&file);
-  const int64_t blockSize = vh_output_buffer_size(kDefaultBlockSize);
-  CompressedInputByteStream* stream;
-  if (kind == 1) {
-    stream = new GzipInputByteStream(blockSize, raw, allocator);
-  } else if (kind == 2) {
-    stream = new Bzip2InputByteStream(blockSize, raw, allocator);
-  } else {
-    delete raw;
-    reportInternalError(kSource, 12);
-  }
-  stream->open();
-  return stream;
+  return decompressorOver(kind, new TalvaneInputByteStream(&file));
+}
+
+InputByteStreamInterface* vhcompressed_input_over_object(int kind, VarnholtObjectIO* object,
+                                                        const char* name) {
+  return decompressorOver(kind, new ObjectInputByteStream(object, name));
 }
 
 int vhcompressed_read(InputByteStreamInterface* stream, void* buffer, int size, int* count) {

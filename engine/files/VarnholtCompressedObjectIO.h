@@ -135,6 +135,10 @@ class VarnholtBzip2ObjectIO : public VarnholtCompressedObjectIO {
 // owned by the caller; the descriptor stays the caller's.
 InputByteStreamInterface* vhcompressed_input_over_descriptor(int kind, int descriptor,
                                                             const char* name);
+// The same over a byte object open for input (a file on a server), which stays the caller's and
+// must outlive the reader.
+InputByteStreamInterface* vhcompressed_input_over_object(int kind, VarnholtObjectIO* object,
+                                                        const char* name);
 // Reads up to size bytes: 1 more may follow, 4 the end (bytes may have come with it). A failure
 // (a damaged or truncated member, a read error) reports the stream's message, which ends the run.
 int vhcompressed_read(InputByteStreamInterface* stream, void* buffer, int size, int* count);

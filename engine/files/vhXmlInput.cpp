@@ -432,9 +432,6 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   FileSourcePart* file = vhinf_get_file(entry);
   auto* xml = static_cast<XmlSourceRecord*>(file->xmlSource);
   const bool onServer = file->serverConnection != nullptr;
-  if (onServer && vhcompressedfilehelper_is_compressed(file->compression)) {
-    vh_raise_not_built("not built: compressed XML sources on servers");
-  }
   const std::string name = nameOf(file);
   const bool follower = entry->expandedFromWildcard != 0 && entry->expansionGroup != entry &&
                         first->entry != nullptr;
@@ -476,20 +473,23 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   struct Closer {
     XmlSourceState* state;
     ~Closer() {
+      // The decompressor reads the file: it goes first.
+      if (state->raw->decompressor != nullptr) {
+        runcontext_get_first_object_collector()->destroy(state->raw->decompressor);
+        state->raw->decompressor = nullptr;
+      }
       if (state->raw->file != nullptr) std::fclose(state->raw->file);
       state->raw->file = nullptr;
       // The collector deletes the server's file object.
       if (state->raw->remote != nullptr) state->raw->remote->close();
       state->raw->remote = nullptr;
-      if (state->raw->decompressor != nullptr) {
-        runcontext_get_first_object_collector()->destroy(state->raw->decompressor);
-        state->raw->decompressor = nullptr;
-      }
     }
   } closer{state};
   if (state->compression != 0) {
     state->raw->decompressor =
-        vhcompressed_input_over_descriptor(state->compression, fileno(stream), name.c_str());
+        onServer ? vhcompressed_input_over_object(state->compression, remote, name.c_str())
+                 : vhcompressed_input_over_descriptor(state->compression, fileno(stream),
+                                                      name.c_str());
     runcontext_get_first_object_collector()->add(state->raw->decompressor);
   }
   TValidationExceptionReporter reporter;
@@ -600,6 +600,11 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
     if (state_->onServer) {
       raw->remote = openRemote(state_->connection, name);
       if (raw->remote == nullptr) vhperr_raise_pending();
+      if (state_->compression != 0) {
+        raw->decompressor =
+            vhcompressed_input_over_object(state_->compression, raw->remote, name.c_str());
+        runcontext_get_object_collector()->add(raw->decompressor);
+      }
       state_->document->prepareExtraction(state_->descriptor, state_->layout);
       return 1;
     }
@@ -645,12 +650,12 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
  private:
   void closeFile() {
     RawSource* raw = state_->raw;
-    if (raw->remote != nullptr) raw->remote->close();
-    raw->remote = nullptr;
     if (raw->decompressor != nullptr) {
       runcontext_get_object_collector()->destroy(raw->decompressor);
       raw->decompressor = nullptr;
     }
+    if (raw->remote != nullptr) raw->remote->close();
+    raw->remote = nullptr;
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;
     raw->descriptor = -1;

@@ -17,7 +17,10 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "common/RemoteFileAccess/RemoteServerConnectionInterface.h"
+#include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/DerivedLayoutHelper.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ReformatRecords.h"
@@ -27,6 +30,8 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/files/FileNameToMetadataGeneratorMap.h"
 #include "engine/files/RecordLayoutXMLGenerator.h"
+#include "engine/execution/VarnholtRecordSet.h"
+#include "engine/files/VarnholtRemoteFile.h"
 #include "engine/functions/SimpleWriter.h"
 #include "engine/layouts/DynamicLayout.h"
 #include "engine/layouts/OutputLayoutBinding.h"
@@ -61,6 +66,8 @@ struct XmlTargetState {
   bool variable;             // records of varying length, each led by its length word
   char* partial;             // a record the last block cut: its first bytes
   uint32_t partialLength;
+  VarnholtObjectIO* object;  // a server's file the text goes to instead of the file
+  bool objectFailed;         // a write to it failed
 };
 
 // The length of a record of varying length (its 16-bit length word, most significant byte
@@ -85,21 +92,28 @@ XMLExecutionEnvironment* xmlEnvironment() {
   return run != nullptr ? run->getXMLExecutionEnvironment() : nullptr;
 }
 
-// The metadata file of an XML target, opened by the caller; a failed write or close is kept.
+// The metadata file of an XML target, opened by the caller: a local file or a file on the
+// target's server (the invocation's object collector owns that object). A failed write or
+// close is kept.
 class MetadataFileWriter : public SimpleWriter {
  public:
   explicit MetadataFileWriter(FILE* stream) : stream_(stream) {}
-  ~MetadataFileWriter() override {
-    if (stream_ != nullptr) std::fclose(stream_);
-  }
+  explicit MetadataFileWriter(VarnholtObjectIO* remote) : remote_(remote) {}
+  ~MetadataFileWriter() override { close(); }
   void open() override {}
   void close() override {
     if (stream_ != nullptr && std::fclose(stream_) != 0) failed_ = true;
     stream_ = nullptr;
+    if (remote_ != nullptr && remote_->close() == 0) failed_ = true;
+    remote_ = nullptr;
   }
   void write(const char* bytes, int32_t length) override {
     const size_t size = static_cast<size_t>(length);
     if (stream_ != nullptr && std::fwrite(bytes, 1, size, stream_) != size) {
+      failed_ = true;
+    }
+    int written = 0;
+    if (remote_ != nullptr && (remote_->write(bytes, length, &written) == 0 || written != length)) {
       failed_ = true;
     }
   }
@@ -110,14 +124,39 @@ class MetadataFileWriter : public SimpleWriter {
   bool failed() const { return failed_; }
 
  private:
-  FILE* stream_;
+  FILE* stream_ = nullptr;
+  VarnholtObjectIO* remote_ = nullptr;
   bool failed_ = false;
 };
+
+// Where a document on a server finds its metadata file: "ftp://" or "sftp://", the server's
+// host, "/" and the path as the task gives it.
+std::string remoteLocation(const ServerConnectionReference* reference, const std::string& path) {
+  const auto* definition = reference != nullptr && reference->resolutionState == 1
+                               ? static_cast<const ServerConnectionDefinition*>(reference->definition)
+                               : nullptr;
+  if (definition == nullptr || (definition->protocol != 0 && definition->protocol != 1)) {
+    reportInternalError(kModule, 110);
+  }
+  const std::string host =
+      definition->host.length > 0
+          ? std::string(definition->host.data, static_cast<size_t>(definition->host.length))
+          : std::string();
+  return (definition->protocol == 0 ? "ftp://" : "sftp://") + host + "/" + path;
+}
 
 
 // A full buffer of XML text goes to the file through its own write operation.
 int writeThrough(void* context, const char* bytes, int length) {
   auto* state = static_cast<XmlTargetState*>(context);
+  if (state->object != nullptr) {
+    int written = 0;
+    if (state->object->write(bytes, length, &written) == 0 || written != length) {
+      state->objectFailed = true;
+      return -1;
+    }
+    return written;
+  }
   FileRequest copy = *state->current;
   copy.data = const_cast<char*>(bytes);
   copy.length = static_cast<uint64_t>(length);
@@ -274,22 +313,39 @@ std::string vhxmloutput_bind_layout(OutputEntry* entry, ReformattedLayout* layou
   const std::string path = name + XMLDocument::getMetadataFileExtension(kind);
   // One metadata file per name and invocation: a second target naming it refers to the first
   // target's file.
-  if (FileNameToMetadataGeneratorMap::get()->find(path) != nullptr) return path;
+  auto* server = static_cast<ServerConnectionReference*>(file->serverConnection);
+  if (FileNameToMetadataGeneratorMap::get()->find(path) != nullptr) {
+    return server != nullptr ? remoteLocation(server, path) : path;
+  }
   auto document = std::make_unique<XMLDocumentImp>(xmlEnvironment());
   TValidationExceptionReporter reporter;
   if (!document->setEncoding(vhxmloutput_target_encoding(file), &reporter)) return std::string();
   document->setLayout(layout->getXMLDocumentLayout());
-  FILE* stream = std::fopen(path.c_str(), "wb");
-  if (stream == nullptr) {
-    issue(kMsgMetadataNotWritten, path);
-    return std::string();
+  MetadataFileWriter* writer = nullptr;
+  if (server != nullptr) {
+    // The metadata file lies beside the document on its server.
+    VarnholtRemoteFile* remote = VarnholtRemoteFile::create(server, path, kRemoteModeStream);
+    if (remote->openOutput() == 0) {
+      MessageRecord* reason = remote->createErrorMessage();
+      vhmsg_push_pending(&reason);
+      vhperr_report_pending();
+      issue(kMsgMetadataNotWritten, path);
+      return std::string();
+    }
+    writer = new MetadataFileWriter(remote);
+  } else {
+    FILE* stream = std::fopen(path.c_str(), "wb");
+    if (stream == nullptr) {
+      issue(kMsgMetadataNotWritten, path);
+      return std::string();
+    }
+    writer = new MetadataFileWriter(stream);
   }
-  auto* writer = new MetadataFileWriter(stream);
   RecordLayoutMetadataGenerator* generator = vhorfmi_register_description(
       path, [&] { return new RecordLayoutXMLGenerator(writer, document.release()); });
   generator->writeAll();
   if (writer->failed()) issue(kMsgMetadataNotWritten, path);
-  return path;
+  return server != nullptr ? remoteLocation(server, path) : path;
 }
 
 namespace {
@@ -311,9 +367,6 @@ bool isFieldList(const void* reformat) {
 bool vhxmloutput_setup_target(OutputEntry* entry, FieldResolutionContext* context) {
   TargetFilePart* file = vhopf_get_file(entry);
   if (!vhxmloutput_is_xml_file(file)) return true;
-  // The metadata location of a target on a server ("ftp://" or "sftp://", the host, the path)
-  // and the metadata file written there are not built.
-  if (file->serverConnection != nullptr) vh_raise_not_built("not built: XML targets on servers");
   const std::string name = fileName(file);
   int reformats = entry->reformatItemCount > 0 ? 1 : 0;
   for (const SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection) {
@@ -403,8 +456,9 @@ RecordDescriptor* vhxmloutput_record_builder(OutputEntry* entry) {
   return layout->getRecordDescriptor();
 }
 
-void vhxmloutput_install_io(void* stateAddress, EngineFile* file) {
-  auto* state = static_cast<XmlTargetState*>(stateAddress);
+namespace {
+// Gives the document its output buffer: VARNHOLT_OBUFF_SIZE kilobytes, else 2 MiB.
+void makeOutputBuffer(XmlTargetState* state) {
   int32_t size = kDefaultBuffer;
   if (const char* given = std::getenv("VARNHOLT_OBUFF_SIZE"); given != nullptr && *given != 0) {
     const long kilobytes = std::strtol(given, nullptr, 10);
@@ -414,6 +468,97 @@ void vhxmloutput_install_io(void* stateAddress, EngineFile* file) {
   if (state->buffer == nullptr) reportInternalError(kModule, 300);
   state->size = size;
   state->document->setOutputBuffer(state->buffer, size);
+}
+
+// An XML target on a server. The output layer hands it record sets of whole records, which go
+// to the document a staging buffer at a time; the document's text goes to the remote file.
+class XmlServerTargetIO : public VarnholtObjectIO {
+ public:
+  XmlServerTargetIO(XmlTargetState* state, VarnholtObjectIO* remote)
+      : state_(state), remote_(remote) {}
+  XmlServerTargetIO(const XmlServerTargetIO&) = delete;
+  XmlServerTargetIO& operator=(const XmlServerTargetIO&) = delete;
+  // The state lives in the invocation's area, which may be gone by now: only what the object
+  // holds itself is freed here.
+  ~XmlServerTargetIO() override {
+    std::free(staging_);
+    std::free(buffer_);
+  }
+
+  void setupFileBlock(FileDefinition* definition) override { remote_->setupFileBlock(definition); }
+  MessageRecord* createErrorMessage() override { return remote_->createErrorMessage(); }
+  int openInput() override { return 0; }
+  int isReady() override { return 1; }
+  int read(void*, int, int*) override { return 0; }
+  int openOutput() override {
+    if (remote_->openOutput() == 0) return 0;
+    makeOutputBuffer(state_);
+    buffer_ = state_->buffer;
+    state_->object = remote_;
+    return 1;
+  }
+  int outputMode() override { return 2; }
+  int write(const void* source, int count, int* written) override {
+    *written = 0;
+    if (!hand(static_cast<const char*>(source), count)) return 0;
+    *written = count;
+    return 1;
+  }
+  int writeRecordSet(VarnholtRecordSet* set) override {
+    for (;;) {
+      int64_t copied = 0;
+      const bool exhausted = set->copyOut(staging_, stagingSize_, &copied);
+      if (copied == 0 && !exhausted) {
+        // A record larger than the staging buffer: the buffer grows.
+        stagingSize_ = stagingSize_ > 0 ? stagingSize_ * 2 : kStagingSize;
+        std::free(staging_);
+        staging_ = static_cast<char*>(std::malloc(static_cast<size_t>(stagingSize_)));
+        if (staging_ == nullptr) reportInternalError(kModule, 320);
+        continue;
+      }
+      if (!hand(staging_, copied)) return 0;
+      if (exhausted) return 4;
+    }
+  }
+  // Finishes the document, then closes the remote file whatever the finish gave.
+  int close() override {
+    const bool finished = state_->document->endDocument(state_) >= 0 && !state_->objectFailed;
+    releaseBuffer();
+    const int closed = remote_->close();
+    return finished && closed != 0 ? 1 : 0;
+  }
+
+ private:
+  static constexpr int64_t kStagingSize = 256 * 1024;
+
+  bool hand(const char* bytes, int64_t length) {
+    TRuntimeExceptionReporter reporter;
+    return writeBytes(state_, bytes, static_cast<uint64_t>(length), &reporter) >= 0 &&
+           !state_->objectFailed;
+  }
+  void releaseBuffer() {
+    std::free(buffer_);
+    buffer_ = nullptr;
+    state_->buffer = nullptr;
+  }
+
+  XmlTargetState* state_;    // the invocation's
+  VarnholtObjectIO* remote_;  // the collector owns it
+  char* buffer_ = nullptr;    // the document's output buffer while the target is open
+  char* staging_ = nullptr;
+  int64_t stagingSize_ = 0;
+};
+}  // namespace
+
+VarnholtObjectIO* vhxmloutput_server_io(void* stateAddress, VarnholtObjectIO* remote) {
+  auto* io = new XmlServerTargetIO(static_cast<XmlTargetState*>(stateAddress), remote);
+  runcontext_get_first_object_collector()->add(io);
+  return io;
+}
+
+void vhxmloutput_install_io(void* stateAddress, EngineFile* file) {
+  auto* state = static_cast<XmlTargetState*>(stateAddress);
+  makeOutputBuffer(state);
   state->write = file->write;
   state->close = file->close;
   state->file = file;

@@ -2,7 +2,8 @@
 // XML document. The set-up (before the run) makes the target's XMLDocument, sets its encoding,
 // checks the layout and opens the document for writing; the engine file of the target then
 // hands its records to the document, which writes full buffers of XML text through the file's
-// own write operation, and finishes the document when the file closes.
+// own write operation (for a target on a server, through its remote file), and finishes the
+// document when the file closes.
 #pragma once
 
 #include <cstdint>
@@ -38,3 +39,8 @@ RecordDescriptor* vhxmloutput_record_builder(OutputEntry* entry);
 // Takes over the write operations of the engine file of a target set up here (state is the
 // file definition's XML state).
 void vhxmloutput_install_io(void* state, EngineFile* file);
+class VarnholtObjectIO;
+// The byte object through which the output layer writes an XML target on a server (state is
+// the file definition's XML state, remote its remote file): the records handed to it become the
+// document's text, written to remote. The invocation's object collector owns it.
+VarnholtObjectIO* vhxmloutput_server_io(void* state, VarnholtObjectIO* remote);

@@ -22,6 +22,7 @@
 #include "engine/api/vhcallerspec.h"
 #include "engine/execution/VarnholtRecordSet.h"
 #include "engine/files/vhCompressedFileHelper.h"
+#include "engine/files/vhXmlOutput.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhhostpath.h"
 #include "engine/api/vhintr.h"
@@ -295,9 +296,14 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
         continue;
       }
       control->definition = static_cast<FileDefinition*>(file->engineFile);
-      // A target on a server is written through its remote-file object.
+      // A target on a server is written through its remote-file object; an XML target's
+      // records become its document's text on the way there.
       if (file->serverConnection != nullptr && control->definition != nullptr) {
         control->objectIo = static_cast<VarnholtObjectIO*>(control->definition->objectIo);
+        if (control->definition->xmlPresent != 0) {
+          control->objectIo = vhxmloutput_server_io(control->definition->xmlWriter,
+                                                    control->objectIo);
+        }
       }
       control->bomBytes = file->bomBytes;
       control->bomLength = file->bomLength;

@@ -333,7 +333,10 @@ TEST_F(RemoteFilesTest, ReadsDataDictionariesThroughTheConnection) {
 
 // An XML document on a server is read through the connection and gives the records the same
 // document gives locally; one the server lacks is 2054 naming the connection.
-TEST_F(RemoteFilesTest, ReadsXmlSourcesThroughTheConnection) {
+// An orders document of 5,000 orders (an id attribute, a customer with an escaped "&") that
+// refers to its XML Schema, both in the user's home; *expected receives the records a copy of
+// it writes (each value at its 256-byte place).
+std::string writeOrdersDocument(const std::string& name, std::string* expected) {
   const std::string schema =
       "<?xml version=\"1.0\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
       "<xs:element name=\"orders\"><xs:complexType><xs:sequence>\n"
@@ -346,18 +349,24 @@ TEST_F(RemoteFilesTest, ReadsXmlSourcesThroughTheConnection) {
       "<?xml version=\"1.0\"?>\n<orders xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
       "xsi:noNamespaceSchemaLocation=\"" + servers->home + "/remote.xsd\">\n";
   std::mt19937 random(62);
-  std::string expected;
+  expected->clear();
   for (int i = 0; i < 5000; ++i) {
     const std::string id = std::to_string(random() % 1000000);
     const std::string customer = "c&amp;" + std::to_string(random() % 1000);
     document += "<order id=\"" + id + "\"><customer>" + customer + "</customer></order>\n";
-    expected += id + std::string(256 - id.size(), ' ') + "c&" + customer.substr(6) +
-                std::string(256 - customer.size() + 4, ' ') + "\n";
+    *expected += id + std::string(256 - id.size(), ' ') + "c&" + customer.substr(6) +
+                 std::string(256 - customer.size() + 4, ' ') + "\n";
   }
   document += "</orders>\n";
   RemoteServers::write(servers->home + "/remote.xsd", schema, 0644);
-  RemoteServers::write(servers->home + "/orders.xml", document, 0644);
-  chown((servers->home + "/orders.xml").c_str(), servers->uid, servers->gid);
+  RemoteServers::write(servers->home + "/" + name, document, 0644);
+  chown((servers->home + "/" + name).c_str(), servers->uid, servers->gid);
+  return document;
+}
+
+TEST_F(RemoteFilesTest, ReadsXmlSourcesThroughTheConnection) {
+  std::string expected;
+  const std::string document = writeOrdersDocument("orders.xml", &expected);
   const std::string out = servers->home + "/xml.out";
   struct Case {
     const char* name;
@@ -410,6 +419,76 @@ TEST_F(RemoteFilesTest, ReadsXmlSourcesThroughTheConnection) {
     std::string output;
     EXPECT_EQ(servers->runTalvane(program(), task, output), 2) << output;
     EXPECT_TRUE(hasMessage(output, "RSEXMDNF")) << output;
+  }
+}
+
+// A gzip or bzip2 document on a server is read through the connection and decompressed as a
+// local one is; an XML target on a server is written there with its exported XML Schema, which
+// the document names by the connection's URL.
+TEST_F(RemoteFilesTest, ReadsCompressedXmlSourcesAndWritesXmlTargetsThroughTheConnection) {
+  std::string expected;
+  writeOrdersDocument("packed.xml", &expected);
+  const std::string packed = servers->home + "/packed.xml";
+  shell("gzip -c '" + packed + "' > '" + packed + ".gz'; bzip2 -c '" + packed + "' > '" + packed +
+        ".bz2'");
+  chown((packed + ".gz").c_str(), servers->uid, servers->gid);
+  chown((packed + ".bz2").c_str(), servers->uid, servers->gid);
+  const std::string out = servers->home + "/packed.out";
+  struct Case {
+    const char* name;
+    std::string connection;
+    const char* suffix;
+  };
+  const Case sources[] = {
+      {"gzip by Secure FTP", sftpConnection(), ".gz"},
+      {"gzip by FTP", ftpConnection(servers->ftpPort), ".gz"},
+      {"bzip2 by Secure FTP", sftpConnection(), ".bz2"},
+  };
+  for (const Case& c : sources) {
+    SCOPED_TRACE(c.name);
+    unlink(out.c_str());
+    std::string output;
+    const std::string task = c.connection + "/COPY\n/INFILE " + packed + c.suffix +
+                             " SERVERCONNECTION box COMPRESSED XML\n/OUTFILE " + out +
+                             " OVERWRITE STREAM LF\n/END\n";
+    EXPECT_EQ(servers->runTalvane(program(), task, output), 0) << output;
+    EXPECT_EQ(RemoteServers::read(out), expected) << output;
+  }
+  // The target: the local document's ids and customers, sorted by id, on the server.
+  const std::string want = shell(
+      "python3 -c \"import xml.etree.ElementTree as E\n"
+      "rows = sorted((o.get('id'), o.find('customer').text) for o in E.parse('" + packed +
+      "').getroot())\nfor r in rows: print(r[0] + '|' + r[1])\"");
+  const std::string target = servers->home + "/served.xml";
+  const Case targets[] = {
+      {"a target by Secure FTP", sftpConnection(), "sftp://127.0.0.1/"},
+      {"a target by FTP", ftpConnection(servers->ftpPort),
+       "ftp://127.0.0.1:"},
+  };
+  for (const Case& c : targets) {
+    SCOPED_TRACE(c.name);
+    unlink(target.c_str());
+    unlink((target + ".xsd").c_str());
+    std::string output;
+    const std::string task =
+        c.connection + "/INFILE " + packed + " XML\n/KEYS id, customer\n" +
+        "/DYNAMICLAYOUT S XML EXPORT SCHEMA COMPRESSED VALUE id ALIAS id, customer ALIAS customer\n"
+        "/OUTFILE " + target + " SERVERCONNECTION box OVERWRITE XML /REFORMAT LAYOUT S\n/END\n";
+    EXPECT_EQ(servers->runTalvane(program(), task, output), 0) << output;
+    const std::string written = RemoteServers::read(target);
+    const std::string location = std::string(c.suffix) +
+                                 (c.suffix[0] == 'f' ? servers->ftpPort + "/" : "") + target +
+                                 ".xsd\"";
+    EXPECT_NE(written.find("xsi:noNamespaceSchemaLocation=\"" + location), std::string::npos)
+        << written.substr(0, 400);
+    EXPECT_EQ(shell("xmllint --noout --schema '" + target + ".xsd' '" + target +
+                    "' 2>&1 >/dev/null | grep -v ' validates$'"),
+              "");
+    // The layout's values follow one another under its root element, id then customer.
+    EXPECT_EQ(shell("python3 -c \"import xml.etree.ElementTree as E\n"
+                    "v = [e.text for e in E.parse('" + target + "').getroot()]\n"
+                    "for i in range(0, len(v), 2): print(v[i] + '|' + v[i + 1])\""),
+              want);
   }
 }
 
