@@ -1,6 +1,6 @@
 // Building and reading the code base's record families, 10M records a pass, each against a
 // memcpy of the same bytes in the same run: set-of-values records of 3 fixed and 3 variable
-// values built and read back, paired join records, mixed records of two types, and 20-byte values
+// values built and read back (all at once by the descriptor's plan, and value by value), paired join records, mixed records of two types, and 20-byte values
 // enclosed and reduced (each against a copy of what it writes: the enclosed texts, the plain
 // values). Every benchmark counts the allocations made while it runs (a global
 // operator new that counts): "allocs/record" must stay 0. The ratio to the matching memcpy
@@ -139,7 +139,30 @@ void BM_BuildSetOfValuesRecords(benchmark::State& state) {
   finish(state, bench_allocations.load() - before, bytes);
 }
 
+// All six values of each record at once, through the plan the descriptor prepared.
 void BM_ReadSetOfValuesRecords(benchmark::State& state) {
+  SetOfValues& s = setOfValues();
+  const SetOfValuesReadPlan& plan = s.d.getReadPlan();
+  ValueSlice values[6];
+  int answers[6];
+  uint64_t bytes = 0;
+  uint64_t sum = 0;
+  const uint64_t before = bench_allocations.load();
+  for (auto _ : state) {
+    for (int i = 0; i < kRecords; ++i) {
+      const std::string& record = s.records[static_cast<size_t>(i % kInputs)];
+      const auto n = static_cast<uint32_t>(record.size());
+      plan.read(reinterpret_cast<const unsigned char*>(record.data()), n, values, answers);
+      for (const ValueSlice& value : values) sum += value.length;
+      bytes += n;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  finish(state, bench_allocations.load() - before, bytes);
+}
+
+// The same values one by one, each through the value getFieldValue hands out.
+void BM_ReadSetOfValuesRecordsValueByValue(benchmark::State& state) {
   SetOfValues& s = setOfValues();
   std::vector<const ValueDescriptor*> values;
   for (int k = 0; k < 6; ++k) values.push_back(s.d.getFieldValue(CustomValueId(k)));
@@ -352,6 +375,7 @@ void BM_Reduce20(benchmark::State& state) {
 BENCHMARK(BM_CopySetOfValuesRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSetOfValuesRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSetOfValuesRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSetOfValuesRecordsValueByValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPairedJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyMixedRecords)->Unit(benchmark::kMillisecond);
