@@ -1,0 +1,61 @@
+// Reading values at fixed places and through offset tables; see FieldValuePlaces.h.
+#include "common/FieldHandling/FieldValuePlaces.h"
+
+#include <cstring>
+
+namespace {
+
+uint16_t readWord(const unsigned char* at) {
+  uint16_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+}  // namespace
+
+int readFixedPlaceValue(const unsigned char* record, uint32_t recordLength, uint32_t start,
+                        bool hasEnd, uint32_t end, ValueSlice& value) {
+  const uint32_t endOffset = hasEnd && end < recordLength ? end : recordLength;
+  const uint32_t from = start < recordLength ? start : recordLength;
+  value.data = const_cast<unsigned char*>(record) + from;
+  value.length = 0;
+  if (from >= endOffset) return ValueDescriptor::kMissing;
+  value.length = endOffset - from;
+  return ValueDescriptor::kFound;
+}
+
+uint32_t bitValueLength(uint32_t available, int32_t bitOffset, uint32_t bitCount) {
+  const uint64_t needed = (static_cast<uint64_t>(bitOffset) + bitCount + 7) / 8;
+  return available < needed ? available * 8 - static_cast<uint32_t>(bitOffset) : bitCount;
+}
+
+int readOffsetTableValue(const unsigned char* record, uint32_t recordLength,
+                         int32_t offsetWordPosition, int32_t nextWordPosition, ValueSlice& value) {
+  int answer = ValueDescriptor::kMissing;
+  value.data = const_cast<unsigned char*>(record);
+  value.length = 0;
+  const auto n = static_cast<int64_t>(recordLength);
+  if (n >= offsetWordPosition + 2) {
+    const uint32_t s = readWord(record + offsetWordPosition);
+    // An offset word beyond the record's end cannot come from a record this kind wrote: the
+    // value is then missing rather than read past the record.
+    if (s != 0 && s <= recordLength) {
+      if (nextWordPosition == -1) {
+        value = ValueSlice{const_cast<unsigned char*>(record) + s, recordLength - s};
+        answer = ValueDescriptor::kFound;
+      } else if (n < nextWordPosition + 2) {
+        if (s < recordLength) {
+          value = ValueSlice{const_cast<unsigned char*>(record) + s, recordLength - s};
+        }
+      } else {
+        const uint32_t e = readWord(record + nextWordPosition);
+        const uint32_t end = e != 0 && e < recordLength ? e : recordLength;
+        if (s < recordLength) {
+          value = ValueSlice{const_cast<unsigned char*>(record) + s, end > s ? end - s : 0};
+        }
+        answer = ValueDescriptor::kFound;
+      }
+    }
+  }
+  return answer;
+}
