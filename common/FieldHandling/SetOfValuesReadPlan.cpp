@@ -1,8 +1,6 @@
 // The read plan of set-of-values layouts; see SetOfValuesReadPlan.h.
 #include "common/FieldHandling/SetOfValuesReadPlan.h"
 
-#include "common/FieldHandling/FieldValuePlaces.h"
-
 void SetOfValuesReadPlan::clear() {
   steps_.clear();
   fixed_.clear();

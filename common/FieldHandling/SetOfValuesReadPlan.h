@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "common/FieldHandling/FieldValuePlaces.h"
 #include "common/FieldHandling/ValueDescriptor.h"
 
 class SetOfValuesReadPlan {
@@ -72,11 +72,9 @@ class SetOfValuesReadPlan {
     uint32_t length;
   };
 
-  // Offset-table entry i (machine byte order).
+  // Offset-table entry i.
   static uint32_t entry(const unsigned char* record, uint32_t i) {
-    uint16_t word;
-    std::memcpy(&word, record + 2 + 2 * i, sizeof word);
-    return word;
+    return readTableWord(record + 2 + 2 * i);
   }
   void readStepByStep(const unsigned char* record, uint32_t length, ValueSlice* values,
                       int* answers) const;
