@@ -1,10 +1,11 @@
 // Building and reading the code base's record families, 10M records a pass, each against a
 // memcpy of the same bytes in the same run: set-of-values records of 3 fixed and 3 variable
-// values built and read back, paired join records, mixed records of two types, and 20-byte values
-// enclosed and reduced (each against a copy of what it writes: the enclosed texts, the plain
-// values). Every benchmark counts the allocations made while it runs (a global
-// operator new that counts): "allocs/record" must stay 0. The ratio to the matching memcpy
-// benchmark ("copy ...") is the figure to watch.
+// values built and read back (all values at once through the descriptor's read plan, and value
+// by value), paired join records, mixed records of two types, and 20-byte values enclosed and
+// reduced (each against a copy of what it writes: the enclosed texts, the plain values). Every
+// benchmark counts the allocations made while it runs (a global operator new that counts):
+// "allocs/record" must stay 0. The ratio to the matching memcpy benchmark ("copy ...") is the
+// figure to watch.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -139,33 +140,58 @@ void BM_BuildSetOfValuesRecords(benchmark::State& state) {
   finish(state, bench_allocations.load() - before, bytes);
 }
 
-void BM_ReadSetOfValuesRecords(benchmark::State& state) {
-  SetOfValues& s = setOfValues();
-  std::vector<const ValueDescriptor*> values;
-  for (int k = 0; k < 6; ++k) values.push_back(s.d.getFieldValue(CustomValueId(k)));
-  std::unique_ptr<ProcessedRecordInformation> info(s.d.newProcessedRecordInformation());
-  unsigned char scratch[64];
+// Reads the built records in turn: read(record, length) answers the lengths of the values it
+// found, added up.
+template <class Read>
+void readRecords(benchmark::State& state, const Read& read) {
+  const SetOfValues& s = setOfValues();
   uint64_t bytes = 0;
   uint64_t sum = 0;
   const uint64_t before = bench_allocations.load();
   for (auto _ : state) {
     for (int i = 0; i < kRecords; ++i) {
       const std::string& record = s.records[static_cast<size_t>(i % kInputs)];
-      const auto* r = reinterpret_cast<const unsigned char*>(record.data());
       const auto n = static_cast<uint32_t>(record.size());
-      info->processRecord(r, n);
-      for (const ValueDescriptor* value : values) {
-        ValueSlice work{scratch, sizeof scratch};
-        ValueSlice out{};
-        ValueExtractionInformation extraction{};
-        value->extractValue(r, n, info.get(), work, out, extraction);
-        sum += out.length;
-      }
+      sum += read(reinterpret_cast<const unsigned char*>(record.data()), n);
       bytes += n;
     }
   }
   benchmark::DoNotOptimize(sum);
   finish(state, bench_allocations.load() - before, bytes);
+}
+
+// All six values of each record at once, through the plan the descriptor prepared.
+void BM_ReadSetOfValuesRecords(benchmark::State& state) {
+  const SetOfValuesReadPlan& plan = setOfValues().d.getReadPlan();
+  ValueSlice values[6];
+  int answers[6];
+  readRecords(state, [&](const unsigned char* r, uint32_t n) {
+    plan.read(r, n, values, answers);
+    uint64_t sum = 0;
+    for (const ValueSlice& value : values) sum += value.length;
+    return sum;
+  });
+}
+
+// The same values one by one, each through the value getFieldValue hands out.
+void BM_ReadSetOfValuesRecordsValueByValue(benchmark::State& state) {
+  SetOfValues& s = setOfValues();
+  std::vector<const ValueDescriptor*> values;
+  for (int k = 0; k < 6; ++k) values.push_back(s.d.getFieldValue(CustomValueId(k)));
+  std::unique_ptr<ProcessedRecordInformation> info(s.d.newProcessedRecordInformation());
+  unsigned char scratch[64];
+  readRecords(state, [&](const unsigned char* r, uint32_t n) {
+    info->processRecord(r, n);
+    uint64_t sum = 0;
+    for (const ValueDescriptor* value : values) {
+      ValueSlice work{scratch, sizeof scratch};
+      ValueSlice out{};
+      ValueExtractionInformation extraction{};
+      value->extractValue(r, n, info.get(), work, out, extraction);
+      sum += out.length;
+    }
+    return sum;
+  });
 }
 
 // Paired join records of a 40-byte left side and a 60-byte right side.
@@ -352,6 +378,7 @@ void BM_Reduce20(benchmark::State& state) {
 BENCHMARK(BM_CopySetOfValuesRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSetOfValuesRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSetOfValuesRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSetOfValuesRecordsValueByValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPairedJoinRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyMixedRecords)->Unit(benchmark::kMillisecond);

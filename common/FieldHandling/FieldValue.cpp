@@ -9,6 +9,7 @@
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/FieldHandling/DelimitedFieldValue.h"
 #include "common/FieldHandling/EnclosedDelimitedFieldValue.h"
+#include "common/FieldHandling/FieldValuePlaces.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
@@ -38,12 +39,6 @@ struct OwnedFormat {
   OwnedFormat& operator=(const OwnedFormat&) = delete;
   ValueFormat* format;
 };
-
-uint16_t readWord(const unsigned char* at) {
-  uint16_t word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
 
 }  // namespace
 
@@ -102,17 +97,8 @@ int PositionalFieldValue::extractValue(const unsigned char* record, uint32_t rec
                                        const ProcessedRecordInformation*, ValueSlice&,
                                        ValueSlice& value,
                                        ValueExtractionInformation& extraction) const {
-  const uint32_t startOffset = start_.getOffset();
-  uint32_t endOffset = recordLength;
-  if (hasEnd_ && end_.getOffset() < recordLength) endOffset = end_.getOffset();
-  const uint32_t from = startOffset < recordLength ? startOffset : recordLength;
-  int answer = kMissing;
-  value.data = const_cast<unsigned char*>(record) + from;
-  value.length = 0;
-  if (from < endOffset) {
-    value.length = endOffset - from;
-    answer = kFound;
-  }
+  const int answer = readFixedPlaceValue(record, recordLength, start_.getOffset(), hasEnd_,
+                                         end_.getOffset(), value);
   extraction.rawStart = value.data;
   extraction.rawLength = value.length;
   return answer;
@@ -151,12 +137,7 @@ int BitFieldValue::extractValue(const unsigned char* record, uint32_t recordLeng
       PositionalFieldValue::extractValue(record, recordLength, information, work, value,
                                          extraction);
   extraction.bitPosition = bitOffset_ + 1;
-  if (answer == kFound) {
-    const uint64_t needed = (static_cast<uint64_t>(bitOffset_) + bitCount_ + 7) / 8;
-    value.length = value.length < needed
-                       ? value.length * 8 - static_cast<uint32_t>(bitOffset_)
-                       : bitCount_;
-  }
+  if (answer == kFound) value.length = bitValueLength(value.length, bitOffset_, bitCount_);
   return answer;
 }
 
@@ -169,32 +150,8 @@ FDWFieldValue::FDWFieldValue(const ValueFormat* format, int32_t offsetWordPositi
 int FDWFieldValue::extractValue(const unsigned char* record, uint32_t recordLength,
                                 const ProcessedRecordInformation*, ValueSlice&, ValueSlice& value,
                                 ValueExtractionInformation& extraction) const {
-  int answer = kMissing;
-  value.data = const_cast<unsigned char*>(record);
-  value.length = 0;
-  const auto n = static_cast<int64_t>(recordLength);
-  if (n >= offsetWordPosition_ + 2) {
-    const uint32_t s = readWord(record + offsetWordPosition_);
-    // An offset word beyond the record's end cannot come from a record this kind wrote: the
-    // value is then missing rather than read past the record.
-    if (s != 0 && s <= recordLength) {
-      if (nextWordPosition_ == -1) {
-        value = ValueSlice{const_cast<unsigned char*>(record) + s, recordLength - s};
-        answer = kFound;
-      } else if (n < nextWordPosition_ + 2) {
-        if (s < recordLength) {
-          value = ValueSlice{const_cast<unsigned char*>(record) + s, recordLength - s};
-        }
-      } else {
-        const uint32_t e = readWord(record + nextWordPosition_);
-        const uint32_t end = e != 0 && e < recordLength ? e : recordLength;
-        if (s < recordLength) {
-          value = ValueSlice{const_cast<unsigned char*>(record) + s, end > s ? end - s : 0};
-        }
-        answer = kFound;
-      }
-    }
-  }
+  const int answer = readOffsetTableValue(record, recordLength, offsetWordPosition_,
+                                          nextWordPosition_, value);
   extraction.rawStart = value.data;
   extraction.rawLength = value.length;
   return answer;

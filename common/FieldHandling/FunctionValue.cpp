@@ -370,7 +370,8 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
     value.length = argument.length;
     return kFound;
   }
-  ValueSlice decoded = work;
+  // Member by member: work was just written that way (see EncloseValueFunction::transformValue).
+  ValueSlice decoded{work.data, work.length};
   if (decodeEnclosedField(argument.data, argument.length, argumentInformation, decoded, value) ==
       kWorkTooSmall) {
     work.length = grown(decoded.length, work.length);

@@ -95,6 +95,7 @@ void SetOfValuesRecordDescriptorImpCommon::appendDefinition(const ValueId& id,
 SetOfValuesLayoutHelper::SetOfValuesLayoutHelper(const SetOfValuesLayoutHelper& other)
     : Cloneable(other),
       ValueIdToDescriptorMap(other),
+      readPlan_(other.readPlan_),
       fixedLength_(other.fixedLength_),
       variableMaximum_(other.variableMaximum_),
       plainPrefix_(other.plainPrefix_),
@@ -119,6 +120,7 @@ void SetOfValuesLayoutHelper::clearLists() {
     }
     list->clear();
   }
+  readPlan_.clear();
   fixedLength_ = 0;
   variableMaximum_ = 0;
   plainPrefix_ = 0;
@@ -141,6 +143,16 @@ void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
       variableMaximum_ += length;
     }
   }
+  // The places makeValue gives each value.
+  uint32_t offset = fixedPartOffset();
+  for (const Entry& e : fixed_) {
+    const bool bits = e.format->hasArchitecture() && getValueType(*e.format) == kValueTypeBitCode;
+    readPlan_.addFixed(static_cast<uint32_t>(e.index), offset, e.length,
+                       bits ? e.format->getBitLength() : 0);
+    offset += e.length;
+  }
+  for (const Entry& e : variable_) readPlan_.addVariable(static_cast<uint32_t>(e.index));
+  readPlan_.finish(offset);
   plainPrefix_ = variable_.empty() ? 0 : 2 + 2 * static_cast<uint32_t>(variable_.size());
   const uint64_t longest = static_cast<uint64_t>(plainPrefix_) + fixedLength_ + variableMaximum_;
   // The extended kind always has a base record (and a length word): never copied this way.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/FieldHandling/RecordDescriptorImp.h"
+#include "common/FieldHandling/SetOfValuesReadPlan.h"
 #include "common/FieldHandling/UpdatableFieldSet.h"
 
 class ValueFormatConverter;
@@ -33,6 +34,9 @@ class SetOfValuesRecordDescriptor : public virtual RecordDescriptor {
   virtual uint32_t buildRecord(const NewFieldValue* values,
                                ValueFormatConverter* const* converters, uint32_t* statuses,
                                RecordOutputArea& output) = 0;
+  // The places of the set's values, indexed by the order of addValue: a reader takes every
+  // value of a record through it in one pass, as getFieldValue's values give them.
+  virtual const SetOfValuesReadPlan& getReadPlan() const = 0;
 };
 
 // The definition: the value ids and formats in the order they were added.
@@ -103,6 +107,8 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
   uint32_t buildRecord(const unsigned char* base, uint32_t baseLength, const NewFieldValue* values,
                        ValueFormatConverter* const* converters, uint32_t* statuses,
                        RecordOutputArea& output) const;
+  // The places layOut gave the definition's values (values made before keep theirs).
+  const SetOfValuesReadPlan& readPlan() const { return readPlan_; }
 
  protected:
   // Makes the value of the set for id, null when id is none of the set's values.
@@ -119,6 +125,7 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
 
   std::vector<Entry> fixed_;
   std::vector<Entry> variable_;
+  SetOfValuesReadPlan readPlan_;
   uint32_t fixedLength_ = 0;
   uint32_t variableMaximum_ = 0;
   // Set by layOut: the prefix of records without a base record, and their longest length when
@@ -169,6 +176,7 @@ class SetOfValuesRecordDescriptorImp : public virtual SetOfValuesRecordDescripto
   void addRecordValueComponent(const ValueId& id) override;
   uint32_t buildRecord(const NewFieldValue* values, ValueFormatConverter* const* converters,
                        uint32_t* statuses, RecordOutputArea& output) override;
+  const SetOfValuesReadPlan& getReadPlan() const override { return layout_.readPlan(); }
 
   const SetOfValuesLayoutHelper& layout() const { return layout_; }
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,145 @@ TEST(SetOfValuesUpdate, ARecordBeyond65535BytesIsCutAtTheLimits) {
   // C would begin at 70010: absent, as a build writes it.
   EXPECT_EQ(written.substr(6, 2), entry(0));
   EXPECT_EQ(u.s.read(written, 3), "<missing>");
+}
+
+// Layouts drawn at random (fixed texts, bit values, variable texts) with values drawn at random,
+// some longer than their format: the record built into room for the longest record (the copy
+// without checks) equals the one built into exact room (every value checked), and one byte less
+// commits nothing; the read plan gives every value of the record, and of each of its cut
+// prefixes, as the value getFieldValue hands out.
+struct DrawnSet {
+  std::unique_ptr<RecordDescriptor> owner{newSetOfValuesRecordDescriptor()};
+  SetOfValuesRecordDescriptorImp& d = dynamic_cast<SetOfValuesRecordDescriptorImp&>(*owner);
+  std::vector<const ValueDescriptor*> values;  // by definition index
+
+  void add(const ValueFormat& format) {
+    d.addValue(CustomValueId(static_cast<int32_t>(values.size()) + 1), &format);
+    values.push_back(nullptr);
+  }
+  // After the last addValue: the values the layout makes now.
+  void makeValues() {
+    for (size_t k = 0; k < values.size(); ++k) {
+      values[k] = d.getFieldValue(CustomValueId(static_cast<int32_t>(k) + 1));
+    }
+  }
+  // Reads record both ways; a difference is a failure naming the value.
+  void compareReads(const std::string& record) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
+    const auto n = static_cast<uint32_t>(record.size());
+    std::vector<ValueSlice> planned(values.size(), ValueSlice{nullptr, 99});
+    std::vector<int> answers(values.size(), -1);
+    ASSERT_EQ(d.getReadPlan().valueCount(), values.size());
+    d.getReadPlan().read(bytes, n, planned.data(), answers.data());
+    std::unique_ptr<ProcessedRecordInformation> info(d.newProcessedRecordInformation());
+    info->processRecord(bytes, n);
+    for (size_t k = 0; k < values.size(); ++k) {
+      unsigned char scratch[8];
+      ValueSlice work{scratch, sizeof scratch};
+      ValueSlice one{};
+      ValueExtractionInformation extraction{};
+      const int answer = values[k]->extractValue(bytes, n, info.get(), work, one, extraction);
+      EXPECT_EQ(answers[k], answer) << "value " << k << " of a " << n << "-byte record";
+      EXPECT_EQ(planned[k].data, one.data) << "value " << k << " of a " << n << "-byte record";
+      EXPECT_EQ(planned[k].length, one.length) << "value " << k << " of a " << n << "-byte record";
+    }
+  }
+};
+
+TEST(SetOfValuesReadPlan, ReadsAndBuildsAsTheValuesOneByOne) {
+  std::mt19937 random(48);
+  for (int layout = 0; layout < 300; ++layout) {
+    SCOPED_TRACE("layout " + std::to_string(layout));
+    DrawnSet s;
+    std::vector<std::unique_ptr<ValueFormat>> formats;
+    std::vector<uint32_t> maxima;
+    const int count = 1 + static_cast<int>(random() % 7);
+    const bool withBits = layout % 5 == 4;
+    for (int k = 0; k < count; ++k) {
+      const uint32_t kind = random() % 3;
+      if (withBits && k == 0) {
+        std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+        creator->designateBit(1 + random() % 20);
+        formats.emplace_back(creator->getValueFormat());
+      } else {
+        formats.push_back(charFormat(1 + random() % 20, kind == 0));
+      }
+      maxima.push_back(formats.back()->getByteLength());
+      s.add(*formats.back());
+    }
+    s.makeValues();
+    for (int row = 0; row < 20; ++row) {
+      std::vector<std::string> texts;
+      std::vector<NewFieldValue> values;
+      for (int k = 0; k < count; ++k) {
+        std::string t;
+        const uint32_t length = random() % (maxima[k] + 4);
+        for (uint32_t c = 0; c < length; ++c) t.push_back(static_cast<char>('a' + random() % 26));
+        texts.push_back(t);
+      }
+      for (const std::string& t : texts) values.push_back(text(t));
+      const size_t longest = s.d.getMaximumLength();
+      std::vector<unsigned char> wide(longest + 8, '#');
+      RecordOutputArea out{wide.data(), wide.size(), 3};
+      ASSERT_EQ(s.d.buildRecord(values.data(), nullptr, nullptr, out), 0u);
+      const std::string record(reinterpret_cast<const char*>(wide.data()) + 3, out.position - 3);
+      std::vector<unsigned char> exact(record.size() + 3, '#');
+      RecordOutputArea tight{exact.data(), exact.size(), 3};
+      ASSERT_EQ(s.d.buildRecord(values.data(), nullptr, nullptr, tight), 0u);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(exact.data()) + 3, tight.position - 3),
+                record);
+      RecordOutputArea shortOne{exact.data(), exact.size() - 1, 3};
+      EXPECT_EQ(s.d.buildRecord(values.data(), nullptr, nullptr, shortOne),
+                UpdatableFieldSet::kRecordDidNotFit);
+      EXPECT_EQ(shortOne.position, 3u);
+      // Every cut prefix: the whole record, records that end inside the table, the fixed part or
+      // a variable value. A heap copy of each, so that a read past its end shows.
+      for (size_t cut = 0; cut <= record.size(); ++cut) {
+        s.compareReads(record.substr(0, cut));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST(SetOfValuesReadPlan, ValuesBeyondThe16BitOffsetsAndForeignEntries) {
+  // Flag 2: C's entry is 0 and C is missing; entries that point past the record or are 0 among
+  // present values read as the values do.
+  DrawnSet s;
+  const auto big = charFormat(65000, true);
+  const auto variable = charFormat(1000, false);
+  s.add(*big);
+  s.add(*variable);
+  s.add(*variable);
+  s.makeValues();
+  const std::string f(65000, 'f');
+  const std::string b(600, 'b');
+  std::vector<unsigned char> area(70000);
+  RecordOutputArea out{area.data(), area.size(), 0};
+  const std::vector<NewFieldValue> values = {text(f), text(b), text("c")};
+  ASSERT_EQ(s.d.buildRecord(values.data(), nullptr, nullptr, out),
+            UpdatableFieldSet::kLengthLimitPassed);
+  std::string record(reinterpret_cast<const char*>(area.data()), out.position);
+  s.compareReads(record);
+  s.compareReads(record + std::string(71, 'b'));
+  std::vector<ValueSlice> planned(3);
+  std::vector<int> answers(3);
+  s.d.getReadPlan().read(reinterpret_cast<const unsigned char*>(record.data()),
+                         static_cast<uint32_t>(record.size()), planned.data(), answers.data());
+  EXPECT_EQ(answers[2], ValueDescriptor::kMissing);
+  struct Table {
+    const char* name;
+    std::string entries;
+  };
+  for (const Table& t : std::vector<Table>{{"B absent, C present", entry(0) + entry(65006)},
+                                           {"C past the record", entry(65006) + entry(65535)},
+                                           {"B past the record", entry(65535) + entry(65006)},
+                                           {"C before B", entry(65010) + entry(65008)}}) {
+    SCOPED_TRACE(t.name);
+    std::string foreign = record;
+    foreign.replace(2, 4, t.entries);
+    s.compareReads(foreign);
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID
