@@ -281,6 +281,7 @@ def direct_read(server, work):
 
 
 LOAD_ROWS = 60000
+REFUSED_LOAD_ROWS = 20000
 LOAD_TASK = (CONNECTION + "/INFILE in.dat STREAM LF\n"
              "/FIELDS fid 1 EN 11, fname 12 CHARACTER 20, famount 32 EN 14\n"
              "/COPY\n/DBOUTPUT orcl FASTLOAD TABLE 'SCOTT.LDST' COLUMNS 'ID' EQ fid, "
@@ -317,6 +318,61 @@ def direct_path_load(server, work):
         fail("direct path", "against the file: " + first_difference(got.splitlines(), expected))
 
 
+def refused_rows(server, work):
+    # One row the server refuses among many, by the direct path (a repeated key in the middle of
+    # a long load over small bind buffers) and by array inserts (row 3 of 5): the row is left
+    # out with one 2046 carrying the server's text, the others are loaded and counted, and the
+    # run ends with a warning (exit status 1). With ABORTIF ERROR the run fails and nothing
+    # stays in the table.
+    rows = [(i, f"name {(i * 7919) % 100003}", Decimal(i * 37 % 200001 - 100000) / 100)
+            for i in range(1, REFUSED_LOAD_ROWS + 1)]
+    twice = REFUSED_LOAD_ROWS // 2
+    lines = [f"{i:11d}{name:<20}{amount:14.2f}\n" for i, name, amount in rows]
+    # (The repeated key takes the place of a row of its own, which is then missing.)
+    lines[twice] = f"{rows[5][0]:11d}{'again':<20}{Decimal('1.00'):14.2f}\n"
+    kept = [f"{i}|{name}|{amount:.2f}" for n, (i, name, amount) in enumerate(rows) if n != twice]
+    short = [f"{i:11d}{'n' + str(i):<20}{Decimal(i):14.2f}\n" for i in (1, 2, 1, 4, 5)]
+    short_kept = [f"{i}|n{i}|{i}.00" for i in (1, 2, 4, 5)]
+    task_insert = LOAD_TASK.replace(" FASTLOAD", "")
+    cases = (
+        ("direct path refused row", LOAD_TASK, lines, "", 1, kept, REFUSED_LOAD_ROWS),
+        ("direct path refused row abort if error", LOAD_TASK, lines, " ABORTIF ERROR", 2, [],
+         None),
+        ("insert refused row", task_insert, short, "", 1, short_kept, 5),
+        ("insert refused row abort if error", task_insert, short, " ABORTIF ERROR", 2, [], None))
+    for case, task, data, option, exit_status, expected, total in cases:
+        server.psql('truncate "SCOTT"."LDST"')
+        with open(os.path.join(work, "in.dat"), "w") as f:
+            f.write("".join(data))
+        env = {"VARNHOLT_DBIO_BINDING_BUFFER_SIZE": "65536"}
+        if task is task_insert:
+            env["VARNHOLT_DBOUTPUT"] = "0"  # array inserts, not the direct path
+        status, messages, calls = run(server, work, task.format(options=option), env)
+        got = server.psql('select "ID", rtrim("NAME"), "AMOUNT" from "SCOTT"."LDST" order by 1')
+        if (task is task_insert) == ("OCIDirPathPrepare" in calls):
+            fail(case, "not the load method the case is for")
+        if status != exit_status:
+            fail(case, f"exit status {status}: {messages[-3000:]}")
+        if got.splitlines() != expected:
+            fail(case, "the table: " + first_difference(got.splitlines(), expected))
+        if messages.count("(RECNOTIN) record was not inserted into table SCOTT.LDST") != 1 or \
+                "unique constraint" not in messages:
+            fail(case, "not one 2046 with the server's text: " + messages[-3000:])
+        if total is not None and (
+                f'{total} records were committed to target database "ORCL" table "SCOTT.LDST", '
+                f"out \nof which {total - 1} records were loaded successfully and 1 records were "
+                "rejected") not in messages:
+            fail(case, "counts: " + messages[-3000:])
+        if task is task_insert and option:
+            # After the refused row (the stand-in logs it) no insert is executed: rows 4 and 5
+            # are never sent.
+            log = calls.splitlines()
+            refused = next((n for n, line in enumerate(log) if "rejected: ORA-00001" in line), None)
+            if refused is None or any(line.startswith("OCIStmtExecute") and " insert " in line
+                                      for line in log[refused:]):
+                fail(case, "rows after the refused one were sent: " + calls[-1500:])
+
+
 def main():
     os.makedirs(WORK_ROOT, exist_ok=True)
     work = tempfile.mkdtemp(prefix="oracle-test.", dir=WORK_ROOT)
@@ -340,6 +396,7 @@ def main():
         select_sorted(server, work)
         direct_read(server, work)
         direct_path_load(server, work)
+        refused_rows(server, work)
     finally:
         server.stop()
         shutil.rmtree(work, ignore_errors=True)
