@@ -6,7 +6,9 @@ and GNU sort of the same lines; a table whose blocks lie in a datafile made by t
 (make_datafile.py) is read straight from the file, every live row once, sorted like the
 generator's own list, and byte for byte as the same task reading through the select
 (VARNHOLT_DBINPUT=0); a file loaded by the direct path in many bind buffers equals the table
-row for row.
+row for row; one refused row among many, by the direct path and by array inserts, is left out
+with a warning, and ABORTIF ERROR fails the run; rows that overfill the direct path's streams
+are loaded over several streams.
 Usage: oracle_test.py <talvane program> <pgserver.sh> <make_datafile.py> <work folder>
                       <stand-in folder>
 Exits 77 (skipped) when PostgreSQL is not installed. With ORACLE_TEST_KEEP naming a file, the
@@ -373,6 +375,40 @@ def refused_rows(server, work):
                 fail(case, "rows after the refused one were sent: " + calls[-1500:])
 
 
+def full_streams(server, work):
+    # Rows of about 1,500 bytes: a column array of 100 rows overfills the 64 KiB stream, whose
+    # conversion stops at the row that does not fit (-24200); the stream is loaded and the rest
+    # of the array goes on in the next stream. A refused row after such a stop is the only row
+    # left out. The table equals the file row for row.
+    server.psql('create table "SCOTT"."WIDE"("ID" numeric(10) primary key, "TEXT" varchar(1600))')
+    count = 1000
+    rows = [(i, (f"row {i} " * 400)[:1400 + i % 150]) for i in range(1, count + 1)]
+    refused = 777
+    lines = [f"{i:11d}{text:<1600}\n" for i, text in rows]
+    lines[refused - 1] = f"{5:11d}{'again':<1600}\n"
+    expected = [f"{i}|{text.rstrip()}" for i, text in rows if i != refused]
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(lines))
+    task = (CONNECTION + "/INFILE in.dat STREAM LF\n/FIELDS fid 1 EN 11, ftext 12 CHARACTER 1600\n"
+            "/COPY\n/DBOUTPUT orcl FASTLOAD TABLE 'SCOTT.WIDE' COLUMNS 'ID' EQ fid, "
+            "'TEXT' EQ ftext\n")
+    status, messages, calls = run(server, work, task,
+                                  {"VARNHOLT_DBIO_BINDING_BUFFER_SIZE": str(4 << 20)})
+    conversions = [line.split()[1:3] for line in calls.splitlines()
+                   if line.startswith("OCIDirPathColArrayToStream ")]
+    if "OCIDirPathPrepare SCOTT.WIDE" not in calls or \
+            not any(offset != "0" for _, offset in conversions):
+        fail("full streams", f"no conversion went on after a full stream: {conversions[:8]}")
+    got = server.psql('select "ID", rtrim("TEXT") from "SCOTT"."WIDE" order by 1').splitlines()
+    if status != 1 or got != expected:
+        fail("full streams", f"exit status {status}; " + first_difference(got, expected)[:300])
+    counts = (f'{count} records were committed to target database "ORCL" table "SCOTT.WIDE", '
+              f"out \nof which {count - 1} records were loaded successfully and 1 records were "
+              "rejected")
+    if counts not in messages or messages.count("(RECNOTIN)") != 1:
+        fail("full streams", "counts or 2046: " + messages[-2000:])
+
+
 def main():
     os.makedirs(WORK_ROOT, exist_ok=True)
     work = tempfile.mkdtemp(prefix="oracle-test.", dir=WORK_ROOT)
@@ -397,6 +433,7 @@ def main():
         direct_read(server, work)
         direct_path_load(server, work)
         refused_rows(server, work)
+        full_streams(server, work)
     finally:
         server.stop()
         shutil.rmtree(work, ignore_errors=True)
