@@ -409,6 +409,47 @@ def full_streams(server, work):
         fail("full streams", "counts or 2046: " + messages[-2000:])
 
 
+# Large-object values (id, CLOB text, BLOB bytes as a repeated hex pattern): NULL, empty, and
+# lengths around the 32,768-byte pieces they are written in.
+LOB_ROWS = [(1, None, None), (2, "''", "0"), (3, "'x'", "1"), (4, "repeat('a', 32767)", "10922"),
+            (5, "repeat('b', 32768)", None), (6, "repeat('c', 32769)", "10923"),
+            (7, "repeat('0123456789', 11000)", "35000"), (8, "null", "0")]
+
+
+def large_objects(server, work):
+    # A table's CLOB and BLOB values read by the select and written into another table: the
+    # insert returns each row's large-object locators and every value is written into its own
+    # row, piece by piece; psql sees the same values in both tables.
+    server.psql('create table "SCOTT"."DOCS"("ID" numeric(10) primary key, "BODY" text, '
+                '"DATA" bytea); create table "SCOTT"."DOCS_COPY"("ID" numeric(10) primary key, '
+                '"BODY" text, "DATA" bytea)')
+    server.psql('insert into "SCOTT"."DOCS" values ' + ", ".join(
+        f"({i}, {body or 'null'}, "
+        + ("null" if data is None else f"decode(repeat('00ff7f', {data}), 'hex')") + ")"
+        for i, body, data in LOB_ROWS))
+    tmp = os.path.join(work, "lobtmp")
+    os.makedirs(tmp, exist_ok=True)
+    task = (CONNECTION + "/DBINPUT orcl TABLE 'SCOTT.DOCS' ALIAS docs\n/KEYS ID DESCENDING\n"
+            "/DBOUTPUT orcl TABLE 'SCOTT.DOCS_COPY' COLUMNS 'ID' EQ ID, 'BODY' EQ BODY, "
+            "'DATA' EQ DATA\n")
+    # (Read by the select: the direct read would decline the table with a warning.)
+    status, messages, calls = run(server, work, task, {"TMPDIR": tmp, "VARNHOLT_DBINPUT": "0"})
+    rows = len(LOB_ROWS)
+    if status > 1 or (f"out \nof which {rows} records were loaded successfully and 0 records"
+                      not in messages):
+        fail("large objects", f"exit status {status}: {messages[-3000:]}")
+    if 'returning "BODY","DATA" into :4,:5' not in calls or "OCILobWrite 32769 1" not in calls:
+        fail("large objects", "not a returning insert with the values written in pieces")
+    same = ('select count(*) from "SCOTT"."DOCS" d join "SCOTT"."DOCS_COPY" c using ("ID") where'
+            ' d."BODY" is not distinct from c."BODY" and d."DATA" is not distinct from c."DATA"')
+    got = server.psql(same).strip()
+    if got != str(rows):
+        fail("large objects", f"{got} of {rows} rows equal: " + server.psql(
+            'select "ID", length("BODY"), length("DATA") from "SCOTT"."DOCS_COPY" order by 1'))
+    if os.listdir(tmp):
+        fail("large objects", f"left in the temporary folder: {os.listdir(tmp)}")
+
+
 def main():
     os.makedirs(WORK_ROOT, exist_ok=True)
     work = tempfile.mkdtemp(prefix="oracle-test.", dir=WORK_ROOT)
@@ -434,6 +475,7 @@ def main():
         direct_path_load(server, work)
         refused_rows(server, work)
         full_streams(server, work)
+        large_objects(server, work)
     finally:
         server.stop()
         shutil.rmtree(work, ignore_errors=True)
