@@ -429,25 +429,30 @@ def large_objects(server, work):
         for i, body, data in LOB_ROWS))
     tmp = os.path.join(work, "lobtmp")
     os.makedirs(tmp, exist_ok=True)
-    task = (CONNECTION + "/DBINPUT orcl TABLE 'SCOTT.DOCS' ALIAS docs\n/KEYS ID DESCENDING\n"
-            "/DBOUTPUT orcl TABLE 'SCOTT.DOCS_COPY' COLUMNS 'ID' EQ ID, 'BODY' EQ BODY, "
-            "'DATA' EQ DATA\n")
-    # (Read by the select: the direct read would decline the table with a warning.)
-    status, messages, calls = run(server, work, task, {"TMPDIR": tmp, "VARNHOLT_DBINPUT": "0"})
-    rows = len(LOB_ROWS)
-    if status > 1 or (f"out \nof which {rows} records were loaded successfully and 0 records"
-                      not in messages):
-        fail("large objects", f"exit status {status}: {messages[-3000:]}")
-    if 'returning "BODY","DATA" into :4,:5' not in calls or "OCILobWrite 32769 1" not in calls:
-        fail("large objects", "not a returning insert with the values written in pieces")
     same = ('select count(*) from "SCOTT"."DOCS" d join "SCOTT"."DOCS_COPY" c using ("ID") where'
             ' d."BODY" is not distinct from c."BODY" and d."DATA" is not distinct from c."DATA"')
-    got = server.psql(same).strip()
-    if got != str(rows):
-        fail("large objects", f"{got} of {rows} rows equal: " + server.psql(
-            'select "ID", length("BODY"), length("DATA") from "SCOTT"."DOCS_COPY" order by 1'))
-    if os.listdir(tmp):
-        fail("large objects", f"left in the temporary folder: {os.listdir(tmp)}")
+    rows = len(LOB_ROWS)
+    # A direct-path target with large-object columns falls back to the same inserts.
+    for case, method in (("large objects", ""), ("large objects fast load", "FASTLOAD ")):
+        server.psql('truncate "SCOTT"."DOCS_COPY"')
+        task = (CONNECTION + "/DBINPUT orcl TABLE 'SCOTT.DOCS' ALIAS docs\n/KEYS ID DESCENDING\n"
+                f"/DBOUTPUT orcl {method}TABLE 'SCOTT.DOCS_COPY' COLUMNS 'ID' EQ ID, "
+                "'BODY' EQ BODY, 'DATA' EQ DATA\n")
+        # (Read by the select: the direct read would decline the table with a warning.)
+        status, messages, calls = run(server, work, task,
+                                      {"TMPDIR": tmp, "VARNHOLT_DBINPUT": "0"})
+        if status > 1 or (f"out \nof which {rows} records were loaded successfully and 0 "
+                          "records" not in messages):
+            fail(case, f"exit status {status}: {messages[-3000:]}")
+        if 'returning "BODY","DATA" into :4,:5' not in calls or \
+                "OCILobWrite 32769 1" not in calls or "OCIDirPathPrepare" in calls:
+            fail(case, "not a returning insert with the values written in pieces")
+        got = server.psql(same).strip()
+        if got != str(rows):
+            fail(case, f"{got} of {rows} rows equal: " + server.psql(
+                'select "ID", length("BODY"), length("DATA") from "SCOTT"."DOCS_COPY" order by 1'))
+        if os.listdir(tmp):
+            fail(case, f"left in the temporary folder: {os.listdir(tmp)}")
 
 
 def main():
