@@ -98,7 +98,7 @@ Oci8WriteSqlStatement::Oci8WriteSqlStatement(DatabaseConnection* connection,
 }
 
 Oci8WriteSqlStatement::~Oci8WriteSqlStatement() {
-  freeLargeObjectLocators();
+  releaseLobBindResources();
   freeLargeObjectValues();
   freeHandles();
 }
@@ -552,7 +552,7 @@ uint64_t Oci8WriteSqlStatement::executeRowByRow(uint32_t first, uint32_t end,
 // row's locator of it, into which the record's value is then written.
 
 void Oci8WriteSqlStatement::prepareLargeObjectColumns(size_t n, uint32_t rows) {
-  freeLargeObjectLocators();
+  releaseLobBindResources();
   freeLargeObjectValues();
   largeObjects_.clear();
   largeObjectOfField_.assign(n, -1);
@@ -580,7 +580,7 @@ void Oci8WriteSqlStatement::prepareLargeObjectColumns(size_t n, uint32_t rows) {
   }
 }
 
-void Oci8WriteSqlStatement::freeLargeObjectLocators() {
+void Oci8WriteSqlStatement::releaseLobBindResources() {
   if (largeObjects_.empty()) return;
   OciServiceContext* context = getContext();
   for (LargeObjectColumn& column : largeObjects_) {

@@ -4,7 +4,9 @@
 // bind buffer of the statement, one array execute per chunk and every rejected record reported
 // (2046 or 2042 with the client's 1224). Three execution modes: the default (after a failed
 // row the execute resumes at the row after it), batch errors (the client records every row's
-// error and goes on) and row by row. Commits follow the base's commit modes.
+// error and goes on) and row by row. Commits follow the base's commit modes. A table's
+// large-object columns are inserted empty by an insert returning their locators, and each
+// record's value is written into its row's locator once the row is in.
 #pragma once
 
 #include <cstdint>
@@ -119,7 +121,8 @@ class Oci8WriteSqlStatement : public OracleWriteSqlStatement, public Oci8SqlStat
     size_t index = 0;                     // among the large-object columns
   };
   void prepareLargeObjectColumns(size_t n, uint32_t rows);
-  void freeLargeObjectLocators();
+  // Frees the large-object locators of the bind buffer.
+  void releaseLobBindResources();
   void bindReturnedLocators(size_t n);
   // Writes the large-object values of inserted row `row` of the bind buffer.
   void writeLargeObjects(uint32_t row, RejectedRecordReporter& reporter);
