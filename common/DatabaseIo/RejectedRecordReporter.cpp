@@ -2,8 +2,11 @@
 // that a writer that keeps the message can still show it after the stage buffer is reused.
 #include "common/DatabaseIo/RejectedRecordReporter.h"
 
+#include <algorithm>
+
 #include "common/DatabaseIo/IOSqlStatement.h"
 #include "common/DatabaseIo/InternalRecordInformation.h"
+#include "common/DatabaseIo/WriteSqlStatement.h"
 #include "common/Generic/Utilities/WorkBuffer.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
@@ -13,10 +16,30 @@ RejectedRecordReporter::RejectedRecordReporter(const unsigned char* data, uint32
                                                MessageWriterInterface* writer)
     : m_data(data), m_dataSize(dataSize), m_statement(statement), m_messageWriter(writer) {}
 
+namespace {
+
+// A record the DBMS refused is a warning of the load: the other records are written, committed
+// and counted. Only a target that stops at its first refused record makes it an error, which
+// ends the run. (Reported as an error, it failed the engine's run that fed the load whenever it
+// arrived before that run had ended.)
+bool endsTheLoad(const IOSqlStatement* statement) {
+  const auto* target = dynamic_cast<const WriteSqlStatement*>(statement);
+  return target != nullptr && target->isAbortIfError();
+}
+
+constexpr int kWarning = 1;
+
+}  // namespace
+
 void RejectedRecordReporter::reportRejectedRecord(uint32_t n, const StatusMessage& message,
                                                   const StatusMessage& cause) {
   StatusMessage copy(message);
-  copy.addAssociatedMessage(new StatusMessage(cause));
+  auto* reason = new StatusMessage(cause);
+  if (!endsTheLoad(m_statement)) {
+    copy.setSeverity(std::min(copy.getSeverity(), kWarning));
+    reason->setSeverity(std::min(reason->getSeverity(), kWarning));
+  }
+  copy.addAssociatedMessage(reason);
   const unsigned char* record = nullptr;
   uint32_t recordLength = 0;
   m_statement->locateRecord(m_data, m_dataSize, n, record, recordLength);

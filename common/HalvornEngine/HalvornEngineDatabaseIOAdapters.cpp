@@ -316,11 +316,14 @@ void HalvornEngineDatabaseOutputAdapter::afterStatementCreated(
     const HalvornEngineDatabaseAccessParams& access, bool tableAccess) {
   WriteSqlStatement* statement = getWriteSqlStatement();
   statement->setAbortIfError(access.isAbortIfError());
+  // Commit option 1: the load stops at its first refused record and what it wrote since the
+  // last commit is rolled back.
+  const int32_t option = access.isAbortIfError() ? 1 : 0;
   const HalvornEngineCommitInterval* interval = access.getCommitInterval();
   if (interval != nullptr) {
-    statement->setCommitMode(interval->commitKind, interval->recordCount, 0);
+    statement->setCommitMode(interval->commitKind, interval->recordCount, option);
   } else {
-    statement->setCommitMode(0, 0, 0);
+    statement->setCommitMode(0, 0, option);
   }
   if (tableAccess) {
     const auto& table = dynamic_cast<const HalvornEngineDatabaseTableAccessParams&>(access);

@@ -144,6 +144,11 @@ struct Bind : Handle {
   uint32_t valueSkip = 0;
   uint32_t indicatorSkip = 0;
   uint16_t characterSetId = 0;
+  uint32_t mode = 0;  // 2: data at execution, supplied through the dynamic callbacks
+  void* inContext = nullptr;
+  void* inCallback = nullptr;
+  void* outContext = nullptr;
+  void* outCallback = nullptr;
 };
 
 // A described object (the parameter of a describe handle): its owner and name, its kind (1
@@ -166,10 +171,18 @@ struct Describe : Handle {
   DescribedObject object;
 };
 
+// A large object's locator: its data, and for a locator an insert returned, the row and column
+// it stands for (each write stores the whole value in that row).
 struct Locator : Handle {
   explicit Locator(uint32_t t) : Handle(t) {}
   std::string data;
   bool open = false;
+  Session* session = nullptr;
+  std::string table;   // quoted as the insert names it
+  std::string column;  // quoted
+  // The row's ctid, shared by the locators of one row (an update moves the row).
+  std::shared_ptr<std::string> row;
+  bool binary = false;
 };
 
 // The direct path: a context names the table and describes its columns; column arrays hold
@@ -713,6 +726,22 @@ bool bindText(const Bind& bind, uint32_t row, std::string& text) {
   const unsigned char* value = bind.value + static_cast<size_t>(row) * bind.valueSkip;
   const auto size = static_cast<size_t>(bind.size);
   switch (bind.dataType) {
+    case 112:
+    case 113: {  // a locator per row: its data is the value
+      const Locator* locator = nullptr;
+      std::memcpy(&locator, value, sizeof locator);
+      text = locator == nullptr ? std::string() : locator->data;
+      if (bind.dataType == 113) {
+        static const char kDigits[] = "0123456789abcdef";
+        std::string hex = "\\x";
+        for (unsigned char c : text) {
+          hex += kDigits[c >> 4];
+          hex += kDigits[c & 15];
+        }
+        text = hex;
+      }
+      return true;
+    }
     case 6:  // VARNUM: a length byte, then the number
       text = numberText(value + 1, std::min<size_t>(value[0], size - 1));
       return true;
@@ -1486,7 +1515,8 @@ class StandInWrapper : public OciServiceWrapper {
             std::to_string(dataType));
     auto* s = static_cast<Statement*>(statement);
     if (s == nullptr) return oci::kInvalidHandle;
-    if (position < 1 || mode != 0 || dataType == 112 || dataType == 113) {
+    if (position < 1 || (mode != 0 && mode != 2) ||
+        (mode == 2 && dataType != 112 && dataType != 113)) {
       return unsupported(error, "binds of this kind");
     }
     if (s->binds.size() < position) s->binds.resize(position);
@@ -1497,11 +1527,21 @@ class StandInWrapper : public OciServiceWrapper {
     b.size = size;
     b.dataType = dataType;
     b.indicator = static_cast<unsigned char*>(indicator);
+    b.mode = mode;
     *bind = &b;
     return oci::kSuccess;
   }
-  int32_t OCIBindDynamic(void*, void* error, void*, void*, void*, void*) override {
-    return unsupported(error, "dynamic binds");
+  int32_t OCIBindDynamic(void* bind, void* error, void* inContext, void* inCallback,
+                         void* outContext, void* outCallback) override {
+    logLine("OCIBindDynamic");
+    auto* b = static_cast<Bind*>(bind);
+    if (b == nullptr) return oci::kInvalidHandle;
+    if (b->mode != 2) return unsupported(error, "dynamic binds of values given at binding");
+    b->inContext = inContext;
+    b->inCallback = inCallback;
+    b->outContext = outContext;
+    b->outCallback = outCallback;
+    return oci::kSuccess;
   }
   int32_t OCIBindArrayOfStruct(void* bind, void*, uint32_t valueSkip, uint32_t indicatorSkip,
                                uint32_t, uint32_t) override {
@@ -1871,7 +1911,7 @@ class StandInWrapper : public OciServiceWrapper {
     return status;
   }
 
-  int32_t OCILobWrite(void*, void*, void* locator, uint32_t* amount, uint32_t offset,
+  int32_t OCILobWrite(void*, void* error, void* locator, uint32_t* amount, uint32_t offset,
                       void* buffer, uint32_t length, uint16_t, uint8_t) override {
     auto* l = static_cast<Locator*>(locator);
     if (l == nullptr) return oci::kInvalidHandle;
@@ -1880,7 +1920,20 @@ class StandInWrapper : public OciServiceWrapper {
     std::memcpy(&l->data[start], buffer, length);
     *amount = length;
     logLine("OCILobWrite " + std::to_string(offset) + " " + std::to_string(length));
-    return oci::kSuccess;
+    if (l->session == nullptr || l->table.empty() || l->row == nullptr) return oci::kSuccess;
+    // A locator of a row: the row holds the value written so far.
+    const std::string update = "update " + l->table + " set " + l->column +
+                               " = $1 where ctid = $2::tid returning ctid::text";
+    const char* values[2] = {l->data.c_str(), l->row->c_str()};
+    const int lengths[2] = {static_cast<int>(l->data.size()), 0};
+    const int formats[2] = {l->binary ? 1 : 0, 0};
+    PGresult* result = PQexecParams(l->session->connection, update.c_str(), 2, nullptr, values,
+                                    lengths, formats, 0);
+    const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1;
+    if (ok) *l->row = PQgetvalue(result, 0, 0);
+    if (!ok) setError(error, 22275, "ORA-22275: " + trim(PQresultErrorMessage(result)));
+    PQclear(result);
+    return ok ? oci::kSuccess : oci::kError;
   }
 
   int32_t OCILobFileSetName(void*, void* error, void**, const char*, uint16_t, const char*,
@@ -1906,10 +1959,33 @@ class StandInWrapper : public OciServiceWrapper {
       errors->rowErrors.clear();
       errors->rowOffsets.clear();
     }
-    std::vector<std::string> texts(s.binds.size());
-    std::vector<const char*> values(s.binds.size());
+    // An insert returning large-object locators: PostgreSQL returns the row's ctid, and the
+    // binds after the values take a locator of that row through their output callback.
+    std::string sql = text;
+    std::vector<std::string> returning;
+    std::string table;
+    const size_t clause = sql.find(" returning ");
+    if (clause != std::string::npos) {
+      const size_t into = sql.find(" into ", clause);
+      const std::string names = sql.substr(
+          clause + 11, into == std::string::npos ? std::string::npos : into - clause - 11);
+      for (size_t start = 0; start <= names.size();) {
+        const size_t comma = names.find(',', start);
+        returning.push_back(names.substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      const size_t target = sql.find(" into ");
+      const size_t open = sql.find(" (", target + 6);
+      table = sql.substr(target + 6, open - target - 6);
+      sql = sql.substr(0, clause) + " returning ctid::text";
+    }
+    const size_t bound = s.binds.size() - std::min(returning.size(), s.binds.size());
+    std::vector<std::string> texts(bound);
+    std::vector<const char*> values(bound);
     for (uint32_t row = offset; row < offset + iterations; ++row) {
-      for (size_t b = 0; b < s.binds.size(); ++b) {
+      for (size_t b = 0; b < bound; ++b) {
         values[b] = s.binds[b] && bindText(*s.binds[b], row, texts[b]) ? texts[b].c_str() : nullptr;
       }
       const bool injected = s.failRow > 0 && row + 1 == static_cast<uint32_t>(s.failRow);
@@ -1919,9 +1995,35 @@ class StandInWrapper : public OciServiceWrapper {
       if (injected) {
         failure = ErrorRecord{s.failCode, s.failText};
       } else {
-        result = PQexecParams(connection, text.c_str(), static_cast<int>(values.size()), nullptr,
+        result = PQexecParams(connection, sql.c_str(), static_cast<int>(values.size()), nullptr,
                               values.data(), nullptr, nullptr, 0);
-        if (PQresultStatus(result) != PGRES_COMMAND_OK) failure = oracleError(result);
+        const ExecStatusType done = PQresultStatus(result);
+        if (done != PGRES_COMMAND_OK && done != PGRES_TUPLES_OK) failure = oracleError(result);
+        if (failure.code == 0 && !returning.empty()) {
+          auto ctid = std::make_shared<std::string>(PQntuples(result) == 1 ? PQgetvalue(result, 0, 0)
+                                                                            : "");
+          for (size_t j = 0; j < returning.size(); ++j) {
+            Bind* b = s.binds[bound + j].get();
+            if (b == nullptr || b->outCallback == nullptr) continue;
+            using OutCallback = int32_t (*)(void*, void*, uint32_t, uint32_t, void**,
+                                            uint32_t**, uint8_t*, void**, uint16_t**);
+            void* buffer = nullptr;
+            uint32_t* length = nullptr;
+            uint8_t piece = 0;
+            void* indicator = nullptr;
+            uint16_t* code = nullptr;
+            reinterpret_cast<OutCallback>(b->outCallback)(b->outContext, b, row, 0, &buffer,
+                                                          &length, &piece, &indicator, &code);
+            auto* locator = static_cast<Locator*>(buffer);
+            if (locator == nullptr) continue;
+            locator->data.clear();
+            locator->session = session;
+            locator->table = table;
+            locator->column = returning[j];
+            locator->row = ctid;
+            locator->binary = b->dataType == 113;
+          }
+        }
         PQclear(result);
       }
       if (failure.code == 0) {

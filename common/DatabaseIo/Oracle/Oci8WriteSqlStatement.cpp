@@ -16,11 +16,12 @@
 #include "common/DatabaseIo/Oracle/OciServiceContext.h"
 #include "common/DatabaseIo/Oracle/OciServiceWrapper.h"
 #include "common/DatabaseIo/Oracle/OracleBindFieldInformation.h"
+#include "common/DatabaseIo/Oracle/OracleLOBObject.h"
 #include "common/DatabaseIo/Oracle/OracleTableOrganization.h"
 #include "common/DatabaseIo/RejectedRecordReporter.h"
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/Generic/Utilities/NotBuilt.h"
+#include "common/Generic/System/LOBObject.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/ValueHandling/ValueFormat.h"
@@ -43,6 +44,12 @@ constexpr uint32_t kAttrRowErrorCount = 73;
 constexpr uint32_t kAttrRowErrorOffset = 74;
 constexpr uint32_t kAttrMaximumDataSize = 33;
 constexpr uint32_t kHandleBind = 5;
+constexpr int kMsgInvalidIntoTable = 2041;   // RECVALIV
+constexpr int kMsgInvalidThroughSql = 2049;  // SQLVALIV
+constexpr int kMsgLargeObjectError = 2721;   // LOBERROR
+constexpr uint32_t kModeDataAtExecution = 2;
+constexpr uint8_t kOnePiece = 0;
+constexpr int32_t kContinue = -24200;
 
 bool isLargeObjectType(int32_t code) { return code == 112 || code == 113 || code == 114; }
 
@@ -90,7 +97,11 @@ Oci8WriteSqlStatement::Oci8WriteSqlStatement(DatabaseConnection* connection,
   setConnection(connection, true);
 }
 
-Oci8WriteSqlStatement::~Oci8WriteSqlStatement() { freeHandles(); }
+Oci8WriteSqlStatement::~Oci8WriteSqlStatement() {
+  releaseLobBindResources();
+  freeLargeObjectValues();
+  freeHandles();
+}
 
 std::string Oci8WriteSqlStatement::buildInsertText(const std::string& tableName,
                                                    const std::vector<std::string>& columnNames) {
@@ -257,7 +268,7 @@ void Oci8WriteSqlStatement::doExecute(MessageWriterInterface& writer) {
     if (getTableDisposition() == 3) {
       throw ExceptionWithStatus(StatusMessage(kMsgLobUpdateUnsupported, 2));
     }
-    notbuilt_stop("not built: writing large-object columns of Oracle tables");
+    setSqlText(buildReturningInsertText(getTableName(), columns));
   }
   OciServiceContext* context = getContext();
   context->stmtPrepare(m_ptrStatementHandle, getSqlText(), m_errorHandle, 1, 0);
@@ -286,7 +297,8 @@ void Oci8WriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   setBindingBufferRecordCount(rows);
   rows_.assign(static_cast<size_t>(rows) * static_cast<size_t>(rowLength_), 0);
   allocateBindingIndicatorBuffers(rows);
-  bindHandles_.assign(n, nullptr);
+  prepareLargeObjectColumns(n, static_cast<uint32_t>(rows));
+  bindHandles_.assign(n + largeObjects_.size(), nullptr);
   lastBoundRows_ = nullptr;
   setCommitMode(m_commitMode, m_commitInterval, m_commitOption);
   setExecuted(true);
@@ -308,10 +320,20 @@ void Oci8WriteSqlStatement::bindRows(unsigned char* rows) {
     auto* field = static_cast<OracleBindFieldInformation*>(fields[i + 1]);
     const int32_t type = field->getBindTypeCode();
     if (type == 114) reportInternalError(kSource, 326);
-    context->bindByPos(m_ptrStatementHandle, &bindHandles_[i], m_errorHandle,
-                       static_cast<uint32_t>(i + 1), rows + valueOffsets_[i],
-                       field->getBindDataLength(), static_cast<uint16_t>(type),
-                       m_ptrColumnIndicators + i, nullptr, 0);
+    const int32_t lob = largeObjectOfField_[i];
+    if (lob >= 0) {
+      // One locator per row: the inserted value is empty, written after the insert.
+      context->bindByPos(m_ptrStatementHandle, &bindHandles_[i], m_errorHandle,
+                         static_cast<uint32_t>(i + 1),
+                         largeObjects_[static_cast<size_t>(lob)].inserted.data(),
+                         static_cast<int32_t>(sizeof(void*)), static_cast<uint16_t>(type),
+                         m_ptrColumnIndicators + i, nullptr, 0);
+    } else {
+      context->bindByPos(m_ptrStatementHandle, &bindHandles_[i], m_errorHandle,
+                         static_cast<uint32_t>(i + 1), rows + valueOffsets_[i],
+                         field->getBindDataLength(), static_cast<uint16_t>(type),
+                         m_ptrColumnIndicators + i, nullptr, 0);
+    }
     if (field->needsCharacterSetAttributes()) {
       auto form = static_cast<uint8_t>(field->getCharacterSetForm());
       auto id = static_cast<uint16_t>(field->getCharacterSetId());
@@ -319,15 +341,17 @@ void Oci8WriteSqlStatement::bindRows(unsigned char* rows) {
                        m_errorHandle);
       context->attrSet(bindHandles_[i], kHandleBind, &id, 2, oci::kAttrCharsetId, m_errorHandle);
     }
-    context->bindArrayOfStruct(bindHandles_[i], m_errorHandle,
-                               static_cast<uint32_t>(rowLength_), static_cast<uint32_t>(2 * n),
-                               0);
+    context->bindArrayOfStruct(
+        bindHandles_[i], m_errorHandle,
+        lob >= 0 ? static_cast<uint32_t>(sizeof(void*)) : static_cast<uint32_t>(rowLength_),
+        static_cast<uint32_t>(2 * n), 0);
     if (oldServer && (type == 9 || type == 96) && field->getBindDataLength() > 4000) {
       uint32_t maximum = 4000;
       context->attrSet(bindHandles_[i], kHandleBind, &maximum, 4, kAttrMaximumDataSize,
                        m_errorHandle);
     }
   }
+  bindReturnedLocators(n);
   lastBoundRows_ = rows;
 }
 
@@ -357,12 +381,21 @@ void Oci8WriteSqlStatement::bindRecords(const unsigned char* data, uint32_t leng
       unsigned char* target = row + valueOffsets_[i];
       const unsigned char* field = record + fieldOffsets_[i];
       statuses_[i] = 0;
+      const int32_t lob = largeObjectOfField_.empty() ? -1 : largeObjectOfField_[i];
       if (indicatorLengths_[i] > 0 && field[0] == 0) {
         indicators[i] = -1;
+        if (lob >= 0) largeObjects_[static_cast<size_t>(lob)].present[rowsBound] = false;
         continue;
       }
       indicators[i] = 0;
       const unsigned char* value = field + indicatorLengths_[i];
+      if (lob >= 0) {
+        LargeObjectColumn& column = largeObjects_[static_cast<size_t>(lob)];
+        column.references[rowsBound].assign(reinterpret_cast<const char*>(value),
+                                            valueLengths_[i]);
+        column.present[rowsBound] = true;
+        continue;
+      }
       const auto bindLength = static_cast<uint32_t>(fields[i + 1]->getBindDataLength());
       ValueFormatConverter* converter = fields[i + 1]->getConverter();
       if (converter != nullptr) {
@@ -422,6 +455,7 @@ uint64_t Oci8WriteSqlStatement::executeDefault(uint32_t first, uint32_t end,
     const int32_t status =
         context->stmtExecute(m_ptrStatementHandle, m_errorHandle, end - first, 0, first, false);
     if (status == oci::kSuccess || status == oci::kSuccessWithInfo) {
+      writeLargeObjects(first, end, reporter);
       addLoaded(end - first);
       result += end - first;
       break;
@@ -431,6 +465,7 @@ uint64_t Oci8WriteSqlStatement::executeDefault(uint32_t first, uint32_t end,
                      m_errorHandle);
     // A failure the client does not place on a row fails the statement as a whole.
     if (done >= end - first) OCIEnvironment::throwOciErrorText(errorText(m_errorHandle));
+    writeLargeObjects(first, first + done, reporter);
     reject(reporter, first + done, errorText(m_errorHandle));
     addLoaded(done);
     result += done;
@@ -447,6 +482,7 @@ uint64_t Oci8WriteSqlStatement::executeBatchErrors(uint32_t first, uint32_t end,
   const int32_t status = context->stmtExecute(m_ptrStatementHandle, m_errorHandle, end - first,
                                               kModeBatchErrors, first, false);
   if (status == oci::kSuccess || status == oci::kSuccessWithInfo) {
+    writeLargeObjects(first, end, reporter);
     addLoaded(end - first);
     return end - first;
   }
@@ -464,6 +500,7 @@ uint64_t Oci8WriteSqlStatement::executeBatchErrors(uint32_t first, uint32_t end,
   if (environment->handleAlloc(&rowError, oci::kHandleError) != oci::kSuccess) {
     environment->throwOciError(nullptr, oci::kHandleEnvironment);
   }
+  std::vector<bool> failed(end - first, false);
   try {
     for (uint32_t i = 0; i < errors && !isFinished(); ++i) {
       context->paramGet(m_errorHandle, oci::kHandleError, &rowError, i, m_errorHandle);
@@ -472,6 +509,7 @@ uint64_t Oci8WriteSqlStatement::executeBatchErrors(uint32_t first, uint32_t end,
       if (offset < first || offset >= end) {
         OCIEnvironment::throwOciErrorText(errorText(rowError));
       }
+      failed[offset - first] = true;
       reject(reporter, offset, errorText(rowError));
     }
   } catch (...) {
@@ -479,6 +517,11 @@ uint64_t Oci8WriteSqlStatement::executeBatchErrors(uint32_t first, uint32_t end,
     throw;
   }
   environment->handleFree(rowError, oci::kHandleError);
+  if (!largeObjects_.empty() && !isFinished()) {
+    for (uint32_t r = first; r < end; ++r) {
+      if (!failed[r - first]) writeLargeObjects(r, reporter);
+    }
+  }
   // Rows after an abort-if-error rejection were executed by the client all the same; the
   // statement is finished, and the end of writing rolls them back.
   const uint64_t loaded = static_cast<uint64_t>(end - first) - errors;
@@ -494,6 +537,7 @@ uint64_t Oci8WriteSqlStatement::executeRowByRow(uint32_t first, uint32_t end,
     const int32_t status = context->stmtExecute(m_ptrStatementHandle, m_errorHandle, 1, 0, r,
                                                 false);
     if (status == oci::kSuccess || status == oci::kSuccessWithInfo) {
+      writeLargeObjects(r, reporter);
       addLoaded(1);
       ++result;
     } else {
@@ -501,4 +545,129 @@ uint64_t Oci8WriteSqlStatement::executeRowByRow(uint32_t first, uint32_t end,
     }
   }
   return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Large objects: the insert takes an empty large object for each such value and returns the
+// row's locator of it, into which the record's value is then written.
+
+void Oci8WriteSqlStatement::prepareLargeObjectColumns(size_t n, uint32_t rows) {
+  releaseLobBindResources();
+  freeLargeObjectValues();
+  largeObjects_.clear();
+  largeObjectOfField_.assign(n, -1);
+  if (getLargeObjectColumns().empty()) return;
+  prepareLargeObjectValues();
+  OciServiceContext* context = getContext();
+  largeObjects_.resize(getLargeObjectColumns().size());
+  for (size_t k = 0; k < largeObjects_.size(); ++k) {
+    LargeObjectColumn& column = largeObjects_[k];
+    column.field = static_cast<size_t>(getLargeObjectColumns()[k] - 1);
+    column.index = k;
+    largeObjectOfField_[column.field] = static_cast<int32_t>(k);
+    column.inserted.assign(rows, nullptr);
+    column.returned.assign(rows, nullptr);
+    column.references.assign(rows, std::string());
+    column.present.assign(rows, false);
+    for (uint32_t r = 0; r < rows; ++r) {
+      column.inserted[r] = context->allocateLobLocator(true);
+      column.returned[r] = context->allocateLobLocator(false);
+    }
+    // The column's large object belongs to this statement's session.
+    if (auto* target = dynamic_cast<OracleLOBObject*>(columnLargeObjects()[k])) {
+      if (target->getConnection() == nullptr) target->setConnection(getConnection());
+    }
+  }
+}
+
+void Oci8WriteSqlStatement::releaseLobBindResources() {
+  if (largeObjects_.empty()) return;
+  OciServiceContext* context = getContext();
+  for (LargeObjectColumn& column : largeObjects_) {
+    for (void* locator : column.inserted) {
+      if (locator != nullptr) context->descriptorFree(locator, oci::kDescriptorLob);
+    }
+    for (void* locator : column.returned) {
+      if (locator != nullptr) context->descriptorFree(locator, oci::kDescriptorLob);
+    }
+    column.inserted.clear();
+    column.returned.clear();
+  }
+  largeObjects_.clear();
+}
+
+void Oci8WriteSqlStatement::bindReturnedLocators(size_t n) {
+  OciServiceContext* context = getContext();
+  const BindFieldList& fields = m_bindFieldInformation;
+  for (LargeObjectColumn& column : largeObjects_) {
+    auto* field = static_cast<OracleBindFieldInformation*>(fields[column.field + 1]);
+    const int32_t type = field->getBindTypeCode();
+    if (type != 112 && type != 113) reportInternalError(kSource, 560);
+    void** bind = &bindHandles_[n + column.index];
+    context->bindByPos(m_ptrStatementHandle, bind, m_errorHandle,
+                       static_cast<uint32_t>(n + column.index + 1), nullptr, -1,
+                       static_cast<uint16_t>(type), nullptr, nullptr, kModeDataAtExecution);
+    if (field->needsCharacterSetAttributes()) {
+      auto form = static_cast<uint8_t>(field->getCharacterSetForm());
+      auto id = static_cast<uint16_t>(field->getCharacterSetId());
+      context->attrSet(*bind, kHandleBind, &form, 1, oci::kAttrCharsetForm, m_errorHandle);
+      context->attrSet(*bind, kHandleBind, &id, 2, oci::kAttrCharsetId, m_errorHandle);
+    }
+    context->bindDynamic(*bind, m_errorHandle, &column,
+                         reinterpret_cast<void*>(&Oci8WriteSqlStatement::supplyNoData), &column,
+                         reinterpret_cast<void*>(&Oci8WriteSqlStatement::takeLocator));
+  }
+}
+
+int32_t Oci8WriteSqlStatement::supplyNoData(void* context, void*, uint32_t, uint32_t,
+                                            void** buffer, uint32_t* length, uint8_t* piece,
+                                            void** indicator) {
+  auto* column = static_cast<LargeObjectColumn*>(context);
+  *buffer = nullptr;
+  *length = 0;
+  *indicator = &column->indicator;
+  *piece = kOnePiece;
+  return kContinue;
+}
+
+int32_t Oci8WriteSqlStatement::takeLocator(void* context, void*, uint32_t iteration, uint32_t,
+                                           void** buffer, uint32_t** length, uint8_t* piece,
+                                           void** indicator, uint16_t** code) {
+  auto* column = static_cast<LargeObjectColumn*>(context);
+  if (iteration >= column->returned.size()) return kContinue;
+  *buffer = column->returned[iteration];
+  *length = &column->returnedLength;
+  *piece = kOnePiece;
+  *indicator = nullptr;
+  *code = nullptr;
+  return kContinue;
+}
+
+void Oci8WriteSqlStatement::writeLargeObjects(uint32_t first, uint32_t end,
+                                              RejectedRecordReporter& reporter) {
+  if (largeObjects_.empty()) return;
+  for (uint32_t r = first; r < end; ++r) writeLargeObjects(r, reporter);
+}
+
+void Oci8WriteSqlStatement::writeLargeObjects(uint32_t row, RejectedRecordReporter& reporter) {
+  for (LargeObjectColumn& column : largeObjects_) {
+    if (!column.present[row]) continue;
+    LOBObject* value = fieldLargeObjects()[column.index];
+    LOBObject* target = columnLargeObjects()[column.index];
+    if (value == nullptr) reportInternalError(kSource, 610);
+    value->setReference(column.references[row].data(),
+                        static_cast<uint32_t>(column.references[row].size()));
+    target->setReference(reinterpret_cast<const char*>(&column.returned[row]), sizeof(void*));
+    if (!target->copyFrom(value)) {
+      // The row is in the table without its value: reported with its record, not counted.
+      std::string text;
+      int code = 0;
+      target->getLastError(text, code);
+      StatusMessage message = getTableName().empty()
+                                  ? StatusMessage(kMsgInvalidThroughSql, getSqlText(), 1)
+                                  : StatusMessage(kMsgInvalidIntoTable, getTableName(), 1);
+      message.addAssociatedMessage(new StatusMessage(kMsgLargeObjectError, text, 1));
+      reporter.reportRecordInError(row, message);
+    }
+  }
 }

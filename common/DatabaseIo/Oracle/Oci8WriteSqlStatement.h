@@ -4,7 +4,9 @@
 // bind buffer of the statement, one array execute per chunk and every rejected record reported
 // (2046 or 2042 with the client's 1224). Three execution modes: the default (after a failed
 // row the execute resumes at the row after it), batch errors (the client records every row's
-// error and goes on) and row by row. Commits follow the base's commit modes.
+// error and goes on) and row by row. Commits follow the base's commit modes. A table's
+// large-object columns are inserted empty by an insert returning their locators, and each
+// record's value is written into its row's locator once the row is in.
 #pragma once
 
 #include <cstdint>
@@ -106,6 +108,33 @@ class Oci8WriteSqlStatement : public OracleWriteSqlStatement, public Oci8SqlStat
   uint64_t executeRowByRow(uint32_t first, uint32_t end, RejectedRecordReporter& reporter);
   std::string errorText(void* error) const;
 
+  // Large-object columns of a table target: the insert returns each row's locator of every such
+  // column, and the record's value is written into it after the row is inserted.
+  struct LargeObjectColumn {
+    size_t field = 0;                     // the bound column, from 0
+    std::vector<void*> inserted;          // one empty locator per row, the inserted values
+    std::vector<void*> returned;          // one locator per row, filled by the insert
+    std::vector<std::string> references;  // per row: the record's value reference
+    std::vector<bool> present;            // per row: a value (not NULL) to write
+    int16_t indicator = -1;               // the returning bind's input: no data
+    uint32_t returnedLength = 86;         // the returning bind's output length holder
+    size_t index = 0;                     // among the large-object columns
+  };
+  void prepareLargeObjectColumns(size_t n, uint32_t rows);
+  // Frees the large-object locators of the bind buffer.
+  void releaseLobBindResources();
+  void bindReturnedLocators(size_t n);
+  // Writes the large-object values of inserted row `row` of the bind buffer.
+  void writeLargeObjects(uint32_t row, RejectedRecordReporter& reporter);
+  void writeLargeObjects(uint32_t first, uint32_t end, RejectedRecordReporter& reporter);
+  static int32_t supplyNoData(void* context, void* bind, uint32_t iteration, uint32_t index,
+                              void** buffer, uint32_t* length, uint8_t* piece, void** indicator);
+  static int32_t takeLocator(void* context, void* bind, uint32_t iteration, uint32_t index,
+                             void** buffer, uint32_t** length, uint8_t* piece, void** indicator,
+                             uint16_t** code);
+
+  std::vector<LargeObjectColumn> largeObjects_;
+  std::vector<int32_t> largeObjectOfField_;  // per bound column from 0: its entry or -1
   std::vector<void*> bindHandles_;
   std::vector<unsigned char> rows_;           // the bind buffer: rows x rowLength_
   std::vector<uint32_t> fieldOffsets_;        // per bound column: the value within a record

@@ -6,7 +6,9 @@ and GNU sort of the same lines; a table whose blocks lie in a datafile made by t
 (make_datafile.py) is read straight from the file, every live row once, sorted like the
 generator's own list, and byte for byte as the same task reading through the select
 (VARNHOLT_DBINPUT=0); a file loaded by the direct path in many bind buffers equals the table
-row for row.
+row for row; one refused row among many, by the direct path and by array inserts, is left out
+with a warning, and ABORTIF ERROR fails the run; rows that overfill the direct path's streams
+are loaded over several streams.
 Usage: oracle_test.py <talvane program> <pgserver.sh> <make_datafile.py> <work folder>
                       <stand-in folder>
 Exits 77 (skipped) when PostgreSQL is not installed. With ORACLE_TEST_KEEP naming a file, the
@@ -281,6 +283,7 @@ def direct_read(server, work):
 
 
 LOAD_ROWS = 60000
+REFUSED_LOAD_ROWS = 20000
 LOAD_TASK = (CONNECTION + "/INFILE in.dat STREAM LF\n"
              "/FIELDS fid 1 EN 11, fname 12 CHARACTER 20, famount 32 EN 14\n"
              "/COPY\n/DBOUTPUT orcl FASTLOAD TABLE 'SCOTT.LDST' COLUMNS 'ID' EQ fid, "
@@ -317,6 +320,141 @@ def direct_path_load(server, work):
         fail("direct path", "against the file: " + first_difference(got.splitlines(), expected))
 
 
+def refused_rows(server, work):
+    # One row the server refuses among many, by the direct path (a repeated key in the middle of
+    # a long load over small bind buffers) and by array inserts (row 3 of 5): the row is left
+    # out with one 2046 carrying the server's text, the others are loaded and counted, and the
+    # run ends with a warning (exit status 1). With ABORTIF ERROR the run fails and nothing
+    # stays in the table.
+    rows = [(i, f"name {(i * 7919) % 100003}", Decimal(i * 37 % 200001 - 100000) / 100)
+            for i in range(1, REFUSED_LOAD_ROWS + 1)]
+    twice = REFUSED_LOAD_ROWS // 2
+    lines = [f"{i:11d}{name:<20}{amount:14.2f}\n" for i, name, amount in rows]
+    # (The repeated key takes the place of a row of its own, which is then missing.)
+    lines[twice] = f"{rows[5][0]:11d}{'again':<20}{Decimal('1.00'):14.2f}\n"
+    kept = [f"{i}|{name}|{amount:.2f}" for n, (i, name, amount) in enumerate(rows) if n != twice]
+    short = [f"{i:11d}{'n' + str(i):<20}{Decimal(i):14.2f}\n" for i in (1, 2, 1, 4, 5)]
+    short_kept = [f"{i}|n{i}|{i}.00" for i in (1, 2, 4, 5)]
+    task_insert = LOAD_TASK.replace(" FASTLOAD", "")
+    cases = (
+        ("direct path refused row", LOAD_TASK, lines, "", 1, kept, REFUSED_LOAD_ROWS),
+        ("direct path refused row abort if error", LOAD_TASK, lines, " ABORTIF ERROR", 2, [],
+         None),
+        ("insert refused row", task_insert, short, "", 1, short_kept, 5),
+        ("insert refused row abort if error", task_insert, short, " ABORTIF ERROR", 2, [], None))
+    for case, task, data, option, exit_status, expected, total in cases:
+        server.psql('truncate "SCOTT"."LDST"')
+        with open(os.path.join(work, "in.dat"), "w") as f:
+            f.write("".join(data))
+        env = {"VARNHOLT_DBIO_BINDING_BUFFER_SIZE": "65536"}
+        if task is task_insert:
+            env["VARNHOLT_DBOUTPUT"] = "0"  # array inserts, not the direct path
+        status, messages, calls = run(server, work, task.format(options=option), env)
+        got = server.psql('select "ID", rtrim("NAME"), "AMOUNT" from "SCOTT"."LDST" order by 1')
+        if (task is task_insert) == ("OCIDirPathPrepare" in calls):
+            fail(case, "not the load method the case is for")
+        if status != exit_status:
+            fail(case, f"exit status {status}: {messages[-3000:]}")
+        if got.splitlines() != expected:
+            fail(case, "the table: " + first_difference(got.splitlines(), expected))
+        if messages.count("(RECNOTIN) record was not inserted into table SCOTT.LDST") != 1 or \
+                "unique constraint" not in messages:
+            fail(case, "not one 2046 with the server's text: " + messages[-3000:])
+        if total is not None and (
+                f'{total} records were committed to target database "ORCL" table "SCOTT.LDST", '
+                f"out \nof which {total - 1} records were loaded successfully and 1 records were "
+                "rejected") not in messages:
+            fail(case, "counts: " + messages[-3000:])
+        if task is task_insert and option:
+            # After the refused row (the stand-in logs it) no insert is executed: rows 4 and 5
+            # are never sent.
+            log = calls.splitlines()
+            refused = next((n for n, line in enumerate(log) if "rejected: ORA-00001" in line), None)
+            if refused is None or any(line.startswith("OCIStmtExecute") and " insert " in line
+                                      for line in log[refused:]):
+                fail(case, "rows after the refused one were sent: " + calls[-1500:])
+
+
+def full_streams(server, work):
+    # Rows of about 1,500 bytes: a column array of 100 rows overfills the 64 KiB stream, whose
+    # conversion stops at the row that does not fit (-24200); the stream is loaded and the rest
+    # of the array goes on in the next stream. A refused row after such a stop is the only row
+    # left out. The table equals the file row for row.
+    server.psql('create table "SCOTT"."WIDE"("ID" numeric(10) primary key, "TEXT" varchar(1600))')
+    count = 1000
+    rows = [(i, (f"row {i} " * 400)[:1400 + i % 150]) for i in range(1, count + 1)]
+    refused = 777
+    lines = [f"{i:11d}{text:<1600}\n" for i, text in rows]
+    lines[refused - 1] = f"{5:11d}{'again':<1600}\n"
+    expected = [f"{i}|{text.rstrip()}" for i, text in rows if i != refused]
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write("".join(lines))
+    task = (CONNECTION + "/INFILE in.dat STREAM LF\n/FIELDS fid 1 EN 11, ftext 12 CHARACTER 1600\n"
+            "/COPY\n/DBOUTPUT orcl FASTLOAD TABLE 'SCOTT.WIDE' COLUMNS 'ID' EQ fid, "
+            "'TEXT' EQ ftext\n")
+    status, messages, calls = run(server, work, task,
+                                  {"VARNHOLT_DBIO_BINDING_BUFFER_SIZE": str(4 << 20)})
+    conversions = [line.split()[1:3] for line in calls.splitlines()
+                   if line.startswith("OCIDirPathColArrayToStream ")]
+    if "OCIDirPathPrepare SCOTT.WIDE" not in calls or \
+            not any(offset != "0" for _, offset in conversions):
+        fail("full streams", f"no conversion went on after a full stream: {conversions[:8]}")
+    got = server.psql('select "ID", rtrim("TEXT") from "SCOTT"."WIDE" order by 1').splitlines()
+    if status != 1 or got != expected:
+        fail("full streams", f"exit status {status}; " + first_difference(got, expected)[:300])
+    counts = (f'{count} records were committed to target database "ORCL" table "SCOTT.WIDE", '
+              f"out \nof which {count - 1} records were loaded successfully and 1 records were "
+              "rejected")
+    if counts not in messages or messages.count("(RECNOTIN)") != 1:
+        fail("full streams", "counts or 2046: " + messages[-2000:])
+
+
+# Large-object values (id, CLOB text, BLOB bytes as a repeated hex pattern): NULL, empty, and
+# lengths around the 32,768-byte pieces they are written in.
+LOB_ROWS = [(1, None, None), (2, "''", "0"), (3, "'x'", "1"), (4, "repeat('a', 32767)", "10922"),
+            (5, "repeat('b', 32768)", None), (6, "repeat('c', 32769)", "10923"),
+            (7, "repeat('0123456789', 11000)", "35000"), (8, "null", "0")]
+
+
+def large_objects(server, work):
+    # A table's CLOB and BLOB values read by the select and written into another table: the
+    # insert returns each row's large-object locators and every value is written into its own
+    # row, piece by piece; psql sees the same values in both tables.
+    server.psql('create table "SCOTT"."DOCS"("ID" numeric(10) primary key, "BODY" text, '
+                '"DATA" bytea); create table "SCOTT"."DOCS_COPY"("ID" numeric(10) primary key, '
+                '"BODY" text, "DATA" bytea)')
+    server.psql('insert into "SCOTT"."DOCS" values ' + ", ".join(
+        f"({i}, {body or 'null'}, "
+        + ("null" if data is None else f"decode(repeat('00ff7f', {data}), 'hex')") + ")"
+        for i, body, data in LOB_ROWS))
+    tmp = os.path.join(work, "lobtmp")
+    os.makedirs(tmp, exist_ok=True)
+    same = ('select count(*) from "SCOTT"."DOCS" d join "SCOTT"."DOCS_COPY" c using ("ID") where'
+            ' d."BODY" is not distinct from c."BODY" and d."DATA" is not distinct from c."DATA"')
+    rows = len(LOB_ROWS)
+    # A direct-path target with large-object columns falls back to the same inserts.
+    for case, method in (("large objects", ""), ("large objects fast load", "FASTLOAD ")):
+        server.psql('truncate "SCOTT"."DOCS_COPY"')
+        task = (CONNECTION + "/DBINPUT orcl TABLE 'SCOTT.DOCS' ALIAS docs\n/KEYS ID DESCENDING\n"
+                f"/DBOUTPUT orcl {method}TABLE 'SCOTT.DOCS_COPY' COLUMNS 'ID' EQ ID, "
+                "'BODY' EQ BODY, 'DATA' EQ DATA\n")
+        # (Read by the select: the direct read would decline the table with a warning.)
+        status, messages, calls = run(server, work, task,
+                                      {"TMPDIR": tmp, "VARNHOLT_DBINPUT": "0"})
+        if status > 1 or (f"out \nof which {rows} records were loaded successfully and 0 "
+                          "records" not in messages):
+            fail(case, f"exit status {status}: {messages[-3000:]}")
+        if 'returning "BODY","DATA" into :4,:5' not in calls or \
+                "OCILobWrite 32769 1" not in calls or "OCIDirPathPrepare" in calls:
+            fail(case, "not a returning insert with the values written in pieces")
+        got = server.psql(same).strip()
+        if got != str(rows):
+            fail(case, f"{got} of {rows} rows equal: " + server.psql(
+                'select "ID", length("BODY"), length("DATA") from "SCOTT"."DOCS_COPY" order by 1'))
+        if os.listdir(tmp):
+            fail(case, f"left in the temporary folder: {os.listdir(tmp)}")
+
+
 def main():
     os.makedirs(WORK_ROOT, exist_ok=True)
     work = tempfile.mkdtemp(prefix="oracle-test.", dir=WORK_ROOT)
@@ -340,6 +478,9 @@ def main():
         select_sorted(server, work)
         direct_read(server, work)
         direct_path_load(server, work)
+        refused_rows(server, work)
+        full_streams(server, work)
+        large_objects(server, work)
     finally:
         server.stop()
         shutil.rmtree(work, ignore_errors=True)

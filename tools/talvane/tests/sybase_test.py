@@ -372,7 +372,7 @@ def diagnostics(work):
         stored = responder.tables()
     finally:
         responder.stop()
-    if status == 0 or stored["t"] != [r for r in sent if r[0] not in ("7", "9")]:
+    if status != 1 or stored["t"] != [r for r in sent if r[0] not in ("7", "9")]:
         fail("diagnostics", f"exit status {status}: {messages}")
     for text, count in (("Changed database context", 0), ("Row 6 printed.", 0),
                         ("Row 5 written with a warning.", 1), ("Row 7 refused.\n", 1),
@@ -380,6 +380,42 @@ def diagnostics(work):
                         ("18 records were loaded successfully and 2 records were rejected", 1)):
         if messages.count(text) != count:
             fail("diagnostics", f"{text!r} {messages.count(text)} times, not {count}: {messages}")
+
+
+def refused_rows(work):
+    # A row the server refuses is left out and reported (2046 with the server's text): the run
+    # ends with a warning (exit status 1), the other rows are stored and counted. With ABORTIF
+    # ERROR the load stops at that row, nothing after it is sent, what was sent is rolled back
+    # and the run fails.
+    table = {"t": {"columns": "A int, B varchar(20) null, C numeric(12,2) null"}}
+    sent = write_input(work, 50)
+    refuse = {"insert into t (a, b, c) values (17,": [2601, 14, "Duplicate key on row 17."]}
+    for case, option, exit_status, rows, counts in (
+            ("refused row", "", 1, [r for r in sent if r[0] != "17"],
+             "50 records were committed to target database \"TDSTEST[sales]\" table \"T\", out "
+             "\nof which 49 records were loaded successfully and 1 records were rejected"),
+            # (The responder keeps no transactions: the rows before the refused one stay.)
+            ("refused row abort if error", " ABORTIF ERROR", 2, sent[:16], None)):
+        responder = Responder(work, script(ASE, tables=table, refuse=refuse))
+        try:
+            status, messages = responder.run(connection() + LOAD.format(table="T", mode="INSERT")
+                                             .rstrip("\n") + option + "\n",
+                                             VARNHOLT_DBOUTPUT="0")
+            requests, stored = responder.requests(), responder.tables()
+        finally:
+            responder.stop()
+        executed = [r for r in requests if r.startswith("execute id0 ")]
+        if status != exit_status or stored["t"] != rows:
+            fail(case, f"exit status {status}, {len(stored['t'])} rows: {messages}")
+        if messages.count("record was not inserted into table T") != 1 or \
+                "Duplicate key on row 17." not in messages:
+            fail(case, "not one 2046 with the server's text: " + messages)
+        if counts is not None and counts not in messages:
+            fail(case, "counts: " + messages)
+        if option and len(executed) != 17:
+            fail(case, f"{len(executed)} rows sent, not 17")
+        if option and "language rollback transaction" not in requests:
+            fail(case, "not rolled back: " + " / ".join(requests[-6:]))
 
 
 def dates_and_money(work):
@@ -426,7 +462,7 @@ def main():
     chosen = sys.argv[4:]  # case groups to run alone, for a developer
     try:
         for case in (reads, logon_without_use, writes, commit_settings, diagnostics,
-                     dates_and_money):
+                     refused_rows, dates_and_money):
             if not chosen or case.__name__ in chosen:
                 case(work)
     finally:
