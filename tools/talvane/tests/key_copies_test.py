@@ -5,7 +5,7 @@ three: the keys are copied before the totals rewrite the field, so each group st
 keeps the first record's order, against a python3 fold; and a table of small tasks over keys
 read by their routine (edited numerics, scientific notation, datetimes, signed display decimals)
 that share bytes with the summarised field; a key collated by a folded sequence is copied as
-its weights.
+its weights; sequence checks over keys copied or located into the key area.
 Usage: key_copies_test.py <talvane program>
 """
 import os
@@ -152,12 +152,60 @@ def table(work):
               b"0002a\n   6b\n0004b\n0010a\n", err)
 
 
+def sequence_checks(work):
+    """/CHECKSEQUENCE over keys the run copies into its key area (a folded key over the summed
+    amount) and over a delimited key it locates there: input in the key's own order passes
+    and is summed as a sort of it would be; the first record out of that order is named (495),
+    ending the run without OUTPUT and only warning with it."""
+    rng = random.Random(46)
+    names = ["".join(rng.choice("abcABC") for _ in range(3)) for _ in range(30)]
+    lines = [f"{rng.randrange(20):06d}{rng.choice(names)}t{i:06d}" for i in range(20000)]
+    key = lambda l: l[:9].upper()
+    ordered = sorted(lines, key=key)
+    # Bytewise these lines are out of order: only the folded copy keeps the check quiet.
+    assert ordered != sorted(ordered)
+    late = next(i for i in range(1, len(lines)) if key(lines[i - 1]) > key(lines[i]))
+    csv = [f"{rng.randrange(100)},{rng.choice(names)},{i}" for i in range(5000)]
+    csv_ordered = sorted(csv, key=lambda l: l.split(",")[1])
+    csv_late = next(i for i in range(1, len(csv))
+                    if csv[i - 1].split(",")[1] > csv[i].split(",")[1])
+    for name, data in (("ordered.txt", ordered), ("shuffled.txt", lines),
+                       ("ordered.csv", csv_ordered), ("shuffled.csv", csv)):
+        with open(os.path.join(work, name), "w") as f:
+            f.write("".join(line + "\n" for line in data))
+    folded = ("/COLLATINGSEQUENCE f ASCII FOLDED\n/INFILE {0} STREAM LF\n/FIELDS n 1 EN 6\n"
+              "/KEYS 1 CHARACTER 9 f\n/SUMMARIZE TOTAL n\n/CHECKSEQUENCE{1}\n"
+              "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    delimited = ("/INFILE {0} STREAM LF FIELDSEPARATOR ','\n/FIELDS c 2: CHARACTER\n/KEYS c\n"
+                 "/CHECKSEQUENCE{1}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    summed = fold(lines, key, lambda l: int(l[:6]), 6, key)
+    by_name = "".join(l + "\n" for l in csv_ordered).encode()
+    cases = [
+        # (case, task, input, OUTPUT, expected status, output, the record message 495 names)
+        ("folded copy in order", folded, "ordered.txt", "", 0, summed, None),
+        ("folded copy out of order", folded, "shuffled.txt", "", 2, b"", lines[late]),
+        ("folded copy out of order, OUTPUT", folded, "shuffled.txt", " OUTPUT", 0, summed,
+         lines[late]),
+        ("delimited key in order", delimited, "ordered.csv", "", 0, by_name, None),
+        ("delimited key out of order", delimited, "shuffled.csv", "", 2, b"", csv[csv_late]),
+    ]
+    for case, task, source, output, status, expected, named in cases:
+        for memory_name, memory in MEMORY:
+            got_status, got, err = run(work, memory + task.format(source, output))
+            faults = [l for l in err.splitlines() if "(OFSEQ)" in l]
+            want = [] if named is None else [f"record out of sequence in stream {source}: {named}"]
+            check(f"sequence check, {case}, {memory_name}",
+                  (got_status, got, [f[f.index(") ") + 2:] for f in faults]),
+                  (status, expected, want), err)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-key-copies-")
     try:
         generated(work)
         collated(work)
         table(work)
+        sequence_checks(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
