@@ -720,6 +720,27 @@ int vh_compare_big_endian_integer(const unsigned char* value1, const unsigned ch
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+int vh_compare_little_endian_integer(const unsigned char* value1, const unsigned char* value2,
+                                     const int32_t* length1, const int32_t* length2,
+                                     void** parameterSlot) {
+  const auto word = reinterpret_cast<uintptr_t>(*parameterSlot);
+  const bool isSigned = (word & 1) != 0;
+  const auto n = static_cast<int32_t>(word >> 1);
+  const bool whole1 = *length1 >= n;
+  const bool whole2 = *length2 >= n;
+  if (!whole1 || !whole2) return whole1 == whole2 ? 0 : (whole1 ? 1 : -1);
+  if (n <= 0) return 0;
+  // The most significant byte is the last; a signed value's sign bit flipped orders it unsigned.
+  const unsigned flip = isSigned ? 0x80u : 0u;
+  const unsigned a = value1[n - 1] ^ flip;
+  const unsigned b = value2[n - 1] ^ flip;
+  if (a != b) return a < b ? -1 : 1;
+  for (int32_t i = n - 2; i >= 0; --i) {
+    if (value1[i] != value2[i]) return value1[i] < value2[i] ? -1 : 1;
+  }
+  return 0;
+}
+
 namespace {
 
 // A number of a mask read where it stands: its place in the text, its width and its bounds (the

@@ -5,7 +5,8 @@ three: the keys are copied before the totals rewrite the field, so each group st
 keeps the first record's order, against a python3 fold; and a table of small tasks over keys
 read by their routine (edited numerics, scientific notation, datetimes, signed display decimals)
 that share bytes with the summarised field; a key collated by a folded sequence is copied as
-its weights; sequence checks over keys copied or located into the key area.
+its weights; sequence checks over keys copied or located into the key area; binary integer
+keys of lengths the sort core has no kind for, compared by value.
 Usage: key_copies_test.py <talvane program>
 """
 import os
@@ -199,6 +200,50 @@ def sequence_checks(work):
                   (status, expected, want), err)
 
 
+def odd_integers(work):
+    """Native binary integer keys of 3, 5, 6 and 7 bytes, signed and unsigned, with the extremes,
+    zero and -1 among random values: sorted both ways by value against python3, in memory and
+    through sortwork; and a 3-byte key that is the summed field, copied before the totals
+    rewrite it."""
+    rng = random.Random(47)
+    for n, signed in ((3, True), (3, False), (5, True), (6, True), (7, False)):
+        low, high = (-(1 << (8 * n - 1)), (1 << (8 * n - 1)) - 1) if signed else (0, (1 << (8 * n)) - 1)
+        values = [rng.randint(low, high) for _ in range(20000)] + [low, high, 0, 1, low + 1] * 3
+        if signed:
+            values += [-1, -256, 255, 256] * 3
+        records = [v.to_bytes(n, "little", signed=signed) + b"%06d" % i for i, v in enumerate(values)]
+        with open(os.path.join(work, "i.dat"), "wb") as f:
+            f.write(b"".join(records))
+        kind = f"{'' if signed else 'U'}INTEGER {n}"
+        value = lambda r: int.from_bytes(r[:n], "little", signed=signed)
+        for direction in ("", " DESCENDING"):
+            expected = b"".join(sorted(records, key=value, reverse=bool(direction)))
+            for memory_name, memory in MEMORY:
+                task = (f"{memory}/INFILE i.dat {n + 6} FIXED\n/FIELDS v 1 {kind}\n"
+                        f"/KEYS v{direction}\n/OUTFILE out.txt OVERWRITE {n + 6} FIXED\n")
+                status, got, err = run(work, task)
+                check(f"{kind}{direction.lower()}, {memory_name}", got if status == 0 else b"",
+                      expected, err)
+    values = [rng.choice([5, -7, 300, 1200, -2, -1200]) for _ in range(3000)]
+    records = [v.to_bytes(3, "little", signed=True) + b"%03d" % (i % 1000) for i, v in enumerate(values)]
+    with open(os.path.join(work, "s.dat"), "wb") as f:
+        f.write(b"".join(records))
+    first = {}
+    totals = {}
+    for r in records:
+        v = int.from_bytes(r[:3], "little", signed=True)
+        first.setdefault(v, r)
+        totals[v] = totals.get(v, 0) + v
+    expected = b"".join(totals[v].to_bytes(3, "little", signed=True) + first[v][3:]
+                        for v in sorted(first))
+    for memory_name, memory in MEMORY:
+        task = (f"{memory}/INFILE s.dat 6 FIXED\n/FIELDS v 1 INTEGER 3\n/KEYS v\n"
+                "/SUMMARIZE TOTAL v\n/OUTFILE out.txt OVERWRITE 6 FIXED\n")
+        status, got, err = run(work, task)
+        check(f"3-byte integer key that is the summed field, {memory_name}",
+              got if status == 0 else b"", expected, err)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-key-copies-")
     try:
@@ -206,6 +251,7 @@ def main():
         collated(work)
         table(work)
         sequence_checks(work)
+        odd_integers(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
