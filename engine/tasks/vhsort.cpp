@@ -560,12 +560,12 @@ void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
 }
 
 // Values copied into the key need the run's key area, which only a sort of files into files
-// builds (locateKeysBeforeRecords).
+// builds (locateKeysBeforeRecords); a tag sort is not chosen for them (vh_tag_sort_possible).
 void requireNoKeyCopies(const KeyDescList* keys) {
   if (keys != nullptr && keys->copyCount > 0)
     vh_raise_not_built(
-        "not built: keys copied into the key in aggregation passes, sequence checks, "
-        "multi-process runs, tag sorts and records the calling program releases or fetches");
+        "not built: keys copied into the key in aggregation passes, multi-process runs, "
+        "tag sorts and records the calling program releases or fetches");
 }
 
 // The length the plan expects of a variable record: for lines, the average of those in the
