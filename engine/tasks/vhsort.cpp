@@ -564,8 +564,8 @@ void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
 void requireNoKeyCopies(const KeyDescList* keys) {
   if (keys != nullptr && keys->copyCount > 0)
     vh_raise_not_built(
-        "not built: keys copied into the key in aggregation passes, multi-process runs, "
-        "tag sorts and records the calling program releases or fetches");
+        "not built: keys copied into the key in multi-process runs, tag sorts and records "
+        "the calling program releases or fetches");
 }
 
 // The length the plan expects of a variable record: for lines, the average of those in the
@@ -595,14 +595,14 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 
 // Keys over delimited fields are located once per record, into the key area before it
 // (engine/sort/vhkeyarea.h), when every phase the run's records pass builds or carries the area:
-// a sort of files into files, not an aggregation pass (its hash path stores records of its own)
-// and in one process. The input sequence check builds the same area in front of the records it
-// keeps, and compares them by the run's parts over it.
+// a sort of files into files or an aggregation pass (whose hash table keeps each entry's record
+// with its prefix), in one process. The input sequence check builds the same area in front of
+// the records it keeps, and compares them by the run's parts over it.
 // Values the key set-up copies into the key are compared over their copies in that area: a run
 // that cannot build it stops.
 void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl* control,
                              SortRunState* run, SummaryControl* summary) {
-  if (c->levelSink != nullptr || vh_get_mpp_type() != 0) {
+  if (vh_get_mpp_type() != 0) {
     requireNoKeyCopies(run->context->keys);
     return;
   }

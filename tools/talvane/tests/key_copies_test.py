@@ -5,7 +5,7 @@ three: the keys are copied before the totals rewrite the field, so each group st
 keeps the first record's order, against a python3 fold; and a table of small tasks over keys
 read by their routine (edited numerics, scientific notation, datetimes, signed display decimals)
 that share bytes with the summarised field; a key collated by a folded sequence is copied as
-its weights; sequence checks over keys copied or located into the key area; binary integer
+its weights; sequence checks and aggregation passes over keys copied or located into the key area; binary integer
 keys of lengths the sort core has no kind for, compared by value.
 Usage: key_copies_test.py <talvane program>
 """
@@ -200,6 +200,33 @@ def sequence_checks(work):
                   (status, expected, want), err)
 
 
+def aggregation_passes(work):
+    """Aggregate tasks whose dimension shares bytes with the summed amount (a ROLLUP, folded in
+    the hash table) and is collated by a folded sequence (sorted: the weights are copied into
+    the key area), in memory and through sortwork, one and three readers: each group of the
+    finest level against a python3 fold, then the grand total, whose dimension label (blank)
+    covers the amount."""
+    rng = random.Random(48)
+    names = ["".join(rng.choice("abcABC") for _ in range(3)) for _ in range(30)]
+    lines = [f"{rng.randrange(10):06d}{rng.choice(names)}t{i:06d}" for i in range(60000)]
+    with open(os.path.join(work, "g.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    cases = [("by the amount and name", "", lambda l: l[:9]),
+             ("by the amount and name folded", " f", lambda l: l[:9].upper())]
+    for name, sequence, key in cases:
+        groups = fold(lines, key, lambda l: int(l[:6]), 6, key)
+        total = " " * 9 + min(lines, key=key)[9:] + "\n"
+        for memory_name, memory in MEMORY:
+            for readers_name, readers in READERS:
+                task = (f"{memory}/COLLATINGSEQUENCE f ASCII FOLDED\n/INFILE g.txt STREAM LF\n"
+                        f"/FIELDS n 1 EN 6, k 1 CHARACTER 9{sequence}\n"
+                        "/DIMENSIONSET S ROLLUP (k) /GROUPBY S /SUMMARIZE TOTAL n\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                status, got, err = run(work, task, readers)
+                check(f"aggregation {name}, {memory_name}, {readers_name}",
+                      got if status == 0 else b"", groups + total.encode(), err)
+
+
 def odd_integers(work):
     """Native binary integer keys of 3, 5, 6 and 7 bytes, signed and unsigned, with the extremes,
     zero and -1 among random values: sorted both ways by value against python3, in memory and
@@ -251,6 +278,7 @@ def main():
         collated(work)
         table(work)
         sequence_checks(work)
+        aggregation_passes(work)
         odd_integers(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
