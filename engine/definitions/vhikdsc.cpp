@@ -18,6 +18,7 @@
 namespace {
 
 constexpr uint32_t kTypeEditedNumeric = 16;
+constexpr int32_t kBigEndianOrder = 1;  // byte-order code of a binary integer's encoding
 constexpr uint32_t kTypeScientific = 22;
 
 bool isVariable(uint32_t kind) {
@@ -106,8 +107,11 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
       result->routineCompare = 1;
       return;
     case 8: case 9:
-      // Big-endian binary integers: by value where they lie.
-      item->compareRoutine = &vh_compare_big_endian_integer;
+      // Big-endian binary integers, and native ones of a length the sort core has no kind for:
+      // by value where they lie.
+      item->compareRoutine = part->encoding != nullptr && part->encoding->code == kBigEndianOrder
+                                 ? &vh_compare_big_endian_integer
+                                 : &vh_compare_little_endian_integer;
       item->routineParameter =
           vh_big_endian_parameter(part->dataType == 8 ? 1 : 0, part->dataLength);
       result->routineCompare = 1;

@@ -701,9 +701,13 @@ void* vh_big_endian_parameter(int32_t isSigned, int32_t length) {
                                  static_cast<uintptr_t>(isSigned != 0 ? 1 : 0));
 }
 
-int vh_compare_big_endian_integer(const unsigned char* value1, const unsigned char* value2,
-                                  const int32_t* length1, const int32_t* length2,
-                                  void** parameterSlot) {
+namespace {
+
+// Two binary integers of one length by value, the most significant byte first or last; a value
+// shorter than the field orders before every whole one.
+int compareIntegers(const unsigned char* value1, const unsigned char* value2,
+                    const int32_t* length1, const int32_t* length2, void** parameterSlot,
+                    bool bigEndian) {
   const auto word = reinterpret_cast<uintptr_t>(*parameterSlot);
   const bool isSigned = (word & 1) != 0;
   const auto n = static_cast<int32_t>(word >> 1);
@@ -711,13 +715,34 @@ int vh_compare_big_endian_integer(const unsigned char* value1, const unsigned ch
   const bool whole2 = *length2 >= n;
   if (!whole1 || !whole2) return whole1 == whole2 ? 0 : (whole1 ? 1 : -1);
   if (n <= 0) return 0;
-  // The most significant byte first; a signed value's sign bit flipped orders it unsigned.
+  // A signed value's sign bit flipped orders it unsigned.
   const unsigned flip = isSigned ? 0x80u : 0u;
-  const unsigned a = value1[0] ^ flip;
-  const unsigned b = value2[0] ^ flip;
+  const int32_t top = bigEndian ? 0 : n - 1;
+  const unsigned a = value1[top] ^ flip;
+  const unsigned b = value2[top] ^ flip;
   if (a != b) return a < b ? -1 : 1;
-  const int r = std::memcmp(value1 + 1, value2 + 1, static_cast<size_t>(n - 1));
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  if (bigEndian) {
+    const int r = std::memcmp(value1 + 1, value2 + 1, static_cast<size_t>(n - 1));
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  }
+  for (int32_t i = n - 2; i >= 0; --i) {
+    if (value1[i] != value2[i]) return value1[i] < value2[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int vh_compare_big_endian_integer(const unsigned char* value1, const unsigned char* value2,
+                                  const int32_t* length1, const int32_t* length2,
+                                  void** parameterSlot) {
+  return compareIntegers(value1, value2, length1, length2, parameterSlot, true);
+}
+
+int vh_compare_little_endian_integer(const unsigned char* value1, const unsigned char* value2,
+                                     const int32_t* length1, const int32_t* length2,
+                                     void** parameterSlot) {
+  return compareIntegers(value1, value2, length1, length2, parameterSlot, false);
 }
 
 namespace {

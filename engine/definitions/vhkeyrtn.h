@@ -213,6 +213,14 @@ int vh_compare_big_endian_integer(const unsigned char* value1, const unsigned ch
                                   const int32_t* length1, const int32_t* length2,
                                   void** parameterSlot);
 
+// Compares two binary integers of one length stored least significant byte first (the native
+// order here), of a length the sort core has no kind for (3, 5, 6, 7, 9-15 bytes), by value; the
+// slot holds vh_big_endian_parameter's word. A value shorter than the field orders before every
+// whole one. -1, 0 or 1.
+int vh_compare_little_endian_integer(const unsigned char* value1, const unsigned char* value2,
+                                     const int32_t* length1, const int32_t* length2,
+                                     void** parameterSlot);
+
 using LocaleCompareRoutine = int (*)(const unsigned char*, const unsigned char*, const int32_t*,
                                      const int32_t*, void**);
 

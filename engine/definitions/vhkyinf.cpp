@@ -113,6 +113,11 @@ const DateMaskElement* dateMaskOf(const FieldProcessingInfo* info) {
 // per-group field lists, every value has the field's length and the task does not normalise
 // such values (aggregate and join-side tasks do). A record that ends inside the field hands the
 // routine the bytes up to its end.
+// 1, 2, 4, 8 and 16 bytes: the binary integer lengths the sort core compares by a kind of its own.
+bool sortCoreIntegerLength(int32_t length) {
+  return length == 1 || length == 2 || length == 4 || length == 8 || length == 16;
+}
+
 bool comparedInRecordByRoutine(const FieldProcessingInfo* info, const KeyPartFlags* flags) {
   const bool normalised = flags->taskType == kTaskAggregate || flags->joinSide != 0;
   return flags->convertible != 0 && flags->recordsInEntry != 0 && flags->fieldLists == 0 &&
@@ -520,6 +525,16 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
           info->dataType <= kTypeDouble)
         vh_raise_not_built("not built: binary number keys with a format of their own");
       part->padAllowed = flags->pad;
+      if ((info->dataType == kTypeSigned || info->dataType == kTypeUnsigned) &&
+          !sortCoreIntegerLength(length)) {
+        // A native integer of another length (3 bytes, say) has no compare code of its own: it
+        // is compared by value by its routine, where it lies or over its copy in the key.
+        if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info))
+          vh_raise_not_built("not built: binary integer keys of this length");
+        *compareCode = 18;
+        vhky1in(part, info, comparedInfo, flags);
+        break;
+      }
       *compareCode = vhiktyp(info->dataType, length);
       vhky1in(part, info, comparedInfo, flags);
       break;

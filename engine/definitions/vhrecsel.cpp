@@ -12,6 +12,7 @@
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/records/vhoutfmt.h"
 #include "engine/sort/vhsrtcore.h"
@@ -153,7 +154,8 @@ InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord
   c->faultWord = faultWord;
   c->variable = variable != 0 ? 1 : 0;
   c->front = kSequenceBytes + (variable != 0 ? 2 : 0);
-  c->slotSize = c->front + (longest > 0 ? longest : 1);
+  c->longest = longest > 0 ? longest : 1;
+  c->slotSize = c->front + c->longest;
   // The hidden sequence bytes stay zero: records of equal keys compare equal.
   c->slots = static_cast<unsigned char*>(vhgtmef(2 * c->slotSize));
   std::memset(c->slots, 0, static_cast<size_t>(2 * c->slotSize));
@@ -164,12 +166,28 @@ InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord
   return c;
 }
 
+void vh_input_sequence_check_use_key_area(InputSequenceCheck* check, const KeyAreaPlan* area,
+                                          const KeyCompareContext* keys) {
+  check->area = area;
+  check->keys = keys;
+  check->front = kSequenceBytes + area->length + (check->variable != 0 ? 2 : 0);
+  check->slotSize = check->front + check->longest;
+  vhfrmef(reinterpret_cast<void**>(&check->slots));
+  check->slots = static_cast<unsigned char*>(vhgtmef(2 * check->slotSize));
+  std::memset(check->slots, 0, static_cast<size_t>(2 * check->slotSize));
+}
+
 void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* data,
                              int32_t length) {
   if (check->mode == 0) return;
   if (length > check->slotSize - check->front) length = static_cast<int32_t>(check->slotSize - check->front);
   const int32_t slot = check->previous == 0 ? 1 : 0;
   unsigned char* at = check->slots + slot * check->slotSize + kSequenceBytes;
+  if (check->area != nullptr) {
+    // The record's key area as the run builds it: its keys compare as they will in the sort.
+    vh_build_key_area(check->area, at, data, length);
+    at += check->area->length;
+  }
   if (check->variable != 0) {
     at[0] = static_cast<unsigned char>(length >> 8);
     at[1] = static_cast<unsigned char>(length);
@@ -178,7 +196,8 @@ void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* dat
   std::memcpy(at, data, static_cast<size_t>(length));
   if (check->previous >= 0) {
     const unsigned char* before = check->slots + check->previous * check->slotSize + check->front;
-    const KeyCompareContext* keys = vhctx()->keyCompareContext;
+    const KeyCompareContext* keys =
+        check->keys != nullptr ? check->keys : vhctx()->keyCompareContext;
     if (keys != nullptr && vh_compare_records_by_keys(before, at, keys) > 0) {
       const int32_t mode = check->mode;
       check->mode = 0;

@@ -11,6 +11,8 @@
 #include <cstdint>
 
 struct ConditionEvalNode;
+struct KeyAreaPlan;
+struct KeyCompareContext;
 struct OutputSelection;
 struct ProcessingContext;
 struct RecLevelProcInfo;
@@ -23,8 +25,12 @@ struct InputSequenceCheck {
   int32_t mode;               // 0 off (after the first fault), 1 warn, 2 warn and end the run
   int32_t* faultWord;         // set to 1 at the fault (the processing's check-sequence state)
   int32_t variable;           // the sort's records carry a 2-byte length
-  int32_t front;              // bytes in front of a record's data: its hidden sequence, its length
+  int32_t front;              // bytes in front of a record's data: its hidden sequence, its key
+                              // area, its length
+  int32_t longest;            // bytes of the longest record
   int64_t slotSize;
+  const KeyAreaPlan* area;    // the run's key area, built in each slot; none without one
+  const KeyCompareContext* keys;  // the run's parts over that area; none: the invocation's
   unsigned char* slots;       // two records as the sort stores them: the previous and this one
   int32_t previous;           // the slot of the previous record, -1 before the first
   const char* name;           // the first input's name, for the message
@@ -81,6 +87,12 @@ InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord
                                                 int32_t variable, int32_t longest,
                                                 const char* name, int32_t nameLength,
                                                 int32_t showRecords);
+
+// Makes the check store each record as the run does, behind the run's key area (built from the
+// record's data), and compare it by the run's parts over that area: keys located or copied into
+// the area compare as they will in the sort. Allocates the two slots again.
+void vh_input_sequence_check_use_key_area(InputSequenceCheck* check, const KeyAreaPlan* area,
+                                          const KeyCompareContext* keys);
 
 // Checks a record that enters the sort against the previous one (see InputSequenceCheck).
 void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* data,

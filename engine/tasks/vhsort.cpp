@@ -560,12 +560,12 @@ void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
 }
 
 // Values copied into the key need the run's key area, which only a sort of files into files
-// builds (locateKeysBeforeRecords).
+// builds (locateKeysBeforeRecords); a tag sort is not chosen for them (vh_tag_sort_possible).
 void requireNoKeyCopies(const KeyDescList* keys) {
   if (keys != nullptr && keys->copyCount > 0)
     vh_raise_not_built(
-        "not built: keys copied into the key in aggregation passes, sequence checks, "
-        "multi-process runs, tag sorts and records the calling program releases or fetches");
+        "not built: keys copied into the key in multi-process runs, tag sorts and records "
+        "the calling program releases or fetches");
 }
 
 // The length the plan expects of a variable record: for lines, the average of those in the
@@ -595,19 +595,14 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 
 // Keys over delimited fields are located once per record, into the key area before it
 // (engine/sort/vhkeyarea.h), when every phase the run's records pass builds or carries the area:
-// a sort of files into files, not an aggregation pass (its hash path stores records of its own),
-// without the input sequence check (which compares records stored without the area) and in one
-// process.
+// a sort of files into files or an aggregation pass (whose hash table keeps each entry's record
+// with its prefix), in one process. The input sequence check builds the same area in front of
+// the records it keeps, and compares them by the run's parts over it.
 // Values the key set-up copies into the key are compared over their copies in that area: a run
 // that cannot build it stops.
 void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl* control,
                              SortRunState* run, SummaryControl* summary) {
-  const RecLevelProcInfo* processing = control->processingInfo;
-  const auto* descriptor =
-      processing != nullptr ? static_cast<const RecordProcessingDescriptor*>(processing->format)
-                            : nullptr;
-  if (c->levelSink != nullptr || vh_get_mpp_type() != 0 ||
-      (descriptor != nullptr && descriptor->checkSequence != nullptr)) {
+  if (vh_get_mpp_type() != 0) {
     requireNoKeyCopies(run->context->keys);
     return;
   }
@@ -616,6 +611,11 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
   run->keyArea = plan;
   run->keyAreaLength = plan->length;
   if (summary != nullptr) vhsum_set_key_area(summary, plan, kSequenceBytes + plan->length);
+  const SelectionBlock* selection = control->inputSelection;
+  auto* groups =
+      selection != nullptr ? static_cast<RecordSelection*>(selection->condition) : nullptr;
+  if (groups != nullptr && groups->sequence != nullptr)
+    vh_input_sequence_check_use_key_area(groups->sequence, plan, run->context);
 }
 
 // Sets the sort core's run up from the sort's blocks and the task (which goes after this).

@@ -5,7 +5,8 @@ three: the keys are copied before the totals rewrite the field, so each group st
 keeps the first record's order, against a python3 fold; and a table of small tasks over keys
 read by their routine (edited numerics, scientific notation, datetimes, signed display decimals)
 that share bytes with the summarised field; a key collated by a folded sequence is copied as
-its weights.
+its weights; sequence checks and aggregation passes over keys copied or located into the key area; binary integer
+keys of lengths the sort core has no kind for, compared by value.
 Usage: key_copies_test.py <talvane program>
 """
 import os
@@ -152,12 +153,133 @@ def table(work):
               b"0002a\n   6b\n0004b\n0010a\n", err)
 
 
+def sequence_checks(work):
+    """/CHECKSEQUENCE over keys the run copies into its key area (a folded key over the summed
+    amount) and over a delimited key it locates there: input in the key's own order passes
+    and is summed as a sort of it would be; the first record out of that order is named (495),
+    ending the run without OUTPUT and only warning with it."""
+    rng = random.Random(46)
+    names = ["".join(rng.choice("abcABC") for _ in range(3)) for _ in range(30)]
+    lines = [f"{rng.randrange(20):06d}{rng.choice(names)}t{i:06d}" for i in range(20000)]
+    key = lambda l: l[:9].upper()
+    ordered = sorted(lines, key=key)
+    # Bytewise these lines are out of order: only the folded copy keeps the check quiet.
+    assert ordered != sorted(ordered)
+    late = next(i for i in range(1, len(lines)) if key(lines[i - 1]) > key(lines[i]))
+    csv = [f"{rng.randrange(100)},{rng.choice(names)},{i}" for i in range(5000)]
+    csv_ordered = sorted(csv, key=lambda l: l.split(",")[1])
+    csv_late = next(i for i in range(1, len(csv))
+                    if csv[i - 1].split(",")[1] > csv[i].split(",")[1])
+    for name, data in (("ordered.txt", ordered), ("shuffled.txt", lines),
+                       ("ordered.csv", csv_ordered), ("shuffled.csv", csv)):
+        with open(os.path.join(work, name), "w") as f:
+            f.write("".join(line + "\n" for line in data))
+    folded = ("/COLLATINGSEQUENCE f ASCII FOLDED\n/INFILE {0} STREAM LF\n/FIELDS n 1 EN 6\n"
+              "/KEYS 1 CHARACTER 9 f\n/SUMMARIZE TOTAL n\n/CHECKSEQUENCE{1}\n"
+              "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    delimited = ("/INFILE {0} STREAM LF FIELDSEPARATOR ','\n/FIELDS c 2: CHARACTER\n/KEYS c\n"
+                 "/CHECKSEQUENCE{1}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    summed = fold(lines, key, lambda l: int(l[:6]), 6, key)
+    by_name = "".join(l + "\n" for l in csv_ordered).encode()
+    cases = [
+        # (case, task, input, OUTPUT, expected status, output, the record message 495 names)
+        ("folded copy in order", folded, "ordered.txt", "", 0, summed, None),
+        ("folded copy out of order", folded, "shuffled.txt", "", 2, b"", lines[late]),
+        ("folded copy out of order, OUTPUT", folded, "shuffled.txt", " OUTPUT", 0, summed,
+         lines[late]),
+        ("delimited key in order", delimited, "ordered.csv", "", 0, by_name, None),
+        ("delimited key out of order", delimited, "shuffled.csv", "", 2, b"", csv[csv_late]),
+    ]
+    for case, task, source, output, status, expected, named in cases:
+        for memory_name, memory in MEMORY:
+            got_status, got, err = run(work, memory + task.format(source, output))
+            faults = [l for l in err.splitlines() if "(OFSEQ)" in l]
+            want = [] if named is None else [f"record out of sequence in stream {source}: {named}"]
+            check(f"sequence check, {case}, {memory_name}",
+                  (got_status, got, [f[f.index(") ") + 2:] for f in faults]),
+                  (status, expected, want), err)
+
+
+def aggregation_passes(work):
+    """Aggregate tasks whose dimension shares bytes with the summed amount (a ROLLUP, folded in
+    the hash table) and is collated by a folded sequence (sorted: the weights are copied into
+    the key area), in memory and through sortwork, one and three readers: each group of the
+    finest level against a python3 fold, then the grand total, whose dimension label (blank)
+    covers the amount."""
+    rng = random.Random(48)
+    names = ["".join(rng.choice("abcABC") for _ in range(3)) for _ in range(30)]
+    lines = [f"{rng.randrange(10):06d}{rng.choice(names)}t{i:06d}" for i in range(60000)]
+    with open(os.path.join(work, "g.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    cases = [("by the amount and name", "", lambda l: l[:9]),
+             ("by the amount and name folded", " f", lambda l: l[:9].upper())]
+    for name, sequence, key in cases:
+        groups = fold(lines, key, lambda l: int(l[:6]), 6, key)
+        total = " " * 9 + min(lines, key=key)[9:] + "\n"
+        for memory_name, memory in MEMORY:
+            for readers_name, readers in READERS:
+                task = (f"{memory}/COLLATINGSEQUENCE f ASCII FOLDED\n/INFILE g.txt STREAM LF\n"
+                        f"/FIELDS n 1 EN 6, k 1 CHARACTER 9{sequence}\n"
+                        "/DIMENSIONSET S ROLLUP (k) /GROUPBY S /SUMMARIZE TOTAL n\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                status, got, err = run(work, task, readers)
+                check(f"aggregation {name}, {memory_name}, {readers_name}",
+                      got if status == 0 else b"", groups + total.encode(), err)
+
+
+def odd_integers(work):
+    """Native binary integer keys of 3, 5, 6 and 7 bytes, signed and unsigned, with the extremes,
+    zero and -1 among random values: sorted both ways by value against python3, in memory and
+    through sortwork; and a 3-byte key that is the summed field, copied before the totals
+    rewrite it."""
+    rng = random.Random(47)
+    for n, signed in ((3, True), (3, False), (5, True), (6, True), (7, False)):
+        low, high = (-(1 << (8 * n - 1)), (1 << (8 * n - 1)) - 1) if signed else (0, (1 << (8 * n)) - 1)
+        values = [rng.randint(low, high) for _ in range(20000)] + [low, high, 0, 1, low + 1] * 3
+        if signed:
+            values += [-1, -256, 255, 256] * 3
+        records = [v.to_bytes(n, "little", signed=signed) + b"%06d" % i for i, v in enumerate(values)]
+        with open(os.path.join(work, "i.dat"), "wb") as f:
+            f.write(b"".join(records))
+        kind = f"{'' if signed else 'U'}INTEGER {n}"
+        value = lambda r: int.from_bytes(r[:n], "little", signed=signed)
+        for direction in ("", " DESCENDING"):
+            expected = b"".join(sorted(records, key=value, reverse=bool(direction)))
+            for memory_name, memory in MEMORY:
+                task = (f"{memory}/INFILE i.dat {n + 6} FIXED\n/FIELDS v 1 {kind}\n"
+                        f"/KEYS v{direction}\n/OUTFILE out.txt OVERWRITE {n + 6} FIXED\n")
+                status, got, err = run(work, task)
+                check(f"{kind}{direction.lower()}, {memory_name}", got if status == 0 else b"",
+                      expected, err)
+    values = [rng.choice([5, -7, 300, 1200, -2, -1200]) for _ in range(3000)]
+    records = [v.to_bytes(3, "little", signed=True) + b"%03d" % (i % 1000) for i, v in enumerate(values)]
+    with open(os.path.join(work, "s.dat"), "wb") as f:
+        f.write(b"".join(records))
+    first = {}
+    totals = {}
+    for r in records:
+        v = int.from_bytes(r[:3], "little", signed=True)
+        first.setdefault(v, r)
+        totals[v] = totals.get(v, 0) + v
+    expected = b"".join(totals[v].to_bytes(3, "little", signed=True) + first[v][3:]
+                        for v in sorted(first))
+    for memory_name, memory in MEMORY:
+        task = (f"{memory}/INFILE s.dat 6 FIXED\n/FIELDS v 1 INTEGER 3\n/KEYS v\n"
+                "/SUMMARIZE TOTAL v\n/OUTFILE out.txt OVERWRITE 6 FIXED\n")
+        status, got, err = run(work, task)
+        check(f"3-byte integer key that is the summed field, {memory_name}",
+              got if status == 0 else b"", expected, err)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-key-copies-")
     try:
         generated(work)
         collated(work)
         table(work)
+        sequence_checks(work)
+        aggregation_passes(work)
+        odd_integers(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
