@@ -21,6 +21,9 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhchkfl.h"
+#include "engine/definitions/vhcmpnod.h"
+#include "engine/definitions/vhcndin.h"
+#include "engine/definitions/vhrecsel.h"
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
@@ -30,6 +33,7 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/records/vhopf.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/records/vhrfm1in.h"
@@ -249,21 +253,69 @@ class SharedKeyCheck : public VHIntFieldInfoAction {
   bool shared_ = false;
 };
 
+// The per-record result cache of a list of values: null when no value is met more than once for
+// a record, or when two different values carry one key (keys are given per record side; a cache
+// over such values would hand one's result to the other).
+RecordValueMemo* memoOfValues(std::vector<EvaluationItem>* values) {
+  if (values->empty()) return nullptr;
+  EvaluationItemTable table{static_cast<int32_t>(values->size()), values->data()};
+  EvaluationItemTable* tables[1] = {&table};
+  EvaluationList list{1, tables, 0, nullptr, nullptr};
+  SharedKeyCheck check;
+  check.visitList(&list);
+  if (check.shared()) return nullptr;
+  evaluationinfo_collect_list(&list);
+  return repeatedevaluationmap_value_memo(list.map);
+}
+
 // Gives the entry its per-record result cache when a value of its steps is evaluated more than
 // once for a record (a derived field that three items or function arguments use).
 void collectEntryCache(ReformatInputDescriptor* entry) {
   std::vector<EvaluationItem> values;
   stepValues(entry->steps, entry->stepCount, &values);
-  if (values.empty()) return;
-  EvaluationItemTable table{static_cast<int32_t>(values.size()), values.data()};
-  EvaluationItemTable* tables[1] = {&table};
-  EvaluationList list{1, tables, 0, nullptr, nullptr};
-  SharedKeyCheck check;
-  check.visitList(&list);
-  if (check.shared()) return;
-  evaluationinfo_collect_list(&list);
-  entry->valueMemo = repeatedevaluationmap_value_memo(list.map);
+  entry->valueMemo = memoOfValues(&values);
 }
+
+// The values a condition tree reads from the record.
+void conditionValues(const ConditionEvalNode* node, std::vector<EvaluationItem>* values) {
+  if (node == nullptr) return;
+  if (node->kind == kEvalNot) {
+    conditionValues(static_cast<const ConditionNegation*>(node->first)->negated, values);
+    return;
+  }
+  if (node->kind != kEvalLeaf) {
+    conditionValues(static_cast<const ConditionEvalNode*>(node->first), values);
+    conditionValues(node->second, values);
+    return;
+  }
+  const auto* comparison = static_cast<const ComparisonNode*>(node->first);
+  for (const auto& [kind, value] : {std::pair{comparison->leftKind, comparison->leftValue},
+                                    std::pair{comparison->rightKind, comparison->rightValue}}) {
+    if (kind == kSideExtracted && value != nullptr) {
+      values->push_back(EvaluationItem{
+          1, static_cast<ProcessingDescriptor*>(const_cast<void*>(value))});
+    }
+  }
+}
+
+}  // namespace
+
+int vhrfm_share_values_with_selection(ReformatInputDescriptor* entry,
+                                      const RecordSelection* selection) {
+  if (entry == nullptr || selection == nullptr || entry->targetDescriptor != nullptr) return 0;
+  std::vector<EvaluationItem> values;
+  stepValues(entry->steps, entry->stepCount, &values);
+  if (values.empty()) return 0;
+  for (int32_t i = 0; i < selection->groupCount; ++i) {
+    conditionValues(selection->groups[i].tree, &values);
+  }
+  RecordValueMemo* memo = memoOfValues(&values);
+  if (memo == nullptr) return 0;
+  entry->valueMemo = memo;
+  return 1;
+}
+
+namespace {
 
 ReformatInputDescriptor* newEntry(ReformatStep* steps, int32_t count) {
   auto* entry = static_cast<ReformatInputDescriptor*>(vhgtmef(sizeof(ReformatInputDescriptor)));
