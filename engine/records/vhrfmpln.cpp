@@ -55,6 +55,9 @@ constexpr uintptr_t kLayoutItemDelimited = 1;  // a layout item's kind word: a d
 // A listed item's enclosure word: ENCLOSEDBY (2 is NOTENCLOSED, the value as it is); its fourth
 // word marks the value wrapped into the enclose function.
 constexpr uintptr_t kItemEnclosedBy = 1;
+// An item's separator option.
+constexpr uintptr_t kItemFieldSeparator = 1;
+constexpr uintptr_t kItemNoFieldSeparator = 2;
 constexpr uintptr_t kItemValueEnclosed = 1;
 
 // A reformat list is a chain of unnamed items, each with a value; the LAYOUT form hangs a
@@ -450,8 +453,8 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
     if (item->itemWords[6] != 0) {
       positionalLayout = item->itemWords[6] != kLayoutItemDelimited;
       enclosed = enclosed || item->itemWords[1] == 1;
-    } else if (item->itemWords[0] != 0) {
-      // A field separator of its own changes the bytes between a listed item and the next.
+    } else if (item->itemWords[0] != 0 && item->itemWords[0] != kItemFieldSeparator &&
+               item->itemWords[0] != kItemNoFieldSeparator) {
       vh_raise_not_built("not built: field separators of a reformat item");
     } else if (item->itemWords[1] == kItemEnclosedBy) {
       // The value is enclosed with the item's characters, each closing character inside it
@@ -475,7 +478,12 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
   // The fields of a positional layout lie side by side whatever the target's separator.
   const bool separated = separatorLength > 0 && !positionalLayout;
   auto* item = static_cast<LayoutItem*>(list);
+  // An item's own separator option: NOFIELDSEPARATOR joins it to the next item (no separator
+  // between them), FIELDSEPARATOR puts the target's separator after it, the last item too.
+  uintptr_t previousOption = 0;
   for (FieldDefinition* field : fields) {
+    const bool apartFromPrevious = separated && previousOption != kItemNoFieldSeparator;
+    previousOption = item->itemWords[6] == 0 ? item->itemWords[0] : 0;
     if (apart) {
       // One step per value of the record descriptor that builds the records.
       if (item->itemWords[7] == kItemWithNullIndicator) {
@@ -487,12 +495,15 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
       }
     } else if (item->itemWords[7] == kItemWithNullIndicator) {
       // The indicator goes before the value as one item of the record.
-      addMadeStep(&made, indicatorStepOf(settings, field), settings.fillByte, separated);
+      addMadeStep(&made, indicatorStepOf(settings, field), settings.fillByte, apartFromPrevious);
       addMadeStep(&made, stepOf(side, settings, field, conversion), settings.fillByte, false);
     } else {
-      addStep(&made, side, settings, field, conversion, separated);
+      addStep(&made, side, settings, field, conversion, apartFromPrevious);
     }
     item = item->next;
+  }
+  if (separated && previousOption == kItemFieldSeparator && !made.empty()) {
+    made.back().separatorsToAppend = 1;
   }
   if (!separated && !apart) packBitSteps(made);
   // A value of no given length is at most as long as the longest record; enclosed, each of its
