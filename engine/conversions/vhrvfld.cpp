@@ -1102,17 +1102,26 @@ int vhrvfld(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationS
 
 void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
              const unsigned char** data, int32_t* length, int32_t* nullState) {
-  RecordInstance instance{};
-  instance.data = reinterpret_cast<const char*>(record->data);
-  instance.length = record->length;
-  instance.inputIndex = record->sourceNumber;
-  instance.raiseConversionErrors = 1;
+  // A record of its own for the value, or the bound record the value's other consumers read
+  // (its memo answers for them all). A failed conversion is raised either way; the bound
+  // record's setting is as before afterwards, also when the failure unwinds.
+  RecordInstance own{};
+  own.data = reinterpret_cast<const char*>(record->data);
+  own.length = record->length;
+  own.inputIndex = record->sourceNumber;
+  RecordInstance* instance = record->instance != nullptr ? record->instance : &own;
+  struct RaisingConversions {
+    RecordInstance* instance;
+    int32_t saved;
+    ~RaisingConversions() { instance->raiseConversionErrors = saved; }
+  } raising{instance, instance->raiseConversionErrors};
+  instance->raiseConversionErrors = 1;
   ValueEvaluationState state{};
   state.conversionFlag = 1;
   int32_t bitOffset = 0;
   ValueResultFormat format{};
   int32_t valueState = 0;
-  vhrvfld(const_cast<ProcessingDescriptor*>(descriptor), &instance, &state, data, &bitOffset,
+  vhrvfld(const_cast<ProcessingDescriptor*>(descriptor), instance, &state, data, &bitOffset,
           length, &format, &valueState);
   *nullState = valueState == kValueNull ? kValueNull : 0;
 }

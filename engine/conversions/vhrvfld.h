@@ -17,6 +17,9 @@ struct ComparedRecord {
   const unsigned char* data;
   int32_t length;
   uint16_t sourceNumber;   // the number of the source the record came from
+  // The bound record instance the values are read through, so that they come from its memo and
+  // are the ones its other consumers read; none: a record of its own for the one value.
+  RecordInstance* instance = nullptr;
 };
 
 // Value states.

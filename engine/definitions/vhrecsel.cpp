@@ -82,8 +82,9 @@ RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem*
 }
 
 int32_t vh_record_selection_decide(const RecordSelection* selection, const unsigned char* data,
-                                   int32_t length, uint16_t sourceNumber) {
-  const ComparedRecord record{data, length, sourceNumber};
+                                   int32_t length, uint16_t sourceNumber,
+                                   RecordInstance* instance) {
+  const ComparedRecord record{data, length, sourceNumber, instance};
   for (int32_t i = 0; i < selection->groupCount; ++i) {
     const SelectionGroup& g = selection->groups[i];
     if (g.action != kIncludeAll && vh_evaluate_condition(g.tree, &record, nullptr) == 0) continue;
@@ -96,7 +97,7 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
                       const int32_t** groups) {
   *groups = nullptr;
   auto* s = static_cast<RecordSelection*>(output->recordSelection);
-  if (s == nullptr) return;
+  if (s == nullptr || s->decidedByWriter != 0) return;
   if (s->recordsLeft == 0) {
     *count = 0;
     return;

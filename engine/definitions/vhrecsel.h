@@ -16,6 +16,7 @@ struct KeyCompareContext;
 struct OutputSelection;
 struct ProcessingContext;
 struct RecLevelProcInfo;
+struct RecordInstance;
 struct SelectionItem;
 
 // The sequence check of the records that enter the sort (/CHECKSEQUENCE): each record's keys
@@ -59,6 +60,10 @@ struct RecordSelection {
   int32_t chainOutput;
   struct SelectionChainRoutes* chainRoutes;
   uint64_t routingTaken;
+  // Outputs: the writer decides each record once it has bound it, so that the conditions and
+  // the reformat read one evaluation of a value they share (a random number, a function of
+  // the library's); the batch is handed over whole.
+  int32_t decidedByWriter;
 };
 
 // The batch the selection chain routed last: each record's output number (0 none).
@@ -99,12 +104,14 @@ void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* dat
                              int32_t length);
 
 // -1 when the record is dropped, else the number of the group that took it (0 without groups).
+// With a bound record instance the conditions' values are read through it (its memo).
 int32_t vh_record_selection_decide(const RecordSelection* selection, const unsigned char* data,
-                                   int32_t length, uint16_t sourceNumber);
+                                   int32_t length, uint16_t sourceNumber,
+                                   RecordInstance* instance = nullptr);
 
 // The batch's records that the output takes, in order: *batch and *count are replaced by the
 // kept records (the output's own array, grown only when a larger batch comes), and *groups by the
 // number of the group that took each when the output reformats by group, else by none. An output
-// without a selection leaves them unchanged.
+// without a selection, or whose writer decides, leaves them unchanged.
 void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
                       const int32_t** groups);

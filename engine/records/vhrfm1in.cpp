@@ -85,7 +85,9 @@ void prepareSteps(ReformatStep* steps, int32_t count, RecordInstance* record,
 
 int reformat_evaluate_fields(ReformatInputDescriptor* entry, RecordInstance* record,
                              ValueEvaluationState* state, void*, int32_t) {
-  if (entry->valueMemo == nullptr) {
+  // Without a cache of its own, or when the record was bound with the entry's cache (emptied
+  // then, and already holding what the target's conditions evaluated), the steps run as they are.
+  if (entry->valueMemo == nullptr || record->valueMemo == entry->valueMemo) {
     prepareSteps(entry->steps, entry->stepCount, record, state);
     return 42;
   }

@@ -21,6 +21,9 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhchkfl.h"
+#include "engine/definitions/vhcmpnod.h"
+#include "engine/definitions/vhcndin.h"
+#include "engine/definitions/vhrecsel.h"
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
@@ -30,6 +33,7 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/records/vhopf.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/records/vhrfm1in.h"
@@ -51,6 +55,9 @@ constexpr uintptr_t kLayoutItemDelimited = 1;  // a layout item's kind word: a d
 // A listed item's enclosure word: ENCLOSEDBY (2 is NOTENCLOSED, the value as it is); its fourth
 // word marks the value wrapped into the enclose function.
 constexpr uintptr_t kItemEnclosedBy = 1;
+// An item's separator option.
+constexpr uintptr_t kItemFieldSeparator = 1;
+constexpr uintptr_t kItemNoFieldSeparator = 2;
 constexpr uintptr_t kItemValueEnclosed = 1;
 
 // A reformat list is a chain of unnamed items, each with a value; the LAYOUT form hangs a
@@ -249,21 +256,69 @@ class SharedKeyCheck : public VHIntFieldInfoAction {
   bool shared_ = false;
 };
 
+// The per-record result cache of a list of values: null when no value is met more than once for
+// a record, or when two different values carry one key (keys are given per record side; a cache
+// over such values would hand one's result to the other).
+RecordValueMemo* memoOfValues(std::vector<EvaluationItem>* values) {
+  if (values->empty()) return nullptr;
+  EvaluationItemTable table{static_cast<int32_t>(values->size()), values->data()};
+  EvaluationItemTable* tables[1] = {&table};
+  EvaluationList list{1, tables, 0, nullptr, nullptr};
+  SharedKeyCheck check;
+  check.visitList(&list);
+  if (check.shared()) return nullptr;
+  evaluationinfo_collect_list(&list);
+  return repeatedevaluationmap_value_memo(list.map);
+}
+
 // Gives the entry its per-record result cache when a value of its steps is evaluated more than
 // once for a record (a derived field that three items or function arguments use).
 void collectEntryCache(ReformatInputDescriptor* entry) {
   std::vector<EvaluationItem> values;
   stepValues(entry->steps, entry->stepCount, &values);
-  if (values.empty()) return;
-  EvaluationItemTable table{static_cast<int32_t>(values.size()), values.data()};
-  EvaluationItemTable* tables[1] = {&table};
-  EvaluationList list{1, tables, 0, nullptr, nullptr};
-  SharedKeyCheck check;
-  check.visitList(&list);
-  if (check.shared()) return;
-  evaluationinfo_collect_list(&list);
-  entry->valueMemo = repeatedevaluationmap_value_memo(list.map);
+  entry->valueMemo = memoOfValues(&values);
 }
+
+// The values a condition tree reads from the record.
+void conditionValues(const ConditionEvalNode* node, std::vector<EvaluationItem>* values) {
+  if (node == nullptr) return;
+  if (node->kind == kEvalNot) {
+    conditionValues(static_cast<const ConditionNegation*>(node->first)->negated, values);
+    return;
+  }
+  if (node->kind != kEvalLeaf) {
+    conditionValues(static_cast<const ConditionEvalNode*>(node->first), values);
+    conditionValues(node->second, values);
+    return;
+  }
+  const auto* comparison = static_cast<const ComparisonNode*>(node->first);
+  for (const auto& [kind, value] : {std::pair{comparison->leftKind, comparison->leftValue},
+                                    std::pair{comparison->rightKind, comparison->rightValue}}) {
+    if (kind == kSideExtracted && value != nullptr) {
+      values->push_back(EvaluationItem{
+          1, static_cast<ProcessingDescriptor*>(const_cast<void*>(value))});
+    }
+  }
+}
+
+}  // namespace
+
+int vhrfm_share_values_with_selection(ReformatInputDescriptor* entry,
+                                      const RecordSelection* selection) {
+  if (entry == nullptr || selection == nullptr || entry->targetDescriptor != nullptr) return 0;
+  std::vector<EvaluationItem> values;
+  stepValues(entry->steps, entry->stepCount, &values);
+  if (values.empty()) return 0;
+  for (int32_t i = 0; i < selection->groupCount; ++i) {
+    conditionValues(selection->groups[i].tree, &values);
+  }
+  RecordValueMemo* memo = memoOfValues(&values);
+  if (memo == nullptr) return 0;
+  entry->valueMemo = memo;
+  return 1;
+}
+
+namespace {
 
 ReformatInputDescriptor* newEntry(ReformatStep* steps, int32_t count) {
   auto* entry = static_cast<ReformatInputDescriptor*>(vhgtmef(sizeof(ReformatInputDescriptor)));
@@ -398,8 +453,8 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
     if (item->itemWords[6] != 0) {
       positionalLayout = item->itemWords[6] != kLayoutItemDelimited;
       enclosed = enclosed || item->itemWords[1] == 1;
-    } else if (item->itemWords[0] != 0) {
-      // A field separator of its own changes the bytes between a listed item and the next.
+    } else if (item->itemWords[0] != 0 && item->itemWords[0] != kItemFieldSeparator &&
+               item->itemWords[0] != kItemNoFieldSeparator) {
       vh_raise_not_built("not built: field separators of a reformat item");
     } else if (item->itemWords[1] == kItemEnclosedBy) {
       // The value is enclosed with the item's characters, each closing character inside it
@@ -423,7 +478,12 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
   // The fields of a positional layout lie side by side whatever the target's separator.
   const bool separated = separatorLength > 0 && !positionalLayout;
   auto* item = static_cast<LayoutItem*>(list);
+  // An item's own separator option: NOFIELDSEPARATOR joins it to the next item (no separator
+  // between them), FIELDSEPARATOR puts the target's separator after it, the last item too.
+  uintptr_t previousOption = 0;
   for (FieldDefinition* field : fields) {
+    const bool apartFromPrevious = separated && previousOption != kItemNoFieldSeparator;
+    previousOption = item->itemWords[6] == 0 ? item->itemWords[0] : 0;
     if (apart) {
       // One step per value of the record descriptor that builds the records.
       if (item->itemWords[7] == kItemWithNullIndicator) {
@@ -435,12 +495,15 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
       }
     } else if (item->itemWords[7] == kItemWithNullIndicator) {
       // The indicator goes before the value as one item of the record.
-      addMadeStep(&made, indicatorStepOf(settings, field), settings.fillByte, separated);
+      addMadeStep(&made, indicatorStepOf(settings, field), settings.fillByte, apartFromPrevious);
       addMadeStep(&made, stepOf(side, settings, field, conversion), settings.fillByte, false);
     } else {
-      addStep(&made, side, settings, field, conversion, separated);
+      addStep(&made, side, settings, field, conversion, apartFromPrevious);
     }
     item = item->next;
+  }
+  if (separated && previousOption == kItemFieldSeparator && !made.empty()) {
+    made.back().separatorsToAppend = 1;
   }
   if (!separated && !apart) packBitSteps(made);
   // A value of no given length is at most as long as the longest record; enclosed, each of its

@@ -18,6 +18,8 @@ struct LayoutItem;
 struct OutputEntry;
 struct OutputReformatPlan;
 struct ProcessingContext;
+struct RecordSelection;
+struct ReformatInputDescriptor;
 struct TaskDefinition;
 
 // Checks the items of an output reformat list against the task: each plain field reference is
@@ -65,3 +67,11 @@ void vhrnauto(ReformatInputDescriptor* entry, ProcessingContext* side, uint8_t f
 ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
                                  int32_t longest, FieldDefinition** fields,
                                  int32_t count, int32_t* length);
+
+// When a value of the entry's steps or of the target's conditions is read more than once for a
+// record, the entry's per-record result cache is widened to the conditions' values and 1 is
+// answered: the target's writer then decides each record after binding it, so that the
+// conditions and the steps read one evaluation of a value (a random number, a function of the
+// library's). 0 leaves the entry as it is.
+int vhrfm_share_values_with_selection(ReformatInputDescriptor* entry,
+                                      const RecordSelection* selection);

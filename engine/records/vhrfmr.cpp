@@ -15,6 +15,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/definitions/vhrecsel.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/fields/vhfldsep.h"
 #include "engine/records/vhoupfn.h"
@@ -36,9 +37,11 @@ struct Batch {
   void* savedScratch;
   RecordInstance* record;
   ValueEvaluationState* state;
+  RecordSelection* selection;  // the target's selection when the writer decides, else none
 };
 
-void beginBatch(Batch* b, RecLevelProcInfo* source, RecordInstance* record,
+void beginBatch(Batch* b, RecLevelProcInfo* source, RecLevelProcInfo* target,
+                RecordInstance* record,
                 ValueEvaluationState* state, OutputReformatPlan* plan,
                 const FieldSeparatorDescription* targetSeparator, void* evaluationList,
                 int32_t evaluationMode) {
@@ -46,6 +49,8 @@ void beginBatch(Batch* b, RecLevelProcInfo* source, RecordInstance* record,
   b->plan = plan;
   b->record = record;
   b->state = state;
+  auto* selection = static_cast<RecordSelection*>(target->recordSelection);
+  b->selection = selection != nullptr && selection->decidedByWriter != 0 ? selection : nullptr;
   b->savedScratch = record->scratch;
   if (plan != nullptr) {
     if (record->scratch != nullptr) reportInternalError(__FILE__, __LINE__);
@@ -93,9 +98,21 @@ bool locate(Batch* b, char* stored, int32_t sourceIndex, int32_t writtenInCall, 
                                                           : rec->recordsWrittenTarget;
     rec->counters[1] = writtenInCall;
     rec->counters[2] = b->plan->numberStart;
-    recordinstance_bind_layout(rec, r->separator);
     r->entry = b->plan->entries[sourceIndex];
-    r->entry->prepare(r->entry, b->record, b->state, b->evaluationList, b->evaluationMode);
+    // The record's values are memoised in the entry's memo from its binding on: a value the
+    // target's conditions and its steps share is evaluated once for the record.
+    RecordValueMemo* const memo = rec->valueMemo;
+    rec->valueMemo = r->entry->valueMemo;
+    recordinstance_bind_layout(rec, r->separator);
+    const bool taken =
+        b->selection == nullptr ||
+        vh_record_selection_decide(b->selection, reinterpret_cast<const unsigned char*>(r->data),
+                                   r->length, 0, rec) >= 0;
+    if (taken) {
+      r->entry->prepare(r->entry, b->record, b->state, b->evaluationList, b->evaluationMode);
+    }
+    rec->valueMemo = memo;
+    if (!taken) return false;
     if (r->entry->placePlanValue != 0) b->record->reformatSlot = b->plan->planValue;
     r->outputLength =
         r->entry->length(r->entry, b->separatorBytes, b->separatorLength, b->reseparate);
@@ -181,7 +198,7 @@ int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
             int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses) {
   auto* fmt = static_cast<FixedOutputFormat*>(target->format);
   Batch b{};
-  beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
+  beginBatch(&b, source, target, record, state, fmt->reformatPlan, fmt->fieldSeparator,
              fmt->evaluationList, fmt->evaluationMode);
   const int32_t r = fmt->recordLength;
   const int64_t alignPad = vh_alignment_pad(r, fmt->alignment);
@@ -235,7 +252,7 @@ int vhrfmrv(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
             int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses) {
   auto* fmt = static_cast<VariableOutputFormat*>(target->format);
   Batch b{};
-  beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
+  beginBatch(&b, source, target, record, state, fmt->reformatPlan, fmt->fieldSeparator,
              fmt->evaluationList, fmt->evaluationMode);
   const int32_t p = fmt->leadingLength;
   const int32_t q = b.g.prefixLength;
@@ -405,7 +422,7 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
     }
   }
   Batch b{};
-  beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
+  beginBatch(&b, source, target, record, state, fmt->reformatPlan, fmt->fieldSeparator,
              fmt->evaluationList, fmt->evaluationMode);
   const bool kind4 = fmt->terminatorKind == 4;
   const int32_t w = fmt->width > 0 ? fmt->width : 1;
@@ -505,7 +522,7 @@ int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   constexpr int kMsgBufferTooSmall = 348;  // RNFIT
   auto* fmt = static_cast<VariableOutputFormat*>(target->format);
   Batch b{};
-  beginBatch(&b, source, record, state, fmt->reformatPlan,
+  beginBatch(&b, source, target, record, state, fmt->reformatPlan,
              fmt->reseparateOff != 0 ? nullptr : fmt->fieldSeparator, fmt->evaluationList,
              fmt->evaluationMode);
   if (sourceIndex == -1) {

@@ -37,6 +37,7 @@
 #include "engine/definitions/vhrecsel.h"
 #include "engine/records/vhrfm1in.h"
 #include "engine/records/vhrfmpln.h"
+#include "engine/records/vhrfmr.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/vhkeydsc.h"
@@ -780,6 +781,28 @@ void installSequenceCheck(TaskDefinition* task, RecordProcessingControl* control
       task->displayRecord);
 }
 
+// A target whose conditions and reformat read one value (a random number, a function of the
+// library's) is decided by its writer, record by record after binding, so that both read one
+// evaluation of it: an unpartitioned file target written by a reformatting writer, with one
+// reformat entry and no output record count, outside the selection chain.
+void letWriterDecide(RecordProcessingControl* control, int32_t i, bool partitioned) {
+  RecLevelProcInfo* level = control->outputLevelInfo[i];
+  auto* s = level != nullptr ? static_cast<RecordSelection*>(level->recordSelection) : nullptr;
+  if (s == nullptr || partitioned || s->groupCount == 0 || s->chainOutput != 0 ||
+      s->recordsLeft >= 0 || s->groupIndexes != 0 || level->reportHolder != nullptr) {
+    return;
+  }
+  const void* procedure = control->outputProcedures[i];
+  if (procedure != reinterpret_cast<void*>(&vhrfmrf) &&
+      procedure != reinterpret_cast<void*>(&vhrfmrv) &&
+      procedure != reinterpret_cast<void*>(&vhrfmrs)) {
+    return;
+  }
+  const OutputReformatPlan* plan = reformatPlanOf(level);
+  if (plan == nullptr || plan->entryCount != 1) return;
+  s->decidedByWriter = vhrfm_share_values_with_selection(plan->entries[0], s);
+}
+
 // Every output's record selection: its own groups and the task's output record count.
 void installOutputSelections(TaskDefinition* task, RecordProcessingControl* control,
                              RecordSideContext* side) {
@@ -806,6 +829,11 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     s->groupIndexes = plan != nullptr && plan->entryCount > 1 ? 1 : 0;
   }
   vh_install_output_selection_chain(control);
+  i = 0;
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
+    if (vhgtotyp(e) == 4) continue;
+    letWriterDecide(control, i, vhgtotyp(e) == 1 && vhopf_get_file(e)->partitionScheme != nullptr);
+  }
 }
 
 // The size of a named regular file, 0 for anything else: the plan weighs sortwork by it.

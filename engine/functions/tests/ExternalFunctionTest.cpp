@@ -148,4 +148,34 @@ TEST_F(ExternalFunction, TheNullFlagHoldsForOneCall) {
   EXPECT_EQ(readFile(dir_ + "/out.txt"), "  \nok\nok\n");
 }
 
+// A function value that a target's condition and two of its items read is computed once per
+// record, whichever asks first: the counting function's result is the record's number wherever
+// it is read, and the condition keeps just the records it names.
+TEST_F(ExternalFunction, OneCallPerRecordServesTheConditionAndTheItems) {
+  std::string lines;
+  std::string expected;
+  for (int i = 1; i <= 100; ++i) {
+    lines += "w;" + std::to_string(i) + "\n";
+    if (i <= 40 || i > 90) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%11d|%11d\n", i, i);
+      expected += text;
+    }
+  }
+  writeFile(dir_ + "/in.txt", lines);
+  std::string log;
+  ASSERT_EQ(run("/COPY\n/INFILE in.txt STREAM LF FIELDSEPARATOR ';'\n"
+                "/FIELDS w 1: CHARACTER, a 2: EN\n"
+                "/DERIVEDFIELD n FUNCTIONCALL GetExternalFunctionValue(\"tfun\", \"INTEGER 4\", "
+                "\"counter\", \"\")\n"
+                "/DERIVEDFIELD v FUNCTIONCALL ToChar(n) 11 CHARACTER\n"
+                "/DERIVEDFIELD bar '|' 1 CHARACTER\n"
+                "/CONDITION few n LE 40 OR n GT 90\n"
+                "/OUTFILE out.txt STREAM LF\n/INCLUDE few\n/REFORMAT v, bar, v\n",
+                &log, "LC_ALL=C LD_LIBRARY_PATH='" + dir_ + "'"),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), expected);
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -3,12 +3,15 @@
 // at analysis and per record, and the tables of the pieces they are built from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/conversions/vhdigitstr.h"
 #include "engine/functions/TVector.h"
@@ -200,6 +203,61 @@ TEST_F(NumericAndTextFunctions, RandFollowsItsSequenceAndOneValueServesARecord) 
   }
   std::uint32_t seed = VHRandFunctionNode::kDefaultSeed;
   EXPECT_EQ(VHRandFunctionNode::next(&seed), defaults[0]);
+}
+
+// A target's condition over Rand and its reformat read one number per record: every record
+// written carries a number below the bound, and the numbers are the seed's sequence over the
+// records in the order they are written, for a copy, a sort in memory and one through sortwork.
+TEST_F(NumericAndTextFunctions, ATargetsConditionAndReformatReadOneRandPerRecord) {
+  std::mt19937 random(49);
+  std::vector<int> keys(60000);
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<int>(i);
+  std::shuffle(keys.begin(), keys.end(), random);
+  std::string text;
+  for (int k : keys) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%08d,%s\n", k, std::string(80, 'a' + k % 26).c_str());
+    text += line;
+  }
+  writeFile(dir_ + "/in.csv", text);
+  const std::string check =
+      "import struct,sys\n"
+      "order=sys.argv[1]\n"
+      "keys=[l[:8] for l in open('in.csv')]\n"
+      "if order=='sorted': keys.sort()\n"
+      "seed=7; want=[]\n"
+      "for k in keys:\n"
+      "  seed=(seed*2147437301+450971551)%2147483648\n"
+      "  if seed/2147483648.0<0.5: want.append((k,seed/2147483648.0))\n"
+      "d=open('out.txt','rb').read()\n"
+      "got=[(d[i:i+8].decode(),struct.unpack('<d',d[i+8:i+16])[0]) for i in range(0,len(d),17)]\n"
+      "bad=[g for g in got if g[1]>=0.5]\n"
+      "if bad or got!=want: print(len(got),len(want),bad[:3],got[:3],want[:3]); sys.exit(1)\n";
+  writeFile(dir_ + "/check.py", check);
+  struct Case {
+    const char* run;
+    const char* order;
+    bool sortwork;
+  };
+  const Case cases[] = {{"/COPY", "input", false},
+                        {"/KEYS k", "sorted", false},
+                        {"/MEMORY 1 MEGABYTES\n/KEYS k", "sorted", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    ASSERT_EQ(run(std::string(c.run) +
+                      "\n/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n/FIELDS k 1:\n"
+                      "/DERIVEDFIELD r FUNCTIONCALL Rand(7)\n/CONDITION low r LT 0.5\n"
+                      "/OUTFILE out.txt STREAM LF\n/INCLUDE low\n/REFORMAT k, r\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(log.find("Workspace used (bytes):                0") == std::string::npos,
+              c.sortwork)
+        << log;
+    EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py " + c.order), 0);
+  }
 }
 
 TEST_F(NumericAndTextFunctions, RefusalsAtAnalysis) {

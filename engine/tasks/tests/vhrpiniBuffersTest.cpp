@@ -168,6 +168,37 @@ TEST_F(CallerBuffersTest, ASortFromASourceBufferFillsTheTargetBufferInKeyOrder) 
   }
 }
 
+// An item's own separator option: NOFIELDSEPARATOR joins the item to the next one, and
+// FIELDSEPARATOR puts the target's separator after the item, after the last one too.
+TEST_F(CallerBuffersTest, AnItemsSeparatorOptionJoinsItOrSeparatesIt) {
+  const std::string input = "a1,b1,c1\na2,b2,c2\n";
+  struct Case {
+    const char* items;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a, b, c", "a1;b1;c1\na2;b2;c2\n"},
+      {"a NOFIELDSEPARATOR, b, c FIELDSEPARATOR", "a1b1;c1;\na2b2;c2;\n"},
+      {"a, b NOFIELDSEPARATOR, c", "a1;b1c1\na2;b2c2\n"},
+      {"a FIELDSEPARATOR, b NOFIELDSEPARATOR, c NOFIELDSEPARATOR", "a1;b1c1\na2;b2c2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    std::string source = input;
+    std::string output(200, '\0');
+    int length = static_cast<int>(output.size());
+    int handle = define(std::string("/INBUFFER STREAM LF FIELDSEPARATOR ',' /FIELDS a 1:, b 2:, "
+                                    "c 3: /COPY /OUTBUFFER STREAM LF ';' "
+                                    "/REFORMAT ") +
+                        c.items);
+    ASSERT_EQ(varn_set_source_buffer(source.data(), static_cast<int>(source.size()), handle), 0);
+    ASSERT_EQ(varn_set_target_buffer(output.data(), &length, handle), 0);
+    EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+    EXPECT_EQ(output.substr(0, static_cast<size_t>(length)), c.expected);
+    EXPECT_EQ(varn_end(&handle), 0);
+  }
+}
+
 TEST_F(CallerBuffersTest, AReaderCutAnywhereGivesTheWriterWholeRecordsOnly) {
   const std::string lines = randomLines(2000, 2);
   const std::string expected = gnuSorted(lines);

@@ -69,3 +69,13 @@ int nullonce(Arguments* a, Result* r) {
   *r->length = 2;
   return 0;
 }
+
+/* The number of its calls so far, this one included. */
+static int32_t counted_calls = 0;
+int counter(Arguments* a, Result* r) {
+  (void)a;
+  ++counted_calls;
+  memcpy(r->data, &counted_calls, 4);
+  *r->length = 4;
+  return 0;
+}
