@@ -15,6 +15,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/execution/vhAvgExt.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/tasks/vhsum.h"
 #include "engine/tasks/vhsumlab.h"
 
@@ -29,6 +30,16 @@ T* zeroedArray(int64_t count) {
   void* p = vhgtmef(bytes);
   std::memset(p, 0, static_cast<size_t>(bytes));
   return static_cast<T*>(p);
+}
+
+// Whether bytes [start, start + length) of the data overlap a value the run's key set-up copies
+// into its key area.
+bool sharesCopiedBytes(const KeyDescList* keys, int32_t start, int32_t length) {
+  for (int32_t k = 0; keys != nullptr && k < keys->copyCount; ++k) {
+    const KeyAreaCopy& copy = keys->copies[k];
+    if (copy.source < start + length && start < copy.source + copy.length) return true;
+  }
+  return false;
 }
 
 // The comparison of a level: the bytes of the first parts dimensions of the path's key order,
@@ -50,6 +61,10 @@ KeyCompareContext* levelKeys(const KeyCompareContext* run, const AggregationPath
       vh_raise_not_built("not built: dimensions not at a fixed place in a path of several levels");
     list->parts[i].offset = dataOffset + at->positional.startPosition - 1;
     list->parts[i].length = at->positional.length;
+    // A dimension the run copies into its key (its bytes are a summed field's, which the finer
+    // level's totals have overwritten by now, or it is collated) cannot be compared here.
+    if (sharesCopiedBytes(run->keys, at->positional.startPosition - 1, at->positional.length))
+      vh_raise_not_built("not built: coarser aggregation levels over dimensions copied into the key");
   }
   context->keys = list;
   return context;

@@ -32,9 +32,11 @@ def main():
     cases = [
         ("a CUBE group of 17 dimensions", many_fields +
          f"/DIMENSIONSET S CUBE ({many}) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["AGDMNLIM"]),
-        # Its dimensions share bytes with amt: they are copied into the key before the totals.
+        # Its dimensions share bytes with amt: the finest level compares their copies in the key,
+        # but a coarser level would compare the bytes the totals overwrote.
         ("a ROLLUP group of 17 dimensions", many_fields +
-         f"/DIMENSIONSET S ROLLUP ({many}) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["COMPL"]),
+         f"/DIMENSIONSET S ROLLUP ({many}) /GROUPBY S /SUMMARIZE TOTAL amt\n",
+         ["CALLNOTAPPLICABLE"]),
         ("a field twice in a group",
          "/DIMENSIONSET S CUBE (a, b, a, b) /GROUPBY S /SUMMARIZE TOTAL amt\n",
          ["AGDUPDMN", "AGDUPDMN"]),
@@ -76,7 +78,7 @@ def main():
             f.write("A1B1C1000010abcdefgh\nA1B2C1000020abcdefgh\nA2B1C1000005abcdefgh\n")
         for what, task, expected in cases:
             status, got, text = messages(work, FIELDS + task + ("" if "/OUTFILE" in task else OUTPUT))
-            if got != expected or status != (0 if expected == ["COMPL"] else 2):
+            if got != expected or status != 2:
                 failures.append(what)
                 sys.stderr.write(f"failed: {what}: status {status}, {got} != {expected}\n{text}\n")
     print(f"{len(cases) - len(failures)} passed, {len(failures)} failed")
