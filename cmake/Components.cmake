@@ -226,6 +226,11 @@ set(TALVANE_LIBRARY_BATCH_SIZES
   engine/sort=8
   engine/reports=8
   engine/partitions=8
+  engine/files=8
+  common/HalvornEngine=8
+  common/StageController=8
+  common/FieldHandling=8
+  common/DatabaseIo/SAP=8
 )
 
 # Library sources compiled on their own (paths from the checkout's root), each with the reason.
