@@ -226,6 +226,19 @@ set(TALVANE_LIBRARY_BATCH_SIZES
   engine/sort=8
   engine/reports=8
   engine/partitions=8
+  engine/files=8
+  common/HalvornEngine=8
+  common/StageController=8
+  common/FieldHandling=8
+  common/DatabaseIo/SAP=8
+  common/RemoteFileAccess=8
+  common/XML=8
+  common/DatabaseIo=8
+  common/DatabaseIo/ODBC=8
+  common/DatabaseIo/Oracle=8
+  common/DatabaseIo/Sybase=8
+  common/DatabaseIo/Teradata=8
+  engine/execution=8
 )
 
 # Library sources compiled on their own (paths from the checkout's root), each with the reason.

@@ -9,7 +9,7 @@
 #include "common/DatabaseIo/IOSqlStatement.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/BindBufferValueAccessor";
+const char kBindBufferValueAccessorSource[] = "HalvornEngine/implementation/DatabaseIo/BindBufferValueAccessor";
 const char kReaderSource[] = "HalvornEngine/implementation/DatabaseIo/BindBufferValueReader";
 }  // namespace
 
@@ -29,15 +29,15 @@ BindBufferValueAccessor::BindBufferValueAccessor(BindBuffer* buffer) : buffer_(b
     return;
   }
   auto* variable = dynamic_cast<VariableLengthColumnBindBuffer*>(buffer);
-  if (variable == nullptr) reportInternalError(kSource, 185);
+  if (variable == nullptr) reportInternalError(kBindBufferValueAccessorSource, 185);
   kind_ = 2;
   setUpVariableLength(variable);
 }
 
 void BindBufferValueAccessor::setUpFixedLength(FixedLengthColumnBindBuffer* fixed) {
-  if (kind_ > 1) reportInternalError(kSource, 185);
-  if (lastColumn_ < 0) reportInternalError(kSource, 186);
-  if (fixed->getRowCapacity() < 0) reportInternalError(kSource, 190);
+  if (kind_ > 1) reportInternalError(kBindBufferValueAccessorSource, 185);
+  if (lastColumn_ < 0) reportInternalError(kBindBufferValueAccessorSource, 186);
+  if (fixed->getRowCapacity() < 0) reportInternalError(kBindBufferValueAccessorSource, 190);
   const BindFieldList& fields = *fixed->getBindFieldList();
   lastRow_ = fixed->getRowCapacity() - 1;
   for (int32_t i = 0; i <= lastColumn_; ++i) {
@@ -70,7 +70,7 @@ void BindBufferValueAccessor::setUpVariableLength(VariableLengthColumnBindBuffer
 }
 
 void BindBufferValueAccessor::startRows(int32_t n) {
-  if (n < 0) reportInternalError(kSource, 339);
+  if (n < 0) reportInternalError(kBindBufferValueAccessorSource, 339);
   column_ = 0;
   row_ = 0;
   if (kind_ == 0 || kind_ == 1) {
@@ -82,7 +82,7 @@ void BindBufferValueAccessor::startRows(int32_t n) {
     }
     return;
   }
-  if (kind_ != 2) reportInternalError(kSource, 370);
+  if (kind_ != 2) reportInternalError(kBindBufferValueAccessorSource, 370);
   rowStart_ = dataStart_;
   dataEnd_ = dataStart_ + n;
   parseVariableRow();

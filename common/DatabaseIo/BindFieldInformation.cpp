@@ -14,7 +14,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/BindFieldInformation";
+const char kBindFieldInformationSource[] = "HalvornEngine/implementation/DatabaseIo/BindFieldInformation";
 constexpr int kMsgTypeNotSupported = 2107;      // DBIOCTIV
 constexpr int kMsgIncompatibleOnWrite = 2112;   // COLDTTYM
 constexpr int kMsgIncompatibleOnRead = 2835;    // COLDTTYE
@@ -78,7 +78,7 @@ void BindFieldInformation::setUpForWriteFromRecord(const FieldInformation& field
   setUpForWrite(field, column, force);
 }
 
-int32_t BindFieldInformation::getAlignment() const { reportInternalError(kSource, 780); }
+int32_t BindFieldInformation::getAlignment() const { reportInternalError(kBindFieldInformationSource, 780); }
 
 DatabaseLOBObject* BindFieldInformation::getDatabaseLargeObject() const {
   if (bindFormat_ == nullptr) return nullptr;
@@ -86,17 +86,17 @@ DatabaseLOBObject* BindFieldInformation::getDatabaseLargeObject() const {
 }
 
 void BindFieldInformation::setPadding() {
-  if (bindFormat_ == nullptr) reportInternalError(kSource, 531);
+  if (bindFormat_ == nullptr) reportInternalError(kBindFieldInformationSource, 531);
   trailingPadding_ = (8 - bindDataLength_ % 8) % 8;
 }
 
 int32_t BindFieldInformation::getBindDataLength() const {
-  if (bindFormat_ == nullptr) reportInternalError(kSource, 621);
+  if (bindFormat_ == nullptr) reportInternalError(kBindFieldInformationSource, 621);
   return bindDataLength_;
 }
 
 bool BindFieldInformation::isBindFormatFixedLength() const {
-  if (bindFormat_ == nullptr) reportInternalError(kSource, 637);
+  if (bindFormat_ == nullptr) reportInternalError(kBindFieldInformationSource, 637);
   return bindFormat_->isFixedLength();
 }
 
@@ -107,7 +107,7 @@ bool BindFieldInformation::getFieldAttribute(int32_t& value) const {
 }
 
 void BindFieldInformation::setOptimization() {
-  throwRuntimeExceptionWithStatus("false", kSource, "BindFieldInformation::setOptimization");
+  throwRuntimeExceptionWithStatus("false", kBindFieldInformationSource, "BindFieldInformation::setOptimization");
 }
 
 bool BindFieldInformation::isTypeCompatible(const ValueFormat& fieldFormat,
@@ -163,7 +163,7 @@ void BindFieldInformation::setUp(const FieldInformation& field, const ColumnInfo
     if (message_ == nullptr) {
       message_ = makeIncompatibilityMessage(field, column);
     } else if (message_->getSeverity() != 2) {
-      reportInternalError(kSource, 430);
+      reportInternalError(kBindFieldInformationSource, 430);
     }
   }
 }
@@ -191,12 +191,12 @@ void BindFieldInformation::getBindFormatUsingSpecificScheme(int32_t scheme,
   if (scheme == 0) {
     if (findBindFormatBySpecificScheme(fieldFormat, columnFormat, typeCode, length)) {
       throwRuntimeExceptionWithStatus(
-          "false", kSource, "BindFieldInformation::getBindFormatUsingSpecificScheme_B1");
+          "false", kBindFieldInformationSource, "BindFieldInformation::getBindFormatUsingSpecificScheme_B1");
     }
   } else if (scheme == 1) {
     mapColumnFormat(fieldFormat, columnFormat, bindFormat, typeCode, length);
   } else {
-    throwRuntimeExceptionWithStatus("false", kSource, "BindFieldInformation::getBindFormat_99");
+    throwRuntimeExceptionWithStatus("false", kBindFieldInformationSource, "BindFieldInformation::getBindFormat_99");
   }
 }
 

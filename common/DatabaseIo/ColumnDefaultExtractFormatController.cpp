@@ -11,8 +11,8 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ColumnDefaultExtractFormatController";
-constexpr EncodingEnum kLocaleEncoding = static_cast<EncodingEnum>(7);
+const char kColumnDefaultExtractFormatControllerSource[] = "HalvornEngine/implementation/DatabaseIo/ColumnDefaultExtractFormatController";
+constexpr EncodingEnum kExtractLocaleEncoding = static_cast<EncodingEnum>(7);
 constexpr EncodingEnum kDefaultEncoding = static_cast<EncodingEnum>(9);
 }  // namespace
 
@@ -22,7 +22,7 @@ ValueFormat* ColumnDefaultExtractFormatController::getDefaultExtractFormat(
   // A column without a format has no length to give its characters: it is refused as a
   // character column without a length is.
   if (format == nullptr) {
-    throwRuntimeExceptionWithStatus("columnNativeInfo.getType()->hasLength()", kSource,
+    throwRuntimeExceptionWithStatus("columnNativeInfo.getType()->hasLength()", kColumnDefaultExtractFormatControllerSource,
                                     "ColumnDefaultExtractFormatController::getDefaultExtractFormat_A1");
   }
   std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
@@ -32,16 +32,16 @@ ValueFormat* ColumnDefaultExtractFormatController::getDefaultExtractFormat(
   if ((valueType == 1 && !format->getDataType()->hasLength()) ||
       (valueType != 2 && format->getLength() < 0)) {
     throwRuntimeExceptionWithStatus(
-        "columnNativeInfo.getType()->hasLength()", kSource,
+        "columnNativeInfo.getType()->hasLength()", kColumnDefaultExtractFormatControllerSource,
         "ColumnDefaultExtractFormatController::getDefaultExtractFormat_A1");
   }
   if (valueType == 1) {
     creator->designateFixedChar(static_cast<uint32_t>(format->getLength()),
-                                format->usesLocaleEncoding() ? kLocaleEncoding : kDefaultEncoding);
+                                format->usesLocaleEncoding() ? kExtractLocaleEncoding : kDefaultEncoding);
   } else if (valueType == 2) {
     creator->designateBinaryFloat(8);
   } else {
-    creator->designateFixedChar(static_cast<uint32_t>(format->getLength()), kLocaleEncoding);
+    creator->designateFixedChar(static_cast<uint32_t>(format->getLength()), kExtractLocaleEncoding);
   }
   return creator->getValueFormat();
 }

@@ -8,7 +8,7 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ColumnFormat";
+const char kColumnFormatSource[] = "HalvornEngine/implementation/DatabaseIo/ColumnFormat";
 }
 
 ColumnFormat::ColumnFormat(DatabaseDataType* dataType, int32_t length, int32_t precision,
@@ -19,7 +19,7 @@ ColumnFormat::ColumnFormat(DatabaseDataType* dataType, int32_t length, int32_t p
       characterLengthSemantics_(characterLengthSemantics),
       characterLength_(characterLength),
       dataType_(dataType) {
-  if (dataType_ == nullptr) reportInternalError(kSource, 147);
+  if (dataType_ == nullptr) reportInternalError(kColumnFormatSource, 147);
   if (dataType_->hasLength()) setLength(length);
   if (dataType_->hasPrecision()) setPrecision(precision);
   if (dataType_->hasScale()) setScale(scale);
@@ -47,7 +47,7 @@ ColumnFormat::~ColumnFormat() {
   delete valueFormat_;
 }
 
-bool ColumnFormat::hasKnownCharacterSet() const { reportInternalError(kSource, 484); }
+bool ColumnFormat::hasKnownCharacterSet() const { reportInternalError(kColumnFormatSource, 484); }
 
 void ColumnFormat::computeValueFormat() {
   if (valueFormatComputed_) return;

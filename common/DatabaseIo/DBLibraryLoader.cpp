@@ -10,7 +10,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/DBLibraryLoader";
+const char kDBLibraryLoaderSource[] = "HalvornEngine/implementation/DatabaseIo/DBLibraryLoader";
 const char kProbeName[] = "__vh_d_u_m_m_y__";
 
 constexpr int kMsgEntryPointMissing = 1422;  // FAILED_TO_OBTAIN_LIBRARY_ENTRY_POINT
@@ -45,7 +45,7 @@ std::string DBLibraryLoader::getLastErrorText(const DynamicLoadableLibrarySystem
 void DBLibraryLoader::learnNotFoundErrorForm() {
   wrapperLibrary_->setLibraryName(kProbeName);
   probeFileName_ = wrapperLibrary_->getLibraryPath();
-  if (wrapperLibrary_->load()) reportInternalError(kSource, 264);
+  if (wrapperLibrary_->load()) reportInternalError(kDBLibraryLoaderSource, 264);
   notFoundErrorText_ = getLastErrorText(*wrapperLibrary_);
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/DatabaseConnection";
+const char kDatabaseConnectionSource[] = "HalvornEngine/implementation/DatabaseIo/DatabaseConnection";
 constexpr int kMsgAuthenticationNotSupported = 2976;  // AUTHMUNS
 constexpr int kResourceAuthenticationKinds = 10125;   // "Undefined" ... "Operating System"
 
@@ -47,9 +47,9 @@ DatabaseConnection::DatabaseConnection(const DatabaseConnection& other)
 
 DatabaseConnection::~DatabaseConnection() { delete parameters_; }
 
-bool DatabaseConnection::isSchemaNameCaseSensitive() { reportInternalError(kSource, 460); }
+bool DatabaseConnection::isSchemaNameCaseSensitive() { reportInternalError(kDatabaseConnectionSource, 460); }
 
-bool DatabaseConnection::isTableNameCaseSensitive() { reportInternalError(kSource, 474); }
+bool DatabaseConnection::isTableNameCaseSensitive() { reportInternalError(kDatabaseConnectionSource, 474); }
 
 std::string DatabaseConnection::getConnectionName() const {
   return parameters_ ? parameters_->connectionName : std::string();
@@ -117,7 +117,7 @@ void DatabaseConnection::disconnectIfConnected() {
 
 void DatabaseConnection::setConnectionAttributes(MessageWriterInterface& writer, int32_t kind) {
   if (!connected_) {
-    throwRuntimeExceptionWithStatus("m_isConnected", kSource,
+    throwRuntimeExceptionWithStatus("m_isConnected", kDatabaseConnectionSource,
                                     "DatabaseConnection::setConnectionAttributes_1");
   }
 }
@@ -125,8 +125,8 @@ void DatabaseConnection::setConnectionAttributes(MessageWriterInterface& writer,
 void DatabaseConnection::queryTextColumn(const std::string& sqlText,
                                          std::vector<std::string>& values,
                                          bool onFurtherConnection) {
-  if (sqlText.empty()) reportInternalError(kSource, 657);
-  if (!connected_) reportInternalError(kSource, 658);
+  if (sqlText.empty()) reportInternalError(kDatabaseConnectionSource, 657);
+  if (!connected_) reportInternalError(kDatabaseConnectionSource, 658);
   values.clear();
   std::unique_ptr<ReadSqlStatement> statement(createStatementToRead(false, onFurtherConnection));
   SilentMessageWriter silent;
@@ -135,18 +135,18 @@ void DatabaseConnection::queryTextColumn(const std::string& sqlText,
   statement->execute(silent);
 
   const RecordLayout layout(statement->getRecordLayout());
-  if (layout.getNumberOfFields() != 1) reportInternalError(kSource, 671);
+  if (layout.getNumberOfFields() != 1) reportInternalError(kDatabaseConnectionSource, 671);
   uint32_t rowSize = 0;
   for (int32_t n = 1; n <= layout.getNumberOfFields(); ++n) {
     const FieldInformation& field = layout.getField(n);
-    if (!field.getValueFormat()->isFixedLength()) reportInternalError(kSource, 677);
+    if (!field.getValueFormat()->isFixedLength()) reportInternalError(kDatabaseConnectionSource, 677);
     rowSize += field.getValueFormat()->getByteLength();
     if (field.getNullIndicatorFormat() != nullptr) {
       rowSize += field.getNullIndicatorFormat()->getByteLength();
     }
   }
   const FieldInformation& first = layout.getField(1);
-  if (!first.getValueFormat()->isFixedLength()) reportInternalError(kSource, 681);
+  if (!first.getValueFormat()->isFixedLength()) reportInternalError(kDatabaseConnectionSource, 681);
   // The record holds a field's null indicator before its value when the field has an indicator
   // format; an indicator id alone takes no place in it.
   const uint32_t valueOffset =

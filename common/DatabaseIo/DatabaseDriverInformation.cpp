@@ -5,7 +5,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/DatabaseDriverInformation";
+const char kDatabaseDriverInformationSource[] = "HalvornEngine/implementation/DatabaseIo/DatabaseDriverInformation";
 
 // Copies count texts, or one text count times when only one is given.
 void fillPerVersion(std::vector<std::string>& out, const char* const* texts, int32_t count,
@@ -20,25 +20,25 @@ DatabaseDriverInformation::DatabaseDriverInformation(
     int32_t clientFileCount, const char* const* versionLabels, int32_t versionLabelCount,
     const char* clientListText, const char* getEntryPoint, const char* deleteEntryPoint,
     const char* dbmsName, const PreloadEntry* preloads, int32_t preloadCount) {
-  if (wrappers == nullptr || versionCount < 1) reportInternalError(kSource, 50);
-  if (clientFiles == nullptr) reportInternalError(kSource, 51);
-  if (clientFileCount != 1 && clientFileCount != versionCount) reportInternalError(kSource, 52);
-  if (versionLabels == nullptr) reportInternalError(kSource, 53);
+  if (wrappers == nullptr || versionCount < 1) reportInternalError(kDatabaseDriverInformationSource, 50);
+  if (clientFiles == nullptr) reportInternalError(kDatabaseDriverInformationSource, 51);
+  if (clientFileCount != 1 && clientFileCount != versionCount) reportInternalError(kDatabaseDriverInformationSource, 52);
+  if (versionLabels == nullptr) reportInternalError(kDatabaseDriverInformationSource, 53);
   if (versionLabelCount != 1 && versionLabelCount != versionCount) {
-    reportInternalError(kSource, 54);
+    reportInternalError(kDatabaseDriverInformationSource, 54);
   }
-  if (clientListText == nullptr || getEntryPoint == nullptr) reportInternalError(kSource, 55);
-  if (deleteEntryPoint == nullptr || dbmsName == nullptr) reportInternalError(kSource, 56);
-  if (preloadCount != 0 && preloadCount != versionCount) reportInternalError(kSource, 57);
-  if (preloadCount != 0 && preloads == nullptr) reportInternalError(kSource, 58);
+  if (clientListText == nullptr || getEntryPoint == nullptr) reportInternalError(kDatabaseDriverInformationSource, 55);
+  if (deleteEntryPoint == nullptr || dbmsName == nullptr) reportInternalError(kDatabaseDriverInformationSource, 56);
+  if (preloadCount != 0 && preloadCount != versionCount) reportInternalError(kDatabaseDriverInformationSource, 57);
+  if (preloadCount != 0 && preloads == nullptr) reportInternalError(kDatabaseDriverInformationSource, 58);
   for (int32_t i = 0; i < versionCount; ++i) {
-    if (wrappers[i] == nullptr) reportInternalError(kSource, 59);
+    if (wrappers[i] == nullptr) reportInternalError(kDatabaseDriverInformationSource, 59);
     wrapperLibraries_.emplace_back(wrappers[i]);
   }
   fillPerVersion(clientLibraryFiles_, clientFiles, clientFileCount, versionCount);
   fillPerVersion(versionLabels_, versionLabels, versionLabelCount, versionCount);
   for (int32_t i = 0; i < preloadCount; ++i) {
-    if (preloads[i].name == nullptr) reportInternalError(kSource, 59);
+    if (preloads[i].name == nullptr) reportInternalError(kDatabaseDriverInformationSource, 59);
     preloadLibraries_.emplace_back(preloads[i].name);
     preloadFlags_.push_back(preloads[i].flag);
   }
@@ -49,24 +49,24 @@ DatabaseDriverInformation::DatabaseDriverInformation(
 }
 
 const std::string& DatabaseDriverInformation::getWrapperLibraryName(int32_t version) const {
-  if (version < 0 || version >= getVersionCount()) reportInternalError(kSource, 109);
+  if (version < 0 || version >= getVersionCount()) reportInternalError(kDatabaseDriverInformationSource, 109);
   return wrapperLibraries_[version];
 }
 
 const std::string& DatabaseDriverInformation::getClientLibraryFiles(int32_t version) const {
-  if (version < 0 || version >= getVersionCount()) reportInternalError(kSource, 122);
+  if (version < 0 || version >= getVersionCount()) reportInternalError(kDatabaseDriverInformationSource, 122);
   return clientLibraryFiles_[version];
 }
 
 const std::string& DatabaseDriverInformation::getVersionLabel(int32_t version) const {
-  if (version < 0 || version >= getVersionCount()) reportInternalError(kSource, 139);
+  if (version < 0 || version >= getVersionCount()) reportInternalError(kDatabaseDriverInformationSource, 139);
   return versionLabels_[version];
 }
 
 std::string DatabaseDriverInformation::getPreloadLibraryName(int32_t version) const {
   if (preloadLibraries_.empty()) return std::string();
   if (version < 0 || version >= static_cast<int32_t>(preloadLibraries_.size())) {
-    reportInternalError(kSource, 168);
+    reportInternalError(kDatabaseDriverInformationSource, 168);
   }
   return preloadLibraries_[version];
 }
@@ -74,7 +74,7 @@ std::string DatabaseDriverInformation::getPreloadLibraryName(int32_t version) co
 bool DatabaseDriverInformation::getPreloadFlag(int32_t version) const {
   if (preloadFlags_.empty()) return false;
   if (version < 0 || version >= static_cast<int32_t>(preloadFlags_.size())) {
-    reportInternalError(kSource, 203);
+    reportInternalError(kDatabaseDriverInformationSource, 203);
   }
   return preloadFlags_[version];
 }
@@ -138,6 +138,6 @@ DatabaseDriverInformation* newDatabaseDriverInformationOfKind(int32_t kind) {
                                            preloads, 1);
     }
     default:
-      reportInternalError(kSource, 250);
+      reportInternalError(kDatabaseDriverInformationSource, 250);
   }
 }

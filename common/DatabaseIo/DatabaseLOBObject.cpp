@@ -4,7 +4,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/DatabaseLOBObject";
+const char kDatabaseLOBObjectSource[] = "HalvornEngine/implementation/DatabaseIo/DatabaseLOBObject";
 }
 
 DatabaseLOBObject::DatabaseLOBObject(const DatabaseLOBObject& other)
@@ -60,18 +60,18 @@ bool DatabaseLOBObject::pumpFrom(LOBObject* other, std::uint64_t* written) {
   }
 }
 
-void DatabaseLOBObject::setEncoding(EncodingEnum encoding) { reportInternalError(kSource, 240); }
+void DatabaseLOBObject::setEncoding(EncodingEnum encoding) { reportInternalError(kDatabaseLOBObjectSource, 240); }
 
-bool DatabaseLOBObject::hasExplicitEncoding() const { reportInternalError(kSource, 209); }
+bool DatabaseLOBObject::hasExplicitEncoding() const { reportInternalError(kDatabaseLOBObjectSource, 209); }
 
-void DatabaseLOBObject::reservedOperation1() { reportInternalError(kSource, 255); }
+void DatabaseLOBObject::reservedOperation1() { reportInternalError(kDatabaseLOBObjectSource, 255); }
 
-void DatabaseLOBObject::reservedOperation2() { reportInternalError(kSource, 272); }
+void DatabaseLOBObject::reservedOperation2() { reportInternalError(kDatabaseLOBObjectSource, 272); }
 
 bool DatabaseLOBObject::makeReference(std::string& reference, long number) {
-  reportInternalError(kSource, 97);
+  reportInternalError(kDatabaseLOBObjectSource, 97);
 }
 
-std::string DatabaseLOBObject::getFullReference() const { reportInternalError(kSource, 150); }
+std::string DatabaseLOBObject::getFullReference() const { reportInternalError(kDatabaseLOBObjectSource, 150); }
 
-std::string DatabaseLOBObject::getShortName() const { reportInternalError(kSource, 166); }
+std::string DatabaseLOBObject::getShortName() const { reportInternalError(kDatabaseLOBObjectSource, 166); }

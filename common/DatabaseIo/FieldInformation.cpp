@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/FieldInformation";
+const char kFieldInformationSource[] = "HalvornEngine/implementation/DatabaseIo/FieldInformation";
 
 ValueId* cloneOf(const ValueId* id) { return id ? cloneValueId(*id) : nullptr; }
 ValueFormat* cloneOf(const ValueFormat* format) {
@@ -27,7 +27,7 @@ FieldInformation::FieldInformation(const FieldInformation& source) : StatusMessa
 
 FieldInformation& FieldInformation::operator=(const FieldInformation& source) {
   if (this == &source) {
-    throwRuntimeExceptionWithStatus("(this != &source)", kSource,
+    throwRuntimeExceptionWithStatus("(this != &source)", kFieldInformationSource,
                                     "\"FieldInformation::operator=_1\"");
   }
   assignFrom(source);
@@ -115,7 +115,7 @@ void FieldInformation::completeWithColumn(const ColumnInformation& column,
                                           const ColumnDefaultExtractFormatController& controller) {
   if (valueFormat_ == nullptr) {
     ValueFormat* format = controller.getDefaultExtractFormat(column);
-    if (format == nullptr) reportInternalError(kSource, 216);
+    if (format == nullptr) reportInternalError(kFieldInformationSource, 216);
     valueFormat_ = format;
   }
   if (valueId_ == nullptr) {

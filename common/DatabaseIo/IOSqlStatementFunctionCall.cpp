@@ -27,7 +27,7 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/IOSqlStatement";
+const char kIOSqlStatementFunctionCallSource[] = "HalvornEngine/implementation/DatabaseIo/IOSqlStatement";
 constexpr int kMsgRequiredImportMissing = 2760;  // a required import parameter has no value
 constexpr int kMsgNotAParameter = 2761;          // not a parameter of the function module
 constexpr int kMsgIncompatibleType = 2762;       // a value of this type cannot be assigned
@@ -114,7 +114,7 @@ void IOSqlStatement::setFunctionCall(const std::string& functionName,
   if (check) {
     m_parameterPaths = parameterPaths;
     m_parameterFields = parameterFields;
-    if (parameterValues == nullptr) reportInternalError(kSource, 2180);
+    if (parameterValues == nullptr) reportInternalError(kIOSqlStatementFunctionCallSource, 2180);
     delete m_parameterValues;
     m_parameterValues = dynamic_cast<RecordDescriptor*>(parameterValues->clone());
     m_parameterContext = context;
@@ -143,7 +143,7 @@ void IOSqlStatement::checkFunctionParameters(FunctionModuleParameterInfoTree* tr
           Node* inner = nullptr;
           int32_t depth = 0;
           walk.getCurrent(inner, depth);
-          if (!inner->isImportParameter()) reportInternalError(kSource, 2235);
+          if (!inner->isImportParameter()) reportInternalError(kIOSqlStatementFunctionCallSource, 2235);
           if (inner->isTable()) {
             findings.emplace_back(kMsgTableWithNestedTables, table->getDottedPath(), 2);
             break;
@@ -166,11 +166,11 @@ void IOSqlStatement::checkFunctionParameters(FunctionModuleParameterInfoTree* tr
       if (a == b && a != kDateType) continue;
       if (a == kDateType && b == kDateType) {
         if (m_parameterValues == nullptr || field.getValueId() == nullptr) {
-          reportInternalError(kSource, 2262);
+          reportInternalError(kIOSqlStatementFunctionCallSource, 2262);
         }
         ValueDescriptor* value = m_parameterValues->getFieldValue(*field.getValueId());
-        if (value == nullptr) reportInternalError(kSource, 2265);
-        if (value->isConstant()) reportInternalError(kSource, 2266);
+        if (value == nullptr) reportInternalError(kIOSqlStatementFunctionCallSource, 2265);
+        if (value->isConstant()) reportInternalError(kIOSqlStatementFunctionCallSource, 2266);
         const int needed = format->getDateTimeParts();
         const int carried = ValueFormat::getDateTimeParts(*field.getValueFormat());
         if ((needed & ~carried) != 0) {
@@ -183,10 +183,10 @@ void IOSqlStatement::checkFunctionParameters(FunctionModuleParameterInfoTree* tr
       }
       if (b == kDateType && a == kCharacterType) {
         if (m_parameterValues == nullptr || field.getValueId() == nullptr) {
-          reportInternalError(kSource, 2280);
+          reportInternalError(kIOSqlStatementFunctionCallSource, 2280);
         }
         ValueDescriptor* value = m_parameterValues->getFieldValue(*field.getValueId());
-        if (value == nullptr) reportInternalError(kSource, 2283);
+        if (value == nullptr) reportInternalError(kIOSqlStatementFunctionCallSource, 2283);
         if (!value->isConstant()) {
           findings.push_back(incompatible);
           continue;
@@ -234,9 +234,9 @@ void IOSqlStatement::bindFunctionParameters(FunctionModuleParameterInfoTree* tre
     Node* node = nullptr;
     Node* table = nullptr;
     findParameter(tree, path, node, table);
-    if (node == nullptr || m_parameterValues == nullptr) reportInternalError(kSource, 2330);
+    if (node == nullptr || m_parameterValues == nullptr) reportInternalError(kIOSqlStatementFunctionCallSource, 2330);
     const int32_t index = node->getParameterIndex();
-    if (index < 0 || index > tree->getIndexCount()) reportInternalError(kSource, 2332);
+    if (index < 0 || index > tree->getIndexCount()) reportInternalError(kIOSqlStatementFunctionCallSource, 2332);
     BindFieldInformation* bindField = newBindFieldInformation();
     delete m_parameterBindFieldInformation[static_cast<size_t>(index)];
     m_parameterBindFieldInformation[static_cast<size_t>(index)] = bindField;

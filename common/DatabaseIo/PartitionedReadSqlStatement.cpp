@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/PartitionedReadSqlStatement";
+const char kPartitionedReadSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/PartitionedReadSqlStatement";
 const char kActivitySource[] = "HalvornEngine/implementation/DatabaseIo/PartitionReadActivity";
 constexpr int kMsgPartitionReadFailed = 2255;  // PARTRDFL
 constexpr int kMsgInternalError = 1326;        // ASSERT
@@ -38,7 +38,7 @@ IntegratedActivityScheduler* schedulerOf(SqlStatement* statement) {
   HalvornEngineExecutionEnvironment* environment = statement->getExecutionEnvironment();
   IntegratedActivityScheduler* scheduler =
       environment != nullptr ? environment->getIntegratedActivityScheduler() : nullptr;
-  if (scheduler == nullptr) reportInternalError(kSource, 140);
+  if (scheduler == nullptr) reportInternalError(kPartitionedReadSqlStatementSource, 140);
   return scheduler;
 }
 

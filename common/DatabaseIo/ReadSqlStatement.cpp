@@ -29,9 +29,9 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ReadSqlStatement";
+const char kReadSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/ReadSqlStatement";
 constexpr int kMsgNoInputColumns = 1958;          // SSUI
-constexpr int kMsgParameterCountMismatch = 2072;  // SQLPAFNM
+constexpr int kMsgReadParameterCountMismatch = 2072;  // SQLPAFNM
 constexpr int kMsgTruncatedThroughSql = 2036;     // values truncated, SQL statement
 constexpr int kMsgValueTruncated = 2037;          // value from column truncated
 constexpr int kMsgRecordCutThroughSql = 2043;     // record cut to 65535, SQL statement
@@ -44,7 +44,7 @@ constexpr int kMsgInvalidData = 2696;             // invalid data
 constexpr int kMsgTruncatedFromSource = 2833;     // RECTRNEG
 constexpr uint8_t kEventUnloading = 84;
 constexpr uint8_t kEventWaiting = 87;
-constexpr int kLargeObjectValueType = 6;
+constexpr int kReadLargeObjectValueType = 6;
 const char kLongestRecord[] = "65535";
 
 // The bytes as X'...' with two upper-case hexadecimal digits a byte.
@@ -117,7 +117,7 @@ std::string ReadSqlStatement::createSelectAllSqlStatement(const std::string& tab
 std::string ReadSqlStatement::createSelectSqlStatement(
     const std::string& tableName, const std::vector<std::string>& columnNames) {
   if (columnNames.empty()) {
-    throwRuntimeExceptionWithStatus("columnNames.size() > 0", kSource,
+    throwRuntimeExceptionWithStatus("columnNames.size() > 0", kReadSqlStatementSource,
                                     "SqlStatement::createSelectSqlStatement");
   }
   std::string text = "select " + getSelectModifier();
@@ -128,20 +128,20 @@ std::string ReadSqlStatement::createSelectSqlStatement(
   return text + " from " + quoteQualifiedName(tableName);
 }
 
-void ReadSqlStatement::refusedOperation() { reportInternalError(kSource, 263); }
+void ReadSqlStatement::refusedOperation() { reportInternalError(kReadSqlStatementSource, 263); }
 
-void ReadSqlStatement::buildParameterTree() { reportInternalError(kSource, 587); }
+void ReadSqlStatement::buildParameterTree() { reportInternalError(kReadSqlStatementSource, 587); }
 
 FunctionModuleParameterInfoTree* ReadSqlStatement::getFunctionModuleParameterInfoTree(
     MessageWriterInterface&) {
   if (m_parameterTree == nullptr) buildParameterTree();
-  if (m_parameterTree == nullptr) reportInternalError(kSource, 592);
+  if (m_parameterTree == nullptr) reportInternalError(kReadSqlStatementSource, 592);
   return m_parameterTree;
 }
 
 const ColumnList& ReadSqlStatement::getColumnDescriptions() const {
   if (m_columnDescriptions.isEmpty()) {
-    throwRuntimeExceptionWithStatus("m_columnDescriptions.size() > 0", kSource,
+    throwRuntimeExceptionWithStatus("m_columnDescriptions.size() > 0", kReadSqlStatementSource,
                                     "ReadSqlStatement::getColumnDescriptions");
   }
   return m_columnDescriptions;
@@ -164,7 +164,7 @@ void ReadSqlStatement::prepare(MessageWriterInterface& writer) {
   // completion would stop on it as on a broken invariant first.
   const int32_t fields = m_recordLayout.getNumberOfFields();
   if (fields != 0 && fields != m_columnDescriptions.getColumnCount()) {
-    throw ExceptionWithStatus(StatusMessage(kMsgParameterCountMismatch,
+    throw ExceptionWithStatus(StatusMessage(kMsgReadParameterCountMismatch,
                                             std::to_string(m_columnDescriptions.getColumnCount()),
                                             std::to_string(fields), 2));
   }
@@ -186,7 +186,7 @@ bool ReadSqlStatement::initialiseBindFieldInformation(const FieldInformation& fi
 
 void ReadSqlStatement::beforeBindFieldInformation() {
   if (m_nullReplacements == nullptr) return;
-  if (m_bindFieldInformation.empty()) reportInternalError(kSource, 361);
+  if (m_bindFieldInformation.empty()) reportInternalError(kReadSqlStatementSource, 361);
   for (size_t i = 0; i + 1 < m_bindFieldInformation.size(); ++i) {
     delete[] m_nullReplacements[i].blanks;
   }
@@ -195,7 +195,7 @@ void ReadSqlStatement::beforeBindFieldInformation() {
 }
 
 void ReadSqlStatement::afterBindFieldInformation() {
-  if (m_bindFieldInformation.empty()) reportInternalError(kSource, 310);
+  if (m_bindFieldInformation.empty()) reportInternalError(kReadSqlStatementSource, 310);
   const size_t columns = m_bindFieldInformation.size() - 1;
   m_nullReplacements = new NullReplacement[columns == 0 ? 1 : columns];
   for (size_t n = 1; n <= columns; ++n) {
@@ -238,22 +238,22 @@ void ReadSqlStatement::sizeUnloadArrays() {
   for (int32_t n = 1; n <= fields; ++n) {
     const ValueFormat* format = m_recordLayout.getField(n).getValueFormat();
     m_largeObjectFields[n - 1] =
-        format != nullptr && getValueType(*format) == kLargeObjectValueType ? 1 : 0;
+        format != nullptr && getValueType(*format) == kReadLargeObjectValueType ? 1 : 0;
   }
 }
 
 void ReadSqlStatement::createRecordDescriptor() {
   if (m_recordDescriptor != nullptr) return;
   auto* descriptor = dynamic_cast<SetOfValuesRecordDescriptor*>(newSetOfValuesRecordDescriptor());
-  if (descriptor == nullptr) reportInternalError(kSource, 650);
+  if (descriptor == nullptr) reportInternalError(kReadSqlStatementSource, 650);
   m_recordDescriptor = descriptor;
   for (int32_t n = 1; n <= m_recordLayout.getNumberOfFields(); ++n) {
     const FieldInformation& field = m_recordLayout.getField(n);
     if (field.hasNullIndicatorFormat()) {
-      if (!field.hasNullIndicatorId()) reportInternalError(kSource, 657);
+      if (!field.hasNullIndicatorId()) reportInternalError(kReadSqlStatementSource, 657);
       descriptor->addValue(*field.getNullIndicatorId(), field.getNullIndicatorFormat());
     }
-    if (!field.hasValueId()) reportInternalError(kSource, 665);
+    if (!field.hasValueId()) reportInternalError(kReadSqlStatementSource, 665);
     descriptor->addValue(*field.getValueId(), field.getValueFormat());
     descriptor->addRecordValueComponent(*field.getValueId());
   }
@@ -262,7 +262,7 @@ void ReadSqlStatement::createRecordDescriptor() {
 
 uint32_t ReadSqlStatement::getBufferSizes(uint32_t& bufferBytes, uint32_t& recordAreaBytes,
                                           uint32_t& recordLength, uint32_t&, uint32_t&) {
-  if (m_recordDescriptor == nullptr) reportInternalError(kSource, 700);
+  if (m_recordDescriptor == nullptr) reportInternalError(kReadSqlStatementSource, 700);
   const uint64_t length = m_recordDescriptor->getMinimumLength();
   const uint64_t rows = m_rowsPerBindingBuffer > 0 ? m_rowsPerBindingBuffer : 1;
   const uint64_t bytes = length * rows;
@@ -312,7 +312,7 @@ void ReadSqlStatement::read(StageBufferManager* stageBuffers, MessageWriterInter
 void ReadSqlStatement::readPipelined(MessageWriterInterface& writer) {
   if (!takeStageBuffer()) return;
   BindBufferManager* bindBuffers = m_bindBufferManager;
-  if (bindBuffers == nullptr) reportInternalError(kSource, 790);
+  if (bindBuffers == nullptr) reportInternalError(kReadSqlStatementSource, 790);
   TraceEvent waiting(reporterOf(getConnection()));
   try {
     for (;;) {
@@ -377,7 +377,7 @@ int32_t ReadSqlStatement::dispatchUnloadings(MessageWriterInterface& writer) {
         getExecutionEnvironment() != nullptr
             ? getExecutionEnvironment()->getIntegratedActivityScheduler()
             : nullptr;
-    if (scheduler == nullptr) reportInternalError(kSource, 840);
+    if (scheduler == nullptr) reportInternalError(kReadSqlStatementSource, 840);
     ActivityID* id = scheduler->scheduleInSequence(unloading, 0, m_unloadingSequencer);
     scheduler->release(id);
   }
@@ -412,7 +412,7 @@ void ReadSqlStatement::readSerially(MessageWriterInterface& writer) {
 }
 
 void ReadSqlStatement::fetchAndUnload(MessageWriterInterface& writer) {
-  if (m_bindBufferManager == nullptr) reportInternalError(kSource, 905);
+  if (m_bindBufferManager == nullptr) reportInternalError(kReadSqlStatementSource, 905);
   BindBuffer* buffer = m_bindBufferManager->takeEmptyBuffer();
   if (buffer == nullptr) return;  // cancelled: no fetch into no buffer
   buffer->getReader()->prepareForFetch(buffer);
@@ -438,7 +438,7 @@ void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterfa
   TraceEvent unloading(reporterOf(getConnection()));
   unloading.start(kEventUnloading);
   auto* descriptor = dynamic_cast<SetOfValuesRecordDescriptor*>(m_recordDescriptor);
-  if (descriptor == nullptr) reportInternalError(kSource, 960);
+  if (descriptor == nullptr) reportInternalError(kReadSqlStatementSource, 960);
   const int32_t fields = m_recordLayout.getNumberOfFields();
   if (static_cast<int32_t>(m_indicators.size()) != fields) sizeUnloadArrays();
 
@@ -625,7 +625,7 @@ void ReadSqlStatement::convertRow(const uint32_t* statuses, MessageWriterInterfa
         break;
       }
       default:
-        reportInternalError(kSource, 878);
+        reportInternalError(kReadSqlStatementSource, 878);
     }
     number = connection->mapMessageNumber(number);
     if (number == connection->mapMessageNumber(kMsgInvalidData)) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/RecordLayout";
+const char kRecordLayoutSource[] = "HalvornEngine/implementation/DatabaseIo/RecordLayout";
 
 }  // namespace
 
@@ -43,7 +43,7 @@ int32_t RecordLayout::getFieldOffset(int32_t n) const {
   for (int32_t i = 1; i < n; ++i) {
     const FieldInformation& field = getField(i);
     if (!field.getValueFormat()->isFixedLength()) {
-      throwRuntimeExceptionWithStatus("isFieldFixedLength", kSource,
+      throwRuntimeExceptionWithStatus("isFieldFixedLength", kRecordLayoutSource,
                                       "RecordLayout::getFieldOffset_1");
     }
     offset += field.getValueFormat()->getByteLength();
@@ -58,7 +58,7 @@ void RecordLayout::completeWithColumnList(const ColumnList& columns) {
   if (controller_ == nullptr) controller_ = new ColumnDefaultExtractFormatController();
   if (!fields_.empty()) {
     if (columns.getColumnCount() != getNumberOfFields()) {
-      throwRuntimeExceptionWithStatus("columns.size() == getNumberOfFields()", kSource,
+      throwRuntimeExceptionWithStatus("columns.size() == getNumberOfFields()", kRecordLayoutSource,
                                       "RecordLayout::completeWithColumnList_A2");
     }
     for (int32_t i = 1; i <= columns.getColumnCount(); ++i) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/SqlStatement";
+const char kSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/SqlStatement";
 constexpr int32_t kDefaultBlockingTimeout = 120000;
 constexpr long kMostTimeoutSeconds = 2147483;  // the milliseconds fit 32 bits
 constexpr int kMsgOperationComplete = 3121;    // SQLCMPLT
@@ -96,7 +96,7 @@ std::string SqlStatement::quoteQualifiedName(const std::string& fullName) const 
 }
 
 void SqlStatement::reportBlockedOperation(MessageWriterInterface& writer) {
-  reportInternalError(kSource, 345);
+  reportInternalError(kSqlStatementSource, 345);
 }
 
 void SqlStatement::startExecutionTimer(MessageWriterInterface& writer) {

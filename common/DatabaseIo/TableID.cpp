@@ -6,10 +6,10 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/TableID";
+const char kTableIDSource[] = "HalvornEngine/implementation/DatabaseIo/TableID";
 
 bool sameName(const std::string& a, bool aExact, const std::string& b, bool bExact, int line) {
-  if (aExact != bExact) reportInternalError(kSource, line);
+  if (aExact != bExact) reportInternalError(kTableIDSource, line);
   return aExact ? a == b : StringHelper::compareIgnoringCase(a, b) == 0;
 }
 

@@ -5,14 +5,14 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kSource[] =
+const char kTableListForSchemaAndTableTypeSqlStatementSource[] =
     "HalvornEngine/implementation/DatabaseIo/TableListForSchemaAndTableTypeSqlStatement";
 }  // namespace
 
 TableListForSchemaAndTableTypeSqlStatement::TableListForSchemaAndTableTypeSqlStatement(
     DatabaseConnection* connection, const std::string& schemaName, int32_t tableType)
     : m_schemaName(schemaName), m_tableType(tableType) {
-  if (connection == nullptr) reportInternalError(kSource, 61);
+  if (connection == nullptr) reportInternalError(kTableListForSchemaAndTableTypeSqlStatementSource, 61);
   setConnection(connection, true);
 }
 
@@ -22,5 +22,5 @@ void TableListForSchemaAndTableTypeSqlStatement::getTableNames(
 }
 
 void TableListForSchemaAndTableTypeSqlStatement::doExecute(MessageWriterInterface& writer) {
-  readCatalogueNames(getConnection(), m_candidateSqlTexts, m_names, writer, kSource, 114, 120);
+  readCatalogueNames(getConnection(), m_candidateSqlTexts, m_names, writer, kTableListForSchemaAndTableTypeSqlStatementSource, 114, 120);
 }

@@ -12,7 +12,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/TableOrganization";
+const char kTableOrganizationSource[] = "HalvornEngine/implementation/DatabaseIo/TableOrganization";
 constexpr uint32_t kQueryBufferSize = 2048;
 }  // namespace
 
@@ -66,7 +66,7 @@ int32_t TableOrganization::queryReturnsRows(const std::string* sqlTexts, int32_t
                                             MessageWriterInterface& writer) {
   delete m_lastFailure;
   m_lastFailure = nullptr;
-  if (count < 1) reportInternalError(kSource, 243);
+  if (count < 1) reportInternalError(kTableOrganizationSource, 243);
   for (int32_t i = 0; i < count; ++i) {
     std::unique_ptr<ReadSqlStatement> statement(m_connection->createStatementToRead(false, true));
     try {

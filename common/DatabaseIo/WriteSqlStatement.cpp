@@ -27,7 +27,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/WriteSqlStatement";
+const char kWriteSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/WriteSqlStatement";
 constexpr int kMsgFillerUsed = 2035;
 constexpr int kMsgAdjustedIntoTable = 2038;
 constexpr int kMsgTruncatedThroughSql = 2039;
@@ -82,7 +82,7 @@ WriteSqlStatement::WriteSqlStatement(int32_t tableDisposition)
 
 void WriteSqlStatement::setTableName(const std::string& tableName) {
   IOSqlStatement::setTableName(tableName);
-  reportInternalError(kSource, 191);
+  reportInternalError(kWriteSqlStatementSource, 191);
 }
 
 void WriteSqlStatement::setTableNameAndColumns(const std::string& tableName,
@@ -151,14 +151,14 @@ void WriteSqlStatement::validateUpsertColumns(std::vector<std::string>& updateCo
 }
 
 void WriteSqlStatement::findKeyColumns(MessageWriterInterface&) {
-  reportInternalError(kSource, 827);
+  reportInternalError(kWriteSqlStatementSource, 827);
 }
 
-bool WriteSqlStatement::setAutoCommit(bool) { reportInternalError(kSource, 1049); }
+bool WriteSqlStatement::setAutoCommit(bool) { reportInternalError(kWriteSqlStatementSource, 1049); }
 
-void WriteSqlStatement::commit() { reportInternalError(kSource, 1087); }
+void WriteSqlStatement::commit() { reportInternalError(kWriteSqlStatementSource, 1087); }
 
-void WriteSqlStatement::rollback() { reportInternalError(kSource, 1102); }
+void WriteSqlStatement::rollback() { reportInternalError(kWriteSqlStatementSource, 1102); }
 
 void WriteSqlStatement::makePositionalColumns() {
   for (int32_t n = 1; n <= m_recordLayout.getNumberOfFields(); ++n) {
@@ -185,18 +185,18 @@ const ColumnList& WriteSqlStatement::getTargetColumns(MessageWriterInterface& wr
       m_recordLayout.completeWithColumnList(m_targetColumns);
     }
   }
-  if (m_targetColumns.isEmpty()) reportInternalError(kSource, 354);
+  if (m_targetColumns.isEmpty()) reportInternalError(kWriteSqlStatementSource, 354);
   return m_targetColumns;
 }
 
 void WriteSqlStatement::describeTargetColumns(ColumnList& columns,
                                               MessageWriterInterface& writer) {
-  if (m_tableName.empty()) reportInternalError(kSource, 369);
+  if (m_tableName.empty()) reportInternalError(kWriteSqlStatementSource, 369);
   std::unique_ptr<ReadSqlStatement> reading(
       getConnection()->createStatementToRead(false, describesOnFurtherConnection()));
   reading->setTableName(m_tableName);
   const ColumnList& described = reading->describeColumns(writer);
-  if (described.isEmpty()) reportInternalError(kSource, 374);
+  if (described.isEmpty()) reportInternalError(kWriteSqlStatementSource, 374);
   for (int32_t n = 1; n <= described.getColumnCount(); ++n) {
     columns.addColumn(described.getColumnInformation(n));
   }
@@ -205,7 +205,7 @@ void WriteSqlStatement::describeTargetColumns(ColumnList& columns,
 bool WriteSqlStatement::initialiseBindFieldInformation(const FieldInformation& field,
                                                        const ColumnInformation& column,
                                                        BindFieldInformation& bindField) {
-  if (m_recordDescriptor == nullptr) reportInternalError(kSource, 560);
+  if (m_recordDescriptor == nullptr) reportInternalError(kWriteSqlStatementSource, 560);
   bindField.setUpForWriteFromRecord(field, *m_recordDescriptor, column, false);
   return bindField.getBindFormat() != nullptr;
 }
@@ -220,7 +220,7 @@ void WriteSqlStatement::prepareTarget(MessageWriterInterface& writer) {
 
 uint32_t WriteSqlStatement::getBufferSizes(uint32_t& bufferBytes, uint32_t& recordAreaBytes,
                                            uint32_t& recordLength, uint32_t&, uint32_t&) {
-  if (m_recordDescriptor == nullptr) reportInternalError(kSource, 420);
+  if (m_recordDescriptor == nullptr) reportInternalError(kWriteSqlStatementSource, 420);
   const uint64_t minimum = m_recordDescriptor->getMinimumLength();
   recordLength = static_cast<uint32_t>(minimum);
   if (minimum == m_recordDescriptor->getMaximumLength()) {
@@ -298,14 +298,14 @@ bool WriteSqlStatement::countRowsForCommit(uint32_t& chunk) {
       m_rowsSinceLastCommit += chunk;
       return false;
     case 2:
-      if (m_commitInterval == 0) reportInternalError(kSource, 1020);
+      if (m_commitInterval == 0) reportInternalError(kWriteSqlStatementSource, 1020);
       if (m_rowsSinceLastCommit + chunk > m_commitInterval) {
         chunk = static_cast<uint32_t>(m_commitInterval - m_rowsSinceLastCommit);
       }
       m_rowsSinceLastCommit += chunk;
       return m_rowsSinceLastCommit == m_commitInterval;
     default:
-      reportInternalError(kSource, 1028);
+      reportInternalError(kWriteSqlStatementSource, 1028);
   }
 }
 
@@ -332,7 +332,7 @@ void WriteSqlStatement::setCommitMode(int32_t mode, uint64_t interval, int32_t c
       m_autoCommit = setAutoCommit(false);
       break;
     default:
-      reportInternalError(kSource, 973);
+      reportInternalError(kWriteSqlStatementSource, 973);
   }
   m_commitMode = mode;
   m_commitInterval = interval;
@@ -393,7 +393,7 @@ void WriteSqlStatement::convertRow(const uint32_t* results, MessageWriterInterfa
     if (results[i] >= 257 && results[i] <= 259) adjusted = true;
     if (results[i] == 65282) invalid = true;
   }
-  if (!adjusted && !invalid) reportInternalError(kSource, 501);
+  if (!adjusted && !invalid) reportInternalError(kWriteSqlStatementSource, 501);
   const bool table = !m_tableName.empty();
   int number = 0;
   if (adjusted && invalid) {
@@ -438,12 +438,12 @@ void WriteSqlStatement::convertRow(const uint32_t* results, MessageWriterInterfa
 }
 
 void WriteSqlStatement::prepareLargeObjectValues() {
-  if (m_largeObjectsPrepared) reportInternalError(kSource, 1330);
+  if (m_largeObjectsPrepared) reportInternalError(kWriteSqlStatementSource, 1330);
   for (int32_t column : m_largeObjectColumns) {
     LOBObject* fieldInfo = m_recordLayout.getField(column).getLobInfo();
     m_fieldLargeObjects.push_back(fieldInfo != nullptr ? fieldInfo->clone() : nullptr);
     DatabaseLOBObject* columnInfo = m_bindFieldInformation[column]->getDatabaseLargeObject();
-    if (columnInfo == nullptr) reportInternalError(kSource, 1348);
+    if (columnInfo == nullptr) reportInternalError(kWriteSqlStatementSource, 1348);
     m_columnLargeObjects.push_back(columnInfo->clone());
   }
   m_largeObjectsPrepared = true;
@@ -485,7 +485,7 @@ bool WriteSqlStatement::addBulkLoadCheckResult(int32_t kind, StatusMessage& mess
       }
       return false;
     default:
-      reportInternalError(kSource, 914);
+      reportInternalError(kWriteSqlStatementSource, 914);
   }
 }
 

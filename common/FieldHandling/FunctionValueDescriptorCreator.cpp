@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = "common/FieldHandling FunctionValueDescriptorCreator";
+constexpr const char* kFunctionValueDescriptorCreatorSource = "common/FieldHandling FunctionValueDescriptorCreator";
 constexpr int kValueTypeCharacter = 1;
 
 }  // namespace
@@ -33,7 +33,7 @@ FunctionValue* newCompressCharacterValueFunction(const ValueDescriptor& argument
   const ValueFormat* format = argument.getValueFormat();
   if (format == nullptr || !format->hasArchitecture() ||
       getValueType(*format) != kValueTypeCharacter) {
-    reportInternalError(kSource, 101);
+    reportInternalError(kFunctionValueDescriptorCreatorSource, 101);
   }
   auto* function = new CompressCharacterValueFunction(argument, pad, padLength, width);
   function->setElementMode(perElement, nullptr);

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kSource = "common/FieldHandling JoinRecordDescriptorImp";
+constexpr const char* kJoinRecordDescriptorSource = "common/FieldHandling JoinRecordDescriptorImp";
 constexpr const char* kFixedSource = "common/FieldHandling FixedSidesPairedJoinRecordDescriptorImp";
 constexpr const char* kInterfaceSource = "common/FieldHandling JoinRecordDescriptor";
 
@@ -86,23 +86,23 @@ JoinRecordDescriptorImp::JoinRecordDescriptorImp() {
 
 JoinRecordDescriptorImp::~JoinRecordDescriptorImp() { delete sideIndicator_; }
 
-Cloneable* JoinRecordDescriptorImp::clone() const { reportInternalError(kSource, 92); }
+Cloneable* JoinRecordDescriptorImp::clone() const { reportInternalError(kJoinRecordDescriptorSource, 92); }
 
 RecordDescriptor* JoinRecordDescriptorImp::getSide(int32_t side) const {
   if (side == 1) return left_;
   if (side == 2) return right_;
-  reportInternalError(kSource, 474);
+  reportInternalError(kJoinRecordDescriptorSource, 474);
 }
 
 void JoinRecordDescriptorImp::attachSide(RecordDescriptor* descriptor, int32_t side) {
   if (side == 1) {
-    if (left_ != nullptr) reportInternalError(kSource, 405);
+    if (left_ != nullptr) reportInternalError(kJoinRecordDescriptorSource, 405);
     left_ = descriptor;
   } else if (side == 2) {
-    if (right_ != nullptr) reportInternalError(kSource, 412);
+    if (right_ != nullptr) reportInternalError(kJoinRecordDescriptorSource, 412);
     right_ = descriptor;
   } else {
-    reportInternalError(kSource, 418);
+    reportInternalError(kJoinRecordDescriptorSource, 418);
   }
 }
 
@@ -118,7 +118,7 @@ uint32_t JoinRecordDescriptorImp::getMinimumLength() const {
 }
 
 bool JoinRecordDescriptorImp::getRecordLength(const unsigned char*, uint32_t*) const {
-  reportInternalError(kSource, 799);
+  reportInternalError(kJoinRecordDescriptorSource, 799);
 }
 
 int32_t JoinRecordDescriptorImp::getControlLength() const {
@@ -132,23 +132,23 @@ bool JoinRecordDescriptorImp::getHeaderLength(uint32_t* length) const {
 }
 
 bool JoinRecordDescriptorImp::addPositionalField(const ValueId&, uint32_t, const ValueFormat*) {
-  reportInternalError(kSource, 520);
+  reportInternalError(kJoinRecordDescriptorSource, 520);
 }
 
 bool JoinRecordDescriptorImp::addBitField(const ValueId&, uint32_t, int32_t, uint32_t) {
-  reportInternalError(kSource, 521);
+  reportInternalError(kJoinRecordDescriptorSource, 521);
 }
 
 bool JoinRecordDescriptorImp::addSingleDelimitedField(const ValueId&, uint32_t, uint32_t, bool,
                                                       uint32_t, uint32_t, bool,
                                                       const ValueFormat*) {
-  reportInternalError(kSource, 522);
+  reportInternalError(kJoinRecordDescriptorSource, 522);
 }
 
 bool JoinRecordDescriptorImp::addEnclosedDelimitedField(const ValueId&, uint32_t, uint32_t, bool,
                                                         uint32_t, uint32_t, bool,
                                                         const ValueFormat*) {
-  reportInternalError(kSource, 523);
+  reportInternalError(kJoinRecordDescriptorSource, 523);
 }
 
 bool JoinRecordDescriptorImp::addPositionalField(const ValueId& id, uint32_t offset,
@@ -196,7 +196,7 @@ Value* JoinRecordDescriptorImp::wrapSideValue(int32_t side, const ValueDescripto
     } else if (side == 2) {
       wrapped = new JoinRightSideValue<PositionalFieldValue>(v);
     } else {
-      reportInternalError(kSource, 328);
+      reportInternalError(kJoinRecordDescriptorSource, 328);
     }
   } else if (isExactly<SingleDelimitedFieldValue>(value)) {
     const auto& v = static_cast<const SingleDelimitedFieldValue&>(*value);
@@ -205,7 +205,7 @@ Value* JoinRecordDescriptorImp::wrapSideValue(int32_t side, const ValueDescripto
     } else if (side == 2) {
       wrapped = new JoinRightSideValue<SingleDelimitedFieldValue>(v);
     } else {
-      reportInternalError(kSource, 348);
+      reportInternalError(kJoinRecordDescriptorSource, 348);
     }
   } else if (const auto* indexed = dynamic_cast<const IndexedValue*>(value)) {
     if (side == 1) {
@@ -213,7 +213,7 @@ Value* JoinRecordDescriptorImp::wrapSideValue(int32_t side, const ValueDescripto
     } else if (side == 2) {
       wrapped = new JoinRightSideValue<IndexedValue>(*indexed);
     } else {
-      reportInternalError(kSource, 368);
+      reportInternalError(kJoinRecordDescriptorSource, 368);
     }
   } else {
     wrapped = new JoinSideValue(side, *value);
@@ -262,12 +262,12 @@ ValueDescriptor* JoinRecordDescriptorImp::createSpanningValue(const ValueDescrip
 }
 
 bool JoinRecordDescriptorImp::valuesOverlap(const ValueId& first, const ValueId& second) {
-  if (left_ == nullptr || right_ == nullptr) reportInternalError(kSource, 753);
+  if (left_ == nullptr || right_ == nullptr) reportInternalError(kJoinRecordDescriptorSource, 753);
   return left_->valuesOverlap(first, second) || right_->valuesOverlap(first, second);
 }
 
 bool JoinRecordDescriptorImp::isRecordDataValue(const ValueId& id) const {
-  if (left_ == nullptr || right_ == nullptr) reportInternalError(kSource, 930);
+  if (left_ == nullptr || right_ == nullptr) reportInternalError(kJoinRecordDescriptorSource, 930);
   return left_->isRecordDataValue(id) || right_->isRecordDataValue(id);
 }
 
@@ -290,7 +290,7 @@ bool JoinRecordDescriptorImp::getFieldOffset(const unsigned char* record, uint32
                                              uint32_t offset, uint32_t size,
                                              uint32_t* fieldOffset) const {
   if (offset < kJoinHeaderLength || static_cast<uint64_t>(offset) + size > recordLength) {
-    reportInternalError(kSource, 817);
+    reportInternalError(kJoinRecordDescriptorSource, 817);
   }
   int16_t indicator = 0;
   std::memcpy(&indicator, record + 4, sizeof indicator);

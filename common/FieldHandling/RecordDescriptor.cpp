@@ -5,10 +5,10 @@
 
 namespace {
 
-constexpr const char* kSource = "common/FieldHandling RecordDescriptor";
+constexpr const char* kRecordDescriptorSource = "common/FieldHandling RecordDescriptor";
 
 const RecordDescriptor& descriptorOf(const void* descriptor, int line) {
-  if (descriptor == nullptr) reportInternalError(kSource, line);
+  if (descriptor == nullptr) reportInternalError(kRecordDescriptorSource, line);
   return *static_cast<const RecordDescriptor*>(descriptor);
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kSource = "common/FieldHandling RecordDescriptorImp";
+constexpr const char* kRecordDescriptorImpSource = "common/FieldHandling RecordDescriptorImp";
 constexpr int kValueTypeBitCode = 4;
 
 ValueDescriptor* cloneDescriptor(const ValueDescriptor* value) {
@@ -121,7 +121,7 @@ bool RecordDescriptorImp::collectValueIds(std::vector<const ValueId*>& ids) cons
 
 void RecordDescriptorImp::addFieldsFromRecord(const unsigned char*, uint32_t, bool,
                                               NumberedValueIdGenerator&, std::vector<ValueId*>&) {
-  reportInternalError(kSource, 765);
+  reportInternalError(kRecordDescriptorImpSource, 765);
 }
 
 int RecordDescriptorImp::extractRecordValue(const ValueSlice& record, ValueSlice& value,
@@ -169,9 +169,9 @@ const ValueId& RecordDescriptorImp::resolveValueId(const ValueId& id) const {
 
 void RecordDescriptorImp::addValueIdAlias(const ValueId& alias, const ValueId& target) {
   const ValueId* resolved = findValueId(target);
-  if (resolved == nullptr) reportInternalError(kSource, 626);
+  if (resolved == nullptr) reportInternalError(kRecordDescriptorImpSource, 626);
   if (const ValueId* known = findValueId(alias)) {
-    if (!known->isEqual(*resolved)) reportInternalError(kSource, 648);
+    if (!known->isEqual(*resolved)) reportInternalError(kRecordDescriptorImpSource, 648);
     return;
   }
   aliases_.emplace_back(cloneValueId(alias), cloneValueId(*resolved));

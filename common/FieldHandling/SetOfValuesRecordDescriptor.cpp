@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kValueTypeBitCode = 4;
+constexpr int kSetValueTypeBitCode = 4;
 constexpr uint32_t kLargestOffset = 65534;     // an offset-table entry's largest value
 constexpr uint32_t kLargestLengthWord = 65533;  // the largest record is 65535 bytes
 constexpr uint32_t kLargestRecord = 65535;
@@ -206,7 +206,7 @@ ValueDescriptor* SetOfValuesLayoutHelper::makeValue(const ValueId& id) const {
   uint32_t offset = fixedPartOffset();
   for (const Entry& e : fixed_) {
     if (id.isEqual(*e.id)) {
-      if (e.format->hasArchitecture() && getValueType(*e.format) == kValueTypeBitCode) {
+      if (e.format->hasArchitecture() && getValueType(*e.format) == kSetValueTypeBitCode) {
         return newBitFieldValue(offset, 0, e.format->getBitLength());
       }
       return new PositionalFieldValue(e.format, FixedFieldLocation(offset),

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kSource = "common/FieldHandling UserRecordUpdateableFieldSet";
+constexpr const char* kUpdatableFieldSetSource = "common/FieldHandling UserRecordUpdateableFieldSet";
 constexpr uint32_t kLargestRecord = 65535;
 constexpr uint32_t kWorstStatus = 255;  // statuses above it are conversion problems
 
@@ -35,12 +35,12 @@ void UserRecordUpdateableFieldSet::addField(const ValueId& id) {
   if (const auto* positional = dynamic_cast<const PositionalFieldValue*>(value)) {
     uint32_t start = 0;
     int32_t bit = 0;
-    if (!positional->getFixedPosition(start, bit)) reportInternalError(kSource, 179);
+    if (!positional->getFixedPosition(start, bit)) reportInternalError(kUpdatableFieldSetSource, 179);
     for (size_t k = 0; k < values_.size(); ++k) {
       const auto* other = dynamic_cast<const PositionalFieldValue*>(values_[k]);
       if (other == nullptr) continue;
       uint32_t otherStart = 0;
-      if (!other->getFixedPosition(otherStart, bit)) reportInternalError(kSource, 199);
+      if (!other->getFixedPosition(otherStart, bit)) reportInternalError(kUpdatableFieldSetSource, 199);
       if (otherStart > start) {
         at = k;
         break;
@@ -55,7 +55,7 @@ void UserRecordUpdateableFieldSet::addField(const ValueId& id) {
       }
     }
   } else {
-    reportInternalError(kSource, 220);
+    reportInternalError(kUpdatableFieldSetSource, 220);
   }
   values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(at), value);
   addOrder_.insert(addOrder_.begin() + static_cast<std::ptrdiff_t>(at), n);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kSource = "common/FieldHandling UserRecordDescriptorImp";
+constexpr const char* kUserRecordDescriptorSource = "common/FieldHandling UserRecordDescriptorImp";
 constexpr uint32_t kLargestVariableLength = 65535;
 
 // Points every delimited value at a scanner.
@@ -38,7 +38,7 @@ UserRecordDescriptorImp::UserRecordDescriptorImp(const UserRecordDescriptorImp& 
       highestField_(other.highestField_),
       maximumLength_(other.maximumLength_),
       minimumLength_(other.minimumLength_) {
-  if (other.scanner_ == nullptr) reportInternalError(kSource, 106);
+  if (other.scanner_ == nullptr) reportInternalError(kUserRecordDescriptorSource, 106);
   scanner_ = new DelimitedFieldScanner(*other.scanner_);
   for (const auto& entry : entries()) pointAt(entry.second, scanner_);
   for (ValueDescriptor* value : ownedValues()) pointAt(value, scanner_);
@@ -101,7 +101,7 @@ void UserRecordDescriptorImp::addFieldsFromRecord(const unsigned char* record, u
                                                   bool trailingSeparator,
                                                   NumberedValueIdGenerator& generator,
                                                   std::vector<ValueId*>& ids) {
-  if (scanner_ == nullptr) reportInternalError(kSource, 520);
+  if (scanner_ == nullptr) reportInternalError(kUserRecordDescriptorSource, 520);
   const auto* start = reinterpret_cast<const char*>(record);
   const char* end = start + length;
   const FieldSeparatorScanner& finder = scanner_->separatorScanner();
@@ -190,7 +190,7 @@ ValueDescriptor* UserRecordDescriptorImp::createSpanningValue(const ValueDescrip
     if (!flagSet || firstOption != 0 || secondOption != 0) return nullptr;
     if (const auto* enclosedA = dynamic_cast<const EnclosedDelimitedFieldValue*>(first)) {
       const auto* enclosedB = dynamic_cast<const EnclosedDelimitedFieldValue*>(second);
-      if (enclosedB == nullptr) reportInternalError(kSource, 672);
+      if (enclosedB == nullptr) reportInternalError(kUserRecordDescriptorSource, 672);
       made = enclosedA->createRangeValue(*enclosedB, maximumLength_);
     } else {
       made = delimitedA->createRangeValue(*delimitedB, maximumLength_);
@@ -202,7 +202,7 @@ ValueDescriptor* UserRecordDescriptorImp::createSpanningValue(const ValueDescrip
 
 ProcessedRecordInformation* UserRecordDescriptorImp::newProcessedRecordInformation() const {
   if (highestField_ == 0) return new PositionalUserProcessedRecordInformation();
-  if (scanner_ == nullptr) reportInternalError(kSource, 560);
+  if (scanner_ == nullptr) reportInternalError(kUserRecordDescriptorSource, 560);
   return new DelimitedUserProcessedRecordInformation(*scanner_, highestField_);
 }
 
@@ -213,7 +213,7 @@ UpdatableFieldSet* UserRecordDescriptorImp::newUpdatableFieldSet() {
 bool UserRecordDescriptorImp::getFieldOffset(const unsigned char*, uint32_t recordLength,
                                              uint32_t offset, uint32_t size,
                                              uint32_t* fieldOffset) const {
-  if (static_cast<uint64_t>(offset) + size > recordLength) reportInternalError(kSource, 771);
+  if (static_cast<uint64_t>(offset) + size > recordLength) reportInternalError(kUserRecordDescriptorSource, 771);
   *fieldOffset = offset;
   return true;
 }
@@ -239,6 +239,6 @@ void UserRecordDescriptorImp::createSeparatorScanner(const char* separator, uint
 }
 
 void UserRecordDescriptorImp::addEnclosingCharacters(const char* opening, const char* closing) {
-  if (scanner_ == nullptr) reportInternalError(kSource, 244);
+  if (scanner_ == nullptr) reportInternalError(kUserRecordDescriptorSource, 244);
   scanner_->addEnclosingCharacters(opening, closing);
 }

@@ -10,7 +10,7 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/HalvornEngineDatabaseDescriptions.cpp";
+const char kHalvornEngineDatabaseDescriptionsSource[] = "HalvornEngine/HalvornEngineDatabaseDescriptions.cpp";
 
 bool optional(bool set, int32_t stored, int32_t* value) {
   if (set && value != nullptr) *value = stored;
@@ -40,7 +40,7 @@ HalvornEngineDatabaseDescriptionArrayAdapter::~HalvornEngineDatabaseDescriptionA
 HalvornEngineDatabaseFunctionDescriptionAdapter::HalvornEngineDatabaseFunctionDescriptionAdapter(
     FunctionDescription* description)
     : description_(description) {
-  if (description == nullptr) reportInternalError(kSource, 43);
+  if (description == nullptr) reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 43);
 }
 
 HalvornEngineDatabaseFunctionDescriptionAdapter::
@@ -58,7 +58,7 @@ void HalvornEngineDatabaseFunctionDescriptionAdapter::getShortText(std::string& 
 
 FunctionDescription* HalvornEngineDatabaseFunctionDescriptionAdapter::getFunctionDescription()
     const {
-  if (description_ == nullptr) reportInternalError(kSource, 62);
+  if (description_ == nullptr) reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 62);
   return description_;
 }
 
@@ -116,7 +116,7 @@ void HalvornEngineDatabaseObjectDescriptionAdapter::buildObjectDescriptionTree(
       continue;
     }
     auto parent = byKey.find(object->getParentKey());
-    if (parent == byKey.end()) reportInternalError(kSource, 134);
+    if (parent == byKey.end()) reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 134);
     parent->second->appendChild(adapter);
   }
 }
@@ -246,7 +246,7 @@ HalvornEngineDatabaseFunctionParamDescriptionAdapter::
         HalvornEngineDatabaseFunctionParamDescriptionAdapter* parent)
     : node_(node) {
   if (parent == nullptr) return;
-  if (parent->firstChild_ != nullptr) reportInternalError(kSource, 268);
+  if (parent->firstChild_ != nullptr) reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 268);
   parent->firstChild_ = this;
 }
 
@@ -255,7 +255,7 @@ HalvornEngineDatabaseFunctionParamDescriptionAdapter::
         HalvornEngineDatabaseFunctionParamDescriptionAdapter* leftSibling,
         FunctionModuleParameterProperties* node)
     : node_(node) {
-  if (leftSibling == nullptr) reportInternalError(kSource, 277);
+  if (leftSibling == nullptr) reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 277);
   nextSibling_ = leftSibling->nextSibling_;
   leftSibling->nextSibling_ = this;
 }
@@ -308,7 +308,7 @@ void HalvornEngineDatabaseFunctionParamDescriptionAdapter::getSecondText(std::st
   text = node_->secondText;
 }
 int32_t HalvornEngineDatabaseFunctionParamDescriptionAdapter::getDirection() const {
-  if (node_->direction < 1 || node_->direction > 3) reportInternalError(kSource, 331);
+  if (node_->direction < 1 || node_->direction > 3) reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 331);
   return node_->direction;
 }
 bool HalvornEngineDatabaseFunctionParamDescriptionAdapter::isTable() const { return node_->table; }
@@ -319,5 +319,5 @@ bool HalvornEngineDatabaseFunctionParamDescriptionAdapter::isOptional() const {
   return node_->optional;
 }
 void HalvornEngineDatabaseFunctionParamDescriptionAdapter::reserved() const {
-  reportInternalError(kSource, 344);
+  reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 344);
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/HalvornEngineDatabaseDriverAdapters.cpp";
+const char kHalvornEngineDatabaseDriverAdaptersSource[] = "HalvornEngine/HalvornEngineDatabaseDriverAdapters.cpp";
 
 // Mirrors the parameter node and its subtree as adapters; each adapter takes its node over.
 void mirrorChildren(FunctionModuleParameterProperties* node,
@@ -44,7 +44,7 @@ void mirrorChildren(FunctionModuleParameterProperties* node,
 
 int32_t halvornengine_driver_kind(int32_t dbmsType) {
   static const int32_t kinds[] = {5, 0, 1, 2, 6, 7};
-  if (dbmsType < 0 || dbmsType > 5) reportInternalError(kSource, 51);
+  if (dbmsType < 0 || dbmsType > 5) reportInternalError(kHalvornEngineDatabaseDriverAdaptersSource, 51);
   return kinds[dbmsType];
 }
 
@@ -84,7 +84,7 @@ HalvornEngineDatabaseDriverAdapter::HalvornEngineDatabaseDriverAdapter(
     : driver_(driverPtr), environment_(environment) {
   if (!(driverPtr != nullptr)) {
     throwRuntimeExceptionWithStatus(
-        "driverPtr != NULL", kSource,
+        "driverPtr != NULL", kHalvornEngineDatabaseDriverAdaptersSource,
         "\"HalvornEngineDatabaseDriverAdapter::HalvornEngineDatabaseDriverAdapter_1\"");
   }
 }
@@ -96,7 +96,7 @@ bool HalvornEngineDatabaseDriverAdapter::getDatabaseConnection(
     connection = driver_->createConnection();
   } catch (const AbstractExceptionWithStatus&) {
     throwRuntimeExceptionWithStatus(
-        "false", kSource, "\"HalvornEngineDatabaseDriverAdapter::getDatabaseConnection_1\"");
+        "false", kHalvornEngineDatabaseDriverAdaptersSource, "\"HalvornEngineDatabaseDriverAdapter::getDatabaseConnection_1\"");
   }
   *outConnection = new HalvornEngineDatabaseConnectionAdapter(connection, environment_);
   return true;
@@ -122,7 +122,7 @@ bool HalvornEngineDatabaseDriverAdapter::getDataSourceNames(
 HalvornEngineDatabaseConnectionAdapter::HalvornEngineDatabaseConnectionAdapter(
     DatabaseConnection* connection, HalvornEngineExecutionEnvironment* environment)
     : connection_(connection) {
-  if (connection == nullptr) reportInternalError(kSource, 127);
+  if (connection == nullptr) reportInternalError(kHalvornEngineDatabaseDriverAdaptersSource, 127);
   connection_->setExecutionEnvironment(environment);
 }
 
@@ -410,7 +410,7 @@ bool HalvornEngineDatabaseConnectionAdapter::getObjectDescriptions(
 bool HalvornEngineDatabaseConnectionAdapter::getSubFunctionDescriptions(
     ExceptionNotifier*, const HalvornEngineDatabaseObjectDescription* object,
     std::vector<HalvornEngineDatabaseFunctionDescription*>*) {
-  if (object == nullptr || object->getObjectType() != 0) reportInternalError(kSource, 386);
+  if (object == nullptr || object->getObjectType() != 0) reportInternalError(kHalvornEngineDatabaseDriverAdaptersSource, 386);
   notbuilt_stop("not built: the function list of an SAP object");
 }
 
@@ -419,7 +419,7 @@ bool HalvornEngineDatabaseConnectionAdapter::getFunctionParameterDescriptions(
     HalvornEngineDatabaseFunctionParamDescription** outRoot) {
   const auto* adapter =
       dynamic_cast<const HalvornEngineDatabaseFunctionDescriptionAdapter*>(function);
-  if (adapter == nullptr) reportInternalError(kSource, 395);
+  if (adapter == nullptr) reportInternalError(kHalvornEngineDatabaseDriverAdaptersSource, 395);
   FunctionDescription* inner = adapter->getFunctionDescription();
   try {
     HalvornEngineMessageWriter writer(notifier);

@@ -25,7 +25,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/HalvornEngineDatabaseIOAdapters.cpp";
+const char kHalvornEngineDatabaseIOAdaptersSource[] = "HalvornEngine/HalvornEngineDatabaseIOAdapters.cpp";
 constexpr int32_t kAccessTable = 0;
 constexpr int32_t kAccessSql = 1;
 constexpr int32_t kAccessFunction = 2;
@@ -44,14 +44,14 @@ const std::vector<std::string>& listOf(const std::vector<std::string>* list) {
 
 HalvornEngineDatabaseTableIDAdapter::HalvornEngineDatabaseTableIDAdapter(TableID* tableId)
     : tableId_(tableId) {
-  if (tableId == nullptr) reportInternalError(kSource, 44);
+  if (tableId == nullptr) reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 44);
 }
 
 HalvornEngineDatabaseTableIDAdapter::~HalvornEngineDatabaseTableIDAdapter() { delete tableId_; }
 
 bool HalvornEngineDatabaseTableIDAdapter::equals(const HalvornEngineDatabaseTableID& other) const {
   const auto& adapter = dynamic_cast<const HalvornEngineDatabaseTableIDAdapter&>(other);
-  if (tableId_ == nullptr || adapter.tableId_ == nullptr) reportInternalError(kSource, 52);
+  if (tableId_ == nullptr || adapter.tableId_ == nullptr) reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 52);
   return *tableId_ == *adapter.tableId_;
 }
 
@@ -136,7 +136,7 @@ void HalvornEngineDatabaseIOAdapter::initialise(DatabaseConnection* connection,
     }
     default:
       throwRuntimeExceptionWithStatus(
-          "false", kSource, "HalvornEngineDatabaseIOAdapter::HalvornEngineDatabaseIOAdapter::3");
+          "false", kHalvornEngineDatabaseIOAdaptersSource, "HalvornEngineDatabaseIOAdapter::HalvornEngineDatabaseIOAdapter::3");
   }
   m_sqlStatementPtr->setTableNameForMessages(access.getName());
 }
@@ -202,7 +202,7 @@ IOSqlStatement* HalvornEngineDatabaseInputAdapter::createStatementForTableAccess
   ReadSqlStatement* statement =
       connection->createStatementToRead(table.isDirectReadAllowed(), true);
   if (!(statement != nullptr)) {
-    throwRuntimeExceptionWithStatus("m_sqlStatementPtr != NULL", kSource,
+    throwRuntimeExceptionWithStatus("m_sqlStatementPtr != NULL", kHalvornEngineDatabaseIOAdaptersSource,
                                     "createStatementForTableAccess");
   }
   return statement;
@@ -212,7 +212,7 @@ IOSqlStatement* HalvornEngineDatabaseInputAdapter::createStatementForSQLAccess(
     DatabaseConnection* connection) {
   ReadSqlStatement* statement = connection->createStatementToRead(false, true);
   if (!(statement != nullptr)) {
-    throwRuntimeExceptionWithStatus("m_sqlStatementPtr != NULL", kSource,
+    throwRuntimeExceptionWithStatus("m_sqlStatementPtr != NULL", kHalvornEngineDatabaseIOAdaptersSource,
                                     "createStatementForSQLAccess");
   }
   return statement;
@@ -221,7 +221,7 @@ IOSqlStatement* HalvornEngineDatabaseInputAdapter::createStatementForSQLAccess(
 IOSqlStatement* HalvornEngineDatabaseInputAdapter::createStatementForFunctionAccess(
     DatabaseConnection* connection) {
   ReadSqlStatement* statement = connection->createStatementToRead(false, true);
-  if (statement == nullptr) reportInternalError(kSource, 200);
+  if (statement == nullptr) reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 200);
   return statement;
 }
 
@@ -235,7 +235,7 @@ void HalvornEngineDatabaseInputAdapter::afterRecordLayout(ExceptionNotifier* not
 ReadSqlStatement* HalvornEngineDatabaseInputAdapter::getReadSqlStatement() const {
   auto* readSqlStatementPtr = dynamic_cast<ReadSqlStatement*>(m_sqlStatementPtr);
   if (!(readSqlStatementPtr != nullptr)) {
-    throwRuntimeExceptionWithStatus("readSqlStatementPtr!=NULL", kSource,
+    throwRuntimeExceptionWithStatus("readSqlStatementPtr!=NULL", kHalvornEngineDatabaseIOAdaptersSource,
                                     "HalvornEngineDatabaseInputAdapter::getReadSqlStatement");
   }
   return readSqlStatementPtr;
@@ -292,24 +292,24 @@ bool HalvornEngineDatabaseInputAdapter::getEstimatedRowCount(int64_t* rows,
 IOSqlStatement* HalvornEngineDatabaseOutputAdapter::createStatementForTableAccess(
     DatabaseConnection* connection, const HalvornEngineDatabaseAccessParams& access) {
   const auto& table = dynamic_cast<const HalvornEngineDatabaseTableAccessParams&>(access);
-  if (table.getDisposition() == kDispositionRead) reportInternalError(kSource, 281);
+  if (table.getDisposition() == kDispositionRead) reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 281);
   WriteSqlStatement* statement =
       connection->createStatementToWrite(table.getLoadMethod(), table.getDisposition());
-  if (statement == nullptr) reportInternalError(kSource, 284);
+  if (statement == nullptr) reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 284);
   return statement;
 }
 
 IOSqlStatement* HalvornEngineDatabaseOutputAdapter::createStatementForSQLAccess(
     DatabaseConnection* connection) {
   WriteSqlStatement* statement = connection->createStatementToWrite(0, 1);
-  if (statement == nullptr) reportInternalError(kSource, 291);
+  if (statement == nullptr) reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 291);
   return statement;
 }
 
 IOSqlStatement* HalvornEngineDatabaseOutputAdapter::createStatementForFunctionAccess(
     DatabaseConnection*) {
   // A function module is never a target.
-  reportInternalError(kSource, 297);
+  reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 297);
 }
 
 void HalvornEngineDatabaseOutputAdapter::afterStatementCreated(
@@ -334,7 +334,7 @@ void HalvornEngineDatabaseOutputAdapter::afterStatementCreated(
 WriteSqlStatement* HalvornEngineDatabaseOutputAdapter::getWriteSqlStatement() const {
   auto* writeSqlStatementPtr = dynamic_cast<WriteSqlStatement*>(m_sqlStatementPtr);
   if (!(writeSqlStatementPtr != nullptr)) {
-    throwRuntimeExceptionWithStatus("writeSqlStatementPtr!=NULL", kSource,
+    throwRuntimeExceptionWithStatus("writeSqlStatementPtr!=NULL", kHalvornEngineDatabaseIOAdaptersSource,
                                     "HalvornEngineDatabaseOutputAdapter::getWriteSqlStatement");
   }
   return writeSqlStatementPtr;

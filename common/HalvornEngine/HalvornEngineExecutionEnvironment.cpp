@@ -7,7 +7,7 @@
 #include "common/ValueHandling/TimeStamp.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/HalvornEngineExecutionEnvironment.cpp";
+const char kHalvornEngineExecutionEnvironmentSource[] = "HalvornEngine/HalvornEngineExecutionEnvironment.cpp";
 }  // namespace
 
 HalvornEngineExecutionEnvironmentAdapter::HalvornEngineExecutionEnvironmentAdapter()
@@ -25,7 +25,7 @@ void HalvornEngineExecutionEnvironmentAdapter::setCurrentDateTime(const TimeStam
   if (clone != nullptr && stamp == nullptr) {
     delete clone;
     throwRuntimeExceptionWithStatus(
-        "dynamic_cast<TimeStamp*>(clone) != NULL", kSource,
+        "dynamic_cast<TimeStamp*>(clone) != NULL", kHalvornEngineExecutionEnvironmentSource,
         "\"HalvornEngineExecutionEnvironmentAdapter::setCurrentDateTime::1\"");
   }
   delete m_timeStampPtr;
@@ -35,7 +35,7 @@ void HalvornEngineExecutionEnvironmentAdapter::setCurrentDateTime(const TimeStam
 const TimeStamp* HalvornEngineExecutionEnvironmentAdapter::getCurrentDateTime() const {
   if (m_timeStampPtr == nullptr) {
     throwRuntimeExceptionWithStatus(
-        "m_timeStampPtr.get()!=NULL", kSource,
+        "m_timeStampPtr.get()!=NULL", kHalvornEngineExecutionEnvironmentSource,
         "\"HalvornEngineExecutionEnvironmentAdapter::getCurrentDateTime::1\"");
   }
   return m_timeStampPtr;
@@ -49,7 +49,7 @@ void HalvornEngineExecutionEnvironmentAdapter::setTimeTraceReporter(TimeTraceRep
 TimeTraceReporter* HalvornEngineExecutionEnvironmentAdapter::getTimeTraceReporter() const {
   if (m_timeTraceReporterPtr == nullptr) {
     throwRuntimeExceptionWithStatus(
-        "m_timeTraceReporterPtr.get()!=NULL", kSource,
+        "m_timeTraceReporterPtr.get()!=NULL", kHalvornEngineExecutionEnvironmentSource,
         "\"HalvornEngineExecutionEnvironmentAdapter::getTimeTraceReporter::1\"");
   }
   return m_timeTraceReporterPtr;
@@ -59,7 +59,7 @@ IntegratedActivityScheduler* HalvornEngineExecutionEnvironmentAdapter::
     getIntegratedActivityScheduler() const {
   if (m_integratedActivitySchedulerPtr == nullptr) {
     throwRuntimeExceptionWithStatus(
-        "m_integratedActivitySchedulerPtr!=NULL", kSource,
+        "m_integratedActivitySchedulerPtr!=NULL", kHalvornEngineExecutionEnvironmentSource,
         "\"HalvornEngineExecutionEnvironmentAdapter::getIntegratedActivityScheduler::1\"");
   }
   return m_integratedActivitySchedulerPtr;

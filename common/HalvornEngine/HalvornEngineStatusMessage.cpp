@@ -7,7 +7,7 @@
 #include "common/Generic/Utilities/ExceptionNotifier.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/HalvornEngineStatusMessage.cpp";
+const char kHalvornEngineStatusMessageSource[] = "HalvornEngine/HalvornEngineStatusMessage.cpp";
 }  // namespace
 
 HalvornEngineStatusMessage::HalvornEngineStatusMessage(const StatusMessage& statusMessage)
@@ -18,7 +18,7 @@ HalvornEngineStatusMessage::HalvornEngineStatusMessage(const StatusMessage& stat
         nullptr)) {
     throwRuntimeExceptionWithStatus(
         "dynamic_cast<const HalvornEngineStatusMessageSubjectID*>(statusMessageSubjectID)!=NULL",
-        kSource, "HalvornEngineStatusMessage");
+        kHalvornEngineStatusMessageSource, "HalvornEngineStatusMessage");
   }
   convertAssociatedMessages();
 }
@@ -71,7 +71,7 @@ int HalvornEngineStatusMessage::getSeverity() const {
 RecordInformation* HalvornEngineStatusMessage::getRecordInformation() const {
   RecordInformation* recordInfo = statusMessage_.getRecordInformation();
   if (recordInfo == nullptr) {
-    throwRuntimeExceptionWithStatus("recordInfo != NULL", kSource, "getRecordInformation::A1");
+    throwRuntimeExceptionWithStatus("recordInfo != NULL", kHalvornEngineStatusMessageSource, "getRecordInformation::A1");
   }
   return recordInfo;
 }

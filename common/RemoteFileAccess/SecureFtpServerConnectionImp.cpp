@@ -23,15 +23,15 @@
 
 namespace {
 
-constexpr int kMsgDelete = 365;
-constexpr int kMsgLibrary = 2772;
+constexpr int kMsgSftpDelete = 365;
+constexpr int kMsgSftpLibrary = 2772;
 constexpr int kMsgKnownHostsNotUpdated = 2774;
 constexpr int kMsgKeyChanged = 2776;
 constexpr int kMsgKeyOtherType = 2778;
 constexpr int kMsgHostAdded = 2779;
 constexpr int kMsgPublicKeyFailed = 2780;
 constexpr int kMsgSftpFailed = 2782;
-constexpr int kMsgConnectFailed = 2783;
+constexpr int kMsgSftpConnectFailed = 2783;
 constexpr int kMsgPasswordRefused = 2785;
 constexpr int kMsgMethodPreference = 2796;
 constexpr int kMsgKnownHostsRead = 2797;
@@ -43,10 +43,10 @@ constexpr int kMsgNoneRefused = 2904;
 constexpr int kMsgNoPassword = 2905;
 constexpr int kMsgNoMethodList = 2934;
 constexpr int kMsgNoUser = 2943;
-constexpr int kWarning = 1;
-constexpr int kError = 2;
+constexpr int kSftpWarning = 1;
+constexpr int kSftpError = 2;
 constexpr int kSshPort = 22;
-constexpr char kLibraryName[] = "RAVovizuZudide_64";
+constexpr char kSftpLibraryName[] = "RAVovizuZudide_64";
 constexpr char kHostKeyAlgorithms[] = "rsa-sha2-512,rsa-sha2-256,ssh-rsa";
 
 bool knownHostsFile(std::string& path) { return per_user_file_path("tlv_known_hosts", path); }
@@ -116,13 +116,13 @@ std::string SecureFtpServerConnectionImp::sessionReason() {
 int SecureFtpServerConnectionImp::connect() {
   if (library_ == nullptr) {
     library_ = DynamicLoadableLibrarySystemObject::create();
-    library_->setLibraryName(kLibraryName);
+    library_->setLibraryName(kSftpLibraryName);
     if (!library_->load()) {
       std::string reason;
       int number = 0;
       library_->getLastError(reason, number);
       BasicExceptionMessage* message =
-          BasicExceptionMessage::create(kMsgLibrary, library_->getLibraryPath(), kError);
+          BasicExceptionMessage::create(kMsgSftpLibrary, library_->getLibraryPath(), kSftpError);
       message->setSystemErrorText(reason);
       delete error_;
       error_ = message;
@@ -158,7 +158,7 @@ int SecureFtpServerConnectionImp::startSession() {
     int number = 0;
     socket_->getLastError(reason, number);
     reason = reason.substr(0, reason.find('\n'));
-    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgConnectFailed, host_, kError);
+    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgSftpConnectFailed, host_, kSftpError);
     message->setSystemErrorText(reason);
     recordError(message);
     return 2;
@@ -166,7 +166,7 @@ int SecureFtpServerConnectionImp::startSession() {
   session_ = wrapper_->createSession();
   if (wrapper_->setMethodPreference(session_, 1, kHostKeyAlgorithms) != 0) {
     BasicExceptionMessage* message =
-        BasicExceptionMessage::create(kMsgMethodPreference, host_, kError);
+        BasicExceptionMessage::create(kMsgMethodPreference, host_, kSftpError);
     message->setSystemErrorText(sessionReason());
     recordError(message);
     wrapper_->freeSession(session_);
@@ -178,7 +178,7 @@ int SecureFtpServerConnectionImp::startSession() {
     reportInternalError(__FILE__, __LINE__);
   }
   if (wrapper_->startupSession(session_, descriptor) != 0) {
-    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgSessionStart, host_, kError);
+    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgSessionStart, host_, kSftpError);
     message->setSystemErrorText(sessionReason());
     recordError(message);
     wrapper_->freeSession(session_);
@@ -189,7 +189,7 @@ int SecureFtpServerConnectionImp::startSession() {
   if (!authenticate()) return 2;
   sftp_ = wrapper_->initSftp(session_);
   if (sftp_ == nullptr) {
-    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgSftpFailed, kError);
+    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgSftpFailed, kSftpError);
     message->setSystemErrorText(sessionReason());
     recordError(message);
     return 2;
@@ -219,7 +219,7 @@ bool SecureFtpServerConnectionImp::verifyHostKey() {
   if (named) answer = wrapper_->checkKnownHost(session_, file.c_str(), host_.c_str());
   if (!named || answer == kHostNotKnown || answer == kHostNoFile) {
     if (!knownHostsFile(file)) {
-      recordError(BasicExceptionMessage::create(kMsgKnownHostsRead, kError));
+      recordError(BasicExceptionMessage::create(kMsgKnownHostsRead, kSftpError));
       return false;
     }
     answer = wrapper_->checkKnownHost(session_, file.c_str(), host_.c_str());
@@ -228,13 +228,13 @@ bool SecureFtpServerConnectionImp::verifyHostKey() {
     case kHostKnown:
       return true;
     case kHostOtherKeyType:
-      recordError(BasicExceptionMessage::create(kMsgKeyOtherType, host_, kError));
+      recordError(BasicExceptionMessage::create(kMsgKeyOtherType, host_, kSftpError));
       return false;
     case kHostNotKnown:
     case kHostNoFile:
       return addToKnownHosts();
     case kHostKeyChanged:
-      recordError(BasicExceptionMessage::create(kMsgKeyChanged, host_, kError));
+      recordError(BasicExceptionMessage::create(kMsgKeyChanged, host_, kSftpError));
       return false;
     default:
       reportInternalError(__FILE__, __LINE__);
@@ -244,25 +244,25 @@ bool SecureFtpServerConnectionImp::verifyHostKey() {
 bool SecureFtpServerConnectionImp::addToKnownHosts() {
   std::string file;
   if (!knownHostsFile(file)) {
-    recordError(BasicExceptionMessage::create(kMsgKnownHostsWrite, kError));
+    recordError(BasicExceptionMessage::create(kMsgKnownHostsWrite, kSftpError));
     return false;
   }
   if (wrapper_->addKnownHost(session_, file.c_str(), host_.c_str()) != 0) {
-    recordError(BasicExceptionMessage::create(kMsgKnownHostsNotUpdated, file, kError));
+    recordError(BasicExceptionMessage::create(kMsgKnownHostsNotUpdated, file, kSftpError));
     return false;
   }
   const char* description = nullptr;
   wrapper_->getHostKeyDescription(session_, &description);
   delete warning_;
   warning_ = BasicExceptionMessage::create(kMsgHostAdded, host_, file,
-                                           description != nullptr ? description : "", kWarning);
+                                           description != nullptr ? description : "", kSftpWarning);
   hostAdded_ = true;
   return true;
 }
 
 bool SecureFtpServerConnectionImp::authenticate() {
   if (user_.empty()) {
-    recordError(BasicExceptionMessage::create(kMsgNoUser, host_, kError));
+    recordError(BasicExceptionMessage::create(kMsgNoUser, host_, kSftpError));
     return false;
   }
   const char* list = wrapper_->getAuthenticationList(session_, user_.c_str());
@@ -271,7 +271,7 @@ bool SecureFtpServerConnectionImp::authenticate() {
     return true;
   }
   if (list == nullptr) {
-    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgNoMethodList, host_, kError);
+    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgNoMethodList, host_, kSftpError);
     message->setSystemErrorText(sessionReason());
     recordError(message);
     return false;
@@ -280,18 +280,18 @@ bool SecureFtpServerConnectionImp::authenticate() {
   switch (method_) {
     case 1:
       if (methods.find("password") == std::string::npos) {
-        recordError(BasicExceptionMessage::create(kMsgNoPasswordMethod, kError));
+        recordError(BasicExceptionMessage::create(kMsgNoPasswordMethod, kSftpError));
         return false;
       }
       return authenticateByPassword();
     case 2:
       if (methods.find("publickey") == std::string::npos) {
-        recordError(BasicExceptionMessage::create(kMsgNoPublicKeyMethod, kError));
+        recordError(BasicExceptionMessage::create(kMsgNoPublicKeyMethod, kSftpError));
         return false;
       }
       return authenticateByKeySet();
     case 0:
-      recordError(BasicExceptionMessage::create(kMsgNoneRefused, kError));
+      recordError(BasicExceptionMessage::create(kMsgNoneRefused, kSftpError));
       return false;
     default:
       reportInternalError(__FILE__, __LINE__);
@@ -301,13 +301,13 @@ bool SecureFtpServerConnectionImp::authenticate() {
 bool SecureFtpServerConnectionImp::authenticateByPassword() {
   std::string password = unscramble_string(secret_);
   if (password.empty()) {
-    recordError(BasicExceptionMessage::create(kMsgNoPassword, kError));
+    recordError(BasicExceptionMessage::create(kMsgNoPassword, kSftpError));
     return false;
   }
   const int status = wrapper_->authenticateWithPassword(session_, user_.c_str(), password.c_str());
   wipe(password);
   if (status != 0) {
-    recordError(BasicExceptionMessage::create(kMsgPasswordRefused, kError));
+    recordError(BasicExceptionMessage::create(kMsgPasswordRefused, kSftpError));
     return false;
   }
   return true;
@@ -322,7 +322,7 @@ bool SecureFtpServerConnectionImp::authenticateByKeySet() {
       session_, user_.c_str(), publicKeyFile.c_str(), privateKeyFile.c_str(), passPhrase.c_str());
   wipe(passPhrase);
   if (status != 0) {
-    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgPublicKeyFailed, kError);
+    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgPublicKeyFailed, kSftpError);
     message->setSystemErrorText(sessionReason());
     recordError(message);
     return false;
@@ -395,7 +395,7 @@ bool SecureFtpServerConnectionImp::getRemoteFileSize(const std::string& path, do
 bool SecureFtpServerConnectionImp::deleteRemoteFile(const std::string& path) {
   requireDriver();
   if (sftp_ != nullptr && wrapper_->removeFile(sftp_, path.c_str()) == 0) return true;
-  BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgDelete, path, kWarning);
+  BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgSftpDelete, path, kSftpWarning);
   message->setSystemErrorText(sessionReason());
   recordError(message);
   return false;

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/Common/HalvornActivity";
+const char kHalvornActivitySource[] = "HalvornEngine/implementation/Common/HalvornActivity";
 constexpr int kMsgInternalError = 1326;  // ASSERT
 
 }  // namespace
@@ -19,12 +19,12 @@ void HalvornActivity::run() {
     execute();
     return;
   } catch (const AbstractExceptionWithStatus& exception) {
-    StatusMessage report(kMsgInternalError, text, kSource, "59", 2);
+    StatusMessage report(kMsgInternalError, text, kHalvornActivitySource, "59", 2);
     report.addAssociatedMessage(new StatusMessage(exception.getStatusMessage()));
     if (writer != nullptr) writer->writeMessage(report);
   } catch (...) {
     if (writer != nullptr) {
-      writer->writeMessage(StatusMessage(kMsgInternalError, text, kSource, "67", 2));
+      writer->writeMessage(StatusMessage(kMsgInternalError, text, kHalvornActivitySource, "67", 2));
     }
   }
   if (handler_ != nullptr) handler_->requestAbort();

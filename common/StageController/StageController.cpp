@@ -16,7 +16,7 @@
 
 namespace {
 
-const char kSource[] = "StageController/StageController.cpp";
+const char kStageControllerSource[] = "StageController/StageController.cpp";
 constexpr int kMsgSemaphoreWaiting = 1862;       // SEMAPHORE_WAITING_ERROR
 constexpr int kMsgSemaphoreInitializing = 1905;  // SEMAPHORE_INITIALIZING_ERROR
 constexpr int kMsgSemaphoreSignaling = 1929;     // SEMAPHORE_SIGNALING_ERROR
@@ -103,21 +103,21 @@ void StageController::postEvent(int32_t event) {
 }
 
 void StageController::addStage(Stage* stage, bool startAtOnce) {
-  if (stage == nullptr) reportInternalError(kSource, 106);
+  if (stage == nullptr) reportInternalError(kStageControllerSource, 106);
   m_stages.push_back(stage);
   if (startAtOnce) m_stagesToStart.push_back(stage);
 }
 
 void StageController::addBufferManager(BufferManager* bufferManager) {
   if (bufferManager == nullptr) {
-    throwRuntimeExceptionWithStatus("bufferManager != 0", kSource, "\"addBufferManager\"");
+    throwRuntimeExceptionWithStatus("bufferManager != 0", kStageControllerSource, "\"addBufferManager\"");
   }
   bufferManagers_.push_back(bufferManager);
 }
 
 void StageController::runApplication() {
   if (!(m_stagesToStart.size() > 0)) {
-    throwRuntimeExceptionWithStatus("m_stagesToStart.size() > 0", kSource,
+    throwRuntimeExceptionWithStatus("m_stagesToStart.size() > 0", kStageControllerSource,
                                     "\"runApplication::A1\"");
   }
   postEvent(EVENT_START_NEXT_STAGES);
@@ -130,7 +130,7 @@ void StageController::mapBufferManagerToDataConsumingStage(
     throwRuntimeExceptionWithStatus(
         "m_bufferManagerToDataConsumingStageMap.find(bufferManagerPtr) == "
         "m_bufferManagerToDataConsumingStageMap.end()",
-        kSource, "\"mapBufferManagerToDataConsumingStage::A1\"");
+        kStageControllerSource, "\"mapBufferManagerToDataConsumingStage::A1\"");
   }
   m_bufferManagerToDataConsumingStageMap[bufferManagerPtr] = dataConsumingStagePtr;
   if (dataConsumingStagePtr != nullptr && dataConsumingStagePtr->hasDeferredCommit()) {
@@ -150,11 +150,11 @@ void StageController::actOnFirstFilledBufferFromBufferManager(BufferManager* buf
     throwRuntimeExceptionWithStatus(
         "bufferManagerToDataConsumingStageMapIterator != "
         "m_bufferManagerToDataConsumingStageMap.end()",
-        kSource, "\"actOnFirstFilledBufferFromBufferManager::A1\"");
+        kStageControllerSource, "\"actOnFirstFilledBufferFromBufferManager::A1\"");
   }
   DataConsumingStage* dataConsumingStagePtr = found->second;
   if (!(dataConsumingStagePtr != nullptr)) {
-    throwRuntimeExceptionWithStatus("dataConsumingStagePtr != NULL", kSource,
+    throwRuntimeExceptionWithStatus("dataConsumingStagePtr != NULL", kStageControllerSource,
                                     "\"notifyThatBufferManagerHasRecievedFirstFilledBuffer::A1\"");
   }
   Stage* stage = dataConsumingStagePtr;
@@ -221,7 +221,7 @@ void StageController::abortGraph() {
   }
   throwSystemObjectFailure(commitRelease_->broadcast(), *commitRelease_, kMsgSemaphoreSignaling);
   joinThreads();
-  if (m_stages.empty()) reportInternalError(kSource, 244);
+  if (m_stages.empty()) reportInternalError(kStageControllerSource, 244);
   for (Stage* stage : m_stages) stage->reportResults();
   status_ = STATUS_ABORTED;
 }
@@ -268,7 +268,7 @@ bool StageController::waitForCompletion(int32_t milliseconds) {
       completed_ = true;
       return true;
     default:
-      throwRuntimeExceptionWithStatus("false", kSource,
+      throwRuntimeExceptionWithStatus("false", kStageControllerSource,
                                       "\"StageController::waitForCompletion_A1\"");
   }
 }

@@ -10,11 +10,11 @@
 #include "common/XML/XMLType.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/Element";
+constexpr const char* kElementModule = "Corvanel/XML/implementation/Element";
 constexpr int kMsgUnusable = 2296;          // XMLUNUSA
 constexpr int kMsgAmbiguous = 2446;         // XMLAMBND
 constexpr int kMsgWildcard = 2567;          // XMLSCHAY
-constexpr int kMsgListType = 2568;          // XMLLIST
+constexpr int kMsgElementListType = 2568;          // XMLLIST
 constexpr int kMsgOtherNamespace = 2587;    // XMLMULNS
 constexpr int kMsgNotCompliant = 2645;      // XMLFNEX
 
@@ -91,7 +91,7 @@ Element::~Element() {
   delete simpleContent_;
 }
 
-void Element::fail(int line) const { reportInternalError(kModule, line); }
+void Element::fail(int line) const { reportInternalError(kElementModule, line); }
 
 ElementAttribute* Element::getAttribute(int index) const {
   if (index < 0 || index >= getAttributeCount()) return nullptr;
@@ -279,7 +279,7 @@ bool Element::checkText(BasicExceptionMessage* message, const std::string& layou
   }
   if (getType() == nullptr) fail(337);
   if (getType()->isList()) {
-    chain(message, kMsgListType, getName());
+    chain(message, kMsgElementListType, getName());
     return false;
   }
   return true;
@@ -307,7 +307,7 @@ bool Element::checkSchemaSupport(BasicExceptionMessage* message,
       chain(message, kMsgOtherNamespace, attribute->getDisplayName(), layoutNamespace);
       namespaceReported = true;
     } else if (attribute->getType() != nullptr && attribute->getType()->isList()) {
-      chain(message, kMsgListType, attribute->getDisplayName());
+      chain(message, kMsgElementListType, attribute->getDisplayName());
     } else {
       return true;
     }

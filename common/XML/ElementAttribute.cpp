@@ -6,8 +6,8 @@
 #include "common/XML/XMLType.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/ElementAttribute";
-constexpr int kMsgNotCompliant = 2645;  // XMLFNEX
+constexpr const char* kElementAttributeModule = "Corvanel/XML/implementation/ElementAttribute";
+constexpr int kMsgAttributeNotCompliant = 2645;  // XMLFNEX
 }  // namespace
 
 ElementAttribute::ElementAttribute(const std::string& name, bool optional, bool fixed,
@@ -27,10 +27,10 @@ ElementAttribute::ElementAttribute(const ElementAttribute& other)
       fixed_(other.fixed_),
       defaultValue_(other.defaultValue_),
       fixedValue_(other.fixedValue_) {
-  if (other.getType() == nullptr) reportInternalError(kModule, 60);
+  if (other.getType() == nullptr) reportInternalError(kElementAttributeModule, 60);
 }
 
-void ElementAttribute::fail(int line) const { reportInternalError(kModule, line); }
+void ElementAttribute::fail(int line) const { reportInternalError(kElementAttributeModule, line); }
 
 void ElementAttribute::accept(XMLMetadataNodeVisitor& visitor) {
   visitor.visitElementAttribute(*this);
@@ -38,7 +38,7 @@ void ElementAttribute::accept(XMLMetadataNodeVisitor& visitor) {
 
 bool ElementAttribute::checkWritable(ExceptionNotifier* notifier) const {
   if (getType() != nullptr && getType()->isList()) {
-    xmlnode_report(notifier, kMsgNotCompliant, 1, getName());
+    xmlnode_report(notifier, kMsgAttributeNotCompliant, 1, getName());
   }
   return true;
 }

@@ -8,7 +8,7 @@
 #include "common/XML/XMLMetadataNodeVisitor.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/ElementChildren";
+constexpr const char* kElementChildrenModule = "Corvanel/XML/implementation/ElementChildren";
 constexpr int kMsgBothRepeat = 2500;   // XMLTWORP
 constexpr int kMsgSucceeds = 2501;     // XMLSUCRP
 constexpr int kMsgAllGroup = 2566;     // XMLSCHAL
@@ -77,7 +77,7 @@ ElementChildren::~ElementChildren() {
   delete inner_;
 }
 
-void ElementChildren::fail(int line) const { reportInternalError(kModule, line); }
+void ElementChildren::fail(int line) const { reportInternalError(kElementChildrenModule, line); }
 
 void ElementChildren::checkInvariants() const {
   switch (kind_) {
@@ -157,7 +157,7 @@ ElementChildren* ElementChildren::makeOptional(ElementChildren* group) {
       group->kind_ = kGroupZeroOrMore;
       return group;
     default:
-      reportInternalError(kModule, 166);
+      reportInternalError(kElementChildrenModule, 166);
   }
 }
 
@@ -175,7 +175,7 @@ ElementChildren* ElementChildren::makeZeroOrMore(ElementChildren* group) {
     case kGroupZeroOrMore:
       return group;
     default:
-      reportInternalError(kModule, 184);
+      reportInternalError(kElementChildrenModule, 184);
   }
 }
 
@@ -193,17 +193,17 @@ ElementChildren* ElementChildren::makeOneOrMore(ElementChildren* group) {
     case kGroupOneOrMore:
       return group;
     default:
-      reportInternalError(kModule, 202);
+      reportInternalError(kElementChildrenModule, 202);
   }
 }
 
 ElementChildren* ElementChildren::combine(ElementChildren* first, ElementChildren* second,
                                           int kind) {
-  if (!isGroupOfMembers(kind)) reportInternalError(kModule, 208);
+  if (!isGroupOfMembers(kind)) reportInternalError(kElementChildrenModule, 208);
   if (first == nullptr) return second;
   if (second == nullptr) return first;
   if (first->kind_ == kind && second->kind_ == kind) {
-    if (second->members_->empty()) reportInternalError(kModule, 213);
+    if (second->members_->empty()) reportInternalError(kElementChildrenModule, 213);
     for (ElementChildren* member : *second->members_) {
       first->adopt(member);
       first->members_->push_back(member);

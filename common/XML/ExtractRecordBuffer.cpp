@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kModule = "XML/implementation/ExtractRecordBuffer";
+constexpr const char* kExtractRecordBufferModule = "XML/implementation/ExtractRecordBuffer";
 constexpr uint32_t kNoCut = std::numeric_limits<uint32_t>::max();
 // The longest character the converters write; a converted value that reaches this close to the
 // end of the store may have lost its rest.
@@ -110,7 +110,7 @@ uint32_t ExtractRecordBuffer::cutToPlace(const unsigned char* text, uint32_t len
 }
 
 ExtractRecordBuffer::~ExtractRecordBuffer() {
-  if (totalSlots == 0) reportInternalError(kModule, 139);
+  if (totalSlots == 0) reportInternalError(kExtractRecordBufferModule, 139);
   for (uint32_t s = 0; s < totalSlots; ++s) delete converters[s];
   delete[] converters;
   delete[] values;
@@ -161,7 +161,7 @@ void ExtractRecordBuffer::appendIndicator(unsigned char present) {
 }
 
 void ExtractRecordBuffer::appendValue(const char* text, uint32_t length, bool convert) {
-  if (fieldIndex >= fieldCount) reportInternalError(kModule, 215);
+  if (fieldIndex >= fieldCount) reportInternalError(kExtractRecordBufferModule, 215);
   if (hasIndicator[fieldIndex]) appendIndicator(1);
   const uint32_t offset = slotOffsets[slotCount];
   unsigned char* at = storage + offset;
@@ -193,14 +193,14 @@ void ExtractRecordBuffer::appendValue(const char* text, uint32_t length, bool co
 }
 
 void ExtractRecordBuffer::appendNull() {
-  if (fieldIndex >= fieldCount) reportInternalError(kModule, 215);
+  if (fieldIndex >= fieldCount) reportInternalError(kExtractRecordBufferModule, 215);
   if (hasIndicator[fieldIndex]) appendIndicator(0);
   appendSlot(storage + slotOffsets[slotCount], 0);
   ++fieldIndex;
 }
 
 void ExtractRecordBuffer::appendAbsent(bool convert) {
-  if (fieldIndex >= fieldCount) reportInternalError(kModule, 215);
+  if (fieldIndex >= fieldCount) reportInternalError(kExtractRecordBufferModule, 215);
   if (hasIndicator[fieldIndex]) {
     appendNull();
   } else {
@@ -241,7 +241,7 @@ uint32_t ExtractRecordBuffer::emitRecord(ExtractOutputBuffer* out) {
     RecordOutputArea spill{spillBuffer->data, spillBuffer->capacity, 0};
     spillResult = markCutValues(recordTarget->buildRecord(values, converters, scratch, spill));
     if (firstCutSlot != kNoCut) spillResult |= kTruncated;
-    if ((spillResult & kNotDelivered) != 0) reportInternalError(kModule, 331);
+    if ((spillResult & kNotDelivered) != 0) reportInternalError(kExtractRecordBufferModule, 331);
     spillBuffer->used = spill.position;
     spillReadPosition = 0;
     spilling = true;

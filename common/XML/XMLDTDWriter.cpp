@@ -10,7 +10,7 @@
 #include "common/XML/XMLEncodingHelper.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/XMLDTDWriter";
+constexpr const char* kXMLDTDWriterModule = "Corvanel/XML/implementation/XMLDTDWriter";
 }  // namespace
 
 XMLDTDWriter::XMLDTDWriter(int encoding, XMLAPIWrapper* wrapper, void* writeContext,
@@ -19,7 +19,7 @@ XMLDTDWriter::XMLDTDWriter(int encoding, XMLAPIWrapper* wrapper, void* writeCont
       encoding_(encoding == 1 ? 2 : encoding),
       writeContext_(writeContext),
       writeCallback_(writeCallback) {
-  if (wrapper == nullptr) reportInternalError(kModule, 25);
+  if (wrapper == nullptr) reportInternalError(kXMLDTDWriterModule, 25);
 }
 
 XMLDTDWriter::~XMLDTDWriter() {
@@ -33,7 +33,7 @@ XMLDTDWriter::~XMLDTDWriter() {
 }
 
 void XMLDTDWriter::visitElement(Element& root) {
-  if (!root.isRoot()) reportInternalError(kModule, 45);
+  if (!root.isRoot()) reportInternalError(kXMLDTDWriterModule, 45);
   document_ = wrapper_->newDocument("1.0");
   subset_ = wrapper_->createInternalSubset(document_, root.getName().c_str());
   wrapper_->addRootElement(document_, subset_, root.getName().c_str());
@@ -41,9 +41,9 @@ void XMLDTDWriter::visitElement(Element& root) {
   wrapper_->freeElementContent(document_, content);
 }
 
-void XMLDTDWriter::visitElementChildren(ElementChildren&) { reportInternalError(kModule, 55); }
+void XMLDTDWriter::visitElementChildren(ElementChildren&) { reportInternalError(kXMLDTDWriterModule, 55); }
 
-void XMLDTDWriter::visitElementAttribute(ElementAttribute&) { reportInternalError(kModule, 58); }
+void XMLDTDWriter::visitElementAttribute(ElementAttribute&) { reportInternalError(kXMLDTDWriterModule, 58); }
 
 void XMLDTDWriter::addDeclaration(const std::string& name, void* content) {
   // The first declaration of a name wins.
@@ -61,7 +61,7 @@ void* XMLDTDWriter::declare(Element& element) {
       return record;
     }
     case kContentElements: {
-      if (element.getChildren() == nullptr) reportInternalError(kModule, 80);
+      if (element.getChildren() == nullptr) reportInternalError(kXMLDTDWriterModule, 80);
       void* record = contentOf(*element.getChildren());
       addDeclaration(name, record);
       wrapper_->setElementContentType(record, kXmlContentElement);
@@ -69,7 +69,7 @@ void* XMLDTDWriter::declare(Element& element) {
       return record;
     }
     default:
-      reportInternalError(kModule, 88);
+      reportInternalError(kXMLDTDWriterModule, 88);
   }
 }
 
@@ -82,7 +82,7 @@ void* XMLDTDWriter::contentOf(ElementChildren& group) {
     }
     case kGroupSequence: {
       const std::vector<ElementChildren*>& members = *group.getMembers();
-      if (members.size() < 2) reportInternalError(kModule, 101);
+      if (members.size() < 2) reportInternalError(kXMLDTDWriterModule, 101);
       // Built from the last member back, each element's content declared before the element:
       // a right-nested chain that reads as the members in order.
       const size_t n = members.size();
@@ -93,7 +93,7 @@ void* XMLDTDWriter::contentOf(ElementChildren& group) {
       void* chain = wrapper_->newElementContent(document_, kXmlContentSequence);
       wrapper_->setElementContentChildren(chain, first, second);
       for (size_t i = n - 2; i-- > 0;) {
-        if (members[i]->getKind() != kGroupParticle) reportInternalError(kModule, 113);
+        if (members[i]->getKind() != kGroupParticle) reportInternalError(kXMLDTDWriterModule, 113);
         void* member = contentOf(*members[i]);
         wrapper_->setElementContentType(member, kXmlContentElement);
         void* link = wrapper_->newElementContent(document_, kXmlContentSequence);
@@ -108,6 +108,6 @@ void* XMLDTDWriter::contentOf(ElementChildren& group) {
       return record;
     }
     default:
-      reportInternalError(kModule, 127);
+      reportInternalError(kXMLDTDWriterModule, 127);
   }
 }

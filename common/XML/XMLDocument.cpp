@@ -21,7 +21,7 @@
 #include "common/XML/XMLSchemaWriter.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/XMLDocumentImp";
+constexpr const char* kXMLDocumentModule = "Corvanel/XML/implementation/XMLDocumentImp";
 constexpr int kMsgEncoding = 2624;  // XMLTIVEN
 constexpr int kMsgNotWellFormed = 2440;  // XMLNWF
 constexpr int kMsgByteOrderMark = 2534;  // XMLBOM
@@ -80,7 +80,7 @@ void collectWriting(XMLDocumentFieldImp* field, RecordDescriptor* descriptor,
   }
   converters->push_back(field->createWritingConverter());
   const ValueId* id = field->getValueId();
-  if (id == nullptr) reportInternalError(kModule, 60);
+  if (id == nullptr) reportInternalError(kXMLDocumentModule, 60);
   values->push_back(descriptor->getFieldValue(*id));
 }
 }  // namespace
@@ -88,7 +88,7 @@ void collectWriting(XMLDocumentFieldImp* field, RecordDescriptor* descriptor,
 std::string XMLDocument::getMetadataFileExtension(int metadataKind) {
   if (metadataKind == 1) return ".dtd";
   if (metadataKind == 2) return ".xsd";
-  reportInternalError(kModule, 70);
+  reportInternalError(kXMLDocumentModule, 70);
 }
 
 XMLDocumentImp::XMLDocumentImp(XMLExecutionEnvironment* environment)
@@ -123,7 +123,7 @@ bool XMLDocumentImp::openForReading(ReadCallback callback, void* context,
 }
 
 Extractor* XMLDocumentImp::requireExtractor() const {
-  if (extractor_ == nullptr) reportInternalError(kModule, 230);
+  if (extractor_ == nullptr) reportInternalError(kXMLDocumentModule, 230);
   return extractor_;
 }
 
@@ -132,14 +132,14 @@ void XMLDocumentImp::prepareExtraction(SetOfValuesRecordDescriptor* recordTarget
   Extractor* extractor = requireExtractor();
   extractor->reopen();
   auto* source = dynamic_cast<XMLDocumentLayoutImp*>(layout);
-  if (source == nullptr) reportInternalError(kModule, 251);
+  if (source == nullptr) reportInternalError(kXMLDocumentModule, 251);
   ExtractScriptBuilder* program = source->createExtractionProgram(extractor->isRootElement());
   const uint32_t n = source->getValueCount();
   std::vector<bool> hasIndicator;
   const uint32_t c = countIndicators(source, &hasIndicator);
   std::vector<ValueFormatConverter*> readers;
   collectReadingConverters(source, &readers);
-  if (readers.size() != n + c) reportInternalError(kModule, 262);
+  if (readers.size() != n + c) reportInternalError(kXMLDocumentModule, 262);
   auto* values = new NewFieldValue[n + c]();
   auto* converters = new ValueFormatConverter*[n + c];
   std::copy(readers.begin(), readers.end(), converters);
@@ -182,7 +182,7 @@ int XMLDocumentImp::getDetectedEncodingId() {
     case kXmlEncodingEbcdic: return 10;
     case kXmlEncodingIso8859_1:
     case kXmlEncodingAscii: return 8;
-    default: reportInternalError(kModule, 300);
+    default: reportInternalError(kXMLDocumentModule, 300);
   }
 }
 
@@ -202,7 +202,7 @@ void XMLDocumentImp::adoptClone(XMLDocumentLayout* layout) {
       layout_ = clone;
     }
   }
-  if (layout_ == nullptr) reportInternalError(kModule, 120);
+  if (layout_ == nullptr) reportInternalError(kXMLDocumentModule, 120);
   layout_->setExecutionEnvironment(environment_);
 }
 
@@ -210,7 +210,7 @@ void XMLDocumentImp::setLayout(XMLDocumentLayout* layout) { adoptClone(layout); 
 
 bool XMLDocumentImp::setEncoding(int encodingId, ExceptionNotifier* reporter) {
   wrapper_ = environment_ != nullptr ? environment_->getXMLAPIWrapper(reporter) : nullptr;
-  if (encodingId < 0 || encodingId > 8) reportInternalError(kModule, 135);
+  if (encodingId < 0 || encodingId > 8) reportInternalError(kXMLDocumentModule, 135);
   if (encodingId >= 4 && encodingId <= 6) {
     static constexpr const char* kNames[] = {"UTF-32", "UTF-32BE", "UTF-32LE"};
     BasicExceptionMessage* message =
@@ -245,7 +245,7 @@ void XMLDocumentImp::openForWriting(XMLDocumentLayout* layout, RecordDescriptor*
 }
 
 XmlRecordWriter* XMLDocumentImp::requireWriter() const {
-  if (writer_ == nullptr) reportInternalError(kModule, 180);
+  if (writer_ == nullptr) reportInternalError(kXMLDocumentModule, 180);
   return writer_;
 }
 
@@ -264,7 +264,7 @@ int32_t XMLDocumentImp::endDocument(void* outputContext) {
 }
 
 void XMLDocumentImp::writeMetadata(void* outputContext, WriteCallback callback) {
-  if (layout_ == nullptr) reportInternalError(kModule, 200);
+  if (layout_ == nullptr) reportInternalError(kXMLDocumentModule, 200);
   layout_->ensureElementTree();
   XmlMetadataWriter metadata;
   metadata.writeMetadata(outputContext, callback, environment_, wrapper_,

@@ -24,7 +24,7 @@
 #include "common/XML/XMLType.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/XMLDocumentFieldImp";
+constexpr const char* kXMLDocumentFieldModule = "Corvanel/XML/implementation/XMLDocumentFieldImp";
 constexpr int kMsgBadName = 2592;        // XMLBADNA
 constexpr int kMsgFiller = 2630;         // XMLFILNA
 constexpr int kMsgDateType = 2623;       // XMLDTNM
@@ -88,7 +88,7 @@ void designateDate(ValueFormatCreator* creator, int code, const LocaleConvention
       }
       break;
     default:
-      reportInternalError(kModule, 95);
+      reportInternalError(kXMLDocumentFieldModule, 95);
   }
   creator->designateCharDate(*pattern, 0, conventions, centuryWindow, kEncodingLocal);
 }
@@ -115,7 +115,7 @@ XMLDocumentFieldImp::~XMLDocumentFieldImp() {
   delete nullIndicatorId_;
 }
 
-void XMLDocumentFieldImp::fail(int line) const { reportInternalError(kModule, line); }
+void XMLDocumentFieldImp::fail(int line) const { reportInternalError(kXMLDocumentFieldModule, line); }
 
 void XMLDocumentFieldImp::reset(XMLExecutionEnvironment* environment) {
   node_ = nullptr;

@@ -13,7 +13,7 @@
 #include "common/XML/XMLWriteInstructionGenerator.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/XMLDocumentLayoutImp";
+constexpr const char* kXMLDocumentLayoutModule = "Corvanel/XML/implementation/XMLDocumentLayoutImp";
 constexpr int kMsgNotTargetLayout = 2598;  // XMLTLYFM
 }  // namespace
 
@@ -34,12 +34,12 @@ XMLDocumentLayoutImp::XMLDocumentLayoutImp(const XMLDocumentLayoutImp& other)
     ensureElementTree();
     return;
   }
-  if (other.elementTree_ == nullptr) reportInternalError(kModule, 60);
+  if (other.elementTree_ == nullptr) reportInternalError(kXMLDocumentLayoutModule, 60);
   buildFromElementTree(new Element(*other.elementTree_));
-  if (!hasChildren()) reportInternalError(kModule, 63);
+  if (!hasChildren()) reportInternalError(kXMLDocumentLayoutModule, 63);
   for (const auto& [path, field] : other.paths_) {
     auto* target = dynamic_cast<XMLDocumentFieldImp*>(findFieldByPath(path));
-    if (target == nullptr) reportInternalError(kModule, 67);
+    if (target == nullptr) reportInternalError(kXMLDocumentLayoutModule, 67);
     target->copyPropertiesFrom(*dynamic_cast<const XMLDocumentFieldImp*>(field));
   }
 }
@@ -66,7 +66,7 @@ std::string XMLDocumentLayoutImp::makePath(const std::string& name,
 
 XMLDocumentField* XMLDocumentLayoutImp::findFieldByNames(
     const std::vector<std::string>& names) const {
-  if (names.empty()) reportInternalError(kModule, 95);
+  if (names.empty()) reportInternalError(kXMLDocumentLayoutModule, 95);
   std::string path;
   for (const std::string& name : names) path = makePath(name, path);
   return findFieldByPath(path);
@@ -78,7 +78,7 @@ XMLDocumentField* XMLDocumentLayoutImp::findFieldByPath(const std::string& path)
 }
 
 void XMLDocumentLayoutImp::buildFromElementTree(Element* element) {
-  if (element == nullptr) reportInternalError(kModule, 110);
+  if (element == nullptr) reportInternalError(kXMLDocumentLayoutModule, 110);
   elementTree_ = element;
   initFromElement(nullptr, element, false);
   makeSiblingNamesUnique();
@@ -97,7 +97,7 @@ void XMLDocumentLayoutImp::ensureElementTree() {
 }
 
 ExtractScriptBuilder* XMLDocumentLayoutImp::createExtractionProgram(bool rootElementFlag) {
-  if (elementTree_ == nullptr) reportInternalError(kModule, 128);
+  if (elementTree_ == nullptr) reportInternalError(kXMLDocumentLayoutModule, 128);
   auto* builder = new ExtractScriptBuilder();
   XMLExtractInstructionGenerator generator(*builder, rootElementFlag);
   elementTree_->accept(generator);
@@ -113,7 +113,7 @@ ExtractScriptBuilder* XMLDocumentLayoutImp::createWriteProgram() {
 }
 
 uint32_t XMLDocumentLayoutImp::getValueCount() const {
-  if (elementTree_ == nullptr) reportInternalError(kModule, 140);
+  if (elementTree_ == nullptr) reportInternalError(kXMLDocumentLayoutModule, 140);
   return elementTree_->countSelectedLeaves();
 }
 
@@ -151,7 +151,7 @@ bool XMLDocumentLayoutImp::selectStep(XMLDocumentFieldImp* field, ExceptionNotif
 
 bool XMLDocumentLayoutImp::selectAllExcept(ExceptionNotifier* notifier,
                                            const std::set<XMLDocumentField*>* excluded) {
-  if (!validate(notifier)) reportInternalError(kModule, 185);
+  if (!validate(notifier)) reportInternalError(kXMLDocumentLayoutModule, 185);
   return selectStep(this, notifier, excluded);
 }
 

@@ -7,7 +7,7 @@
 #include "common/XML/XMLType.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/XMLDuplicateNameValidator";
+constexpr const char* kXMLDuplicateNameValidatorModule = "Corvanel/XML/implementation/XMLDuplicateNameValidator";
 constexpr int kMsgDuplicateName = 2631;  // XMLDUPNA
 }  // namespace
 
@@ -32,17 +32,17 @@ void XMLDuplicateNameValidator::visitElementChildren(ElementChildren& group) {
       group.getInner()->accept(*this);
       break;
     default:
-      reportInternalError(kModule, 40);
+      reportInternalError(kXMLDuplicateNameValidatorModule, 40);
   }
 }
 
 void XMLDuplicateNameValidator::visitElementAttribute(ElementAttribute&) {
-  reportInternalError(kModule, 45);
+  reportInternalError(kXMLDuplicateNameValidatorModule, 45);
 }
 
 bool XMLDuplicateNameValidator::sameDefinition(const Element& first, const Element& second) {
-  if (first.getNamespaceUri() != second.getNamespaceUri()) reportInternalError(kModule, 50);
-  if (first.isNillable() || second.isNillable()) reportInternalError(kModule, 51);
+  if (first.getNamespaceUri() != second.getNamespaceUri()) reportInternalError(kXMLDuplicateNameValidatorModule, 50);
+  if (first.isNillable() || second.isNillable()) reportInternalError(kXMLDuplicateNameValidatorModule, 51);
   if (first.getName() != second.getName()) return false;
   const XMLType* a = first.getType();
   const XMLType* b = second.getType();
@@ -57,7 +57,7 @@ bool XMLDuplicateNameValidator::sameDefinition(const Element& first, const Eleme
     case kContentElements:
       return sameContent(*first.getChildren(), *second.getChildren());
     default:
-      reportInternalError(kModule, 66);
+      reportInternalError(kXMLDuplicateNameValidatorModule, 66);
   }
 }
 
@@ -77,6 +77,6 @@ bool XMLDuplicateNameValidator::sameContent(const ElementChildren& first,
       return true;
     }
     default:
-      reportInternalError(kModule, 85);
+      reportInternalError(kXMLDuplicateNameValidatorModule, 85);
   }
 }

@@ -10,7 +10,7 @@
 #include "common/XML/XMLAPIWrapper.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/XMLEncodingHelper";
+constexpr const char* kXMLEncodingHelperModule = "Corvanel/XML/implementation/XMLEncodingHelper";
 
 // The whole text converted, or false.
 bool convertAll(const char* to, const char* from, const std::string& text, std::string* out) {
@@ -47,10 +47,10 @@ std::string XMLEncodingHelper::getEncodingName(int encodingId, XMLAPIWrapper* wr
     case 3: return "UTF-16LE";
     case 8: return "ISO-8859-1";
     case 7:
-      if (wrapper == nullptr) reportInternalError(kModule, 96);
+      if (wrapper == nullptr) reportInternalError(kXMLEncodingHelperModule, 96);
       return wrapper->getLocaleCharsetName();
     default:
-      reportInternalError(kModule, 99);
+      reportInternalError(kXMLEncodingHelperModule, 99);
   }
 }
 

@@ -12,7 +12,7 @@
 #include "common/XML/XMLWriter.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/XMLSchemaWriter";
+constexpr const char* kXMLSchemaWriterModule = "Corvanel/XML/implementation/XMLSchemaWriter";
 constexpr const char* kMetadataModule = "Corvanel/XML/implementation/XmlMetadataWriter";
 constexpr const char* kSchemaNamespace = "http://www.w3.org/2001/XMLSchema";
 constexpr int kBufferSize = 4096;
@@ -53,7 +53,7 @@ void XMLSchemaWriter::visitElement(Element& element) {
   const std::string& name = element.getName();
   switch (element.getContentKind()) {
     case kContentText: {
-      if (element.getType() == nullptr) reportInternalError(kModule, 140);
+      if (element.getType() == nullptr) reportInternalError(kXMLSchemaWriterModule, 140);
       const std::string type = "xsd:" + element.getType()->getSchemaTypeName();
       const char* attributes[] = {"name", name.c_str(), "type", type.c_str(), "nillable", "true"};
       indent();
@@ -81,7 +81,7 @@ void XMLSchemaWriter::visitElement(Element& element) {
       level_ = level + 2;
       startTag("xsd:complexType", nullptr, 0);
       lineEnd();
-      if (element.getChildren() == nullptr) reportInternalError(kModule, 170);
+      if (element.getChildren() == nullptr) reportInternalError(kXMLSchemaWriterModule, 170);
       element.getChildren()->accept(*this);
       level_ = level + 1;
       indent();
@@ -98,7 +98,7 @@ void XMLSchemaWriter::visitElement(Element& element) {
       break;
     }
     default:
-      reportInternalError(kModule, 150);
+      reportInternalError(kXMLSchemaWriterModule, 150);
   }
 }
 
@@ -150,17 +150,17 @@ void XMLSchemaWriter::visitElementChildren(ElementChildren& group) {
       } else if (inner->getKind() == kGroupSequence) {
         inner->accept(*this);
       } else {
-        reportInternalError(kModule, 253);
+        reportInternalError(kXMLSchemaWriterModule, 253);
       }
       break;
     }
     default:
-      reportInternalError(kModule, 261);
+      reportInternalError(kXMLSchemaWriterModule, 261);
   }
 }
 
 void XMLSchemaWriter::visitElementAttribute(ElementAttribute&) {
-  reportInternalError(kModule, 277);
+  reportInternalError(kXMLSchemaWriterModule, 277);
 }
 
 void XmlMetadataWriter::writeMetadata(void* outputContext,

@@ -4,7 +4,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/XMLType";
+constexpr const char* kXMLTypeModule = "Corvanel/XML/implementation/XMLType";
 
 constexpr const char* kNames[] = {
     "",                   "string",          "normalizedString",   "decimal",
@@ -41,12 +41,12 @@ bool XMLType::isList() const {
 }
 
 std::string XMLType::getSchemaTypeName() const {
-  if (code_ < 0 || code_ > 46) reportInternalError(kModule, 361);
+  if (code_ < 0 || code_ > 46) reportInternalError(kXMLTypeModule, 361);
   return kNames[code_];
 }
 
 int xmltype_category(int32_t code) {
-  if (code < 0 || code > 46) reportInternalError(kModule, 380);
+  if (code < 0 || code > 46) reportInternalError(kXMLTypeModule, 380);
   if (code == kXmlTypeDecimal || code == kXmlTypeFloat || code == kXmlTypeDouble ||
       (code >= 30 && code <= 42)) {
     return 2;

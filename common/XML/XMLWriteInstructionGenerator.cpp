@@ -12,7 +12,7 @@
 #include "common/XML/XMLDocumentField.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/XMLWriteInstructionGenerator";
+constexpr const char* kXMLWriteInstructionGeneratorModule = "Corvanel/XML/implementation/XMLWriteInstructionGenerator";
 }  // namespace
 
 int32_t XMLWriteInstructionGenerator::emit(int32_t opcode, int32_t operand) {
@@ -43,7 +43,7 @@ bool XMLWriteInstructionGenerator::nullable(DTDNode& node) {
 
 void XMLWriteInstructionGenerator::value(DTDNode& node) {
   XMLDocumentField* field = node.getDocumentField();
-  if (field == nullptr) reportInternalError(kModule, 60);
+  if (field == nullptr) reportInternalError(kXMLWriteInstructionGeneratorModule, 60);
   // The text of a simple-content element is named after its element in messages.
   std::string name = node.getName();
   if (name.empty() && node.getParent() != nullptr) name = node.getParent()->getName();
@@ -53,7 +53,7 @@ void XMLWriteInstructionGenerator::value(DTDNode& node) {
     case 2: emit(XW_WRITE_NUMBER_VALUE, name); break;
     case 3: emit(XW_WRITE_DATE_VALUE, name); break;
     case 4: emit(XW_WRITE_BIT_VALUE, name); break;
-    default: reportInternalError(kModule, 73);
+    default: reportInternalError(kXMLWriteInstructionGeneratorModule, 73);
   }
 }
 
@@ -126,7 +126,7 @@ void XMLWriteInstructionGenerator::visitElement(Element& element) {
     case kContentMixedDtd:
     case kContentMixedSchema:
     case kContentElements:
-      if (element.getChildren() == nullptr) reportInternalError(kModule, 152);
+      if (element.getChildren() == nullptr) reportInternalError(kXMLWriteInstructionGeneratorModule, 152);
       if (element.isRoot()) {
         emit(XW_WRITE_DECLARATION);
         emit(XW_WRITE_ROOT_START, name);
@@ -141,7 +141,7 @@ void XMLWriteInstructionGenerator::visitElement(Element& element) {
       }
       break;
     default:
-      reportInternalError(kModule, 168);
+      reportInternalError(kXMLWriteInstructionGeneratorModule, 168);
   }
 }
 
@@ -255,6 +255,6 @@ void XMLWriteInstructionGenerator::visitElementChildren(ElementChildren& group) 
       recordLoop(group);
       break;
     default:
-      reportInternalError(kModule, 260);
+      reportInternalError(kXMLWriteInstructionGeneratorModule, 260);
   }
 }

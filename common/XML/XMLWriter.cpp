@@ -14,7 +14,7 @@
 #include "common/XML/XMLEncodingHelper.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/XMLWriter";
+constexpr const char* kXMLWriterModule = "Corvanel/XML/implementation/XMLWriter";
 constexpr int kStatusTooShort = 258;
 constexpr int kStatusInvalid = 65282;
 constexpr int kScratchStart = 5120;
@@ -49,15 +49,15 @@ XMLWriter::~XMLWriter() {
 bool XMLWriter::open(int outputEncoding, XMLExecutionEnvironment*, XMLAPIWrapper* wrapper,
                      int sourceEncoding) {
   if (sourceEncoding != 0) {
-    if (sourceEncoding != 7) reportInternalError(kModule, 88);
+    if (sourceEncoding != 7) reportInternalError(kXMLWriterModule, 88);
     if (textConverter_ != kNoConverter) iconv_close(textConverter_);
     textConverter_ = iconv_open("UTF-8", nl_langinfo(CODESET));
-    if (textConverter_ == kNoConverter) reportInternalError(kModule, 101);
+    if (textConverter_ == kNoConverter) reportInternalError(kXMLWriterModule, 101);
     if (scratch_.size() < kScratchStart) scratch_.resize(kScratchStart);
   }
   // UTF-16 without a settled byte order is written big-endian with its byte-order mark.
   if (outputEncoding == 1) outputEncoding = 2;
-  if (sourceEncoding != 0 && outputEncoding != 0) reportInternalError(kModule, 95);
+  if (sourceEncoding != 0 && outputEncoding != 0) reportInternalError(kXMLWriterModule, 95);
   outputEncoding_ = outputEncoding;
   wrapper_ = wrapper;
   const char* target = nullptr;
@@ -74,11 +74,11 @@ bool XMLWriter::open(int outputEncoding, XMLExecutionEnvironment*, XMLAPIWrapper
       target = localName.c_str();
       break;
     default:
-      reportInternalError(kModule, 130);
+      reportInternalError(kXMLWriterModule, 130);
   }
   if (outputConverter_ != kNoConverter) iconv_close(outputConverter_);
   outputConverter_ = iconv_open(target, "UTF-8");
-  if (outputConverter_ == kNoConverter) reportInternalError(kModule, 140);
+  if (outputConverter_ == kNoConverter) reportInternalError(kXMLWriterModule, 140);
   staging_.reset(new char[kStagingSize]);
   staged_ = 0;
   converted_.reset(new char[kConvertedSize]);
@@ -86,8 +86,8 @@ bool XMLWriter::open(int outputEncoding, XMLExecutionEnvironment*, XMLAPIWrapper
 }
 
 void XMLWriter::setBuffer(char* buffer, int size) {
-  if (buffer == nullptr) reportInternalError(kModule, 168);
-  if (size <= 0) reportInternalError(kModule, 169);
+  if (buffer == nullptr) reportInternalError(kXMLWriterModule, 168);
+  if (size <= 0) reportInternalError(kXMLWriterModule, 169);
   buffer_ = buffer;
   capacity_ = size;
 }
@@ -221,7 +221,7 @@ void XMLWriter::convertStaged(bool final) {
   while (inLeft > 0) {
     if (iconv(outputConverter_, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)) break;
     if (errno == EINVAL && !final) break;  // an incomplete character: kept for the next round
-    if (errno == E2BIG) reportInternalError(kModule, 230);  // four bytes per byte at most
+    if (errno == E2BIG) reportInternalError(kXMLWriterModule, 230);  // four bytes per byte at most
     // A character the output encoding cannot hold (or a stray byte at the end) becomes a
     // character reference, which every output encoding can write.
     const auto* lead = reinterpret_cast<const unsigned char*>(in);
@@ -233,7 +233,7 @@ void XMLWriter::convertStaged(bool final) {
     char* refIn = reference;
     size_t refLeft = static_cast<size_t>(written);
     if (iconv(outputConverter_, &refIn, &refLeft, &out, &outLeft) == static_cast<size_t>(-1)) {
-      reportInternalError(kModule, 245);
+      reportInternalError(kXMLWriterModule, 245);
     }
     in += length;
     inLeft -= static_cast<size_t>(length);
@@ -260,7 +260,7 @@ void XMLWriter::writeDeclaration() {
     case 2:
     case 3:
       // The byte-order mark goes to the start of the output buffer, outside the conversion.
-      if (capacity_ < 2) reportInternalError(kModule, 262);
+      if (capacity_ < 2) reportInternalError(kXMLWriterModule, 262);
       buffer_[0] = outputEncoding_ == 2 ? '\xFE' : '\xFF';
       buffer_[1] = outputEncoding_ == 2 ? '\xFF' : '\xFE';
       used_ = 2;
@@ -280,7 +280,7 @@ void XMLWriter::writeDeclaration() {
       write("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", 44);
       break;
     default:
-      reportInternalError(kModule, 290);
+      reportInternalError(kXMLWriterModule, 290);
   }
 }
 

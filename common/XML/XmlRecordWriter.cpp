@@ -15,7 +15,7 @@
 #include "common/XML/XMLWriter.h"
 
 namespace {
-constexpr const char* kModule = "Corvanel/XML/implementation/XmlRecordWriter";
+constexpr const char* kXmlRecordWriterModule = "Corvanel/XML/implementation/XmlRecordWriter";
 constexpr int kMsgInvalidCharacters = 2639;  // XMLINVDT
 constexpr int kMsgInvalidNumber = 2642;      // XMLINNDT
 constexpr int kMsgChoiceConflict = 2671;     // XMLMULCH
@@ -81,9 +81,9 @@ void XmlRecordWriter::init(OutputCallback callback, ExtractScriptBuilder* progra
                            const std::vector<bool>& nullIndicatorFlags) {
   callback_ = callback;
   slotValues_ = std::move(slotValues);
-  if (slotCount == 0) reportInternalError(kModule, 120);
+  if (slotCount == 0) reportInternalError(kXmlRecordWriterModule, 120);
   if (slotValues_.size() != slotCount || converters.size() != slotCount) {
-    reportInternalError(kModule, 122);
+    reportInternalError(kXmlRecordWriterModule, 122);
   }
   descriptor_ = descriptor;
   slotCount_ = slotCount;
@@ -91,13 +91,13 @@ void XmlRecordWriter::init(OutputCallback callback, ExtractScriptBuilder* progra
   for (ExtractInstruction* instruction : program_) delete instruction;
   program_ = program->getInstructions();
   delete program;
-  if (program_.empty()) reportInternalError(kModule, 130);
+  if (program_.empty()) reportInternalError(kXmlRecordWriterModule, 130);
   for (ValueFormatConverter* converter : converters_) delete converter;
   converters_ = std::move(converters);
   writer_.reset(new XMLWriter(trampoline, this));
   writer_->open(encodingId, environment, wrapper, 0);
   wrapper_ = wrapper;
-  if (nullIndicatorFlags.size() != slotCount) reportInternalError(kModule, 140);
+  if (nullIndicatorFlags.size() != slotCount) reportInternalError(kXmlRecordWriterModule, 140);
   nullIndicators_ = nullIndicatorFlags;
   slots_.assign(slotCount, Slot{nullptr, 0});
   work_.assign(slotCount, std::vector<unsigned char>());
@@ -269,7 +269,7 @@ void XmlRecordWriter::writeRootStart(const std::string& root) {
 void XmlRecordWriter::run(ExceptionNotifier* reporter) {
   const int32_t size = static_cast<int32_t>(program_.size());
   for (;;) {
-    if (counter_ < 0 || counter_ >= size) reportInternalError(kModule, 330);
+    if (counter_ < 0 || counter_ >= size) reportInternalError(kXmlRecordWriterModule, 330);
     const ExtractInstruction& instruction = *program_[static_cast<size_t>(counter_)];
     ++counter_;
     switch (instruction.opcode) {
@@ -368,7 +368,7 @@ void XmlRecordWriter::run(ExceptionNotifier* reporter) {
         reportChoiceConflict(reporter);
         break;
       default:
-        reportInternalError(kModule, 430);
+        reportInternalError(kXmlRecordWriterModule, 430);
     }
   }
 }
@@ -393,7 +393,7 @@ int32_t XmlRecordWriter::writeRecord(void* outputContext, const RecordReference&
 int32_t XmlRecordWriter::endDocument(void* outputContext) {
   outputContext_ = outputContext;
   if (program_.size() < 2 || program_[1]->opcode != XW_WRITE_ROOT_START) {
-    reportInternalError(kModule, 460);
+    reportInternalError(kXmlRecordWriterModule, 460);
   }
   const std::string& root = program_[1]->text;
   try {

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kQuit = 77;                 // QUIT: ends without showing the messages again
+constexpr int kInvocationQuit = 77;       // QUIT: ends without showing the messages again
 constexpr int kReaderAndBuffer = 1018;
 constexpr int kInvalidWriter = 1016;
 constexpr int kWriterAndBuffer = 1020;
@@ -43,7 +43,7 @@ int severityOf(int handle) {
 
 int StageControllerDataReader::nextChunk(const void** chunk, int32_t* length) {
   if (!port_->getNextBuffer()) {
-    status_ = kQuit;
+    status_ = kInvocationQuit;
     *chunk = nullptr;
     *length = 0;
     return 0;
@@ -101,7 +101,7 @@ void InternalInvocationProcess::prepare() {
   }
   attachBack(owner_);
   handle_ = 0;
-  vhperr_raise(kQuit, 1024, 0);
+  vhperr_raise(kInvocationQuit, 1024, 0);
 }
 
 void InternalInvocationProcess::start() {
@@ -110,7 +110,7 @@ void InternalInvocationProcess::start() {
   attachBack(before);
   if (status == -1 || !vhinvocation_is_valid(handle_)) {
     handle_ = 0;
-    vhperr_raise(kQuit, 1024, 0);
+    vhperr_raise(kInvocationQuit, 1024, 0);
   }
 }
 
@@ -163,7 +163,7 @@ bool InternalInvocationProcess::endInvocation() {
 }
 
 void InternalInvocationProcess::end() {
-  if (!endInvocation()) vhperr_raise(kQuit, 1024, 0);
+  if (!endInvocation()) vhperr_raise(kInvocationQuit, 1024, 0);
 }
 
 InternalInvocationDataProducingProcess::~InternalInvocationDataProducingProcess() {

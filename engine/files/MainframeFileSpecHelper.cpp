@@ -27,7 +27,7 @@ SourceSpecification* sourceSpec(const InputEntry* entry) {
   return static_cast<SourceSpecification*>(entry->sourcePart);
 }
 
-FileSourcePart* fileSource(const InputEntry* entry) {
+FileSourcePart* mainframeFileSource(const InputEntry* entry) {
   SourceSpecification* spec = sourceSpec(entry);
   return spec != nullptr && spec->specKind == 1 ? static_cast<FileSourcePart*>(spec->specPart)
                                                 : nullptr;
@@ -36,7 +36,7 @@ FileSourcePart* fileSource(const InputEntry* entry) {
 }  // namespace
 
 void vhmainframefilespec_mark(InputEntry* entry) {
-  FileSourcePart* file = fileSource(entry);
+  FileSourcePart* file = mainframeFileSource(entry);
   if (file == nullptr || file->mainframeFile == 1) return;
   SourceSpecification* spec = sourceSpec(entry);
   switch (spec->recordFormat) {
@@ -60,7 +60,7 @@ void vhmainframefilespec_mark(InputEntry* entry) {
 }
 
 void vhmainframefilespec_check_remote(InputEntry* entry) {
-  FileSourcePart* file = fileSource(entry);
+  FileSourcePart* file = mainframeFileSource(entry);
   if (file == nullptr || file->serverConnection == nullptr) return;
   SourceSpecification* spec = sourceSpec(entry);
   const bool vsam = file->mainframeRecordKind == kKindVsam;
@@ -100,7 +100,7 @@ void vhmainframefilespec_check_mixing(const InputList* list) {
   bool mainframe = false;
   bool other = false;
   for (const InputEntry* entry = list->head; entry != nullptr; entry = entry->next) {
-    const FileSourcePart* file = fileSource(entry);
+    const FileSourcePart* file = mainframeFileSource(entry);
     if (file != nullptr) {
       if (file->mainframeFile == 1) mainframe = true;
       else if (file->xmlSource == nullptr) other = true;
@@ -115,7 +115,7 @@ void vhmainframefilespec_check_mixing(const InputList* list) {
 
 bool vhmainframefilespec_is_mainframe(const InputEntry* first, const InputEntry* last) {
   for (const InputEntry* entry = first; entry != nullptr; entry = entry->next) {
-    const FileSourcePart* file = fileSource(entry);
+    const FileSourcePart* file = mainframeFileSource(entry);
     if (file != nullptr && file->xmlSource == nullptr) return file->mainframeFile == 1;
     if (entry == last) break;
   }
@@ -123,7 +123,7 @@ bool vhmainframefilespec_is_mainframe(const InputEntry* first, const InputEntry*
 }
 
 void vhmainframefilespec_pass_vsam_counts(InputEntry* entry) {
-  FileSourcePart* file = fileSource(entry);
+  FileSourcePart* file = mainframeFileSource(entry);
   if (file == nullptr || file->mainframeRecordKind != kKindVsam) return;
   const auto* definition = static_cast<const FileDefinition*>(file->engineFile);
   if (definition == nullptr) return;

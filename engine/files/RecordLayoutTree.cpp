@@ -17,7 +17,7 @@ constexpr int32_t kBitPart = 0;
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kDelimitedPart = 2;
 
-int32_t levelOf(const FieldDefinition* field) {
+int32_t treeLevelOf(const FieldDefinition* field) {
   return field->layout.positionPart != nullptr ? field->layout.positionPart->level : 1;
 }
 
@@ -29,17 +29,17 @@ bool isLayoutField(const FieldDefinition* field) {
 // deeper.
 FieldDefinition* firstSubfieldOf(const FieldDefinition* field) {
   FieldDefinition* next = field->layout.nextLayoutField;
-  return isLayoutField(next) && levelOf(next) > levelOf(field) ? next : nullptr;
+  return isLayoutField(next) && treeLevelOf(next) > treeLevelOf(field) ? next : nullptr;
 }
 
 // The next symbol at the field's level under the same group: the chain is read past the
 // field's own members; a shallower field ends the group.
 FieldDefinition* nextSubfieldOf(const FieldDefinition* field) {
-  const int32_t level = levelOf(field);
+  const int32_t level = treeLevelOf(field);
   for (FieldDefinition* next = field->layout.nextLayoutField; isLayoutField(next);
        next = next->layout.nextLayoutField) {
-    if (levelOf(next) == level) return next;
-    if (levelOf(next) < level) return nullptr;
+    if (treeLevelOf(next) == level) return next;
+    if (treeLevelOf(next) < level) return nullptr;
   }
   return nullptr;
 }

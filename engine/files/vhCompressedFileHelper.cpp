@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kSource[] = "vhCompressedFileHelper";
+const char kCompressedFileHelperSource[] = "vhCompressedFileHelper";
 constexpr int kMsgInvalidFormat = 1409;   // INVALID_COMPRESSION_FORMAT
 constexpr int kMsgNoCompressedSource = 3109;  // COMPFTUN
 
@@ -26,7 +26,7 @@ int32_t kindOf(int32_t code) { return code == 4 ? 2 : code == 5 ? 1 : 0; }
 }  // namespace
 
 bool vhcompressedfilehelper_is_compressed(int32_t code) {
-  if (code < 0 || code > 5) reportInternalError(kSource, 1);
+  if (code < 0 || code > 5) reportInternalError(kCompressedFileHelperSource, 1);
   return code >= 2;
 }
 
@@ -56,7 +56,7 @@ int32_t vhcompressedfilehelper_detect(const char* name, int32_t length) {
 
 int32_t vhcompressedfilehelper_resolve_source(FileSourcePart* source,
                                               FileDefinition* definition) {
-  if (source == nullptr) reportInternalError(kSource, 2);
+  if (source == nullptr) reportInternalError(kCompressedFileHelperSource, 2);
   if (source->compression == 2) {
     source->compression = vhcompressedfilehelper_detect(source->name, source->nameLength);
     if (source->compression == 1) {
@@ -82,7 +82,7 @@ int32_t vhcompressedfilehelper_first_source_code(const TaskDefinition* task) {
 
 void vhcompressedfilehelper_resolve_target(TargetFilePart* target, FileDefinition* definition,
                                            const TaskDefinition* task) {
-  if (target == nullptr || definition == nullptr) reportInternalError(kSource, 3);
+  if (target == nullptr || definition == nullptr) reportInternalError(kCompressedFileHelperSource, 3);
   definition->compressionLevel = target->highCompression == 1 ? 9 : 1;
   if (target->compression == 3) {
     const int32_t code = task != nullptr ? vhcompressedfilehelper_first_source_code(task) : 0;
@@ -98,6 +98,6 @@ void vhcompressedfilehelper_resolve_target(TargetFilePart* target, FileDefinitio
   } else if (target->compression == 4) {
     definition->compression = 2;
   } else {
-    reportInternalError(kSource, 4);
+    reportInternalError(kCompressedFileHelperSource, 4);
   }
 }

@@ -68,7 +68,7 @@ XmlExtractElement* vhxmlinput_new_element(const char* name, int32_t length,
 
 namespace {
 
-constexpr int kMsgOpen = 12;                // EOPEN
+constexpr int kMsgXmlOpen = 12;                // EOPEN
 constexpr int kMsgReadFailed = 81;          // unable to read from file
 constexpr int kMsgLayoutNotFound = 2327;    // XMLNOLAY
 constexpr int kMsgLayoutTwice = 2560;       // XMLMLLAY
@@ -446,7 +446,7 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   } else {
     stream = std::fopen(name.c_str(), "rb");
     if (stream == nullptr) {
-      vhperr(kMsgOpen, 1024, nullptr, 1, kInsertText, name.data(), static_cast<int>(name.size()));
+      vhperr(kMsgXmlOpen, 1024, nullptr, 1, kInsertText, name.data(), static_cast<int>(name.size()));
       return false;
     }
   }
@@ -612,7 +612,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
     raw->descriptor = descriptor_;
     if (descriptor_ < 0) {
       int error = errno;
-      vhperr_raise(kMsgOpen, 1024, 2, kInsertText, name.data(), static_cast<int>(name.size()),
+      vhperr_raise(kMsgXmlOpen, 1024, 2, kInsertText, name.data(), static_cast<int>(name.size()),
                    kInsertSystemError, &error, 4);
     }
     if (state_->compression != 0) {

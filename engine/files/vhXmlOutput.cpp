@@ -83,11 +83,11 @@ std::string fileName(const TargetFilePart* file) {
   return std::string(file->name, static_cast<size_t>(file->nameLength));
 }
 
-void issue(int number, const std::string& text) {
+void issueForTarget(int number, const std::string& text) {
   vhperr(number, 32, nullptr, 1, kInsertText, text.data(), static_cast<int>(text.size()));
 }
 
-XMLExecutionEnvironment* xmlEnvironment() {
+XMLExecutionEnvironment* xmlTargetEnvironment() {
   TLVExecutionEnvironment* run = runcontext_get_execution_environment();
   return run != nullptr ? run->getXMLExecutionEnvironment() : nullptr;
 }
@@ -297,7 +297,7 @@ int32_t vhxmloutput_target_encoding(const TargetFilePart* file) {
 std::string vhxmloutput_bind_layout(OutputEntry* entry, ReformattedLayout* layout) {
   const TargetFilePart* file = vhopf_get_file(entry);
   if (!vhxmloutput_is_xml_file(file)) {
-    issue(kMsgXmlLayoutNotXml, fileName(file));
+    issueForTarget(kMsgXmlLayoutNotXml, fileName(file));
     return std::string();
   }
   auto* dynamic = dynamic_cast<DynamicLayout*>(layout);
@@ -306,7 +306,7 @@ std::string vhxmloutput_bind_layout(OutputEntry* entry, ReformattedLayout* layou
   }
   const std::string name = fileName(file);
   if (name.empty()) {
-    issue(kMsgNoMetadataName, name);
+    issueForTarget(kMsgNoMetadataName, name);
     return std::string();
   }
   const int32_t kind = layout->getXMLMetadataKind();
@@ -317,7 +317,7 @@ std::string vhxmloutput_bind_layout(OutputEntry* entry, ReformattedLayout* layou
   if (FileNameToMetadataGeneratorMap::get()->find(path) != nullptr) {
     return server != nullptr ? remoteLocation(server, path) : path;
   }
-  auto document = std::make_unique<XMLDocumentImp>(xmlEnvironment());
+  auto document = std::make_unique<XMLDocumentImp>(xmlTargetEnvironment());
   TValidationExceptionReporter reporter;
   if (!document->setEncoding(vhxmloutput_target_encoding(file), &reporter)) return std::string();
   document->setLayout(layout->getXMLDocumentLayout());
@@ -329,14 +329,14 @@ std::string vhxmloutput_bind_layout(OutputEntry* entry, ReformattedLayout* layou
       MessageRecord* reason = remote->createErrorMessage();
       vhmsg_push_pending(&reason);
       vhperr_report_pending();
-      issue(kMsgMetadataNotWritten, path);
+      issueForTarget(kMsgMetadataNotWritten, path);
       return std::string();
     }
     writer = new MetadataFileWriter(remote);
   } else {
     FILE* stream = std::fopen(path.c_str(), "wb");
     if (stream == nullptr) {
-      issue(kMsgMetadataNotWritten, path);
+      issueForTarget(kMsgMetadataNotWritten, path);
       return std::string();
     }
     writer = new MetadataFileWriter(stream);
@@ -344,7 +344,7 @@ std::string vhxmloutput_bind_layout(OutputEntry* entry, ReformattedLayout* layou
   RecordLayoutMetadataGenerator* generator = vhorfmi_register_description(
       path, [&] { return new RecordLayoutXMLGenerator(writer, document.release()); });
   generator->writeAll();
-  if (writer->failed()) issue(kMsgMetadataNotWritten, path);
+  if (writer->failed()) issueForTarget(kMsgMetadataNotWritten, path);
   return server != nullptr ? remoteLocation(server, path) : path;
 }
 
@@ -373,29 +373,29 @@ bool vhxmloutput_setup_target(OutputEntry* entry, FieldResolutionContext* contex
     if (g->reformatItemCount > 0) ++reformats;
   }
   if (reformats > 1) {
-    issue(kMsgSeveralReformats, name);
+    issueForTarget(kMsgSeveralReformats, name);
     return false;
   }
   void* reformat = reformatOf(entry);
   if (reformat == nullptr) {
-    issue(kMsgNoReformat, name);
+    issueForTarget(kMsgNoReformat, name);
     return false;
   }
   if (isFieldList(reformat)) {
-    issue(kMsgFieldReformat, name);
+    issueForTarget(kMsgFieldReformat, name);
     return false;
   }
   ReformattedLayout* layout = output_layout_bind(context->task, entry,
                                                  static_cast<ReformatSpec*>(reformat), context);
   if (layout == nullptr || !layout->isValid()) return false;
   if (layout->getKind() != kLayoutXml) {
-    issue(kMsgNoXmlLayout, name);
+    issueForTarget(kMsgNoXmlLayout, name);
     return false;
   }
   XMLDocumentLayout* xml = layout->getXMLDocumentLayout();
   if (xml == nullptr || layout->getRecordDescriptor() == nullptr) reportInternalError(kModule, 250);
   TValidationExceptionReporter reporter;
-  XMLDocumentImp document(xmlEnvironment());
+  XMLDocumentImp document(xmlTargetEnvironment());
   if (!document.setEncoding(vhxmloutput_target_encoding(file), &reporter)) return false;
   if (!xml->validateAsTarget(&reporter)) return false;
   // The document is handed the layout's records as they are, without terminators: fixed, or
@@ -423,7 +423,7 @@ void vhxmloutput_attach(OutputEntry* entry, FileDefinition* definition) {
                                     : nullptr;
   if (layout == nullptr || layout->getKind() != kLayoutXml) reportInternalError(kModule, 305);
   TRuntimeExceptionReporter reporter;
-  auto* document = new XMLDocumentImp(xmlEnvironment());
+  auto* document = new XMLDocumentImp(xmlTargetEnvironment());
   runcontext_get_first_object_collector()->add(document);
   if (!document->setEncoding(vhxmloutput_target_encoding(file), &reporter)) {
     reportInternalError(kModule, 312);  // refused at the set-up

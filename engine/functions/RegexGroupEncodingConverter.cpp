@@ -142,3 +142,5 @@ const unsigned char* regexgroupconverter_group_data(const RegexGroupEncodingConv
                                                     std::int32_t group) {
   return converter->getGroupData(group);
 }
+
+#undef PCRE2_CODE_UNIT_WIDTH

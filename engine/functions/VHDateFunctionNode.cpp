@@ -53,7 +53,7 @@ void writeDigits(std::int64_t value, std::int32_t n, char* text) {
 }
 
 // Floor division, so that negative counts borrow from the next unit up.
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+std::int64_t dateFloorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
@@ -112,7 +112,7 @@ std::int32_t VHDateFunctionNode::daysBeforeMonth(std::int32_t year, std::int32_t
 std::int64_t VHDateFunctionNode::dayNumber(std::int32_t year, std::int32_t month,
                                            std::int32_t day) {
   const std::int64_t y = static_cast<std::int64_t>(year) - 1;
-  return 365 * y + floorDiv(y, 4) - floorDiv(y, 100) + floorDiv(y, 400) +
+  return 365 * y + dateFloorDiv(y, 4) - dateFloorDiv(y, 100) + dateFloorDiv(y, 400) +
          daysBeforeMonth(year, month) + day;
 }
 
@@ -120,7 +120,7 @@ void VHDateFunctionNode::fromDayNumber(std::int64_t number, std::int32_t* year,
                                        std::int32_t* month, std::int32_t* day) {
   // Whole 400-year cycles of 146097 days, then the year within the cycle.
   std::int64_t n = number - 1;  // days since 1 January of year 1
-  const std::int64_t cycles = floorDiv(n, 146097);
+  const std::int64_t cycles = dateFloorDiv(n, 146097);
   n -= cycles * 146097;
   std::int64_t y = cycles * 400 + 1;
   while (true) {

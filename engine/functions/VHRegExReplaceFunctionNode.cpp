@@ -523,3 +523,5 @@ int VHRegExReplaceFunctionNode::evaluate(RecordInstance* record, ValueEvaluation
   *length = used;
   return result;
 }
+
+#undef PCRE2_CODE_UNIT_WIDTH

@@ -105,3 +105,5 @@ void vh_regex_build_value(const unsigned char* match, int32_t length, const void
   *value = work;
   *valueLength = at;
 }
+
+#undef PCRE2_CODE_UNIT_WIDTH

@@ -23,7 +23,7 @@ constexpr int kMsgMicroFocusHeader = 566;
 
 inline int32_t bigEndian16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 
-void reportShort(const RecordInstance* record, double number, int32_t length, int32_t minimum) {
+void reportShortRecord(const RecordInstance* record, double number, int32_t length, int32_t minimum) {
   char text[32];
   const int textLength = std::snprintf(text, sizeof text, "%.0f", number);
   if (record->joinSide != 0) {
@@ -145,7 +145,7 @@ int vhbrrfv(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
     if (length < format->minLength) {
       ++discarded;
       bytesDiscarded += length;
-      reportShort(record, number, length, format->minLength);
+      reportShortRecord(record, number, length, format->minLength);
     } else {
       uint8_t* word = next + header - 2;
       if (header == 4 && format->nativeLengthWord == 0) {

@@ -24,11 +24,11 @@
 
 namespace {
 
-constexpr int kMsgAttributes = 139;
+constexpr int kMsgFileAttributes = 139;
 constexpr int32_t kDefaultLargestTransfer = 4194304;
 constexpr int32_t kMebibyte = 1048576;
 
-void* zeroed(int64_t size) {
+void* zeroedFileBlock(int64_t size) {
   void* block = vhgtmef(size);
   std::memset(block, 0, static_cast<size_t>(size));
   return block;
@@ -43,10 +43,10 @@ char* copyText(const char* text, int32_t length) {
 
 [[noreturn]] void raiseAttributes(const char* name, int32_t length, int systemError) {
   const int32_t error = systemError;
-  vhperr_raise(kMsgAttributes, 1024, 2, kInsertText, name, length, kInsertSystemError, &error, 4);
+  vhperr_raise(kMsgFileAttributes, 1024, 2, kInsertText, name, length, kInsertSystemError, &error, 4);
 }
 
-int32_t fileTypeOfMode(mode_t mode) {
+int32_t fileDefinitionTypeOfMode(mode_t mode) {
   if (S_ISREG(mode)) return kFileRegular;
   if (S_ISCHR(mode)) return kFileCharacterDevice;
   if (S_ISBLK(mode)) return kFileBlockDevice;
@@ -118,7 +118,7 @@ void descriptorText(int descriptor, char** text, int32_t* length) {
 }  // namespace
 
 DirectoryDefinition* vhdirdef_build(const char* path, int32_t length) {
-  auto* directory = static_cast<DirectoryDefinition*>(zeroed(sizeof(DirectoryDefinition)));
+  auto* directory = static_cast<DirectoryDefinition*>(zeroedFileBlock(sizeof(DirectoryDefinition)));
   directory->kind = 22;
   directory->path = copyText(path, length);
   directory->pathLength = length;
@@ -135,7 +135,7 @@ void vhfiledef_build(int kind, const char* displayName, int32_t displayLength, c
                      int32_t* isDirectory, void** definition) {
   *isDirectory = 0;
   if (name == nullptr) {
-    auto* made = static_cast<FileDefinition*>(zeroed(sizeof(FileDefinition)));
+    auto* made = static_cast<FileDefinition*>(zeroedFileBlock(sizeof(FileDefinition)));
     vhfiledef_from_descriptor(descriptor, displayName, displayLength,
                               kind == kFileDefForReading ? 0 : 1, made);
     *definition = made;
@@ -179,7 +179,7 @@ void vhfiledef_build(int kind, const char* displayName, int32_t displayLength, c
     *definition = vhdirdef_build(copy, copyLength);
     return;
   }
-  auto* made = static_cast<FileDefinition*>(zeroed(sizeof(FileDefinition)));
+  auto* made = static_cast<FileDefinition*>(zeroedFileBlock(sizeof(FileDefinition)));
   made->pathLength = copyLength;
   vhfiledef_from_path(copy, displayName, displayLength, 0, remoteConnection, made);
   *definition = made;
@@ -201,7 +201,7 @@ void vhfiledef_from_path(char* name, const char* displayName, int32_t displayLen
     definition->path = name;
     definition->pathLength = length;
     definition->descriptorRecord =
-        static_cast<FileDescriptorRecord*>(zeroed(sizeof(FileDescriptorRecord)));
+        static_cast<FileDescriptorRecord*>(zeroedFileBlock(sizeof(FileDescriptorRecord)));
     definition->descriptorRecord->descriptor = -1;
     setDefaults(definition);
     definition->largestTransfer = largestTransferSetting();
@@ -218,7 +218,7 @@ void vhfiledef_from_path(char* name, const char* displayName, int32_t displayLen
   definition->path = name;
   definition->pathLength = length;
   definition->descriptorRecord =
-      static_cast<FileDescriptorRecord*>(zeroed(sizeof(FileDescriptorRecord)));
+      static_cast<FileDescriptorRecord*>(zeroedFileBlock(sizeof(FileDescriptorRecord)));
   definition->descriptorRecord->descriptor = -1;
   vhfiledef_complete_path(definition, local);
   vhfrmef(reinterpret_cast<void**>(&local));
@@ -259,12 +259,12 @@ void vhfiledef_complete(FileDefinition* definition, const char* localPath) {
     definition->readableSize = definition->size;
     if (definition->descriptorRecord == nullptr) {
       definition->descriptorRecord =
-          static_cast<FileDescriptorRecord*>(zeroed(sizeof(FileDescriptorRecord)));
+          static_cast<FileDescriptorRecord*>(zeroedFileBlock(sizeof(FileDescriptorRecord)));
       definition->descriptorRecord->descriptor = -1;
     }
     definition->descriptorRecord->device = status.st_dev;
     definition->descriptorRecord->inode = status.st_ino;
-    definition->descriptorRecord->fileType = fileTypeOfMode(status.st_mode);
+    definition->descriptorRecord->fileType = fileDefinitionTypeOfMode(status.st_mode);
   }
   setDefaults(definition);
   definition->largestTransfer = largestTransferSetting();
@@ -297,11 +297,11 @@ void vhfiledef_from_descriptor(int descriptor, const char* displayName, int32_t 
   }
   definition->size = static_cast<double>(status.st_size);
   definition->readableSize = definition->size;
-  auto* record = static_cast<FileDescriptorRecord*>(zeroed(sizeof(FileDescriptorRecord)));
+  auto* record = static_cast<FileDescriptorRecord*>(zeroedFileBlock(sizeof(FileDescriptorRecord)));
   record->descriptor = descriptor;
   record->device = status.st_dev;
   record->inode = status.st_ino;
-  record->fileType = fileTypeOfMode(status.st_mode);
+  record->fileType = fileDefinitionTypeOfMode(status.st_mode);
   definition->descriptorRecord = record;
   definition->device = vh_find_open_file(
       record->fileType == kFileRegular ? status.st_dev : static_cast<uint64_t>(descriptor),

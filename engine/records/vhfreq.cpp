@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int kMsgIoFailed = 184;
+constexpr int kMsgRequestIoFailed = 184;
 constexpr int kMsgDiskFull = 201;
 constexpr int kMsgSizeLimit = 520;
 constexpr int kMsgTerminated = 380;
@@ -141,7 +141,7 @@ void vhxtiss(FileRequest* request) {
 int vhfxchk(FileRequest* request, double* blocksExtended, double* totalBlocks) {
   vhfile_request_taken(request);
   EngineFile* file = request->file;
-  if (request->status == kRequestIoError) raiseForFile(kMsgIoFailed, file, request->systemError);
+  if (request->status == kRequestIoError) raiseForFile(kMsgRequestIoFailed, file, request->systemError);
   const double unit = vh_block_size();
   *blocksExtended = std::floor(static_cast<double>(request->bytesDone) / unit);
   file->size += static_cast<double>(request->bytesDone);
@@ -161,7 +161,7 @@ int vhfwchk(FileRequest* request) {
         // The helper stopped reading: its completion record says why.
         vhpftchk(file, file->path, file->pathLength);
       }
-      raiseForFile(kMsgIoFailed, file, request->systemError);
+      raiseForFile(kMsgRequestIoFailed, file, request->systemError);
     case kRequestDiskFull:
     case kRequestSizeLimit:
       if (file->tape == nullptr) {

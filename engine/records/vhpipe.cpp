@@ -26,7 +26,7 @@ const char* const kHelperPrograms[kHelperKinds] = {"vorlask", "petrune", "caddow
 
 namespace {
 
-constexpr int kMsgOpen = 12;        // EOPEN
+constexpr int kMsgPipeOpen = 12;        // EOPEN
 constexpr int kMsgIoFailed = 184;   // NTSUC
 constexpr int kMsgSystem = 551;     // SYSERR
 constexpr int32_t kStarted = 1;
@@ -118,13 +118,13 @@ void vhpfopen(FileDefinition* definition) {
   const int32_t nameLength = definition->path != nullptr ? definition->pathLength : 0;
   const int error = vhpopen(definition->path, definition->pathLength, part.helperDescriptor, mode,
                             &request, kind, definition, &part);
-  if (error != 0 || part.dataPipe == nullptr) raiseForName(kMsgOpen, name, nameLength, error);
+  if (error != 0 || part.dataPipe == nullptr) raiseForName(kMsgPipeOpen, name, nameLength, error);
 
   StatusRecord start{};
   if (vh_read_whole(part.statusDescriptor, &start, sizeof start) != sizeof start || start.tag != kStartTag) {
     // The helper ended, or wrote something else, before it said whether it started.
     vhpclos(&part, 0, name, nameLength);
-    raiseForName(kMsgOpen, name, nameLength, EPROTO);
+    raiseForName(kMsgPipeOpen, name, nameLength, EPROTO);
   }
   if (start.status != kSuccess) {
     vhpclos(&part, 0, name, nameLength);

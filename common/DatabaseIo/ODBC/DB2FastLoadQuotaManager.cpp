@@ -6,7 +6,7 @@
 #include "common/Generic/Utilities/StringHelper.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/DB2FastLoadQuotaManager";
+const char kDB2FastLoadQuotaManagerSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/DB2FastLoadQuotaManager";
 const char kQuotaVariable[] = "VARNHOLT_DB2_FASTLOAD_QUOTA";
 }  // namespace
 
@@ -35,7 +35,7 @@ bool DB2FastLoadQuotaManager::acquire(const std::string& databaseName) {
 void DB2FastLoadQuotaManager::release(const std::string& databaseName) {
   std::lock_guard<std::mutex> guard(mutex_);
   auto entry = counts_.find(databaseName);
-  if (entry == counts_.end()) reportInternalError(kSource, 121);
-  if (entry->second <= 0) reportInternalError(kSource, 123);
+  if (entry == counts_.end()) reportInternalError(kDB2FastLoadQuotaManagerSource, 121);
+  if (entry->second <= 0) reportInternalError(kDB2FastLoadQuotaManagerSource, 123);
   --entry->second;
 }

@@ -27,7 +27,7 @@
 #include "common/ResourceInterlude/MessageCatalogue.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/DB2FastLoadWriteSqlStatement";
+const char kDB2FastLoadWriteSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/DB2FastLoadWriteSqlStatement";
 const char kLogFileVariable[] = "VARNHOLT_DB2LOGFILE";
 
 constexpr int kMsgNotOptimal = 2089;          // DOPRFNOP
@@ -73,7 +73,7 @@ DB2FastLoadWriteSqlStatement::DB2FastLoadWriteSqlStatement(DatabaseConnection* c
                                                            int32_t directPathMode,
                                                            int32_t tableDisposition)
     : OdbcWriteSqlStatement(connection, tableDisposition) {
-  if (directPathMode == 0) reportInternalError(kSource, 98);
+  if (directPathMode == 0) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 98);
   m_bulkLoad = directPathMode;
 }
 
@@ -107,10 +107,10 @@ StatusMessage DB2FastLoadWriteSqlStatement::notOptimal() const {
 // Execution: the binding mode, the insert, and the decision for or against the load.
 
 void DB2FastLoadWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
-  if (getTableName().empty()) reportInternalError(kSource, 120);
+  if (getTableName().empty()) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 120);
   tableColumns_ = ColumnList();
   describeTargetColumns(tableColumns_, writer);
-  if (tableColumns_.isEmpty()) reportInternalError(kSource, 123);
+  if (tableColumns_.isEmpty()) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 123);
   decideBindingMode(writer);
   OdbcWriteSqlStatement::doExecute(writer);
   if (bindingMode_ == 1) {
@@ -218,7 +218,7 @@ void DB2FastLoadWriteSqlStatement::createBindFieldInformation(const ColumnList& 
                                                               MessageWriterInterface& writer) {
   OdbcWriteSqlStatement::createBindFieldInformation(columns, writer);
   if (bindingMode_ != 1) return;
-  if (tableColumns_.isEmpty()) reportInternalError(kSource, 215);
+  if (tableColumns_.isEmpty()) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 215);
   RecordLayout layout;
   layout.completeWithColumnList(tableColumns_);
   allColumnsSupplied_ = true;
@@ -241,12 +241,12 @@ void DB2FastLoadWriteSqlStatement::createBindFieldInformation(const ColumnList& 
     ownedBindFields_.push_back(true);
     field->setColumnNumber(c);
     field->setUpForWrite(layout.getField(c), tableColumns_.getColumnInformation(c), true);
-    if (field->getBindFormat() == nullptr) reportInternalError(kSource, 236);
+    if (field->getBindFormat() == nullptr) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 236);
   }
 }
 
 int64_t DB2FastLoadWriteSqlStatement::getBindingBufferRecordLength() const {
-  if (bindingMode_ == 0) reportInternalError(kSource, 241);
+  if (bindingMode_ == 0) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 241);
   int64_t length = OdbcWriteSqlStatement::getBindingBufferRecordLength();
   if (bindingMode_ == 1 && !allColumnsSupplied_) {
     length += getOdbcConnection()->getBindLengthSize();
@@ -255,7 +255,7 @@ int64_t DB2FastLoadWriteSqlStatement::getBindingBufferRecordLength() const {
 }
 
 void DB2FastLoadWriteSqlStatement::buildPositionalInsertText() {
-  if (tableColumns_.isEmpty()) reportInternalError(kSource, 249);
+  if (tableColumns_.isEmpty()) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 249);
   std::string text = "insert  into " + quoteQualifiedName(getTableName()) + " values (?";
   for (int32_t c = 2; c <= tableColumns_.getColumnCount(); ++c) text += ", ?";
   m_preparedSqlText = text + ")";
@@ -275,7 +275,7 @@ void DB2FastLoadWriteSqlStatement::fillDefaultIndicators() {
       const auto narrow = static_cast<int32_t>(value);
       std::memcpy(at, &narrow, 4);
     } else {
-      reportInternalError(kSource, 268);
+      reportInternalError(kDB2FastLoadWriteSqlStatementSource, 268);
     }
   }
 }
@@ -283,7 +283,7 @@ void DB2FastLoadWriteSqlStatement::fillDefaultIndicators() {
 void DB2FastLoadWriteSqlStatement::bindParameters(uint32_t row) {
   // After a fall-back the rows are bound as the ordinary writer binds them: any row, whatever
   // the driver offers for parameter arrays.
-  if (m_bindFieldInformation.size() < 2) reportInternalError(kSource, 276);
+  if (m_bindFieldInformation.size() < 2) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 276);
   if (bindingMode_ != 1) {
     OdbcWriteSqlStatement::bindParameters(row);
     return;
@@ -293,7 +293,7 @@ void DB2FastLoadWriteSqlStatement::bindParameters(uint32_t row) {
   unsigned char* shared = base + parameterRowLength() - width;
   for (size_t n = 1; n < fastLoadBindFields_.size(); ++n) {
     OdbcBindFieldInformation* field = fastLoadBindFields_[n];
-    if (field->getBindFormat() == nullptr) reportInternalError(kSource, 286);
+    if (field->getBindFormat() == nullptr) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 286);
     unsigned char* data = nullptr;
     unsigned char* indicator = shared;
     if (supplyingBindFields_[n] != 0) {

@@ -14,7 +14,7 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/DB2TableOrganization";
+const char kDB2TableOrganizationSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/DB2TableOrganization";
 constexpr uint32_t kRecordsPerRead = 10;
 
 std::string withoutTrailingBlanks(const std::string& text) {
@@ -52,7 +52,7 @@ bool DB2TableOrganization::readColumnDefaults(const std::string& sqlText, bool s
   }
   const RecordLayout& layout = statement->getRecordLayout();
   const int32_t fields = layout.getNumberOfFields();
-  if (fields != (syscat ? 3 : 2)) reportInternalError(kSource, 171);
+  if (fields != (syscat ? 3 : 2)) reportInternalError(kDB2TableOrganizationSource, 171);
   std::vector<uint32_t> offsets;
   std::vector<uint32_t> lengths;
   uint32_t recordLength = 0;

@@ -14,7 +14,7 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/ODBCBindFormatDesignator";
+const char kODBCBindFormatDesignatorSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/ODBCBindFormatDesignator";
 }
 
 ODBCBindFormatDesignator::ODBCBindFormatDesignator(OdbcDatabaseConnection* connection)
@@ -63,14 +63,14 @@ void ODBCBindFormatDesignator::designateVariableChar(std::uint32_t maxLength, En
 }
 
 void ODBCBindFormatDesignator::designateBinaryFloat(std::uint32_t length) {
-  if (length > 8) reportInternalError(kSource, 212);
+  if (length > 8) reportInternalError(kODBCBindFormatDesignatorSource, 212);
   creator_->designateBinaryFloat(8);
   take(kCDouble);
 }
 
 void ODBCBindFormatDesignator::designateBinaryInteger(std::uint32_t length, bool isSigned,
                                                       std::int32_t scale, std::int32_t) {
-  if (scale != 0) reportInternalError(kSource, 220);
+  if (scale != 0) reportInternalError(kODBCBindFormatDesignatorSource, 220);
   if (length > (isSigned ? 8u : 7u)) {
     designateNumericText(isSigned ? 20 : 19);
     return;
@@ -138,7 +138,7 @@ void ODBCBindFormatDesignator::designateCharDate(const DateTimePattern& pattern,
 }
 
 void ODBCBindFormatDesignator::designateODBCTime() {
-  throwRuntimeExceptionWithStatus("false", kSource, "ODBCBindFormatDesignator::designateODBCTime_1");
+  throwRuntimeExceptionWithStatus("false", kODBCBindFormatDesignatorSource, "ODBCBindFormatDesignator::designateODBCTime_1");
 }
 
 void ODBCBindFormatDesignator::designateBit(std::uint32_t) {
@@ -155,39 +155,39 @@ void ODBCBindFormatDesignator::designateLob(std::uint32_t maxLength, std::uint32
 
 // Formats that a value bound by SQL text never has.
 void ODBCBindFormatDesignator::designateNumericString(std::uint32_t, EncodingEnum) {
-  reportInternalError(kSource, 301);
+  reportInternalError(kODBCBindFormatDesignatorSource, 301);
 }
 void ODBCBindFormatDesignator::designateVariableScientificNotation(std::uint32_t, EncodingEnum) {
-  reportInternalError(kSource, 304);
+  reportInternalError(kODBCBindFormatDesignatorSource, 304);
 }
 void ODBCBindFormatDesignator::designateFixedScientificNotation(std::uint32_t, EncodingEnum) {
-  reportInternalError(kSource, 307);
+  reportInternalError(kODBCBindFormatDesignatorSource, 307);
 }
 void ODBCBindFormatDesignator::designateInternalEN(std::uint32_t) {
-  reportInternalError(kSource, 310);
+  reportInternalError(kODBCBindFormatDesignatorSource, 310);
 }
-void ODBCBindFormatDesignator::designateOracleNumber() { reportInternalError(kSource, 313); }
-void ODBCBindFormatDesignator::designateSybaseNumeric() { reportInternalError(kSource, 316); }
-void ODBCBindFormatDesignator::designateSybaseMoney(bool) { reportInternalError(kSource, 319); }
+void ODBCBindFormatDesignator::designateOracleNumber() { reportInternalError(kODBCBindFormatDesignatorSource, 313); }
+void ODBCBindFormatDesignator::designateSybaseNumeric() { reportInternalError(kODBCBindFormatDesignatorSource, 316); }
+void ODBCBindFormatDesignator::designateSybaseMoney(bool) { reportInternalError(kODBCBindFormatDesignatorSource, 319); }
 void ODBCBindFormatDesignator::designateODBCTimestamp(std::int32_t) {
-  reportInternalError(kSource, 322);
+  reportInternalError(kODBCBindFormatDesignatorSource, 322);
 }
-void ODBCBindFormatDesignator::designateODBCDate() { reportInternalError(kSource, 325); }
+void ODBCBindFormatDesignator::designateODBCDate() { reportInternalError(kODBCBindFormatDesignatorSource, 325); }
 void ODBCBindFormatDesignator::designateOracleDate(std::int32_t) {
-  reportInternalError(kSource, 328);
+  reportInternalError(kODBCBindFormatDesignatorSource, 328);
 }
-void ODBCBindFormatDesignator::designateTeradataDate() { reportInternalError(kSource, 331); }
-void ODBCBindFormatDesignator::designateByteSimulatedBit() { reportInternalError(kSource, 334); }
-void ODBCBindFormatDesignator::designateDisplayableBit() { reportInternalError(kSource, 337); }
+void ODBCBindFormatDesignator::designateTeradataDate() { reportInternalError(kODBCBindFormatDesignatorSource, 331); }
+void ODBCBindFormatDesignator::designateByteSimulatedBit() { reportInternalError(kODBCBindFormatDesignatorSource, 334); }
+void ODBCBindFormatDesignator::designateDisplayableBit() { reportInternalError(kODBCBindFormatDesignatorSource, 337); }
 void ODBCBindFormatDesignator::designateFixedRaw(std::uint32_t) {
-  reportInternalError(kSource, 340);
+  reportInternalError(kODBCBindFormatDesignatorSource, 340);
 }
 void ODBCBindFormatDesignator::designateVariableRaw(std::uint32_t) {
-  reportInternalError(kSource, 343);
+  reportInternalError(kODBCBindFormatDesignatorSource, 343);
 }
 void ODBCBindFormatDesignator::designateDisplayableHexRaw(std::uint32_t) {
-  reportInternalError(kSource, 346);
+  reportInternalError(kODBCBindFormatDesignatorSource, 346);
 }
 void ODBCBindFormatDesignator::designateDisplayableBase64Raw(std::uint32_t) {
-  reportInternalError(kSource, 349);
+  reportInternalError(kODBCBindFormatDesignatorSource, 349);
 }

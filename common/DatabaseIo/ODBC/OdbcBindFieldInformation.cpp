@@ -18,7 +18,7 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcBindFieldInformation";
+const char kOdbcBindFieldInformationSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcBindFieldInformation";
 constexpr int kMsgLobBySqlText = 2754;  // large objects in targets defined via SQL statement
 
 bool isUnicodeEncoding(EncodingEnum encoding) {
@@ -31,7 +31,7 @@ OdbcBindFieldInformation::OdbcBindFieldInformation(ValueFormatConversionEnvironm
                                                    OdbcDatabaseConnection* connection,
                                                    CLIStatementWithExceptions* statement)
     : BindFieldInformation(environment), connection_(connection), statement_(statement) {
-  if (connection_ == nullptr || statement_ == nullptr) reportInternalError(kSource, 71);
+  if (connection_ == nullptr || statement_ == nullptr) reportInternalError(kOdbcBindFieldInformationSource, 71);
 }
 
 bool OdbcBindFieldInformation::isValueInBindBuffer() const {
@@ -59,7 +59,7 @@ void OdbcBindFieldInformation::mapColumnFormat(const ValueFormat& fieldFormat,
   typeCode = kCBinary;
   length = 0;
   auto* odbcFormat = dynamic_cast<OdbcColumnFormat*>(&columnFormat);
-  if (odbcFormat == nullptr) reportInternalError(kSource, 140);
+  if (odbcFormat == nullptr) reportInternalError(kOdbcBindFieldInformationSource, 140);
   int32_t code = odbcFormat->getTypeCode();
   const uint32_t columnLength = columnFormat.getLength() < 0 ? 0 : columnFormat.getLength();
   std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
@@ -181,7 +181,7 @@ void OdbcBindFieldInformation::mapColumnFormat(const ValueFormat& fieldFormat,
           encoding = 4;
           break;
         default:
-          reportInternalError(kSource, 236);
+          reportInternalError(kOdbcBindFieldInformationSource, 236);
       }
       const uint32_t bytes = static_cast<uint32_t>(bytesPerCharacter) * columnLength;
       if (variable) {
@@ -214,7 +214,7 @@ void OdbcBindFieldInformation::mapColumnFormat(const ValueFormat& fieldFormat,
   if (lobKind >= 0) {
     const ValueFormat* columnValue = columnFormat.getValueFormat();
     auto* handle = dynamic_cast<OdbcLOBObject*>(columnValue->getLobInfo());
-    if (handle == nullptr) reportInternalError(kSource, 262);
+    if (handle == nullptr) reportInternalError(kOdbcBindFieldInformationSource, 262);
     auto* own = static_cast<OdbcLOBObject*>(handle->clone());
     own->setStatement(statement_);
     own->setTerminatorWidth(lobKind);

@@ -11,7 +11,7 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcColumnFormat";
+const char kOdbcColumnFormatSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcColumnFormat";
 
 bool isNationalCode(int32_t code) { return code == 35 || code == 37 || code == 38 || code == 39; }
 }  // namespace
@@ -139,11 +139,11 @@ ValueFormat* OdbcColumnFormat::createValueFormat() {
           creator->designateBinaryInteger(1, getDataType()->getTypeFlag(), 0, 0);
           break;
         default:
-          reportInternalError(kSource, 402);
+          reportInternalError(kOdbcColumnFormatSource, 402);
       }
       break;
     case 4:
-      if (code != kOdbcBit) reportInternalError(kSource, 407);
+      if (code != kOdbcBit) reportInternalError(kOdbcColumnFormatSource, 407);
       creator->designateBit(1);
       break;
     case 5:

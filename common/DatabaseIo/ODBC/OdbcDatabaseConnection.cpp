@@ -25,7 +25,7 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcDatabaseConnection";
+const char kOdbcDatabaseConnectionSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcDatabaseConnection";
 constexpr int kMsgOdbcVersionOne = 1069;  // OXDS
 constexpr int32_t kCharCType = 3;         // CHAR
 
@@ -40,7 +40,7 @@ bool isOneOf(int32_t id, std::initializer_list<int32_t> ids) {
 OdbcDatabaseConnection::OdbcDatabaseConnection(CLIEnvironmentWithExceptions* environment,
                                                DB2FastLoadQuotaManager* quotaManager)
     : environment_(environment), quotaManager_(quotaManager) {
-  if (environment_ == nullptr) reportInternalError(kSource, 60);
+  if (environment_ == nullptr) reportInternalError(kOdbcDatabaseConnectionSource, 60);
   sqlLenSize_ = environment_->getSqlLenSize();
   setFastLoadQuotaManager(quotaManager_);
 }
@@ -62,7 +62,7 @@ OdbcDatabaseConnection::~OdbcDatabaseConnection() {
 }
 
 CLIConnectionWithExceptions* OdbcDatabaseConnection::requireLogon() const {
-  if (logon_ == nullptr) reportInternalError(kSource, 95);
+  if (logon_ == nullptr) reportInternalError(kOdbcDatabaseConnectionSource, 95);
   return logon_;
 }
 
@@ -70,7 +70,7 @@ CLIConnectionWithExceptions* OdbcDatabaseConnection::openCliConnection() {
   std::unique_ptr<CLIConnectionWithExceptions> logon(environment_->createConnection());
   logon->allocate();
   const DatabaseConnectionParameters* parameters = getParameters();
-  if (parameters == nullptr) reportInternalError(kSource, 104);
+  if (parameters == nullptr) reportInternalError(kOdbcDatabaseConnectionSource, 104);
   const std::string& scrambled = parameters->password;
   const int bound = unscrambled_length_bound(scrambled.data(), static_cast<int>(scrambled.size()));
   std::string plain(static_cast<size_t>(bound > 0 ? bound : 0) + 1, '\0');
@@ -86,7 +86,7 @@ CLIConnectionWithExceptions* OdbcDatabaseConnection::openCliConnection() {
 }
 
 void OdbcDatabaseConnection::doConnect(int32_t& kind, MessageWriterInterface& writer) {
-  if (logon_ != nullptr) reportInternalError(kSource, 121);
+  if (logon_ != nullptr) reportInternalError(kOdbcDatabaseConnectionSource, 121);
   logon_ = openCliConnection();
   if (!logon_->isDriverVersionSupported()) {
     throw ExceptionWithStatus(StatusMessage(kMsgOdbcVersionOne, 2));
@@ -98,7 +98,7 @@ void OdbcDatabaseConnection::doConnect(int32_t& kind, MessageWriterInterface& wr
 void OdbcDatabaseConnection::setConnectionAttributes(MessageWriterInterface& writer,
                                                      int32_t kind) {
   if (!isConnected()) {
-    throwRuntimeExceptionWithStatus("m_isConnected", kSource,
+    throwRuntimeExceptionWithStatus("m_isConnected", kOdbcDatabaseConnectionSource,
                                     "OdbcDatabaseConnection::setConnectionAttributes_1");
   }
   if (getDbmsId() == kDbmsNetezza) {
@@ -205,7 +205,7 @@ std::string OdbcDatabaseConnection::getCurrentUser() {
 }
 
 std::string OdbcDatabaseConnection::getCurrentSchema() {
-  if (!isConnected()) reportInternalError(kSource, 236);
+  if (!isConnected()) reportInternalError(kOdbcDatabaseConnectionSource, 236);
   if (!requireLogon()->supportsSchemas()) return std::string();
   std::string answer = logon_->getUserName();
   std::string query;
@@ -283,7 +283,7 @@ bool OdbcDatabaseConnection::getConnectionFlagC() {
 }
 
 DatabaseConnection* OdbcDatabaseConnection::createConnection() {
-  if (!isConnected()) reportInternalError(kSource, 318);
+  if (!isConnected()) reportInternalError(kOdbcDatabaseConnectionSource, 318);
   std::unique_ptr<OdbcDatabaseConnection> copy(new OdbcDatabaseConnection(*this));
   copy->logon_ = copy->openCliConnection();
   copy->setConnected(true);
@@ -291,16 +291,16 @@ DatabaseConnection* OdbcDatabaseConnection::createConnection() {
 }
 
 FindFunctionsSqlStatement* OdbcDatabaseConnection::createFindFunctionsSqlStatement() {
-  reportInternalError(kSource, 326);
+  reportInternalError(kOdbcDatabaseConnectionSource, 326);
 }
 
 ObjectTreeSqlStatement* OdbcDatabaseConnection::createObjectTreeSqlStatement() {
-  reportInternalError(kSource, 330);
+  reportInternalError(kOdbcDatabaseConnectionSource, 330);
 }
 
 FunctionListForObjectSqlStatement* OdbcDatabaseConnection::createFunctionListForObjectSqlStatement(
     ObjectDescription* object) {
-  reportInternalError(kSource, 335);
+  reportInternalError(kOdbcDatabaseConnectionSource, 335);
 }
 
 void OdbcDatabaseConnection::disconnect() { typeDescriptions_.clear(); }
@@ -313,7 +313,7 @@ ReadSqlStatement* OdbcDatabaseConnection::createStatementToRead(bool directRead,
 
 WriteSqlStatement* OdbcDatabaseConnection::createStatementToWrite(int32_t loadMethod,
                                                                   int32_t tableDisposition) {
-  if (!isConnected()) reportInternalError(kSource, 352);
+  if (!isConnected()) reportInternalError(kOdbcDatabaseConnectionSource, 352);
   if (loadMethod != 0 && supportsFastLoad()) {
     return new DB2FastLoadWriteSqlStatement(createConnection(), loadMethod, tableDisposition);
   }
@@ -384,7 +384,7 @@ void OdbcDatabaseConnection::getColumnInformation(const std::string& columnName,
       code = kOdbcBlob;
       break;
     default:
-      reportInternalError(kSource, 412);
+      reportInternalError(kOdbcDatabaseConnectionSource, 412);
   }
   int32_t index = findTypeDescription(code);
   if (index < 0 && (code == kOdbcFloat || code == kOdbcBlob)) {

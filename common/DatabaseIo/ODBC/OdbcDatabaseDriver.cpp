@@ -11,7 +11,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcDatabaseDriver";
+const char kOdbcDatabaseDriverSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcDatabaseDriver";
 constexpr int kMsgInvalidSqlLenOption = 2938;  // ITOF
 }  // namespace
 
@@ -25,7 +25,7 @@ void OdbcDatabaseDriver::setServiceWrapper(ServiceWrapperGetEntryPoint getEntry,
   delete environment_;
   environment_ = nullptr;
   auto* object = static_cast<CLIEnvironmentObject*>(getEntry());
-  if (object == nullptr) reportInternalError(kSource, 88);
+  if (object == nullptr) reportInternalError(kOdbcDatabaseDriverSource, 88);
   environment_ = new CLIEnvironmentWithExceptions(object, deleteEntry);
   environment_->initialize();
   delete quotaManager_;
@@ -33,12 +33,12 @@ void OdbcDatabaseDriver::setServiceWrapper(ServiceWrapperGetEntryPoint getEntry,
 }
 
 DatabaseConnection* OdbcDatabaseDriver::createConnection() {
-  if (environment_ == nullptr) reportInternalError(kSource, 101);
+  if (environment_ == nullptr) reportInternalError(kOdbcDatabaseDriverSource, 101);
   return new OdbcDatabaseConnection(environment_, quotaManager_);
 }
 
 DatabaseDriverInformation* OdbcDatabaseDriver::createDatabaseDriverInformation() {
-  if (kind_ < 2 || kind_ > 5) reportInternalError(kSource, 112);
+  if (kind_ < 2 || kind_ > 5) reportInternalError(kOdbcDatabaseDriverSource, 112);
   return newDatabaseDriverInformationOfKind(kind_);
 }
 
@@ -51,7 +51,7 @@ const std::vector<std::string>& OdbcDatabaseDriver::getDataSourceNames(
 }
 
 void OdbcDatabaseDriver::fillDataSourceNames(std::vector<std::string>& names) {
-  if (environment_ == nullptr) reportInternalError(kSource, 126);
+  if (environment_ == nullptr) reportInternalError(kOdbcDatabaseDriverSource, 126);
   for (const CLIDataSourceEntry& entry : environment_->getDataSources()) {
     const bool taken = filter_ == "*" ||
                        entry.driverDescription.find(filter_) != std::string::npos ||
@@ -61,7 +61,7 @@ void OdbcDatabaseDriver::fillDataSourceNames(std::vector<std::string>& names) {
 }
 
 bool OdbcDatabaseDriver::findDataSource(const std::string& dataSource, CLIDataSourceEntry& entry) {
-  if (environment_ == nullptr) reportInternalError(kSource, 137);
+  if (environment_ == nullptr) reportInternalError(kOdbcDatabaseDriverSource, 137);
   for (const CLIDataSourceEntry& listed : environment_->getDataSources()) {
     if (listed.name == dataSource) {
       entry = listed;

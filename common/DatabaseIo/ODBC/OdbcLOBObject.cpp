@@ -9,7 +9,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcLOBObject";
+const char kOdbcLOBObjectSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcLOBObject";
 
 // Records the failure's message number and first argument on the object.
 void recordFailure(LOBObject& object, const ExceptionWithStatus& failure) {
@@ -21,13 +21,13 @@ void recordFailure(LOBObject& object, const ExceptionWithStatus& failure) {
 }  // namespace
 
 void OdbcLOBObject::setReference(const char* reference, std::uint32_t length) {
-  if (reference == nullptr || length != sizeof source_) reportInternalError(kSource, 71);
+  if (reference == nullptr || length != sizeof source_) reportInternalError(kOdbcLOBObjectSource, 71);
   std::memcpy(&source_, reference, sizeof source_);
 }
 
 bool OdbcLOBObject::open(int mode) {
   if (mode == 1) {
-    if (source_ != nullptr && source_->row > 0) reportInternalError(kSource, 96);
+    if (source_ != nullptr && source_->row > 0) reportInternalError(kOdbcLOBObjectSource, 96);
     setOpen(true);
     return true;
   }
@@ -83,7 +83,7 @@ bool OdbcLOBObject::isSameKind(const LOBObject* other) const {
   return dynamic_cast<const OdbcLOBObject*>(other) != nullptr;
 }
 
-bool OdbcLOBObject::reservedOperation3() const { reportInternalError(kSource, 188); }
+bool OdbcLOBObject::reservedOperation3() const { reportInternalError(kOdbcLOBObjectSource, 188); }
 
 bool OdbcLOBObject::copyFrom(LOBObject* other) {
   if (!open(2)) return false;

@@ -23,12 +23,12 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcReadSqlStatement";
+const char kOdbcReadSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcReadSqlStatement";
 constexpr int kMsgLobSqlText = 2838;  // LOBSQLRI
 }  // namespace
 
 OdbcReadSqlStatement::OdbcReadSqlStatement(DatabaseConnection* connection, bool ownsConnection) {
-  if (connection == nullptr) reportInternalError(kSource, 88);
+  if (connection == nullptr) reportInternalError(kOdbcReadSqlStatementSource, 88);
   setConnection(connection, ownsConnection);
 }
 
@@ -125,7 +125,7 @@ int32_t OdbcReadSqlStatement::rowsPerFetch(bool hasLargeObject, const char* sett
 }
 
 void OdbcReadSqlStatement::doExecute(MessageWriterInterface& writer) {
-  if (getSqlText().empty()) reportInternalError(kSource, 244);
+  if (getSqlText().empty()) reportInternalError(kOdbcReadSqlStatementSource, 244);
   prepare(writer);
   createRecordDescriptor();
   getStatement()->execute(true);
@@ -145,11 +145,11 @@ void OdbcReadSqlStatement::doExecute(MessageWriterInterface& writer) {
   createBindBufferManager();
   if (rowWise) {
     auto* first = dynamic_cast<RowWiseBindBuffer*>(getBindBufferManager()->getFirstBindBuffer());
-    if (first == nullptr) reportInternalError(kSource, 266);
+    if (first == nullptr) reportInternalError(kOdbcReadSqlStatementSource, 266);
     bool again = true;
     granted = getStatement()->setRowArray(first->getRowLength(), first->getRowCapacity(), again);
   }
-  if (granted <= 0) reportInternalError(kSource, 271);
+  if (granted <= 0) reportInternalError(kOdbcReadSqlStatementSource, 271);
   setBindingBufferRecordCount(static_cast<int32_t>(granted));
   for (size_t i = 1; i < m_bindFieldInformation.size(); ++i) {
     static_cast<OdbcBindFieldInformation*>(m_bindFieldInformation[i])
@@ -160,11 +160,11 @@ void OdbcReadSqlStatement::doExecute(MessageWriterInterface& writer) {
 bool OdbcReadSqlStatement::fetchIntoBindBuffer(BindBuffer* buffer,
                                                MessageWriterInterface& writer) {
   auto* fixed = dynamic_cast<FixedLengthColumnBindBuffer*>(buffer);
-  if (fixed == nullptr) reportInternalError(kSource, 283);
+  if (fixed == nullptr) reportInternalError(kOdbcReadSqlStatementSource, 283);
   CLIStatementWithExceptions* statement = getStatement();
   for (size_t i = 1; i < m_bindFieldInformation.size(); ++i) {
     const BindFieldInformation* field = m_bindFieldInformation[i];
-    if (field->getBindFormat() == nullptr) reportInternalError(kSource, 289);
+    if (field->getBindFormat() == nullptr) reportInternalError(kOdbcReadSqlStatementSource, 289);
     if (m_columnDescriptions.getColumnInformation(static_cast<int32_t>(i))
             .getColumnFormat()
             ->getValueType() == 6) {

@@ -7,14 +7,14 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcSqlStatement";
+const char kOdbcSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcSqlStatement";
 }
 
 OdbcSqlStatement::~OdbcSqlStatement() { delete statement_; }
 
 OdbcDatabaseConnection* OdbcSqlStatement::getOdbcConnection() const {
   auto* connection = dynamic_cast<OdbcDatabaseConnection*>(getConnection());
-  if (connection == nullptr) reportInternalError(kSource, 40);
+  if (connection == nullptr) reportInternalError(kOdbcSqlStatementSource, 40);
   return connection;
 }
 

@@ -7,14 +7,14 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kSource[] =
+const char kOdbcTableListForSchemaAndTableTypeSqlStatementSource[] =
     "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcTableListForSchemaAndTableTypeSqlStatement";
 }
 
 OdbcTableListForSchemaAndTableTypeSqlStatement::OdbcTableListForSchemaAndTableTypeSqlStatement(
     DatabaseConnection* connection, const std::string& schema, int32_t tableType)
     : TableListForSchemaAndTableTypeSqlStatement(connection, schema, tableType) {
-  if (tableType == 0) reportInternalError(kSource, 44);
+  if (tableType == 0) reportInternalError(kOdbcTableListForSchemaAndTableTypeSqlStatementSource, 44);
 }
 
 void OdbcTableListForSchemaAndTableTypeSqlStatement::doExecute(MessageWriterInterface& writer) {

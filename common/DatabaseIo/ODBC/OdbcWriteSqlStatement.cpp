@@ -21,7 +21,7 @@
 #include "common/ValueHandling/ValueFormatConverter.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcWriteSqlStatement";
+const char kOdbcWriteSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcWriteSqlStatement";
 constexpr int kMsgTruncateNotSupported = 2094;  // TRNCNTSP
 constexpr int kMsgRecordNotInserted = 2046;     // RECNOTIN
 constexpr int kMsgSqlRecordNotInserted = 2042;  // SQLNOTIN
@@ -46,7 +46,7 @@ void writeIndicator(unsigned char* at, int32_t width, int64_t value) {
       break;
     }
     default:
-      reportInternalError(kSource, 712);
+      reportInternalError(kOdbcWriteSqlStatementSource, 712);
   }
 }
 }  // namespace
@@ -54,7 +54,7 @@ void writeIndicator(unsigned char* at, int32_t width, int64_t value) {
 OdbcWriteSqlStatement::OdbcWriteSqlStatement(DatabaseConnection* connection,
                                              int32_t tableDisposition)
     : WriteSqlStatement(tableDisposition) {
-  if (connection == nullptr) reportInternalError(kSource, 91);
+  if (connection == nullptr) reportInternalError(kOdbcWriteSqlStatementSource, 91);
   setConnection(connection, true);
   supportsRowStatus_ = getOdbcConnection()->supportsRowStatus();
 }
@@ -62,7 +62,7 @@ OdbcWriteSqlStatement::OdbcWriteSqlStatement(DatabaseConnection* connection,
 std::string OdbcWriteSqlStatement::buildInsertText(const std::string& tableName,
                                                    const std::vector<std::string>& columnNames) {
   if (columnNames.empty()) {
-    throwRuntimeExceptionWithStatus("columnNames.size() > 0", kSource,
+    throwRuntimeExceptionWithStatus("columnNames.size() > 0", kOdbcWriteSqlStatementSource,
                                     "WriteSqlStatement::createInsertSqlStatement");
   }
   std::string text = "insert  into " + quoteQualifiedName(tableName) + " (";
@@ -80,11 +80,11 @@ std::string OdbcWriteSqlStatement::buildInsertText(const std::string& tableName,
 
 std::string OdbcWriteSqlStatement::buildUpsertText(const std::vector<std::string>&,
                                                    const std::vector<std::string>&) {
-  reportInternalError(kSource, 118);
+  reportInternalError(kOdbcWriteSqlStatementSource, 118);
 }
 
 void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
-  if (getSqlText().empty()) reportInternalError(kSource, 123);
+  if (getSqlText().empty()) reportInternalError(kOdbcWriteSqlStatementSource, 123);
   OdbcDatabaseConnection* connection = getOdbcConnection();
   const DbmsId id = connection->getDbmsId();
   if (getTableDisposition() == 2 && !connection->supportsTruncate()) {
@@ -102,13 +102,13 @@ void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
 
   // The parameter rows: per column its SQLLEN slot, then its data filled to 8 bytes.
   const BindFieldList& fields = m_bindFieldInformation;
-  if (fields.size() <= 1) reportInternalError(kSource, 140);
+  if (fields.size() <= 1) reportInternalError(kOdbcWriteSqlStatementSource, 140);
   recordLength_ = getBindingBufferRecordLength();
   const int32_t width = connection->getBindLengthSize();
   dataOffsets_.assign(fields.size(), 0);
   uint32_t offset = 0;
   for (size_t i = 1; i < fields.size(); ++i) {
-    if (fields[i]->getBindFormat() == nullptr) reportInternalError(kSource, 148);
+    if (fields[i]->getBindFormat() == nullptr) reportInternalError(kOdbcWriteSqlStatementSource, 148);
     const auto length = static_cast<uint32_t>(fields[i]->getBindDataLength());
     dataOffsets_[i] = offset + static_cast<uint32_t>(width);
     offset += static_cast<uint32_t>(width) + length + ((0u - length) & 7u);
@@ -138,7 +138,7 @@ void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   }
 
   // Where each value lies in a record of fixed length.
-  locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_, kSource,
+  locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_, kOdbcWriteSqlStatementSource,
                           "OdbcWriteSqlStatement::doExecute_1");
   statuses_.assign(fields.size() - 1, 0);
 
@@ -159,12 +159,12 @@ void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
 
 void OdbcWriteSqlStatement::bindParameters(uint32_t row) {
   const BindFieldList& fields = m_bindFieldInformation;
-  if (fields.size() < 2) reportInternalError(kSource, 205);
+  if (fields.size() < 2) reportInternalError(kOdbcWriteSqlStatementSource, 205);
   unsigned char* base = parameters_.data() + static_cast<size_t>(row) * recordLength_;
   const int32_t width = getOdbcConnection()->getBindLengthSize();
   for (size_t i = 1; i < fields.size(); ++i) {
     auto* field = static_cast<OdbcBindFieldInformation*>(fields[i]);
-    if (field->getBindFormat() == nullptr) reportInternalError(kSource, 211);
+    if (field->getBindFormat() == nullptr) reportInternalError(kOdbcWriteSqlStatementSource, 211);
     unsigned char* data = base + dataOffsets_[i];
     // A large object's slot is only the token the driver gives back when it asks for the value.
     getStatement()->bindParameter(static_cast<int32_t>(i), field->getBindTypeCode(),
@@ -263,7 +263,7 @@ uint64_t OdbcWriteSqlStatement::executeRows(void* boundData, uint32_t first, uin
   statement->beginParameterExecution();
   if (getBindingBufferRecordCount() > 1) statement->prepareParameterArrayStatus(n);
   if (hasLobColumns_) {
-    if (n != 1) reportInternalError(kSource, 330);
+    if (n != 1) reportInternalError(kOdbcWriteSqlStatementSource, 330);
     return executeRowWithLargeObjects(first, data, length, writer);
   }
   uint32_t code = statement->execute(false);
@@ -327,7 +327,7 @@ bool OdbcWriteSqlStatement::openLargeObjects(uint32_t row, RejectedRecordReporte
   for (size_t k = 0; k < lobCells_.size(); ++k) {
     if (!lobCells_[k].present) continue;
     LOBObject* value = m_fieldLargeObjects[k];
-    if (value == nullptr) reportInternalError(kSource, 352);
+    if (value == nullptr) reportInternalError(kOdbcWriteSqlStatementSource, 352);
     value->setReference(lobCells_[k].reference.data(),
                         static_cast<uint32_t>(lobCells_[k].reference.size()));
     if (!value->open(1)) {
@@ -402,7 +402,7 @@ uint64_t OdbcWriteSqlStatement::executeOneByOne(uint32_t first, uint32_t count, 
 void OdbcWriteSqlStatement::truncateTable(MessageWriterInterface& writer) {
   OdbcDatabaseConnection* connection = getOdbcConnection();
   const DbmsId id = connection->getDbmsId();
-  if (id == kDbmsExcel) reportInternalError(kSource, 420);
+  if (id == kDbmsExcel) reportInternalError(kOdbcWriteSqlStatementSource, 420);
   std::unique_ptr<CLIStatementWithExceptions> statement(createCliStatementOnOwnLogon());
   const std::string table = quoteQualifiedName(getTableName());
   if (id == kDbmsDb2) {

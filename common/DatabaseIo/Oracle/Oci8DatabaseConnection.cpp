@@ -26,7 +26,7 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DatabaseConnection";
+const char kOci8DatabaseConnectionSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DatabaseConnection";
 constexpr int kMsgOsAuthenticationError = 2992;  // OAUTHERR
 constexpr int kMsgOsAuthenticationUsed = 2997;   // OAUTHINF
 constexpr int kMsgDbmsAuthenticationError = 2999;  // DAUTHERR
@@ -45,7 +45,7 @@ std::string trimTrailingBlanks(std::string text) {
 
 Oci8DatabaseConnection::Oci8DatabaseConnection(OciServiceContext* context) : context_(context) {
   if (context_ == nullptr) {
-    throwRuntimeExceptionWithStatus("ociServiceContext", kSource, "\"Oci8DatabaseConnection\"");
+    throwRuntimeExceptionWithStatus("ociServiceContext", kOci8DatabaseConnectionSource, "\"Oci8DatabaseConnection\"");
   }
 }
 
@@ -63,7 +63,7 @@ Oci8DatabaseConnection::~Oci8DatabaseConnection() {
 
 std::string Oci8DatabaseConnection::plainPassword() const {
   const DatabaseConnectionParameters* parameters = getParameters();
-  if (parameters == nullptr) reportInternalError(kSource, 60);
+  if (parameters == nullptr) reportInternalError(kOci8DatabaseConnectionSource, 60);
   const std::string& scrambled = parameters->password;
   if (scrambled.empty()) return std::string();
   const int bound = unscrambled_length_bound(scrambled.data(), static_cast<int>(scrambled.size()));
@@ -88,7 +88,7 @@ void Oci8DatabaseConnection::getSupportedAuthenticationKinds(std::vector<int32_t
 
 void Oci8DatabaseConnection::doConnect(int32_t& kind, MessageWriterInterface& writer) {
   const DatabaseConnectionParameters* parameters = getParameters();
-  if (parameters == nullptr) reportInternalError(kSource, 84);
+  if (parameters == nullptr) reportInternalError(kOci8DatabaseConnectionSource, 84);
   kind = parameters->authenticationKind;
   const std::string& database = parameters->databaseName;
   const std::string& user = parameters->userName;
@@ -146,7 +146,7 @@ void Oci8DatabaseConnection::doConnect(int32_t& kind, MessageWriterInterface& wr
 void Oci8DatabaseConnection::setConnectionAttributes(MessageWriterInterface& writer,
                                                      int32_t kind) {
   if (!isConnected()) {
-    throwRuntimeExceptionWithStatus("m_isConnected", kSource,
+    throwRuntimeExceptionWithStatus("m_isConnected", kOci8DatabaseConnectionSource,
                                     "Oci8DatabaseConnection::setConnectionAttributes_1");
   }
   std::string name;
@@ -161,12 +161,12 @@ void Oci8DatabaseConnection::disconnect() { context_->logoff(); }
 
 DatabaseConnection* Oci8DatabaseConnection::createConnection() {
   if (!isConnected()) {
-    throwRuntimeExceptionWithStatus("isConnected()", kSource, "\"createConnection\"");
+    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource, "\"createConnection\"");
   }
   std::unique_ptr<Oci8DatabaseConnection> copy(new Oci8DatabaseConnection(*this));
   copy->setConnected(false);
   const DatabaseConnectionParameters* parameters = getParameters();
-  if (parameters == nullptr) reportInternalError(kSource, 160);
+  if (parameters == nullptr) reportInternalError(kOci8DatabaseConnectionSource, 160);
   switch (parameters->authenticationKind) {
     case 2:
       copy->context_->logon(parameters->userName, plainPassword(), parameters->databaseName);
@@ -193,7 +193,7 @@ bool Oci8DatabaseConnection::supportsUpdatingExistingRows(bool update, bool inse
 ReadSqlStatement* Oci8DatabaseConnection::createStatementToRead(bool directRead,
                                                                 bool onFurtherConnection) {
   if (!isConnected()) {
-    throwRuntimeExceptionWithStatus("isConnected()", kSource, "\"createStatementToRead\"");
+    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource, "\"createStatementToRead\"");
   }
   if (directRead) return new Oci8DirectReadSqlStatement(createConnection(), true);
   if (!onFurtherConnection) return new Oci8ReadSqlStatement(this, false);
@@ -202,7 +202,7 @@ ReadSqlStatement* Oci8DatabaseConnection::createStatementToRead(bool directRead,
 
 WriteSqlStatement* Oci8DatabaseConnection::createStatementToWrite(int32_t loadMethod,
                                                                   int32_t tableDisposition) {
-  if (!isConnected()) reportInternalError(kSource, 199);
+  if (!isConnected()) reportInternalError(kOci8DatabaseConnectionSource, 199);
   if (loadMethod != 0) {
     return new Oci8DirectPathWriteSqlStatement(createConnection(), tableDisposition, loadMethod);
   }
@@ -211,7 +211,7 @@ WriteSqlStatement* Oci8DatabaseConnection::createStatementToWrite(int32_t loadMe
 
 CreateTableSqlStatement* Oci8DatabaseConnection::createStatementToCreateTable() {
   if (!isConnected()) {
-    throwRuntimeExceptionWithStatus("isConnected()", kSource, "\"createStatementToCreateTable\"");
+    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource, "\"createStatementToCreateTable\"");
   }
   return new Oci8CreateTableSqlStatement(createConnection());
 }
@@ -258,7 +258,7 @@ void Oci8DatabaseConnection::getColumnInformation(const std::string& columnName,
   }
   const ColumnTypeDescription* row =
       findOracleColumnType(oracleColumnTypes(context_->getServerMajorVersion()), typeName);
-  if (row == nullptr) reportInternalError(kSource, 233);
+  if (row == nullptr) reportInternalError(kOci8DatabaseConnectionSource, 233);
   auto* columnFormat =
       new OracleColumnFormat(new OracleDataType(row->getTypeCode(), row->getTypeName()));
   if (row->hasLengthValue()) columnFormat->setLength(row->getLengthValue());
@@ -269,7 +269,7 @@ void Oci8DatabaseConnection::getColumnInformation(const std::string& columnName,
 
 SchemaListSqlStatement* Oci8DatabaseConnection::createSchemaListSqlStatement() {
   if (!isConnected()) {
-    throwRuntimeExceptionWithStatus("isConnected()", kSource, "\"createSchemaListSqlStatement\"");
+    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource, "\"createSchemaListSqlStatement\"");
   }
   return new Oci8SchemaListSqlStatement(createConnection());
 }
@@ -278,7 +278,7 @@ TableListForSchemaAndTableTypeSqlStatement*
 Oci8DatabaseConnection::createTableListForSchemaAndTableTypeSqlStatement(const std::string& schema,
                                                                          int32_t tableType) {
   if (!isConnected()) {
-    throwRuntimeExceptionWithStatus("isConnected()", kSource,
+    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource,
                                     "\"createTableListForSchemaAndTableTypeSqlStatement\"");
   }
   return new Oci8TableListForSchemaAndTableTypeSqlStatement(createConnection(), schema,
@@ -286,16 +286,16 @@ Oci8DatabaseConnection::createTableListForSchemaAndTableTypeSqlStatement(const s
 }
 
 FindFunctionsSqlStatement* Oci8DatabaseConnection::createFindFunctionsSqlStatement() {
-  reportInternalError(kSource, 250);
+  reportInternalError(kOci8DatabaseConnectionSource, 250);
 }
 
 ObjectTreeSqlStatement* Oci8DatabaseConnection::createObjectTreeSqlStatement() {
-  reportInternalError(kSource, 254);
+  reportInternalError(kOci8DatabaseConnectionSource, 254);
 }
 
 FunctionListForObjectSqlStatement* Oci8DatabaseConnection::createFunctionListForObjectSqlStatement(
     ObjectDescription*) {
-  reportInternalError(kSource, 259);
+  reportInternalError(kOci8DatabaseConnectionSource, 259);
 }
 
 bool Oci8DatabaseConnection::queryOneValue(const std::string& sqlText, bool onNewConnection,
@@ -310,18 +310,18 @@ bool Oci8DatabaseConnection::queryOneValue(const std::string& sqlText, bool onNe
   const RecordLayout layout(statement->getRecordLayout());
   const std::string prefix = std::string("Oci8DatabaseConnection::") + location;
   if (layout.getNumberOfFields() != 1) {
-    throwRuntimeExceptionWithStatus("recordLayout.getNumberOfFields() == 1", kSource,
+    throwRuntimeExceptionWithStatus("recordLayout.getNumberOfFields() == 1", kOci8DatabaseConnectionSource,
                                     (prefix + "_1").c_str());
   }
   const FieldInformation& field = layout.getField(1);
   if (!field.getValueFormat()->isFixedLength()) {
-    throwRuntimeExceptionWithStatus("fieldIsLengthFixed", kSource, (prefix + "_2").c_str());
+    throwRuntimeExceptionWithStatus("fieldIsLengthFixed", kOci8DatabaseConnectionSource, (prefix + "_2").c_str());
   }
   uint32_t recordLength = field.getValueFormat()->getByteLength();
   uint32_t indicator = 0;
   if (field.getNullIndicatorFormat() != nullptr) {
     if (!field.getNullIndicatorFormat()->isFixedLength()) {
-      throwRuntimeExceptionWithStatus("isRecordFixedLength", kSource, (prefix + "_3").c_str());
+      throwRuntimeExceptionWithStatus("isRecordFixedLength", kOci8DatabaseConnectionSource, (prefix + "_3").c_str());
     }
     indicator = field.getNullIndicatorFormat()->getByteLength();
   }
@@ -374,7 +374,7 @@ void Oci8DatabaseConnection::getCharSetIdFromName(const std::string& name, int32
   }
   // The number arrives as an 8-byte floating-point value.
   double value = -1;
-  if (text.size() != sizeof value) reportInternalError(kSource, 330);
+  if (text.size() != sizeof value) reportInternalError(kOci8DatabaseConnectionSource, 330);
   std::memcpy(&value, text.data(), sizeof value);
   *id = static_cast<int32_t>(std::trunc(value));
 }
@@ -393,7 +393,7 @@ std::string Oci8DatabaseConnection::getCurrentSchema() {
 std::string Oci8DatabaseConnection::getCurrentUser() {
   std::vector<std::string> values;
   queryTextColumn("select USER from dual", values, true);
-  if (values.empty()) reportInternalError(kSource, 352);
+  if (values.empty()) reportInternalError(kOci8DatabaseConnectionSource, 352);
   return values.front();
 }
 

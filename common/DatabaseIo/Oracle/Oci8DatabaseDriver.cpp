@@ -8,7 +8,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DatabaseDriver";
+const char kOci8DatabaseDriverSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DatabaseDriver";
 }
 
 Oci8DatabaseDriver::~Oci8DatabaseDriver() {
@@ -22,7 +22,7 @@ void Oci8DatabaseDriver::setServiceWrapper(ServiceWrapperGetEntryPoint getEntry,
 }
 
 DatabaseConnection* Oci8DatabaseDriver::createConnection() {
-  if (wrapper_ == nullptr) reportInternalError(kSource, 71);
+  if (wrapper_ == nullptr) reportInternalError(kOci8DatabaseDriverSource, 71);
   return new Oci8DatabaseConnection(new OciServiceContext(wrapper_));
 }
 

@@ -27,7 +27,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DirectPathWriteSqlStatement";
+const char kOci8DirectPathWriteSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DirectPathWriteSqlStatement";
 constexpr int kMsgOracleError = 1224;           // ORACLE_ERROR
 constexpr int kMsgIndexesUnusable = 2084;       // INVINDEX
 constexpr int kMsgUniqueIndexes = 2085;         // INDXNOFL
@@ -64,7 +64,7 @@ Oci8DirectPathWriteSqlStatement::Oci8DirectPathWriteSqlStatement(DatabaseConnect
                                                                  int32_t tableDisposition,
                                                                  int32_t directPath)
     : Oci8WriteSqlStatement(connection, tableDisposition), directPath_(directPath) {
-  if (directPath == 0) reportInternalError(kSource, 60);
+  if (directPath == 0) reportInternalError(kOci8DirectPathWriteSqlStatementSource, 60);
 }
 
 Oci8DirectPathWriteSqlStatement::~Oci8DirectPathWriteSqlStatement() {
@@ -254,7 +254,7 @@ void Oci8DirectPathWriteSqlStatement::describeTable(OciServiceContext* context,
     if (format != nullptr) {
       auto type = static_cast<uint16_t>(typeCodeOf(column));
       uint32_t size = format->hasLength() ? static_cast<uint32_t>(format->getLength()) : 0;
-      if (type == 188 || type == 232) reportInternalError(kSource, 250);
+      if (type == 188 || type == 232) reportInternalError(kOci8DirectPathWriteSqlStatementSource, 250);
       if (type == 96) type = 1;
       if (type == 187) {
         type = 1;
@@ -326,7 +326,7 @@ void Oci8DirectPathWriteSqlStatement::releaseDirectPath() {
 
 void Oci8DirectPathWriteSqlStatement::fallBack(MessageWriterInterface& writer) {
   if (reasons_ != nullptr && !reasons_->getAssociatedMessages().empty()) {
-    if (directPath_ != 0) reportInternalError(kSource, 318);
+    if (directPath_ != 0) reportInternalError(kOci8DirectPathWriteSqlStatementSource, 318);
     writer.writeMessage(*reasons_);
   }
   releaseDirectPath();
@@ -361,7 +361,7 @@ void Oci8DirectPathWriteSqlStatement::bindRecords(const unsigned char* data, uin
 Oci8DirectPathWriteSqlStatement::BindingBuffer
 Oci8DirectPathWriteSqlStatement::takeFreeBindingBuffer() {
   // Two buffers, and a buffer goes back as soon as it is handed over: one is always free.
-  if (freeBuffers_.empty()) reportInternalError(kSource, 330);
+  if (freeBuffers_.empty()) reportInternalError(kOci8DirectPathWriteSqlStatementSource, 330);
   const BindingBuffer buffer = freeBuffers_.front();
   freeBuffers_.pop_front();
   return buffer;
@@ -387,7 +387,7 @@ uint64_t Oci8DirectPathWriteSqlStatement::executeRows(void* boundData, uint32_t 
   if (directPath_ == 0) {
     return Oci8WriteSqlStatement::executeRows(boundData, first, end, data, length, writer);
   }
-  if (first != 0) reportInternalError(kSource, 338);
+  if (first != 0) reportInternalError(kOci8DirectPathWriteSqlStatementSource, 338);
   // The work on the previous buffer ends before this one is handed over: the column array
   // takes one input at a time, and that buffer is the next one filled.
   waitForLoad();
@@ -396,7 +396,7 @@ uint64_t Oci8DirectPathWriteSqlStatement::executeRows(void* boundData, uint32_t 
                                          BindingBuffer{secondRows_.data(), m_ptrSecondIndicators}}) {
     if (candidate.rows == boundData) buffer = candidate;
   }
-  if (buffer.rows == nullptr) reportInternalError(kSource, 345);
+  if (buffer.rows == nullptr) reportInternalError(kOci8DirectPathWriteSqlStatementSource, 345);
   OracleDirectPathInput input;
   input.rows = buffer.rows;
   input.indicators = buffer.indicators;

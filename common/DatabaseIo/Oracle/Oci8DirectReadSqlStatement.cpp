@@ -25,9 +25,9 @@
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DirectReadSqlStatement";
+const char kOci8DirectReadSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DirectReadSqlStatement";
 
-constexpr int kMsgNotOptimal = 2087;            // PERFNOPT
+constexpr int kMsgDirectReadNotOptimal = 2087;            // PERFNOPT
 constexpr int kMsgDatafileNotAccessed = 2090;   // UAID
 constexpr int kMsgRecordsNotRetrieved = 2091;   // URRD
 constexpr int kMsgInternalAccessError = 2093;   // IEOW
@@ -78,7 +78,7 @@ Oci8DirectReadSqlStatement::~Oci8DirectReadSqlStatement() {
 
 void Oci8DirectReadSqlStatement::releaseExtractFieldInfos() {
   for (auto& field : m_userFieldInfoArray) {
-    if (field == nullptr) reportInternalError(kSource, 81);
+    if (field == nullptr) reportInternalError(kOci8DirectReadSqlStatementSource, 81);
     delete field->converter;
   }
   m_userFieldInfoArray.clear();
@@ -87,14 +87,14 @@ void Oci8DirectReadSqlStatement::releaseExtractFieldInfos() {
 bool Oci8DirectReadSqlStatement::buildFieldInfoForExtractColumns() {
   if (!m_userFieldInfoArray.empty()) {
     throwRuntimeExceptionWithStatus(
-        "extractFieldsInfoList.size()==0", kSource,
+        "extractFieldsInfoList.size()==0", kOci8DirectReadSqlStatementSource,
         "\"Oci8DirectReadSqlStatement::buildFieldInfoForExtractColumns_1\"");
   }
   bool all = true;
   const int32_t count = m_recordLayout.getNumberOfFields();
   for (int32_t n = 1; n <= count; ++n) {
     if (n > m_columnDescriptions.getColumnCount()) {
-      throwRuntimeExceptionWithStatus("columnNumber>=1", kSource,
+      throwRuntimeExceptionWithStatus("columnNumber>=1", kOci8DirectReadSqlStatementSource,
                                       "\"getColumnInformation_columnNumber\"");
     }
     const ColumnInformation& column = m_columnDescriptions.getColumnInformation(n);
@@ -136,11 +136,11 @@ void Oci8DirectReadSqlStatement::refuseDirectRead(StatusMessage* why) {
 
 void Oci8DirectReadSqlStatement::doExecute(MessageWriterInterface& writer) {
   if (getSqlText().empty()) {
-    throwRuntimeExceptionWithStatus("!m_sSqlText.empty()", kSource,
+    throwRuntimeExceptionWithStatus("!m_sSqlText.empty()", kOci8DirectReadSqlStatementSource,
                                     "\"Oci8DirectReadSqlStatement::doExecute_1\"");
   }
   if (moreRows_) {
-    throwRuntimeExceptionWithStatus("!m_moreRecords", kSource,
+    throwRuntimeExceptionWithStatus("!m_moreRecords", kOci8DirectReadSqlStatementSource,
                                     "\"Oci8DirectReadSqlStatement::doExecute_2\"");
   }
   {
@@ -177,12 +177,12 @@ void Oci8DirectReadSqlStatement::decideDirectRead(MessageWriterInterface& writer
   directRead_ = true;
   DatabaseConnection* connection = getConnection();
   if (dynamic_cast<Oci8DatabaseConnection*>(connection) == nullptr) {
-    reportInternalError(kSource, 180);
+    reportInternalError(kOci8DirectReadSqlStatementSource, 180);
   }
   const std::string database = connection->getDatabaseName();
   try {
     organization_ = std::make_unique<OracleTableOrganization>(connection, getTableName());
-    refusal_ = std::make_unique<StatusMessage>(kMsgNotOptimal, organization_->getQualifiedName(),
+    refusal_ = std::make_unique<StatusMessage>(kMsgDirectReadNotOptimal, organization_->getQualifiedName(),
                                                database, 2);
     refusal_->setSeverity(0);
     refusal_->setDisposition(1);
@@ -218,7 +218,7 @@ void Oci8DirectReadSqlStatement::decideDirectRead(MessageWriterInterface& writer
     }
   }
   if (refusal_ == nullptr) {
-    refusal_ = std::make_unique<StatusMessage>(kMsgNotOptimal, getTableName(), database, 0);
+    refusal_ = std::make_unique<StatusMessage>(kMsgDirectReadNotOptimal, getTableName(), database, 0);
     refusal_->setDisposition(1);
   }
   writer.writeMessage(*refusal_);
@@ -372,7 +372,7 @@ void Oci8DirectReadSqlStatement::lockTable(MessageWriterInterface& writer) {
 
 void Oci8DirectReadSqlStatement::unlockTable(MessageWriterInterface& writer) {
   if (lockConnection_ == nullptr) {
-    throwRuntimeExceptionWithStatus("m_lockUnlockDBConnectionPtr.get()!=NULL", kSource,
+    throwRuntimeExceptionWithStatus("m_lockUnlockDBConnectionPtr.get()!=NULL", kOci8DirectReadSqlStatementSource,
                                     "\"Oci8DirectReadSqlStatement::unlockTable\"");
   }
   locked_ = false;
@@ -456,7 +456,7 @@ void Oci8DirectReadSqlStatement::throwScanStatus(int status) {
       throw ExceptionWithStatus(StatusMessage(kMsgInternalAccessError, database, table, text, 2));
     default:
       throwRuntimeExceptionWithStatus("<Database record fetch error> Oci8DirectReadSqlStatement",
-                                      kSource, "\"Oci8DirectReadSqlStatement::readIntoBuffer\"");
+                                      kOci8DirectReadSqlStatementSource, "\"Oci8DirectReadSqlStatement::readIntoBuffer\"");
   }
 }
 
@@ -519,7 +519,7 @@ int Oci8DirectReadSqlStatement::readRows(unsigned char* area, uint32_t size, uin
                                          MessageWriterInterface& writer, uint32_t& rows,
                                          uint32_t& bytes) {
   auto* descriptor = dynamic_cast<SetOfValuesRecordDescriptor*>(getRecordDescriptor());
-  if (descriptor == nullptr) reportInternalError(kSource, 410);
+  if (descriptor == nullptr) reportInternalError(kOci8DirectReadSqlStatementSource, 410);
   rows = 0;
   bytes = 0;
   unsigned char* position = area;

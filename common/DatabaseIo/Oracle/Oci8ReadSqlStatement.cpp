@@ -17,7 +17,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8ReadSqlStatement";
+const char kOci8ReadSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8ReadSqlStatement";
 constexpr int kMsgNotAnalyzed = 2130;        // TUOD
 constexpr int kMsgPartitionsUnknown = 2254;  // PRTU
 constexpr int32_t kRowsPerFetch = 32767;
@@ -27,7 +27,7 @@ constexpr int32_t kNumberAsInteger = 3;
 
 Oci8ReadSqlStatement::Oci8ReadSqlStatement(DatabaseConnection* connection, bool ownsConnection) {
   if (connection == nullptr) {
-    throwRuntimeExceptionWithStatus("dbConnection != NULL", kSource, "Oci8ReadSqlStatement");
+    throwRuntimeExceptionWithStatus("dbConnection != NULL", kOci8ReadSqlStatementSource, "Oci8ReadSqlStatement");
   }
   setBindingBufferRecordCount(kRowsPerFetch);
   setConnection(connection, ownsConnection);
@@ -36,7 +36,7 @@ Oci8ReadSqlStatement::Oci8ReadSqlStatement(DatabaseConnection* connection, bool 
 void Oci8ReadSqlStatement::doDescribeColumns(MessageWriterInterface&) {
   if (m_ptrStatementHandle == nullptr) allocateHandles();
   if (m_ptrStatementHandle == nullptr) {
-    throwRuntimeExceptionWithStatus("m_ptrStatementHandle", kSource,
+    throwRuntimeExceptionWithStatus("m_ptrStatementHandle", kOci8ReadSqlStatementSource,
                                     "Oci8SqlStatement::describeColumnList_1");
   }
   OciServiceContext* context = getContext();
@@ -129,10 +129,10 @@ void Oci8ReadSqlStatement::doExecute(MessageWriterInterface& writer) {
   createBindBufferManager();
   auto* first =
       dynamic_cast<FixedLengthColumnBindBuffer*>(getBindBufferManager()->getFirstBindBuffer());
-  if (first == nullptr) reportInternalError(kSource, 124);
+  if (first == nullptr) reportInternalError(kOci8ReadSqlStatementSource, 124);
   setBindingBufferRecordCount(first->getRowCapacity());
   m_defineHandles.assign(m_bindFieldInformation.size() - 1, nullptr);
-  if (getSqlText().empty()) reportInternalError(kSource, 128);
+  if (getSqlText().empty()) reportInternalError(kOci8ReadSqlStatementSource, 128);
   OciServiceContext* context = getContext();
   context->stmtPrepare(m_ptrStatementHandle, getSqlText(), m_errorHandle, 1, 0);
   context->stmtExecute(m_ptrStatementHandle, m_errorHandle, 0, 0, 0, true);
@@ -176,7 +176,7 @@ void Oci8ReadSqlStatement::defineOutputBuffers(OracleBindBuffer* buffer) {
 
 bool Oci8ReadSqlStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterface&) {
   auto* oracle = dynamic_cast<OracleBindBuffer*>(buffer);
-  if (oracle == nullptr) reportInternalError(kSource, 177);
+  if (oracle == nullptr) reportInternalError(kOci8ReadSqlStatementSource, 177);
   int32_t rows = 0;
   if (m_moreRecords) {
     defineOutputBuffers(oracle);
@@ -266,7 +266,7 @@ int32_t Oci8ReadSqlStatement::getPartitionCount(MessageWriterInterface& writer) 
 
 std::string Oci8ReadSqlStatement::getPartitionName(int32_t partition) {
   if (partition < 1 || partition > static_cast<int32_t>(m_partitionNames.size())) {
-    reportInternalError(kSource, 262);
+    reportInternalError(kOci8ReadSqlStatementSource, 262);
   }
   return m_partitionNames[static_cast<size_t>(partition - 1)];
 }

@@ -5,12 +5,12 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8SimpleSqlStatement";
+const char kOci8SimpleSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8SimpleSqlStatement";
 }
 
 Oci8SimpleSqlStatement::Oci8SimpleSqlStatement(DatabaseConnection* connection,
                                                bool ownsConnection) {
-  if (connection == nullptr) reportInternalError(kSource, 11);
+  if (connection == nullptr) reportInternalError(kOci8SimpleSqlStatementSource, 11);
   setConnection(connection, ownsConnection);
 }
 

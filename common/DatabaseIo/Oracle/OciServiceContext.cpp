@@ -9,15 +9,15 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OciServiceContext";
-constexpr int kMsgOracleError = 1224;  // ORACLE_ERROR
+const char kOciServiceContextSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OciServiceContext";
+constexpr int kMsgServiceContextOracleError = 1224;  // ORACLE_ERROR
 constexpr int32_t kTruncatedValue = 1406;
 constexpr uint32_t kTextSize = 512;
 
 [[noreturn]] void invalidHandle(const std::string& prefix, uint32_t type,
                                 const std::string& where) {
   const std::string location = prefix + std::to_string(type) + where;
-  throwRuntimeExceptionWithStatus("false", kSource, location.c_str());
+  throwRuntimeExceptionWithStatus("false", kOciServiceContextSource, location.c_str());
 }
 
 bool isTrailingSpace(char c) {
@@ -63,7 +63,7 @@ std::string OCIEnvironment::errorGet(void* handle, uint32_t type, int32_t* code,
   if (type == oci::kHandleEnvironment) {
     handle = handle_;
   } else if (type != oci::kHandleError) {
-    throwRuntimeExceptionWithStatus("false", kSource, "errorGet_1");
+    throwRuntimeExceptionWithStatus("false", kOciServiceContextSource, "errorGet_1");
   }
   int32_t read = 0;
   const int32_t status =
@@ -93,7 +93,7 @@ void OCIEnvironment::throwOciError(void* handle, uint32_t type) {
 }
 
 void OCIEnvironment::throwOciErrorText(const std::string& text) {
-  throw ExceptionWithStatus(StatusMessage(kMsgOracleError, text, 2));
+  throw ExceptionWithStatus(StatusMessage(kMsgServiceContextOracleError, text, 2));
 }
 
 OciServiceContext::~OciServiceContext() {
@@ -194,7 +194,7 @@ void OciServiceContext::logon(uint32_t credentials, const std::string& user,
 
 void OciServiceContext::logoff() {
   if (m_ptrServiceContextHandle == nullptr) {
-    throwRuntimeExceptionWithStatus("m_ptrServiceContextHandle != 0", kSource, "logoff_1");
+    throwRuntimeExceptionWithStatus("m_ptrServiceContextHandle != 0", kOciServiceContextSource, "logoff_1");
   }
   void* error = allocateErrorHandle();
   try {
@@ -209,7 +209,7 @@ void OciServiceContext::logoff() {
 }
 
 bool OciServiceContext::isConnected() {
-  if (serverHandle_ == nullptr || wrapper_ == nullptr) reportInternalError(kSource, 330);
+  if (serverHandle_ == nullptr || wrapper_ == nullptr) reportInternalError(kOciServiceContextSource, 330);
   void* error = allocateErrorHandle();
   uint32_t status = 0;
   const int32_t result = wrapper_->OCIAttrGet(serverHandle_, oci::kHandleServer, &status,
@@ -250,18 +250,18 @@ std::string OciServiceContext::parseServerVersion(const std::string& banner) {
     if (end != std::string::npos) {
       const size_t blank = end == 0 ? std::string::npos : banner.rfind(' ', end - 1);
       if (blank == std::string::npos) {
-        throwRuntimeExceptionWithStatus("startIndexOfStartDelimiter != string::npos", kSource,
+        throwRuntimeExceptionWithStatus("startIndexOfStartDelimiter != string::npos", kOciServiceContextSource,
                                         "\"OciServiceContext::getServerVersion_1\"");
       }
       start = blank + 1;
     }
   }
   if (end == std::string::npos) {
-    throwRuntimeExceptionWithStatus("endIndexOfVersionString != string::npos", kSource,
+    throwRuntimeExceptionWithStatus("endIndexOfVersionString != string::npos", kOciServiceContextSource,
                                     "\"OciServiceContext::getServerVersion_2\"");
   }
   if (end <= start) {
-    throwRuntimeExceptionWithStatus("versionString.length() > 0", kSource,
+    throwRuntimeExceptionWithStatus("versionString.length() > 0", kOciServiceContextSource,
                                     "\"OciServiceContext::getServerVersion_3\"");
   }
   return banner.substr(start, end - start);
@@ -278,12 +278,12 @@ void OciServiceContext::getServerMajorAndMinorVersionNumbers(int32_t* major, int
   }
   long value = 0;
   if (!StringHelper::parseLong(majorText, value, 0, INT32_MAX)) {
-    throwRuntimeExceptionWithStatus("isValidMajorServerVersion", kSource,
+    throwRuntimeExceptionWithStatus("isValidMajorServerVersion", kOciServiceContextSource,
                                     "\"OciServiceContext::getServerMajorAndMinorVersionNumbers_1\"");
   }
   *major = static_cast<int32_t>(value);
   if (!StringHelper::parseLong(minorText, value, 0, INT32_MAX)) {
-    throwRuntimeExceptionWithStatus("isValidMinorServerVersion", kSource,
+    throwRuntimeExceptionWithStatus("isValidMinorServerVersion", kOciServiceContextSource,
                                     "\"OciServiceContext::getServerMajorAndMinorVersionNumbers_2\"");
   }
   *minor = static_cast<int32_t>(value);

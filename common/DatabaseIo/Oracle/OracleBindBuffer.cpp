@@ -8,13 +8,13 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleBindBuffer";
+const char kOracleBindBufferSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleBindBuffer";
 
 bool isLobType(int32_t type) { return type == 112 || type == 113 || type == 114; }
 
 Oci8DatabaseConnection* oracleConnection(DatabaseConnection* connection) {
   auto* oracle = dynamic_cast<Oci8DatabaseConnection*>(connection);
-  if (oracle == nullptr) reportInternalError(kSource, 17);
+  if (oracle == nullptr) reportInternalError(kOracleBindBufferSource, 17);
   return oracle;
 }
 }  // namespace
@@ -34,7 +34,7 @@ OracleBindBuffer::~OracleBindBuffer() {
 
 void OracleBindBuffer::allocate(DatabaseConnection* connection, const BindFieldList* fields,
                                 int32_t rows) {
-  if (allocated_ || !lobColumns_.empty()) reportInternalError(kSource, 36);
+  if (allocated_ || !lobColumns_.empty()) reportInternalError(kOracleBindBufferSource, 36);
   allocated_ = true;
   RowWiseBindBuffer::allocate(connection, fields, rows);
   for (size_t i = 1; i < fields->size(); ++i) {
@@ -50,7 +50,7 @@ void OracleBindBuffer::allocate(DatabaseConnection* connection, const BindFieldL
 }
 
 void OracleBindBuffer::allocateLocators() {
-  if (locatorsAllocated_) reportInternalError(kSource, 53);
+  if (locatorsAllocated_) reportInternalError(kOracleBindBufferSource, 53);
   OciServiceContext* context = oracleConnection(getConnection())->getOciServiceContext();
   for (auto& column : lobColumns_) {
     if (column == nullptr) continue;
@@ -66,7 +66,7 @@ void OracleBindBuffer::allocateLocators() {
 }
 
 void OracleBindBuffer::freeLocators() {
-  if (!locatorsAllocated_) reportInternalError(kSource, 70);
+  if (!locatorsAllocated_) reportInternalError(kOracleBindBufferSource, 70);
   OciServiceContext* context = oracleConnection(getConnection())->getOciServiceContext();
   locatorsAllocated_ = false;
   for (auto& column : lobColumns_) {

@@ -14,7 +14,7 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSource[] =
+const char kOracleBindFieldInformationSource[] =
     "HalvornEngine/implementation/DatabaseIo/Oracle/OracleBindFieldInformation";
 constexpr int kMsgWithoutTimeZone = 2354;   // DDTC
 constexpr int kMsgTypeNotLoadable = 2725;   // LDTC
@@ -29,7 +29,7 @@ OracleBindFieldInformation::OracleBindFieldInformation(
     ValueFormatConversionEnvironment* environment, DatabaseConnection* connection)
     : BindFieldInformation(environment),
       connection_(dynamic_cast<Oci8DatabaseConnection*>(connection)) {
-  if (connection_ == nullptr) reportInternalError(kSource, 36);
+  if (connection_ == nullptr) reportInternalError(kOracleBindFieldInformationSource, 36);
 }
 
 void OracleBindFieldInformation::mapColumnFormat(const ValueFormat& fieldFormat,
@@ -37,7 +37,7 @@ void OracleBindFieldInformation::mapColumnFormat(const ValueFormat& fieldFormat,
                                                  ValueFormat*& bindFormat, int32_t& typeCode,
                                                  int32_t& length) {
   auto* oracle = dynamic_cast<OracleColumnFormat*>(&columnFormat);
-  if (oracle == nullptr) reportInternalError(kSource, 45);
+  if (oracle == nullptr) reportInternalError(kOracleBindFieldInformationSource, 45);
   mapOracleColumnFormat(fieldFormat, *oracle, true, bindFormat, typeCode, length);
 }
 
@@ -99,7 +99,7 @@ void OracleBindFieldInformation::mapOracleColumnFormat(const ValueFormat& fieldF
                       !(!isWriting() && padded && !fieldFormat.isFixedLength());
   if (useOwn) {
     const ValueFormat* own = columnFormat.getValueFormat();
-    if (own == nullptr) reportInternalError(kSource, 112);
+    if (own == nullptr) reportInternalError(kOracleBindFieldInformationSource, 112);
     format.reset(static_cast<ValueFormat*>(own->clone()));
     typeCode = code;
   } else {
@@ -125,7 +125,7 @@ void OracleBindFieldInformation::mapOracleColumnFormat(const ValueFormat& fieldF
       needsAttributes_ = true;
       ValueFormat::setEncoding(*format, static_cast<EncodingEnum>(0));
     } else if (fieldEncoding == 1 || fieldEncoding == 4) {
-      reportInternalError(kSource, 138);
+      reportInternalError(kOracleBindFieldInformationSource, 138);
     } else {
       characterSetId_ = kUtf16CharacterSet;
       needsAttributes_ = true;
@@ -142,7 +142,7 @@ void OracleBindFieldInformation::mapOracleColumnFormat(const ValueFormat& fieldF
   }
   if (valueType == 6) {
     auto* object = dynamic_cast<OracleLOBObject*>(format->getLobInfo());
-    if (object == nullptr) reportInternalError(kSource, 157);
+    if (object == nullptr) reportInternalError(kOracleBindFieldInformationSource, 157);
     if (object->getConnection() == nullptr) object->setConnection(connection_);
   }
   length = static_cast<int32_t>(format->getByteLength());
@@ -173,7 +173,7 @@ void OracleBindFieldInformation::mapFieldFormat(const ValueFormat& fieldFormat,
     case 3: {
       OracleColumnFormatDesignator designator;
       fieldFormat.designateInto(designator);
-      if (!designator.hasColumnFormat()) reportInternalError(kSource, 195);
+      if (!designator.hasColumnFormat()) reportInternalError(kOracleBindFieldInformationSource, 195);
       columnFormat.reset(static_cast<OracleColumnFormat*>(designator.getColumnFormat()->clone()));
       break;
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleBlockScanner";
+const char kOracleBlockScannerSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleBlockScanner";
 constexpr unsigned char kDataBlock = 0x06;
 constexpr uint32_t kBigfileRelativeFile = 1024;
 
@@ -93,7 +93,7 @@ int OracleBlockScanner::readHeader(uint32_t file, uint32_t block) {
 bool OracleBlockScanner::validateSegmentHeaderBlock() {
   const unsigned char type = header_[0];
   if (type == 0x23) {
-    throwRuntimeExceptionWithStatus("false", kSource,
+    throwRuntimeExceptionWithStatus("false", kOracleBlockScannerSource,
                                     "Oci8DirectReadSqlStatement::validateSegmentHeaderBlock_1");
   }
   if (type != 0x10 && type != 0x11) return false;

@@ -10,7 +10,7 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleColumnFormat";
+const char kOracleColumnFormatSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleColumnFormat";
 }
 
 std::string OracleDataType::typeName(int32_t code, int32_t form, int32_t scale,
@@ -177,7 +177,7 @@ int32_t OracleColumnFormat::getVariableBindType() const {
     case 96:
       return 9;
     default:
-      reportInternalError(kSource, 212);
+      reportInternalError(kOracleColumnFormatSource, 212);
   }
 }
 
@@ -212,7 +212,7 @@ ValueFormat* OracleColumnFormat::createVariableBindValueFormat() const {
       break;
   }
   ValueFormat* format = creator->getValueFormat();
-  if (format == nullptr) reportInternalError(kSource, 251);
+  if (format == nullptr) reportInternalError(kOracleColumnFormatSource, 251);
   format->setLengthDescriptor(true);
   format->adjustLength(2);
   return format;
@@ -252,7 +252,7 @@ ValueFormat* OracleColumnFormat::createValueFormat() {
       }
       break;
     case 2:
-      if (!hasPrecision()) reportInternalError(kSource, 292);
+      if (!hasPrecision()) reportInternalError(kOracleColumnFormatSource, 292);
       if (hasDeclaredPrecision() || getPrecision() < 1 || getPrecision() > 52) return nullptr;
       creator->designateBinaryFloat(8);
       break;
@@ -260,11 +260,11 @@ ValueFormat* OracleColumnFormat::createValueFormat() {
       creator->designateOracleDate(0);
       break;
     case 187:
-      if (!hasPrecision()) reportInternalError(kSource, 300);
+      if (!hasPrecision()) reportInternalError(kOracleColumnFormatSource, 300);
       creator->designateOracleDate(getPrecision());
       break;
     case 23:
-      if (!hasLength()) reportInternalError(kSource, 304);
+      if (!hasLength()) reportInternalError(kOracleColumnFormatSource, 304);
       creator->designateVariableRaw(static_cast<uint32_t>(getLength()));
       break;
     case 112:
@@ -281,7 +281,7 @@ ValueFormat* OracleColumnFormat::createValueFormat() {
 OracleColumnFormatDesignator::~OracleColumnFormatDesignator() { delete format_; }
 
 OracleColumnFormat* OracleColumnFormatDesignator::getColumnFormat() const {
-  if (format_ == nullptr) reportInternalError(kSource, 321);
+  if (format_ == nullptr) reportInternalError(kOracleColumnFormatSource, 321);
   return format_;
 }
 
@@ -297,4 +297,4 @@ void OracleColumnFormatDesignator::designateCharDate(const DateTimePattern& patt
   }
 }
 
-void OracleColumnFormatDesignator::refuse() { reportInternalError(kSource, 340); }
+void OracleColumnFormatDesignator::refuse() { reportInternalError(kOracleColumnFormatSource, 340); }

@@ -11,7 +11,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleDirectPath";
+const char kOracleDirectPathSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleDirectPath";
 constexpr int kMsgOracleError = 1224;        // ORACLE_ERROR
 constexpr int kMsgRecordNotInserted = 2046;  // RECNOTIN
 constexpr uint32_t kHandleColumnArray = 15;
@@ -82,7 +82,7 @@ void OracleDirectPathStream::loadStream() {
       uint32_t loaded = 0;
       context_->attrGet(stream_, kHandleStream, &loaded, oci::kAttrRowCount, error_);
       if (status == oci::kSuccess || status == oci::kNeedData || status == oci::kNoData) break;
-      if (status != oci::kError) reportInternalError(kSource, 93);
+      if (status != oci::kError) reportInternalError(kOracleDirectPathSource, 93);
       // The row after the ones loaded was refused; the load goes on after it.
       reject(context_, reporter_, error_, statement_->getTableName(), record + loaded);
       record += loaded + 1;
@@ -117,7 +117,7 @@ OracleDirectPathColumnArray::OracleDirectPathColumnArray(OciServiceContext* cont
   columnArray_ = allocate(context, directPathContext, kHandleColumnArray);
   context->attrGet(columnArray_, kHandleColumnArray, &rowsPerArray_, kAttrRowsPerArray, error_);
   context->attrGet(columnArray_, kHandleColumnArray, &columns_, kAttrColumnCount, error_);
-  if (rowsPerArray_ == 0) reportInternalError(kSource, 120);
+  if (rowsPerArray_ == 0) reportInternalError(kOracleDirectPathSource, 120);
   reset();
 }
 
@@ -139,7 +139,7 @@ void OracleDirectPathColumnArray::setInput(const OracleDirectPathInput& input) {
 
 void OracleDirectPathColumnArray::loadInput() {
   if (input_.types == nullptr || input_.types->size() != columns_) {
-    reportInternalError(kSource, 143);
+    reportInternalError(kOracleDirectPathSource, 143);
   }
   uint32_t base = 0;
   for (uint32_t row = 0; row < input_.rowCount && !statement_->isFinished(); ++row) {
@@ -200,7 +200,7 @@ void OracleDirectPathColumnArray::loadColumnArray(uint32_t base) {
     uint32_t converted = 0;
     context_->attrGet(columnArray_, kHandleColumnArray, &converted, oci::kAttrRowCount, error_);
     if (status != oci::kSuccess && status != oci::kError && status != kStreamFull) {
-      reportInternalError(kSource, 206);
+      reportInternalError(kOracleDirectPathSource, 206);
     }
     // The rows converted before a refused row still go into the table.
     if (converted > 0 || status == kStreamFull) {

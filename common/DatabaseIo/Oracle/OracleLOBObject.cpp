@@ -11,7 +11,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleLOBObject";
+const char kOracleLOBObjectSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleLOBObject";
 constexpr uint32_t kDefaultPieceSize = 4 * 8192;
 }  // namespace
 
@@ -40,13 +40,13 @@ OracleLOBObject::~OracleLOBObject() {
 }
 
 void OracleLOBObject::setReference(const char* reference, std::uint32_t length) {
-  if (reference == nullptr || length != sizeof locator_) reportInternalError(kSource, 60);
+  if (reference == nullptr || length != sizeof locator_) reportInternalError(kOracleLOBObjectSource, 60);
   std::memcpy(&locator_, reference, sizeof locator_);
 }
 
 void OracleLOBObject::setConnection(DatabaseConnection* connection) {
   auto* oracle = dynamic_cast<Oci8DatabaseConnection*>(connection);
-  if (oracle == nullptr || connection_ != nullptr) reportInternalError(kSource, 66);
+  if (oracle == nullptr || connection_ != nullptr) reportInternalError(kOracleLOBObjectSource, 66);
   connection_ = oracle;
   OCIEnvironment* environment = connection_->getOciServiceContext()->getEnvironment();
   if (environment->handleAlloc(&errorHandle_, oci::kHandleError) != oci::kSuccess) {
@@ -63,7 +63,7 @@ void OracleLOBObject::recordFailure(const AbstractExceptionWithStatus& failure) 
 }
 
 bool OracleLOBObject::openLocator(int mode) {
-  if (mode != 1 && mode != 2) reportInternalError(kSource, 86);
+  if (mode != 1 && mode != 2) reportInternalError(kOracleLOBObjectSource, 86);
   try {
     connection_->getOciServiceContext()->lobOpen(errorHandle_, locator_,
                                                  static_cast<uint8_t>(mode));
@@ -109,7 +109,7 @@ bool OracleLOBObject::isSameKind(const LOBObject* other) const {
   return dynamic_cast<const OracleLOBObject*>(other) != nullptr;
 }
 
-bool OracleLOBObject::reservedOperation3() const { reportInternalError(kSource, 125); }
+bool OracleLOBObject::reservedOperation3() const { reportInternalError(kOracleLOBObjectSource, 125); }
 
 std::uint32_t OracleInternalLOBObject::getTransferSize() const {
   uint32_t chunk = 0;
@@ -170,12 +170,12 @@ bool OracleInternalLOBObject::copyFrom(LOBObject* other) {
 }
 
 bool OracleExternalLOBObject::open(int mode) {
-  if (mode != 1) reportInternalError(kSource, 199);
+  if (mode != 1) reportInternalError(kOracleLOBObjectSource, 199);
   return openLocator(mode);
 }
 
 bool OracleExternalLOBObject::write(const void*, std::uint32_t, std::uint32_t&) {
-  reportInternalError(kSource, 204);
+  reportInternalError(kOracleLOBObjectSource, 204);
 }
 
-bool OracleExternalLOBObject::copyFrom(LOBObject*) { reportInternalError(kSource, 208); }
+bool OracleExternalLOBObject::copyFrom(LOBObject*) { reportInternalError(kOracleLOBObjectSource, 208); }

@@ -13,7 +13,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleSqlStatement";
+const char kOracleSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleSqlStatement";
 constexpr int kMsgRecordTooLongTable = 2520;  // RTLD
 constexpr int kMsgRecordTooLongSql = 2521;    // RTLS
 }  // namespace
@@ -26,7 +26,7 @@ Oci8SqlStatement::~Oci8SqlStatement() { freeHandles(); }
 
 Oci8DatabaseConnection* Oci8SqlStatement::getOracleConnection() const {
   auto* connection = dynamic_cast<Oci8DatabaseConnection*>(getConnection());
-  if (connection == nullptr) reportInternalError(kSource, 32);
+  if (connection == nullptr) reportInternalError(kOracleSqlStatementSource, 32);
   return connection;
 }
 
@@ -115,12 +115,12 @@ int64_t OracleIOSqlStatement::getBindingBufferRecordLength() const {
 void OracleIOSqlStatement::allocateBindingIndicatorBuffers(int32_t rows) {
   if (m_ptrSecondIndicators != nullptr) return;
   if (m_ptrColumnIndicators != nullptr) {
-    throwRuntimeExceptionWithStatus("m_ptrColumnIndicators==NULL", kSource,
+    throwRuntimeExceptionWithStatus("m_ptrColumnIndicators==NULL", kOracleSqlStatementSource,
                                     "OracleSqlStatement::allocateBindingIndicatorBuffers_1");
   }
   const int64_t fields = static_cast<int64_t>(m_bindFieldInformation.size()) - 1;
   if (fields <= 0) {
-    throwRuntimeExceptionWithStatus("numBindFields>0", kSource,
+    throwRuntimeExceptionWithStatus("numBindFields>0", kOracleSqlStatementSource,
                                     "OracleSqlStatement::allocateBindingIndicatorBuffers_2");
   }
   const size_t entries = static_cast<size_t>(rows) * static_cast<size_t>(fields);

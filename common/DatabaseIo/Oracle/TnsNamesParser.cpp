@@ -8,7 +8,7 @@
 #include "common/Generic/Utilities/StringHelper.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/TnsNamesParser";
+const char kTnsNamesParserSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/TnsNamesParser";
 
 bool isNameCharacter(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.';
@@ -56,7 +56,7 @@ std::unique_ptr<KeywordTnsNamesValue> descriptionTemplate() {
 }  // namespace
 
 BadDefinitionException::BadDefinitionException(const std::string& place) : place_(place) {
-  if (place_.empty()) reportInternalError(kSource, 61);
+  if (place_.empty()) reportInternalError(kTnsNamesParserSource, 61);
 }
 
 DefinitionTokenizer::DefinitionTokenizer(const std::string& text) : text_(text) {
@@ -161,7 +161,7 @@ std::unique_ptr<TnsNamesValue> TnsNamesValue::read(DefinitionTokenizer& tokenize
 bool KeywordTnsNamesValue::matches(const KeywordTnsNamesValue& other) const {
   if (keyword_ != other.keyword_) return false;
   if (value_ == nullptr) return true;
-  if (other.value_ == nullptr) reportInternalError(kSource, 185);
+  if (other.value_ == nullptr) reportInternalError(kTnsNamesParserSource, 185);
   return value_->matches(*other.value_);
 }
 

@@ -10,7 +10,7 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapBrowsingSqlStatements";
+const char kSapBrowsingSqlStatementsSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapBrowsingSqlStatements";
 constexpr int32_t kBrowseRows = 100;
 
 // value := text, as a fixed character value of length in the locale's encoding (blank-padded).
@@ -49,7 +49,7 @@ void SapFindFunctionsSqlStatement::doExecute(MessageWriterInterface& writer) {
 
 void SapFunctionListForObjectSqlStatement::doExecute(MessageWriterInterface& writer) {
   auto* object = dynamic_cast<SapObjectDescription*>(m_object);
-  if (object == nullptr) reportInternalError(kSource, 60);
+  if (object == nullptr) reportInternalError(kSapBrowsingSqlStatementsSource, 60);
   auto call = newCall("SWO_QUERY_API_METHODS", getSapConnection());
   addText(*call, "OBJTYPE", 20, object->getInternalId());
   addText(*call, "WITH_IMPL_METHODS", 1, "X");
@@ -119,13 +119,13 @@ void SapGetParametersOfObjectMethodSqlStatement::setObjectMethod(const std::stri
 }
 
 void SapGetParametersOfObjectMethodSqlStatement::doExecute(MessageWriterInterface& writer) {
-  if (call_ == nullptr) reportInternalError(kSource, 140);
+  if (call_ == nullptr) reportInternalError(kSapBrowsingSqlStatementsSource, 140);
   call_->execute(writer);
 }
 
 const std::vector<SapObjectMethodParameterInfo*>&
 SapGetParametersOfObjectMethodSqlStatement::readParameterInfo(MessageWriterInterface& writer) {
-  if (call_ == nullptr) reportInternalError(kSource, 147);
+  if (call_ == nullptr) reportInternalError(kSapBrowsingSqlStatementsSource, 147);
   std::vector<std::vector<std::string>> rows;
   call_->readAllRows(writer, rows);
   for (const std::vector<std::string>& row : rows) {

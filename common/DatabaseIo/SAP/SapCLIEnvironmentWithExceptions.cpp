@@ -20,7 +20,7 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSource[] =
+const char kSapCLIEnvironmentWithExceptionsSource[] =
     "HalvornEngine/implementation/DatabaseIo/SAP/SapCLIEnvironmentWithExceptions";
 constexpr int kMsgSapError = 2735;            // SAPERR
 constexpr int kMsgSapErrorUnconverted = 2739;  // SAPERRCV
@@ -55,7 +55,7 @@ SapCLIEnvironmentWithExceptions::~SapCLIEnvironmentWithExceptions() {
 
 void SapCLIEnvironmentWithExceptions::initialize(HalvornEngineExecutionEnvironment* environment) {
   const int32_t encoding = getSapTextEncoding();
-  if (encoding == kEncodingLocal) reportInternalError(kSource, 120);
+  if (encoding == kEncodingLocal) reportInternalError(kSapCLIEnvironmentWithExceptionsSource, 120);
   std::unique_ptr<ValueFormat> sapFormat(variableText(encoding));
   std::unique_ptr<ValueFormat> localFormat(variableText(kEncodingLocal));
   if (conversions_ == nullptr) conversions_ = newValueFormatConversionEnvironment();
@@ -72,7 +72,7 @@ void SapCLIEnvironmentWithExceptions::initialize(HalvornEngineExecutionEnvironme
   if (fromSap_ == nullptr || toSap_ == nullptr) {
     throw ExceptionWithStatus(StatusMessage(kMsgNoConversion, 2));
   }
-  if (!environment_->isEnvironmentReady()) reportInternalError(kSource, 139);
+  if (!environment_->isEnvironmentReady()) reportInternalError(kSapCLIEnvironmentWithExceptionsSource, 139);
   std::string directory;
   std::string sapDirectory;
   if (getEnvironmentVariable("RFC_INI", directory) && convertToSapText(directory, sapDirectory)) {
@@ -88,7 +88,7 @@ int32_t SapCLIEnvironmentWithExceptions::getSapTextEncoding() {
 bool SapCLIEnvironmentWithExceptions::convert(ValueFormatConverter* converter, int32_t from,
                                               int32_t to, const std::string& in,
                                               std::string& out) {
-  if (converter == nullptr) reportInternalError(kSource, 171);
+  if (converter == nullptr) reportInternalError(kSapCLIEnvironmentWithExceptionsSource, 171);
   const uint64_t capacity = static_cast<uint64_t>(in.size()) *
                             static_cast<uint64_t>(CharacterEncodingHelper::getMaximumExpansionFactor(from, to));
   unsigned char stack[kStackBytes];
@@ -161,7 +161,7 @@ SapCLIStatementWithExceptions* SapCLIConnectionWithExceptions::createStatement(b
   auto* statement = new SapCLIStatementWithExceptions(this, connection_->createFunctionObject(flag));
   if (flag) {
     delete statement;
-    reportInternalError(kSource, 260);
+    reportInternalError(kSapCLIEnvironmentWithExceptionsSource, 260);
   }
   return statement;
 }
@@ -222,7 +222,7 @@ void SapCLIErrorReporterWithExceptions::checkResult(SapCLIErrorInformation* reco
   std::unique_ptr<StatusMessage> message(diagnosis != nullptr
                                              ? diagnosis(*record, environment, context)
                                              : createStatusMessage(*record, environment));
-  if (message == nullptr) reportInternalError(kSource, 330);
+  if (message == nullptr) reportInternalError(kSapCLIEnvironmentWithExceptionsSource, 330);
   owned.reset();
   throw ExceptionWithStatus(*message);
 }
@@ -261,7 +261,7 @@ StatusMessage* SapCLIErrorReporterWithExceptions::diagnoseLogonFailure(
   if (::access(path.c_str(), F_OK) != 0) {
     return new StatusMessage(kMsgNoConfigurationFile, path, 2);
   }
-  if (systemName == nullptr) reportInternalError(kSource, 380);
+  if (systemName == nullptr) reportInternalError(kSapCLIEnvironmentWithExceptionsSource, 380);
   ConfigurationFileReader reader(path);
   // Here the key is compared without regard to case, as the library reads the file.
   if (reader.open() && reader.hasEntry("DEST", *systemName)) {

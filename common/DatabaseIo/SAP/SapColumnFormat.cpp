@@ -9,38 +9,36 @@
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
 
-using namespace sap;
-
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapColumnFormat";
+const char kSapColumnFormatSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapColumnFormat";
 
 uint32_t unsignedOf(int32_t value) { return value < 0 ? 0u : static_cast<uint32_t>(value); }
 }  // namespace
 
 int32_t sap_value_type(int32_t code) {
   switch (code) {
-    case kChar: case kNumericText: case kString: return 1;
-    case kPacked: case kFloat: case kInteger4: case kInteger2: case kInteger1: return 2;
-    case kDate: case kTime: return 3;
-    case kBytes: case kByteString: return 5;
+    case sap::kChar: case sap::kNumericText: case sap::kString: return 1;
+    case sap::kPacked: case sap::kFloat: case sap::kInteger4: case sap::kInteger2: case sap::kInteger1: return 2;
+    case sap::kDate: case sap::kTime: return 3;
+    case sap::kBytes: case sap::kByteString: return 5;
     default: return 0;
   }
 }
 
 bool SapDataType::hasLength() const {
   switch (codeOrNone()) {
-    case kChar: case kDate: case kPacked: case kTime: case kBytes: case kNumericText:
-    case kString: case kByteString:
+    case sap::kChar: case sap::kDate: case sap::kPacked: case sap::kTime: case sap::kBytes: case sap::kNumericText:
+    case sap::kString: case sap::kByteString:
       return true;
     default: return false;
   }
 }
 
-bool SapDataType::hasScale() const { return codeOrNone() == kPacked; }
+bool SapDataType::hasScale() const { return codeOrNone() == sap::kPacked; }
 
 bool SapDataType::hasPrecision() const {
   const int32_t code = codeOrNone();
-  return code == kPacked || code == kFloat;
+  return code == sap::kPacked || code == sap::kFloat;
 }
 
 SapColumnFormat::SapColumnFormat(SapDataType* dataType, int32_t sapTextLength, int32_t length,
@@ -51,11 +49,11 @@ SapColumnFormat::SapColumnFormat(SapDataType* dataType, int32_t sapTextLength, i
 SapColumnFormat::SapColumnFormat(SapDataType* dataType)
     : ColumnFormat(dataType, -1, -1, -1, 1, -1, false, -1), sapTextEncoding_(0),
       sapTextLength_(0) {
-  reportInternalError(kSource, 64);
+  reportInternalError(kSapColumnFormatSource, 64);
 }
 
 int32_t SapColumnFormat::getTypeCode() const {
-  if (!getDataType()->hasTypeCode()) reportInternalError(kSource, 71);
+  if (!getDataType()->hasTypeCode()) reportInternalError(kSapColumnFormatSource, 71);
   return getDataType()->getTypeCode();
 }
 
@@ -66,8 +64,8 @@ int32_t SapColumnFormat::getValueType() const {
 int32_t SapColumnFormat::getDateTimeParts() const {
   if (!getDataType()->hasTypeCode()) return 0;
   const int32_t code = getDataType()->getTypeCode();
-  if (code == kDate) return 0x0F;
-  if (code == kTime) return 0xF0;
+  if (code == sap::kDate) return 0x0F;
+  if (code == sap::kTime) return 0xF0;
   return 0;
 }
 
@@ -84,20 +82,20 @@ ValueFormat* SapColumnFormat::createValueFormat() {
   const uint32_t length = unsignedOf(getLength());
   const auto encoding = static_cast<EncodingEnum>(sapTextEncoding_);
   switch (code) {
-    case kChar: creator->designateFixedChar(length, encoding); break;
-    case kNumericText: creator->designateNumericString(length, encoding); break;
-    case kString: creator->designateVariableChar(length, encoding); break;
-    case kPacked: creator->designatePackedDecimal(length, hasScale() ? getScale() : 0); break;
-    case kFloat: creator->designateBinaryFloat(8); break;
-    case kInteger4: creator->designateBinaryInteger(4, true, 0, 0); break;
-    case kInteger2: creator->designateBinaryInteger(2, true, 0, 0); break;
-    case kInteger1: creator->designateBinaryInteger(1, false, 0, 0); break;
-    case kBytes: creator->designateFixedRaw(length); break;
-    case kByteString: creator->designateVariableRaw(length); break;
-    case kDate:
-    case kTime: {
+    case sap::kChar: creator->designateFixedChar(length, encoding); break;
+    case sap::kNumericText: creator->designateNumericString(length, encoding); break;
+    case sap::kString: creator->designateVariableChar(length, encoding); break;
+    case sap::kPacked: creator->designatePackedDecimal(length, hasScale() ? getScale() : 0); break;
+    case sap::kFloat: creator->designateBinaryFloat(8); break;
+    case sap::kInteger4: creator->designateBinaryInteger(4, true, 0, 0); break;
+    case sap::kInteger2: creator->designateBinaryInteger(2, true, 0, 0); break;
+    case sap::kInteger1: creator->designateBinaryInteger(1, false, 0, 0); break;
+    case sap::kBytes: creator->designateFixedRaw(length); break;
+    case sap::kByteString: creator->designateVariableRaw(length); break;
+    case sap::kDate:
+    case sap::kTime: {
       std::unique_ptr<DatePattern> pattern(newDatePattern());
-      if (code == kDate) {
+      if (code == sap::kDate) {
         pattern->addYear(false);
         pattern->addMonth(false, false);
         pattern->addDay(false, false);
@@ -109,7 +107,7 @@ ValueFormat* SapColumnFormat::createValueFormat() {
       creator->designateCharDate(*pattern, length, nullptr, nullptr, encoding);
       break;
     }
-    default: reportInternalError(kSource, 120);
+    default: reportInternalError(kSapColumnFormatSource, 120);
   }
   return creator->getValueFormat();
 }

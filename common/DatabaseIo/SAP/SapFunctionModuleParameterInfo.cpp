@@ -7,7 +7,7 @@
 #include "common/Generic/Utilities/StringHelper.h"
 
 namespace {
-const char kSource[] =
+const char kSapFunctionModuleParameterInfoSource[] =
     "HalvornEngine/implementation/DatabaseIo/SAP/SapFunctionModuleParameterInfo";
 
 std::string localText(const std::string* sap, SapCLIEnvironmentWithExceptions& environment) {
@@ -66,7 +66,7 @@ SapFunctionModuleParameterInfo::SapFunctionModuleParameterInfo(
 SapFunctionModuleParameterInfo::~SapFunctionModuleParameterInfo() { delete column_; }
 
 const ColumnInformation& SapFunctionModuleParameterInfo::getColumnInformation() const {
-  if (column_ == nullptr) reportInternalError(kSource, 96);
+  if (column_ == nullptr) reportInternalError(kSapFunctionModuleParameterInfoSource, 96);
   return *column_;
 }
 
@@ -90,7 +90,7 @@ SapFunctionModuleParameterInfoTree::SapFunctionModuleParameterInfoTree(
     if (direction == 7) {
       direction = 3;
     } else if (direction != 1 && direction != 2 && direction != 3) {
-      reportInternalError(kSource, 140);
+      reportInternalError(kSapFunctionModuleParameterInfoSource, 140);
     }
     const bool optional =
         record->optional != 0 || (record->typeCode == sap::kTable && record->direction == 7);

@@ -7,11 +7,11 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapSqlStatement";
+const char kSapSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapSqlStatement";
 }
 
 SapSqlStatement::SapSqlStatement(DatabaseConnection* connection) {
-  if (connection == nullptr) reportInternalError(kSource, 31);
+  if (connection == nullptr) reportInternalError(kSapSqlStatementSource, 31);
   setConnection(connection, true);
 }
 
@@ -23,14 +23,14 @@ SapSystemConnection* SapSqlStatement::getSapConnection() const {
 
 SapSchemaListSqlStatement::SapSchemaListSqlStatement(DatabaseConnection* connection)
     : SqlStatement(), SapSqlStatement(connection), SchemaListSqlStatement(connection) {
-  reportInternalError(kSource, 52);
+  reportInternalError(kSapSqlStatementSource, 52);
 }
 
 SapTableListForSchemaAndTableTypeSqlStatement::SapTableListForSchemaAndTableTypeSqlStatement(
     DatabaseConnection* connection, const std::string& schema, int32_t tableType)
     : SqlStatement(), SapSqlStatement(connection),
       TableListForSchemaAndTableTypeSqlStatement(connection, schema, tableType) {
-  reportInternalError(kSource, 61);
+  reportInternalError(kSapSqlStatementSource, 61);
 }
 
 BindFieldInformation* SapIOSqlStatement::newBindFieldInformation() {

@@ -15,19 +15,19 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapSystemConnection";
+const char kSapSystemConnectionSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapSystemConnection";
 constexpr int kMsgEmptyClient = 2728;    // SAPCLNTE
 constexpr int kMsgEmptyPassword = 2729;
 constexpr int kMsgEmptyUser = 2731;
 
 void requireConnected(bool connected, int line) {
-  if (!connected) reportInternalError(kSource, line);
+  if (!connected) reportInternalError(kSapSystemConnectionSource, line);
 }
 }  // namespace
 
 SapSystemConnection::SapSystemConnection(SapCLIEnvironmentWithExceptions* environment)
     : environment_(environment) {
-  if (environment_ == nullptr) reportInternalError(kSource, 40);
+  if (environment_ == nullptr) reportInternalError(kSapSystemConnectionSource, 40);
   std::unique_ptr<SapCLIConnectionWithExceptions> connection(environment_->createConnection());
   connection->open();
   connection_ = connection.release();
@@ -35,7 +35,7 @@ SapSystemConnection::SapSystemConnection(SapCLIEnvironmentWithExceptions* enviro
 
 SapSystemConnection::SapSystemConnection(const SapSystemConnection& other)
     : DatabaseConnection(other), environment_(other.environment_) {
-  if (other.getParameters() == nullptr) reportInternalError(kSource, 49);
+  if (other.getParameters() == nullptr) reportInternalError(kSapSystemConnectionSource, 49);
   setConnected(false);
   std::unique_ptr<SapCLIConnectionWithExceptions> connection(environment_->createConnection());
   connection->open();
@@ -52,45 +52,45 @@ SapSystemConnection::~SapSystemConnection() {
 
 ReadSqlStatement* SapSystemConnection::createStatementToRead(bool, bool onFurtherConnection) {
   requireConnected(isConnected(), 65);
-  if (!onFurtherConnection) reportInternalError(kSource, 66);
+  if (!onFurtherConnection) reportInternalError(kSapSystemConnectionSource, 66);
   return new SapReadSqlStatement(openFurtherConnection());
 }
 
 WriteSqlStatement* SapSystemConnection::createStatementToWrite(int32_t, int32_t) {
-  reportInternalError(kSource, 71);
+  reportInternalError(kSapSystemConnectionSource, 71);
 }
 
 CreateTableSqlStatement* SapSystemConnection::createStatementToCreateTable() {
-  reportInternalError(kSource, 75);
+  reportInternalError(kSapSystemConnectionSource, 75);
 }
 
 ColumnFormat* SapSystemConnection::createColumnFormat(const std::string&) {
-  reportInternalError(kSource, 79);
+  reportInternalError(kSapSystemConnectionSource, 79);
 }
 
 void SapSystemConnection::getColumnTypeDescription(ColumnTypeDescription*&, int32_t&) {
-  reportInternalError(kSource, 83);
+  reportInternalError(kSapSystemConnectionSource, 83);
 }
 
 void SapSystemConnection::getColumnTypeDescription(std::vector<ColumnTypeDescription>&) {
-  reportInternalError(kSource, 87);
+  reportInternalError(kSapSystemConnectionSource, 87);
 }
 
 void SapSystemConnection::getColumnInformation(const std::string&, const ValueFormat&, int32_t,
                                                ColumnInformation&) {
-  reportInternalError(kSource, 92);
+  reportInternalError(kSapSystemConnectionSource, 92);
 }
 
-std::string SapSystemConnection::getCurrentSchema() { reportInternalError(kSource, 95); }
+std::string SapSystemConnection::getCurrentSchema() { reportInternalError(kSapSystemConnectionSource, 95); }
 
 SchemaListSqlStatement* SapSystemConnection::createSchemaListSqlStatement() {
-  reportInternalError(kSource, 98);
+  reportInternalError(kSapSystemConnectionSource, 98);
 }
 
 TableListForSchemaAndTableTypeSqlStatement*
 SapSystemConnection::createTableListForSchemaAndTableTypeSqlStatement(const std::string&,
                                                                       int32_t) {
-  reportInternalError(kSource, 104);
+  reportInternalError(kSapSystemConnectionSource, 104);
 }
 
 void SapSystemConnection::getSupportedAuthenticationKinds(std::vector<int32_t>& kinds,
@@ -99,7 +99,7 @@ void SapSystemConnection::getSupportedAuthenticationKinds(std::vector<int32_t>& 
   defaultKind = 0;
 }
 
-DatabaseConnection* SapSystemConnection::createConnection() { reportInternalError(kSource, 113); }
+DatabaseConnection* SapSystemConnection::createConnection() { reportInternalError(kSapSystemConnectionSource, 113); }
 
 FindFunctionsSqlStatement* SapSystemConnection::createFindFunctionsSqlStatement() {
   requireConnected(isConnected(), 116);
@@ -128,10 +128,10 @@ int32_t SapSystemConnection::mapMessageNumber(int32_t number) {
 }
 
 void SapSystemConnection::doConnect(int32_t& kind, MessageWriterInterface&) {
-  if (connection_ == nullptr) reportInternalError(kSource, 143);
+  if (connection_ == nullptr) reportInternalError(kSapSystemConnectionSource, 143);
   kind = 0;
   const DatabaseConnectionParameters* parameters = getParameters();
-  if (parameters == nullptr) reportInternalError(kSource, 146);
+  if (parameters == nullptr) reportInternalError(kSapSystemConnectionSource, 146);
   if (StringHelper::trimBlanks(parameters->userName).empty()) {
     throw ExceptionWithStatus(StatusMessage(kMsgEmptyUser, 2));
   }
@@ -151,7 +151,7 @@ void SapSystemConnection::disconnect() { connection_->disconnect(); }
 SapSystemConnection* SapSystemConnection::openFurtherConnection() {
   std::unique_ptr<SapSystemConnection> further(new SapSystemConnection(*this));
   const DatabaseConnectionParameters* parameters = getParameters();
-  if (parameters == nullptr) reportInternalError(kSource, 168);
+  if (parameters == nullptr) reportInternalError(kSapSystemConnectionSource, 168);
   further->connection_->connect(parameters->databaseName, parameters->clientIdentifier,
                                 parameters->userName, unscramble_string(parameters->password));
   further->setConnected(true);

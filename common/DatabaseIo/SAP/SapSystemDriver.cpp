@@ -8,7 +8,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapSystemDriver";
+const char kSapSystemDriverSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapSystemDriver";
 constexpr int32_t kSapDriverKind = 7;
 }  // namespace
 
@@ -16,9 +16,9 @@ SapSystemDriver::~SapSystemDriver() { delete sapEnvironment_; }
 
 void SapSystemDriver::setServiceWrapper(ServiceWrapperGetEntryPoint getEntry,
                                         ServiceWrapperDeleteEntryPoint deleteEntry) {
-  if (getEntry == nullptr) reportInternalError(kSource, 71);
+  if (getEntry == nullptr) reportInternalError(kSapSystemDriverSource, 71);
   auto* outside = static_cast<SapCLIEnvironment*>(getEntry());
-  if (outside == nullptr) reportInternalError(kSource, 73);
+  if (outside == nullptr) reportInternalError(kSapSystemDriverSource, 73);
   outside->startEnvironment();
   auto* environment = new SapCLIEnvironmentWithExceptions(outside, deleteEntry);
   delete sapEnvironment_;
@@ -27,7 +27,7 @@ void SapSystemDriver::setServiceWrapper(ServiceWrapperGetEntryPoint getEntry,
 }
 
 DatabaseConnection* SapSystemDriver::createConnection() {
-  if (sapEnvironment_ == nullptr) reportInternalError(kSource, 84);
+  if (sapEnvironment_ == nullptr) reportInternalError(kSapSystemDriverSource, 84);
   auto* connection = new SapSystemConnection(sapEnvironment_);
   connection->setExecutionEnvironment(environment_);
   return connection;

@@ -24,7 +24,7 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSource[] =
+const char kSybaseBulkCopyWriteSqlStatementSource[] =
     "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseBulkCopyWriteSqlStatement";
 constexpr int kMsgRecordNotInserted = 2046;    // RECNOTIN
 constexpr int kMsgNotOptimal = 2089;           // DOPRFNOP
@@ -77,7 +77,7 @@ void SybaseBulkCopyWriteSqlStatement::doExecute(MessageWriterInterface& writer) 
 void SybaseBulkCopyWriteSqlStatement::checkFastLoadConditions(MessageWriterInterface& writer) {
   SybaseDatabaseConnection* connection = getSybaseConnection();
   if (connection->getServerKind() == SybaseDatabaseConnection::kIq) {
-    reportInternalError(kSource, 74);
+    reportInternalError(kSybaseBulkCopyWriteSqlStatementSource, 74);
   }
   SybaseASETableOrganization organization(connection, getTableName());
   StatusMessage message(kMsgNotOptimal, connection->getDatabaseName(), getTableName(), 2);
@@ -158,11 +158,11 @@ void SybaseBulkCopyWriteSqlStatement::prepareTarget(MessageWriterInterface& writ
 
 void SybaseBulkCopyWriteSqlStatement::describeTableColumns(ColumnList& columns,
                                                            MessageWriterInterface& writer) {
-  if (getTableName().empty()) reportInternalError(kSource, 160);
+  if (getTableName().empty()) reportInternalError(kSybaseBulkCopyWriteSqlStatementSource, 160);
   SybaseReadSqlStatement reading(getConnection(), false);
   reading.setTableName(getTableName());
   const ColumnList& described = reading.describeColumns(writer);
-  if (described.isEmpty()) reportInternalError(kSource, 164);
+  if (described.isEmpty()) reportInternalError(kSybaseBulkCopyWriteSqlStatementSource, 164);
   const ColumnList& marked = reading.completeColumnDescriptions(writer);
   for (int32_t n = 1; n <= marked.getColumnCount(); ++n) {
     ColumnInformation column(marked.getColumnInformation(n));
@@ -203,7 +203,7 @@ void SybaseBulkCopyWriteSqlStatement::setUpBulkCopy(MessageWriterInterface& writ
     field->setUpForWrite(layout.getField(i), table.getColumnInformation(i), false);
     if (field->getBindFormat() == nullptr) {
       if (field->getMessage() != nullptr) throw ExceptionWithStatus(*field->getMessage());
-      reportInternalError(kSource, 186);
+      reportInternalError(kSybaseBulkCopyWriteSqlStatementSource, 186);
     }
     identity_.push_back(table.getColumnInformation(i).getAttributeFlag());
   }
@@ -218,7 +218,7 @@ void SybaseBulkCopyWriteSqlStatement::setUpBulkCopy(MessageWriterInterface& writ
         break;
       }
     }
-    if (tableColumnOfField_[static_cast<size_t>(c)] == 0) reportInternalError(kSource, 201);
+    if (tableColumnOfField_[static_cast<size_t>(c)] == 0) reportInternalError(kSybaseBulkCopyWriteSqlStatementSource, 201);
   }
   allocateColumnAreas();
   locateFields();
@@ -229,7 +229,7 @@ void SybaseBulkCopyWriteSqlStatement::bindParameters(uint32_t first) {
     SybaseWriteSqlStatement::bindParameters(first);
     return;
   }
-  if (m_columnAreas.size() < 2 || tableFields_.size() < 2) reportInternalError(kSource, 214);
+  if (m_columnAreas.size() < 2 || tableFields_.size() < 2) reportInternalError(kSybaseBulkCopyWriteSqlStatementSource, 214);
   SybaseDiagnostics diagnostics = makeDiagnostics();
   SybaseServiceWrapper& w = *m_wrapper;
   const auto rows = static_cast<size_t>(getBindingBufferRecordCount());

@@ -9,7 +9,7 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseColumnFormat";
+const char kSybaseColumnFormatSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseColumnFormat";
 
 struct TypeRow {
   int32_t code;
@@ -126,7 +126,7 @@ ValueFormat* SybaseColumnFormat::createValueFormat() {
           break;
         }
         default:
-          reportInternalError(kSource, 150);
+          reportInternalError(kSybaseColumnFormatSource, 150);
       }
       break;
     case 1:
@@ -135,7 +135,7 @@ ValueFormat* SybaseColumnFormat::createValueFormat() {
       } else if (code == sybase::kVarChar) {
         creator->designateVariableChar(length, defaultEncoding);
       } else {
-        reportInternalError(kSource, 160);
+        reportInternalError(kSybaseColumnFormatSource, 160);
       }
       break;
     case 4:
@@ -147,7 +147,7 @@ ValueFormat* SybaseColumnFormat::createValueFormat() {
       } else if (code == sybase::kVarBinary) {
         creator->designateVariableRaw(length);
       } else {
-        reportInternalError(kSource, 172);
+        reportInternalError(kSybaseColumnFormatSource, 172);
       }
       break;
     default:

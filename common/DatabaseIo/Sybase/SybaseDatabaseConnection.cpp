@@ -22,12 +22,12 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseDatabaseConnection";
+const char kSybaseDatabaseConnectionSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseDatabaseConnection";
 constexpr int kMsgCloseFailed = 2152;        // cannot close the Sybase connection
 constexpr int kMsgDiagnosticsMemory = 2154;  // cannot allocate sufficient memory
 constexpr int kMsgConnectionMemory = 2156;   // cannot allocate sufficient memory
 constexpr int kMsgDropFailed = 2158;         // cannot deallocate the Sybase connection
-constexpr int kMsgSybaseError = 2163;        // SYBASE_ERROR
+constexpr int kMsgConnectionSybaseError = 2163;        // SYBASE_ERROR
 
 // A cell of the type tables: -1 not taken (0 recorded), -2 taken without a default, else
 // taken with that default.
@@ -117,13 +117,13 @@ const TypeTableRow& findTypeRow(bool ase, const char* name) {
       if (std::strcmp(row.name, name) == 0) return row;
     }
   }
-  reportInternalError(kSource, 131);
+  reportInternalError(kSybaseDatabaseConnectionSource, 131);
 }
 }  // namespace
 
 SybaseDatabaseConnection::SybaseDatabaseConnection(SybaseContext* context) : context_(context) {
   if (context_ == nullptr) {
-    throwRuntimeExceptionWithStatus("context != NULL", kSource, "SybaseDatabaseConnection");
+    throwRuntimeExceptionWithStatus("context != NULL", kSybaseDatabaseConnectionSource, "SybaseDatabaseConnection");
   }
 }
 
@@ -155,7 +155,7 @@ SybaseServiceWrapper* SybaseDatabaseConnection::getServiceWrapper() const {
 }
 
 void SybaseDatabaseConnection::checkConnected(int line) const {
-  if (!isConnected()) reportInternalError(kSource, line);
+  if (!isConnected()) reportInternalError(kSybaseDatabaseConnectionSource, line);
 }
 
 std::string SybaseDatabaseConnection::literal(const std::string& text) {
@@ -166,7 +166,7 @@ std::string SybaseDatabaseConnection::literal(const std::string& text) {
 
 std::string SybaseDatabaseConnection::plainPassword() const {
   const DatabaseConnectionParameters* parameters = getParameters();
-  if (parameters == nullptr) reportInternalError(kSource, 171);
+  if (parameters == nullptr) reportInternalError(kSybaseDatabaseConnectionSource, 171);
   return unscramble_string(parameters->password);
 }
 
@@ -225,7 +225,7 @@ void SybaseDatabaseConnection::parseVersion(const std::string& version, int32_t&
 
 void SybaseDatabaseConnection::login() {
   const DatabaseConnectionParameters* parameters = getParameters();
-  if (parameters == nullptr) reportInternalError(kSource, 232);
+  if (parameters == nullptr) reportInternalError(kSybaseDatabaseConnectionSource, 232);
   SybaseServiceWrapper& w = *context_->getServiceWrapper();
   void* context = context_->getContextHandle();
   void* handle = nullptr;
@@ -267,7 +267,7 @@ void SybaseDatabaseConnection::login() {
 
 void SybaseDatabaseConnection::doConnect(int32_t& kind, MessageWriterInterface& writer) {
   const DatabaseConnectionParameters* parameters = getParameters();
-  if (parameters == nullptr) reportInternalError(kSource, 270);
+  if (parameters == nullptr) reportInternalError(kSybaseDatabaseConnectionSource, 270);
   kind = parameters->authenticationKind;
   login();
   setConnected(true);
@@ -278,14 +278,14 @@ void SybaseDatabaseConnection::doConnect(int32_t& kind, MessageWriterInterface& 
 void SybaseDatabaseConnection::detectServer() {
   std::vector<std::string> values;
   queryTextColumn("select ver = @@version", values, true);
-  if (values.empty()) reportInternalError(kSource, 281);
+  if (values.empty()) reportInternalError(kSybaseDatabaseConnectionSource, 281);
   std::string version = values.front();
   if (version.size() > 255) version.resize(255);
   int32_t kind = kUnknown;
   parseVersion(version, kind, major_, minor_, third_);
   if (kind == kUnknown) {
     throw ExceptionWithStatus(StatusMessage(
-        kMsgSybaseError, "the server is neither Adaptive Server Enterprise nor Sybase IQ: " + version,
+        kMsgConnectionSybaseError, "the server is neither Adaptive Server Enterprise nor Sybase IQ: " + version,
         2));
   }
   serverKind_ = kind;
@@ -324,7 +324,7 @@ void* SybaseDatabaseConnection::allocateCommand() {
 }
 
 void SybaseDatabaseConnection::dropCommand(void*& command) {
-  if (command == nullptr) reportInternalError(kSource, 325);
+  if (command == nullptr) reportInternalError(kSybaseDatabaseConnectionSource, 325);
   SybaseServiceWrapper* w = context_->getServiceWrapper();
   SybaseDiagnostics diagnostics(handle_, context_->getContextHandle(), w);
   void* handle = command;
@@ -383,7 +383,7 @@ void SybaseDatabaseConnection::rollbackTransaction() {
 void SybaseDatabaseConnection::queryTextColumn(const std::string& sqlText,
                                                std::vector<std::string>& values,
                                                bool onFurtherConnection) {
-  if (sqlText.empty()) reportInternalError(kSource, 352);
+  if (sqlText.empty()) reportInternalError(kSybaseDatabaseConnectionSource, 352);
   checkConnected(353);
   values.clear();
   std::unique_ptr<DatabaseConnection> further;
@@ -422,7 +422,7 @@ void SybaseDatabaseConnection::queryTextColumn(const std::string& sqlText,
 std::string SybaseDatabaseConnection::getCurrentUser() {
   std::vector<std::string> values;
   queryTextColumn("select cast(suser_name() as CHAR) as username", values, true);
-  if (values.empty()) reportInternalError(kSource, 410);
+  if (values.empty()) reportInternalError(kSybaseDatabaseConnectionSource, 410);
   return values.front();
 }
 
@@ -513,14 +513,14 @@ SybaseDatabaseConnection::createTableListForSchemaAndTableTypeSqlStatement(
 }
 
 FindFunctionsSqlStatement* SybaseDatabaseConnection::createFindFunctionsSqlStatement() {
-  reportInternalError(kSource, 502);
+  reportInternalError(kSybaseDatabaseConnectionSource, 502);
 }
 
 ObjectTreeSqlStatement* SybaseDatabaseConnection::createObjectTreeSqlStatement() {
-  reportInternalError(kSource, 506);
+  reportInternalError(kSybaseDatabaseConnectionSource, 506);
 }
 
 FunctionListForObjectSqlStatement*
 SybaseDatabaseConnection::createFunctionListForObjectSqlStatement(ObjectDescription*) {
-  reportInternalError(kSource, 511);
+  reportInternalError(kSybaseDatabaseConnectionSource, 511);
 }

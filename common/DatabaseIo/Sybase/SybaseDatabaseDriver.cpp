@@ -11,9 +11,9 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseDatabaseDriver";
+const char kSybaseDatabaseDriverSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseDatabaseDriver";
 constexpr int kMsgLocaleNotSet = 2151;       // cannot set localization information
-constexpr int kMsgDiagnosticsMemory = 2154;  // cannot allocate sufficient memory
+constexpr int kMsgDriverDiagnosticsMemory = 2154;  // cannot allocate sufficient memory
 constexpr int kMsgVersionNotSet = 2157;      // cannot initialize the client library version
 constexpr int kMsgDateFormatNotSet = 2159;   // cannot set datetime format
 constexpr int kMsgLocaleMemory = 2162;       // cannot allocate sufficient memory
@@ -27,7 +27,7 @@ void SybaseContext::initialize() {
                                            StatusMessage(kMsgContextMemory, 2));
   SybaseDiagnostics::checkDiagnosticResult(
       w.contextDiagnostics(handle_, sybase::kInit, sybase::kUnused, sybase::kUnused, nullptr),
-      StatusMessage(kMsgDiagnosticsMemory, 2));
+      StatusMessage(kMsgDriverDiagnosticsMemory, 2));
   SybaseDiagnostics::checkDiagnosticResult(w.initializeClientLibrary(handle_, version_),
                                            StatusMessage(kMsgVersionNotSet, "12.5", 2));
   initialized_ = true;
@@ -73,8 +73,8 @@ SybaseDatabaseDriver::~SybaseDatabaseDriver() { delete wrapper_; }
 
 void SybaseDatabaseDriver::setServiceWrapper(ServiceWrapperGetEntryPoint getEntry,
                                              ServiceWrapperDeleteEntryPoint deleteEntry) {
-  if (deleteEntry != nullptr) reportInternalError(kSource, 77);
-  if (getEntry == nullptr) reportInternalError(kSource, 78);
+  if (deleteEntry != nullptr) reportInternalError(kSybaseDatabaseDriverSource, 77);
+  if (getEntry == nullptr) reportInternalError(kSybaseDatabaseDriverSource, 78);
   auto* wrapper = static_cast<SybaseServiceWrapper*>(getEntry());
   if (wrapper == wrapper_) return;
   delete wrapper_;
@@ -82,7 +82,7 @@ void SybaseDatabaseDriver::setServiceWrapper(ServiceWrapperGetEntryPoint getEntr
 }
 
 DatabaseConnection* SybaseDatabaseDriver::createConnection() {
-  if (wrapper_ == nullptr) reportInternalError(kSource, 88);
+  if (wrapper_ == nullptr) reportInternalError(kSybaseDatabaseDriverSource, 88);
   auto context = std::make_unique<SybaseContext>(wrapper_);
   context->initialize();
   return new SybaseDatabaseConnection(context.release());

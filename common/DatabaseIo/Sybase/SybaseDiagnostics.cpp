@@ -9,7 +9,7 @@
 namespace {
 constexpr int kMsgMemory = 2150;         // MEMALCFL
 constexpr int kMsgCountFailed = 2153;    // MSGCNTFL
-constexpr int kMsgSybaseError = 2163;    // SYBASE_ERROR
+constexpr int kMsgDiagnosticsSybaseError = 2163;    // SYBASE_ERROR
 constexpr int kMsgClearFailed = 2166;    // MSGCLRFL
 const char kClientLibrary[] = "Sybase ct-lib";
 const char kCsLibrary[] = "Sybase cs-lib";
@@ -31,7 +31,7 @@ void SybaseDiagnostics::checkDiagnosticResult(int32_t code, const StatusMessage&
 
 void SybaseDiagnostics::checkReturnCode(int32_t code) {
   if (code == sybase::kSucceed || code == sybase::kEndData || code == sybase::kEndResults) return;
-  throw ExceptionWithStatus(StatusMessage(kMsgSybaseError, collectMessageText(), 2));
+  throw ExceptionWithStatus(StatusMessage(kMsgDiagnosticsSybaseError, collectMessageText(), 2));
 }
 
 std::string SybaseDiagnostics::collectMessageText() {

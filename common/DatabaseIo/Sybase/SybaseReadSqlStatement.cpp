@@ -18,7 +18,7 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseReadSqlStatement";
+const char kSybaseReadSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseReadSqlStatement";
 constexpr int kMsgNotForInput = 1958;  // SQL statement cannot be used for input
 constexpr int kMsgColumnNotSupported = 2107;  // DBIOCTIV
 constexpr int kMsgSybaseError = 2163;        // SYBASE_ERROR
@@ -29,7 +29,7 @@ constexpr int32_t kEventFetch = 105;
 SybaseReadSqlStatement::SybaseReadSqlStatement(DatabaseConnection* connection,
                                                bool ownsConnection) {
   if (connection == nullptr) {
-    throwRuntimeExceptionWithStatus("dbConnection != NULL", kSource, "SybaseReadSqlStatement");
+    throwRuntimeExceptionWithStatus("dbConnection != NULL", kSybaseReadSqlStatementSource, "SybaseReadSqlStatement");
   }
   attach(connection, ownsConnection);
   setBindingBufferRecordCount(kRowsPerFetch);
@@ -150,14 +150,14 @@ void SybaseReadSqlStatement::doExecute(MessageWriterInterface& writer) {
 
 void SybaseReadSqlStatement::bindColumns(BindBuffer* buffer) {
   auto* fixed = dynamic_cast<FixedLengthColumnBindBuffer*>(buffer);
-  if (fixed == nullptr) reportInternalError(kSource, 157);
+  if (fixed == nullptr) reportInternalError(kSybaseReadSqlStatementSource, 157);
   SybaseDiagnostics diagnostics = makeDiagnostics();
   SybaseServiceWrapper& w = *m_wrapper;
   numberTexts_.clear();
   for (size_t i = 1; i < m_bindFieldInformation.size(); ++i) {
     const BindFieldInformation* field = m_bindFieldInformation[i];
     const ValueFormat* bindFormat = field->getBindFormat();
-    if (bindFormat == nullptr) reportInternalError(kSource, 164);
+    if (bindFormat == nullptr) reportInternalError(kSybaseReadSqlStatementSource, 164);
     SybaseDataFormat format;
     std::memset(&format, 0, sizeof format);
     format.dataType = field->getBindTypeCode();
@@ -174,7 +174,7 @@ void SybaseReadSqlStatement::bindColumns(BindBuffer* buffer) {
       }
       const int32_t number = static_cast<int32_t>(i);
       if (number < 1) {
-        throwRuntimeExceptionWithStatus("columnNumber>=1", kSource,
+        throwRuntimeExceptionWithStatus("columnNumber>=1", kSybaseReadSqlStatementSource,
                                         "getColumnInformation_columnNumber");
       }
       const ColumnFormat* columnFormat =
@@ -211,7 +211,7 @@ void SybaseReadSqlStatement::consumeStatus(SybaseDiagnostics& diagnostics) {
 
 bool SybaseReadSqlStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterface&) {
   auto* fixed = dynamic_cast<FixedLengthColumnBindBuffer*>(buffer);
-  if (fixed == nullptr) reportInternalError(kSource, 213);
+  if (fixed == nullptr) reportInternalError(kSybaseReadSqlStatementSource, 213);
   if (ended_) {
     fixed->setRowCount(0);
     return false;

@@ -8,8 +8,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseSqlStatement";
-constexpr int kMsgSybaseError = 2163;  // SYBASE_ERROR
+const char kSybaseSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseSqlStatement";
+constexpr int kMsgStatementSybaseError = 2163;  // SYBASE_ERROR
 }  // namespace
 
 SybaseSqlStatement::~SybaseSqlStatement() {
@@ -24,7 +24,7 @@ SybaseSqlStatement::~SybaseSqlStatement() {
 
 void SybaseSqlStatement::attach(DatabaseConnection* connection, bool owns) {
   auto* sybase = dynamic_cast<SybaseDatabaseConnection*>(connection);
-  if (sybase == nullptr) reportInternalError(kSource, 31);
+  if (sybase == nullptr) reportInternalError(kSybaseSqlStatementSource, 31);
   setConnection(connection, owns);
   m_wrapper = sybase->getServiceWrapper();
 }
@@ -53,7 +53,7 @@ SybaseSimpleSqlStatement::SybaseSimpleSqlStatement(DatabaseConnection* connectio
 
 void SybaseSimpleSqlStatement::doExecute(MessageWriterInterface&) {
   const std::string& text = getSqlText();
-  if (text.empty()) reportInternalError(kSource, 59);
+  if (text.empty()) reportInternalError(kSybaseSqlStatementSource, 59);
   SybaseDiagnostics diagnostics = makeDiagnostics();
   SybaseServiceWrapper& w = *m_wrapper;
   m_command = getSybaseConnection()->allocateCommand();
@@ -71,19 +71,19 @@ void SybaseSimpleSqlStatement::doExecute(MessageWriterInterface&) {
     if (type == sybase::kRowResult || type == sybase::kStatusResult ||
         type == sybase::kParameterResult) {
       throw ExceptionWithStatus(
-          StatusMessage(kMsgSybaseError, "the statement returns rows: " + text, 2));
+          StatusMessage(kMsgStatementSybaseError, "the statement returns rows: " + text, 2));
     }
     status = w.results(m_command, &type);
     diagnostics.checkReturnCode(status);
     if (type != sybase::kCommandDone) {
       throw ExceptionWithStatus(StatusMessage(
-          kMsgSybaseError, "the statement gives more than one result: " + text, 2));
+          kMsgStatementSybaseError, "the statement gives more than one result: " + text, 2));
     }
     status = w.results(m_command, &type);
     diagnostics.checkReturnCode(status);
     if (status != sybase::kEndResults) {
       throw ExceptionWithStatus(StatusMessage(
-          kMsgSybaseError, "the statement gives more than one result: " + text, 2));
+          kMsgStatementSybaseError, "the statement gives more than one result: " + text, 2));
     }
   } catch (...) {
     try {
@@ -138,7 +138,7 @@ std::string SybaseTableListForSchemaAndTableTypeSqlStatement::buildQuery(const s
       letter = "";
       break;
     default:
-      reportInternalError(kSource, 137);
+      reportInternalError(kSybaseSqlStatementSource, 137);
   }
   return std::string("select name from sysobjects where type='") + letter +
          "' and uid = all (select uid from sysusers where name='" +

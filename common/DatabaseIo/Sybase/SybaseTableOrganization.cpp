@@ -6,7 +6,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-std::string lit(const std::string& text) { return SybaseDatabaseConnection::literal(text); }
+std::string organizationLiteral(const std::string& text) { return SybaseDatabaseConnection::literal(text); }
 }  // namespace
 
 SybaseTableOrganization::SybaseTableOrganization(SybaseDatabaseConnection* connection,
@@ -53,7 +53,7 @@ std::string SybaseIQTableOrganization::identityQuery(const std::string& table,
                                                      const std::string& owner) {
   return "Select cname from SYS.SYSCOLUMNS where default_value = 'autoincrement' and "
          "upper(tname) = upper('" +
-         lit(table) + "') and creator ='" + lit(owner) + "'";
+         organizationLiteral(table) + "') and creator ='" + organizationLiteral(owner) + "'";
 }
 
 void SybaseIQTableOrganization::getIdentityColumns(std::vector<std::string>& columns,
@@ -72,12 +72,12 @@ int32_t SybaseASETableOrganization::ask(const std::string& query,
 }
 
 std::string SybaseASETableOrganization::indexQuery() const {
-  return "select RES=1 from sysindexes where id = object_id('" + lit(getGivenName()) +
+  return "select RES=1 from sysindexes where id = object_id('" + organizationLiteral(getGivenName()) +
          "') and indid > 0 and indid < 255";
 }
 
 std::string SybaseASETableOrganization::constraintQuery() const {
-  const std::string n = lit(getGivenName());
+  const std::string n = organizationLiteral(getGivenName());
   return "select RES = 1 from sysobjects where type = 'U' and                                       "
          "id = object_id('" +
          n + "') and " +
@@ -91,9 +91,9 @@ std::string SybaseASETableOrganization::constraintQuery() const {
 
 std::string SybaseASETableOrganization::tableCondition() const {
   // sysobjects.name holds the table part alone; the owner is compared through sysusers.
-  std::string condition = "name = ('" + lit(getTable()) + "')";
+  std::string condition = "name = ('" + organizationLiteral(getTable()) + "')";
   if (hasExplicitSchema()) {
-    condition += " and uid = (select uid from sysusers where name = '" + lit(getOwner()) + "')";
+    condition += " and uid = (select uid from sysusers where name = '" + organizationLiteral(getOwner()) + "')";
   }
   return condition;
 }
@@ -120,9 +120,9 @@ std::string SybaseASETableOrganization::triggerQuery(bool insertOnly) const {
 std::string SybaseASETableOrganization::identityQuery() const {
   return "SELECT name FROM syscolumns WHERE (status & 0x80) = 0x80 and id = (select id from "
          "sysobjects where name ='" +
-         lit(getTable()) + "' and (type='U' or type = 'V') and uid = (select uid from sysusers "
+         organizationLiteral(getTable()) + "' and (type='U' or type = 'V') and uid = (select uid from sysusers "
                            "where name = '" +
-         lit(getOwner()) + "'))";
+         organizationLiteral(getOwner()) + "'))";
 }
 
 int32_t SybaseASETableOrganization::hasIndexes(MessageWriterInterface& writer) {

@@ -22,11 +22,11 @@
 #include "common/ValueHandling/ValueFormatConverter.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseWriteSqlStatement";
+const char kSybaseWriteSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseWriteSqlStatement";
 constexpr int kMsgRecordNotInserted = 2046;     // RECNOTIN
 constexpr int kMsgSqlRecordNotInserted = 2042;  // SQLNOTIN
 constexpr int kMsgParameterMismatch = 2072;     // SQLPAFNM
-constexpr int kMsgSybaseError = 2163;           // SYBASE_ERROR
+constexpr int kMsgWriteSybaseError = 2163;           // SYBASE_ERROR
 constexpr int kMsgTruncateRefused = 2184;       // TRNCTBFL
 const char kStatementId[] = "id0";
 
@@ -39,7 +39,7 @@ std::string upper(std::string text) {
 SybaseWriteSqlStatement::SybaseWriteSqlStatement(DatabaseConnection* connection,
                                                  int32_t tableDisposition)
     : WriteSqlStatement(tableDisposition) {
-  if (connection == nullptr) reportInternalError(kSource, 43);
+  if (connection == nullptr) reportInternalError(kSybaseWriteSqlStatementSource, 43);
   attach(connection, true);
   setBindingBufferRecordCount(1);
 }
@@ -57,7 +57,7 @@ SybaseWriteSqlStatement::~SybaseWriteSqlStatement() {
 std::string SybaseWriteSqlStatement::buildInsertText(const std::string& tableName,
                                                      const std::vector<std::string>& columnNames) {
   if (columnNames.empty()) {
-    throwRuntimeExceptionWithStatus("columnNames.size() > 0", kSource,
+    throwRuntimeExceptionWithStatus("columnNames.size() > 0", kSybaseWriteSqlStatementSource,
                                     "WriteSqlStatement::createInsertSqlStatement");
   }
   std::string text = "insert " + std::string() + " into " + tableName + " (";
@@ -75,7 +75,7 @@ std::string SybaseWriteSqlStatement::buildInsertText(const std::string& tableNam
 
 std::string SybaseWriteSqlStatement::buildUpsertText(const std::vector<std::string>&,
                                                      const std::vector<std::string>&) {
-  reportInternalError(kSource, 76);
+  reportInternalError(kSybaseWriteSqlStatementSource, 76);
 }
 
 bool SybaseWriteSqlStatement::findProcedureName(const std::string& sqlText, std::string& name) {
@@ -95,7 +95,7 @@ bool SybaseWriteSqlStatement::findProcedureName(const std::string& sqlText, std:
 }
 
 void SybaseWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
-  if (getSqlText().empty()) reportInternalError(kSource, 99);
+  if (getSqlText().empty()) reportInternalError(kSybaseWriteSqlStatementSource, 99);
   setCommitMode(m_commitMode, m_commitInterval, m_commitOption);
   prepareSqlStatement(writer);
   const ColumnList& columns = getTargetColumns(writer);
@@ -196,7 +196,7 @@ const ColumnList& SybaseWriteSqlStatement::getTargetColumns(MessageWriterInterfa
 
 void SybaseWriteSqlStatement::locateFields() {
   const BindFieldList& fields = m_bindFieldInformation;
-  locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_, kSource,
+  locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_, kSybaseWriteSqlStatementSource,
                           "SybaseWriteSqlStatement::locateFields_1");
   statuses_.assign(fields.size() > 1 ? fields.size() - 1 : 1, 0);
 }
@@ -247,7 +247,7 @@ void SybaseWriteSqlStatement::bindRecords(const unsigned char* data, uint32_t le
   boundData = nullptr;
   const auto rows = static_cast<uint32_t>(getBindingBufferRecordCount());
   RecordDescriptor* descriptor = getRecordDescriptor();
-  if (descriptor == nullptr) reportInternalError(kSource, 268);
+  if (descriptor == nullptr) reportInternalError(kSybaseWriteSqlStatementSource, 268);
   rowRecords_.resize(rows);
   uint32_t recordNumber = 0;
   while (consumed < length && rowsBound < rows) {
@@ -278,11 +278,11 @@ void SybaseWriteSqlStatement::bindRecords(const unsigned char* data, uint32_t le
 
 void SybaseWriteSqlStatement::bindParameters(uint32_t first) {
   const BindFieldList& fields = m_bindFieldInformation;
-  if (fields.size() < 2) reportInternalError(kSource, 300);
+  if (fields.size() < 2) reportInternalError(kSybaseWriteSqlStatementSource, 300);
   SybaseDiagnostics diagnostics = makeDiagnostics();
   SybaseServiceWrapper& w = *m_wrapper;
   auto formatOf = [&](const BindFieldInformation* field) {
-    if (field->getBindFormat() == nullptr) reportInternalError(kSource, 305);
+    if (field->getBindFormat() == nullptr) reportInternalError(kSybaseWriteSqlStatementSource, 305);
     SybaseDataFormat format;
     std::memset(&format, 0, sizeof format);
     format.dataType = field->getBindTypeCode();
@@ -402,9 +402,9 @@ void SybaseWriteSqlStatement::processResults(void* command, MessageWriterInterfa
   if (text.empty()) return;
   // Only errors fail the row; prints and warnings of a row that was written are information.
   if (isError || writer == nullptr) {
-    throw ExceptionWithStatus(StatusMessage(kMsgSybaseError, text, 2));
+    throw ExceptionWithStatus(StatusMessage(kMsgWriteSybaseError, text, 2));
   }
-  StatusMessage information(kMsgSybaseError, text, 2);
+  StatusMessage information(kMsgWriteSybaseError, text, 2);
   information.setSeverity(0);
   information.setDisposition(1);
   writer->writeMessage(information);

@@ -12,10 +12,8 @@
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
 
-using namespace teradata;
-
 namespace {
-const char kSource[] =
+const char kTeradataBindFieldInformationSource[] =
     "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataBindFieldInformation";
 constexpr int32_t kLongestText = 64000;
 
@@ -40,33 +38,33 @@ ValueFormat* newDateText() {
 bool TeradataBindFieldInformation::findBindFormatBySpecificScheme(const ValueFormat&,
                                                                   ColumnFormat&, int32_t&,
                                                                   int32_t&) {
-  reportInternalError(kSource, 61);
+  reportInternalError(kTeradataBindFieldInformationSource, 61);
 }
 
 void TeradataBindFieldInformation::mapFieldFormat(const ValueFormat&, ValueFormat*&, int32_t&,
                                                   int32_t&) {
-  reportInternalError(kSource, 66);
+  reportInternalError(kTeradataBindFieldInformationSource, 66);
 }
 
 void TeradataBindFieldInformation::getBindFormatForColumn(ColumnFormat& columnFormat,
                                                           ValueFormat*& bindFormat,
                                                           int32_t& typeCode, int32_t& length) {
   columnFormat.computeValueFormat();
-  if (!columnFormat.hasValueFormat()) reportInternalError(kSource, 75);
+  if (!columnFormat.hasValueFormat()) reportInternalError(kTeradataBindFieldInformationSource, 75);
   const int32_t columnCode = static_cast<TeradataColumnFormat&>(columnFormat).getTypeCode();
   std::unique_ptr<ValueFormat> format(
       static_cast<ValueFormat*>(columnFormat.getValueFormat()->clone()));
   typeCode = columnCode;
 
   // Dates and times are bound as fixed-length text.
-  if (columnCode == kTime || columnCode == kTimestamp || columnCode == kDate) {
-    typeCode = kChar;
-    if (columnCode == kDate) format.reset(newDateText());
+  if (columnCode == teradata::kTime || columnCode == teradata::kTimestamp || columnCode == teradata::kDate) {
+    typeCode = teradata::kChar;
+    if (columnCode == teradata::kDate) format.reset(newDateText());
   }
 
   const int32_t limit =
       std::min(std::max(columnFormat.getCharacterLength(), 0) * 3, kLongestText);
-  if (columnCode == kChar) {
+  if (columnCode == teradata::kChar) {
     if (clientEncoding_ == kEncodingDefaultAscii) {
       ValueFormat::setEncoding(*format, kEncodingLocal);
     } else {
@@ -74,9 +72,9 @@ void TeradataBindFieldInformation::getBindFormatForColumn(ColumnFormat& columnFo
       creator->designateVariableChar(static_cast<uint32_t>(limit),
                                      static_cast<EncodingEnum>(clientEncoding_));
       format.reset(creator->getValueFormat());
-      typeCode = kVarchar;
+      typeCode = teradata::kVarchar;
     }
-  } else if (columnCode == kVarchar || columnCode == kLongVarchar) {
+  } else if (columnCode == teradata::kVarchar || columnCode == teradata::kLongVarchar) {
     if (clientEncoding_ == kEncodingDefaultAscii) {
       ValueFormat::setEncoding(*format, kEncodingLocal);
     } else {

@@ -7,7 +7,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] =
+const char kTeradataCLIEnvironmentWithExceptionsSource[] =
     "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataCLIEnvironmentWithExceptions";
 
 // A holder around a new object; the object goes when the holder cannot be had.
@@ -25,7 +25,7 @@ TeradataHolder<T>* hold(T* object) {
 
 template <typename T>
 T* objectOf(TeradataHolder<T>* holder, int line) {
-  if (holder == nullptr || holder->get() == nullptr) reportInternalError(kSource, line);
+  if (holder == nullptr || holder->get() == nullptr) reportInternalError(kTeradataCLIEnvironmentWithExceptionsSource, line);
   return holder->get();
 }
 

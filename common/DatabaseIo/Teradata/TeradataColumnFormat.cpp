@@ -9,10 +9,8 @@
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
 
-using namespace teradata;
-
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataColumnFormat";
+const char kTeradataColumnFormatSource[] = "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataColumnFormat";
 
 uint32_t unsignedOf(int32_t value) { return value < 0 ? 0u : static_cast<uint32_t>(value); }
 
@@ -28,28 +26,28 @@ uint32_t decimalBytes(int32_t precision) {
 
 int32_t teradata_value_type(int32_t code) {
   switch (code) {
-    case kVarchar: case kChar: case kLongVarchar: return 1;
-    case kInteger: case kSmallint: case kDecimal: case kFloat: case kByteint: case kBigint:
+    case teradata::kVarchar: case teradata::kChar: case teradata::kLongVarchar: return 1;
+    case teradata::kInteger: case teradata::kSmallint: case teradata::kDecimal: case teradata::kFloat: case teradata::kByteint: case teradata::kBigint:
       return 2;
-    case kTime: case kTimestamp: case kDate: return 3;
-    case kVarbyte: case kByte: case kVariableBinary: return 5;
+    case teradata::kTime: case teradata::kTimestamp: case teradata::kDate: return 3;
+    case teradata::kVarbyte: case teradata::kByte: case teradata::kVariableBinary: return 5;
     default: return 0;
   }
 }
 
 bool TeradataDataType::hasLength() const {
   switch (codeOrNone()) {
-    case kVarchar: case kChar: case kLongVarchar: case kVarbyte: case kByte: case kVariableBinary:
+    case teradata::kVarchar: case teradata::kChar: case teradata::kLongVarchar: case teradata::kVarbyte: case teradata::kByte: case teradata::kVariableBinary:
       return true;
     default: return false;
   }
 }
 
-bool TeradataDataType::hasScale() const { return codeOrNone() == kDecimal; }
+bool TeradataDataType::hasScale() const { return codeOrNone() == teradata::kDecimal; }
 
 bool TeradataDataType::hasPrecision() const {
   const int32_t code = codeOrNone();
-  return code == kDecimal || code == kFloat || code == kTime || code == kTimestamp;
+  return code == teradata::kDecimal || code == teradata::kFloat || code == teradata::kTime || code == teradata::kTimestamp;
 }
 
 TeradataColumnFormat::TeradataColumnFormat(TeradataDataType* dataType)
@@ -69,14 +67,14 @@ int32_t TeradataColumnFormat::getValueType() const { return teradata_value_type(
 
 int32_t TeradataColumnFormat::getDateTimeParts() const {
   const int32_t code = getTypeCode();
-  if (code == kTime) return 0xF0;
-  if (code == kDate) return 0x0F;
+  if (code == teradata::kTime) return 0xF0;
+  if (code == teradata::kDate) return 0x0F;
   return 0xFF;
 }
 
 bool TeradataColumnFormat::hasDeclaredPrecision() const {
   const int32_t code = getTypeCode();
-  return code == kDecimal || code == kTime || code == kTimestamp;
+  return code == teradata::kDecimal || code == teradata::kTime || code == teradata::kTimestamp;
 }
 
 ValueFormat* TeradataColumnFormat::createValueFormat() {
@@ -86,39 +84,39 @@ ValueFormat* TeradataColumnFormat::createValueFormat() {
   const int32_t precision = hasPrecision() ? getPrecision() : 0;
   switch (getValueType()) {
     case 1:
-      if (code == kChar) {
+      if (code == teradata::kChar) {
         creator->designateFixedChar(length, kEncodingDefaultAscii);
-      } else if (code == kVarchar || code == kLongVarchar) {
+      } else if (code == teradata::kVarchar || code == teradata::kLongVarchar) {
         creator->designateVariableChar(length, kEncodingDefaultAscii);
       } else {
-        reportInternalError(kSource, 211);
+        reportInternalError(kTeradataColumnFormatSource, 211);
       }
       break;
     case 2:
       switch (code) {
-        case kInteger: creator->designateBinaryInteger(4, true, 0, 0); break;
-        case kSmallint: creator->designateBinaryInteger(2, true, 0, 0); break;
-        case kByteint: creator->designateBinaryInteger(1, true, 0, 0); break;
-        case kBigint: creator->designateBinaryInteger(8, true, 0, 0); break;
-        case kDecimal: {
+        case teradata::kInteger: creator->designateBinaryInteger(4, true, 0, 0); break;
+        case teradata::kSmallint: creator->designateBinaryInteger(2, true, 0, 0); break;
+        case teradata::kByteint: creator->designateBinaryInteger(1, true, 0, 0); break;
+        case teradata::kBigint: creator->designateBinaryInteger(8, true, 0, 0); break;
+        case teradata::kDecimal: {
           const uint32_t bytes = decimalBytes(precision);
           // More than 18 digits have no binary form here: the column is not supported.
           if (bytes == 0) return nullptr;
           creator->designateBinaryInteger(bytes, true, hasScale() ? getScale() : 0, precision);
           break;
         }
-        case kFloat: creator->designateBinaryFloat(8); break;
-        default: reportInternalError(kSource, 231);
+        case teradata::kFloat: creator->designateBinaryFloat(8); break;
+        default: reportInternalError(kTeradataColumnFormatSource, 231);
       }
       break;
     case 3: {
-      if (code == kDate) {
+      if (code == teradata::kDate) {
         creator->designateTeradataDate();
         break;
       }
-      if (code != kTime && code != kTimestamp) reportInternalError(kSource, 240);
+      if (code != teradata::kTime && code != teradata::kTimestamp) reportInternalError(kTeradataColumnFormatSource, 240);
       std::unique_ptr<DatePattern> pattern(newDatePattern());
-      if (code == kTimestamp) {
+      if (code == teradata::kTimestamp) {
         pattern->addYear(false);
         pattern->addLiteral("-");
         pattern->addMonth(false, false);
@@ -131,18 +129,18 @@ ValueFormat* TeradataColumnFormat::createValueFormat() {
       pattern->addMinute(false);
       pattern->addLiteral(":");
       pattern->addSecond(false, precision > 0 ? precision : 0);
-      const uint32_t base = code == kTime ? 8 : 19;
+      const uint32_t base = code == teradata::kTime ? 8 : 19;
       const uint32_t textLength = precision > 0 ? base + 1 + static_cast<uint32_t>(precision) : base;
       creator->designateCharDate(*pattern, textLength, nullptr, nullptr, kEncodingLocal);
       break;
     }
     case 5:
-      if (code == kByte) {
+      if (code == teradata::kByte) {
         creator->designateFixedRaw(length);
-      } else if (code == kVarbyte || code == kVariableBinary) {
+      } else if (code == teradata::kVarbyte || code == teradata::kVariableBinary) {
         creator->designateVariableRaw(length);
       } else {
-        reportInternalError(kSource, 262);
+        reportInternalError(kTeradataColumnFormatSource, 262);
       }
       break;
     default:

@@ -18,14 +18,14 @@
 using CLI = TeradataCLIEnvironmentWithExceptions;
 
 namespace {
-const char kSource[] =
+const char kTeradataDatabaseConnectionSource[] =
     "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataDatabaseConnection";
 constexpr int kMsgEmptyPassword = 2398;  // EMPAPR
 constexpr int kMsgEmptyUser = 2399;      // EUNP
 constexpr int kMsgStatementUnusable = 1958;  // SSUI
 
 void requireConnected(bool connected, int line) {
-  if (!connected) reportInternalError(kSource, line);
+  if (!connected) reportInternalError(kTeradataDatabaseConnectionSource, line);
 }
 
 const ColumnTypeDescription* findType(const char* name) {
@@ -78,7 +78,7 @@ TeradataDatabaseConnection::~TeradataDatabaseConnection() {
 ReadSqlStatement* TeradataDatabaseConnection::createStatementToRead(bool,
                                                                     bool onFurtherConnection) {
   requireConnected(isConnected(), 130);
-  if (!onFurtherConnection) reportInternalError(kSource, 131);
+  if (!onFurtherConnection) reportInternalError(kTeradataDatabaseConnectionSource, 131);
   return new TeradataReadSqlStatement(openFurtherConnection());
 }
 
@@ -125,7 +125,7 @@ void TeradataDatabaseConnection::getColumnInformation(const std::string& columnN
     default: return;  // bit, binary and other values get no column
   }
   const ColumnTypeDescription* type = findType(name);
-  if (type == nullptr) reportInternalError(kSource, 180);
+  if (type == nullptr) reportInternalError(kTeradataDatabaseConnectionSource, 180);
   auto* columnFormat =
       new TeradataColumnFormat(new TeradataDataType(type->getTypeCode(), type->getTypeName()));
   columnFormat->setLength(type->getLengthValue());
@@ -165,23 +165,23 @@ void TeradataDatabaseConnection::getSupportedAuthenticationKinds(std::vector<int
 }
 
 DatabaseConnection* TeradataDatabaseConnection::createConnection() {
-  reportInternalError(kSource, 228);
+  reportInternalError(kTeradataDatabaseConnectionSource, 228);
 }
 FindFunctionsSqlStatement* TeradataDatabaseConnection::createFindFunctionsSqlStatement() {
-  reportInternalError(kSource, 231);
+  reportInternalError(kTeradataDatabaseConnectionSource, 231);
 }
 ObjectTreeSqlStatement* TeradataDatabaseConnection::createObjectTreeSqlStatement() {
-  reportInternalError(kSource, 234);
+  reportInternalError(kTeradataDatabaseConnectionSource, 234);
 }
 FunctionListForObjectSqlStatement*
 TeradataDatabaseConnection::createFunctionListForObjectSqlStatement(ObjectDescription*) {
-  reportInternalError(kSource, 238);
+  reportInternalError(kTeradataDatabaseConnectionSource, 238);
 }
 
 void TeradataDatabaseConnection::queryTexts(const std::string& sqlText,
                                             std::vector<std::string>& rows, bool flag) {
   requireConnected(isConnected(), 243);
-  if (!flag) reportInternalError(kSource, 244);
+  if (!flag) reportInternalError(kTeradataDatabaseConnectionSource, 244);
   delete CLI::executeQuery(session_, sqlText, rows, true);
 }
 
@@ -193,9 +193,9 @@ void TeradataDatabaseConnection::queryTextColumn(const std::string& sqlText,
 }
 
 void TeradataDatabaseConnection::doConnect(int32_t& kind, MessageWriterInterface&) {
-  if (session_ != nullptr) reportInternalError(kSource, 258);
+  if (session_ != nullptr) reportInternalError(kTeradataDatabaseConnectionSource, 258);
   const DatabaseConnectionParameters* parameters = getParameters();
-  if (parameters == nullptr) reportInternalError(kSource, 260);
+  if (parameters == nullptr) reportInternalError(kTeradataDatabaseConnectionSource, 260);
   if (StringHelper::trimBlanks(parameters->userName).empty()) {
     throw ExceptionWithStatus(StatusMessage(kMsgEmptyUser, 2));
   }
@@ -213,7 +213,7 @@ TeradataSessionHolder* TeradataDatabaseConnection::openSession() {
   std::unique_ptr<TeradataSessionHolder> session(CLI::createSession(*environment_));
   CLI::initializeSession(session.get());
   const DatabaseConnectionParameters* parameters = getParameters();
-  if (parameters == nullptr) reportInternalError(kSource, 278);
+  if (parameters == nullptr) reportInternalError(kTeradataDatabaseConnectionSource, 278);
   CLI::logon(session.get(), parameters->databaseName, parameters->userName,
              unscramble_string(parameters->password));
   return session.release();

@@ -6,7 +6,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataDatabaseDriver";
+const char kTeradataDatabaseDriverSource[] = "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataDatabaseDriver";
 constexpr int32_t kTeradataDriverKind = 6;
 }  // namespace
 
@@ -14,7 +14,7 @@ TeradataDatabaseDriver::~TeradataDatabaseDriver() { delete environment_; }
 
 void TeradataDatabaseDriver::setServiceWrapper(ServiceWrapperGetEntryPoint getEntry,
                                                ServiceWrapperDeleteEntryPoint deleteEntry) {
-  if (deleteEntry != nullptr) reportInternalError(kSource, 71);
+  if (deleteEntry != nullptr) reportInternalError(kTeradataDatabaseDriverSource, 71);
   auto* environment = static_cast<TeradataCLIEnvironment*>(getEntry());
   auto* holder = new TeradataEnvironmentHolder(environment);
   delete environment_;

@@ -22,7 +22,7 @@
 using CLI = TeradataCLIEnvironmentWithExceptions;
 
 namespace {
-const char kSource[] =
+const char kTeradataReadSqlStatementSource[] =
     "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataReadSqlStatement";
 constexpr int32_t kEventFetch = 105;  // the export's fetch, valued by its rows
 constexpr int32_t kRowsPerBindingBuffer = 32767;
@@ -83,13 +83,13 @@ const ColumnList& TeradataReadSqlStatement::completeColumnDescriptions(
 }
 
 void TeradataReadSqlStatement::doExecute(MessageWriterInterface& writer) {
-  if (getSqlText().empty()) reportInternalError(kSource, 171);
+  if (getSqlText().empty()) reportInternalError(kTeradataReadSqlStatementSource, 171);
   prepare(writer);
   createRecordDescriptor();
-  if (!usesPipelinedRead()) reportInternalError(kSource, 174);
+  if (!usesPipelinedRead()) reportInternalError(kTeradataReadSqlStatementSource, 174);
   createBindBufferManager();
   auto* first = dynamic_cast<TeradataBindBuffer*>(getBindBufferManager()->getFirstBindBuffer());
-  if (first == nullptr) reportInternalError(kSource, 177);
+  if (first == nullptr) reportInternalError(kTeradataReadSqlStatementSource, 177);
   // The stage buffers are sized for the rows one fetch can bring.
   setBindingBufferRecordCount(first->getRowCapacity());
 
@@ -98,7 +98,7 @@ void TeradataReadSqlStatement::doExecute(MessageWriterInterface& writer) {
                                organization.getTableName(), organization.wasNameQualified());
   std::vector<StatusMessage> messages;
   delete CLI::startExport(export_, kExportEncoding, messages);
-  if (messages.empty()) reportInternalError(kSource, 186);
+  if (messages.empty()) reportInternalError(kTeradataReadSqlStatementSource, 186);
   for (const StatusMessage& message : messages) writer.writeMessage(message);
   delete CLI::prepareExportSession(export_);
   setExecuted(true);
@@ -106,7 +106,7 @@ void TeradataReadSqlStatement::doExecute(MessageWriterInterface& writer) {
 
 bool TeradataReadSqlStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterface&) {
   auto* teradata = dynamic_cast<TeradataBindBuffer*>(buffer);
-  if (teradata == nullptr) reportInternalError(kSource, 196);
+  if (teradata == nullptr) reportInternalError(kTeradataReadSqlStatementSource, 196);
   unsigned char* area = teradata->getBufferStart();
   HalvornEngineExecutionEnvironment* environment = getConnection()->getExecutionEnvironment();
   TimeTraceReporter* reporter =
@@ -130,9 +130,9 @@ uint32_t TeradataReadSqlStatement::getBufferSizes(uint32_t& bufferBytes,
                                             second);
   }
   const RecordDescriptor* descriptor = getRecordDescriptor();
-  if (descriptor == nullptr) reportInternalError(kSource, 230);
+  if (descriptor == nullptr) reportInternalError(kTeradataReadSqlStatementSource, 230);
   auto* buffer = dynamic_cast<VariableLengthColumnBindBuffer*>(manager->getFirstBindBuffer());
-  if (buffer == nullptr) reportInternalError(kSource, 232);
+  if (buffer == nullptr) reportInternalError(kTeradataReadSqlStatementSource, 232);
   const uint64_t length = descriptor->getMinimumLength();
   recordLength = static_cast<uint32_t>(length);
   bufferBytes = buffer->getCapacity();

@@ -8,7 +8,7 @@
 using CLI = TeradataCLIEnvironmentWithExceptions;
 
 namespace {
-const char kSource[] =
+const char kTeradataTTUWriteStatementWithExceptionsSource[] =
     "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataTTUWriteStatementWithExceptions";
 
 void check(StatusMessage* status) { delete CLI::checkStatus(status); }
@@ -19,7 +19,7 @@ TeradataTTUWriteStatementWithExceptions::~TeradataTTUWriteStatementWithException
 }
 
 TeradataLoadObject* TeradataTTUWriteStatementWithExceptions::object(int line) const {
-  if (load_ == nullptr) reportInternalError(kSource, line);
+  if (load_ == nullptr) reportInternalError(kTeradataTTUWriteStatementWithExceptionsSource, line);
   return load_;
 }
 
@@ -58,7 +58,7 @@ void TeradataTTUWriteStatementWithExceptions::enableSequenceColumn() {
 }
 
 void TeradataTTUWriteStatementWithExceptions::setEndOfTaskCommit(bool flag) {
-  if (object(59)->setEndOfTaskCommit(flag) != nullptr) reportInternalError(kSource, 59);
+  if (object(59)->setEndOfTaskCommit(flag) != nullptr) reportInternalError(kTeradataTTUWriteStatementWithExceptionsSource, 59);
 }
 
 void TeradataTTUWriteStatementWithExceptions::sendRows(const unsigned char* rows,

@@ -7,7 +7,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] =
+const char kTeradataTableOrganizationSource[] =
     "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataTableOrganization";
 }  // namespace
 
@@ -29,7 +29,7 @@ std::string TeradataTableOrganization::literal(const std::string& text) {
 
 void TeradataTableOrganization::runQueries(const std::string* texts, int32_t count,
                                            std::vector<std::string>& results) {
-  if (count < 1) reportInternalError(kSource, 87);
+  if (count < 1) reportInternalError(kTeradataTableOrganizationSource, 87);
   StatusMessage* kept = nullptr;
   for (int32_t i = 0; i < count; ++i) {
     results.clear();

@@ -9,7 +9,7 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSource[] = "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataValidation";
+const char kTeradataValidationSource[] = "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataValidation";
 
 constexpr int kMsgNotOptimal = 2089;          // DOPRFNOP
 constexpr int kMsgCommitIntervalRefused = 2840;  // DBMSNCOM
@@ -111,18 +111,18 @@ uint32_t TeradataValidation::ruleKey() const {
   } else if (utility == "TPUMP") {
     key = kTPump;
   } else {
-    reportInternalError(kSource, 74);
+    reportInternalError(kTeradataValidationSource, 74);
   }
   switch (disposition_) {
     case 1: key |= kAppend; break;
     case 2: key |= kInsert; break;
     case 3: key |= updateColumnsEmpty_ ? kUpdateNoColumns : kUpdate; break;
-    default: reportInternalError(kSource, 83);
+    default: reportInternalError(kTeradataValidationSource, 83);
   }
   switch (commitMode_) {
     case 0: key |= kCommitEvery; break;
     case 1: key |= kCommitAtEnd; break;
-    default: reportInternalError(kSource, 88);
+    default: reportInternalError(kTeradataValidationSource, 88);
   }
   return key;
 }
@@ -139,7 +139,7 @@ bool TeradataValidation::isPopulated() {
   } catch (const ExceptionWithStatus&) {
     return false;  // an unknown count counts as an empty table
   }
-  if (answer.size() != 1) reportInternalError(kSource, 118);
+  if (answer.size() != 1) reportInternalError(kTeradataValidationSource, 118);
   long rows = 0;
   // The count keeps all 64 bits: a table of 2^32 rows is populated.
   return StringHelper::parseLong(StringHelper::trimBlanks(answer[0]), rows, INT64_MIN,
@@ -182,7 +182,7 @@ bool TeradataValidation::runTest(uint32_t bit) {
       unavailable = kMsgNoForeignKeyInformation;
       break;
     default:
-      reportInternalError(kSource, 160);
+      reportInternalError(kTeradataValidationSource, 160);
   }
   if (answer == TeradataTableOrganization::kAbsent) return false;
   if (answer == TeradataTableOrganization::kFound) {
@@ -205,7 +205,7 @@ const Outcome& TeradataValidation::validate(MessageWriterInterface& writer) {
     return outcome_;
   }
   const auto rule = rules_.find(ruleKey());
-  if (rule == rules_.end()) reportInternalError(kSource, 183);
+  if (rule == rules_.end()) reportInternalError(kTeradataValidationSource, 183);
   bool problem = false;
   for (uint32_t bit : {kPopulatedSilent, kPopulated, kTriggers, kIndexes, kUniqueIndexes,
                        kForeignKeys}) {
@@ -227,7 +227,7 @@ const Outcome& TeradataValidation::validate(MessageWriterInterface& writer) {
   if (outcome_.messageNumber != 0) {
     error = std::make_unique<StatusMessage>(outcome_.messageNumber, 2);
   } else {
-    if (problems_.empty()) reportInternalError(kSource, 206);
+    if (problems_.empty()) reportInternalError(kTeradataValidationSource, 206);
     error = std::move(problems_.front());
     problems_.pop_front();
     error->setSeverity(2);

@@ -28,7 +28,7 @@
 using CLI = TeradataCLIEnvironmentWithExceptions;
 
 namespace {
-const char kSource[] =
+const char kTeradataWriteSqlStatementSource[] =
     "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataWriteSqlStatement";
 constexpr int32_t kRowsPerBindingBuffer = 32767;
 constexpr uint32_t kLongestRow = 65535;  // what the 2-byte row length can tell
@@ -78,7 +78,7 @@ int32_t TeradataWriteSqlStatement::determineClientEncoding() {
 
 std::string TeradataWriteSqlStatement::buildInsertText(const std::string&,
                                                        const std::vector<std::string>& columns) {
-  if (columns.empty()) reportInternalError(kSource, 128);
+  if (columns.empty()) reportInternalError(kTeradataWriteSqlStatementSource, 128);
   return std::string();
 }
 
@@ -107,7 +107,7 @@ void TeradataWriteSqlStatement::truncateTable(MessageWriterInterface& writer) {
 }
 
 void TeradataWriteSqlStatement::checkSqlText(MessageWriterInterface&) {
-  reportInternalError(kSource, 186);
+  reportInternalError(kTeradataWriteSqlStatementSource, 186);
 }
 
 bool TeradataWriteSqlStatement::isUtilityTextValid() const {
@@ -152,7 +152,7 @@ void TeradataWriteSqlStatement::validateWorkDatabase(MessageWriterInterface& wri
 }
 
 std::vector<TeradataColumnDescription> TeradataWriteSqlStatement::describeLoadColumns() {
-  if (getTableName().empty()) reportInternalError(kSource, 229);
+  if (getTableName().empty()) reportInternalError(kTeradataWriteSqlStatementSource, 229);
   std::vector<TeradataColumnDescription> descriptions;
   for (size_t i = 1; i < m_bindFieldInformation.size(); ++i) {
     const BindFieldInformation* field = m_bindFieldInformation[i];
@@ -174,12 +174,12 @@ std::vector<TeradataColumnDescription> TeradataWriteSqlStatement::describeLoadCo
 void TeradataWriteSqlStatement::prepareColumns(bool sequenceColumn) {
   sequenceColumn_ = sequenceColumn;
   const BindFieldList& fields = m_bindFieldInformation;
-  if (fields.size() < 2) reportInternalError(kSource, 251);
+  if (fields.size() < 2) reportInternalError(kTeradataWriteSqlStatementSource, 251);
   const RecordLayout& layout = getRecordLayout();
   columns_.clear();
   for (size_t i = 1; i < fields.size(); ++i) {
     const BindFieldInformation* bind = fields[i];
-    if (bind->getBindFormat() == nullptr) reportInternalError(kSource, 256);
+    if (bind->getBindFormat() == nullptr) reportInternalError(kTeradataWriteSqlStatementSource, 256);
     const int32_t number = bind->getColumnNumber();
     const FieldInformation& field = layout.getField(number);
     if (!field.getValueFormat()->isFixedLength()) {
@@ -204,14 +204,14 @@ void TeradataWriteSqlStatement::prepareColumns(bool sequenceColumn) {
 }
 
 uint32_t TeradataWriteSqlStatement::computeMaximumRowLength() {
-  if (columns_.empty()) reportInternalError(kSource, 281);
+  if (columns_.empty()) reportInternalError(kTeradataWriteSqlStatementSource, 281);
   uint64_t sum = 0;
   for (const TeradataLoadColumn& column : columns_) sum += column.bindLength + (column.fixed ? 0 : 2);
   const uint64_t bits = columns_.size() + (sequenceColumn_ ? 1 : 0);
   if (sequenceColumn_) sum += 8;
   indicatorBytes_ = static_cast<uint32_t>((bits + 7) / 8);
   const uint64_t length = 2 + indicatorBytes_ + sum;
-  if (length > UINT32_MAX / 2) reportInternalError(kSource, 288);
+  if (length > UINT32_MAX / 2) reportInternalError(kTeradataWriteSqlStatementSource, 288);
   return static_cast<uint32_t>(length);
 }
 
@@ -226,12 +226,12 @@ void TeradataWriteSqlStatement::allocateRowBuffer() {
   rowBuffer_.reset();
   rowBuffer_.reset(
       new (std::nothrow) unsigned char[size + TeradataRowBuilder::kRowBufferSlack]);
-  if (rowBuffer_ == nullptr) reportInternalError(kSource, 302);
+  if (rowBuffer_ == nullptr) reportInternalError(kTeradataWriteSqlStatementSource, 302);
   rowBufferSize_ = size;
 }
 
 void TeradataWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
-  if (!getSqlText().empty()) reportInternalError(kSource, 307);
+  if (!getSqlText().empty()) reportInternalError(kTeradataWriteSqlStatementSource, 307);
   const ColumnList& columns = getTargetColumns(writer);
   TeradataDatabaseConnection* connection = getTeradataConnection();
   const TeradataUtilitySettings& settings = getUtilitySettings();
@@ -264,13 +264,13 @@ void TeradataWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   } else if (utility == "tpump") {
     holder.reset(CLI::createTPump(session));
   } else {
-    reportInternalError(kSource, 338);
+    reportInternalError(kTeradataWriteSqlStatementSource, 338);
   }
   load_.reset();
   load_ = std::make_unique<TeradataTTUWriteStatementWithExceptions>(holder->release());
 
   if (utility == "fastload" && disposition == 3) {
-    if (m_commitMode != 1) reportInternalError(kSource, 347);
+    if (m_commitMode != 1) reportInternalError(kTeradataWriteSqlStatementSource, 347);
     writer.writeMessage(StatusMessage(kMsgOrderNotGuaranteed, 1));
   }
   sequenceColumn_ = outcome.sequenceColumn;
@@ -288,7 +288,7 @@ void TeradataWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   prepareColumns(sequenceColumn_);
   std::vector<StatusMessage> messages;
   load_->startLoad(static_cast<uint32_t>(getClientEncoding()), messages);
-  if (messages.empty()) reportInternalError(kSource, 366);
+  if (messages.empty()) reportInternalError(kTeradataWriteSqlStatementSource, 366);
   for (const StatusMessage& message : messages) writer.writeMessage(message);
   load_->prepareSession(false);
   setCommitMode(m_commitMode, m_commitInterval, m_commitOption);
@@ -316,7 +316,7 @@ void TeradataWriteSqlStatement::fillBindBuffer(const unsigned char* data, uint32
                                                uint32_t& consumed, const unsigned char*& rows,
                                                uint32_t& bytes, uint32_t& rowsBuilt,
                                                MessageWriterInterface& writer) {
-  if (rowBuffer_ == nullptr) reportInternalError(kSource, 446);
+  if (rowBuffer_ == nullptr) reportInternalError(kTeradataWriteSqlStatementSource, 446);
   consumed = 0;
   rowsBuilt = 0;
   uint32_t used = 0;
@@ -375,9 +375,9 @@ void TeradataWriteSqlStatement::bindRecords(const unsigned char* data, uint32_t 
 uint64_t TeradataWriteSqlStatement::executeRows(void*, uint32_t first, uint32_t end,
                                                 const unsigned char*, uint32_t,
                                                 MessageWriterInterface&) {
-  if (load_ == nullptr) reportInternalError(kSource, 489);
+  if (load_ == nullptr) reportInternalError(kTeradataWriteSqlStatementSource, 489);
   // The load commits by itself, so the rows of a buffer are never split into chunks.
-  if (first != 0) reportInternalError(kSource, 491);
+  if (first != 0) reportInternalError(kTeradataWriteSqlStatementSource, 491);
   load_->sendRows(rowBuffer_.get(), bytesUsed_);
   addLoaded(end - first);
   return end - first;
