@@ -15,10 +15,6 @@ constexpr const char* kCompositeSource = "common/FieldHandling CompositeFieldVal
 constexpr const char* kIndexedSource = "common/FieldHandling IndexedValue";
 constexpr uint32_t kSmallestGrowth = 1024;
 
-ValueDescriptor* cloneDescriptor(const ValueDescriptor& value) {
-  return dynamic_cast<ValueDescriptor*>(value.clone());
-}
-
 }  // namespace
 
 CompositeFieldValue::CompositeFieldValue(const ValueFormat* format) : FieldValue(format) {}
@@ -26,7 +22,7 @@ CompositeFieldValue::CompositeFieldValue(const ValueFormat* format) : FieldValue
 CompositeFieldValue::CompositeFieldValue(const CompositeFieldValue& other)
     : Cloneable(other), FieldValue(other) {
   for (const ValueId* id : other.ids_) ids_.push_back(cloneValueId(*id));
-  for (const ValueDescriptor* part : other.parts_) parts_.push_back(cloneDescriptor(*part));
+  for (const ValueDescriptor* part : other.parts_) parts_.push_back(cloneValueDescriptor(*part));
 }
 
 CompositeFieldValue::~CompositeFieldValue() {
@@ -44,7 +40,7 @@ bool CompositeFieldValue::isConstant() const {
 void CompositeFieldValue::addValueId(const ValueId& id) { ids_.push_back(cloneValueId(id)); }
 
 void CompositeFieldValue::addValue(const ValueDescriptor& value) {
-  parts_.push_back(cloneDescriptor(value));
+  parts_.push_back(cloneValueDescriptor(value));
 }
 
 void CompositeFieldValue::bindToRecordDescriptor(RecordDescriptor* descriptor) {
@@ -53,7 +49,7 @@ void CompositeFieldValue::bindToRecordDescriptor(RecordDescriptor* descriptor) {
     const ValueDescriptor* value = descriptor->getFieldValue(*id);
     // Every part is named by the descriptor that made the composite.
     if (value == nullptr) reportInternalError(kCompositeSource, 120);
-    parts_.push_back(cloneDescriptor(*value));
+    parts_.push_back(cloneValueDescriptor(*value));
   }
 }
 
@@ -121,7 +117,7 @@ IndexedValue::IndexedValue(const IndexedValue& other)
     : Cloneable(other), Value(other), capacity_(other.capacity_) {
   values_.reserve(capacity_);
   for (const ValueDescriptor* v : other.values_) {
-    values_.push_back(v != nullptr ? cloneDescriptor(*v) : nullptr);
+    values_.push_back(v != nullptr ? cloneValueDescriptor(*v) : nullptr);
   }
 }
 
@@ -131,7 +127,7 @@ IndexedValue::~IndexedValue() {
 
 void IndexedValue::addTypeValue(const ValueDescriptor* value) {
   if (values_.size() >= capacity_) reportInternalError(kIndexedSource, 125);
-  values_.push_back(value != nullptr ? cloneDescriptor(*value) : nullptr);
+  values_.push_back(value != nullptr ? cloneValueDescriptor(*value) : nullptr);
   if (format_ == nullptr && value != nullptr && value->getValueFormat() != nullptr) {
     format_ = static_cast<ValueFormat*>(value->getValueFormat()->clone());
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kSource = "common/FieldHandling DelimitedFieldScanner";
+constexpr const char* kDelimitedFieldScannerSource = "common/FieldHandling DelimitedFieldScanner";
 constexpr int32_t kLargestCapacity = 65535;
 
 }  // namespace
@@ -27,7 +27,7 @@ DelimitedFieldScanner::DelimitedFieldScanner(const DelimitedFieldScanner& other)
       finder_(other.finder_),
       finderMade_(other.finderMade_),
       enclosed_(other.enclosed_) {
-  if (!other.finderMade_) reportInternalError(kSource, 89);
+  if (!other.finderMade_) reportInternalError(kDelimitedFieldScannerSource, 89);
   std::memcpy(skip_, other.skip_, sizeof skip_);
   setFieldCapacity(other.capacity_);
 }
@@ -40,13 +40,13 @@ int32_t DelimitedFieldScanner::searchMethodFor(int32_t kind, int32_t width, uint
     case 0:
       return 2;
     default:
-      reportInternalError(kSource, 219);
+      reportInternalError(kDelimitedFieldScannerSource, 219);
   }
 }
 
 void DelimitedFieldScanner::buildSkipTable(const char* separator, uint32_t length, int32_t width,
                                            uint32_t table[256]) {
-  if (width != 1 || length < 2 || separator == nullptr) reportInternalError(kSource, 279);
+  if (width != 1 || length < 2 || separator == nullptr) reportInternalError(kDelimitedFieldScannerSource, 279);
   for (uint32_t i = 0; i < 256; ++i) table[i] = length;
   // Later positions win: the shift is the distance from the byte's last place to the end.
   for (uint32_t j = 0; j + 1 < length; ++j) {
@@ -66,19 +66,19 @@ void DelimitedFieldScanner::defineWithoutSeparators() {
 
 void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const char* separator,
                                    uint32_t length, const char* blanks, int32_t blankCount) {
-  if (!pairs_.empty()) reportInternalError(kSource, 183);
+  if (!pairs_.empty()) reportInternalError(kDelimitedFieldScannerSource, 183);
   const int32_t width = CharacterEncodingHelper::getCodeUnitSize(encoding);
-  if (kind == 0 && width <= 0) reportInternalError(kSource, 179);
-  if (width <= 0) reportInternalError(kSource, 149);
+  if (kind == 0 && width <= 0) reportInternalError(kDelimitedFieldScannerSource, 179);
+  if (width <= 0) reportInternalError(kDelimitedFieldScannerSource, 149);
   // The blank characters come as a pair (blank, tab), or not at all for the defaults.
-  if (blanks != nullptr ? blankCount != 2 : blankCount != 0) reportInternalError(kSource, 305);
+  if (blanks != nullptr ? blankCount != 2 : blankCount != 0) reportInternalError(kDelimitedFieldScannerSource, 305);
   if (blanks != nullptr) {
     blank_.assign(blanks, static_cast<size_t>(width));
     tab_.assign(blanks + width, static_cast<size_t>(width));
   }
   switch (kind) {
     case 1:
-      if (length == 0 || separator == nullptr) reportInternalError(kSource, 148);
+      if (length == 0 || separator == nullptr) reportInternalError(kDelimitedFieldScannerSource, 148);
       separator_.assign(separator, length);
       break;
     case 0:
@@ -104,7 +104,7 @@ void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const ch
 }
 
 void DelimitedFieldScanner::addEnclosingCharacters(const char* opening, const char* closing) {
-  if (width_ <= 0) reportInternalError(kSource, 253);  // no separators: nothing to enclose
+  if (width_ <= 0) reportInternalError(kDelimitedFieldScannerSource, 253);  // no separators: nothing to enclose
   if (enclosed_.get() == nullptr) {
     const std::string blanks[2] = {blank_.empty() ? std::string(static_cast<size_t>(width_), ' ')
                                                   : blank_,
@@ -127,7 +127,7 @@ void DelimitedFieldScanner::addEnclosingCharacters(const char* opening, const ch
 }
 
 void DelimitedFieldScanner::setFieldCapacity(int32_t n) {
-  if (n > kLargestCapacity) reportInternalError(kSource, 150);
+  if (n > kLargestCapacity) reportInternalError(kDelimitedFieldScannerSource, 150);
   offsets_.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
   analyses_.assign(static_cast<size_t>(n > 0 ? n : 0), EnclosureAnalysis{});
   capacity_ = n > 0 ? n : 0;
@@ -204,7 +204,7 @@ void DelimitedFieldScanner::scan(const char* start, const char* end) {
       break;
     }
     default:
-      reportInternalError(kSource, 563);
+      reportInternalError(kDelimitedFieldScannerSource, 563);
   }
 }
 
@@ -251,7 +251,7 @@ DelimitedFieldScanner* newDefaultDelimitedFieldScanner(ObjectCollector* collecto
 
 DelimitedFieldScanner* copyDelimitedFieldScanner(const DelimitedFieldScanner* scanner,
                                                  ObjectCollector* collector) {
-  if (scanner == nullptr) reportInternalError(kSource, 775);
+  if (scanner == nullptr) reportInternalError(kDelimitedFieldScannerSource, 775);
   auto* copy = new DelimitedFieldScanner(*scanner);
   collector->add(copy);
   return copy;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kSource = "common/FieldHandling ExtendedSetOfValuesRecordDescriptorImp";
+constexpr const char* kExtendedSetOfValuesRecordDescriptorSource = "common/FieldHandling ExtendedSetOfValuesRecordDescriptorImp";
 constexpr const char* kUpdateSource = "common/FieldHandling ExtendedSetOfValuesRecordUpdateFieldSet";
 constexpr uint32_t kLargestLengthWord = 65533;
 constexpr uint32_t kLargestMinimum = 65534;
@@ -85,7 +85,7 @@ ExtendedSetOfValuesRecordDescriptorImp::ExtendedSetOfValuesRecordDescriptorImp(
     : base_(base), layout_(base) {}
 
 Cloneable* ExtendedSetOfValuesRecordDescriptorImp::clone() const {
-  reportInternalError(kSource, 85);
+  reportInternalError(kExtendedSetOfValuesRecordDescriptorSource, 85);
 }
 
 bool ExtendedSetOfValuesRecordDescriptorImp::getRecordLength(const unsigned char* record,
@@ -103,9 +103,9 @@ bool ExtendedSetOfValuesRecordDescriptorImp::getHeaderLength(uint32_t* length) c
 
 bool ExtendedSetOfValuesRecordDescriptorImp::wrapBaseField(const ValueId& id, bool defined,
                                                            int line) {
-  if (!defined) reportInternalError(kSource, line);
+  if (!defined) reportInternalError(kExtendedSetOfValuesRecordDescriptorSource, line);
   const ValueDescriptor* value = base_->getFieldValue(id);
-  if (value == nullptr) reportInternalError(kSource, line + 1);
+  if (value == nullptr) reportInternalError(kExtendedSetOfValuesRecordDescriptorSource, line + 1);
   layout_.keepValue(id, new SubRecordField(*value,
                                            static_cast<int32_t>(layout_.baseRecordOffset())));
   return true;
@@ -148,7 +148,7 @@ bool ExtendedSetOfValuesRecordDescriptorImp::addEnclosedDelimitedField(
 const ValueId* ExtendedSetOfValuesRecordDescriptorImp::findValueId(const ValueId& id) const {
   if (layout_.hasValue(id)) return &id;
   const auto* base = dynamic_cast<const RecordDescriptorImp*>(base_);
-  if (base == nullptr) reportInternalError(kSource, 364);
+  if (base == nullptr) reportInternalError(kExtendedSetOfValuesRecordDescriptorSource, 364);
   if (const ValueId* found = base->findValueId(id)) return found;
   return RecordDescriptorImp::findValueId(id);
 }
@@ -205,7 +205,7 @@ bool ExtendedSetOfValuesRecordDescriptorImp::getFieldOffset(const unsigned char*
                                                             uint32_t recordLength,
                                                             uint32_t offset, uint32_t size,
                                                             uint32_t* fieldOffset) const {
-  if (static_cast<uint64_t>(offset) + size > recordLength) reportInternalError(kSource, 962);
+  if (static_cast<uint64_t>(offset) + size > recordLength) reportInternalError(kExtendedSetOfValuesRecordDescriptorSource, 962);
   const uint32_t b = layout_.baseRecordOffset();
   uint32_t end = recordLength;
   if (!layout_.variableValues().empty() && recordLength >= 4) {

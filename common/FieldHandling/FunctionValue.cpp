@@ -13,10 +13,6 @@ namespace {
 
 constexpr const char* kCompressSource = "common/FieldHandling CompressCharacterValueFunction";
 
-ValueDescriptor* cloneDescriptor(const ValueDescriptor& value) {
-  return dynamic_cast<ValueDescriptor*>(value.clone());
-}
-
 // A length that grows: wanted, or twice the current one when wanted would not grow it.
 uint32_t grown(uint64_t wanted, uint32_t current) {
   if (wanted <= current) wanted = 2ULL * current + 1;
@@ -34,12 +30,12 @@ void markNotEnclosed(ValueExtractionInformation& out) {
 }  // namespace
 
 FunctionValue::FunctionValue(const ValueDescriptor& argument)
-    : Value(argument.getValueFormat()), argument_(cloneDescriptor(argument)) {}
+    : Value(argument.getValueFormat()), argument_(cloneValueDescriptor(argument)) {}
 
 FunctionValue::FunctionValue(const FunctionValue& other)
     : Cloneable(other),
       Value(other),
-      argument_(cloneDescriptor(*other.argument_)),
+      argument_(cloneValueDescriptor(*other.argument_)),
       perElement_(other.perElement_),
       hasSeparator_(other.hasSeparator_),
       outputSeparator_(other.outputSeparator_) {}

@@ -1,14 +1,6 @@
 // Values of joined records; see JoinSideValue.h.
 #include "common/FieldHandling/JoinSideValue.h"
 
-namespace {
-
-ValueDescriptor* cloneDescriptor(const ValueDescriptor& value) {
-  return dynamic_cast<ValueDescriptor*>(value.clone());
-}
-
-}  // namespace
-
 void JoinProcessedRecordInformation::processRecord(const unsigned char* record, uint32_t length) {
   uint32_t from = 0;
   uint32_t to = 0;
@@ -19,13 +11,13 @@ void JoinProcessedRecordInformation::processRecord(const unsigned char* record, 
 }
 
 JoinSideValue::JoinSideValue(int32_t side, const ValueDescriptor& value)
-    : Value(value.getValueFormat()), side_(side), wrapped_(cloneDescriptor(value)) {}
+    : Value(value.getValueFormat()), side_(side), wrapped_(cloneValueDescriptor(value)) {}
 
 JoinSideValue::JoinSideValue(const JoinSideValue& other)
     : Cloneable(other),
       Value(other),
       side_(other.side_),
-      wrapped_(cloneDescriptor(*other.wrapped_)),
+      wrapped_(cloneValueDescriptor(*other.wrapped_)),
       fixedSides_(other.fixedSides_),
       leftLength_(other.leftLength_) {}
 

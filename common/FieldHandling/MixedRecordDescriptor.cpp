@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kSource = "common/FieldHandling MixedRecordDescriptorImp";
+constexpr const char* kMixedRecordDescriptorSource = "common/FieldHandling MixedRecordDescriptorImp";
 
 RecordDescriptor* cloneDescriptor(const RecordDescriptor& descriptor) {
   return dynamic_cast<RecordDescriptor*>(descriptor.clone());
@@ -69,7 +69,7 @@ MixedRecordDescriptorImp::~MixedRecordDescriptorImp() {
 }
 
 uint32_t MixedRecordDescriptorImp::getMaximumLength() const {
-  if (types_.empty()) reportInternalError(kSource, 871);
+  if (types_.empty()) reportInternalError(kMixedRecordDescriptorSource, 871);
   if (types_.size() == 1) return types_[0]->getMaximumLength();
   uint32_t largest = 0;
   for (const RecordDescriptor* type : types_) {
@@ -80,7 +80,7 @@ uint32_t MixedRecordDescriptorImp::getMaximumLength() const {
 }
 
 uint32_t MixedRecordDescriptorImp::getMinimumLength() const {
-  if (types_.empty()) reportInternalError(kSource, 884);
+  if (types_.empty()) reportInternalError(kMixedRecordDescriptorSource, 884);
   if (types_.size() == 1) return types_[0]->getMinimumLength();
   uint32_t smallest = 0xFFFFFFFFu;
   for (const RecordDescriptor* type : types_) {
@@ -91,7 +91,7 @@ uint32_t MixedRecordDescriptorImp::getMinimumLength() const {
 }
 
 bool MixedRecordDescriptorImp::getRecordLength(const unsigned char*, uint32_t*) const {
-  reportInternalError(kSource, 942);
+  reportInternalError(kMixedRecordDescriptorSource, 942);
 }
 
 int32_t MixedRecordDescriptorImp::getControlLength() const {
@@ -100,7 +100,7 @@ int32_t MixedRecordDescriptorImp::getControlLength() const {
 }
 
 bool MixedRecordDescriptorImp::getHeaderLength(uint32_t* length) const {
-  if (types_.size() < 2) reportInternalError(kSource, 909);
+  if (types_.size() < 2) reportInternalError(kMixedRecordDescriptorSource, 909);
   *length = 2;
   return true;
 }
@@ -206,8 +206,8 @@ ValueDescriptor* MixedRecordDescriptorImp::createSpanningValue(const ValueDescri
   }
   const auto* a = dynamic_cast<const IndexedValue*>(first);
   const auto* b = dynamic_cast<const IndexedValue*>(second);
-  if (a == nullptr) reportInternalError(kSource, 483);
-  if (b == nullptr) reportInternalError(kSource, 487);
+  if (a == nullptr) reportInternalError(kMixedRecordDescriptorSource, 483);
+  if (b == nullptr) reportInternalError(kMixedRecordDescriptorSource, 487);
   std::vector<const ValueDescriptor*> values;
   for (uint32_t k = 0; k < types_.size(); ++k) {
     const ValueDescriptor* x = a->getTypeValue(k);
@@ -297,7 +297,7 @@ bool MixedRecordDescriptorImp::getFieldOffset(const unsigned char* record, uint3
 }
 
 uint32_t MixedRecordDescriptorImp::addRecordDescriptor(RecordDescriptor* descriptor) {
-  if (ownsTypes_) reportInternalError(kSource, 161);
+  if (ownsTypes_) reportInternalError(kMixedRecordDescriptorSource, 161);
   types_.push_back(descriptor);
   return static_cast<uint32_t>(types_.size() - 1);
 }
@@ -387,10 +387,10 @@ RecordDescriptor* newMixedRecordDescriptor() { return new MixedRecordDescriptorI
 extern "C" int mixed_record_descriptor_get_mixed_length(const void* descriptor,
                                                         const unsigned char* record,
                                                         uint32_t recordLength) {
-  if (descriptor == nullptr) reportInternalError(kSource, 1010);
+  if (descriptor == nullptr) reportInternalError(kMixedRecordDescriptorSource, 1010);
   const auto* mixed = dynamic_cast<const MixedRecordDescriptor*>(
       static_cast<const RecordDescriptor*>(descriptor));
-  if (mixed == nullptr) reportInternalError(kSource, 1012);
+  if (mixed == nullptr) reportInternalError(kMixedRecordDescriptorSource, 1012);
   uint32_t length = 0;
   mixed->getMixedRecordLength(record, recordLength, &length);
   return static_cast<int>(length);
@@ -401,10 +401,10 @@ extern "C" void mixed_record_descriptor_build_record(const void* descriptor,
                                                      uint32_t recordLength, uint32_t typeIndex,
                                                      unsigned char* buffer, uint32_t capacity,
                                                      uint32_t* length, int* result) {
-  if (descriptor == nullptr) reportInternalError(kSource, 1025);
+  if (descriptor == nullptr) reportInternalError(kMixedRecordDescriptorSource, 1025);
   const auto* mixed = dynamic_cast<const MixedRecordDescriptor*>(
       static_cast<const RecordDescriptor*>(descriptor));
-  if (mixed == nullptr) reportInternalError(kSource, 1027);
+  if (mixed == nullptr) reportInternalError(kMixedRecordDescriptorSource, 1027);
   MixedRecordOutput output{buffer, capacity, 0};
   *result = mixed->buildMixedRecord(record, recordLength, typeIndex, output);
   *length = output.length;

@@ -16,10 +16,6 @@ namespace {
 constexpr const char* kRecordDescriptorImpSource = "common/FieldHandling RecordDescriptorImp";
 constexpr int kValueTypeBitCode = 4;
 
-ValueDescriptor* cloneDescriptor(const ValueDescriptor* value) {
-  return dynamic_cast<ValueDescriptor*>(value->clone());
-}
-
 // The first and last bit of a value at a fixed place; false when they cannot be told.
 bool bitRange(const ValueDescriptor* value, uint64_t* first, uint64_t* last) {
   uint32_t byteOffset = 0;
@@ -42,7 +38,7 @@ ValueIdToDescriptorMap::ValueIdToDescriptorMap(const ValueIdToDescriptorMap& oth
     : Cloneable(other) {
   entries_.reserve(other.entries_.size());
   for (const auto& entry : other.entries_) {
-    entries_.emplace_back(cloneValueId(*entry.first), cloneDescriptor(entry.second));
+    entries_.emplace_back(cloneValueId(*entry.first), cloneValueDescriptor(*entry.second));
   }
 }
 
@@ -81,7 +77,7 @@ RecordDescriptorImp::RecordDescriptorImp(const RecordDescriptorImp& other)
     aliases_.emplace_back(cloneValueId(*alias.first), cloneValueId(*alias.second));
   }
   for (const ValueDescriptor* value : other.ownedValues_) {
-    ownedValues_.push_back(cloneDescriptor(value));
+    ownedValues_.push_back(cloneValueDescriptor(*value));
   }
 }
 

@@ -7,11 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = "common/FieldHandling SubRecordField";
-
-ValueDescriptor* cloneDescriptor(const ValueDescriptor& value) {
-  return dynamic_cast<ValueDescriptor*>(value.clone());
-}
+constexpr const char* kSubRecordFieldSource = "common/FieldHandling SubRecordField";
 
 }  // namespace
 
@@ -39,10 +35,10 @@ void SubRecordProcessedRecordInformation::processRecord(const unsigned char* rec
 }
 
 SubRecordField::SubRecordField(const ValueDescriptor& inner, int32_t offset)
-    : FieldValue(inner.getValueFormat()), inner_(cloneDescriptor(inner)), offset_(offset) {}
+    : FieldValue(inner.getValueFormat()), inner_(cloneValueDescriptor(inner)), offset_(offset) {}
 
 SubRecordField::SubRecordField(const SubRecordField& other)
-    : Cloneable(other), FieldValue(other), inner_(cloneDescriptor(*other.inner_)),
+    : Cloneable(other), FieldValue(other), inner_(cloneValueDescriptor(*other.inner_)),
       offset_(other.offset_) {}
 
 SubRecordField::~SubRecordField() { delete inner_; }
@@ -56,7 +52,7 @@ bool SubRecordField::getFixedPosition(uint32_t& byteOffset, int32_t& bitOffset) 
 int SubRecordField::extractValue(const unsigned char* record, uint32_t recordLength,
                                  const ProcessedRecordInformation* information, ValueSlice& work,
                                  ValueSlice& value, ValueExtractionInformation& extraction) const {
-  if (information == nullptr) reportInternalError(kSource, 118);
+  if (information == nullptr) reportInternalError(kSubRecordFieldSource, 118);
   const auto& outer = *static_cast<const SubRecordProcessedRecordInformation*>(information);
   const auto offset = static_cast<uint32_t>(outer.getOffset());
   const unsigned char* embedded = record + (offset < recordLength ? offset : recordLength);

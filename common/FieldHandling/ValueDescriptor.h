@@ -55,3 +55,8 @@ class ValueDescriptor : public virtual Cloneable {
                                   WorkBuffer& buffer, ValueSlice& value,
                                   ValueExtractionInformation& extraction) const;
 };
+
+// A copy of a value descriptor, of its own class.
+inline ValueDescriptor* cloneValueDescriptor(const ValueDescriptor& value) {
+  return dynamic_cast<ValueDescriptor*>(value.clone());
+}
