@@ -324,6 +324,18 @@ def writes(work):
         fail("truncate", "the refusal is not reported: " + messages)
 
 
+def insert_with(work, served, option):
+    """Loads the input into table T by prepared inserts, with option after the /DBOUTPUT, against a
+    responder serving served: the exit status, messages, the requests and the stored tables."""
+    responder = Responder(work, served)
+    try:
+        status, messages = responder.run(connection() + LOAD.format(table="T", mode="INSERT")
+                                         .rstrip("\n") + option + "\n", VARNHOLT_DBOUTPUT="0")
+        return status, messages, responder.requests(), responder.tables()
+    finally:
+        responder.stop()
+
+
 def commit_settings(work):
     # Without a commit interval the target runs unchained (each insert commits itself); with
     # one, chained, committing at the end of the task or after every given number of records.
@@ -333,14 +345,7 @@ def commit_settings(work):
                                      (" COMMITINTERVAL ENDOFTASK", "set chained on", 1),
                                      (" COMMITINTERVAL 10 RECORDS", "set chained on", 10)):
         case = f"commit{option or ' none'}"
-        responder = Responder(work, script(ASE, tables=table))
-        try:
-            status, messages = responder.run(connection() + LOAD.format(table="T", mode="INSERT")
-                                             .rstrip("\n") + option + "\n",
-                                             VARNHOLT_DBOUTPUT="0")
-            requests, stored = responder.requests(), responder.tables()
-        finally:
-            responder.stop()
+        status, messages, requests, stored = insert_with(work, script(ASE, tables=table), option)
         # (Sent once per statement that writes; every one must be the same.)
         settings = {r for r in requests if r.startswith("language set chained")}
         if status > 1 or stored["t"] != sent or settings != {"language " + chained}:
@@ -396,14 +401,8 @@ def refused_rows(work):
              "\nof which 49 records were loaded successfully and 1 records were rejected"),
             # (The responder keeps no transactions: the rows before the refused one stay.)
             ("refused row abort if error", " ABORTIF ERROR", 2, sent[:16], None)):
-        responder = Responder(work, script(ASE, tables=table, refuse=refuse))
-        try:
-            status, messages = responder.run(connection() + LOAD.format(table="T", mode="INSERT")
-                                             .rstrip("\n") + option + "\n",
-                                             VARNHOLT_DBOUTPUT="0")
-            requests, stored = responder.requests(), responder.tables()
-        finally:
-            responder.stop()
+        status, messages, requests, stored = insert_with(
+            work, script(ASE, tables=table, refuse=refuse), option)
         executed = [r for r in requests if r.startswith("execute id0 ")]
         if status != exit_status or stored["t"] != rows:
             fail(case, f"exit status {status}, {len(stored['t'])} rows: {messages}")
