@@ -239,6 +239,8 @@ set(TALVANE_LIBRARY_BATCH_SIZES
   common/DatabaseIo/Sybase=8
   common/DatabaseIo/Teradata=8
   engine/execution=8
+  engine/functions=8
+  engine/records=8
 )
 
 # Library sources compiled on their own (paths from the checkout's root), each with the reason.
