@@ -108,16 +108,16 @@ const DateMaskElement* dateMaskOf(const FieldProcessingInfo* info) {
   return vh_field_date_mask(info->field);
 }
 
-// A text key (edited numeric, or character compared by locale) that is compared by its routine
-// where it lies in the record: the part may be converted, records are in the entries, no
-// per-group field lists, every value has the field's length and the task does not normalise
-// such values (aggregate and join-side tasks do). A record that ends inside the field hands the
-// routine the bytes up to its end.
 // 1, 2, 4, 8 and 16 bytes: the binary integer lengths the sort core compares by a kind of its own.
 bool sortCoreIntegerLength(int32_t length) {
   return length == 1 || length == 2 || length == 4 || length == 8 || length == 16;
 }
 
+// A text key (edited numeric, or character compared by locale) that is compared by its routine
+// where it lies in the record: the part may be converted, records are in the entries, no
+// per-group field lists, every value has the field's length and the task does not normalise
+// such values (aggregate and join-side tasks do). A record that ends inside the field hands the
+// routine the bytes up to its end.
 bool comparedInRecordByRoutine(const FieldProcessingInfo* info, const KeyPartFlags* flags) {
   const bool normalised = flags->taskType == kTaskAggregate || flags->joinSide != 0;
   return flags->convertible != 0 && flags->recordsInEntry != 0 && flags->fieldLists == 0 &&

@@ -165,6 +165,18 @@ inline int vh_key_bytes_compare(const unsigned char* x, const unsigned char* y, 
   return 0;
 }
 
+// Parts from..to - 1 of a key whose parts are all plain unsigned bytes at their offsets, each
+// negated when descending: the first that differs decides.
+inline int vh_compare_byte_parts(const unsigned char* a, const unsigned char* b,
+                                 const KeyPart* parts, int32_t from, int32_t to) {
+  for (int32_t i = from; i < to; ++i) {
+    const KeyPart& p = parts[i];
+    const int r = vh_key_bytes_compare(a + p.offset, b + p.offset, static_cast<size_t>(p.length));
+    if (r != 0) return p.descending != 0 ? -r : r;
+  }
+  return 0;
+}
+
 // Bytes of a part of kinds 17, 18 and 26 that a record holds: its length (the 16-bit big-endian
 // number before the data address) + length adjustment - length-prefix distance - offset, clamped
 // to 0 and to the part's length.

@@ -68,12 +68,7 @@ inline int32_t compareRecords(const DirectMerge* m, const char* a, const char* b
   const auto* x = reinterpret_cast<const unsigned char*>(a) + header;
   const auto* y = reinterpret_cast<const unsigned char*>(b) + header;
   if (m->bytePartCount == 0) return vh_compare_records_by_keys(x, y, m->context);
-  for (int32_t i = 0; i < m->bytePartCount; ++i) {
-    const KeyPart& p = m->byteParts[i];
-    const int r = vh_key_bytes_compare(x + p.offset, y + p.offset, static_cast<size_t>(p.length));
-    if (r != 0) return p.descending != 0 ? -r : r;
-  }
-  return 0;
+  return vh_compare_byte_parts(x, y, m->byteParts, 0, m->bytePartCount);
 }
 
 // The compared parts when all are plain bytes without a null indicator, else none.

@@ -29,12 +29,7 @@ struct BytesCompare {
   int32_t all;   // parts with the hidden ones
   int32_t keys;  // parts without them
   int over(const unsigned char* a, const unsigned char* b, int32_t from, int32_t to) const {
-    for (int32_t i = from; i < to; ++i) {
-      const KeyPart& p = parts[i];
-      int r = vh_key_bytes_compare(a + p.offset, b + p.offset, static_cast<size_t>(p.length));
-      if (r != 0) return p.descending != 0 ? -r : r;
-    }
-    return 0;
+    return vh_compare_byte_parts(a, b, parts, from, to);
   }
   int full(const unsigned char* a, const unsigned char* b) const { return over(a, b, 0, all); }
   int key(const unsigned char* a, const unsigned char* b) const { return over(a, b, 0, keys); }

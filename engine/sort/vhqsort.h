@@ -17,17 +17,7 @@
 // Class 2: every part (hidden parts included) as unsigned bytes at its offset for its length.
 inline int vh_cmp_fixed_bytes(const unsigned char* a, const unsigned char* b,
                               const KeyCompareContext* context) {
-  const KeyDescList* keys = context->keys;
-  const KeyPart* part = keys->parts;
-  const KeyPart* end = part + keys->partCount;
-  for (; part < end; ++part) {
-    const unsigned char* x = a + part->offset;
-    const unsigned char* y = b + part->offset;
-    int r = part->descending != 0 ? vh_key_bytes_compare(y, x, static_cast<size_t>(part->length))
-                                  : vh_key_bytes_compare(x, y, static_cast<size_t>(part->length));
-    if (r != 0) return r;
-  }
-  return 0;
+  return vh_compare_byte_parts(a, b, context->keys->parts, 0, context->keys->partCount);
 }
 
 // Where a variable part's data lies, from its 16-bit header at the part's offset.
