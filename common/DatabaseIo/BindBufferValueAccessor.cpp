@@ -9,7 +9,8 @@
 #include "common/DatabaseIo/IOSqlStatement.h"
 
 namespace {
-const char kBindBufferValueAccessorSource[] = "HalvornEngine/implementation/DatabaseIo/BindBufferValueAccessor";
+const char kBindBufferValueAccessorSource[] =
+    "HalvornEngine/implementation/DatabaseIo/BindBufferValueAccessor";
 const char kReaderSource[] = "HalvornEngine/implementation/DatabaseIo/BindBufferValueReader";
 }  // namespace
 

@@ -14,7 +14,8 @@
 
 namespace {
 
-const char kBindFieldInformationSource[] = "HalvornEngine/implementation/DatabaseIo/BindFieldInformation";
+const char kBindFieldInformationSource[] =
+    "HalvornEngine/implementation/DatabaseIo/BindFieldInformation";
 constexpr int kMsgTypeNotSupported = 2107;      // DBIOCTIV
 constexpr int kMsgIncompatibleOnWrite = 2112;   // COLDTTYM
 constexpr int kMsgIncompatibleOnRead = 2835;    // COLDTTYE
@@ -78,7 +79,9 @@ void BindFieldInformation::setUpForWriteFromRecord(const FieldInformation& field
   setUpForWrite(field, column, force);
 }
 
-int32_t BindFieldInformation::getAlignment() const { reportInternalError(kBindFieldInformationSource, 780); }
+int32_t BindFieldInformation::getAlignment() const {
+  reportInternalError(kBindFieldInformationSource, 780);
+}
 
 DatabaseLOBObject* BindFieldInformation::getDatabaseLargeObject() const {
   if (bindFormat_ == nullptr) return nullptr;
@@ -107,7 +110,8 @@ bool BindFieldInformation::getFieldAttribute(int32_t& value) const {
 }
 
 void BindFieldInformation::setOptimization() {
-  throwRuntimeExceptionWithStatus("false", kBindFieldInformationSource, "BindFieldInformation::setOptimization");
+  throwRuntimeExceptionWithStatus("false", kBindFieldInformationSource,
+                                  "BindFieldInformation::setOptimization");
 }
 
 bool BindFieldInformation::isTypeCompatible(const ValueFormat& fieldFormat,
@@ -190,13 +194,14 @@ void BindFieldInformation::getBindFormatUsingSpecificScheme(int32_t scheme,
   length = 0;
   if (scheme == 0) {
     if (findBindFormatBySpecificScheme(fieldFormat, columnFormat, typeCode, length)) {
-      throwRuntimeExceptionWithStatus(
-          "false", kBindFieldInformationSource, "BindFieldInformation::getBindFormatUsingSpecificScheme_B1");
+      throwRuntimeExceptionWithStatus("false", kBindFieldInformationSource,
+                                      "BindFieldInformation::getBindFormatUsingSpecificScheme_B1");
     }
   } else if (scheme == 1) {
     mapColumnFormat(fieldFormat, columnFormat, bindFormat, typeCode, length);
   } else {
-    throwRuntimeExceptionWithStatus("false", kBindFieldInformationSource, "BindFieldInformation::getBindFormat_99");
+    throwRuntimeExceptionWithStatus("false", kBindFieldInformationSource,
+                                    "BindFieldInformation::getBindFormat_99");
   }
 }
 

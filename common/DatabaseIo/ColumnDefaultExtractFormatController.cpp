@@ -11,7 +11,8 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kColumnDefaultExtractFormatControllerSource[] = "HalvornEngine/implementation/DatabaseIo/ColumnDefaultExtractFormatController";
+const char kColumnDefaultExtractFormatControllerSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ColumnDefaultExtractFormatController";
 constexpr EncodingEnum kExtractLocaleEncoding = static_cast<EncodingEnum>(7);
 constexpr EncodingEnum kDefaultEncoding = static_cast<EncodingEnum>(9);
 }  // namespace
@@ -22,8 +23,9 @@ ValueFormat* ColumnDefaultExtractFormatController::getDefaultExtractFormat(
   // A column without a format has no length to give its characters: it is refused as a
   // character column without a length is.
   if (format == nullptr) {
-    throwRuntimeExceptionWithStatus("columnNativeInfo.getType()->hasLength()", kColumnDefaultExtractFormatControllerSource,
-                                    "ColumnDefaultExtractFormatController::getDefaultExtractFormat_A1");
+    throwRuntimeExceptionWithStatus(
+        "columnNativeInfo.getType()->hasLength()", kColumnDefaultExtractFormatControllerSource,
+        "ColumnDefaultExtractFormatController::getDefaultExtractFormat_A1");
   }
   std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
   const int32_t valueType = format->getValueType();
@@ -36,8 +38,9 @@ ValueFormat* ColumnDefaultExtractFormatController::getDefaultExtractFormat(
         "ColumnDefaultExtractFormatController::getDefaultExtractFormat_A1");
   }
   if (valueType == 1) {
-    creator->designateFixedChar(static_cast<uint32_t>(format->getLength()),
-                                format->usesLocaleEncoding() ? kExtractLocaleEncoding : kDefaultEncoding);
+    creator->designateFixedChar(
+        static_cast<uint32_t>(format->getLength()),
+        format->usesLocaleEncoding() ? kExtractLocaleEncoding : kDefaultEncoding);
   } else if (valueType == 2) {
     creator->designateBinaryFloat(8);
   } else {

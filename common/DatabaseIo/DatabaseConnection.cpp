@@ -18,7 +18,8 @@
 
 namespace {
 
-const char kDatabaseConnectionSource[] = "HalvornEngine/implementation/DatabaseIo/DatabaseConnection";
+const char kDatabaseConnectionSource[] =
+    "HalvornEngine/implementation/DatabaseIo/DatabaseConnection";
 constexpr int kMsgAuthenticationNotSupported = 2976;  // AUTHMUNS
 constexpr int kResourceAuthenticationKinds = 10125;   // "Undefined" ... "Operating System"
 
@@ -47,9 +48,13 @@ DatabaseConnection::DatabaseConnection(const DatabaseConnection& other)
 
 DatabaseConnection::~DatabaseConnection() { delete parameters_; }
 
-bool DatabaseConnection::isSchemaNameCaseSensitive() { reportInternalError(kDatabaseConnectionSource, 460); }
+bool DatabaseConnection::isSchemaNameCaseSensitive() {
+  reportInternalError(kDatabaseConnectionSource, 460);
+}
 
-bool DatabaseConnection::isTableNameCaseSensitive() { reportInternalError(kDatabaseConnectionSource, 474); }
+bool DatabaseConnection::isTableNameCaseSensitive() {
+  reportInternalError(kDatabaseConnectionSource, 474);
+}
 
 std::string DatabaseConnection::getConnectionName() const {
   return parameters_ ? parameters_->connectionName : std::string();
@@ -139,7 +144,8 @@ void DatabaseConnection::queryTextColumn(const std::string& sqlText,
   uint32_t rowSize = 0;
   for (int32_t n = 1; n <= layout.getNumberOfFields(); ++n) {
     const FieldInformation& field = layout.getField(n);
-    if (!field.getValueFormat()->isFixedLength()) reportInternalError(kDatabaseConnectionSource, 677);
+    if (!field.getValueFormat()->isFixedLength())
+      reportInternalError(kDatabaseConnectionSource, 677);
     rowSize += field.getValueFormat()->getByteLength();
     if (field.getNullIndicatorFormat() != nullptr) {
       rowSize += field.getNullIndicatorFormat()->getByteLength();

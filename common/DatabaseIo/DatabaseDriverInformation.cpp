@@ -5,7 +5,8 @@
 
 namespace {
 
-const char kDatabaseDriverInformationSource[] = "HalvornEngine/implementation/DatabaseIo/DatabaseDriverInformation";
+const char kDatabaseDriverInformationSource[] =
+    "HalvornEngine/implementation/DatabaseIo/DatabaseDriverInformation";
 
 // Copies count texts, or one text count times when only one is given.
 void fillPerVersion(std::vector<std::string>& out, const char* const* texts, int32_t count,
@@ -20,17 +21,23 @@ DatabaseDriverInformation::DatabaseDriverInformation(
     int32_t clientFileCount, const char* const* versionLabels, int32_t versionLabelCount,
     const char* clientListText, const char* getEntryPoint, const char* deleteEntryPoint,
     const char* dbmsName, const PreloadEntry* preloads, int32_t preloadCount) {
-  if (wrappers == nullptr || versionCount < 1) reportInternalError(kDatabaseDriverInformationSource, 50);
+  if (wrappers == nullptr || versionCount < 1)
+    reportInternalError(kDatabaseDriverInformationSource, 50);
   if (clientFiles == nullptr) reportInternalError(kDatabaseDriverInformationSource, 51);
-  if (clientFileCount != 1 && clientFileCount != versionCount) reportInternalError(kDatabaseDriverInformationSource, 52);
+  if (clientFileCount != 1 && clientFileCount != versionCount)
+    reportInternalError(kDatabaseDriverInformationSource, 52);
   if (versionLabels == nullptr) reportInternalError(kDatabaseDriverInformationSource, 53);
   if (versionLabelCount != 1 && versionLabelCount != versionCount) {
     reportInternalError(kDatabaseDriverInformationSource, 54);
   }
-  if (clientListText == nullptr || getEntryPoint == nullptr) reportInternalError(kDatabaseDriverInformationSource, 55);
-  if (deleteEntryPoint == nullptr || dbmsName == nullptr) reportInternalError(kDatabaseDriverInformationSource, 56);
-  if (preloadCount != 0 && preloadCount != versionCount) reportInternalError(kDatabaseDriverInformationSource, 57);
-  if (preloadCount != 0 && preloads == nullptr) reportInternalError(kDatabaseDriverInformationSource, 58);
+  if (clientListText == nullptr || getEntryPoint == nullptr)
+    reportInternalError(kDatabaseDriverInformationSource, 55);
+  if (deleteEntryPoint == nullptr || dbmsName == nullptr)
+    reportInternalError(kDatabaseDriverInformationSource, 56);
+  if (preloadCount != 0 && preloadCount != versionCount)
+    reportInternalError(kDatabaseDriverInformationSource, 57);
+  if (preloadCount != 0 && preloads == nullptr)
+    reportInternalError(kDatabaseDriverInformationSource, 58);
   for (int32_t i = 0; i < versionCount; ++i) {
     if (wrappers[i] == nullptr) reportInternalError(kDatabaseDriverInformationSource, 59);
     wrapperLibraries_.emplace_back(wrappers[i]);
@@ -49,17 +56,20 @@ DatabaseDriverInformation::DatabaseDriverInformation(
 }
 
 const std::string& DatabaseDriverInformation::getWrapperLibraryName(int32_t version) const {
-  if (version < 0 || version >= getVersionCount()) reportInternalError(kDatabaseDriverInformationSource, 109);
+  if (version < 0 || version >= getVersionCount())
+    reportInternalError(kDatabaseDriverInformationSource, 109);
   return wrapperLibraries_[version];
 }
 
 const std::string& DatabaseDriverInformation::getClientLibraryFiles(int32_t version) const {
-  if (version < 0 || version >= getVersionCount()) reportInternalError(kDatabaseDriverInformationSource, 122);
+  if (version < 0 || version >= getVersionCount())
+    reportInternalError(kDatabaseDriverInformationSource, 122);
   return clientLibraryFiles_[version];
 }
 
 const std::string& DatabaseDriverInformation::getVersionLabel(int32_t version) const {
-  if (version < 0 || version >= getVersionCount()) reportInternalError(kDatabaseDriverInformationSource, 139);
+  if (version < 0 || version >= getVersionCount())
+    reportInternalError(kDatabaseDriverInformationSource, 139);
   return versionLabels_[version];
 }
 

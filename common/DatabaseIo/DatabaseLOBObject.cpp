@@ -60,9 +60,13 @@ bool DatabaseLOBObject::pumpFrom(LOBObject* other, std::uint64_t* written) {
   }
 }
 
-void DatabaseLOBObject::setEncoding(EncodingEnum encoding) { reportInternalError(kDatabaseLOBObjectSource, 240); }
+void DatabaseLOBObject::setEncoding(EncodingEnum encoding) {
+  reportInternalError(kDatabaseLOBObjectSource, 240);
+}
 
-bool DatabaseLOBObject::hasExplicitEncoding() const { reportInternalError(kDatabaseLOBObjectSource, 209); }
+bool DatabaseLOBObject::hasExplicitEncoding() const {
+  reportInternalError(kDatabaseLOBObjectSource, 209);
+}
 
 void DatabaseLOBObject::reservedOperation1() { reportInternalError(kDatabaseLOBObjectSource, 255); }
 
@@ -72,6 +76,10 @@ bool DatabaseLOBObject::makeReference(std::string& reference, long number) {
   reportInternalError(kDatabaseLOBObjectSource, 97);
 }
 
-std::string DatabaseLOBObject::getFullReference() const { reportInternalError(kDatabaseLOBObjectSource, 150); }
+std::string DatabaseLOBObject::getFullReference() const {
+  reportInternalError(kDatabaseLOBObjectSource, 150);
+}
 
-std::string DatabaseLOBObject::getShortName() const { reportInternalError(kDatabaseLOBObjectSource, 166); }
+std::string DatabaseLOBObject::getShortName() const {
+  reportInternalError(kDatabaseLOBObjectSource, 166);
+}

@@ -27,7 +27,8 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kIOSqlStatementFunctionCallSource[] = "HalvornEngine/implementation/DatabaseIo/IOSqlStatement";
+const char kIOSqlStatementFunctionCallSource[] =
+    "HalvornEngine/implementation/DatabaseIo/IOSqlStatement";
 constexpr int kMsgRequiredImportMissing = 2760;  // a required import parameter has no value
 constexpr int kMsgNotAParameter = 2761;          // not a parameter of the function module
 constexpr int kMsgIncompatibleType = 2762;       // a value of this type cannot be assigned
@@ -143,7 +144,8 @@ void IOSqlStatement::checkFunctionParameters(FunctionModuleParameterInfoTree* tr
           Node* inner = nullptr;
           int32_t depth = 0;
           walk.getCurrent(inner, depth);
-          if (!inner->isImportParameter()) reportInternalError(kIOSqlStatementFunctionCallSource, 2235);
+          if (!inner->isImportParameter())
+            reportInternalError(kIOSqlStatementFunctionCallSource, 2235);
           if (inner->isTable()) {
             findings.emplace_back(kMsgTableWithNestedTables, table->getDottedPath(), 2);
             break;
@@ -234,9 +236,11 @@ void IOSqlStatement::bindFunctionParameters(FunctionModuleParameterInfoTree* tre
     Node* node = nullptr;
     Node* table = nullptr;
     findParameter(tree, path, node, table);
-    if (node == nullptr || m_parameterValues == nullptr) reportInternalError(kIOSqlStatementFunctionCallSource, 2330);
+    if (node == nullptr || m_parameterValues == nullptr)
+      reportInternalError(kIOSqlStatementFunctionCallSource, 2330);
     const int32_t index = node->getParameterIndex();
-    if (index < 0 || index > tree->getIndexCount()) reportInternalError(kIOSqlStatementFunctionCallSource, 2332);
+    if (index < 0 || index > tree->getIndexCount())
+      reportInternalError(kIOSqlStatementFunctionCallSource, 2332);
     BindFieldInformation* bindField = newBindFieldInformation();
     delete m_parameterBindFieldInformation[static_cast<size_t>(index)];
     m_parameterBindFieldInformation[static_cast<size_t>(index)] = bindField;

@@ -19,7 +19,8 @@
 
 namespace {
 
-const char kPartitionedReadSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/PartitionedReadSqlStatement";
+const char kPartitionedReadSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/PartitionedReadSqlStatement";
 const char kActivitySource[] = "HalvornEngine/implementation/DatabaseIo/PartitionReadActivity";
 constexpr int kMsgPartitionReadFailed = 2255;  // PARTRDFL
 constexpr int kMsgInternalError = 1326;        // ASSERT

@@ -12,7 +12,8 @@ const char kTableListForSchemaAndTableTypeSqlStatementSource[] =
 TableListForSchemaAndTableTypeSqlStatement::TableListForSchemaAndTableTypeSqlStatement(
     DatabaseConnection* connection, const std::string& schemaName, int32_t tableType)
     : m_schemaName(schemaName), m_tableType(tableType) {
-  if (connection == nullptr) reportInternalError(kTableListForSchemaAndTableTypeSqlStatementSource, 61);
+  if (connection == nullptr)
+    reportInternalError(kTableListForSchemaAndTableTypeSqlStatementSource, 61);
   setConnection(connection, true);
 }
 
@@ -22,5 +23,6 @@ void TableListForSchemaAndTableTypeSqlStatement::getTableNames(
 }
 
 void TableListForSchemaAndTableTypeSqlStatement::doExecute(MessageWriterInterface& writer) {
-  readCatalogueNames(getConnection(), m_candidateSqlTexts, m_names, writer, kTableListForSchemaAndTableTypeSqlStatementSource, 114, 120);
+  readCatalogueNames(getConnection(), m_candidateSqlTexts, m_names, writer,
+                     kTableListForSchemaAndTableTypeSqlStatementSource, 114, 120);
 }

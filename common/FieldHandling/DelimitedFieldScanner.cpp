@@ -46,7 +46,8 @@ int32_t DelimitedFieldScanner::searchMethodFor(int32_t kind, int32_t width, uint
 
 void DelimitedFieldScanner::buildSkipTable(const char* separator, uint32_t length, int32_t width,
                                            uint32_t table[256]) {
-  if (width != 1 || length < 2 || separator == nullptr) reportInternalError(kDelimitedFieldScannerSource, 279);
+  if (width != 1 || length < 2 || separator == nullptr)
+    reportInternalError(kDelimitedFieldScannerSource, 279);
   for (uint32_t i = 0; i < 256; ++i) table[i] = length;
   // Later positions win: the shift is the distance from the byte's last place to the end.
   for (uint32_t j = 0; j + 1 < length; ++j) {
@@ -71,14 +72,16 @@ void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const ch
   if (kind == 0 && width <= 0) reportInternalError(kDelimitedFieldScannerSource, 179);
   if (width <= 0) reportInternalError(kDelimitedFieldScannerSource, 149);
   // The blank characters come as a pair (blank, tab), or not at all for the defaults.
-  if (blanks != nullptr ? blankCount != 2 : blankCount != 0) reportInternalError(kDelimitedFieldScannerSource, 305);
+  if (blanks != nullptr ? blankCount != 2 : blankCount != 0)
+    reportInternalError(kDelimitedFieldScannerSource, 305);
   if (blanks != nullptr) {
     blank_.assign(blanks, static_cast<size_t>(width));
     tab_.assign(blanks + width, static_cast<size_t>(width));
   }
   switch (kind) {
     case 1:
-      if (length == 0 || separator == nullptr) reportInternalError(kDelimitedFieldScannerSource, 148);
+      if (length == 0 || separator == nullptr)
+        reportInternalError(kDelimitedFieldScannerSource, 148);
       separator_.assign(separator, length);
       break;
     case 0:
@@ -104,7 +107,8 @@ void DelimitedFieldScanner::define(int32_t kind, EncodingEnum encoding, const ch
 }
 
 void DelimitedFieldScanner::addEnclosingCharacters(const char* opening, const char* closing) {
-  if (width_ <= 0) reportInternalError(kDelimitedFieldScannerSource, 253);  // no separators: nothing to enclose
+  if (width_ <= 0)
+    reportInternalError(kDelimitedFieldScannerSource, 253);  // no separators: nothing to enclose
   if (enclosed_.get() == nullptr) {
     const std::string blanks[2] = {blank_.empty() ? std::string(static_cast<size_t>(width_), ' ')
                                                   : blank_,

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr const char* kExtendedSetOfValuesRecordDescriptorSource = "common/FieldHandling ExtendedSetOfValuesRecordDescriptorImp";
+constexpr const char* kExtendedSetOfValuesRecordDescriptorSource =
+    "common/FieldHandling ExtendedSetOfValuesRecordDescriptorImp";
 constexpr const char* kUpdateSource = "common/FieldHandling ExtendedSetOfValuesRecordUpdateFieldSet";
 constexpr uint32_t kLargestLengthWord = 65533;
 constexpr uint32_t kLargestMinimum = 65534;
@@ -205,7 +206,8 @@ bool ExtendedSetOfValuesRecordDescriptorImp::getFieldOffset(const unsigned char*
                                                             uint32_t recordLength,
                                                             uint32_t offset, uint32_t size,
                                                             uint32_t* fieldOffset) const {
-  if (static_cast<uint64_t>(offset) + size > recordLength) reportInternalError(kExtendedSetOfValuesRecordDescriptorSource, 962);
+  if (static_cast<uint64_t>(offset) + size > recordLength)
+    reportInternalError(kExtendedSetOfValuesRecordDescriptorSource, 962);
   const uint32_t b = layout_.baseRecordOffset();
   uint32_t end = recordLength;
   if (!layout_.variableValues().empty() && recordLength >= 4) {

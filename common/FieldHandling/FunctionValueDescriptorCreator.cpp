@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr const char* kFunctionValueDescriptorCreatorSource = "common/FieldHandling FunctionValueDescriptorCreator";
+constexpr const char* kFunctionValueDescriptorCreatorSource =
+    "common/FieldHandling FunctionValueDescriptorCreator";
 constexpr int kValueTypeCharacter = 1;
 
 }  // namespace

@@ -86,7 +86,9 @@ JoinRecordDescriptorImp::JoinRecordDescriptorImp() {
 
 JoinRecordDescriptorImp::~JoinRecordDescriptorImp() { delete sideIndicator_; }
 
-Cloneable* JoinRecordDescriptorImp::clone() const { reportInternalError(kJoinRecordDescriptorSource, 92); }
+Cloneable* JoinRecordDescriptorImp::clone() const {
+  reportInternalError(kJoinRecordDescriptorSource, 92);
+}
 
 RecordDescriptor* JoinRecordDescriptorImp::getSide(int32_t side) const {
   if (side == 1) return left_;

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr const char* kMixedRecordDescriptorSource = "common/FieldHandling MixedRecordDescriptorImp";
+constexpr const char* kMixedRecordDescriptorSource =
+    "common/FieldHandling MixedRecordDescriptorImp";
 
 RecordDescriptor* cloneDescriptor(const RecordDescriptor& descriptor) {
   return dynamic_cast<RecordDescriptor*>(descriptor.clone());

@@ -61,7 +61,7 @@ class SetOfValuesReadPlan {
   // Where one value lies, for records cut short and layouts with bit or empty fixed values.
   struct Step {
     uint32_t start;     // a fixed value's offset; a variable value's offset-table entry
-    uint32_t end;       // a fixed value's end (a bit value has none); the next entry, 0 for the last
+    uint32_t end;  // a fixed value's end (a bit value has none); the next entry, 0 for the last
     uint32_t bitCount;  // a bit value's, else 0
     bool variable;
   };

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr const char* kUpdatableFieldSetSource = "common/FieldHandling UserRecordUpdateableFieldSet";
+constexpr const char* kUpdatableFieldSetSource =
+    "common/FieldHandling UserRecordUpdateableFieldSet";
 constexpr uint32_t kLargestRecord = 65535;
 constexpr uint32_t kWorstStatus = 255;  // statuses above it are conversion problems
 
@@ -35,12 +36,14 @@ void UserRecordUpdateableFieldSet::addField(const ValueId& id) {
   if (const auto* positional = dynamic_cast<const PositionalFieldValue*>(value)) {
     uint32_t start = 0;
     int32_t bit = 0;
-    if (!positional->getFixedPosition(start, bit)) reportInternalError(kUpdatableFieldSetSource, 179);
+    if (!positional->getFixedPosition(start, bit))
+      reportInternalError(kUpdatableFieldSetSource, 179);
     for (size_t k = 0; k < values_.size(); ++k) {
       const auto* other = dynamic_cast<const PositionalFieldValue*>(values_[k]);
       if (other == nullptr) continue;
       uint32_t otherStart = 0;
-      if (!other->getFixedPosition(otherStart, bit)) reportInternalError(kUpdatableFieldSetSource, 199);
+      if (!other->getFixedPosition(otherStart, bit))
+        reportInternalError(kUpdatableFieldSetSource, 199);
       if (otherStart > start) {
         at = k;
         break;

@@ -213,7 +213,8 @@ UpdatableFieldSet* UserRecordDescriptorImp::newUpdatableFieldSet() {
 bool UserRecordDescriptorImp::getFieldOffset(const unsigned char*, uint32_t recordLength,
                                              uint32_t offset, uint32_t size,
                                              uint32_t* fieldOffset) const {
-  if (static_cast<uint64_t>(offset) + size > recordLength) reportInternalError(kUserRecordDescriptorSource, 771);
+  if (static_cast<uint64_t>(offset) + size > recordLength)
+    reportInternalError(kUserRecordDescriptorSource, 771);
   *fieldOffset = offset;
   return true;
 }

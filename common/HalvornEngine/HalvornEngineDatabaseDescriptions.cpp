@@ -10,7 +10,8 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kHalvornEngineDatabaseDescriptionsSource[] = "HalvornEngine/HalvornEngineDatabaseDescriptions.cpp";
+const char kHalvornEngineDatabaseDescriptionsSource[] =
+    "HalvornEngine/HalvornEngineDatabaseDescriptions.cpp";
 
 bool optional(bool set, int32_t stored, int32_t* value) {
   if (set && value != nullptr) *value = stored;
@@ -246,7 +247,8 @@ HalvornEngineDatabaseFunctionParamDescriptionAdapter::
         HalvornEngineDatabaseFunctionParamDescriptionAdapter* parent)
     : node_(node) {
   if (parent == nullptr) return;
-  if (parent->firstChild_ != nullptr) reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 268);
+  if (parent->firstChild_ != nullptr)
+    reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 268);
   parent->firstChild_ = this;
 }
 
@@ -308,7 +310,8 @@ void HalvornEngineDatabaseFunctionParamDescriptionAdapter::getSecondText(std::st
   text = node_->secondText;
 }
 int32_t HalvornEngineDatabaseFunctionParamDescriptionAdapter::getDirection() const {
-  if (node_->direction < 1 || node_->direction > 3) reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 331);
+  if (node_->direction < 1 || node_->direction > 3)
+    reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 331);
   return node_->direction;
 }
 bool HalvornEngineDatabaseFunctionParamDescriptionAdapter::isTable() const { return node_->table; }

@@ -23,7 +23,8 @@
 
 namespace {
 
-const char kHalvornEngineDatabaseDriverAdaptersSource[] = "HalvornEngine/HalvornEngineDatabaseDriverAdapters.cpp";
+const char kHalvornEngineDatabaseDriverAdaptersSource[] =
+    "HalvornEngine/HalvornEngineDatabaseDriverAdapters.cpp";
 
 // Mirrors the parameter node and its subtree as adapters; each adapter takes its node over.
 void mirrorChildren(FunctionModuleParameterProperties* node,
@@ -44,7 +45,8 @@ void mirrorChildren(FunctionModuleParameterProperties* node,
 
 int32_t halvornengine_driver_kind(int32_t dbmsType) {
   static const int32_t kinds[] = {5, 0, 1, 2, 6, 7};
-  if (dbmsType < 0 || dbmsType > 5) reportInternalError(kHalvornEngineDatabaseDriverAdaptersSource, 51);
+  if (dbmsType < 0 || dbmsType > 5)
+    reportInternalError(kHalvornEngineDatabaseDriverAdaptersSource, 51);
   return kinds[dbmsType];
 }
 
@@ -96,7 +98,8 @@ bool HalvornEngineDatabaseDriverAdapter::getDatabaseConnection(
     connection = driver_->createConnection();
   } catch (const AbstractExceptionWithStatus&) {
     throwRuntimeExceptionWithStatus(
-        "false", kHalvornEngineDatabaseDriverAdaptersSource, "\"HalvornEngineDatabaseDriverAdapter::getDatabaseConnection_1\"");
+        "false", kHalvornEngineDatabaseDriverAdaptersSource,
+        "\"HalvornEngineDatabaseDriverAdapter::getDatabaseConnection_1\"");
   }
   *outConnection = new HalvornEngineDatabaseConnectionAdapter(connection, environment_);
   return true;
@@ -410,7 +413,8 @@ bool HalvornEngineDatabaseConnectionAdapter::getObjectDescriptions(
 bool HalvornEngineDatabaseConnectionAdapter::getSubFunctionDescriptions(
     ExceptionNotifier*, const HalvornEngineDatabaseObjectDescription* object,
     std::vector<HalvornEngineDatabaseFunctionDescription*>*) {
-  if (object == nullptr || object->getObjectType() != 0) reportInternalError(kHalvornEngineDatabaseDriverAdaptersSource, 386);
+  if (object == nullptr || object->getObjectType() != 0)
+    reportInternalError(kHalvornEngineDatabaseDriverAdaptersSource, 386);
   notbuilt_stop("not built: the function list of an SAP object");
 }
 

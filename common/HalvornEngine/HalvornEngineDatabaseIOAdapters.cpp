@@ -25,7 +25,8 @@
 
 namespace {
 
-const char kHalvornEngineDatabaseIOAdaptersSource[] = "HalvornEngine/HalvornEngineDatabaseIOAdapters.cpp";
+const char kHalvornEngineDatabaseIOAdaptersSource[] =
+    "HalvornEngine/HalvornEngineDatabaseIOAdapters.cpp";
 constexpr int32_t kAccessTable = 0;
 constexpr int32_t kAccessSql = 1;
 constexpr int32_t kAccessFunction = 2;
@@ -51,7 +52,8 @@ HalvornEngineDatabaseTableIDAdapter::~HalvornEngineDatabaseTableIDAdapter() { de
 
 bool HalvornEngineDatabaseTableIDAdapter::equals(const HalvornEngineDatabaseTableID& other) const {
   const auto& adapter = dynamic_cast<const HalvornEngineDatabaseTableIDAdapter&>(other);
-  if (tableId_ == nullptr || adapter.tableId_ == nullptr) reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 52);
+  if (tableId_ == nullptr || adapter.tableId_ == nullptr)
+    reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 52);
   return *tableId_ == *adapter.tableId_;
 }
 
@@ -136,7 +138,8 @@ void HalvornEngineDatabaseIOAdapter::initialise(DatabaseConnection* connection,
     }
     default:
       throwRuntimeExceptionWithStatus(
-          "false", kHalvornEngineDatabaseIOAdaptersSource, "HalvornEngineDatabaseIOAdapter::HalvornEngineDatabaseIOAdapter::3");
+          "false", kHalvornEngineDatabaseIOAdaptersSource,
+          "HalvornEngineDatabaseIOAdapter::HalvornEngineDatabaseIOAdapter::3");
   }
   m_sqlStatementPtr->setTableNameForMessages(access.getName());
 }
@@ -202,7 +205,8 @@ IOSqlStatement* HalvornEngineDatabaseInputAdapter::createStatementForTableAccess
   ReadSqlStatement* statement =
       connection->createStatementToRead(table.isDirectReadAllowed(), true);
   if (!(statement != nullptr)) {
-    throwRuntimeExceptionWithStatus("m_sqlStatementPtr != NULL", kHalvornEngineDatabaseIOAdaptersSource,
+    throwRuntimeExceptionWithStatus("m_sqlStatementPtr != NULL",
+                                    kHalvornEngineDatabaseIOAdaptersSource,
                                     "createStatementForTableAccess");
   }
   return statement;
@@ -212,7 +216,8 @@ IOSqlStatement* HalvornEngineDatabaseInputAdapter::createStatementForSQLAccess(
     DatabaseConnection* connection) {
   ReadSqlStatement* statement = connection->createStatementToRead(false, true);
   if (!(statement != nullptr)) {
-    throwRuntimeExceptionWithStatus("m_sqlStatementPtr != NULL", kHalvornEngineDatabaseIOAdaptersSource,
+    throwRuntimeExceptionWithStatus("m_sqlStatementPtr != NULL",
+                                    kHalvornEngineDatabaseIOAdaptersSource,
                                     "createStatementForSQLAccess");
   }
   return statement;
@@ -235,7 +240,8 @@ void HalvornEngineDatabaseInputAdapter::afterRecordLayout(ExceptionNotifier* not
 ReadSqlStatement* HalvornEngineDatabaseInputAdapter::getReadSqlStatement() const {
   auto* readSqlStatementPtr = dynamic_cast<ReadSqlStatement*>(m_sqlStatementPtr);
   if (!(readSqlStatementPtr != nullptr)) {
-    throwRuntimeExceptionWithStatus("readSqlStatementPtr!=NULL", kHalvornEngineDatabaseIOAdaptersSource,
+    throwRuntimeExceptionWithStatus("readSqlStatementPtr!=NULL",
+                                    kHalvornEngineDatabaseIOAdaptersSource,
                                     "HalvornEngineDatabaseInputAdapter::getReadSqlStatement");
   }
   return readSqlStatementPtr;
@@ -292,7 +298,8 @@ bool HalvornEngineDatabaseInputAdapter::getEstimatedRowCount(int64_t* rows,
 IOSqlStatement* HalvornEngineDatabaseOutputAdapter::createStatementForTableAccess(
     DatabaseConnection* connection, const HalvornEngineDatabaseAccessParams& access) {
   const auto& table = dynamic_cast<const HalvornEngineDatabaseTableAccessParams&>(access);
-  if (table.getDisposition() == kDispositionRead) reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 281);
+  if (table.getDisposition() == kDispositionRead)
+    reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 281);
   WriteSqlStatement* statement =
       connection->createStatementToWrite(table.getLoadMethod(), table.getDisposition());
   if (statement == nullptr) reportInternalError(kHalvornEngineDatabaseIOAdaptersSource, 284);
@@ -334,7 +341,8 @@ void HalvornEngineDatabaseOutputAdapter::afterStatementCreated(
 WriteSqlStatement* HalvornEngineDatabaseOutputAdapter::getWriteSqlStatement() const {
   auto* writeSqlStatementPtr = dynamic_cast<WriteSqlStatement*>(m_sqlStatementPtr);
   if (!(writeSqlStatementPtr != nullptr)) {
-    throwRuntimeExceptionWithStatus("writeSqlStatementPtr!=NULL", kHalvornEngineDatabaseIOAdaptersSource,
+    throwRuntimeExceptionWithStatus("writeSqlStatementPtr!=NULL",
+                                    kHalvornEngineDatabaseIOAdaptersSource,
                                     "HalvornEngineDatabaseOutputAdapter::getWriteSqlStatement");
   }
   return writeSqlStatementPtr;

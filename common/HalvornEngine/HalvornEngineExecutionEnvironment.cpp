@@ -7,7 +7,8 @@
 #include "common/ValueHandling/TimeStamp.h"
 
 namespace {
-const char kHalvornEngineExecutionEnvironmentSource[] = "HalvornEngine/HalvornEngineExecutionEnvironment.cpp";
+const char kHalvornEngineExecutionEnvironmentSource[] =
+    "HalvornEngine/HalvornEngineExecutionEnvironment.cpp";
 }  // namespace
 
 HalvornEngineExecutionEnvironmentAdapter::HalvornEngineExecutionEnvironmentAdapter()

@@ -71,7 +71,8 @@ int HalvornEngineStatusMessage::getSeverity() const {
 RecordInformation* HalvornEngineStatusMessage::getRecordInformation() const {
   RecordInformation* recordInfo = statusMessage_.getRecordInformation();
   if (recordInfo == nullptr) {
-    throwRuntimeExceptionWithStatus("recordInfo != NULL", kHalvornEngineStatusMessageSource, "getRecordInformation::A1");
+    throwRuntimeExceptionWithStatus("recordInfo != NULL", kHalvornEngineStatusMessageSource,
+                                    "getRecordInformation::A1");
   }
   return recordInfo;
 }

@@ -158,7 +158,8 @@ int SecureFtpServerConnectionImp::startSession() {
     int number = 0;
     socket_->getLastError(reason, number);
     reason = reason.substr(0, reason.find('\n'));
-    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgSftpConnectFailed, host_, kSftpError);
+    BasicExceptionMessage* message =
+        BasicExceptionMessage::create(kMsgSftpConnectFailed, host_, kSftpError);
     message->setSystemErrorText(reason);
     recordError(message);
     return 2;
@@ -178,7 +179,8 @@ int SecureFtpServerConnectionImp::startSession() {
     reportInternalError(__FILE__, __LINE__);
   }
   if (wrapper_->startupSession(session_, descriptor) != 0) {
-    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgSessionStart, host_, kSftpError);
+    BasicExceptionMessage* message =
+        BasicExceptionMessage::create(kMsgSessionStart, host_, kSftpError);
     message->setSystemErrorText(sessionReason());
     recordError(message);
     wrapper_->freeSession(session_);
@@ -271,7 +273,8 @@ bool SecureFtpServerConnectionImp::authenticate() {
     return true;
   }
   if (list == nullptr) {
-    BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgNoMethodList, host_, kSftpError);
+    BasicExceptionMessage* message =
+        BasicExceptionMessage::create(kMsgNoMethodList, host_, kSftpError);
     message->setSystemErrorText(sessionReason());
     recordError(message);
     return false;
@@ -395,7 +398,8 @@ bool SecureFtpServerConnectionImp::getRemoteFileSize(const std::string& path, do
 bool SecureFtpServerConnectionImp::deleteRemoteFile(const std::string& path) {
   requireDriver();
   if (sftp_ != nullptr && wrapper_->removeFile(sftp_, path.c_str()) == 0) return true;
-  BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgSftpDelete, path, kSftpWarning);
+  BasicExceptionMessage* message =
+      BasicExceptionMessage::create(kMsgSftpDelete, path, kSftpWarning);
   message->setSystemErrorText(sessionReason());
   recordError(message);
   return false;

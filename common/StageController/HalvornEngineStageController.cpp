@@ -19,12 +19,14 @@
 
 namespace {
 
-const char kHalvornEngineStageControllerSource[] = "StageController/HalvornEngineStageController.cpp";
+const char kHalvornEngineStageControllerSource[] =
+    "StageController/HalvornEngineStageController.cpp";
 
 ReadSqlStatement* readStatementOf(HalvornEngineDatabaseInput* input) {
   auto* adapter = dynamic_cast<HalvornEngineDatabaseInputAdapter*>(input);
   if (adapter == nullptr) {
-    throwRuntimeExceptionWithStatus("readSqlStatementPtr!=NULL", kHalvornEngineStageControllerSource,
+    throwRuntimeExceptionWithStatus("readSqlStatementPtr!=NULL",
+                                    kHalvornEngineStageControllerSource,
                                     "HalvornEngineDatabaseInputAdapter::getReadSqlStatement");
   }
   return adapter->getReadSqlStatement();
@@ -33,7 +35,8 @@ ReadSqlStatement* readStatementOf(HalvornEngineDatabaseInput* input) {
 WriteSqlStatement* writeStatementOf(HalvornEngineDatabaseOutput* output) {
   auto* adapter = dynamic_cast<HalvornEngineDatabaseOutputAdapter*>(output);
   if (adapter == nullptr) {
-    throwRuntimeExceptionWithStatus("writeSqlStatementPtr!=NULL", kHalvornEngineStageControllerSource,
+    throwRuntimeExceptionWithStatus("writeSqlStatementPtr!=NULL",
+                                    kHalvornEngineStageControllerSource,
                                     "HalvornEngineDatabaseOutputAdapter::getWriteSqlStatement");
   }
   return adapter->getWriteSqlStatement();
@@ -134,14 +137,14 @@ bool HalvornEngineStageController::LinkStagesUsingBufferManager(
     auto dataProducingStageIterator = m_stageIdToDataProducingStageMap.find(producing);
     if (!(dataProducingStageIterator != m_stageIdToDataProducingStageMap.end())) {
       throwRuntimeExceptionWithStatus(
-          "dataProducingStageIterator != m_stageIdToDataProducingStageMap.end()", kHalvornEngineStageControllerSource,
-          "\"LinkStagesUsingBufferManager::A1\"");
+          "dataProducingStageIterator != m_stageIdToDataProducingStageMap.end()",
+          kHalvornEngineStageControllerSource, "\"LinkStagesUsingBufferManager::A1\"");
     }
     auto dataConsumingStageIterator = m_stageIdToDataConsumingStageMap.find(consuming);
     if (!(dataConsumingStageIterator != m_stageIdToDataConsumingStageMap.end())) {
       throwRuntimeExceptionWithStatus(
-          "dataConsumingStageIterator != m_stageIdToDataConsumingStageMap.end()", kHalvornEngineStageControllerSource,
-          "\"LinkStagesUsingBufferManager::A1\"");
+          "dataConsumingStageIterator != m_stageIdToDataConsumingStageMap.end()",
+          kHalvornEngineStageControllerSource, "\"LinkStagesUsingBufferManager::A1\"");
     }
     DataProducingStage* producer = dataProducingStageIterator->second;
     DataConsumingStage* consumer = dataConsumingStageIterator->second;
@@ -197,13 +200,15 @@ bool HalvornEngineStageController::waitForCompletion(int32_t milliseconds, bool*
 void HalvornEngineStageController::getDataProducingStageStatistics(
     HalvornEngineDataProducingStageId* stage, StageStatistics* statistics) {
   auto found = m_stageIdToDataProducingStageMap.find(stage);
-  if (found == m_stageIdToDataProducingStageMap.end()) reportInternalError(kHalvornEngineStageControllerSource, 212);
+  if (found == m_stageIdToDataProducingStageMap.end())
+    reportInternalError(kHalvornEngineStageControllerSource, 212);
   *statistics = *static_cast<Stage*>(found->second)->getStatistics();
 }
 
 void HalvornEngineStageController::getDataConsumingStageStatistics(
     HalvornEngineDataConsumingStageId* stage, StageStatistics* statistics) {
   auto found = m_stageIdToDataConsumingStageMap.find(stage);
-  if (found == m_stageIdToDataConsumingStageMap.end()) reportInternalError(kHalvornEngineStageControllerSource, 220);
+  if (found == m_stageIdToDataConsumingStageMap.end())
+    reportInternalError(kHalvornEngineStageControllerSource, 220);
   *statistics = *static_cast<Stage*>(found->second)->getStatistics();
 }

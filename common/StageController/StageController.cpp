@@ -110,7 +110,8 @@ void StageController::addStage(Stage* stage, bool startAtOnce) {
 
 void StageController::addBufferManager(BufferManager* bufferManager) {
   if (bufferManager == nullptr) {
-    throwRuntimeExceptionWithStatus("bufferManager != 0", kStageControllerSource, "\"addBufferManager\"");
+    throwRuntimeExceptionWithStatus("bufferManager != 0", kStageControllerSource,
+                                    "\"addBufferManager\"");
   }
   bufferManagers_.push_back(bufferManager);
 }

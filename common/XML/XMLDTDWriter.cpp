@@ -41,9 +41,13 @@ void XMLDTDWriter::visitElement(Element& root) {
   wrapper_->freeElementContent(document_, content);
 }
 
-void XMLDTDWriter::visitElementChildren(ElementChildren&) { reportInternalError(kXMLDTDWriterModule, 55); }
+void XMLDTDWriter::visitElementChildren(ElementChildren&) {
+  reportInternalError(kXMLDTDWriterModule, 55);
+}
 
-void XMLDTDWriter::visitElementAttribute(ElementAttribute&) { reportInternalError(kXMLDTDWriterModule, 58); }
+void XMLDTDWriter::visitElementAttribute(ElementAttribute&) {
+  reportInternalError(kXMLDTDWriterModule, 58);
+}
 
 void XMLDTDWriter::addDeclaration(const std::string& name, void* content) {
   // The first declaration of a name wins.

@@ -115,7 +115,9 @@ XMLDocumentFieldImp::~XMLDocumentFieldImp() {
   delete nullIndicatorId_;
 }
 
-void XMLDocumentFieldImp::fail(int line) const { reportInternalError(kXMLDocumentFieldModule, line); }
+void XMLDocumentFieldImp::fail(int line) const {
+  reportInternalError(kXMLDocumentFieldModule, line);
+}
 
 void XMLDocumentFieldImp::reset(XMLExecutionEnvironment* environment) {
   node_ = nullptr;

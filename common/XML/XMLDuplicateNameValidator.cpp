@@ -7,7 +7,8 @@
 #include "common/XML/XMLType.h"
 
 namespace {
-constexpr const char* kXMLDuplicateNameValidatorModule = "Corvanel/XML/implementation/XMLDuplicateNameValidator";
+constexpr const char* kXMLDuplicateNameValidatorModule =
+    "Corvanel/XML/implementation/XMLDuplicateNameValidator";
 constexpr int kMsgDuplicateName = 2631;  // XMLDUPNA
 }  // namespace
 
@@ -41,8 +42,10 @@ void XMLDuplicateNameValidator::visitElementAttribute(ElementAttribute&) {
 }
 
 bool XMLDuplicateNameValidator::sameDefinition(const Element& first, const Element& second) {
-  if (first.getNamespaceUri() != second.getNamespaceUri()) reportInternalError(kXMLDuplicateNameValidatorModule, 50);
-  if (first.isNillable() || second.isNillable()) reportInternalError(kXMLDuplicateNameValidatorModule, 51);
+  if (first.getNamespaceUri() != second.getNamespaceUri())
+    reportInternalError(kXMLDuplicateNameValidatorModule, 50);
+  if (first.isNillable() || second.isNillable())
+    reportInternalError(kXMLDuplicateNameValidatorModule, 51);
   if (first.getName() != second.getName()) return false;
   const XMLType* a = first.getType();
   const XMLType* b = second.getType();

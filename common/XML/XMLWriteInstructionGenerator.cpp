@@ -12,7 +12,8 @@
 #include "common/XML/XMLDocumentField.h"
 
 namespace {
-constexpr const char* kXMLWriteInstructionGeneratorModule = "Corvanel/XML/implementation/XMLWriteInstructionGenerator";
+constexpr const char* kXMLWriteInstructionGeneratorModule =
+    "Corvanel/XML/implementation/XMLWriteInstructionGenerator";
 }  // namespace
 
 int32_t XMLWriteInstructionGenerator::emit(int32_t opcode, int32_t operand) {
@@ -126,7 +127,8 @@ void XMLWriteInstructionGenerator::visitElement(Element& element) {
     case kContentMixedDtd:
     case kContentMixedSchema:
     case kContentElements:
-      if (element.getChildren() == nullptr) reportInternalError(kXMLWriteInstructionGeneratorModule, 152);
+      if (element.getChildren() == nullptr)
+        reportInternalError(kXMLWriteInstructionGeneratorModule, 152);
       if (element.isRoot()) {
         emit(XW_WRITE_DECLARATION);
         emit(XW_WRITE_ROOT_START, name);

@@ -2000,8 +2000,8 @@ class StandInWrapper : public OciServiceWrapper {
         const ExecStatusType done = PQresultStatus(result);
         if (done != PGRES_COMMAND_OK && done != PGRES_TUPLES_OK) failure = oracleError(result);
         if (failure.code == 0 && !returning.empty()) {
-          auto ctid = std::make_shared<std::string>(PQntuples(result) == 1 ? PQgetvalue(result, 0, 0)
-                                                                            : "");
+          auto ctid =
+              std::make_shared<std::string>(PQntuples(result) == 1 ? PQgetvalue(result, 0, 0) : "");
           for (size_t j = 0; j < returning.size(); ++j) {
             Bind* b = s.binds[bound + j].get();
             if (b == nullptr || b->outCallback == nullptr) continue;

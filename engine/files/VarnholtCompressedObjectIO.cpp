@@ -333,7 +333,8 @@ namespace {
 // Reads the raw bytes of a byte object already open for input (a file on a server).
 class ObjectInputByteStream : public InputByteStreamInterface {
  public:
-  ObjectInputByteStream(VarnholtObjectIO* object, const char* name) : object_(object), name_(name) {}
+  ObjectInputByteStream(VarnholtObjectIO* object, const char* name)
+      : object_(object), name_(name) {}
   bool getName(std::string& name) override {
     name = name_;
     return true;

@@ -82,7 +82,8 @@ int32_t vhcompressedfilehelper_first_source_code(const TaskDefinition* task) {
 
 void vhcompressedfilehelper_resolve_target(TargetFilePart* target, FileDefinition* definition,
                                            const TaskDefinition* task) {
-  if (target == nullptr || definition == nullptr) reportInternalError(kCompressedFileHelperSource, 3);
+  if (target == nullptr || definition == nullptr)
+    reportInternalError(kCompressedFileHelperSource, 3);
   definition->compressionLevel = target->highCompression == 1 ? 9 : 1;
   if (target->compression == 3) {
     const int32_t code = task != nullptr ? vhcompressedfilehelper_first_source_code(task) : 0;

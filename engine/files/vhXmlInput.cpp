@@ -446,7 +446,8 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   } else {
     stream = std::fopen(name.c_str(), "rb");
     if (stream == nullptr) {
-      vhperr(kMsgXmlOpen, 1024, nullptr, 1, kInsertText, name.data(), static_cast<int>(name.size()));
+      vhperr(kMsgXmlOpen, 1024, nullptr, 1, kInsertText, name.data(),
+             static_cast<int>(name.size()));
       return false;
     }
   }

@@ -132,9 +132,10 @@ class MetadataFileWriter : public SimpleWriter {
 // Where a document on a server finds its metadata file: "ftp://" or "sftp://", the server's
 // host, "/" and the path as the task gives it.
 std::string remoteLocation(const ServerConnectionReference* reference, const std::string& path) {
-  const auto* definition = reference != nullptr && reference->resolutionState == 1
-                               ? static_cast<const ServerConnectionDefinition*>(reference->definition)
-                               : nullptr;
+  const auto* definition =
+      reference != nullptr && reference->resolutionState == 1
+          ? static_cast<const ServerConnectionDefinition*>(reference->definition)
+          : nullptr;
   if (definition == nullptr || (definition->protocol != 0 && definition->protocol != 1)) {
     reportInternalError(kModule, 110);
   }

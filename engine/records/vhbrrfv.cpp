@@ -23,7 +23,8 @@ constexpr int kMsgMicroFocusHeader = 566;
 
 inline int32_t bigEndian16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
 
-void reportShortRecord(const RecordInstance* record, double number, int32_t length, int32_t minimum) {
+void reportShortRecord(const RecordInstance* record, double number, int32_t length,
+                       int32_t minimum) {
   char text[32];
   const int textLength = std::snprintf(text, sizeof text, "%.0f", number);
   if (record->joinSide != 0) {

@@ -43,7 +43,8 @@ char* copyText(const char* text, int32_t length) {
 
 [[noreturn]] void raiseAttributes(const char* name, int32_t length, int systemError) {
   const int32_t error = systemError;
-  vhperr_raise(kMsgFileAttributes, 1024, 2, kInsertText, name, length, kInsertSystemError, &error, 4);
+  vhperr_raise(kMsgFileAttributes, 1024, 2, kInsertText, name, length, kInsertSystemError, &error,
+               4);
 }
 
 int32_t fileDefinitionTypeOfMode(mode_t mode) {

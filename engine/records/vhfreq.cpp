@@ -141,7 +141,8 @@ void vhxtiss(FileRequest* request) {
 int vhfxchk(FileRequest* request, double* blocksExtended, double* totalBlocks) {
   vhfile_request_taken(request);
   EngineFile* file = request->file;
-  if (request->status == kRequestIoError) raiseForFile(kMsgRequestIoFailed, file, request->systemError);
+  if (request->status == kRequestIoError)
+    raiseForFile(kMsgRequestIoFailed, file, request->systemError);
   const double unit = vh_block_size();
   *blocksExtended = std::floor(static_cast<double>(request->bytesDone) / unit);
   file->size += static_cast<double>(request->bytesDone);

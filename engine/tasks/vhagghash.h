@@ -7,8 +7,9 @@
 //
 // It serves paths whose dimensions are character fields at a fixed place (their bytes are their
 // order and their equality), with summary fields at a fixed place; an entry keeps its record with
-// the record's prefix (the run's key area among it). An entry of a summary with averages carries its group's counts and sums in front of its
-// record (engine/execution/vhAvgExt.h), which go up the path's levels with it. When the table outgrows the memory it was given, nothing is written and
+// the record's prefix (the run's key area among it). An entry of a summary with averages carries
+// its group's counts and sums in front of its record (engine/execution/vhAvgExt.h), which go up the
+// path's levels with it. When the table outgrows the memory it was given, nothing is written and
 // the run reports it: the owner runs the path again as a sort, which needs inputs that can be
 // read again. Nothing is allocated per record: entries are cut from chunks of the table's own
 // memory and the bucket array doubles when the entries outnumber it.

@@ -64,7 +64,8 @@ KeyCompareContext* levelKeys(const KeyCompareContext* run, const AggregationPath
     // A dimension the run copies into its key (its bytes are a summed field's, which the finer
     // level's totals have overwritten by now, or it is collated) cannot be compared here.
     if (sharesCopiedBytes(run->keys, at->positional.startPosition - 1, at->positional.length))
-      vh_raise_not_built("not built: coarser aggregation levels over dimensions copied into the key");
+      vh_raise_not_built(
+          "not built: coarser aggregation levels over dimensions copied into the key");
   }
   context->keys = list;
   return context;

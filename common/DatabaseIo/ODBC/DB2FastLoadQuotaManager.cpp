@@ -6,7 +6,8 @@
 #include "common/Generic/Utilities/StringHelper.h"
 
 namespace {
-const char kDB2FastLoadQuotaManagerSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/DB2FastLoadQuotaManager";
+const char kDB2FastLoadQuotaManagerSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ODBC/DB2FastLoadQuotaManager";
 const char kQuotaVariable[] = "VARNHOLT_DB2_FASTLOAD_QUOTA";
 }  // namespace
 

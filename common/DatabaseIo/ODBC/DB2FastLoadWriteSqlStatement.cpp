@@ -27,7 +27,8 @@
 #include "common/ResourceInterlude/MessageCatalogue.h"
 
 namespace {
-const char kDB2FastLoadWriteSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/DB2FastLoadWriteSqlStatement";
+const char kDB2FastLoadWriteSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ODBC/DB2FastLoadWriteSqlStatement";
 const char kLogFileVariable[] = "VARNHOLT_DB2LOGFILE";
 
 constexpr int kMsgNotOptimal = 2089;          // DOPRFNOP
@@ -241,7 +242,8 @@ void DB2FastLoadWriteSqlStatement::createBindFieldInformation(const ColumnList& 
     ownedBindFields_.push_back(true);
     field->setColumnNumber(c);
     field->setUpForWrite(layout.getField(c), tableColumns_.getColumnInformation(c), true);
-    if (field->getBindFormat() == nullptr) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 236);
+    if (field->getBindFormat() == nullptr)
+      reportInternalError(kDB2FastLoadWriteSqlStatementSource, 236);
   }
 }
 
@@ -283,7 +285,8 @@ void DB2FastLoadWriteSqlStatement::fillDefaultIndicators() {
 void DB2FastLoadWriteSqlStatement::bindParameters(uint32_t row) {
   // After a fall-back the rows are bound as the ordinary writer binds them: any row, whatever
   // the driver offers for parameter arrays.
-  if (m_bindFieldInformation.size() < 2) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 276);
+  if (m_bindFieldInformation.size() < 2)
+    reportInternalError(kDB2FastLoadWriteSqlStatementSource, 276);
   if (bindingMode_ != 1) {
     OdbcWriteSqlStatement::bindParameters(row);
     return;
@@ -293,7 +296,8 @@ void DB2FastLoadWriteSqlStatement::bindParameters(uint32_t row) {
   unsigned char* shared = base + parameterRowLength() - width;
   for (size_t n = 1; n < fastLoadBindFields_.size(); ++n) {
     OdbcBindFieldInformation* field = fastLoadBindFields_[n];
-    if (field->getBindFormat() == nullptr) reportInternalError(kDB2FastLoadWriteSqlStatementSource, 286);
+    if (field->getBindFormat() == nullptr)
+      reportInternalError(kDB2FastLoadWriteSqlStatementSource, 286);
     unsigned char* data = nullptr;
     unsigned char* indicator = shared;
     if (supplyingBindFields_[n] != 0) {

@@ -14,7 +14,8 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kDB2TableOrganizationSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/DB2TableOrganization";
+const char kDB2TableOrganizationSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ODBC/DB2TableOrganization";
 constexpr uint32_t kRecordsPerRead = 10;
 
 std::string withoutTrailingBlanks(const std::string& text) {

@@ -14,7 +14,8 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kODBCBindFormatDesignatorSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/ODBCBindFormatDesignator";
+const char kODBCBindFormatDesignatorSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ODBC/ODBCBindFormatDesignator";
 }
 
 ODBCBindFormatDesignator::ODBCBindFormatDesignator(OdbcDatabaseConnection* connection)
@@ -138,7 +139,8 @@ void ODBCBindFormatDesignator::designateCharDate(const DateTimePattern& pattern,
 }
 
 void ODBCBindFormatDesignator::designateODBCTime() {
-  throwRuntimeExceptionWithStatus("false", kODBCBindFormatDesignatorSource, "ODBCBindFormatDesignator::designateODBCTime_1");
+  throwRuntimeExceptionWithStatus("false", kODBCBindFormatDesignatorSource,
+                                  "ODBCBindFormatDesignator::designateODBCTime_1");
 }
 
 void ODBCBindFormatDesignator::designateBit(std::uint32_t) {
@@ -166,19 +168,33 @@ void ODBCBindFormatDesignator::designateFixedScientificNotation(std::uint32_t, E
 void ODBCBindFormatDesignator::designateInternalEN(std::uint32_t) {
   reportInternalError(kODBCBindFormatDesignatorSource, 310);
 }
-void ODBCBindFormatDesignator::designateOracleNumber() { reportInternalError(kODBCBindFormatDesignatorSource, 313); }
-void ODBCBindFormatDesignator::designateSybaseNumeric() { reportInternalError(kODBCBindFormatDesignatorSource, 316); }
-void ODBCBindFormatDesignator::designateSybaseMoney(bool) { reportInternalError(kODBCBindFormatDesignatorSource, 319); }
+void ODBCBindFormatDesignator::designateOracleNumber() {
+  reportInternalError(kODBCBindFormatDesignatorSource, 313);
+}
+void ODBCBindFormatDesignator::designateSybaseNumeric() {
+  reportInternalError(kODBCBindFormatDesignatorSource, 316);
+}
+void ODBCBindFormatDesignator::designateSybaseMoney(bool) {
+  reportInternalError(kODBCBindFormatDesignatorSource, 319);
+}
 void ODBCBindFormatDesignator::designateODBCTimestamp(std::int32_t) {
   reportInternalError(kODBCBindFormatDesignatorSource, 322);
 }
-void ODBCBindFormatDesignator::designateODBCDate() { reportInternalError(kODBCBindFormatDesignatorSource, 325); }
+void ODBCBindFormatDesignator::designateODBCDate() {
+  reportInternalError(kODBCBindFormatDesignatorSource, 325);
+}
 void ODBCBindFormatDesignator::designateOracleDate(std::int32_t) {
   reportInternalError(kODBCBindFormatDesignatorSource, 328);
 }
-void ODBCBindFormatDesignator::designateTeradataDate() { reportInternalError(kODBCBindFormatDesignatorSource, 331); }
-void ODBCBindFormatDesignator::designateByteSimulatedBit() { reportInternalError(kODBCBindFormatDesignatorSource, 334); }
-void ODBCBindFormatDesignator::designateDisplayableBit() { reportInternalError(kODBCBindFormatDesignatorSource, 337); }
+void ODBCBindFormatDesignator::designateTeradataDate() {
+  reportInternalError(kODBCBindFormatDesignatorSource, 331);
+}
+void ODBCBindFormatDesignator::designateByteSimulatedBit() {
+  reportInternalError(kODBCBindFormatDesignatorSource, 334);
+}
+void ODBCBindFormatDesignator::designateDisplayableBit() {
+  reportInternalError(kODBCBindFormatDesignatorSource, 337);
+}
 void ODBCBindFormatDesignator::designateFixedRaw(std::uint32_t) {
   reportInternalError(kODBCBindFormatDesignatorSource, 340);
 }

@@ -18,7 +18,8 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kOdbcBindFieldInformationSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcBindFieldInformation";
+const char kOdbcBindFieldInformationSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcBindFieldInformation";
 constexpr int kMsgLobBySqlText = 2754;  // large objects in targets defined via SQL statement
 
 bool isUnicodeEncoding(EncodingEnum encoding) {
@@ -31,7 +32,8 @@ OdbcBindFieldInformation::OdbcBindFieldInformation(ValueFormatConversionEnvironm
                                                    OdbcDatabaseConnection* connection,
                                                    CLIStatementWithExceptions* statement)
     : BindFieldInformation(environment), connection_(connection), statement_(statement) {
-  if (connection_ == nullptr || statement_ == nullptr) reportInternalError(kOdbcBindFieldInformationSource, 71);
+  if (connection_ == nullptr || statement_ == nullptr)
+    reportInternalError(kOdbcBindFieldInformationSource, 71);
 }
 
 bool OdbcBindFieldInformation::isValueInBindBuffer() const {

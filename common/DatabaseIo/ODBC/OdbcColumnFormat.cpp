@@ -11,7 +11,8 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kOdbcColumnFormatSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcColumnFormat";
+const char kOdbcColumnFormatSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcColumnFormat";
 
 bool isNationalCode(int32_t code) { return code == 35 || code == 37 || code == 38 || code == 39; }
 }  // namespace

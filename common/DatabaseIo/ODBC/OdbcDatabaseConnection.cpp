@@ -25,7 +25,8 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kOdbcDatabaseConnectionSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcDatabaseConnection";
+const char kOdbcDatabaseConnectionSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcDatabaseConnection";
 constexpr int kMsgOdbcVersionOne = 1069;  // OXDS
 constexpr int32_t kCharCType = 3;         // CHAR
 

@@ -11,7 +11,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kOdbcDatabaseDriverSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcDatabaseDriver";
+const char kOdbcDatabaseDriverSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcDatabaseDriver";
 constexpr int kMsgInvalidSqlLenOption = 2938;  // ITOF
 }  // namespace
 

@@ -21,7 +21,8 @@ void recordFailure(LOBObject& object, const ExceptionWithStatus& failure) {
 }  // namespace
 
 void OdbcLOBObject::setReference(const char* reference, std::uint32_t length) {
-  if (reference == nullptr || length != sizeof source_) reportInternalError(kOdbcLOBObjectSource, 71);
+  if (reference == nullptr || length != sizeof source_)
+    reportInternalError(kOdbcLOBObjectSource, 71);
   std::memcpy(&source_, reference, sizeof source_);
 }
 

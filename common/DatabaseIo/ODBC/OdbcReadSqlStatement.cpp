@@ -23,7 +23,8 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kOdbcReadSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcReadSqlStatement";
+const char kOdbcReadSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcReadSqlStatement";
 constexpr int kMsgLobSqlText = 2838;  // LOBSQLRI
 }  // namespace
 

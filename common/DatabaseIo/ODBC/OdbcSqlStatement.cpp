@@ -7,7 +7,8 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kOdbcSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcSqlStatement";
+const char kOdbcSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcSqlStatement";
 }
 
 OdbcSqlStatement::~OdbcSqlStatement() { delete statement_; }

@@ -14,7 +14,8 @@ const char kOdbcTableListForSchemaAndTableTypeSqlStatementSource[] =
 OdbcTableListForSchemaAndTableTypeSqlStatement::OdbcTableListForSchemaAndTableTypeSqlStatement(
     DatabaseConnection* connection, const std::string& schema, int32_t tableType)
     : TableListForSchemaAndTableTypeSqlStatement(connection, schema, tableType) {
-  if (tableType == 0) reportInternalError(kOdbcTableListForSchemaAndTableTypeSqlStatementSource, 44);
+  if (tableType == 0)
+    reportInternalError(kOdbcTableListForSchemaAndTableTypeSqlStatementSource, 44);
 }
 
 void OdbcTableListForSchemaAndTableTypeSqlStatement::doExecute(MessageWriterInterface& writer) {

@@ -21,7 +21,8 @@
 #include "common/ValueHandling/ValueFormatConverter.h"
 
 namespace {
-const char kOdbcWriteSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcWriteSqlStatement";
+const char kOdbcWriteSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/ODBC/OdbcWriteSqlStatement";
 constexpr int kMsgTruncateNotSupported = 2094;  // TRNCNTSP
 constexpr int kMsgRecordNotInserted = 2046;     // RECNOTIN
 constexpr int kMsgSqlRecordNotInserted = 2042;  // SQLNOTIN
@@ -108,7 +109,8 @@ void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   dataOffsets_.assign(fields.size(), 0);
   uint32_t offset = 0;
   for (size_t i = 1; i < fields.size(); ++i) {
-    if (fields[i]->getBindFormat() == nullptr) reportInternalError(kOdbcWriteSqlStatementSource, 148);
+    if (fields[i]->getBindFormat() == nullptr)
+      reportInternalError(kOdbcWriteSqlStatementSource, 148);
     const auto length = static_cast<uint32_t>(fields[i]->getBindDataLength());
     dataOffsets_[i] = offset + static_cast<uint32_t>(width);
     offset += static_cast<uint32_t>(width) + length + ((0u - length) & 7u);
@@ -138,8 +140,8 @@ void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   }
 
   // Where each value lies in a record of fixed length.
-  locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_, kOdbcWriteSqlStatementSource,
-                          "OdbcWriteSqlStatement::doExecute_1");
+  locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_,
+                          kOdbcWriteSqlStatementSource, "OdbcWriteSqlStatement::doExecute_1");
   statuses_.assign(fields.size() - 1, 0);
 
   int32_t mode = m_commitMode;

@@ -26,7 +26,8 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kOci8DatabaseConnectionSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DatabaseConnection";
+const char kOci8DatabaseConnectionSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DatabaseConnection";
 constexpr int kMsgOsAuthenticationError = 2992;  // OAUTHERR
 constexpr int kMsgOsAuthenticationUsed = 2997;   // OAUTHINF
 constexpr int kMsgDbmsAuthenticationError = 2999;  // DAUTHERR
@@ -45,7 +46,8 @@ std::string trimTrailingBlanks(std::string text) {
 
 Oci8DatabaseConnection::Oci8DatabaseConnection(OciServiceContext* context) : context_(context) {
   if (context_ == nullptr) {
-    throwRuntimeExceptionWithStatus("ociServiceContext", kOci8DatabaseConnectionSource, "\"Oci8DatabaseConnection\"");
+    throwRuntimeExceptionWithStatus("ociServiceContext", kOci8DatabaseConnectionSource,
+                                    "\"Oci8DatabaseConnection\"");
   }
 }
 
@@ -161,7 +163,8 @@ void Oci8DatabaseConnection::disconnect() { context_->logoff(); }
 
 DatabaseConnection* Oci8DatabaseConnection::createConnection() {
   if (!isConnected()) {
-    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource, "\"createConnection\"");
+    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource,
+                                    "\"createConnection\"");
   }
   std::unique_ptr<Oci8DatabaseConnection> copy(new Oci8DatabaseConnection(*this));
   copy->setConnected(false);
@@ -193,7 +196,8 @@ bool Oci8DatabaseConnection::supportsUpdatingExistingRows(bool update, bool inse
 ReadSqlStatement* Oci8DatabaseConnection::createStatementToRead(bool directRead,
                                                                 bool onFurtherConnection) {
   if (!isConnected()) {
-    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource, "\"createStatementToRead\"");
+    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource,
+                                    "\"createStatementToRead\"");
   }
   if (directRead) return new Oci8DirectReadSqlStatement(createConnection(), true);
   if (!onFurtherConnection) return new Oci8ReadSqlStatement(this, false);
@@ -211,7 +215,8 @@ WriteSqlStatement* Oci8DatabaseConnection::createStatementToWrite(int32_t loadMe
 
 CreateTableSqlStatement* Oci8DatabaseConnection::createStatementToCreateTable() {
   if (!isConnected()) {
-    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource, "\"createStatementToCreateTable\"");
+    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource,
+                                    "\"createStatementToCreateTable\"");
   }
   return new Oci8CreateTableSqlStatement(createConnection());
 }
@@ -269,7 +274,8 @@ void Oci8DatabaseConnection::getColumnInformation(const std::string& columnName,
 
 SchemaListSqlStatement* Oci8DatabaseConnection::createSchemaListSqlStatement() {
   if (!isConnected()) {
-    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource, "\"createSchemaListSqlStatement\"");
+    throwRuntimeExceptionWithStatus("isConnected()", kOci8DatabaseConnectionSource,
+                                    "\"createSchemaListSqlStatement\"");
   }
   return new Oci8SchemaListSqlStatement(createConnection());
 }
@@ -310,18 +316,20 @@ bool Oci8DatabaseConnection::queryOneValue(const std::string& sqlText, bool onNe
   const RecordLayout layout(statement->getRecordLayout());
   const std::string prefix = std::string("Oci8DatabaseConnection::") + location;
   if (layout.getNumberOfFields() != 1) {
-    throwRuntimeExceptionWithStatus("recordLayout.getNumberOfFields() == 1", kOci8DatabaseConnectionSource,
-                                    (prefix + "_1").c_str());
+    throwRuntimeExceptionWithStatus("recordLayout.getNumberOfFields() == 1",
+                                    kOci8DatabaseConnectionSource, (prefix + "_1").c_str());
   }
   const FieldInformation& field = layout.getField(1);
   if (!field.getValueFormat()->isFixedLength()) {
-    throwRuntimeExceptionWithStatus("fieldIsLengthFixed", kOci8DatabaseConnectionSource, (prefix + "_2").c_str());
+    throwRuntimeExceptionWithStatus("fieldIsLengthFixed", kOci8DatabaseConnectionSource,
+                                    (prefix + "_2").c_str());
   }
   uint32_t recordLength = field.getValueFormat()->getByteLength();
   uint32_t indicator = 0;
   if (field.getNullIndicatorFormat() != nullptr) {
     if (!field.getNullIndicatorFormat()->isFixedLength()) {
-      throwRuntimeExceptionWithStatus("isRecordFixedLength", kOci8DatabaseConnectionSource, (prefix + "_3").c_str());
+      throwRuntimeExceptionWithStatus("isRecordFixedLength", kOci8DatabaseConnectionSource,
+                                      (prefix + "_3").c_str());
     }
     indicator = field.getNullIndicatorFormat()->getByteLength();
   }

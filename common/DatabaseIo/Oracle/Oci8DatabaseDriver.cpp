@@ -8,7 +8,8 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kOci8DatabaseDriverSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DatabaseDriver";
+const char kOci8DatabaseDriverSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DatabaseDriver";
 }
 
 Oci8DatabaseDriver::~Oci8DatabaseDriver() {

@@ -27,7 +27,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kOci8DirectPathWriteSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DirectPathWriteSqlStatement";
+const char kOci8DirectPathWriteSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DirectPathWriteSqlStatement";
 constexpr int kMsgOracleError = 1224;           // ORACLE_ERROR
 constexpr int kMsgIndexesUnusable = 2084;       // INVINDEX
 constexpr int kMsgUniqueIndexes = 2085;         // INDXNOFL
@@ -254,7 +255,8 @@ void Oci8DirectPathWriteSqlStatement::describeTable(OciServiceContext* context,
     if (format != nullptr) {
       auto type = static_cast<uint16_t>(typeCodeOf(column));
       uint32_t size = format->hasLength() ? static_cast<uint32_t>(format->getLength()) : 0;
-      if (type == 188 || type == 232) reportInternalError(kOci8DirectPathWriteSqlStatementSource, 250);
+      if (type == 188 || type == 232)
+        reportInternalError(kOci8DirectPathWriteSqlStatementSource, 250);
       if (type == 96) type = 1;
       if (type == 187) {
         type = 1;

@@ -25,7 +25,8 @@
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
 
 namespace {
-const char kOci8DirectReadSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DirectReadSqlStatement";
+const char kOci8DirectReadSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8DirectReadSqlStatement";
 
 constexpr int kMsgDirectReadNotOptimal = 2087;            // PERFNOPT
 constexpr int kMsgDatafileNotAccessed = 2090;   // UAID
@@ -182,8 +183,8 @@ void Oci8DirectReadSqlStatement::decideDirectRead(MessageWriterInterface& writer
   const std::string database = connection->getDatabaseName();
   try {
     organization_ = std::make_unique<OracleTableOrganization>(connection, getTableName());
-    refusal_ = std::make_unique<StatusMessage>(kMsgDirectReadNotOptimal, organization_->getQualifiedName(),
-                                               database, 2);
+    refusal_ = std::make_unique<StatusMessage>(kMsgDirectReadNotOptimal,
+                                               organization_->getQualifiedName(), database, 2);
     refusal_->setSeverity(0);
     refusal_->setDisposition(1);
     if (getTableName().empty()) refuseDirectRead(reason(kMsgNotATable));
@@ -218,7 +219,8 @@ void Oci8DirectReadSqlStatement::decideDirectRead(MessageWriterInterface& writer
     }
   }
   if (refusal_ == nullptr) {
-    refusal_ = std::make_unique<StatusMessage>(kMsgDirectReadNotOptimal, getTableName(), database, 0);
+    refusal_ =
+        std::make_unique<StatusMessage>(kMsgDirectReadNotOptimal, getTableName(), database, 0);
     refusal_->setDisposition(1);
   }
   writer.writeMessage(*refusal_);
@@ -372,7 +374,8 @@ void Oci8DirectReadSqlStatement::lockTable(MessageWriterInterface& writer) {
 
 void Oci8DirectReadSqlStatement::unlockTable(MessageWriterInterface& writer) {
   if (lockConnection_ == nullptr) {
-    throwRuntimeExceptionWithStatus("m_lockUnlockDBConnectionPtr.get()!=NULL", kOci8DirectReadSqlStatementSource,
+    throwRuntimeExceptionWithStatus("m_lockUnlockDBConnectionPtr.get()!=NULL",
+                                    kOci8DirectReadSqlStatementSource,
                                     "\"Oci8DirectReadSqlStatement::unlockTable\"");
   }
   locked_ = false;
@@ -456,7 +459,8 @@ void Oci8DirectReadSqlStatement::throwScanStatus(int status) {
       throw ExceptionWithStatus(StatusMessage(kMsgInternalAccessError, database, table, text, 2));
     default:
       throwRuntimeExceptionWithStatus("<Database record fetch error> Oci8DirectReadSqlStatement",
-                                      kOci8DirectReadSqlStatementSource, "\"Oci8DirectReadSqlStatement::readIntoBuffer\"");
+                                      kOci8DirectReadSqlStatementSource,
+                                      "\"Oci8DirectReadSqlStatement::readIntoBuffer\"");
   }
 }
 

@@ -17,7 +17,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kOci8ReadSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8ReadSqlStatement";
+const char kOci8ReadSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8ReadSqlStatement";
 constexpr int kMsgNotAnalyzed = 2130;        // TUOD
 constexpr int kMsgPartitionsUnknown = 2254;  // PRTU
 constexpr int32_t kRowsPerFetch = 32767;
@@ -27,7 +28,8 @@ constexpr int32_t kNumberAsInteger = 3;
 
 Oci8ReadSqlStatement::Oci8ReadSqlStatement(DatabaseConnection* connection, bool ownsConnection) {
   if (connection == nullptr) {
-    throwRuntimeExceptionWithStatus("dbConnection != NULL", kOci8ReadSqlStatementSource, "Oci8ReadSqlStatement");
+    throwRuntimeExceptionWithStatus("dbConnection != NULL", kOci8ReadSqlStatementSource,
+                                    "Oci8ReadSqlStatement");
   }
   setBindingBufferRecordCount(kRowsPerFetch);
   setConnection(connection, ownsConnection);

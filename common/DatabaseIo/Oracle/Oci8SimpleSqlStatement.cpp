@@ -5,7 +5,8 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kOci8SimpleSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8SimpleSqlStatement";
+const char kOci8SimpleSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/Oci8SimpleSqlStatement";
 }
 
 Oci8SimpleSqlStatement::Oci8SimpleSqlStatement(DatabaseConnection* connection,

@@ -9,7 +9,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kOciServiceContextSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OciServiceContext";
+const char kOciServiceContextSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/OciServiceContext";
 constexpr int kMsgServiceContextOracleError = 1224;  // ORACLE_ERROR
 constexpr int32_t kTruncatedValue = 1406;
 constexpr uint32_t kTextSize = 512;
@@ -194,7 +195,8 @@ void OciServiceContext::logon(uint32_t credentials, const std::string& user,
 
 void OciServiceContext::logoff() {
   if (m_ptrServiceContextHandle == nullptr) {
-    throwRuntimeExceptionWithStatus("m_ptrServiceContextHandle != 0", kOciServiceContextSource, "logoff_1");
+    throwRuntimeExceptionWithStatus("m_ptrServiceContextHandle != 0", kOciServiceContextSource,
+                                    "logoff_1");
   }
   void* error = allocateErrorHandle();
   try {
@@ -209,7 +211,8 @@ void OciServiceContext::logoff() {
 }
 
 bool OciServiceContext::isConnected() {
-  if (serverHandle_ == nullptr || wrapper_ == nullptr) reportInternalError(kOciServiceContextSource, 330);
+  if (serverHandle_ == nullptr || wrapper_ == nullptr)
+    reportInternalError(kOciServiceContextSource, 330);
   void* error = allocateErrorHandle();
   uint32_t status = 0;
   const int32_t result = wrapper_->OCIAttrGet(serverHandle_, oci::kHandleServer, &status,
@@ -250,14 +253,16 @@ std::string OciServiceContext::parseServerVersion(const std::string& banner) {
     if (end != std::string::npos) {
       const size_t blank = end == 0 ? std::string::npos : banner.rfind(' ', end - 1);
       if (blank == std::string::npos) {
-        throwRuntimeExceptionWithStatus("startIndexOfStartDelimiter != string::npos", kOciServiceContextSource,
+        throwRuntimeExceptionWithStatus("startIndexOfStartDelimiter != string::npos",
+                                        kOciServiceContextSource,
                                         "\"OciServiceContext::getServerVersion_1\"");
       }
       start = blank + 1;
     }
   }
   if (end == std::string::npos) {
-    throwRuntimeExceptionWithStatus("endIndexOfVersionString != string::npos", kOciServiceContextSource,
+    throwRuntimeExceptionWithStatus("endIndexOfVersionString != string::npos",
+                                    kOciServiceContextSource,
                                     "\"OciServiceContext::getServerVersion_2\"");
   }
   if (end <= start) {

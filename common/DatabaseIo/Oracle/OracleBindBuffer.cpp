@@ -8,7 +8,8 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kOracleBindBufferSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleBindBuffer";
+const char kOracleBindBufferSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/OracleBindBuffer";
 
 bool isLobType(int32_t type) { return type == 112 || type == 113 || type == 114; }
 

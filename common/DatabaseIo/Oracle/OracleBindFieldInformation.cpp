@@ -173,7 +173,8 @@ void OracleBindFieldInformation::mapFieldFormat(const ValueFormat& fieldFormat,
     case 3: {
       OracleColumnFormatDesignator designator;
       fieldFormat.designateInto(designator);
-      if (!designator.hasColumnFormat()) reportInternalError(kOracleBindFieldInformationSource, 195);
+      if (!designator.hasColumnFormat())
+        reportInternalError(kOracleBindFieldInformationSource, 195);
       columnFormat.reset(static_cast<OracleColumnFormat*>(designator.getColumnFormat()->clone()));
       break;
     }

@@ -8,7 +8,8 @@
 
 namespace {
 
-const char kOracleBlockScannerSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleBlockScanner";
+const char kOracleBlockScannerSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/OracleBlockScanner";
 constexpr unsigned char kDataBlock = 0x06;
 constexpr uint32_t kBigfileRelativeFile = 1024;
 

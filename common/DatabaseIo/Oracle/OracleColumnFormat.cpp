@@ -10,7 +10,8 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kOracleColumnFormatSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleColumnFormat";
+const char kOracleColumnFormatSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/OracleColumnFormat";
 }
 
 std::string OracleDataType::typeName(int32_t code, int32_t form, int32_t scale,

@@ -11,7 +11,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kOracleDirectPathSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleDirectPath";
+const char kOracleDirectPathSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/OracleDirectPath";
 constexpr int kMsgOracleError = 1224;        // ORACLE_ERROR
 constexpr int kMsgRecordNotInserted = 2046;  // RECNOTIN
 constexpr uint32_t kHandleColumnArray = 15;

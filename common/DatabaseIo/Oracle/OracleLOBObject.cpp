@@ -11,7 +11,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kOracleLOBObjectSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleLOBObject";
+const char kOracleLOBObjectSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/OracleLOBObject";
 constexpr uint32_t kDefaultPieceSize = 4 * 8192;
 }  // namespace
 
@@ -40,7 +41,8 @@ OracleLOBObject::~OracleLOBObject() {
 }
 
 void OracleLOBObject::setReference(const char* reference, std::uint32_t length) {
-  if (reference == nullptr || length != sizeof locator_) reportInternalError(kOracleLOBObjectSource, 60);
+  if (reference == nullptr || length != sizeof locator_)
+    reportInternalError(kOracleLOBObjectSource, 60);
   std::memcpy(&locator_, reference, sizeof locator_);
 }
 
@@ -109,7 +111,9 @@ bool OracleLOBObject::isSameKind(const LOBObject* other) const {
   return dynamic_cast<const OracleLOBObject*>(other) != nullptr;
 }
 
-bool OracleLOBObject::reservedOperation3() const { reportInternalError(kOracleLOBObjectSource, 125); }
+bool OracleLOBObject::reservedOperation3() const {
+  reportInternalError(kOracleLOBObjectSource, 125);
+}
 
 std::uint32_t OracleInternalLOBObject::getTransferSize() const {
   uint32_t chunk = 0;
@@ -178,4 +182,6 @@ bool OracleExternalLOBObject::write(const void*, std::uint32_t, std::uint32_t&) 
   reportInternalError(kOracleLOBObjectSource, 204);
 }
 
-bool OracleExternalLOBObject::copyFrom(LOBObject*) { reportInternalError(kOracleLOBObjectSource, 208); }
+bool OracleExternalLOBObject::copyFrom(LOBObject*) {
+  reportInternalError(kOracleLOBObjectSource, 208);
+}

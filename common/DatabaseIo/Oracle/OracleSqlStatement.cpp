@@ -13,7 +13,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kOracleSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleSqlStatement";
+const char kOracleSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/OracleSqlStatement";
 constexpr int kMsgRecordTooLongTable = 2520;  // RTLD
 constexpr int kMsgRecordTooLongSql = 2521;    // RTLS
 }  // namespace

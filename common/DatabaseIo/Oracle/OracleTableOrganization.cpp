@@ -18,7 +18,8 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kOracleTableOrganizationSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/OracleTableOrganization";
+const char kOracleTableOrganizationSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/OracleTableOrganization";
 
 constexpr size_t kSynonymColumns = 3;
 constexpr size_t kOrderColumns = 3;
@@ -169,7 +170,8 @@ std::vector<std::vector<std::string>> OracleTableOrganization::queryRows(
   const RecordLayout layout(statement->getRecordLayout());
   const std::string tag = std::string("OracleTableOrganization::") + location;
   if (static_cast<size_t>(layout.getNumberOfFields()) != columns) {
-    throwRuntimeExceptionWithStatus("fieldsCount == columns", kOracleTableOrganizationSource, (tag + "_1").c_str());
+    throwRuntimeExceptionWithStatus("fieldsCount == columns", kOracleTableOrganizationSource,
+                                    (tag + "_1").c_str());
   }
   struct Place {
     uint32_t indicator;  // offset of the null indicator, or UINT32_MAX
@@ -182,20 +184,23 @@ std::vector<std::vector<std::string>> OracleTableOrganization::queryRows(
   for (int32_t n = 1; n <= layout.getNumberOfFields(); ++n) {
     const FieldInformation& field = layout.getField(n);
     if (!field.getValueFormat()->isFixedLength()) {
-      throwRuntimeExceptionWithStatus("fieldIsLengthFixed[count]", kOracleTableOrganizationSource, (tag + "_2").c_str());
+      throwRuntimeExceptionWithStatus("fieldIsLengthFixed[count]", kOracleTableOrganizationSource,
+                                      (tag + "_2").c_str());
     }
     Place place{UINT32_MAX, recordLength, field.getValueFormat()->getByteLength(),
                 getValueType(*field.getValueFormat()) == 1};
     if (field.getNullIndicatorFormat() != nullptr) {
       if (!field.getNullIndicatorFormat()->isFixedLength()) {
-        throwRuntimeExceptionWithStatus("isRecordFixedLength", kOracleTableOrganizationSource, (tag + "_3").c_str());
+        throwRuntimeExceptionWithStatus("isRecordFixedLength", kOracleTableOrganizationSource,
+                                        (tag + "_3").c_str());
       }
       place.indicator = recordLength;
       place.value += field.getNullIndicatorFormat()->getByteLength();
       recordLength += field.getNullIndicatorFormat()->getByteLength();
     }
     if (!place.text && place.length != 8) {
-      throwRuntimeExceptionWithStatus("numberIsDouble", kOracleTableOrganizationSource, (tag + "_2").c_str());
+      throwRuntimeExceptionWithStatus("numberIsDouble", kOracleTableOrganizationSource,
+                                      (tag + "_2").c_str());
     }
     recordLength += place.length;
     places.push_back(place);
@@ -343,7 +348,8 @@ void OracleTableOrganization::enumerateStorage(
       }
     }
     if (bad || (bigfile && files != 1)) {
-      throwRuntimeExceptionWithStatus("bigfileTablespaceHasOneDatafile1024", kOracleTableOrganizationSource,
+      throwRuntimeExceptionWithStatus("bigfileTablespaceHasOneDatafile1024",
+                                      kOracleTableOrganizationSource,
                                       "\"OracleTableOrganization::markBigfileSegments\"");
     }
     segment.setBigfile(bigfile);

@@ -8,7 +8,8 @@
 #include "common/Generic/Utilities/StringHelper.h"
 
 namespace {
-const char kTnsNamesParserSource[] = "HalvornEngine/implementation/DatabaseIo/Oracle/TnsNamesParser";
+const char kTnsNamesParserSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Oracle/TnsNamesParser";
 
 bool isNameCharacter(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.';

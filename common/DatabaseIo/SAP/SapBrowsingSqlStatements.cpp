@@ -10,7 +10,8 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSapBrowsingSqlStatementsSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapBrowsingSqlStatements";
+const char kSapBrowsingSqlStatementsSource[] =
+    "HalvornEngine/implementation/DatabaseIo/SAP/SapBrowsingSqlStatements";
 constexpr int32_t kBrowseRows = 100;
 
 // value := text, as a fixed character value of length in the locale's encoding (blank-padded).

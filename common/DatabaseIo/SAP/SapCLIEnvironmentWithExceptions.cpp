@@ -72,7 +72,8 @@ void SapCLIEnvironmentWithExceptions::initialize(HalvornEngineExecutionEnvironme
   if (fromSap_ == nullptr || toSap_ == nullptr) {
     throw ExceptionWithStatus(StatusMessage(kMsgNoConversion, 2));
   }
-  if (!environment_->isEnvironmentReady()) reportInternalError(kSapCLIEnvironmentWithExceptionsSource, 139);
+  if (!environment_->isEnvironmentReady())
+    reportInternalError(kSapCLIEnvironmentWithExceptionsSource, 139);
   std::string directory;
   std::string sapDirectory;
   if (getEnvironmentVariable("RFC_INI", directory) && convertToSapText(directory, sapDirectory)) {

@@ -18,7 +18,12 @@ uint32_t unsignedOf(int32_t value) { return value < 0 ? 0u : static_cast<uint32_
 int32_t sap_value_type(int32_t code) {
   switch (code) {
     case sap::kChar: case sap::kNumericText: case sap::kString: return 1;
-    case sap::kPacked: case sap::kFloat: case sap::kInteger4: case sap::kInteger2: case sap::kInteger1: return 2;
+    case sap::kPacked:
+    case sap::kFloat:
+    case sap::kInteger4:
+    case sap::kInteger2:
+    case sap::kInteger1:
+      return 2;
     case sap::kDate: case sap::kTime: return 3;
     case sap::kBytes: case sap::kByteString: return 5;
     default: return 0;
@@ -27,7 +32,12 @@ int32_t sap_value_type(int32_t code) {
 
 bool SapDataType::hasLength() const {
   switch (codeOrNone()) {
-    case sap::kChar: case sap::kDate: case sap::kPacked: case sap::kTime: case sap::kBytes: case sap::kNumericText:
+    case sap::kChar:
+    case sap::kDate:
+    case sap::kPacked:
+    case sap::kTime:
+    case sap::kBytes:
+    case sap::kNumericText:
     case sap::kString: case sap::kByteString:
       return true;
     default: return false;

@@ -15,7 +15,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSapSystemConnectionSource[] = "HalvornEngine/implementation/DatabaseIo/SAP/SapSystemConnection";
+const char kSapSystemConnectionSource[] =
+    "HalvornEngine/implementation/DatabaseIo/SAP/SapSystemConnection";
 constexpr int kMsgEmptyClient = 2728;    // SAPCLNTE
 constexpr int kMsgEmptyPassword = 2729;
 constexpr int kMsgEmptyUser = 2731;
@@ -81,7 +82,9 @@ void SapSystemConnection::getColumnInformation(const std::string&, const ValueFo
   reportInternalError(kSapSystemConnectionSource, 92);
 }
 
-std::string SapSystemConnection::getCurrentSchema() { reportInternalError(kSapSystemConnectionSource, 95); }
+std::string SapSystemConnection::getCurrentSchema() {
+  reportInternalError(kSapSystemConnectionSource, 95);
+}
 
 SchemaListSqlStatement* SapSystemConnection::createSchemaListSqlStatement() {
   reportInternalError(kSapSystemConnectionSource, 98);
@@ -99,7 +102,9 @@ void SapSystemConnection::getSupportedAuthenticationKinds(std::vector<int32_t>& 
   defaultKind = 0;
 }
 
-DatabaseConnection* SapSystemConnection::createConnection() { reportInternalError(kSapSystemConnectionSource, 113); }
+DatabaseConnection* SapSystemConnection::createConnection() {
+  reportInternalError(kSapSystemConnectionSource, 113);
+}
 
 FindFunctionsSqlStatement* SapSystemConnection::createFindFunctionsSqlStatement() {
   requireConnected(isConnected(), 116);

@@ -218,7 +218,8 @@ void SybaseBulkCopyWriteSqlStatement::setUpBulkCopy(MessageWriterInterface& writ
         break;
       }
     }
-    if (tableColumnOfField_[static_cast<size_t>(c)] == 0) reportInternalError(kSybaseBulkCopyWriteSqlStatementSource, 201);
+    if (tableColumnOfField_[static_cast<size_t>(c)] == 0)
+      reportInternalError(kSybaseBulkCopyWriteSqlStatementSource, 201);
   }
   allocateColumnAreas();
   locateFields();
@@ -229,7 +230,8 @@ void SybaseBulkCopyWriteSqlStatement::bindParameters(uint32_t first) {
     SybaseWriteSqlStatement::bindParameters(first);
     return;
   }
-  if (m_columnAreas.size() < 2 || tableFields_.size() < 2) reportInternalError(kSybaseBulkCopyWriteSqlStatementSource, 214);
+  if (m_columnAreas.size() < 2 || tableFields_.size() < 2)
+    reportInternalError(kSybaseBulkCopyWriteSqlStatementSource, 214);
   SybaseDiagnostics diagnostics = makeDiagnostics();
   SybaseServiceWrapper& w = *m_wrapper;
   const auto rows = static_cast<size_t>(getBindingBufferRecordCount());

@@ -9,7 +9,8 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kSybaseColumnFormatSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseColumnFormat";
+const char kSybaseColumnFormatSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseColumnFormat";
 
 struct TypeRow {
   int32_t code;

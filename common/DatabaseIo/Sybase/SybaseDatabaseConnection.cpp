@@ -22,7 +22,8 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kSybaseDatabaseConnectionSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseDatabaseConnection";
+const char kSybaseDatabaseConnectionSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseDatabaseConnection";
 constexpr int kMsgCloseFailed = 2152;        // cannot close the Sybase connection
 constexpr int kMsgDiagnosticsMemory = 2154;  // cannot allocate sufficient memory
 constexpr int kMsgConnectionMemory = 2156;   // cannot allocate sufficient memory
@@ -123,7 +124,8 @@ const TypeTableRow& findTypeRow(bool ase, const char* name) {
 
 SybaseDatabaseConnection::SybaseDatabaseConnection(SybaseContext* context) : context_(context) {
   if (context_ == nullptr) {
-    throwRuntimeExceptionWithStatus("context != NULL", kSybaseDatabaseConnectionSource, "SybaseDatabaseConnection");
+    throwRuntimeExceptionWithStatus("context != NULL", kSybaseDatabaseConnectionSource,
+                                    "SybaseDatabaseConnection");
   }
 }
 
@@ -285,8 +287,8 @@ void SybaseDatabaseConnection::detectServer() {
   parseVersion(version, kind, major_, minor_, third_);
   if (kind == kUnknown) {
     throw ExceptionWithStatus(StatusMessage(
-        kMsgConnectionSybaseError, "the server is neither Adaptive Server Enterprise nor Sybase IQ: " + version,
-        2));
+        kMsgConnectionSybaseError,
+        "the server is neither Adaptive Server Enterprise nor Sybase IQ: " + version, 2));
   }
   serverKind_ = kind;
 }

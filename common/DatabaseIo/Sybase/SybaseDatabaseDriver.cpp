@@ -11,7 +11,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSybaseDatabaseDriverSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseDatabaseDriver";
+const char kSybaseDatabaseDriverSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseDatabaseDriver";
 constexpr int kMsgLocaleNotSet = 2151;       // cannot set localization information
 constexpr int kMsgDriverDiagnosticsMemory = 2154;  // cannot allocate sufficient memory
 constexpr int kMsgVersionNotSet = 2157;      // cannot initialize the client library version

@@ -18,7 +18,8 @@
 #include "common/ValueHandling/ValueFormat.h"
 
 namespace {
-const char kSybaseReadSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseReadSqlStatement";
+const char kSybaseReadSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseReadSqlStatement";
 constexpr int kMsgNotForInput = 1958;  // SQL statement cannot be used for input
 constexpr int kMsgColumnNotSupported = 2107;  // DBIOCTIV
 constexpr int kMsgSybaseError = 2163;        // SYBASE_ERROR
@@ -29,7 +30,8 @@ constexpr int32_t kEventFetch = 105;
 SybaseReadSqlStatement::SybaseReadSqlStatement(DatabaseConnection* connection,
                                                bool ownsConnection) {
   if (connection == nullptr) {
-    throwRuntimeExceptionWithStatus("dbConnection != NULL", kSybaseReadSqlStatementSource, "SybaseReadSqlStatement");
+    throwRuntimeExceptionWithStatus("dbConnection != NULL", kSybaseReadSqlStatementSource,
+                                    "SybaseReadSqlStatement");
   }
   attach(connection, ownsConnection);
   setBindingBufferRecordCount(kRowsPerFetch);

@@ -8,7 +8,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSybaseSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseSqlStatement";
+const char kSybaseSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseSqlStatement";
 constexpr int kMsgStatementSybaseError = 2163;  // SYBASE_ERROR
 }  // namespace
 

@@ -12,7 +12,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kSybaseStoredProcedureSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseStoredProcedure";
+const char kSybaseStoredProcedureSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseStoredProcedure";
 constexpr int kMsgProcedureNotFound = 2667;
 std::string lit(const std::string& text) { return SybaseDatabaseConnection::literal(text); }
 }  // namespace

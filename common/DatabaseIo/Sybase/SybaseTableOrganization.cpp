@@ -6,7 +6,9 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-std::string organizationLiteral(const std::string& text) { return SybaseDatabaseConnection::literal(text); }
+std::string organizationLiteral(const std::string& text) {
+  return SybaseDatabaseConnection::literal(text);
+}
 }  // namespace
 
 SybaseTableOrganization::SybaseTableOrganization(SybaseDatabaseConnection* connection,
@@ -72,8 +74,8 @@ int32_t SybaseASETableOrganization::ask(const std::string& query,
 }
 
 std::string SybaseASETableOrganization::indexQuery() const {
-  return "select RES=1 from sysindexes where id = object_id('" + organizationLiteral(getGivenName()) +
-         "') and indid > 0 and indid < 255";
+  return "select RES=1 from sysindexes where id = object_id('" +
+         organizationLiteral(getGivenName()) + "') and indid > 0 and indid < 255";
 }
 
 std::string SybaseASETableOrganization::constraintQuery() const {
@@ -93,7 +95,8 @@ std::string SybaseASETableOrganization::tableCondition() const {
   // sysobjects.name holds the table part alone; the owner is compared through sysusers.
   std::string condition = "name = ('" + organizationLiteral(getTable()) + "')";
   if (hasExplicitSchema()) {
-    condition += " and uid = (select uid from sysusers where name = '" + organizationLiteral(getOwner()) + "')";
+    condition += " and uid = (select uid from sysusers where name = '" +
+                 organizationLiteral(getOwner()) + "')";
   }
   return condition;
 }
@@ -120,8 +123,9 @@ std::string SybaseASETableOrganization::triggerQuery(bool insertOnly) const {
 std::string SybaseASETableOrganization::identityQuery() const {
   return "SELECT name FROM syscolumns WHERE (status & 0x80) = 0x80 and id = (select id from "
          "sysobjects where name ='" +
-         organizationLiteral(getTable()) + "' and (type='U' or type = 'V') and uid = (select uid from sysusers "
-                           "where name = '" +
+         organizationLiteral(getTable()) +
+         "' and (type='U' or type = 'V') and uid = (select uid from sysusers "
+         "where name = '" +
          organizationLiteral(getOwner()) + "'))";
 }
 

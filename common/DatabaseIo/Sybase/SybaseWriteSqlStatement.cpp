@@ -22,7 +22,8 @@
 #include "common/ValueHandling/ValueFormatConverter.h"
 
 namespace {
-const char kSybaseWriteSqlStatementSource[] = "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseWriteSqlStatement";
+const char kSybaseWriteSqlStatementSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Sybase/SybaseWriteSqlStatement";
 constexpr int kMsgRecordNotInserted = 2046;     // RECNOTIN
 constexpr int kMsgSqlRecordNotInserted = 2042;  // SQLNOTIN
 constexpr int kMsgParameterMismatch = 2072;     // SQLPAFNM
@@ -196,7 +197,8 @@ const ColumnList& SybaseWriteSqlStatement::getTargetColumns(MessageWriterInterfa
 
 void SybaseWriteSqlStatement::locateFields() {
   const BindFieldList& fields = m_bindFieldInformation;
-  locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_, kSybaseWriteSqlStatementSource,
+  locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_,
+                          kSybaseWriteSqlStatementSource,
                           "SybaseWriteSqlStatement::locateFields_1");
   statuses_.assign(fields.size() > 1 ? fields.size() - 1 : 1, 0);
 }

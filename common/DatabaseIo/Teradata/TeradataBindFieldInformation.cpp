@@ -57,7 +57,8 @@ void TeradataBindFieldInformation::getBindFormatForColumn(ColumnFormat& columnFo
   typeCode = columnCode;
 
   // Dates and times are bound as fixed-length text.
-  if (columnCode == teradata::kTime || columnCode == teradata::kTimestamp || columnCode == teradata::kDate) {
+  if (columnCode == teradata::kTime || columnCode == teradata::kTimestamp ||
+      columnCode == teradata::kDate) {
     typeCode = teradata::kChar;
     if (columnCode == teradata::kDate) format.reset(newDateText());
   }

@@ -25,7 +25,8 @@ TeradataHolder<T>* hold(T* object) {
 
 template <typename T>
 T* objectOf(TeradataHolder<T>* holder, int line) {
-  if (holder == nullptr || holder->get() == nullptr) reportInternalError(kTeradataCLIEnvironmentWithExceptionsSource, line);
+  if (holder == nullptr || holder->get() == nullptr)
+    reportInternalError(kTeradataCLIEnvironmentWithExceptionsSource, line);
   return holder->get();
 }
 

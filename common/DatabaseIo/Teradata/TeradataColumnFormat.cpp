@@ -10,7 +10,8 @@
 #include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
-const char kTeradataColumnFormatSource[] = "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataColumnFormat";
+const char kTeradataColumnFormatSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataColumnFormat";
 
 uint32_t unsignedOf(int32_t value) { return value < 0 ? 0u : static_cast<uint32_t>(value); }
 
@@ -27,7 +28,12 @@ uint32_t decimalBytes(int32_t precision) {
 int32_t teradata_value_type(int32_t code) {
   switch (code) {
     case teradata::kVarchar: case teradata::kChar: case teradata::kLongVarchar: return 1;
-    case teradata::kInteger: case teradata::kSmallint: case teradata::kDecimal: case teradata::kFloat: case teradata::kByteint: case teradata::kBigint:
+    case teradata::kInteger:
+    case teradata::kSmallint:
+    case teradata::kDecimal:
+    case teradata::kFloat:
+    case teradata::kByteint:
+    case teradata::kBigint:
       return 2;
     case teradata::kTime: case teradata::kTimestamp: case teradata::kDate: return 3;
     case teradata::kVarbyte: case teradata::kByte: case teradata::kVariableBinary: return 5;
@@ -37,7 +43,12 @@ int32_t teradata_value_type(int32_t code) {
 
 bool TeradataDataType::hasLength() const {
   switch (codeOrNone()) {
-    case teradata::kVarchar: case teradata::kChar: case teradata::kLongVarchar: case teradata::kVarbyte: case teradata::kByte: case teradata::kVariableBinary:
+    case teradata::kVarchar:
+    case teradata::kChar:
+    case teradata::kLongVarchar:
+    case teradata::kVarbyte:
+    case teradata::kByte:
+    case teradata::kVariableBinary:
       return true;
     default: return false;
   }
@@ -47,7 +58,8 @@ bool TeradataDataType::hasScale() const { return codeOrNone() == teradata::kDeci
 
 bool TeradataDataType::hasPrecision() const {
   const int32_t code = codeOrNone();
-  return code == teradata::kDecimal || code == teradata::kFloat || code == teradata::kTime || code == teradata::kTimestamp;
+  return code == teradata::kDecimal || code == teradata::kFloat || code == teradata::kTime ||
+         code == teradata::kTimestamp;
 }
 
 TeradataColumnFormat::TeradataColumnFormat(TeradataDataType* dataType)
@@ -114,7 +126,8 @@ ValueFormat* TeradataColumnFormat::createValueFormat() {
         creator->designateTeradataDate();
         break;
       }
-      if (code != teradata::kTime && code != teradata::kTimestamp) reportInternalError(kTeradataColumnFormatSource, 240);
+      if (code != teradata::kTime && code != teradata::kTimestamp)
+        reportInternalError(kTeradataColumnFormatSource, 240);
       std::unique_ptr<DatePattern> pattern(newDatePattern());
       if (code == teradata::kTimestamp) {
         pattern->addYear(false);

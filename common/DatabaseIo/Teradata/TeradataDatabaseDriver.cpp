@@ -6,7 +6,8 @@
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
-const char kTeradataDatabaseDriverSource[] = "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataDatabaseDriver";
+const char kTeradataDatabaseDriverSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataDatabaseDriver";
 constexpr int32_t kTeradataDriverKind = 6;
 }  // namespace
 

@@ -58,7 +58,8 @@ void TeradataTTUWriteStatementWithExceptions::enableSequenceColumn() {
 }
 
 void TeradataTTUWriteStatementWithExceptions::setEndOfTaskCommit(bool flag) {
-  if (object(59)->setEndOfTaskCommit(flag) != nullptr) reportInternalError(kTeradataTTUWriteStatementWithExceptionsSource, 59);
+  if (object(59)->setEndOfTaskCommit(flag) != nullptr)
+    reportInternalError(kTeradataTTUWriteStatementWithExceptionsSource, 59);
 }
 
 void TeradataTTUWriteStatementWithExceptions::sendRows(const unsigned char* rows,

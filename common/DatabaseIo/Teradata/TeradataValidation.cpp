@@ -9,7 +9,8 @@
 #include "common/MessageFormatting/StatusMessage.h"
 
 namespace {
-const char kTeradataValidationSource[] = "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataValidation";
+const char kTeradataValidationSource[] =
+    "HalvornEngine/implementation/DatabaseIo/Teradata/TeradataValidation";
 
 constexpr int kMsgNotOptimal = 2089;          // DOPRFNOP
 constexpr int kMsgCommitIntervalRefused = 2840;  // DBMSNCOM

@@ -179,7 +179,8 @@ void TeradataWriteSqlStatement::prepareColumns(bool sequenceColumn) {
   columns_.clear();
   for (size_t i = 1; i < fields.size(); ++i) {
     const BindFieldInformation* bind = fields[i];
-    if (bind->getBindFormat() == nullptr) reportInternalError(kTeradataWriteSqlStatementSource, 256);
+    if (bind->getBindFormat() == nullptr)
+      reportInternalError(kTeradataWriteSqlStatementSource, 256);
     const int32_t number = bind->getColumnNumber();
     const FieldInformation& field = layout.getField(number);
     if (!field.getValueFormat()->isFixedLength()) {

@@ -30,10 +30,10 @@ struct CpuidResult {
   uint64_t edx;
 };
 
-// Probes the processors (from the ids the kernel reports, else in child processes) and fills the topology with the derived ratios.
-// errorCode/errorNumber: 0/0, or -3 and errno when the shared memory cannot be mapped, -2 and
-// errno when the probe child cannot be started; the topology is filled from the online processor
-// count then.
+// Probes the processors (from the ids the kernel reports, else in child processes) and fills the
+// topology with the derived ratios. errorCode/errorNumber: 0/0, or -3 and errno when the shared
+// memory cannot be mapped, -2 and errno when the probe child cannot be started; the topology is
+// filled from the online processor count then.
 void detect_processor_topology(ProcessorTopology* topology, int* errorCode, int* errorNumber);
 
 // Runs CPUID for the leaf in a guarded child first; only when the child survives runs it here,
