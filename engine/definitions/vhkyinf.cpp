@@ -141,6 +141,13 @@ bool copiedForItsRoutine(const FieldProcessingInfo* info) {
   return plainField(info->valueDescriptor) && info->fixedLength != 0 && info->varyingLength == 0;
 }
 
+// A value the task computes (a derived field of a fixed length), which the key set-up writes
+// into the key as it is computed for each record.
+bool computedIntoTheKey(const FieldProcessingInfo* info) {
+  return info->valueDescriptor != nullptr && !plainField(info->valueDescriptor) &&
+         info->fixedLength != 0 && info->varyingLength == 0;
+}
+
 int32_t offsetOf(const ProcessingDescriptor* d) {
   return static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
 }
@@ -529,7 +536,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
           !sortCoreIntegerLength(length)) {
         // A native integer of another length (3 bytes, say) has no compare code of its own: it
         // is compared by value by its routine, where it lies or over its copy in the key.
-        if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info))
+        if (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info) &&
+            !computedIntoTheKey(info))
           vh_raise_not_built("not built: binary integer keys of this length");
         *compareCode = 18;
         vhky1in(part, info, comparedInfo, flags);

@@ -190,12 +190,28 @@ KeyCompareRoutine numericRoutine(const KeyCompareItem& item) {
 
 // The copies of the key set-up's values of item index (a value it builds into the key entry in
 // front of the record's data): each part whose value lies within the item (the parts count
-// from the entry, the items from the first item), copied from the record as it lies. Appends them to copies (*count of them); false when a part's value is built
-// otherwise (converted, collated, a bit string, a field without a fixed place) or none is found.
+// from the entry, the items from the first item), copied from the record as it lies, or as the
+// task computes it. Appends them to copies (*count of them); false when a part's value is built
+// otherwise (converted, collated into weight strings, a bit string) or none is found.
 bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* control,
                 KeyAreaCopy* copies, int32_t* count) {
   if (control == nullptr || control->keySetCount != 1) return false;
   const int32_t before = *count;
+  if (item.compareCode == kCmpVariableBytes) {
+    // Text of the variable section that the task computes (a derived character field),
+    // evaluated for each record into a copy of the field's length and compared as bytes padded
+    // with the pad byte.
+    for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
+      if (n->itemOffset - control->firstItemOffset != item.offset) continue;
+      const ProcessingDescriptor* d = n->valueDescriptor;
+      if (n->kind != kKeyPartVariable || n->dataType != kTypeCharacter || d == nullptr ||
+          d->kind == kDescRecordField || n->keyLength <= 0)
+        return false;
+      copies[(*count)++] = KeyAreaCopy{index, 0, n->keyLength, 0, n->keyLength, nullptr, 1, d};
+      return true;
+    }
+    return false;
+  }
   if (item.compareCode == kCmpVariableRoutine) {
     // A value of the variable section: an edited numeric compared as its text stands, copied
     // whole from its field and compared by its routine.
@@ -203,8 +219,14 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       if (n->itemOffset - control->firstItemOffset != item.offset) continue;
       const ProcessingDescriptor* d = n->valueDescriptor;
       if (n->kind != kKeyPartVariable || n->dataType != kTypeEditedNumeric || d == nullptr ||
-          d->kind != kDescRecordField || n->sourceLength <= 0)
+          n->sourceLength <= 0)
         return false;
+      if (d->kind != kDescRecordField) {
+        // A number the task computes as text, evaluated for each record into its copy.
+        copies[(*count)++] =
+            KeyAreaCopy{index, 0, n->sourceLength, 0, n->sourceLength, nullptr, 1, d};
+        return true;
+      }
       const auto source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
       copies[(*count)++] = KeyAreaCopy{index, source, n->sourceLength, 0, n->sourceLength};
       return true;
@@ -227,6 +249,14 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       }
       copies[(*count)++] = KeyAreaCopy{index,        n->position, n->sourceLength, at - item.offset,
                                        item.length, collation->table, width};
+      continue;
+    }
+    if (n->kind == kKeyPartThroughDescriptor && n->valueDescriptor != nullptr &&
+        n->dataType != kTypeBit && n->keyLength > 0 && n->keyLength == n->dataLength &&
+        at + n->keyLength <= item.offset + item.length) {
+      // A value the task computes (a derived field), evaluated for each record into its copy.
+      copies[(*count)++] = KeyAreaCopy{index, 0, n->keyLength, at - item.offset, item.length,
+                                       nullptr, 1, n->valueDescriptor};
       continue;
     }
     if (n->kind != kKeyPartThroughDescriptor || n->valueDescriptor != nullptr ||
@@ -253,7 +283,7 @@ KeyDescList* fileRecordInfo(TaskDefinition* task, RunInputDescription* inputs,
                             RunRecordInfo* recordInfo) {
   vhrpini(task, &inputs->recordBuildMode);
   const RecordProcessingControl* control = vhrpini_get_control();
-  const RecordProcessingSettings* settings = control->settings;
+  RecordProcessingSettings* settings = control->settings;
   const auto* descriptor =
       static_cast<const RecordProcessingDescriptor*>(control->processingInfo->format);
   const int variable = descriptor->variableInternal != 0 ? 1 : 0;
@@ -264,7 +294,13 @@ KeyDescList* fileRecordInfo(TaskDefinition* task, RunInputDescription* inputs,
   recordInfo->recordProcedure = state;
   // A copy compares no keys: its records keep their input order.
   if (control->keyHeader == nullptr && task->taskType != 3) vhinterr("VHGRECI", 1);
-  return vh_key_list_from_items(control->keyHeader, variable, control->keyControl);
+  KeyDescList* keys = vh_key_list_from_items(control->keyHeader, variable, control->keyControl);
+  // A computed key value is evaluated through nodes that keep their results: the records are
+  // stored by one thread.
+  for (int32_t k = 0; k < keys->copyCount; ++k) {
+    if (keys->copies[k].value != nullptr) settings->parallelInputAllowed = 0;
+  }
+  return keys;
 }
 
 }  // namespace
@@ -301,6 +337,12 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       ++keys->nullablePartCount;
     } else if (item.nullKind != 0 && item.nullKind != 2) {
       vh_raise_not_built("not built: keys whose null state is kept in the key");
+    }
+    if (copied && item.compareCode == kCmpVariableBytes) {
+      part.kind = kKeyBytes;
+      part.length = copies[copyCount - 1].length;
+      if (item.nullKind == 2) blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
+      continue;
     }
     if (copied && item.compareCode == kCmpVariableRoutine) {
       part.kind = kKeyRoutineFixed;

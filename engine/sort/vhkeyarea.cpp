@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/api/vhmem.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhsrtcore.h"
@@ -78,8 +79,8 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
       part.kind = copiedKind(part.kind);
       part.offset = areaOffset + start;
     }
-    plan->copies[plan->copyCount++] =
-        KeyAreaCopySlot{copy.source, copy.length, start + copy.within, copy.weights, copy.width};
+    plan->copies[plan->copyCount++] = KeyAreaCopySlot{
+        copy.source, copy.length, start + copy.within, copy.weights, copy.width, copy.value};
   }
   // The hidden sequence part leads the stored record.
   for (int32_t i = userParts; i < keys->partCount; ++i) {
@@ -107,6 +108,19 @@ void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsig
   vh_locate_key_area(plan, area, data, length);
   for (int32_t i = 0; i < plan->copyCount; ++i) {
     const KeyAreaCopySlot& copy = plan->copies[i];
+    if (copy.value != nullptr) {
+      // The value as the task computes it for this record, cut or padded to its length.
+      const ComparedRecord record{data, length, 0, nullptr};
+      const unsigned char* value = nullptr;
+      int32_t valueLength = 0;
+      int32_t nullState = 0;
+      vhrvfld(copy.value, &record, &value, &valueLength, &nullState);
+      if (value == nullptr || valueLength < 0) valueLength = 0;
+      const int32_t n = valueLength < copy.length ? valueLength : copy.length;
+      if (n > 0) std::memcpy(area + copy.target, value, static_cast<size_t>(n));
+      std::memset(area + copy.target + n, plan->padByte, static_cast<size_t>(copy.length - n));
+      continue;
+    }
     int32_t present = length - copy.source;
     if (present < 0) present = 0;
     if (present > copy.length) present = copy.length;

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 struct KeyCompareContext;
+struct ProcessingDescriptor;
 
 // One located part: its field's locator (the parameter of its routine) and the slot's offset
 // within the area.
@@ -32,7 +33,8 @@ struct KeyAreaSlot {
 // One value copied into the key: length bytes of the record from source (counted from the
 // data) into the copy of part (its index in the key list), within bytes into that copy, whose
 // bytes are span. A value collated by a weight table is copied as its weights: width bytes of
-// weight per byte of the record (none: the bytes as they are).
+// weight per byte of the record (none: the bytes as they are). A value the task computes (a
+// derived field) is evaluated for the record and its length bytes copied (source unused).
 struct KeyAreaCopy {
   int32_t part;
   int32_t source;
@@ -41,6 +43,7 @@ struct KeyAreaCopy {
   int32_t span;
   const uint8_t* weights = nullptr;
   int32_t width = 1;
+  const ProcessingDescriptor* value = nullptr;
 };
 
 // One copy as a record's area is built: where it goes within the area.
@@ -50,6 +53,7 @@ struct KeyAreaCopySlot {
   int32_t target;
   const uint8_t* weights;
   int32_t width;
+  const ProcessingDescriptor* value;
 };
 
 // What a run needs to build the area of each stored record.
@@ -75,7 +79,7 @@ constexpr int32_t kKeyAreaSlotBytes = 8;
 KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable);
 
 // Builds the area of a record whose data (length bytes) is given: area is where the area
-// starts. Allocates nothing.
+// starts. Allocates nothing. A computed value is evaluated over the record as it is given.
 void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
                        int32_t length);
 

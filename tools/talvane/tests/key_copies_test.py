@@ -6,7 +6,8 @@ keeps the first record's order, against a python3 fold; and a table of small tas
 read by their routine (edited numerics, scientific notation, datetimes, signed display decimals)
 that share bytes with the summarised field; a key collated by a folded sequence is copied as
 its weights; sequence checks and aggregation passes over keys copied or located into the key area; binary integer
-keys of lengths the sort core has no kind for, compared by value.
+keys of lengths the sort core has no kind for, compared by value; keys over derived fields,
+computed into the key area.
 Usage: key_copies_test.py <talvane program>
 """
 import os
@@ -271,6 +272,62 @@ def odd_integers(work):
               got if status == 0 else b"", expected, err)
 
 
+COMPUTED_CASES = [
+    # (case, derived field and keys, python3 order of (number, name) with its direction)
+    ("an 8-byte integer descending", "/DERIVEDFIELD w n * 3 INTEGER 8\n/KEYS w DESCENDING\n",
+     lambda r: r[0] * 3, True),
+    ("a 3-byte integer, then the name descending",
+     "/DERIVEDFIELD w n * 2 INTEGER 3\n/KEYS w, s DESCENDING\n",
+     lambda r: (r[0] * 2, [-ord(c) for c in r[1].ljust(4)]), False),
+    ("an edited number", "/DERIVEDFIELD w n + 0 EN 12\n/KEYS w\n", lambda r: r[0], False),
+    ("a text chosen by a condition", "/CONDITION pos n GT 0\n"
+     "/DERIVEDFIELD w IF pos THEN s ELSE \"zz\" 4 CHARACTER\n/KEYS w\n",
+     lambda r: (r[1] if r[0] > 0 else "zz")[:4].ljust(4), False),
+    ("a text function's value cut short, descending, then the number",
+     "/DERIVEDFIELD w FUNCTIONCALL ToUpper(s) 2 CHARACTER\n/KEYS w DESCENDING, n\n",
+     lambda r: ([-ord(c) for c in r[1].upper()[:2].ljust(2)], r[0]), False),
+]
+
+
+def computed_keys(work):
+    """Keys over derived fields (integers of 8 and 3 bytes, an edited number, a text chosen by a
+    condition, a text function's value): each record's value is computed into the key area when
+    it is stored, in memory and through sortwork, with one reader, three and the parallel
+    control, against a python3 stable sort; and a summary by a value derived from the summed
+    field, whose groups must not move when the totals rewrite it."""
+    rng = random.Random(49)
+    rows = [(rng.randrange(-5000, 5000),
+             "".join(rng.choice("abcXYZ") for _ in range(rng.randrange(1, 5))), i)
+            for i in range(20000)]
+    with open(os.path.join(work, "c.txt"), "w") as f:
+        f.write("".join(f"{n},{t},{i:05d}\n" for n, t, i in rows))
+    fields = "/INFILE c.txt STREAM LF FIELDSEPARATOR \",\"\n/FIELDS n 1: - 1: EN, s 2: - 2: CHARACTER\n"
+    runs = READERS + [("the parallel control", {"VARNHOLT_ULTRA": "1234"})]
+    for name, keys, order, reverse in COMPUTED_CASES:
+        expected = "".join(f"{n},{t},{i:05d}\n"
+                           for n, t, i in sorted(rows, key=order, reverse=reverse)).encode()
+        for memory_name, memory in MEMORY:
+            for readers_name, readers in runs:
+                task = memory + fields + keys + "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                status, got, err = run(work, task, readers)
+                check(f"computed key: {name}, {memory_name}, {readers_name}",
+                      got if status == 0 else b"", expected, err)
+    small = [(n % 41 - 20, t, i) for n, t, i in rows]
+    with open(os.path.join(work, "c.txt"), "w") as f:
+        f.write("".join(f"{n},{t},{i:05d}\n" for n, t, i in small))
+    groups = {}
+    for n, t, i in small:
+        groups.setdefault(n, [0, t, i])[0] += n
+    expected = "".join(f"{groups[k][0]},{groups[k][1]},{groups[k][2]:05d}\n"
+                       for k in sorted(groups)).encode()
+    for memory_name, memory in MEMORY:
+        task = (memory + fields + "/DERIVEDFIELD w n + 0 INTEGER 8\n/KEYS w\n/SUMMARIZE TOTAL n\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, got, err = run(work, task)
+        check(f"summary by a value derived from the summed field, {memory_name}",
+              got if status == 0 else b"", expected, err)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-key-copies-")
     try:
@@ -280,6 +337,7 @@ def main():
         sequence_checks(work)
         aggregation_passes(work)
         odd_integers(work)
+        computed_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
