@@ -145,6 +145,10 @@ void vh_merge_inputs(StateRecord* state) {
   const RecordProcedureState* form = c->recordInfo.recordProcedure;
   const KeyCompareContext* made = vhctx()->keyCompareContext;
   if (control == nullptr || form == nullptr || made == nullptr) vhinterr("VHMRGIP", 2);
+  // The merge compares its inputs' records where they lie: a value the key set-up computes or
+  // copies in front of the record (a key over a derived field) has no key area here.
+  if (made->keys->copyCount > 0)
+    vh_raise_not_built("not built: keys computed or copied into the key in merges");
   // A merger of a multi-process run writes files only. The role comes from the environment, so
   // the refusal is the internal-error message raised for this run, not a stop of the process.
   if (vh_get_mpp_type() == kMppMerger && c->output.outputKind != kRunOutputFiles) {

@@ -561,10 +561,12 @@ void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
 
 // Values copied into the key need the run's key area, which only a sort of files into files
 // builds (locateKeysBeforeRecords); a tag sort is not chosen for them (vh_tag_sort_possible).
+// A stage of a multi-process run that summarises hands on records whose keys the totals may
+// have rewritten, without their copies.
 void requireNoKeyCopies(const KeyDescList* keys) {
   if (keys != nullptr && keys->copyCount > 0)
     vh_raise_not_built(
-        "not built: keys copied into the key in multi-process runs, tag sorts and records "
+        "not built: keys copied into the key in multi-process summaries, tag sorts and records "
         "the calling program releases or fetches");
 }
 
@@ -596,13 +598,15 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 // Keys over delimited fields are located once per record, into the key area before it
 // (engine/sort/vhkeyarea.h), when every phase the run's records pass builds or carries the area:
 // a sort of files into files or an aggregation pass (whose hash table keeps each entry's record
-// with its prefix), in one process. The input sequence check builds the same area in front of
-// the records it keeps, and compares them by the run's parts over it.
+// with its prefix), also as a stage of a multi-process run unless it summarises (a stage hands
+// on the records alone; a computed or located value is found again from the record). The input
+// sequence check builds the same area in front of the records it keeps, and compares them by
+// the run's parts over it.
 // Values the key set-up copies into the key are compared over their copies in that area: a run
 // that cannot build it stops.
 void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl* control,
                              SortRunState* run, SummaryControl* summary) {
-  if (vh_get_mpp_type() != 0) {
+  if (vh_get_mpp_type() != 0 && summary != nullptr) {
     requireNoKeyCopies(run->context->keys);
     return;
   }

@@ -328,6 +328,70 @@ def computed_keys(work):
               got if status == 0 else b"", expected, err)
 
 
+def stage_records(path):
+    """The records a stage of a multi-process run wrote: each a 2-byte big-endian length and its
+    bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    records, at = [], 0
+    while at + 2 <= len(data):
+        n = int.from_bytes(data[at:at + 2], "big")
+        records.append(data[at + 2:at + 2 + n])
+        at += 2 + n
+    return records, at == len(data)
+
+
+def multi_process_roles(work):
+    """A sort by a derived field as a stage of a multi-process run (the roles "Phase1Processor"
+    and "Sorter", through sortwork): what each stage writes to its descriptor is every record
+    once, in one run ordered by the computed key (python3's stable sort); a summary whose key is
+    copied into the key stops with 1402 in such a run (the copies would not travel to the next
+    stage); a merge by a derived field stops with 1402 too (it compares records where they lie)."""
+    rng = random.Random(50)
+    rows = [(rng.randrange(-5000, 5000),
+             "".join(rng.choice("abcXYZ") for _ in range(rng.randrange(1, 5))), i)
+            for i in range(120000)]
+    text = "".join(f"{n},{t},{i:06d}\n" for n, t, i in rows)
+    with open(os.path.join(work, "p.txt"), "w") as f:
+        f.write(text)
+    fields = ("/INFILE p.txt STREAM LF FIELDSEPARATOR \",\"\n"
+              "/FIELDS n 1: - 1: EN, s 2: - 2: CHARACTER\n/DERIVEDFIELD w n * 2 INTEGER 3\n")
+    expected = [f"{n},{t},{i:06d}".encode()
+                for n, t, i in sorted(rows, key=lambda r: (r[0] * 2, r[1].ljust(4)))]
+    with open(os.path.join(work, "f.txt"), "w") as f:
+        f.write("".join(f"{n % 7:06d}{t[:1]}\n" for n, t, i in rows))
+    outputs = [("sorted run", fields + "/KEYS w, s\n", 0),
+               ("summary", "/INFILE f.txt STREAM LF\n/FIELDS n 1 EN 6, k 1 CHARACTER 7\n"
+                "/KEYS k\n/SUMMARIZE TOTAL n\n", 2)]
+    for role in ("Phase1Processor", "Sorter"):
+        for name, keys, want in outputs:
+            for parallel in ("0", "1234"):
+                path = os.path.join(work, "d7")
+                with open(path, "wb") as d7:
+                    task = ("/MEMORY 1 MEGABYTES\n/WORKSPACE .\n" + keys +
+                            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                    env = dict(os.environ, MPP_TYPE=role, MPP_OUTPUT=f"1 {d7.fileno()} 0 ",
+                               VARNHOLT_ULTRA=parallel)
+                    done = subprocess.run([TALVANE], cwd=work, input=task.encode(),
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                          env=env, pass_fds=(d7.fileno(),))
+                err = done.stderr.decode("latin-1") + done.stdout.decode("latin-1")
+                case = f"{role}, {name}, parallel control {parallel}"
+                if want != 0:
+                    check(case, (done.returncode, "not built" in err), (want, True), err)
+                    continue
+                records, whole = stage_records(path)
+                check(case, (done.returncode, whole, records), (0, True, expected), err)
+    merge = ("/MERGE\n/INFILE p.txt STREAM LF FIELDSEPARATOR \",\"\n/INFILE p.txt STREAM LF "
+             "FIELDSEPARATOR \",\"\n" + fields.split("\n", 1)[1] + "/KEYS w\n"
+             "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    done = subprocess.run([TALVANE], cwd=work, input=merge.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    err = done.stderr.decode("latin-1") + done.stdout.decode("latin-1")
+    check("a merge by a derived field", (done.returncode, "not built: keys computed" in err),
+          (2, True), err)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-key-copies-")
     try:
@@ -338,6 +402,7 @@ def main():
         aggregation_passes(work)
         odd_integers(work)
         computed_keys(work)
+        multi_process_roles(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
