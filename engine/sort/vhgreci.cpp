@@ -283,7 +283,7 @@ KeyDescList* fileRecordInfo(TaskDefinition* task, RunInputDescription* inputs,
                             RunRecordInfo* recordInfo) {
   vhrpini(task, &inputs->recordBuildMode);
   const RecordProcessingControl* control = vhrpini_get_control();
-  RecordProcessingSettings* settings = control->settings;
+  const RecordProcessingSettings* settings = control->settings;
   const auto* descriptor =
       static_cast<const RecordProcessingDescriptor*>(control->processingInfo->format);
   const int variable = descriptor->variableInternal != 0 ? 1 : 0;
@@ -294,13 +294,7 @@ KeyDescList* fileRecordInfo(TaskDefinition* task, RunInputDescription* inputs,
   recordInfo->recordProcedure = state;
   // A copy compares no keys: its records keep their input order.
   if (control->keyHeader == nullptr && task->taskType != 3) vhinterr("VHGRECI", 1);
-  KeyDescList* keys = vh_key_list_from_items(control->keyHeader, variable, control->keyControl);
-  // A computed key value is evaluated through nodes that keep their results: the records are
-  // stored by one thread.
-  for (int32_t k = 0; k < keys->copyCount; ++k) {
-    if (keys->copies[k].value != nullptr) settings->parallelInputAllowed = 0;
-  }
-  return keys;
+  return vh_key_list_from_items(control->keyHeader, variable, control->keyControl);
 }
 
 }  // namespace

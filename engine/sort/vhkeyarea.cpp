@@ -81,6 +81,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
     }
     plan->copies[plan->copyCount++] = KeyAreaCopySlot{
         copy.source, copy.length, start + copy.within, copy.weights, copy.width, copy.value};
+    if (copy.value != nullptr) ++plan->computedCount;
   }
   // The hidden sequence part leads the stored record.
   for (int32_t i = userParts; i < keys->partCount; ++i) {

@@ -65,6 +65,8 @@ struct KeyAreaPlan {
   int32_t copyCount;
   uint8_t padByte;       // stands for the bytes a short record lacks in a copy
   KeyAreaCopySlot* copies;
+  int32_t computedCount; // copies of computed values: their nodes keep their results, so the
+                         // areas are built by one thread
 };
 
 // Bytes of one part's slot in the area.

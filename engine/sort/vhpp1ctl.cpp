@@ -970,6 +970,8 @@ int phase1Wanted(SortRunState* run, bool anySize) {
   if (run->context == nullptr || !keysCopyable(run->context)) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
   if (run->tag != nullptr) return 0;  // tags take their input positions from the serial reads
+  // Values computed into the key area are evaluated through nodes that keep their results.
+  if (run->keyArea != nullptr && run->keyArea->computedCount > 0) return 0;
   const bool byProcedure = run->inputs->entries[0].recordLevel != nullptr;
   if (!byProcedure && run->source->kind != kSourceFixed && run->source->kind != kSourcePrefixed) {
     return 0;
