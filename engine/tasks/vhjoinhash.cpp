@@ -278,7 +278,14 @@ void emitPair(JoinControl* control, const JoinRecordNode* big, const JoinRecordN
 // The big side as it stands: each record probed and written in its arrival order, a window of
 // records at a time.
 void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* table) {
-  vhjoin_start_side(control, big, 0);
+  // The big side is read in a thread of its own while the join probes, when the sides may run in
+  // threads.
+  if (control->parallelSides != 0 && control->workers >= 2) {
+    vhjoin_prepare_side(control, big, 0);
+    vhjoin_start_port(control, big);
+  } else {
+    vhjoin_start_side(control, big, 0);
+  }
   control->extractKeys = 1;
   const bool bigIsLeft = big->sideNumber == 1;
   const bool write = control->onlyUnpaired == 0;

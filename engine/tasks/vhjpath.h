@@ -7,9 +7,11 @@
 // /REFORMAT items are located in the joined record by their side and written through a copy
 // sub-invocation per output.
 //
-// The sides of a merge join run at the same time (the right one in a thread of its own) unless
-// TLV_HIGH_SPEED_JOIN is set or the process has one processor; their records are then fetched in
-// the join's thread. The hash join runs its small side first. The outputs are written by the
+// The sides of a merge join run at the same time, each in a thread of its own that hands its
+// records to the join through a port a batch at a time, unless TLV_HIGH_SPEED_JOIN is set or the
+// process has one processor; the sides then run one after the other and their records are
+// fetched in the join's thread. The hash join runs its small side first and streams its big
+// side, through a port under the same conditions. The outputs are written by the
 // output leg, a thread of its own that reads the joined records from a pipe while the join goes
 // on (each entry a 2-byte big-endian length and the record's bytes), when TLV_HIGH_SPEED_JOIN
 // allows it, the process has two processors or more and every output item lies at a fixed place
@@ -29,6 +31,7 @@ struct RunStatistics;
 
 class DelimitedFieldScanner;
 struct DelimitedScanInfo;
+struct JoinSidePort;
 
 // Kinds of a value's source in a side's record.
 constexpr int32_t kJoinValueFixed = 0;      // at a fixed place
@@ -104,6 +107,7 @@ struct JoinSideRun {
   DelimitedFieldScanner* scanner;  // the field scanner of the side's first input, none
   const DelimitedScanInfo* scanInfo;  // that input's delimited-record descriptor, none
   int32_t handle;                  // the side's invocation, 0 none
+  JoinSidePort* port;              // a side run in a thread of its own hands its batches here
   int32_t started;
   int32_t ended;                   // the side's records are all fetched
   JoinRecordNode* freeNodes;
@@ -335,6 +339,15 @@ void vhjoin_prepare_side(JoinControl* control, JoinSideRun* side, int32_t sort);
 void vhjoin_start_sides(JoinControl* control);
 // Ends the side's invocation and clears its counts: the side can be started again.
 void vhjoin_restart_side(JoinControl* control, JoinSideRun* side);
+// Runs the side's prepared invocation in a thread of its own that hands the side's records over
+// through the side's port a batch at a time (2175 when the thread cannot be made).
+void vhjoin_start_port(JoinControl* control, JoinSideRun* side);
+// The side's next batch from its port into the side's batch fields; false at the end of its
+// records (its thread joined), 77 when its run failed.
+bool vhjoin_port_batch(JoinControl* control, JoinSideRun* side);
+// Tells the side's thread that the join reads no more, joins it and frees the port; the run's
+// result (-1 when it failed), 0 without port.
+int vhjoin_stop_port(JoinControl* control, JoinSideRun* side);
 // The next record of the side into a node (none at the end); the node's keys are extracted.
 JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side);
 void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node);
