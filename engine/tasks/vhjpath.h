@@ -352,5 +352,14 @@ int vhjoin_stop_port(JoinControl* control, JoinSideRun* side);
 JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side);
 void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node);
 void vhjoin_count_paired(JoinSideRun* side, const JoinRecordNode* node);
-// 1 when every key of both sides is character data (the hash join's keys).
-bool vhjoin_keys_hashable(const JoinControl* control);
+// The hash join's key checks. Hashable: every key of the side is character data, else false
+// after performance warning 2786 for each other key. Compatible: the small and the big side's
+// keys pair one by one, keys found the same way (at a fixed place, by separators, evaluated) of
+// one type and, unless at a fixed place, of one length, keys found in different ways both numbers
+// written as text of one length; else false after performance warning 2788 (types) or 2787
+// (lengths) naming the first key that differs.
+bool vhjoin_keys_hashable(const JoinSideRun* side);
+bool vhjoin_keys_compatible(const JoinSideRun* small, const JoinSideRun* big);
+// Decides whether the hash join may run over the sides' keys and records the keys in the plan's
+// information; false when it declines (the join goes on as a merge join).
+bool vhjoin_hash_setup(JoinControl* control, JoinSideRun* small, JoinSideRun* big);
