@@ -712,7 +712,26 @@ def sides_handed_over_through_ports(work):
                      f"status {status}: {err}")
 
 
-for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports, long_joined_record_is_cut, unpaired_left_fills_the_right_fields,
+def hash_join_declines_keys_found_differently(work):
+    """A key at a fixed place of the left side paired with a delimited key of the right side:
+    /NOTSORTEDOUTPUT asks for the hash join, which declines with HSJKTM; the merge join writes the
+    pairs in key order, not in the left input's."""
+    write(os.path.join(work, "left.txt"), ["K000000003|Lc", "K000000002|Lb", "K000000001|La"])
+    write(os.path.join(work, "right.txt"), ["K000000002|Rb", "K000000001|Ra", "K000000004|Rd"])
+    task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n"
+            "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS rk\n"
+            "/FIELDS lk 1 CHARACTER 10, rk 1:, rp 2:\n/NOTSORTEDOUTPUT\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 13, RIGHTSIDE:rp\n")
+    for setting in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+        status, err = run(work, task, setting)
+        got = read(os.path.join(work, "out.txt")).decode().splitlines() if status == 0 else err
+        if got != ["K000000001|LaRa", "K000000002|LbRb"] or \
+                "(HSJKTM) different data types for join field 1" not in err:
+            fail(f"keys found differently {setting}", f"{got}: {err}")
+
+
+for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
+             hash_join_declines_keys_found_differently, long_joined_record_is_cut, unpaired_left_fills_the_right_fields,
              hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, numbers_as_text_pair_by_value,
