@@ -147,7 +147,7 @@ void vhjoin_start_port(JoinControl* control, JoinSideRun* side) {
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_JOINABLE);
   const int made = pthread_create(&port->thread, &attributes, runPortSide, port);
   pthread_attr_destroy(&attributes);
-  if (made != 0) vhperr_raise(kMsgNoThread, 1024, 0);
+  if (made != 0) vhperr_raise(kMsgNoThread, 1024, 1, kInsertInteger, &made, 4);
   port->threadRuns = true;
 }
 

@@ -14,8 +14,9 @@
 // side, through a port under the same conditions. The outputs are written by the
 // output leg, a thread of its own that reads the joined records from a pipe while the join goes
 // on (each entry a 2-byte big-endian length and the record's bytes), when TLV_HIGH_SPEED_JOIN
-// allows it, the process has two processors or more and every output item lies at a fixed place
-// of its side or is a whole side; otherwise the join's own thread writes them.
+// allows it, the process has two processors or more, no output has a selection and every output
+// item lies at a fixed place of its side, is a delimited field or a whole side; otherwise the
+// join's own thread writes them.
 #pragma once
 
 #include <cstdint>
