@@ -1,6 +1,7 @@
 // The join run: the sides started as sub-invocations, their records fetched and paired by key
 // (merge join here, hash join in vhjoinhash), the joined records built and written to the
 // outputs, and the sub-invocations ended on every path; see vhjpath.h.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -280,9 +281,12 @@ void writeUnpaired(JoinControl* control, JoinSideRun* side, JoinRecordNode* node
 void appendItem(unsigned char* out, int32_t* at, int32_t room, const JoinOutputItem* item,
                 const unsigned char* value, int32_t length, uint8_t fill) {
   const int32_t want = item->fixedLength > 0 ? item->fixedLength : length;
-  for (int32_t i = 0; i < want && *at < room; ++i) {
-    out[(*at)++] = i < length ? value[i] : fill;
+  const int32_t copied = std::min(std::min(length, want), room - *at);
+  if (copied > 0) {
+    std::memcpy(out + *at, value, static_cast<size_t>(copied));
+    *at += copied;
   }
+  if (want > length) vhjoin_fill(want - length, fill, out, at, room);
 }
 
 // The output record of the items over the joined record of placed bytes.
@@ -659,6 +663,14 @@ void vhjoin_restart_side(JoinControl* control, JoinSideRun* side) {
   side->batchCount = side->batchNext = 0;
   side->pairedRecords = side->pairedBytes = 0;
   side->processedRecords = side->processedBytes = 0;
+}
+
+void vhjoin_fill(int32_t length, uint8_t fill, unsigned char* buffer, int32_t* at,
+                 int32_t room) {
+  const int32_t filled = std::min(length, room - *at);
+  if (filled <= 0) return;
+  std::memset(buffer + *at, fill, static_cast<size_t>(filled));
+  *at += filled;
 }
 
 void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node) {

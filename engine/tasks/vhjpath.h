@@ -352,6 +352,9 @@ int vhjoin_stop_port(JoinControl* control, JoinSideRun* side);
 // The next record of the side into a node (none at the end); the node's keys are extracted.
 JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side);
 void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node);
+// Fills length bytes of an output record from *at on with the fill byte, as far as its room
+// goes (the values of a missing side, the rest of a short value of a fixed item).
+void vhjoin_fill(int32_t length, uint8_t fill, unsigned char* buffer, int32_t* at, int32_t room);
 void vhjoin_count_paired(JoinSideRun* side, const JoinRecordNode* node);
 // The hash join's key checks. Hashable: every key of the side is character data, else false
 // after performance warning 2786 for each other key. Compatible: the small and the big side's
