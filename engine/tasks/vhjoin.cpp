@@ -1,8 +1,7 @@
 // The join run: the sides started as sub-invocations, their records fetched and paired by key
 // (merge join here, hash join in vhjoinhash), the joined records built and written to the
 // outputs, and the sub-invocations ended on every path; see vhjpath.h.
-#include <pthread.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +31,6 @@ namespace {
 
 constexpr int kMsgQuit = 77;               // QUIT
 constexpr int kMsgJoinedRecordCut = 1912;  // RTRNCJOUT
-constexpr int kMsgNoThread = 2175;         // JNOTHRD
 constexpr uint8_t kKeyPad = ' ';
 
 constexpr int kMsgTooManyPairs = 2078;     // JTOOMANYPAIRS
@@ -283,9 +281,12 @@ void writeUnpaired(JoinControl* control, JoinSideRun* side, JoinRecordNode* node
 void appendItem(unsigned char* out, int32_t* at, int32_t room, const JoinOutputItem* item,
                 const unsigned char* value, int32_t length, uint8_t fill) {
   const int32_t want = item->fixedLength > 0 ? item->fixedLength : length;
-  for (int32_t i = 0; i < want && *at < room; ++i) {
-    out[(*at)++] = i < length ? value[i] : fill;
+  const int32_t copied = std::min(std::min(length, want), room - *at);
+  if (copied > 0) {
+    std::memcpy(out + *at, value, static_cast<size_t>(copied));
+    *at += copied;
   }
+  if (want > length) vhjoin_fill(want - length, fill, out, at, room);
 }
 
 // The output record of the items over the joined record of placed bytes.
@@ -436,18 +437,6 @@ void mergeJoin(JoinControl* control) {
   }
 }
 
-// A side's run in a thread of its own: the invocation's handle and what its run answered.
-struct SideThread {
-  int32_t handle;
-  int result;
-};
-
-void* runSide(void* argument) {
-  auto* side = static_cast<SideThread*>(argument);
-  side->result = varn_run_internal(side->handle, nullptr);
-  return nullptr;
-}
-
 // The side TLV_SMALL_JOIN_SIDE names, or by the estimates (ties: the left).
 JoinSideRun* smallSide(const JoinControl* control) {
   const char* text = std::getenv("TLV_SMALL_JOIN_SIDE");
@@ -528,6 +517,10 @@ void vhjoin_execute(JoinControl* control) {
 }
 
 void finish(JoinControl* control) {
+  // A side the join stopped reading early ends its run here.
+  for (JoinSideRun* side : {control->left, control->right}) {
+    if (vhjoin_stop_port(control, side) == -1) vhperr_raise(kMsgQuit, 1024, 0);
+  }
   vhjoin_end_leg(control);
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     if (plan->handle == 0) continue;
@@ -552,21 +545,8 @@ void vhjoin_start_sides(JoinControl* control) {
   }
   vhjoin_prepare_side(control, left, left->sorted == 0);
   vhjoin_prepare_side(control, right, right->sorted == 0);
-  SideThread other{right->handle, 0};
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setscope(&attributes, PTHREAD_SCOPE_SYSTEM);
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_JOINABLE);
-  pthread_t thread;
-  const int made = pthread_create(&thread, &attributes, runSide, &other);
-  pthread_attr_destroy(&attributes);
-  if (made != 0) vhperr_raise(kMsgNoThread, 1024, 0);
-  // Nothing raises until the thread is joined: the clean-up ends the right side's invocation,
-  // which must not be running then.
-  const int ranLeft = varn_run_internal(left->handle, nullptr);
-  pthread_join(thread, nullptr);
-  vhjoin_attach_back(control);
-  if (ranLeft == -1 || other.result == -1) vhperr_raise(kMsgQuit, 1024, 0);
+  vhjoin_start_port(control, left);
+  vhjoin_start_port(control, right);
 }
 
 int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
@@ -642,8 +622,9 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
   if (side->ended != 0) return nullptr;
   const unsigned char* at = nullptr;
   int length = 0;
-  if (side->sortTask != 0) {
-    if (side->batchNext >= side->batchCount && !nextBatch(control, side)) {
+  if (side->port != nullptr || side->sortTask != 0) {
+    if (side->batchNext >= side->batchCount &&
+        !(side->port != nullptr ? vhjoin_port_batch(control, side) : nextBatch(control, side))) {
       side->ended = 1;
       side->batchCount = side->batchNext = 0;
       return nullptr;
@@ -675,12 +656,21 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
 }
 
 void vhjoin_restart_side(JoinControl* control, JoinSideRun* side) {
+  vhjoin_stop_port(control, side);
   endInvocation(control, &side->handle);
   side->started = 0;
   side->ended = 0;
   side->batchCount = side->batchNext = 0;
   side->pairedRecords = side->pairedBytes = 0;
   side->processedRecords = side->processedBytes = 0;
+}
+
+void vhjoin_fill(int32_t length, uint8_t fill, unsigned char* buffer, int32_t* at,
+                 int32_t room) {
+  const int32_t filled = std::min(length, room - *at);
+  if (filled <= 0) return;
+  std::memset(buffer + *at, fill, static_cast<size_t>(filled));
+  *at += filled;
 }
 
 void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node) {
@@ -804,7 +794,10 @@ void vhjoin_abort(JoinControl* control) {
   if (control == nullptr || control->cleanedUp != 0) return;
   control->cleanedUp = 1;
   for (JoinSideRun* side : {control->left, control->right}) {
-    if (side != nullptr) endInvocation(control, &side->handle);
+    if (side == nullptr) continue;
+    // A side's thread uses its invocation until it is joined.
+    vhjoin_stop_port(control, side);
+    endInvocation(control, &side->handle);
   }
   // The leg's thread writes into the outputs' invocations: it ends before they do.
   vhjoin_abort_leg(control);

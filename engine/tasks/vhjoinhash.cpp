@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kMsgKeyNotHashable = 2786;  // HSJNSK
+constexpr int kMsgKeyLengthsDiffer = 2787;  // HSJKLM
+constexpr int kMsgKeyTypesDiffer = 2788;  // HSJKTM
 constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
 constexpr int64_t kChunkBytes = 8 << 20;
 constexpr uint8_t kKeyPad = ' ';
@@ -180,22 +182,76 @@ int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
   return vhjoin_compare(left, right, control);
 }
 
-bool vhjoin_keys_hashable(const JoinControl* control) {
+bool vhjoin_keys_hashable(const JoinSideRun* side) {
   bool hashable = true;
-  for (const JoinSideRun* side : {control->left, control->right}) {
-    for (int32_t i = 0; i < side->keyCount; ++i) {
-      if (side->keys[i].dataType == kTypeCharacter) continue;
-      const char* name = side->sideNumber == 1 ? "left" : "right";
-      int32_t number = i + 1;
-      vhperr(kMsgKeyNotHashable, 2, nullptr, 2, kInsertText, name,
-             static_cast<int32_t>(std::strlen(name)), kInsertInteger, &number, 4);
-      hashable = false;
-    }
+  for (int32_t i = 0; i < side->keyCount; ++i) {
+    if (side->keys[i].dataType == kTypeCharacter) continue;
+    const char* name = side->sideNumber == 1 ? "left" : "right";
+    int32_t number = i + 1;
+    vhperr(kMsgKeyNotHashable, 2, nullptr, 2, kInsertText, name,
+           static_cast<int32_t>(std::strlen(name)), kInsertInteger, &number, 4);
+    hashable = false;
   }
   return hashable;
 }
 
+bool vhjoin_keys_compatible(const JoinSideRun* small, const JoinSideRun* big) {
+  if (small->keyCount != big->keyCount) return false;
+  for (int32_t i = 0; i < small->keyCount; ++i) {
+    const JoinKeyItem& a = small->keys[i];
+    const JoinKeyItem& b = big->keys[i];
+    int32_t number = i + 1;
+    // Keys found the same way must be of one type, and of one length unless they lie at a fixed
+    // place; keys found in different ways must both be numbers written as text, of one length.
+    const bool sameKind = a.kind == b.kind;
+    const bool typesAgree = sameKind ? a.dataType == b.dataType
+                                     : a.numberText != nullptr && b.numberText != nullptr;
+    if (!typesAgree) {
+      vhperr(kMsgKeyTypesDiffer, 2, nullptr, 1, kInsertInteger, &number, 4);
+      return false;
+    }
+    if ((!sameKind || a.kind != kJoinValueFixed) && a.length != b.length) {
+      vhperr(kMsgKeyLengthsDiffer, 2, nullptr, 1, kInsertInteger, &number, 4);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool vhjoin_hash_setup(JoinControl* control, JoinSideRun* small, JoinSideRun* big) {
+  JoinInfo& info = control->info;
+  info.smallKeyCount = small->keyCount;
+  info.bigKeyCount = big->keyCount;
+  info.smallFirstKeyType = small->keyCount > 0 ? static_cast<int32_t>(small->keys[0].dataType) : -1;
+  info.bigFirstKeyType = big->keyCount > 0 ? static_cast<int32_t>(big->keys[0].dataType) : -1;
+  info.bigSideSorted = big->sorted;
+  // Both sides' keys are looked at, so that each unsupported one is named.
+  const bool smallHashable = vhjoin_keys_hashable(small);
+  const bool bigHashable = vhjoin_keys_hashable(big);
+  if (!smallHashable || !bigHashable) return false;
+  if (!vhjoin_keys_compatible(small, big)) {
+    info.keysIncompatible = 1;
+    return false;
+  }
+  return true;
+}
+
 namespace {
+
+// Enters a held small-side record: the side is sorted, so a record of the last entry's key adds
+// to that entry's count, any other opens an entry of its own.
+void vhjoin_insert(const JoinControl* control, HashJoinTable* table, JoinRecordNode* held) {
+  const bool sameKey =
+      table->recordCount > 0 &&
+      vhjoin_keys_equal(table->records[table->entryFirst[table->entryCount_ - 1]], held,
+                        control) == 0;
+  addRecord(table, held);
+  if (sameKey) {
+    table->entryCount[table->entryCount_ - 1] -= 1;
+  } else {
+    addEntry(table, table->recordCount - 1);
+  }
+}
 
 // Loads the small side, sorted so that the records of one key lie together, into the table: one
 // entry per key. False, with the table freed and the side ready to be read again, when the side
@@ -213,17 +269,8 @@ bool vhjoin_load_small(JoinControl* control, JoinSideRun* small, HashJoinTable* 
       vhjoin_restart_side(control, small);
       return false;
     }
-    JoinRecordNode* held = hold(table, n, keys);
+    vhjoin_insert(control, table, hold(table, n, keys));
     vhjoin_release_node(small, n);
-    const bool sameKey = table->recordCount > 0 &&
-                         vhjoin_keys_equal(table->records[table->entryFirst[table->entryCount_ - 1]],
-                                           held, control) == 0;
-    addRecord(table, held);
-    if (sameKey) {
-      table->entryCount[table->entryCount_ - 1] -= 1;
-    } else {
-      addEntry(table, table->recordCount - 1);
-    }
   }
   control->info.smallSideEmpty = table->recordCount == 0 ? 1 : 0;
   return true;
@@ -278,7 +325,14 @@ void emitPair(JoinControl* control, const JoinRecordNode* big, const JoinRecordN
 // The big side as it stands: each record probed and written in its arrival order, a window of
 // records at a time.
 void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* table) {
-  vhjoin_start_side(control, big, 0);
+  // The big side is read in a thread of its own while the join probes, when the sides may run in
+  // threads.
+  if (control->parallelSides != 0 && control->workers >= 2) {
+    vhjoin_prepare_side(control, big, 0);
+    vhjoin_start_port(control, big);
+  } else {
+    vhjoin_start_side(control, big, 0);
+  }
   control->extractKeys = 1;
   const bool bigIsLeft = big->sideNumber == 1;
   const bool write = control->onlyUnpaired == 0;
@@ -374,7 +428,7 @@ void vhjoin_split_memory(JoinMemoryPlan* plan, int32_t leftUnknown, int32_t righ
 }
 
 bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big) {
-  if (!vhjoin_keys_hashable(control)) return false;
+  if (!vhjoin_hash_setup(control, small, big)) return false;
   HashJoinTable table{};
   if (!vhjoin_load_small(control, small, &table)) return false;
   vhjoin_hash_plan(control, &table);

@@ -646,13 +646,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (e == task->outputList.tail) break;
   }
   // The output leg writes the outputs in a thread of its own when their records are made of
-  // bytes at fixed places alone (the values of other items and the targets' selections are read
-  // through the sides' scanners and contexts, which the join's thread uses).
+  // bytes at fixed places and delimited fields (found by the inputs' scanners, which hold no
+  // state of a search); evaluated values and the targets' selections are read through the
+  // sides' contexts and may raise messages, which need the join's thread and its invocation.
   bool legFits = control->legAllowed != 0 && control->workers >= 2 && control->outputs != nullptr;
   for (const JoinOutputPlan* p = control->outputs; legFits && p != nullptr; p = p->next) {
     if (p->selection != nullptr) legFits = false;
     for (const JoinOutputItem* item = p->items; legFits && item != nullptr; item = item->next) {
-      if (item->field != nullptr && item->source.kind != kJoinValueFixed) legFits = false;
+      if (item->field != nullptr && item->source.kind == kJoinValueEvaluated) legFits = false;
     }
   }
   if (legFits && vhcetij_make_pipe(&control->legReadFd, &control->legWriteFd)) {

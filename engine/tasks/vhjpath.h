@@ -7,13 +7,16 @@
 // /REFORMAT items are located in the joined record by their side and written through a copy
 // sub-invocation per output.
 //
-// The sides of a merge join run at the same time (the right one in a thread of its own) unless
-// TLV_HIGH_SPEED_JOIN is set or the process has one processor; their records are then fetched in
-// the join's thread. The hash join runs its small side first. The outputs are written by the
+// The sides of a merge join run at the same time, each in a thread of its own that hands its
+// records to the join through a port a batch at a time, unless TLV_HIGH_SPEED_JOIN is set or the
+// process has one processor; the sides then run one after the other and their records are
+// fetched in the join's thread. The hash join runs its small side first and streams its big
+// side, through a port under the same conditions. The outputs are written by the
 // output leg, a thread of its own that reads the joined records from a pipe while the join goes
 // on (each entry a 2-byte big-endian length and the record's bytes), when TLV_HIGH_SPEED_JOIN
-// allows it, the process has two processors or more and every output item lies at a fixed place
-// of its side or is a whole side; otherwise the join's own thread writes them.
+// allows it, the process has two processors or more, no output has a selection and every output
+// item lies at a fixed place of its side, is a delimited field or a whole side; otherwise the
+// join's own thread writes them.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,7 @@ struct RunStatistics;
 
 class DelimitedFieldScanner;
 struct DelimitedScanInfo;
+struct JoinSidePort;
 
 // Kinds of a value's source in a side's record.
 constexpr int32_t kJoinValueFixed = 0;      // at a fixed place
@@ -104,6 +108,7 @@ struct JoinSideRun {
   DelimitedFieldScanner* scanner;  // the field scanner of the side's first input, none
   const DelimitedScanInfo* scanInfo;  // that input's delimited-record descriptor, none
   int32_t handle;                  // the side's invocation, 0 none
+  JoinSidePort* port;              // a side run in a thread of its own hands its batches here
   int32_t started;
   int32_t ended;                   // the side's records are all fetched
   JoinRecordNode* freeNodes;
@@ -335,9 +340,30 @@ void vhjoin_prepare_side(JoinControl* control, JoinSideRun* side, int32_t sort);
 void vhjoin_start_sides(JoinControl* control);
 // Ends the side's invocation and clears its counts: the side can be started again.
 void vhjoin_restart_side(JoinControl* control, JoinSideRun* side);
+// Runs the side's prepared invocation in a thread of its own that hands the side's records over
+// through the side's port a batch at a time (2175 when the thread cannot be made).
+void vhjoin_start_port(JoinControl* control, JoinSideRun* side);
+// The side's next batch from its port into the side's batch fields; false at the end of its
+// records (its thread joined), 77 when its run failed.
+bool vhjoin_port_batch(JoinControl* control, JoinSideRun* side);
+// Tells the side's thread that the join reads no more, joins it and frees the port; the run's
+// result (-1 when it failed), 0 without port.
+int vhjoin_stop_port(JoinControl* control, JoinSideRun* side);
 // The next record of the side into a node (none at the end); the node's keys are extracted.
 JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side);
 void vhjoin_release_node(JoinSideRun* side, JoinRecordNode* node);
+// Fills length bytes of an output record from *at on with the fill byte, as far as its room
+// goes (the values of a missing side, the rest of a short value of a fixed item).
+void vhjoin_fill(int32_t length, uint8_t fill, unsigned char* buffer, int32_t* at, int32_t room);
 void vhjoin_count_paired(JoinSideRun* side, const JoinRecordNode* node);
-// 1 when every key of both sides is character data (the hash join's keys).
-bool vhjoin_keys_hashable(const JoinControl* control);
+// The hash join's key checks. Hashable: every key of the side is character data, else false
+// after performance warning 2786 for each other key. Compatible: the small and the big side's
+// keys pair one by one, keys found the same way (at a fixed place, by separators, evaluated) of
+// one type and, unless at a fixed place, of one length, keys found in different ways both numbers
+// written as text of one length; else false after performance warning 2788 (types) or 2787
+// (lengths) naming the first key that differs.
+bool vhjoin_keys_hashable(const JoinSideRun* side);
+bool vhjoin_keys_compatible(const JoinSideRun* small, const JoinSideRun* big);
+// Decides whether the hash join may run over the sides' keys and records the keys in the plan's
+// information; false when it declines (the join goes on as a merge join).
+bool vhjoin_hash_setup(JoinControl* control, JoinSideRun* small, JoinSideRun* big);

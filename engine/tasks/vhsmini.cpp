@@ -44,6 +44,15 @@ void* zeroed(int64_t bytes) {
   return p;
 }
 
+// Numbers in scientific notation by their exact value, as the sort orders them as keys: a value
+// that is no such number is lower than every number.
+int compareScientific(const void* a, int32_t lengthA, const void* b, int32_t lengthB) {
+  void* unused = nullptr;
+  return vh_compare_scientific_key(static_cast<const unsigned char*>(a),
+                                   static_cast<const unsigned char*>(b), &lengthA, &lengthB,
+                                   &unused);
+}
+
 // The comparison of a field's values in its own type, or none when the fold has none.
 using CompareRoutine = int (*)(const void*, int32_t, const void*, int32_t);
 CompareRoutine comparisonOf(int32_t type) {
@@ -63,6 +72,7 @@ CompareRoutine comparisonOf(int32_t type) {
     case kTypeDouble: return vh_compare_double;
     case kTypeEditedNumeric: return vh_compare_xen;  // over the values read from the text
     case kTypeBit: return vh_compare_bytes;  // over the bits moved to the front of zero bytes
+    case kTypeScientific: return compareScientific;
     default: return nullptr;
   }
 }

@@ -51,11 +51,18 @@ class JoinLeg : public ::testing::Test {
   }
 
   // Runs the join into the target; answers varn_run's result and, on failure, the error number.
-  int runJoin(const std::string& target, int* error) {
-    const std::string text = "/INFILE " + dir_ + "/left.txt STREAM LF\n/JOINKEYS lk\n/INFILE " +
-                             dir_ + "/right.txt STREAM LF\n/JOINKEYS rk\n"
-                             "/FIELDS lk 1 CHARACTER 10, rk 1 CHARACTER 10\n/OUTFILE " + target +
-                             " OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n";
+  // With delimited, the keys and the written items are delimited fields ('|'): each record
+  // written is the two payloads.
+  int runJoin(const std::string& target, int* error, bool delimited = false) {
+    const std::string separator = delimited ? " FIELDSEPARATOR '|'" : "";
+    const std::string fields =
+        delimited ? "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n/OUTFILE " + target +
+                        " OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n"
+                  : "/FIELDS lk 1 CHARACTER 10, rk 1 CHARACTER 10\n/OUTFILE " + target +
+                        " OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n";
+    const std::string text = "/INFILE " + dir_ + "/left.txt STREAM LF" + separator +
+                             "\n/JOINKEYS lk\n/INFILE " + dir_ + "/right.txt STREAM LF" +
+                             separator + "\n/JOINKEYS rk\n" + fields;
     const std::string log = dir_ + "/run.log";
     int handle = 0;
     EXPECT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log.data(),
@@ -99,19 +106,25 @@ TEST_F(JoinLeg, AFailedTargetEndsTheRunWithTheErrorNumberOfTheJoinsOwnThread) {
 }
 
 TEST_F(JoinLeg, TheLegWritesWhatTheJoinsOwnThreadWrites) {
-  int error = 0;
-  setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
-  ASSERT_EQ(runJoin(dir_ + "/out.txt", &error), 0) << error;
-  const std::string own = read("out.txt");
-  ASSERT_EQ(own.size(), 200000u * 53u) << "every left key has its right partner";
-  for (const char* setting : {"2", "3"}) {
-    setenv("TLV_HIGH_SPEED_JOIN", setting, 1);
-    ASSERT_EQ(runJoin(dir_ + "/out.txt", &error), 0) << setting << " " << error;
-    EXPECT_TRUE(read("out.txt") == own) << setting;
+  // Items at fixed places, and delimited keys and items.
+  for (const bool delimited : {false, true}) {
+    SCOPED_TRACE(delimited ? "delimited" : "fixed");
+    int error = 0;
+    setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
+    ASSERT_EQ(runJoin(dir_ + "/out.txt", &error, delimited), 0) << error;
+    const std::string own = read("out.txt");
+    ASSERT_EQ(own.size(), 200000u * (delimited ? 41u : 53u))
+        << "every left key has its right partner";
+    for (const char* setting : {"2", "3", static_cast<const char*>(nullptr)}) {
+      if (setting != nullptr) {
+        setenv("TLV_HIGH_SPEED_JOIN", setting, 1);
+      } else {
+        unsetenv("TLV_HIGH_SPEED_JOIN");
+      }
+      ASSERT_EQ(runJoin(dir_ + "/out.txt", &error, delimited), 0) << error;
+      EXPECT_TRUE(read("out.txt") == own) << (setting != nullptr ? setting : "unset");
+    }
   }
-  unsetenv("TLV_HIGH_SPEED_JOIN");
-  ASSERT_EQ(runJoin(dir_ + "/out.txt", &error), 0) << error;
-  EXPECT_TRUE(read("out.txt") == own);
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -686,7 +686,52 @@ def closed_pipe_ends_the_join_with_status_2(work):
             fail(f"closed pipe {environment}", f"status {status} after {first!r}")
 
 
-for case in (merge_join_equals_gnu_join, long_joined_record_is_cut, unpaired_left_fills_the_right_fields,
+def sides_handed_over_through_ports(work):
+    """Each side's records reach the join while its task delivers them: sides that spill to
+    sortwork under a small /MEMORY and a right side read in order (SORTED) give GNU join's pairs
+    whether the sides run in threads (unset) or one after the other (7); a join that stops
+    reading a long side after the other side has ended finishes without waiting on it."""
+    generate(work, 300000, 100000, 23)
+    expected = gnu_join(work)
+    for setting in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}):
+        status, err = run(work, "/MEMORY 8 MEGABYTES\n" + fixed_task(""), setting)
+        if status != 0 or read(os.path.join(work, "out.txt")) != expected:
+            fail(f"sides through sortwork {setting}", f"status {status}: {err}")
+    # The right side in key order; the left side holds a few keys, all below most of the right's.
+    right = ["K%09d|R%019d" % (k, k) for k in range(0, 400000, 2)]
+    left = ["K%09d|L%019d" % (k, i) for i, k in enumerate((6, 2, 4, 1, 4))]
+    write(os.path.join(work, "left.txt"), left)
+    write(os.path.join(work, "right.txt"), right)
+    expected = gnu_join(work)
+    sorted_task = fixed_task("").replace("/JOINKEYS rk", "/JOINKEYS SORTED rk")
+    for setting in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}):
+        for task in (fixed_task(""), sorted_task):
+            status, err = run(work, task, setting)
+            if status != 0 or read(os.path.join(work, "out.txt")) != expected:
+                fail(f"left side ends first {setting} {task.count('SORTED')}",
+                     f"status {status}: {err}")
+
+
+def hash_join_declines_keys_found_differently(work):
+    """A key at a fixed place of the left side paired with a delimited key of the right side:
+    /NOTSORTEDOUTPUT asks for the hash join, which declines with HSJKTM; the merge join writes the
+    pairs in key order, not in the left input's."""
+    write(os.path.join(work, "left.txt"), ["K000000003|Lc", "K000000002|Lb", "K000000001|La"])
+    write(os.path.join(work, "right.txt"), ["K000000002|Rb", "K000000001|Ra", "K000000004|Rd"])
+    task = ("/INFILE left.txt STREAM LF\n/JOINKEYS lk\n"
+            "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS rk\n"
+            "/FIELDS lk 1 CHARACTER 10, rk 1:, rp 2:\n/NOTSORTEDOUTPUT\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 13, RIGHTSIDE:rp\n")
+    for setting in ({}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+        status, err = run(work, task, setting)
+        got = read(os.path.join(work, "out.txt")).decode().splitlines() if status == 0 else err
+        if got != ["K000000001|LaRa", "K000000002|LbRb"] or \
+                "(HSJKTM) different data types for join field 1" not in err:
+            fail(f"keys found differently {setting}", f"{got}: {err}")
+
+
+for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
+             hash_join_declines_keys_found_differently, long_joined_record_is_cut, unpaired_left_fills_the_right_fields,
              hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, numbers_as_text_pair_by_value,

@@ -5,7 +5,8 @@
 message SOVFL and two records of that key, the first holding the total before the overflow;
 delimited amounts that widen their records (a table of tasks and expected lines, generated lines
 against GNU sort -s piped into an awk fold, a record grown past 65535 bytes dropped with
-SUM_TOO_LONG); the MINIMUM and MAXIMUM of datetimes by date and time, against python3's datetime.
+SUM_TOO_LONG); the MINIMUM and MAXIMUM of datetimes by date and time, against python3's datetime,
+and of numbers in scientific notation by value, against python3's Decimal.
 Usage: summary_test.py <talvane program>
 """
 import os
@@ -199,6 +200,46 @@ def grown_past_the_longest_record(work):
         fail("grown past 65535 bytes", got[:100])
 
 
+def scientific_numbers_by_value(work):
+    """MINIMUM and MAXIMUM of numbers in scientific notation compare by their exact value, not
+    by their text ("1.5E+03" above "999.9"), in memory and over sortwork, against python3's
+    Decimal; of equal values the group's first is kept."""
+    from decimal import Decimal
+    rng = random.Random(9)
+    seen = set()
+    lines, values = [], []
+    while len(lines) < 20000:
+        mantissa = rng.randrange(-99999, 99999)
+        value = Decimal(mantissa).scaleb(rng.randrange(-6, 6))
+        text = rng.choice(["%.4E", "%.6e", "%.3f"]) % value
+        # The text written is the value compared; no two records hold one value.
+        written = Decimal(text)
+        if written in seen:
+            continue
+        seen.add(written)
+        values.append(written)
+        lines.append("k%02d%-16s%06d" % (rng.randrange(60), text, len(lines)))
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    groups = {}
+    for line, value in zip(lines, values):
+        groups.setdefault(line[:3], []).append((value, line))
+    for function, pick in (("MAXIMUM", max), ("MINIMUM", min)):
+        expected = "".join(group[0][1][:3] + pick(group, key=lambda e: e[0])[1][3:19] +
+                           group[0][1][19:] + "\n" for _, group in sorted(groups.items()))
+        for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+            task = (memory + "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 3, v 4 SN 16\n"
+                    f"/KEYS k\n/SUMMARIZE {function} v\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            case = f"{function} of scientific numbers {memory!r}"
+            status, err = run(work, task)
+            if status != 0:
+                fail(case, err)
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                if f.read() != expected:
+                    fail(case, "differs from python3's Decimal")
+
+
 def datetimes_by_date_and_time(work):
     """MINIMUM and MAXIMUM of datetimes compare by the date and time their mask reads, not by
     their text: a positional day-first mask in memory and over sortwork, and a delimited mask of
@@ -256,7 +297,8 @@ def datetimes_by_date_and_time(work):
 
 
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
-             delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time):
+             delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
+             scientific_numbers_by_value):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 

@@ -1,0 +1,195 @@
+// The port of a side that runs in a thread of its own: the side's thread runs the side's
+// invocation, then asks it for its records a batch at a time and hands each batch to the join
+// through a one-slot pipe; the join walks the batch and releases it, and only then is the next
+// one asked for, so a batch's addresses stay valid while the join reads them. A sorting side's
+// batches are the sort's own record sets; a copy or merge side's records are collected in the
+// port's buffer, each behind its 2-byte big-endian length.
+//
+// Invariants: the side's invocation is used by the side's thread alone from the start of the
+// thread until it is joined; the join touches only the pipe's input side and, once the thread is
+// joined, the run's result. Stopping the port closes the pipe's input side, which makes a put
+// that waits, or the next one, answer that the join wants no more.
+#include <pthread.h>
+
+#include <cstring>
+#include <new>
+
+#include "engine/api/varninternal.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/execution/PipedItem.h"
+#include "engine/tasks/vhjpath.h"
+#include "engine/tasks/vhrat2rs.h"
+#include "talvane/varn.h"
+#include "talvane/varn_records.h"
+
+namespace {
+
+constexpr int kMsgQuit = 77;        // QUIT
+constexpr int kMsgNoThread = 2175;  // JNOTHRD
+constexpr int32_t kBatchRecords = 4096;
+constexpr int64_t kCopyBatchBytes = 1 << 20;
+constexpr int kPortWait = 20000;    // milliseconds a fetch waits before it looks again
+constexpr int kSideFailed = 5;      // the producer's close code when the side's run failed
+
+}  // namespace
+
+// A batch of a side's records: each record's address, the bytes from it to the record's data,
+// and, for records without a length of their own, their common length.
+struct JoinSideBatch {
+  char** records;
+  int32_t count;
+  int32_t variable;
+  int32_t dataOffset;
+  uint32_t fixedLength;
+};
+
+struct JoinSidePort {
+  PipedItemImplementation<JoinSideBatch> pipe;
+  pthread_t thread{};
+  bool threadRuns = false;
+  bool holding = false;           // the join holds a batch it has not released
+  int32_t handle = 0;             // the side's invocation
+  int32_t sort = 0;               // the side's task sorts
+  int32_t longest = 0;
+  int result = 0;                 // -1 when the side's run or a fetch failed
+  JoinSideBatch batch{};
+  // A copy or merge side's batch: the records behind their lengths and their addresses.
+  unsigned char* copyArea = nullptr;
+  int64_t copyRoom = 0;
+  char** copyRecords = nullptr;
+};
+
+namespace {
+
+// The sort's next record set; 0 with a batch, 2 at the end, -1 on a failure.
+int sortBatch(JoinSidePort* port) {
+  ReturnSetRequest request{&port->handle, kBatchRecords};
+  ReturnedRecordSet set{};
+  const int status = varn_return_record_set_internal(&request, &set);
+  if (status == 2 || (status == 0 && set.count <= 0)) return 2;
+  if (status == -1) return -1;
+  port->batch = JoinSideBatch{set.records, set.count, set.variable, set.dataOffset,
+                              set.fixedLength};
+  return 0;
+}
+
+// The copy's or merge's next records into the port's buffer, as many as fit; 0 with a batch, 2
+// at the end, -1 on a failure.
+int copyBatch(JoinSidePort* port) {
+  int64_t used = 0;
+  int32_t count = 0;
+  int status = 0;
+  while (count < kBatchRecords && used + 2 + port->longest <= port->copyRoom) {
+    unsigned char* at = port->copyArea + used;
+    int length = port->longest;
+    status = varn_get_record(reinterpret_cast<char*>(at + 2), &length, port->handle);
+    if (status != 0) break;
+    at[0] = static_cast<unsigned char>(length >> 8);
+    at[1] = static_cast<unsigned char>(length);
+    port->copyRecords[count++] = reinterpret_cast<char*>(at);
+    used += 2 + length;
+  }
+  if (status != 0 && status != 2) return -1;
+  if (count == 0) return 2;
+  port->batch = JoinSideBatch{port->copyRecords, count, 1, 2, 0};
+  return 0;
+}
+
+void* runPortSide(void* argument) {
+  auto* port = static_cast<JoinSidePort*>(argument);
+  PipedItemOutputInterface<JoinSideBatch>* out = port->pipe.getOutputInterface();
+  port->result = varn_run_internal(port->handle, nullptr);
+  if (port->result == -1) {
+    out->close(kSideFailed);
+    return nullptr;
+  }
+  for (;;) {
+    const int got = port->sort != 0 ? sortBatch(port) : copyBatch(port);
+    if (got == -1) {
+      port->result = -1;
+      out->close(kSideFailed);
+      return nullptr;
+    }
+    if (got == 2) break;
+    // Anything but "taken" means the join has stopped reading this side.
+    if (out->putItem(0, &port->batch) != 0) break;
+  }
+  out->close(0);
+  return nullptr;
+}
+
+// Joins the side's thread (once) and re-attaches the join's invocation.
+void joinThread(const JoinControl* control, JoinSidePort* port) {
+  if (!port->threadRuns) return;
+  port->threadRuns = false;
+  pthread_join(port->thread, nullptr);
+  vhjoin_attach_back(control);
+}
+
+}  // namespace
+
+void vhjoin_start_port(JoinControl* control, JoinSideRun* side) {
+  auto* port = new JoinSidePort;
+  side->port = port;
+  port->handle = side->handle;
+  port->sort = side->sortTask;
+  port->longest = side->longest > 0 ? side->longest : 1;
+  if (port->sort == 0) {
+    port->copyRoom = kCopyBatchBytes > 2 + port->longest ? kCopyBatchBytes : 2 + port->longest;
+    port->copyArea = static_cast<unsigned char*>(vhgtmef(port->copyRoom));
+    port->copyRecords = static_cast<char**>(vhgtmef(sizeof(char*) * kBatchRecords));
+  }
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setscope(&attributes, PTHREAD_SCOPE_SYSTEM);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_JOINABLE);
+  const int made = pthread_create(&port->thread, &attributes, runPortSide, port);
+  pthread_attr_destroy(&attributes);
+  if (made != 0) vhperr_raise(kMsgNoThread, 1024, 1, kInsertInteger, &made, 4);
+  port->threadRuns = true;
+}
+
+bool vhjoin_port_batch(JoinControl* control, JoinSideRun* side) {
+  JoinSidePort* port = side->port;
+  PipedItemInputInterface<JoinSideBatch>* in = port->pipe.getInputInterface();
+  if (port->holding) {
+    port->holding = false;
+    in->releaseItem();
+  }
+  JoinSideBatch* batch = nullptr;
+  int code = 3;
+  while (code == 3) code = in->getItem(kPortWait, &batch);
+  if (code == 0 && batch != nullptr) {
+    port->holding = true;
+    side->batchRecords = batch->records;
+    side->batchCount = batch->count;
+    side->batchNext = 0;
+    side->batchVariable = batch->variable;
+    side->batchDataOffset = batch->dataOffset;
+    side->batchFixedLength = batch->fixedLength;
+    return true;
+  }
+  // The side has handed over its last batch, or its run failed.
+  joinThread(control, port);
+  if (code != 1 || port->result == -1) vhperr_raise(kMsgQuit, 1024, 0);
+  return false;
+}
+
+int vhjoin_stop_port(JoinControl* control, JoinSideRun* side) {
+  JoinSidePort* port = side->port;
+  if (port == nullptr) return 0;
+  if (port->threadRuns) port->pipe.getInputInterface()->close(0);
+  joinThread(control, port);
+  const int result = port->result;
+  if (port->copyArea != nullptr) {
+    void* area = port->copyArea;
+    vhfrmef(&area);
+    void* records = port->copyRecords;
+    vhfrmef(&records);
+  }
+  delete port;
+  side->port = nullptr;
+  return result;
+}
