@@ -5,6 +5,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhmem.h"
+#include "engine/language/vhqualname.h"
 #include "engine/language/vhsymb.h"
 #include "engine/language/vhsymref.h"
 
@@ -178,5 +179,14 @@ void VHSymbolListTopDownAccessor::prefixToText(std::string* text) const {
     if (i > 0) *text += ".";
     *text += names_[i];
     if (numbers_[i] != -1) appendNumbered(text, numbers_[i]);
+  }
+}
+
+void symbollist_to_string(const SymbolListNode* list, std::string& out) {
+  const VHSymbolListTopDownAccessor accessor(list);
+  if (accessor.isSeparate()) {
+    vh_join_name_with_subscripts(accessor.names(), &accessor.numbers(), out);
+  } else {
+    vh_join_name_parts(accessor.names(), &accessor.numbers(), out);
   }
 }

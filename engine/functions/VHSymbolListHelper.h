@@ -59,6 +59,10 @@ class VHSymbolListTopDownAccessor {
   void toText(std::string* text) const;
   void prefixToText(std::string* text) const;
   bool isSeparate() const { return separate_; }
+  // The names, outermost first, and the numbers: in separate mode every number of the list,
+  // outermost first, else one per name (-1 none).
+  const std::vector<std::string>& names() const { return names_; }
+  const std::vector<std::int32_t>& numbers() const { return separate_ ? extraNumbers_ : numbers_; }
 
  private:
   std::vector<std::string> names_;   // outermost first
@@ -68,3 +72,8 @@ class VHSymbolListTopDownAccessor {
   std::vector<std::int32_t> extraNumbers_;
   std::int32_t extraPosition_ = 0;
 };
+
+// The qualified name of the list as text: the names joined by ".", each followed by its own
+// number in brackets; in separate mode the numbers belong to the whole name and follow it as
+// "[" the numbers joined by "," "]".
+void symbollist_to_string(const SymbolListNode* list, std::string& out);

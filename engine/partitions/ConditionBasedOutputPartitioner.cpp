@@ -1,9 +1,6 @@
 // The condition-based partitioner; see ConditionBasedOutputPartitioner.h.
 #include "engine/partitions/ConditionBasedOutputPartitioner.h"
 
-#include <errno.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
@@ -15,11 +12,11 @@
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcndin.h"
+#include "engine/records/vhfile.h"
 #include "engine/records/vhoutfmt.h"
 
 namespace {
 
-constexpr int kMsgCannotDelete = 365;  // DELET
 
 const NamedCondition* namedCondition(const TaskDefinition* task, const PartitionCondition* c) {
   for (const NamedCondition* n = task->namedConditions; n != nullptr; n = n->next) {
@@ -122,11 +119,7 @@ void ConditionBasedOutputPartitioner::closeAllOutputs(int completed) {
       continue;
     }
     const std::string& name = partitions_[i].name;
-    if (unlink(name.c_str()) != 0 && errno != ENOENT) {
-      const int error = errno;
-      vhperr(kMsgCannotDelete, 2, nullptr, 2, kInsertText, name.data(),
-             static_cast<int>(name.size()), kInsertSystemError, &error, 4);
-    }
+    vhdfalv(name.data(), static_cast<int32_t>(name.size()));
   }
   if (!anyWritten) reportNoPartitions();
 }

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/VarnholtObjectIO.h"
 #include "engine/api/vhbusy.h"
@@ -451,6 +452,18 @@ void vhfile_close_and_delete(EngineFile* file) {
   vhfrmef(reinterpret_cast<void**>(&local));
   vhfile_close(file);
   if (result != 0) raiseForName(kMsgDelete, name, nameLength, error);
+}
+
+void vhdfalv(const char* name, int32_t length) {
+  if (name == nullptr) reportInternalError("vhdfalv", 196);
+  char* local = nullptr;
+  vhparse_host_path(name, length, nullptr, &local, nullptr, nullptr);
+  const int result = unlink(local);
+  const int error = errno;
+  vhfrmef(reinterpret_cast<void**>(&local));
+  if (result != 0 && error != ENOENT) {
+    vhperr(kMsgDelete, 2, nullptr, 2, kInsertText, name, length, kInsertSystemError, &error, 4);
+  }
 }
 
 void vhmfv_read_header(FileDefinition* definition) {

@@ -48,6 +48,11 @@ DeviceEntry* vh_find_open_file(uint64_t key, FileDefinition* definition);
 // Closes the file and deletes its path; an unlink failure raises 365.
 void vhfile_close_and_delete(EngineFile* file);
 
+// Removes a file the run no longer wants (an output partition that stayed empty): its local path
+// is removed; a failure other than a name already gone is warning 365 with the name and the
+// system's error text. A null name is an internal error.
+void vhdfalv(const char* name, int32_t length);
+
 // Reads the 128-byte header of a Micro Focus variable file into the definition. A named pipe
 // raises 820; a short, unreadable or inconsistent header raises 565.
 void vhmfv_read_header(FileDefinition* definition);

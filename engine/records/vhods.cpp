@@ -6,9 +6,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "common/Generic/System/SystemInformationSystemObject.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhcallerspec.h"
+#include "engine/api/vhhostpath.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
@@ -194,17 +197,7 @@ int vhoutput_replaces_input_in_place(const TaskDefinition* task) {
     std::free(real);
     folder.erase(folder.rfind('/') + 1);
     if (access(folder.c_str(), W_OK | X_OK) == 0) continue;
-    for (const InputEntry* input = task->inputList.head; input != nullptr; input = input->next) {
-      const SourceSpecification* spec = sourceSpec(input);
-      if (spec == nullptr || spec->specKind != 1) continue;
-      const auto* source = static_cast<const FileSourcePart*>(spec->specPart);
-      if (source->name == nullptr || source->nameLength <= 0) continue;
-      struct stat in {};
-      const std::string inputPath = text(source->name, source->nameLength);
-      if (stat(inputPath.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        return 1;
-      }
-    }
+    if (vh_output_is_input(task->inputList.head, file) != 0) return 1;
   }
   return 0;
 }
@@ -215,20 +208,8 @@ void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task) {
   if (type == 1) {
     const TargetFilePart* file = vhopf_get_file(entry);
     if (file->name == nullptr || file->nameLength <= 0) return;
-    const std::string path = text(file->name, file->nameLength);
-    struct stat out {};
-    if (stat(path.c_str(), &out) != 0) return;
-    for (const InputEntry* input = task->inputList.head; input != nullptr; input = input->next) {
-      const SourceSpecification* spec = sourceSpec(input);
-      if (spec == nullptr || spec->specKind != 1) continue;
-      const auto* source = static_cast<const FileSourcePart*>(spec->specPart);
-      if (source->name == nullptr || source->nameLength <= 0) continue;
-      struct stat in {};
-      const std::string inputPath = text(source->name, source->nameLength);
-      if (stat(inputPath.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        errorWithName(kMsgOutputAndInput, path);
-        return;
-      }
+    if (vh_output_is_input(task->inputList.head, file) != 0) {
+      errorWithName(kMsgOutputAndInput, text(file->name, file->nameLength));
     }
     return;
   }
@@ -251,4 +232,69 @@ void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task) {
       }
     }
   }
+}
+
+namespace {
+
+// A file name split into its host (empty: a local name) and its path.
+struct SplitName {
+  std::string host;
+  std::string path;
+};
+
+SplitName splitName(const char* name, int32_t length) {
+  char* local = nullptr;
+  const char* host = nullptr;
+  int32_t hostLength = 0;
+  vhparse_host_path(name, length, nullptr, &local, &host, &hostLength);
+  SplitName split{host != nullptr && hostLength > 0 ? text(host, hostLength) : std::string(),
+                  local != nullptr ? std::string(local) : std::string()};
+  vhfrmef(reinterpret_cast<void**>(&local));
+  return split;
+}
+
+// The longest host name looked at.
+constexpr int32_t kLongestHost = 256;
+
+bool sameMachine(const std::string& first, const std::string& second) {
+  if (first.empty() || second.empty()) return false;
+  std::unique_ptr<SystemInformationSystemObject> system(SystemInformationSystemObject::create());
+  return system->isSameHost(first, second);
+}
+
+}  // namespace
+
+int vh_is_local_host(const char* host, int32_t length) {
+  if (host == nullptr || length <= 0) return 0;
+  const std::string name = text(host, length < kLongestHost ? length : kLongestHost);
+  std::unique_ptr<SystemInformationSystemObject> system(SystemInformationSystemObject::create());
+  std::string node;
+  if (!system->getHostName(node)) return 0;
+  return sameMachine(name, node) ? 1 : 0;
+}
+
+int vh_output_is_input(const InputEntry* sources, const TargetFilePart* target) {
+  if (target == nullptr || target->name == nullptr || target->nameLength <= 0) return 0;
+  const SplitName out = splitName(target->name, target->nameLength);
+  struct stat outFile {};
+  const bool outExists = out.host.empty() && stat(out.path.c_str(), &outFile) == 0;
+  for (const InputEntry* input = sources; input != nullptr; input = input->next) {
+    const SourceSpecification* spec = sourceSpec(input);
+    if (spec == nullptr || spec->specKind != 1) continue;
+    const auto* source = static_cast<const FileSourcePart*>(spec->specPart);
+    if (source->name == nullptr || source->nameLength <= 0) continue;
+    const SplitName in = splitName(source->name, source->nameLength);
+    if (in.host.empty() != out.host.empty()) continue;
+    if (in.host.empty()) {
+      struct stat inFile {};
+      if (outExists && stat(in.path.c_str(), &inFile) == 0 && inFile.st_dev == outFile.st_dev &&
+          inFile.st_ino == outFile.st_ino) {
+        return 1;
+      }
+      continue;
+    }
+    if (in.host.size() > kLongestHost || out.host.size() > kLongestHost) continue;
+    if (in.path == out.path && sameMachine(in.host, out.host)) return 1;
+  }
+  return 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/records/vhobf.h"
 #include "engine/records/vhopf.h"
 
+struct InputEntry;
 struct OutputEntry;
 struct TaskDefinition;
 struct TargetSpecification;
@@ -48,3 +49,13 @@ void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task);
 // (its folder takes no new file of this user's): the target is then written where it stands,
 // over the input, and only a run that has read its inputs whole before it writes may do so.
 int vhoutput_replaces_input_in_place(const TaskDefinition* task);
+
+// 1 when the host (at most 256 of its bytes) is this machine: the host and the machine's node
+// name resolve to the same address; 0 when they do not or either cannot be resolved.
+int vh_is_local_host(const char* host, int32_t length);
+
+// 1 when the file target is one of the file sources of the list (from sources on): two local
+// files are one when they are the same file (device and inode); two names on hosts match when
+// both hosts are the same machine and the names are the same bytes; a local name and one on a
+// host never match.
+int vh_output_is_input(const InputEntry* sources, const TargetFilePart* target);

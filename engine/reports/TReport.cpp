@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "engine/reports/vhdtype.h"
+
 namespace {
 
 // Deletes an iterator when the block ends.
@@ -70,18 +72,17 @@ void TReportEntity::setFirstLine(const TLine* line) {
 
 // Pages
 
-TPage::TPage(TReport* owner, TPageSettings* settings, TAggregateList* aggregates,
-             TAllFormat* header, TAllFormat* footer, TLine* line, int32_t pageNumber,
-             int32_t columnHeadingsOn)
-    : TLineSet(settings->pageLength, 0),
-      TReportEntity(aggregates, footer, header, owner, false),
-      columnHeadingsOn(columnHeadingsOn),
+TPage::TPage(TPageTemplate* pageTemplate, TLine* line, int32_t pageNumber)
+    : TLineSet(pageTemplate->settings.pageLength, 0),
+      TReportEntity(pageTemplate->aggregates(), pageTemplate->closing(), pageTemplate->opening(),
+                    pageTemplate->owner(), false),
+      columnHeadingsOn(pageTemplate->settings.columnHeadingsOn),
       pageNumber(pageNumber),
-      settings_(settings),
-      pageLength_(settings->pageLength),
-      headerCount_(unitLines(header)),
-      footerCount_(unitLines(footer)),
-      columnHeadingsCount_(unitLines(settings->columnHeadings)) {
+      settings_(&pageTemplate->settings),
+      pageLength_(pageTemplate->settings.pageLength),
+      headerCount_(unitLines(pageTemplate->opening())),
+      footerCount_(unitLines(pageTemplate->closing())),
+      columnHeadingsCount_(unitLines(pageTemplate->settings.columnHeadings)) {
   setFirstLine(line);
   if (aggregates_ != nullptr) aggregates_->reset();
 }
@@ -215,6 +216,16 @@ void TPage::close() {
   while (count() < pageLength_) appendLine(new TBlankLine());
 }
 
+// The page template
+
+TMultipleLinesTemplate* TPageTemplate::closingLines(TLine*) { vhdtype_stop("vhpgtmpl", 303); }
+
+TMultipleLinesTemplate* TPageTemplate::openingLines() { vhdtype_stop("vhpgtmpl", 346); }
+
+TPage* TPageTemplate::newPage(TLine* line) {
+  return new TPage(this, line, settings.nextPageNumber++);
+}
+
 // Sections
 
 int TSectionBreak::check(const TLine* line) {
@@ -264,42 +275,49 @@ TMultipleLinesTemplate* TSection::openingLines() {
   return vhreport_lines_template(opening_, firstLine_);
 }
 
+void TSections::addSection(TSection* section) {
+  if (section->repeated() && firstRepeated < 0) firstRepeated = count();
+  if (section->repeated()) hasRepeatedHeaders = 1;
+  if (!add(section)) delete section;
+}
+
+void TSections::checkBreaks(const TLine* line) {
+  breakLevel = -1;
+  // Every section checks, so that each keeps the line's value.
+  for (int32_t i = 0; i < count(); ++i) {
+    if (at(i)->checkBreak(line) != 0 && breakLevel < 0) breakLevel = i;
+  }
+}
+
+// The detail filter
+
+TLinesUnit* TDetailFilter::unitFor(TLine* line, TFormat* noFormat) const {
+  if (mode_ == 0) return nullptr;
+  return new TLinesUnit(line, format_ != nullptr ? static_cast<TFormat*>(format_) : noFormat);
+}
+
 // The report
 
 TReport::TReport(const TReportParts& parts)
     : TReportEntity(parts.trailerAggregates, parts.trailer, parts.title, nullptr, true),
-      pageSettings_(parts.page),
-      pageHeader_(parts.pageHeader),
-      pageFooter_(parts.pageFooter),
-      pageAggregates_(parts.pageAggregates),
-      detail_(parts.detail),
-      detailPrinted_(parts.detailPrinted),
+      pageTemplate_(this, parts.pageAggregates, parts.pageHeader, parts.pageFooter,
+                    TPageSettings{parts.columnHeadings, parts.page.footerAtBottom,
+                                  parts.page.pageLength, parts.pageStart,
+                                  parts.page.columnHeadingsOn}),
+      detailFilter_(parts.detail, parts.detailPrinted != 0 ? 1 : 0),
+      sections_(parts.sectionCount > 0 ? parts.sectionCount : 0),
       trailerOnNewPage_(parts.trailerOnNewPage) {
-  pageSettings_.columnHeadings = parts.columnHeadings;
-  pageSettings_.nextPageNumber = parts.pageStart;
-  sectionCount_ = parts.sectionCount;
-  if (sectionCount_ > 0) {
-    sections_ = new TSection*[static_cast<size_t>(sectionCount_)];
-    for (int32_t i = 0; i < sectionCount_; ++i) {
-      const TReportParts::Section& s = parts.sections[i];
-      sections_[i] = new TSection(this, s.aggregates, s.header, s.footer, s.offset, s.length,
-                                  s.repeated, s.value);
-      if (s.repeated != 0 && firstRepeated_ < 0) firstRepeated_ = i;
-    }
+  for (int32_t i = 0; i < parts.sectionCount; ++i) {
+    const TReportParts::Section& s = parts.sections[i];
+    sections_.addSection(new TSection(this, s.aggregates, s.header, s.footer, s.offset, s.length,
+                                      s.repeated, s.value));
   }
 }
 
 TReport::~TReport() {
-  for (int32_t i = 0; i < sectionCount_; ++i) delete sections_[i];
-  delete[] sections_;
   delete page_;
   delete finished_;
   delete lastLine_;
-  delete pageHeader_;
-  delete pageFooter_;
-  delete pageAggregates_;
-  delete detail_;
-  delete pageSettings_.columnHeadings;
 }
 
 TMultipleLinesTemplate* TReport::closingLines(TLine* line) {
@@ -308,12 +326,6 @@ TMultipleLinesTemplate* TReport::closingLines(TLine* line) {
 
 TMultipleLinesTemplate* TReport::openingLines() {
   return vhreport_lines_template(opening_, firstLine_);
-}
-
-TPage* TReport::makePage(TLine* line) {
-  const int32_t number = pageSettings_.nextPageNumber++;
-  return new TPage(this, &pageSettings_, pageAggregates_, pageHeader_, pageFooter_, line, number,
-                   pageSettings_.columnHeadingsOn);
 }
 
 void TReport::finishPage() {
@@ -325,12 +337,12 @@ void TReport::finishPage() {
 
 void TReport::newPage(TLine* line, int repeat) {
   finishPage();
-  page_ = makePage(line);
+  page_ = pageTemplate_.newPage(line);
   if (repeat == 0) {
     page_->open = 0;
     return;
   }
-  if (repeatActive_ != 0) {
+  if (sections_.repeatActive != 0) {
     TMultipleLinesTemplate* units = repeatedHeaders();
     if (units != nullptr) {
       int32_t next = 0;
@@ -346,11 +358,12 @@ void TReport::newPage(TLine* line, int repeat) {
 }
 
 TMultipleLinesTemplate* TReport::repeatedHeaders() {
-  const int32_t level = breakLevel_ < 0 ? sectionCount_ : breakLevel_;
-  if (firstRepeated_ < 0 || level <= firstRepeated_) return nullptr;
+  const int32_t first = sections_.firstRepeated;
+  const int32_t level = sections_.breakLevel < 0 ? sections_.count() : sections_.breakLevel;
+  if (first < 0 || level <= first) return nullptr;
   TMultipleLinesTemplate* units = nullptr;
-  for (int32_t i = firstRepeated_; i < level; ++i) {
-    units = TMultipleLinesTemplate::join(units, sections_[i]->openingLines());
+  for (int32_t i = first; i < level; ++i) {
+    units = TMultipleLinesTemplate::join(units, sections_.at(i)->openingLines());
   }
   return units;
 }
@@ -391,7 +404,7 @@ void TReport::printSingle(TMultipleLinesTemplate* units, TLine* line) {
 void TReport::start(TLine* line) {
   started_ = true;
   setFirstLine(line);
-  page_ = makePage(line);
+  page_ = pageTemplate_.newPage(line);
   page_->open = 0;
   printSingle(openingLines(), line);
   if (aggregates_ != nullptr) aggregates_->reset();
@@ -402,37 +415,36 @@ void TReport::start(TLine* line) {
 }
 
 void TReport::process(TLine* line) {
-  breakLevel_ = -1;
-  for (int32_t i = 0; i < sectionCount_; ++i) {
-    if (sections_[i]->checkBreak(line) != 0 && breakLevel_ < 0) breakLevel_ = i;
-  }
+  sections_.checkBreaks(line);
+  const int32_t level = sections_.breakLevel;
+  const int32_t sectionCount = sections_.count();
   // A detail line without a break that fits the page is placed as it is (no units are made).
-  if (breakLevel_ < 0 && line != nullptr && placeDetail(line)) {
+  if (level < 0 && line != nullptr && placeDetail(line)) {
     accumulate(line);
     return;
   }
   TMultipleLinesTemplate* units = nullptr;
-  if (breakLevel_ >= 0) {
-    repeatActive_ = 0;
+  if (level >= 0) {
+    sections_.repeatActive = 0;
     TMultipleLinesTemplate* closing = nullptr;
-    for (int32_t i = sectionCount_ - 1; i >= breakLevel_; --i) {
-      closing = TMultipleLinesTemplate::join(closing, sections_[i]->closingLines(line));
+    for (int32_t i = sectionCount - 1; i >= level; --i) {
+      closing = TMultipleLinesTemplate::join(closing, sections_.at(i)->closingLines(line));
     }
     placeOverPages(closing, line, false);
     delete closing;
-    for (int32_t i = breakLevel_; i < sectionCount_; ++i) {
-      if (sections_[i]->aggregates() != nullptr) sections_[i]->aggregates()->reset();
+    for (int32_t i = level; i < sectionCount; ++i) {
+      if (sections_.at(i)->aggregates() != nullptr) sections_.at(i)->aggregates()->reset();
     }
-    repeatActive_ = firstRepeated_ >= 0 ? 1 : 0;
-    for (int32_t i = breakLevel_; i < sectionCount_; ++i) {
-      units = TMultipleLinesTemplate::join(units, sections_[i]->openingLines());
+    sections_.repeatActive = sections_.hasRepeatedHeaders;
+    for (int32_t i = level; i < sectionCount; ++i) {
+      units = TMultipleLinesTemplate::join(units, sections_.at(i)->openingLines());
     }
   }
-  if (line != nullptr && detailPrinted_ != 0) {
-    auto* detail = new TMultipleLinesTemplate();
-    detail->add(new TLinesUnit(line, detail_ != nullptr ? static_cast<TFormat*>(detail_)
-                                                        : &noFormat_));
-    units = TMultipleLinesTemplate::join(units, detail);
+  TLinesUnit* detail = line != nullptr ? detailFilter_.unitFor(line, &noFormat_) : nullptr;
+  if (detail != nullptr) {
+    auto* detailUnits = new TMultipleLinesTemplate();
+    detailUnits->add(detail);
+    units = TMultipleLinesTemplate::join(units, detailUnits);
   }
   if (units != nullptr && page_->placeAll(units) == 1) {
     newPage(line, 1);
@@ -444,25 +456,26 @@ void TReport::process(TLine* line) {
 }
 
 bool TReport::placeDetail(TLine* line) {
-  if (detailPrinted_ == 0) return true;
-  if (detail_ == nullptr) {
+  if (detailFilter_.mode() == 0) return true;
+  TAllFormat* detail = detailFilter_.format();
+  if (detail == nullptr) {
     if (page_->usableLines() < 1) return false;
     page_->appendLine(new TLine(*line));
   } else {
     // Only a format of printed lines: skips and page throws take the units' road.
-    const int32_t n = detail_->count();
-    if (detail_->lineCount(line) != n || page_->usableLines() < n) return false;
-    for (int32_t i = 0; i < n; ++i) page_->appendLine(detail_->at(i)->line(line, page_->pageNumber));
+    const int32_t n = detail->count();
+    if (detail->lineCount(line) != n || page_->usableLines() < n) return false;
+    for (int32_t i = 0; i < n; ++i) page_->appendLine(detail->at(i)->line(line, page_->pageNumber));
   }
   page_->hasBody = 1;
   return true;
 }
 
 void TReport::accumulate(TLine* line) {
-  for (int32_t i = 0; i < sectionCount_; ++i) {
-    if (sections_[i]->aggregates() != nullptr) sections_[i]->aggregates()->accumulate(line);
+  for (int32_t i = 0; i < sections_.count(); ++i) {
+    if (sections_.at(i)->aggregates() != nullptr) sections_.at(i)->aggregates()->accumulate(line);
   }
-  if (pageAggregates_ != nullptr) pageAggregates_->accumulate(line);
+  if (pageTemplate_.aggregates() != nullptr) pageTemplate_.aggregates()->accumulate(line);
   if (aggregates_ != nullptr) aggregates_->accumulate(line);
 }
 
@@ -483,7 +496,7 @@ TLineSet* TReport::finish() {
   process(nullptr);
   TMultipleLinesTemplate* trailer = closingLines(nullptr);
   if (trailer != nullptr) {
-    if (page_->freeLines() == pageSettings_.pageLength) {
+    if (page_->freeLines() == pageTemplate_.settings.pageLength) {
       page_->open = 0;
     } else if (trailerOnNewPage_ == 0) {
       page_->insertHeader();
@@ -493,7 +506,7 @@ TLineSet* TReport::finish() {
     }
     printSingle(trailer, nullptr);
   }
-  if (page_->freeLines() == pageSettings_.pageLength) {
+  if (page_->freeLines() == pageTemplate_.settings.pageLength) {
     delete page_;
     page_ = nullptr;
   } else {

@@ -59,6 +59,8 @@ class TReportEntity {
   virtual TMultipleLinesTemplate* closingLines(TLine* line) = 0;
   virtual TMultipleLinesTemplate* openingLines() = 0;
   TAggregateList* aggregates() const { return aggregates_; }
+  TAllFormat* closing() const { return closing_; }
+  TAllFormat* opening() const { return opening_; }
   TLine* firstLine() const { return firstLine_; }
   // Keeps a copy of the line (none for a null line) as the entity's first line.
   void setFirstLine(const TLine* line);
@@ -81,10 +83,12 @@ struct TPageSettings {
   int32_t columnHeadingsOn;    // column headings on pages after the first
 };
 
+class TPageTemplate;
+
 class TPage : public TLineSet, public TReportEntity {
  public:
-  TPage(TReport* owner, TPageSettings* settings, TAggregateList* aggregates, TAllFormat* header,
-        TAllFormat* footer, TLine* line, int32_t pageNumber, int32_t columnHeadingsOn);
+  // A page of the template's formats and aggregates (shared), with the line as its first line.
+  TPage(TPageTemplate* pageTemplate, TLine* line, int32_t pageNumber);
   TMultipleLinesTemplate* closingLines(TLine* line) override;
   TMultipleLinesTemplate* openingLines() override;
 
@@ -109,13 +113,32 @@ class TPage : public TLineSet, public TReportEntity {
   int32_t pageNumber;
 
  private:
-  TPageSettings* settings_;  // the report's
+  const TPageSettings* settings_;  // the template's
   int32_t pageLength_;
   int32_t headerPrinted_ = 0;
   int32_t headerCount_;
   int32_t footerCount_;
   int32_t columnHeadingsCount_;
   TBlankLine blank_;
+};
+
+// What every page of a report shares: the page header and footer, the page aggregates, the
+// column headings and the page settings; it makes the pages and numbers them. Its own opening
+// and closing lines are never asked for (the pages have them): an internal error.
+class TPageTemplate : public TReportEntity {
+ public:
+  // Takes over the formats and the aggregate list, and the settings' column headings.
+  TPageTemplate(TReport* owner, TAggregateList* aggregates, TAllFormat* header,
+                TAllFormat* footer, const TPageSettings& settings)
+      : TReportEntity(aggregates, footer, header, owner, true), settings(settings) {}
+  ~TPageTemplate() override { delete settings.columnHeadings; }
+  TMultipleLinesTemplate* closingLines(TLine* line) override;
+  TMultipleLinesTemplate* openingLines() override;
+  // The next page, with the line as its first line and the next page number.
+  TPage* newPage(TLine* line);
+  TReport* owner() const { return owner_; }
+
+  TPageSettings settings;
 };
 
 // The value of a section's break field and whether it changed.
@@ -156,6 +179,41 @@ class TSection : public TReportEntity {
  private:
   TSectionBreak break_;
   int32_t repeated_;
+};
+
+// The control-break sections of a report, the outermost first.
+class TSections : public TCollection<TSection> {
+ public:
+  explicit TSections(int32_t count) : TCollection<TSection>(count, 0) {}
+  // Appends a section (owned), noting the first whose header is repeated on new pages.
+  void addSection(TSection* section);
+  // Runs every section's break check (each keeps the line's value); breakLevel becomes the
+  // first section that broke, or -1.
+  void checkBreaks(const TLine* line);
+
+  int32_t breakLevel = -1;
+  int32_t repeatActive = 0;
+  int32_t hasRepeatedHeaders = 0;
+  int32_t firstRepeated = -1;
+};
+
+// How a detail line is printed: through its format (none: the line itself), or not at all.
+class TDetailFilter {
+ public:
+  // Takes over the format; mode 1 prints detail lines, 0 does not.
+  TDetailFilter(TAllFormat* format, int32_t mode) : format_(format), mode_(mode) {}
+  TDetailFilter(const TDetailFilter&) = delete;
+  TDetailFilter& operator=(const TDetailFilter&) = delete;
+  ~TDetailFilter() { delete format_; }
+  // The line's unit (none when detail lines are not printed); noFormat stands in for a filter
+  // without a format.
+  TLinesUnit* unitFor(TLine* line, TFormat* noFormat) const;
+  TAllFormat* format() const { return format_; }
+  int32_t mode() const { return mode_; }
+
+ private:
+  TAllFormat* format_;  // owned; may be null
+  int32_t mode_;
 };
 
 // What the report set-up hands the report.
@@ -213,24 +271,15 @@ class TReport : public TReportEntity {
   // in a page throw; fresh: the page was just started.
   void placeOverPages(TMultipleLinesTemplate* units, TLine* line, bool fresh);
   void newPage(TLine* line, int repeat);
-  TPage* makePage(TLine* line);
   TMultipleLinesTemplate* repeatedHeaders();
   void finishPage();
 
-  TPageSettings pageSettings_;
-  TAllFormat* pageHeader_;
-  TAllFormat* pageFooter_;
-  TAggregateList* pageAggregates_;
-  TAllFormat* detail_;
-  int32_t detailPrinted_;
+  TPageTemplate pageTemplate_;
+  TDetailFilter detailFilter_;
   TNoFormat noFormat_;
   TPage* page_ = nullptr;
   TLineSet* finished_ = nullptr;
-  TSection** sections_ = nullptr;
-  int32_t sectionCount_ = 0;
-  int32_t breakLevel_ = -1;
-  int32_t repeatActive_ = 0;
-  int32_t firstRepeated_ = -1;
+  TSections sections_;
   int32_t trailerOnNewPage_;
   TLine* lastLine_ = nullptr;
   bool started_ = false;

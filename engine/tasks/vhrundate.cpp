@@ -3,6 +3,7 @@
 
 #include <ctime>
 
+#include "common/ValueHandling/TimeStamp.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
@@ -34,6 +35,12 @@ const RunDate* vh_get_run_date() {
     context->runDate = date;
   }
   return static_cast<const RunDate*>(context->runDate);
+}
+
+TimeStamp* vh_run_time_stamp() {
+  const RunDate* date = vh_get_run_date();
+  return newTimeStamp(date->year, date->month + 1, date->day, date->hour, date->minute,
+                      date->second);
 }
 
 const RunDate* vh_get_current_date() {

@@ -16,6 +16,10 @@ struct RunDate {
 // The current invocation's run date (made in its permanent memory on first call).
 const RunDate* vh_get_run_date();
 
+class TimeStamp;
+// A new time stamp (owned by the caller) of the run date: month counted from 1.
+TimeStamp* vh_run_time_stamp();
+
 // A new date record of now (general area).
 RunDate* vh_date_now();
 // Refills the record with now.

@@ -376,18 +376,23 @@ TEST_F(FunctionMachinery, SymbolListsPairTheirNumbersTopDown) {
     std::vector<std::string> names;  // top down
     std::vector<std::int32_t> numbers;  // as getCurrentNumber answers, top down
     const char* text;
+    const char* joined;  // symbollist_to_string: numbers of the whole name in one pair
   };
   const Case cases[] = {
-      {{"A"}, false, {"A"}, {-1}, "A"},
-      {{"C", "[3]", "B", "A"}, false, {"A", "B", "C"}, {-1, 3, -1}, "A.B[3].C"},
-      {{"[3]", "B", "[2]", "A"}, false, {"A", "B"}, {2, 3}, "A[2].B[3]"},
+      {{"A"}, false, {"A"}, {-1}, "A", "A"},
+      {{"C", "[3]", "B", "A"}, false, {"A", "B", "C"}, {-1, 3, -1}, "A.B[3].C", "A.B[3].C"},
+      {{"[3]", "B", "[2]", "A"}, false, {"A", "B"}, {2, 3}, "A[2].B[3]", "A[2].B[3]"},
       // The reference precedes every name: the first part that asks takes it.
-      {{"[3]", "B", "A"}, true, {"A", "B"}, {3, -1}, "A.B[3]"},
-      {{"[1]", "[2]", "B", "A"}, true, {"A", "B"}, {2, 1}, "A.B[2][1]"},
+      {{"[3]", "B", "A"}, true, {"A", "B"}, {3, -1}, "A.B[3]", "A.B[3]"},
+      {{"[1]", "[2]", "B", "A"}, true, {"A", "B"}, {2, 1}, "A.B[2][1]", "A.B[2,1]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    VHSymbolListTopDownAccessor accessor(symbolList(c.parts));
+    SymbolListNode* list = symbolList(c.parts);
+    std::string joined = "stale";
+    symbollist_to_string(list, joined);
+    EXPECT_EQ(joined, c.joined);
+    VHSymbolListTopDownAccessor accessor(list);
     EXPECT_EQ(accessor.isSeparate(), c.separate);
     ASSERT_EQ(accessor.getCount(), static_cast<std::int32_t>(c.names.size()));
     std::string text;

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/Generic/System/SystemInformationSystemObject.h"
 #include "engine/api/vhcallerspec.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -241,6 +243,37 @@ TEST_F(OutputTargetTest, AMergeMayNotWriteOneOfItsInputsButASortIsNotChecked) {
     vhoutput_conflicts(fileOutput(path, 1), task);
     EXPECT_EQ(messages(), type == 2 ? Messages{301} : Messages{}) << type;
   }
+}
+
+TEST_F(OutputTargetTest, ATargetIsASourceWhenItIsTheSameFileUnderAnyName) {
+  const std::string path = dir_ + "/in.dat";
+  writeFile(path, "x");
+  writeFile(dir_ + "/other", "x");
+  ASSERT_EQ(link(path.c_str(), (dir_ + "/linked").c_str()), 0);
+  const struct {
+    const char* target;
+    int isInput;
+  } cases[] = {{"/in.dat", 1}, {"/./in.dat", 1}, {"/linked", 1}, {"/other2", 0}, {"/missing", 0}};
+  for (const auto& c : cases) {
+    TaskDefinition* task = newTask(2);
+    fileInput(task, dir_ + "/other2-does-not-exist");
+    fileInput(task, path);
+    fileInput(task, dir_ + "/other");
+    OutputEntry* entry = fileOutput(dir_ + c.target, 1);
+    EXPECT_EQ(vh_output_is_input(task->inputList.head, vhopf_get_file(entry)), c.isInput)
+        << c.target;
+  }
+}
+
+TEST(LocalHost, TheMachinesOwnNameIsLocalAndAnotherAddressIsNot) {
+  std::unique_ptr<SystemInformationSystemObject> system(SystemInformationSystemObject::create());
+  std::string node;
+  ASSERT_TRUE(system->getHostName(node));
+  if (system->lookUpHost(node) == nullptr) GTEST_SKIP() << "the node name does not resolve here";
+  EXPECT_EQ(vh_is_local_host(node.data(), static_cast<int32_t>(node.size())), 1);
+  // An address of the documentation range is never this machine.
+  EXPECT_EQ(vh_is_local_host("192.0.2.1", 9), 0);
+  EXPECT_EQ(vh_is_local_host("", 0), 0);
 }
 
 TEST_F(OutputTargetTest, ABufferTargetNeedsABuffer) {

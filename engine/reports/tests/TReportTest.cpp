@@ -98,4 +98,28 @@ TEST(ReportPages, NoLinesMakeNoPages) {
   EXPECT_TRUE(print(0, true, true).lines.empty());
 }
 
+// Every section checks every line, so an inner section keeps the new value even when an outer
+// one broke first: the next line that repeats it breaks nothing.
+TEST(ReportSections, TheBreakLevelIsTheOutermostSectionThatChanged) {
+  TSections sections(3);
+  for (int32_t i = 0; i < 3; ++i) {
+    sections.addSection(new TSection(nullptr, nullptr, nullptr, nullptr, i, 1, i == 1 ? 1 : 0));
+  }
+  EXPECT_EQ(sections.hasRepeatedHeaders, 1);
+  EXPECT_EQ(sections.firstRepeated, 1);
+  const struct {
+    const char* record;
+    int32_t level;
+  } cases[] = {{"aaa", 0}, {"aaa", -1}, {"aba", 1}, {"abb", 2}, {"bbb", 0}, {"bbb", -1},
+               {"bb", 2}};  // a record that ends inside the field holds blanks there
+  for (const auto& c : cases) {
+    TLine line(c.record, static_cast<int32_t>(std::strlen(c.record)), 0);
+    sections.checkBreaks(&line);
+    EXPECT_EQ(sections.breakLevel, c.level) << c.record;
+  }
+  // The end of the report breaks every section.
+  sections.checkBreaks(nullptr);
+  EXPECT_EQ(sections.breakLevel, 0);
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 
+#include "common/ValueHandling/TimeStamp.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhcall.h"
 #include "engine/api/vhinvstate.h"
@@ -77,6 +79,13 @@ TEST(RunDates, TheRunDateIsFixedTheCurrentDateFollowsTheClock) {
         EXPECT_EQ(current->year, local.tm_year + 1900);
         EXPECT_EQ(run->year, before.year);
         EXPECT_EQ(run->second, before.second);
+        // The run's time stamp counts months from 1.
+        std::unique_ptr<TimeStamp> stamp(vh_run_time_stamp());
+        EXPECT_EQ(stamp->getYear(), run->year);
+        EXPECT_EQ(stamp->getMonth(), run->month + 1);
+        EXPECT_EQ(stamp->getDay(), run->day);
+        EXPECT_EQ(stamp->getHour() * 3600 + stamp->getMinute() * 60 + stamp->getSeconds(),
+                  run->hour * 3600 + run->minute * 60 + run->second);
       },
       StatePair{0, 7}, &handle);
   endAllInvocations();
