@@ -99,9 +99,9 @@ KeyCompareContext* levelKeys(const KeyCompareContext* run, const AggregationPath
   *context = *run;
   auto* list = zeroedArray<KeyDescList>(1);
   list->padByte = run->keys->padByte;
-  // A dimension splits where a copy begins or ends: at most one more part per copy.
+  // A dimension splits where a copy begins or ends: at most two more parts per copy.
   const int32_t copies = run->keys->copyCount;
-  list->parts = zeroedArray<KeyPart>(parts + 2 * copies);
+  list->parts = zeroedArray<KeyPart>(static_cast<int64_t>(parts) * (1 + 2 * copies));
   int32_t count = 0;
   for (int32_t i = 0; i < parts; ++i) {
     const FieldDefinition* f = vh_aggregation_key_field(path, i);
