@@ -60,6 +60,8 @@ constexpr int kMsgNotMaximized = 1501;
 constexpr int kMsgMoreMemoryForCpus = 1404;
 // The size an input of unknown size is planned at: the least data size the parallel control takes.
 constexpr int64_t kUnsizedDataBytes = 104857600;
+// The most record bytes of a load that carries records to an aggregation.
+constexpr int64_t kAggregatedLoadBytes = int64_t{8} << 20;
 
 // Scratch of the cut on the control's thread.
 struct CutScratch {
@@ -1077,6 +1079,8 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
   const int64_t carryRoom = carryRoomOf(run);
   // Memory: read buffers and loads, planned and allocated together.
   Phase1BufferPlan bufferPlan{};
+  // An aggregation folds every load and hands it back for the reading: small loads stay warm.
+  if (object != nullptr) bufferPlan.loadLimit = kAggregatedLoadBytes;
   vhallocatefiltermem(run, carryRoom, &bufferPlan, &c->chain, &c->layout);
   c->partitions = bufferPlan.partitions;
   c->loadCount = c->chain.areaCount;

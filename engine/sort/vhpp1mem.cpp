@@ -99,6 +99,14 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
       continue;
     }
   }
+  if (plan->loadLimit > 0 && bytesPerLoad > plan->loadLimit) {
+    const int64_t capped = std::max(down8(plan->loadLimit), 4 * partitions * span);
+    entriesPerLoad = std::max<int64_t>(
+        static_cast<int64_t>(static_cast<double>(entriesPerLoad) * static_cast<double>(capped) /
+                             static_cast<double>(bytesPerLoad)),
+        4 * int64_t{partitions});
+    bytesPerLoad = capped;
+  }
   // A known data size that needs fewer loads makes fewer; more are added as records come.
   int32_t initial = loads;
   if (run->plan->dataSize > 0 && bytesPerLoad > 0) {

@@ -19,6 +19,10 @@ struct Phase1BufferPlan {
   int32_t loadCount;         // loads the memory holds; fewer are made when the data is smaller
   int32_t wantedLoads;       // loads the CPU workers could keep busy, before memory capped them
   int32_t percent;           // product of the shares of every try so far, from 100
+  // Bytes a load's records may take at most, 0 for no cap: loads that only carry records to an
+  // aggregation, which folds each and hands it back, gain nothing from the sort's large loads
+  // but the first touch of their fresh pages.
+  int64_t loadLimit;
 };
 
 // Plans read buffers and loads for percent of the sort's planned memory (applied on top of the

@@ -47,6 +47,7 @@ constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
 constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 constexpr int64_t kFirstBuckets = 1024;
+constexpr int32_t kFetchedAhead = 8;
 constexpr int kMsgWorkFileNotMade = 352;  // UCUN
 constexpr int kMsgWorkFileAccess = 369;   // UAWF
 
@@ -346,6 +347,8 @@ bool foldExpanded(AggregationHash* h, unsigned char* r) {
   return true;
 }
 
+bool foldOne(AggregationHash* h, unsigned char* r, uint64_t hash);
+
 // Folds a load's records into one table.
 void foldInto(AggregationHash* h, AggregationBatch* batch) {
   if (h->overflowed != 0) return;
@@ -358,30 +361,47 @@ void foldInto(AggregationHash* h, AggregationBatch* batch) {
     }
     return;
   }
-  for (int32_t i = 0; i < batch->recordCount; ++i) {
-    unsigned char* r = batch->records[i];
-    if (h->run->variable != 0 && vh_stored_length(h->run, r) < h->keyEnd) {
-      // A record too short for a dimension: the sort handles it (and says so).
-      h->overflowed = 1;
-      return;
+  // Records go in groups whose buckets, then first entries, are fetched ahead of their folds.
+  uint64_t hashes[kFetchedAhead];
+  for (int32_t base = 0; base < batch->recordCount; base += kFetchedAhead) {
+    const int32_t count = std::min(kFetchedAhead, batch->recordCount - base);
+    for (int32_t k = 0; k < count; ++k) {
+      unsigned char* r = batch->records[base + k];
+      if (h->run->variable != 0 && vh_stored_length(h->run, r) < h->keyEnd) {
+        // A record too short for a dimension: the sort handles it (and says so).
+        h->overflowed = 1;
+        return;
+      }
+      hashes[k] = hashOf(h, r);
+      __builtin_prefetch(&h->buckets[hashes[k] & (h->buckets.size() - 1)]);
     }
-    const uint64_t hash = hashOf(h, r);
-    // The buckets may have doubled with the record before.
-    HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
-    while (found != nullptr && (found->hash != hash || !sameKeys(h, recordOf(h, found), r))) {
-      found = found->next;
+    for (int32_t k = 0; k < count; ++k) {
+      const HashEntry* head = h->buckets[hashes[k] & (h->buckets.size() - 1)];
+      if (head != nullptr) __builtin_prefetch(head);
     }
-    int32_t refused = 0;
-    if (found != nullptr) {
-      const int folded = foldEntry(h, found, r);
-      if (folded == 1) continue;
-      refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
-    }
-    if (!insert(h, r, hash, refused) && !(spill(h) && insert(h, r, hash, refused))) {
-      h->overflowed = 1;
-      return;
+    for (int32_t k = 0; k < count; ++k) {
+      if (!foldOne(h, batch->records[base + k], hashes[k])) {
+        h->overflowed = 1;
+        return;
+      }
     }
   }
+}
+
+// Folds one record of the hash into the table; false when memory is spent.
+bool foldOne(AggregationHash* h, unsigned char* r, uint64_t hash) {
+  // The buckets may have doubled with the record before.
+  HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
+  while (found != nullptr && (found->hash != hash || !sameKeys(h, recordOf(h, found), r))) {
+    found = found->next;
+  }
+  int32_t refused = 0;
+  if (found != nullptr) {
+    const int folded = foldEntry(h, found, r);
+    if (folded == 1) return true;
+    refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
+  }
+  return insert(h, r, hash, refused) || (spill(h) && insert(h, r, hash, refused));
 }
 
 // Folds a load's records into the table and its companions.

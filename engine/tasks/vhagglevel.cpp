@@ -32,41 +32,92 @@ T* zeroedArray(int64_t count) {
   return static_cast<T*>(p);
 }
 
-// Whether bytes [start, start + length) of the data overlap a value the run's key set-up copies
-// into its key area.
-bool sharesCopiedBytes(const KeyDescList* keys, int32_t start, int32_t length) {
+// The copy of the run's key area that holds data byte at (counted from the data), or none.
+// Where copies of several key fields hold it, the copy of the dimension's own field (which
+// begins and ends with it) is taken, else one compared as bytes.
+const KeyAreaCopy* copyHolding(const KeyDescList* keys, int32_t at, int32_t start, int32_t end) {
+  const KeyAreaCopy* found = nullptr;
   for (int32_t k = 0; keys != nullptr && k < keys->copyCount; ++k) {
     const KeyAreaCopy& copy = keys->copies[k];
-    if (copy.source < start + length && start < copy.source + copy.length) return true;
+    if (copy.source > at || at >= copy.source + copy.length) continue;
+    if (copy.source == start && copy.source + copy.length == end) return &copy;
+    if (found == nullptr || keys->parts[copy.part].kind == kKeyBytes) found = &copy;
   }
-  return false;
+  return found;
+}
+
+// Bytes from at (counted from the data) up to where a copy begins or ends, at most length.
+int32_t runOfBytes(const KeyDescList* keys, int32_t at, int32_t length) {
+  int32_t end = at + length;
+  for (int32_t k = 0; keys != nullptr && k < keys->copyCount; ++k) {
+    const KeyAreaCopy& copy = keys->copies[k];
+    if (copy.source > at && copy.source < end) end = copy.source;
+    if (copy.source + copy.length > at && copy.source + copy.length < end)
+      end = copy.source + copy.length;
+  }
+  return end - at;
+}
+
+// A level's part over bytes [at, at + length) of the data, which lie in one copy of the run's
+// key area or none. A copy holds the value the record was read with (the finer level's totals
+// may since have overwritten a dimension that shares a summed field's bytes) or its weights; a
+// value compared by its routine is copied and compared whole, as the run compares it.
+KeyPart levelPart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, int32_t length,
+                  int32_t start, int32_t end) {
+  KeyPart part{};
+  const KeyAreaCopy* copy = copyHolding(run->keys, at, start, end);
+  if (copy == nullptr) {
+    part.kind = kKeyBytes;
+    part.offset = dataOffset + at;
+    part.length = length;
+    return part;
+  }
+  const KeyPart& copied = run->keys->parts[copy->part];
+  if (copied.kind != kKeyBytes) {
+    // Compared by its routine: only the whole value compares.
+    if (copy->source != at || copy->length != length || copy->within != 0 ||
+        copy->span != copied.length)
+      vh_raise_not_built("not built: coarser aggregation levels over part of a value compared by "
+                         "its routine");
+    part = copied;
+    part.descending = 0;
+    return part;
+  }
+  part.kind = kKeyBytes;
+  part.offset = copied.offset + copy->within + (at - copy->source) * copy->width;
+  part.length = length * copy->width;
+  return part;
 }
 
 // The comparison of a level: the bytes of the first parts dimensions of the path's key order,
-// where their fields lie in the stored records (the run's own parts may join adjacent fields
-// into one and cannot be cut at a dimension).
+// where their fields lie in the stored records or where the run's key area holds their copies
+// (the run's own parts may join adjacent fields into one and cannot be cut at a dimension). A
+// level only tells groups apart, so every part compares ascending.
 KeyCompareContext* levelKeys(const KeyCompareContext* run, const AggregationPath* path,
                              int32_t dataOffset, int32_t parts) {
   auto* context = zeroedArray<KeyCompareContext>(1);
   *context = *run;
   auto* list = zeroedArray<KeyDescList>(1);
   list->padByte = run->keys->padByte;
-  list->partCount = static_cast<int16_t>(parts);
-  list->parts = zeroedArray<KeyPart>(parts);
+  // A dimension splits where a copy begins or ends: at most two more parts per copy.
+  const int32_t copies = run->keys->copyCount;
+  list->parts = zeroedArray<KeyPart>(static_cast<int64_t>(parts) * (1 + 2 * copies));
+  int32_t count = 0;
   for (int32_t i = 0; i < parts; ++i) {
     const FieldDefinition* f = vh_aggregation_key_field(path, i);
     const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1)
       vh_raise_not_built("not built: dimensions not at a fixed place in a path of several levels");
-    list->parts[i].offset = dataOffset + at->positional.startPosition - 1;
-    list->parts[i].length = at->positional.length;
-    // A dimension the run copies into its key (its bytes are a summed field's, which the finer
-    // level's totals have overwritten by now, or it is collated) cannot be compared here.
-    if (sharesCopiedBytes(run->keys, at->positional.startPosition - 1, at->positional.length))
-      vh_raise_not_built(
-          "not built: coarser aggregation levels over dimensions copied into the key");
+    const int32_t start = at->positional.startPosition - 1;
+    const int32_t end = start + at->positional.length;
+    for (int32_t from = start; from < end;) {
+      const int32_t length = runOfBytes(run->keys, from, end - from);
+      list->parts[count++] = levelPart(run, dataOffset, from, length, start, end);
+      from += length;
+    }
   }
+  list->partCount = static_cast<int16_t>(count);
   context->keys = list;
   return context;
 }
@@ -98,6 +149,8 @@ void setUp(AggregationLevelOutput* o, SortFileRun* run) {
     if (level == nullptr) vhinterr("VHAGGLEVEL", 2);
     level->maximumSummaryLength = own->maximumSummaryLength;
     vhsum_set_geometry(level, own->variable, own->fixedLength, own->dataOffset);
+    // The open record of a level keeps its key area: a coarser level may compare copies there.
+    if (own->keyArea != nullptr) vhsum_set_key_area(level, own->keyArea, own->recordFront);
     level->keyMinimum = own->keyMinimum;
     o->summaries[i] = level;
     if (i > 0) {

@@ -621,6 +621,30 @@ TEST_F(ParallelPhase1, PhaseOneHoldsNoMoreThanTheMemory) {
   vh_workers_end();
 }
 
+// Loads that carry records to an aggregation are cut to the cap, their key entries in the same
+// ratio; the number of loads and partitions stays the memory's.
+TEST_F(ParallelPhase1, AggregatedLoadsKeepToTheirCap) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "7", 1);
+  vhppctl_init();
+  CoreRun core({path("none.dat")}, {}, int64_t{1} << 30, 25, 10);
+  vh_plan_sort_run(&core.run);
+  Phase1BufferPlan free{};
+  RsaLayout loads{};
+  ASSERT_EQ(vh_plan_parallel_phase1(100, &core.run, 27, &free, &loads), 1);
+  ASSERT_GT(loads.recordBytes, int64_t{8} << 20);
+  Phase1BufferPlan capped{};
+  capped.loadLimit = int64_t{8} << 20;
+  RsaLayout small{};
+  ASSERT_EQ(vh_plan_parallel_phase1(100, &core.run, 27, &capped, &small), 1);
+  EXPECT_EQ(small.recordBytes, int64_t{8} << 20);
+  EXPECT_EQ(small.minimumRecordBytes, small.recordBytes);
+  EXPECT_NEAR(static_cast<double>(small.keyEntries) / loads.keyEntries,
+              static_cast<double>(small.recordBytes) / loads.recordBytes, 0.001);
+  EXPECT_EQ(small.largestCount, loads.largestCount);
+  EXPECT_EQ(capped.partitions, free.partitions);
+  vh_workers_end();
+}
+
 TEST_F(ParallelPhase1, AggregationBufferMemoryOfOneInputAndOneOutput) {
   int64_t merge = 0;
   int64_t total = 0;

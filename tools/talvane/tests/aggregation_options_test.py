@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Checks the options of multi-level aggregate tasks through the command program on a generated
 file of fields a, b, c (CHARACTER 2) and amt (EN 6): each task text and the messages it gives
-before its run, in order; a valid task with a hierarchy dimension reaches its run, which stops as
-not built.
+before its run, in order; a ROLLUP of 17 dimensions runs.
 Usage: aggregation_options_test.py <talvane program>
 """
 import os
@@ -32,11 +31,11 @@ def main():
     cases = [
         ("a CUBE group of 17 dimensions", many_fields +
          f"/DIMENSIONSET S CUBE ({many}) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["AGDMNLIM"]),
-        # Its dimensions share bytes with amt: the finest level compares their copies in the key,
-        # but a coarser level would compare the bytes the totals overwrote.
+        # Its dimensions share bytes with amt: every level compares their copies in the key, not
+        # the bytes the totals overwrote. Levels keeping d0-d3 hold three groups each (14 levels),
+        # then A1B/A2B, A1/A2, A and the grand total: 48 records.
         ("a ROLLUP group of 17 dimensions", many_fields +
-         f"/DIMENSIONSET S ROLLUP ({many}) /GROUPBY S /SUMMARIZE TOTAL amt\n",
-         ["CALLNOTAPPLICABLE"]),
+         f"/DIMENSIONSET S ROLLUP ({many}) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["COMPL"], 48),
         ("a field twice in a group",
          "/DIMENSIONSET S CUBE (a, b, a, b) /GROUPBY S /SUMMARIZE TOTAL amt\n",
          ["AGDUPDMN", "AGDUPDMN"]),
@@ -76,9 +75,14 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "in.dat"), "w") as f:
             f.write("A1B1C1000010abcdefgh\nA1B2C1000020abcdefgh\nA2B1C1000005abcdefgh\n")
-        for what, task, expected in cases:
+        for what, task, expected, *records in cases:
             status, got, text = messages(work, FIELDS + task + ("" if "/OUTFILE" in task else OUTPUT))
-            if got != expected or status != 2:
+            if records:
+                # A task that runs: its record count.
+                with open(os.path.join(work, "out.dat"), "rb") as f:
+                    got.append(len(f.read()) // 21)
+                expected = expected + records
+            if got != expected or status != (0 if records else 2):
                 failures.append(what)
                 sys.stderr.write(f"failed: {what}: status {status}, {got} != {expected}\n{text}\n")
     print(f"{len(cases) - len(failures)} passed, {len(failures)} failed")

@@ -5,9 +5,9 @@ three: the keys are copied before the totals rewrite the field, so each group st
 keeps the first record's order, against a python3 fold; and a table of small tasks over keys
 read by their routine (edited numerics, scientific notation, datetimes, signed display decimals)
 that share bytes with the summarised field; a key collated by a folded sequence is copied as
-its weights; sequence checks and aggregation passes over keys copied or located into the key area; binary integer
-keys of lengths the sort core has no kind for, compared by value; keys over derived fields,
-computed into the key area.
+its weights; sequence checks and aggregation passes over keys copied or located into the key area, with
+coarser grouping sets over such keys; binary integer keys of lengths the sort core has no kind for,
+compared by value; keys over derived fields, computed into the key area.
 Usage: key_copies_test.py <talvane program>
 """
 import os
@@ -228,6 +228,48 @@ def aggregation_passes(work):
                       got if status == 0 else b"", groups + total.encode(), err)
 
 
+def coarser_levels(work):
+    """ROLLUP and CUBE over a dimension that shares bytes with the summed amount (or is collated
+    by a folded sequence) and one that does not: the coarser grouping sets over the first compare
+    its copy in the key area, not the bytes the finer set's totals overwrote. In memory and
+    through sortwork, one and three readers, the records as a multiset against a python3 GROUP
+    BY; a set that drops the first dimension has its blank label over the amount. Folded, the
+    name's case is that of whichever record of the group came first, so it is compared folded."""
+    rng = random.Random(54)
+    names = ["".join(rng.choice("abcABC") for _ in range(3)) for _ in range(20)]
+    lines = [f"{rng.randrange(6):06d}{rng.choice(names)}{rng.choice('xyz')}" for _ in range(30000)]
+    with open(os.path.join(work, "c.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    sets = {"ROLLUP": [(1, 1), (1, 0), (0, 0)], "CUBE": [(1, 1), (1, 0), (0, 1), (0, 0)]}
+    for sequence, key, seen in (("", lambda l: l[:9], lambda l: l),
+                                (" f", lambda l: l[:9].upper(), lambda l: l.upper())):
+        for kind, grouping in sets.items():
+            expected = []
+            for keep_k, keep_m in grouping:
+                groups = {}
+                for line in lines:
+                    g = (key(line) if keep_k else "", line[9] if keep_m else " ")
+                    if g in groups:
+                        groups[g][0] += int(line[:6])
+                    else:
+                        groups[g] = [int(line[:6]), line]
+                for (k, m), (total, first) in groups.items():
+                    head = f"{total:>6}{first[6:9]}" if keep_k else " " * 9
+                    expected.append(seen(head + m + "\n"))
+            expected.sort()
+            for memory_name, memory in MEMORY:
+                for readers_name, readers in READERS:
+                    task = (f"{memory}/COLLATINGSEQUENCE f ASCII FOLDED\n/INFILE c.txt STREAM LF\n"
+                            f"/FIELDS n 1 EN 6, k 1 CHARACTER 9{sequence}, m 10 CHARACTER 1\n"
+                            f"/DIMENSIONSET S {kind} (k, m) /GROUPBY S /SUMMARIZE TOTAL n\n"
+                            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                    status, got, err = run(work, task, readers)
+                    got = sorted(seen(line) for line in got.decode().splitlines(keepends=True))
+                    got = got if status == 0 else []
+                    check(f"coarser levels {kind}{sequence}, {memory_name}, {readers_name}",
+                          got, expected, err)
+
+
 def odd_integers(work):
     """Native binary integer keys of 3, 5, 6 and 7 bytes, signed and unsigned, with the extremes,
     zero and -1 among random values: sorted both ways by value against python3, in memory and
@@ -400,6 +442,7 @@ def main():
         table(work)
         sequence_checks(work)
         aggregation_passes(work)
+        coarser_levels(work)
         odd_integers(work)
         computed_keys(work)
         multi_process_roles(work)
