@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "common/Generic/System/LOBObject.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/tests/FakeLOBObject.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/files/EnclosingCharactersEncodingConversion.h"
@@ -63,6 +64,15 @@ TEST(ColumnExtractionFormat, NumericStringsBecomeVariableCharactersOfTheEncoding
     vhcolumnformat_designate(&creator, &column, encoding, 0);
     EXPECT_EQ(vhcolumnformat_get(&creator), nullptr);
   }
+}
+
+// A large-object designation is refused, and the object handed over with it is destroyed whole
+// (the leak check shows a reference text left behind).
+TEST(ColumnExtractionFormat, ALargeObjectIsRefusedAndTheObjectHandedOverDestroyed) {
+  DefaultColumnExtractionFormatCreator creator;
+  creator.designateLob(0, 0, new FakeLOBObject(true, kEncodingUtf8,
+                                               std::string(200, 'r') + "/value.lob"));
+  EXPECT_EQ(vhcolumnformat_get(&creator), nullptr);
 }
 
 class EnclosingCharacters : public InvocationTest {};
