@@ -261,9 +261,10 @@ TEST_F(NumericAndTextFunctions, ATargetsConditionAndReformatReadOneRandPerRecord
 }
 
 // The same over targets that decide a whole batch before writing it: two targets each with its
-// own condition over r, a partitioned target and one with an output record count. Every record a
-// target writes carries the number its condition took (each target draws its own); a target alone
-// on its records takes the seed's numbers in the order of the input. Two targets of a sort routed
+// own condition over r, a target with a reformat per group (every record written once, by the
+// group its number chose), a partitioned target and one with an output record count. Every record
+// a target writes carries the number its condition took (each target draws its own); a target
+// alone on its records takes the seed's numbers in the order of the input. Two targets of a sort routed
 // by the selection chain (ranges of a record field) write the records their ranges take.
 TEST_F(NumericAndTextFunctions, BatchDecidedTargetsReadTheNumberTheirConditionTook) {
   std::string text;
@@ -295,6 +296,13 @@ TEST_F(NumericAndTextFunctions, BatchDecidedTargetsReadTheNumberTheirConditionTo
       "elif mode=='two':\n"
       "  lo=read('o/lo.txt'); hi=read('o/hi.txt')\n"
       "  ok=lo and hi and all(r<0.5 for k,r in lo) and all(r>=0.5 for k,r in hi)\n"
+      "elif mode=='groups':\n"
+      "  d=open('o/lo.txt','rb').read(); i=0; keys=[]; ok=True\n"
+      "  while i<len(d):\n"
+      "    k=d[i:i+8]; keys.append(k.decode())\n"
+      "    if d[i+8:i+16]==k: ok=ok and struct.unpack('<d',d[i+16:i+24])[0]>=0.5; i+=25\n"
+      "    else: ok=ok and struct.unpack('<d',d[i+8:i+16])[0]<0.5; i+=17\n"
+      "  ok=ok and keys==[l[:8] for l in open('in.csv')]\n"
       "elif mode=='partition':\n"
       "  files=sorted(glob.glob('o/part*'))\n"
       "  got=[x for f in files for x in read(f)]\n"
@@ -319,6 +327,9 @@ TEST_F(NumericAndTextFunctions, BatchDecidedTargetsReadTheNumberTheirConditionTo
       {"/PARTITION p RANDOM 3 RECORDS PARTITIONCOUNT 2\n"
        "/OUTFILE o/part.txt STREAM LF PARTITION p\n/INCLUDE low\n/REFORMAT k, r\n",
        "partition"},
+      {"/CONDITION high r GE 0.5\n/OUTFILE o/lo.txt STREAM LF\n/INCLUDE low\n/REFORMAT k, r\n"
+       "/INCLUDE high\n/REFORMAT k, k, r\n",
+       "groups"},
       {"/OUTRECORDCOUNT 1000\n/OUTFILE o/lo.txt STREAM LF\n/INCLUDE low\n/REFORMAT k, r\n",
        "count"},
   };
