@@ -4,6 +4,7 @@
 // record except the growth of a number-text buffer, which doubles.
 #include "engine/conversions/vhrvfld.h"
 
+#include <algorithm>
 #include <cstring>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -1054,6 +1055,10 @@ RecordValueMemo* vh_new_value_memo(int32_t slotCount) {
   memo->slots = static_cast<ValueMemoSlot*>(vhgtmef(sizeof(ValueMemoSlot) * (slotCount + 1)));
   memo->bits = static_cast<uint64_t*>(vhgtmef(8 * (memo->bitWords + 1)));
   memo->entries = static_cast<ValueMemoEntry*>(vhgtmef(sizeof(ValueMemoEntry) * (slotCount + 1)));
+  memo->entryCount = slotCount;
+  memo->ownBits = memo->bits;
+  memo->ownEntries = memo->entries;
+  memo->rows = nullptr;
   for (int32_t i = 0; i < slotCount; ++i) memo->slots[i] = ValueMemoSlot{i, i};
   vh_value_memo_next_record(memo);
   return memo;
@@ -1061,6 +1066,169 @@ RecordValueMemo* vh_new_value_memo(int32_t slotCount) {
 
 void vh_value_memo_next_record(RecordValueMemo* memo) {
   if (memo != nullptr) std::memset(memo->bits, 0, 8 * static_cast<size_t>(memo->bitWords));
+}
+
+// The rows of a batch: a row per record, found by the record's address through an open-addressed
+// table, and a store of blocks that are kept from batch to batch for the values copied out of
+// the nodes' buffers.
+struct ValueMemoRows {
+  int32_t capacity;          // rows the arrays hold
+  int32_t count;             // rows of the open batch
+  uint64_t* bits;            // capacity x bitWords
+  ValueMemoEntry* entries;   // capacity x entryCount
+  int32_t tableSize;         // a power of two, at least twice capacity
+  const char** keys;
+  int32_t* rowOf;
+  struct Block {
+    char* bytes;
+    int64_t size;
+  };
+  Block* blocks;
+  int32_t blockCount;
+  int32_t blockCapacity;
+  int32_t block;             // the block being filled
+  int64_t used;              // bytes of it in use
+};
+
+namespace {
+
+uint32_t rowSlot(const char* key, int32_t tableSize) {
+  uint64_t h = reinterpret_cast<uintptr_t>(key);
+  h ^= h >> 29;
+  h *= 0x9e3779b97f4a7c15ULL;
+  return static_cast<uint32_t>(h >> 32) & static_cast<uint32_t>(tableSize - 1);
+}
+
+// The open batch's row of the record at key, or -1.
+int32_t findRow(const ValueMemoRows* rows, const char* key) {
+  if (rows == nullptr || rows->count == 0) return -1;
+  for (uint32_t at = rowSlot(key, rows->tableSize);;
+       at = (at + 1) & static_cast<uint32_t>(rows->tableSize - 1)) {
+    if (rows->keys[at] == key) return rows->rowOf[at];
+    if (rows->keys[at] == nullptr) return -1;
+  }
+}
+
+// n bytes of the store that stay where they are until the next batch is opened.
+char* storeBytes(ValueMemoRows* rows, int64_t n) {
+  n = (n + 7) & ~int64_t{7};
+  while (rows->block < rows->blockCount) {
+    ValueMemoRows::Block& b = rows->blocks[rows->block];
+    if (b.size - rows->used >= n) {
+      char* at = b.bytes + rows->used;
+      rows->used += n;
+      return at;
+    }
+    ++rows->block;
+    rows->used = 0;
+  }
+  if (rows->blockCount == rows->blockCapacity) {
+    const int32_t capacity = rows->blockCapacity > 0 ? rows->blockCapacity * 2 : 8;
+    auto* blocks = static_cast<ValueMemoRows::Block*>(
+        vhgtmef(static_cast<int64_t>(sizeof(ValueMemoRows::Block)) * capacity));
+    if (rows->blockCount > 0) {
+      std::memcpy(blocks, rows->blocks, sizeof(ValueMemoRows::Block) * rows->blockCount);
+      vhfrmef(reinterpret_cast<void**>(&rows->blocks));
+    }
+    rows->blocks = blocks;
+    rows->blockCapacity = capacity;
+  }
+  const int64_t size = std::max<int64_t>(n, 64 * 1024);
+  rows->blocks[rows->blockCount++] =
+      ValueMemoRows::Block{static_cast<char*>(vhgtmef(size)), size};
+  rows->block = rows->blockCount - 1;
+  rows->used = n;
+  return rows->blocks[rows->block].bytes;
+}
+
+}  // namespace
+
+void vh_value_memo_open_rows(RecordValueMemo* memo, int32_t count) {
+  if (memo == nullptr) return;
+  if (memo->rows == nullptr) {
+    memo->rows = static_cast<ValueMemoRows*>(vhgtmef(sizeof(ValueMemoRows)));
+    std::memset(memo->rows, 0, sizeof(ValueMemoRows));
+  }
+  ValueMemoRows* rows = memo->rows;
+  if (count > rows->capacity) {
+    // Batches keep one size through a run: this happens once or twice.
+    int32_t capacity = rows->capacity > 0 ? rows->capacity : 1024;
+    while (capacity < count) capacity *= 2;
+    if (rows->bits != nullptr) {
+      vhfrmef(reinterpret_cast<void**>(&rows->bits));
+      vhfrmef(reinterpret_cast<void**>(&rows->entries));
+      vhfrmef(reinterpret_cast<void**>(&rows->keys));
+      vhfrmef(reinterpret_cast<void**>(&rows->rowOf));
+    }
+    rows->bits = static_cast<uint64_t*>(
+        vhgtmef(int64_t{8} * memo->bitWords * capacity + 8));
+    rows->entries = static_cast<ValueMemoEntry*>(
+        vhgtmef(static_cast<int64_t>(sizeof(ValueMemoEntry)) * memo->entryCount * capacity + 8));
+    rows->tableSize = 2 * capacity;
+    rows->keys = static_cast<const char**>(vhgtmef(int64_t{8} * rows->tableSize));
+    rows->rowOf = static_cast<int32_t*>(vhgtmef(int64_t{4} * rows->tableSize));
+    rows->capacity = capacity;
+  }
+  std::memset(static_cast<void*>(rows->keys), 0, sizeof(char*) * rows->tableSize);
+  rows->count = 0;
+  rows->block = 0;
+  rows->used = 0;
+  memo->bits = memo->ownBits;
+  memo->entries = memo->ownEntries;
+}
+
+void vh_value_memo_add_row(RecordValueMemo* memo, const char* key) {
+  ValueMemoRows* rows = memo != nullptr ? memo->rows : nullptr;
+  if (rows == nullptr || rows->count >= rows->capacity) reportInternalError(__FILE__, __LINE__);
+  uint32_t at = rowSlot(key, rows->tableSize);
+  while (rows->keys[at] != nullptr) {
+    if (rows->keys[at] == key) return;
+    at = (at + 1) & static_cast<uint32_t>(rows->tableSize - 1);
+  }
+  const int32_t row = rows->count++;
+  rows->keys[at] = key;
+  rows->rowOf[at] = row;
+  std::memset(rows->bits + static_cast<int64_t>(row) * memo->bitWords, 0,
+              8 * static_cast<size_t>(memo->bitWords));
+}
+
+void vh_value_memo_bind(RecordValueMemo* memo, const char* key) {
+  if (memo == nullptr) return;
+  const int32_t row = findRow(memo->rows, key);
+  if (row < 0) {
+    memo->bits = memo->ownBits;
+    memo->entries = memo->ownEntries;
+    vh_value_memo_next_record(memo);
+    return;
+  }
+  memo->bits = memo->rows->bits + static_cast<int64_t>(row) * memo->bitWords;
+  memo->entries = memo->rows->entries + static_cast<int64_t>(row) * memo->entryCount;
+}
+
+void vh_value_memo_keep(RecordValueMemo* memo, int32_t index, ValueMemoEntry* entry,
+                        const char* recordData, int32_t recordLength, const void* info,
+                        int32_t infoLength) {
+  entry->info = nullptr;
+  if (memo == nullptr || memo->entries == memo->ownEntries) return;
+  const auto* value = reinterpret_cast<const char*>(entry->value);
+  const bool inRecord = value == nullptr || entry->length <= 0 ||
+                        (recordData != nullptr && value >= recordData &&
+                         value + entry->length <= recordData + recordLength);
+  if (!inRecord) {
+    if (entry->bitOffset != 0) {
+      const ValueMemoSlot& slot = memo->slots[index];
+      memo->bits[slot.bit >> 6] &= ~(uint64_t{1} << (slot.bit & 63));
+      return;
+    }
+    char* copy = storeBytes(memo->rows, entry->length);
+    std::memcpy(copy, value, static_cast<size_t>(entry->length));
+    entry->value = reinterpret_cast<const unsigned char*>(copy);
+  }
+  if (info != nullptr && infoLength > 0) {
+    char* copy = storeBytes(memo->rows, infoLength);
+    std::memcpy(copy, info, static_cast<size_t>(infoLength));
+    entry->info = copy;
+  }
 }
 
 int vhrvfld(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
@@ -1095,7 +1263,9 @@ int vhrvfld(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationS
     *entry = ValueMemoEntry{out.data,          out.bitOffset,      out.length,
                             out.format,        out.state,          result,
                             state->valueOffset, state->valueLength, state->dataType,
-                            state->attributes};
+                            state->attributes, nullptr};
+    vh_value_memo_keep(record->valueMemo, node->memoIndex, entry, record->data, record->length,
+                       nullptr, 0);
   }
   return result;
 }

@@ -60,14 +60,23 @@ struct ValueMemoEntry {
   int32_t fieldLength;
   int32_t fieldType;
   void* fieldAttributes;
+  const void* info;         // the extraction's details as kept for a row of a batch, or none
 };
 
+struct ValueMemoRows;
+
+// bits and entries are the bound record's: the memo's own, or while a batch is open the row of
+// the bound record (see vh_value_memo_open_rows).
 struct RecordValueMemo {
   int32_t slotCount;
   ValueMemoSlot* slots;
   int32_t bitWords;
   uint64_t* bits;
   ValueMemoEntry* entries;
+  int32_t entryCount;
+  uint64_t* ownBits;
+  ValueMemoEntry* ownEntries;
+  ValueMemoRows* rows;      // a batch's rows, or none before the first batch
 };
 
 // The memo entry of a node's memo index for the current record, or none when the node is not
@@ -91,6 +100,26 @@ inline ValueMemoEntry* vh_value_memo_claim(RecordValueMemo* memo, int32_t index,
 RecordValueMemo* vh_new_value_memo(int32_t slotCount);
 // Forgets every memoised value: called by the record instance for each new record.
 void vh_value_memo_next_record(RecordValueMemo* memo);
+
+// A batch of records that several consumers read one after another (a target's selection, the
+// selection chain, then its writer): each record added gets a row of its own, which binding the
+// record (vh_value_memo_bind) makes current, so that a value is evaluated once for the record
+// whichever consumer asks first. Opening a batch forgets the previous one's rows; the rows and
+// their store grow only when a larger batch comes.
+void vh_value_memo_open_rows(RecordValueMemo* memo, int32_t count);
+// Gives the record whose data lies at key a row of the open batch (once; a row's values start
+// empty).
+void vh_value_memo_add_row(RecordValueMemo* memo, const char* key);
+// Binds the memo to the record at key: its row while it is one of the open batch's records,
+// else the memo's own entries, emptied.
+void vh_value_memo_bind(RecordValueMemo* memo, const char* key);
+// Settles an entry just filled for the bound record of a row: a value outside the record's bytes
+// (a node's own buffer, which the next record overwrites) and the details of size infoLength at
+// info are copied into the rows' store. A value at a bit offset outside the record is left
+// uncached. Nothing happens outside a batch's row.
+void vh_value_memo_keep(RecordValueMemo* memo, int32_t index, ValueMemoEntry* entry,
+                        const char* recordData, int32_t recordLength, const void* info,
+                        int32_t infoLength);
 
 // The blank test of a null indication (NULLIFEMPTY): true when the value is empty or consists
 // only of the list's blank values; without a list, of spaces and tabs.

@@ -12,6 +12,7 @@
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/records/vhoutfmt.h"
@@ -97,7 +98,7 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
                       const int32_t** groups) {
   *groups = nullptr;
   auto* s = static_cast<RecordSelection*>(output->recordSelection);
-  if (s == nullptr || s->decidedByWriter != 0) return;
+  if (s == nullptr) return;
   if (s->recordsLeft == 0) {
     *count = 0;
     return;
@@ -124,6 +125,8 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
     routes = chain->routes;
     s->routingTaken = chain->routing;
   }
+  // (The chain's routing has opened the rows of its members' records.)
+  if (routes == nullptr && s->groupCount > 0) vh_output_selection_open_rows(s, *count);
   int32_t kept = 0;
   for (int32_t i = 0; i < *count && s->recordsLeft != 0; ++i) {
     int32_t group = 0;
@@ -132,8 +135,12 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
     } else if (s->groupCount > 0) {
       int32_t length = 0;
       const char* data = vh_record_data(g, records[i], &length);
+      RecordInstance* instance =
+          s->memo != nullptr
+              ? vh_output_selection_bind(s, data, length, vh_record_separator(g, data))
+              : nullptr;
       group = vh_record_selection_decide(s, reinterpret_cast<const unsigned char*>(data), length,
-                                         0);
+                                         0, instance);
       if (group < 0) continue;
     }
     s->keptGroups[kept] = group;
@@ -143,6 +150,29 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
   *batch = s->kept;
   *count = kept;
   if (s->groupIndexes != 0) *groups = s->keptGroups;
+}
+
+void vh_output_selection_share_values(RecordSelection* selection, RecordValueMemo* memo) {
+  selection->memo = memo;
+  auto* instance = static_cast<RecordInstance*>(vhgtmef(sizeof(RecordInstance)));
+  recordinstance_init(instance);
+  instance->valueMemo = memo;
+  selection->instance = instance;
+}
+
+void vh_output_selection_open_rows(RecordSelection* selection, int32_t count) {
+  if (selection->memo != nullptr) vh_value_memo_open_rows(selection->memo, count);
+}
+
+RecordInstance* vh_output_selection_bind(RecordSelection* selection, const char* data,
+                                         int32_t length, const void* separator) {
+  if (selection->memo == nullptr) return nullptr;
+  vh_value_memo_add_row(selection->memo, data);
+  RecordInstance* instance = selection->instance;
+  instance->data = data;
+  instance->length = length;
+  recordinstance_bind_layout(instance, separator);
+  return instance;
 }
 
 InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord,

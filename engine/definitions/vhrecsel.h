@@ -17,6 +17,7 @@ struct OutputSelection;
 struct ProcessingContext;
 struct RecLevelProcInfo;
 struct RecordInstance;
+struct RecordValueMemo;
 struct SelectionItem;
 
 // The sequence check of the records that enter the sort (/CHECKSEQUENCE): each record's keys
@@ -60,10 +61,13 @@ struct RecordSelection {
   int32_t chainOutput;
   struct SelectionChainRoutes* chainRoutes;
   uint64_t routingTaken;
-  // Outputs: the writer decides each record once it has bound it, so that the conditions and
-  // the reformat read one evaluation of a value they share (a random number, a function of
-  // the library's); the batch is handed over whole.
-  int32_t decidedByWriter;
+  // Outputs whose conditions and reformat share a value (a random number, a function of the
+  // library's): the memo the reformat's entries keep their values in, and the record the
+  // conditions are read through with it. Deciding a batch opens the memo's rows for its records
+  // (the selection chain's routing, when the output is in the chain), so that the writer reads
+  // the values the conditions evaluated for each record; none otherwise.
+  RecordValueMemo* memo;
+  RecordInstance* instance;
 };
 
 // The batch the selection chain routed last: each record's output number (0 none).
@@ -112,6 +116,19 @@ int32_t vh_record_selection_decide(const RecordSelection* selection, const unsig
 // The batch's records that the output takes, in order: *batch and *count are replaced by the
 // kept records (the output's own array, grown only when a larger batch comes), and *groups by the
 // number of the group that took each when the output reformats by group, else by none. An output
-// without a selection, or whose writer decides, leaves them unchanged.
+// without a selection leaves them unchanged.
 void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
                       const int32_t** groups);
+
+// Makes the output's conditions read their values through memo, which its reformat's entries
+// keep (see RecordSelection::memo).
+void vh_output_selection_share_values(RecordSelection* selection, RecordValueMemo* memo);
+
+// Opens the selection's rows for a batch of count records (nothing without a shared memo).
+void vh_output_selection_open_rows(RecordSelection* selection, int32_t count);
+
+// The record at data (its separator description as the writer binds it), given a row of the
+// open batch and bound for the selection's conditions; answers the record to decide through
+// (none without a shared memo).
+RecordInstance* vh_output_selection_bind(RecordSelection* selection, const char* data,
+                                         int32_t length, const void* separator);

@@ -128,5 +128,5 @@ void recordinstance_bind_layout(RecordInstance* record, const void* layout) {
                                 record->length);
     record->locatedFields = delimited->fields;
   }
-  vh_value_memo_next_record(record->valueMemo);
+  vh_value_memo_bind(record->valueMemo, record->data);
 }

@@ -2,6 +2,7 @@
 #include "engine/fields/vhextendedvalue.h"
 
 #include <cstring>
+#include <memory>
 
 #include "common/FieldHandling/ExtendedSetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/RecordDescriptorImp.h"
@@ -9,7 +10,9 @@
 #include "common/FieldHandling/ValueDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/ValueHandling/ValueFormat.h"
 #include "engine/api/vhmem.h"
+#include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/fields/CorvanelValueId.h"
@@ -130,5 +133,96 @@ bool vhextendedvalue_extract(const unsigned char** value, int32_t* valueLength,
   }
   *value = out.data;
   *valueLength = static_cast<int32_t>(out.length);
+  return true;
+}
+
+const ValueId* vhextendedvalue_custom_value(int32_t number) {
+  auto* id = new CorvanelCustomValueId(number);
+  if (ObjectCollector* collector = objectcollector_current()) collector->add(id);
+  return id;
+}
+
+const ValueId* vhextendedvalue_subcube_value(const ValueId** slot) {
+  constexpr int32_t kSubcubeIdentifier = 1;
+  if (*slot == nullptr) *slot = vhextendedvalue_custom_value(kSubcubeIdentifier);
+  return *slot;
+}
+
+ExtendedPathKeys* vhextendedvalue_build_path_keys(RecordDescriptor* base,
+                                                  const int32_t leadingLengths[3],
+                                                  int32_t shortCount) {
+  constexpr int32_t kCharacter = 0;
+  auto* keys = zeroed<ExtendedPathKeys>(1);
+  std::vector<int32_t> lengths;
+  for (int i = 0; i < 3; ++i) {
+    keys->leadingLengths[i] = leadingLengths[i];
+    if (leadingLengths[i] > 0) lengths.push_back(leadingLengths[i]);
+  }
+  keys->shortCount = shortCount > 0 ? shortCount : 0;
+  for (int32_t i = 0; i < keys->shortCount; ++i) lengths.push_back(2);
+  const auto n = static_cast<int32_t>(lengths.size());
+  keys->valueCount = n;
+  RecordDescriptor* descriptor = vhextendedvalue_new_descriptor(base);
+  ExtendedSetOfValuesRecordDescriptor* extended = extendedOf(descriptor);
+  keys->set = vhextendedvalue_new_set(descriptor, n + 1);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t length = lengths[static_cast<size_t>(j)];
+    // The descriptor keeps a copy of the format.
+    const std::unique_ptr<ValueFormat> format(
+        createValueFormatForDataType(kCharacter, nullptr, static_cast<uint32_t>(length), true));
+    extended->addValue(CorvanelCustomValueId(j), format.get());
+    keys->set->locations->at(j).length = length;
+  }
+  keys->values = zeroed<const ValueDescriptor*>(n + 1);
+  for (int32_t j = 0; j < n; ++j) keys->values[j] = descriptor->getFieldValue(CorvanelCustomValueId(j));
+  keys->values[n] = vhextendedvalue_base_record_value(descriptor);
+  keys->information = descriptor->newProcessedRecordInformation();
+  if (ObjectCollector* collector = objectcollector_current()) collector->add(keys->information);
+  return keys;
+}
+
+uint32_t vhextendedvalue_set_path_keys(ExtendedPathKeys* keys,
+                                       const unsigned char* const leading[3],
+                                       const uint16_t* shorts, unsigned char* output,
+                                       int32_t room, int32_t* needed) {
+  int32_t j = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (keys->leadingLengths[i] <= 0) continue;
+    keys->set->locations->at(j++) = {leading[i], keys->leadingLengths[i]};
+  }
+  for (int32_t i = 0; i < keys->shortCount; ++i) {
+    keys->set->locations->at(j++) = {reinterpret_cast<const unsigned char*>(&shorts[i]), 2};
+  }
+  static const unsigned char kNoBase = 0;
+  return vhextendedvalue_build_record(keys->set, &kNoBase, 0, output, room, needed);
+}
+
+bool vhextendedvalue_get_path_keys(ExtendedPathKeys* keys, const unsigned char* record,
+                                   int32_t length, const unsigned char* leading[3],
+                                   uint16_t* shorts, const unsigned char** base,
+                                   int32_t* baseLength) {
+  keys->information->processRecord(record, static_cast<uint32_t>(length > 0 ? length : 0));
+  for (int32_t j = 0; j < keys->valueCount; ++j) {
+    MemoryLocationArray::Location& location = keys->set->locations->at(j);
+    if (!vhextendedvalue_extract(&location.data, &location.length, keys->values[j],
+                                 keys->information, record, length)) {
+      return false;
+    }
+  }
+  // An empty base record (the keys' own records have one) is not found as a value.
+  MemoryLocationArray::Location& last = keys->set->locations->at(keys->valueCount);
+  if (!vhextendedvalue_extract(&last.data, &last.length, keys->values[keys->valueCount],
+                               keys->information, record, length)) {
+    last = {nullptr, 0};
+  }
+  int32_t j = 0;
+  for (int i = 0; i < 3; ++i) {
+    leading[i] = keys->leadingLengths[i] > 0 ? keys->set->locations->at(j++).data : nullptr;
+  }
+  for (int32_t i = 0; i < keys->shortCount; ++i, ++j) {
+    std::memcpy(&shorts[i], keys->set->locations->at(j).data, 2);
+  }
+  *base = keys->set->locations->at(keys->valueCount).data;
+  *baseLength = keys->set->locations->at(keys->valueCount).length;
   return true;
 }

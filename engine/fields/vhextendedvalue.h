@@ -18,6 +18,7 @@ class ProcessedRecordInformation;
 class RecordDescriptor;
 class ValueDescriptor;
 class ValueFormatConverter;
+class ValueId;
 struct ProcessingDescriptor;
 struct RecordInstance;
 struct ValueEvaluationState;
@@ -90,3 +91,45 @@ bool vhextendedvalue_extract(const unsigned char** value, int32_t* valueLength,
                              const ValueDescriptor* descriptor,
                              const ProcessedRecordInformation* information,
                              const unsigned char* record, int32_t length);
+
+// A new custom value id of the number (registered): the reference by which an extended value the
+// engine numbers itself is looked up in an extended descriptor.
+const ValueId* vhextendedvalue_custom_value(int32_t number);
+
+// The reference of the subcube identifier (custom value 1), made on the first call for the slot
+// (the record-processing control's) and kept in it.
+const ValueId* vhextendedvalue_subcube_value(const ValueId** slot);
+
+// The keys of an aggregation path as an extended record: up to three leading values of given byte
+// lengths (0 or less: the value is absent) and shortCount 2-byte values, each a text value under
+// a custom value id numbered from 0 in that order; the base record, named by a
+// CorvanelBaseRecordId, takes the set's last slot.
+struct ExtendedPathKeys {
+  int32_t leadingLengths[3];
+  int32_t shortCount;
+  int32_t valueCount;          // the leading values present and the 2-byte values
+  ExtendedValueSet* set;       // valueCount + 1 locations
+  ProcessedRecordInformation* information;  // reads key records (registered)
+  const ValueDescriptor** values;           // the valueCount values and the base record
+};
+
+// The path's extended descriptor over base, its locations and values. Registered or from the
+// invocation's memory.
+ExtendedPathKeys* vhextendedvalue_build_path_keys(RecordDescriptor* base,
+                                                  const int32_t leadingLengths[3],
+                                                  int32_t shortCount);
+// Points the locations at the leading values (an absent one is not read) and the 2-byte values
+// and builds the key record, with an empty base record, into output (room bytes): answers the
+// build's flags and *needed as vhextendedvalue_build_record.
+uint32_t vhextendedvalue_set_path_keys(ExtendedPathKeys* keys,
+                                       const unsigned char* const leading[3],
+                                       const uint16_t* shorts, unsigned char* output,
+                                       int32_t room, int32_t* needed);
+// Reads a key record back: the locations point into it; leading[i] is the i-th leading value
+// (none when absent), the 2-byte values are copied to shorts, and *base and *baseLength give the
+// last location (the base record; none and 0 when it is empty). False when the record does not
+// hold one of the key values.
+bool vhextendedvalue_get_path_keys(ExtendedPathKeys* keys, const unsigned char* record,
+                                   int32_t length, const unsigned char* leading[3],
+                                   uint16_t* shorts, const unsigned char** base,
+                                   int32_t* baseLength);

@@ -240,7 +240,8 @@ int32_t vhrvecfl_extract_value(ProcessingDescriptor* value, RecordInstance* reco
     *bitOffsetPlusOne = entry->bitOffset;
     *missingCount = entry->result;
     *nullCode = entry->state;
-    *extracted = *cachedInfo(value);
+    *extracted = entry->info != nullptr ? *static_cast<const ExtractedValueInfo*>(entry->info)
+                                        : *cachedInfo(value);
     state->valueOffset = entry->fieldOffset;
     state->valueLength = entry->fieldLength;
     state->dataType = entry->fieldType;
@@ -254,8 +255,10 @@ int32_t vhrvecfl_extract_value(ProcessingDescriptor* value, RecordInstance* reco
     *entry = ValueMemoEntry{*data,        *bitOffsetPlusOne,  *length,
                             format,       *nullCode,          *missingCount,
                             state->valueOffset, state->valueLength, state->dataType,
-                            state->characterSet};
+                            state->characterSet, nullptr};
     *cachedInfo(value) = *extracted;
+    vh_value_memo_keep(record->valueMemo, value->memoIndex, entry, record->data, record->length,
+                       extracted, static_cast<int32_t>(sizeof *extracted));
   }
   return missing;
 }

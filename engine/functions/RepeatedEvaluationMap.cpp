@@ -448,5 +448,9 @@ RecordValueMemo* repeatedevaluationmap_value_memo(RepeatedEvaluationMap* map) {
   memo->bitWords = static_cast<std::int32_t>(roundUp8(map->values.bitmapBytes) / 8);
   memo->bits = reinterpret_cast<std::uint64_t*>(map->values.bitmap);
   memo->entries = static_cast<ValueMemoEntry*>(map->values.entries);
+  memo->entryCount = map->values.entryCount;
+  memo->ownBits = memo->bits;
+  memo->ownEntries = memo->entries;
+  memo->rows = nullptr;
   return memo;
 }

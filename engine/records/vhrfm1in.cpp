@@ -99,7 +99,7 @@ int reformat_evaluate_fields(ReformatInputDescriptor* entry, RecordInstance* rec
     ~MemoInPlace() { record->valueMemo = saved; }  // also when a value's failure unwinds
   } inPlace{record, record->valueMemo};
   record->valueMemo = entry->valueMemo;
-  vh_value_memo_next_record(entry->valueMemo);
+  vh_value_memo_bind(entry->valueMemo, record->data);
   prepareSteps(entry->steps, entry->stepCount, record, state);
   return 42;
 }

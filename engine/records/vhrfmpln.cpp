@@ -303,19 +303,23 @@ void conditionValues(const ConditionEvalNode* node, std::vector<EvaluationItem>*
 
 }  // namespace
 
-int vhrfm_share_values_with_selection(ReformatInputDescriptor* entry,
-                                      const RecordSelection* selection) {
-  if (entry == nullptr || selection == nullptr || entry->targetDescriptor != nullptr) return 0;
+RecordValueMemo* vhrfm_share_values_with_selection(ReformatInputDescriptor** entries,
+                                                   int32_t count,
+                                                   const RecordSelection* selection) {
+  if (count <= 0 || selection == nullptr) return nullptr;
   std::vector<EvaluationItem> values;
-  stepValues(entry->steps, entry->stepCount, &values);
-  if (values.empty()) return 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (entries[i] == nullptr || entries[i]->targetDescriptor != nullptr) return nullptr;
+    stepValues(entries[i]->steps, entries[i]->stepCount, &values);
+  }
+  if (values.empty()) return nullptr;
   for (int32_t i = 0; i < selection->groupCount; ++i) {
     conditionValues(selection->groups[i].tree, &values);
   }
   RecordValueMemo* memo = memoOfValues(&values);
-  if (memo == nullptr) return 0;
-  entry->valueMemo = memo;
-  return 1;
+  if (memo == nullptr) return nullptr;
+  for (int32_t i = 0; i < count; ++i) entries[i]->valueMemo = memo;
+  return memo;
 }
 
 namespace {

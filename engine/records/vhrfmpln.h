@@ -19,6 +19,7 @@ struct OutputEntry;
 struct OutputReformatPlan;
 struct ProcessingContext;
 struct RecordSelection;
+struct RecordValueMemo;
 struct ReformatInputDescriptor;
 struct TaskDefinition;
 
@@ -68,10 +69,12 @@ ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
                                  int32_t longest, FieldDefinition** fields,
                                  int32_t count, int32_t* length);
 
-// When a value of the entry's steps or of the target's conditions is read more than once for a
-// record, the entry's per-record result cache is widened to the conditions' values and 1 is
-// answered: the target's writer then decides each record after binding it, so that the
-// conditions and the steps read one evaluation of a value (a random number, a function of the
-// library's). 0 leaves the entry as it is.
-int vhrfm_share_values_with_selection(ReformatInputDescriptor* entry,
-                                      const RecordSelection* selection);
+// When a value of the entries' steps or of the target's conditions is read more than once for a
+// record, every entry gets one per-record result cache over them all, which is answered: the
+// target's selection then reads its conditions through it (vh_output_selection_share_values),
+// so that the conditions and the steps read one evaluation of a value (a random number, a
+// function of the library's). None leaves the entries as they are; so does an entry that builds
+// through a target descriptor.
+RecordValueMemo* vhrfm_share_values_with_selection(ReformatInputDescriptor** entries,
+                                                   int32_t count,
+                                                   const RecordSelection* selection);

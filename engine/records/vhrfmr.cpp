@@ -15,7 +15,6 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/RecLevelProcInfo.h"
-#include "engine/definitions/vhrecsel.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/fields/vhfldsep.h"
 #include "engine/records/vhoupfn.h"
@@ -37,11 +36,9 @@ struct Batch {
   void* savedScratch;
   RecordInstance* record;
   ValueEvaluationState* state;
-  RecordSelection* selection;  // the target's selection when the writer decides, else none
 };
 
-void beginBatch(Batch* b, RecLevelProcInfo* source, RecLevelProcInfo* target,
-                RecordInstance* record,
+void beginBatch(Batch* b, RecLevelProcInfo* source, RecordInstance* record,
                 ValueEvaluationState* state, OutputReformatPlan* plan,
                 const FieldSeparatorDescription* targetSeparator, void* evaluationList,
                 int32_t evaluationMode) {
@@ -49,8 +46,6 @@ void beginBatch(Batch* b, RecLevelProcInfo* source, RecLevelProcInfo* target,
   b->plan = plan;
   b->record = record;
   b->state = state;
-  auto* selection = static_cast<RecordSelection*>(target->recordSelection);
-  b->selection = selection != nullptr && selection->decidedByWriter != 0 ? selection : nullptr;
   b->savedScratch = record->scratch;
   if (plan != nullptr) {
     if (record->scratch != nullptr) reportInternalError(__FILE__, __LINE__);
@@ -100,19 +95,13 @@ bool locate(Batch* b, char* stored, int32_t sourceIndex, int32_t writtenInCall, 
     rec->counters[2] = b->plan->numberStart;
     r->entry = b->plan->entries[sourceIndex];
     // The record's values are memoised in the entry's memo from its binding on: a value the
-    // target's conditions and its steps share is evaluated once for the record.
+    // target's conditions and its steps share is evaluated once for the record (binding finds
+    // the record's row, where the conditions left their values).
     RecordValueMemo* const memo = rec->valueMemo;
     rec->valueMemo = r->entry->valueMemo;
     recordinstance_bind_layout(rec, r->separator);
-    const bool taken =
-        b->selection == nullptr ||
-        vh_record_selection_decide(b->selection, reinterpret_cast<const unsigned char*>(r->data),
-                                   r->length, 0, rec) >= 0;
-    if (taken) {
-      r->entry->prepare(r->entry, b->record, b->state, b->evaluationList, b->evaluationMode);
-    }
+    r->entry->prepare(r->entry, b->record, b->state, b->evaluationList, b->evaluationMode);
     rec->valueMemo = memo;
-    if (!taken) return false;
     if (r->entry->placePlanValue != 0) b->record->reformatSlot = b->plan->planValue;
     r->outputLength =
         r->entry->length(r->entry, b->separatorBytes, b->separatorLength, b->reseparate);
@@ -198,7 +187,7 @@ int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
             int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses) {
   auto* fmt = static_cast<FixedOutputFormat*>(target->format);
   Batch b{};
-  beginBatch(&b, source, target, record, state, fmt->reformatPlan, fmt->fieldSeparator,
+  beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
              fmt->evaluationList, fmt->evaluationMode);
   const int32_t r = fmt->recordLength;
   const int64_t alignPad = vh_alignment_pad(r, fmt->alignment);
@@ -252,7 +241,7 @@ int vhrfmrv(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
             int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses) {
   auto* fmt = static_cast<VariableOutputFormat*>(target->format);
   Batch b{};
-  beginBatch(&b, source, target, record, state, fmt->reformatPlan, fmt->fieldSeparator,
+  beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
              fmt->evaluationList, fmt->evaluationMode);
   const int32_t p = fmt->leadingLength;
   const int32_t q = b.g.prefixLength;
@@ -422,7 +411,7 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
     }
   }
   Batch b{};
-  beginBatch(&b, source, target, record, state, fmt->reformatPlan, fmt->fieldSeparator,
+  beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
              fmt->evaluationList, fmt->evaluationMode);
   const bool kind4 = fmt->terminatorKind == 4;
   const int32_t w = fmt->width > 0 ? fmt->width : 1;
@@ -522,7 +511,7 @@ int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   constexpr int kMsgBufferTooSmall = 348;  // RNFIT
   auto* fmt = static_cast<VariableOutputFormat*>(target->format);
   Batch b{};
-  beginBatch(&b, source, target, record, state, fmt->reformatPlan,
+  beginBatch(&b, source, record, state, fmt->reformatPlan,
              fmt->reseparateOff != 0 ? nullptr : fmt->fieldSeparator, fmt->evaluationList,
              fmt->evaluationMode);
   if (sourceIndex == -1) {

@@ -782,16 +782,12 @@ void installSequenceCheck(TaskDefinition* task, RecordProcessingControl* control
 }
 
 // A target whose conditions and reformat read one value (a random number, a function of the
-// library's) is decided by its writer, record by record after binding, so that both read one
-// evaluation of it: an unpartitioned file target written by a reformatting writer, with one
-// reformat entry and no output record count, outside the selection chain.
-void letWriterDecide(RecordProcessingControl* control, int32_t i, bool partitioned) {
+// library's) reads it once per record: its conditions read through the memo its reformat's
+// entries keep, a row per record of a batch (vhrecsel.h). A report's reformat is its own.
+void shareValuesWithReformat(RecordProcessingControl* control, int32_t i) {
   RecLevelProcInfo* level = control->outputLevelInfo[i];
   auto* s = level != nullptr ? static_cast<RecordSelection*>(level->recordSelection) : nullptr;
-  if (s == nullptr || partitioned || s->groupCount == 0 || s->chainOutput != 0 ||
-      s->recordsLeft >= 0 || s->groupIndexes != 0 || level->reportHolder != nullptr) {
-    return;
-  }
+  if (s == nullptr || s->groupCount == 0 || level->reportHolder != nullptr) return;
   const void* procedure = control->outputProcedures[i];
   if (procedure != reinterpret_cast<void*>(&vhrfmrf) &&
       procedure != reinterpret_cast<void*>(&vhrfmrv) &&
@@ -799,8 +795,9 @@ void letWriterDecide(RecordProcessingControl* control, int32_t i, bool partition
     return;
   }
   const OutputReformatPlan* plan = reformatPlanOf(level);
-  if (plan == nullptr || plan->entryCount != 1) return;
-  s->decidedByWriter = vhrfm_share_values_with_selection(plan->entries[0], s);
+  if (plan == nullptr) return;
+  RecordValueMemo* memo = vhrfm_share_values_with_selection(plan->entries, plan->entryCount, s);
+  if (memo != nullptr) vh_output_selection_share_values(s, memo);
 }
 
 // Every output's record selection: its own groups and the task's output record count.
@@ -832,7 +829,7 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
   i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
     if (vhgtotyp(e) == 4) continue;
-    letWriterDecide(control, i, vhgtotyp(e) == 1 && vhopf_get_file(e)->partitionScheme != nullptr);
+    shareValuesWithReformat(control, i);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/RecLevelProcInfo.h"
@@ -13,6 +14,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/records/vhoutfmt.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/records/vhrfsvc.h"
@@ -242,6 +244,14 @@ int32_t memberNumber(const ProcessingDescriptor* selection) {
   return comparisonsOf(selection, parts) > 0 ? static_cast<int32_t>(parts[0]->flags >> 16) : 0;
 }
 
+// The selection of the output a chain member stands for.
+RecordSelection* memberSelection(const RecordProcessingControl* control,
+                                 const ProcessingDescriptor* selection) {
+  const int32_t n = memberNumber(selection);
+  if (n < 1 || n > control->outputCount) reportInternalError(__FILE__, __LINE__);
+  return static_cast<RecordSelection*>(control->outputLevelInfo[n - 1]->recordSelection);
+}
+
 }  // namespace
 
 void vh_install_output_selection_chain(RecordProcessingControl* control) {
@@ -312,14 +322,23 @@ void vh_route_output_batch(const RecordProcessingControl* control, char* const* 
   vh_source_geometry(member->source, &g);
   const ProcessingDescriptor* none = vh_get_default_selection();
   const auto* first = static_cast<const ProcessingDescriptor*>(control->selection);
+  // A member whose conditions share values with its reformat decides through its own memo, a
+  // row per record, which its writer reads afterwards.
+  for (const ProcessingDescriptor* s = first; s != nullptr && s != none; s = s->slot[2].descriptor) {
+    vh_output_selection_open_rows(memberSelection(control, s), count);
+  }
   for (int32_t i = 0; i < count; ++i) {
     int32_t length = 0;
     const char* data = vh_record_data(g, records[i], &length);
-    const ComparedRecord record{reinterpret_cast<const unsigned char*>(data), length, 0};
+    const FieldSeparatorDescription* separator = vh_record_separator(g, data);
     int32_t output = 0;
     for (const ProcessingDescriptor* s = first; s != nullptr && s != none;
          s = s->slot[2].descriptor) {
       const auto* tree = static_cast<const ConditionEvalNode*>(s->slot[0].pointer);
+      RecordInstance* instance =
+          vh_output_selection_bind(memberSelection(control, s), data, length, separator);
+      const ComparedRecord record{reinterpret_cast<const unsigned char*>(data), length, 0,
+                                  instance};
       if (vh_evaluate_condition(tree, &record, nullptr) != 0) {
         output = memberNumber(s);
         break;

@@ -132,4 +132,64 @@ TEST_F(ExtendedRecordTest, EachValueRecordIsVisitedInIndexOrder) {
   EXPECT_EQ(seen[1], std::make_pair(third, 2));
 }
 
+// The keys of a path round-trip through their record: the leading values present, absent ones
+// read as none, the 2-byte values, and an empty base record; the record holds nothing else.
+TEST_F(ExtendedRecordTest, PathKeysReadBackFromTheirRecord) {
+  RecordDescriptor* plain = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 10, 0);
+  struct Case {
+    int32_t lengths[3];
+    int32_t shorts;
+  };
+  const Case cases[] = {{{4, 0, 3}, 2}, {{0, 0, 0}, 1}, {{5, 6, 7}, 0}, {{0, -1, 2}, 3}};
+  const unsigned char* values[3] = {reinterpret_cast<const unsigned char*>("ABCDEFG"),
+                                    reinterpret_cast<const unsigned char*>("hijklmn"),
+                                    reinterpret_cast<const unsigned char*>("OPQRSTU")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lengths[0] * 100 + c.lengths[1] * 10 + c.lengths[2]);
+    ExtendedPathKeys* keys = vhextendedvalue_build_path_keys(plain, c.lengths, c.shorts);
+    int32_t present = 0;
+    for (int32_t length : c.lengths) present += length > 0 ? 1 : 0;
+    ASSERT_EQ(keys->valueCount, present + c.shorts);
+    ASSERT_EQ(keys->set->count, keys->valueCount + 1);
+    const uint16_t shorts[3] = {0x0102, 0xfffe, 7};
+    unsigned char out[256];
+    int32_t needed = 0;
+    ASSERT_EQ(vhextendedvalue_set_path_keys(keys, values, shorts, out, sizeof out, &needed), 0u);
+    const unsigned char* leading[3] = {};
+    uint16_t back[3] = {};
+    const unsigned char* base = nullptr;
+    int32_t baseLength = -1;
+    ASSERT_TRUE(vhextendedvalue_get_path_keys(keys, out, needed, leading, back, &base,
+                                              &baseLength));
+    for (int i = 0; i < 3; ++i) {
+      if (c.lengths[i] <= 0) {
+        EXPECT_EQ(leading[i], nullptr);
+        continue;
+      }
+      ASSERT_NE(leading[i], nullptr);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(leading[i]),
+                            static_cast<size_t>(c.lengths[i])),
+                std::string(reinterpret_cast<const char*>(values[i]),
+                            static_cast<size_t>(c.lengths[i])));
+    }
+    for (int32_t i = 0; i < c.shorts; ++i) EXPECT_EQ(back[i], shorts[i]);
+    EXPECT_EQ(baseLength, 0);
+    // A key record one byte short of its values is refused.
+    int32_t room = 0;
+    EXPECT_EQ(vhextendedvalue_set_path_keys(keys, values, shorts, out, needed - 1, &room) & 1u, 1u);
+    EXPECT_EQ(room, kExtendedRoomTooSmall);
+  }
+}
+
+TEST_F(ExtendedRecordTest, CustomValuesCompareByNumberAndTheSubcubeIdentifierIsMadeOnce) {
+  const ValueId* three = vhextendedvalue_custom_value(3);
+  EXPECT_TRUE(three->isEqual(CorvanelCustomValueId(3)));
+  EXPECT_FALSE(three->isEqual(CorvanelCustomValueId(1)));
+  const ValueId* slot = nullptr;
+  const ValueId* subcube = vhextendedvalue_subcube_value(&slot);
+  EXPECT_EQ(slot, subcube);
+  EXPECT_EQ(vhextendedvalue_subcube_value(&slot), subcube);
+  EXPECT_TRUE(subcube->isEqual(CorvanelCustomValueId(1)));
+}
+
 }  // namespace TALVANE_UNITY_ID

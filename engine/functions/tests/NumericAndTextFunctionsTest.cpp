@@ -260,6 +260,94 @@ TEST_F(NumericAndTextFunctions, ATargetsConditionAndReformatReadOneRandPerRecord
   }
 }
 
+// The same over targets that decide a whole batch before writing it: two targets each with its
+// own condition over r, a target with a reformat per group (every record written once, by the
+// group its number chose), a partitioned target and one with an output record count. Every record
+// a target writes carries the number its condition took (each target draws its own); a target
+// alone on its records takes the seed's numbers in the order of the input. Two targets of a sort routed
+// by the selection chain (ranges of a record field) write the records their ranges take.
+TEST_F(NumericAndTextFunctions, BatchDecidedTargetsReadTheNumberTheirConditionTook) {
+  std::string text;
+  for (int k = 0; k < 30000; ++k) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%08d,%s\n", k, std::string(20, 'a' + k % 26).c_str());
+    text += line;
+  }
+  writeFile(dir_ + "/in.csv", text);
+  ASSERT_EQ(shell("mkdir -p '" + dir_ + "/o'"), 0);
+  const std::string check =
+      "import glob,struct,sys\n"
+      "def read(name):\n"
+      "  d=open(name,'rb').read()\n"
+      "  return [(d[i:i+8].decode(),struct.unpack('<d',d[i+8:i+16])[0])\n"
+      "          for i in range(0,len(d),17)]\n"
+      "seed=7; want=[]\n"
+      "for l in open('in.csv'):\n"
+      "  seed=(seed*2147437301+450971551)%2147483648\n"
+      "  if seed/2147483648.0<0.5: want.append((l[:8],seed/2147483648.0))\n"
+      "mode=sys.argv[1]\n"
+      "if mode=='chain':\n"
+      "  keys=[l[:8] for l in open('in.csv')]\n"
+      "  got=[]\n"
+      "  for n in ('o/lo.txt','o/hi.txt'):\n"
+      "    d=open(n,'rb').read()\n"
+      "    got.append([d[i:i+8].decode() for i in range(0,len(d),25) if d[i:i+8]==d[i+16:i+24]])\n"
+      "  ok=got==[keys[:15000],keys[15000:]]\n"
+      "elif mode=='two':\n"
+      "  lo=read('o/lo.txt'); hi=read('o/hi.txt')\n"
+      "  ok=lo and hi and all(r<0.5 for k,r in lo) and all(r>=0.5 for k,r in hi)\n"
+      "elif mode=='groups':\n"
+      "  d=open('o/lo.txt','rb').read(); i=0; keys=[]; ok=True\n"
+      "  while i<len(d):\n"
+      "    k=d[i:i+8]; keys.append(k.decode())\n"
+      "    if d[i+8:i+16]==k: ok=ok and struct.unpack('<d',d[i+16:i+24])[0]>=0.5; i+=25\n"
+      "    else: ok=ok and struct.unpack('<d',d[i+8:i+16])[0]<0.5; i+=17\n"
+      "  ok=ok and keys==[l[:8] for l in open('in.csv')]\n"
+      "elif mode=='partition':\n"
+      "  files=sorted(glob.glob('o/part*'))\n"
+      "  got=[x for f in files for x in read(f)]\n"
+      "  ok=len(files)==2 and sorted(got)==want\n"
+      "else:\n"
+      "  ok=read('o/lo.txt')==want[:1000]\n"
+      "if not ok: print(mode); sys.exit(1)\n";
+  writeFile(dir_ + "/check.py", check);
+  struct Case {
+    const char* targets;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"/KEYS k\n/CONDITION a k GE '00000000' AND k LT '00015000'\n"
+       "/CONDITION b k GE '00015000' AND k LT '99999999'\n"
+       "/OUTFILE o/lo.txt STREAM LF\n/INCLUDE a\n/REFORMAT k, r, k\n"
+       "/OUTFILE o/hi.txt STREAM LF\n/INCLUDE b\n/REFORMAT k, r, k\n",
+       "chain"},
+      {"/CONDITION high r GE 0.5\n/OUTFILE o/lo.txt STREAM LF\n/INCLUDE low\n/REFORMAT k, r\n"
+       "/OUTFILE o/hi.txt STREAM LF\n/INCLUDE high\n/REFORMAT k, r\n",
+       "two"},
+      {"/PARTITION p RANDOM 3 RECORDS PARTITIONCOUNT 2\n"
+       "/OUTFILE o/part.txt STREAM LF PARTITION p\n/INCLUDE low\n/REFORMAT k, r\n",
+       "partition"},
+      {"/CONDITION high r GE 0.5\n/OUTFILE o/lo.txt STREAM LF\n/INCLUDE low\n/REFORMAT k, r\n"
+       "/INCLUDE high\n/REFORMAT k, k, r\n",
+       "groups"},
+      {"/OUTRECORDCOUNT 1000\n/OUTFILE o/lo.txt STREAM LF\n/INCLUDE low\n/REFORMAT k, r\n",
+       "count"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(shell("rm -f '" + dir_ + "'/o/*"), 0);
+    std::string log;
+    const std::string head = c.mode == std::string("chain") ? "" : "/COPY\n";
+    ASSERT_EQ(run(head + "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n/FIELDS k 1:\n"
+                       "/DERIVEDFIELD r FUNCTIONCALL Rand(7)\n/CONDITION low r LT 0.5\n" +
+                      c.targets,
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py " + c.mode), 0);
+  }
+}
+
 TEST_F(NumericAndTextFunctions, RefusalsAtAnalysis) {
   writeFile(dir_ + "/in.csv", "1,2,3,abc\n");
   struct Case {
