@@ -456,6 +456,7 @@ void flushObjectTarget(OutputFileControl* control) {
 void vhofxsi(OutputFileControl* control) {
   if (control->partitioner != nullptr) {
     outputpartitioner_prepare(control, control->partitioner);
+    outputpartitioner_open_all_outputs(control->partitioner);
     return;
   }
   FileDefinition* def = control->definition;
@@ -554,7 +555,11 @@ void vhofxchk(void* request, OutputDescription* description) {
   OutputFileControl* owner = nullptr;
   for (int32_t i = 0; i < description->outputCount && owner == nullptr; ++i) {
     OutputFileControl* c = description->controls[i];
-    if (c != nullptr && c->pendingSpaceRequest == request) owner = c;
+    if (c == nullptr) continue;
+    // A partitioned target's requests are its partitions'.
+    owner = c->partitioner != nullptr
+                ? outputpartitioner_find_output_of_request(request, c->partitioner)
+                : c->pendingSpaceRequest == request ? c : nullptr;
   }
   if (owner == nullptr) vhinterr("VHOFXCHK", 1);
   double extended = 0;
