@@ -748,6 +748,13 @@ void vhofpbm_save_pending(OutputDescription* outputs, OutputSaveArea* save) {
   for (int32_t i = 0; i < outputs->outputCount; ++i) {
     OutputFileControl* c = outputs->controls[i];
     if (c == nullptr || c->kind != 1) continue;
+    if (c->partitioner != nullptr) {
+      // A partitioned target's own buffer stays empty; its partitions keep theirs, the whole
+      // units of all but the current one written now.
+      outputpartitioner_flush_other_buffers(c->partitioner);
+      save->lengths[i] = 0;
+      continue;
+    }
     std::memcpy(save->buffers[i], c->buffer.start, static_cast<size_t>(c->buffer.length));
     save->lengths[i] = c->buffer.length;
     c->buffer.length = 0;
@@ -758,6 +765,10 @@ void vhofpbm(OutputDescription* outputs, OutputSaveArea* save) {
   for (int32_t i = 0; i < outputs->outputCount; ++i) {
     OutputFileControl* c = outputs->controls[i];
     if (c == nullptr || c->kind != 1) continue;
+    if (c->partitioner != nullptr) {
+      outputpartitioner_flush_other_buffers(c->partitioner);
+      continue;
+    }
     if (save->lengths[i] > c->buffer.capacity) vhinterr("VHOFPBM", 1);
     c->buffer.start = c->buffer.base;
     std::memcpy(c->buffer.base, save->buffers[i], static_cast<size_t>(save->lengths[i]));
