@@ -171,6 +171,21 @@ TEST_F(PartitionedTargets, RefusedSchemes) {
 }
 
 // Round robin, one record a turn, gives what split deals line by line.
+// A scheme's warning is given once, however many steps of the run look at the target.
+TEST_F(PartitionedTargets, ASchemeWarnsOnce) {
+  writeFile(dir_ + "/in.txt", numbered(3));
+  std::string log;
+  EXPECT_EQ(run("/PARTITION p RANDOM 2 RECORDS PARTITIONSIZE 1 RECORDS\n/INFILE in.txt STREAM LF\n"
+                "/FIELDS k 1 CHARACTER 2\n/KEYS k\n/OUTFILE out.txt STREAM LF PARTITION p\n",
+                &log),
+            0)
+      << log;
+  const size_t at = log.find("(RNDSZIGN)");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("(RNDSZIGN)", at + 1), std::string::npos) << log;
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"out_1.txt", "out_2.txt", "out_3.txt"}));
+}
+
 TEST_F(PartitionedTargets, RoundRobinEqualsSplit) {
   std::string data;
   for (int i = 0; i < 100000; ++i) data += "line " + std::to_string(i * 7919 % 100003) + "\n";
