@@ -2,8 +2,9 @@
 # Partitioned targets against the usual tools, on the same lines in the same run: `talvane`
 # copying N lines round robin into 8 partition files against `split -n r/8`, and sorting them
 # into one file per key (1000 keys) against GNU sort ("LC_ALL=C sort -s") piped into an awk
-# script that writes each key's lines to its own file. Checks that the files are identical and
-# prints wall time, CPU time and peak resident size of each and the ratio of the wall times.
+# script that writes each key's lines to its own file; the by-key sort also runs unpartitioned
+# into one file, so that the partitioner's own cost shows. Checks that the files are identical
+# and prints wall time, CPU time and peak resident size of each and the ratio of the wall times.
 #
 #   bench/partition_compare.sh [lines] [build directory]
 #
@@ -58,4 +59,11 @@ for f in awk/out_*.txt; do
 done
 [ "$(ls out_*.txt | wc -l)" -eq "$(ls awk/out_*.txt | wc -l)" ] || { echo "file counts differ" >&2; exit 1; }
 echo "files identical"
-echo "wall ratio talvane/(sort | awk): $(echo "scale=2; $(wall) / $awk_wall" | bc)"
+key_wall=$(wall)
+echo "wall ratio talvane/(sort | awk): $(echo "scale=2; $key_wall / $awk_wall" | bc)"
+rm -f out_*.txt
+
+sed -e '/^\/PARTITION/d' -e 's/ PARTITION p$//' key.task >plain.task
+tlv_measure "talvane, unpartitioned" "$program" <plain.task
+cat awk/out_*.txt | cmp -s - out.txt || { echo "the unpartitioned sort differs" >&2; exit 1; }
+echo "wall ratio partitioned/unpartitioned: $(echo "scale=2; $key_wall / $(wall)" | bc)"

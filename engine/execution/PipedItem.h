@@ -147,3 +147,21 @@ class PipedItemImplementation final : public PipedItemInterface<Item>,
   std::unique_ptr<SemaphoreSystemObject> available_;  // the producer signals, the consumer waits
   std::unique_ptr<SemaphoreSystemObject> released_;   // the consumer signals, the producer waits
 };
+
+// The pipe of record sets and its plain entry points, for the engine's C-style code. A pipe is
+// registered with the invocation's main object collector (when an invocation is running) until
+// it is destroyed.
+class VarnholtRecordSet;
+using PipedRecordSets = PipedItemImplementation<VarnholtRecordSet>;
+
+PipedRecordSets* piped_item_create();
+void piped_item_destroy(PipedRecordSets* pipe);
+PipedItemInputInterface<VarnholtRecordSet>* piped_item_get_input(PipedRecordSets* pipe);
+PipedItemOutputInterface<VarnholtRecordSet>* piped_item_get_output(PipedRecordSets* pipe);
+int piped_item_get(PipedItemInputInterface<VarnholtRecordSet>* input, int timeout,
+                   VarnholtRecordSet** item);
+int piped_item_release(PipedItemInputInterface<VarnholtRecordSet>* input);
+int piped_item_close_input(PipedItemInputInterface<VarnholtRecordSet>* input, int code);
+int piped_item_put(PipedItemOutputInterface<VarnholtRecordSet>* output, int timeout,
+                   VarnholtRecordSet* item);
+int piped_item_close_output(PipedItemOutputInterface<VarnholtRecordSet>* output, int code);

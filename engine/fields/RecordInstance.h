@@ -8,6 +8,7 @@ struct DelimitedInputLayout;
 struct DelimitedScanInfo;
 struct LocatedField;
 struct MessageRecord;
+class OutputPartitioner;
 struct RecordValueMemo;
 
 struct RecordInstance {
@@ -28,6 +29,7 @@ struct RecordInstance {
   // Where a record that an output procedure writes goes.
   int32_t targetIndex;             // 0-based; messages show index + 1
   int32_t partitionNumber;         // 0 when the target is not partitioned
+  OutputPartitioner* partitioner;  // the partitioner of a partitioned target, or none
   void* reformatSlot;              // receives the plan value of flagged reformat entries
   double recordsWrittenTarget;     // records already written to the target
   double recordsWrittenPartition;  // records already written to the partition

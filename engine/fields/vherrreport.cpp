@@ -13,6 +13,7 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/partitions/OutputPartitioner.h"
 
 namespace {
 
@@ -21,13 +22,21 @@ constexpr int kMsgRecordNumberOverflow = 1890;           // RECNUMOV
 constexpr int kMsgPartitionRecordNumberOverflow = 2487;  // RECNUMOP
 
 // A record-number value record keeps a reported flag per target (slot 2: one 32-bit word per
-// target, slot 1 their count); partitions are kept as bits of the partition number in slot 11.
+// target, slot 1 their count), an unnumbered target's as bits of its number in slot 11; a
+// partition's flag is its partitioner's.
 constexpr int kTargetCountSlot = 1;
 constexpr int kReportedTargetsSlot = 2;
 constexpr int kReportedPartitionsSlot = 11;
 
 // True the first time the target's (or its partition's) overflow is met.
-bool firstOverflow(ProcessingDescriptor* numberRecord, int32_t target, int32_t partition) {
+bool firstOverflow(ProcessingDescriptor* numberRecord, int32_t target, int32_t partition,
+                   OutputPartitioner* partitioner) {
+  if (partition > 0 && partitioner != nullptr) {
+    // The partitioner drives its partitions from one thread at a time.
+    if (outputpartitioner_overflow_reported(partitioner) != 0) return false;
+    outputpartitioner_mark_overflow_reported(partitioner);
+    return true;
+  }
   if (partition <= 0 && numberRecord->slot[kReportedTargetsSlot].pointer != nullptr &&
       target >= 1 && target <= numberRecord->slot[kTargetCountSlot].word) {
     auto* flags = static_cast<int32_t*>(numberRecord->slot[kReportedTargetsSlot].pointer);
@@ -180,7 +189,8 @@ int vherrreport_record_number(const ValueErrorContext* context) {
   auto* value = const_cast<ProcessingDescriptor*>(
       static_cast<const ProcessingDescriptor*>(context->value));
   if (value->kind == kDescConverted) value = value->slot[kConvSlotChild].descriptor;
-  if (!firstOverflow(value, target, partition)) return 1;
+  OutputPartitioner* partitioner = record != nullptr ? record->partitioner : nullptr;
+  if (!firstOverflow(value, target, partition, partitioner)) return 1;
   // The number of the record whose number overflowed: the one after the last written.
   const double before = record != nullptr ? record->counters[0] + record->counters[1] +
                                                 record->counters[2] - 1

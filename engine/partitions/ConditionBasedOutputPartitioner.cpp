@@ -50,7 +50,10 @@ ConditionBasedOutputPartitioner::ConditionBasedOutputPartitioner(OutputEntry* ta
 }
 
 void ConditionBasedOutputPartitioner::openAllOutputs() {
-  if (!partitions_.empty()) return;
+  if (!partitions_.empty()) {
+    MultipleActiveOutputPartitioner::openAllOutputs();
+    return;
+  }
   for (const std::string& name : listedPartitionNames()) appendPartition(name, true);
   const size_t wanted = conditions_.size() + (rest_ ? 1 : 0);
   if (partitions_.size() != wanted) reportInternalError(__FILE__, __LINE__);
@@ -61,6 +64,9 @@ void ConditionBasedOutputPartitioner::setPendingRecords(char** records, const in
                                                         int32_t count) {
   OutputPartitioner::setPendingRecords(records, groups, count);
   visit_ = 0;
+  // The batch as kept (records of group -1 left out).
+  records = pending_;
+  count = pendingCount_;
   if (count <= 0) return;
   if (index_.size() < static_cast<size_t>(count)) {
     index_.resize(static_cast<size_t>(count));
@@ -110,7 +116,7 @@ bool ConditionBasedOutputPartitioner::choosePartition() {
 }
 
 void ConditionBasedOutputPartitioner::closeAllOutputs(int completed) {
-  OutputPartitioner::closeAllOutputs(completed);
+  MultipleActiveOutputPartitioner::closeAllOutputs(completed);
   if (completed == 0 || keep_) return;
   bool anyWritten = false;
   for (size_t i = 0; i < partitions_.size(); ++i) {

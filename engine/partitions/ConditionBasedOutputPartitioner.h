@@ -11,7 +11,7 @@
 
 struct ConditionEvalNode;
 
-class ConditionBasedOutputPartitioner : public OutputPartitioner {
+class ConditionBasedOutputPartitioner : public MultipleActiveOutputPartitioner {
  public:
   // side: the record side the conditions are evaluated over.
   ConditionBasedOutputPartitioner(OutputEntry* target, TaskDefinition* task, void* side);

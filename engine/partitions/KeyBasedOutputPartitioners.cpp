@@ -17,6 +17,9 @@ KeyBasedOutputPartitioner::KeyBasedOutputPartitioner(OutputEntry* target, TaskDe
 void KeyBasedOutputPartitioner::setPendingRecords(char** records, const int32_t* groups,
                                                   int32_t count) {
   OutputPartitioner::setPendingRecords(records, groups, count);
+  // The batch as kept (records of group -1 left out).
+  records = pending_;
+  count = pendingCount_;
   if (count <= 0) return;
   // Only a run that orders its records by keys hands its comparison over.
   if (!haveKeys_) vh_raise_not_built("not built: field-based partitions of this application");
@@ -99,14 +102,17 @@ void KeyBasedOutputPartitioner::keyValues(const char* stored,
 
 KeyBasedFixedNumberOutputPartitioner::KeyBasedFixedNumberOutputPartitioner(OutputEntry* target,
                                                                            TaskDefinition* task)
-    : KeyBasedOutputPartitioner(target, task) {
+    : OutputPartitioner(target, task), KeyBasedOutputPartitioner(target, task) {
   if (scheme_->sizeOption == nullptr || scheme_->sizeOption->sizeKind != 2) {
     reportInternalError(__FILE__, __LINE__);
   }
 }
 
 void KeyBasedFixedNumberOutputPartitioner::openAllOutputs() {
-  if (!partitions_.empty()) return;
+  if (!partitions_.empty()) {
+    MultipleActiveOutputPartitioner::openAllOutputs();
+    return;
+  }
   for (const std::string& name : listedPartitionNames()) appendPartition(name, true);
   if (partitions_.empty()) reportInternalError(__FILE__, __LINE__);
   loads_.assign(partitions_.size(), 0);
@@ -150,7 +156,8 @@ void KeyBasedFixedNumberOutputPartitioner::recordsPlaced(int32_t placed) {
 
 KeyBasedNoConstraintOutputPartitioner::KeyBasedNoConstraintOutputPartitioner(OutputEntry* target,
                                                                              TaskDefinition* task)
-    : KeyBasedOutputPartitioner(target, task),
+    : OutputPartitioner(target, task),
+      KeyBasedOutputPartitioner(target, task),
       names_(std::make_unique<OutputPartitionFileNameCreator>(false)) {
   if (scheme_->sizeOption != nullptr && scheme_->sizeOption->sizeKind == 2) {
     reportInternalError(__FILE__, __LINE__);
@@ -166,8 +173,7 @@ bool KeyBasedNoConstraintOutputPartitioner::choosePartition() {
   if (state_ == 4 && chosenCount_ > 0) {
     // The partition reached its size inside a key group: the group goes on in the next file.
     ++counter_;
-    finishPartition(current_);
-    current_ = appendPartition(partitionFileName(), true);
+    startPartition(partitionFileName());
     state_ = 1;
     return true;
   }
@@ -177,12 +183,10 @@ bool KeyBasedNoConstraintOutputPartitioner::choosePartition() {
   if (!continues || partitions_.empty()) {
     keyValues(pending_[position_], &parts_);
     counter_ = 0;
-    if (!partitions_.empty()) finishPartition(current_);
-    current_ = appendPartition(partitionFileName(), true);
+    startPartition(partitionFileName());
   } else if (state_ == 4) {
     ++counter_;
-    finishPartition(current_);
-    current_ = appendPartition(partitionFileName(), true);
+    startPartition(partitionFileName());
   }
   state_ = 1;
   chosen_ = pending_ + position_;
@@ -191,14 +195,9 @@ bool KeyBasedNoConstraintOutputPartitioner::choosePartition() {
   return true;
 }
 
-void KeyBasedNoConstraintOutputPartitioner::closeAllOutputs(int completed) {
-  if (partitions_.empty() && completed != 0) reportNoPartitions();
-  OutputPartitioner::closeAllOutputs(completed);
-}
-
 KeyBasedSizeConstraintOutputPartitioner::KeyBasedSizeConstraintOutputPartitioner(
     OutputEntry* target, TaskDefinition* task)
-    : KeyBasedNoConstraintOutputPartitioner(target, task) {
+    : OutputPartitioner(target, task), KeyBasedNoConstraintOutputPartitioner(target, task) {
   if (scheme_->sizeOption == nullptr || scheme_->sizeOption->sizeKind != 1 ||
       scheme_->sizeOption->sizeValue.size == nullptr) {
     reportInternalError(__FILE__, __LINE__);

@@ -15,7 +15,7 @@
 #include "engine/partitions/OutputPartitionFileNameCreator.h"
 #include "engine/partitions/OutputPartitioner.h"
 
-class KeyBasedOutputPartitioner : public OutputPartitioner {
+class KeyBasedOutputPartitioner : public virtual OutputPartitioner {
  protected:
   KeyBasedOutputPartitioner(OutputEntry* target, TaskDefinition* task);
 
@@ -35,7 +35,8 @@ class KeyBasedOutputPartitioner : public OutputPartitioner {
   bool havePrevious_ = false;
 };
 
-class KeyBasedFixedNumberOutputPartitioner : public KeyBasedOutputPartitioner {
+class KeyBasedFixedNumberOutputPartitioner : public KeyBasedOutputPartitioner,
+                                             public MultipleActiveOutputPartitioner {
  public:
   KeyBasedFixedNumberOutputPartitioner(OutputEntry* target, TaskDefinition* task);
   void openAllOutputs() override;
@@ -54,10 +55,10 @@ class KeyBasedFixedNumberOutputPartitioner : public KeyBasedOutputPartitioner {
   int64_t groups_ = 0;
 };
 
-class KeyBasedNoConstraintOutputPartitioner : public KeyBasedOutputPartitioner {
+class KeyBasedNoConstraintOutputPartitioner : public KeyBasedOutputPartitioner,
+                                              public SingleActiveOutputPartitioner {
  public:
   KeyBasedNoConstraintOutputPartitioner(OutputEntry* target, TaskDefinition* task);
-  void closeAllOutputs(int completed) override;
 
  protected:
   bool choosePartition() override;

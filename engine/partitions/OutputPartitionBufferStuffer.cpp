@@ -8,8 +8,17 @@
 #include "engine/fields/RecordInstance.h"
 #include "engine/records/vhofxsi.h"
 
+void OutputPartitionBufferStuffer::setOutput(OutputFileControl* output) {
+  output_ = output;
+  buffer_ = output != nullptr ? &output->buffer : nullptr;
+}
+
+bool OutputPartitionBufferStuffer::ownBuffer() const {
+  return output_ != nullptr && buffer_ == &output_->buffer;
+}
+
 int64_t OutputPartitionBufferStuffer::freeSpace() const {
-  const OutputBuffer& b = output_->buffer;
+  const OutputBuffer& b = *buffer_;
   return b.capacity - (b.start - b.base) - b.length;
 }
 
@@ -17,7 +26,7 @@ void OutputPartitionBufferStuffer::runProcedure(const PartitionRecordWriter& wri
                                                 char*** records, const int32_t** groups,
                                                 int32_t offered, int64_t room, int32_t* placed,
                                                 int64_t* added) {
-  OutputBuffer& b = output_->buffer;
+  OutputBuffer& b = *buffer_;
   auto* stats = static_cast<OutputStatistics*>(writer.target->counters);
   const double recordsBefore = stats->recordsWritten;
   const double bytesBefore = stats->bytesWritten;
@@ -41,7 +50,9 @@ void OutputPartitionBufferStuffer::runProcedure(const PartitionRecordWriter& wri
 int OutputPartitionBufferStuffer::placeRecords(const PartitionRecordWriter& writer,
                                                char*** records, const int32_t** groups,
                                                int32_t* count) {
-  if (output_ == nullptr || output_->buffer.base == nullptr) reportInternalError(__FILE__, __LINE__);
+  if (output_ == nullptr || buffer_ == nullptr || buffer_->base == nullptr) {
+    reportInternalError(__FILE__, __LINE__);
+  }
   int32_t placed = 0;
   int64_t added = 0;
   runProcedure(writer, records, groups, *count, freeSpace(), &placed, &added);
@@ -54,7 +65,9 @@ int OutputPartitionBufferStufferWithMaxNumRecords::placeRecords(const PartitionR
                                                                 char*** records,
                                                                 const int32_t** groups,
                                                                 int32_t* count) {
-  if (output_ == nullptr || output_->buffer.base == nullptr) reportInternalError(__FILE__, __LINE__);
+  if (output_ == nullptr || buffer_ == nullptr || buffer_->base == nullptr) {
+    reportInternalError(__FILE__, __LINE__);
+  }
   const auto left = static_cast<int64_t>(limit_ - amount_);
   const auto allowed = static_cast<int32_t>(std::min<int64_t>(*count, std::max<int64_t>(left, 0)));
   int32_t placed = 0;
@@ -72,7 +85,9 @@ int OutputPartitionBufferStufferWithMaximumSize::placeRecords(const PartitionRec
                                                               char*** records,
                                                               const int32_t** groups,
                                                               int32_t* count) {
-  if (output_ == nullptr || output_->buffer.base == nullptr) reportInternalError(__FILE__, __LINE__);
+  if (output_ == nullptr || buffer_ == nullptr || buffer_->base == nullptr) {
+    reportInternalError(__FILE__, __LINE__);
+  }
   const auto room = static_cast<int64_t>(std::max(0.0, limit_ - amount_));
   const int64_t space = freeSpace();
   const bool emptyBefore = amount_ == 0;

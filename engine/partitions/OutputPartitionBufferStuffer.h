@@ -12,6 +12,7 @@
 
 #include "engine/records/vhoutfmt.h"
 
+struct OutputBuffer;
 struct OutputFileControl;
 struct RecordInstance;
 
@@ -34,7 +35,7 @@ struct PartitionFigures {
 class OutputPartitionBufferStuffer {
  public:
   // The partition's output (its buffer and file); none until the partition is made.
-  explicit OutputPartitionBufferStuffer(OutputFileControl* output) : output_(output) {}
+  explicit OutputPartitionBufferStuffer(OutputFileControl* output) { setOutput(output); }
   virtual ~OutputPartitionBufferStuffer() = default;
   OutputPartitionBufferStuffer(const OutputPartitionBufferStuffer&) = delete;
   OutputPartitionBufferStuffer& operator=(const OutputPartitionBufferStuffer&) = delete;
@@ -44,7 +45,12 @@ class OutputPartitionBufferStuffer {
                            const int32_t** groups, int32_t* count);
 
   OutputFileControl* output() const { return output_; }
-  void setOutput(OutputFileControl* output) { output_ = output; }
+  // The partition's output; its records go to the output's own buffer until another is handed.
+  void setOutput(OutputFileControl* output);
+  // The buffer the records are formatted into: the output's own or one handed over.
+  OutputBuffer* buffer() const { return buffer_; }
+  void setBuffer(OutputBuffer* buffer) { buffer_ = buffer; }
+  bool ownBuffer() const;
   double amount() const { return amount_; }
   // A turn or partition that ended starts counting again from 0.
   void resetAmount() { amount_ = 0; }
@@ -60,7 +66,8 @@ class OutputPartitionBufferStuffer {
                     int32_t offered, int64_t room, int32_t* placed, int64_t* added);
   int64_t freeSpace() const;
 
-  OutputFileControl* output_;
+  OutputFileControl* output_ = nullptr;
+  OutputBuffer* buffer_ = nullptr;
   double limit_ = -1;   // -1: none
   double amount_ = 0;   // records or bytes placed since the partition (or turn) began
   int32_t overflowReported_ = 0;

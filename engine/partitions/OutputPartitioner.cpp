@@ -38,6 +38,31 @@ std::vector<OutputPartitioner*> living;
 constexpr int kMsgQuitRun = 77;          // QUIT: ends the run as a failure
 constexpr int kMsgNoPartitions = 2458;   // PATACR
 
+// Moves what a handed-over buffer holds into the partition output's own buffer, writing the
+// own buffer's whole units whenever it fills; the handed buffer is left empty.
+void drainHandedBuffer(OutputPartitionBufferStuffer* stuffer) {
+  OutputFileControl* out = stuffer->output();
+  OutputBuffer* handed = stuffer->buffer();
+  if (out == nullptr || handed == nullptr || stuffer->ownBuffer()) return;
+  OutputBuffer& own = out->buffer;
+  int64_t done = 0;
+  while (done < handed->length) {
+    int64_t room = own.capacity - (own.start - own.base) - own.length;
+    if (room <= 0) {
+      vhofflush(out, 0);
+      room = own.capacity - own.length;
+      if (room <= 0) reportInternalError(__FILE__, __LINE__);
+    }
+    const int64_t n = std::min(room, handed->length - done);
+    std::memcpy(own.start + own.length, handed->start + done, static_cast<size_t>(n));
+    own.length += n;
+    done += n;
+  }
+  handed->start = handed->base;
+  handed->length = 0;
+}
+
+
 }  // namespace
 
 OutputPartitioner* OutputPartitioner::create(OutputEntry* target, TaskDefinition* task,
@@ -196,6 +221,7 @@ void OutputPartitioner::finishPartition(int32_t index) {
   Partition& p = partitions_[static_cast<size_t>(index)];
   if (p.state != 1) return;
   OutputFileControl* out = p.stuffer->output();
+  drainHandedBuffer(p.stuffer.get());
   vhofflush(out, 1);
   vhofclose_keep_aside(out);
   p.state = 2;
@@ -206,21 +232,132 @@ void OutputPartitioner::finishPartition(int32_t index) {
   out->buffer = OutputBuffer{};
 }
 
-void OutputPartitioner::openAllOutputs() {}
 
-void OutputPartitioner::closeAllOutputs(int completed) {
+void OutputPartitioner::openCurrentOutput() {
+  if (current_ < partitionCount()) openPartition(current_);
+}
+
+void OutputPartitioner::setCurrentBuffer(OutputBuffer* buffer) {
+  if (current_ >= partitionCount()) reportInternalError(__FILE__, __LINE__);
+  OutputPartitionBufferStuffer* stuffer = partitions_[static_cast<size_t>(current_)].stuffer.get();
+  // Records already formatted into the buffer given up go to the partition's file first.
+  drainHandedBuffer(stuffer);
+  stuffer->setBuffer(buffer);
+  if (!stuffer->ownBuffer()) handedBuffers_ = true;
+}
+
+OutputFileControl* OutputPartitioner::currentOutput() const {
+  if (current_ >= partitionCount()) return nullptr;
+  return partitions_[static_cast<size_t>(current_)].stuffer->output();
+}
+
+OutputBuffer* OutputPartitioner::currentBuffer() const {
+  if (current_ >= partitionCount()) return nullptr;
+  return partitions_[static_cast<size_t>(current_)].stuffer->buffer();
+}
+
+OutputPartitionBufferStuffer* OutputPartitioner::currentStuffer() const {
+  if (current_ >= partitionCount()) return nullptr;
+  return partitions_[static_cast<size_t>(current_)].stuffer.get();
+}
+
+OutputFileControl* OutputPartitioner::outputOfRequest(const void* request) const {
+  if (request == nullptr) return nullptr;
+  for (const Partition& p : partitions_) {
+    OutputFileControl* out = p.stuffer->output();
+    if (out != nullptr && out->pendingSpaceRequest == request) return out;
+  }
+  return nullptr;
+}
+
+void OutputPartitioner::writeCurrentBuffer(int final) {
+  OutputPartitionBufferStuffer* stuffer = currentStuffer();
+  if (stuffer == nullptr || !stuffer->ownBuffer()) reportInternalError(__FILE__, __LINE__);
+  vhofflush(stuffer->output(), final);
+}
+
+void OutputPartitioner::openEveryOutput() {
+  for (int32_t i = 0; i < partitionCount(); ++i) openPartition(i);
+}
+
+void OutputPartitioner::closeEveryOutput(int completed) {
   for (size_t i = 0; i < partitions_.size(); ++i) {
     Partition& p = partitions_[i];
     OutputFileControl* out = p.stuffer->output();
-    if (out == nullptr) continue;
+    if (out == nullptr) {
+      if (completed != 0) reportInternalError(__FILE__, __LINE__);
+      continue;
+    }
     if (p.state == 1) {
-      if (completed != 0) vhofflush(out, 1);
+      if (completed != 0) {
+        drainHandedBuffer(p.stuffer.get());
+        vhofflush(out, 1);
+      }
       vhofclose(out, completed);
     } else if (p.state == 2) {
       vhofclose(out, completed);
     }
     p.state = 3;
   }
+}
+
+int32_t MultipleActiveOutputPartitioner::collectOtherBuffers(OutputBuffer* buffers,
+                                                             int32_t count) {
+  int32_t given = 0;
+  for (int32_t i = 0; i < partitionCount() && given < count; ++i) {
+    if (i == current_) continue;
+    OutputPartitionBufferStuffer* stuffer = partitions_[static_cast<size_t>(i)].stuffer.get();
+    if (stuffer->output() == nullptr) reportInternalError(__FILE__, __LINE__);
+    drainHandedBuffer(stuffer);
+    OutputBuffer* buffer = &buffers[given++];
+    buffer->start = buffer->base;
+    buffer->length = 0;
+    stuffer->setBuffer(buffer);
+    handedBuffers_ = true;
+  }
+  return given;
+}
+
+void MultipleActiveOutputPartitioner::flushOtherBuffers() {
+  for (int32_t i = 0; i < partitionCount(); ++i) {
+    if (i == current_) continue;
+    openPartition(i);
+    OutputPartitionBufferStuffer* stuffer = partitions_[static_cast<size_t>(i)].stuffer.get();
+    // A handed-over buffer is emptied into the partition's own, whose whole units are written;
+    // the rest waits there for the partition's next write.
+    drainHandedBuffer(stuffer);
+    vhofflush(stuffer->output(), 0);
+  }
+}
+
+void SingleActiveOutputPartitioner::openCurrentOutput() {
+  // The partition before is closed first, so that its buffer serves the new one.
+  if (current_ >= 1) finishPartition(current_ - 1);
+  OutputPartitioner::openCurrentOutput();
+}
+
+void SingleActiveOutputPartitioner::openAllOutputs() {
+  if (current_ < partitionCount() && partitions_[static_cast<size_t>(current_)].state == 0) {
+    openPartition(current_);
+  }
+}
+
+void SingleActiveOutputPartitioner::startPartition(const std::string& name) {
+  const bool first = partitions_.empty();
+  appendPartition(name, false);
+  if (!first) ++current_;
+  // The partition before is written out and closed; its buffer serves the new one.
+  openCurrentOutput();
+}
+
+void SingleActiveOutputPartitioner::closeAllOutputs(int completed) {
+  if (partitions_.empty()) {
+    if (current_ > 0) reportInternalError(__FILE__, __LINE__);
+    if (completed != 0) reportNoPartitions();
+    return;
+  }
+  if (completed != 0) openCurrentOutput();
+  closeEveryOutput(completed);
 }
 
 void OutputPartitioner::reportNoPartitions() const {
@@ -232,47 +369,146 @@ void OutputPartitioner::setPendingRecords(char** records, const int32_t* groups,
   pending_ = records;
   pendingGroups_ = groups;
   pendingCount_ = count;
+  // Records whose group number is -1 go to no partition: the others are gathered in the scratch
+  // arrays, grown only for a batch larger than any before.
+  int32_t first = 0;
+  while (groups != nullptr && first < count && groups[first] != -1) ++first;
+  if (groups != nullptr && first < count) {
+    if (scratchRecords_.size() < static_cast<size_t>(count)) {
+      scratchRecords_.resize(static_cast<size_t>(count));
+      scratchGroups_.resize(static_cast<size_t>(count));
+    }
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (groups[i] == -1) continue;
+      scratchRecords_[static_cast<size_t>(kept)] = records[i];
+      scratchGroups_[static_cast<size_t>(kept++)] = groups[i];
+    }
+    pending_ = scratchRecords_.data();
+    pendingGroups_ = scratchGroups_.data();
+    pendingCount_ = kept;
+  }
   position_ = 0;
   chosen_ = nullptr;
   chosenGroups_ = nullptr;
   chosenCount_ = 0;
 }
 
-void OutputPartitioner::distribute(const PartitionRecordWriter& writer, char** records,
-                                   const int32_t* groups, int32_t count) {
-  if (count <= 0) return;
-  writer_ = &writer;
-  setPendingRecords(records, groups, count);
-  while (choosePartition()) {
-    openPartition(current_);
-    Partition& p = partitions_[static_cast<size_t>(current_)];
-    OutputPartitionBufferStuffer* stuffer = p.stuffer.get();
-    writer.record->partitionNumber = current_ + 1;
-    for (;;) {
-      const int32_t before = chosenCount_;
-      const int answer = stuffer->placeRecords(writer, &chosen_, &chosenGroups_, &chosenCount_);
-      const int32_t placed = before - chosenCount_;
-      placed_ += placed;
-      recordsPlaced(placed);
-      if (answer == 1) {
-        // The partition's buffer is full: its whole blocks go to its file and the rest waits.
-        OutputFileControl* out = stuffer->output();
-        const int64_t held = out->buffer.length;
-        vhofflush(out, 0);
-        if (placed == 0 && out->buffer.length == held) reportInternalError(__FILE__, __LINE__);
-        continue;
-      }
-      state_ = answer == 2 ? 4 : 1;
-      if (answer == 2) stuffer->resetAmount();
-      break;
-    }
+int OutputPartitioner::distribute(const PartitionRecordWriter& writer, char** records,
+                                  const int32_t* groups, int32_t count) {
+  // A batch that stopped goes on where it stopped; a new one starts.
+  bool choose = true;
+  if (!resuming_) {
+    if (count <= 0) return 0;
+    writer_ = &writer;
+    setPendingRecords(records, groups, count);
+  } else {
+    choose = state_ == 4;
+    if (state_ == 2) state_ = 1;
   }
+  resuming_ = false;
+  for (;;) {
+    if (choose && !choosePartition()) break;
+    choose = true;
+    stop_ = false;
+    openCurrentOutput();
+    OutputPartitionBufferStuffer* stuffer = currentStuffer();
+    writer.record->partitionNumber = current_ + 1;
+    writer.record->partitioner = this;
+    const int32_t before = chosenCount_;
+    const int answer = stuffer->placeRecords(writer, &chosen_, &chosenGroups_, &chosenCount_);
+    const int32_t placed = before - chosenCount_;
+    placed_ += placed;
+    recordsPlaced(placed);
+    if (answer == 1) {
+      state_ = 2;
+      stop_ = true;
+      if (!stuffer->ownBuffer()) {
+        // A handed-over buffer: its holder writes it and calls again with the same records.
+        if (placed == 0 && stuffer->buffer()->length == 0) reportInternalError(__FILE__, __LINE__);
+        resuming_ = true;
+        return 1;
+      }
+      // The partition's own buffer is full: its whole units go to its file and the rest waits;
+      // the same records are offered again.
+      OutputFileControl* out = stuffer->output();
+      const int64_t held = out->buffer.length;
+      vhofflush(out, 0);
+      if (placed == 0 && out->buffer.length == held) reportInternalError(__FILE__, __LINE__);
+      state_ = 1;
+      choose = false;
+      continue;
+    }
+    if (answer == 2) {
+      state_ = 4;
+      stop_ = true;
+      stuffer->resetAmount();
+      if ((state_ & completionMask_) != 0) partitionCompleted();
+      if (stop_ && !stuffer->ownBuffer()) {
+        resuming_ = true;
+        return 1;
+      }
+      // The kind's next choice goes on (a partition writing its own buffer writes it itself).
+      continue;
+    }
+    state_ = 1;
+  }
+  return 0;
 }
 
 void outputpartitioner_prepare(OutputFileControl* target, OutputPartitioner* partitioner) {
   if (partitioner == nullptr) reportInternalError(__FILE__, __LINE__);
   partitioner->prepare(target);
+}
+
+void outputpartitioner_open_all_outputs(OutputPartitioner* partitioner) {
+  if (partitioner == nullptr) reportInternalError(__FILE__, __LINE__);
   partitioner->openAllOutputs();
+}
+
+void outputpartitioner_open_current_output(OutputFileControl* output) {
+  if (output != nullptr && output->partitioner != nullptr) output->partitioner->openCurrentOutput();
+}
+
+void outputpartitioner_flush_other_buffers(OutputPartitioner* partitioner) {
+  if (partitioner == nullptr) reportInternalError(__FILE__, __LINE__);
+  partitioner->flushOtherBuffers();
+}
+
+void outputpartitioner_get_current_output(OutputFileControl** output, OutputBuffer** buffer,
+                                          OutputPartitioner* partitioner) {
+  if (partitioner == nullptr) reportInternalError(__FILE__, __LINE__);
+  *output = partitioner->currentOutput();
+  *buffer = partitioner->currentBuffer();
+}
+
+int32_t outputpartitioner_collect_other_buffers(OutputBuffer* buffers, int32_t count,
+                                                OutputPartitioner* partitioner) {
+  if (partitioner == nullptr) reportInternalError(__FILE__, __LINE__);
+  return partitioner->collectOtherBuffers(buffers, count);
+}
+
+OutputFileControl* outputpartitioner_find_output_of_request(const void* request,
+                                                            const OutputPartitioner* partitioner) {
+  if (partitioner == nullptr) return nullptr;
+  return partitioner->outputOfRequest(request);
+}
+
+void outputpartitioner_set_current_buffer(OutputBuffer* buffer, OutputPartitioner* partitioner) {
+  if (partitioner == nullptr) reportInternalError(__FILE__, __LINE__);
+  partitioner->setCurrentBuffer(buffer);
+}
+
+int32_t outputpartitioner_overflow_reported(const OutputPartitioner* partitioner) {
+  if (partitioner == nullptr) reportInternalError(__FILE__, __LINE__);
+  const OutputPartitionBufferStuffer* stuffer = partitioner->currentStuffer();
+  return stuffer != nullptr ? stuffer->overflowReported() : 0;
+}
+
+void outputpartitioner_mark_overflow_reported(OutputPartitioner* partitioner) {
+  if (partitioner == nullptr) reportInternalError(__FILE__, __LINE__);
+  OutputPartitionBufferStuffer* stuffer = partitioner->currentStuffer();
+  if (stuffer != nullptr) stuffer->markOverflowReported();
 }
 
 void outputpartitioner_close_outputs(OutputPartitioner* partitioner, int completed) {
@@ -280,11 +516,11 @@ void outputpartitioner_close_outputs(OutputPartitioner* partitioner, int complet
   partitioner->closeAllOutputs(completed);
 }
 
-void outputpartitioner_distribute(OutputPartitioner* partitioner,
-                                  const PartitionRecordWriter& writer, char** records,
-                                  const int32_t* groups, int32_t count) {
+int outputpartitioner_distribute(OutputPartitioner* partitioner,
+                                 const PartitionRecordWriter& writer, char** records,
+                                 const int32_t* groups, int32_t count) {
   if (partitioner == nullptr) reportInternalError(__FILE__, __LINE__);
-  partitioner->distribute(writer, records, groups, count);
+  return partitioner->distribute(writer, records, groups, count);
 }
 
 int32_t outputpartitioner_get_partition_count(const OutputPartitioner* partitioner) {

@@ -13,6 +13,7 @@
 RoundRobinOutputPartitioner::RoundRobinOutputPartitioner(OutputEntry* target, TaskDefinition* task)
     : OutputPartitioner(target, task) {
   if (scheme_->distribution != 0) reportInternalError(__FILE__, __LINE__);
+  completionMask_ = 4;
 }
 
 void RoundRobinOutputPartitioner::openAllOutputs() {
@@ -28,9 +29,11 @@ void RoundRobinOutputPartitioner::openAllOutputs() {
     if (g->reformatItemCount > 0) numbered = true;
   }
   byBatch_ = !bytes_ && !numbered && amount_ == static_cast<double>(static_cast<int64_t>(amount_));
-  if (!partitions_.empty()) return;
-  for (const std::string& name : listedPartitionNames()) appendPartition(name, true);
-  if (partitions_.empty()) reportInternalError(__FILE__, __LINE__);
+  if (partitions_.empty()) {
+    for (const std::string& name : listedPartitionNames()) appendPartition(name, false);
+    if (partitions_.empty()) reportInternalError(__FILE__, __LINE__);
+  }
+  MultipleActiveOutputPartitioner::openAllOutputs();
 }
 
 OutputPartitionBufferStuffer* RoundRobinOutputPartitioner::newBufferStuffer(OutputFileControl* output) {
@@ -68,14 +71,18 @@ void RoundRobinOutputPartitioner::forEachTurn(int32_t count, F f) const {
   }
 }
 
-void RoundRobinOutputPartitioner::distribute(const PartitionRecordWriter& writer, char** records,
-                                             const int32_t* groups, int32_t count) {
-  if (!byBatch_) {
-    OutputPartitioner::distribute(writer, records, groups, count);
-    return;
+int RoundRobinOutputPartitioner::distribute(const PartitionRecordWriter& writer, char** records,
+                                            const int32_t* groups, int32_t count) {
+  // Partitions formatting into buffers they were handed take their records turn by turn.
+  // So do batches with records that go to no partition (group -1).
+  bool dropped = false;
+  for (int32_t i = 0; groups != nullptr && i < count && !dropped; ++i) dropped = groups[i] == -1;
+  if (!byBatch_ || handedBuffers_ || resuming_ || dropped) {
+    return OutputPartitioner::distribute(writer, records, groups, count);
   }
-  if (count <= 0) return;
+  if (count <= 0) return 0;
   writer_ = &writer;
+  writer.record->partitioner = this;
   const int32_t partitions = partitionCount();
   // Each partition's share of the batch, then its place in the ordered batch.
   partitionStart_.assign(static_cast<size_t>(partitions) + 1, 0);
@@ -133,6 +140,7 @@ void RoundRobinOutputPartitioner::distribute(const PartitionRecordWriter& writer
   placed_ += count;
   current_ = partition;
   turnTaken_ = taken;
+  return 0;
 }
 
 SizeBasedOutputPartitioner::SizeBasedOutputPartitioner(OutputEntry* target, TaskDefinition* task)
@@ -158,20 +166,14 @@ std::string SizeBasedOutputPartitioner::partitionFileName(int32_t index) const {
 bool SizeBasedOutputPartitioner::choosePartition() {
   if (position_ >= pendingCount_) return false;
   if (partitions_.empty()) {
-    current_ = appendPartition(partitionFileName(0), true);
+    startPartition(partitionFileName(0));
   } else if (state_ == 4) {
     // The current partition reached its size and a record is left: the next partition.
-    finishPartition(current_);
-    current_ = appendPartition(partitionFileName(current_ + 1), true);
+    startPartition(partitionFileName(current_ + 1));
   }
   state_ = 1;
   chosen_ = pending_ + position_;
   chosenGroups_ = pendingGroups_ != nullptr ? pendingGroups_ + position_ : nullptr;
   chosenCount_ = pendingCount_ - position_;
   return true;
-}
-
-void SizeBasedOutputPartitioner::closeAllOutputs(int completed) {
-  if (partitions_.empty() && completed != 0) reportNoPartitions();
-  OutputPartitioner::closeAllOutputs(completed);
 }

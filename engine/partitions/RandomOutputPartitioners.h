@@ -13,15 +13,17 @@
 // one call of the record procedure, instead of one call per turn. A target whose records carry
 // the target's record number (a reformat or a record numbering) is dealt turn by turn, so that
 // its records are numbered in the target's order.
-class RoundRobinOutputPartitioner : public OutputPartitioner {
+class RoundRobinOutputPartitioner : public MultipleActiveOutputPartitioner {
  public:
   RoundRobinOutputPartitioner(OutputEntry* target, TaskDefinition* task);
   void openAllOutputs() override;
-  void distribute(const PartitionRecordWriter& writer, char** records, const int32_t* groups,
-                  int32_t count) override;
+  int distribute(const PartitionRecordWriter& writer, char** records, const int32_t* groups,
+                 int32_t count) override;
 
  protected:
   bool choosePartition() override;
+  // A turn that is over goes straight on with the next partition.
+  void partitionCompleted() override { stop_ = false; }
   void recordsPlaced(int32_t placed) override { position_ += placed; }
   OutputPartitionBufferStuffer* newBufferStuffer(OutputFileControl* output) override;
 
@@ -42,10 +44,9 @@ class RoundRobinOutputPartitioner : public OutputPartitioner {
 
 // One partition at a time, stem_1 first; a partition that reached its size is closed and the
 // next is made when a record is left for it. No record, no file (warning 2458).
-class SizeBasedOutputPartitioner : public OutputPartitioner {
+class SizeBasedOutputPartitioner : public SingleActiveOutputPartitioner {
  public:
   SizeBasedOutputPartitioner(OutputEntry* target, TaskDefinition* task);
-  void closeAllOutputs(int completed) override;
 
  protected:
   bool choosePartition() override;

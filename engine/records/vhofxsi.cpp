@@ -456,6 +456,7 @@ void flushObjectTarget(OutputFileControl* control) {
 void vhofxsi(OutputFileControl* control) {
   if (control->partitioner != nullptr) {
     outputpartitioner_prepare(control, control->partitioner);
+    outputpartitioner_open_all_outputs(control->partitioner);
     return;
   }
   FileDefinition* def = control->definition;
@@ -554,7 +555,11 @@ void vhofxchk(void* request, OutputDescription* description) {
   OutputFileControl* owner = nullptr;
   for (int32_t i = 0; i < description->outputCount && owner == nullptr; ++i) {
     OutputFileControl* c = description->controls[i];
-    if (c != nullptr && c->pendingSpaceRequest == request) owner = c;
+    if (c == nullptr) continue;
+    // A partitioned target's requests are its partitions'.
+    owner = c->partitioner != nullptr
+                ? outputpartitioner_find_output_of_request(request, c->partitioner)
+                : c->pendingSpaceRequest == request ? c : nullptr;
   }
   if (owner == nullptr) vhinterr("VHOFXCHK", 1);
   double extended = 0;
@@ -743,6 +748,13 @@ void vhofpbm_save_pending(OutputDescription* outputs, OutputSaveArea* save) {
   for (int32_t i = 0; i < outputs->outputCount; ++i) {
     OutputFileControl* c = outputs->controls[i];
     if (c == nullptr || c->kind != 1) continue;
+    if (c->partitioner != nullptr) {
+      // A partitioned target's own buffer stays empty; its partitions keep theirs, the whole
+      // units of all but the current one written now.
+      outputpartitioner_flush_other_buffers(c->partitioner);
+      save->lengths[i] = 0;
+      continue;
+    }
     std::memcpy(save->buffers[i], c->buffer.start, static_cast<size_t>(c->buffer.length));
     save->lengths[i] = c->buffer.length;
     c->buffer.length = 0;
@@ -753,6 +765,10 @@ void vhofpbm(OutputDescription* outputs, OutputSaveArea* save) {
   for (int32_t i = 0; i < outputs->outputCount; ++i) {
     OutputFileControl* c = outputs->controls[i];
     if (c == nullptr || c->kind != 1) continue;
+    if (c->partitioner != nullptr) {
+      outputpartitioner_flush_other_buffers(c->partitioner);
+      continue;
+    }
     if (save->lengths[i] > c->buffer.capacity) vhinterr("VHOFPBM", 1);
     c->buffer.start = c->buffer.base;
     std::memcpy(c->buffer.base, save->buffers[i], static_cast<size_t>(save->lengths[i]));

@@ -396,11 +396,12 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
   TargetFilePart* file = vhopf_get_file(entry);
   if (file == nullptr) reportInternalError(__FILE__, __LINE__);
   if (file->engineFile != nullptr) return 1;
-  // The records of a partitioned target are spread over its partition files by the output
-  // partitioners, which are not built: the run stops here rather than write one whole file.
   // A partitioned target is written as its partition files, which its output partitioner makes
   // and opens when the run starts writing; here its scheme is checked against the task.
-  if (file->partitionScheme != nullptr) return vhopf_check_partitioned(entry, task);
+  // Its partitioner checked the scheme when it was made: its warnings come once.
+  if (file->partitionScheme != nullptr) {
+    return file->outputPartitioner != nullptr ? 1 : vhopf_check_partitioned(entry, task);
+  }
   const std::string name = vhopf_display_name(file);
   if (file->serverConnection != nullptr && file->name != nullptr && file->nameLength > 0) {
     return opfOpenRemote(entry, file, name);

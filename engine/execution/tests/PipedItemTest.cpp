@@ -1,9 +1,11 @@
 // The one-slot pipe between a producer and a consumer thread: hand-overs in order, the
 // producer held until the release, closes seen by the other side, misuse and time-outs.
 #include "engine/execution/PipedItem.h"
+#include "engine/execution/VarnholtRecordSet.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -73,6 +75,51 @@ TEST(PipedItem, MisuseAndClosesAnswerTheirCodes) {
   EXPECT_EQ(second.getInputInterface()->releaseItem(), 9);
   second.getInputInterface()->close(9);  // lets the waiting put go with the consumer's code
   producer.join();
+}
+
+// Record sets through the plain entry points: the consumer copies each set out whole while the
+// producer waits, then sees the producer's close code and no set.
+TEST(PipedItem, RecordSetsPassThroughThePlainEntryPoints) {
+  PipedRecordSets* pipe = piped_item_create();
+  PipedItemInputInterface<VarnholtRecordSet>* in = piped_item_get_input(pipe);
+  PipedItemOutputInterface<VarnholtRecordSet>* out = piped_item_get_output(pipe);
+  std::string received;
+  std::thread consumer([&] {
+    for (;;) {
+      VarnholtRecordSet* set = nullptr;
+      const int got = piped_item_get(in, 0, &set);
+      if (got != 0) {
+        EXPECT_EQ(got, 7);
+        EXPECT_EQ(set, nullptr);
+        break;
+      }
+      char room[8];
+      int64_t copied = 0;
+      bool done = false;
+      while (!done) {
+        done = set->copyOut(room, sizeof room, &copied);
+        received.append(room, static_cast<size_t>(copied));
+      }
+      EXPECT_EQ(piped_item_release(in), 0);
+    }
+    EXPECT_EQ(piped_item_close_input(in, 0), 0);
+  });
+  std::string sent;
+  for (int i = 0; i < 50; ++i) {
+    // Records of 3 bytes, copied out 6 bytes at a time.
+    std::string data;
+    for (int r = 0; r <= i % 5; ++r) data += std::to_string(100 + i);
+    VarnholtFixedLenRecordSet set(data.data(), static_cast<int64_t>(data.size()), 3);
+    ASSERT_EQ(piped_item_put(out, 0, &set), 0);
+    sent += data;
+  }
+  EXPECT_EQ(piped_item_close_output(out, 7), 0);
+  consumer.join();
+  EXPECT_EQ(received, sent);
+  // The consumer has closed: a later put answers its close code (0 was stored as 1).
+  VarnholtFixedLenRecordSet late("abc", 3, 3);
+  EXPECT_EQ(piped_item_put(out, 0, &late), 1);
+  piped_item_destroy(pipe);
 }
 
 }  // namespace TALVANE_UNITY_ID

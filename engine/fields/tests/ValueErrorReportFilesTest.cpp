@@ -231,4 +231,56 @@ TEST_F(ValueErrorReports, ARecordNumberOverflowIsReportedOncePerPartition) {
             150);
 }
 
+// Each partition of each partitioned target keeps its own reported flag: two targets with the
+// same scheme each report their partitions' overflows, and a target with more than 64 partitions
+// reports every one of them.
+TEST_F(ValueErrorReports, EveryPartitionOfEveryTargetReportsItsOwnOverflow) {
+  struct Case {
+    const char* what;
+    int records;
+    const char* scheme;
+    const char* digits;
+    const char* targets;
+    int reports;
+    std::vector<const char*> shown;
+  };
+  const Case cases[] = {
+      {"two targets, two partitions each", 130, "RANDOM 12 RECORDS PARTITIONCOUNT 2", "2",
+       "/OUTFILE out.txt STREAM LF PARTITION p\n/REFORMAT a, r\n"
+       "/OUTFILE two.txt STREAM LF PARTITION p\n/REFORMAT a, r\n",
+       4,
+       {"in partition 1 of target 1\n", "in partition 2 of target 1\n",
+        "in partition 1 of target 2\n", "in partition 2 of target 2\n"}},
+      // Partitions of 1 record, a number of 1 digit: partitions 10 to 80 overflow, 74 to 80
+      // among them (74 is 64 above 10).
+      {"80 partitions", 80, "RANDOM PARTITIONSIZE 1 RECORDS", "1",
+       "/OUTFILE out.txt STREAM LF PARTITION p\n/REFORMAT a, r\n", 71,
+       {"in partition 74 of target 1\n", "in partition 80 of target 1\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("rm -f '" + dir_ + "'/out_* '" + dir_ + "'/two_*");
+    std::string data;
+    for (int i = 0; i < c.records; ++i) {
+      char line[16];
+      std::snprintf(line, sizeof line, "%05d\n", i);
+      data += line;
+    }
+    writeFile(dir_ + "/in.txt", data);
+    std::string log;
+    run(std::string("/PARTITION p ") + c.scheme + "\n/INFILE in.txt STREAM LF\n"
+            "/FIELDS a 1 CHARACTER 5\n/DERIVEDFIELD r RECORDNUMBER " + c.digits + " EN\n/COPY\n" +
+            c.targets,
+        &log);
+    int reports = 0;
+    for (size_t at = log.find("(RECNUMOP)"); at != std::string::npos;
+         at = log.find("(RECNUMOP)", at + 1)) {
+      ++reports;
+    }
+    EXPECT_EQ(reports, c.reports) << log;
+    for (const char* m : c.shown) EXPECT_NE(log.find(m), std::string::npos) << m << log;
+    EXPECT_NE(log.find("has completed"), std::string::npos) << log;
+  }
+}
+
 }  // namespace

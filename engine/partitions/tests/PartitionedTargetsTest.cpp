@@ -58,6 +58,7 @@ TEST_F(PartitionedTargets, SchemesWriteTheirFiles) {
   const std::string groups = "A1\nA2\nA3\nA4\nA5\nB1\nC1\nD1\n";
   std::string wide;
   for (int i = 0; i < 4; ++i) wide += std::string(149, static_cast<char>('a' + i)) + "\n";
+  const std::string wider = wide + wide;  // 8 records of 150 bytes
   const std::vector<Case> cases = {
       {"round robin, 2 records a turn", numbered(7),
        "/PARTITION p RANDOM 2 RECORDS PARTITIONCOUNT 3\n/COPY\n",
@@ -67,6 +68,17 @@ TEST_F(PartitionedTargets, SchemesWriteTheirFiles) {
        "/PARTITION p RANDOM 100 BYTES PARTITIONCOUNT 2\n/COPY\n",
        {{"out_1.txt", wide.substr(0, 150) + wide.substr(300, 150)},
         {"out_2.txt", wide.substr(150, 150) + wide.substr(450, 150)}},
+       nullptr},
+      {"round robin by kilobytes: turns of up to 1024 bytes", wide,
+       "/PARTITION p RANDOM 1 KILOBYTES PARTITIONCOUNT 2\n/COPY\n",
+       {{"out_1.txt", wide}, {"out_2.txt", ""}}, nullptr},
+      {"by size in kilobytes: as many records as fit in 1024 bytes", wider,
+       "/PARTITION p RANDOM PARTITIONSIZE 1 KILOBYTES\n/COPY\n",
+       {{"out_1.txt", wider.substr(0, 900)}, {"out_2.txt", wider.substr(900)}}, nullptr},
+      {"by size in bytes: a record longer than the size fills a partition alone", wide,
+       "/PARTITION p RANDOM PARTITIONSIZE 100 BYTES\n/COPY\n",
+       {{"out_1.txt", wide.substr(0, 150)}, {"out_2.txt", wide.substr(150, 150)},
+        {"out_3.txt", wide.substr(300, 150)}, {"out_4.txt", wide.substr(450)}},
        nullptr},
       {"round robin over no records keeps its empty files", "",
        "/PARTITION p RANDOM PARTITIONCOUNT 2\n/COPY\n", {{"out_1.txt", ""}, {"out_2.txt", ""}},
@@ -86,6 +98,13 @@ TEST_F(PartitionedTargets, SchemesWriteTheirFiles) {
        {{"out_A.txt", "A1\nA2\n"}, {"out_A_1.txt", "A3\nA4\n"}, {"out_A_2.txt", "A5\n"},
         {"out_B.txt", "B1\n"}, {"out_C.txt", "C1\n"}},
        nullptr},
+      {"a file per key, 5 bytes each", keyed, "/PARTITION p BYFIELD PARTITIONSIZE 5 BYTES\n/KEYS k\n",
+       {{"out_A.txt", "A1\n"}, {"out_A_1.txt", "A2\n"}, {"out_A_2.txt", "A3\n"},
+        {"out_A_3.txt", "A4\n"}, {"out_A_4.txt", "A5\n"}, {"out_B.txt", "B1\n"},
+        {"out_C.txt", "C1\n"}},
+       nullptr},
+      {"a file per key over no records", "", "/PARTITION p BYFIELD\n/KEYS k\n", {},
+       "no partitions of target \"out.txt\" have been created"},
       {"key groups to the least loaded partition", groups, "/PARTITION p BYFIELD PARTITIONCOUNT 2\n/KEYS k\n",
        {{"out_1.txt", "A1\nA2\nA3\nA4\nA5\n"}, {"out_2.txt", "B1\nC1\nD1\n"}}, nullptr},
       {"a key that is no file name", "A/B1\nA/B2\n", "/PARTITION p BYFIELD\n/KEYS k3\n",
@@ -152,6 +171,21 @@ TEST_F(PartitionedTargets, RefusedSchemes) {
 }
 
 // Round robin, one record a turn, gives what split deals line by line.
+// A scheme's warning is given once, however many steps of the run look at the target.
+TEST_F(PartitionedTargets, ASchemeWarnsOnce) {
+  writeFile(dir_ + "/in.txt", numbered(3));
+  std::string log;
+  EXPECT_EQ(run("/PARTITION p RANDOM 2 RECORDS PARTITIONSIZE 1 RECORDS\n/INFILE in.txt STREAM LF\n"
+                "/FIELDS k 1 CHARACTER 2\n/KEYS k\n/OUTFILE out.txt STREAM LF PARTITION p\n",
+                &log),
+            0)
+      << log;
+  const size_t at = log.find("(RNDSZIGN)");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("(RNDSZIGN)", at + 1), std::string::npos) << log;
+  EXPECT_EQ(outputs(), (std::vector<std::string>{"out_1.txt", "out_2.txt", "out_3.txt"}));
+}
+
 TEST_F(PartitionedTargets, RoundRobinEqualsSplit) {
   std::string data;
   for (int i = 0; i < 100000; ++i) data += "line " + std::to_string(i * 7919 % 100003) + "\n";
