@@ -139,7 +139,7 @@ VarnholtObjectIO* openRemote(void* connection, const std::string& name, bool rea
       VarnholtRemoteFile::create(static_cast<ServerConnectionReference*>(connection), name, 0);
   if (remote->openInput() != 0) return remote;
   if (reason) {
-    MessageRecord* record = remote->createErrorMessage();
+    MessageRecord* record = remote->reportError();
     vhmsg_push_pending(&record);
   }
   return nullptr;
@@ -592,7 +592,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
   }
 
   void setupFileBlock(FileDefinition*) override {}
-  MessageRecord* createErrorMessage() override { return nullptr; }
+  MessageRecord* reportError() override { return nullptr; }
   int openInput() override {
     const std::string& name = *state_->name;
     RawSource* raw = state_->raw;
