@@ -333,8 +333,10 @@ void VarnholtCompressedObjectIO::build(int kind, int level, int32_t& blockSize, 
   runcontext_get_object_collector()->add(static_cast<VarnholtObjectIO*>(this));
   const int opened = output_ != nullptr ? openOutput() : openInput();
   if (opened == 0) {
-    MessageRecord* record = underlying_ != nullptr && !underlyingOpen_ ? vhoio_error_message(underlying_)
-                                                                       : reportError();
+    // An object underneath that did not open speaks for itself.
+    MessageRecord* record = underlying_ != nullptr && !underlyingOpen_
+                                ? vhoio_error_message(underlying_)
+                                : reportError();
     vhmsg_push_pending(&record);
     vhperr_report_pending();
   }
@@ -468,7 +470,8 @@ int VarnholtCompressedObjectIO::close() {
   if (output_ == nullptr) return input_->close() ? 1 : 0;
   // The compressing stream ends its last member and closes the object underneath.
   const bool closed = output_->close();
-  const bool underlyingClosed = underlying_ == nullptr || !underlyingOpen_ || rawOutput_->closeUnderlying();
+  const bool underlyingClosed =
+      underlying_ == nullptr || !underlyingOpen_ || rawOutput_->closeUnderlying();
   underlyingOpen_ = false;
   return closed && underlyingClosed ? 1 : 0;
 }
