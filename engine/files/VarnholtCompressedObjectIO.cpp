@@ -62,6 +62,25 @@ BasicExceptionMessage* systemMessage(int error) {
                     : nullptr;
 }
 
+// An engine file of its own for a stream over a descriptor (-1 none) or a byte object, named
+// name for messages; the streams copy it.
+EngineFile streamFile(const char* name, int32_t length, int descriptor, int32_t access,
+                      VarnholtObjectIO* object) {
+  EngineFile file{};
+  file.kind = 1111;
+  file.path = const_cast<char*>(name);
+  file.pathLength = length;
+  file.descriptor = descriptor;
+  file.fileType = kFileRegular;
+  file.access = access;
+  file.currentPosition = 1.0;
+  file.readEndPosition = -1.0;
+  file.writeLimitPosition = -1.0;
+  file.read = vhsrdis;
+  if (object != nullptr) vhobjfile_install(&file, object);
+  return file;
+}
+
 }  // namespace
 
 EngineStreamTransfer::EngineStreamTransfer(const EngineFile* file, double position)
@@ -348,17 +367,7 @@ VarnholtCompressedObjectIO* VarnholtCompressedObjectIO::overObject(int kind, int
                                                                    int32_t nameLength) {
   if (object == nullptr || (kind != 1 && kind != 2)) reportInternalError(kSource, 15);
   // The streams copy this file: its routines reach the object, its name names the target.
-  EngineFile file{};
-  file.kind = 1111;
-  file.path = const_cast<char*>(name);
-  file.pathLength = nameLength;
-  file.descriptor = -1;
-  file.fileType = kFileRegular;
-  file.access = kAccessWrite;
-  file.currentPosition = 1.0;
-  file.readEndPosition = -1.0;
-  file.writeLimitPosition = -1.0;
-  vhobjfile_install(&file, object);
+  EngineFile file = streamFile(name, nameLength, -1, kAccessWrite, object);
   VarnholtCompressedObjectIO* made =
       kind == 1 ? static_cast<VarnholtCompressedObjectIO*>(new VarnholtGzipObjectIO())
                 : static_cast<VarnholtCompressedObjectIO*>(new VarnholtBzip2ObjectIO());
@@ -528,17 +537,8 @@ InputByteStreamInterface* decompressorOver(int kind, InputByteStreamInterface* r
 
 InputByteStreamInterface* vhcompressed_input_over_descriptor(int kind, int descriptor,
                                                             const char* name) {
-  EngineFile file{};
-  file.kind = 1111;
-  file.path = const_cast<char*>(name);
-  file.pathLength = static_cast<int32_t>(std::strlen(name));
-  file.descriptor = descriptor;
-  file.fileType = kFileRegular;
-  file.currentPosition = 1.0;
-  file.readEndPosition = -1.0;
-  file.writeLimitPosition = -1.0;
-  file.access = kAccessRead;
-  file.read = vhsrdis;
+  const EngineFile file = streamFile(name, static_cast<int32_t>(std::strlen(name)), descriptor,
+                                     kAccessRead, nullptr);
   return decompressorOver(kind, new TalvaneInputByteStream(&file));
 }
 
@@ -546,17 +546,8 @@ InputByteStreamInterface* vhcompressed_input_over_object(int kind, VarnholtObjec
                                                         const char* name) {
   // The engine byte stream reads the object through the file routines of an object I/O, so a
   // failure comes with the object's own message (a server's reason included).
-  EngineFile file{};
-  file.kind = 1111;
-  file.path = const_cast<char*>(name);
-  file.pathLength = static_cast<int32_t>(std::strlen(name));
-  file.descriptor = -1;
-  file.fileType = kFileRegular;
-  file.currentPosition = 1.0;
-  file.readEndPosition = -1.0;
-  file.writeLimitPosition = -1.0;
-  file.access = kAccessRead;
-  vhobjfile_install(&file, object);
+  const EngineFile file =
+      streamFile(name, static_cast<int32_t>(std::strlen(name)), -1, kAccessRead, object);
   return decompressorOver(kind, new TalvaneInputByteStream(&file));
 }
 
