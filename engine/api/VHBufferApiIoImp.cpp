@@ -16,7 +16,7 @@
 #include "engine/records/EngineFile.h"
 #include "talvane/varn_settings.h"
 
-MessageRecord* VHBufferApiIoImp::createErrorMessage() {
+MessageRecord* VHBufferApiIoImp::reportError() {
   return vhmsg_new_record(number_, severity_, 0);
 }
 

@@ -15,7 +15,7 @@ struct CallerTargetSpecification;
 // The common base: the last failure's severity and message number.
 class VHBufferApiIoImp : public VarnholtObjectIO {
  public:
-  MessageRecord* createErrorMessage() override;
+  MessageRecord* reportError() override;
   int openInput() override { return 0; }
   int isReady() override { return 1; }
   int read(void*, int, int*) override { return 0; }

@@ -24,7 +24,9 @@ int VarnholtObjectIO::reportBufferFull() { reportInternalError(__FILE__, __LINE_
 
 const char* VarnholtObjectIO::describe(char*, int) { reportInternalError(__FILE__, __LINE__); }
 
-void VarnholtObjectIO::position(void*, int* positioned, void*, double) { *positioned = 0; }
+void VarnholtObjectIO::takeTransferRequest(void*, int* keepsPositions) { *keepsPositions = 0; }
+
+bool VarnholtObjectIO::hasRemoteErrorText() { return false; }
 
 int VarnholtObjectIO::isRemote(void*, void*, void*) { return 0; }
 
@@ -32,7 +34,7 @@ void vhoio_setup_file_block(FileDefinition* definition, VarnholtObjectIO* object
   object->setupFileBlock(definition);
 }
 
-MessageRecord* vhoio_error_message(VarnholtObjectIO* object) { return object->createErrorMessage(); }
+MessageRecord* vhoio_error_message(VarnholtObjectIO* object) { return object->reportError(); }
 
 int vhoio_open_input(VarnholtObjectIO* object) { return object->openInput() != 0 ? 1 : 0; }
 
@@ -74,9 +76,12 @@ void vhoio_commit_buffer_region(VarnholtObjectIO* object, BufferRegion* region) 
 
 int vhoio_report_buffer_full(VarnholtObjectIO* object) { return object->reportBufferFull(); }
 
-void vhoio_position(VarnholtObjectIO* object, void* request, int* positioned, void* word,
-                    double offset) {
-  object->position(request, positioned, word, offset);
+void vhoio_take_transfer_request(VarnholtObjectIO* object, void* request, int* keepsPositions) {
+  object->takeTransferRequest(request, keepsPositions);
+}
+
+bool vhoio_has_remote_error_text(VarnholtObjectIO* object) {
+  return object != nullptr && object->hasRemoteErrorText();
 }
 
 int vhoio_is_remote(VarnholtObjectIO* object, void* word1, void* word2, void* word3) {

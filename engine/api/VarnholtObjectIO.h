@@ -27,11 +27,11 @@ class VarnholtObjectIO {
   // direction (1 source, 2 target).
   virtual void setupFileBlock(FileDefinition* definition) = 0;
   // The last failure as a new message record that the caller owns.
-  virtual MessageRecord* createErrorMessage() = 0;
+  virtual MessageRecord* reportError() = 0;
   virtual int openInput() = 0;
   virtual int isReady() = 0;
   // Status 1 data (more may follow), 4 end of data (bytes may have come with it), 2 added: a
-  // warning waits in createErrorMessage; 0 failure.
+  // warning waits in reportError; 0 failure.
   virtual int read(void* destination, int wanted, int* received) = 0;
   virtual int openOutput() = 0;
   // 2 bytes or record sets, 3 regions of one caller buffer, 4 record-set objects.
@@ -51,9 +51,12 @@ class VarnholtObjectIO {
   virtual int reportBufferFull();
   // A printable description for error details; asked only of remote objects.
   virtual const char* describe(char* buffer, int size);
-  // Lets the object position itself for a request; *positioned 0 leaves the engine's own
-  // end-of-file limit in force.
-  virtual void position(void* request, int* positioned, void* word, double offset);
+  // Hands the object the engine's transfer request before a transfer; *keepsPositions 1 when
+  // the object keeps byte positions itself (the engine file then skips its own position and
+  // end tests), 0 to leave them in force.
+  virtual void takeTransferRequest(void* request, int* keepsPositions);
+  // True when the object's last failure carries an error text of a server.
+  virtual bool hasRemoteErrorText();
   // 1 when the object stands for a remote file.
   virtual int isRemote(void* word1, void* word2, void* word3);
 };
@@ -73,8 +76,9 @@ int vhoio_can_use_buffer(VarnholtObjectIO* object, int* notFull);
 // Commits with the did-not-fit flag set.
 void vhoio_commit_buffer_region(VarnholtObjectIO* object, BufferRegion* region);
 int vhoio_report_buffer_full(VarnholtObjectIO* object);
-void vhoio_position(VarnholtObjectIO* object, void* request, int* positioned, void* word,
-                    double offset);
+void vhoio_take_transfer_request(VarnholtObjectIO* object, void* request, int* keepsPositions);
+// A null object answers false.
+bool vhoio_has_remote_error_text(VarnholtObjectIO* object);
 // A null object answers 0.
 int vhoio_is_remote(VarnholtObjectIO* object, void* word1, void* word2, void* word3);
 // Deletes the object; null is ignored.

@@ -24,7 +24,9 @@ bool listHolds(const InputList& list, const InputEntry* source) {
 
 }  // namespace
 
-IndexableIDAllocator* vhidalloc_new() {
+IndexableIDAllocator* vhidalloc_new() { return vh_new_id_allocator(); }
+
+IndexableIDAllocator* vh_new_id_allocator() {
   ObjectCollector* collector = runcontext_get_object_collector();
   if (collector == nullptr) reportInternalError(__FILE__, __LINE__);
   IndexableIDAllocator* allocator = IndexableIDAllocator::create(0, 1, 10000);

@@ -12,6 +12,8 @@ struct TaskDefinition;
 
 // An allocator handing out 1, 2, ..., 10000 and then 0 for ever, owned by the invocation's main
 // object collector (the run context must be set up).
+IndexableIDAllocator* vh_new_id_allocator();
+// The same; the name the record-processing set-ups call it by.
 IndexableIDAllocator* vhidalloc_new();
 
 // 1 when source is in the first join side's source list, 2 when in the last side's (the later

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/api/InvocationContext.h"
+#include "engine/api/vhmem.h"
 
 namespace {
 
@@ -97,6 +98,16 @@ int vhgetenv_int(const char* name, std::int32_t* value) {
   }
   *value = static_cast<std::int32_t>(number);
   return 1;
+}
+
+bool vhgetenv_copy(const char* name, char** text) {
+  *text = nullptr;
+  const char* value = std::getenv(name);
+  if (value == nullptr) return false;
+  const std::size_t length = std::strlen(value);
+  *text = static_cast<char*>(vhgtmef(static_cast<std::int64_t>(length) + 1));
+  std::memcpy(*text, value, length + 1);
+  return true;
 }
 
 int vhperf_level(int level) {

@@ -40,6 +40,11 @@ int vhswitch_display_record();
 // 2147483647; otherwise 0 and value 0.
 int vhgetenv_int(const char* name, std::int32_t* value);
 
+// The variable's value as a NUL-terminated copy in the invocation's general memory (freed with
+// vhfrmef) in *text; false with *text null when the variable is not set. Memory that cannot be
+// had raises the area's message (84).
+bool vhgetenv_copy(const char* name, char** text);
+
 // The performance-message setting for level L from VARNHOLT_PERFORMANCE_MESSAGES:
 // 0 at once, 1 held, 2 never.
 int vhperf_level(int level);

@@ -53,9 +53,14 @@ int ConversionExceptionHandlerOfVarnholt::handle(const ConversionStatus* status)
       reportInternalError("ConversionExceptionHandlerOfVarnholt", 139);
   }
   if (code == 42) return 42;
+  if (vh_conversion_errors_raised(nullptr) != 0) vhperr_raise_resumable(code, 0);
+  return code;
+}
+
+int vh_conversion_errors_raised(const int32_t* flag) {
+  if (flag != nullptr) return *flag;
   RecordInstance* record = nullptr;
   ValueEvaluationState* state = nullptr;
   recordinstance_get_current(&record, &state);
-  if (state != nullptr && state->conversionFlag == 1) vhperr_raise_resumable(code, 0);
-  return code;
+  return state != nullptr ? state->conversionFlag : 0;
 }

@@ -17,3 +17,8 @@ class ConversionExceptionHandlerOfVarnholt : public ConversionExceptionHandler {
  private:
   int32_t targetType_;
 };
+
+// Whether a conversion error is raised as its message: the flag's value, or without a flag the
+// raise flag of the calling thread's current value evaluation state (1 in a fresh state; 0 when
+// the thread evaluates no record).
+int vh_conversion_errors_raised(const int32_t* flag);

@@ -22,6 +22,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhaltseq.h"
 #include "engine/execution/RunContext.h"
+#include "engine/files/vhXmlInput.h"
+#include "common/XML/XMLDocumentLayout.h"
 #include "engine/language/vhsymb.h"
 #include "engine/language/vhtaskparse.h"
 #include "engine/api/InvocationContext.h"
@@ -358,4 +360,34 @@ int VarnholtExternalMetadataAccessImp::read(void*, int, void*, int bomSetting) {
   vhcall_stream(parseInLinkedInvocation, &arguments, call_states::metadata_stream, &result,
                 &linkedInvocation_, &completed);
   return result.status;
+}
+
+XMLExternalMetadataAccessImp* XMLExternalMetadataAccessImp::create(const NameRecord& file,
+                                                                   void* server) {
+  auto* made = new XMLExternalMetadataAccessImp(file, server);
+  if (ObjectCollector* collector = runcontext_get_metadata_object_collector()) {
+    collector->add(made);
+  }
+  return made;
+}
+
+int XMLExternalMetadataAccessImp::read(void*, int, void*, int) {
+  layouts_.clear();
+  return vhxmlinput_read_metadata_layouts(file_.text, file_.length, server_, &layouts_) ? 0 : 2;
+}
+
+void XMLExternalMetadataAccessImp::importXmlLayouts(const DictionarySelection& selection,
+                                                    TaskDefinition* task) {
+  std::vector<XMLDocumentLayout*> chosen;
+  for (XMLDocumentLayout* layout : layouts_) {
+    const std::string& name = layout->getName();
+    bool wanted = selection.all || vhdatadictionary_generated_name(name);
+    for (const std::string& listed : selection.names) {
+      if (wanted) break;
+      wanted = listed.size() == name.size() &&
+               strncasecmp(listed.data(), name.data(), name.size()) == 0;
+    }
+    if (wanted) chosen.push_back(layout);
+  }
+  vhxmlinput_add_metadata_layouts(task, chosen);
 }

@@ -17,6 +17,7 @@
 #include "engine/language/vhread.h"
 
 struct TaskDefinition;
+class XMLDocumentLayout;
 
 // Symbol kinds of the definitions a dictionary brings.
 constexpr int32_t kDictionaryFields = 0;       // layout fields and derived fields
@@ -110,6 +111,27 @@ class VarnholtExternalMetadataAccessImp : public ExternalMetadataAccessInterface
 
  private:
   TextLineBuffer* lines_;  // the file's lines, read by the statement
+};
+
+// The reader of XML metadata files: an XML document and the DTD or XML Schema it refers to
+// define layouts and nothing else. They are read in the calling invocation (no task text is
+// parsed) and kept until imported.
+class XMLExternalMetadataAccessImp : public ExternalMetadataAccessInterface {
+ public:
+  // A reader of the file, through the server connection when one is given, registered with the
+  // invocation's metadata collector.
+  static XMLExternalMetadataAccessImp* create(const NameRecord& file, void* server);
+  XMLExternalMetadataAccessImp(const NameRecord& file, void* server)
+      : ExternalMetadataAccessInterface(file), server_(server) {}
+  // Reads the file's layouts: 0, or 2 when the file cannot be opened (no message).
+  int read(void* reader, int importAll, void* layoutNames, int bomSetting) override;
+  // Appends the selected layouts to the task's XML metadata layouts: every one, or those named
+  // (case ignored) and those with a generated name; nothing when nothing is selected.
+  void importXmlLayouts(const DictionarySelection& selection, TaskDefinition* task);
+
+ private:
+  void* server_;  // a ServerConnectionReference, or null for a local file
+  std::vector<XMLDocumentLayout*> layouts_;
 };
 
 // Whether a name has the form of the engine's generated names: "__", one character, letters,

@@ -26,6 +26,8 @@
 #include "engine/execution/vhActivityScheduler.h"
 #include "engine/api/vhmem.h"
 #include "engine/records/vhblksz.h"
+#include "engine/records/vhfile.h"
+#include "engine/records/vhobjfile.h"
 #include "engine/records/vhfreq.h"
 #include "engine/records/vhofxsi.h"
 #include "engine/tasks/vhppctl.h"
@@ -38,16 +40,20 @@ constexpr int kMsgSystem = 2096;          // the system's text
 constexpr int kMsgTargetDiskFull = 201;   // OFEXH
 constexpr int kMsgTargetSizeLimit = 520;  // FSLIM
 constexpr int32_t kDefaultBlockSize = 2 * 1024 * 1024;
+constexpr int64_t kCompressedStagingSize = 1 << 20;
 constexpr int kMsgCannotAppend = 364;     // RRDPB: unable to append to target file
 constexpr int kMsgReadFailed = 81;        // EREAD
+constexpr int kMsgClose = 7;              // CLOSE
 
-// A private copy of the file for raw transfers: no direct I/O, positions of its own.
+// A private copy of the file for raw transfers: no direct I/O, positions of its own. The object
+// I/O the file has now (a file on a server, or none) stays underneath the copy's routines.
 EngineFile rawCopy(const EngineFile* file, double position) {
+  if (file == nullptr) reportInternalError(kSource, 14);
   EngineFile raw = *file;
   raw.direct = 0;
   raw.currentPosition = position;
   raw.readEndPosition = -1.0;
-  raw.objectIo = nullptr;
+  raw.writeLimitPosition = -1.0;
   return raw;
 }
 
@@ -56,13 +62,95 @@ BasicExceptionMessage* systemMessage(int error) {
                     : nullptr;
 }
 
+// An engine file of its own for a stream over a descriptor (-1 none) or a byte object, named
+// name for messages; the streams copy it.
+EngineFile streamFile(const char* name, int32_t length, int descriptor, int32_t access,
+                      VarnholtObjectIO* object) {
+  EngineFile file{};
+  file.kind = 1111;
+  file.path = const_cast<char*>(name);
+  file.pathLength = length;
+  file.descriptor = descriptor;
+  file.fileType = kFileRegular;
+  file.access = access;
+  file.currentPosition = 1.0;
+  file.readEndPosition = -1.0;
+  file.writeLimitPosition = -1.0;
+  file.read = vhsrdis;
+  if (object != nullptr) vhobjfile_install(&file, object);
+  return file;
+}
+
 }  // namespace
 
+EngineStreamTransfer::EngineStreamTransfer(const EngineFile* file, double position)
+    : raw_(rawCopy(file, position)) {}
+
+EngineStreamTransfer::~EngineStreamTransfer() { vhmsg_free_chain(kept_); }
+
+void EngineStreamTransfer::name(std::string& name) const {
+  name.assign(raw_.path != nullptr ? raw_.path : "", raw_.path != nullptr ? raw_.pathLength : 0);
+}
+
+void EngineStreamTransfer::keep(MessageRecord* chain) {
+  vhmsg_free_chain(kept_);
+  kept_ = chain;
+}
+
+void EngineStreamTransfer::run(FileRequest& request) {
+  request.file = &raw_;
+  if (request.kind == kRequestRead) {
+    raw_.read(&request);
+  } else {
+    raw_.write(&request);
+  }
+  status_ = request.status;
+  detail_ = request.systemError;
+  auto* chain = static_cast<MessageRecord*>(request.messageChain);
+  request.messageChain = nullptr;
+  if (status_ == kRequestDone || status_ == kRequestEndOfFile) {
+    vhmsg_free_chain(chain);
+  } else if (chain != nullptr) {
+    keep(chain);
+  }
+}
+
+void EngineStreamTransfer::takeTransferRequest(const FileRequest& request) {
+  request_ = request;
+  request_.messageChain = nullptr;  // the engine's chain stays the engine's
+}
+
+bool EngineStreamTransfer::hasRemoteErrorText() const {
+  return vhoio_has_remote_error_text(underlying());
+}
+
+bool EngineStreamTransfer::closeUnderlying() {
+  status_ = kRequestDone;
+  detail_ = 0;
+  if (underlying() == nullptr) return true;
+  int error = 0;
+  if (vhobjfile_close(&raw_, &error) == 0) return true;
+  status_ = kMsgClose;
+  detail_ = error;
+  keep(vhoio_error_message(underlying()));
+  return false;
+}
+
+BasicExceptionMessage* EngineStreamTransfer::underlyingMessage() {
+  if (underlying() == nullptr) return nullptr;
+  MessageRecord* chain = kept_ != nullptr ? kept_ : vhoio_error_message(underlying());
+  kept_ = nullptr;
+  if (chain == nullptr) return nullptr;
+  // The message takes the chain with it: whoever turns it into records owns them.
+  return vhmsg_record_to_exception_message(chain);
+}
+
 TalvaneInputByteStream::TalvaneInputByteStream(const EngineFile* file)
-    : raw_(rawCopy(file, file->currentPosition)) {}
+    : transfer_(file, file != nullptr ? file->currentPosition : 1.0),
+      position_(transfer_.file().currentPosition) {}
 
 bool TalvaneInputByteStream::getName(std::string& name) {
-  name.assign(raw_.path != nullptr ? raw_.path : "", raw_.path != nullptr ? raw_.pathLength : 0);
+  transfer_.name(name);
   return true;
 }
 
@@ -72,8 +160,7 @@ int TalvaneInputByteStream::read(void* buffer, int size, int& count) {
   request.data = static_cast<char*>(buffer);
   request.length = static_cast<uint64_t>(size);
   request.kind = kRequestRead;
-  request.file = &raw_;
-  raw_.read(&request);
+  transfer_.run(request);
   count = static_cast<int>(request.bytesDone);
   position_ += static_cast<double>(request.bytesDone);
   if (request.status == kRequestDone) return kMore;
@@ -82,28 +169,33 @@ int TalvaneInputByteStream::read(void* buffer, int size, int& count) {
   return kFailed;
 }
 
-BasicExceptionMessage* TalvaneInputByteStream::getErrorMessage() { return systemMessage(error_); }
+BasicExceptionMessage* TalvaneInputByteStream::getErrorMessage() {
+  // A file on a server speaks through its own failure, with the server's reason.
+  if (BasicExceptionMessage* message = transfer_.underlyingMessage()) return message;
+  return systemMessage(error_);
+}
 
 TalvaneRandomAccessOutputByteStream::TalvaneRandomAccessOutputByteStream(const EngineFile* file,
                                                                          double startPosition)
-    : raw_(rawCopy(file, -1.0)),
+    : transfer_(file, -1.0),
       position_(startPosition > 0 ? startPosition : 1.0),
-      emptyFirst_(position_ == 1.0) {}
+      emptyFirst_(position_ == 1.0 && transfer_.underlying() == nullptr) {}
 
 bool TalvaneRandomAccessOutputByteStream::getName(std::string& name) {
-  name.assign(raw_.path != nullptr ? raw_.path : "", raw_.path != nullptr ? raw_.pathLength : 0);
+  transfer_.name(name);
   return true;
 }
 
 int TalvaneRandomAccessOutputByteStream::write(const void* data, int size, int& count) {
   count = 0;
+  EngineFile& raw = transfer_.file();
   if (emptyFirst_) {
     // The old contents go only now: a target that could not be written aside may be the
     // input the run has just read.
     emptyFirst_ = false;
     struct stat status {};
-    if (fstat(raw_.descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
-        ftruncate(raw_.descriptor, 0) != 0) {
+    if (fstat(raw.descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        ftruncate(raw.descriptor, 0) != 0) {
       error_ = errno;
       status_ = kRequestIoError;
       return 0;
@@ -114,8 +206,8 @@ int TalvaneRandomAccessOutputByteStream::write(const void* data, int size, int& 
   request.data = static_cast<char*>(const_cast<void*>(data));
   request.length = static_cast<uint64_t>(size);
   request.kind = kRequestWrite;
-  request.file = &raw_;
-  raw_.write(&request);
+  request.writeForm = kWriteFormBytes;
+  transfer_.run(request);
   count = static_cast<int>(request.bytesDone);
   position_ += static_cast<double>(request.bytesDone);
   if (request.status == kRequestDone) return 1;
@@ -125,9 +217,11 @@ int TalvaneRandomAccessOutputByteStream::write(const void* data, int size, int& 
 }
 
 BasicExceptionMessage* TalvaneRandomAccessOutputByteStream::getErrorMessage() {
+  if (BasicExceptionMessage* message = transfer_.underlyingMessage()) return message;
   // A full device and the file-size limit name the target, as for a target written plainly.
-  const char* path = raw_.path != nullptr ? raw_.path : "";
-  const int length = raw_.path != nullptr ? raw_.pathLength : 0;
+  const EngineFile& raw = transfer_.file();
+  const char* path = raw.path != nullptr ? raw.path : "";
+  const int length = raw.path != nullptr ? raw.pathLength : 0;
   if (status_ == kRequestDiskFull || error_ == ENOSPC) {
     return BasicExceptionMessage::create(kMsgTargetDiskFull, path, length, 3);
   }
@@ -171,8 +265,7 @@ bool TalvaneRandomAccessOutputByteStream::prepareAppend(const unsigned char*& bl
   request.data = static_cast<char*>(pending_);
   request.length = static_cast<uint64_t>(unit);
   request.kind = kRequestRead;
-  request.file = &raw_;
-  raw_.read(&request);
+  transfer_.run(request);
   if (request.status == kRequestEndOfFile) {
     if (static_cast<int64_t>(request.bytesDone) != rest) {
       // The file is not as long as the start position says: another writer changed it.
@@ -180,7 +273,15 @@ bool TalvaneRandomAccessOutputByteStream::prepareAppend(const unsigned char*& bl
       return false;
     }
     count = static_cast<int>(rest);
-    position_ = static_cast<double>(blockStart) + 1.0;
+    // The file goes back to its last unit's first byte, where the block is written again.
+    EngineFile& raw = transfer_.file();
+    const int moved = vhfile_reposition_to_block(&raw, 2);
+    if (moved != kRequestDone || raw.currentPosition != static_cast<double>(blockStart) + 1.0) {
+      streamStatus_ = kMsgCannotAppend;
+      count = 0;
+      return false;
+    }
+    position_ = raw.currentPosition;
     return true;
   }
   if (request.status == kRequestDone) {
@@ -217,6 +318,10 @@ bool CompressionConcurrencyOfVarnholt::getCompressionConcurrency(int& count) {
 VarnholtCompressedObjectIO::~VarnholtCompressedObjectIO() {
   delete input_;
   delete output_;
+  if (staging_ != nullptr) {
+    void* block = staging_;
+    vhfrmea(&block);
+  }
 }
 
 void VarnholtCompressedObjectIO::build(int kind, int level, int32_t& blockSize, EngineFile* file,
@@ -225,31 +330,50 @@ void VarnholtCompressedObjectIO::build(int kind, int level, int32_t& blockSize, 
   if (blockSize == 0) blockSize = vh_output_buffer_size(kDefaultBlockSize);
   GarbageCollectedMemoryAllocator* allocator = runcontext_get_page_aligned_allocator();
   if (allocator == nullptr) reportInternalError(kSource, 2);
+  underlying_ = static_cast<VarnholtObjectIO*>(file->objectIo);
   if ((file->access & kAccessWrite) != 0) {
-    auto* raw = new TalvaneRandomAccessOutputByteStream(file, startPosition);
+    rawOutput_ = new TalvaneRandomAccessOutputByteStream(file, startPosition);
     const bool append = startPosition > 1.0;
     if (kind == 1) {
-      output_ = new GzipOutputByteStream(level, blockSize, raw, append, vhactivityscheduler_get(),
-                                         &concurrency_, allocator);
+      output_ = new GzipOutputByteStream(level, blockSize, rawOutput_, append,
+                                         vhactivityscheduler_get(), &concurrency_, allocator);
     } else {
-      output_ = new Bzip2OutputByteStream(level, blockSize, raw, append, vhactivityscheduler_get(),
-                                          &concurrency_, allocator);
+      output_ = new Bzip2OutputByteStream(level, blockSize, rawOutput_, append,
+                                          vhactivityscheduler_get(), &concurrency_, allocator);
     }
   } else {
-    auto* raw = new TalvaneInputByteStream(file);
+    rawInput_ = new TalvaneInputByteStream(file);
     if (kind == 1) {
-      input_ = new GzipInputByteStream(blockSize, raw, allocator);
+      input_ = new GzipInputByteStream(blockSize, rawInput_, allocator);
     } else {
-      input_ = new Bzip2InputByteStream(blockSize, raw, allocator);
+      input_ = new Bzip2InputByteStream(blockSize, rawInput_, allocator);
     }
   }
   runcontext_get_object_collector()->add(static_cast<VarnholtObjectIO*>(this));
   const int opened = output_ != nullptr ? openOutput() : openInput();
   if (opened == 0) {
-    MessageRecord* record = createErrorMessage();
+    // An object underneath that did not open speaks for itself.
+    MessageRecord* record = underlying_ != nullptr && !underlyingOpen_
+                                ? vhoio_error_message(underlying_)
+                                : reportError();
     vhmsg_push_pending(&record);
     vhperr_report_pending();
   }
+}
+
+VarnholtCompressedObjectIO* VarnholtCompressedObjectIO::overObject(int kind, int level,
+                                                                   VarnholtObjectIO* object,
+                                                                   const char* name,
+                                                                   int32_t nameLength) {
+  if (object == nullptr || (kind != 1 && kind != 2)) reportInternalError(kSource, 15);
+  // The streams copy this file: its routines reach the object, its name names the target.
+  EngineFile file = streamFile(name, nameLength, -1, kAccessWrite, object);
+  VarnholtCompressedObjectIO* made =
+      kind == 1 ? static_cast<VarnholtCompressedObjectIO*>(new VarnholtGzipObjectIO())
+                : static_cast<VarnholtCompressedObjectIO*>(new VarnholtBzip2ObjectIO());
+  int32_t blockSize = 0;
+  made->build(kind, level, blockSize, &file, 1.0);
+  return made;
 }
 
 int64_t VarnholtCompressedObjectIO::outputMemory(int kind, int level, int64_t blockSize) {
@@ -266,7 +390,7 @@ void VarnholtCompressedObjectIO::setupFileBlock(FileDefinition*) {
   reportInternalError(kSource, 3);
 }
 
-MessageRecord* VarnholtCompressedObjectIO::createErrorMessage() {
+MessageRecord* VarnholtCompressedObjectIO::reportError() {
   std::unique_ptr<BasicExceptionMessage> message(output_ != nullptr ? output_->getErrorMessage()
                                                                     : input_->getErrorMessage());
   if (message == nullptr) message.reset(BasicExceptionMessage::create(kMsgSystem, "", 3));
@@ -278,7 +402,13 @@ MessageRecord* VarnholtCompressedObjectIO::createErrorMessage() {
 
 int VarnholtCompressedObjectIO::openInput() {
   if (input_ == nullptr) reportInternalError(kSource, 4);
-  return input_->open() ? 1 : 0;
+  if (opened_) return 1;
+  if (underlying_ != nullptr) {
+    if (vhoio_open_input(underlying_) == 0) return 0;
+    underlyingOpen_ = true;
+  }
+  opened_ = input_->open();
+  return opened_ ? 1 : 0;
 }
 
 int VarnholtCompressedObjectIO::isReady() { reportInternalError(kSource, 5); }
@@ -293,10 +423,20 @@ int VarnholtCompressedObjectIO::read(void* destination, int wanted, int* receive
 
 int VarnholtCompressedObjectIO::openOutput() {
   if (output_ == nullptr) reportInternalError(kSource, 7);
-  return output_->open() ? 1 : 0;
+  if (opened_) return 1;
+  if (underlying_ != nullptr) {
+    if (vhoio_open_output(underlying_) == 0) return 0;
+    underlyingOpen_ = true;
+  }
+  opened_ = output_->open();
+  return opened_ ? 1 : 0;
 }
 
-int VarnholtCompressedObjectIO::outputMode() { reportInternalError(kSource, 8); }
+int VarnholtCompressedObjectIO::outputMode() {
+  // Only a target over an object of its own is handed records as sets.
+  if (underlying_ == nullptr || output_ == nullptr) reportInternalError(kSource, 8);
+  return 2;
+}
 
 int VarnholtCompressedObjectIO::write(const void* source, int count, int* written) {
   if (output_ == nullptr) reportInternalError(kSource, 9);
@@ -306,12 +446,57 @@ int VarnholtCompressedObjectIO::write(const void* source, int count, int* writte
   return status;
 }
 
-int VarnholtCompressedObjectIO::writeRecordSet(VarnholtRecordSet*) {
-  reportInternalError(kSource, 10);
+int VarnholtCompressedObjectIO::writeRecordSet(VarnholtRecordSet* set) {
+  if (underlying_ == nullptr || output_ == nullptr) reportInternalError(kSource, 10);
+  // One output buffer's records at a time, copied out whole into a staging block that grows only
+  // for a record larger than it.
+  if (staging_ == nullptr) {
+    stagingSize_ = kCompressedStagingSize;
+    staging_ = static_cast<char*>(vhgtmea(stagingSize_));
+  }
+  for (;;) {
+    int64_t copied = 0;
+    const bool exhausted = set->copyOut(staging_, stagingSize_, &copied);
+    if (copied == 0 && !exhausted) {
+      void* block = staging_;
+      vhfrmea(&block);
+      stagingSize_ *= 2;
+      staging_ = static_cast<char*>(vhgtmea(stagingSize_));
+      continue;
+    }
+    for (int64_t done = 0; done < copied;) {
+      const int piece = copied - done > (1 << 30) ? (1 << 30) : static_cast<int>(copied - done);
+      int taken = 0;
+      const int status = write(staging_ + done, piece, &taken);
+      if (status == 0 || taken <= 0) return 0;
+      done += taken;
+    }
+    if (exhausted) return 4;
+  }
 }
 
 int VarnholtCompressedObjectIO::close() {
-  return (output_ != nullptr ? output_->close() : input_->close()) ? 1 : 0;
+  if (output_ == nullptr) return input_->close() ? 1 : 0;
+  // The compressing stream ends its last member and closes the object underneath.
+  const bool closed = output_->close();
+  const bool underlyingClosed =
+      underlying_ == nullptr || !underlyingOpen_ || rawOutput_->closeUnderlying();
+  underlyingOpen_ = false;
+  return closed && underlyingClosed ? 1 : 0;
+}
+
+void VarnholtCompressedObjectIO::takeTransferRequest(void* request, int* keepsPositions) {
+  const auto* engineRequest = static_cast<const FileRequest*>(request);
+  if (engineRequest != nullptr) {
+    if (rawOutput_ != nullptr) rawOutput_->takeTransferRequest(*engineRequest);
+    if (rawInput_ != nullptr) rawInput_->takeTransferRequest(*engineRequest);
+  }
+  *keepsPositions = 0;
+}
+
+bool VarnholtCompressedObjectIO::hasRemoteErrorText() {
+  if (rawOutput_ != nullptr) return rawOutput_->hasRemoteErrorText();
+  return rawInput_ != nullptr && rawInput_->hasRemoteErrorText();
 }
 
 VarnholtGzipObjectIO* VarnholtGzipObjectIO::create(int level, int32_t& blockSize,
@@ -329,41 +514,6 @@ VarnholtBzip2ObjectIO* VarnholtBzip2ObjectIO::create(int level, int32_t& blockSi
 }
 
 namespace {
-
-// Reads the raw bytes of a byte object already open for input (a file on a server).
-class ObjectInputByteStream : public InputByteStreamInterface {
- public:
-  ObjectInputByteStream(VarnholtObjectIO* object, const char* name)
-      : object_(object), name_(name) {}
-  bool getName(std::string& name) override {
-    name = name_;
-    return true;
-  }
-  bool open() override { return true; }
-  int getAlignment() override { return 1; }
-  int getTransferUnit() override { return 1; }
-  int read(void* buffer, int size, int& count) override {
-    count = 0;
-    if (ended_) return kEnd;
-    int got = 0;
-    const int status = object_->read(buffer, size, &got);
-    if (status == 0) return kFailed;
-    count = got > 0 ? got : 0;
-    if ((status & 4) != 0) {
-      ended_ = true;
-      return kEnd;
-    }
-    return kMore;
-  }
-  bool close() override { return true; }
-  // A failed transfer of the object reads as an I/O error.
-  BasicExceptionMessage* getErrorMessage() override { return systemMessage(EIO); }
-
- private:
-  VarnholtObjectIO* object_;  // the caller's
-  std::string name_;
-  bool ended_ = false;
-};
 
 // The decompressing reader of the kind over raw, which it owns; opened.
 InputByteStreamInterface* decompressorOver(int kind, InputByteStreamInterface* raw) {
@@ -387,23 +537,18 @@ InputByteStreamInterface* decompressorOver(int kind, InputByteStreamInterface* r
 
 InputByteStreamInterface* vhcompressed_input_over_descriptor(int kind, int descriptor,
                                                             const char* name) {
-  EngineFile file{};
-  file.kind = 1111;
-  file.path = const_cast<char*>(name);
-  file.pathLength = static_cast<int32_t>(std::strlen(name));
-  file.descriptor = descriptor;
-  file.fileType = kFileRegular;
-  file.currentPosition = 1.0;
-  file.readEndPosition = -1.0;
-  file.writeLimitPosition = -1.0;
-  file.access = kAccessRead;
-  file.read = vhsrdis;
+  const EngineFile file = streamFile(name, static_cast<int32_t>(std::strlen(name)), descriptor,
+                                     kAccessRead, nullptr);
   return decompressorOver(kind, new TalvaneInputByteStream(&file));
 }
 
 InputByteStreamInterface* vhcompressed_input_over_object(int kind, VarnholtObjectIO* object,
                                                         const char* name) {
-  return decompressorOver(kind, new ObjectInputByteStream(object, name));
+  // The engine byte stream reads the object through the file routines of an object I/O, so a
+  // failure comes with the object's own message (a server's reason included).
+  const EngineFile file =
+      streamFile(name, static_cast<int32_t>(std::strlen(name)), -1, kAccessRead, object);
+  return decompressorOver(kind, new TalvaneInputByteStream(&file));
 }
 
 int vhcompressed_read(InputByteStreamInterface* stream, void* buffer, int size, int* count) {

@@ -103,7 +103,12 @@ bool VarnholtRemoteFile::lastErrorText(std::string& text, std::string* detail) {
   return true;
 }
 
-MessageRecord* VarnholtRemoteFile::createErrorMessage() {
+bool VarnholtRemoteFile::hasRemoteErrorText() {
+  std::string text;
+  return lastErrorText(text, nullptr);
+}
+
+MessageRecord* VarnholtRemoteFile::reportError() {
   std::string text;
   std::string detail;
   if (!lastErrorText(text, &detail)) text.clear();

@@ -29,7 +29,7 @@ class VarnholtRemoteFile : public VarnholtObjectIO {
   ~VarnholtRemoteFile() override;
 
   void setupFileBlock(FileDefinition* definition) override;
-  MessageRecord* createErrorMessage() override;
+  MessageRecord* reportError() override;
   int openInput() override;
   int isReady() override { return 1; }
   // 0 failed, 1 bytes came, 4 the end (no bytes).
@@ -42,6 +42,8 @@ class VarnholtRemoteFile : public VarnholtObjectIO {
   int close() override;
   const char* describe(char* buffer, int size) override;
   int isRemote(void*, void*, void*) override { return 1; }
+  // True when the server gave a text for the last failure.
+  bool hasRemoteErrorText() override;
 
   void setSkipCount(double count);
   void setRecordCount(double count);

@@ -12,6 +12,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/files/vhInputFileSpecHelper.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhinf.h"
 
@@ -22,6 +23,23 @@ constexpr int kMsgInvalidFormat = 1409;   // INVALID_COMPRESSION_FORMAT
 constexpr int kMsgNoCompressedSource = 3109;  // COMPFTUN
 
 int32_t kindOf(int32_t code) { return code == 4 ? 2 : code == 5 ? 1 : 0; }
+
+// The format of the first bytes: 5 gzip, 4 bzip2, 1 neither.
+int32_t formatOf(const unsigned char* head, ssize_t got) {
+  if (got < 3) return 1;
+  if (head[0] == 0x1F && head[1] == 0x8B && head[2] == 0x08) return 5;
+  if (got == 4 && head[0] == 'B' && head[1] == 'Z' && head[2] == 'h' && head[3] >= '1' &&
+      head[3] <= '9') {
+    return 4;
+  }
+  return 1;
+}
+
+// A file on a server is looked at through its remote-file object, not by its local name.
+int32_t detectOnServer(FileSourcePart* source) {
+  unsigned char head[4] = {};
+  return formatOf(head, vhinputfilespec_peek(source, 1, head, sizeof head));
+}
 
 }  // namespace
 
@@ -45,20 +63,16 @@ int32_t vhcompressedfilehelper_detect(const char* name, int32_t length) {
     got = pread(descriptor, head, sizeof head, 0);
     close(descriptor);
   }
-  if (got < 3) return 1;
-  if (head[0] == 0x1F && head[1] == 0x8B && head[2] == 0x08) return 5;
-  if (got == 4 && head[0] == 'B' && head[1] == 'Z' && head[2] == 'h' && head[3] >= '1' &&
-      head[3] <= '9') {
-    return 4;
-  }
-  return 1;
+  return formatOf(head, got);
 }
 
 int32_t vhcompressedfilehelper_resolve_source(FileSourcePart* source,
                                               FileDefinition* definition) {
   if (source == nullptr) reportInternalError(kCompressedFileHelperSource, 2);
   if (source->compression == 2) {
-    source->compression = vhcompressedfilehelper_detect(source->name, source->nameLength);
+    source->compression = source->serverConnection != nullptr
+                              ? detectOnServer(source)
+                              : vhcompressedfilehelper_detect(source->name, source->nameLength);
     if (source->compression == 1) {
       vhperr(kMsgInvalidFormat, 32, nullptr, 1, kInsertText, source->name,
              source->name != nullptr ? source->nameLength : 0);

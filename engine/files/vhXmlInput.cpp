@@ -139,7 +139,7 @@ VarnholtObjectIO* openRemote(void* connection, const std::string& name, bool rea
       VarnholtRemoteFile::create(static_cast<ServerConnectionReference*>(connection), name, 0);
   if (remote->openInput() != 0) return remote;
   if (reason) {
-    MessageRecord* record = remote->createErrorMessage();
+    MessageRecord* record = remote->reportError();
     vhmsg_push_pending(&record);
   }
   return nullptr;
@@ -592,7 +592,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
   }
 
   void setupFileBlock(FileDefinition*) override {}
-  MessageRecord* createErrorMessage() override { return nullptr; }
+  MessageRecord* reportError() override { return nullptr; }
   int openInput() override {
     const std::string& name = *state_->name;
     RawSource* raw = state_->raw;
@@ -701,6 +701,14 @@ VarnholtObjectIO* vhxmlinput_source_io(InputEntry* entry) {
 
 bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length,
                                        void* server) {
+  std::vector<XMLDocumentLayout*> layouts;
+  if (!vhxmlinput_read_metadata_layouts(name, length, server, &layouts)) return false;
+  vhxmlinput_add_metadata_layouts(task, layouts);
+  return true;
+}
+
+bool vhxmlinput_read_metadata_layouts(const char* name, int32_t length, void* server,
+                                      std::vector<XMLDocumentLayout*>* layouts) {
   const std::string path(name, static_cast<size_t>(length > 0 ? length : 0));
   std::FILE* stream = nullptr;
   VarnholtObjectIO* remote = nullptr;
@@ -719,24 +727,29 @@ bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, i
   raw.remote = remote;
   raw.document = document;
   TValidationExceptionReporter reporter;
-  std::vector<XMLDocumentLayout*> layouts;
+  std::vector<XMLDocumentLayout*> read;
   if (document->openForReading(&RawSource::read, &raw, path, &reporter, false)) {
-    layouts = document->getLayouts(&reporter);
+    read = document->getLayouts(&reporter);
   }
   if (stream != nullptr) std::fclose(stream);
   if (remote != nullptr) remote->close();  // the collector deletes it
-  if (layouts.empty()) return true;
+  for (XMLDocumentLayout* layout : read) {
+    runcontext_get_first_object_collector()->add(layout);
+    layouts->push_back(layout);
+  }
+  return true;
+}
+
+void vhxmlinput_add_metadata_layouts(TaskDefinition* task,
+                                     const std::vector<XMLDocumentLayout*>& layouts) {
+  if (layouts.empty()) return;
   auto* list = static_cast<std::vector<XMLDocumentLayout*>*>(task->xmlMetadataLayouts);
   if (list == nullptr) {
     list = new std::vector<XMLDocumentLayout*>();
     runcontext_get_first_object_collector()->add(list);
     task->xmlMetadataLayouts = list;
   }
-  for (XMLDocumentLayout* layout : layouts) {
-    runcontext_get_first_object_collector()->add(layout);
-    list->push_back(layout);
-  }
-  return true;
+  list->insert(list->end(), layouts.begin(), layouts.end());
 }
 
 XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, TaskDefinition* task) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/Generic/Utilities/CountedText.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -71,6 +72,12 @@ VarnholtObjectIO* vhxmlinput_source_io(InputEntry* entry);
 // XML Schema it refers to is read locally).
 bool vhxmlinput_read_external_metadata(TaskDefinition* task, const char* name, int32_t length,
                                        void* server = nullptr);
+// The same into *layouts (owned by the invocation's first object collector), not yet the task's.
+bool vhxmlinput_read_metadata_layouts(const char* name, int32_t length, void* server,
+                                      std::vector<XMLDocumentLayout*>* layouts);
+// Appends layouts to the task's external metadata layouts.
+void vhxmlinput_add_metadata_layouts(TaskDefinition* task,
+                                     const std::vector<XMLDocumentLayout*>& layouts);
 // The external metadata layout of the name (exact bytes): a clone the invocation's object
 // collector owns; none when no layout has the name or (with 2560) when several have.
 XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, TaskDefinition* task);

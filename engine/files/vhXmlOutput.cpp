@@ -327,7 +327,7 @@ std::string vhxmloutput_bind_layout(OutputEntry* entry, ReformattedLayout* layou
     // The metadata file lies beside the document on its server.
     VarnholtRemoteFile* remote = VarnholtRemoteFile::create(server, path, kRemoteModeStream);
     if (remote->openOutput() == 0) {
-      MessageRecord* reason = remote->createErrorMessage();
+      MessageRecord* reason = remote->reportError();
       vhmsg_push_pending(&reason);
       vhperr_report_pending();
       issueForTarget(kMsgMetadataNotWritten, path);
@@ -487,7 +487,7 @@ class XmlServerTargetIO : public VarnholtObjectIO {
   }
 
   void setupFileBlock(FileDefinition* definition) override { remote_->setupFileBlock(definition); }
-  MessageRecord* createErrorMessage() override { return remote_->createErrorMessage(); }
+  MessageRecord* reportError() override { return remote_->reportError(); }
   int openInput() override { return 0; }
   int isReady() override { return 1; }
   int read(void*, int, int*) override { return 0; }

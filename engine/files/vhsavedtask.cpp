@@ -12,6 +12,7 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhswitch.h"
 
 namespace {
 
@@ -41,9 +42,11 @@ void setDirectory(const std::string& directory) {
 // The variable, when set and not empty, names the saved-task directory; it is put back into the
 // environment so that programs the engine starts see it too.
 void fromEnvironment() {
-  const char* value = std::getenv(kVariable);
-  if (value == nullptr || *value == '\0') return;
+  char* value = nullptr;
+  if (!vhgetenv_copy(kVariable, &value)) return;
   std::string directory(value);
+  vhfrmef(reinterpret_cast<void**>(&value));
+  if (directory.empty()) return;
   // Names are joined to the directory: it ends with its separator.
   if (directory.back() != '/') directory += '/';
   setDirectory(directory);

@@ -1,7 +1,6 @@
 // The statement /DATADICTIONARY; see vhsadde.h. Rule numbers are those of
 // grammars/datadictionary.y.
 #include "engine/language/vhsadde.h"
-#include "engine/files/vhXmlInput.h"
 
 #include <cstring>
 #include <string>
@@ -87,24 +86,9 @@ struct DictionaryOptions {
 // nested read happens on the thread of the statement that links it. A dictionary read through a
 // server connection makes it the current one: the dictionaries it links are read through it too.
 thread_local std::vector<std::string> tLinkedFiles;
-thread_local int tFollowNestedDictionaries = 1;
-thread_local int tTopLevelDefinition = 1;
+thread_local int followNestedDictionaries = 1;
+thread_local int topLevelDefinition = 1;
 thread_local ServerConnectionReference* tCurrentServer = nullptr;
-
-// Reads a dictionary's lines, locally or through the server: false after the message that the
-// file cannot be opened (2160, or 2262 naming the connection).
-bool readDictionary(const NameRecord& file, ServerConnectionReference* server,
-                    const SourceLocation* at, TextLineBuffer** lines) {
-  if (server == nullptr) {
-    if (vhfile_read_lines(&file, 0, lines, 1) == 42) return true;
-    vhperr(kMsgCannotOpen, 32, at, 1, kInsertText, file.text, file.length);
-    return false;
-  }
-  if (vhtextfile_read_server_lines(server, &file, lines) == 42) return true;
-  vhperr(kMsgRemoteCannotOpen, 32, at, 2, kInsertText, file.text, file.length, kInsertText,
-         server->name, static_cast<int>(server->nameLength));
-  return false;
-}
 
 template <typename T>
 T* made() {
@@ -127,21 +111,9 @@ T* pointerOf(const ParserValue* value, std::int32_t kind) {
   return value->kind == kind ? static_cast<T*>(value->first.pointer) : nullptr;
 }
 
-// The selection of a kind: ALL ends the walk with everything; names gather from every item of
-// the kind, newest first.
 DictionarySelection selectionOf(const IncludeItem* last, std::int32_t kind) {
   DictionarySelection selection;
-  for (const IncludeItem* item = last; item != nullptr; item = item->previous) {
-    if (item->elementKind != kind) continue;
-    if (item->elementNames == nullptr) {
-      selection.all = true;
-      selection.names.clear();
-      return selection;
-    }
-    for (const NameReference* n = item->elementNames; n != nullptr; n = n->next) {
-      selection.names.emplace_back(n->text, static_cast<size_t>(n->length));
-    }
-  }
+  vhdatadictionary_collect_names(last, kind, &selection);
   return selection;
 }
 
@@ -174,14 +146,14 @@ void linkTaskLanguageDictionary(TaskDefinition* task, const NameRecord& file, bo
     return;
   }
   TextLineBuffer* lines = nullptr;
-  if (!readDictionary(file, server, at, &lines)) return;
+  if (!vhdatadictionary_open(file, server, at, &lines)) return;
   auto* access = VarnholtExternalMetadataAccessImp::create(file, lines);
   tLinkedFiles.push_back(name);
-  const int follow = tFollowNestedDictionaries;
-  const int top = tTopLevelDefinition;
+  const int follow = followNestedDictionaries;
+  const int top = topLevelDefinition;
   ServerConnectionReference* current = tCurrentServer;
-  tTopLevelDefinition = 0;
-  tFollowNestedDictionaries = recursive ? 1 : 0;
+  topLevelDefinition = 0;
+  followNestedDictionaries = recursive ? 1 : 0;
   tCurrentServer = server;
   struct Restore {
     int follow;
@@ -189,8 +161,8 @@ void linkTaskLanguageDictionary(TaskDefinition* task, const NameRecord& file, bo
     ServerConnectionReference* current;
     ~Restore() {
       tLinkedFiles.pop_back();
-      tFollowNestedDictionaries = follow;
-      tTopLevelDefinition = top;
+      followNestedDictionaries = follow;
+      topLevelDefinition = top;
       tCurrentServer = current;
     }
   } restore{follow, top, current};
@@ -239,27 +211,37 @@ int link(TaskDefinition* task, const ParserValue* top, const SourceLocation* at,
     ~RestoreDirectory() { vhsavedtask_restore(had ? previous.c_str() : nullptr); }
   } restoreDirectory{previous, saved != nullptr};
 
-  const bool gateOpen = tFollowNestedDictionaries == 1 || tTopLevelDefinition == 1 ||
-                        task->derivedLayouts != nullptr;
-  if (!gateOpen) return kAnswerContinue;
+  if (!vhdatadictionary_import_wanted(task)) return kAnswerContinue;
   const IncludeItem* items = options != nullptr ? options->includeItems : nullptr;
   if (language == kLanguageVarnholt) {
     linkTaskLanguageDictionary(task, file, recursive, items, server, at - 3);
   } else if (language == kLanguageXml) {
-    // The layouts of an XML metadata file are kept for the task's XML sources.
-    const bool read = vhxmlinput_read_external_metadata(task, file.text, file.length, server);
-    if (!read && server != nullptr) {
-      vhperr(kMsgRemoteCannotOpen, 32, at - 3, 2, kInsertText, file.text, file.length,
-             kInsertText, server->name, static_cast<int>(server->nameLength));
-    } else if (!read) {
-      vhperr(kMsgCannotOpen, 32, nullptr, 1, kInsertText, file.text, file.length);
+    // The layouts of an XML metadata file are kept for the task's XML sources: those listed
+    // after INCLUDE LAYOUTS (no other kind is used), else all.
+    XMLExternalMetadataAccessImp* access = XMLExternalMetadataAccessImp::create(file, server);
+    if (access->read(nullptr, 0, nullptr, task->linkedTaskBomSetting) != 0) {
+      if (server != nullptr) {
+        vhperr(kMsgRemoteCannotOpen, 32, at - 3, 2, kInsertText, file.text, file.length,
+               kInsertText, server->name, static_cast<int>(server->nameLength));
+      } else {
+        vhperr(kMsgCannotOpen, 32, nullptr, 1, kInsertText, file.text, file.length);
+      }
+    } else if (items != nullptr) {
+      access->importXmlLayouts(selectionOf(items, kKindLayouts), task);
+    } else {
+      DictionarySelection all;
+      all.all = true;
+      access->importXmlLayouts(all, task);
     }
+    access->release();
   } else {
     const int32_t dialect =
         language == kLanguageAcucobol ? 3 : language == kLanguageVscobol ? 2 : 1;
     // A copybook on a server is fetched here; a local one is read by the copybook reader.
     TextLineBuffer* lines = nullptr;
-    if (server != nullptr && !readDictionary(file, server, at - 3, &lines)) return kAnswerContinue;
+    if (server != nullptr && !vhdatadictionary_open(file, server, at - 3, &lines)) {
+      return kAnswerContinue;
+    }
     CobolCopybookMetadataAccessImp* access =
         CobolCopybookMetadataAccessImp::create(file, dialect, 0, 0);
     access->useLines(lines);
@@ -395,4 +377,40 @@ int vhsadde(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     default:
       vhinterr("vhsadde", 2);
   }
+}
+
+void vhdatadictionary_collect_names(const IncludeItem* last, std::int32_t kind,
+                                    DictionarySelection* selection) {
+  if (last == nullptr) vhinterr("vhsadde", 3);
+  selection->all = false;
+  selection->names.clear();
+  for (const IncludeItem* item = last; item != nullptr; item = item->previous) {
+    if (item->elementKind != kind) continue;
+    if (item->elementNames == nullptr) {
+      selection->all = true;
+      selection->names.clear();
+      return;
+    }
+    for (const NameReference* n = item->elementNames; n != nullptr; n = n->next) {
+      selection->names.emplace_back(n->text, static_cast<size_t>(n->length));
+    }
+  }
+}
+
+bool vhdatadictionary_open(const NameRecord& file, ServerConnectionReference* server,
+                           const SourceLocation* at, TextLineBuffer** lines) {
+  if (server == nullptr) {
+    if (vhfile_read_lines(&file, 0, lines, 1) == 42) return true;
+    vhperr(kMsgCannotOpen, 32, at, 1, kInsertText, file.text, file.length);
+    return false;
+  }
+  if (vhtextfile_read_server_lines(server, &file, lines) == 42) return true;
+  vhperr(kMsgRemoteCannotOpen, 32, at, 2, kInsertText, file.text, file.length, kInsertText,
+         server->name, static_cast<int>(server->nameLength));
+  return false;
+}
+
+bool vhdatadictionary_import_wanted(const TaskDefinition* task) {
+  return followNestedDictionaries == 1 || topLevelDefinition == 1 ||
+         task->derivedLayouts != nullptr;
 }

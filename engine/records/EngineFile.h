@@ -103,7 +103,7 @@ struct FileDefinition {
   int32_t maxRecordLength;
   int32_t minRecordLength;
   int32_t recordLengthWord;
-  int32_t startPosition;         // first byte position to write; 0 = 1
+  double startPosition;          // first byte position to write; 0 = 1
   int32_t recordHeaderSize;      // 2 or 4 for Micro Focus variable files
   int32_t bufferingBlockSize;
   int32_t blockSize;             // tape or record block size; 512 when none was given

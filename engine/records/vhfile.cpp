@@ -48,6 +48,7 @@ constexpr int kMsgMfvHeader = 565;
 constexpr int kMsgMfvPipe = 820;
 constexpr int kMsgRemoteOpen = 2260;
 constexpr int kMsgDiskFull = 201;
+constexpr int kMsgCannotAppend = 364;  // RRDPB
 constexpr int kLongestStreamPath = 255;
 constexpr double kSortworkLargestSize = 2146435072.0;
 
@@ -505,6 +506,31 @@ void vhmfv_read_header(FileDefinition* definition) {
   definition->recordLengthWord = 4;
   definition->startPosition = 0;
   definition->recordHeaderSize = header[1] != 0 ? 2 : 4;
+}
+
+int vhfile_reposition_to_block(EngineFile* file, int severity) {
+  const int32_t configured = vh_block_size();
+  const int64_t unit = configured > 0 ? configured : 512;
+  struct stat status {};
+  int number = 0;
+  int64_t start = 0;
+  if (fstat(file->descriptor, &status) != 0) {
+    number = kMsgAttributes;
+  } else {
+    start = static_cast<int64_t>(status.st_size) - static_cast<int64_t>(status.st_size) % unit;
+    if (lseek(file->descriptor, static_cast<off_t>(start), SEEK_SET) < 0) {
+      number = kMsgCannotAppend;
+    }
+  }
+  if (number != 0) {
+    const int error = errno;
+    vhperr(number, severity, nullptr, 2, kInsertText, file->path, file->pathLength,
+           kInsertSystemError, &error, 4);
+    return number;
+  }
+  file->currentPosition = static_cast<double>(start) + 1.0;
+  file->nextPosition = file->currentPosition;
+  return kRequestDone;
 }
 
 void vhfile_name(const EngineFile* file, const char** path, int32_t* length) {

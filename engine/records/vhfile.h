@@ -57,6 +57,12 @@ void vhdfalv(const char* name, int32_t length);
 // raises 820; a short, unreadable or inconsistent header raises 565.
 void vhmfv_read_header(FileDefinition* definition);
 
+// Moves the file to the start of its last, partial transfer unit: its size (fstat) rounded down
+// to the invocation's I/O transfer unit becomes its current and next position (1-based).
+// Returns 42; a failing fstat (139) or seek (364) is issued with the file's name and the system's
+// text at the given severity (1024 raises) and its message number returned.
+int vhfile_reposition_to_block(EngineFile* file, int severity);
+
 // Accessors.
 void vhfile_name(const EngineFile* file, const char** path, int32_t* length);
 EngineFile* vhfile_request_file(const FileRequest* request);

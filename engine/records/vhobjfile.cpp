@@ -18,10 +18,10 @@ namespace {
 constexpr uint64_t kLargestCall = uint64_t{1} << 30;
 
 // Asks the object to start the transfer; true when it ignores byte positions.
-bool startTransfer(VarnholtObjectIO* object, FileRequest* request, double position) {
-  int positioned = 0;
-  vhoio_position(object, request, &positioned, nullptr, position);
-  return positioned != 0;
+bool startTransfer(VarnholtObjectIO* object, FileRequest* request) {
+  int keepsPositions = 0;
+  vhoio_take_transfer_request(object, request, &keepsPositions);
+  return keepsPositions != 0;
 }
 
 // The bytes of one step: what is left, at most the file's largest transfer.
@@ -91,7 +91,7 @@ void vhobjfile_read(FileRequest* request) {
   EngineFile* file = request->file;
   VarnholtObjectIO* object = objectOf(request);
   const double p = request->position + static_cast<double>(request->bytesDone);
-  const bool positionless = startTransfer(object, request, p);
+  const bool positionless = startTransfer(object, request);
   if (!positionless && file->readEndPosition >= 0.0 && file->readEndPosition < p) {
     request->status = kRequestEndOfFile;
     return;
@@ -152,7 +152,7 @@ void vhobjfile_write_bytes(FileRequest* request) {
   uint64_t remaining = request->length - request->bytesDone;
   char* const start = request->data;
   char* cursor = request->data + request->bytesDone;
-  const bool positionless = startTransfer(object, request, p);
+  const bool positionless = startTransfer(object, request);
   int written = 1;
   while (written > 0 && request->status == kRequestDone) {
     const uint64_t step = stepOf(file, remaining);

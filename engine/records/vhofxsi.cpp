@@ -22,6 +22,7 @@
 #include "engine/api/vhcallerspec.h"
 #include "engine/execution/VarnholtRecordSet.h"
 #include "engine/files/vhCompressedFileHelper.h"
+#include "engine/files/VarnholtCompressedObjectIO.h"
 #include "engine/files/vhXmlOutput.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhhostpath.h"
@@ -303,6 +304,12 @@ void vhofial(OutputList* outputs, OutputDescription* description) {
         if (control->definition->xmlPresent != 0) {
           control->objectIo = vhxmloutput_server_io(control->definition->xmlWriter,
                                                     control->objectIo);
+        } else if (control->definition->compression != 0) {
+          // A compressed target: the compressing stream writes through the remote object.
+          const FileDefinition* target = control->definition;
+          control->objectIo = VarnholtCompressedObjectIO::overObject(
+              target->compression, target->compressionLevel, control->objectIo, target->path,
+              target->pathLength);
         }
       }
       control->bomBytes = file->bomBytes;

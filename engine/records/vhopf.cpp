@@ -360,7 +360,8 @@ namespace {
 // A target on a server: written through its remote-file object, replaced whole (the server
 // creates or truncates it at the open). 0 when the connection or the file object could not be
 // had, or the target exists and may not be replaced (2263) or is to be appended to (2057).
-int opfOpenRemote(OutputEntry* entry, TargetFilePart* file, const std::string& name) {
+int opfOpenRemote(OutputEntry* entry, TargetFilePart* file, const std::string& name,
+                  TaskDefinition* task) {
   FileDefinition* def = nullptr;
   int32_t isDirectory = 0;
   void* made = nullptr;
@@ -385,6 +386,8 @@ int opfOpenRemote(OutputEntry* entry, TargetFilePart* file, const std::string& n
   def->inputType = static_cast<int32_t>(spec->recordFormat);
   def->maxRecordLength = entry->maxRecordLength;
   def->access = 2;
+  // A compressed target's bytes are compressed on their way to the server.
+  if (file->compression >= 2) vhcompressedfilehelper_resolve_target(file, def, task);
   file->engineFile = def;
   vhxmloutput_attach(entry, def);
   return 1;
@@ -404,7 +407,7 @@ int vhopf_open(OutputEntry* entry, TaskDefinition* task) {
   }
   const std::string name = vhopf_display_name(file);
   if (file->serverConnection != nullptr && file->name != nullptr && file->nameLength > 0) {
-    return opfOpenRemote(entry, file, name);
+    return opfOpenRemote(entry, file, name, task);
   }
   FileDefinition* def = nullptr;
   if (file->name != nullptr && file->nameLength > 0) {

@@ -127,6 +127,12 @@ void openEntry(FileInputEntry* e) {
     e->position = 1;
     e->readUnit = 1;
     e->totalUnits = -1;
+    if (e->compression != 0) {
+      // A compressed file on a server: its uncompressed bytes, read through the object.
+      e->decompressor = vhcompressed_input_over_object(e->compression, e->objectIo, e->name);
+      runcontext_get_object_collector()->add(e->decompressor);
+      if (e->bomSkip > 0) skipStreamMark(e);
+    }
     return;
   }
   e->fd = openForReading(e->name);
@@ -354,6 +360,16 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
   bool atEnd = e->stopAfter < 0;
   if (atEnd) want = 0;
   while (got < want) {
+    if (e->decompressor != nullptr) {
+      // One read of the stream, handed on as a pipe's; the end shows as a read of nothing.
+      int count = 0;
+      const int chunk = want - got > (1 << 30) ? (1 << 30) : static_cast<int>(want - got);
+      const int status = vhcompressed_read(e->decompressor, buffer + got, chunk, &count);
+      got += count;
+      e->position += static_cast<double>(count);
+      if (status == InputByteStreamInterface::kEnd && count == 0) atEnd = true;
+      break;
+    }
     if (e->objectIo != nullptr) {
       // One read of the caller's bytes, handed on as a pipe's; the end shows as a read of nothing.
       int count = 0;
@@ -371,16 +387,6 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
       got += count;
       e->position += static_cast<double>(count);
       if ((status & 4) != 0 && count == 0) atEnd = true;
-      break;
-    }
-    if (e->decompressor != nullptr) {
-      // One read of the stream, handed on as a pipe's; the end shows as a read of nothing.
-      int count = 0;
-      const int chunk = want - got > (1 << 30) ? (1 << 30) : static_cast<int>(want - got);
-      const int status = vhcompressed_read(e->decompressor, buffer + got, chunk, &count);
-      got += count;
-      e->position += static_cast<double>(count);
-      if (status == InputByteStreamInterface::kEnd && count == 0) atEnd = true;
       break;
     }
     // Pipes and other unsized inputs are read where they stand; a file read by position takes

@@ -412,8 +412,13 @@ FileInputList* fileInputs(const RunInputDescription* input) {
       continue;
     }
     if (part->serverConnection != nullptr) {
-      // A file on a server is read through its remote-file object.
+      // A file on a server is read through its remote-file object, a compressed one through
+      // its decompressor over that object.
       list->entries[i].objectIo = remoteSourceIo(part);
+      if (vhcompressedfilehelper_is_compressed(part->compression)) {
+        list->entries[i].compression = vhcompressedfilehelper_resolve_source(
+            part, static_cast<FileDefinition*>(part->engineFile));
+      }
       continue;
     }
     if (vhcompressedfilehelper_is_compressed(part->compression)) {

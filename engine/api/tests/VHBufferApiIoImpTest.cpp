@@ -82,8 +82,10 @@ TEST_F(ByteIo, SetupFileBlockLinksTheObjectWithItsDirection) {
   EXPECT_EQ(vhoio_is_remote(nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(vhoio_is_remote(&target, nullptr, nullptr, nullptr), 0);
   int positioned = 9;
-  vhoio_position(&source, nullptr, &positioned, nullptr, 1.0);
+  vhoio_take_transfer_request(&source, nullptr, &positioned);
   EXPECT_EQ(positioned, 0);
+  EXPECT_FALSE(vhoio_has_remote_error_text(&source));
+  EXPECT_FALSE(vhoio_has_remote_error_text(nullptr));
 }
 
 // Fills one region with as many records of the given length as fit and commits it.

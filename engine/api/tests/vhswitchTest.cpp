@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/vhmem.h"
 
 namespace {
 
@@ -100,6 +101,27 @@ TEST(IntegratedSummary, AllowedUnlessZeroAndChosenOnlyForAPlainSort) {
     EXPECT_EQ(result, c.result) << (c.isum ? c.isum : "unset") << " type " << c.type;
   }
   unsetenv("VARNHOLT_ISUM");
+}
+
+using EnvironmentCopy = InvocationTest;
+
+// The whole value is copied, long ones and empty ones included; an unset variable answers false.
+TEST_F(EnvironmentCopy, CopiesTheWholeValueAndAnswersFalseWhenUnset) {
+  const std::string longValue(4000, 'v');
+  const char* values[] = {"/data/tasks/", "", longValue.c_str()};
+  for (const char* value : values) {
+    put("TLV_TEST_COPY", value);
+    char* copy = nullptr;
+    ASSERT_TRUE(vhgetenv_copy("TLV_TEST_COPY", &copy));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, getenv("TLV_TEST_COPY"));
+    EXPECT_STREQ(copy, value);
+    vhfrmef(reinterpret_cast<void**>(&copy));
+  }
+  unsetenv("TLV_TEST_COPY");
+  char* copy = reinterpret_cast<char*>(1);
+  EXPECT_FALSE(vhgetenv_copy("TLV_TEST_COPY", &copy));
+  EXPECT_EQ(copy, nullptr);
 }
 
 using CachedSwitch = InvocationTest;

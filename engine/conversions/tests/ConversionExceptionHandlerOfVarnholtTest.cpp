@@ -32,6 +32,25 @@ TEST_F(ConversionHandler, StatusesMapByTargetClass) {
   recordinstance_set_current(nullptr, nullptr);
 }
 
+// A given flag answers for itself; without one a fresh evaluation state raises, one told not to
+// does not, and a thread that evaluates no record raises nothing.
+TEST_F(ConversionHandler, TheRaiseFlagComesFromTheCallerOrTheCurrentRecord) {
+  const int32_t off = 0;
+  const int32_t on = 1;
+  EXPECT_EQ(vh_conversion_errors_raised(&off), 0);
+  EXPECT_EQ(vh_conversion_errors_raised(&on), 1);
+  EXPECT_EQ(vh_conversion_errors_raised(nullptr), 0);
+  RecordInstance record{};
+  ValueEvaluationState state{};
+  valueevaluationstate_init(&state);
+  recordinstance_set_current(&record, &state);
+  EXPECT_EQ(vh_conversion_errors_raised(nullptr), 1);
+  EXPECT_EQ(vh_conversion_errors_raised(&off), 0);
+  state.conversionFlag = 0;
+  EXPECT_EQ(vh_conversion_errors_raised(nullptr), 0);
+  recordinstance_set_current(nullptr, nullptr);
+}
+
 TEST_F(ConversionHandler, RaisesInRecordEvaluation) {
   RecordInstance record{};
   ValueEvaluationState state{};

@@ -18,7 +18,7 @@ class CountingRegionTarget final : public VarnholtObjectIO {
   CountingRegionTarget(char* buffer, int64_t capacity, int32_t* length, int64_t largestRegion)
       : buffer_(buffer, capacity, length, largestRegion) {}
   void setupFileBlock(FileDefinition*) override {}
-  MessageRecord* createErrorMessage() override { return nullptr; }
+  MessageRecord* reportError() override { return nullptr; }
   int openInput() override { return 0; }
   int isReady() override { return 1; }
   int read(void*, int, int*) override { return 0; }

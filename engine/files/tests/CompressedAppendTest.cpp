@@ -106,4 +106,41 @@ TEST_F(CompressedAppend, AppendingToAMissingTargetMakesIt) {
   EXPECT_EQ(read("back.txt"), lines("L2", 100));
 }
 
+// A target beyond 2 GiB keeps every byte: the new member starts at its 64-bit end. The old
+// member holds stored blocks of zeros written as holes, so the file takes little room.
+TEST_F(CompressedAppend, ATargetBeyondTwoGibibytesKeepsItsBytes) {
+  const std::string make =
+      "import struct, zlib\n"
+      "block = 65535\n"
+      "blocks = 2**31 // block + 16\n"
+      "zeros = bytes(block)\n"
+      "crc = 0\n"
+      "with open('big.gz', 'wb') as f:\n"
+      "  f.write(b'\\x1f\\x8b\\x08\\x00\\x00\\x00\\x00\\x00\\x00\\x03')\n"
+      "  at = 10\n"
+      "  for i in range(blocks):\n"
+      "    f.seek(at)\n"
+      "    f.write(struct.pack('<BHH', 1 if i == blocks - 1 else 0, block, block ^ 0xFFFF))\n"
+      "    at += 5 + block\n"
+      "    crc = zlib.crc32(zeros, crc)\n"
+      "  f.seek(at)\n"
+      "  f.write(struct.pack('<II', crc, (blocks * block) & 0xFFFFFFFF))\n";
+  write("make.py", make);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py"), 0);
+  const int64_t oldSize = size("big.gz");
+  ASSERT_GT(oldSize, int64_t{1} << 31);
+  write("new.txt", lines("L2", 500));
+  write("job.task",
+        "/COPY\n/INFILE new.txt STREAM LF\n/OUTFILE big.gz STREAM LF COMPRESSED GZIP APPEND\n");
+  ASSERT_EQ(shell("cd '" + dir_ + "' && '" + program_ + "' < job.task > job.log 2>&1"), 0)
+      << read("job.log");
+  EXPECT_GT(size("big.gz"), oldSize);
+  EXPECT_EQ(shell("cd '" + dir_ + "' && gzip -t big.gz"), 0);
+  // gzip -t checks the old member's length and CRC; the new member alone gives the new lines.
+  ASSERT_EQ(shell("cd '" + dir_ + "' && tail -c +" + std::to_string(oldSize + 1) +
+                  " big.gz | gzip -dc > back.txt"),
+            0);
+  EXPECT_EQ(read("back.txt"), lines("L2", 500));
+}
+
 }  // namespace TALVANE_UNITY_ID

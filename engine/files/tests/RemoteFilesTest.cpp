@@ -492,6 +492,52 @@ TEST_F(RemoteFilesTest, ReadsCompressedXmlSourcesAndWritesXmlTargetsThroughTheCo
   }
 }
 
+// A gzip or bzip2 file on a server is read and written through the connection as on a local
+// disk: the compressed bytes cross the connection, the records are the uncompressed ones. The
+// server's folder is hidden from the command program, so nothing is read or written there
+// but through the server.
+TEST_F(RemoteFilesTest, ReadsAndWritesCompressedFilesThroughTheConnection) {
+  const std::string served = servers->home + "/served";
+  mkdir(served.c_str(), 0755);
+  chown(served.c_str(), servers->uid, servers->gid);
+  makeLines("served/packed.txt", 50000, 11);
+  const std::string plain = served + "/packed.txt";
+  shell("gzip -c '" + plain + "' > '" + plain + ".gz'; bzip2 -c '" + plain + "' > '" + plain +
+        ".bz2'");
+  chown((plain + ".gz").c_str(), servers->uid, servers->gid);
+  chown((plain + ".bz2").c_str(), servers->uid, servers->gid);
+  const std::string expected = sortedLocally("served/packed.txt");
+  struct Case {
+    const char* name;
+    std::string connection;
+    const char* source;
+    const char* kind;
+    const char* tester;
+  };
+  const Case cases[] = {
+      {"gzip by Secure FTP", sftpConnection(), ".gz", "GZIP", "gzip"},
+      {"bzip2 by Secure FTP", sftpConnection(), ".bz2", "BZIP2", "bzip2"},
+      {"gzip by FTP", ftpConnection(servers->ftpPort), ".gz", "GZIP", "gzip"},
+      {"bzip2 by FTP", ftpConnection(servers->ftpPort), ".bz2", "BZIP2", "bzip2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = served + "/packed.sorted";
+    unlink(target.c_str());
+    std::string output;
+    const std::string task = c.connection + "/INFILE " + plain + c.source +
+                             " SERVERCONNECTION box STREAM LF COMPRESSED\n/KEYS 1 CHARACTER 8\n" +
+                             "/OUTFILE " + target + " SERVERCONNECTION box OVERWRITE STREAM LF " +
+                             "COMPRESSED " + c.kind + "\n/END\n";
+    EXPECT_EQ(servers->runTalvane(program(), task, output, "", served), 0) << output;
+    const std::string tester = std::string(c.tester);
+    EXPECT_EQ(shell(tester + " -t '" + target + "' 2>&1 && echo sound"), "sound\n");
+    const std::string written = shell(tester + " -dc '" + target + "' 2>/dev/null");
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+  }
+}
+
 // Without its driver library a connection cannot be made: 2906 for FTP, 2772 for Secure FTP.
 TEST_F(RemoteFilesTest, ReportsAMissingDriverLibrary) {
   makeLines("driverless.txt", 10, 8);

@@ -149,7 +149,7 @@ TEST(VarnholtRemoteFile, AnswersReadsWithBytesEndOrFailure) {
     EXPECT_EQ(object->read(buffer, 6, &count), 1);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(object->read(buffer, 6, &count), 0);
-    EXPECT_EQ(messagesOf(object->createErrorMessage()),
+    EXPECT_EQ(messagesOf(object->reportError()),
               (std::vector<Message>{{2054, {"/d/f", "box", "550 Failed to open file."}},
                                     {2940, {"550 Failed to open file."}}}));
     std::string text;
@@ -183,7 +183,7 @@ TEST(VarnholtRemoteFile, NamesTheJobLogOfAFailedMainframeCopy) {
     ServerConnectionReference reference = connectedReference(&connection);
     VarnholtRemoteFile* object =
         VarnholtRemoteFile::create(&reference, "/TLV_FTP_MVS/HLQ/KSDS", kRemoteModeVsam);
-    EXPECT_EQ(messagesOf(object->createErrorMessage()),
+    EXPECT_EQ(messagesOf(object->reportError()),
               (std::vector<Message>{
                   {2847, {"/TLV_FTP_MVS/HLQ/KSDS", "/tmp/talvane_vsamAccessLog_KSDS_x.log"}},
                   {2940, {"IDC3300I ERROR OPENING HLQ.KSDS"}},

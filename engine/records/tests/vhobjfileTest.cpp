@@ -37,7 +37,7 @@ class ScriptedObject final : public VarnholtObjectIO {
   std::string setBytes;
 
   void setupFileBlock(FileDefinition*) override {}
-  MessageRecord* createErrorMessage() override {
+  MessageRecord* reportError() override {
     if (messageErrno != 0) {
       return vhmsg_new_record(messageNumber, 1024, 1, kInsertInteger, &messageErrno, 4);
     }
@@ -86,7 +86,7 @@ class ScriptedObject final : public VarnholtObjectIO {
   }
   int passRecordSet(VarnholtRecordSet*, void*, void*, void*, void*) override { return passAnswer; }
   int close() override { return 1; }
-  void position(void*, int* positioned, void*, double) override { *positioned = positionless; }
+  void takeTransferRequest(void*, int* keeps) override { *keeps = positionless; }
 };
 
 class ObjectFileTest : public ::testing::Test {

@@ -14,7 +14,7 @@ class ModeOnlyTarget final : public VarnholtObjectIO {
  public:
   explicit ModeOnlyTarget(int mode) : mode_(mode) {}
   void setupFileBlock(FileDefinition*) override {}
-  MessageRecord* createErrorMessage() override { return nullptr; }
+  MessageRecord* reportError() override { return nullptr; }
   int openInput() override { return 0; }
   int isReady() override { return 1; }
   int read(void*, int, int*) override { return 0; }

@@ -129,6 +129,18 @@ CASES += [
     ("external metadata that cannot be opened", {"plain.xml": PLAIN},
      ["/DATADICTIONARY", "nosuch.xml", "XML", "/COPY", "/INFILE", "plain.xml", "XML", "LAYOUT",
       "orders"], ['(EXTMDNF) unable to open external metadata'], [COMPLETED]),
+    ("INCLUDE LAYOUTS naming the layout, in another case", {"m.xml": METADATA, "plain.xml": PLAIN},
+     ["/DATADICTIONARY", "m.xml", "XML", "INCLUDE", "LAYOUTS", "(", "ORDERS", ")", "/COPY",
+      "/INFILE", "plain.xml", "XML", "LAYOUT", "orders"],
+     [COMPLETED, "Records read:                          1"], ["(LFXD)"]),
+    ("INCLUDE LAYOUTS naming another layout", {"m.xml": METADATA, "plain.xml": PLAIN},
+     ["/DATADICTIONARY", "m.xml", "XML", "INCLUDE", "LAYOUTS", "(", "invoices", ")", "/COPY",
+      "/INFILE", "plain.xml", "XML", "LAYOUT", "orders"],
+     ['layout "orders" is not found in the XML document "plain.xml"'], [COMPLETED]),
+    ("INCLUDE of another kind brings no layout", {"m.xml": METADATA, "plain.xml": PLAIN},
+     ["/DATADICTIONARY", "m.xml", "XML", "INCLUDE", "CONDITIONS", "ALL", "/COPY", "/INFILE",
+      "plain.xml", "XML", "LAYOUT", "orders"],
+     ['layout "orders" is not found in the XML document "plain.xml"'], [COMPLETED]),
 ]
 
 
