@@ -241,12 +241,28 @@ set(TALVANE_LIBRARY_BATCH_SIZES
   engine/execution=8
   engine/functions=8
   engine/records=8
+  engine/layouts=8
+  engine/fields=8
+  engine/api=8
+  engine/tasks=8
+  engine/conversions=8
+  engine/definitions=8
 )
 
 # Library sources compiled on their own (paths from the checkout's root), each with the reason.
 # A source given compile options of its own (as the readers of libxml2's records are, see
 # CMakeLists.txt) is compiled alone too, without being named here.
 set(TALVANE_LIBRARY_COMPILED_ALONE
+  # Updates records through the code base's converters, whose conversion status (a status word)
+  # shares its name with the engine's conversion status record.
+  engine/fields/vhupdatefieldset.cpp
+  # The same: the engine's converter objects and their exception handler and format creator are
+  # written over the code base's converters.
+  engine/conversions/ConversionExceptionHandlerOfVarnholt.cpp
+  engine/conversions/UnicodeConverterOfVarnholt.cpp
+  engine/conversions/ValueFormatCreatorOfVarnholt.cpp
+  engine/conversions/vhcvobj.cpp
+  engine/definitions/vhdatabasefunctionaccessparams.cpp
 )
 
 # Stops the configuration if source, batched with its folder's sources, would leave a

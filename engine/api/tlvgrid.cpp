@@ -13,7 +13,7 @@
 namespace {
 
 template <class Work>
-int onDefinedTask(int handle, Work work) {
+int onDefinedGridTask(int handle, Work work) {
   CallResult result{};
   vhcall(
       [](StateRecord* state, void* arguments) {
@@ -26,20 +26,20 @@ int onDefinedTask(int handle, Work work) {
 }  // namespace
 
 int tlv_add_source_for_grid_computing(const char* name, int length, int descriptor, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedGridTask(handle, [=](TaskDefinition* task) {
     vhgrid_add_source(name, length, descriptor, vhgrid_new_template(task), task);
   });
 }
 
 int tlv_add_target_for_grid_computing(const char* name, int length, int descriptor, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedGridTask(handle, [=](TaskDefinition* task) {
     vhgrid_add_target(name, length, descriptor, vhgrid_new_template(task), task);
   });
 }
 
 int tlv_setup_input_side_for_grid_computing(const char* name, int length, int descriptor,
                                             int flag, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedGridTask(handle, [=](TaskDefinition* task) {
     if (flag != 0) task->copyOrder = 1;
     const GridFileTemplate* format = vhgrid_new_template(task);
     task->collectCount = 0;
@@ -62,7 +62,7 @@ int tlv_setup_input_side_for_grid_computing(const char* name, int length, int de
 }
 
 int tlv_setup_output_side_for_grid_computing(int handle) {
-  return onDefinedTask(handle, [](TaskDefinition* task) {
+  return onDefinedGridTask(handle, [](TaskDefinition* task) {
     task->outputList.head = nullptr;
     task->outputList.tail = nullptr;
   });
@@ -71,13 +71,13 @@ int tlv_setup_output_side_for_grid_computing(int handle) {
 // The partition schemes and the grid analysis belong to planned execution, which is not built:
 // these calls end with the not-built message after their own steps.
 int tlv_add_partition_for_grid_computing(const char*, int, int, int handle) {
-  return onDefinedTask(handle, [](TaskDefinition* task) {
+  return onDefinedGridTask(handle, [](TaskDefinition* task) {
     vhgrid_new_template(task);
     vh_raise_not_built("not built: grid computing");
   });
 }
 
 int tlv_can_run_on_grid(int*, int*, int*, int*, char**, int*, int handle) {
-  return onDefinedTask(handle,
+  return onDefinedGridTask(handle,
                        [](TaskDefinition*) { vh_raise_not_built("not built: grid computing"); });
 }

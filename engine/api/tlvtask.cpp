@@ -25,7 +25,7 @@
 namespace {
 
 template <class Work>
-int onDefinedTask(int handle, Work work) {
+int onDefinedTaskOfTask(int handle, Work work) {
   CallResult result{};
   vhcall(
       [](StateRecord* state, void* arguments) {
@@ -113,7 +113,7 @@ bool isWildcardName(const char* name, int32_t length) {
 }  // namespace
 
 int tlv_get_source_count(int handle, int* count) {
-  return onDefinedTask(handle, [count](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [count](TaskDefinition* task) {
     int n = 0;
     eachSource(task, [&](int, InputEntry*) { ++n; });
     store(count, n);
@@ -121,7 +121,7 @@ int tlv_get_source_count(int handle, int* count) {
 }
 
 int tlv_get_target_count(int handle, int* count) {
-  return onDefinedTask(handle, [count](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [count](TaskDefinition* task) {
     int n = 0;
     eachTarget(task, [&](int, OutputEntry*) { ++n; });
     store(count, n);
@@ -129,7 +129,7 @@ int tlv_get_target_count(int handle, int* count) {
 }
 
 int tlv_get_previous_task_count(int handle, int* count) {
-  return onDefinedTask(handle, [count](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [count](TaskDefinition* task) {
     int n = 0;
     eachSource(task, [&](int, InputEntry* entry) {
       FileSourcePart* file = fileOf(entry);
@@ -140,7 +140,7 @@ int tlv_get_previous_task_count(int handle, int* count) {
 }
 
 int tlv_get_following_task_count(int handle, int* count) {
-  return onDefinedTask(handle, [count](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [count](TaskDefinition* task) {
     int n = 0;
     eachTarget(task, [&](int, OutputEntry* entry) {
       TargetFilePart* file = fileOf(entry);
@@ -151,7 +151,7 @@ int tlv_get_following_task_count(int handle, int* count) {
 }
 
 int tlv_get_standard_input_index(int handle, int* index) {
-  return onDefinedTask(handle, [index](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [index](TaskDefinition* task) {
     int found = 0;
     eachSource(task, [&](int n, InputEntry* entry) {
       FileSourcePart* file = fileOf(entry);
@@ -162,7 +162,7 @@ int tlv_get_standard_input_index(int handle, int* index) {
 }
 
 int tlv_get_standard_output_index(int handle, int* index) {
-  return onDefinedTask(handle, [index](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [index](TaskDefinition* task) {
     int found = 0;
     eachTarget(task, [&](int n, OutputEntry* entry) {
       TargetFilePart* file = fileOf(entry);
@@ -173,7 +173,7 @@ int tlv_get_standard_output_index(int handle, int* index) {
 }
 
 int tlv_get_input_file_index_by_label(const char* label, int length, int* index, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     int found = 0;
     eachSource(task, [&](int n, InputEntry* entry) {
       FileSourcePart* file = fileOf(entry);
@@ -184,7 +184,7 @@ int tlv_get_input_file_index_by_label(const char* label, int length, int* index,
 }
 
 int tlv_get_output_file_index_by_label(const char* label, int length, int* index, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     int found = 0;
     eachTarget(task, [&](int n, OutputEntry* entry) {
       TargetFilePart* file = fileOf(entry);
@@ -196,7 +196,7 @@ int tlv_get_output_file_index_by_label(const char* label, int length, int* index
 
 int tlv_get_previous_task_index_by_label(const char* label, int length, int* index,
                                          int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     int found = 0;
     eachSource(task, [&](int n, InputEntry* entry) {
       FileSourcePart* file = fileOf(entry);
@@ -211,7 +211,7 @@ int tlv_get_previous_task_index_by_label(const char* label, int length, int* ind
 
 int tlv_get_following_task_index_by_label(const char* label, int length, int* index,
                                           int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     int found = 0;
     eachTarget(task, [&](int n, OutputEntry* entry) {
       TargetFilePart* file = fileOf(entry);
@@ -225,7 +225,7 @@ int tlv_get_following_task_index_by_label(const char* label, int length, int* in
 }
 
 int tlv_get_source_database_table_index(const char* table, int length, int* index, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     int found = 0;
     eachSource(task, [&](int n, InputEntry* entry) {
       DatabaseInputItem* item = databaseOf(entry);
@@ -238,7 +238,7 @@ int tlv_get_source_database_table_index(const char* table, int length, int* inde
 }
 
 int tlv_get_target_database_table_index(const char* table, int length, int* index, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     int found = 0;
     eachTarget(task, [&](int n, OutputEntry* entry) {
       DatabaseSourceSpec* spec = databaseOf(entry);
@@ -251,7 +251,7 @@ int tlv_get_target_database_table_index(const char* table, int length, int* inde
 }
 
 int tlv_is_source_using_BOM(int source_number, int* answer, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     InputEntry* entry = vhinput_by_number(task, source_number, 0);
     FileSourcePart* file = entry != nullptr ? fileOf(entry) : nullptr;
     store(answer, file != nullptr && file->byteOrderMark == 1 ? 1 : 0);
@@ -259,7 +259,7 @@ int tlv_is_source_using_BOM(int source_number, int* answer, int handle) {
 }
 
 int tlv_is_source_using_header(int source_number, int* answer, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     InputEntry* entry = vhinput_by_number(task, source_number, 0);
     FileSourcePart* file = entry != nullptr ? fileOf(entry) : nullptr;
     store(answer, file != nullptr && file->headerLayout.length > 0 ? 1 : 0);
@@ -267,7 +267,7 @@ int tlv_is_source_using_header(int source_number, int* answer, int handle) {
 }
 
 int tlv_is_source_using_wildcard(int source_number, int* answer, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     InputEntry* entry = vhinput_by_number(task, source_number, 0);
     FileSourcePart* file = entry != nullptr ? fileOf(entry) : nullptr;
     const bool pattern = file != nullptr && entry->expandWildcards != 0 &&
@@ -277,7 +277,7 @@ int tlv_is_source_using_wildcard(int source_number, int* answer, int handle) {
 }
 
 int tlv_get_input_size(double* size, int* kind, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     const InputList* list = &task->inputList;
     if (task->taskType == 4) {
       if (task->currentJoinSide == nullptr) vhinterr("tlv_get_input_size", 1);
@@ -304,7 +304,7 @@ int tlv_get_input_size(double* size, int* kind, int handle) {
 
 int tlv_get_cleanup_action_4_restart(int target_index, int* action, char** name,
                                      int* name_length, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     int code = 0;
     const char* text = nullptr;
     int32_t length = 0;
@@ -371,7 +371,7 @@ ConnectionSpec* resolveConnection(const char* name, int length) {
 
 int tlv_set_database_server(const char* connection, int connection_length, int database_type,
                             const char* server, int server_length, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition*) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition*) {
     checkText(connection, connection_length, 1855);
     int code = 0;
     switch (database_type) {
@@ -390,7 +390,7 @@ int tlv_set_database_server(const char* connection, int connection_length, int d
 int tlv_set_database_user(const char* connection, int connection_length, const char* user,
                           int user_length, const char* password, int password_length,
                           int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition*) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition*) {
     checkText(connection, connection_length, 1855);
     ConnectionSpec* spec = resolveConnection(connection, connection_length);
     checkText(user, user_length, 1926);
@@ -441,7 +441,7 @@ DatabaseSourceSpec* databaseTargetToChange(TaskDefinition* task, int number, con
 }  // namespace
 
 int tlv_set_source_database_table(int source_number, const char* table, int length, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     DatabaseInputItem* item =
         databaseSourceToChange(task, source_number, table, length, 1, 1889, 1891, 1873);
     auto* spec = static_cast<TableSpec*>(item->source->detail);
@@ -451,7 +451,7 @@ int tlv_set_source_database_table(int source_number, const char* table, int leng
 }
 
 int tlv_set_target_database_table(int target_number, const char* table, int length, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     DatabaseSourceSpec* spec =
         databaseTargetToChange(task, target_number, table, length, 1, 1914, 1891, 1887);
     static_cast<TableSpec*>(spec->detail)->tableName = permanentText(table, length);
@@ -459,7 +459,7 @@ int tlv_set_target_database_table(int target_number, const char* table, int leng
 }
 
 int tlv_set_source_sql_text(int source_number, const char* text, int length, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     DatabaseInputItem* item =
         databaseSourceToChange(task, source_number, text, length, 2, 1880, 1866, 1868);
     static_cast<SqlText*>(item->source->detail)->text = permanentText(text, length);
@@ -467,7 +467,7 @@ int tlv_set_source_sql_text(int source_number, const char* text, int length, int
 }
 
 int tlv_set_target_sql_text(int target_number, const char* text, int length, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     DatabaseSourceSpec* spec =
         databaseTargetToChange(task, target_number, text, length, 2, 1896, 1866, 1932);
     static_cast<SqlText*>(spec->detail)->text = permanentText(text, length);
@@ -475,7 +475,7 @@ int tlv_set_target_sql_text(int target_number, const char* text, int length, int
 }
 
 int tlv_set_source_file_descriptor(int source_number, int descriptor, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     InputEntry* entry = vhinput_by_number(task, source_number, 0);
     FileSourcePart* file = entry != nullptr ? fileOf(entry) : nullptr;
     if (file == nullptr) vhperr_raise(833, 1024, 1, kInsertInteger, &source_number, 4);
@@ -490,7 +490,7 @@ int tlv_set_source_file_descriptor(int source_number, int descriptor, int handle
 }
 
 int tlv_set_target_file_descriptor(int target_number, int descriptor, int handle) {
-  return onDefinedTask(handle, [=](TaskDefinition* task) {
+  return onDefinedTaskOfTask(handle, [=](TaskDefinition* task) {
     OutputEntry* entry = vhoutput_by_number(task, target_number);
     TargetFilePart* file = entry != nullptr ? fileOf(entry) : nullptr;
     if (file == nullptr) vhperr_raise(833, 1024, 1, kInsertInteger, &target_number, 4);

@@ -26,9 +26,9 @@ pthread_mutex_t msgoutMutex = PTHREAD_MUTEX_INITIALIZER;
 std::atomic<std::uintptr_t> msgoutOwner{0};
 int msgoutDepth = 0;  // changed only by the owner
 
-thread_local char threadToken;
+thread_local char lockThreadToken;
 
-void take(pthread_mutex_t* m, int line) {
+void takeLock(pthread_mutex_t* m, int line) {
   if (pthread_mutex_lock(m) != 0) reportInternalError("vhlock", line);
 }
 
@@ -38,30 +38,30 @@ void give(pthread_mutex_t* m, int line) {
 
 }  // namespace
 
-void vhlock_slots() { take(&slotMutex, __LINE__); }
+void vhlock_slots() { takeLock(&slotMutex, __LINE__); }
 void vhunlock_slots() { give(&slotMutex, __LINE__); }
-void vhlock_keys() { take(&keyMutex, __LINE__); }
+void vhlock_keys() { takeLock(&keyMutex, __LINE__); }
 void vhunlock_keys() { give(&keyMutex, __LINE__); }
-void vhlock_memory() { take(&memoryMutex, __LINE__); }
+void vhlock_memory() { takeLock(&memoryMutex, __LINE__); }
 void vhunlock_memory() { give(&memoryMutex, __LINE__); }
-void vhlock_signals() { take(&signalMutex, __LINE__); }
+void vhlock_signals() { takeLock(&signalMutex, __LINE__); }
 void vhunlock_signals() { give(&signalMutex, __LINE__); }
-void vhlock_topology() { take(&topologyMutex, __LINE__); }
+void vhlock_topology() { takeLock(&topologyMutex, __LINE__); }
 void vhunlock_topology() { give(&topologyMutex, __LINE__); }
-void vhlock_xmlenv() { take(&xmlenvMutex, __LINE__); }
+void vhlock_xmlenv() { takeLock(&xmlenvMutex, __LINE__); }
 void vhunlock_xmlenv() { give(&xmlenvMutex, __LINE__); }
 
 void vhmsgout_lock() {
-  const std::uintptr_t self = reinterpret_cast<std::uintptr_t>(&threadToken);
+  const std::uintptr_t self = reinterpret_cast<std::uintptr_t>(&lockThreadToken);
   if (msgoutOwner.load(std::memory_order_relaxed) != self) {
-    take(&msgoutMutex, __LINE__);
+    takeLock(&msgoutMutex, __LINE__);
     msgoutOwner.store(self, std::memory_order_relaxed);
   }
   ++msgoutDepth;
 }
 
 void vhmsgout_unlock() {
-  const std::uintptr_t self = reinterpret_cast<std::uintptr_t>(&threadToken);
+  const std::uintptr_t self = reinterpret_cast<std::uintptr_t>(&lockThreadToken);
   // Releasing a lock the thread does not hold is a broken call order.
   if (msgoutOwner.load(std::memory_order_relaxed) != self || msgoutDepth <= 0)
     reportInternalError("vhlock", __LINE__);

@@ -11,7 +11,7 @@
 
 namespace {
 
-void freeBlock(void* block) { vhfrmef(&block); }
+void msglogFreeBlock(void* block) { vhfrmef(&block); }
 
 }  // namespace
 
@@ -44,8 +44,8 @@ void vhmsglog_close() {
   if (std::fclose(record->stream) != 0) {
     vhperr(2167, 2, nullptr, 1, kInsertText, record->name, record->length);
   }
-  freeBlock(record->name);
-  freeBlock(record);
+  msglogFreeBlock(record->name);
+  msglogFreeBlock(record);
 }
 
 FILE* vhmsglog_stream() {

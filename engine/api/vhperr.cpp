@@ -31,7 +31,7 @@ void* copyBytes(const void* data, int64_t length, int64_t extra) {
   return copy;
 }
 
-void freeBlock(const void* block) {
+void perrFreeBlock(const void* block) {
   void* pointer = const_cast<void*>(block);
   vhfrmef(&pointer);
 }
@@ -63,7 +63,7 @@ void addInserts(MessageRecord* record, int count, va_list inserts, bool copying)
   }
 }
 
-ThreadBlock* threadBlock() { return vhinvocation_context_for_thread(); }
+ThreadBlock* perrThreadBlock() { return vhinvocation_context_for_thread(); }
 
 }  // namespace
 
@@ -188,7 +188,7 @@ MessageRecord* vhmsg_build_v(int number, int severity, int count, va_list insert
 
 MessageRecord* vhmsg_queue_v(int number, int severity, int count, va_list inserts) {
   MessageRecord* record = vhmsg_build_v(number, severity, count, inserts);
-  ThreadBlock* block = threadBlock();
+  ThreadBlock* block = perrThreadBlock();
   record->next = block->pending;
   block->pending = record;
   return record;
@@ -260,7 +260,7 @@ void vhperr_v(int number, int severity, const TokenLocation* location, int count
   va_copy(copy, inserts);
   addInserts(record, count, copy, true);
   va_end(copy);
-  ThreadBlock* block = threadBlock();
+  ThreadBlock* block = perrThreadBlock();
   record->next = block->pending;
   block->pending = record;
   vhperr_report_pending();
@@ -327,7 +327,7 @@ void vhperr_report_pending() {
   vhrptex();
 }
 
-MessageRecord* vhmsg_first_pending() { return threadBlock()->pending; }
+MessageRecord* vhmsg_first_pending() { return perrThreadBlock()->pending; }
 
 void vhmsg_discard_pending() { vhmsg_free_chain(vhmsg_take_pending()); }
 
@@ -335,28 +335,28 @@ void vhmsg_push_pending(MessageRecord** chain) {
   if (chain == nullptr || *chain == nullptr) return;
   MessageRecord* last = *chain;
   while (last->next != nullptr) last = last->next;
-  ThreadBlock* block = threadBlock();
+  ThreadBlock* block = perrThreadBlock();
   last->next = block->pending;
   block->pending = *chain;
   *chain = nullptr;
 }
 
 void vhmsg_append_pending(MessageRecord* chain) {
-  ThreadBlock* block = threadBlock();
+  ThreadBlock* block = perrThreadBlock();
   MessageRecord** link = &block->pending;
   while (*link != nullptr) link = &(*link)->next;
   *link = chain;
 }
 
 MessageRecord* vhmsg_take_pending() {
-  ThreadBlock* block = threadBlock();
+  ThreadBlock* block = perrThreadBlock();
   MessageRecord* chain = block->pending;
   block->pending = nullptr;
   return chain;
 }
 
 MessageRecord* vhmsg_pop_pending() {
-  ThreadBlock* block = threadBlock();
+  ThreadBlock* block = perrThreadBlock();
   MessageRecord* first = block->pending;
   if (first != nullptr) {
     block->pending = first->next;
@@ -413,12 +413,12 @@ void vhmsg_free_chain(MessageRecord* chain) {
       if (insert.owned == 0) continue;
       if (insert.type == kInsertLocation) {
         const auto* place = static_cast<const MessageLocation*>(insert.pointer);
-        if (place->sourceNameLength > 0) freeBlock(place->sourceName);
-        if (place->lineTextLength > 0) freeBlock(place->lineText);
+        if (place->sourceNameLength > 0) perrFreeBlock(place->sourceName);
+        if (place->lineTextLength > 0) perrFreeBlock(place->lineText);
       }
-      freeBlock(insert.pointer);
+      perrFreeBlock(insert.pointer);
     }
-    freeBlock(chain);
+    perrFreeBlock(chain);
     chain = next;
   }
 }

@@ -19,10 +19,10 @@
 
 namespace {
 
-RuntimeServices& rt() { return vhctx()->runtime; }
+RuntimeServices& queueRt() { return vhctx()->runtime; }
 
 void setMasterBusy(int on) {
-  std::atomic_ref<std::int32_t>(rt().masterBusy).store(on, std::memory_order_relaxed);
+  std::atomic_ref<std::int32_t>(queueRt().masterBusy).store(on, std::memory_order_relaxed);
 }
 
 QueueNode* newNode() { return static_cast<QueueNode*>(vhgtshmf(sizeof(QueueNode))); }
@@ -41,7 +41,7 @@ void giveNode(QueueNode** freeList, QueueNode* node) {
 }
 
 void add(InvocationQueue* queue, void* item, int side, bool front) {
-  RuntimeServices& r = rt();
+  RuntimeServices& r = queueRt();
   QueueNode* node;
   if (side == 1) {
     setMasterBusy(1);
@@ -84,13 +84,13 @@ WorkerRecord* findWorker(WorkerRecord* worker) {
 }  // namespace
 
 int vhqueue_monitor_ensure() {
-  RuntimeServices& r = rt();
+  RuntimeServices& r = queueRt();
   if (r.queueMonitor == nullptr) r.queueMonitor = vhmonitor_new(0);
   return r.queueMonitor != nullptr ? 1 : 0;
 }
 
 InvocationQueue* vhinitq() {
-  if (rt().queueMonitor == nullptr) vhinterr("VHINITQ", 1);
+  if (queueRt().queueMonitor == nullptr) vhinterr("VHINITQ", 1);
   auto* queue = static_cast<InvocationQueue*>(vhgtshmf(sizeof(InvocationQueue)));
   *queue = InvocationQueue{};
   queue->monitor = vhmonitor_new(1);
@@ -105,7 +105,7 @@ void vhaddtq(InvocationQueue* queue, void* item, int side) { add(queue, item, si
 void vhaddbq(InvocationQueue* queue, void* item, int side) { add(queue, item, side, false); }
 
 void* vhrmtq(InvocationQueue* queue, int side) {
-  RuntimeServices& r = rt();
+  RuntimeServices& r = queueRt();
   if (side == 1) {
     setMasterBusy(1);
     queue->monitor->waitedQueue = queue;
@@ -130,9 +130,9 @@ void* vhrmtq(InvocationQueue* queue, int side) {
 
 std::int32_t vhnumelq(InvocationQueue* queue) {
   if (queue == nullptr) vhinterr("VHNUMELQ", 1);
-  vhmonitor_enter(rt().queueMonitor);
+  vhmonitor_enter(queueRt().queueMonitor);
   std::int32_t count = queue->count;
-  vhmonitor_leave(rt().queueMonitor);
+  vhmonitor_leave(queueRt().queueMonitor);
   return count;
 }
 
@@ -143,14 +143,14 @@ void vhdelq(InvocationQueue* queue) {
 }
 
 int vhqueue_master_busy() {
-  return std::atomic_ref<std::int32_t>(rt().masterBusy).load(std::memory_order_relaxed);
+  return std::atomic_ref<std::int32_t>(queueRt().masterBusy).load(std::memory_order_relaxed);
 }
 
 int vh_wait_until(int (*predicate)(void* argument, void* data), void* argument, void* data) {
   vh_check_stop_request();
   for (;;) {
     if (int answer = predicate(argument, data)) return answer;
-    InvocationQueue* requests = rt().requestQueue;
+    InvocationQueue* requests = queueRt().requestQueue;
     if (requests != nullptr && vhnumelq(requests) > 0)
       vh_serve_requests();
     else
@@ -190,7 +190,7 @@ void vh_wait_io_request(IoRequest* request) {
 }
 
 void vhprres() {
-  auto* request = static_cast<WorkerRequest*>(vhrmtq(rt().requestQueue, 1));
+  auto* request = static_cast<WorkerRequest*>(vhrmtq(queueRt().requestQueue, 1));
   switch (request->kind) {
     case 0:
       // An engine file's request completes through its reply target; the sortwork layer's own
@@ -226,7 +226,7 @@ void vhprres() {
 }
 
 void vh_serve_requests() {
-  InvocationQueue* requests = rt().requestQueue;
+  InvocationQueue* requests = queueRt().requestQueue;
   while (requests != nullptr && vhnumelq(requests) > 0) vhprres();
 }
 

@@ -45,7 +45,7 @@ void refuseUnexpandedPatterns(const TaskDefinition* task) {
   }
 }
 
-char* permanentCopy(const char* text, int32_t length) {
+char* srcsetPermanentCopy(const char* text, int32_t length) {
   auto* copy = static_cast<char*>(vhgtmps(static_cast<int64_t>(length) + 1));
   if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length));
   copy[length] = '\0';
@@ -105,7 +105,7 @@ void vh_set_source_file_name(TaskDefinition* task, int number, const char* name,
   }
   auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);
   auto* file = static_cast<FileSourcePart*>(spec->specPart);
-  file->name = permanentCopy(name, nameLength);
+  file->name = srcsetPermanentCopy(name, nameLength);
   file->nameLength = nameLength;
 }
 
@@ -116,7 +116,7 @@ void vh_set_target_file_name(TaskDefinition* task, int number, const char* name,
     vhperr_raise(2272, 1024, 1, kInsertInteger, &number, 4);
   }
   auto* file = static_cast<TargetFilePart*>(entry->targetSpecification->specPart);
-  file->name = permanentCopy(name, nameLength);
+  file->name = srcsetPermanentCopy(name, nameLength);
   file->nameLength = nameLength;
 }
 
@@ -135,6 +135,6 @@ FieldDefinition* vh_add_layout_field(FieldDefinition** head, FieldDefinition** t
 }
 
 void vhtext_copy_permanent(const CountedText* source, CountedText* target) {
-  target->data = permanentCopy(source->data, source->length);
+  target->data = srcsetPermanentCopy(source->data, source->length);
   target->length = source->length;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-CountedText* newRecord(char* data, std::int32_t length) {
+CountedText* textNewRecord(char* data, std::int32_t length) {
   auto* text = static_cast<CountedText*>(vhgtmef(sizeof(CountedText)));
   text->length = length;
   text->data = data;
@@ -41,7 +41,7 @@ std::int32_t vhtext_length_of(const char* string) {
 }
 
 CountedText* vhtext_wrap(const char* data, std::int32_t length) {
-  return newRecord(const_cast<char*>(data), length);
+  return textNewRecord(const_cast<char*>(data), length);
 }
 
 CountedText* vhtext_wrap_cstring(const char* string) {
@@ -49,7 +49,7 @@ CountedText* vhtext_wrap_cstring(const char* string) {
 }
 
 CountedText* vhtext_copy(const char* data, std::int32_t length) {
-  return newRecord(privateCopy(data, length), length);
+  return textNewRecord(privateCopy(data, length), length);
 }
 
 CountedText* vhtext_from_cstring(const char* string) {

@@ -20,13 +20,13 @@ pthread_key_t currentKey;
 pthread_key_t ownKey;
 std::atomic<bool> keysExist{false};
 
-constexpr int kSuccess = 42;
+constexpr int kTsdSuccess = 42;
 constexpr int kKeyError = 184;
 
 }  // namespace
 
 int vhtsd_create_keys() {
-  int code = kSuccess;
+  int code = kTsdSuccess;
   vhlock_keys();
   if (!keysExist.load(std::memory_order_acquire)) {
     if (pthread_key_create(&currentKey, nullptr) != 0) {
@@ -43,7 +43,7 @@ int vhtsd_create_keys() {
 }
 
 int vhtsd_delete_keys() {
-  int code = kSuccess;
+  int code = kTsdSuccess;
   vhlock_keys();
   if (keysExist.load(std::memory_order_acquire)) {
     keysExist.store(false, std::memory_order_release);
@@ -56,12 +56,12 @@ int vhtsd_delete_keys() {
 
 int vhtsd_set_current(ThreadRecord* record) {
   if (!keysExist.load(std::memory_order_acquire)) return kKeyError;
-  return pthread_setspecific(currentKey, record) == 0 ? kSuccess : kKeyError;
+  return pthread_setspecific(currentKey, record) == 0 ? kTsdSuccess : kKeyError;
 }
 
 int vhtsd_set_own(ThreadRecord* record) {
   if (!keysExist.load(std::memory_order_acquire)) return kKeyError;
-  return pthread_setspecific(ownKey, record) == 0 ? kSuccess : kKeyError;
+  return pthread_setspecific(ownKey, record) == 0 ? kTsdSuccess : kKeyError;
 }
 
 ThreadRecord* vhtsd_current() {

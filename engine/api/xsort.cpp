@@ -39,7 +39,7 @@ bool claimDefault() {
 }
 
 // Defines and runs text on the default invocation; -1 on failure.
-int setup(const std::string& text) {
+int xsortSetup(const std::string& text) {
   int length = static_cast<int>(text.size());
   return varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                     nullptr, nullptr);
@@ -94,7 +94,7 @@ int sortFiles(const void* input_description, const void* output_description, int
     std::string text = "/infile " + vhfile_description_text(input_description, *record_length) +
                        fields + keys + "/outfile " +
                        vhfile_description_text(output_description, *record_length);
-    if (setup(text) == -1) return failureCompletion(errno, status, errno_value);
+    if (xsortSetup(text) == -1) return failureCompletion(errno, status, errno_value);
     int ended = varn_end(nullptr);
     if (ended == -1) return failureCompletion(errno, status, errno_value);
     return ended;
@@ -116,7 +116,7 @@ int sortRoutines(xsort_record_routine input_routine, xsort_record_routine output
     std::string length = std::to_string(*record_length) + " ";
     std::string text = "/inprocedure " + length + fields + keys + "/outprocedure " + length;
     int failedErrno = 0;
-    int last = setup(text);
+    int last = xsortSetup(text);
     if (last == -1) {
       failedErrno = errno;
     } else {

@@ -23,7 +23,7 @@
 namespace {
 
 const char kLibrary[] = "ROZOVAzadov";
-const char kModule[] = "IcuUtilityCreatorOfVarnholt";
+const char kIcuCreatorModule[] = "IcuUtilityCreatorOfVarnholt";
 
 [[noreturn]] void raiseInitialisation(const char* code, const std::string& text) {
   vhperr_raise(2358, 1024, 3, kInsertText, kLibrary, static_cast<int>(std::strlen(kLibrary)),
@@ -109,7 +109,7 @@ UnicodeComparisonContext* IcuUtilityCreatorOfVarnholt::createSearchComparator() 
 
 void IcuUtilityCreatorOfVarnholt::copyComparisonContext(const UnicodeComparisonContext* source,
                                                         UnicodeComparisonContext* target) {
-  if (!source || !target) reportInternalError(kModule, __LINE__);
+  if (!source || !target) reportInternalError(kIcuCreatorModule, __LINE__);
   auto* copy = static_cast<UnicodeComparator*>(source->comparator->clone());
   runcontext_get_object_collector()->add(copy);
   target->comparator = copy;
@@ -122,7 +122,7 @@ EncodingConverter* IcuUtilityCreatorOfVarnholt::createEncodingConverter(Encoding
                                                                         EncodingEnum target) {
   loadDriver();
   EncodingConverter* converter = ::createEncodingConverter(source, target);
-  if (!converter) reportInternalError(kModule, __LINE__);
+  if (!converter) reportInternalError(kIcuCreatorModule, __LINE__);
   converter->setWrapper(wrapper_);
   converter->open();
   if (!converter->isOk()) {

@@ -27,7 +27,7 @@ int32_t vhscllen(int32_t sourceCode, int32_t sourceLength, int32_t scale, int32_
 
 namespace {
 
-const char kModule[] = "UnicodeConverterOfVarnholt";
+const char kUnicodeConverterModule[] = "UnicodeConverterOfVarnholt";
 const char kFunction[] = "Unicode Converter";
 constexpr int32_t kDefaultLimit = 1024;
 
@@ -37,7 +37,7 @@ int textLength(const char* text) { return static_cast<int>(std::strlen(text)); }
 
 void UnicodeConverterOfVarnholt::setSource(int32_t dataType,
                                            const FieldEncodingDescriptor* descriptor) {
-  if (sourceId_ != kEncodingDefaultAscii || sourceDescriptor_) reportInternalError(kModule, 1);
+  if (sourceId_ != kEncodingDefaultAscii || sourceDescriptor_) reportInternalError(kUnicodeConverterModule, 1);
   sourceType_ = dataType;
   if (descriptor) {
     sourceDescriptor_ = descriptor;
@@ -47,7 +47,7 @@ void UnicodeConverterOfVarnholt::setSource(int32_t dataType,
 
 void UnicodeConverterOfVarnholt::setSourceByEncoding(EncodingEnum id, int32_t dataType) {
   if (sourceId_ != kEncodingDefaultAscii || sourceType_ != 0 || sourceDescriptor_) {
-    reportInternalError(kModule, 2);
+    reportInternalError(kUnicodeConverterModule, 2);
   }
   sourceType_ = dataType;
   if (id != kEncodingDefaultAscii) {
@@ -60,7 +60,7 @@ void UnicodeConverterOfVarnholt::setSourceByEncoding(EncodingEnum id, int32_t da
 
 void UnicodeConverterOfVarnholt::setTarget(int32_t dataType,
                                            const FieldEncodingDescriptor* descriptor) {
-  if (targetId_ != kEncodingDefaultAscii || targetDescriptor_) reportInternalError(kModule, 3);
+  if (targetId_ != kEncodingDefaultAscii || targetDescriptor_) reportInternalError(kUnicodeConverterModule, 3);
   targetType_ = dataType;
   if (descriptor) {
     targetDescriptor_ = descriptor;
@@ -70,7 +70,7 @@ void UnicodeConverterOfVarnholt::setTarget(int32_t dataType,
 
 void UnicodeConverterOfVarnholt::setTargetByEncoding(EncodingEnum id, int32_t dataType) {
   if (targetId_ != kEncodingDefaultAscii || targetType_ != 0 || targetDescriptor_) {
-    reportInternalError(kModule, 4);
+    reportInternalError(kUnicodeConverterModule, 4);
   }
   targetType_ = dataType;
   if (id != kEncodingDefaultAscii && id != kEncodingAscii) {
@@ -115,9 +115,9 @@ UnicodeConverterOfVarnholt::UnicodeConverterOfVarnholt(const UnicodeConverterOfV
 
 bool UnicodeConverterOfVarnholt::checkConversionForTypes(const TokenLocation* context) const {
   if (vhdtclas(sourceType_) == kTypeClassLargeObject) {
-    if (sourceId_ != kEncodingLocal && targetId_ != kEncodingLocal) reportInternalError(kModule, 6);
+    if (sourceId_ != kEncodingLocal && targetId_ != kEncodingLocal) reportInternalError(kUnicodeConverterModule, 6);
   } else if (vhdtclas(sourceType_) != kTypeClassCharacter) {
-    reportInternalError(kModule, 7);
+    reportInternalError(kUnicodeConverterModule, 7);
   }
   return checkConversion(sourceId_, targetId_, context);
 }
@@ -268,7 +268,7 @@ bool checkConversion(EncodingEnum source, EncodingEnum target, const TokenLocati
       return false;
     default:
       vhperr(2307, 32, context, 1, kInsertText, kFunction, textLength(kFunction));
-      reportInternalError(kModule, 5);
+      reportInternalError(kUnicodeConverterModule, 5);
   }
 }
 
@@ -334,7 +334,7 @@ const FieldEncodingDescriptor* unicode_converter_target_charset(
 bool roundTripConvert(int32_t sourceType, EncodingEnum sourceId, int32_t targetType,
                       EncodingEnum targetId, const char* text, int32_t length, char** result,
                       int32_t* resultLength) {
-  if (sourceType != 0 || targetType != 0) reportInternalError(kModule, 6);
+  if (sourceType != 0 || targetType != 0) reportInternalError(kUnicodeConverterModule, 6);
   *result = nullptr;
   *resultLength = 0;
   UnicodeConverterOfVarnholt there, back;

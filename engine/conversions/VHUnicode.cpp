@@ -8,7 +8,7 @@
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 
 namespace {
-const char kModule[] = "VHUnicode";
+const char kVHUnicodeModule[] = "VHUnicode";
 
 UnicodeConverterOfVarnholt* utf8ToLocale(int32_t length) {
   UnicodeConverterOfVarnholt* converter = unicode_converter_new();
@@ -22,12 +22,12 @@ UnicodeCompareFunction getUnicodeCompareFunction(EncodingEnum genericId, bool na
     case kEncodingUtf8: return unicode_compare_utf8;
     case kEncodingUtf16: return native ? unicode_compare_utf16 : unicode_compare_utf16_swapped;
     case kEncodingUtf32: return native ? unicode_compare_utf32 : unicode_compare_utf32_swapped;
-    default: reportInternalError(kModule, 1);
+    default: reportInternalError(kVHUnicodeModule, 1);
   }
 }
 
 UnicodeCompareFunction getUnicodeContainsFunction(EncodingEnum genericId) {
-  if (genericId != kEncodingUtf16) reportInternalError(kModule, 2);
+  if (genericId != kEncodingUtf16) reportInternalError(kVHUnicodeModule, 2);
   return unicode_contains_utf16;
 }
 
@@ -46,7 +46,7 @@ UnicodeCompareFunction getFieldCompareFunction(int32_t dataType, const void* des
     case kEncodingUtf32LE:
       return unicode_compare_utf32le;
     default:
-      reportInternalError(kModule, 3);
+      reportInternalError(kVHUnicodeModule, 3);
   }
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 int sign(int difference) { return difference < 0 ? -1 : difference > 0 ? 1 : 0; }
 
-uint64_t loadUnsigned(const void* value, int32_t length) {
+uint64_t cmpLoadUnsigned(const void* value, int32_t length) {
   const auto* in = static_cast<const unsigned char*>(value);
   uint64_t result = 0;
   for (int32_t i = length - 1; i >= 0; --i) result = (result << 8) | in[i];
@@ -96,7 +96,7 @@ int vhcmpui(const void* a, int32_t aLength, const void* b, int32_t bLength) {
   if (aLength > 8 || bLength > 8) vhinterr("VHCMPUI", 2);
   if (aLength == 0) vhinterr("VHCMPUI", 1);
   // Both values have a's length; as numbers they order as their most significant bytes first.
-  return compareOrdered(loadUnsigned(a, aLength), loadUnsigned(b, aLength));
+  return compareOrdered(cmpLoadUnsigned(a, aLength), cmpLoadUnsigned(b, aLength));
 }
 
 int vh_compare_float(const void* a, int32_t, const void* b, int32_t) {

@@ -65,7 +65,7 @@ int invalidText(const void* source, int32_t sourceLength, void* target, int32_t 
   return vh_conversion_result(kConversionInvalid, status);
 }
 
-void storeLittleEndian(uint64_t value, void* target, int32_t length) {
+void enStoreLittleEndian(uint64_t value, void* target, int32_t length) {
   auto* out = static_cast<unsigned char*>(target);
   for (int32_t i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
@@ -376,7 +376,7 @@ int vh_convert_en_to_signed_integer(const void* source, int32_t sourceLength, vo
   bool overflow = read.overflow ||
                   (read.negative ? read.magnitude > limit : read.magnitude >= limit);
   uint64_t value = read.negative ? ~read.magnitude + 1 : read.magnitude;
-  storeLittleEndian(value, target, targetLength);
+  enStoreLittleEndian(value, target, targetLength);
   return overflow ? vh_conversion_result(kConversionIntegerOverflow, status) : kConversionSuccess;
 }
 
@@ -389,7 +389,7 @@ int vh_convert_en_to_unsigned_integer(const void* source, int32_t sourceLength, 
   }
   bool overflow = read.overflow ||
                   (targetLength < 8 && (read.magnitude >> (8 * targetLength)) != 0);
-  storeLittleEndian(read.magnitude, target, targetLength);
+  enStoreLittleEndian(read.magnitude, target, targetLength);
   if (overflow) return vh_conversion_result(kConversionIntegerOverflow, status);
   if (read.negative && read.magnitude != 0) {
     return vh_conversion_result(kConversionNegativeUnsigned, status);

@@ -19,9 +19,9 @@
 namespace {
 
 // Hub and copy buffers: every declared field of these codes (at most 32 bytes) fits many times.
-constexpr int32_t kBufferSize = 512;
+constexpr int32_t kSdBufferSize = 512;
 
-int32_t capped(int32_t length) { return length < kBufferSize ? length : kBufferSize; }
+int32_t capped(int32_t length) { return length < kSdBufferSize ? length : kSdBufferSize; }
 
 struct HubValue {
   char sign;  // '+' or '-'
@@ -95,7 +95,7 @@ int toPacked(const HubValue& value, void* target, int32_t targetLength,
              ConversionStatus* status) {
   auto* out = static_cast<unsigned char*>(target);
   int32_t nibbles = 2 * targetLength - 1;
-  char digits[kBufferSize];
+  char digits[kSdBufferSize];
   int32_t width = capped(nibbles);
   int code = vh_copy_digits_right(value.digits, value.count, digits + width, width, nullptr,
                                   status);
@@ -241,7 +241,7 @@ int intoHub(int32_t sourceCode, const void* source, int32_t sourceLength, char* 
   const auto* bytes = static_cast<const unsigned char*>(source);
   char sign = '+';
   char digit = '0';
-  char digits[kBufferSize];
+  char digits[kSdBufferSize];
   const int32_t n = capped(sourceLength);
   bool ok = n >= 1;
   if (ok) {
@@ -296,7 +296,7 @@ int toDouble(int32_t sourceCode, const void* source, int32_t sourceLength, doubl
   if (sourceCode == kTypeLeadingSeparate) {
     return fromSeparate(kTypeDouble, source, sourceLength, value, 8, status);
   }
-  char hub[kBufferSize];
+  char hub[kSdBufferSize];
   const int32_t hubLength = hubLengthFor(sourceCode, sourceLength, kTypeDouble, 8);
   ConversionStatus inner = vh_private_conversion_status();
   int first = intoHub(sourceCode, source, sourceLength, hub, hubLength, &inner);
@@ -326,7 +326,7 @@ int vh_sign_decimal_convert(int32_t sourceCode, int32_t targetCode, const void* 
     return intoHub(sourceCode, source, sourceLength, static_cast<char*>(target), targetLength,
                    status);
   }
-  char hub[kBufferSize];
+  char hub[kSdBufferSize];
   const int32_t hubLength = hubLengthFor(sourceCode, sourceLength, targetCode, targetLength);
   ConversionStatus inner = vh_private_conversion_status();
   int first = intoHub(sourceCode, source, sourceLength, hub, hubLength, &inner);

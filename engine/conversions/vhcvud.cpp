@@ -19,12 +19,12 @@ bool allDigits(const char* digits, int32_t count) {
   return true;
 }
 
-void storeLittleEndian(uint64_t value, void* target, int32_t length) {
+void udStoreLittleEndian(uint64_t value, void* target, int32_t length) {
   auto* out = static_cast<unsigned char*>(target);
   for (int32_t i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-int invalid(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
+int udInvalid(const void* source, int32_t sourceLength, void* target, int32_t targetLength,
             int32_t targetCode, ConversionStatus* status) {
   vhdterrh(source, sourceLength, target, targetLength, targetCode, status);
   return vh_conversion_result(kConversionInvalid, status);
@@ -34,7 +34,7 @@ int invalid(const void* source, int32_t sourceLength, void* target, int32_t targ
 int toUnsignedDecimal(const char* digits, int32_t count, void* target, int32_t targetLength,
                       ConversionStatus* status) {
   if (!allDigits(digits, count)) {
-    return invalid(digits, count, target, targetLength, kTypeUnsignedDecimal, status);
+    return udInvalid(digits, count, target, targetLength, kTypeUnsignedDecimal, status);
   }
   return vh_copy_digits_right(digits, count, static_cast<char*>(target) + targetLength,
                               targetLength, nullptr, status);
@@ -45,7 +45,7 @@ int toSeparate(const char* digits, int32_t count, void* target, int32_t targetLe
                ConversionStatus* status) {
   char* out = static_cast<char*>(target);
   if (!allDigits(digits, count)) {
-    return invalid(digits, count, target, targetLength, kTypeLeadingSeparate, status);
+    return udInvalid(digits, count, target, targetLength, kTypeLeadingSeparate, status);
   }
   out[0] = '+';
   return vh_copy_digits_right(digits, count, out + targetLength, targetLength - 1, nullptr,
@@ -57,7 +57,7 @@ int toUnsignedInteger(const char* digits, int32_t count, void* target, int32_t t
                       ConversionStatus* status) {
   if (targetLength <= 4) {
     if (!allDigits(digits, count)) {
-      storeLittleEndian(0, target, targetLength);
+      udStoreLittleEndian(0, target, targetLength);
       return vh_conversion_result(kConversionInvalid, status);
     }
     double value = 0;
@@ -65,12 +65,12 @@ int toUnsignedInteger(const char* digits, int32_t count, void* target, int32_t t
     uint32_t word = value > 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
     bool overflow = value > 4294967295.0;
     if (targetLength == 3 && word > 0xFFFFFF) {
-      storeLittleEndian(0xFFFFFF, target, 3);
+      udStoreLittleEndian(0xFFFFFF, target, 3);
       overflow = true;
     } else {
       uint64_t limit = targetLength == 4 ? 0xFFFFFFFFull : (uint64_t{1} << (8 * targetLength)) - 1;
       if (word > limit) overflow = true;
-      storeLittleEndian(word, target, targetLength);
+      udStoreLittleEndian(word, target, targetLength);
     }
     return overflow ? vh_conversion_result(kConversionIntegerOverflow, status) : kConversionSuccess;
   }
@@ -78,7 +78,7 @@ int toUnsignedInteger(const char* digits, int32_t count, void* target, int32_t t
   ConversionStatus inner = vh_private_conversion_status();
   int code = vh_ud_to_uint64(digits, count, &value, &inner);
   if (code == kConversionInvalid) {
-    return invalid(digits, count, target, targetLength, kTypeUnsignedInteger, status);
+    return udInvalid(digits, count, target, targetLength, kTypeUnsignedInteger, status);
   }
   if (code == kConversionSuccess && targetLength < 8 && (value >> (8 * targetLength)) != 0) {
     code = kConversionIntegerOverflow;
@@ -87,7 +87,7 @@ int toUnsignedInteger(const char* digits, int32_t count, void* target, int32_t t
     std::memset(target, 0xFF, static_cast<size_t>(targetLength));
     return vh_conversion_result(code, status);
   }
-  storeLittleEndian(value, target, targetLength);
+  udStoreLittleEndian(value, target, targetLength);
   return kConversionSuccess;
 }
 
@@ -98,14 +98,14 @@ int toSignedInteger(const char* digits, int32_t count, void* target, int32_t tar
   ConversionStatus inner = vh_private_conversion_status();
   int code = vh_ud_to_uint64(digits, count, &value, &inner);
   if (code == kConversionInvalid) {
-    return invalid(digits, count, target, targetLength, kTypeSignedInteger, status);
+    return udInvalid(digits, count, target, targetLength, kTypeSignedInteger, status);
   }
   const uint64_t largest = (uint64_t{1} << (8 * targetLength - 1)) - 1;
   if (code != kConversionSuccess || value > largest) {
-    storeLittleEndian(largest, target, targetLength);
+    udStoreLittleEndian(largest, target, targetLength);
     return vh_conversion_result(kConversionIntegerOverflow, status);
   }
-  storeLittleEndian(value, target, targetLength);
+  udStoreLittleEndian(value, target, targetLength);
   return kConversionSuccess;
 }
 
@@ -166,7 +166,7 @@ int vh_ud_convert(int32_t targetCode, const void* source, int32_t sourceLength, 
     case kTypeFloat:
     case kTypeDouble: {
       if (!allDigits(digits, sourceLength)) {
-        return invalid(source, sourceLength, target, targetLength, targetCode, status);
+        return udInvalid(source, sourceLength, target, targetLength, targetCode, status);
       }
       return vhcenfl(source, sourceLength, target, targetLength, status);
     }
@@ -191,7 +191,7 @@ int vh_uint32_to_uint16(const void* source, int32_t, void* target, int32_t,
                         ConversionStatus* status) {
   uint32_t word;
   std::memcpy(&word, source, 4);
-  storeLittleEndian(word, target, 2);
+  udStoreLittleEndian(word, target, 2);
   return word > 0xFFFF ? vh_conversion_result(kConversionIntegerOverflow, status)
                        : kConversionSuccess;
 }

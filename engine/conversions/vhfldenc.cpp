@@ -69,7 +69,7 @@ int vh_encode_unsigned_to_key(const void* source, int32_t sourceLength, void* ta
 
 namespace {
 
-const DecimalTranslationRecord* decimalRecord(const void* translation) {
+const DecimalTranslationRecord* encodingDecimalRecord(const void* translation) {
   if (translation == nullptr) reportInternalError("vhfldenc", __LINE__);
   return static_cast<const DecimalTranslationRecord*>(translation);
 }
@@ -106,7 +106,7 @@ int signAndDigits(const void* sourceBytes, int32_t length, void* targetBytes, co
                   ConversionStatus* status, bool signLast, int32_t code, bool embedded) {
   const auto* source = static_cast<const unsigned char*>(sourceBytes);
   auto* target = static_cast<unsigned char*>(targetBytes);
-  const DecimalTranslationRecord* r = decimalRecord(translation);
+  const DecimalTranslationRecord* r = encodingDecimalRecord(translation);
   if (length <= 0) return kConversionSuccess;
   const int32_t at = signLast ? length - 1 : 0;
   const int32_t from = signLast ? 0 : 1;
@@ -154,7 +154,7 @@ int vhfcchch(const void* source, int32_t sourceLength, void* target, int32_t,
 
 int vh_encode_unsigned_decimal(const void* source, int32_t sourceLength, void* target, int32_t,
                                const void* translation, ConversionStatus* status) {
-  const DecimalTranslationRecord* r = decimalRecord(translation);
+  const DecimalTranslationRecord* r = encodingDecimalRecord(translation);
   const auto* in = static_cast<const unsigned char*>(source);
   auto* out = static_cast<unsigned char*>(target);
   if (vh_translate_digits(in, sourceLength, out, r) != 0) {
@@ -205,7 +205,7 @@ int vh_encode_trailing_embedded2_to5(const void* source, int32_t sourceLength, v
 
 int vh_encode_packed(const void* source, int32_t sourceLength, void* target, int32_t,
                      const void* translation, ConversionStatus* status) {
-  const DecimalTranslationRecord* r = decimalRecord(translation);
+  const DecimalTranslationRecord* r = encodingDecimalRecord(translation);
   const auto* in = static_cast<const unsigned char*>(source);
   auto* out = static_cast<unsigned char*>(target);
   if (sourceLength <= 0) return kConversionSuccess;
@@ -237,7 +237,7 @@ int vh_encode_packed(const void* source, int32_t sourceLength, void* target, int
 
 int vh_encode_edited_numeric(const void* source, int32_t sourceLength, void* target, int32_t,
                              const void* translation, ConversionStatus* status) {
-  const DecimalTranslationRecord* r = decimalRecord(translation);
+  const DecimalTranslationRecord* r = encodingDecimalRecord(translation);
   const auto* in = static_cast<const unsigned char*>(source);
   auto* out = static_cast<unsigned char*>(target);
   int32_t i = 0;

@@ -1408,3 +1408,5 @@ bool vh_is_blank_value(const NullBlankValue* strings, const unsigned char* data,
   }
   return true;
 }
+
+#undef PCRE2_CODE_UNIT_WIDTH

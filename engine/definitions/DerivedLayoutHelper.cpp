@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kTrace = "DerivedLayoutHelper";
+constexpr const char* kDerivedLayoutTrace = "DerivedLayoutHelper";
 
 template <typename T>
 T* permanent() {
@@ -55,7 +55,7 @@ bool sameName(const CountedText& defined, const NameReference& used) {
 }  // namespace
 
 LayoutOrganisation* vh_new_layout_organisation(int32_t kind, void* options) {
-  if (kind < 1 || kind > 3) vhinterr(kTrace, 1);
+  if (kind < 1 || kind > 3) vhinterr(kDerivedLayoutTrace, 1);
   auto* organisation = permanent<LayoutOrganisation>();
   organisation->organisationKind = kind;
   organisation->options = options;
@@ -67,8 +67,8 @@ DerivedLayoutItem* vh_new_derived_layout_item() { return permanent<DerivedLayout
 
 void* vh_bind_derived_layout(TaskDefinition* task, void* context, int32_t flag, void*,
                              ReformatSpec* item, void* target) {
-  if (item == nullptr || item->layout == nullptr) vhinterr(kTrace, 2);
-  if (item->reformatKind == 1) vhinterr(kTrace, 3);
+  if (item == nullptr || item->layout == nullptr) vhinterr(kDerivedLayoutTrace, 2);
+  if (item->reformatKind == 1) vhinterr(kDerivedLayoutTrace, 3);
   const auto* name = static_cast<const NameReference*>(item->layout);
   int matches = 0;
   for (auto* spec = static_cast<DynamicLayoutSpec*>(task->derivedLayouts); spec != nullptr;

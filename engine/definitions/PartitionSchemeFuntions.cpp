@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr const char* kTrace = "PartitionSchemeFuntions";
+constexpr const char* kPartitionSchemeTrace = "PartitionSchemeFuntions";
 constexpr int32_t kSizeByCount = 2;
 
 template <class Record>
-Record* permanent() {
+Record* partitionPermanent() {
   auto* record = static_cast<Record*>(vhgtmps(sizeof(Record)));
   std::memset(static_cast<void*>(record), 0, sizeof(Record));
   return record;
@@ -55,21 +55,21 @@ void formatName(PartitionName* name, int64_t size, const char* format, const Cou
 
 }  // namespace
 
-void vh_new_partition_scheme(PartitionScheme** out) { *out = permanent<PartitionScheme>(); }
+void vh_new_partition_scheme(PartitionScheme** out) { *out = partitionPermanent<PartitionScheme>(); }
 void vh_new_partition_size_option(PartitionSizeOption** out) {
-  *out = permanent<PartitionSizeOption>();
+  *out = partitionPermanent<PartitionSizeOption>();
 }
-void vh_new_random_chunk_size(RandomChunkSize** out) { *out = permanent<RandomChunkSize>(); }
+void vh_new_random_chunk_size(RandomChunkSize** out) { *out = partitionPermanent<RandomChunkSize>(); }
 void vh_new_condition_distribution(ConditionDistribution** out) {
-  *out = permanent<ConditionDistribution>();
+  *out = partitionPermanent<ConditionDistribution>();
   (*out)->keepEmpty = 1;
 }
 void vh_new_partition_condition(PartitionCondition** out) {
-  *out = permanent<PartitionCondition>();
+  *out = partitionPermanent<PartitionCondition>();
   (*out)->kind = 2;
 }
 void vh_new_unselected_records_item(UnselectedRecordsItem** out) {
-  *out = permanent<UnselectedRecordsItem>();
+  *out = partitionPermanent<UnselectedRecordsItem>();
 }
 
 PartitionName* vh_partition_names_by_count(const PartitionScheme* scheme,
@@ -77,13 +77,13 @@ PartitionName* vh_partition_names_by_count(const PartitionScheme* scheme,
                                            const CountedText* baseName,
                                            const CountedText* extension) {
   const PartitionSizeOption* option = scheme->sizeOption;
-  if (option == nullptr || option->sizeKind != kSizeByCount) vhinterr(kTrace, 1);
+  if (option == nullptr || option->sizeKind != kSizeByCount) vhinterr(kPartitionSchemeTrace, 1);
   int32_t left = option->sizeValue.count;
-  if (left <= 0) vhinterr(kTrace, 2);
+  if (left <= 0) vhinterr(kPartitionSchemeTrace, 2);
   PartitionName* first = nullptr;
   PartitionName** tail = &first;
   for (const PartitionTargetItem* item = items; item != nullptr; item = item->next) {
-    if (left == 0) vhinterr(kTrace, 3);
+    if (left == 0) vhinterr(kPartitionSchemeTrace, 3);
     PartitionName* name = newName();
     name->nameLength = item->word;
     const int32_t length = item->text.length > 0 ? item->text.length : 0;
@@ -108,9 +108,9 @@ PartitionName* vh_partition_names_by_condition(const PartitionScheme* scheme,
   const auto* distribution = static_cast<const ConditionDistribution*>(scheme->distributionDetails);
   if (distribution == nullptr || distribution->conditionList == nullptr ||
       distribution->conditionList->head == nullptr) {
-    vhinterr(kTrace, 4);
+    vhinterr(kPartitionSchemeTrace, 4);
   }
-  if (distribution->unselectedRecords == nullptr) vhinterr(kTrace, 5);
+  if (distribution->unselectedRecords == nullptr) vhinterr(kPartitionSchemeTrace, 5);
   PartitionName* first = nullptr;
   PartitionName** tail = &first;
   const int64_t fixed = int64_t{lengthOf(baseName)} + lengthOf(extension) + 2;

@@ -28,7 +28,7 @@ constexpr int32_t kDefaultPageLength = 60;
 constexpr int32_t kDefaultPageStart = 1;
 constexpr int32_t kNewLineAction = 2;
 
-void report(int number, const TextPosition* at) {
+void layoutReport(int number, const TextPosition* at) {
   TokenLocation scratch{};
   const TokenLocation* location = nullptr;
   if (at != nullptr && at->line != nullptr) {
@@ -63,7 +63,7 @@ int vh_check_field_sequence(int32_t dataType, void* format, int32_t* collationKi
                             const TextPosition* location) {
   if (dataType != 0) {
     if (*collationKind != 0 || *sequence != nullptr) {
-      report(kMsgSequenceNotCharacter, location);
+      layoutReport(kMsgSequenceNotCharacter, location);
       return 0;
     }
     return 1;

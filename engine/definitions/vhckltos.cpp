@@ -23,7 +23,7 @@ constexpr int kMsgTooShort = 37;          // LFSL
 constexpr int kMsgUnsupportedConstant = 563;  // IFLDT
 constexpr int kMsgPrecision = 558;        // IPREC
 constexpr int kMsgLiteralTooLarge = 1026; // ARITHLITOVERFL
-constexpr int kMsgRecordNumber = 967;     // RECNUMIV
+constexpr int kLtosMsgRecordNumber = 967;     // RECNUMIV
 
 // The value of 16 packed-decimal bytes (sign in the last nibble); false for a bad digit.
 bool packedToDouble(const unsigned char* bytes, double* value) {
@@ -171,7 +171,7 @@ void vh_check_constant_double(ValueAttributes* attributes, const TextPosition* l
 
 void vh_reject_record_number(ValueAttributes* attributes, const TextPosition* location) {
   if (attributes->valid == 1 && (attributes->usage & kUsageRecordNumber) != 0) {
-    vhck_report(kMsgRecordNumber, 32, location);
+    vhck_report(kLtosMsgRecordNumber, 32, location);
     attributes->usage &= ~kUsageRecordNumber;
   }
 }

@@ -28,17 +28,17 @@ namespace {
 
 constexpr int kBufferSlot = 3;    // the work buffer of kinds 13 and 15
 
-constexpr int kBufferSlots[] = {kBufferSlot};
+constexpr int kEdtfBufferSlots[] = {kBufferSlot};
 
 ProcessingDescriptor* cloneWithBuffer(ProcessingDescriptor* descriptor) {
-  return vh_clone_descriptor_with_buffers(descriptor, kBufferSlots, 1);
+  return vh_clone_descriptor_with_buffers(descriptor, kEdtfBufferSlots, 1);
 }
 
 void deleteWithBuffer(ProcessingDescriptor* descriptor) {
-  vh_delete_descriptor_with_buffers(descriptor, kBufferSlots, 1);
+  vh_delete_descriptor_with_buffers(descriptor, kEdtfBufferSlots, 1);
 }
 
-void* zeroedBlock(int64_t size) {
+void* edtfZeroedBlock(int64_t size) {
   void* block = vhgtmef(size > 0 ? size : 1);
   std::memset(block, 0, static_cast<size_t>(size > 0 ? size : 1));
   return block;
@@ -117,7 +117,7 @@ ProcessingDescriptor* vh_new_value_descriptor_kind15(ProcessingDescriptor* input
   d->slot[0].descriptor = input;
   d->slot[1].word = length;
   d->slot[2].word = digits;
-  d->slot[kBufferSlot].pointer = zeroedBlock(length + point);
+  d->slot[kBufferSlot].pointer = edtfZeroedBlock(length + point);
   d->length = length;
   d->recordErrorHandler = handler;
   d->cloneProc = cloneWithBuffer;

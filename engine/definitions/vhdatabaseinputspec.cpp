@@ -17,10 +17,10 @@
 namespace {
 
 constexpr int kMsgSqlWithoutAlias = 1477;      // SQLALIASNOTSPECIFIED
-constexpr int kMsgNoDescription = 1943;        // ODBCGETDBDESCRIPTIONFAILED
+constexpr int kInputMsgNoDescription = 1943;        // ODBCGETDBDESCRIPTIONFAILED
 constexpr int kMsgNoColumns = 2116;            // COLDSNAV
-constexpr int32_t kAccessTable = 1;
-constexpr int32_t kAccessSql = 2;
+constexpr int32_t kInputAccessTable = 1;
+constexpr int32_t kInputAccessSql = 2;
 constexpr int32_t kAccessFunction = 3;
 constexpr int32_t kDispositionRead = 1;
 
@@ -34,7 +34,7 @@ bool TDatabaseInputSpec::build(DatabaseInputItem& item, const TextPosition* at,
                                TaskDefinition* task) {
   DatabaseSourceSpec* spec = item.source;
   name_ = countedtext_to_string(item.alias);
-  if (name_.empty() && spec->sourceKind == kAccessTable) {
+  if (name_.empty() && spec->sourceKind == kInputAccessTable) {
     name_ = countedtext_to_string(static_cast<const TableSpec*>(spec->detail)->tableName);
   } else if (name_.empty() && spec->sourceKind == kAccessFunction && spec->detail != nullptr) {
     name_ = countedtext_to_string(static_cast<const SapFunction*>(spec->detail)->functionName);
@@ -44,14 +44,14 @@ bool TDatabaseInputSpec::build(DatabaseInputItem& item, const TextPosition* at,
     return false;
   }
   std::unique_ptr<TDatabaseAccessParams> access;
-  if (spec->sourceKind == kAccessTable) {
+  if (spec->sourceKind == kInputAccessTable) {
     auto* table = static_cast<TableSpec*>(spec->detail);
     if (table->writeMode != 0 && table->writeMode != kDispositionRead) {
       vhinterr("vhdatabaseinputspec", 1);
     }
     table->writeMode = kDispositionRead;
     access = std::make_unique<TDatabaseTableAccessParams>();
-  } else if (spec->sourceKind == kAccessSql) {
+  } else if (spec->sourceKind == kInputAccessSql) {
     access = std::make_unique<TDatabaseSQLAccessParams>();
   } else {
     access = std::make_unique<TDatabaseFunctionAccessParams>(task);
@@ -62,7 +62,7 @@ bool TDatabaseInputSpec::build(DatabaseInputItem& item, const TextPosition* at,
   TValidationExceptionReporter reporter;
   int32_t dbmsId = 0;
   if (!connection->getDbmsId(&dbmsId, &reporter)) {
-    vhck_report(kMsgNoDescription, 32, &spec->connectionLocation);
+    vhck_report(kInputMsgNoDescription, 32, &spec->connectionLocation);
     return false;
   }
   HalvornEngineDatabaseInput* input = nullptr;

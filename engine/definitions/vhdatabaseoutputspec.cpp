@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr int kMsgNoDescription = 1943;   // ODBCGETDBDESCRIPTIONFAILED
+constexpr int kOutputMsgNoDescription = 1943;   // ODBCGETDBDESCRIPTIONFAILED
 constexpr int kMsgTeradataSql = 2488;     // TDTNOSQL
 constexpr int kMsgCannotOutput = 2105;    // TBLORCOL
-constexpr int32_t kAccessTable = 1;
+constexpr int32_t kOutputAccessTable = 1;
 constexpr int32_t kWriteInsert = 2;
 constexpr int32_t kDbmsTeradata = 8;
-constexpr int32_t kKindOdbc = 5;
+constexpr int32_t kOutputKindOdbc = 5;
 constexpr int32_t kRecordsWithLocaleText = 7;
 constexpr int32_t kRecordsAsWritten = 8;
 
@@ -51,7 +51,7 @@ bool TDatabaseOutputSpec::build(DatabaseTargetItem& item, LayoutItem* firstItem,
                                 FieldResolutionContext* context, TaskDefinition* task) {
   DatabaseSourceSpec* spec = item.target;
   std::unique_ptr<TDatabaseAccessParams> access;
-  if (spec->sourceKind == kAccessTable) {
+  if (spec->sourceKind == kOutputAccessTable) {
     auto* table = static_cast<TableSpec*>(spec->detail);
     if (table->writeMode == 0) table->writeMode = kWriteInsert;
     name_ = countedtext_to_string(table->tableName);
@@ -66,11 +66,11 @@ bool TDatabaseOutputSpec::build(DatabaseTargetItem& item, LayoutItem* firstItem,
   TValidationExceptionReporter reporter;
   int32_t dbmsId = 0;
   if (!connection->getDbmsId(&dbmsId, &reporter)) {
-    vhck_report(kMsgNoDescription, 32, &spec->connectionLocation);
+    vhck_report(kOutputMsgNoDescription, 32, &spec->connectionLocation);
     return false;
   }
-  if (dbmsId == kDbmsTeradata && spec->sourceKind != kAccessTable &&
-      spec->connection->dbmsKind != kKindOdbc) {
+  if (dbmsId == kDbmsTeradata && spec->sourceKind != kOutputAccessTable &&
+      spec->connection->dbmsKind != kOutputKindOdbc) {
     vhperr(kMsgTeradataSql, 32, nullptr, 0);
     return false;
   }

@@ -32,9 +32,9 @@ constexpr int kMsgColumnNotFound = 2104;           // COLNTFND
 constexpr int32_t kRecordLengthCap = 65535;
 constexpr int32_t kFieldSymbol = 0;
 constexpr int kMsgCompositeTwice = 2795;           // COLEXNCN
-constexpr int32_t kNotNullable = 1;
+constexpr int32_t kLayoutSpecNotNullable = 1;
 constexpr int32_t kDataTypeBit = 19;
-constexpr int32_t kEncodingUnknown = 9;
+constexpr int32_t kLayoutSpecEncodingUnknown = 9;
 
 bool sameName(const std::string& a, const CountedText& b) {
   return b.data != nullptr && static_cast<int64_t>(a.size()) == b.length &&
@@ -184,7 +184,7 @@ void TDatabaseRecordLayoutSpec::addComposites(std::vector<CompositeEntry>& entri
   vh_new_positional_position(&part);
   FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
   vhdbfield_set_name(field, name);
-  field->layout.nullIndication = kNotNullable;
+  field->layout.nullIndication = kLayoutSpecNotNullable;
   CompositeEntry entry;
   entry.name = name;
   entry.path.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(n));
@@ -236,7 +236,7 @@ void TDatabaseRecordLayoutSpec::completeComposite(std::vector<CompositeEntry>& e
     const int32_t childStart =
         part->subKind == 0 ? part->bit.bytePosition : part->positional.startPosition;
     const int32_t childType = part->subKind == 0 ? kDataTypeBit : part->positional.dataType;
-    const int32_t childEncoding = part->subKind == 0 ? kEncodingUnknown : part->positional.encoding;
+    const int32_t childEncoding = part->subKind == 0 ? kLayoutSpecEncodingUnknown : part->positional.encoding;
     if (record->components.empty()) {
       dataType = childType;
       start = childStart;
@@ -244,14 +244,14 @@ void TDatabaseRecordLayoutSpec::completeComposite(std::vector<CompositeEntry>& e
     if (child.length <= 0) open = true;
     length += child.length;
     if (encoding == -1) encoding = childEncoding;
-    else if (encoding != childEncoding) encoding = kEncodingUnknown;
+    else if (encoding != childEncoding) encoding = kLayoutSpecEncodingUnknown;
     record->components.push_back(field);
   }
   PositionPart* part = record->composite->layout.positionPart;
   part->positional.startPosition = start;
   part->positional.dataType = dataType;
   part->positional.length = open ? 0 : length;
-  part->positional.encoding = encoding == -1 ? kEncodingUnknown : encoding;
+  part->positional.encoding = encoding == -1 ? kLayoutSpecEncodingUnknown : encoding;
   entries[index].length = open ? 0 : length;
   entries[index].done = true;
 }

@@ -32,7 +32,7 @@
 namespace {
 
 constexpr int32_t kCharacterType = 0;
-constexpr int32_t kBitType = 19;
+constexpr int32_t kFliniBitType = 19;
 constexpr int32_t kNullIfEmpty = 2;
 constexpr int32_t kNullBytePrefix = 8;
 constexpr int kInvalidStart = 128;          // PSPIV
@@ -117,7 +117,7 @@ FieldProcessingInfo* bitField(ProcessingContext* context, FieldDefinition* field
   ProcessingDescriptor* descriptor =
       vh_new_bit_descriptor(offset, b.bitLocation, b.bitCount, context->padByte);
   attachNullIndication(context, descriptor, field, offset);
-  return vh_new_field_processing_info(kBitType, static_cast<uint32_t>(b.bitCount), 0, mayBeShort,
+  return vh_new_field_processing_info(kFliniBitType, static_cast<uint32_t>(b.bitCount), 0, mayBeShort,
                                       field, descriptor, nullptr, nullptr, nullptr, nullptr);
 }
 

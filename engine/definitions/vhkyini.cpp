@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int32_t kTaskCopy = 3;
-constexpr int32_t kTaskAggregate = 5;
+constexpr int32_t kKyiniTaskAggregate = 5;
 
 int32_t roundUp(int32_t value, int32_t alignment) {
   if (alignment <= 1) return value;
@@ -99,7 +99,7 @@ KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingCo
                     FieldDefinition* const* const* groupLists, int32_t shortSequence,
                     KeyCompareHeader** header) {
   *header = nullptr;
-  if (task->taskType == kTaskCopy || task->taskType == kTaskAggregate) return nullptr;
+  if (task->taskType == kTaskCopy || task->taskType == kKyiniTaskAggregate) return nullptr;
   if (recordGroups != 0 && keySets > 1) {
     if (sortControl->wantsPartListCopy != 0) vhinterr("vhkyini", 1);
     // Keys per record group compare through the sort core's multi-group compare routine.

@@ -20,8 +20,8 @@ constexpr int kMsgLargeObjectKey = 2699;     // VHIK
 constexpr int kMsgPeriodNotDatetime = 1895;  // INCOMPATSUMPERIOD
 constexpr int kMsgPeriodTooCoarse = 1935;    // NOGBCMPS
 constexpr int kMsgUserValueFunction = 2330;  // UDVINKEY
-constexpr uint32_t kTypeDatetime = 15;
-constexpr uint32_t kTypeLargeObject = 21;
+constexpr uint32_t kRckeyTypeDatetime = 15;
+constexpr uint32_t kRckeyTypeLargeObject = 21;
 
 }  // namespace
 
@@ -38,7 +38,7 @@ int vhrckey(FieldResolutionContext* context, KeyDefinition* key, ValueAttributes
   key->fieldReferenceKind = 1;
   vh_check_field_reference(field, context, 1, &key->location, result);
   if (result->valid != 1) return 0;
-  if (result->dataType == kTypeLargeObject) {
+  if (result->dataType == kRckeyTypeLargeObject) {
     const char* name = nullptr;
     int32_t length = 0;
     vh_data_type_name(static_cast<int32_t>(result->dataType), result->format, &name, &length);
@@ -48,7 +48,7 @@ int vhrckey(FieldResolutionContext* context, KeyDefinition* key, ValueAttributes
   }
   if (key->order == 0) key->order = 1;
   if (key->datePart != 0) {
-    if (result->dataType != kTypeDatetime) {
+    if (result->dataType != kRckeyTypeDatetime) {
       vhck_report(kMsgPeriodNotDatetime, 32, &key->location);
       result->valid = 0;
       return 0;

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kMsgSubcube = 2288;            // SUBFUNIV
-constexpr int kMsgUserValueFunction = 2329;  // UDVINSUM
+constexpr int kRcsumMsgUserValueFunction = 2329;  // UDVINSUM
 constexpr int kMsgNotAvailable = 438;        // FNASM
 constexpr int kMsgExtendedFunction = 1879;   // SUMINRFMTNOTALLOWED
 constexpr int kMsgDelimitedParts = 818;
@@ -140,7 +140,7 @@ int vh_check_summary_fields(SummaryFieldEntry* entries, FieldResolutionContext* 
       continue;
     }
     if ((field.usage & kUsageUserValueFunction) != 0) {
-      vhck_report(kMsgUserValueFunction, 32, &entry->location);
+      vhck_report(kRcsumMsgUserValueFunction, 32, &entry->location);
       allValid = false;
       continue;
     }

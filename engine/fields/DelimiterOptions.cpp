@@ -9,7 +9,7 @@
 
 namespace {
 constexpr int kMsgEnclosingPrefixesSeparator = 3073;  // DLMECNOC
-constexpr int32_t kAscii = 8;
+constexpr int32_t kDelimiterAscii = 8;
 const char kNulByte[1] = {0};
 
 ChainDelimiterOptions optionsOf(const InputEntry* file) {
@@ -32,7 +32,7 @@ bool alike(const ChainDelimiterOptions& a, const ChainDelimiterOptions& b) {
 }  // namespace
 
 ChainDelimiterOptions vhdelimiteroptions_default() {
-  return ChainDelimiterOptions{kOptionsBlankSeparated, " ", 1, kAscii};
+  return ChainDelimiterOptions{kOptionsBlankSeparated, " ", 1, kDelimiterAscii};
 }
 
 void vhdelimiteroptions_of_chain(const InputEntry* first, const InputEntry* last, int32_t* state,
@@ -122,7 +122,7 @@ void vhdelimiteroptions_of_join(const ChainDelimiterOptions* legs, int32_t count
   *options = count > 0 ? legs[0] : vhdelimiteroptions_default();
   for (int32_t i = 1; i < count; ++i) {
     if (!alike(legs[0], legs[i])) {
-      *options = ChainDelimiterOptions{kOptionsLegsDiffer, kNulByte, 1, kAscii};
+      *options = ChainDelimiterOptions{kOptionsLegsDiffer, kNulByte, 1, kDelimiterAscii};
       return;
     }
   }

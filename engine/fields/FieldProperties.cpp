@@ -9,17 +9,17 @@
 #include "engine/conversions/vhdtclas.h"
 
 namespace {
-constexpr int32_t kKindLayout = 2;
-constexpr int32_t kKindValue = 3;
-constexpr int32_t kKindSide = 5;
-constexpr int32_t kSubBit = 0;
-constexpr int32_t kSubPositional = 1;
-constexpr int32_t kSubDelimited = 2;
+constexpr int32_t kPropertiesKindLayout = 2;
+constexpr int32_t kPropertiesKindValue = 3;
+constexpr int32_t kPropertiesKindSide = 5;
+constexpr int32_t kPropertiesSubBit = 0;
+constexpr int32_t kPropertiesSubPositional = 1;
+constexpr int32_t kPropertiesSubDelimited = 2;
 constexpr int32_t kTypeBit = 19;
-constexpr int32_t kTypeUndefined = 12;
+constexpr int32_t kPropertiesTypeUndefined = 12;
 
 const PositionPart* partOf(const FieldDefinition* field) {
-  return field != nullptr && field->kind == kKindLayout ? field->layout.positionPart : nullptr;
+  return field != nullptr && field->kind == kPropertiesKindLayout ? field->layout.positionPart : nullptr;
 }
 
 bool hasSubKind(const FieldDefinition* field, int32_t subKind) {
@@ -29,9 +29,9 @@ bool hasSubKind(const FieldDefinition* field, int32_t subKind) {
 
 int32_t* repeatWord(PositionPart* part) {
   switch (part->subKind) {
-    case kSubBit: return &part->bit.occurrenceCount;
-    case kSubPositional: return &part->positional.occurrenceCount;
-    case kSubDelimited: return &part->delimited.occurrenceCount;
+    case kPropertiesSubBit: return &part->bit.occurrenceCount;
+    case kPropertiesSubPositional: return &part->positional.occurrenceCount;
+    case kPropertiesSubDelimited: return &part->delimited.occurrenceCount;
     default: return nullptr;
   }
 }
@@ -40,13 +40,13 @@ int32_t* repeatWord(PositionPart* part) {
 void scaleLength(PositionPart* part, int32_t count, bool fold) {
   auto scale = [&](int32_t n) { return fold ? n * count : n / count; };
   switch (part->subKind) {
-    case kSubBit:
+    case kPropertiesSubBit:
       part->bit.bitCount = scale(part->bit.bitCount);
       break;
-    case kSubPositional:
+    case kPropertiesSubPositional:
       part->positional.length = scale(part->positional.length);
       break;
-    case kSubDelimited: {
+    case kPropertiesSubDelimited: {
       const int32_t element = part->delimited.endOffset - part->delimited.startOffset + 1;
       part->delimited.endOffset = part->delimited.startOffset + scale(element) - 1;
       break;
@@ -58,24 +58,24 @@ void scaleLength(PositionPart* part, int32_t count, bool fold) {
 }  // namespace
 
 bool field_is_layout_field(const FieldDefinition* field) {
-  return field != nullptr && field->kind == kKindLayout;
+  return field != nullptr && field->kind == kPropertiesKindLayout;
 }
-bool field_is_bit_field(const FieldDefinition* field) { return hasSubKind(field, kSubBit); }
-bool field_is_positional(const FieldDefinition* field) { return hasSubKind(field, kSubPositional); }
-bool field_is_delimited(const FieldDefinition* field) { return hasSubKind(field, kSubDelimited); }
+bool field_is_bit_field(const FieldDefinition* field) { return hasSubKind(field, kPropertiesSubBit); }
+bool field_is_positional(const FieldDefinition* field) { return hasSubKind(field, kPropertiesSubPositional); }
+bool field_is_delimited(const FieldDefinition* field) { return hasSubKind(field, kPropertiesSubDelimited); }
 
 FieldDefinition* field_layout_field(FieldDefinition* field) {
   if (field == nullptr) return nullptr;
-  if (field->kind == kKindLayout) return field;
-  if (field->kind == kKindSide && field->side.parent != nullptr &&
-      field->side.parent->kind == kKindLayout) {
+  if (field->kind == kPropertiesKindLayout) return field;
+  if (field->kind == kPropertiesKindSide && field->side.parent != nullptr &&
+      field->side.parent->kind == kPropertiesKindLayout) {
     return field->side.parent;
   }
   return nullptr;
 }
 
 int32_t field_side(const FieldDefinition* field) {
-  return field != nullptr && field->kind == kKindSide ? field->side.sideNumber : 0;
+  return field != nullptr && field->kind == kPropertiesKindSide ? field->side.sideNumber : 0;
 }
 
 int32_t field_level(const FieldDefinition* field) {
@@ -131,7 +131,7 @@ void* field_edit_mask(const FieldDefinition* field) {
       field->check.edit->editKind == 3) {
     return field->check.edit->parsed;
   }
-  if (field->kind == kKindValue && field->check.edit != nullptr &&
+  if (field->kind == kPropertiesKindValue && field->check.edit != nullptr &&
       field->check.edit->editKind == 3) {
     return field->check.edit->parsed;
   }
@@ -148,7 +148,7 @@ PositionPart* position_part_copy(const PositionPart* part) {
 FieldDefinition* field_copy_layout_field(const FieldDefinition* field) {
   auto* copy = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
   std::memcpy(static_cast<void*>(copy), field, sizeof(FieldDefinition));
-  if (field->kind == kKindLayout) {
+  if (field->kind == kPropertiesKindLayout) {
     copy->layout.positionPart = position_part_copy(field->layout.positionPart);
     copy->layout.nextLayoutField = nullptr;
     copy->layout.flags[1] = 0;
@@ -157,7 +157,7 @@ FieldDefinition* field_copy_layout_field(const FieldDefinition* field) {
 }
 
 FieldDefinition* field_copy_with_position(const FieldDefinition* field) {
-  if (field->kind != kKindSide) return field_copy_layout_field(field);
+  if (field->kind != kPropertiesKindSide) return field_copy_layout_field(field);
   auto* copy = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
   std::memcpy(static_cast<void*>(copy), field, sizeof(FieldDefinition));
   if (field->side.parent != nullptr) copy->side.parent = field_copy_layout_field(field->side.parent);
@@ -222,11 +222,11 @@ bool field_starts_record(const FieldDefinition* field) {
   if (part == nullptr) return false;
   const bool indicator = field->layout.nullIndication == 8;
   switch (part->subKind) {
-    case kSubBit:
+    case kPropertiesSubBit:
       return part->bit.bytePosition - (indicator ? 1 : 0) <= 1 && part->bit.bitLocation <= 1;
-    case kSubPositional:
+    case kPropertiesSubPositional:
       return part->positional.startPosition - (indicator ? 1 : 0) <= 1;
-    case kSubDelimited:
+    case kPropertiesSubDelimited:
       return part->delimited.startField <= 1 && part->delimited.startOffset <= 1;
     default:
       return false;
@@ -235,21 +235,21 @@ bool field_starts_record(const FieldDefinition* field) {
 
 void fieldproperties_from_field(const FieldDefinition* field, FieldProperties* p) {
   *p = FieldProperties{};
-  p->dataType = kTypeUndefined;
+  p->dataType = kPropertiesTypeUndefined;
   p->indicatorOffset = -1;
   p->reserved = -1;
   const PositionPart* part = partOf(field);
   if (part == nullptr) return;
   p->present = 1;
   switch (part->subKind) {
-    case kSubBit:
+    case kPropertiesSubBit:
       p->offset = part->bit.bytePosition - 1;
       p->bitOffset = part->bit.bitLocation;
       p->dataType = kTypeBit;
       p->bitFlag = 1;
       p->length = part->bit.bitCount;
       break;
-    case kSubPositional:
+    case kPropertiesSubPositional:
       p->offset = part->positional.startPosition - 1;
       p->dataType = part->positional.dataType;
       p->format = part->positional.formatSettings;
@@ -258,7 +258,7 @@ void fieldproperties_from_field(const FieldDefinition* field, FieldProperties* p
       p->length = part->positional.length;
       if (p->length == 0) p->extentKind = kExtentOpenPositional;
       break;
-    case kSubDelimited: {
+    case kPropertiesSubDelimited: {
       const auto& d = part->delimited;
       p->dataType = d.dataType;
       p->format = d.formatSettings;
@@ -289,25 +289,25 @@ void fieldproperties_from_field(const FieldDefinition* field, FieldProperties* p
 
 void field_get_type_and_length(const FieldDefinition* field, int32_t* dataType, void** format,
                                int32_t* length, int32_t* lengthGiven) {
-  *dataType = kTypeUndefined;
+  *dataType = kPropertiesTypeUndefined;
   *format = nullptr;
   *length = 0;
   const FieldDefinition* f = field;
-  if (f != nullptr && f->kind == kKindSide) f = f->side.parent;
+  if (f != nullptr && f->kind == kPropertiesKindSide) f = f->side.parent;
   if (f == nullptr) reportInternalError(__FILE__, __LINE__);
-  if (f->kind == kKindLayout && f->layout.positionPart != nullptr) {
+  if (f->kind == kPropertiesKindLayout && f->layout.positionPart != nullptr) {
     const PositionPart* part = f->layout.positionPart;
     switch (part->subKind) {
-      case kSubBit:
+      case kPropertiesSubBit:
         *dataType = kTypeBit;
         *length = part->bit.bitCount;
         break;
-      case kSubPositional:
+      case kPropertiesSubPositional:
         *dataType = part->positional.dataType;
         *format = part->positional.formatSettings;
         *length = part->positional.length;
         break;
-      case kSubDelimited:
+      case kPropertiesSubDelimited:
         *dataType = part->delimited.dataType;
         *format = part->delimited.formatSettings;
         *length = part->delimited.endOffset > 0 && part->delimited.endField == part->delimited.startField
@@ -319,13 +319,13 @@ void field_get_type_and_length(const FieldDefinition* field, int32_t* dataType, 
       default:
         break;
     }
-  } else if (f->kind == kKindValue) {
+  } else if (f->kind == kPropertiesKindValue) {
     *dataType = f->value.dataType;
     *format = f->value.formatSettings;
     *length = f->value.length;
   }
   *lengthGiven = *length != 0 ? 1 : 0;
-  if (*length == 0 && *dataType >= 0 && *dataType <= 22 && *dataType != kTypeUndefined) {
+  if (*length == 0 && *dataType >= 0 && *dataType <= 22 && *dataType != kPropertiesTypeUndefined) {
     *length = vh_max_field_length(*dataType);
   }
 }

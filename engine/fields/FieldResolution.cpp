@@ -344,9 +344,9 @@ FieldResolutionImp* fieldresolution_of_task(TaskDefinition* task) {
 
 namespace {
 
-constexpr int32_t kKindLayout = 2;
-constexpr int32_t kKindValue = 3;
-constexpr int32_t kKindSide = 5;
+constexpr int32_t kResolutionKindLayout = 2;
+constexpr int32_t kResolutionKindValue = 3;
+constexpr int32_t kResolutionKindSide = 5;
 
 FieldDefinition* newCopy(const FieldDefinition* field) {
   auto* copy = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
@@ -360,14 +360,14 @@ FieldDefinition* fieldresolution_copy_of(FieldResolutionImp* resolution, FieldDe
   if (field == nullptr) reportInternalError("FieldResolution", 1150);
   if (auto* copy = static_cast<FieldDefinition*>(resolution->fieldCopies.find(field))) return copy;
   FieldDefinition* copy = nullptr;
-  if (field->kind == kKindLayout) {
+  if (field->kind == kResolutionKindLayout) {
     copy = newCopy(field);
     if (field_is_array(field)) {
       // The copy of an array stands for the whole array: its own part, the repeats folded in.
       copy->layout.positionPart = position_part_copy(field->layout.positionPart);
       field_fold_repeats(copy);
     }
-  } else if (field->kind == kKindValue) {
+  } else if (field->kind == kResolutionKindValue) {
     copy = newCopy(field);
     if (field->value.value != nullptr) {
       auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
@@ -385,7 +385,7 @@ FieldDefinition* fieldresolution_copy_of(FieldResolutionImp* resolution, FieldDe
 FieldDefinition* vhsidefield_new(FieldDefinition* parent, int32_t side, const int32_t* sideData) {
   auto* field = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
   std::memset(static_cast<void*>(field), 0, sizeof(FieldDefinition));
-  field->kind = kKindSide;
+  field->kind = kResolutionKindSide;
   field->name = parent->name;
   field->nameLocation = parent->nameLocation;
   field->side.parent = parent;
@@ -401,7 +401,7 @@ FieldDefinition* fieldresolution_resolve_side_field(FieldResolutionImp* resoluti
                                                    FieldDefinition* field, int32_t side,
                                                    const int32_t* sideData) {
   if (field == nullptr) reportInternalError("FieldResolution", 1150);
-  if (side <= 0 || field->kind != kKindLayout) return fieldresolution_copy_of(resolution, field);
+  if (side <= 0 || field->kind != kResolutionKindLayout) return fieldresolution_copy_of(resolution, field);
   for (const auto& pair : resolution->sideFields) {
     if (pair.first == field && pair.second->side.sideNumber == side) return pair.second;
   }
@@ -412,7 +412,7 @@ FieldDefinition* fieldresolution_resolve_side_field(FieldResolutionImp* resoluti
 }
 
 FieldDefinition* fieldresolution_source_of(FieldResolutionImp* resolution, FieldDefinition* field) {
-  if (field != nullptr && field->kind == kKindSide) {
+  if (field != nullptr && field->kind == kResolutionKindSide) {
     FieldDefinition* source = nullptr;
     for (const auto& pair : resolution->sideFields) {
       if (pair.second == field) source = pair.first;

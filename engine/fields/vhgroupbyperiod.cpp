@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kModule = "vhGroupByPeriod";
+constexpr const char* kGroupByPeriodModule = "vhGroupByPeriod";
 constexpr int32_t kDatetime = 15;
 
 // Keyword codes of the date-mask tokens used for a period's mask.
@@ -110,12 +110,12 @@ void vhgroupbyperiod_make_value(KeyDefinition* item, TaskDefinition* task,
                                 FieldResolutionContext* context) {
   auto* field = static_cast<FieldDefinition*>(item->resolvedField != nullptr ? item->resolvedField
                                                                              : item->field);
-  if (field == nullptr) reportInternalError(kModule, 1);
+  if (field == nullptr) reportInternalError(kGroupByPeriodModule, 1);
   ValueAttributes attributes{};
   vh_init_field_attributes(&attributes);
   vhchkfl(field, context, &attributes);
   if (attributes.valid != 1 || attributes.dataType != kDatetime) {
-    reportInternalError(kModule, 2);
+    reportInternalError(kGroupByPeriodModule, 2);
   }
   const auto* format = static_cast<const DateFormatNode*>(attributes.format);
   const DateMaskElement* mask =
@@ -123,7 +123,7 @@ void vhgroupbyperiod_make_value(KeyDefinition* item, TaskDefinition* task,
   const int32_t parts =
       mask != nullptr ? vhgroupbyperiod_parts(item->datePart) & vhgdtpc(mask) : 0;
   // The key check has refused a period the field cannot give (1935).
-  if (parts == 0) reportInternalError(kModule, 3);
+  if (parts == 0) reportInternalError(kGroupByPeriodModule, 3);
   FieldDefinition* value = vh_new_named_value_field(field, task);
   auto* record = static_cast<DateMaskRecord*>(vhgtmps(sizeof(DateMaskRecord)));
   record->maskType = -1;
@@ -135,7 +135,7 @@ void vhgroupbyperiod_make_value(KeyDefinition* item, TaskDefinition* task,
   ValueAttributes checked{};
   vh_init_field_attributes(&checked);
   vhchkfl(value, context, &checked);
-  if (checked.valid != 1) reportInternalError(kModule, 4);
+  if (checked.valid != 1) reportInternalError(kGroupByPeriodModule, 4);
   item->field = value;
   item->resolvedField = value;
   item->fieldReferenceKind = 1;

@@ -31,7 +31,7 @@ void* vhrecorddescriptorcreator_for_file(InputEntry* entry, int, int) {
 namespace {
 
 constexpr int32_t kTypeUnsignedInteger = 9;
-constexpr int32_t kAscii = 8;
+constexpr int32_t kCreatorAscii = 8;
 constexpr int32_t kDefaultAscii = 9;
 
 template <typename T>
@@ -40,7 +40,7 @@ T* collected(T* object) {
   return object;
 }
 
-int32_t encodingOf(int32_t code) { return code == kDefaultAscii ? kAscii : code; }
+int32_t encodingOf(int32_t code) { return code == kDefaultAscii ? kCreatorAscii : code; }
 
 bool sameOptions(const DescribedFile* a, const DescribedFile* b) {
   if (a->optionsState != b->optionsState) return false;
@@ -116,7 +116,7 @@ RecordDescriptor* vhrecorddescriptorcreator_new_user(int32_t sourceNumber, int32
   RecordDescriptor* made = newUserRecordDescriptor();
   auto* user = dynamic_cast<UserRecordDescriptor*>(made);
   if (user == nullptr) reportInternalError("VHRecordDescriptorCreator", 180);
-  int32_t encoding = kAscii;
+  int32_t encoding = kCreatorAscii;
   if (optionsState != kOptionsGiven || options == nullptr) {
     user->createDefaultScanner();
   } else {

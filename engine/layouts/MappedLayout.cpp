@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kModule = "MappedLayout";
+constexpr const char* kMappedLayoutModule = "MappedLayout";
 constexpr int kMsgNoMapping = 2632;          // RMAPMISS
 constexpr int kMsgTargetNotFound = 2633;     // RMAPIGNR
 constexpr int kMsgNullInserted = 2634;       // RMAPNULL
@@ -28,11 +28,11 @@ constexpr int kMsgCompositeTarget = 2638;    // RMAPCMFL
 constexpr int kMsgMappedTwice = 2641;        // RMAPMULT
 constexpr int kMsgCompressedPositional = 2643;  // CMPRSNVL
 
-constexpr int32_t kKindLayout = 2;
-constexpr int32_t kKindValue = 3;
-constexpr int32_t kBitPart = 0;
-constexpr int32_t kPositionalPart = 1;
-constexpr int32_t kDelimitedPart = 2;
+constexpr int32_t kMappedKindLayout = 2;
+constexpr int32_t kMappedKindValue = 3;
+constexpr int32_t kMappedBitPart = 0;
+constexpr int32_t kMappedPositionalPart = 1;
+constexpr int32_t kMappedDelimitedPart = 2;
 
 // The target field's data type and length.
 void typeAndLength(const FieldDefinition* field, int32_t* dataType, int32_t* length) {
@@ -40,10 +40,10 @@ void typeAndLength(const FieldDefinition* field, int32_t* dataType, int32_t* len
   *dataType = 0;
   *length = 0;
   if (part == nullptr) return;
-  if (part->subKind == kPositionalPart) {
+  if (part->subKind == kMappedPositionalPart) {
     *dataType = part->positional.dataType;
     *length = part->positional.length;
-  } else if (part->subKind == kDelimitedPart) {
+  } else if (part->subKind == kMappedDelimitedPart) {
     *dataType = part->delimited.dataType;
   }
 }
@@ -91,7 +91,7 @@ bool MappedLayout::makeTargetFields() {
       fieldresolution_resolve_field(layoutReference_, 0, context_, nullptr);
   if (record == nullptr) return false;
   SubfieldSpecIterator subfields(record);
-  if (!subfields.next()) reportInternalError(kModule, 423);
+  if (!subfields.next()) reportInternalError(kMappedLayoutModule, 423);
   do {
     FieldDefinition* sub = nullptr;
     int32_t level = 0;
@@ -103,8 +103,8 @@ bool MappedLayout::makeTargetFields() {
     field->targetField = sub;
     const PositionPart* part = sub->layout.positionPart;
     if (part != nullptr) {
-      field->setOccurrences(part->subKind == kPositionalPart  ? part->positional.occurrenceCount
-                            : part->subKind == kBitPart       ? part->bit.occurrenceCount
+      field->setOccurrences(part->subKind == kMappedPositionalPart  ? part->positional.occurrenceCount
+                            : part->subKind == kMappedBitPart       ? part->bit.occurrenceCount
                                                               : part->delimited.occurrenceCount);
     }
     fields_.push_back(field);
@@ -112,7 +112,7 @@ bool MappedLayout::makeTargetFields() {
   if (kind_ == kLayoutUnsettled) {
     const PositionPart* first = static_cast<MappedLayoutField*>(fields_[0])->targetField
                                     ->layout.positionPart;
-    kind_ = first != nullptr && first->subKind == kDelimitedPart ? kLayoutDelimited
+    kind_ = first != nullptr && first->subKind == kMappedDelimitedPart ? kLayoutDelimited
                                                                  : kLayoutPositional;
   }
   bool ok = true;
@@ -127,7 +127,7 @@ bool MappedLayout::makeTargetFields() {
 }
 
 bool MappedLayout::applyMappings() {
-  if (mappings_ == nullptr) reportInternalError(kModule, 591);
+  if (mappings_ == nullptr) reportInternalError(kMappedLayoutModule, 591);
   for (LayoutItem* item = mappings_; item != nullptr; item = item->next) {
     const std::string target = itemName(item);
     const std::string source = sourceName(item);

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int32_t kEncodingAscii = 8;
-constexpr int32_t kEncodingDefaultAscii = 9;
+constexpr int32_t kPaddingEncodingAscii = 8;
+constexpr int32_t kPaddingEncodingDefaultAscii = 9;
 
 }  // namespace
 
@@ -16,11 +16,11 @@ void padding_character_in_encoding(char pad, int32_t encoding, const char** byte
                                    int32_t* length) {
   *bytes = nullptr;
   *length = 0;
-  if (encoding == kEncodingDefaultAscii) reportInternalError("Padding", 58);
-  if (encoding == kEncodingAscii) return;
+  if (encoding == kPaddingEncodingDefaultAscii) reportInternalError("Padding", 58);
+  if (encoding == kPaddingEncodingAscii) return;
   const auto byte = static_cast<unsigned char>(pad);
   int converted = 0;
-  unsigned char* made = vhfileencodingspec_convert(&byte, 1, kEncodingAscii, encoding, &converted);
+  unsigned char* made = vhfileencodingspec_convert(&byte, 1, kPaddingEncodingAscii, encoding, &converted);
   if (made == nullptr || converted <= 0) return;
   *bytes = reinterpret_cast<const char*>(made);
   *length = converted;

@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr const char* kModule = "ReformattedLayout";
+constexpr const char* kReformattedLayoutModule = "ReformattedLayout";
 constexpr int kMsgEnclosingNotValid = 2429;  // ENCLNTVL
 constexpr int kMsgQualifiedNameExpected = 2652;  // QUALIEXP
 constexpr int kMsgFieldNotDefined = 297;     // FLND
 constexpr int kMsgDefinedTwice = 475;        // DUPNM
-constexpr int32_t kEncodingAscii = 8;
-constexpr int32_t kEncodingDefaultAscii = 9;
+constexpr int32_t kReformattedEncodingAscii = 8;
+constexpr int32_t kReformattedEncodingDefaultAscii = 9;
 constexpr uint32_t kNotNullableOption = 1;  // NOTNULLABLE given for the layout field
 
 bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
@@ -108,7 +108,7 @@ ReformattedLayout::ReformattedLayout(const std::string& name, FieldResolutionCon
       inputReformatted_(inputReformatted),
       enclosingMode_(enclosingMode),
       enclosingSpec_(enclosingSpec) {
-  if (name.empty()) reportInternalError(kModule, 154);
+  if (name.empty()) reportInternalError(kReformattedLayoutModule, 154);
   if (separatorMode == 0) return;
   hasSeparator_ = true;
   if (separatorMode != 1) return;
@@ -117,14 +117,14 @@ ReformattedLayout::ReformattedLayout(const std::string& name, FieldResolutionCon
     return;
   }
   const int32_t encoding = separatorSpec->encoding;
-  if (encoding == kEncodingAscii || encoding == kEncodingDefaultAscii) {
+  if (encoding == kReformattedEncodingAscii || encoding == kReformattedEncodingDefaultAscii) {
     separator_.assign(separatorSpec->bytes, static_cast<size_t>(separatorSpec->length));
     return;
   }
   int length = 0;
   unsigned char* converted = vhfileencodingspec_convert(
       reinterpret_cast<const unsigned char*>(separatorSpec->bytes), separatorSpec->length,
-      kEncodingAscii, encoding, &length);
+      kReformattedEncodingAscii, encoding, &length);
   if (converted != nullptr) separator_.assign(reinterpret_cast<const char*>(converted),
                                               static_cast<size_t>(length));
 }
@@ -136,17 +136,17 @@ ReformattedLayout::~ReformattedLayout() {
 }
 
 XMLDocumentLayout* ReformattedLayout::getXMLDocumentLayout() const {
-  if (kind_ != kLayoutXml) reportInternalError(kModule, 919);
+  if (kind_ != kLayoutXml) reportInternalError(kReformattedLayoutModule, 919);
   return xmlLayout_;
 }
 
 RecordDescriptor* ReformattedLayout::getRecordDescriptor() const {
-  if (kind_ != kLayoutXml) reportInternalError(kModule, 1059);
+  if (kind_ != kLayoutXml) reportInternalError(kReformattedLayoutModule, 1059);
   return recordDescriptor_;
 }
 
 int32_t ReformattedLayout::getXMLMetadataKind() const {
-  if (kind_ != kLayoutXml) reportInternalError(kModule, 934);
+  if (kind_ != kLayoutXml) reportInternalError(kReformattedLayoutModule, 934);
   return 0;
 }
 
@@ -178,7 +178,7 @@ int32_t ReformattedLayout::getEnclosingCharacters(const char** start, const char
 bool ReformattedLayout::supportsNullIndicators() const {
   if (kind_ == kLayoutDelimited) return false;
   if (kind_ == kLayoutPositional || kind_ == kLayoutXml) return true;
-  reportInternalError(kModule, 458);
+  reportInternalError(kReformattedLayoutModule, 458);
 }
 
 void ReformattedLayout::wrapValue(LayoutItem* item) const {
@@ -186,7 +186,7 @@ void ReformattedLayout::wrapValue(LayoutItem* item) const {
     vh_make_reduced_value_field(item->itemValue, &item->itemValue);
     return;
   }
-  if (enclosingSpec_ == nullptr) reportInternalError(kModule, 190);
+  if (enclosingSpec_ == nullptr) reportInternalError(kReformattedLayoutModule, 190);
   vh_make_enclosed_value_field(enclosingSpec_->opening, enclosingSpec_->closing,
                                &item->itemValue);
 }
@@ -196,7 +196,7 @@ void ReformattedLayout::makeItems() {
   LayoutItem* last = nullptr;
   for (ReformattedLayoutField* field : fields_) {
     if (!field->included) continue;
-    if (field->outputField == nullptr) reportInternalError(kModule, 311);
+    if (field->outputField == nullptr) reportInternalError(kReformattedLayoutModule, 311);
     auto* item = static_cast<LayoutItem*>(vhgtmps(sizeof(LayoutItem)));
     item->itemValue = vh_make_field_value(field->outputField, 1, 0);
     // itemWords: 0 the separator mode, 1 the enclosure mode, 2 the separator copy, 3 its
@@ -218,7 +218,7 @@ void ReformattedLayout::makeItems() {
     } else if (kind_ == kLayoutPositional || kind_ == kLayoutXml) {
       item->itemWords[6] = 2;
     } else {
-      reportInternalError(kModule, 336);
+      reportInternalError(kReformattedLayoutModule, 336);
     }
     // An XML value whose field brings its null indicator byte is written with it, so that the
     // document shows a null as such (nil or an empty element), not as the value's fill.

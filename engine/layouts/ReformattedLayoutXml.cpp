@@ -21,7 +21,7 @@
 #include "engine/layouts/ReformattedLayout.h"
 
 namespace {
-constexpr const char* kModule = "ReformattedLayout";
+constexpr const char* kReformattedXmlModule = "ReformattedLayout";
 // The longest record of values of varying length: its length word and offsets have 16 bits.
 constexpr uint32_t kLargestRecord = 65535;
 void collectLeaves(XMLDocumentField* field, std::vector<XMLDocumentField*>* leaves) {
@@ -34,7 +34,7 @@ void collectLeaves(XMLDocumentField* field, std::vector<XMLDocumentField*>* leav
 }  // namespace
 
 bool ReformattedLayout::makeRecordDescriptor() {
-  if (kind_ != kLayoutXml) reportInternalError(kModule, 948);
+  if (kind_ != kLayoutXml) reportInternalError(kReformattedXmlModule, 948);
   if (xmlLayout_ == nullptr) return valid_;
   delete recordDescriptor_;
   recordDescriptor_ = newSetOfValuesRecordDescriptor();
@@ -62,7 +62,7 @@ bool ReformattedLayout::makeRecordDescriptor() {
   for (const ReformattedLayoutField* field : fields_) {
     if (!field->included) continue;
     std::unique_ptr<ValueFormat> format(createValueFormatForField(&field->outputAttributes, 0));
-    if (format == nullptr) reportInternalError(kModule, 960);
+    if (format == nullptr) reportInternalError(kReformattedXmlModule, 960);
     if (writesIndicator(*field)) fixedBytes += 1;
     if (format->isFixedLength()) {
       fixedBytes += format->getByteLength();
@@ -83,13 +83,13 @@ bool ReformattedLayout::makeRecordDescriptor() {
   int32_t position = 0;
   for (const ReformattedLayoutField* field : fields_) {
     if (!field->included) continue;
-    if (leaf >= leaves.size()) reportInternalError(kModule, 962);
+    if (leaf >= leaves.size()) reportInternalError(kReformattedXmlModule, 962);
     std::unique_ptr<ValueFormat> format = std::move(formats[made++]);
     if (!format->isFixedLength() && format->getByteLength() > bound) {
       ValueAttributes bounded = field->outputAttributes;
       bounded.length = static_cast<int32_t>(bound);
       format.reset(createValueFormatForField(&bounded, 0));
-      if (format == nullptr || format->isFixedLength()) reportInternalError(kModule, 961);
+      if (format == nullptr || format->isFixedLength()) reportInternalError(kReformattedXmlModule, 961);
     }
     if (!format->isFixedLength()) writesThroughDescriptor_ = true;
     if (getValueType(*format) == 1) {
@@ -116,7 +116,7 @@ bool ReformattedLayout::makeRecordDescriptor() {
       valid_ = false;
     }
   }
-  if (leaf != leaves.size()) reportInternalError(kModule, 962);
+  if (leaf != leaves.size()) reportInternalError(kReformattedXmlModule, 962);
   return valid_;
 }
 

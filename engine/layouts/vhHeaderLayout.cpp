@@ -30,7 +30,7 @@ constexpr int kMsgLayoutsDiffer = 2416;       // HLTDIFFR
 constexpr int kMsgHeaderEmpty = 2484;         // HLTEMPTY
 constexpr int32_t kRecordLimit = 65535;       // a header record is at most this long
 constexpr int32_t kHeaderBuilt = 1;           // layout.flags[0] of fields made from a header
-constexpr int32_t kNoEncoding = 9;
+constexpr int32_t kHeaderNoEncoding = 9;
 
 const FileSourcePart* fileOf(const InputEntry* source) {
   if (source == nullptr || source->sourceKind != 2) return nullptr;
@@ -61,7 +61,7 @@ int closingOf(const InputEntry* source, unsigned char opening) {
 }
 
 // A text of the permanent area.
-CountedText permanentText(const std::string& text) {
+CountedText headerPermanentText(const std::string& text) {
   auto* bytes = static_cast<char*>(vhgtmps(static_cast<int64_t>(text.size()) + 1));
   std::memcpy(bytes, text.data(), text.size());
   return CountedText{static_cast<int32_t>(text.size()), bytes};
@@ -75,14 +75,14 @@ FieldDefinition* newDelimitedField(FieldDefinition** head, FieldDefinition** tai
   part->level = level;
   part->delimited.dataType = 0;
   part->delimited.fieldCount = fieldCount;
-  if (encoding != kEncodingAscii && encoding != kNoEncoding) {
+  if (encoding != kEncodingAscii && encoding != kHeaderNoEncoding) {
     part->delimited.encoding = encoding;
     auto* settings = static_cast<FieldEncodingDescriptor*>(part->delimited.formatSettings);
     unicode_make_char_charset(encoding, &settings);
     part->delimited.formatSettings = settings;
   }
   FieldDefinition* field = vh_add_layout_field(head, tail, part);
-  field->name = permanentText(name);
+  field->name = headerPermanentText(name);
   field->layout.flags[0] = kHeaderBuilt;
   return field;
 }
@@ -197,10 +197,10 @@ void splitHeaderRecord(const char* record, int32_t length, int32_t skip, const I
     more = next < length && at < length;
   }
   const FileSourcePart* file = fileOf(source);
-  const int32_t encoding = file != nullptr ? file->encoding : kNoEncoding;
+  const int32_t encoding = file != nullptr ? file->encoding : kHeaderNoEncoding;
   for (size_t i = static_cast<size_t>(skip > 0 ? skip : 0); i < fields.size(); ++i) {
     std::string name = fields[i];
-    if (!name.empty() && encoding != kNoEncoding && encoding != kEncodingAscii &&
+    if (!name.empty() && encoding != kHeaderNoEncoding && encoding != kEncodingAscii &&
         encoding != kEncodingLocal) {
       int converted = 0;
       unsigned char* text = vhfileencodingspec_convert(
@@ -216,7 +216,7 @@ void splitHeaderRecord(const char* record, int32_t length, int32_t skip, const I
 bool makeHeaderLayoutFields(const std::string& layoutName, const std::vector<std::string>& names,
                             FieldDefinition** chain, const InputEntry* source) {
   const FileSourcePart* file = fileOf(source);
-  const int32_t encoding = file != nullptr ? file->encoding : kNoEncoding;
+  const int32_t encoding = file != nullptr ? file->encoding : kHeaderNoEncoding;
   FieldDefinition* head = nullptr;
   FieldDefinition* tail = nullptr;
   newDelimitedField(&head, &tail, layoutName, 1, static_cast<int32_t>(names.size()), encoding);

@@ -24,7 +24,7 @@ constexpr int kMsgHeaderNotDelimited = 2361;  // IVRFTHDR
 constexpr int kMsgHeaderReservedName = 2367;  // IVCHRHDR
 constexpr int kMsgHeaderComposite = 2369;     // IVFLDHDR
 constexpr const char* kReserved = "[].";
-constexpr int32_t kNoEncoding = 9;
+constexpr int32_t kOprfmtNoEncoding = 9;
 constexpr int32_t kValueField = 0;            // a value spec that references a field
 constexpr int32_t kFunctionValue = 9;         // a value spec over a function node
 constexpr uintptr_t kDelimitedItem = 1;       // a layout item's kind word
@@ -55,7 +55,7 @@ FieldDefinition* itemField(LayoutItem* item, FieldResolutionContext* context) {
 
 // The name a list item gives its column: its own name, else the name of the field it references
 // as the task wrote it.
-std::string itemName(const LayoutItem* item) {
+std::string formatItemName(const LayoutItem* item) {
   if (item->itemName != nullptr && item->itemNameLength > 0)
     return std::string(item->itemName, static_cast<size_t>(item->itemNameLength));
   const ValueSpec* value = item->itemValue;
@@ -147,7 +147,7 @@ bool checkHeaderItems(LayoutItem* items, const OutputEntry* output,
       report(kMsgHeaderComposite, output);
       return false;
     }
-    if (!nameHasNoReservedCharacters(itemName(item), kReserved)) {
+    if (!nameHasNoReservedCharacters(formatItemName(item), kReserved)) {
       report(kMsgHeaderReservedName, output);
       return false;
     }
@@ -156,7 +156,7 @@ bool checkHeaderItems(LayoutItem* items, const OutputEntry* output,
 }
 
 LayoutItem* makeLayoutHeader(const ReformattedLayout* layout, int32_t encoding) {
-  if (encoding == kNoEncoding) encoding = kEncodingAscii;
+  if (encoding == kOprfmtNoEncoding) encoding = kEncodingAscii;
   const char* start = nullptr;
   const char* end = nullptr;
   int32_t kind = 0;
@@ -193,11 +193,11 @@ int getItemEnclosing(const LayoutItem* item, const char** start, const char** en
 }
 
 LayoutItem* makeItemsHeader(LayoutItem* items, int32_t encoding) {
-  if (encoding == kNoEncoding) encoding = kEncodingAscii;
+  if (encoding == kOprfmtNoEncoding) encoding = kEncodingAscii;
   LayoutItem* first = nullptr;
   LayoutItem* last = nullptr;
   for (LayoutItem* item = items; item != nullptr; item = item->next) {
-    const std::string name = itemName(item);
+    const std::string name = formatItemName(item);
     if (name.empty()) continue;
     const char* start = nullptr;
     const char* end = nullptr;

@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr int32_t kAverage = 6;
-constexpr int32_t kPositionalPart = 1;
+constexpr int32_t kLevelAverage = 6;
+constexpr int32_t kLevelPositionalPart = 1;
 
 template <class T>
-T* zeroedArray(int64_t count) {
+T* levelZeroedArray(int64_t count) {
   const int64_t bytes = static_cast<int64_t>(sizeof(T)) * (count > 0 ? count : 1);
   void* p = vhgtmef(bytes);
   std::memset(p, 0, static_cast<size_t>(bytes));
@@ -95,18 +95,18 @@ KeyPart levelPart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, 
 // level only tells groups apart, so every part compares ascending.
 KeyCompareContext* levelKeys(const KeyCompareContext* run, const AggregationPath* path,
                              int32_t dataOffset, int32_t parts) {
-  auto* context = zeroedArray<KeyCompareContext>(1);
+  auto* context = levelZeroedArray<KeyCompareContext>(1);
   *context = *run;
-  auto* list = zeroedArray<KeyDescList>(1);
+  auto* list = levelZeroedArray<KeyDescList>(1);
   list->padByte = run->keys->padByte;
   // A dimension splits where a copy begins or ends: at most two more parts per copy.
   const int32_t copies = run->keys->copyCount;
-  list->parts = zeroedArray<KeyPart>(static_cast<int64_t>(parts) * (1 + 2 * copies));
+  list->parts = levelZeroedArray<KeyPart>(static_cast<int64_t>(parts) * (1 + 2 * copies));
   int32_t count = 0;
   for (int32_t i = 0; i < parts; ++i) {
     const FieldDefinition* f = vh_aggregation_key_field(path, i);
     const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
-    if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
+    if (at == nullptr || at->subKind != kLevelPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1)
       vh_raise_not_built("not built: dimensions not at a fixed place in a path of several levels");
     const int32_t start = at->positional.startPosition - 1;
@@ -135,9 +135,9 @@ void setUp(AggregationLevelOutput* o, SortFileRun* run) {
   o->variable = own->variable;
   o->fixedLength = own->fixedLength;
   o->dataOffset = own->dataOffset;
-  o->summaries = zeroedArray<SummaryControl*>(levels);
-  o->keys = zeroedArray<KeyCompareContext*>(levels);
-  o->folded = zeroedArray<unsigned char**>(levels);
+  o->summaries = levelZeroedArray<SummaryControl*>(levels);
+  o->keys = levelZeroedArray<KeyCompareContext*>(levels);
+  o->folded = levelZeroedArray<unsigned char**>(levels);
   o->summaries[0] = own;
   const KeyCompareContext* keys = vhsort_run_keys(run);
   // With averages the finest level folds the run's records itself, as the others do.
@@ -157,9 +157,9 @@ void setUp(AggregationLevelOutput* o, SortFileRun* run) {
       o->keys[i] = levelKeys(keys, o->path, own->dataOffset,
                              std::popcount(o->path->entries[i].mask));
     }
-    o->folded[i] = zeroedArray<unsigned char*>(2);
+    o->folded[i] = levelZeroedArray<unsigned char*>(2);
     if (o->averages != 0)
-      level->extensionOut = zeroedArray<unsigned char>(vhavgext_length(level));
+      level->extensionOut = levelZeroedArray<unsigned char>(vhavgext_length(level));
   }
   SummaryControl* holder = vhsmini_new_control();
   SummaryLabels* labels = vhsmini_label_setup(holder, o->path->group->dimensions,
@@ -298,7 +298,7 @@ void vh_level_output_init(AggregationLevelOutput* output, TaskDefinition* task,
 int vh_level_output_has_average(const TaskDefinition* task) {
   for (auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
        entry != nullptr; entry = entry->next) {
-    if (entry->function == kAverage) return 1;
+    if (entry->function == kLevelAverage) return 1;
   }
   return 0;
 }

@@ -41,7 +41,7 @@ constexpr int32_t kSortTask = 1;
 constexpr int32_t kAggregateTask = 5;
 constexpr int32_t kReplace = 1;
 constexpr int32_t kAppend = 2;
-constexpr int32_t kCallerRecords = 4;
+constexpr int32_t kRunCallerRecords = 4;
 constexpr int64_t kMiB = int64_t{1} << 20;
 constexpr int64_t kPlannedTaskMemory = 100 * kMiB;  // the plan's memory of a task without a limit
 
@@ -324,8 +324,8 @@ void vh_aggregate_run(StateRecord* state) {
   TaskDefinition* task = state->task;
   if (task == nullptr) vhinterr("VHAGGRUN", 5);
   // The option checks refuse records of the caller (2277): an aggregate never exchanges them.
-  if ((vhgtityp_all(&task->inputList) & kCallerRecords) != 0 ||
-      (task->outputList.head != nullptr && (vhgtotyp_all(&task->outputList) & kCallerRecords) != 0))
+  if ((vhgtityp_all(&task->inputList) & kRunCallerRecords) != 0 ||
+      (task->outputList.head != nullptr && (vhgtotyp_all(&task->outputList) & kRunCallerRecords) != 0))
     vhinterr("VHAGGRUN", 6);
   if (task->groupBy.resolutionState != 1 || task->groupBy.dimensionSetName == nullptr)
     vhinterr("VHAGGRUN", 7);

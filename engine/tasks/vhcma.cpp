@@ -68,7 +68,7 @@ struct MergeRunControl {
 };
 
 template <class T>
-T* zeroed() {
+T* cmaZeroed() {
   auto* made = static_cast<T*>(vhgtmef(sizeof(T)));
   std::memset(made, 0, sizeof(T));
   return made;
@@ -198,7 +198,7 @@ void vh_merge_inputs(StateRecord* state) {
 
 void vh_merge_with_own_blocks(StateRecord* state, RunStatistics** statistics) {
   ApplicationHolder* h = holder();
-  auto* c = zeroed<MergeRunControl>();
+  auto* c = cmaZeroed<MergeRunControl>();
   h->control = c;
   // A failed run leaves its blocks in the holder: the end call still closes what they hold.
   vh_merge_inputs(state);
@@ -239,7 +239,7 @@ void countOutput(MergeRunControl* c, int32_t n) {
 }  // namespace
 
 void vhmerge_run(StateRecord* state) {
-  auto* h = zeroed<ApplicationHolder>();
+  auto* h = cmaZeroed<ApplicationHolder>();
   vhctx()->mergeControl = h;
   if (directMergePossible(state->task) == 0) {
     vhsort_run(state);
@@ -250,7 +250,7 @@ void vhmerge_run(StateRecord* state) {
     return;
   }
   // The caller fetches the merged records: the blocks stay in the holder until the end.
-  h->control = zeroed<MergeRunControl>();
+  h->control = cmaZeroed<MergeRunControl>();
   vh_merge_inputs(state);
 }
 

@@ -49,7 +49,7 @@ constexpr int32_t kMergeTask = 2;
 constexpr int32_t kCopyTask = 3;
 constexpr int32_t kLongestRecord = 65535;
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
-constexpr int kMsgQuit = 77;            // QUIT: a sub-invocation ended with a terminating error
+constexpr int kJpathMsgQuit = 77;            // QUIT: a sub-invocation ended with a terminating error
 
 // The processors this process may run on (at least 1).
 int32_t processorsAvailable() {
@@ -368,14 +368,14 @@ int32_t newInvocation(JoinControl* control, TaskDefinition* task) {
   int handle = 0;
   const int made = tlv_new_invocation_internal(&handle, 0, 0, "");
   vhjoin_attach_back(control);
-  if (made == -1 || handle == 0) vhperr_raise(kMsgQuit, 1024, 0);
+  if (made == -1 || handle == 0) vhperr_raise(kJpathMsgQuit, 1024, 0);
   const int setUp = tlv_preparsed_setup_internal(task, handle, 0);
   vhjoin_attach_back(control);
   if (setUp == -1) {
     int ended = handle;
     varn_end_internal(&ended);
     vhjoin_attach_back(control);
-    vhperr_raise(kMsgQuit, 1024, 0);
+    vhperr_raise(kJpathMsgQuit, 1024, 0);
   }
   return handle;
 }
@@ -642,7 +642,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     plan->handle = newInvocation(control, outputTask(task, e, plan->longest));
     const int ran = varn_run_internal(plan->handle, nullptr);
     vhjoin_attach_back(control);
-    if (ran == -1) vhperr_raise(kMsgQuit, 1024, 0);
+    if (ran == -1) vhperr_raise(kJpathMsgQuit, 1024, 0);
     if (e == task->outputList.tail) break;
   }
   // The output leg writes the outputs in a thread of its own when their records are made of
@@ -671,5 +671,5 @@ void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort) {
   vhjoin_prepare_side(control, side, sort);
   const int ran = varn_run_internal(side->handle, nullptr);
   vhjoin_attach_back(control);
-  if (ran == -1) vhperr_raise(kMsgQuit, 1024, 0);
+  if (ran == -1) vhperr_raise(kJpathMsgQuit, 1024, 0);
 }

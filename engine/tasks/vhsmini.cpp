@@ -38,7 +38,7 @@ constexpr int32_t kExactDecimalBytes = 64;
 // The edited text of an exact decimal value: at most 60 digits, a sign, a point, and room.
 constexpr int32_t kEditedTextBytes = 128;
 
-void* zeroed(int64_t bytes) {
+void* smZeroed(int64_t bytes) {
   void* p = vhgtmef(bytes);
   std::memset(p, 0, static_cast<size_t>(bytes));
   return p;
@@ -129,9 +129,9 @@ void setUpAccumulator(SummaryField* f) {
     if (throughSeparate && f->length > 62)
       vh_raise_not_built("not built: summing display decimals longer than 62 digits");
   }
-  f->newValue = static_cast<unsigned char*>(zeroed(f->accumulatorLength));
-  f->accumulated = static_cast<unsigned char*>(zeroed(f->accumulatorLength));
-  f->sumResult = static_cast<unsigned char*>(zeroed(f->accumulatorLength));
+  f->newValue = static_cast<unsigned char*>(smZeroed(f->accumulatorLength));
+  f->accumulated = static_cast<unsigned char*>(smZeroed(f->accumulatorLength));
+  f->sumResult = static_cast<unsigned char*>(smZeroed(f->accumulatorLength));
 }
 
 // The null indication of a field: kind 2 null when blank or empty, 8 an indicator byte just
@@ -185,7 +185,7 @@ void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
   if (field->layout.nullIndication == kNullBytePrefixIndication)
     vh_raise_not_built("not built: summarising delimited fields with a null indicator byte");
   setNullIndication(f, field->layout.nullIndication);
-  f->textWork = static_cast<char*>(zeroed(kEditedTextBytes));
+  f->textWork = static_cast<char*>(smZeroed(kEditedTextBytes));
   control->allFixed = 0;
   control->someFieldNotAtFixedPosition = 1;
 }
@@ -250,7 +250,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       integratedSummary != 0 && control->hasAverage == 0 && control->allFixed != 0 ? 1 : 0;
   control->maximumSummaryLength = vhsmini_maximum_length(control, longestRecord);
   control->byPosition = static_cast<SummaryField**>(
-      zeroed(static_cast<int64_t>(sizeof(SummaryField*)) * control->fieldCount));
+      smZeroed(static_cast<int64_t>(sizeof(SummaryField*)) * control->fieldCount));
   return control;
 }
 
@@ -273,20 +273,20 @@ int32_t vhsmini_maximum_length(const SummaryControl* control, int32_t longestRec
 }
 
 SummaryControl* vhsmini_new_control() {
-  auto* control = static_cast<SummaryControl*>(zeroed(sizeof(SummaryControl)));
+  auto* control = static_cast<SummaryControl*>(smZeroed(sizeof(SummaryControl)));
   control->fieldsTail = &control->fields;
   control->allFixed = 1;
   for (auto*& work : control->numberWork) {
-    work = static_cast<unsigned char*>(zeroed(kExactDecimalBytes * 2));
+    work = static_cast<unsigned char*>(smZeroed(kExactDecimalBytes * 2));
   }
-  control->textWork = static_cast<char*>(zeroed(kEditedTextBytes));
+  control->textWork = static_cast<char*>(smZeroed(kEditedTextBytes));
   return control;
 }
 
 SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint32_t dataType,
                                 int32_t position, int32_t length,
                                 const DateMaskElement* dateMask) {
-  auto* f = static_cast<SummaryField*>(zeroed(sizeof(SummaryField)));
+  auto* f = static_cast<SummaryField*>(smZeroed(sizeof(SummaryField)));
   f->function = function;
   f->dataType = dataType;
   f->position = position;
@@ -319,8 +319,8 @@ void makeRecordBuffers(SummaryControl* control) {
       control->variable != 0 ? control->maximumSummaryLength : control->fixedLength;
   const int64_t bytes = control->recordFront + 2 + static_cast<int64_t>(control->dataOffset) +
                         std::max(longest, control->keyMinimum);
-  control->currentRecordBuffer = static_cast<unsigned char*>(zeroed(bytes));
-  control->spareRecordBuffer = static_cast<unsigned char*>(zeroed(bytes));
+  control->currentRecordBuffer = static_cast<unsigned char*>(smZeroed(bytes));
+  control->spareRecordBuffer = static_cast<unsigned char*>(smZeroed(bytes));
 }
 
 }  // namespace

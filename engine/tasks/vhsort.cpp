@@ -98,7 +98,7 @@ constexpr int kMsgRemoteSourceOpen = 2257;  // RSIROPN: a source through a serve
 constexpr int kMsgBufferSmall = 348;  // RNFIT, a warning: the record is cut to the buffer
 
 template <class T>
-T* zeroed() {
+T* sortZeroed() {
   auto* made = static_cast<T*>(vhgtmef(sizeof(T)));
   std::memset(made, 0, sizeof(T));
   return made;
@@ -174,7 +174,7 @@ void releaseSetup(SortControl* c) {
   // task's limit, the rest is the run's; the keys are the invocation's.
   const KeyCompareContext* made = vhctx()->keyCompareContext;
   if (made == nullptr) vhinterr("VHSORT", 5);
-  auto* run = zeroed<SortRunState>();
+  auto* run = sortZeroed<SortRunState>();
   run->variable = variable;
   run->recordLength = longest;
   run->context = vh_sort_core_context(made->keys->parts, made->keys->partCount, variable, longest,
@@ -311,7 +311,7 @@ void spillReturnSetup(SortControl* c, SortRunState* run) {
     spillFlush(&w);
     closer.done = true;
   }
-  auto* r = zeroed<SortReturnState>();
+  auto* r = sortZeroed<SortReturnState>();
   r->variable = run->variable;
   r->recordLength = run->variable != 0 ? 0 : run->recordLength;
   r->spillFd = w.fd;
@@ -326,7 +326,7 @@ void spillReturnSetup(SortControl* c, SortRunState* run) {
 
 // Return set-up: the sorted records of phase 1 become the one batch the caller reads.
 void returnSetup(SortControl* c, SortPhase1* p) {
-  auto* r = zeroed<SortReturnState>();
+  auto* r = sortZeroed<SortReturnState>();
   const RecordProcedureState* form = c->recordInfo.recordProcedure;
   r->variable = p->variable;
   r->recordLength = form != nullptr ? form->recordLength : p->maximumLength;
@@ -630,7 +630,7 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
 // Sets the sort core's run up from the sort's blocks and the task (which goes after this).
 SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
                             bool fileOutputs) {
-  auto* f = zeroed<SortFileRun>();
+  auto* f = sortZeroed<SortFileRun>();
   const RecordProcessingControl* control = vhrpini_get_control();
   const RecordProcedureState* form = c->recordInfo.recordProcedure;
   const KeyCompareContext* made = vhctx()->keyCompareContext;
@@ -655,7 +655,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     FileInputEntry& e = run.inputs->entries[i];
     e.recordLevel = control->inputs[i];
     vhrpini_attach_input_limits(control, i, &e);
-    e.record = zeroed<RecordInstance>();
+    e.record = sortZeroed<RecordInstance>();
     e.record->sourceName = e.name;
     e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
     e.record->fileNumber = i;
@@ -701,7 +701,7 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
   const RecordProcedureState* form = c->recordInfo.recordProcedure;
   const KeyCompareContext* made = vhctx()->keyCompareContext;
   if (form == nullptr || made == nullptr) vhinterr("VHSORT", 6);
-  auto* f = zeroed<SortFileRun>();
+  auto* f = sortZeroed<SortFileRun>();
   SortRunState& run = f->run;
   run.variable = form->layoutKind == 1 ? 1 : 0;
   run.recordLength = form->recordLength;
@@ -773,7 +773,7 @@ struct FileRunGuard {
 }  // namespace
 
 void vhsort_run_in_input_order(StateRecord* state) {
-  SortControl* c = zeroed<SortControl>();
+  SortControl* c = sortZeroed<SortControl>();
   c->inputOrder = 1;
   vhsortctl_set_current(c);
   vhsort_run(state);
@@ -782,7 +782,7 @@ void vhsort_run_in_input_order(StateRecord* state) {
 void vhsort_run(StateRecord* state) {
   SortControl* c = vhsortctl_current();
   if (c == nullptr || (c->inputOrder == 0 && c->levelSink == nullptr)) {
-    c = zeroed<SortControl>();
+    c = sortZeroed<SortControl>();
     vhsortctl_set_current(c);
   }
   TaskDefinition* task = state->task;

@@ -29,7 +29,7 @@ SourceTargetInfo* newInfo() {
 }
 
 // A counted text of the general area holding a NUL-terminated copy of the bytes.
-CountedText* newText(const char* bytes, int32_t length) {
+CountedText* infoNewText(const char* bytes, int32_t length) {
   auto* text = static_cast<CountedText*>(
       vhgtmef(static_cast<int64_t>(sizeof(CountedText)) + length + 1));
   text->length = length;
@@ -40,7 +40,7 @@ CountedText* newText(const char* bytes, int32_t length) {
 }
 
 void setName(SourceTargetInfo* info, const char* bytes, int32_t length) {
-  const CountedText* copy = newText(bytes, length);
+  const CountedText* copy = infoNewText(bytes, length);
   info->name = *copy;
 }
 
@@ -91,7 +91,7 @@ SourceTargetInfo* vhsourcetargetinfo_copy(const SourceTargetInfo* info) {
   *copy = *info;
   setName(copy, info->name.data, info->name.length);
   if (info->extraText != nullptr) {
-    copy->extraText = newText(info->extraText->data, info->extraText->length);
+    copy->extraText = infoNewText(info->extraText->data, info->extraText->length);
   }
   return copy;
 }
@@ -149,6 +149,6 @@ const CountedText* vhGetSourceTargetVersion(const SourceTargetInfo* info,
   const int length =
       moment >= 0 ? format(static_cast<std::time_t>(moment), mask, text, static_cast<int>(sizeof text))
                   : 0;
-  if (length <= 0) return newText(kNoVersion, static_cast<int32_t>(sizeof kNoVersion - 1));
-  return newText(text, length);
+  if (length <= 0) return infoNewText(kNoVersion, static_cast<int32_t>(sizeof kNoVersion - 1));
+  return infoNewText(text, length);
 }

@@ -19,7 +19,7 @@ constexpr int32_t kValueConstant = 1;
 constexpr int32_t kValueNull = 8;
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kCharacterType = 0;
-constexpr unsigned char kBlank = ' ';
+constexpr unsigned char kLabelBlank = ' ';
 
 template <typename T>
 T* zeroedRecord(int64_t size = sizeof(T)) {
@@ -52,7 +52,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   field->labelBuffer = zeroedRecord<unsigned char>(field->length > 0 ? field->length : 1);
   field->labelLength = static_cast<uint32_t>(field->length);
   field->labelFixedLength = 1;
-  std::memset(field->labelBuffer, kBlank, static_cast<size_t>(field->length));
+  std::memset(field->labelBuffer, kLabelBlank, static_cast<size_t>(field->length));
   if (label == nullptr || label->valueKind == kValueNull) {
     // The default label: the field blank.
     field->labelIsConstant = 1;
