@@ -20,7 +20,7 @@ constexpr int kMsgKeyLengthsDiffer = 2787;  // HSJKLM
 constexpr int kMsgKeyTypesDiffer = 2788;  // HSJKTM
 constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
 constexpr int64_t kChunkBytes = 8 << 20;
-constexpr uint8_t kKeyPad = ' ';
+constexpr uint8_t kHashKeyPad = ' ';
 
 // A slot of the table: the hash of an entry's keys, the entry (-1: free) and the entry's first
 // record. A probe reads one slot, mostly one cache line, and that record only when the hashes
@@ -163,7 +163,7 @@ uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount) {
     const JoinKeyValue& key = node->keys[i];
     if (key.absent != 0 || key.value == nullptr) continue;
     int32_t length = key.length;
-    while (length > 0 && key.value[length - 1] == kKeyPad) --length;
+    while (length > 0 && key.value[length - 1] == kHashKeyPad) --length;
     for (int32_t j = 0; j < length; ++j) {
       const uint64_t b = key.value[j];
       const int32_t k = length - j;

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int kMsgQuit = 77;        // QUIT
-constexpr int kMsgNoThread = 2175;  // JNOTHRD
+constexpr int kPortMsgQuit = 77;        // QUIT
+constexpr int kPortMsgNoThread = 2175;  // JNOTHRD
 constexpr int32_t kBatchRecords = 4096;
 constexpr int64_t kCopyBatchBytes = 1 << 20;
 constexpr int kPortWait = 20000;    // milliseconds a fetch waits before it looks again
@@ -147,7 +147,7 @@ void vhjoin_start_port(JoinControl* control, JoinSideRun* side) {
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_JOINABLE);
   const int made = pthread_create(&port->thread, &attributes, runPortSide, port);
   pthread_attr_destroy(&attributes);
-  if (made != 0) vhperr_raise(kMsgNoThread, 1024, 1, kInsertInteger, &made, 4);
+  if (made != 0) vhperr_raise(kPortMsgNoThread, 1024, 1, kInsertInteger, &made, 4);
   port->threadRuns = true;
 }
 
@@ -173,7 +173,7 @@ bool vhjoin_port_batch(JoinControl* control, JoinSideRun* side) {
   }
   // The side has handed over its last batch, or its run failed.
   joinThread(control, port);
-  if (code != 1 || port->result == -1) vhperr_raise(kMsgQuit, 1024, 0);
+  if (code != 1 || port->result == -1) vhperr_raise(kPortMsgQuit, 1024, 0);
   return false;
 }
 
