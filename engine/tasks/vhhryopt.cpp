@@ -22,10 +22,10 @@ constexpr int kMsgRangeNotAllowed = 2211;     // RANGEFNA
 constexpr int kMsgDuplicateOrphan = 2284;     // DUPORDEF
 
 // Engine types of the constants of a hierarchy.
-constexpr int32_t kTypeCharacter = 0;
-constexpr int32_t kTypeInteger = 13;
-constexpr int32_t kTypeNumberText = 16;
-constexpr int32_t kTypeBits = 19;
+constexpr int32_t kHierarchyTypeCharacter = 0;
+constexpr int32_t kHierarchyTypeInteger = 13;
+constexpr int32_t kHierarchyTypeNumberText = 16;
+constexpr int32_t kHierarchyTypeBits = 19;
 
 // Constant kinds of a ConditionOperand.
 constexpr int32_t kConstantString = 1;
@@ -54,12 +54,12 @@ HierarchyValue vh_hierarchy_value(const ValueSpec* spec) {
   switch (constant->constantKind) {
     case kConstantString:
     case kConstantBits:
-      value.dataType = constant->constantKind == kConstantString ? kTypeCharacter : kTypeBits;
+      value.dataType = constant->constantKind == kConstantString ? kHierarchyTypeCharacter : kHierarchyTypeBits;
       value.bytes = reinterpret_cast<const void*>(constant->valueWords[0]);
       value.length = static_cast<int32_t>(constant->valueWords[1]);
       break;
     case kConstantInteger:
-      value.dataType = kTypeInteger;
+      value.dataType = kHierarchyTypeInteger;
       value.number = static_cast<int32_t>(static_cast<uint32_t>(constant->valueWords[0]));
       break;
     case kConstantLargeInteger:
@@ -80,7 +80,7 @@ HierarchyValue vh_hierarchy_value(const ValueSpec* spec) {
         value.dataType = -1;
         return value;
       }
-      value.dataType = kTypeNumberText;
+      value.dataType = kHierarchyTypeNumberText;
       value.number = number;
       break;
     }
