@@ -161,6 +161,18 @@ int foldEntry(AggregationHash* h, HashEntry* e, unsigned char* r) {
   return folded;
 }
 
+// Folds the record into the entry found for its key: true when folded; otherwise refused is the
+// message that refused the fold (0 when no entry was found) and the record takes an entry of its
+// own.
+bool foldIntoFound(AggregationHash* h, HashEntry* found, unsigned char* r, int32_t* refused) {
+  *refused = 0;
+  if (found == nullptr) return false;
+  const int folded = foldEntry(h, found, r);
+  if (folded == 1) return true;
+  *refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
+  return false;
+}
+
 int16_t* numbersOf(HashEntry* e) {
   return reinterpret_cast<int16_t*>(reinterpret_cast<unsigned char*>(e) + kEntryHeader);
 }
@@ -286,11 +298,7 @@ bool foldTagged(AggregationHash* h, unsigned char* r, int32_t level) {
     found = found->next;
   }
   int32_t refused = 0;
-  if (found != nullptr) {
-    const int folded = foldEntry(h, found, r);
-    if (folded == 1) return true;
-    refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
-  }
+  if (foldIntoFound(h, found, r, &refused)) return true;
   if (insert(h, r, hash, refused, level)) return true;
   // An emptied table takes the record as a new entry (its group's fold goes on at the merge).
   return spill(h) && insert(h, r, hash, refused, level);
@@ -396,11 +404,7 @@ bool foldOne(AggregationHash* h, unsigned char* r, uint64_t hash) {
     found = found->next;
   }
   int32_t refused = 0;
-  if (found != nullptr) {
-    const int folded = foldEntry(h, found, r);
-    if (folded == 1) return true;
-    refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
-  }
+  if (foldIntoFound(h, found, r, &refused)) return true;
   return insert(h, r, hash, refused) || (spill(h) && insert(h, r, hash, refused));
 }
 
