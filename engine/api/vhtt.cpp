@@ -22,7 +22,8 @@ constexpr int kMsgWords = 525;   // PRTLNE
 StepTraceTable* table() { return static_cast<StepTraceTable*>(vhctx()->timeTraceTable); }
 
 void printText(const std::string& text) {
-  vhperr_print_info(kTtMsgAscii, nullptr, 1, kInsertText, text.data(), static_cast<int>(text.size()));
+  vhperr_print_info(kTtMsgAscii, nullptr, 1, kInsertText, text.data(),
+                    static_cast<int>(text.size()));
 }
 
 // Writes value as a zero-padded decimal of width digits into line at column.

@@ -37,7 +37,8 @@ int textLength(const char* text) { return static_cast<int>(std::strlen(text)); }
 
 void UnicodeConverterOfVarnholt::setSource(int32_t dataType,
                                            const FieldEncodingDescriptor* descriptor) {
-  if (sourceId_ != kEncodingDefaultAscii || sourceDescriptor_) reportInternalError(kUnicodeConverterModule, 1);
+  if (sourceId_ != kEncodingDefaultAscii || sourceDescriptor_)
+    reportInternalError(kUnicodeConverterModule, 1);
   sourceType_ = dataType;
   if (descriptor) {
     sourceDescriptor_ = descriptor;
@@ -60,7 +61,8 @@ void UnicodeConverterOfVarnholt::setSourceByEncoding(EncodingEnum id, int32_t da
 
 void UnicodeConverterOfVarnholt::setTarget(int32_t dataType,
                                            const FieldEncodingDescriptor* descriptor) {
-  if (targetId_ != kEncodingDefaultAscii || targetDescriptor_) reportInternalError(kUnicodeConverterModule, 3);
+  if (targetId_ != kEncodingDefaultAscii || targetDescriptor_)
+    reportInternalError(kUnicodeConverterModule, 3);
   targetType_ = dataType;
   if (descriptor) {
     targetDescriptor_ = descriptor;
@@ -115,7 +117,8 @@ UnicodeConverterOfVarnholt::UnicodeConverterOfVarnholt(const UnicodeConverterOfV
 
 bool UnicodeConverterOfVarnholt::checkConversionForTypes(const TokenLocation* context) const {
   if (vhdtclas(sourceType_) == kTypeClassLargeObject) {
-    if (sourceId_ != kEncodingLocal && targetId_ != kEncodingLocal) reportInternalError(kUnicodeConverterModule, 6);
+    if (sourceId_ != kEncodingLocal && targetId_ != kEncodingLocal)
+      reportInternalError(kUnicodeConverterModule, 6);
   } else if (vhdtclas(sourceType_) != kTypeClassCharacter) {
     reportInternalError(kUnicodeConverterModule, 7);
   }

@@ -55,11 +55,15 @@ void formatName(PartitionName* name, int64_t size, const char* format, const Cou
 
 }  // namespace
 
-void vh_new_partition_scheme(PartitionScheme** out) { *out = partitionPermanent<PartitionScheme>(); }
+void vh_new_partition_scheme(PartitionScheme** out) {
+  *out = partitionPermanent<PartitionScheme>();
+}
 void vh_new_partition_size_option(PartitionSizeOption** out) {
   *out = partitionPermanent<PartitionSizeOption>();
 }
-void vh_new_random_chunk_size(RandomChunkSize** out) { *out = partitionPermanent<RandomChunkSize>(); }
+void vh_new_random_chunk_size(RandomChunkSize** out) {
+  *out = partitionPermanent<RandomChunkSize>();
+}
 void vh_new_condition_distribution(ConditionDistribution** out) {
   *out = partitionPermanent<ConditionDistribution>();
   (*out)->keepEmpty = 1;

@@ -236,7 +236,8 @@ void TDatabaseRecordLayoutSpec::completeComposite(std::vector<CompositeEntry>& e
     const int32_t childStart =
         part->subKind == 0 ? part->bit.bytePosition : part->positional.startPosition;
     const int32_t childType = part->subKind == 0 ? kDataTypeBit : part->positional.dataType;
-    const int32_t childEncoding = part->subKind == 0 ? kLayoutSpecEncodingUnknown : part->positional.encoding;
+    const int32_t childEncoding =
+        part->subKind == 0 ? kLayoutSpecEncodingUnknown : part->positional.encoding;
     if (record->components.empty()) {
       dataType = childType;
       start = childStart;

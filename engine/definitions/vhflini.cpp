@@ -117,8 +117,9 @@ FieldProcessingInfo* bitField(ProcessingContext* context, FieldDefinition* field
   ProcessingDescriptor* descriptor =
       vh_new_bit_descriptor(offset, b.bitLocation, b.bitCount, context->padByte);
   attachNullIndication(context, descriptor, field, offset);
-  return vh_new_field_processing_info(kFliniBitType, static_cast<uint32_t>(b.bitCount), 0, mayBeShort,
-                                      field, descriptor, nullptr, nullptr, nullptr, nullptr);
+  return vh_new_field_processing_info(kFliniBitType, static_cast<uint32_t>(b.bitCount), 0,
+                                      mayBeShort, field, descriptor, nullptr, nullptr, nullptr,
+                                      nullptr);
 }
 
 // A field of a delimited record: always of varying length and possibly short; fixed only when

@@ -19,7 +19,8 @@ constexpr int32_t kTypeBit = 19;
 constexpr int32_t kPropertiesTypeUndefined = 12;
 
 const PositionPart* partOf(const FieldDefinition* field) {
-  return field != nullptr && field->kind == kPropertiesKindLayout ? field->layout.positionPart : nullptr;
+  return field != nullptr && field->kind == kPropertiesKindLayout ? field->layout.positionPart
+                                                                  : nullptr;
 }
 
 bool hasSubKind(const FieldDefinition* field, int32_t subKind) {
@@ -60,9 +61,15 @@ void scaleLength(PositionPart* part, int32_t count, bool fold) {
 bool field_is_layout_field(const FieldDefinition* field) {
   return field != nullptr && field->kind == kPropertiesKindLayout;
 }
-bool field_is_bit_field(const FieldDefinition* field) { return hasSubKind(field, kPropertiesSubBit); }
-bool field_is_positional(const FieldDefinition* field) { return hasSubKind(field, kPropertiesSubPositional); }
-bool field_is_delimited(const FieldDefinition* field) { return hasSubKind(field, kPropertiesSubDelimited); }
+bool field_is_bit_field(const FieldDefinition* field) {
+  return hasSubKind(field, kPropertiesSubBit);
+}
+bool field_is_positional(const FieldDefinition* field) {
+  return hasSubKind(field, kPropertiesSubPositional);
+}
+bool field_is_delimited(const FieldDefinition* field) {
+  return hasSubKind(field, kPropertiesSubDelimited);
+}
 
 FieldDefinition* field_layout_field(FieldDefinition* field) {
   if (field == nullptr) return nullptr;

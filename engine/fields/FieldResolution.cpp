@@ -401,7 +401,8 @@ FieldDefinition* fieldresolution_resolve_side_field(FieldResolutionImp* resoluti
                                                    FieldDefinition* field, int32_t side,
                                                    const int32_t* sideData) {
   if (field == nullptr) reportInternalError("FieldResolution", 1150);
-  if (side <= 0 || field->kind != kResolutionKindLayout) return fieldresolution_copy_of(resolution, field);
+  if (side <= 0 || field->kind != kResolutionKindLayout)
+    return fieldresolution_copy_of(resolution, field);
   for (const auto& pair : resolution->sideFields) {
     if (pair.first == field && pair.second->side.sideNumber == side) return pair.second;
   }

@@ -174,7 +174,8 @@ ExtendedPathKeys* vhextendedvalue_build_path_keys(RecordDescriptor* base,
     keys->set->locations->at(j).length = length;
   }
   keys->values = zeroed<const ValueDescriptor*>(n + 1);
-  for (int32_t j = 0; j < n; ++j) keys->values[j] = descriptor->getFieldValue(CorvanelCustomValueId(j));
+  for (int32_t j = 0; j < n; ++j)
+    keys->values[j] = descriptor->getFieldValue(CorvanelCustomValueId(j));
   keys->values[n] = vhextendedvalue_base_record_value(descriptor);
   keys->information = descriptor->newProcessedRecordInformation();
   if (ObjectCollector* collector = objectcollector_current()) collector->add(keys->information);

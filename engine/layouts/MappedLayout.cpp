@@ -103,8 +103,9 @@ bool MappedLayout::makeTargetFields() {
     field->targetField = sub;
     const PositionPart* part = sub->layout.positionPart;
     if (part != nullptr) {
-      field->setOccurrences(part->subKind == kMappedPositionalPart  ? part->positional.occurrenceCount
-                            : part->subKind == kMappedBitPart       ? part->bit.occurrenceCount
+      field->setOccurrences(part->subKind == kMappedPositionalPart
+                                ? part->positional.occurrenceCount
+                            : part->subKind == kMappedBitPart ? part->bit.occurrenceCount
                                                               : part->delimited.occurrenceCount);
     }
     fields_.push_back(field);

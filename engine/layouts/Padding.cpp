@@ -20,7 +20,8 @@ void padding_character_in_encoding(char pad, int32_t encoding, const char** byte
   if (encoding == kPaddingEncodingAscii) return;
   const auto byte = static_cast<unsigned char>(pad);
   int converted = 0;
-  unsigned char* made = vhfileencodingspec_convert(&byte, 1, kPaddingEncodingAscii, encoding, &converted);
+  unsigned char* made =
+      vhfileencodingspec_convert(&byte, 1, kPaddingEncodingAscii, encoding, &converted);
   if (made == nullptr || converted <= 0) return;
   *bytes = reinterpret_cast<const char*>(made);
   *length = converted;

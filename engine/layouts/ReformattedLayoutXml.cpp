@@ -89,7 +89,8 @@ bool ReformattedLayout::makeRecordDescriptor() {
       ValueAttributes bounded = field->outputAttributes;
       bounded.length = static_cast<int32_t>(bound);
       format.reset(createValueFormatForField(&bounded, 0));
-      if (format == nullptr || format->isFixedLength()) reportInternalError(kReformattedXmlModule, 961);
+      if (format == nullptr || format->isFixedLength())
+        reportInternalError(kReformattedXmlModule, 961);
     }
     if (!format->isFixedLength()) writesThroughDescriptor_ = true;
     if (getValueType(*format) == 1) {

@@ -335,7 +335,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     if (copied && item.compareCode == kCmpVariableBytes) {
       part.kind = kKeyBytes;
       part.length = copies[copyCount - 1].length;
-      if (item.nullKind == 2) blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
+      if (item.nullKind == 2)
+        blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
       continue;
     }
     if (copied && item.compareCode == kCmpVariableRoutine) {

@@ -325,7 +325,8 @@ void vh_aggregate_run(StateRecord* state) {
   if (task == nullptr) vhinterr("VHAGGRUN", 5);
   // The option checks refuse records of the caller (2277): an aggregate never exchanges them.
   if ((vhgtityp_all(&task->inputList) & kRunCallerRecords) != 0 ||
-      (task->outputList.head != nullptr && (vhgtotyp_all(&task->outputList) & kRunCallerRecords) != 0))
+      (task->outputList.head != nullptr &&
+       (vhgtotyp_all(&task->outputList) & kRunCallerRecords) != 0))
     vhinterr("VHAGGRUN", 6);
   if (task->groupBy.resolutionState != 1 || task->groupBy.dimensionSetName == nullptr)
     vhinterr("VHAGGRUN", 7);

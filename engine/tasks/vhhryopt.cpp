@@ -54,7 +54,8 @@ HierarchyValue vh_hierarchy_value(const ValueSpec* spec) {
   switch (constant->constantKind) {
     case kConstantString:
     case kConstantBits:
-      value.dataType = constant->constantKind == kConstantString ? kHierarchyTypeCharacter : kHierarchyTypeBits;
+      value.dataType =
+          constant->constantKind == kConstantString ? kHierarchyTypeCharacter : kHierarchyTypeBits;
       value.bytes = reinterpret_cast<const void*>(constant->valueWords[0]);
       value.length = static_cast<int32_t>(constant->valueWords[1]);
       break;

@@ -49,7 +49,7 @@ constexpr int32_t kMergeTask = 2;
 constexpr int32_t kCopyTask = 3;
 constexpr int32_t kLongestRecord = 65535;
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
-constexpr int kJpathMsgQuit = 77;            // QUIT: a sub-invocation ended with a terminating error
+constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
 
 // The processors this process may run on (at least 1).
 int32_t processorsAvailable() {

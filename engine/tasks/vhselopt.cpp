@@ -324,7 +324,8 @@ void vh_route_output_batch(const RecordProcessingControl* control, char* const* 
   const auto* first = static_cast<const ProcessingDescriptor*>(control->selection);
   // A member whose conditions share values with its reformat decides through its own memo, a
   // row per record, which its writer reads afterwards.
-  for (const ProcessingDescriptor* s = first; s != nullptr && s != none; s = s->slot[2].descriptor) {
+  for (const ProcessingDescriptor* s = first; s != nullptr && s != none;
+       s = s->slot[2].descriptor) {
     vh_output_selection_open_rows(memberSelection(control, s), count);
   }
   for (int32_t i = 0; i < count; ++i) {

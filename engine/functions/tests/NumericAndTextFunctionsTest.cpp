@@ -264,8 +264,8 @@ TEST_F(NumericAndTextFunctions, ATargetsConditionAndReformatReadOneRandPerRecord
 // own condition over r, a target with a reformat per group (every record written once, by the
 // group its number chose), a partitioned target and one with an output record count. Every record
 // a target writes carries the number its condition took (each target draws its own); a target
-// alone on its records takes the seed's numbers in the order of the input. Two targets of a sort routed
-// by the selection chain (ranges of a record field) write the records their ranges take.
+// alone on its records takes the seed's numbers in the order of the input. Two targets of a sort
+// routed by the selection chain (ranges of a record field) write the records their ranges take.
 TEST_F(NumericAndTextFunctions, BatchDecidedTargetsReadTheNumberTheirConditionTook) {
   std::string text;
   for (int k = 0; k < 30000; ++k) {

@@ -731,7 +731,8 @@ def hash_join_declines_keys_found_differently(work):
 
 
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
-             hash_join_declines_keys_found_differently, long_joined_record_is_cut, unpaired_left_fills_the_right_fields,
+             hash_join_declines_keys_found_differently, long_joined_record_is_cut,
+             unpaired_left_fills_the_right_fields,
              hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, numbers_as_text_pair_by_value,

@@ -5,9 +5,9 @@ three: the keys are copied before the totals rewrite the field, so each group st
 keeps the first record's order, against a python3 fold; and a table of small tasks over keys
 read by their routine (edited numerics, scientific notation, datetimes, signed display decimals)
 that share bytes with the summarised field; a key collated by a folded sequence is copied as
-its weights; sequence checks and aggregation passes over keys copied or located into the key area, with
-coarser grouping sets over such keys; binary integer keys of lengths the sort core has no kind for,
-compared by value; keys over derived fields, computed into the key area.
+its weights; sequence checks and aggregation passes over keys copied or located into the key
+area, with coarser grouping sets over such keys; binary integer keys of lengths the sort core
+has no kind for, compared by value; keys over derived fields, computed into the key area.
 Usage: key_copies_test.py <talvane program>
 """
 import os
@@ -343,7 +343,8 @@ def computed_keys(work):
             for i in range(20000)]
     with open(os.path.join(work, "c.txt"), "w") as f:
         f.write("".join(f"{n},{t},{i:05d}\n" for n, t, i in rows))
-    fields = "/INFILE c.txt STREAM LF FIELDSEPARATOR \",\"\n/FIELDS n 1: - 1: EN, s 2: - 2: CHARACTER\n"
+    fields = ("/INFILE c.txt STREAM LF FIELDSEPARATOR \",\"\n"
+              "/FIELDS n 1: - 1: EN, s 2: - 2: CHARACTER\n")
     runs = READERS + [("the parallel control", {"VARNHOLT_ULTRA": "1234"})]
     for name, keys, order, reverse in COMPUTED_CASES:
         expected = "".join(f"{n},{t},{i:05d}\n"
