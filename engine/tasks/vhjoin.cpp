@@ -534,11 +534,14 @@ void finish(JoinControl* control) {
 
 }  // namespace
 
+bool vhjoin_sides_in_threads(const JoinControl* control) {
+  return control->parallelSides != 0 && control->workers >= 2;
+}
+
 void vhjoin_start_sides(JoinControl* control) {
   JoinSideRun* left = control->left;
   JoinSideRun* right = control->right;
-  if (control->parallelSides == 0 || control->workers < 2 || left->started != 0 ||
-      right->started != 0) {
+  if (!vhjoin_sides_in_threads(control) || left->started != 0 || right->started != 0) {
     if (left->started == 0) vhjoin_start_side(control, left, left->sorted == 0);
     if (right->started == 0) vhjoin_start_side(control, right, right->sorted == 0);
     return;

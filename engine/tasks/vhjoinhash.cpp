@@ -327,7 +327,7 @@ void emitPair(JoinControl* control, const JoinRecordNode* big, const JoinRecordN
 void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* table) {
   // The big side is read in a thread of its own while the join probes, when the sides may run in
   // threads.
-  if (control->parallelSides != 0 && control->workers >= 2) {
+  if (vhjoin_sides_in_threads(control)) {
     vhjoin_prepare_side(control, big, 0);
     vhjoin_start_port(control, big);
   } else {

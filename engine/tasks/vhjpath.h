@@ -333,10 +333,12 @@ void vhjoin_attach_back(const JoinControl* control);
 void vhjoin_start_side(JoinControl* control, JoinSideRun* side, int32_t sort);
 // Makes and sets up the side's invocation without running it.
 void vhjoin_prepare_side(JoinControl* control, JoinSideRun* side, int32_t sort);
-// Runs both sides of a merge join: at the same time, the right one in a thread of its own, when
-// the sides may run in threads and the process has two processors or more; else one after the
-// other. Raises 2175 when the thread cannot be made and 77 when a side's run fails, after both
-// runs have returned.
+// Whether the sides may run in threads of their own: allowed, and the process has two processors
+// or more.
+bool vhjoin_sides_in_threads(const JoinControl* control);
+// Runs both sides of a merge join: at the same time, each in a thread of its own behind its port,
+// when the sides may run in threads; else one after the other. Raises 2175 when a thread cannot
+// be made and 77 when a side's run fails.
 void vhjoin_start_sides(JoinControl* control);
 // Ends the side's invocation and clears its counts: the side can be started again.
 void vhjoin_restart_side(JoinControl* control, JoinSideRun* side);
