@@ -8,10 +8,13 @@
 #include <regex>
 
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "engine/api/vherrframe.h"
+#include "common/ValueHandling/VHDateMaskElement.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhfldtyp.h"
 #include "engine/functions/SimpleWriter.h"
+#include "engine/language/vhdte.h"
 
 namespace {
 
@@ -24,6 +27,15 @@ const char* const kTypeKeywords[] = {
     "CHARACTER", "AN", "LS", "LP", "TS", "TP", "PD", "ZD", "INTEGER", "UINTEGER", "FLOAT",
     "DFLOAT", nullptr, nullptr, nullptr, "DATETIME", "EN", nullptr, "LZ", "BITS", nullptr, "LOB",
     "SN"};
+
+// The longest spelling of a date-mask keyword, by element.
+const char* dateKeywordOf(int32_t element) {
+  const char* spelling = nullptr;
+  int length = 0;
+  vhdate_element_spelling(element, &spelling, &length, -1);
+  if (spelling == nullptr) reportInternalError(__FILE__, __LINE__);
+  return spelling;
+}
 
 const PositionPart* partOf(const FieldDefinition* field) { return field->layout.positionPart; }
 
@@ -60,12 +72,17 @@ std::string typeOf(int32_t dataType, const void* formatSettings) {
       kTypeKeywords[dataType] == nullptr) {
     reportInternalError(__FILE__, __LINE__);
   }
-  if (dataType == 15) {
-    // The date mask of a DATETIME field as text needs the value formats' mask writer.
-    if (formatSettings == nullptr) reportInternalError(__FILE__, __LINE__);
-    vh_raise_not_built("not built: DATETIME fields in layout descriptions");
-  }
   std::string text = std::string(" ") + kTypeKeywords[dataType];
+  if (dataType == 15) {
+    const auto* format = static_cast<const DateFormatNode*>(formatSettings);
+    if (format == nullptr || format->mask == nullptr || format->mask->elements == nullptr) {
+      reportInternalError(__FILE__, __LINE__);
+    }
+    DefaultGarbageCollectedMemoryAllocator allocator;
+    int32_t length = 0;
+    const char* mask = makeDateMaskText(dateKeywordOf, &allocator, format->mask->elements, &length);
+    return text + " (" + std::string(mask, static_cast<size_t>(length)) + ")";
+  }
   if ((dataType == 8 || dataType == 9) && formatSettings != nullptr) text += " BIGENDIAN";
   return text;
 }

@@ -94,6 +94,10 @@ TEST_F(LayoutDescriptions, TheDescriptionReadsBackAsTheSameLayout) {
       {"/RECORDLAYOUT F { A CHARACTER 1, FILLER 4, B BITS 3, FILLER 5 BITS }",
        "/RECORDLAYOUT\nF\n{\n    A CHARACTER 1,\n    FILLER 4,\n    B BITS 3,\n"
        "    FILLER 5 BITS\n}\n"},
+      {"/RECORDLAYOUT T { D DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0.SF[3]) 23, "
+       "E DATETIME (DD/MN/YY HR:MI AM) 17, F DATETIME (HH0\"h\"MI0) 5 }",
+       "/RECORDLAYOUT\nT\n{\n    D DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0.SF[3]) 23,\n"
+       "    E DATETIME (DD/MN/YY HR:MI AM) 17,\n    F DATETIME (HH0\"h\"MI0) 5\n}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
