@@ -325,6 +325,11 @@ class PlannedRun : public ::testing::Test {
     halvornengine_set_controller_factory(nullptr);
     endAllInvocations();
     g_log = nullptr;
+    removeFiles();
+  }
+
+  // The files of the last sort defined (a case of a table defines a sort of its own).
+  void removeFiles() {
     if (!inputFile_.empty()) std::remove(inputFile_.c_str());
     if (!outputFile_.empty()) std::remove(outputFile_.c_str());
   }
@@ -333,6 +338,7 @@ class PlannedRun : public ::testing::Test {
   // left in fileRecords) into a file, in a new invocation; the builder then changes its sources
   // and targets.
   int defineSort(const std::function<void(TaskDefinition*)>& build) {
+    removeFiles();
     char input[] = "/tmp/plannerinXXXXXX";
     close(mkstemp(input));
     inputFile_ = input;
@@ -567,6 +573,7 @@ TEST_F(PlannedRun, AnInternalRunThatEndedWithAnErrorHasFailed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     log_ = ControllerLog{};
+    removeFiles();
     char input[] = "/tmp/plannerinXXXXXX";
     close(mkstemp(input));
     inputFile_ = input;
@@ -592,8 +599,6 @@ TEST_F(PlannedRun, AnInternalRunThatEndedWithAnErrorHasFailed) {
     } else {
       EXPECT_FALSE(vhinvocation_is_valid(handle));  // 77 ended the invocation
     }
-    std::remove(inputFile_.c_str());
-    std::remove(outputFile_.c_str());
   }
 }
 

@@ -121,6 +121,8 @@ TEST_F(CallerMerge, AMergerRoleWithRecordsForTheCallerIsRefusedWithoutStoppingTh
         setenv("MPP_TYPE", "Merger", 1);
         const int status = setup("/MERGE /KEYS 1 CHARACTER 3 /OUTPROCEDURE /INFILE " + a + " STREAM LF");
         const int error = varn_get_error_number();
+        // The fresh process made a directory of its own and never reaches the tear-down.
+        std::system(("rm -rf '" + dir_ + "'").c_str());
         std::exit(status == -1 && error == 1020 ? 0 : 10 + (error % 100));
       },
       ::testing::ExitedWithCode(0), "");
