@@ -536,9 +536,15 @@ InputByteStreamInterface* decompressorOver(int kind, InputByteStreamInterface* r
 }  // namespace
 
 InputByteStreamInterface* vhcompressed_input_over_descriptor(int kind, int descriptor,
-                                                            const char* name) {
-  const EngineFile file = streamFile(name, static_cast<int32_t>(std::strlen(name)), descriptor,
-                                     kAccessRead, nullptr);
+                                                            const char* name,
+                                                            PeekDataBuffer* peeked) {
+  EngineFile file = streamFile(name, static_cast<int32_t>(std::strlen(name)), descriptor,
+                               kAccessRead, nullptr);
+  if (peeked != nullptr) {
+    // A pipe: the bytes looked at first come before the descriptor's.
+    file.fileType = kFileFifo;
+    file.peekBuffer = peeked;
+  }
   return decompressorOver(kind, new TalvaneInputByteStream(&file));
 }
 

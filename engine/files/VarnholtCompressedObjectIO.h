@@ -15,6 +15,7 @@
 
 class CompressedInputByteStream;
 class CompressedOutputByteStream;
+struct PeekDataBuffer;
 
 // What the engine byte streams share: a private copy of the engine file as it was when the
 // stream was made (its transfer routines and the object I/O underneath it, a file on a server
@@ -202,9 +203,11 @@ class VarnholtBzip2ObjectIO : public VarnholtCompressedObjectIO {
 };
 
 // A decompressing reader (kind 1 gzip, 2 bzip2) over an open descriptor of a source named name,
-// owned by the caller; the descriptor stays the caller's.
+// owned by the caller; the descriptor stays the caller's. The bytes a look at the start of a pipe
+// took (none for other files) are read before the descriptor's.
 InputByteStreamInterface* vhcompressed_input_over_descriptor(int kind, int descriptor,
-                                                            const char* name);
+                                                            const char* name,
+                                                            PeekDataBuffer* peeked = nullptr);
 // The same over a byte object open for input (a file on a server), which stays the caller's and
 // must outlive the reader.
 InputByteStreamInterface* vhcompressed_input_over_object(int kind, VarnholtObjectIO* object,

@@ -35,10 +35,19 @@ int32_t formatOf(const unsigned char* head, ssize_t got) {
   return 1;
 }
 
-// A file on a server is looked at through its remote-file object, not by its local name.
-int32_t detectOnServer(FileSourcePart* source) {
+// The source's first bytes, looked at without consuming them: a file on a server through its
+// remote-file object, a pipe or device through the source's peek buffer, which its reading then
+// takes first.
+int32_t detectByPeeking(FileSourcePart* source) {
   unsigned char head[4] = {};
   return formatOf(head, vhinputfilespec_peek(source, 1, head, sizeof head));
+}
+
+bool isRegularFile(const FileSourcePart* source) {
+  if (source->name == nullptr || source->nameLength <= 0) return false;
+  struct stat status {};
+  const std::string path(source->name, static_cast<size_t>(source->nameLength));
+  return stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -52,10 +61,6 @@ int32_t vhcompressedfilehelper_detect(const char* name, int32_t length) {
   if (name == nullptr || length <= 0)
     vh_raise_not_built("not built: detecting compression of a stream");
   const std::string path(name, static_cast<size_t>(length));
-  struct stat status {};
-  // A pipe would lose the bytes looked at; peeking into one is not built.
-  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-    vh_raise_not_built("not built: detecting compression of a pipe or device");
   unsigned char head[4] = {};
   ssize_t got = 0;
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -70,8 +75,8 @@ int32_t vhcompressedfilehelper_resolve_source(FileSourcePart* source,
                                               FileDefinition* definition) {
   if (source == nullptr) reportInternalError(kCompressedFileHelperSource, 2);
   if (source->compression == 2) {
-    source->compression = source->serverConnection != nullptr
-                              ? detectOnServer(source)
+    source->compression = source->serverConnection != nullptr || !isRegularFile(source)
+                              ? detectByPeeking(source)
                               : vhcompressedfilehelper_detect(source->name, source->nameLength);
     if (source->compression == 1) {
       vhperr(kMsgInvalidFormat, 32, nullptr, 1, kInsertText, source->name,

@@ -15,8 +15,9 @@ struct TaskDefinition;
 
 // Codes 2-5; any code outside 0-5 is an internal error.
 bool vhcompressedfilehelper_is_compressed(int32_t code);
-// The code of a source from its first bytes: 5 gzip (1F 8B 08), 4 bzip2 ("BZh" and a digit
-// 1-9), else 1 (fewer than 3 bytes included).
+// The code of a regular file from its first bytes: 5 gzip (1F 8B 08), 4 bzip2 ("BZh" and a
+// digit 1-9), else 1 (fewer than 3 bytes included). Pipes and devices are looked at through the
+// source's peek buffer instead (see resolve_source).
 int32_t vhcompressedfilehelper_detect(const char* path, int32_t length);
 // Detects a source of code 2 (1409 when it is not compressed after all) and stores the code in
 // the source; the compression kind (0 none, 1 gzip, 2 bzip2), also stored in its engine file

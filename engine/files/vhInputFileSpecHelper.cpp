@@ -140,3 +140,17 @@ int vhinputfilespec_peek(FileSourcePart* specification, int force, unsigned char
     return peekRereadable(definition, record, buffer, size);
   return force != 0 ? peekPipe(definition, record, buffer, size) : 0;
 }
+
+int vhinputfilespec_take_peeked_pipe(FileSourcePart* specification, PeekDataBuffer** peeked) {
+  *peeked = nullptr;
+  if (specification == nullptr || specification->engineFile == nullptr) return -1;
+  auto* definition = static_cast<FileDefinition*>(specification->engineFile);
+  FileDescriptorRecord* record = definition->descriptorRecord;
+  if (record == nullptr || record->engineOpened == 0 || record->descriptor < 0) return -1;
+  const int descriptor = record->descriptor;
+  record->descriptor = -1;
+  record->engineOpened = 0;
+  *peeked = static_cast<PeekDataBuffer*>(definition->peekBuffer);
+  definition->peekBuffer = nullptr;
+  return descriptor;
+}

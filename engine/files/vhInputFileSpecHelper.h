@@ -11,3 +11,10 @@ struct FileSourcePart;
 // through a remote connection), a failed close 7, both at severity 1024.
 int vhinputfilespec_peek(FileSourcePart* specification, int force, unsigned char* buffer,
                          int size);
+
+struct PeekDataBuffer;
+
+// A pipe that a forced peek opened: hands its descriptor and the bytes peeked from it over to the
+// reader that takes the source's records (the source keeps neither); answers the descriptor, or
+// -1 (and no buffer) when no peek opened the source.
+int vhinputfilespec_take_peeked_pipe(FileSourcePart* specification, PeekDataBuffer** peeked);

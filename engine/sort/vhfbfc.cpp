@@ -126,6 +126,7 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
     if (part != nullptr && vhcompressedfilehelper_is_compressed(part->compression)) {
       e.compression = vhcompressedfilehelper_resolve_source(
           part, static_cast<FileDefinition*>(part->engineFile));
+      vh_file_input_take_peeked_pipe(&e, part);
     }
   }
   return list;

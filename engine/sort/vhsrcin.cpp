@@ -18,8 +18,10 @@
 #include "engine/api/vhperr.h"
 #include "common/Generic/Utilities/InputByteStreamInterface.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "engine/execution/PeekDataBuffer.h"
 #include "engine/execution/RunContext.h"
 #include "engine/files/VarnholtCompressedObjectIO.h"
+#include "engine/files/vhInputFileSpecHelper.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhblksz.h"
 #include "engine/records/vhfiledef.h"
@@ -135,7 +137,12 @@ void openEntry(FileInputEntry* e) {
     }
     return;
   }
-  e->fd = openForReading(e->name);
+  if (e->peekedOpen != 0) {
+    e->fd = e->peekedDescriptor;
+    e->peekedOpen = 0;
+  } else {
+    e->fd = openForReading(e->name);
+  }
   if (e->fd < 0) {
     int err = errno;
     vhperr_raise(kMsgOpenFailed, 1024, 2, kInsertText, e->name, static_cast<int>(std::strlen(e->name)),
@@ -147,7 +154,9 @@ void openEntry(FileInputEntry* e) {
   if (e->compression != 0) {
     // A compressed input is read as a stream of its uncompressed bytes.
     // The invocation's collector frees it when a failure ends the run before the input closes.
-    e->decompressor = vhcompressed_input_over_descriptor(e->compression, e->fd, e->name);
+    e->decompressor =
+        vhcompressed_input_over_descriptor(e->compression, e->fd, e->name, e->peeked);
+    e->peeked = nullptr;
     runcontext_get_object_collector()->add(e->decompressor);
     e->readUnit = 1;
     e->totalUnits = -1;
@@ -282,6 +291,11 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
   }
 }
 
+void vh_file_input_take_peeked_pipe(FileInputEntry* entry, FileSourcePart* source) {
+  entry->peekedDescriptor = vhinputfilespec_take_peeked_pipe(source, &entry->peeked);
+  entry->peekedOpen = entry->peekedDescriptor >= 0 ? 1 : 0;
+}
+
 FileInputList* vh_new_file_input_list(const char* const* names, int32_t count) {
   auto* list = static_cast<FileInputList*>(vhgtmef(sizeof(FileInputList)));
   std::memset(list, 0, sizeof *list);
@@ -387,6 +401,13 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
       got += count;
       e->position += static_cast<double>(count);
       if ((status & 4) != 0 && count == 0) atEnd = true;
+      break;
+    }
+    if (e->peeked != nullptr) {
+      // The bytes a look at a pipe's start took come first, handed on as one read.
+      const int64_t count = peekdatabuffer_take(&e->peeked, buffer + got, want - got);
+      got += count;
+      e->position += static_cast<double>(count);
       break;
     }
     // Pipes and other unsized inputs are read where they stand; a file read by position takes

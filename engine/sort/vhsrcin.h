@@ -74,7 +74,9 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
 class InputByteStreamInterface;
 class VarnholtObjectIO;
 
+struct FileSourcePart;
 struct InputReformat;
+struct PeekDataBuffer;
 
 struct FileInputEntry {
   char* name;
@@ -107,6 +109,11 @@ struct FileInputEntry {
   int32_t bomSkip;
   // The largest single read of a file read by position (VARNHOLT_MAX_IO_SIZE), set at open.
   int64_t largestTransfer;
+  // A compressed pipe whose first bytes were looked at to find its format: the descriptor the
+  // look opened (read instead of opening the name again) and the bytes it took, read first.
+  int32_t peekedOpen;
+  int peekedDescriptor;
+  PeekDataBuffer* peeked;
 };
 
 struct WorkerRecord;
@@ -125,6 +132,8 @@ bool vh_record_is_blank(const unsigned char* data, int32_t length);
 
 // A list over the named files (null-terminated names copied into the invocation's memory).
 FileInputList* vh_new_file_input_list(const char* const* names, int32_t count);
+// The entry reads the pipe that a look at the source's first bytes opened, those bytes first.
+void vh_file_input_take_peeked_pipe(FileInputEntry* entry, FileSourcePart* source);
 
 // Opens the first input.
 void vhsinit(FileInputList* list);

@@ -424,6 +424,7 @@ FileInputList* fileInputs(const RunInputDescription* input) {
     if (vhcompressedfilehelper_is_compressed(part->compression)) {
       list->entries[i].compression = vhcompressedfilehelper_resolve_source(
           part, static_cast<FileDefinition*>(part->engineFile));
+      vh_file_input_take_peeked_pipe(&list->entries[i], part);
     }
     list->entries[i].bomSkip = vhfileencodingspec_source_bom_skip(f->entry);
   }

@@ -143,6 +143,46 @@ TEST_F(CompressedFiles, DamagedSourcesEndTheRunWithoutAnOutput) {
   }
 }
 
+// A pipe cannot be read again: the bytes that show its format are read once and are still the
+// first bytes of its records, in a sort, a copy and a merge of two pipes.
+TEST_F(CompressedFiles, SourcesReadFromPipesKeepTheBytesThatShowTheirFormat) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && gzip -c in.txt > in.gz && bzip2 -c in.txt > in.bz2 && "
+                  "gzip -c expected.txt > expected.gz && mkfifo p q"),
+            0);
+  struct Case {
+    const char* what;
+    const char* feed;  // what the writers of the pipes run
+    const char* task;
+    const char* expected;  // the command giving the expected lines
+    int status;
+  };
+  const Case cases[] = {
+      {"gzip sort", "cat in.gz > p", "/INFILE p STREAM LF COMPRESSED\n/KEYS 1 CHARACTER 2\n",
+       "cat expected.txt", 0},
+      {"bzip2 copy", "cat in.bz2 > p", "/INFILE p STREAM LF COMPRESSED\n/COPY\n", "cat in.txt",
+       0},
+      {"gzip merge", "cat expected.gz > p & cat expected.gz > q",
+       "/INFILE p STREAM LF COMPRESSED\n/INFILE q STREAM LF COMPRESSED\n"
+       "/KEYS 1 CHARACTER 2\n/MERGE\n",
+       "LC_ALL=C sort -m -s -k1.1,1.2 expected.txt expected.txt", 0},
+      // Not compressed after all: reported, and read as it stands from its first byte.
+      {"plain sort", "cat in.txt > p", "/INFILE p STREAM LF COMPRESSED\n/KEYS 1 CHARACTER 2\n",
+       "cat expected.txt", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink((dir_ + "/out.txt").c_str());
+    write("job.task", std::string(c.task) + "/OUTFILE out.txt STREAM LF\n");
+    // A writer whose pipe is never opened gives up rather than hold the test.
+    const int status =
+        shell("cd '" + dir_ + "' && { timeout 120 sh -c '" + c.feed + "' & } && '" + program_ +
+              "' < job.task > job.log 2>&1; s=$?; wait; exit $s");
+    EXPECT_EQ(status, c.status) << read("job.log");
+    ASSERT_EQ(shell("cd '" + dir_ + "' && " + c.expected + " > want.txt"), 0);
+    EXPECT_TRUE(read("out.txt") == read("want.txt")) << "output differs";
+  }
+}
+
 TEST_F(CompressedFiles, ASourceThatIsNotCompressedIsReportedAndReadAsItStands) {
   write("small.txt", "b\na\n");
   std::string log;
