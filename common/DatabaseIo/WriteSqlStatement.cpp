@@ -103,11 +103,15 @@ void WriteSqlStatement::setTableNameAndColumnLists(const std::string& tableName,
   getTargetColumns(writer);
   findKeyColumns(writer);
   std::vector<std::string> update(updateColumns);
-  std::vector<StatusMessage> messages;
-  validateUpsertColumns(update, m_insertColumns, messages);
-  throwCollectedMessages(messages);
+  checkUpsertColumns(update);
   m_updateColumns = update;
   IOSqlStatement::setSqlText(buildUpsertText(m_updateColumns, m_insertColumns));
+}
+
+void WriteSqlStatement::checkUpsertColumns(std::vector<std::string>& updateColumns) {
+  std::vector<StatusMessage> messages;
+  validateUpsertColumns(updateColumns, m_insertColumns, messages);
+  throwCollectedMessages(messages);
 }
 
 void WriteSqlStatement::validateUpsertColumns(std::vector<std::string>& updateColumns,

@@ -318,7 +318,6 @@ bool TDatabaseFieldSpec::makeTemporaryLargeObjectFormat() {
   // full path, so that a record names its value whatever column it came from.
   const bool kept =
       task != nullptr && (vhgtotyp_all(&task->outputList) & ~kDatabaseTargetKind) != 0;
-  if (kept) vhtemporaryfilemanager_get()->setRemoveAtEnd(directory, false);
   object->setGenerateNames(true,
                           kept ? directory + kLargeObjectNamePrefix : kLargeObjectNamePrefix);
   largeObject_ = object;
@@ -332,6 +331,7 @@ bool TDatabaseFieldSpec::makeTemporaryLargeObjectFormat() {
     vhperr(kMsgLargeObjectPathTooLong, 32, nullptr, 0);
     return false;
   }
+  if (kept) vhtemporaryfilemanager_get()->setRemoveAtEnd(directory, false);
   return true;
 }
 

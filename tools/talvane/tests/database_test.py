@@ -515,6 +515,18 @@ def large_objects(server, work):
     if ids != sorted(expected, reverse=True):
         fail("large objects to a file", f"ids {ids}")
     shutil.rmtree(tmp)
+    # A full path of 256 characters or more does not fit a locator: 2750 before reading.
+    deep = os.path.join(work, "d" * max(1, 250 - len(work)))
+    os.makedirs(deep)
+    os.remove(os.path.join(work, "docs.out"))
+    status, messages = run(server, work, DB2_LOB_SOURCE + "/COPY\n/OUTFILE docs.out\n",
+                           {"TMPDIR": deep})
+    if (status != 2 or "the calculated length of the large object field is too long"
+            not in messages or os.path.exists(os.path.join(work, "docs.out"))):
+        fail("large objects to a file", f"a deep folder: exit status {status}: {messages}")
+    if os.listdir(deep):
+        fail("large objects to a file", f"a deep folder keeps {os.listdir(deep)}")
+    shutil.rmtree(deep)
 
 
 def failures_end_the_run(server, work):
