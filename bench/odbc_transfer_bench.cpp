@@ -182,6 +182,46 @@ int load() {
     return 1;                                                                     \
   }
 
+// A row of the items table as text in the bare loops' row-wise arrays: per column a length and
+// the text.
+struct TextRow {
+  SQLLEN idLength;
+  char id[16];
+  SQLLEN nameLength;
+  char name[24];
+  SQLLEN cityLength;
+  char city[16];
+  SQLLEN amountLength;
+  char amount[16];
+};
+
+// A bare unixODBC connection to "pgtest" with one statement; freed with the object.
+struct BareConnection {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  BareConnection() {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  }
+  // Connects and makes the statement; 0, or 1 after printing the driver's diagnostic.
+  int open() {
+    CHECK(SQLConnect(dbc, (SQLCHAR*)"pgtest", SQL_NTS, (SQLCHAR*)"talvane", SQL_NTS,
+                     (SQLCHAR*)"secret", SQL_NTS), SQL_HANDLE_DBC, dbc);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    return 0;
+  }
+  ~BareConnection() {
+    if (stmt != SQL_NULL_HSTMT) {
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+};
+
 int bare(int rowsPerArray) {
   std::vector<unsigned char> data;
   {
@@ -192,34 +232,18 @@ int bare(int rowsPerArray) {
     });
   }
   const size_t rows = data.size() / kRecordLength;
-  SQLHENV env;
-  SQLHDBC dbc;
-  SQLHSTMT stmt;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  CHECK(SQLConnect(dbc, (SQLCHAR*)"pgtest", SQL_NTS, (SQLCHAR*)"talvane", SQL_NTS,
-                   (SQLCHAR*)"secret", SQL_NTS), SQL_HANDLE_DBC, dbc);
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  BareConnection bare;
+  if (bare.open() != 0) return 1;
+  SQLHDBC dbc = bare.dbc;
+  SQLHSTMT stmt = bare.stmt;
   CHECK(SQLExecDirect(stmt, (SQLCHAR*)"truncate copy", SQL_NTS), SQL_HANDLE_STMT, stmt);
   SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
   CHECK(SQLPrepare(stmt, (SQLCHAR*)"insert into copy (id, name, city, amount) values (?, ?, ?, ?)",
                    SQL_NTS), SQL_HANDLE_STMT, stmt);
-  // Row-wise parameters: per column a length and the text.
-  struct Row {
-    SQLLEN idLength;
-    char id[16];
-    SQLLEN nameLength;
-    char name[24];
-    SQLLEN cityLength;
-    char city[16];
-    SQLLEN amountLength;
-    char amount[16];
-  };
-  std::vector<Row> array(static_cast<size_t>(rowsPerArray));
-  SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE, (SQLPOINTER)sizeof(Row), 0);
+  std::vector<TextRow> array(static_cast<size_t>(rowsPerArray));
+  SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE, (SQLPOINTER)sizeof(TextRow), 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)(SQLLEN)rowsPerArray, 0);
-  Row& first = array[0];
+  TextRow& first = array[0];
   SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_INTEGER, 10, 0, first.id, 11,
                    &first.idLength);
   SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, first.name, 20,
@@ -234,7 +258,7 @@ int bare(int rowsPerArray) {
     const size_t n = std::min(rows - done, array.size());
     for (size_t r = 0; r < n; ++r) {
       const unsigned char* record = data.data() + (done + r) * kRecordLength;
-      Row& row = array[r];
+      TextRow& row = array[r];
       std::memcpy(row.id, record, 11);
       row.idLength = 11;
       std::memcpy(row.name, record + 11, 20);
@@ -254,10 +278,6 @@ int bare(int rowsPerArray) {
   }
   SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
   std::printf("%.3f %zu\n", seconds(start), done);
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
   return 0;
 }
 
@@ -265,28 +285,12 @@ int bare(int rowsPerArray) {
 // arrays of rowsPerArray rows, every value fetched as text, each row written to path as the
 // read statement's record (numbers right-aligned, texts blank-padded, the city's indicator).
 int bareExtract(const char* path, int rowsPerArray) {
-  SQLHENV env;
-  SQLHDBC dbc;
-  SQLHSTMT stmt;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  CHECK(SQLConnect(dbc, (SQLCHAR*)"pgtest", SQL_NTS, (SQLCHAR*)"talvane", SQL_NTS,
-                   (SQLCHAR*)"secret", SQL_NTS), SQL_HANDLE_DBC, dbc);
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-  struct Row {
-    SQLLEN idLength;
-    char id[16];
-    SQLLEN nameLength;
-    char name[24];
-    SQLLEN cityLength;
-    char city[16];
-    SQLLEN amountLength;
-    char amount[16];
-  };
-  std::vector<Row> array(static_cast<size_t>(rowsPerArray));
+  BareConnection bare;
+  if (bare.open() != 0) return 1;
+  SQLHSTMT stmt = bare.stmt;
+  std::vector<TextRow> array(static_cast<size_t>(rowsPerArray));
   SQLULEN fetched = 0;
-  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, (SQLPOINTER)sizeof(Row), 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, (SQLPOINTER)sizeof(TextRow), 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLLEN)rowsPerArray, 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
   FILE* out = std::fopen(path, "wb");
@@ -295,7 +299,7 @@ int bareExtract(const char* path, int rowsPerArray) {
   const auto start = std::chrono::steady_clock::now();
   CHECK(SQLExecDirect(stmt, (SQLCHAR*)"select id, name, city, amount from public.items",
                       SQL_NTS), SQL_HANDLE_STMT, stmt);
-  Row& first = array[0];
+  TextRow& first = array[0];
   SQLBindCol(stmt, 1, SQL_C_CHAR, first.id, sizeof first.id, &first.idLength);
   SQLBindCol(stmt, 2, SQL_C_CHAR, first.name, sizeof first.name, &first.nameLength);
   SQLBindCol(stmt, 3, SQL_C_CHAR, first.city, sizeof first.city, &first.cityLength);
@@ -307,7 +311,7 @@ int bareExtract(const char* path, int rowsPerArray) {
     CHECK(rc, SQL_HANDLE_STMT, stmt);
     char* record = records.data();
     for (SQLULEN r = 0; r < fetched; ++r, record += kRecordLength) {
-      const Row& row = array[r];
+      const TextRow& row = array[r];
       std::memset(record, ' ', kRecordLength);
       std::memcpy(record + 11 - row.idLength, row.id, static_cast<size_t>(row.idLength));
       std::memcpy(record + 11, row.name, static_cast<size_t>(row.nameLength));
@@ -323,10 +327,6 @@ int bareExtract(const char* path, int rowsPerArray) {
   }
   std::fclose(out);
   std::printf("%.3f %llu\n", seconds(start), static_cast<unsigned long long>(rows));
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
   return 0;
 }
 
