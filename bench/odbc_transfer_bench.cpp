@@ -7,6 +7,9 @@
 //   odbc_transfer_bench bare ROWS      the same records loaded into public.copy by a bare loop
 //                                      over unixODBC: one prepared insert, row-wise parameter
 //                                      arrays of ROWS rows, SQLExecute per array
+//   odbc_transfer_bench bare-extract FILE ROWS
+//                                      public.items fetched by a bare loop over unixODBC in
+//                                      row-wise arrays of ROWS rows, written to FILE as records
 // Each prints "seconds rows" of the timed part. The data source is "pgtest" (ODBCSYSINI,
 // ODBCINI), user "talvane", password "secret".
 #include <sql.h>
@@ -179,6 +182,46 @@ int load() {
     return 1;                                                                     \
   }
 
+// A row of the items table as text in the bare loops' row-wise arrays: per column a length and
+// the text.
+struct TextRow {
+  SQLLEN idLength;
+  char id[16];
+  SQLLEN nameLength;
+  char name[24];
+  SQLLEN cityLength;
+  char city[16];
+  SQLLEN amountLength;
+  char amount[16];
+};
+
+// A bare unixODBC connection to "pgtest" with one statement; freed with the object.
+struct BareConnection {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  BareConnection() {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  }
+  // Connects and makes the statement; 0, or 1 after printing the driver's diagnostic.
+  int open() {
+    CHECK(SQLConnect(dbc, (SQLCHAR*)"pgtest", SQL_NTS, (SQLCHAR*)"talvane", SQL_NTS,
+                     (SQLCHAR*)"secret", SQL_NTS), SQL_HANDLE_DBC, dbc);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    return 0;
+  }
+  ~BareConnection() {
+    if (stmt != SQL_NULL_HSTMT) {
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+};
+
 int bare(int rowsPerArray) {
   std::vector<unsigned char> data;
   {
@@ -189,34 +232,18 @@ int bare(int rowsPerArray) {
     });
   }
   const size_t rows = data.size() / kRecordLength;
-  SQLHENV env;
-  SQLHDBC dbc;
-  SQLHSTMT stmt;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  CHECK(SQLConnect(dbc, (SQLCHAR*)"pgtest", SQL_NTS, (SQLCHAR*)"talvane", SQL_NTS,
-                   (SQLCHAR*)"secret", SQL_NTS), SQL_HANDLE_DBC, dbc);
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  BareConnection bare;
+  if (bare.open() != 0) return 1;
+  SQLHDBC dbc = bare.dbc;
+  SQLHSTMT stmt = bare.stmt;
   CHECK(SQLExecDirect(stmt, (SQLCHAR*)"truncate copy", SQL_NTS), SQL_HANDLE_STMT, stmt);
   SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
   CHECK(SQLPrepare(stmt, (SQLCHAR*)"insert into copy (id, name, city, amount) values (?, ?, ?, ?)",
                    SQL_NTS), SQL_HANDLE_STMT, stmt);
-  // Row-wise parameters: per column a length and the text.
-  struct Row {
-    SQLLEN idLength;
-    char id[16];
-    SQLLEN nameLength;
-    char name[24];
-    SQLLEN cityLength;
-    char city[16];
-    SQLLEN amountLength;
-    char amount[16];
-  };
-  std::vector<Row> array(static_cast<size_t>(rowsPerArray));
-  SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE, (SQLPOINTER)sizeof(Row), 0);
+  std::vector<TextRow> array(static_cast<size_t>(rowsPerArray));
+  SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE, (SQLPOINTER)sizeof(TextRow), 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)(SQLLEN)rowsPerArray, 0);
-  Row& first = array[0];
+  TextRow& first = array[0];
   SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_INTEGER, 10, 0, first.id, 11,
                    &first.idLength);
   SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, first.name, 20,
@@ -231,7 +258,7 @@ int bare(int rowsPerArray) {
     const size_t n = std::min(rows - done, array.size());
     for (size_t r = 0; r < n; ++r) {
       const unsigned char* record = data.data() + (done + r) * kRecordLength;
-      Row& row = array[r];
+      TextRow& row = array[r];
       std::memcpy(row.id, record, 11);
       row.idLength = 11;
       std::memcpy(row.name, record + 11, 20);
@@ -251,10 +278,55 @@ int bare(int rowsPerArray) {
   }
   SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
   std::printf("%.3f %zu\n", seconds(start), done);
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return 0;
+}
+
+// The floor of an extraction through the driver: a bare fetch loop over unixODBC with row-wise
+// arrays of rowsPerArray rows, every value fetched as text, each row written to path as the
+// read statement's record (numbers right-aligned, texts blank-padded, the city's indicator).
+int bareExtract(const char* path, int rowsPerArray) {
+  BareConnection bare;
+  if (bare.open() != 0) return 1;
+  SQLHSTMT stmt = bare.stmt;
+  std::vector<TextRow> array(static_cast<size_t>(rowsPerArray));
+  SQLULEN fetched = 0;
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, (SQLPOINTER)sizeof(TextRow), 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, (SQLPOINTER)(SQLLEN)rowsPerArray, 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) return 1;
+  std::vector<char> records(static_cast<size_t>(rowsPerArray) * kRecordLength);
+  const auto start = std::chrono::steady_clock::now();
+  CHECK(SQLExecDirect(stmt, (SQLCHAR*)"select id, name, city, amount from public.items",
+                      SQL_NTS), SQL_HANDLE_STMT, stmt);
+  TextRow& first = array[0];
+  SQLBindCol(stmt, 1, SQL_C_CHAR, first.id, sizeof first.id, &first.idLength);
+  SQLBindCol(stmt, 2, SQL_C_CHAR, first.name, sizeof first.name, &first.nameLength);
+  SQLBindCol(stmt, 3, SQL_C_CHAR, first.city, sizeof first.city, &first.cityLength);
+  SQLBindCol(stmt, 4, SQL_C_CHAR, first.amount, sizeof first.amount, &first.amountLength);
+  uint64_t rows = 0;
+  for (;;) {
+    const SQLRETURN rc = SQLFetch(stmt);
+    if (rc == SQL_NO_DATA) break;
+    CHECK(rc, SQL_HANDLE_STMT, stmt);
+    char* record = records.data();
+    for (SQLULEN r = 0; r < fetched; ++r, record += kRecordLength) {
+      const TextRow& row = array[r];
+      std::memset(record, ' ', kRecordLength);
+      std::memcpy(record + 11 - row.idLength, row.id, static_cast<size_t>(row.idLength));
+      std::memcpy(record + 11, row.name, static_cast<size_t>(row.nameLength));
+      record[31] = row.cityLength == SQL_NULL_DATA ? 0 : 1;
+      if (row.cityLength != SQL_NULL_DATA) {
+        std::memcpy(record + 32, row.city, static_cast<size_t>(row.cityLength));
+      }
+      std::memcpy(record + 58 - row.amountLength, row.amount,
+                  static_cast<size_t>(row.amountLength));
+    }
+    std::fwrite(records.data(), kRecordLength, fetched, out);
+    rows += fetched;
+  }
+  std::fclose(out);
+  std::printf("%.3f %llu\n", seconds(start), static_cast<unsigned long long>(rows));
   return 0;
 }
 
@@ -266,10 +338,12 @@ int main(int argc, char** argv) {
     if (mode == "extract" && argc > 2) return extract(argv[2]);
     if (mode == "load") return load();
     if (mode == "bare" && argc > 2) return bare(std::atoi(argv[2]));
+    if (mode == "bare-extract" && argc > 3) return bareExtract(argv[2], std::atoi(argv[3]));
   } catch (const AbstractExceptionWithStatus& failure) {
     PrintingWriter().writeMessage(failure.getStatusMessage());
     return 1;
   }
-  std::fprintf(stderr, "usage: odbc_transfer_bench extract FILE | load | bare ROWS\n");
+  std::fprintf(stderr, "usage: odbc_transfer_bench extract FILE | load | bare ROWS | "
+                       "bare-extract FILE ROWS\n");
   return 2;
 }

@@ -2,7 +2,8 @@
 # Extracts and loads N rows of items(id integer primary key, name varchar(20), city varchar(12),
 # every 100th NULL, amount numeric(12,2)) of a PostgreSQL cluster started here on 127.0.0.1
 # (the ODBC tests' fixture), through the ODBC layer over unixODBC and psqlODBC, beside:
-#  - extraction: psql's \copy (select ...) to a file, against odbc_transfer_bench extract and
+#  - extraction: psql's \copy (select ...) to a file, against odbc_transfer_bench extract,
+#    against a bare fetch loop over unixODBC writing the same records (the driver's floor) and
 #    against `talvane` copying the table into a file;
 #  - loading: a bare C loop over unixODBC with the same parameter-array size, against
 #    odbc_transfer_bench load; psql's \copy ... from a file for the ratio.
@@ -46,6 +47,11 @@ tlv_measure "psql \\copy to file" psql -X -q -At -h 127.0.0.1 -p "$port" -U talv
 tlv_measure "ODBC read statement to file" "$bench" extract "$work/records.bin"
 echo "  (timed part: $(cat "$work/run.log") seconds rows)"
 test "$(stat -c %s "$work/records.bin")" -eq $((rows * 58))
+# The driver's floor: a bare fetch loop writing the same records.
+tlv_measure "bare unixODBC fetch loop to file" "$bench" bare-extract "$work/bare.bin" 1000
+echo "  (timed part: $(cat "$work/run.log") seconds rows)"
+cmp "$work/bare.bin" "$work/records.bin"
+rm -f "$work/bare.bin"
 # The same extraction as a task of the command program: the table copied into a file.
 cat >"$work/extract.task" <<TASK
 /DBCONNECTION ODBC 'pgtest' USER 'talvane' 'secret' ALIAS pg

@@ -47,6 +47,8 @@ constexpr int kMsgMappedTwice = 2697;
 constexpr int kMsgLargeObjectError = 2721;  // LOBERROR
 constexpr int kMsgTableCounts = 2751;       // TBLCOUNT
 constexpr int kMsgSqlCounts = 2752;         // SQLCOUNT
+constexpr int kInformational = 0;  // code-base severity types
+constexpr int kError = 2;
 constexpr int kMsgCommitIntervalInvalid = 2841;  // CMTINTIN
 constexpr int kMsgBlocked = 3122;                // SQLNEXEC
 constexpr uint32_t kVariableStageBufferSize = 2097152;
@@ -101,11 +103,15 @@ void WriteSqlStatement::setTableNameAndColumnLists(const std::string& tableName,
   getTargetColumns(writer);
   findKeyColumns(writer);
   std::vector<std::string> update(updateColumns);
-  std::vector<StatusMessage> messages;
-  validateUpsertColumns(update, m_insertColumns, messages);
-  throwCollectedMessages(messages);
+  checkUpsertColumns(update);
   m_updateColumns = update;
   IOSqlStatement::setSqlText(buildUpsertText(m_updateColumns, m_insertColumns));
+}
+
+void WriteSqlStatement::checkUpsertColumns(std::vector<std::string>& updateColumns) {
+  std::vector<StatusMessage> messages;
+  validateUpsertColumns(updateColumns, m_insertColumns, messages);
+  throwCollectedMessages(messages);
 }
 
 void WriteSqlStatement::validateUpsertColumns(std::vector<std::string>& updateColumns,
@@ -369,12 +375,16 @@ void WriteSqlStatement::reportWriteCounts(MessageWriterInterface& writer) {
   const std::string committed = std::to_string(m_loadedRows + m_rejectedRows);
   const std::string loaded = std::to_string(m_loadedRows);
   const std::string rejected = std::to_string(m_rejectedRows);
+  // Rows the DBMS refused make the counts an error, which ends the run with status 1 (the
+  // refusals themselves are warnings); the counts of a clean load are information.
+  const int severity = m_rejectedRows == 0 ? kInformational : kError;
   if (!m_tableName.empty()) {
     writer.writeMessage(StatusMessage(kMsgTableCounts, committed,
                                       getConnection()->getDatabaseName(), m_tableName, loaded,
-                                      rejected, 2));
+                                      rejected, severity));
   } else {
-    writer.writeMessage(StatusMessage(kMsgSqlCounts, committed, loaded, rejected, m_sqlText, 2));
+    writer.writeMessage(
+        StatusMessage(kMsgSqlCounts, committed, loaded, rejected, m_sqlText, severity));
   }
 }
 

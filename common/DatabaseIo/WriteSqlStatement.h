@@ -71,6 +71,9 @@ class WriteSqlStatement : public virtual IOSqlStatement {
   // (the DBMS layers whose read statements always run on one).
   virtual bool describesOnFurtherConnection() const { return false; }
   virtual void truncateTable(MessageWriterInterface& writer) = 0;
+  // Validates the update list against the insert list; the findings are thrown as one
+  // exception, the first message carrying the others.
+  void checkUpsertColumns(std::vector<std::string>& updateColumns);
   // Appends the findings about the lists (severity 2, in the order of the checks); the update
   // list becomes its sorted part that is not a key column.
   virtual void validateUpsertColumns(std::vector<std::string>& updateColumns,

@@ -35,6 +35,8 @@
 #include "engine/api/vhsrcset.h"
 #include "engine/api/vhtaskcur.h"
 #include "engine/files/FileLOBObject.h"
+#include "engine/execution/vhtemporaryfilemanager.h"
+#include "common/Generic/System/TemporaryFileManager.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/MessageFormatting/MessageRecord.h"
 #include "engine/language/vhscan.h"
@@ -305,26 +307,31 @@ bool TDatabaseFieldSpec::fillFromColumn(const HalvornEngineDatabaseColumnDescrip
 
 bool TDatabaseFieldSpec::makeTemporaryLargeObjectFormat() {
   TaskDefinition* task = vhtask_current();
-  // The values' files go with the run: a target other than a table would keep locators of
-  // files that no longer exist.
-  if (task != nullptr && (vhgtotyp_all(&task->outputList) & ~kDatabaseTargetKind) != 0) {
-    vh_raise_not_built("not built: large-object values of database sources written to files");
-  }
   FileLOBObject* object = filelobobject_from_bytes(nullptr, 0, nullptr);
   if (objectcollector_current() == nullptr) ownedLargeObject_.reset(object);
-  object->setDirectory(vhfilelobobject_temporary_directory(task));
+  const std::string directory = vhfilelobobject_temporary_directory(task);
+  object->setDirectory(directory);
   object->setTemporary(true);
-  object->setGenerateNames(true, kLargeObjectNamePrefix);
+  // The values' files go with the run, the records holding their names in the folder. A
+  // target other than a table (a file, a caller's output) keeps the locators beyond the run:
+  // then the folder stays (the end of the run names it, 2722) and each locator is the file's
+  // full path, so that a record names its value whatever column it came from.
+  const bool kept =
+      task != nullptr && (vhgtotyp_all(&task->outputList) & ~kDatabaseTargetKind) != 0;
+  object->setGenerateNames(true,
+                          kept ? directory + kLargeObjectNamePrefix : kLargeObjectNamePrefix);
   largeObject_ = object;
   const int32_t locatorLength = object->getLocatorLength();
   auto made = creator();
   made->designateLob(static_cast<uint32_t>(locatorLength), static_cast<uint32_t>(locatorLength),
                      object->clone());
   setFormat(made->getValueFormat());
-  if (object->getFullLocatorLength() >= kLargeObjectPathLimit) {
+  const int32_t pathLength = kept ? locatorLength : object->getFullLocatorLength();
+  if (pathLength >= kLargeObjectPathLimit) {
     vhperr(kMsgLargeObjectPathTooLong, 32, nullptr, 0);
     return false;
   }
+  if (kept) vhtemporaryfilemanager_get()->setRemoveAtEnd(directory, false);
   return true;
 }
 

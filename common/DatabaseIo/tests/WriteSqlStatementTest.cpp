@@ -95,6 +95,7 @@ TEST(WriteSqlStatement, WritesRecordsIntoATableAndReportsTheCounts) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].id, 2751);
   EXPECT_EQ(messages[0].arguments, (std::vector<std::string>{"5", "db", "s.t", "5", "0"}));
+  EXPECT_EQ(messages[0].severity, 0);  // a clean load is no failed run
 }
 
 TEST(WriteSqlStatement, AnSqlTargetBindsPositionalColumnsAndReportsCutValues) {

@@ -221,7 +221,7 @@ def load_of_a_file(server, work):
     counts = (f'{ROWS} records were committed to target database "pgtest" table "public.copy", '
               f"out \nof which {ROWS} records were loaded successfully and 0 records were "
               "rejected")
-    if status > 1 or counts not in messages:
+    if status != 0 or counts not in messages:
         fail("load", f"exit status {status}: {messages}")
     expected = sorted(("|".join([l[0:11].strip(), l[11:31], l[31:43], l[43:57].strip()])
                        for l in lines), key=lambda t: int(t.split("|")[0]))
@@ -245,7 +245,7 @@ def computed_numbers(server, work):
             "/FIELDS fid 1 EN 10, famount 11 EN 8\n/DERIVEDFIELD scaled famount * 1.5\n/COPY\n"
             "/DBOUTPUT pg TABLE 'public.computed' COLUMNS 'id' EQ fid, 'amount' EQ scaled\n")
     status, messages = run(server, work, task)
-    if status > 1 or "out \nof which 1000 records were loaded successfully" not in messages:
+    if status != 0 or "out \nof which 1000 records were loaded successfully" not in messages:
         fail("computed", f"exit status {status}: {messages}")
     expected = [f"{i}|{(a * Decimal('1.5')).quantize(Decimal('0.01'), ROUND_HALF_UP)}"
                 for i, a in sorted(amounts.items())]
@@ -270,7 +270,7 @@ def nulls_reach_the_target(server, work):
                        ("sorted", source + EXTRACT + "/KEYS name, id\n" + columns)):
         server.psql("truncate nulls")
         status, messages = run(server, work, task)
-        if status > 1 or f"out \nof which {ROWS} records were loaded successfully" not in messages:
+        if status != 0 or f"out \nof which {ROWS} records were loaded successfully" not in messages:
             fail(f"nulls {name}", f"exit status {status}: {messages}")
             continue
         got = server.psql(query.format("nulls")).splitlines()
@@ -290,7 +290,8 @@ def rejected_rows(server, work):
     write_records(work, [1, 2, 1, 4, 5])
     status, messages = run(server, work, CONNECTION.format(password="secret")
                            + LOAD.format(options=""))
-    if status > 1:
+    # Rows the DBMS refused end the run with status 1.
+    if status != 1:
         fail("rejected rows", f"exit status {status}: {messages}")
     for text in ("record was not inserted into table public.copy",
                  "duplicate key value violates unique constraint",
@@ -463,7 +464,7 @@ def large_objects(server, work):
         server.psql("truncate docs_copy")
         status, messages = run(server, work, DB2_LOB_SOURCE + order + columns, {"TMPDIR": tmp})
         rows = len(LOB_ROWS)
-        if status > 1 or (f"out \nof which {rows} records were loaded successfully and 0 records"
+        if status != 0 or (f"out \nof which {rows} records were loaded successfully and 0 records"
                           not in messages):
             fail(f"large objects {name}", f"exit status {status}: {messages}")
         got = server.psql(same).strip()
@@ -473,12 +474,59 @@ def large_objects(server, work):
         # The values' files go with the run.
         if os.listdir(tmp):
             fail(f"large objects {name}", f"left in the temporary folder: {os.listdir(tmp)}")
-    # A file would keep the locators of files gone with the run: the run stops before reading.
+    # Written to a file, each value stays in a file of its own: the record holds its full path,
+    # the folders stay and the end of the run names them (2722). Each file equals psql's value
+    # byte for byte; a NULL is indicator byte 0.
+    status, messages = run(server, work, DB2_LOB_SOURCE + "/KEYS id DESCENDING\n"
+                           "/OUTFILE docs.out OVERWRITE\n", {"TMPDIR": tmp})
+    kept = sorted(os.path.join(tmp, d) + "/" for d in os.listdir(tmp))
+    if status != 0 or len(kept) != 2 or any(
+            f'temporary large object files were created under the directory "{d}".'
+            not in messages for d in kept):
+        fail("large objects to a file", f"exit status {status}, folders {kept}: {messages}")
+    expected = {}
+    for line in server.psql("select id, encode(convert_to(body, 'UTF8'), 'hex'), "
+                            "encode(data, 'hex') from docs").splitlines():
+        i, body, data = line.split("|")
+        expected[int(i)] = [None if body == "" and i == "1" else bytes.fromhex(body),
+                            None if data == "" and i in ("1", "6") else bytes.fromhex(data)]
+    with open(os.path.join(work, "docs.out"), "rb") as f:
+        out = f.read()
+    size = len(out) // len(LOB_ROWS)  # id (4 bytes), two nullable locators, a line end
+    width = (size - 4 - 1) // 2
+    ids = []
+    for n in range(len(LOB_ROWS)):
+        record = out[n * size:(n + 1) * size]
+        i = int.from_bytes(record[0:4], "little")
+        ids.append(i)
+        for column, start in enumerate((4, 4 + width)):
+            locator = record[start + 1:start + width].decode().strip()
+            want = expected.get(i, [b"?", b"?"])[column]
+            if record[start] == 0:
+                got = None
+            elif not any(locator.startswith(d) for d in kept) or not os.path.isfile(locator):
+                got = f"no file {locator!r}"
+            else:
+                with open(locator, "rb") as f:
+                    got = f.read()
+            if got != want:
+                fail("large objects to a file", f"row {i} column {column}: "
+                     f"{str(got)[:60]} against {str(want)[:60]}")
+    if ids != sorted(expected, reverse=True):
+        fail("large objects to a file", f"ids {ids}")
+    shutil.rmtree(tmp)
+    # A full path of 256 characters or more does not fit a locator: 2750 before reading.
+    deep = os.path.join(work, "d" * max(1, 250 - len(work)))
+    os.makedirs(deep)
+    os.remove(os.path.join(work, "docs.out"))
     status, messages = run(server, work, DB2_LOB_SOURCE + "/COPY\n/OUTFILE docs.out\n",
-                           {"TMPDIR": tmp})
-    if (status != 2 or "not built: large-object values of database sources written to files"
+                           {"TMPDIR": deep})
+    if (status != 2 or "the calculated length of the large object field is too long"
             not in messages or os.path.exists(os.path.join(work, "docs.out"))):
-        fail("large objects to a file", f"exit status {status}: {messages}")
+        fail("large objects to a file", f"a deep folder: exit status {status}: {messages}")
+    if os.listdir(deep):
+        fail("large objects to a file", f"a deep folder keeps {os.listdir(deep)}")
+    shutil.rmtree(deep)
 
 
 def failures_end_the_run(server, work):
