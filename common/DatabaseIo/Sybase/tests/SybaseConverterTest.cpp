@@ -232,3 +232,63 @@ TEST(SybaseBindLayer, ClientDateTextsAreMadeWhole) {
 }
 
 }  // namespace TALVANE_UNITY_ID
+
+namespace TALVANE_UNITY_ID {
+
+// The context asks the client for the long date form; a date value written as text keeps its
+// seconds and milliseconds, day and hour blank-padded, and the bind layer makes the text whole.
+TEST(SybaseBindLayer, TheClientWritesDatesInTheLongForm) {
+  FreeTdsClient client;
+  ASSERT_TRUE(client.loaded());
+  const struct {
+    int32_t type;
+    int32_t days;
+    uint32_t time;  // 300ths of a second, or minutes for a small date-time
+    const char* text;
+    const char* whole;
+  } cases[] = {
+      {sybase::kDateTime, 0, (12 * 3600 + 30 * 60 + 45) * 300 + 37, "Jan  1 1900 12:30:45:123PM",
+       "Jan 01 1900 12:30:45.123PM"},
+      {sybase::kDateTime, 0, 0, "Jan  1 1900 12:00:00:000AM", "Jan 01 1900 12:00:00.000AM"},
+      {sybase::kDateTime, 45289, 86400 * 300 - 1, "Dec 31 2023 11:59:59:997PM",
+       "Dec 31 2023 11:59:59.997PM"},
+      {sybase::kDateTime, -53690, (9 * 3600 + 5 * 60 + 3) * 300 + 2, "Jan  1 1753  9:05:03:007AM",
+       "Jan 01 1753 09:05:03.007AM"},
+      {sybase::kDateTime, 2958463, 12 * 3600 * 300, "Dec 31 9999 12:00:00:000PM",
+       "Dec 31 9999 12:00:00.000PM"},
+      {sybase::kSmallDateTime, 45289, 13 * 60 + 5, "Dec 31 2023  1:05:00:000PM",
+       "Dec 31 2023 01:05:00.000PM"},
+  };
+  for (const auto& c : cases) {
+    unsigned char value[8];
+    SybaseDataFormat from;
+    std::memset(&from, 0, sizeof from);
+    from.dataType = c.type;
+    if (c.type == sybase::kDateTime) {
+      std::memcpy(value, &c.days, 4);
+      std::memcpy(value + 4, &c.time, 4);
+      from.maximumLength = 8;
+    } else {
+      const uint16_t days = static_cast<uint16_t>(c.days);
+      const uint16_t minutes = static_cast<uint16_t>(c.time);
+      std::memcpy(value, &days, 2);
+      std::memcpy(value + 2, &minutes, 2);
+      from.maximumLength = 4;
+    }
+    SybaseDataFormat to;
+    std::memset(&to, 0, sizeof to);
+    to.dataType = sybase::kChar;
+    to.maximumLength = 26;
+    to.format = sybase::kUnused;
+    char text[26];
+    int32_t length = 0;
+    ASSERT_EQ(client.wrapper()->convert(client.context(), &from, value, &to, text, &length), 1)
+        << c.text;
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), c.text);
+    std::vector<char> whole;
+    SybaseCharDateToVarnholtDateConverter::normalize(text, static_cast<uint32_t>(length), whole);
+    EXPECT_EQ(std::string(whole.begin(), whole.end()), c.whole);
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
