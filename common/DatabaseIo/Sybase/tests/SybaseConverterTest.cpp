@@ -3,7 +3,6 @@
 // leaves, the bind formats of columns and of fields bound without a description, and the client
 // date texts made whole before they are read.
 #include <functional>
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -15,6 +14,7 @@
 #include "common/DatabaseIo/Sybase/SybaseDatabaseConnection.h"
 #include "common/DatabaseIo/Sybase/SybaseDatabaseDriver.h"
 #include "common/DatabaseIo/Sybase/SybaseServiceWrapper.h"
+#include "common/DatabaseIo/Sybase/tests/FreeTdsClient.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/ValueHandling/ValueFormat.h"
@@ -22,54 +22,7 @@
 
 namespace TALVANE_UNITY_ID {
 
-// The FreeTDS wrapper library of the build, with an initialised context.
-class FreeTdsClient {
- public:
-  FreeTdsClient() {
-    library_ = dlopen("libVHSybase15xDriver_64.so", RTLD_NOW | RTLD_LOCAL);
-    if (library_ == nullptr) return;
-    auto entry = reinterpret_cast<GetSybaseServiceWrapperObject>(
-        dlsym(library_, "getSybaseServiceWrapperObject"));
-    wrapper_.reset(entry());
-    context_ = std::make_unique<SybaseContext>(wrapper_.get());
-    try {
-      context_->initialize();
-    } catch (const ExceptionWithStatus& e) {
-      ADD_FAILURE() << "the context did not start: " << e.getStatusMessage().getMessageId();
-    }
-  }
-  ~FreeTdsClient() {
-    context_.reset();
-    wrapper_.reset();
-    if (library_ != nullptr) dlclose(library_);
-  }
-  bool loaded() const { return library_ != nullptr; }
-  SybaseServiceWrapper* wrapper() const { return wrapper_.get(); }
-  void* context() const { return context_->getContextHandle(); }
-  // What cs_convert makes of a text for the target format.
-  std::vector<unsigned char> direct(const std::string& text, int32_t type, int32_t length,
-                                    int32_t precision, int32_t scale) {
-    SybaseDataFormat from;
-    std::memset(&from, 0, sizeof from);
-    from.dataType = sybase::kChar;
-    from.maximumLength = static_cast<int32_t>(text.size());
-    SybaseDataFormat to;
-    std::memset(&to, 0, sizeof to);
-    to.dataType = type;
-    to.maximumLength = length;
-    to.precision = precision;
-    to.scale = scale;
-    to.format = sybase::kUnused;
-    std::vector<unsigned char> out(static_cast<size_t>(length), 0);
-    EXPECT_EQ(wrapper_->convert(context(), &from, text.data(), &to, out.data(), nullptr), 1);
-    return out;
-  }
-
- private:
-  void* library_ = nullptr;
-  std::unique_ptr<SybaseServiceWrapper> wrapper_;
-  std::unique_ptr<SybaseContext> context_;
-};
+using sybtest::FreeTdsClient;
 
 TEST(SybaseConverters, NumbersAndMoneyAreWhatTheClientMakesOfTheirText) {
   FreeTdsClient client;
@@ -230,10 +183,6 @@ TEST(SybaseBindLayer, ClientDateTextsAreMadeWhole) {
     EXPECT_EQ(std::string(out.begin(), out.end()), c.whole) << c.text;
   }
 }
-
-}  // namespace TALVANE_UNITY_ID
-
-namespace TALVANE_UNITY_ID {
 
 // The context asks the client for the long date form; a date value written as text keeps its
 // seconds and milliseconds, day and hour blank-padded, and the bind layer makes the text whole.
