@@ -158,6 +158,18 @@ CS_INT longDateText(CS_CONTEXT* context, CS_INT type, const void* value, char* o
   return n;
 }
 
+// Finishes a text of n characters in an area of the given length as the format asks (padded
+// with blanks or zero bytes, or ended by a zero byte when there is room); answers the length the
+// client reports for it.
+CS_INT finishText(char* text, CS_INT n, CS_INT length, CS_INT format) {
+  if (n < length && (format == CS_FMT_PADBLANK || format == CS_FMT_PADNULL)) {
+    std::memset(text + n, format == CS_FMT_PADBLANK ? ' ' : '\0', static_cast<size_t>(length - n));
+    return length;
+  }
+  if (n < length && format == CS_FMT_NULLTERM) text[n] = '\0';
+  return format == CS_FMT_PADBLANK || format == CS_FMT_PADNULL ? length : n;
+}
+
 // A date column of a command bound as text while the long date form is asked for: FreeTDS fills
 // the value arrays in the column's own form; after each fetch the caller's text areas are written
 // from them.
@@ -382,17 +394,8 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
           n = 0;
           result = CS_ROW_FAIL;
         }
-        const char pad = date.format == CS_FMT_PADBLANK ? ' ' : '\0';
-        if (n < date.length && (date.format == CS_FMT_PADBLANK || date.format == CS_FMT_PADNULL)) {
-          std::memset(text + n, pad, static_cast<size_t>(date.length - n));
-        } else if (n < date.length && date.format == CS_FMT_NULLTERM) {
-          text[n] = '\0';
-        }
-        if (date.lengths != nullptr) {
-          date.lengths[r] = date.format == CS_FMT_PADBLANK || date.format == CS_FMT_PADNULL
-                                ? date.length
-                                : n;
-        }
+        const CS_INT length = finishText(text, n, date.length, date.format);
+        if (date.lengths != nullptr) date.lengths[r] = length;
         if (date.indicators != nullptr) date.indicators[r] = null ? -1 : 0;
       }
     }
@@ -455,15 +458,9 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
       const CS_INT n = longDateText(static_cast<CS_CONTEXT*>(context), from.datatype, source,
                                     static_cast<char*>(target), to.maxlength);
       if (n >= 0) {
-        if (to.format == CS_FMT_PADBLANK) {
-          std::memset(static_cast<char*>(target) + n, ' ', static_cast<size_t>(to.maxlength - n));
-        } else if (n < to.maxlength && to.format == CS_FMT_PADNULL) {
-          std::memset(static_cast<char*>(target) + n, '\0',
-                      static_cast<size_t>(to.maxlength - n));
-        } else if (n < to.maxlength && to.format == CS_FMT_NULLTERM) {
-          static_cast<char*>(target)[n] = '\0';
-        }
-        if (outLength != nullptr) *outLength = to.format == CS_FMT_PADBLANK ? to.maxlength : n;
+        const CS_INT length =
+            finishText(static_cast<char*>(target), n, to.maxlength, to.format);
+        if (outLength != nullptr) *outLength = length;
         return CS_SUCCEED;
       }
     }

@@ -307,6 +307,10 @@ TEST(SybaseRead, TheRowCountQuestionByServerKind) {
   int64_t rows = 0;
   EXPECT_TRUE(reader.getEstimatedRowCount(rows, ase.writer));
   EXPECT_EQ(rows, 12345);
+  // Counted in 64 bits: a table of 2^32 rows and more is not cut.
+  ase.server->answers[reader.rowCountQuery()] = {"6442450944"};
+  EXPECT_TRUE(reader.getEstimatedRowCount(rows, ase.writer));
+  EXPECT_EQ(rows, 6442450944);
   SybaseReadSqlStatement unowned(ase.connection.get(), false);
   unowned.setTableName("orders");
   EXPECT_NE(unowned.rowCountQuery().find("usr.name='u'"), std::string::npos);
