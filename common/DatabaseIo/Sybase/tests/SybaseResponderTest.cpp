@@ -90,14 +90,6 @@ class Responder {
   pid_t pid_ = -1;
 };
 
-std::string scrambledPassword(const std::string& plain) {
-  std::string out(plain.size() * 4 + 64, '\0');
-  int length = static_cast<int>(out.size());
-  scramble_text(plain.data(), static_cast<int>(plain.size()), &out[0], &length);
-  out.resize(static_cast<size_t>(length));
-  return out;
-}
-
 TEST(SybaseOverFreeTds, TheServersVersionTextChoosesItsKindAndTypeTable) {
   FreeTdsClient client;
   ASSERT_TRUE(client.loaded());
@@ -125,7 +117,7 @@ TEST(SybaseOverFreeTds, TheServersVersionTextChoosesItsKindAndTypeTable) {
     p.connectionName = "syb";
     p.databaseName = "TDSTEST[sales]";
     p.userName = "u";
-    p.password = scrambledPassword("p");
+    p.password = scramble_string("p");
     p.authenticationKind = 2;
     int32_t kind = 0;
     connection.connect(p, kind, writer);
