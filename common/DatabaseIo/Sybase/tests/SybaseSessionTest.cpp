@@ -437,6 +437,32 @@ TEST(SybaseWrite, ProcedureCallsAreFoundByTheirFirstWord) {
   EXPECT_FALSE(described[2].input);
 }
 
+// The server may name a parameter with up to 256 bytes; the description's name field holds
+// 132, so a longer name is cut to it and nothing is written past the field.
+TEST(SybaseWrite, AParameterNameLongerThanTheDescriptionsFieldIsCut) {
+  WriteFixture f(1);
+  SybaseStoredProcedure probe("P", nullptr, f.s.connection.get());
+  f.s.server->answers[probe.existenceQuery()] = {"1"};
+  FakeTable parameters;
+  for (const char* column : {"name", "type", "usertype", "length", "prec", "scale", "status",
+                             "status2"}) {
+    parameters.columns.push_back({column, std::string(column) == "name" ? 256 : 32});
+  }
+  const std::string name = "@" + std::string(255, 'n');
+  parameters.rows = {{name, "47", "1", "8", "0", "0", "0", "1"},
+                     {"@b", "47", "1", "8", "0", "0", "0", "1"}};
+  f.s.server->tableAnswers[probe.parameterQuery()] = parameters;
+  auto statement = f.writer();
+  statement->setSqlText("EXEC P");
+  statement->execute(f.s.writer);
+  std::vector<SybaseStoredProcedure::Parameter> described;
+  static_cast<SybaseWriteSqlStatement*>(statement.get())->getProcedure()->getParameterFormats(
+      described);
+  ASSERT_EQ(described.size(), 2u);
+  EXPECT_EQ(described[0].format.nameLength, sybase::kMaxName);
+  EXPECT_EQ(std::string(described[0].format.name, sybase::kMaxName), name.substr(0, 132));
+}
+
 TEST(SybaseWrite, FailedRowsAreRejectedAndPrintsAreInformation) {
   WriteFixture f(4);
   f.s.server->rowFailures[2] = "Attempt to insert duplicate key row in object 'T'";
