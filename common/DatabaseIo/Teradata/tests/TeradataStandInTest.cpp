@@ -401,7 +401,7 @@ TEST_F(TeradataStandIn, ErrorRowsOfTheUtilityBecome2490AndAreCountedRejected) {
 namespace TALVANE_UNITY_ID {
 
 // A row's length must fit its two length bytes: a record whose row would be longer is rejected
-// alone (2046 with 2520), the others are loaded. Forty VARCHAR(1638) columns fed by fixed texts
+// alone (2046 with 2520, as a warning), the others are loaded. Forty VARCHAR(1638) columns fed by fixed texts
 // fill a record of 65,525 bytes; each column's two length bytes make its row 65,612 bytes
 // unless the last column is null.
 TEST_F(TeradataStandIn, ARowLongerThanItsLengthCanTellIsRejectedAlone) {
@@ -435,8 +435,11 @@ TEST_F(TeradataStandIn, ARowLongerThanItsLengthCanTellIsRejectedAlone) {
     if (m.getMessageId() == 2751) counts = &m;
     if (m.getMessageId() != 2046) continue;
     ++rejected;
+    // A warning: the load goes on and the run is not failed by it.
+    EXPECT_EQ(m.getSeverity(), 1);
     ASSERT_EQ(m.getAssociatedMessages().size(), 1u);
     EXPECT_EQ(m.getAssociatedMessages()[0]->getMessageId(), 2520);
+    EXPECT_EQ(m.getAssociatedMessages()[0]->getSeverity(), 1);
   }
   EXPECT_EQ(rejected, 1);
   ASSERT_NE(counts, nullptr);
