@@ -146,7 +146,8 @@ void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
   // The places makeValue gives each value.
   uint32_t offset = fixedPartOffset();
   for (const Entry& e : fixed_) {
-    const bool bits = e.format->hasArchitecture() && getValueType(*e.format) == kValueTypeBitCode;
+    const bool bits =
+        e.format->hasArchitecture() && getValueType(*e.format) == kSetValueTypeBitCode;
     readPlan_.addFixed(static_cast<uint32_t>(e.index), offset, e.length,
                        bits ? e.format->getBitLength() : 0);
     offset += e.length;

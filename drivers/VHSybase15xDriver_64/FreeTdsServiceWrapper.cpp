@@ -4,6 +4,14 @@
 // The statuses and codes pass through unchanged (FreeTDS uses the Open Client values).
 //
 // The server is named in the freetds.conf that FreeTDS reads (FREETDSCONF names another).
+//
+// One thing the wrapper does itself: Client-Library writes a date as text in the form the
+// context's date conversion format names (cs_dt_info with CS_DT_CONVFMT, handed to the context
+// through its locale). FreeTDS accepts that setting and keeps its own form, which has no seconds
+// ("Jan  1 1900  1:05PM"). When the context asks for CS_DATES_LONG, date columns bound as text
+// are bound in their own form instead and written as the long text after each fetch, and
+// cs_convert of a date into text does the same, so seconds and milliseconds survive.
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -112,6 +120,71 @@ CS_RETCODE diagnostics(Call call, CS_INT action, CS_INT kind, CS_INT index, void
   return status;
 }
 
+bool isDateType(CS_INT type) {
+  return type == CS_DATETIME_TYPE || type == CS_DATETIME4_TYPE || type == CS_DATE_TYPE ||
+         type == CS_TIME_TYPE;
+}
+
+// The long text of a date value as Client-Library writes it under CS_DATES_LONG: month name,
+// day, year, then hours 1-12, minutes, seconds, milliseconds and AM/PM ("Jan  5 2023  9:05:03:
+// 123AM", 26 characters; day and hour blank-padded); a date alone is its first 11 characters, a
+// time alone the last 14. A target of 26 characters or more takes the whole form whatever the
+// type. Answers the length written, or -1 when the value cannot be cracked or does not fit.
+CS_INT longDateText(CS_CONTEXT* context, CS_INT type, const void* value, char* out,
+                    CS_INT room) {
+  static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  CS_DATEREC date;
+  std::memset(&date, 0, sizeof date);
+  if (cs_dt_crack(context, type, const_cast<void*>(value), &date) != CS_SUCCEED) return -1;
+  if (date.datemonth < 0 || date.datemonth > 11) return -1;
+  const bool whole = room >= 26 || type == CS_DATETIME_TYPE || type == CS_DATETIME4_TYPE;
+  const bool dateOnly = !whole && type == CS_DATE_TYPE;
+  const bool timeOnly = !whole && type == CS_TIME_TYPE;
+  const int hour = date.datehour % 12 == 0 ? 12 : date.datehour % 12;
+  char text[40];
+  int n = 0;
+  if (!timeOnly) {
+    n = std::snprintf(text, sizeof text, "%.3s %2d %04d", kMonths + 3 * date.datemonth,
+                      static_cast<int>(date.datedmonth), static_cast<int>(date.dateyear));
+  }
+  if (!dateOnly) {
+    n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "%s%2d:%02d:%02d:%03d%s",
+                       timeOnly ? "" : " ", hour, static_cast<int>(date.dateminute),
+                       static_cast<int>(date.datesecond), static_cast<int>(date.datemsecond),
+                       date.datehour < 12 ? "AM" : "PM");
+  }
+  if (n <= 0 || n > room) return -1;
+  std::memcpy(out, text, static_cast<size_t>(n));
+  return n;
+}
+
+// Finishes a text of n characters in an area of the given length as the format asks (padded
+// with blanks or zero bytes, or ended by a zero byte when there is room); answers the length the
+// client reports for it.
+CS_INT finishText(char* text, CS_INT n, CS_INT length, CS_INT format) {
+  if (n < length && (format == CS_FMT_PADBLANK || format == CS_FMT_PADNULL)) {
+    std::memset(text + n, format == CS_FMT_PADBLANK ? ' ' : '\0', static_cast<size_t>(length - n));
+    return length;
+  }
+  if (n < length && format == CS_FMT_NULLTERM) text[n] = '\0';
+  return format == CS_FMT_PADBLANK || format == CS_FMT_PADNULL ? length : n;
+}
+
+// A date column of a command bound as text while the long date form is asked for: FreeTDS fills
+// the value arrays in the column's own form; after each fetch the caller's text areas are written
+// from them.
+struct DateColumn {
+  CS_INT item = 0;
+  CS_INT type = 0;
+  CS_INT format = CS_FMT_UNUSED;  // the caller's padding
+  CS_INT length = 0;              // of each text area
+  char* texts = nullptr;
+  CS_INT* lengths = nullptr;
+  CS_SMALLINT* indicators = nullptr;
+  std::vector<CS_DATETIME> values;  // large enough for each of the four date forms
+  std::vector<CS_SMALLINT> valueIndicators;
+};
+
 // What was asked of a command since it was last initiated: Client-Library leaves a command idle
 // once its results are read, while the system sends an initiated command again for every row;
 // such a send initiates it again and binds the same parameters (whose values are read at send).
@@ -130,6 +203,7 @@ struct CommandRecord {
   };
   std::vector<Parameter> parameters;
   bool sent = false;
+  std::vector<DateColumn> dates;  // of the current result set
 };
 
 class FreeTdsServiceWrapper : public SybaseServiceWrapper {
@@ -147,12 +221,14 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
     return ct_exit(static_cast<CS_CONTEXT*>(context), option);
   }
   int32_t dropContext(void* context) override {
+    forget(dateForms_, context);
     return cs_ctx_drop(static_cast<CS_CONTEXT*>(context));
   }
   int32_t allocateConnection(void* context, void** connection) override {
     CS_CONNECTION* made = nullptr;
     const CS_RETCODE status = ct_con_alloc(static_cast<CS_CONTEXT*>(context), &made);
     *connection = made;
+    if (status == CS_SUCCEED) remember(parents_, made, context);
     return status;
   }
   int32_t connect(void* connection, const char* server, int32_t length) override {
@@ -162,6 +238,7 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
     return ct_close(static_cast<CS_CONNECTION*>(connection), option);
   }
   int32_t dropConnection(void* connection) override {
+    forget(parents_, connection);
     return ct_con_drop(static_cast<CS_CONNECTION*>(connection));
   }
   int32_t connectionProperties(void* connection, int32_t action, int32_t property, void* buffer,
@@ -178,6 +255,7 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
     CS_COMMAND* made = nullptr;
     const CS_RETCODE status = ct_cmd_alloc(static_cast<CS_CONNECTION*>(connection), &made);
     *command = made;
+    if (status == CS_SUCCEED) remember(parents_, made, connection);
     return status;
   }
   int32_t initiateCommand(void* command, int32_t kind, const char* text, int32_t length,
@@ -228,6 +306,7 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
   }
   int32_t dropCommand(void* command) override {
     records_.erase(command);
+    forget(parents_, command);
     return ct_cmd_drop(static_cast<CS_COMMAND*>(command));
   }
   int32_t describe(void* command, int32_t item, SybaseDataFormat* format) override {
@@ -243,8 +322,43 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
   }
   int32_t bind(void* command, int32_t item, SybaseDataFormat* format, void* buffer,
                int32_t* lengths, int16_t* indicators) override {
+    auto* cmd = static_cast<CS_COMMAND*>(command);
     CS_DATAFMT f = toFreeTds(format);
-    return ct_bind(static_cast<CS_COMMAND*>(command), item, &f, buffer, lengths, indicators);
+    CommandRecord& record = records_[command];
+    for (size_t i = 0; i < record.dates.size(); ++i) {
+      if (record.dates[i].item == item) {
+        record.dates.erase(record.dates.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+    CS_DATAFMT column;
+    std::memset(&column, 0, sizeof column);
+    if (f.datatype != CS_CHAR_TYPE || buffer == nullptr || f.maxlength <= 0 ||
+        lookUp(dateForms_, contextOf(command)) != CS_DATES_LONG ||
+        ct_describe(cmd, item, &column) != CS_SUCCEED || !isDateType(column.datatype)) {
+      return ct_bind(cmd, item, &f, buffer, lengths, indicators);
+    }
+    DateColumn date;
+    date.item = item;
+    date.type = column.datatype;
+    date.format = f.format;
+    date.length = f.maxlength;
+    date.texts = static_cast<char*>(buffer);
+    date.lengths = lengths;
+    date.indicators = indicators;
+    const size_t rows = static_cast<size_t>(f.count > 1 ? f.count : 1);
+    date.values.resize(rows);
+    date.valueIndicators.resize(rows);
+    CS_DATAFMT own;
+    std::memset(&own, 0, sizeof own);
+    own.datatype = column.datatype;
+    own.maxlength = static_cast<CS_INT>(sizeof(CS_DATETIME));
+    own.count = f.count;
+    own.format = CS_FMT_UNUSED;
+    const CS_RETCODE status = ct_bind(cmd, item, &own, date.values.data(), nullptr,
+                                      date.valueIndicators.data());
+    if (status == CS_SUCCEED) record.dates.push_back(std::move(date));
+    return status;
   }
   int32_t setParameter(void* command, SybaseDataFormat* format, void* data, int32_t* lengths,
                        int16_t* indicators) override {
@@ -253,11 +367,39 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
     return ct_setparam(static_cast<CS_COMMAND*>(command), &f, data, lengths, indicators);
   }
   int32_t results(void* command, int32_t* resultType) override {
+    // Bindings belong to one result set.
+    auto found = records_.find(command);
+    if (found != records_.end()) found->second.dates.clear();
     return ct_results(static_cast<CS_COMMAND*>(command), resultType);
   }
   int32_t fetch(void* command, int32_t type, int32_t offset, int32_t option,
                 int32_t* rowsRead) override {
-    return ct_fetch(static_cast<CS_COMMAND*>(command), type, offset, option, rowsRead);
+    CS_INT rows = 0;
+    const CS_RETCODE status =
+        ct_fetch(static_cast<CS_COMMAND*>(command), type, offset, option, &rows);
+    if (rowsRead != nullptr) *rowsRead = rows;
+    if (status != CS_SUCCEED && status != CS_ROW_FAIL) return status;
+    auto found = records_.find(command);
+    if (found == records_.end() || found->second.dates.empty()) return status;
+    auto* context = static_cast<CS_CONTEXT*>(contextOf(command));
+    CS_RETCODE result = status;
+    for (DateColumn& date : found->second.dates) {
+      for (CS_INT r = 0; r < rows && static_cast<size_t>(r) < date.values.size(); ++r) {
+        char* text = date.texts + static_cast<size_t>(r) * static_cast<size_t>(date.length);
+        const bool null = date.valueIndicators[static_cast<size_t>(r)] == -1;
+        CS_INT n = null ? 0 : longDateText(context, date.type, &date.values[static_cast<size_t>(r)],
+                                           text, date.length);
+        if (n < 0) {
+          // As Client-Library reports a value that does not fit its text area.
+          n = 0;
+          result = CS_ROW_FAIL;
+        }
+        const CS_INT length = finishText(text, n, date.length, date.format);
+        if (date.lengths != nullptr) date.lengths[r] = length;
+        if (date.indicators != nullptr) date.indicators[r] = null ? -1 : 0;
+      }
+    }
+    return result;
   }
   int32_t connectionDiagnostics(void* connection, int32_t action, int32_t kind, int32_t index,
                                 void* buffer) override {
@@ -276,8 +418,12 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
   int32_t contextConfiguration(void* context, int32_t action, int32_t property, void* buffer,
                                int32_t length, int32_t* outLength) override {
     // FreeTDS takes the context's locale (CS_LOC_PROP) through ct_config, as the others.
-    return ct_config(static_cast<CS_CONTEXT*>(context), action, property, buffer, length,
-                     outLength);
+    const CS_RETCODE status = ct_config(static_cast<CS_CONTEXT*>(context), action, property,
+                                        buffer, length, outLength);
+    if (status == CS_SUCCEED && action == CS_SET && property == CS_LOC_PROP) {
+      remember(dateForms_, context, lookUp(dateForms_, buffer));
+    }
+    return status;
   }
   int32_t allocateLocale(void* context, void** locale) override {
     CS_LOCALE* made = nullptr;
@@ -286,18 +432,38 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
     return status;
   }
   int32_t dropLocale(void* context, void* locale) override {
+    forget(dateForms_, locale);
     return cs_loc_drop(static_cast<CS_CONTEXT*>(context), static_cast<CS_LOCALE*>(locale));
   }
   int32_t dateTimeInformation(void* context, int32_t action, void* locale, int32_t kind,
                               int32_t item, void* buffer, int32_t length,
                               int32_t* outLength) override {
-    return cs_dt_info(static_cast<CS_CONTEXT*>(context), action, static_cast<CS_LOCALE*>(locale),
-                      kind, item, buffer, length, outLength);
+    const CS_RETCODE status =
+        cs_dt_info(static_cast<CS_CONTEXT*>(context), action, static_cast<CS_LOCALE*>(locale),
+                   kind, item, buffer, length, outLength);
+    if (status == CS_SUCCEED && action == CS_SET && kind == CS_DT_CONVFMT && buffer != nullptr &&
+        length >= static_cast<int32_t>(sizeof(CS_INT))) {
+      CS_INT form = 0;
+      std::memcpy(&form, buffer, sizeof form);
+      remember(dateForms_, locale != nullptr ? locale : context, form);
+    }
+    return status;
   }
   int32_t convert(void* context, SybaseDataFormat* sourceFormat, const void* source,
                   SybaseDataFormat* targetFormat, void* target, int32_t* outLength) override {
     CS_DATAFMT from = toFreeTds(sourceFormat);
     CS_DATAFMT to = toFreeTds(targetFormat);
+    if (isDateType(from.datatype) && to.datatype == CS_CHAR_TYPE && source != nullptr &&
+        target != nullptr && lookUp(dateForms_, context) == CS_DATES_LONG) {
+      const CS_INT n = longDateText(static_cast<CS_CONTEXT*>(context), from.datatype, source,
+                                    static_cast<char*>(target), to.maxlength);
+      if (n >= 0) {
+        const CS_INT length =
+            finishText(static_cast<char*>(target), n, to.maxlength, to.format);
+        if (outLength != nullptr) *outLength = length;
+        return CS_SUCCEED;
+      }
+    }
     return cs_convert(static_cast<CS_CONTEXT*>(context), &from, const_cast<void*>(source), &to,
                       target, outLength);
   }
@@ -333,6 +499,37 @@ class FreeTdsServiceWrapper : public SybaseServiceWrapper {
   }
 
  private:
+  // Handle maps under the object's lock: the date form of each locale and context (0 until one
+  // is set) and the parent of each connection and command.
+  void remember(std::map<void*, void*>& map, void* key, void* value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    map[key] = value;
+  }
+  void remember(std::map<void*, CS_INT>& map, void* key, CS_INT value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    map[key] = value;
+  }
+  template <typename Map>
+  void forget(Map& map, void* key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    map.erase(key);
+  }
+  CS_INT lookUp(const std::map<void*, CS_INT>& map, void* key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = map.find(key);
+    return found != map.end() ? found->second : 0;
+  }
+  // The context a command was made under.
+  void* contextOf(void* command) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto connection = parents_.find(command);
+    if (connection == parents_.end()) return nullptr;
+    auto context = parents_.find(connection->second);
+    return context != parents_.end() ? context->second : nullptr;
+  }
+
+  std::map<void*, CS_INT> dateForms_;
+  std::map<void*, void*> parents_;
   // Per command; a command is used by one thread at a time, but the object serves every
   // connection of the driver.
   std::map<void*, CommandRecord> recordsOf_;

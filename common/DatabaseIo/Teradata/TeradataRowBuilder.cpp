@@ -282,6 +282,23 @@ void TeradataRowBuilder::planWideMoves(const std::vector<uint32_t>& constants,
   }
 }
 
+template <size_t kMoves>
+void TeradataRowBuilder::moveRows(const WideMove* moves, const WideMoveRun& run, uint32_t rows,
+                                  const unsigned char*& records, unsigned char*& out) {
+  WideMove m[kMoves];
+  for (size_t i = 0; i < kMoves; ++i) m[i] = moves[i];
+  for (uint32_t row = 0; row < rows; ++row) {
+    const auto record = reinterpret_cast<uintptr_t>(records);
+    for (size_t i = 0; i < kMoves; ++i) {
+      const uintptr_t base = (record & m[i].recordMask) | (run.constants & ~m[i].recordMask);
+      std::memcpy(out + m[i].rowOffset, reinterpret_cast<const unsigned char*>(base) + m[i].offset,
+                  16);
+    }
+    records += run.recordLength;
+    out += run.rowBytes;
+  }
+}
+
 uint64_t TeradataRowBuilder::buildSameShapeRows(const unsigned char* records,
                                                 uint32_t recordLength, uint32_t count,
                                                 unsigned char* out,
@@ -297,21 +314,35 @@ uint64_t TeradataRowBuilder::buildSameShapeRows(const unsigned char* records,
         std::min<uint64_t>(count, (given - wideReadExtent_) / recordLength + 1));
   }
   const auto constants = reinterpret_cast<uintptr_t>(constantBytes_.data());
-  const WideMove* firstMove = wideMoves_.data();
-  const WideMove* endMove = firstMove + wideMoves_.size();
-  for (uint32_t row = 0; row < wide; ++row) {
-    const auto record = reinterpret_cast<uintptr_t>(records);
-    for (const WideMove* move = firstMove; move != endMove; ++move) {
-      const uintptr_t base = (record & move->recordMask) | (constants & ~move->recordMask);
-      std::memcpy(out + move->rowOffset, reinterpret_cast<const unsigned char*>(base) +
-                  move->offset, 16);
+  const WideMove* moves = wideMoves_.data();
+  const WideMoveRun run = {constants, recordLength, sameShapeRowBytes_};
+  // Rows of up to eight moves (128 bytes) take a loop unrolled for their number of moves.
+  switch (sequenceColumn_ ? 0 : wideMoves_.size()) {
+    case 1: moveRows<1>(moves, run, wide, records, out); break;
+    case 2: moveRows<2>(moves, run, wide, records, out); break;
+    case 3: moveRows<3>(moves, run, wide, records, out); break;
+    case 4: moveRows<4>(moves, run, wide, records, out); break;
+    case 5: moveRows<5>(moves, run, wide, records, out); break;
+    case 6: moveRows<6>(moves, run, wide, records, out); break;
+    case 7: moveRows<7>(moves, run, wide, records, out); break;
+    case 8: moveRows<8>(moves, run, wide, records, out); break;
+    default: {
+      const WideMove* endMove = moves + wideMoves_.size();
+      for (uint32_t row = 0; row < wide; ++row) {
+        const auto record = reinterpret_cast<uintptr_t>(records);
+        for (const WideMove* move = moves; move != endMove; ++move) {
+          const uintptr_t base = (record & move->recordMask) | (constants & ~move->recordMask);
+          std::memcpy(out + move->rowOffset, reinterpret_cast<const unsigned char*>(base) +
+                      move->offset, 16);
+        }
+        if (sequenceColumn_) {
+          std::memcpy(out + sequenceOffset_, &sequenceNumber, sizeof sequenceNumber);
+          sequenceNumber += 1.0;
+        }
+        records += recordLength;
+        out += sameShapeRowBytes_;
+      }
     }
-    if (sequenceColumn_) {
-      std::memcpy(out + sequenceOffset_, &sequenceNumber, sizeof sequenceNumber);
-      sequenceNumber += 1.0;
-    }
-    records += recordLength;
-    out += sameShapeRowBytes_;
   }
   const Piece* first = pieces_.data();
   const Piece* end = first + pieces_.size();

@@ -87,6 +87,16 @@ class TeradataRowBuilder {
     uint32_t offset;
     uint32_t rowOffset;
   };
+  // What the wide-move loop unrolled for a number of moves needs of the builder.
+  struct WideMoveRun {
+    uintptr_t constants;
+    uint32_t recordLength;
+    uint32_t rowBytes;
+  };
+  // Rows without a sequence column, kMoves moves each; records and out advance past them.
+  template <size_t kMoves>
+  static void moveRows(const WideMove* moves, const WideMoveRun& run, uint32_t rows,
+                       const unsigned char*& records, unsigned char*& out);
   void planSameShape();
   void planWideMoves(const std::vector<uint32_t>& constants,
                      const std::vector<uint32_t>& fieldOffsets,

@@ -44,6 +44,27 @@ constexpr int kMsgOrderNotGuaranteed = 3096;   // TOGL
 bool isReportableStatus(uint32_t status) {
   return (status >= 257 && status <= 259) || status == 65282;
 }
+
+// Hands a refused record's messages on as warnings: the other records are loaded, committed and
+// counted, and the load's status ends the run with a warning. (Written as errors from the write
+// stage, they failed the engine's run that fed the load whenever they arrived before that run
+// had ended.) A target that stops at its first refused record keeps them as they are.
+class TeradataRefusalWriter : public MessageWriterInterface {
+ public:
+  explicit TeradataRefusalWriter(MessageWriterInterface& to) : to_(to) {}
+  void writeMessage(const StatusMessage& message) override {
+    StatusMessage copy(message);
+    copy.setSeverity(std::min(copy.getSeverity(), kWarning));
+    for (StatusMessage* associated : copy.getAssociatedMessages()) {
+      associated->setSeverity(std::min(associated->getSeverity(), kWarning));
+    }
+    to_.writeMessage(copy);
+  }
+
+ private:
+  static constexpr int kWarning = 1;
+  MessageWriterInterface& to_;
+};
 }  // namespace
 
 TeradataWriteSqlStatement::TeradataWriteSqlStatement(TeradataDatabaseConnection* connection,
@@ -298,7 +319,9 @@ void TeradataWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
 void TeradataWriteSqlStatement::rejectRecord(const unsigned char* data, uint32_t length,
                                              uint32_t number, const unsigned char* record,
                                              uint32_t recordLength, bool tooLong,
-                                             MessageWriterInterface& writer) {
+                                             MessageWriterInterface& target) {
+  TeradataRefusalWriter warnings(target);
+  MessageWriterInterface& writer = isAbortIfError() ? target : warnings;
   bool reportable = false;
   for (uint32_t status : statuses_) reportable = reportable || isReportableStatus(status);
   if (!tooLong && reportable) convertRow(statuses_.data(), writer, record, recordLength, nullptr);

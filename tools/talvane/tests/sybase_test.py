@@ -6,8 +6,8 @@ kind told by the version text, a table read sorted by /KEYS against python3's so
 inserts, bulk copy with a refused row retried alone, the fall-back to inserts for a table with
 an insert trigger, a stored procedure, and a refused truncate followed by a delete; chained mode
 and commits by commit interval; the server's messages as the task shows them; DATETIME and MONEY
-columns written by inserts and by bulk copy. The responder logs every request; the password is
-never in a message or in that log.
+columns written by inserts and by bulk copy, DATETIME columns read to the millisecond. The
+responder logs every request; the password is never in a message or in that log.
 Usage: sybase_test.py <talvane program> <work folder> <driver folder> [case group ...]
 """
 import json
@@ -337,11 +337,14 @@ def insert_with(work, served, option):
 
 
 def commit_settings(work):
-    # Without a commit interval the target runs unchained (each insert commits itself); with
-    # one, chained, committing at the end of the task or after every given number of records.
+    # Without a commit interval the target runs unchained (each insert commits itself) unless
+    # it stops at its first refused row (ABORTIF ERROR: chained, so that what it wrote can be
+    # rolled back, each buffer of rows committed once written); with an interval, chained,
+    # committing at the end of the task or after every given number of records.
     table = {"t": {"columns": "A int, B varchar(20) null, C numeric(12,2) null"}}
     sent = write_input(work, 100)
     for option, chained, commits in (("", "set chained off", 0),
+                                     (" ABORTIF ERROR", "set chained on", None),
                                      (" COMMITINTERVAL ENDOFTASK", "set chained on", 1),
                                      (" COMMITINTERVAL 10 RECORDS", "set chained on", 10)):
         case = f"commit{option or ' none'}"
@@ -351,10 +354,11 @@ def commit_settings(work):
         if status > 1 or stored["t"] != sent or settings != {"language " + chained}:
             fail(case, f"exit status {status}, chained settings {settings}: {messages}")
         done = requests.count("language commit transaction")
-        if done != commits:
-            fail(case, f"{done} commits, expected {commits}")
+        if done != commits and (commits is not None or done == 0):
+            fail(case, f"{done} commits, expected {commits or 'some'}")
         # The last commit follows the last row.
-        if commits and max(i for i, r in enumerate(requests) if r.startswith("execute id0")) > \
+        rows = [i for i, r in enumerate(requests) if r.startswith("execute id0")]
+        if commits != 0 and done and max(rows) > \
                 max(i for i, r in enumerate(requests) if r == "language commit transaction"):
             fail(case, "rows after the last commit")
 
@@ -452,6 +456,45 @@ def dates_and_money(work):
                  f"{got[first:first + 1]} against {expected[first:first + 1]}")
 
 
+def dates_read(work):
+    # DATETIME columns read to the millisecond: the client writes each value as text in the
+    # long date form, which keeps seconds and the server's 300ths of a second as milliseconds
+    # (rounded as the client rounds them); the records sorted by date equal python3's sort of
+    # the same values. Blank-padded days and hours, midnight, noon, the last tick of a day and
+    # both ends of the type's range are among them.
+    rng = random.Random(75)
+    moments = [datetime(1753, 1, 1), datetime(9999, 12, 31, 23, 59, 59, 997000),
+               datetime(2023, 1, 5, 9, 5, 3, 7000), datetime(2023, 1, 5, 12, 0),
+               datetime(1900, 1, 1), datetime(2026, 12, 15, 0, 0, 0, 3000)]
+    while len(moments) < 2000:
+        ticks = rng.randint(0, 86400 * 300 - 1)
+        moments.append(datetime(1900, 1, 1) + timedelta(days=rng.randint(-50000, 60000),
+                                                        seconds=ticks // 300,
+                                                        milliseconds=round(ticks % 300 * 10 / 3)))
+    rows = [[i, m.isoformat(sep=" ", timespec="milliseconds")] for i, m in enumerate(moments, 1)]
+    expected = [f"{i:>11}{m.isoformat(sep=' ', timespec='milliseconds')}"
+                for i, m in sorted(enumerate(moments, 1), key=lambda r: (r[1], r[0]))]
+    task = (connection() + "/DBINPUT syb TABLE 'stamps' ALIAS stamps\n"
+            "/DBCOLUMNSEXTRACT TABLE stamps id EXTRACTAS EN 11, "
+            "d EXTRACTAS DATETIME (YEAR-MM0-DD0 HH0:MI0:SF0[3]) 23\n"
+            "/KEYS d, id\n/OUTFILE dates.out STREAM LF\n")
+    responder = Responder(work, script(ASE, tables={"stamps": {
+        "columns": "id int, d datetime", "rows": rows}}))
+    try:
+        status, messages = responder.run(task)
+    finally:
+        responder.stop()
+    if status > 1:
+        fail("dates read", f"exit status {status}: {messages}")
+        return
+    with open(os.path.join(work, "dates.out"), "rb") as f:
+        got = f.read().decode("latin-1").split("\n")[:-1]
+    if got != expected:
+        first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+        fail("dates read", f"{len(got)} records against {len(expected)}, first difference at "
+                           f"{first}: {got[first:first + 1]} against {expected[first:first + 1]}")
+
+
 def main():
     if not os.path.exists(os.path.join(DRIVERS, "libVHSybase15xDriver_64.so")):
         sys.stderr.write("skipped: the Sybase wrapper over FreeTDS is not built\n")
@@ -461,7 +504,7 @@ def main():
     chosen = sys.argv[4:]  # case groups to run alone, for a developer
     try:
         for case in (reads, logon_without_use, writes, commit_settings, diagnostics,
-                     refused_rows, dates_and_money):
+                     refused_rows, dates_and_money, dates_read):
             if not chosen or case.__name__ in chosen:
                 case(work)
     finally:

@@ -3,7 +3,6 @@
 // leaves, the bind formats of columns and of fields bound without a description, and the client
 // date texts made whole before they are read.
 #include <functional>
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -15,6 +14,7 @@
 #include "common/DatabaseIo/Sybase/SybaseDatabaseConnection.h"
 #include "common/DatabaseIo/Sybase/SybaseDatabaseDriver.h"
 #include "common/DatabaseIo/Sybase/SybaseServiceWrapper.h"
+#include "common/DatabaseIo/Sybase/tests/FreeTdsClient.h"
 #include "common/MessageFormatting/StatusMessage.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/ValueHandling/ValueFormat.h"
@@ -22,54 +22,7 @@
 
 namespace TALVANE_UNITY_ID {
 
-// The FreeTDS wrapper library of the build, with an initialised context.
-class FreeTdsClient {
- public:
-  FreeTdsClient() {
-    library_ = dlopen("libVHSybase15xDriver_64.so", RTLD_NOW | RTLD_LOCAL);
-    if (library_ == nullptr) return;
-    auto entry = reinterpret_cast<GetSybaseServiceWrapperObject>(
-        dlsym(library_, "getSybaseServiceWrapperObject"));
-    wrapper_.reset(entry());
-    context_ = std::make_unique<SybaseContext>(wrapper_.get());
-    try {
-      context_->initialize();
-    } catch (const ExceptionWithStatus& e) {
-      ADD_FAILURE() << "the context did not start: " << e.getStatusMessage().getMessageId();
-    }
-  }
-  ~FreeTdsClient() {
-    context_.reset();
-    wrapper_.reset();
-    if (library_ != nullptr) dlclose(library_);
-  }
-  bool loaded() const { return library_ != nullptr; }
-  SybaseServiceWrapper* wrapper() const { return wrapper_.get(); }
-  void* context() const { return context_->getContextHandle(); }
-  // What cs_convert makes of a text for the target format.
-  std::vector<unsigned char> direct(const std::string& text, int32_t type, int32_t length,
-                                    int32_t precision, int32_t scale) {
-    SybaseDataFormat from;
-    std::memset(&from, 0, sizeof from);
-    from.dataType = sybase::kChar;
-    from.maximumLength = static_cast<int32_t>(text.size());
-    SybaseDataFormat to;
-    std::memset(&to, 0, sizeof to);
-    to.dataType = type;
-    to.maximumLength = length;
-    to.precision = precision;
-    to.scale = scale;
-    to.format = sybase::kUnused;
-    std::vector<unsigned char> out(static_cast<size_t>(length), 0);
-    EXPECT_EQ(wrapper_->convert(context(), &from, text.data(), &to, out.data(), nullptr), 1);
-    return out;
-  }
-
- private:
-  void* library_ = nullptr;
-  std::unique_ptr<SybaseServiceWrapper> wrapper_;
-  std::unique_ptr<SybaseContext> context_;
-};
+using sybtest::FreeTdsClient;
 
 TEST(SybaseConverters, NumbersAndMoneyAreWhatTheClientMakesOfTheirText) {
   FreeTdsClient client;
@@ -228,6 +181,62 @@ TEST(SybaseBindLayer, ClientDateTextsAreMadeWhole) {
     SybaseCharDateToVarnholtDateConverter::normalize(c.text, static_cast<uint32_t>(strlen(c.text)),
                                                      out);
     EXPECT_EQ(std::string(out.begin(), out.end()), c.whole) << c.text;
+  }
+}
+
+// The context asks the client for the long date form; a date value written as text keeps its
+// seconds and milliseconds, day and hour blank-padded, and the bind layer makes the text whole.
+TEST(SybaseBindLayer, TheClientWritesDatesInTheLongForm) {
+  FreeTdsClient client;
+  ASSERT_TRUE(client.loaded());
+  const struct {
+    int32_t type;
+    int32_t days;
+    uint32_t time;  // 300ths of a second, or minutes for a small date-time
+    const char* text;
+    const char* whole;
+  } cases[] = {
+      {sybase::kDateTime, 0, (12 * 3600 + 30 * 60 + 45) * 300 + 37, "Jan  1 1900 12:30:45:123PM",
+       "Jan 01 1900 12:30:45.123PM"},
+      {sybase::kDateTime, 0, 0, "Jan  1 1900 12:00:00:000AM", "Jan 01 1900 12:00:00.000AM"},
+      {sybase::kDateTime, 45289, 86400 * 300 - 1, "Dec 31 2023 11:59:59:997PM",
+       "Dec 31 2023 11:59:59.997PM"},
+      {sybase::kDateTime, -53690, (9 * 3600 + 5 * 60 + 3) * 300 + 2, "Jan  1 1753  9:05:03:007AM",
+       "Jan 01 1753 09:05:03.007AM"},
+      {sybase::kDateTime, 2958463, 12 * 3600 * 300, "Dec 31 9999 12:00:00:000PM",
+       "Dec 31 9999 12:00:00.000PM"},
+      {sybase::kSmallDateTime, 45289, 13 * 60 + 5, "Dec 31 2023  1:05:00:000PM",
+       "Dec 31 2023 01:05:00.000PM"},
+  };
+  for (const auto& c : cases) {
+    unsigned char value[8];
+    SybaseDataFormat from;
+    std::memset(&from, 0, sizeof from);
+    from.dataType = c.type;
+    if (c.type == sybase::kDateTime) {
+      std::memcpy(value, &c.days, 4);
+      std::memcpy(value + 4, &c.time, 4);
+      from.maximumLength = 8;
+    } else {
+      const uint16_t days = static_cast<uint16_t>(c.days);
+      const uint16_t minutes = static_cast<uint16_t>(c.time);
+      std::memcpy(value, &days, 2);
+      std::memcpy(value + 2, &minutes, 2);
+      from.maximumLength = 4;
+    }
+    SybaseDataFormat to;
+    std::memset(&to, 0, sizeof to);
+    to.dataType = sybase::kChar;
+    to.maximumLength = 26;
+    to.format = sybase::kUnused;
+    char text[26];
+    int32_t length = 0;
+    ASSERT_EQ(client.wrapper()->convert(client.context(), &from, value, &to, text, &length), 1)
+        << c.text;
+    EXPECT_EQ(std::string(text, static_cast<size_t>(length)), c.text);
+    std::vector<char> whole;
+    SybaseCharDateToVarnholtDateConverter::normalize(text, static_cast<uint32_t>(length), whole);
+    EXPECT_EQ(std::string(whole.begin(), whole.end()), c.whole);
   }
 }
 

@@ -307,6 +307,10 @@ TEST(SybaseRead, TheRowCountQuestionByServerKind) {
   int64_t rows = 0;
   EXPECT_TRUE(reader.getEstimatedRowCount(rows, ase.writer));
   EXPECT_EQ(rows, 12345);
+  // Counted in 64 bits: a table of 2^32 rows and more is not cut.
+  ase.server->answers[reader.rowCountQuery()] = {"6442450944"};
+  EXPECT_TRUE(reader.getEstimatedRowCount(rows, ase.writer));
+  EXPECT_EQ(rows, 6442450944);
   SybaseReadSqlStatement unowned(ase.connection.get(), false);
   unowned.setTableName("orders");
   EXPECT_NE(unowned.rowCountQuery().find("usr.name='u'"), std::string::npos);
@@ -431,6 +435,32 @@ TEST(SybaseWrite, ProcedureCallsAreFoundByTheirFirstWord) {
       described);
   ASSERT_EQ(described.size(), 3u);
   EXPECT_FALSE(described[2].input);
+}
+
+// The server may name a parameter with up to 256 bytes; the description's name field holds
+// 132, so a longer name is cut to it and nothing is written past the field.
+TEST(SybaseWrite, AParameterNameLongerThanTheDescriptionsFieldIsCut) {
+  WriteFixture f(1);
+  SybaseStoredProcedure probe("P", nullptr, f.s.connection.get());
+  f.s.server->answers[probe.existenceQuery()] = {"1"};
+  FakeTable parameters;
+  for (const char* column : {"name", "type", "usertype", "length", "prec", "scale", "status",
+                             "status2"}) {
+    parameters.columns.push_back({column, std::string(column) == "name" ? 256 : 32});
+  }
+  const std::string name = "@" + std::string(255, 'n');
+  parameters.rows = {{name, "47", "1", "8", "0", "0", "0", "1"},
+                     {"@b", "47", "1", "8", "0", "0", "0", "1"}};
+  f.s.server->tableAnswers[probe.parameterQuery()] = parameters;
+  auto statement = f.writer();
+  statement->setSqlText("EXEC P");
+  statement->execute(f.s.writer);
+  std::vector<SybaseStoredProcedure::Parameter> described;
+  static_cast<SybaseWriteSqlStatement*>(statement.get())->getProcedure()->getParameterFormats(
+      described);
+  ASSERT_EQ(described.size(), 2u);
+  EXPECT_EQ(described[0].format.nameLength, sybase::kMaxName);
+  EXPECT_EQ(std::string(described[0].format.name, sybase::kMaxName), name.substr(0, 132));
 }
 
 TEST(SybaseWrite, FailedRowsAreRejectedAndPrintsAreInformation) {

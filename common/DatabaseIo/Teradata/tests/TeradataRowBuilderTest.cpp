@@ -66,7 +66,7 @@ std::vector<TeradataLoadColumn> columnsOf(const Layout& layout, uint32_t& record
 
 TEST(TeradataRowBuilder, RowsEqualTheFormatWhicheverWayTheyAreBuilt) {
   std::vector<std::vector<uint32_t>> many(130, std::vector<uint32_t>{1, 0, 1, 1});
-  const Layout layouts[] = {
+  std::vector<Layout> layouts = {
       {"the benchmark's", {{4, 0, 4, 1}, {4, 0, 4, 1}, {4, 0, 4, 1}, {2, 0, 2, 1}, {4, 0, 4, 1},
                            {8, 0, 8, 1}, {10, 0, 10, 1}, {20, 0, 20, 0}}, false, true},
       {"with the sequence column", {{4, 0, 4, 1}, {20, 0, 20, 0}, {3, 0, 3, 1}}, true, true},
@@ -77,6 +77,15 @@ TEST(TeradataRowBuilder, RowsEqualTheFormatWhicheverWayTheyAreBuilt) {
       {"nullable fields", {{4, 1, 4, 1}, {9, 1, 9, 0}, {2, 0, 2, 1}}, false, false},
       {"a value shorter than its slot", {{3, 0, 5, 1}, {4, 0, 4, 1}}, true, false},
   };
+  // Rows of one to nine 16-byte moves, with and without a short last move.
+  static const char* const kMoveNames[] = {"1 move",  "2 moves", "3 moves", "4 moves", "5 moves",
+                                           "6 moves", "7 moves", "8 moves", "9 moves"};
+  for (uint32_t moves = 1; moves <= 9; ++moves) {
+    layouts.push_back({kMoveNames[moves - 1], {{16 * moves - 3, 0, 16 * moves - 3, 1}}, false,
+                       true});
+    layouts.push_back({kMoveNames[moves - 1], {{4, 0, 4, 1}, {16 * moves - 14, 0,
+                                                16 * moves - 14, 1}}, false, true});
+  }
   constexpr uint32_t kRecords = 37;
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);

@@ -397,3 +397,61 @@ TEST_F(TeradataStandIn, ErrorRowsOfTheUtilityBecome2490AndAreCountedRejected) {
 }
 
 }  // namespace TALVANE_UNITY_ID
+
+namespace TALVANE_UNITY_ID {
+
+// A row's length must fit its two length bytes: a record whose row would be longer is rejected
+// alone (2046 with 2520, as a warning), the others are loaded. Forty VARCHAR(1638) columns fed by fixed texts
+// fill a record of 65,525 bytes; each column's two length bytes make its row 65,612 bytes
+// unless the last column is null.
+TEST_F(TeradataStandIn, ARowLongerThanItsLengthCanTellIsRejectedAlone) {
+  constexpr int kColumns = 40;
+  constexpr uint32_t kLength = 1638;
+  std::string create = "create table sales.wide(a integer not null";
+  std::vector<Field> fields = {{"a", 4, 0, 0, false}};
+  std::vector<std::string> names = {"a"};
+  std::vector<std::string> columnNames;
+  for (int c = 1; c <= kColumns; ++c) columnNames.push_back("v" + std::to_string(c));
+  for (int c = 1; c <= kColumns; ++c) {
+    const bool last = c == kColumns;
+    create += ", " + columnNames[c - 1] + " varchar(" + std::to_string(kLength) + ")" +
+              (last ? "" : " not null");
+    fields.push_back({columnNames[c - 1].c_str(), 0, kLength, 0, last});
+    names.push_back(columnNames[c - 1]);
+  }
+  std::string insert = "insert into sales.wide select i";
+  for (int c = 1; c <= kColumns; ++c) {
+    insert += c < kColumns ? ", 'x'" : ", case when i = 2 then 'z' end";
+  }
+  ASSERT_EQ(server().psql(create + "); " + insert + " from generate_series(1, 3) i;"
+                          " create table sales.wide_copy (like sales.wide);"),
+            "");
+  const RecordLayout layout = layoutOf(fields);
+  const std::vector<StatusMessage> messages =
+      load("sales.wide", "sales.wide_copy", names, &layout);
+  int rejected = 0;
+  const StatusMessage* counts = nullptr;
+  for (const StatusMessage& m : messages) {
+    if (m.getMessageId() == 2751) counts = &m;
+    if (m.getMessageId() != 2046) continue;
+    ++rejected;
+    // A warning: the load goes on and the run is not failed by it.
+    EXPECT_EQ(m.getSeverity(), 1);
+    ASSERT_EQ(m.getAssociatedMessages().size(), 1u);
+    EXPECT_EQ(m.getAssociatedMessages()[0]->getMessageId(), 2520);
+    EXPECT_EQ(m.getAssociatedMessages()[0]->getSeverity(), 1);
+  }
+  EXPECT_EQ(rejected, 1);
+  ASSERT_NE(counts, nullptr);
+  EXPECT_EQ(counts->getArguments().at(3), "2");
+  EXPECT_EQ(counts->getArguments().at(4), "1");
+  const std::vector<std::string> rows = receivedRows();
+  ASSERT_EQ(rows.size(), 2u);
+  // Length, 6 indicator bytes, the integer, 39 texts with their lengths, the null's 00 00.
+  for (const std::string& row : rows) {
+    EXPECT_EQ(row.size(), 2u * (2 + 6 + 4 + (kColumns - 1) * (2 + kLength) + 2));
+  }
+  EXPECT_EQ(server().psql("select a from sales.wide_copy order by a;"), "1\n3\n");
+}
+
+}  // namespace TALVANE_UNITY_ID
