@@ -290,6 +290,76 @@ def import_tables(work):
         fail("2873 text", "rows, column or table name")
 
 
+def table_values(work):
+    """Import tables whose rows mix signed constants and parameter-file fields, and date columns:
+    the module gets each record's rows (the stand-in logs them and gives them back)."""
+    with open(os.path.join(work, "pairs.txt"), "w") as f:
+        f.write("ab  0042000123\nccc 0007-00009\n")
+    fields = "/INFILE pairs.txt ALIAS pf\n/FIELDS k 1 CHARACTER 4, n 5 EN 4, m 9 EN 6\n"
+    cases = [
+        # (table, expected call per record, or a stop's text)
+        ("('a', -1), ('bb', 2)", ["TAGS.K=[a,bb] TAGS.N=[-1,2]"] * 2),
+        ("('x', 1), (k, n), ('zz', -3)",
+         ["TAGS.K=[x,ab,zz] TAGS.N=[1,42,-3]", "TAGS.K=[x,ccc,zz] TAGS.N=[1,7,-3]"]),
+        ("(k, m), ('c', -7)", ["TAGS.K=[ab,c] TAGS.N=[123,-7]", "TAGS.K=[ccc,c] TAGS.N=[-9,-7]"]),
+        ("(k, n), ('m', m)", "not built: import table columns of fields in different formats"),
+    ]
+    for table, expected in cases:
+        case = f"import table {table}"
+        code, output, calls, data = run(
+            work, CONNECTION + fields + "/SAPINPUT sap RFM CALLREPEATEDLY Z_TAGS PARAMETERFILE pf "
+            f"PARAMETERIN TAGS TABLE {table} PARAMETEREXTRACT TAGS ALIAS src\n/COPY\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+        if isinstance(expected, str):
+            if code != 2 or expected not in output or "call " in calls:
+                fail(case, f"exit {code}, calls: {calls}, {output}")
+            continue
+        check_clean(case, output)
+        want = "".join(f"call Z_TAGS {e}\n" for e in expected)
+        if code != 0 or want not in calls or calls.count("call ") != len(expected):
+            fail(case, f"exit {code}, calls: {calls}, {output}")
+        rows = []
+        for e in expected:
+            keys, numbers = (part.split("=", 1)[1].strip("[]").split(",") for part in e.split())
+            rows += [[key, number] for key, number in zip(keys, numbers)]
+        if tags_of(data) != rows:
+            fail(case, f"records {tags_of(data)} != {rows}")
+    # A field with its sign given to a module called once is refused (2819).
+    case = "import table field called once"
+    code, output, calls, data = run(
+        work, CONNECTION + fields + "/SAPINPUT sap RFM CALLONCE Z_TAGS PARAMETERIN TAGS TABLE "
+        "(k, n) PARAMETEREXTRACT TAGS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    if code != 2 or "(FMPARFLD)" not in output or "call " in calls:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+
+    # A date column: texts in a default form become dates beside the file's dates.
+    with open(os.path.join(work, "days.txt"), "w") as f:
+        f.write("2026-12-14\n2027-01-31\n")
+    days = "/INFILE days.txt ALIAS pf\n/FIELDS d 1 DATETIME (YEAR-MM0-DD0) 10\n"
+    for table, expected in (("(d), ('2026-02-03')", ["20261214,20260203", "20270131,20260203"]),
+                            ("('2026-02-03'), (d)", ["20260203,20261214", "20260203,20270131"])):
+        case = f"date table {table}"
+        code, output, calls, data = run(
+            work, CONNECTION + days + "/SAPINPUT sap RFM CALLREPEATEDLY Z_DATES PARAMETERFILE pf "
+            f"PARAMETERIN DAYS TABLE {table} PARAMETEREXTRACT DAYS ALIAS src\n/COPY\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+        check_clean(case, output)
+        want = "".join(f"call Z_DATES DAYS.D=[{e}]\n" for e in expected)
+        if code != 0 or want not in calls:
+            fail(case, f"exit {code}, calls: {calls}, {output}")
+    for text, row in (("2026-13-03", 2), ("tomorrow", 2), ("12/14/2026", 1)):
+        table = f"('{text}'), (d)" if row == 1 else f"(d), ('{text}')"
+        case = f"date table {text}"
+        code, output, calls, data = run(
+            work, CONNECTION + days + "/SAPINPUT sap RFM CALLREPEATEDLY Z_DATES PARAMETERFILE pf "
+            f"PARAMETERIN DAYS TABLE {table} PARAMETEREXTRACT DAYS ALIAS src\n/COPY\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+        message = (f'(FMIVDATE) date or time value "{text}" at row {row}, column 1, of function '
+                   'module import table "DAYS", is not in the expected format')
+        if code != 2 or message not in output or "call " in calls:
+            fail(case, f"exit {code}, calls: {calls}, {output}")
+
+
 def description_failures(work):
     """Modules whose results cannot be described: each failure is reported and the run ends
     before any call."""
@@ -344,6 +414,7 @@ def main():
         call_repeatedly(work)
         every_leaf(work)
         import_tables(work)
+        table_values(work)
         description_failures(work)
         refused_logon(work)
     finally:
