@@ -133,23 +133,18 @@ def call_repeatedly(work):
     if code != 2:
         fail(case, f"exit {code}")
 
-    # A value the parameter file's records do not hold at a fixed place (a derived field): the
-    # reader's copy writes it, and the module gets it per record.
+    # A value the parameter file's records do not hold at a fixed place (a derived field, here
+    # from bytes after the record's first) cannot be read from the records the reader hands
+    # out: the run stops before any call instead of passing the record's first bytes.
     case = "call repeatedly with a derived value"
     code, output, calls, data = run(
-        work, CONNECTION + "/INFILE names.txt ALIAS pf\n/FIELDS nm 1 CHARACTER 12\n"
-        "/DERIVEDFIELD nm5 nm CHARACTER 5\n/SAPINPUT sap RFM CALLREPEATEDLY Z_ADDRESS "
-        "PARAMETERFILE pf PARAMETERIN NAME FIELD nm5 PARAMETEREXTRACT ITEMS ALIAS src\n/COPY\n"
-        "/OUTFILE out.txt OVERWRITE\n")
-    check_clean(case, output)
-    expected_calls = "".join(f"call Z_ADDRESS NAME={name[:5]}\n" for name in names)
-    if code != 0 or expected_calls not in calls:
+        work, CONNECTION + "/INFILE names.txt ALIAS pf\n/FIELDS nm 1 CHARACTER 12, tail 4 "
+        "CHARACTER 9\n/DERIVEDFIELD nm5 tail CHARACTER 5\n/SAPINPUT sap RFM CALLREPEATEDLY "
+        "Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME FIELD nm5 PARAMETEREXTRACT ITEMS ALIAS "
+        "src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    if code != 2 or "call " in calls or \
+            "not built: parameter-file values other than fields at a fixed place" not in output:
         fail(case, f"exit {code}, calls: {calls}, {output}")
-    expected = []
-    for name in names:
-        expected += module_rows("Z_ADDRESS", "ITEMS", {"NAME": name[:5]})
-    if items_of(data) != expected:
-        fail(case, f"records {items_of(data)} != {expected}")
 
     # A value that tests which source a record comes from cannot be passed: 2929 before any
     # call.
@@ -295,7 +290,8 @@ def table_values(work):
     the module gets each record's rows (the stand-in logs them and gives them back)."""
     with open(os.path.join(work, "pairs.txt"), "w") as f:
         f.write("ab  0042000123\nccc 0007-00009\n")
-    fields = "/INFILE pairs.txt ALIAS pf\n/FIELDS k 1 CHARACTER 4, n 5 EN 4, m 9 EN 6\n"
+    fields = ("/INFILE pairs.txt ALIAS pf\n/FIELDS k 1 CHARACTER 4, n 5 EN 4, m 9 EN 6\n"
+              "/DERIVEDFIELD d4 m EN 4\n")
     cases = [
         # (table, expected call per record, or a stop's text)
         ("('a', -1), ('bb', 2)", ["TAGS.K=[a,bb] TAGS.N=[-1,2]"] * 2),
@@ -303,6 +299,8 @@ def table_values(work):
          ["TAGS.K=[x,ab,zz] TAGS.N=[1,42,-3]", "TAGS.K=[x,ccc,zz] TAGS.N=[1,7,-3]"]),
         ("(k, m), ('c', -7)", ["TAGS.K=[ab,c] TAGS.N=[123,-7]", "TAGS.K=[ccc,c] TAGS.N=[-9,-7]"]),
         ("(k, n), ('m', m)", "not built: import table columns of fields in different formats"),
+        ("(k, n), ('m', d4)",
+         "not built: parameter-file values other than fields at a fixed place"),
     ]
     for table, expected in cases:
         case = f"import table {table}"
