@@ -135,22 +135,50 @@ bool TDatabaseFunctionAccessParams::addImportParameter(SapImportParameter* param
   return true;
 }
 
-void TDatabaseFunctionAccessParams::placeFileValues() {
-  for (const FileValue& value : fileValues_) {
-    // The reader's copy hands the parameter file's records out as read (a reformat of records
-    // the caller fetches is not applied): only a field at a fixed place can be read from them.
-    if (value.field == nullptr) {
-      vh_raise_not_built("not built: parameter-file values other than fields at a fixed place");
-    }
+bool TDatabaseFunctionAccessParams::delimitedParameterFile() const {
+  for (const InputEntry* entry = function_->parameterFileFirst; entry != nullptr;
+       entry = entry->next) {
+    if (entry->separatorMode == 1) return true;
+    if (entry == function_->parameterFileLast) break;
   }
+  return false;
+}
+
+void TDatabaseFunctionAccessParams::placeFileValues() {
+  bool fixed = true;
+  for (const FileValue& value : fileValues_) fixed = fixed && value.field != nullptr;
+  uint32_t next = 0;
+  LayoutItem* last = nullptr;
   for (const FileValue& value : fileValues_) {
-    // Each field is read where it lies in the parameter file's records.
     const ValueFormat* format = value.spec->getValueFormat();
-    const auto offset =
-        static_cast<uint32_t>(value.field->layout.positionPart->positional.startPosition - 1);
-    descriptor_->addPositionalField(*value.spec->getValueId(), offset, format);
-    recordLength_ = std::max(recordLength_, offset + format->getByteLength());
-    fileFields_.push_back(value.field);
+    if (fixed) {
+      // Each field is read where it lies in the parameter file's records.
+      const auto offset =
+          static_cast<uint32_t>(value.field->layout.positionPart->positional.startPosition - 1);
+      descriptor_->addPositionalField(*value.spec->getValueId(), offset, format);
+      recordLength_ = std::max(recordLength_, offset + format->getByteLength());
+      fileFields_.push_back(value.field);
+      continue;
+    }
+    // A value without a fixed place (a delimited field, a derived value): the reader's copy
+    // writes the values one after the other, each in its import format.
+    if (!format->isFixedLength()) {
+      vh_raise_not_built("not built: parameter-file values of varying length");
+    }
+    if (delimitedParameterFile()) {
+      vh_raise_not_built("not built: derived values of delimited parameter files");
+    }
+    LayoutItem* item = nullptr;
+    vh_new_layout_item(&item);
+    item->itemValue = value.value;
+    if (last == nullptr) reformat_ = item;
+    else last->next = item;
+    last = item;
+    ++reformatCount_;
+    descriptor_->addPositionalField(*value.spec->getValueId(), next, format);
+    next += format->getByteLength();
+    recordLength_ = next;
+    if (value.field != nullptr) fileFields_.push_back(value.field);
   }
 }
 
@@ -362,7 +390,7 @@ bool TDatabaseFunctionAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forT
     reader_ = new ParameterFileReader();
     objectcollector_current()->add(reader_);
     reader_->prepare(function_->parameterFileFirst, function_->parameterFileLast,
-                     static_cast<int32_t>(recordLength_), nullptr, 0);
+                     static_cast<int32_t>(recordLength_), reformat_, reformatCount_);
   } else if (result && !fileValues_.empty()) {
     vhck_report(kMsgFieldInCallOnce, 32, &function_->functionLocation);
   }

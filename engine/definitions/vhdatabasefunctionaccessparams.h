@@ -7,7 +7,8 @@
 // HalvornEngineDatabaseFunctionAccessParams.
 //
 // The import record is what the parameter-file reader hands out: the file's records, where
-// every value is a field at a fixed place (with constants only, no byte is read); the
+// every value is a field at a fixed place, else the values one after the other in their import
+// formats (with constants only, the file's records, of which no byte is read); the
 // constants are values of the descriptor without a place, a table column the composite of its
 // rows.
 #pragma once
@@ -23,6 +24,7 @@
 
 class ParameterFileReader;
 struct FieldDefinition;
+struct LayoutItem;
 struct ValueSpec;
 struct SapFunction;
 struct SapImportParameter;
@@ -64,9 +66,12 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   // types) or a row value's check reported.
   bool addImportTable(SapImportParameter* parameter, FieldResolutionContext* context);
   bool bindParameterFile(SapFunction* function);
-  // Places the parameter-file values in the import record where each lies in the file's
-  // records; a value that is not a field at a fixed place stops the run as not built.
+  // Places the parameter-file values in the import record: where each lies in the file's
+  // records when every one is a field at a fixed place, else one after the other as the
+  // reader's reformat writes them.
   void placeFileValues();
+  // Whether a parameter file is read as delimited records.
+  bool delimitedParameterFile() const;
 
   struct FileValue {
     TDatabaseFieldSpec* spec;  // the import field's
@@ -81,6 +86,8 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   std::vector<FieldDefinition*> fileFields_;
   std::vector<FileValue> fileValues_;
   std::vector<std::unique_ptr<TDatabaseFieldSpec>> rowFields_;  // table rows from the file
+  LayoutItem* reformat_ = nullptr;  // the reader's, in the permanent area; null when not needed
+  int32_t reformatCount_ = 0;
   uint32_t recordLength_ = 0;  // the parameter-file fields' bytes
   ParameterFileReader* reader_ = nullptr;  // the invocation's object collector owns it
   std::unique_ptr<RecordDescriptor> descriptor_;
