@@ -29,6 +29,7 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhParameterFileReader.h"
+#include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/language/vhsymref.h"
 
@@ -300,10 +301,10 @@ bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter
       if (rowAttributes[r].isConstant == 0) {
         ValueSpec* value = cells[r];
         // The rows go to the module through the column's one conversion: a number or a date
-        // from the file must come in the column's format.
+        // from the file in another format is converted into the column's by the reader's copy.
         if (!texts && r != widest &&
             !checked[r]->getValueFormat()->equals(*checked[widest]->getValueFormat())) {
-          vh_raise_not_built("not built: import table columns of fields in different formats");
+          value = convertedTo(cells[r], columnAttributes);
         }
         auto spec = std::make_unique<TDatabaseFieldSpec>(functionName_);
         ValueAttributes attributes{};
@@ -354,6 +355,21 @@ bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter
     importFields_.push_back(std::move(field));
   }
   return true;
+}
+
+ValueSpec* TDatabaseFunctionAccessParams::convertedTo(ValueSpec* value,
+                                                      const ValueAttributes& attributes) {
+  FieldDefinition* converted = nullptr;
+  vh_new_value_field(&converted);
+  converted->value.value = value;
+  converted->value.dataType = static_cast<int32_t>(attributes.dataType);
+  converted->value.formatSettings = attributes.format;
+  converted->value.length = attributes.length;
+  converted->value.lengthGiven = 1;
+  if (task_->valueFieldsTail == nullptr) task_->valueFields = converted;
+  else task_->valueFieldsTail->value.nextValueField = converted;
+  task_->valueFieldsTail = converted;
+  return vhgvnfld(converted, nullptr);
 }
 
 bool TDatabaseFunctionAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forTarget) {

@@ -29,6 +29,7 @@ struct ValueSpec;
 struct SapFunction;
 struct SapImportParameter;
 struct TaskDefinition;
+struct ValueAttributes;
 
 class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
                                       public HalvornEngineDatabaseFunctionAccessParams {
@@ -65,6 +66,9 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   // them. False with 2816 (a text of a date column that is no date), 2873 (rows of different
   // types) or a row value's check reported.
   bool addImportTable(SapImportParameter* parameter, FieldResolutionContext* context);
+  // A reference to a new value field of the task over the value, with the attributes' type and
+  // length.
+  ValueSpec* convertedTo(ValueSpec* value, const ValueAttributes& attributes);
   bool bindParameterFile(SapFunction* function);
   // Places the parameter-file values in the import record: where each lies in the file's
   // records when every one is a field at a fixed place, else one after the other as the

@@ -133,17 +133,19 @@ def call_repeatedly(work):
     if code != 2:
         fail(case, f"exit {code}")
 
-    # A value the parameter file's records do not hold at a fixed place (a derived field, here
-    # from bytes after the record's first) cannot be read from the records the reader hands
-    # out: the run stops before any call instead of passing the record's first bytes.
-    case = "call repeatedly with a derived value"
+    # Values the parameter file's records do not hold at a fixed place (derived fields, one of
+    # bytes after the record's first, one a number computed from a text): the reader's copy
+    # writes them, and the module gets each record's own.
+    case = "call repeatedly with derived values"
     code, output, calls, data = run(
         work, CONNECTION + "/INFILE names.txt ALIAS pf\n/FIELDS nm 1 CHARACTER 12, tail 4 "
         "CHARACTER 9\n/DERIVEDFIELD nm5 tail CHARACTER 5\n/SAPINPUT sap RFM CALLREPEATEDLY "
         "Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME FIELD nm5 PARAMETEREXTRACT ITEMS ALIAS "
         "src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
-    if code != 2 or "call " in calls or \
-            "not built: parameter-file values other than fields at a fixed place" not in output:
+    check_clean(case, output)
+    expected_calls = "".join(f"call Z_ADDRESS NAME={name.ljust(12)[3:8].rstrip()}\n"
+                             for name in names)
+    if code != 0 or expected_calls not in calls:
         fail(case, f"exit {code}, calls: {calls}, {output}")
 
     # A value that tests which source a record comes from cannot be passed: 2929 before any
@@ -291,16 +293,18 @@ def table_values(work):
     with open(os.path.join(work, "pairs.txt"), "w") as f:
         f.write("ab  0042000123\nccc 0007-00009\n")
     fields = ("/INFILE pairs.txt ALIAS pf\n/FIELDS k 1 CHARACTER 4, n 5 EN 4, m 9 EN 6\n"
-              "/DERIVEDFIELD d4 m EN 4\n")
+              "/DERIVEDFIELD d4 m + 1 EN 4\n")
     cases = [
         # (table, expected call per record, or a stop's text)
         ("('a', -1), ('bb', 2)", ["TAGS.K=[a,bb] TAGS.N=[-1,2]"] * 2),
         ("('x', 1), (k, n), ('zz', -3)",
          ["TAGS.K=[x,ab,zz] TAGS.N=[1,42,-3]", "TAGS.K=[x,ccc,zz] TAGS.N=[1,7,-3]"]),
         ("(k, m), ('c', -7)", ["TAGS.K=[ab,c] TAGS.N=[123,-7]", "TAGS.K=[ccc,c] TAGS.N=[-9,-7]"]),
-        ("(k, n), ('m', m)", "not built: import table columns of fields in different formats"),
-        ("(k, n), ('m', d4)",
-         "not built: parameter-file values other than fields at a fixed place"),
+        # Numbers of other formats are converted into the column's by the reader's copy.
+        ("(k, n), ('m', m)", ["TAGS.K=[ab,m] TAGS.N=[42,123]", "TAGS.K=[ccc,m] TAGS.N=[7,-9]"]),
+        ("(k, m), ('m', n), ('c', -7)",
+         ["TAGS.K=[ab,m,c] TAGS.N=[123,42,-7]", "TAGS.K=[ccc,m,c] TAGS.N=[-9,7,-7]"]),
+        ("(k, d4), ('z', n)", ["TAGS.K=[ab,z] TAGS.N=[124,42]", "TAGS.K=[ccc,z] TAGS.N=[-8,7]"]),
     ]
     for table, expected in cases:
         case = f"import table {table}"
