@@ -246,7 +246,8 @@ void vh_copy_setup_files(StateRecord* state, CopyControl* c) {
   vhcopy_setup(state, c, &s);
   vh_free_task(&state->task);
   // The fetched target's reformat is applied as each record is handed out.
-  if (s.control != nullptr && s.control->outputCount == 1 && s.control->outputLevelInfo[0] != nullptr &&
+  if (s.control != nullptr && s.control->outputCount == 1 &&
+      s.control->outputLevelInfo[0] != nullptr &&
       s.control->outputLevelInfo[0]->code == kLevelOutputVariable) {
     auto* format = static_cast<VariableOutputFormat*>(s.control->outputLevelInfo[0]->format);
     if (format->reformatPlan != nullptr) {
