@@ -9,6 +9,7 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhdefsml.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/tasks/vhvalset.h"
@@ -171,6 +172,30 @@ FieldProcessingInfo* vh_make_constant_value(const ConditionOperand* constant) {
 void vhctvini_constant_image(const ValueSpec* value, void** outBytes, int32_t* outLength,
                              int32_t* outType, int32_t* outBitFlag) {
   if (value == nullptr) vhinterr("VHCTVINI", 3);
+  constexpr int32_t kArithmetic = 2;
+  constexpr int32_t kUnary = 1;
+  constexpr int32_t kNegation = 5;
+  if (value->valueKind == kArithmetic) {
+    // A signed constant ("-5", "+5") is a unary node over the constant: its image is the
+    // constant's, negated for a minus.
+    const auto* node = static_cast<const ArithmeticNode*>(value->node);
+    if (node == nullptr || node->nodeArity != kUnary) vhinterr("VHCTVINI", 4);
+    vhctvini_constant_image(node->left, outBytes, outLength, outType, outBitFlag);
+    if (node->op != kNegation) return;
+    void* negated = nullptr;
+    void* settings = nullptr;
+    int32_t type = 0;
+    int32_t length = 0;
+    // The checks let only numbers be signed, and every number image can be negated.
+    if (vh_negate_constant(*outBytes, *outType, nullptr, *outLength, &negated, &type, &settings,
+                           &length) == 0) {
+      vhinterr("VHCTVINI", 5);
+    }
+    *outBytes = negated;
+    *outType = type;
+    *outLength = length;
+    return;
+  }
   // Constants wrapped in an encoded value are converted into their encoding, which this build
   // cannot do yet.
   if (value->valueKind != 1) vh_raise_not_built("not built: constants in an encoding of their own");

@@ -17,8 +17,9 @@ struct ValueSpec;
 void vhctvini(const ConditionOperand* constant, void** outBytes, int32_t* outLength,
               int32_t* outType, int32_t* outBitFlag);
 
-// The same for a constant value operand (value kind 1). A constant wrapped in an encoded value
-// is not built yet (message 1402).
+// The same for a constant value operand (value kind 1) or a signed constant (a unary node over
+// one, value kind 2; a minus negates the image). A constant wrapped in an encoded value is not
+// built yet (message 1402).
 void vhctvini_constant_image(const ValueSpec* value, void** outBytes, int32_t* outLength,
                              int32_t* outType, int32_t* outBitFlag);
 

@@ -43,6 +43,14 @@ void vhck_report_numbers_text(int number, int severity, const TextPosition* at, 
          kInsertInteger, &second, 4, kInsertInteger, &third, 4, kInsertText, text, length);
 }
 
+void vhck_report_text_numbers_text(int number, int severity, const TextPosition* at,
+                                   const char* first, int32_t firstLength, int32_t second,
+                                   int32_t third, const char* last, int32_t lastLength) {
+  TokenLocation scratch{};
+  vhperr(number, severity, locationOf(at, &scratch), 4, kInsertText, first, firstLength,
+         kInsertInteger, &second, 4, kInsertInteger, &third, 4, kInsertText, last, lastLength);
+}
+
 int vhck_conversion_available(int sourceEncoding, int targetEncoding, const TextPosition* at) {
   TokenLocation scratch{};
   return unicode_check_conversion(sourceEncoding, targetEncoding, locationOf(at, &scratch));

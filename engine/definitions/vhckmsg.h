@@ -21,6 +21,11 @@ void vhck_report_texts(int number, int severity, const TextPosition* at, const c
 void vhck_report_numbers_text(int number, int severity, const TextPosition* at, int32_t first,
                               int32_t second, int32_t third, const char* text, int32_t length);
 
+// The same with a text insert, two number inserts and a text insert.
+void vhck_report_text_numbers_text(int number, int severity, const TextPosition* at,
+                                   const char* first, int32_t firstLength, int32_t second,
+                                   int32_t third, const char* last, int32_t lastLength);
+
 // 1 when values can be converted from the source encoding to the target encoding (ids of the
 // ENCODING option); otherwise the conversion check reports why (2301, 2302 or 2307) at the
 // position and answers 0.

@@ -12,10 +12,13 @@
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/StageController/ColumnValueId.h"
 #include "common/ValueHandling/ConversionStatus.h"
+#include "common/ValueHandling/DefaultDateTimePattern.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatConverter.h"
 #include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
 #include "engine/api/vherrframe.h"
+#include "engine/conversions/FieldEncodings.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -26,6 +29,7 @@
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhParameterFileReader.h"
+#include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/language/vhsymref.h"
 
@@ -182,6 +186,11 @@ void TDatabaseFunctionAccessParams::placeFileValues() {
 bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter,
                                                    FieldResolutionContext* context) {
   constexpr int kMsgIncompatibleRows = 2873;  // FMTBLRIC
+  constexpr int kMsgInvalidDate = 2816;       // FMIVDATE
+  constexpr uint32_t kDateTimeType = 15;
+  constexpr uint32_t kTextType = 0;
+  constexpr uint32_t kSignedInteger = 14;  // an integer constant with its sign
+  constexpr uint32_t kUnsignedInteger = 13;
   const std::vector<std::string> base = vhsapfunction_name_path(parameter->name);
   std::vector<const SapTableRow*> rows;
   for (const SapTableRow* row = parameter->rows; row != nullptr; row = row->next) {
@@ -194,10 +203,10 @@ bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter
     std::vector<std::string> path = base;
     path.push_back(make_column_number_placeholder(k));
     const std::string name = table + "." + std::to_string(k + 1);
-    // Every row value of the column checked on its own; the widest gives the column's format.
+    // Every row value of the column checked on its own.
     std::vector<ValueSpec*> cells;
     std::vector<std::unique_ptr<TDatabaseFieldSpec>> checked;
-    size_t widest = 0;
+    std::vector<ValueAttributes> rowAttributes;
     for (size_t r = 0; r < rows.size(); ++r) {
       const SapTableCell* cell = rows[r]->cells;
       for (int32_t i = 0; i < k && cell != nullptr; ++i) cell = cell->next;
@@ -209,46 +218,115 @@ bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter
                                           &attributes)) {
         return false;
       }
-      if (attributes.isConstant == 0) {
-        vh_raise_not_built("not built: parameter-file fields in tables of values given to "
-                           "function module import parameters");
+      checked.push_back(std::move(spec));
+      rowAttributes.push_back(attributes);
+    }
+    // A column takes dates when a row is a date-and-time field and every other row such a field
+    // or a text; the texts must then be dates in a default form.
+    bool dates = false;
+    bool datesOrTexts = true;
+    for (const ValueAttributes& attributes : rowAttributes) {
+      const bool dateField = attributes.isConstant == 0 && attributes.dataType == kDateTimeType;
+      dates = dates || dateField;
+      datesOrTexts = datesOrTexts && (dateField || (attributes.isConstant != 0 &&
+                                                    attributes.dataType == kTextType));
+    }
+    dates = dates && datesOrTexts;
+    std::vector<std::unique_ptr<ValueFormat>> dateFormats(rows.size());
+    size_t widest = rows.size();
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const ValueFormat& format = *checked[r]->getValueFormat();
+      if (dates && rowAttributes[r].isConstant != 0) {
+        // A text of a date column is read as a date in the default form of its parts.
+        void* image = nullptr;
+        int32_t length = 0;
+        int32_t type = 0;
+        int32_t bits = 0;
+        vhctvini_constant_image(cells[r], &image, &length, &type, &bits);
+        std::string text(static_cast<const char*>(image), static_cast<size_t>(length));
+        text.erase(text.find_last_not_of(' ') + 1);
+        const int32_t parts = findDefaultDateTimeForm(text.data(),
+                                                      static_cast<int32_t>(text.size()));
+        if (parts == 0) {
+          vhck_report_text_numbers_text(kMsgInvalidDate, 32, &parameter->location, text.data(),
+                                        static_cast<int32_t>(text.size()),
+                                        static_cast<int32_t>(r + 1), k + 1, table.data(),
+                                        static_cast<int32_t>(table.size()));
+          return false;
+        }
+        std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+        const char* typeName = nullptr;
+        makeDefaultDateTimeFormat(parts, *creator, &typeName);
+        dateFormats[r].reset(creator->getValueFormat());
+        continue;
       }
-      const ValueFormat& format = *spec->getValueFormat();
-      if (r > 0 && getValueType(format) != getValueType(*checked.front()->getValueFormat())) {
+      // The column's format is its first field's, else the widest constant's (a signed one
+      // before an unsigned one of its length).
+      if (widest == rows.size() || rowAttributes[widest].isConstant != 0) {
+        const ValueFormat& before =
+            *checked[widest == rows.size() ? r : widest]->getValueFormat();
+        if (widest == rows.size() || rowAttributes[r].isConstant == 0 ||
+            format.getByteLength() > before.getByteLength() ||
+            (format.getByteLength() == before.getByteLength() &&
+             rowAttributes[widest].dataType == kUnsignedInteger &&
+             rowAttributes[r].dataType == kSignedInteger)) {
+          widest = r;
+        }
+      }
+      if (!dates && r > 0 &&
+          getValueType(format) != getValueType(*checked.front()->getValueFormat())) {
         vhck_report_numbers_text(kMsgIncompatibleRows, 32, &parameter->location,
                                  static_cast<int32_t>(r), static_cast<int32_t>(r + 1), k + 1,
                                  table.data(), static_cast<int32_t>(table.size()));
         return false;
       }
-      if (r > 0 && format.getByteLength() > checked[widest]->getValueFormat()->getByteLength()) {
-        widest = r;
-      }
-      checked.push_back(std::move(spec));
     }
     auto field = std::make_unique<TDatabaseFieldSpec>(functionName_);
-    ValueAttributes attributes{};
+    ValueAttributes columnAttributes{};
     if (!field->fillFromImportAssignment(name, &parameter->location, cells[widest], context,
-                                         &attributes)) {
+                                         &columnAttributes)) {
       return false;
     }
     field->setTableRows(static_cast<int32_t>(rows.size()));
     const ValueFormat& columnFormat = *field->getValueFormat();
     const uint32_t width = columnFormat.getByteLength();
-    // Each row value in the column's format, under an id of its own; the column is the row
-    // values one after the other.
+    const bool texts = getValueType(columnFormat) == kCharacterValues;
+    // Each row value under an id of its own, the column the row values one after the other: a
+    // constant in the column's format, a field read from the parameter file.
     std::vector<std::unique_ptr<ValueId>> rowIds;
     std::vector<const ValueId*> parts;
     std::vector<unsigned char> bytes(width);
     for (size_t r = 0; r < rows.size(); ++r) {
+      const std::string rowName = name + "#" + std::to_string(r + 1);
+      if (rowAttributes[r].isConstant == 0) {
+        ValueSpec* value = cells[r];
+        // The rows go to the module through the column's one conversion: a number or a date
+        // from the file in another format is converted into the column's by the reader's copy.
+        if (!texts && r != widest &&
+            !checked[r]->getValueFormat()->equals(*checked[widest]->getValueFormat())) {
+          value = convertedTo(cells[r], columnAttributes);
+        }
+        auto spec = std::make_unique<TDatabaseFieldSpec>(functionName_);
+        ValueAttributes attributes{};
+        if (!spec->fillFromImportAssignment(rowName, &parameter->location, value, context,
+                                            &attributes)) {
+          return false;
+        }
+        fileValues_.push_back({spec.get(), value, fixedPlaceField(value)});
+        parts.push_back(spec->getValueId());
+        rowFields_.push_back(std::move(spec));
+        continue;
+      }
       void* image = nullptr;
       int32_t length = 0;
       int32_t type = 0;
       int32_t bits = 0;
       vhctvini_constant_image(cells[r], &image, &length, &type, &bits);
-      const ValueFormat& own = *checked[r]->getValueFormat();
+      const ValueFormat& own =
+          dateFormats[r] != nullptr ? *dateFormats[r] : *checked[r]->getValueFormat();
       const auto* source = static_cast<const unsigned char*>(image);
       uint32_t written = width;
-      if (getValueType(columnFormat) == kCharacterValues) {
+      if (texts) {
         // Shorter texts are padded as the column pads.
         columnFormat.fillDefault(bytes.data(), width);
         std::memcpy(bytes.data(), source, std::min<uint32_t>(width, static_cast<uint32_t>(length)));
@@ -256,7 +334,9 @@ bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter
         std::memcpy(bytes.data(), source, std::min<uint32_t>(width, static_cast<uint32_t>(length)));
       } else {
         std::unique_ptr<ValueFormatConverter> converter(
-            createValueFormatConverter(nullptr, own, columnFormat));
+            createValueFormatConverter(dateFormats[r] != nullptr ? createConversionEnvironment()
+                                                                 : nullptr,
+                                       own, columnFormat));
         uint32_t sourceLength = static_cast<uint32_t>(length);
         if (converter == nullptr ||
             converter->convert(source, sourceLength, bytes.data(), written) != ConversionOk) {
@@ -266,7 +346,7 @@ bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter
           return false;
         }
       }
-      rowIds.push_back(std::make_unique<ColumnValueId>(name + "#" + std::to_string(r + 1)));
+      rowIds.push_back(std::make_unique<ColumnValueId>(rowName));
       descriptor_->addConstantValue(*rowIds.back(), &columnFormat, bytes.data(), written);
       parts.push_back(rowIds.back().get());
     }
@@ -275,6 +355,21 @@ bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter
     importFields_.push_back(std::move(field));
   }
   return true;
+}
+
+ValueSpec* TDatabaseFunctionAccessParams::convertedTo(ValueSpec* value,
+                                                      const ValueAttributes& attributes) {
+  FieldDefinition* converted = nullptr;
+  vh_new_value_field(&converted);
+  converted->value.value = value;
+  converted->value.dataType = static_cast<int32_t>(attributes.dataType);
+  converted->value.formatSettings = attributes.format;
+  converted->value.length = attributes.length;
+  converted->value.lengthGiven = 1;
+  if (task_->valueFieldsTail == nullptr) task_->valueFields = converted;
+  else task_->valueFieldsTail->value.nextValueField = converted;
+  task_->valueFieldsTail = converted;
+  return vhgvnfld(converted, nullptr);
 }
 
 bool TDatabaseFunctionAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forTarget) {

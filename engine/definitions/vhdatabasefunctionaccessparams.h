@@ -10,7 +10,7 @@
 // every value is a field at a fixed place, else the values one after the other in their import
 // formats (with constants only, the file's records, of which no byte is read); the
 // constants are values of the descriptor without a place, a table column the composite of its
-// row constants.
+// rows.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@ struct ValueSpec;
 struct SapFunction;
 struct SapImportParameter;
 struct TaskDefinition;
+struct ValueAttributes;
 
 class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
                                       public HalvornEngineDatabaseFunctionAccessParams {
@@ -60,10 +61,14 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
 
  private:
   bool addImportParameter(SapImportParameter* parameter, FieldResolutionContext* context);
-  // A table of constants: one field spec per column, whose value is the column's row values
-  // one after the other in the column's format. False with 2873 (rows of different types) or
-  // a row value's check reported.
+  // A table of values: one field spec per column, whose value is the column's row values one
+  // after the other, constants in the column's format, fields as the parameter file gives
+  // them. False with 2816 (a text of a date column that is no date), 2873 (rows of different
+  // types) or a row value's check reported.
   bool addImportTable(SapImportParameter* parameter, FieldResolutionContext* context);
+  // A reference to a new value field of the task over the value, with the attributes' type and
+  // length.
+  ValueSpec* convertedTo(ValueSpec* value, const ValueAttributes& attributes);
   bool bindParameterFile(SapFunction* function);
   // Places the parameter-file values in the import record: where each lies in the file's
   // records when every one is a field at a fixed place, else one after the other as the
@@ -84,6 +89,7 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   std::vector<std::unique_ptr<TDatabaseFieldSpec>> importFields_;
   std::vector<FieldDefinition*> fileFields_;
   std::vector<FileValue> fileValues_;
+  std::vector<std::unique_ptr<TDatabaseFieldSpec>> rowFields_;  // table rows from the file
   LayoutItem* reformat_ = nullptr;  // the reader's, in the permanent area; null when not needed
   int32_t reformatCount_ = 0;
   uint32_t recordLength_ = 0;  // the parameter-file fields' bytes

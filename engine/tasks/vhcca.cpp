@@ -32,6 +32,8 @@
 #include "engine/tasks/vhrpini.h"
 #include "engine/records/vhiuir.h"
 #include "engine/records/vhoutfmt.h"
+#include "engine/records/vhrfmr.h"
+#include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhppcopy.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/sort/vhrunblk.h"
@@ -243,6 +245,20 @@ void vh_copy_setup_files(StateRecord* state, CopyControl* c) {
   CopySetup s{};
   vhcopy_setup(state, c, &s);
   vh_free_task(&state->task);
+  // The fetched target's reformat is applied as each record is handed out.
+  if (s.control != nullptr && s.control->outputCount == 1 &&
+      s.control->outputLevelInfo[0] != nullptr &&
+      s.control->outputLevelInfo[0]->code == kLevelOutputVariable) {
+    auto* format = static_cast<VariableOutputFormat*>(s.control->outputLevelInfo[0]->format);
+    if (format->reformatPlan != nullptr) {
+      c->fetchLayout = s.control;
+      c->fetchRecord = zeroed<RecordInstance>();
+      if (format->spareRecord == nullptr) {
+        format->spareRecord = static_cast<char*>(vhgtmef(format->maximumLength > 0
+                                                            ? format->maximumLength : 1));
+      }
+    }
+  }
   CopyGuard guard{c};
   startReading(c, &s);
   guard.c = nullptr;
@@ -495,12 +511,25 @@ int vh_copy_next_record(CopyControl* c, char* buffer, int* length) {
   }
   int32_t n = 0;
   const char* data = blockData(c, c->handedOut, &n);
+  if (c->fetchLayout != nullptr) {
+    // Laid out by the target's reformat, from the record as the block holds it.
+    const RecordProcessingControl* layout = c->fetchLayout;
+    int32_t delivered = *length;
+    vhrfmr1(layout->processingInfo, layout->outputLevelInfo[0], c->fetchRecord, nullptr,
+            &c->read->block.records[c->handedOut], 0, buffer, &delivered);
+    ++c->handedOut;
+    countRecord(c, n);
+    *length = delivered;
+    return 1;
+  }
   const int32_t copied = *length < n ? vhsort_cut_to_buffer(*length, n, c->recordsIn + 1) : n;
   giveRecord(c, buffer, length, data, copied, n);
   return 1;
 }
 
 int vh_copy_return_record(char* buffer, int* length, CopyControl* c) {
+  // Reformatted records take the full road.
+  if (c->fetchLayout != nullptr) return 1;
   if (c->finished != 0 || c->handedOut >= blockCount(c)) return 1;
   int32_t n = 0;
   const char* data = blockData(c, c->handedOut, &n);

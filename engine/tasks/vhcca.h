@@ -13,6 +13,9 @@
 
 #include "engine/tasks/vhcma.h"
 
+struct RecordInstance;
+struct RecordProcessingControl;
+
 struct StateRecord;
 struct RunStatistics;
 struct CallerInputTable;
@@ -61,6 +64,10 @@ struct CopyControl {
   int32_t variable;
   int32_t recordLength;
   int32_t ended;                  // inputs and outputs are closed
+  // A fetched target that reformats its records: the run's processing control whose caller
+  // writer lays each record out, and that target's record.
+  const RecordProcessingControl* fetchLayout;
+  RecordInstance* fetchRecord;
 };
 
 // Runs a copy task (application type 3). state->task is freed by the set-up. File inputs to

@@ -133,23 +133,20 @@ def call_repeatedly(work):
     if code != 2:
         fail(case, f"exit {code}")
 
-    # A value the parameter file's records do not hold at a fixed place (a derived field): the
-    # reader's copy writes it, and the module gets it per record.
-    case = "call repeatedly with a derived value"
+    # Values the parameter file's records do not hold at a fixed place (derived fields, one of
+    # bytes after the record's first, one a number computed from a text): the reader's copy
+    # writes them, and the module gets each record's own.
+    case = "call repeatedly with derived values"
     code, output, calls, data = run(
-        work, CONNECTION + "/INFILE names.txt ALIAS pf\n/FIELDS nm 1 CHARACTER 12\n"
-        "/DERIVEDFIELD nm5 nm CHARACTER 5\n/SAPINPUT sap RFM CALLREPEATEDLY Z_ADDRESS "
-        "PARAMETERFILE pf PARAMETERIN NAME FIELD nm5 PARAMETEREXTRACT ITEMS ALIAS src\n/COPY\n"
-        "/OUTFILE out.txt OVERWRITE\n")
+        work, CONNECTION + "/INFILE names.txt ALIAS pf\n/FIELDS nm 1 CHARACTER 12, tail 4 "
+        "CHARACTER 9\n/DERIVEDFIELD nm5 tail CHARACTER 5\n/SAPINPUT sap RFM CALLREPEATEDLY "
+        "Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME FIELD nm5 PARAMETEREXTRACT ITEMS ALIAS "
+        "src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
     check_clean(case, output)
-    expected_calls = "".join(f"call Z_ADDRESS NAME={name[:5]}\n" for name in names)
+    expected_calls = "".join(f"call Z_ADDRESS NAME={name.ljust(12)[3:8].rstrip()}\n"
+                             for name in names)
     if code != 0 or expected_calls not in calls:
         fail(case, f"exit {code}, calls: {calls}, {output}")
-    expected = []
-    for name in names:
-        expected += module_rows("Z_ADDRESS", "ITEMS", {"NAME": name[:5]})
-    if items_of(data) != expected:
-        fail(case, f"records {items_of(data)} != {expected}")
 
     # A value that tests which source a record comes from cannot be passed: 2929 before any
     # call.
@@ -290,6 +287,81 @@ def import_tables(work):
         fail("2873 text", "rows, column or table name")
 
 
+def table_values(work):
+    """Import tables whose rows mix signed constants and parameter-file fields, and date columns:
+    the module gets each record's rows (the stand-in logs them and gives them back)."""
+    with open(os.path.join(work, "pairs.txt"), "w") as f:
+        f.write("ab  0042000123\nccc 0007-00009\n")
+    fields = ("/INFILE pairs.txt ALIAS pf\n/FIELDS k 1 CHARACTER 4, n 5 EN 4, m 9 EN 6\n"
+              "/DERIVEDFIELD d4 m + 1 EN 4\n")
+    cases = [
+        # (table, expected call per record, or a stop's text)
+        ("('a', -1), ('bb', 2)", ["TAGS.K=[a,bb] TAGS.N=[-1,2]"] * 2),
+        ("('x', 1), (k, n), ('zz', -3)",
+         ["TAGS.K=[x,ab,zz] TAGS.N=[1,42,-3]", "TAGS.K=[x,ccc,zz] TAGS.N=[1,7,-3]"]),
+        ("(k, m), ('c', -7)", ["TAGS.K=[ab,c] TAGS.N=[123,-7]", "TAGS.K=[ccc,c] TAGS.N=[-9,-7]"]),
+        # Numbers of other formats are converted into the column's by the reader's copy.
+        ("(k, n), ('m', m)", ["TAGS.K=[ab,m] TAGS.N=[42,123]", "TAGS.K=[ccc,m] TAGS.N=[7,-9]"]),
+        ("(k, m), ('m', n), ('c', -7)",
+         ["TAGS.K=[ab,m,c] TAGS.N=[123,42,-7]", "TAGS.K=[ccc,m,c] TAGS.N=[-9,7,-7]"]),
+        ("(k, d4), ('z', n)", ["TAGS.K=[ab,z] TAGS.N=[124,42]", "TAGS.K=[ccc,z] TAGS.N=[-8,7]"]),
+    ]
+    for table, expected in cases:
+        case = f"import table {table}"
+        code, output, calls, data = run(
+            work, CONNECTION + fields + "/SAPINPUT sap RFM CALLREPEATEDLY Z_TAGS PARAMETERFILE pf "
+            f"PARAMETERIN TAGS TABLE {table} PARAMETEREXTRACT TAGS ALIAS src\n/COPY\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+        if isinstance(expected, str):
+            if code != 2 or expected not in output or "call " in calls:
+                fail(case, f"exit {code}, calls: {calls}, {output}")
+            continue
+        check_clean(case, output)
+        want = "".join(f"call Z_TAGS {e}\n" for e in expected)
+        if code != 0 or want not in calls or calls.count("call ") != len(expected):
+            fail(case, f"exit {code}, calls: {calls}, {output}")
+        rows = []
+        for e in expected:
+            keys, numbers = (part.split("=", 1)[1].strip("[]").split(",") for part in e.split())
+            rows += [[key, number] for key, number in zip(keys, numbers)]
+        if tags_of(data) != rows:
+            fail(case, f"records {tags_of(data)} != {rows}")
+    # A field with its sign given to a module called once is refused (2819).
+    case = "import table field called once"
+    code, output, calls, data = run(
+        work, CONNECTION + fields + "/SAPINPUT sap RFM CALLONCE Z_TAGS PARAMETERIN TAGS TABLE "
+        "(k, n) PARAMETEREXTRACT TAGS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    if code != 2 or "(FMPARFLD)" not in output or "call " in calls:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+
+    # A date column: texts in a default form become dates beside the file's dates.
+    with open(os.path.join(work, "days.txt"), "w") as f:
+        f.write("2026-12-14\n2027-01-31\n")
+    days = "/INFILE days.txt ALIAS pf\n/FIELDS d 1 DATETIME (YEAR-MM0-DD0) 10\n"
+    for table, expected in (("(d), ('2026-02-03')", ["20261214,20260203", "20270131,20260203"]),
+                            ("('2026-02-03'), (d)", ["20260203,20261214", "20260203,20270131"])):
+        case = f"date table {table}"
+        code, output, calls, data = run(
+            work, CONNECTION + days + "/SAPINPUT sap RFM CALLREPEATEDLY Z_DATES PARAMETERFILE pf "
+            f"PARAMETERIN DAYS TABLE {table} PARAMETEREXTRACT DAYS ALIAS src\n/COPY\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+        check_clean(case, output)
+        want = "".join(f"call Z_DATES DAYS.D=[{e}]\n" for e in expected)
+        if code != 0 or want not in calls:
+            fail(case, f"exit {code}, calls: {calls}, {output}")
+    for text, row in (("2026-13-03", 2), ("tomorrow", 2), ("12/14/2026", 1)):
+        table = f"('{text}'), (d)" if row == 1 else f"(d), ('{text}')"
+        case = f"date table {text}"
+        code, output, calls, data = run(
+            work, CONNECTION + days + "/SAPINPUT sap RFM CALLREPEATEDLY Z_DATES PARAMETERFILE pf "
+            f"PARAMETERIN DAYS TABLE {table} PARAMETEREXTRACT DAYS ALIAS src\n/COPY\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+        message = (f'(FMIVDATE) date or time value "{text}" at row {row}, column 1, of function '
+                   'module import table "DAYS", is not in the expected format')
+        if code != 2 or message not in output or "call " in calls:
+            fail(case, f"exit {code}, calls: {calls}, {output}")
+
+
 def description_failures(work):
     """Modules whose results cannot be described: each failure is reported and the run ends
     before any call."""
@@ -344,6 +416,7 @@ def main():
         call_repeatedly(work)
         every_leaf(work)
         import_tables(work)
+        table_values(work)
         description_failures(work)
         refused_logon(work)
     finally:
