@@ -556,12 +556,9 @@ def kernel_copies(work):
         if before is not None:
             with open(out, "wb") as f:
                 f.write(before)
-        command = [TALVANE, "/NOPRODUCTID", *task]
-        if traced:
-            command = ["strace", "-f", "-qq", "-e", "trace=copy_file_range", "-o", trace,
-                       *command]
-        done = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        done = subprocess.run([TALVANE, "/NOPRODUCTID", *task], cwd=work,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
         messages = (done.stdout + done.stderr).decode("latin-1")
         status = 1 if task[1] == "kcshort.dat" else 0
         if done.returncode != status or (status == 1 and "CRPTDFIXED" not in messages):
@@ -577,6 +574,18 @@ def kernel_copies(work):
         if kernel and (read_count is None or int(read_count.group(1).replace(",", "")) != count):
             fail(case, f"records read {read_count and read_count.group(1)}, expected {count}")
         if traced:
+            # Once more under strace, which the leak checker cannot run beside.
+            os.unlink(out)
+            if before is not None:
+                with open(out, "wb") as f:
+                    f.write(before)
+            options = os.environ.get("ASAN_OPTIONS", "")
+            subprocess.run(["strace", "-f", "-qq", "-e", "trace=copy_file_range", "-o", trace,
+                            TALVANE, "/NOPRODUCTID", *task], cwd=work, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           env=dict(os.environ, ASAN_OPTIONS=options + ":detect_leaks=0"))
+            if read(out) != expected:
+                fail(case, "the copied records differ under strace")
             used = "copy_file_range(" in (read(trace) or b"").decode("latin-1")
             if used != kernel:
                 fail(case, "copied by the kernel" if used else "not copied by the kernel")
