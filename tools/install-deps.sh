@@ -14,6 +14,7 @@ packages=(
   default-jdk-headless  # javac, java and jni.h for the JNI bridge libtessjni
   pigz  # the parallel-compression benchmark compares against it
   mawk  # the delimited-copy benchmark compares against it
+  strace  # the copy test sees which copies the kernel makes
   hercules  # the tape tests read their AWS tape files with its hetmap and hetget
   libcurl4-openssl-dev libssh-dev  # the FTP and Secure FTP driver libraries
   vsftpd openssh-server python3-pyftpdlib  # servers the remote-file tests start on loopback

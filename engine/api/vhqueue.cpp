@@ -1,9 +1,13 @@
 // Invocation queues and the master's waiting loop.
 #include "engine/api/vhqueue.h"
 
-#include <sched.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <ctime>
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
@@ -20,6 +24,32 @@
 namespace {
 
 RuntimeServices& queueRt() { return vhctx()->runtime; }
+
+// The waiting master sleeps on an event count that every queue addition advances: a worker's
+// answer arrives through the request queue, so the wait wakes as soon as there is something to
+// serve. Sleeps are bounded (kWaitSlice) so that a predicate over state that changes without a
+// queue addition is still asked again soon. One count serves every invocation of the process; a
+// waiter woken by another invocation's addition only asks its predicate once more.
+constexpr long kWaitSliceNanoseconds = 2'000'000;
+std::atomic<std::uint32_t> queueEvents{0};
+std::atomic<std::int32_t> eventSleepers{0};
+
+void announceQueueEvent() {
+  queueEvents.fetch_add(1, std::memory_order_seq_cst);
+  if (eventSleepers.load(std::memory_order_seq_cst) > 0)
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&queueEvents), FUTEX_WAKE_PRIVATE,
+            INT_MAX, nullptr, nullptr, 0);
+}
+
+// Sleeps until the event count moves away from `seen` or one slice has passed.
+void sleepUntilQueueEvent(std::uint32_t seen) {
+  static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+  const timespec slice{0, kWaitSliceNanoseconds};
+  eventSleepers.fetch_add(1, std::memory_order_seq_cst);
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&queueEvents), FUTEX_WAIT_PRIVATE, seen,
+          &slice, nullptr, 0);
+  eventSleepers.fetch_sub(1, std::memory_order_relaxed);
+}
 
 void setMasterBusy(int on) {
   std::atomic_ref<std::int32_t>(queueRt().masterBusy).store(on, std::memory_order_relaxed);
@@ -65,6 +95,7 @@ void add(InvocationQueue* queue, void* item, int side, bool front) {
   ++queue->count;
   vhmonitor_leave(r.queueMonitor);
   vhmonitor_leave(queue->monitor);
+  announceQueueEvent();
   if (side == 1) setMasterBusy(0);
 }
 
@@ -149,12 +180,14 @@ int vhqueue_master_busy() {
 int vh_wait_until(int (*predicate)(void* argument, void* data), void* argument, void* data) {
   vh_check_stop_request();
   for (;;) {
+    // Read before asking, so an addition after the question ends the sleep at once.
+    const std::uint32_t seen = queueEvents.load(std::memory_order_seq_cst);
     if (int answer = predicate(argument, data)) return answer;
     InvocationQueue* requests = queueRt().requestQueue;
     if (requests != nullptr && vhnumelq(requests) > 0)
       vh_serve_requests();
     else
-      sched_yield();
+      sleepUntilQueueEvent(seen);
   }
 }
 

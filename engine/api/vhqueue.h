@@ -49,7 +49,9 @@ void vhdelq(InvocationQueue* queue);
 int vhqueue_master_busy();
 
 // Raises a pending stop request, then asks the predicate until it answers non-zero, serving the
-// master's request queue between the questions. Returns the predicate's answer.
+// master's request queue between the questions. Between questions with nothing to serve the
+// thread sleeps until any queue gets an item or two milliseconds have passed; it never spins.
+// Returns the predicate's answer.
 int vh_wait_until(int (*predicate)(void* argument, void* data), void* argument, void* data);
 
 // Waits until the active-worker count is below 1.

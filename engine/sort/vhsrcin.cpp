@@ -209,9 +209,53 @@ SelectionBlock* vhselct_source_block(RecordSource* source) {
   }
 }
 
+namespace {
+
+// A selection that keeps every record and counts nothing: no blank drop, no skip or stop-after
+// count, no condition (and so no sequence check).
+bool selectsNothing(const SelectionBlock* s) {
+  return s == nullptr || (s->dropBlank == 0 && s->preSkip == 0 && s->preStopAfter == 0 &&
+                          s->postSkip == 0 && s->postStopAfter == 0 && s->condition == nullptr);
+}
+
+// Every record kept: each one's data and length by the source's kind, one loop per kind.
+void keepAll(const RecordSource* source, const unsigned char* const* records, int32_t count,
+             const int32_t* lengths, int32_t* results, const unsigned char** data,
+             int32_t* dataLengths) {
+  std::fill(results, results + count, 0);
+  if (data == nullptr && dataLengths == nullptr) return;
+  const auto* block = static_cast<const RecordSourceBlock*>(source->block);
+  const bool fixed = source->kind == kSourceFixed ||
+                     (source->kind == kSourcePrefixed && block->format != 1);
+  if (fixed) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (data != nullptr) data[i] = records[i] + block->prefix;
+      if (dataLengths != nullptr) dataLengths[i] = block->fixedLength;
+    }
+  } else if (source->kind == kSourceLengthArray) {
+    if (data != nullptr) std::copy(records, records + count, data);
+    if (dataLengths != nullptr) std::copy(lengths, lengths + count, dataLengths);
+  } else if (source->kind == kSourcePrefixed) {
+    for (int32_t i = 0; i < count; ++i) {
+      const unsigned char* r = records[i] + block->prefix;
+      if (data != nullptr) data[i] = r + 2;
+      if (dataLengths != nullptr) dataLengths[i] = r[0] * 256 + r[1];
+    }
+  } else if (count > 0) {
+    vhinterr("VHSLCTR", 1);
+  }
+}
+
+}  // namespace
+
 void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t count,
              const int32_t* lengths, SelectionBlock* selection, int32_t* results,
              const unsigned char** data, int32_t* dataLengths) {
+  // Buffers of the calling program (kind 4) read their lengths in their own ways below.
+  if (source->kind != kSourceBuffers && selectsNothing(selection)) {
+    keepAll(source, records, count, lengths, results, data, dataLengths);
+    return;
+  }
   const auto* block = static_cast<const RecordSourceBlock*>(source->block);
   const auto* condition =
       selection != nullptr ? static_cast<const RecordSelection*>(selection->condition) : nullptr;

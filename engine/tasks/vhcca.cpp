@@ -15,6 +15,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/tasks/vhfreetask.h"
+#include "engine/tasks/vhkcopy.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/api/vhlist.h"
@@ -220,7 +221,10 @@ void copyFiles(StateRecord* state, CopyControl* c) {
   vh_open_file_outputs(c->outputs, state->task, s.control);
   vh_free_task(&state->task);
   startReading(c, &s);
-  if (vh_high_speed_filter_wanted(s.control, c->outputs) != 0) {
+  if (vh_kernel_copy_possible(c->read, c->outputs, s.control) != 0 &&
+      vh_kernel_copy(c->read, c->outputs) != 0) {
+    // The kernel copied the file as it stands.
+  } else if (vh_high_speed_filter_wanted(s.control, c->outputs) != 0) {
     vh_parallel_copy_files(c->read, c->outputs);
   } else {
     // Each block goes to the outputs before the next is read: its whole fixed records need no

@@ -115,6 +115,45 @@ TEST_F(Queues, WaitingServesWorkerAnswersUntilThePredicateHolds) {
   worker.join();
 }
 
+// The waiting master sleeps between questions: an answer that arrives after the predicate was
+// asked must wake it, and so must a change no queue announces. Each round the other thread acts
+// only once the master has asked at least once, so the addition or change always falls into the
+// master's sleep or just before it.
+TEST_F(Queues, ASleepingWaitWakesForAnAnswerAndForAnUnannouncedChange) {
+  RuntimeServices& rt = vhctx()->runtime;
+  rt.requestQueue = vhinitq();
+  struct Watch {
+    std::atomic<int> asked{0};
+    std::atomic<int> flag{0};
+  };
+  for (bool announced : {true, false}) {
+    for (int round = 0; round < 200; ++round) {
+      Watch watch;
+      IoRequest io{};
+      WorkerRequest answer{};
+      answer.io = &io;
+      std::thread other([&] {
+        while (watch.asked.load() == 0) std::this_thread::yield();
+        if (announced)
+          vhaddbq(rt.requestQueue, &answer, 0);
+        else
+          watch.flag.store(1);
+      });
+      const int got = vh_wait_until(
+          [](void* w, void* r) {
+            auto* seen = static_cast<Watch*>(w);
+            seen->asked.fetch_add(1);
+            if (seen->flag.load() != 0) return 2;
+            return std::atomic_ref<std::int32_t>(static_cast<IoRequest*>(r)->completed).load();
+          },
+          &watch, &io);
+      other.join();
+      ASSERT_EQ(got, announced ? 1 : 2) << "round " << round;
+      ASSERT_EQ(vhnumelq(rt.requestQueue), 0);
+    }
+  }
+}
+
 TEST_F(Queues, AnEndedWorkerIsJoinedAndNoLongerCounted) {
   RuntimeServices& rt = vhctx()->runtime;
   rt.requestQueue = vhinitq();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -326,6 +328,56 @@ TEST(ProgramSuppliedSource, RecordLengthsComeFromTheDescriptorElseFromTheLengthA
   vhslctr(&source, records, 2, nullptr, selection, results, data, lengths);
   EXPECT_EQ(results[0], 0);
   EXPECT_EQ(results[1], -1);
+}
+
+// Without a selection, or with one that keeps every record and counts nothing, each kind of
+// source gives the data and lengths the counting road gives for the same records (a stop-after
+// count far beyond them keeps them all); null output tables are left alone.
+TEST(SourceSelection, EveryRecordKeptGivesTheCountingRoadsDataAndLengths) {
+  // Records 0-3 in a 2-byte-length form behind a 1-byte prefix; read as fixed they are 3 bytes.
+  const unsigned char bytes[4][6] = {{9, 0, 3, 'a', 'b', 'c'},
+                                     {9, 0, 1, 'd', 0, 0},
+                                     {9, 0, 0, 0, 0, 0},
+                                     {9, 0, 2, 'e', 'f', 0}};
+  const unsigned char* records[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+  const int32_t given[4] = {6, 1, 0, 4};
+  struct Case {
+    int32_t kind;
+    int32_t format;
+  };
+  const Case cases[] = {{kSourceFixed, 0}, {kSourceLengthArray, 0}, {kSourcePrefixed, 1},
+                        {kSourcePrefixed, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " format " << c.format);
+    RecordSourceBlock block{};
+    block.prefix = 1;
+    block.fixedLength = 3;
+    block.format = c.format;
+    RecordSource source{c.kind, &block};
+    const unsigned char* counted[4];
+    int32_t countedLengths[4];
+    int32_t countedResults[4];
+    SelectionBlock keepsAll{};
+    keepsAll.postStopAfter = 1e9;
+    vhslctr(&source, records, 4, given, &keepsAll, countedResults, counted, countedLengths);
+    EXPECT_EQ(keepsAll.postStopAfter, 1e9 - 4);
+    SelectionBlock idle{};
+    for (SelectionBlock* selection : {static_cast<SelectionBlock*>(nullptr), &idle}) {
+      const unsigned char* data[4] = {};
+      int32_t lengths[4] = {-7, -7, -7, -7};
+      int32_t results[4] = {5, 5, 5, 5};
+      vhslctr(&source, records, 4, given, selection, results, data, lengths);
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(results[i], 0);
+        EXPECT_EQ(data[i], counted[i]) << i;
+        EXPECT_EQ(lengths[i], countedLengths[i]) << i;
+      }
+      std::fill(results, results + 4, 5);
+      vhslctr(&source, records, 4, given, selection, results, nullptr, nullptr);
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], 0);
+    }
+    EXPECT_EQ(idle.recordsDropped, 0);
+  }
 }
 
 TEST(Phase1SourceRecords, RecordsMoveIntoTheLoadWhileTheyFitAndThePartialRecordFollowsThem) {

@@ -4,7 +4,8 @@ what awk, iconv and python3 make of the same data: computed edited numbers, numb
 through edit masks, text constants
 compared with fields of EBCDIC files, the statistics of a run that selects its records, the
 records that follow a task on standard input, the separators of delimited targets, the
-records a merge selects and the values a regular expression extracts.
+records a merge selects, the values a regular expression extracts and which copies the kernel
+makes.
 Usage: task_results_test.py <talvane program>
 """
 import csv
@@ -12,6 +13,7 @@ import io
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -505,6 +507,93 @@ def copy_reads(work):
                 fail(case, "the copied records differ")
 
 
+def kernel_copies(work):
+    """A copy of one fixed file into one fixed file of the same length with nothing between them is
+    the kernel's (copy_file_range, seen through strace where it is installed); every case is
+    checked against python3's own reading of the records, with the run's record counts."""
+    rng = random.Random(4647)
+    count = 3000
+    data = b"".join(bytes(rng.choice(b"ABCDEFGH") for _ in range(10)) + b"%89d\n" % n
+                    for n in range(count))
+    records = [data[k:k + 100] for k in range(0, len(data), 100)]
+    old = b"old " * 100000  # a target longer than the copy
+    for name, content in (("kc.dat", data), ("kcshort.dat", data + b"cut")):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(content)
+    target = ["/OUTFILE", "kcout.dat"]
+    cases = [
+        # (case, task, old target or None, expected target, records output, kernel's)
+        ("plain", ["/INFILE", "kc.dat", "100", "FIXED", "/COPY", *target, "100", "FIXED"],
+         None, data, count, True),
+        ("over a longer file", ["/INFILE", "kc.dat", "100", "FIXED", "/COPY", *target, "100",
+                                "FIXED", "OVERWRITE"], old, data, count, True),
+        ("appended", ["/INFILE", "kc.dat", "100", "FIXED", "/COPY", *target, "100", "FIXED",
+                      "APPEND"], old[:1000], old[:1000] + data, count, False),
+        ("included", ["/INFILE", "kc.dat", "100", "FIXED", "/FIELDS", "key", "1", "CHARACTER",
+                      "10", "/CONDITION", "low", "key", "LT", '"D"', "/INCLUDE", "low", "/COPY",
+                      *target, "100", "FIXED"], None,
+         b"".join(r for r in records if r[:1] < b"D"), None, False),
+        ("stopped after 10", ["/INFILE", "kc.dat", "100", "FIXED", "/STOPAFTER", "10", "/COPY",
+                              *target, "100", "FIXED"], None, data[:1000], 10, False),
+        ("shorter target", ["/INFILE", "kc.dat", "100", "FIXED", "/COPY", *target, "90",
+                            "FIXED"], None, b"".join(r[:90] for r in records), count, False),
+        ("reformatted", ["/INFILE", "kc.dat", "100", "FIXED", "/FIELDS", "key", "1",
+                         "CHARACTER", "10,", "rest", "11", "CHARACTER", "90", "/COPY", *target,
+                         "100", "FIXED", "/REFORMAT", "rest,", "key"], None,
+         b"".join(r[10:] + r[:10] for r in records), count, False),
+        # The whole records, and the warning CRPTDFIXED (exit status 1).
+        ("last record cut short", ["/INFILE", "kcshort.dat", "100", "FIXED", "/COPY", *target,
+                                   "100", "FIXED"], None, data, count, False),
+    ]
+    traced = shutil.which("strace") is not None
+    for case, task, before, expected, output, kernel in cases:
+        case = "kernel copy: " + case
+        out = os.path.join(work, "kcout.dat")
+        trace = os.path.join(work, "kc.trace")
+        for path in (out, trace):
+            if os.path.exists(path):
+                os.unlink(path)
+        if before is not None:
+            with open(out, "wb") as f:
+                f.write(before)
+        done = subprocess.run([TALVANE, "/NOPRODUCTID", *task], cwd=work,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+        messages = (done.stdout + done.stderr).decode("latin-1")
+        status = 1 if task[1] == "kcshort.dat" else 0
+        if done.returncode != status or (status == 1 and "CRPTDFIXED" not in messages):
+            fail(case, f"exit status {done.returncode}\n{messages}")
+            continue
+        if read(out) != expected:
+            fail(case, "the copied records differ")
+        counted = re.search(r"Records output:\s+([\d,]+)", messages)
+        if output is not None and (counted is None or
+                                   int(counted.group(1).replace(",", "")) != output):
+            fail(case, f"records output {counted and counted.group(1)}, expected {output}")
+        read_count = re.search(r"Records read:\s+([\d,]+)", messages)
+        if kernel and (read_count is None or int(read_count.group(1).replace(",", "")) != count):
+            fail(case, f"records read {read_count and read_count.group(1)}, expected {count}")
+        if traced:
+            # Once more under strace, which the leak checker cannot run beside.
+            os.unlink(out)
+            if before is not None:
+                with open(out, "wb") as f:
+                    f.write(before)
+            options = os.environ.get("ASAN_OPTIONS", "")
+            subprocess.run(["strace", "-f", "-qq", "-e", "trace=copy_file_range", "-o", trace,
+                            TALVANE, "/NOPRODUCTID", *task], cwd=work, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           env=dict(os.environ, ASAN_OPTIONS=options + ":detect_leaks=0"))
+            if read(out) != expected:
+                fail(case, "the copied records differ under strace")
+            used = "copy_file_range(" in (read(trace) or b"").decode("latin-1")
+            if used != kernel:
+                fail(case, "copied by the kernel" if used else "not copied by the kernel")
+    for path in ("kcout.dat", "kc.trace"):
+        if os.path.exists(os.path.join(work, path)):
+            os.unlink(os.path.join(work, path))
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -516,6 +605,7 @@ def main():
         merge_selection(work)
         merge_keys(work)
         copy_reads(work)
+        kernel_copies(work)
         regex_extractions(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")

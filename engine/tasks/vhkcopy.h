@@ -1,0 +1,28 @@
+// The copy's kernel road: a copy of one fixed-record file into one fixed-record file of the same
+// record length, with nothing between them that changes, drops or counts records apart (no
+// selection, reformat, limits, report, partitioning, blocking, alignment, separators or
+// compression), is the input's bytes as they stand. Such a copy is done by the kernel
+// (copy_file_range), page cache to page cache, without reading the records into the process.
+//
+// The road is taken only when the input and the target are regular files, the target starts
+// empty at its first byte, and the input holds whole records; the counters afterwards are those
+// the record-by-record copy would have left. When the kernel cannot copy between the two files
+// (another file system, an old kernel) or a transfer fails, nothing of the run has moved: the
+// caller copies record by record from the start, overwriting what the kernel wrote, and reports
+// any fault the usual way.
+#pragma once
+
+#include <cstdint>
+
+struct FileBlockReadState;
+struct FileOutputs;
+struct RecordProcessingControl;
+
+// 1 when the copy from the read state's inputs into the outputs may go through the kernel.
+int vh_kernel_copy_possible(const FileBlockReadState* read, const FileOutputs* outputs,
+                            const RecordProcessingControl* control);
+
+// Copies the whole input into the target through the kernel and books the records read and
+// written; the read state has ended afterwards. Answers 1 when done, 0 when the caller must copy
+// record by record instead (then nothing is booked). Polls for an interrupt between transfers.
+int vh_kernel_copy(FileBlockReadState* read, FileOutputs* outputs);
