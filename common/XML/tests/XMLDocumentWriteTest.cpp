@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ResourceInterlude/MessageCatalogue.h"
+#include "common/ValueHandling/ValueFormatConversionEnvironment.h"
 #include "common/XML/Element.h"
 #include "common/XML/ElementAttribute.h"
 #include "common/XML/ElementChildren.h"
@@ -312,6 +313,62 @@ TEST(XMLDocumentWrite, AnEmptyElementPassesBothSlotsOfANullableText) {
   document.writeRecord(&sink, reference, &notifier);
   document.endDocument(&sink);
   EXPECT_EQ(sink.bytes, kDeclaration + "<d>\n\t<r> <e></e> <t>mine</t> </r> \n</d>\n");
+}
+
+// A value whose conversion into the document's text reports anything but success is not
+// written as if it were whole: a UTF-16LE text with a lone surrogate and a date that is no date
+// each give an empty element and 2639; their well-formed neighbours are written converted.
+TEST(XMLDocumentWrite, ValuesTheConversionRefusesAreWarnedAndLeftEmpty) {
+  struct Converting : xmltest::Environment {
+    Converting() : xmltest::Environment(false) {}
+    ValueFormatConversionEnvironment* getValueFormatConversionEnvironment() override {
+      return conversions.get();
+    }
+    std::unique_ptr<ValueFormatConversionEnvironment> conversions{
+        newValueFormatConversionEnvironment()};
+  } environment;
+  auto* date = new Element("when", false, nullptr);
+  date->setContentKind(kContentText);
+  date->setType(new XMLType(kXmlTypeDate));
+  auto* record = new Element("r", false, nullptr);
+  record->setContentKind(kContentElements);
+  record->setChildren(new ElementChildren(new ElementChildren(textElement("u", 1, false)),
+                                          new ElementChildren(date), kGroupSequence));
+  auto* root = new Element("d", false, nullptr);
+  root->setContentKind(kContentElements);
+  root->setChildren(ElementChildren::makeZeroOrMore(new ElementChildren(record)));
+  XMLDocumentLayoutImp layout(&environment, false);
+  layout.buildFromElementTree(root);
+  layout.setMetadataKind(1);
+  KeepingNotifier notifier;
+  XMLDocumentField* u = layout.findFieldByPath("d^r^u");
+  XMLDocumentField* when = layout.findFieldByPath("d^r^when");
+  ASSERT_TRUE(u != nullptr && when != nullptr);
+  u->setValueId(new CustomValueId(1));
+  u->setValueFormat(xmltest::textFormat(100, kEncodingUtf16LE), &notifier);
+  when->setValueId(new CustomValueId(2));
+  when->createValueFormat(0);  // the XML date's own pattern, YYYY-MM-DD
+  ASSERT_TRUE(notifier.messages.empty());
+  Records records("TT");
+  records.add({std::string("\xE9\0b\0", 4), "2026-12-15"});
+  records.add({std::string("a\0\0\xD8", 4), "2026-13-45"});
+  XMLDocumentImp document(&environment);
+  ASSERT_TRUE(document.setEncoding(0, &notifier));
+  Sink sink;
+  document.openForWriting(&layout, records.descriptor.get(), "", Sink::take);
+  std::vector<char> buffer(512);
+  document.setOutputBuffer(buffer.data(), static_cast<int>(buffer.size()));
+  XmlRecordWriter::RecordReference reference{
+      reinterpret_cast<const unsigned char*>(records.buffer.data()), 2, records.buffer.size()};
+  EXPECT_EQ(document.writeRecord(&sink, reference, &notifier), 2);
+  document.endDocument(&sink);
+  EXPECT_EQ(sink.bytes, kDeclaration + "<d>\n\t<r> <u>\xC3\xA9" "b</u> <when>2026-12-15</when> </r> \n"
+                                       "\t<r> <u></u> <when></when> </r> \n</d>\n");
+  ASSERT_EQ(notifier.messages.size(), 2u);
+  EXPECT_EQ(notifier.messages[0].number, 2639);
+  EXPECT_EQ(notifier.messages[0].arguments, (std::vector<std::string>{"X'610000D8'", "u"}));
+  EXPECT_EQ(notifier.messages[1].number, 2639);
+  EXPECT_EQ(notifier.messages[1].arguments[1], "when");
 }
 
 TEST(XMLDocumentWrite, TheMessagesOfXmlReadWhole) {
