@@ -271,6 +271,30 @@ def mapped_layouts(work):
         "orders.order.amount", "EQ", "amount,", "orders.order.nosuch", "EQ", "customer"])
     expect("mapped: a target the layout lacks", "(RMAPIGNR) unable to locate target field "
            "\"orders.order.nosuch\"" in text, text)
+    # A layout of external metadata (an XML document naming its schema) over fixed records.
+    with open(os.path.join(work, "meta.xml"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/XMLSchema-'
+                'instance" xsi:noNamespaceSchemaLocation="n.xsd"/>\n')
+    rng = random.Random(62)
+    rows = [("%03d" % i, "".join(rng.choice("ab &<>'\"") for _ in range(14)),
+             "%6.2f" % (rng.randrange(100000) / 100)) for i in rng.sample(range(1000), 500)]
+    with open(os.path.join(work, "fixed.txt"), "w") as f:
+        f.writelines("%s%s%s\n" % row for row in rows)
+    status, text = run(work, [
+        "/DATADICTIONARY", "meta.xml", "XML", "/INFILE", "fixed.txt", "STREAM", "LF", "/FIELDS",
+        "i", "1", "CHARACTER", "3,", "c", "4", "CHARACTER", "14,", "a", "18", "EN", "6", "/KEYS",
+        "i", "/OUTFILE", "e.xml", "OVERWRITE", "XML", "/REFORMAT", "LAYOUT", "orders", "MAPPINGS",
+        "orders.order.id", "EQ", "i,", "orders.order.customer", "EQ", "c,", "orders.order.amount",
+        "EQ", "a,", "orders.order.note", "EQ", "c"])
+    expect("mapped over external metadata: run", status == 0, text)
+    if status == 0:
+        valid, why = xmllint(work, "--schema", "n.xsd", "e.xml")
+        expect("mapped over external metadata: valid", valid, why)
+        root = ET.parse(os.path.join(work, "e.xml")).getroot()
+        got = [(r.get("id"), r.findtext("customer"), r.findtext("amount"), r.findtext("note"))
+               for r in root]
+        want = [(i, c, a, c) for i, c, a in sorted(rows, key=lambda row: row[0])]
+        expect("mapped over external metadata: values", got == want, repr(got[:3]))
 
 
 def main():
