@@ -18,6 +18,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/fields/SubfieldSpecIterator.h"
 #include "engine/files/vhXmlInput.h"
 #include "engine/language/vhsymref.h"
@@ -29,6 +30,7 @@ constexpr int kMsgNoMapping = 2632;          // RMAPMISS
 constexpr int kMsgTargetNotFound = 2633;     // RMAPIGNR
 constexpr int kMsgNullInserted = 2634;       // RMAPNULL
 constexpr int kMsgIncompatible = 2635;       // RMAPNCMP
+constexpr int kMsgNullableToNotNullable = 2636;  // RMAPNLST
 constexpr int kMsgCompositeTarget = 2638;    // RMAPCMFL
 constexpr int kMsgMappedTwice = 2641;        // RMAPMULT
 constexpr int kMsgCompressedPositional = 2643;  // CMPRSNVL
@@ -245,6 +247,13 @@ bool MappedLayout::applyMappings() {
              static_cast<int>(source.size()), kInsertText, target.data(),
              static_cast<int>(target.size()));
       return false;
+    }
+    // A null reaches a target that cannot say it as the value's empty or zero form.
+    ExternalNullIndication indication{};
+    if (externalnullindication_get(sourceField, &indication) && !externallyNullable(field)) {
+      vhperr(kMsgNullableToNotNullable, 2, nullptr, 2, kInsertText, source.data(),
+             static_cast<int>(source.size()), kInsertText, target.data(),
+             static_cast<int>(target.size()));
     }
   }
   bool ok = true;

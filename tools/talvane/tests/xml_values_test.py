@@ -213,7 +213,7 @@ def nulls_and_padding(work):
 def mapped_layouts(work):
     """A target written in the XML layout of the task's XML source, its elements receiving
     mapped fields (MAPPINGS): values moved between elements (the document valid against the
-    source's own schema), a nillable element left unmapped (warning 2634, left out), a required
+    source's own schema; 2636 for a nillable value into an element that cannot be nil), a nillable element left unmapped (warning 2634, left out), a required
     one left unmapped (2632), a name the layout lacks (2633), a layout the task lacks (297) and
     the faults of a mapping."""
     if not os.path.exists(os.path.join(work, "n.xml")):
@@ -225,6 +225,9 @@ def mapped_layouts(work):
         "orders.order.id", "EQ", "id,", "orders.order.customer", "EQ", "note,",
         "orders.order.amount", "EQ", "amount,", "orders.order.note", "EQ", "customer"])
     expect("mapped: run", status == 0, text)
+    expect("mapped: a nillable value into an element that cannot be nil",
+           "(RMAPNLST) nullable field \"note\" is mapped to non-nullable field "
+           "\"orders.order.customer\"" in text and text.count("RMAPNLST") == 1, text)
     if status == 0:
         valid, why = xmllint(work, "--schema", "n.xsd", "m.xml")
         expect("mapped: valid against the source's schema", valid, why)
