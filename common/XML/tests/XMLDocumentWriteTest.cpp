@@ -313,7 +313,8 @@ TEST(XMLDocumentWrite, AnEmptyElementPassesBothSlotsOfANullableText) {
   t->setValueFormat(xmltest::textFormat(), &notifier);
   Records records("ITT");
   records.add({"1", "ignored", "mine"});
-  EXPECT_EQ(writeRecords(&environment, &layout, records, 1, &notifier), kDeclaration + "<d>\n\t<r> <e></e> <t>mine</t> </r> \n</d>\n");
+  EXPECT_EQ(writeRecords(&environment, &layout, records, 1, &notifier),
+            kDeclaration + "<d>\n\t<r> <e></e> <t>mine</t> </r> \n</d>\n");
 }
 
 // A value whose conversion into the document's text reports anything but success is not
@@ -349,8 +350,9 @@ TEST(XMLDocumentWrite, ValuesTheConversionRefusesAreWarnedAndLeftEmpty) {
   Records records("TT");
   records.add({std::string("\xE9\0b\0", 4), "2026-12-15"});
   records.add({std::string("a\0\0\xD8", 4), "2026-13-45"});
-  EXPECT_EQ(writeRecords(&environment, &layout, records, 2, &notifier), kDeclaration + "<d>\n\t<r> <u>\xC3\xA9" "b</u> <when>2026-12-15</when> </r> \n"
-                                       "\t<r> <u></u> <when></when> </r> \n</d>\n");
+  EXPECT_EQ(writeRecords(&environment, &layout, records, 2, &notifier),
+            kDeclaration + "<d>\n\t<r> <u>\xC3\xA9" "b</u> <when>2026-12-15</when> </r> \n"
+                           "\t<r> <u></u> <when></when> </r> \n</d>\n");
   ASSERT_EQ(notifier.messages.size(), 2u);
   EXPECT_EQ(notifier.messages[0].number, 2639);
   EXPECT_EQ(notifier.messages[0].arguments, (std::vector<std::string>{"X'610000D8'", "u"}));

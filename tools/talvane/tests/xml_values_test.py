@@ -213,9 +213,10 @@ def nulls_and_padding(work):
 def mapped_layouts(work):
     """A target written in the XML layout of the task's XML source, its elements receiving
     mapped fields (MAPPINGS): values moved between elements (the document valid against the
-    source's own schema; 2636 for a nillable value into an element that cannot be nil), a nillable element left unmapped (warning 2634, left out), a required
-    one left unmapped (2632), a name the layout lacks (2633), a layout the task lacks (297) and
-    the faults of a mapping."""
+    source's own schema; 2636 for a nillable value into an element that cannot be nil), a
+    nillable element left unmapped (warning 2634, left out), a required one left unmapped
+    (2632), a name the layout lacks (2633), a layout the task lacks (297), the faults of a
+    mapping; and a layout of external metadata over fixed records."""
     if not os.path.exists(os.path.join(work, "n.xml")):
         nulls_and_padding(work)
     source = ["/INFILE", "n.xml", "XML", "/KEYS", "id"]
