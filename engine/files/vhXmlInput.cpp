@@ -752,7 +752,10 @@ void vhxmlinput_add_metadata_layouts(TaskDefinition* task,
   list->insert(list->end(), layouts.begin(), layouts.end());
 }
 
-XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, TaskDefinition* task) {
+namespace {
+// The external metadata layout of the name: none when no layout has it or (with 2560) when
+// several have.
+const XMLDocumentLayout* metadataLayoutNamed(const std::string& name, TaskDefinition* task) {
   const auto* list = static_cast<const std::vector<XMLDocumentLayout*>*>(task->xmlMetadataLayouts);
   if (list == nullptr) return nullptr;
   const XMLDocumentLayout* found = nullptr;
@@ -765,10 +768,35 @@ XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, Task
     }
     found = layout;
   }
-  if (found == nullptr || twice) return nullptr;
-  auto* clone = dynamic_cast<XMLDocumentLayout*>(found->clone());
+  return twice ? nullptr : found;
+}
+
+XMLDocumentLayout* cloneOf(const XMLDocumentLayout* layout) {
+  auto* clone = dynamic_cast<XMLDocumentLayout*>(layout->clone());
   if (clone == nullptr) reportInternalError("vhXmlInput", 800);
   clone->setExecutionEnvironment(xmlEnvironment());
+  return clone;
+}
+}  // namespace
+
+XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, TaskDefinition* task) {
+  const XMLDocumentLayout* found = metadataLayoutNamed(name, task);
+  if (found == nullptr) return nullptr;
+  XMLDocumentLayout* clone = cloneOf(found);
   runcontext_get_first_object_collector()->add(clone);
   return clone;
+}
+
+XMLDocumentLayout* vhxmlinput_task_layout(const std::string& name, TaskDefinition* task) {
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    const FileSourcePart* file = vhxmlinput_is_xml_file(entry) ? vhinf_get_file(entry) : nullptr;
+    const auto* state = file != nullptr ? static_cast<const XmlSourceState*>(file->xmlState)
+                                        : nullptr;
+    if (state != nullptr && state->layout != nullptr && state->layout->getName() == name) {
+      return cloneOf(state->layout);
+    }
+    if (entry == task->inputList.tail) break;
+  }
+  const XMLDocumentLayout* found = metadataLayoutNamed(name, task);
+  return found != nullptr ? cloneOf(found) : nullptr;
 }

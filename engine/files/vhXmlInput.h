@@ -81,3 +81,8 @@ void vhxmlinput_add_metadata_layouts(TaskDefinition* task,
 // The external metadata layout of the name (exact bytes): a clone the invocation's object
 // collector owns; none when no layout has the name or (with 2560) when several have.
 XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, TaskDefinition* task);
+// The task's XML document layout of the name (exact bytes), for a target written in it: the
+// layout of the first XML source that reads its document in that layout, else the external
+// metadata layout of the name (2560 when several have it). A clone the caller owns; none when
+// the task has no such layout.
+XMLDocumentLayout* vhxmlinput_task_layout(const std::string& name, TaskDefinition* task);

@@ -68,11 +68,11 @@ class DynamicLayout : public ReformattedLayout {
   bool makeOutputFields();
   void alignBitFields();
   // XML layouts: every array field is refused (2648).
-  bool checkFieldsForXML();
+  bool checkFieldsForXML() override;
   // XML layouts: the XML document layout of the fields (composites become groups, included
   // fields text elements typed by their output format); 2596 for a non-text field of a DTD
   // layout, 2592 and 2630 for names XML cannot take.
-  bool attachXMLDocumentLayout();
+  bool attachXMLDocumentLayout() override;
   // 1 DTD, 2 XML Schema, 0 none.
   int32_t getXMLMetadataKind() const override;
 

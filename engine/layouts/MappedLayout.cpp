@@ -4,17 +4,23 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/Generic/Utilities/CountedTextString.h"
+#include "common/XML/XMLDocumentField.h"
+#include "common/XML/XMLDocumentLayout.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/conversions/vhconvdf.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/fields/SubfieldSpecIterator.h"
+#include "engine/files/vhXmlInput.h"
 #include "engine/language/vhsymref.h"
 
 namespace {
@@ -24,9 +30,11 @@ constexpr int kMsgNoMapping = 2632;          // RMAPMISS
 constexpr int kMsgTargetNotFound = 2633;     // RMAPIGNR
 constexpr int kMsgNullInserted = 2634;       // RMAPNULL
 constexpr int kMsgIncompatible = 2635;       // RMAPNCMP
+constexpr int kMsgNullableToNotNullable = 2636;  // RMAPNLST
 constexpr int kMsgCompositeTarget = 2638;    // RMAPCMFL
 constexpr int kMsgMappedTwice = 2641;        // RMAPMULT
 constexpr int kMsgCompressedPositional = 2643;  // CMPRSNVL
+constexpr int kMsgMappedLayoutNotDefined = 297;  // FLND
 
 constexpr int32_t kMappedKindLayout = 2;
 constexpr int32_t kMappedKindValue = 3;
@@ -34,11 +42,18 @@ constexpr int32_t kMappedBitPart = 0;
 constexpr int32_t kMappedPositionalPart = 1;
 constexpr int32_t kMappedDelimitedPart = 2;
 
-// The target field's data type and length.
-void typeAndLength(const FieldDefinition* field, int32_t* dataType, int32_t* length) {
-  const PositionPart* part = field->layout.positionPart;
+// The target field's data type and length. An XML field's value is written as its text: a
+// number element takes a number, any other a text (a date element a date or its text); its
+// length is the value's own.
+void typeAndLength(const MappedLayoutField* target, int32_t* dataType, int32_t* length) {
   *dataType = 0;
   *length = 0;
+  if (target->xmlField != nullptr) {
+    const auto* xml = dynamic_cast<const XMLDocumentFieldImp*>(target->xmlField);
+    if (xml != nullptr && xml->getTypeCategory() == 2) *dataType = kTypeEditedNumeric;
+    return;
+  }
+  const PositionPart* part = target->targetField->layout.positionPart;
   if (part == nullptr) return;
   if (part->subKind == kMappedPositionalPart) {
     *dataType = part->positional.dataType;
@@ -48,8 +63,11 @@ void typeAndLength(const FieldDefinition* field, int32_t* dataType, int32_t* len
   }
 }
 
-// A target field that may hold null: null if empty, or a null indicator byte.
-bool externallyNullable(const FieldDefinition* field) {
+// A target field that may hold null: null if empty, or a null indicator byte; an XML element
+// that may be nil.
+bool externallyNullable(const MappedLayoutField* target) {
+  if (target->xmlField != nullptr) return target->xmlField->isNillable();
+  const FieldDefinition* field = target->targetField;
   return field->layout.nullIndication == 2 || field->layout.nullIndication == 8;
 }
 
@@ -70,23 +88,78 @@ std::string sourceName(const LayoutItem* item) {
 MappedLayout::MappedLayout(const std::string& layoutName, void* layoutReference,
                            FieldResolutionContext* context, bool inputReformatted,
                            int32_t enclosingMode, const ReformatEnclosure* enclosingSpec,
-                           bool compressed, LayoutItem* mappings)
+                           bool compressed, LayoutItem* mappings, bool xml)
     : ReformattedLayout(layoutName, context, inputReformatted, enclosingMode, enclosingSpec, 0,
                         nullptr),
       layoutReference_(layoutReference),
       mappings_(mappings) {
   compressed_ = compressed;
+  if (xml) kind_ = kLayoutXml;
 }
+
+MappedLayout::~MappedLayout() { delete found_; }
 
 bool MappedLayout::build() {
   valid_ = makeTargetFields();
   if (valid_) valid_ = applyMappings();
   if (valid_) valid_ = makeOutputFields();
   if (valid_) makeItems();
+  if (valid_ && kind_ == kLayoutXml) {
+    valid_ = checkFieldsForXML() && attachXMLDocumentLayout();
+    if (valid_) valid_ = makeRecordDescriptor();
+  }
   return valid_;
 }
 
+bool MappedLayout::makeXmlTargetFields() {
+  delete found_;
+  found_ = vhxmlinput_task_layout(name_, context_->task);
+  if (found_ == nullptr) {
+    vhperr(kMsgMappedLayoutNotDefined, 32, nullptr, 1, kInsertText, name_.data(),
+           static_cast<int>(name_.size()));
+    return false;
+  }
+  // The document layout's fields in pre-order under the layout: elements with children are
+  // composites; every element and attribute without children is written.
+  struct Walk {
+    static void fields(XMLDocumentField* parent, uint32_t level,
+                       std::vector<ReformattedLayoutField*>* out) {
+      for (int i = 0; i < parent->getChildCount(); ++i) {
+        XMLDocumentField* xml = parent->getChild(i);
+        auto* field = new MappedLayoutField(xml->getName(), level, 0);
+        field->xmlField = xml;
+        out->push_back(field);
+        if (xml->hasChildren()) {
+          field->included = false;
+          fields(xml, level + 1, out);
+        } else {
+          if (!xml->isIncluded()) xml->include(false);
+          // A value of the source's layout is not this layout's: each is given its own.
+          xml->setNullIndicatorValueId(nullptr);
+        }
+      }
+    }
+  };
+  Walk::fields(found_, 2, &fields_);
+  if (fields_.empty()) reportInternalError(kMappedLayoutModule, 423);
+  settleEnclosingMode();
+  return true;
+}
+
+bool MappedLayout::attachXMLDocumentLayout() {
+  if (kind_ != kLayoutXml) reportInternalError(kMappedLayoutModule, 1243);
+  if (found_ == nullptr) {
+    valid_ = false;
+    return false;
+  }
+  delete xmlLayout_;
+  xmlLayout_ = found_;
+  found_ = nullptr;
+  return true;
+}
+
 bool MappedLayout::makeTargetFields() {
+  if (kind_ == kLayoutXml) return makeXmlTargetFields();
   FieldDefinition* record =
       fieldresolution_resolve_field(layoutReference_, 0, context_, nullptr);
   if (record == nullptr) return false;
@@ -167,7 +240,7 @@ bool MappedLayout::applyMappings() {
     if (field->sourceAttributes.valid != 1) return false;
     int32_t targetType = 0;
     int32_t targetLength = 0;
-    typeAndLength(field->targetField, &targetType, &targetLength);
+    typeAndLength(field, &targetType, &targetLength);
     if (vh_conversion_table_allows(static_cast<int32_t>(field->sourceAttributes.dataType),
                                    targetType) == 0) {
       vhperr(kMsgIncompatible, 32, nullptr, 2, kInsertText, source.data(),
@@ -175,12 +248,19 @@ bool MappedLayout::applyMappings() {
              static_cast<int>(target.size()));
       return false;
     }
+    // A null reaches a target that cannot say it as the value's empty or zero form.
+    ExternalNullIndication indication{};
+    if (externalnullindication_get(sourceField, &indication) && !externallyNullable(field)) {
+      vhperr(kMsgNullableToNotNullable, 2, nullptr, 2, kInsertText, source.data(),
+             static_cast<int>(source.size()), kInsertText, target.data(),
+             static_cast<int>(target.size()));
+    }
   }
   bool ok = true;
   for (ReformattedLayoutField* base : fields_) {
     auto* field = static_cast<MappedLayoutField*>(base);
     if (!field->included || field->mapped || field->name.empty()) continue;
-    if (externallyNullable(field->targetField)) {
+    if (externallyNullable(field)) {
       vhperr(kMsgNullInserted, 2, nullptr, 1, kInsertText, field->name.data(),
              static_cast<int>(field->name.size()));
     } else {
@@ -197,18 +277,23 @@ bool MappedLayout::makeOutputFields() {
   for (ReformattedLayoutField* base : fields_) {
     auto* field = static_cast<MappedLayoutField*>(base);
     if (!field->included) continue;
+    if (field->xmlField != nullptr) {
+      if (!makeXmlOutputField(field)) return false;
+      continue;
+    }
     int32_t targetType = 0;
     int32_t targetLength = 0;
-    typeAndLength(field->targetField, &targetType, &targetLength);
+    typeAndLength(field, &targetType, &targetLength);
     FieldDefinition* output = nullptr;
     if (field->mapped && !field->name.empty()) {
-      // The source's value, converted to the target field's type and length.
+      // The source's value, converted to the target field's type and length; an XML element's
+      // text is the source value's (the document's writer converts it).
       output = vh_new_named_value_field(field->sourceField, task);
     } else {
       vh_new_value_field(&output);
       output->value.value = vh_make_null_value();
     }
-    output->value.dataType = targetType;
+    if (field->xmlField == nullptr || !field->mapped) output->value.dataType = targetType;
     if (targetLength > 0) {
       output->value.length = targetLength;
       output->value.lengthGiven = 1;
@@ -221,12 +306,57 @@ bool MappedLayout::makeOutputFields() {
   return true;
 }
 
+bool MappedLayout::makeXmlOutputField(MappedLayoutField* field) {
+  // An element's text is its value's: text, dates and numbers of a text form are written as
+  // the source holds them (with the source's null indicator byte, so that a null is written
+  // nil or empty), other numbers as edited numerics; an unmapped element is null.
+  FieldDefinition* output = nullptr;
+  if (field->mapped) {
+    const ValueAttributes& source = field->sourceAttributes;
+    const auto type = static_cast<int32_t>(source.dataType);
+    const bool plainNumber = (type == kTypeUnsignedDecimal || type == kTypeLeadingSeparate) &&
+                             source.decimals <= 0;
+    if (type == kTypeLargeObject) {
+      vh_raise_not_built("not built: large objects mapped into an XML layout");
+    }
+    if (vhdtclas(type) != kTypeClassNumeric || type == kTypeEditedNumeric ||
+        type == kTypeScientific || plainNumber) {
+      output = field->sourceField;
+    } else {
+      output = vh_new_named_value_field(field->sourceField, context_->task);
+      output->name.data = nullptr;
+      output->value.dataType = kTypeEditedNumeric;
+      output->value.length =
+          vhscllen(type, source.length, source.decimals > 0 ? source.decimals : 0,
+                   kTypeEditedNumeric);
+      if (output->value.length <= 0) reportInternalError(kMappedLayoutModule, 1087);
+      output->value.lengthGiven = 1;
+    }
+  } else {
+    // No value: a null text without its blank, which the element's writer leaves empty.
+    FieldDefinition* null = nullptr;
+    vh_new_value_field(&null);
+    null->value.value = vh_make_null_value();
+    null->value.dataType = kTypeCharacter;
+    null->value.length = 1;
+    null->value.lengthGiven = 1;
+    output = vh_new_named_value_field(null, context_->task);
+    output->name.data = nullptr;
+    vhvaluenode_make_compress_field(0, &output->value.value);
+  }
+  vh_init_field_attributes(&field->outputAttributes);
+  vhchkfl(output, context_, &field->outputAttributes);
+  if (field->outputAttributes.valid != 1) return false;
+  field->outputField = output;
+  return true;
+}
+
 MappedLayout* newMappedLayout(const std::string& layoutName, void* layoutReference,
                               FieldResolutionContext* context, bool inputReformatted,
                               int32_t enclosingMode, const ReformatEnclosure* enclosingSpec,
-                              bool compressed, LayoutItem* mappings) {
+                              bool compressed, LayoutItem* mappings, bool xml) {
   auto* layout = new MappedLayout(layoutName, layoutReference, context, inputReformatted,
-                                  enclosingMode, enclosingSpec, compressed, mappings);
+                                  enclosingMode, enclosingSpec, compressed, mappings, xml);
   if (ObjectCollector* collector = objectcollector_current()) collector->add(layout);
   return layout;
 }

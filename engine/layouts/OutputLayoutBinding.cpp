@@ -35,7 +35,8 @@ ReformattedLayout* output_layout_bind(TaskDefinition* task, OutputEntry* output,
         layout_name_text(name), reformat->layout, context, false,
         options != nullptr && options->enclosureCode == 1 ? 1 : 0,
         options != nullptr ? options->enclosure : nullptr,
-        options != nullptr && options->compressed != 0, range != nullptr ? range->first : nullptr);
+        options != nullptr && options->compressed != 0, range != nullptr ? range->first : nullptr,
+        vhxmloutput_is_xml_file(vhopf_get_file(output)));
     mapped->build();
     if (options != nullptr) {
       options->bindingState = 1;

@@ -150,6 +150,11 @@ int32_t ReformattedLayout::getXMLMetadataKind() const {
   return 0;
 }
 
+bool ReformattedLayout::checkFieldsForXML() {
+  if (kind_ != kLayoutXml) reportInternalError(kReformattedLayoutModule, 1043);
+  return valid_;
+}
+
 void ReformattedLayout::settleEnclosingMode() {
   if (kind_ == kLayoutPositional && enclosingMode_ == 1) {
     vhperr(kMsgEnclosingNotValid, 32, nullptr, 1, kInsertText, name_.data(),

@@ -87,6 +87,11 @@ class ReformattedLayout {
   RecordDescriptor* getRecordDescriptor() const;
   // Kind 3: 1 DTD, 2 XML Schema, 0 none.
   virtual int32_t getXMLMetadataKind() const;
+  // Kind 3: the XML document layout the values are written in becomes the layout's; false
+  // when there is none.
+  virtual bool attachXMLDocumentLayout() = 0;
+  // Kind 3: whether the fields can be written as XML (internal error for the other kinds).
+  virtual bool checkFieldsForXML();
   // Kind 3: the record descriptor of the values, one per included field in item order at the
   // places the reformatting writes them, each given to its XML field with its format; false
   // when an XML field refuses its format.

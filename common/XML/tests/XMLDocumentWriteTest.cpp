@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ResourceInterlude/MessageCatalogue.h"
+#include "common/ValueHandling/ValueFormatConversionEnvironment.h"
 #include "common/XML/Element.h"
 #include "common/XML/ElementAttribute.h"
 #include "common/XML/ElementChildren.h"
@@ -107,6 +108,34 @@ Written writeOrders(const std::vector<std::vector<std::string>>& rows, int encod
 const std::string kDeclaration = "<?xml version=\"1.0\"?>\n";
 const std::string kRootStart =
     "<orders xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+
+// The layout of a document of root d holding any number of the record element, with DTD
+// metadata.
+void buildRecordLayout(XMLDocumentLayoutImp* layout, Element* record) {
+  auto* root = new Element("d", false, nullptr);
+  root->setContentKind(kContentElements);
+  root->setChildren(ElementChildren::makeZeroOrMore(new ElementChildren(record)));
+  layout->buildFromElementTree(root);
+  layout->setMetadataKind(1);
+}
+
+// The UTF-8 document of the records written through the document API (the reference's word
+// handed over as given and answered back); the document's bytes.
+std::string writeRecords(XMLExecutionEnvironment* environment, XMLDocumentLayoutImp* layout,
+                         const Records& records, int reference, KeepingNotifier* notifier) {
+  XMLDocumentImp document(environment);
+  EXPECT_TRUE(document.setEncoding(0, notifier));
+  Sink sink;
+  document.openForWriting(layout, records.descriptor.get(), "", Sink::take);
+  std::vector<char> buffer(512);
+  document.setOutputBuffer(buffer.data(), static_cast<int>(buffer.size()));
+  XmlRecordWriter::RecordReference handed{
+      reinterpret_cast<const unsigned char*>(records.buffer.data()), reference,
+      records.buffer.size()};
+  EXPECT_EQ(document.writeRecord(&sink, handed, notifier), reference);
+  document.endDocument(&sink);
+  return sink.bytes;
+}
 
 TEST(XMLDocumentWrite, TheOrdersExampleIsWrittenByteForByte) {
   const Written written = writeOrders({{"7", "A&B", std::string(1, '\0'), ""}}, 0);
@@ -238,12 +267,8 @@ TEST(XMLDocumentWrite, AChoiceWritesItsFirstValuedMemberAndReportsAConflictOnce)
   choice = ElementChildren::combine(choice, new ElementChildren(textElement("c", 1, false)),
                                     kGroupChoice);
   record->setChildren(choice);
-  auto* root = new Element("d", false, nullptr);
-  root->setContentKind(kContentElements);
-  root->setChildren(ElementChildren::makeZeroOrMore(new ElementChildren(record)));
   XMLDocumentLayoutImp layout(&environment, false);
-  layout.buildFromElementTree(root);
-  layout.setMetadataKind(1);
+  buildRecordLayout(&layout, record);
   KeepingNotifier notifier;
   int id = 1;
   for (const char* path : {"d^r^a", "d^r^b", "d^r^c"}) {
@@ -256,18 +281,9 @@ TEST(XMLDocumentWrite, AChoiceWritesItsFirstValuedMemberAndReportsAConflictOnce)
   records.add({"", "second", "third"});
   records.add({"", "", ""});
   records.add({"first", "", ""});
-  XMLDocumentImp document(&environment);
-  ASSERT_TRUE(document.setEncoding(0, &notifier));
-  Sink sink;
-  document.openForWriting(&layout, records.descriptor.get(), "", Sink::take);
-  std::vector<char> buffer(4096);
-  document.setOutputBuffer(buffer.data(), static_cast<int>(buffer.size()));
-  XmlRecordWriter::RecordReference reference{
-      reinterpret_cast<const unsigned char*>(records.buffer.data()), 1, records.buffer.size()};
-  EXPECT_EQ(document.writeRecord(&sink, reference, &notifier), 1);
-  document.endDocument(&sink);
+  const std::string bytes = writeRecords(&environment, &layout, records, 1, &notifier);
   // DTD metadata: no schema-instance attributes; all members empty writes the first, empty.
-  EXPECT_EQ(sink.bytes, kDeclaration + "<d>\n\t<r> <b>second</b> </r> \n\t<r> <a></a> </r> \n"
+  EXPECT_EQ(bytes, kDeclaration + "<d>\n\t<r> <b>second</b> </r> \n\t<r> <a></a> </r> \n"
                                        "\t<r> <a>first</a> </r> \n</d>\n");
   EXPECT_EQ(notifier.numbers(), std::vector<int>{2671});
 }
@@ -284,12 +300,8 @@ TEST(XMLDocumentWrite, AnEmptyElementPassesBothSlotsOfANullableText) {
   record->setChildren(new ElementChildren(new ElementChildren(empty),
                                           new ElementChildren(textElement("t", 1, false)),
                                           kGroupSequence));
-  auto* root = new Element("d", false, nullptr);
-  root->setContentKind(kContentElements);
-  root->setChildren(ElementChildren::makeZeroOrMore(new ElementChildren(record)));
   XMLDocumentLayoutImp layout(&environment, false);
-  layout.buildFromElementTree(root);
-  layout.setMetadataKind(1);
+  buildRecordLayout(&layout, record);
   KeepingNotifier notifier;
   XMLDocumentField* e = layout.findFieldByPath("d^r^e");
   XMLDocumentField* t = layout.findFieldByPath("d^r^t");
@@ -301,17 +313,51 @@ TEST(XMLDocumentWrite, AnEmptyElementPassesBothSlotsOfANullableText) {
   t->setValueFormat(xmltest::textFormat(), &notifier);
   Records records("ITT");
   records.add({"1", "ignored", "mine"});
-  XMLDocumentImp document(&environment);
-  ASSERT_TRUE(document.setEncoding(0, &notifier));
-  Sink sink;
-  document.openForWriting(&layout, records.descriptor.get(), "", Sink::take);
-  std::vector<char> buffer(512);
-  document.setOutputBuffer(buffer.data(), static_cast<int>(buffer.size()));
-  XmlRecordWriter::RecordReference reference{
-      reinterpret_cast<const unsigned char*>(records.buffer.data()), 1, records.buffer.size()};
-  document.writeRecord(&sink, reference, &notifier);
-  document.endDocument(&sink);
-  EXPECT_EQ(sink.bytes, kDeclaration + "<d>\n\t<r> <e></e> <t>mine</t> </r> \n</d>\n");
+  EXPECT_EQ(writeRecords(&environment, &layout, records, 1, &notifier),
+            kDeclaration + "<d>\n\t<r> <e></e> <t>mine</t> </r> \n</d>\n");
+}
+
+// A value whose conversion into the document's text reports anything but success is not
+// written as if it were whole: a UTF-16LE text with a lone surrogate and a date that is no date
+// each give an empty element and 2639; their well-formed neighbours are written converted.
+TEST(XMLDocumentWrite, ValuesTheConversionRefusesAreWarnedAndLeftEmpty) {
+  struct Converting : xmltest::Environment {
+    Converting() : xmltest::Environment(false) {}
+    ValueFormatConversionEnvironment* getValueFormatConversionEnvironment() override {
+      return conversions.get();
+    }
+    std::unique_ptr<ValueFormatConversionEnvironment> conversions{
+        newValueFormatConversionEnvironment()};
+  } environment;
+  auto* date = new Element("when", false, nullptr);
+  date->setContentKind(kContentText);
+  date->setType(new XMLType(kXmlTypeDate));
+  auto* record = new Element("r", false, nullptr);
+  record->setContentKind(kContentElements);
+  record->setChildren(new ElementChildren(new ElementChildren(textElement("u", 1, false)),
+                                          new ElementChildren(date), kGroupSequence));
+  XMLDocumentLayoutImp layout(&environment, false);
+  buildRecordLayout(&layout, record);
+  KeepingNotifier notifier;
+  XMLDocumentField* u = layout.findFieldByPath("d^r^u");
+  XMLDocumentField* when = layout.findFieldByPath("d^r^when");
+  ASSERT_TRUE(u != nullptr && when != nullptr);
+  u->setValueId(new CustomValueId(1));
+  u->setValueFormat(xmltest::textFormat(100, kEncodingUtf16LE), &notifier);
+  when->setValueId(new CustomValueId(2));
+  when->createValueFormat(0);  // the XML date's own pattern, YYYY-MM-DD
+  ASSERT_TRUE(notifier.messages.empty());
+  Records records("TT");
+  records.add({std::string("\xE9\0b\0", 4), "2026-12-15"});
+  records.add({std::string("a\0\0\xD8", 4), "2026-13-45"});
+  EXPECT_EQ(writeRecords(&environment, &layout, records, 2, &notifier),
+            kDeclaration + "<d>\n\t<r> <u>\xC3\xA9" "b</u> <when>2026-12-15</when> </r> \n"
+                           "\t<r> <u></u> <when></when> </r> \n</d>\n");
+  ASSERT_EQ(notifier.messages.size(), 2u);
+  EXPECT_EQ(notifier.messages[0].number, 2639);
+  EXPECT_EQ(notifier.messages[0].arguments, (std::vector<std::string>{"X'610000D8'", "u"}));
+  EXPECT_EQ(notifier.messages[1].number, 2639);
+  EXPECT_EQ(notifier.messages[1].arguments[1], "when");
 }
 
 TEST(XMLDocumentWrite, TheMessagesOfXmlReadWhole) {

@@ -1,5 +1,6 @@
 // The XML environment of an invocation: the XML driver loaded on first use, and a driver that
-// cannot be loaded reported with 2650 and the loader's text (2231), tried again next time.
+// cannot be loaded (or that lacks its entry point) reported with 2650 and the loader's text
+// (2231), tried again next time.
 #include "engine/execution/XMLExecutionEnvironmentImp.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,20 @@ TEST(XMLExecutionEnvironment, AMissingDriverIsReportedAndTriedAgain) {
   EXPECT_EQ(notifier.firstArgument, "tlvNoSuchXmlDriver_64");
   EXPECT_NE(notifier.chainedText.find("tlvNoSuchXmlDriver_64"), std::string::npos)
       << notifier.chainedText;
+}
+
+// A library that loads but does not export the driver's entry point (libxml2 itself) is
+// reported as a missing driver and let go, each time it is asked for.
+TEST(XMLExecutionEnvironment, ALibraryWithoutTheEntryPointIsReportedAndLetGo) {
+  XMLExecutionEnvironmentImp environment(nullptr, "xml2");
+  KeepingNotifier notifier;
+  EXPECT_EQ(environment.getXMLAPIWrapper(&notifier), nullptr);
+  EXPECT_EQ(environment.getXMLAPIWrapper(&notifier), nullptr);
+  const std::vector<int> expected{2650, 3, 2231};
+  EXPECT_EQ(notifier.reports, (std::vector<std::vector<int>>{expected, expected}));
+  EXPECT_NE(notifier.chainedText.find("getXMLAPIWrapperObject"), std::string::npos)
+      << notifier.chainedText;
+  EXPECT_NE(notifier.chainedText.find("libxml2.so"), std::string::npos) << notifier.chainedText;
 }
 
 TEST(XMLExecutionEnvironment, TheDriverIsLoadedOnceAndChecksXmlText) {

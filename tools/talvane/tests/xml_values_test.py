@@ -6,7 +6,8 @@ letters, empty fields, blanks at either end) sorted into an XML target, in UTF-8
 each value exactly as the source held it (no padding), and 200,000 short ones whose records
 the engine's blocks cut at many places; an XML source whose nillable amount is
 nil, absent or given, copied into a compressed XML layout: nil and absent amounts are written
-as nil (XML Schema) or as an empty element (DTD), texts without the blanks of their place.
+as nil (XML Schema) or as an empty element (DTD), texts without the blanks of their place;
+targets written with MAPPINGS in the XML layout of the task's own XML source.
 Usage: xml_values_test.py <talvane program>
 """
 import os
@@ -209,11 +210,103 @@ def nulls_and_padding(work):
                repr(got))
 
 
+def mapped_layouts(work):
+    """A target written in the XML layout of the task's XML source, its elements receiving
+    mapped fields (MAPPINGS): values moved between elements (the document valid against the
+    source's own schema; 2636 for a nillable value into an element that cannot be nil), a
+    nillable element left unmapped (warning 2634, left out), a required one left unmapped
+    (2632), a name the layout lacks (2633), a layout the task lacks (297), the faults of a
+    mapping; and a layout of external metadata over fixed records."""
+    if not os.path.exists(os.path.join(work, "n.xml")):
+        nulls_and_padding(work)
+    source = ["/INFILE", "n.xml", "XML", "/KEYS", "id"]
+    target = ["/OUTFILE", "m.xml", "OVERWRITE", "XML", "/REFORMAT", "LAYOUT", "orders",
+              "MAPPINGS"]
+    status, text = run(work, source + target + [
+        "orders.order.id", "EQ", "id,", "orders.order.customer", "EQ", "note,",
+        "orders.order.amount", "EQ", "amount,", "orders.order.note", "EQ", "customer"])
+    expect("mapped: run", status == 0, text)
+    expect("mapped: a nillable value into an element that cannot be nil",
+           "(RMAPNLST) nullable field \"note\" is mapped to non-nullable field "
+           "\"orders.order.customer\"" in text and text.count("RMAPNLST") == 1, text)
+    if status == 0:
+        valid, why = xmllint(work, "--schema", "n.xsd", "m.xml")
+        expect("mapped: valid against the source's schema", valid, why)
+        got = records(os.path.join(work, "m.xml"), ["customer", "amount", "note"])
+        ids = [r.get("id") for r in ET.parse(os.path.join(work, "m.xml")).getroot()]
+        got = [tuple(v.strip() if v not in (None, "absent") else v for v in (i,) + row)
+               for i, row in zip(ids, got)]
+        # A null text reaches a text element that cannot be nil as an empty text; a null amount,
+        # which the schema lets be left out, is left out.
+        want = [("1", "n", "absent", "a"), ("2", "", "2.5", "b & c"),
+                ("3", "", "absent", "\u00e9"), ("4", "", "0", "")]
+        expect("mapped: values", got == want, repr(got))
+    status, text = run(work, source + target + [
+        "orders.order.id", "EQ", "id,", "orders.order.customer", "EQ", "customer,",
+        "orders.order.amount", "EQ", "amount"])
+    expect("mapped: nillable unmapped", status == 0 and "(RMAPNULL) reformat has no mapping "
+           "specified for the target field \"note\", NULL will be inserted" in text, text)
+    if status == 0:
+        valid, why = xmllint(work, "--schema", "n.xsd", "m.xml")
+        expect("mapped: nillable unmapped valid", valid, why)
+        # The unmapped note has no value: the schema lets it be left out.
+        got = records(os.path.join(work, "m.xml"), ["customer", "note"])
+        got = [(c.strip(), n) for c, n in got]
+        expect("mapped: nillable unmapped values",
+               got == [("a", "absent"), ("b & c", "absent"), ("\u00e9", "absent"),
+                       ("", "absent")], repr(got))
+    faults = [
+        (["orders.order.id", "EQ", "id,", "orders.order.amount", "EQ", "amount"],
+         "(RMAPMISS) reformat has no mapping specified for the target field \"customer\""),
+        (["orders.order.id", "EQ", "id,", "orders.order.id", "EQ", "customer"],
+         "(RMAPMULT) target field \"orders.order.id\" has already been mapped"),
+        (["orders.order", "EQ", "id"],
+         "(RMAPCMFL) cannot map to composite target field \"orders.order\""),
+    ]
+    for mappings, message in faults:
+        status, text = run(work, source + target + mappings)
+        expect("mapped: " + message[:10], status != 0 and message in text, text)
+    status, text = run(work, source + ["/OUTFILE", "m.xml", "OVERWRITE", "XML", "/REFORMAT",
+                                       "LAYOUT", "nosuch", "MAPPINGS", "nosuch.a", "EQ", "id"])
+    expect("mapped: no such layout", status != 0 and "(FLND) the referenced field \"nosuch\" "
+           "is not defined" in text, text)
+    status, text = run(work, source + target + [
+        "orders.order.id", "EQ", "id,", "orders.order.customer", "EQ", "customer,",
+        "orders.order.amount", "EQ", "amount,", "orders.order.nosuch", "EQ", "customer"])
+    expect("mapped: a target the layout lacks", "(RMAPIGNR) unable to locate target field "
+           "\"orders.order.nosuch\"" in text, text)
+    # A layout of external metadata (an XML document naming its schema) over fixed records.
+    with open(os.path.join(work, "meta.xml"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/XMLSchema-'
+                'instance" xsi:noNamespaceSchemaLocation="n.xsd"/>\n')
+    rng = random.Random(62)
+    rows = [("%03d" % i, "".join(rng.choice("ab &<>'\"") for _ in range(14)),
+             "%6.2f" % (rng.randrange(100000) / 100)) for i in rng.sample(range(1000), 500)]
+    with open(os.path.join(work, "fixed.txt"), "w") as f:
+        f.writelines("%s%s%s\n" % row for row in rows)
+    status, text = run(work, [
+        "/DATADICTIONARY", "meta.xml", "XML", "/INFILE", "fixed.txt", "STREAM", "LF", "/FIELDS",
+        "i", "1", "CHARACTER", "3,", "c", "4", "CHARACTER", "14,", "a", "18", "EN", "6", "/KEYS",
+        "i", "/OUTFILE", "e.xml", "OVERWRITE", "XML", "/REFORMAT", "LAYOUT", "orders", "MAPPINGS",
+        "orders.order.id", "EQ", "i,", "orders.order.customer", "EQ", "c,", "orders.order.amount",
+        "EQ", "a,", "orders.order.note", "EQ", "c"])
+    expect("mapped over external metadata: run", status == 0, text)
+    if status == 0:
+        valid, why = xmllint(work, "--schema", "n.xsd", "e.xml")
+        expect("mapped over external metadata: valid", valid, why)
+        root = ET.parse(os.path.join(work, "e.xml")).getroot()
+        got = [(r.get("id"), r.findtext("customer"), r.findtext("amount"), r.findtext("note"))
+               for r in root]
+        want = [(i, c, a, c) for i, c, a in sorted(rows, key=lambda row: row[0])]
+        expect("mapped over external metadata: values", got == want, repr(got[:3]))
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         delimited_sources(work)
         records_across_blocks(work)
         nulls_and_padding(work)
+        mapped_layouts(work)
     if failures:
         sys.exit(1)
     print("all cases passed")
