@@ -518,6 +518,12 @@ def merges_by_computed_keys(work):
             status, got, err = run(work, task, environment)
             check(f"merge by a computed key, inputs in order checked: {name}, {reads_name}",
                   (status, "(KYSEQ)" in err, got), (0, False, expected), err)
+    # A target partitioned by the key would compare records without their area: a numbered stop.
+    task = ("/MERGE\n" + fields + MERGE_CASES[0][1].replace("/KEYS", "/PARTITION p BYFIELD\n/KEYS") +
+            "/OUTFILE out.txt OVERWRITE STREAM LF PARTITION p\n")
+    status, got, err = run(work, task)
+    check("merge by a computed key into a target partitioned by it",
+          (status, "not built: field-based partitions" in err), (2, True), err)
     # The second input's order turned round by the derived key, near its end: input 2 is named
     # and the run ends with status 1, as a merge by keys where they lie does.
     parts = [sorted(rows[k::3], key=lambda r: r[0] * 3) for k in range(3)]
