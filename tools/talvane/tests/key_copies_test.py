@@ -470,7 +470,8 @@ def merges_by_computed_keys(work):
     record once, equal keys in input order, against python3's stable sort of the inputs one
     after the other and, where GNU sort can express the key, `sort -m -s`. A summary without
     fields keeps the first record of each computed key; /CHECKSEQUENCE names an input out of
-    the derived key's order (66) and not inputs in it."""
+    the derived key's order (66) and not inputs in it; a target partitioned by the key stops
+    with 1402."""
     rng = random.Random(51)
     rows = [(rng.randrange(-300, 300),
              "".join(rng.choice("abcXYZ") for _ in range(rng.randrange(1, 5))), i)
