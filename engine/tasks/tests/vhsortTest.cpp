@@ -606,10 +606,10 @@ TEST_F(CallerSort, CallerCompareRoutineWithoutKeysOrdersWholeRecords) {
 
 }  // namespace
 
-// Records sorted by a key over a derived field and fetched by the caller come back in the order
-// of the computed value (a stable sort of them here), in one load and through sortwork; records
-// the caller releases cannot be keyed so yet: their run stops with the numbered message naming what is missing,
-// never in a wrong order.
+// Records sorted or merged by a key over a derived field and fetched by the caller come back in
+// the order of the computed value (a stable sort of them here), in one load and through
+// sortwork; records the caller releases cannot be keyed so yet: their run stops with the
+// numbered message naming what is missing, never in a wrong order.
 TEST_F(CallerSort, RecordsKeyedByADerivedFieldComeBackInTheComputedOrder) {
   char work[] = "/tmp/tlv_sort_derivedXXXXXX";
   ASSERT_NE(mkdtemp(work), nullptr);
@@ -628,6 +628,24 @@ TEST_F(CallerSort, RecordsKeyedByADerivedFieldComeBackInTheComputedOrder) {
                    [&](const std::string& a, const std::string& b) { return number(a) > number(b); });
   const std::string input = std::string(work) + "/in.txt";
   writeFile(input, lines(records));
+  // Two inputs each in the computed order, merged: equal keys of the first input first.
+  const std::vector<std::string> halves[2] = {
+      std::vector<std::string>(records.begin(), records.begin() + 10000),
+      std::vector<std::string>(records.begin() + 10000, records.end())};
+  std::string merged;
+  for (int h = 0; h < 2; ++h) {
+    std::vector<std::string> half = halves[h];
+    std::stable_sort(half.begin(), half.end(), [&](const std::string& a, const std::string& b) {
+      return number(a) > number(b);
+    });
+    const std::string name = std::string(work) + "/half" + std::to_string(h) + ".txt";
+    writeFile(name, lines(half));
+    merged += " /INFILE " + name + " STREAM LF";
+  }
+  std::vector<std::string> mergedOrder = halves[0];
+  mergedOrder.insert(mergedOrder.end(), halves[1].begin(), halves[1].end());
+  std::stable_sort(mergedOrder.begin(), mergedOrder.end(),
+                   [&](const std::string& a, const std::string& b) { return number(a) > number(b); });
   const std::string keys = " /FIELDS n 1 EN 4 /DERIVEDFIELD w 5000 - n INTEGER 8 /KEYS w";
   const std::string output = std::string(work) + "/out.txt";
   struct Case {
@@ -639,6 +657,7 @@ TEST_F(CallerSort, RecordsKeyedByADerivedFieldComeBackInTheComputedOrder) {
   const Case cases[] = {
       {"read from a file", "/INFILE " + input + " STREAM LF" + keys + " /OUTPROCEDURE", false,
        &ordered},
+      {"two inputs merged", "/MERGE" + merged + keys + " /OUTPROCEDURE", false, &mergedOrder},
       {"released, fetched", "/INPROCEDURE 10" + keys + " /OUTPROCEDURE", true, nullptr},
       {"released, into a file", "/INPROCEDURE 10" + keys + " /OUTFILE " + output + " STREAM LF",
        true, nullptr},
