@@ -22,6 +22,7 @@
 #include "engine/tasks/vhcca.h"
 #include "engine/records/vhinf.h"
 #include "engine/records/vhmrgrd.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhntgso.h"
@@ -82,11 +83,46 @@ int32_t plainByteParts(const KeyCompareContext* context) {
   return count;
 }
 
+// Where slot k of input s starts (the last record handed on: s == inputCount, k == 0).
+inline unsigned char* stagingSlot(const DirectMerge* m, int32_t s, int32_t k) {
+  return m->staging + (static_cast<int64_t>(s) * 2 + k) * m->slotSize;
+}
+
+// The internal form of a staged record: after its sequence bytes and key area.
+inline const char* stagedRecord(const DirectMerge* m, const unsigned char* slot) {
+  return reinterpret_cast<const char*>(slot + kSequenceBytes + m->keyArea->length);
+}
+
+// What the merge compares of input s's current record: the record where it lies, or its staged
+// form when the keys are built into an area; none at the input's end.
+inline const char* keyOf(const DirectMerge* m, int32_t s) {
+  const char* record = m->current[s];
+  if (m->keyArea == nullptr || record == nullptr) return record;
+  return stagedRecord(m, stagingSlot(m, s, m->slotOf[s]));
+}
+
+// Makes record (or none at the end) input s's current record; with a key area the record is
+// staged in the input's other slot, so the slot of the record before stays as it was.
+void setCurrent(DirectMerge* m, int32_t s, const char* record) {
+  m->current[s] = record;
+  if (m->keyArea == nullptr || record == nullptr) return;
+  const int32_t k = 1 - m->slotOf[s];
+  unsigned char* slot = stagingSlot(m, s, k);
+  const int32_t header = m->variable != 0 ? 2 : 0;
+  int32_t length = vh_block_record_length(&m->inputs[s], record);
+  if (length > m->recordLength) length = m->recordLength;
+  const auto* data = reinterpret_cast<const unsigned char*>(record) + header;
+  vh_build_key_area(m->keyArea, slot + kSequenceBytes, data, length);
+  std::memcpy(slot + kSequenceBytes + m->keyArea->length, record,
+              static_cast<size_t>(header + length));
+  m->slotOf[s] = k;
+}
+
 // True when input a's current record goes out before input b's: the smaller key, and on equal
 // keys the earlier input; an ended input goes after everything.
 inline bool before(const DirectMerge* m, int32_t a, int32_t b) {
-  const char* ra = m->current[a];
-  const char* rb = m->current[b];
+  const char* ra = keyOf(m, a);
+  const char* rb = keyOf(m, b);
   if (ra == nullptr) return false;
   if (rb == nullptr) return true;
   const int32_t c = compareRecords(m, ra, rb);
@@ -141,18 +177,22 @@ void checkSequence(DirectMerge* m, int32_t s, const char* earlier, const char* l
 
 // Reads input s's next block until it holds records or the input has ended; its current record
 // becomes the block's first (none at the end).
+// A staged record lives in its slot, not in the block, so it needs no copy here.
 void refill(DirectMerge* m, int32_t s) {
   FileBlockReadState* in = &m->inputs[s];
   if (m->sequenceCheck != 0 && m->current[s] != nullptr) {
-    keepCopy(m, m->previous[s], m->current[s]);
+    if (m->keyArea == nullptr) keepCopy(m, m->previous[s], m->current[s]);
     m->previousValid[s] = 1;
   }
   int32_t ended = 0;
   const int32_t count = vhfdb(kMergeInputFiles, m->tables, s, &ended);
   m->index[s] = 0;
-  m->current[s] = count > 0 ? in->block.records[0] : nullptr;
+  setCurrent(m, s, count > 0 ? in->block.records[0] : nullptr);
   if (m->current[s] != nullptr && m->sequenceCheck != 0 && m->previousValid[s] != 0) {
-    checkSequence(m, s, m->previous[s], m->current[s]);
+    const char* earlier = m->keyArea == nullptr
+                              ? m->previous[s]
+                              : stagedRecord(m, stagingSlot(m, s, 1 - m->slotOf[s]));
+    checkSequence(m, s, earlier, keyOf(m, s));
   }
 }
 
@@ -238,7 +278,7 @@ void vhmcmem(DirectMerge* m, FileInputList** inputs, int32_t count, MergeApplica
 void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
                            int32_t variable, int32_t recordLength, const KeyCompareContext* context,
                            int32_t removeDuplicates, int32_t sequenceCheck,
-                           MergeApplicationPlan* plan) {
+                           MergeApplicationPlan* plan, const KeyAreaPlan* keyArea) {
   *m = DirectMerge{};
   m->inputCount = count;
   m->variable = variable;
@@ -261,6 +301,15 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
     m->previousValid = zeroed<int32_t>(count);
     for (int32_t i = 0; i < count; ++i) m->previous[i] = static_cast<char*>(vhgtmef(span));
   }
+  if (keyArea != nullptr) {
+    // The sequence bytes stay zero: the merge orders equal keys by input itself.
+    m->keyArea = keyArea;
+    m->slotSize = (kSequenceBytes + keyArea->length + span + 7) & ~7;
+    const int64_t bytes = (static_cast<int64_t>(count) * 2 + 1) * m->slotSize;
+    m->staging = static_cast<unsigned char*>(vhgtmef(bytes));
+    std::memset(m->staging, 0, static_cast<size_t>(bytes));
+    m->slotOf = zeroed<int32_t>(count);
+  }
   vhmcmem(m, inputs, count, plan);
   // Each input's block is taken (its records handed on, the ones kept for checks copied) before
   // that input is read again: its fixed records need no copy out of the read area.
@@ -268,7 +317,7 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
   vh_start_merge_inputs(m->inputs, count);
   m->tables = vhmerge_tables_build(m, inputs, count);
   for (int32_t i = 0; i < count; ++i) {
-    m->current[i] = m->inputs[i].block.count > 0 ? m->inputs[i].block.records[0] : nullptr;
+    setCurrent(m, i, m->inputs[i].block.count > 0 ? m->inputs[i].block.records[0] : nullptr);
   }
   buildTree(m);
   m->state = kDirectMergeFirst;
@@ -276,7 +325,7 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
 
 int32_t vhmrgss_direct_step(DirectMerge* m) {
   // The block handed on last: its last record stays for the duplicate check across blocks.
-  if (m->removeDuplicates != 0 && m->outCount > 0) {
+  if (m->removeDuplicates != 0 && m->outCount > 0 && m->keyArea == nullptr) {
     keepCopy(m, m->lastOut, m->out[m->outCount - 1]);
     m->lastOutValid = 1;
   }
@@ -295,10 +344,16 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
       return kDirectMergeDone;
     }
     bool place = true;
+    unsigned char* lastStaged = m->keyArea != nullptr ? stagingSlot(m, m->inputCount, 0) : nullptr;
     if (m->removeDuplicates != 0) {
-      const char* last = m->outCount > 0 ? m->out[m->outCount - 1]
-                                          : (m->lastOutValid != 0 ? m->lastOut : nullptr);
-      place = last == nullptr || compareRecords(m, last, record) != 0;
+      if (lastStaged != nullptr) {
+        place = m->lastStagedValid == 0 ||
+                compareRecords(m, stagedRecord(m, lastStaged), keyOf(m, w)) != 0;
+      } else {
+        const char* last = m->outCount > 0 ? m->out[m->outCount - 1]
+                                            : (m->lastOutValid != 0 ? m->lastOut : nullptr);
+        place = last == nullptr || compareRecords(m, last, record) != 0;
+      }
     }
     if (place) {
       if (m->outCount >= m->outCapacity) {
@@ -306,20 +361,27 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
         return kDirectMergeFull;
       }
       m->out[m->outCount++] = const_cast<char*>(record);
+      if (m->removeDuplicates != 0 && lastStaged != nullptr) {
+        // The staged form of the record handed on, for the duplicate check of the next ones.
+        const unsigned char* slot = stagingSlot(m, w, m->slotOf[w]);
+        const int32_t front = kSequenceBytes + m->keyArea->length;
+        std::memcpy(lastStaged, slot, static_cast<size_t>(front + recordSpan(m, record)));
+        m->lastStagedValid = 1;
+      }
     }
     // The winner's next record.
     const RecordBlock& block = m->inputs[w].block;
     const int32_t next = m->index[w] + 1;
     if (next < block.count) {
       m->index[w] = next;
-      const char* fetched = block.records[next];
-      if (m->sequenceCheck != 0) checkSequence(m, w, record, fetched);
-      m->current[w] = fetched;
+      const char* earlier = keyOf(m, w);
+      setCurrent(m, w, block.records[next]);
+      if (m->sequenceCheck != 0) checkSequence(m, w, earlier, keyOf(m, w));
       replay(m, w);
       continue;
     }
     if (m->inputs[w].endOfInput != 0) {
-      m->current[w] = nullptr;
+      setCurrent(m, w, nullptr);
       replay(m, w);
       continue;
     }

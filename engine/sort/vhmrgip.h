@@ -15,6 +15,7 @@
 #include "engine/records/vhcopyout.h"
 #include "engine/sort/vhfbfc.h"
 
+struct KeyAreaPlan;
 struct KeyCompareContext;
 struct KeyDescList;
 struct KeyPart;
@@ -52,6 +53,14 @@ struct DirectMerge {
   int32_t lastOutValid;
   char** previous;                 // per input its last record, kept across its refills
   int32_t* previousValid;
+  // Keys computed or copied into a key area (vhkeyarea.h): each input's current record is staged
+  // in one of its two slots as a stored record (sequence bytes, area, record), and the merge
+  // compares the staged forms; the slot of the record before stays for the sequence check.
+  const KeyAreaPlan* keyArea;
+  unsigned char* staging;          // two slots per input, then the last record handed on
+  int32_t slotSize;
+  int32_t* slotOf;                 // per input the slot of its current record
+  int32_t lastStagedValid;
 };
 
 // The merge application's memory plan of one round: the read buffer of every input and the
@@ -97,11 +106,13 @@ void vhmcmem(DirectMerge* merge, FileInputList** inputs, int32_t count, MergeApp
 
 // Starts the merge application's inputs and the merge tree: every input (a list of one file
 // entry with its record information) reads its first block, and the tree is built over the
-// inputs' first records, with the keys and the run's switches.
+// inputs' first records, with the keys and the run's switches. keyArea: the plan the context's
+// parts were turned over by (vh_plan_key_area), or none when every part compares the record
+// where it lies.
 void vhusmin(DirectMerge* merge, FileInputList** inputs, int32_t count,
                            int32_t variable, int32_t recordLength, const KeyCompareContext* context,
                            int32_t removeDuplicates, int32_t sequenceCheck,
-                           MergeApplicationPlan* plan);
+                           MergeApplicationPlan* plan, const KeyAreaPlan* keyArea = nullptr);
 
 // One merge step (see above); answers the new state. The output block holds merge->outCount
 // records, each where its internal form starts.

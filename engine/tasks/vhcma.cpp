@@ -21,6 +21,7 @@
 #include "engine/tasks/vhfetch.h"
 #include "engine/tasks/vhfetchsel.h"
 #include "engine/records/vhinf.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhmrgip.h"
 #include "engine/records/vhoutfmt.h"
@@ -145,10 +146,6 @@ void vh_merge_inputs(StateRecord* state) {
   const RecordProcedureState* form = c->recordInfo.recordProcedure;
   const KeyCompareContext* made = vhctx()->keyCompareContext;
   if (control == nullptr || form == nullptr || made == nullptr) vhinterr("VHMRGIP", 2);
-  // The merge compares its inputs' records where they lie: a value the key set-up computes or
-  // copies in front of the record (a key over a derived field) has no key area here.
-  if (made->keys->copyCount > 0)
-    vh_raise_not_built("not built: keys computed or copied into the key in merges");
   // A merger of a multi-process run writes files only. The role comes from the environment, so
   // the refusal is the internal-error message raised for this run, not a stop of the process.
   if (vh_get_mpp_type() == kMppMerger && c->output.outputKind != kRunOutputFiles) {
@@ -162,6 +159,12 @@ void vh_merge_inputs(StateRecord* state) {
                                                     variable, recordLength, made->keys->padByte);
   // Parts up to the record's end count the bytes after the 2-byte length.
   if (variable != 0) context->lengthAdjustment = 2;
+  // Values the key set-up computes or copies into the key (a key over a derived field) are
+  // compared over a key area the merge builds in front of each input's current record.
+  context->keys->copies = made->keys->copies;
+  context->keys->copyCount = made->keys->copyCount;
+  const KeyAreaPlan* keyArea =
+      made->keys->copyCount > 0 ? vh_plan_key_area(context, variable) : nullptr;
   FileInputList** lists = inputLists(&c->input, control);
   const int32_t count = c->input.files.fileCount;
   // Without a limit of the task the merge takes at most 15 % of the physical memory.
@@ -170,15 +173,16 @@ void vh_merge_inputs(StateRecord* state) {
   RunGuard guard{c};
   if (c->output.outputKind == kRunOutputFiles) {
     vh_open_file_outputs(&c->outputs, task, control);
-    // The merged records come in key order: targets partitioned by field see the key breaks.
-    c->outputs.keyContext = context;
+    // The merged records come in key order: targets partitioned by field see the key breaks
+    // (not over a key area: the records handed on have none).
+    c->outputs.keyContext = keyArea == nullptr ? context : nullptr;
     c->outputs.variable = variable;
     c->outputs.recordLength = recordLength;
   }
   vh_free_task(&state->task);
   c->started = 1;
   vhusmin(&c->merge, lists, count, variable, recordLength, context,
-                        c->modes.summaryWithoutFields, c->modes.mergeSwitch, &c->plan);
+                        c->modes.summaryWithoutFields, c->modes.mergeSwitch, &c->plan, keyArea);
   if (c->output.outputKind != kRunOutputFiles) {
     // The caller fetches the merged records batch by batch.
     c->mergeState = kDirectMergeFirst;

@@ -565,15 +565,15 @@ void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
   c->plan.memory -= c->plan.reservedAmount;
 }
 
-// Values copied into the key need the run's key area, which only a sort of files into files
-// builds (locateKeysBeforeRecords); a tag sort is not chosen for them (vh_tag_sort_possible).
+// Values copied into the key need the run's key area, which a sort of files builds, into files
+// or fetched by the caller (locateKeysBeforeRecords); a tag sort is not chosen for them
+// (vh_tag_sort_possible).
 // A stage of a multi-process run that summarises hands on records whose keys the totals may
 // have rewritten, without their copies.
 void requireNoKeyCopies(const KeyDescList* keys) {
   if (keys != nullptr && keys->copyCount > 0)
     vh_raise_not_built(
-        "not built: keys copied into the key in multi-process summaries, tag sorts and records "
-        "the calling program releases or fetches");
+        "not built: keys copied into the key in multi-process summaries and tag sorts");
 }
 
 // The length the plan expects of a variable record: for lines, the average of those in the
@@ -682,10 +682,8 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     run.shortestKeyed = end.shortestKeyed;
   } else {
     setKeyEnd(&run, f->summary, end);
-    if (fileOutputs)
-      locateKeysBeforeRecords(c, control, &run, f->summary);
-    else
-      requireNoKeyCopies(keys);
+    // Records the caller fetches carry an area only for values copied into the key.
+    if (fileOutputs || keys->copyCount > 0) locateKeysBeforeRecords(c, control, &run, f->summary);
   }
   if (fileOutputs) {
     openOutputs(f, task, control);

@@ -605,3 +605,86 @@ TEST_F(CallerSort, CallerCompareRoutineWithoutKeysOrdersWholeRecords) {
 }
 
 }  // namespace
+
+// Records sorted or merged by a key over a derived field and fetched by the caller come back in
+// the order of the computed value (a stable sort of them here), in one load and through
+// sortwork; records the caller releases cannot be keyed so yet: their run stops with the
+// numbered message naming what is missing, never in a wrong order.
+TEST_F(CallerSort, RecordsKeyedByADerivedFieldComeBackInTheComputedOrder) {
+  char work[] = "/tmp/tlv_sort_derivedXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  std::vector<std::string> records;
+  unsigned seed = 77;
+  for (int i = 0; i < 30000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char record[16];
+    std::snprintf(record, sizeof record, "%4u%06d", (seed >> 16) % 2000, i);
+    records.emplace_back(record);
+  }
+  // The key is 5000 minus the number: descending numbers, equal ones in input order.
+  auto number = [](const std::string& r) { return std::stoi(r.substr(0, 4)); };
+  std::vector<std::string> ordered = records;
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [&](const std::string& a, const std::string& b) { return number(a) > number(b); });
+  const std::string input = std::string(work) + "/in.txt";
+  writeFile(input, lines(records));
+  // Two inputs each in the computed order, merged: equal keys of the first input first.
+  const std::vector<std::string> halves[2] = {
+      std::vector<std::string>(records.begin(), records.begin() + 10000),
+      std::vector<std::string>(records.begin() + 10000, records.end())};
+  std::string merged;
+  for (int h = 0; h < 2; ++h) {
+    std::vector<std::string> half = halves[h];
+    std::stable_sort(half.begin(), half.end(), [&](const std::string& a, const std::string& b) {
+      return number(a) > number(b);
+    });
+    const std::string name = std::string(work) + "/half" + std::to_string(h) + ".txt";
+    writeFile(name, lines(half));
+    merged += " /INFILE " + name + " STREAM LF";
+  }
+  std::vector<std::string> mergedOrder = halves[0];
+  mergedOrder.insert(mergedOrder.end(), halves[1].begin(), halves[1].end());
+  std::stable_sort(mergedOrder.begin(), mergedOrder.end(),
+                   [&](const std::string& a, const std::string& b) { return number(a) > number(b); });
+  const std::string keys = " /FIELDS n 1 EN 4 /DERIVEDFIELD w 5000 - n INTEGER 8 /KEYS w";
+  const std::string output = std::string(work) + "/out.txt";
+  struct Case {
+    const char* name;
+    std::string task;
+    bool released;
+    const std::vector<std::string>* expected;  // none: the run stops as not built
+  };
+  const Case cases[] = {
+      {"read from a file", "/INFILE " + input + " STREAM LF" + keys + " /OUTPROCEDURE", false,
+       &ordered},
+      {"two inputs merged", "/MERGE" + merged + keys + " /OUTPROCEDURE", false, &mergedOrder},
+      {"released, fetched", "/INPROCEDURE 10" + keys + " /OUTPROCEDURE", true, nullptr},
+      {"released, into a file", "/INPROCEDURE 10" + keys + " /OUTFILE " + output + " STREAM LF",
+       true, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const char* memory : {"", "/MEMORY 1 MEGABYTES "}) {
+      SCOPED_TRACE(std::string(c.name) + " " + memory);
+      int status = setup(std::string(memory) + "/WORKSPACE " + work + " " + c.task);
+      if (c.released) {
+        for (size_t i = 0; status == 0 && i < records.size(); ++i) {
+          int length = static_cast<int>(records[i].size());
+          status = varn_release_record(records[i].data(), &length, &handle_);
+        }
+        if (status == 0) status = varn_release_end(&handle_);
+      }
+      if (c.expected == nullptr) {
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(varn_get_error_number(), 2402) << lastMessage();
+        EXPECT_NE(lastMessage().find("not built"), std::string::npos) << lastMessage();
+      } else {
+        ASSERT_EQ(status, 0) << lastMessage();
+        const std::vector<std::string> got = fetchAll();
+        ASSERT_EQ(got.size(), c.expected->size());
+        EXPECT_TRUE(got == *c.expected) << "order differs from the computed key's";
+      }
+      endAllInvocations();
+    }
+  }
+  std::system(("rm -rf " + std::string(work)).c_str());
+}

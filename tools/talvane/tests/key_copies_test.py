@@ -7,7 +7,8 @@ read by their routine (edited numerics, scientific notation, datetimes, signed d
 that share bytes with the summarised field; a key collated by a folded sequence is copied as
 its weights; sequence checks and aggregation passes over keys copied or located into the key
 area, with coarser grouping sets over such keys; binary integer keys of lengths the sort core
-has no kind for, compared by value; keys over derived fields, computed into the key area.
+has no kind for, compared by value; keys over derived fields, computed into the key area, in
+sorts and in merges.
 Usage: key_copies_test.py <talvane program>
 """
 import os
@@ -389,7 +390,7 @@ def multi_process_roles(work):
     and "Sorter", through sortwork): what each stage writes to its descriptor is every record
     once, in one run ordered by the computed key (python3's stable sort); a summary whose key is
     copied into the key stops with 1402 in such a run (the copies would not travel to the next
-    stage); a merge by a derived field stops with 1402 too (it compares records where they lie)."""
+    stage); the "Merger" merges stage outputs by a derived field into one ordered run."""
     rng = random.Random(50)
     rows = [(rng.randrange(-5000, 5000),
              "".join(rng.choice("abcXYZ") for _ in range(rng.randrange(1, 5))), i)
@@ -425,14 +426,119 @@ def multi_process_roles(work):
                     continue
                 records, whole = stage_records(path)
                 check(case, (done.returncode, whole, records), (0, True, expected), err)
-    merge = ("/MERGE\n/INFILE p.txt STREAM LF FIELDSEPARATOR \",\"\n/INFILE p.txt STREAM LF "
+    # Two runs as sorters would hand them on (each ordered by the derived key), merged.
+    order = lambda r: r[0] * 2
+    halves = [sorted(rows[0::2], key=order), sorted(rows[1::2], key=order)]
+    for k, half in enumerate(halves):
+        with open(os.path.join(work, f"r{k}.txt"), "w") as f:
+            f.write("".join(f"{n},{t},{i:06d}\n" for n, t, i in half))
+    expected = [f"{n},{t},{i:06d}".encode() for n, t, i in sorted(halves[0] + halves[1], key=order)]
+    merge = ("/MERGE\n/INFILE r0.txt STREAM LF FIELDSEPARATOR \",\"\n/INFILE r1.txt STREAM LF "
              "FIELDSEPARATOR \",\"\n" + fields.split("\n", 1)[1] + "/KEYS w\n"
              "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    done = subprocess.run([TALVANE], cwd=work, input=merge.encode(), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE)
+    path = os.path.join(work, "d7")
+    with open(path, "wb") as d7:
+        env = dict(os.environ, MPP_TYPE="Merger", MPP_OUTPUT=f"1 {d7.fileno()} 0 ")
+        done = subprocess.run([TALVANE], cwd=work, input=merge.encode(), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=env, pass_fds=(d7.fileno(),))
     err = done.stderr.decode("latin-1") + done.stdout.decode("latin-1")
-    check("a merge by a derived field", (done.returncode, "not built: keys computed" in err),
-          (2, True), err)
+    records, whole = stage_records(path)
+    check("Merger, a merge by a derived field", (done.returncode, whole, records),
+          (0, True, expected), err)
+
+
+MERGE_CASES = [
+    # (case, task lines after the inputs' fields, python3 key of (number, name), descending,
+    #  the GNU sort options that order the same way or none)
+    ("an integer key", "/DERIVEDFIELD w n * 3 INTEGER 8\n/KEYS w\n", lambda r: r[0] * 3, False,
+     ["-t,", "-k1,1n"]),
+    ("an edited number descending, then the name", "/DERIVEDFIELD w n + 0 EN 12\n"
+     "/KEYS w DESCENDING, s\n", lambda r: (-r[0], r[1].ljust(4)), False, None),
+    ("a text function's value cut short, descending",
+     "/DERIVEDFIELD w FUNCTIONCALL ToUpper(s) 2 CHARACTER\n/KEYS w DESCENDING\n",
+     lambda r: r[1].upper()[:2].ljust(2), True, None),
+    ("a text chosen by a condition, then the number", "/CONDITION pos n GT 0\n"
+     "/DERIVEDFIELD w IF pos THEN s ELSE \"zz\" 4 CHARACTER\n/KEYS w, n\n",
+     lambda r: ((r[1] if r[0] > 0 else "zz")[:4].ljust(4), r[0]), False, None),
+]
+
+
+def merges_by_computed_keys(work):
+    """/MERGE of three inputs, each in the order of a key over a derived field, through the
+    merge that reads the inputs' own blocks (small reads, so the inputs are read again many
+    times, and the default reads), and with an /INCLUDE (which takes the sort's phases): every
+    record once, equal keys in input order, against python3's stable sort of the inputs one
+    after the other and, where GNU sort can express the key, `sort -m -s`. A summary without
+    fields keeps the first record of each computed key; /CHECKSEQUENCE names an input out of
+    the derived key's order (66) and not inputs in it; a target partitioned by the key stops
+    with 1402."""
+    rng = random.Random(51)
+    rows = [(rng.randrange(-300, 300),
+             "".join(rng.choice("abcXYZ") for _ in range(rng.randrange(1, 5))), i)
+            for i in range(30000)]
+    line = lambda r: f"{r[0]},{r[1]},{r[2]:05d}\n"
+    names = ["g0.txt", "g1.txt", "g2.txt"]
+    fields = "".join(f"/INFILE {n} STREAM LF FIELDSEPARATOR \",\"\n" for n in names)
+    fields += "/FIELDS n 1: - 1: EN, s 2: - 2: CHARACTER\n"
+    reads = [("default reads", {}), ("small reads", {"VARNHOLT_MBUFF_SIZE": "4"})]
+    for name, keys, order, reverse, gnu in MERGE_CASES:
+        parts = [sorted(rows[k::3], key=order, reverse=reverse) for k in range(3)]
+        for k, part in enumerate(parts):
+            with open(os.path.join(work, names[k]), "w") as f:
+                f.write("".join(line(r) for r in part))
+        together = parts[0] + parts[1] + parts[2]
+        expected = "".join(line(r) for r in sorted(together, key=order, reverse=reverse)).encode()
+        if gnu is not None:
+            merged = subprocess.run(["sort", "-m", "-s"] + gnu + names, cwd=work,
+                                    stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
+            check(f"merge: GNU sort agrees with python3 on {name}", merged.stdout, expected)
+        for reads_name, environment in reads:
+            task = "/MERGE\n" + fields + keys + "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            status, got, err = run(work, task, environment)
+            check(f"merge by a computed key: {name}, {reads_name}", got if status == 0 else b"",
+                  expected, err)
+        task = ("/MERGE\n" + fields + keys + "/CONDITION odd n GT -150\n/INCLUDE odd\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, got, err = run(work, task)
+        kept = [r for r in sorted(together, key=order, reverse=reverse) if r[0] > -150]
+        check(f"merge by a computed key with /INCLUDE: {name}", got if status == 0 else b"",
+              "".join(line(r) for r in kept).encode(), err)
+        # The first record of each key, in key order; then the sequence check.
+        for reads_name, environment in reads:
+            task = ("/MERGE\n" + fields + keys + "/SUMMARIZE\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            status, got, err = run(work, task, environment)
+            first = {}
+            for r in sorted(together, key=order, reverse=reverse):
+                first.setdefault(order(r), r)
+            check(f"merge by a computed key without duplicates: {name}, {reads_name}",
+                  got if status == 0 else b"", "".join(line(r) for r in first.values()).encode(),
+                  err)
+            task = ("/MERGE\n" + fields + keys + "/CHECKSEQUENCE\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            status, got, err = run(work, task, environment)
+            check(f"merge by a computed key, inputs in order checked: {name}, {reads_name}",
+                  (status, "(KYSEQ)" in err, got), (0, False, expected), err)
+    # A target partitioned by the key would compare records without their area: a numbered stop.
+    task = ("/MERGE\n" + fields + MERGE_CASES[0][1].replace("/KEYS", "/PARTITION p BYFIELD\n/KEYS") +
+            "/OUTFILE out.txt OVERWRITE STREAM LF PARTITION p\n")
+    status, got, err = run(work, task)
+    check("merge by a computed key into a target partitioned by it",
+          (status, "not built: field-based partitions" in err), (2, True), err)
+    # The second input's order turned round by the derived key, near its end: input 2 is named
+    # and the run ends with status 1, as a merge by keys where they lie does.
+    parts = [sorted(rows[k::3], key=lambda r: r[0] * 3) for k in range(3)]
+    parts[1][-2], parts[1][-40] = parts[1][-40], parts[1][-2]
+    for k, part in enumerate(parts):
+        with open(os.path.join(work, names[k]), "w") as f:
+            f.write("".join(line(r) for r in part))
+    for reads_name, environment in reads:
+        task = ("/MERGE\n" + fields + MERGE_CASES[0][1] + "/CHECKSEQUENCE\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, got, err = run(work, task, environment)
+        check(f"merge by a computed key, an input out of order: {reads_name}",
+              (status, "out of sequence in input source 2" in err,
+               "out of sequence in input source 1" in err), (1, True, False), err)
 
 
 def main():
@@ -446,6 +552,7 @@ def main():
         coarser_levels(work)
         odd_integers(work)
         computed_keys(work)
+        merges_by_computed_keys(work)
         multi_process_roles(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
