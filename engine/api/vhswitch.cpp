@@ -100,6 +100,12 @@ int vhgetenv_int(const char* name, std::int32_t* value) {
   return 1;
 }
 
+std::int32_t vh_get_ignore_contention() {
+  std::int32_t value = 1;
+  if (vhgetenv_int("VARNHOLT_IGNORE_CONTENTION", &value) == 0) value = 1;
+  return value;
+}
+
 bool vhgetenv_copy(const char* name, char** text) {
   *text = nullptr;
   const char* value = std::getenv(name);

@@ -40,6 +40,10 @@ int vhswitch_display_record();
 // 2147483647; otherwise 0 and value 0.
 int vhgetenv_int(const char* name, std::int32_t* value);
 
+// VARNHOLT_IGNORE_CONTENTION as a decimal integer (read each time); 1 when it is not set or not a
+// number. 0 makes files of one device share that device's entry and worker.
+std::int32_t vh_get_ignore_contention();
+
 // The variable's value as a NUL-terminated copy in the invocation's general memory (freed with
 // vhfrmef) in *text; false with *text null when the variable is not set. Memory that cannot be
 // had raises the area's message (84).

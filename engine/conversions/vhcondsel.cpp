@@ -15,7 +15,7 @@ int vhcond_select_leaf(RecordInstance* binding, ValueEvaluationState*, Processin
   ProcessingDescriptor* node = tree;
   while (node != nullptr && node->kind == kDescConditional) {
     const auto* condition = static_cast<const ConditionEvalNode*>(node->slot[0].pointer);
-    const bool holds = vh_evaluate_condition(condition, &record, nullptr) != 0;
+    const bool holds = vhcondition_evaluate(condition, &record, nullptr) != 0;
     node = node->slot[holds ? 1 : 2].descriptor;
     ++decisions;
   }

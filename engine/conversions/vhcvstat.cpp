@@ -4,7 +4,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/fields/RecordInstance.h"
 
-int vh_conversion_raise_flag(const ConversionStatus* status) {
+int vhmessage_context_flag(const ConversionStatus* status) {
   if (status != nullptr) return status->raise != 0 ? 1 : 0;
   RecordInstance* record = nullptr;
   ValueEvaluationState* state = nullptr;
@@ -14,7 +14,7 @@ int vh_conversion_raise_flag(const ConversionStatus* status) {
 }
 
 int vh_conversion_result(int code, const ConversionStatus* status) {
-  if (code != kConversionSuccess && vh_conversion_raise_flag(status) != 0) {
+  if (code != kConversionSuccess && vhmessage_context_flag(status) != 0) {
     vhperr_raise_resumable(code, 0);
   }
   return code;

@@ -41,7 +41,7 @@ inline ConversionStatus vh_private_conversion_status() { return ConversionStatus
 // 1 when a failure of a routine called with this status is to be raised: the status's raise
 // word, or without a status the current evaluation state's conversion flag (1 when there is no
 // current state).
-int vh_conversion_raise_flag(const ConversionStatus* status);
+int vhmessage_context_flag(const ConversionStatus* status);
 
 // Returns code; a code other than 42 is first raised resumably when the status asks.
 int vh_conversion_result(int code, const ConversionStatus* status);

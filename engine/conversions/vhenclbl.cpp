@@ -9,7 +9,7 @@ namespace {
 constexpr int kMsgBlankEnclosing = 938;  // BLANKENCLOSING
 }
 
-int vh_enclosing_char_is_blank(const TextListNode* pair) {
+int vhlecblk(const TextListNode* pair) {
   const unsigned char* table = vh_get_char_table();
   if (table[static_cast<unsigned char>(pair->text[0])] == 0) return 0;
   vhck_report(kMsgBlankEnclosing, 32, &pair->textLocation);

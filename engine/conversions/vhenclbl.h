@@ -5,4 +5,4 @@ struct TextListNode;
 
 // 1 when the pair's enclosing character is a blank of the invocation's character table (message
 // 938 is issued, severity 32), else 0.
-int vh_enclosing_char_is_blank(const TextListNode* pair);
+int vhlecblk(const TextListNode* pair);

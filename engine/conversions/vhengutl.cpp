@@ -46,7 +46,7 @@ void writeLines(std::FILE* file, const char* name, const TaskTextReader* reader)
   for (const TaskTextLine* line = reader->first; line != nullptr; line = line->next) {
     if (line->text == nullptr) continue;
     const size_t n = strnlen(line->text, static_cast<size_t>(line->length > 0 ? line->length : 0));
-    vh_line_out(&stream, line->text, static_cast<int32_t>(n));
+    vhlog_write_line(&stream, line->text, static_cast<int32_t>(n));
   }
   void* buffer = stream.buffer;
   if (buffer != nullptr) vhfrmef(&buffer);

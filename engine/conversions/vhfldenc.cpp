@@ -289,7 +289,7 @@ int vhfcflfl(const void* source, int32_t sourceLength, void* target, int32_t tar
       } else {
         std::memcpy(&value, source, 8);
       }
-      return vh_double_to_hex_float(value, target, targetLength, status);
+      return vhdouble_to_hexfloat(value, target, targetLength, status);
     }
     default:
       vhinterr("vhfcflfl", 1);

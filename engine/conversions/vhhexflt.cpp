@@ -7,8 +7,8 @@
 #include "engine/api/vherrframe.h"
 #include "engine/conversions/vhcvstat.h"
 
-int vh_double_to_hex_float(double value, void* target, int32_t targetLength,
-                           ConversionStatus* status) {
+int vhdouble_to_hexfloat(double value, void* target, int32_t targetLength,
+                         ConversionStatus* status) {
   if (targetLength != 4 && targetLength != 8) vhinterr("VHHEXFLT", 1);
   auto* out = static_cast<unsigned char*>(target);
   std::memset(out, 0, static_cast<size_t>(targetLength));

@@ -9,5 +9,5 @@ struct ConversionStatus;
 // Writes value in the hexadecimal floating-point form of targetLength (4 or 8) bytes, the
 // fraction truncated. 42; 74 when the value is too large (all fraction bits set, largest
 // exponent), 82 when too small (zero written), raised when the status asks.
-int vh_double_to_hex_float(double value, void* target, int32_t targetLength,
-                           ConversionStatus* status);
+int vhdouble_to_hexfloat(double value, void* target, int32_t targetLength,
+                         ConversionStatus* status);

@@ -3,9 +3,12 @@
 
 #include <cstring>
 
+#include "engine/conversions/vhcvstat.h"
+
 namespace {
 
 constexpr int kMaxDigits = 63;
+constexpr int kMsgPackedOverflow = 29;  // PDOVF
 
 // The digits of a packed decimal, most significant first; -1 for a bad half-byte.
 int32_t unpack(const unsigned char* bytes, int32_t length, unsigned char* digits, bool* negative) {
@@ -66,4 +69,12 @@ int vh_packed_multiply(const void* first, int32_t firstLength, const void* secon
   target[outLength - 1] = static_cast<unsigned char>((target[outLength - 1] & 0xF0) |
                                                      (!zero && negativeA != negativeB ? 0x0D : 0x0C));
   return 1;
+}
+
+int vhipdml(const void* first, int32_t firstLength, const void* second, int32_t secondLength,
+            void* out, int32_t outLength, const ConversionStatus* status) {
+  if (vh_packed_multiply(first, firstLength, second, secondLength, out, outLength) == 1) {
+    return kConversionSuccess;
+  }
+  return vh_conversion_result(kMsgPackedOverflow, status);
 }

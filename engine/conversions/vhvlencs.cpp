@@ -35,7 +35,7 @@ void vhvlencs(const TextListNode* pairs, int32_t input, EnclosingSpec** list) {
   while (*tail != nullptr) tail = &(*tail)->next;
   for (const TextListNode* pair = pairs; pair != nullptr; pair = pair->next) {
     if (pair->text == nullptr || pair->length <= 0) vhinterr("vhvlencs", 82);
-    if (vh_enclosing_char_is_blank(pair) != 0) continue;
+    if (vhlecblk(pair) != 0) continue;
     auto* spec = static_cast<EnclosingSpec*>(vhgtmps(sizeof(EnclosingSpec)));
     std::memset(spec, 0, sizeof *spec);
     spec->kind = 1;

@@ -128,9 +128,7 @@ void vh_map_code_points(uint32_t plane, int32_t count, const uint32_t* source, u
 bool vh_device_entry_matches(int64_t deviceNumber, int64_t entryDeviceNumber,
                              const void* fileRecord, const void* entryFileRecord) {
   if (deviceNumber != entryDeviceNumber) return false;
-  int32_t ignoreContention = 1;
-  if (vhgetenv_int("VARNHOLT_IGNORE_CONTENTION", &ignoreContention) == 0) ignoreContention = 1;
-  return ignoreContention == 0 || fileRecord == entryFileRecord;
+  return vh_get_ignore_contention() == 0 || fileRecord == entryFileRecord;
 }
 
 int vh_try_sortwork_operation(SortworkOperation operation, void* sortworkFile, void* request) {

@@ -219,8 +219,8 @@ CachedCondition* vhcnini(ProcessingContext* context, const void* selection,
   return cached;
 }
 
-int vh_evaluate_condition(const ConditionEvalNode* node, const ComparedRecord* record,
-                          ConditionResultCache* cache) {
+int vhcondition_evaluate(const ConditionEvalNode* node, const ComparedRecord* record,
+                         ConditionResultCache* cache) {
   if (node == nullptr) return 1;
   const bool cached = cache != nullptr && node->companion != 0 && node->companion < cache->slots;
   if (cached) {
@@ -233,27 +233,27 @@ int vh_evaluate_condition(const ConditionEvalNode* node, const ComparedRecord* r
       result = VHCMPOP(record, static_cast<const ComparisonNode*>(node->first));
       break;
     case kEvalNot:
-      result = vh_evaluate_condition(static_cast<const ConditionNegation*>(node->first)->negated,
-                                     record, cache) != 0
+      result = vhcondition_evaluate(static_cast<const ConditionNegation*>(node->first)->negated,
+                                    record, cache) != 0
                    ? 0
                    : 1;
       break;
     case kEvalAnd:
-      result = vh_evaluate_condition(static_cast<const ConditionEvalNode*>(node->first), record,
-                                     cache) != 0 &&
-                       vh_evaluate_condition(node->second, record, cache) != 0
+      result = vhcondition_evaluate(static_cast<const ConditionEvalNode*>(node->first), record,
+                                    cache) != 0 &&
+                       vhcondition_evaluate(node->second, record, cache) != 0
                    ? 1
                    : 0;
       break;
     case kEvalOr:
-      result = vh_evaluate_condition(static_cast<const ConditionEvalNode*>(node->first), record,
-                                     cache) != 0 ||
-                       vh_evaluate_condition(node->second, record, cache) != 0
+      result = vhcondition_evaluate(static_cast<const ConditionEvalNode*>(node->first), record,
+                                    cache) != 0 ||
+                       vhcondition_evaluate(node->second, record, cache) != 0
                    ? 1
                    : 0;
       break;
     default:
-      vhinterr("vh_evaluate_condition", 1);
+      vhinterr("vhcondition_evaluate", 1);
   }
   if (cached) setBit(cache->results, node->companion, result != 0);
   return result;

@@ -78,5 +78,5 @@ CachedCondition* vhcnini(ProcessingContext* context, const void* selection,
 
 // Evaluates a tree for the record: a missing tree holds; AND and OR stop at the operand that
 // decides; a node with a cache slot answers from the cache when its result is known.
-int vh_evaluate_condition(const ConditionEvalNode* node, const ComparedRecord* record,
-                          ConditionResultCache* cache);
+int vhcondition_evaluate(const ConditionEvalNode* node, const ComparedRecord* record,
+                         ConditionResultCache* cache);

@@ -88,7 +88,7 @@ int32_t vh_record_selection_decide(const RecordSelection* selection, const unsig
   const ComparedRecord record{data, length, sourceNumber, instance};
   for (int32_t i = 0; i < selection->groupCount; ++i) {
     const SelectionGroup& g = selection->groups[i];
-    if (g.action != kIncludeAll && vh_evaluate_condition(g.tree, &record, nullptr) == 0) continue;
+    if (g.action != kIncludeAll && vhcondition_evaluate(g.tree, &record, nullptr) == 0) continue;
     return g.action == kIncludeMatching || g.action == kIncludeAll ? i : -1;
   }
   return selection->anyInclude != 0 ? -1 : 0;

@@ -274,6 +274,28 @@ FieldDefinition* subscriptedField(const NameReference* name, FieldResolutionCont
   return nullptr;
 }
 
+// A date component written after a field of the task ("D.YEAR"): the value field of that part
+// of the field's value (vhrdtcfl), named as written; null when the name is none, or its
+// qualifier names no field (then the name is reported as not defined, as any other).
+FieldDefinition* dateComponentField(const NameReference* name, FieldResolutionContext* context,
+                                    const TextPosition* location) {
+  if (vhrdtcfl_component_mask(name) == 0) return nullptr;
+  const NameReference* qualifier = name->next;
+  while (qualifier != nullptr && qualifier->text == nullptr) qualifier = qualifier->next;
+  int32_t status = 0;
+  if (qualifier == nullptr || vhrbsfld(qualifier, context, &status) == nullptr) return nullptr;
+  const std::string text = writtenName(name);
+  auto* copy = static_cast<char*>(vhgtmps(static_cast<int64_t>(text.size())));
+  std::memcpy(copy, text.data(), text.size());
+  const CountedText written{static_cast<int32_t>(text.size()), copy};
+  FieldDefinition* field = vhrdtcfl(name, context, &written);
+  if (field != nullptr && location != nullptr) {
+    field->nameLocation = *location;
+    if (field->check.edit != nullptr) field->check.edit->location = *location;
+  }
+  return field;
+}
+
 }  // namespace
 
 FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
@@ -285,6 +307,9 @@ FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
   if (name->text == nullptr) return subscriptedField(name, context, location);
   FieldDefinition* found = fieldresolution_find_field(reference, context->task);
   if (found != nullptr) return found;
+  if (FieldDefinition* component = dateComponentField(name, context, location)) {
+    return component;
+  }
   // A name the task uses several times is reported once: the later uses add nothing.
   // (Without an object collector there is no invocation to keep the task's resolution for; each
   // use is reported.)

@@ -167,17 +167,17 @@ void vhscan_command(TaskTextReader* reader, int keyword, TokenLocation* location
       vhdefinition(reader, &command, &name);
       return;
     case kDelete:
-      vhdelete(reader, &command);
+      vhscan_delete_command(reader, &command);
       return;
     case kDisplay:
-      vhdisplay(reader, &command);
+      vhscan_display_command(reader, &command);
       return;
     case kDisplayTask:
       readFreeName(reader, &command, &name);
       vh_display_task(&name, reader, &command);
       return;
     case kEdit:
-      vhedit(reader, &command);
+      vhscan_edit_command(reader, &command);
       return;
     case kInsert:
     case kRun: {
@@ -194,7 +194,7 @@ void vhscan_command(TaskTextReader* reader, int keyword, TokenLocation* location
       return;
     case kSave:
       if (!readName(reader, &command, &name)) return;
-      vhsave(reader, &command, &name);
+      vhscan_save_command(reader, &command, &name);
       return;
     default:
       vhinterr("vhscan_command", 1);
@@ -214,7 +214,7 @@ int vhdefinition(TaskTextReader* reader, const TokenLocation* command, const Nam
   vhscan_raise_reparse();
 }
 
-void vhdelete(TaskTextReader* reader, const TokenLocation* command) {
+void vhscan_delete_command(TaskTextReader* reader, const TokenLocation* command) {
   if (!promptingEnabled() || !typedLine(command->startLine)) {
     vhperr(13, 2, command, 0);
     return;
@@ -247,7 +247,7 @@ void vhdelete(TaskTextReader* reader, const TokenLocation* command) {
   vhscan_raise_reparse();
 }
 
-void vhdisplay(TaskTextReader* reader, const TokenLocation* command) {
+void vhscan_display_command(TaskTextReader* reader, const TokenLocation* command) {
   if (!promptingEnabled() || !typedLine(reader->current)) {
     vhperr(266, 2, command, 0);
     return;
@@ -261,7 +261,7 @@ int vhrun_editor(const NameRecord* name) {
   return vhedit_file(file.c_str());
 }
 
-void vhedit(TaskTextReader* reader, const TokenLocation* command) {
+void vhscan_edit_command(TaskTextReader* reader, const TokenLocation* command) {
   if (!promptingEnabled() || !typedLine(reader->current)) {
     vhperr(64, 2, command, 0);
     return;
@@ -284,7 +284,8 @@ void vhedit(TaskTextReader* reader, const TokenLocation* command) {
   vhscan_raise_reparse();
 }
 
-void vhsave(TaskTextReader* reader, const TokenLocation* command, const NameRecord* name) {
+void vhscan_save_command(TaskTextReader* reader, const TokenLocation* command,
+                         const NameRecord* name) {
   if (!promptingEnabled() || !typedLine(command->startLine)) {
     vhperr(111, 2, command, 0);
     return;

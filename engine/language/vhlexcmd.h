@@ -26,10 +26,11 @@ constexpr int kReparseMessage = 61;
 [[noreturn]] void vhscan_raise_reparse();
 
 // The commands, over the reader and the command's span.
-void vhdelete(TaskTextReader* reader, const TokenLocation* command);
-void vhdisplay(TaskTextReader* reader, const TokenLocation* command);
-void vhedit(TaskTextReader* reader, const TokenLocation* command);
-void vhsave(TaskTextReader* reader, const TokenLocation* command, const NameRecord* name);
+void vhscan_delete_command(TaskTextReader* reader, const TokenLocation* command);
+void vhscan_display_command(TaskTextReader* reader, const TokenLocation* command);
+void vhscan_edit_command(TaskTextReader* reader, const TokenLocation* command);
+void vhscan_save_command(TaskTextReader* reader, const TokenLocation* command,
+                         const NameRecord* name);
 void vhquit(TaskTextReader* reader, const TokenLocation* command);
 int vhdefinition(TaskTextReader* reader, const TokenLocation* command, const NameRecord* name);
 // Flags of vhscan_expand_reference.

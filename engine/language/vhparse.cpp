@@ -40,7 +40,7 @@ struct ParseStacks {
   // Makes room for entry index; false when the stacks cannot grow.
   bool reserve(int index) {
     if (index < capacity) return true;
-    return vhparse_grow_stacks(&states, &values, &locations, &capacity) == 42;
+    return vhparse_stacks_grow(&states, &values, &locations, &capacity) == 42;
   }
 };
 
@@ -227,7 +227,7 @@ int vhparse(void* target, void* reader, void* lexerState, const GrammarDescripto
   return 42;
 }
 
-int vhparse_grow_stacks(std::int16_t** states, ParserValue** values, SourceLocation** locations,
+int vhparse_stacks_grow(std::int16_t** states, ParserValue** values, SourceLocation** locations,
                         std::int32_t* capacity) {
   std::int32_t old = *capacity;
   if (old >= kLargestParseStack) {

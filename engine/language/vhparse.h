@@ -116,5 +116,5 @@ int vhparse(void* target, void* reader, void* lexerState, const GrammarDescripto
 // permanent area, copying their contents; frees the old blocks unless they are the initial ones
 // (capacity kInitialParseStack). Returns 42; at kLargestParseStack it issues message 2932 at
 // severity 1024, which raises, and returns 2932 only when the message mode dropped it.
-int vhparse_grow_stacks(std::int16_t** states, ParserValue** values, SourceLocation** locations,
+int vhparse_stacks_grow(std::int16_t** states, ParserValue** values, SourceLocation** locations,
                         std::int32_t* capacity);

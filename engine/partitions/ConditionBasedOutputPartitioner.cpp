@@ -82,7 +82,7 @@ void ConditionBasedOutputPartitioner::setPendingRecords(char** records, const in
     const ComparedRecord record{reinterpret_cast<const unsigned char*>(data), length, 0};
     int32_t chosen = -1;
     for (int32_t c = 0; c < conditionCount && chosen < 0; ++c) {
-      if (vh_evaluate_condition(conditions_[static_cast<size_t>(c)], &record, nullptr) != 0) {
+      if (vhcondition_evaluate(conditions_[static_cast<size_t>(c)], &record, nullptr) != 0) {
         chosen = c;
       }
     }

@@ -28,6 +28,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhopquery.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhswitch.h"
 #include "engine/records/vhblksz.h"
 #include "engine/sort/vhblockio.h"
 #include "engine/records/vhfopath.h"
@@ -406,8 +407,7 @@ int vhsfopen_path(const char* path, int flags, int mode, int descriptor, int32_t
 
 DeviceEntry* vh_find_open_file(uint64_t key, FileDefinition* definition) {
   EngineList* devices = vhfile_services()->devices;
-  long shared = 1;
-  if (decimalVariable("VARNHOLT_IGNORE_CONTENTION", &shared) && shared == 0) {
+  if (vh_get_ignore_contention() == 0) {
     for (EngineListNode* node = vhlist_first(devices); node != nullptr;
          node = vhlist_next(devices, node)) {
       auto* entry = static_cast<DeviceEntry*>(node->item);

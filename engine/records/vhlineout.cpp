@@ -9,7 +9,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/records/EngineFile.h"
 
-void vh_line_out(StandardStreamFile* stream, const char* text, int32_t length) {
+void vhlog_write_line(StandardStreamFile* stream, const char* text, int32_t length) {
   if (length < 0) length = 0;
   const int64_t needed = static_cast<int64_t>(length) + 2;
   if (stream->buffer == nullptr || stream->bufferSize < needed) {

@@ -9,4 +9,4 @@ struct StandardStreamFile;
 // Writes the text and a newline to the stream's file and flushes it. The stream's line buffer
 // grows, when the line does not fit, to the smallest multiple of 1024 bytes that holds the text,
 // the newline and a NUL. A failed write or flush raises 75 with the stream's name.
-void vh_line_out(StandardStreamFile* stream, const char* text, int32_t length);
+void vhlog_write_line(StandardStreamFile* stream, const char* text, int32_t length);

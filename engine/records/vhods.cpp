@@ -20,6 +20,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/records/EngineFile.h"
 #include "engine/records/vhiobfov.h"
 #include "engine/records/vhofxsi.h"
 
@@ -271,6 +272,17 @@ int vh_is_local_host(const char* host, int32_t length) {
   std::string node;
   if (!system->getHostName(node)) return 0;
   return sameMachine(name, node) ? 1 : 0;
+}
+
+int vhfiles_same(const FileDefinition* a, const FileDefinition* b) {
+  if (a == nullptr || b == nullptr || a->descriptorRecord == nullptr ||
+      b->descriptorRecord == nullptr) {
+    return 0;
+  }
+  return a->descriptorRecord->device == b->descriptorRecord->device &&
+                 a->descriptorRecord->inode == b->descriptorRecord->inode
+             ? 1
+             : 0;
 }
 
 int vh_output_is_input(const InputEntry* sources, const TargetFilePart* target) {

@@ -14,6 +14,7 @@
 #include "engine/records/vhobf.h"
 #include "engine/records/vhopf.h"
 
+struct FileDefinition;
 struct InputEntry;
 struct OutputEntry;
 struct TaskDefinition;
@@ -59,3 +60,7 @@ int vh_is_local_host(const char* host, int32_t length);
 // both hosts are the same machine and the names are the same bytes; a local name and one on a
 // host never match.
 int vh_output_is_input(const InputEntry* sources, const TargetFilePart* target);
+
+// 1 when two opened file definitions name the same file: their descriptor records hold the same
+// device and inode; 0 otherwise (also when either has no descriptor record yet).
+int vhfiles_same(const FileDefinition* a, const FileDefinition* b);

@@ -99,6 +99,11 @@ FieldDefinition* vhrbsfld(const NameReference* reference, FieldResolutionContext
                                       static_cast<int32_t>(subscripts.size()), status);
 }
 
+int32_t vhrdtcfl_component_mask(const NameReference* reference) {
+  if (reference == nullptr || qualifierOf(reference) == nullptr) return 0;
+  return componentMask(reference);
+}
+
 FieldDefinition* vhrdtcfl(const NameReference* reference, FieldResolutionContext* context,
                           const CountedText* name) {
   if (reference == nullptr || context == nullptr || name == nullptr) vhinterr("vhrdtcfl", 1);

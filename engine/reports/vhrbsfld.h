@@ -25,3 +25,7 @@ FieldDefinition* vhrbsfld(const NameReference* reference, FieldResolutionContext
 // result is null. The reference's chain runs from the last name written to the first.
 FieldDefinition* vhrdtcfl(const NameReference* reference, FieldResolutionContext* context,
                           const CountedText* name);
+
+// The date parts the reference's last name asks for when it is a date component (DATE, DAY,
+// HOUR, MINUTE, MONTH, SECOND, TIME, YEAR; case ignored) written after a qualifier, else 0.
+int32_t vhrdtcfl_component_mask(const NameReference* reference);

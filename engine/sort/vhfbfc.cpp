@@ -285,7 +285,7 @@ int32_t vh_keep_within_input_limits(FileInputEntry* e, const unsigned char** dat
                                     int32_t* lengths, int32_t count) {
   int32_t kept = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (e->dropBlank != 0 && vh_record_is_blank(data[i], lengths[i])) continue;
+    if (e->dropBlank != 0 && vh_is_blank(data[i], lengths[i])) continue;
     if (e->stopAfter < 0) break;
     if (e->stopAfter > 0 && --e->stopAfter == 0) e->stopAfter = -1;
     data[kept] = data[i];

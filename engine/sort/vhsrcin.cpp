@@ -31,7 +31,7 @@
 #include "engine/definitions/vhrecsel.h"
 #include "common/FieldHandling/RecordDescriptor.h"
 
-bool vh_record_is_blank(const unsigned char* data, int32_t length) {
+bool vh_is_blank(const unsigned char* data, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
     if (data[i] != ' ') return false;
   }
@@ -304,7 +304,7 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
     if (dataLengths != nullptr) dataLengths[i] = n;
     int32_t result = 0;
     if (selection != nullptr) {
-      if (selection->dropBlank != 0 && vh_record_is_blank(d, n)) {
+      if (selection->dropBlank != 0 && vh_is_blank(d, n)) {
         result = -1;
       } else if (selection->preSkip != 0) {
         selection->preSkip -= 1;

@@ -128,7 +128,7 @@ struct FileInputList {
 };
 
 // 1 when a record holds only blanks (an empty record too).
-bool vh_record_is_blank(const unsigned char* data, int32_t length);
+bool vh_is_blank(const unsigned char* data, int32_t length);
 
 // A list over the named files (null-terminated names copied into the invocation's memory).
 FileInputList* vh_new_file_input_list(const char* const* names, int32_t count);

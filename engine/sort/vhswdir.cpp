@@ -60,10 +60,7 @@ int32_t largestTransferSetting() {
   return mib * 1048576;
 }
 
-bool ignoreContentionZero() {
-  int32_t value = 0;
-  return vhgetenv_int("VARNHOLT_IGNORE_CONTENTION", &value) != 0 && value == 0;
-}
+bool ignoreContentionZero() { return vh_get_ignore_contention() == 0; }
 
 void warnPath(int number, const char* text, int length) {
   vhperr(number, kWarning, nullptr, 1, kInsertText, text, length);

@@ -340,7 +340,7 @@ void vh_route_output_batch(const RecordProcessingControl* control, char* const* 
           vh_output_selection_bind(memberSelection(control, s), data, length, separator);
       const ComparedRecord record{reinterpret_cast<const unsigned char*>(data), length, 0,
                                   instance};
-      if (vh_evaluate_condition(tree, &record, nullptr) != 0) {
+      if (vhcondition_evaluate(tree, &record, nullptr) != 0) {
         output = memberNumber(s);
         break;
       }

@@ -1019,7 +1019,7 @@ struct OverflowWatch {
 
 }  // namespace
 
-int vhsum_overflow_handler(ErrorFrame* frame, int* result) {
+int vh_overflow_handler(ErrorFrame* frame, int* result) {
   MessageRecord* pending = vhmsg_first_pending();
   if (pending == nullptr || !vhperr_is_overflow_error(pending->number)) return kFrameDecline;
   vhmsg_discard_pending();
@@ -1038,7 +1038,7 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
   OverflowWatch watch{};
   ErrorFrame frame{};
   frame.owner = &watch;
-  vherrframe_push(vhsum_overflow_handler, &frame);
+  vherrframe_push(vh_overflow_handler, &frame);
   if (control->someFieldNotAtFixedPosition != 0) prepareFieldsWithoutPlace(control);
   if (control->inPhase1 != 0) {
     *count = summarizeLoad(control, keys, pointers, *count, output);
@@ -1057,7 +1057,7 @@ int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned cha
   OverflowWatch watch{};
   ErrorFrame frame{};
   frame.owner = &watch;
-  vherrframe_push(vhsum_overflow_handler, &frame);
+  vherrframe_push(vh_overflow_handler, &frame);
   int folded = 0;
   if (extractValues(control, open) == Taken::kAll) {
     take(control, open);
@@ -1086,7 +1086,7 @@ void vhsum_start_extension(SummaryControl* control, unsigned char* record,
   OverflowWatch watch{};
   ErrorFrame frame{};
   frame.owner = &watch;
-  vherrframe_push(vhsum_overflow_handler, &frame);
+  vherrframe_push(vh_overflow_handler, &frame);
   if (extractValues(control, record) == Taken::kAll) {
     take(control, record);
   } else {

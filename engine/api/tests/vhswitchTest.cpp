@@ -65,6 +65,19 @@ TEST(EnvironmentInteger, AcceptsOnlyPlainDecimalDigitsUpToTheInt32Maximum) {
   unsetenv("TLV_TEST_INT");
 }
 
+TEST(IgnoreContention, IsOneUnlessTheVariableHoldsANumber) {
+  struct Case {
+    const char* value;
+    std::int32_t setting;
+  };
+  const Case cases[] = {{nullptr, 1}, {"", 1}, {"0", 0}, {"3", 3}, {"x", 1}, {"-1", 1}};
+  for (const Case& c : cases) {
+    put("VARNHOLT_IGNORE_CONTENTION", c.value);
+    EXPECT_EQ(vh_get_ignore_contention(), c.setting) << (c.value ? c.value : "unset");
+  }
+  unsetenv("VARNHOLT_IGNORE_CONTENTION");
+}
+
 TEST(PerformanceLevel, FollowsTheSettingPerLevel) {
   struct Case {
     const char* value;

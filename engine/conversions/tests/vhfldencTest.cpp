@@ -87,7 +87,7 @@ TEST_F(FieldEncodingTest, NativeValuesWriteBackAsHexadecimalFloatingPoint) {
   }
   double hundred = 100.0;
   unsigned char hex[4];
-  vh_double_to_hex_float(hundred, hex, 4, nullptr);
+  vhdouble_to_hexfloat(hundred, hex, 4, nullptr);
   EXPECT_EQ(Bytes(hex, hex + 4), (Bytes{0x42, 0x64, 0x00, 0x00}));
 }
 

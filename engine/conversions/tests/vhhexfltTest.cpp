@@ -29,7 +29,7 @@ TEST(HexadecimalFloatTest, ValuesTakeTheirMainframeBytes) {
   for (const Case& c : cases) {
     std::vector<unsigned char> out(static_cast<size_t>(c.length), 0xEE);
     ConversionStatus quiet{0, -1, -1};  // results answered, not raised
-    EXPECT_EQ(vh_double_to_hex_float(c.value, out.data(), c.length, &quiet), c.status) << c.value;
+    EXPECT_EQ(vhdouble_to_hexfloat(c.value, out.data(), c.length, &quiet), c.status) << c.value;
     EXPECT_EQ(out, c.bytes) << c.value;
   }
 }

@@ -6,6 +6,7 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/conversions/vhvalopnd.h"
+#include "engine/conversions/vhcvstat.h"
 #include "engine/conversions/vhpackmul.h"
 
 namespace {
@@ -43,6 +44,32 @@ TEST(PackedMultiply, ProductsSignsAndOverflow) {
         << c.product;
     EXPECT_EQ(hex(out, c.outLength), c.product);
   }
+}
+
+using PackedOutputMultiply = DefinitionsTest;
+
+// The output side's multiplication reports an overflow as 29, never a silent zero.
+TEST_F(PackedOutputMultiply, AnOverflowIsReportedNotZero) {
+  unsigned char out[4];
+  int code = 0;
+  // A product that fits is stored: 42, nothing raised.
+  CallOutcome outcome = call([&](StateRecord*) {
+    ConversionStatus status{1, -1, -1};
+    code = vhipdml("\x12\x3C", 2, "\x04\x5C", 2, out, 4, &status);
+  });
+  EXPECT_EQ(code, 42);
+  EXPECT_EQ(hex(out, 4), "0005535C");
+  EXPECT_EQ(outcome.result.errorNumber, 0);
+  // Not asked to raise: the answer is 29 and the target zero.
+  ConversionStatus quiet{0, -1, -1};
+  EXPECT_EQ(vhipdml("\x99\x9C", 2, "\x99\x9C", 2, out, 2, &quiet), 29);
+  EXPECT_EQ(hex(out, 2), "000C");
+  // Asked: 29 is raised and the call ends with error number 1029.
+  outcome = call([&](StateRecord*) {
+    ConversionStatus status{1, -1, -1};
+    vhipdml("\x99\x9C", 2, "\x99\x9C", 2, out, 2, &status);
+  });
+  EXPECT_EQ(outcome.result.errorNumber, 1029);
 }
 
 TEST(DecimalScaleUp, MultipliesDigitStringsBelowThirtyTwoDigits) {

@@ -42,7 +42,7 @@ class ConditionTest : public RecordConditionTest {
     ComparedRecord record{reinterpret_cast<const unsigned char*>(data.data()),
                           static_cast<int32_t>(data.size()), 0};
     int result = -1;
-    EXPECT_EQ(inCall([&] { result = vh_evaluate_condition(tree, &record, nullptr); }), 0);
+    EXPECT_EQ(inCall([&] { result = vhcondition_evaluate(tree, &record, nullptr); }), 0);
     return result;
   }
 

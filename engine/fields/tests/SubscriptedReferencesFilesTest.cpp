@@ -1,7 +1,9 @@
 // Names written with subscripts wherever a field stands (keys, reformat items, conditions), run
 // end to end through the command program: the occurrence chosen is the bytes python3 slices
 // from the same lines, a sort by it python3's stable order; subscripts that do not fit the
-// field's array, or a name not defined, refuse the task with the name as written.
+// field's array, or a name not defined, refuse the task with the name as written. A date
+// component written after a field resolves to that field's component; a name not defined is
+// reported once however often the task uses it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +67,36 @@ TEST_F(SubscriptedReferencesFiles, SubscriptsThatDoNotFitRefuseTheTask) {
               2)
         << log;
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+  }
+}
+
+TEST_F(SubscriptedReferencesFiles, DateComponentsAndNamesNotDefined) {
+  writeFile(dir_ + "/in.txt", "2024-03-05 10:11:12 ab\n");
+  struct Case {
+    const char* items;
+    const char* message;  // the one line the task is refused with
+  };
+  const Case cases[] = {
+      // A component of a date field is found; what it holds is the date format's business.
+      {"x.YEAR", "not built: date components of a date format"},
+      {"x.month", "not built: date components of a date format"},
+      // A component of a field that is no date, and of a name not defined.
+      {"c.YEAR", "(COMPNOTDATETIMEFLD)"},
+      {"nosuch.YEAR", "(FLND) the referenced field \"YEAR\" is not defined"},
+      // A name the task uses twice is reported once.
+      {"zz, c, zz", "(FLND) the referenced field \"zz\" is not defined"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    std::string log;
+    const std::string task = std::string("/INFILE in.txt STREAM LF\n/FIELDS x 1 DATETIME ") +
+                             "(YEAR-MM0-DD0 HH0:MI0:SE0) 19, c 21 CHARACTER 2\n/COPY\n/REFORMAT " +
+                             c.items + "\n/OUTFILE out.txt STREAM LF\n";
+    EXPECT_EQ(run(task, &log), 2) << log;
+    const size_t at = log.find(c.message);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(c.message, at + 1), std::string::npos) << "reported twice:\n" << log;
     EXPECT_FALSE(exists(dir_ + "/out.txt"));
   }
 }

@@ -390,7 +390,7 @@ TEST_F(ParseStackLimit, StacksGrowByDoublingToTheLargestAndKeepTheirContents) {
             values[filled].first.integer = 3 * filled;
             locations[filled] = SourceLocation{nullptr, filled, nullptr, filled + 1};
           }
-          if (vhparse_grow_stacks(&states, &values, &locations, &capacity) != 42) break;
+          if (vhparse_stacks_grow(&states, &values, &locations, &capacity) != 42) break;
           capacities.push_back(capacity);
           for (int i = 0; i < filled; ++i) {
             kept = kept && states[i] == i && values[i].first.integer == 3 * i &&

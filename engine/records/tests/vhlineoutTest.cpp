@@ -38,7 +38,7 @@ TEST_F(LineOutTest, EachLineIsOnTheFileAtOnce) {
   } steps[] = {{"first", 1024}, {std::string(1022, 'y'), 1024}, {longLine, 2048}, {"", 2048}};
   std::string expected;
   for (const Step& step : steps) {
-    vh_line_out(&stream, step.text.data(), static_cast<int32_t>(step.text.size()));
+    vhlog_write_line(&stream, step.text.data(), static_cast<int32_t>(step.text.size()));
     expected += step.text + "\n";
     EXPECT_EQ(stream.bufferSize, step.bufferSize) << step.text.size();
     // Flushed: another reader sees the line before the stream is closed.
@@ -55,7 +55,7 @@ TEST_F(LineOutTest, AFailedWriteIsReportedWithTheFileName) {
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
   StandardStreamFile stream = streamOver(full, "/dev/full");
-  CallOutcome outcome = call([&](StateRecord*) { vh_line_out(&stream, "abc", 3); });
+  CallOutcome outcome = call([&](StateRecord*) { vhlog_write_line(&stream, "abc", 3); });
   EXPECT_EQ(outcome.result.errorNumber, 1075);
   std::fclose(full);
 }

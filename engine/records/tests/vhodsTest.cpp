@@ -265,6 +265,40 @@ TEST_F(OutputTargetTest, ATargetIsASourceWhenItIsTheSameFileUnderAnyName) {
   }
 }
 
+TEST_F(OutputTargetTest, TwoDefinitionsAreOneFileByDeviceAndInode) {
+  const std::string path = dir_ + "/in.dat";
+  writeFile(path, "x");
+  writeFile(dir_ + "/other", "x");
+  ASSERT_EQ(link(path.c_str(), (dir_ + "/linked").c_str()), 0);
+  // Descriptor records as opening fills them, from the file system's status of each name.
+  auto described = [](const std::string& name, FileDescriptorRecord* record) {
+    struct stat status {};
+    EXPECT_EQ(stat(name.c_str(), &status), 0) << name;
+    *record = FileDescriptorRecord{};
+    record->device = status.st_dev;
+    record->inode = status.st_ino;
+  };
+  FileDescriptorRecord records[3];
+  described(path, &records[0]);
+  described(dir_ + "/linked", &records[1]);
+  described(dir_ + "/other", &records[2]);
+  FileDefinition in{};
+  FileDefinition linked{};
+  FileDefinition other{};
+  FileDefinition unopened{};
+  in.descriptorRecord = &records[0];
+  linked.descriptorRecord = &records[1];
+  other.descriptorRecord = &records[2];
+  EXPECT_EQ(vhfiles_same(&in, &linked), 1);
+  EXPECT_EQ(vhfiles_same(&in, &in), 1);
+  EXPECT_EQ(vhfiles_same(&in, &other), 0);
+  EXPECT_EQ(vhfiles_same(&in, &unopened), 0);
+  // The same inode number on another device is another file.
+  records[2].inode = records[0].inode;
+  records[2].device = records[0].device + 1;
+  EXPECT_EQ(vhfiles_same(&in, &other), 0);
+}
+
 TEST(LocalHost, TheMachinesOwnNameIsLocalAndAnotherAddressIsNot) {
   std::unique_ptr<SystemInformationSystemObject> system(SystemInformationSystemObject::create());
   std::string node;
