@@ -100,12 +100,16 @@ bool OracleBlockScanner::validateSegmentHeaderBlock() {
   if (type != 0x10 && type != 0x11) return false;
   hwmExtent_ = u32(&header_[48]);
   hwmBlocks_ = u32(&header_[52]);
-  mapOffset_ = 92;
+  mapOffset_ = extentMapTable();
   return true;
 }
 
 bool OracleBlockScanner::isExtentMapBlock() const {
   return header_[0] == 0x12 || header_[0] == 0x24;
+}
+
+uint32_t OracleBlockScanner::extentMapTable() const {
+  return header_[0] == 0x10 || header_[0] == 0x11 ? 92 : 20;
 }
 
 void OracleBlockScanner::mapBounds(uint32_t& count, uint32_t& next) const {
@@ -200,7 +204,7 @@ int OracleBlockScanner::nextBlock(const unsigned char*& block) {
         errorData_ = next;
         return kBadMap;
       }
-      mapOffset_ = 20;
+      mapOffset_ = extentMapTable();
       continue;
     }
     ++seg_;
