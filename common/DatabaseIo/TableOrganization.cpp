@@ -47,11 +47,11 @@ void TableOrganization::setQualifiedTableName(const std::string& tableName,
     m_tableName = tableName.substr(dot + 1);
     m_hasExplicitSchema = true;
   }
-  m_quotedTableName = quoteName(m_tableName);
-  m_quotedSchemaName = quoteName(m_schemaName);
+  m_quotedTableName = qualifyName(m_tableName);
+  m_quotedSchemaName = qualifyName(m_schemaName);
 }
 
-std::string TableOrganization::quoteName(const std::string& text) const {
+std::string TableOrganization::qualifyName(const std::string& text) const {
   if (m_connection == nullptr || text.empty()) return text;
   return StringHelper::enclose(text, m_connection->getIdentifierQuote());
 }

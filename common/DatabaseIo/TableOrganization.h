@@ -40,7 +40,7 @@ class TableOrganization {
   // otherwise; empty without a table.
   std::string getQualifiedQuotedName() const;
   // The text in the connection's identifier quote unless it already is; empty stays empty.
-  std::string quoteName(const std::string& text) const;
+  std::string qualifyName(const std::string& text) const;
   void setDrainResults(bool drain) { m_drainResults = drain; }
 
  protected:

@@ -61,8 +61,9 @@ class HalvornEngineStatusMessage : public BasicExceptionMessage {
   RecordInformation* getRecordInformation() const override;
   ExceptionMessage* getChainedMessage(int index) const override;
   int getChainedMessageCount() const override { return static_cast<int>(chained_.size()); }
+  // The system error text, else the additional text: either is the message's extra line.
   bool getSystemErrorText(std::string& text) const override {
-    return statusMessage_.getSystemErrorText(text);
+    return statusMessage_.getSystemErrorText(text) || statusMessage_.getAdditionalText(text);
   }
   // A status message carries no error code.
   bool getSystemErrorCode(int& code) const override {

@@ -68,6 +68,8 @@ StatusMessage& StatusMessage::operator=(const StatusMessage& other) {
     copy.recordInformation_ = nullptr;
     systemErrorText_ = copy.systemErrorText_;
     hasSystemErrorText_ = copy.hasSystemErrorText_;
+    additionalText_ = copy.additionalText_;
+    hasAdditionalText_ = copy.hasAdditionalText_;
   }
   return *this;
 }
@@ -79,6 +81,8 @@ void StatusMessage::copyFrom(const StatusMessage& other) {
   disposition_ = other.disposition_;
   systemErrorText_ = other.systemErrorText_;
   hasSystemErrorText_ = other.hasSystemErrorText_;
+  additionalText_ = other.additionalText_;
+  hasAdditionalText_ = other.hasAdditionalText_;
   for (const StatusMessage* message : other.associated_) {
     associated_.push_back(static_cast<StatusMessage*>(message->clone()));
   }
@@ -138,6 +142,16 @@ void StatusMessage::setSystemErrorText(const std::string& text) {
 bool StatusMessage::getSystemErrorText(std::string& text) const {
   text = systemErrorText_;
   return hasSystemErrorText_;
+}
+
+void StatusMessage::setAdditionalText(const std::string& text) {
+  additionalText_ = text;
+  hasAdditionalText_ = true;
+}
+
+bool StatusMessage::getAdditionalText(std::string& text) const {
+  text = additionalText_;
+  return hasAdditionalText_;
 }
 
 AbstractExceptionWithStatus::AbstractExceptionWithStatus(const StatusMessage& message)

@@ -77,6 +77,10 @@ class StatusMessage : public Cloneable {
   void setSystemErrorText(const std::string& text);
   // Copies the text out; true when one was set.
   bool getSystemErrorText(std::string& text) const;
+  // A line that goes with the message (a datafile's system error, for one).
+  void setAdditionalText(const std::string& text);
+  // Copies the text out; true when one was set.
+  bool getAdditionalText(std::string& text) const;
 
  private:
   void release();
@@ -91,6 +95,8 @@ class StatusMessage : public Cloneable {
   RecordInformation* recordInformation_ = nullptr;  // owned
   std::string systemErrorText_;
   bool hasSystemErrorText_ = false;
+  std::string additionalText_;
+  bool hasAdditionalText_ = false;
 };
 
 // The exceptions of the database side: each owns a copy of its message.

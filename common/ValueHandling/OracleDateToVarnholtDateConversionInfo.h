@@ -12,10 +12,24 @@ class OracleDateToVarnholtDateConversionInfo : public ValueFormatConversionInfo 
              const char* centuryWindow, std::int32_t fractionDigits);
   std::int32_t getFractionDigits() const { return fractionDigits_; }
   const CharDateToCharDateConversionInfo* getEditInfo() const { return edit_.get(); }
+  // When the target takes each of its characters either as it is from one place of the
+  // CCYYMMDDHHMISS[.f] text or as a fixed character, the edit is that copy: the target's
+  // length, else 0.
+  std::int32_t getGatherLength() const { return gatherLength_; }
+  // Per target character: the place in the text, or -1 for the fixed character.
+  const std::int8_t* getGatherPlaces() const { return gatherPlaces_; }
+  const char* getGatherCharacters() const { return gatherCharacters_; }
 
  private:
+  static constexpr std::int32_t kGatherCapacity = 48;
+  // Finds the copy by editing sample values whose digits differ from place to place.
+  void prepareGather();
+
   std::unique_ptr<CharDateToCharDateConversionInfo> edit_;
   std::int32_t fractionDigits_ = 0;
+  std::int32_t gatherLength_ = 0;
+  std::int8_t gatherPlaces_[kGatherCapacity] = {};
+  char gatherCharacters_[kGatherCapacity] = {};
 };
 
 OracleDateToVarnholtDateConversionInfo* newOracleDateToVarnholtDateConversionInfo();

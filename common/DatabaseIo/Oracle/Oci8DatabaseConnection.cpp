@@ -225,10 +225,14 @@ ColumnFormat* Oci8DatabaseConnection::createColumnFormat(const std::string& data
   return new OracleColumnFormat(new OracleDataType(dataTypeText));
 }
 
+const std::vector<ColumnTypeDescription>& Oci8DatabaseConnection::getColumnTypeDescriptionTable()
+    const {
+  return oracleColumnTypes(context_->getServerMajorVersion());
+}
+
 void Oci8DatabaseConnection::getColumnTypeDescription(ColumnTypeDescription*& descriptions,
                                                       int32_t& count) {
-  const std::vector<ColumnTypeDescription>& types =
-      oracleColumnTypes(context_->getServerMajorVersion());
+  const std::vector<ColumnTypeDescription>& types = getColumnTypeDescriptionTable();
   count = static_cast<int32_t>(types.size());
   descriptions = new ColumnTypeDescription[types.size()];
   for (size_t i = 0; i < types.size(); ++i) descriptions[i] = types[i];
@@ -236,8 +240,7 @@ void Oci8DatabaseConnection::getColumnTypeDescription(ColumnTypeDescription*& de
 
 void Oci8DatabaseConnection::getColumnTypeDescription(
     std::vector<ColumnTypeDescription>& descriptions) {
-  const std::vector<ColumnTypeDescription>& types =
-      oracleColumnTypes(context_->getServerMajorVersion());
+  const std::vector<ColumnTypeDescription>& types = getColumnTypeDescriptionTable();
   descriptions.insert(descriptions.end(), types.begin(), types.end());
 }
 
@@ -262,7 +265,7 @@ void Oci8DatabaseConnection::getColumnInformation(const std::string& columnName,
       return;  // no Oracle counterpart: nothing is proposed
   }
   const ColumnTypeDescription* row =
-      findOracleColumnType(oracleColumnTypes(context_->getServerMajorVersion()), typeName);
+      findOracleColumnType(getColumnTypeDescriptionTable(), typeName);
   if (row == nullptr) reportInternalError(kOci8DatabaseConnectionSource, 233);
   auto* columnFormat =
       new OracleColumnFormat(new OracleDataType(row->getTypeCode(), row->getTypeName()));

@@ -28,6 +28,9 @@ class Oci8DatabaseConnection : public DatabaseConnection {
   WriteSqlStatement* createStatementToWrite(int32_t loadMethod, int32_t tableDisposition) override;
   CreateTableSqlStatement* createStatementToCreateTable() override;
   ColumnFormat* createColumnFormat(const std::string& dataTypeText) override;
+  // The column types of the server's version (13 for Oracle 8, 21 for later servers), shared
+  // by every connection.
+  const std::vector<ColumnTypeDescription>& getColumnTypeDescriptionTable() const;
   void getColumnTypeDescription(ColumnTypeDescription*& descriptions, int32_t& count) override;
   void getColumnTypeDescription(std::vector<ColumnTypeDescription>& descriptions) override;
   void getColumnInformation(const std::string& columnName, const ValueFormat& format,

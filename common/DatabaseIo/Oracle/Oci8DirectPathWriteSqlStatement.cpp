@@ -100,10 +100,10 @@ bool Oci8DirectPathWriteSqlStatement::checkDirectPathColumns(const ColumnList& c
   return true;
 }
 
-void Oci8DirectPathWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
+void Oci8DirectPathWriteSqlStatement::prepareForWriting(MessageWriterInterface& writer) {
   // The conventional set-up always runs: a fall-back needs it, and the direct path takes its
   // rows from the same bind buffer.
-  Oci8WriteSqlStatement::doExecute(writer);
+  Oci8WriteSqlStatement::prepareForWriting(writer);
   if (getTableName().empty() || !checkDirectPathColumns(getTargetColumns(writer))) {
     directPath_ = 0;
     return;
@@ -334,28 +334,28 @@ void Oci8DirectPathWriteSqlStatement::fallBack(MessageWriterInterface& writer) {
   releaseDirectPath();
 }
 
-void Oci8DirectPathWriteSqlStatement::prepareTarget(MessageWriterInterface& writer) {
-  Oci8WriteSqlStatement::prepareTarget(writer);
+void Oci8DirectPathWriteSqlStatement::beforeWriting(MessageWriterInterface& writer) {
+  Oci8WriteSqlStatement::beforeWriting(writer);
   if (directPath_ != 0 && getTableDisposition() == 2 && clientUsable_ && !prepareDirectPath()) {
     directPath_ = 0;
   }
   if (directPath_ == 0) fallBack(writer);
 }
 
-void Oci8DirectPathWriteSqlStatement::bindRecords(const unsigned char* data, uint32_t length,
+void Oci8DirectPathWriteSqlStatement::prepareRows(const unsigned char* data, uint32_t length,
                                                   uint32_t& consumed, void*& boundData,
                                                   uint32_t& rowsBound,
                                                   MessageWriterInterface& writer) {
-  if (directPath_ == 0) {
+  if (bindingBuffersReusable()) {
     m_bindTarget = nullptr;
     m_indicatorTarget = nullptr;
-    Oci8WriteSqlStatement::bindRecords(data, length, consumed, boundData, rowsBound, writer);
+    Oci8WriteSqlStatement::prepareRows(data, length, consumed, boundData, rowsBound, writer);
     return;
   }
   const BindingBuffer buffer = takeFreeBindingBuffer();
   m_bindTarget = buffer.rows;
   m_indicatorTarget = buffer.indicators;
-  Oci8WriteSqlStatement::bindRecords(data, length, consumed, boundData, rowsBound, writer);
+  Oci8WriteSqlStatement::prepareRows(data, length, consumed, boundData, rowsBound, writer);
   // A buffer that took no row is the next one taken again.
   if (rowsBound == 0) freeBuffers_.push_front(buffer);
 }

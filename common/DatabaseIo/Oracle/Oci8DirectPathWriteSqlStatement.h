@@ -39,15 +39,19 @@ class Oci8DirectPathWriteSqlStatement : public Oci8WriteSqlStatement {
                                   int32_t directPath);
   ~Oci8DirectPathWriteSqlStatement() override;
 
-  // Whether the rows go by the direct path (after the checks of execute and prepareTarget).
+  // Whether the rows go by the direct path (after the checks of execute and beforeWriting).
   bool isDirectPathInUse() const { return directPath_ != 0; }
 
   // Empties the table for disposition 2, prepares the direct path after it, and reports why
   // the direct path is not used before falling back.
-  void prepareTarget(MessageWriterInterface& writer) override;
+  void beforeWriting(MessageWriterInterface& writer) override;
   // Converts records into the oldest free one of the two bind buffers.
-  void bindRecords(const unsigned char* data, uint32_t length, uint32_t& consumed,
+  void prepareRows(const unsigned char* data, uint32_t length, uint32_t& consumed,
                    void*& boundData, uint32_t& rowsBound, MessageWriterInterface& writer) override;
+  // A bind buffer handed to the column array is busy until the load of its rows has ended.
+  bool bindingBuffersReusable() const override {
+    return directPath_ == 0 && Oci8WriteSqlStatement::bindingBuffersReusable();
+  }
   // Hands the rows to the column-array activity once the work on the previous rows has ended;
   // answers the rows handed over (rejected ones are taken off when they are counted).
   uint64_t executeRows(void* boundData, uint32_t first, uint32_t end, const unsigned char* data,
@@ -66,7 +70,12 @@ class Oci8DirectPathWriteSqlStatement : public Oci8WriteSqlStatement {
   void scheduleStreamLoad(OracleDirectPathStream* stream);
 
  protected:
-  void doExecute(MessageWriterInterface& writer) override;
+  // The conventional set-up, then the checks of the table, the server and the client.
+  void prepareForWriting(MessageWriterInterface& writer) override;
+  // The direct path binds no large object (such a table falls back).
+  void releaseLobBindResourcesIfOwned() override {
+    if (directPath_ == 0) Oci8WriteSqlStatement::releaseLobBindResourcesIfOwned();
+  }
 
  private:
   // One bind buffer: its rows and their null indicators.

@@ -102,6 +102,7 @@ bool Oci8DirectReadSqlStatement::buildFieldInfoForExtractColumns() {
     const FieldInformation& field = m_recordLayout.getField(n);
     auto info = std::make_unique<ExtractFieldInfo>();
     info->columnName = column.getName();
+    info->isNullIndicatorExtracted = field.hasNullIndicatorFormat() ? 1 : 0;
     auto* format = dynamic_cast<OracleColumnFormat*>(column.getColumnFormat());
     std::unique_ptr<ValueFormat> numberFormat;
     const ValueFormat* stored = nullptr;
@@ -283,7 +284,7 @@ void Oci8DirectReadSqlStatement::checkSegments(bool local, MessageWriterInterfac
     for (const auto& datafile : datafiles_) {
       if (datafile->isReadable()) continue;
       auto* message = new StatusMessage(kMsgDatafileNotOpened, datafile->getName(), 2);
-      message->setSystemErrorText(SystemObject::getErrorText(datafile->getErrorCode()));
+      message->setAdditionalText(SystemObject::getErrorText(datafile->getErrorCode()));
       refuseDirectRead(message);
     }
   } catch (const ExceptionWithStatus&) {
@@ -471,7 +472,7 @@ void Oci8DirectReadSqlStatement::setValues(const OracleBlockScanner::Row& row) {
     const NullReplacement& replacement = m_nullReplacements[j];
     const int32_t at = field.position;
     const bool present = at >= 0 && static_cast<uint32_t>(at) < row.columns && row.present[at] != 0;
-    if (replacement.hasNullIndicator) {
+    if (field.isNullIndicatorExtracted != 0) {
       m_indicators[j] = present ? 1 : 0;
       m_values[slot] = NewFieldValue{&m_indicators[j], 1, true};
       m_converters[slot] = nullptr;

@@ -30,6 +30,7 @@ struct ExtractFieldInfo {
   std::string columnName;
   int32_t typeCode = 0;        // 2 NUMBER: delivered with its stored length byte in front
   int32_t position = -1;       // the column's position in the stored row; -1 none (null)
+  int32_t isNullIndicatorExtracted = 0;  // 1: the field's null indicator goes before its value
   bool canExtract = true;
   ValueFormatConverter* converter = nullptr;  // owned; null when the formats agree
   std::array<unsigned char, 256> number{};   // length byte and bytes of the current NUMBER

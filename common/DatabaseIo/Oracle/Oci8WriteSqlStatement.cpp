@@ -151,8 +151,8 @@ std::string Oci8WriteSqlStatement::buildReturningInsertText(const std::string& t
          " (" + names + ") values (" + values + ") returning " + lobs + " into " + into;
 }
 
-std::string Oci8WriteSqlStatement::buildUpsertText(const std::vector<std::string>& updateColumns,
-                                                   const std::vector<std::string>& insertColumns) {
+std::string Oci8WriteSqlStatement::buildMergeText(const std::vector<std::string>& updateColumns,
+                                                  const std::vector<std::string>& insertColumns) const {
   const std::vector<std::string>& columns = getColumnNames();
   if (columns.empty() || m_keyColumns.empty()) reportInternalError(kSource, 183);
   std::string owner;
@@ -206,9 +206,9 @@ void Oci8WriteSqlStatement::findKeyColumns(MessageWriterInterface& writer) {
   setKeyColumns(keys);
 }
 
-void Oci8WriteSqlStatement::validateUpsertColumns(std::vector<std::string>& updateColumns,
-                                                  const std::vector<std::string>& insertColumns,
-                                                  std::vector<StatusMessage>& messages) {
+void Oci8WriteSqlStatement::validateUpdateInsertMapping(
+    std::vector<std::string>& updateColumns, const std::vector<std::string>& insertColumns,
+    std::vector<StatusMessage>& messages) {
   int32_t major = 0;
   int32_t minor = 0;
   getContext()->getServerMajorAndMinorVersionNumbers(&major, &minor);
@@ -257,7 +257,11 @@ void Oci8WriteSqlStatement::chooseExecutionMode(MessageWriterInterface& writer) 
   }
 }
 
-void Oci8WriteSqlStatement::doExecute(MessageWriterInterface& writer) {
+void Oci8WriteSqlStatement::beforeWriting(MessageWriterInterface& writer) {
+  WriteSqlStatement::prepareTarget(writer);
+}
+
+void Oci8WriteSqlStatement::prepareForWriting(MessageWriterInterface& writer) {
   if (getSqlText().empty()) reportInternalError(kSource, 262);
   const ColumnList& columns = getTargetColumns(writer);
   chooseExecutionMode(writer);
@@ -283,7 +287,7 @@ void Oci8WriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   // Where each value lies in a record of fixed length.
   const size_t n = fields.size() - 1;
   locateFixedLengthFields(fields, 0, fieldOffsets_, indicatorLengths_, valueLengths_, kSource,
-                          "Oci8WriteSqlStatement::doExecute_1");
+                          "Oci8WriteSqlStatement::prepareForWriting_1");
   for (size_t i = 1; i <= n; ++i) {
     if (fields[i]->getBindTypeCode() == 114) reportInternalError(kSource, 296);
   }
@@ -355,7 +359,7 @@ void Oci8WriteSqlStatement::bindRows(unsigned char* rows) {
   lastBoundRows_ = rows;
 }
 
-void Oci8WriteSqlStatement::bindRecords(const unsigned char* data, uint32_t length,
+void Oci8WriteSqlStatement::prepareRows(const unsigned char* data, uint32_t length,
                                         uint32_t& consumed, void*& boundData,
                                         uint32_t& rowsBound, MessageWriterInterface& writer) {
   consumed = 0;
@@ -364,8 +368,7 @@ void Oci8WriteSqlStatement::bindRecords(const unsigned char* data, uint32_t leng
   int16_t* const indicatorTarget =
       m_indicatorTarget != nullptr ? m_indicatorTarget : m_ptrColumnIndicators;
   boundData = target;
-  const BindFieldList& fields = m_bindFieldInformation;
-  const size_t n = fields.size() - 1;
+  const size_t n = m_bindFieldInformation.size() - 1;
   const auto rows = static_cast<uint32_t>(getBindingBufferRecordCount());
   while (consumed < length && rowsBound < rows) {
     const unsigned char* record = data + consumed;
@@ -374,43 +377,50 @@ void Oci8WriteSqlStatement::bindRecords(const unsigned char* data, uint32_t leng
         recordLength > length - consumed) {
       break;
     }
-    unsigned char* row = target + static_cast<size_t>(rowsBound) * rowLength_;
-    int16_t* indicators = indicatorTarget + static_cast<size_t>(rowsBound) * n;
-    bool adjusted = false;
-    for (size_t i = 0; i < n; ++i) {
-      unsigned char* target = row + valueOffsets_[i];
-      const unsigned char* field = record + fieldOffsets_[i];
-      statuses_[i] = 0;
-      const int32_t lob = largeObjectOfField_.empty() ? -1 : largeObjectOfField_[i];
-      if (indicatorLengths_[i] > 0 && field[0] == 0) {
-        indicators[i] = -1;
-        if (lob >= 0) largeObjects_[static_cast<size_t>(lob)].present[rowsBound] = false;
-        continue;
-      }
-      indicators[i] = 0;
-      const unsigned char* value = field + indicatorLengths_[i];
-      if (lob >= 0) {
-        LargeObjectColumn& column = largeObjects_[static_cast<size_t>(lob)];
-        column.references[rowsBound].assign(reinterpret_cast<const char*>(value),
-                                            valueLengths_[i]);
-        column.present[rowsBound] = true;
-        continue;
-      }
-      const auto bindLength = static_cast<uint32_t>(fields[i + 1]->getBindDataLength());
-      ValueFormatConverter* converter = fields[i + 1]->getConverter();
-      if (converter != nullptr) {
-        uint32_t written = bindLength;
-        statuses_[i] = static_cast<uint32_t>(
-            converter->convert(value, valueLengths_[i], target, written));
-        if (statuses_[i] != 0) adjusted = true;
-      } else {
-        std::memcpy(target, value, std::min(valueLengths_[i], bindLength));
-      }
+    if (convertRecord(record, target + static_cast<size_t>(rowsBound) * rowLength_,
+                      indicatorTarget + static_cast<size_t>(rowsBound) * n, rowsBound)) {
+      convertRow(statuses_.data(), writer, record, recordLength, nullptr);
     }
-    if (adjusted) convertRow(statuses_.data(), writer, record, recordLength, nullptr);
     consumed += recordLength;
     ++rowsBound;
   }
+}
+
+bool Oci8WriteSqlStatement::convertRecord(const unsigned char* record, unsigned char* row,
+                                          int16_t* indicators, uint32_t rowIndex) {
+  const BindFieldList& fields = m_bindFieldInformation;
+  const size_t n = fields.size() - 1;
+  bool adjusted = false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char* target = row + valueOffsets_[i];
+    const unsigned char* field = record + fieldOffsets_[i];
+    statuses_[i] = 0;
+    const int32_t lob = largeObjectOfField_.empty() ? -1 : largeObjectOfField_[i];
+    if (indicatorLengths_[i] > 0 && field[0] == 0) {
+      indicators[i] = -1;
+      if (lob >= 0) largeObjects_[static_cast<size_t>(lob)].present[rowIndex] = false;
+      continue;
+    }
+    indicators[i] = 0;
+    const unsigned char* value = field + indicatorLengths_[i];
+    if (lob >= 0) {
+      LargeObjectColumn& column = largeObjects_[static_cast<size_t>(lob)];
+      column.references[rowIndex].assign(reinterpret_cast<const char*>(value), valueLengths_[i]);
+      column.present[rowIndex] = true;
+      continue;
+    }
+    const auto bindLength = static_cast<uint32_t>(fields[i + 1]->getBindDataLength());
+    ValueFormatConverter* converter = fields[i + 1]->getConverter();
+    if (converter != nullptr) {
+      uint32_t written = bindLength;
+      statuses_[i] =
+          static_cast<uint32_t>(converter->convert(value, valueLengths_[i], target, written));
+      if (statuses_[i] != 0) adjusted = true;
+    } else {
+      std::memcpy(target, value, std::min(valueLengths_[i], bindLength));
+    }
+  }
+  return adjusted;
 }
 
 std::string Oci8WriteSqlStatement::errorText(void* error) const {
@@ -552,7 +562,7 @@ uint64_t Oci8WriteSqlStatement::executeRowByRow(uint32_t first, uint32_t end,
 // row's locator of it, into which the record's value is then written.
 
 void Oci8WriteSqlStatement::prepareLargeObjectColumns(size_t n, uint32_t rows) {
-  releaseLobBindResources();
+  releaseLobBindResourcesIfOwned();
   freeLargeObjectValues();
   largeObjects_.clear();
   largeObjectOfField_.assign(n, -1);

@@ -59,25 +59,45 @@ class Oci8WriteSqlStatement : public OracleWriteSqlStatement, public Oci8SqlStat
   // The insert with a returning clause of the large-object columns (Oracle types 112-114).
   std::string buildReturningInsertText(const std::string& tableName,
                                        const ColumnList& columns) const;
-  // The merge of update-or-insert over the key columns.
+  // The write protocol's update-or-insert text is the merge.
   std::string buildUpsertText(const std::vector<std::string>& updateColumns,
-                              const std::vector<std::string>& insertColumns) override;
+                              const std::vector<std::string>& insertColumns) override {
+    return buildMergeText(updateColumns, insertColumns);
+  }
+  // The merge of update-or-insert over the key columns.
+  std::string buildMergeText(const std::vector<std::string>& updateColumns,
+                             const std::vector<std::string>& insertColumns) const;
   // The table's primary-key columns.
   void findKeyColumns(MessageWriterInterface& writer) override;
-  // 2681 on servers that cannot run the merge, then the common checks.
   void validateUpsertColumns(std::vector<std::string>& updateColumns,
                              const std::vector<std::string>& insertColumns,
-                             std::vector<StatusMessage>& messages) override;
+                             std::vector<StatusMessage>& messages) override {
+    validateUpdateInsertMapping(updateColumns, insertColumns, messages);
+  }
+  // 2681 on servers that cannot run the merge, then the common checks.
+  void validateUpdateInsertMapping(std::vector<std::string>& updateColumns,
+                                   const std::vector<std::string>& insertColumns,
+                                   std::vector<StatusMessage>& messages);
   // "truncate table" on a connection of its own; a failure is 2337 with its cause.
   void truncateTable(MessageWriterInterface& writer) override;
+  bool setAutoCommit(bool) override { return useAutoCommit(); }
   // Oracle writes never commit by themselves.
-  bool setAutoCommit(bool) override { return false; }
+  bool useAutoCommit() const { return false; }
   void commit() override;
   void rollback() override;
   // Parses the SQL text without running it.
   void checkSqlText(MessageWriterInterface& writer) override;
+  // The write protocol's steps before the first rows and per bind buffer.
+  void prepareTarget(MessageWriterInterface& writer) final { beforeWriting(writer); }
   void bindRecords(const unsigned char* data, uint32_t length, uint32_t& consumed,
-                   void*& boundData, uint32_t& rowsBound, MessageWriterInterface& writer) override;
+                   void*& boundData, uint32_t& rowsBound, MessageWriterInterface& writer) final {
+    prepareRows(data, length, consumed, boundData, rowsBound, writer);
+  }
+  // Empties the table for disposition 2.
+  virtual void beforeWriting(MessageWriterInterface& writer);
+  // Converts as many whole records as the bind buffer holds into its rows.
+  virtual void prepareRows(const unsigned char* data, uint32_t length, uint32_t& consumed,
+                           void*& boundData, uint32_t& rowsBound, MessageWriterInterface& writer);
   uint64_t executeRows(void* boundData, uint32_t first, uint32_t end, const unsigned char* data,
                        uint32_t length, MessageWriterInterface& writer) override;
 
@@ -86,9 +106,12 @@ class Oci8WriteSqlStatement : public OracleWriteSqlStatement, public Oci8SqlStat
   bool executesRowByRow() const { return rowByRow_; }
 
  protected:
+  void doExecute(MessageWriterInterface& writer) final { prepareForWriting(writer); }
   // Prepares the text, binds nothing yet, sizes the bind buffer and chooses the execution
   // mode.
-  void doExecute(MessageWriterInterface& writer) override;
+  virtual void prepareForWriting(MessageWriterInterface& writer);
+  // Frees the large-object locators of the bind buffer when the statement's rows own them.
+  virtual void releaseLobBindResourcesIfOwned() { releaseLobBindResources(); }
   // The statement's own bind buffer (rows x row length bytes).
   std::vector<unsigned char>& bindBufferRows() { return rows_; }
   // Where bindRecords puts the next rows and their indicators: the statement's own bind buffer
@@ -98,6 +121,10 @@ class Oci8WriteSqlStatement : public OracleWriteSqlStatement, public Oci8SqlStat
 
  private:
   void chooseExecutionMode(MessageWriterInterface& writer);
+  // One record into a row of the bind buffer (the rowIndex-th) and its null indicators;
+  // answers whether a value was adjusted on the way (the record's values are then reported).
+  bool convertRecord(const unsigned char* record, unsigned char* row, int16_t* indicators,
+                     uint32_t rowIndex);
   void bindRows(unsigned char* rows);
   // The header (2046 or 2042) of a rejected record.
   StatusMessage rejectionHeader() const;

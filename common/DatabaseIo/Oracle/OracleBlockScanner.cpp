@@ -100,12 +100,16 @@ bool OracleBlockScanner::validateSegmentHeaderBlock() {
   if (type != 0x10 && type != 0x11) return false;
   hwmExtent_ = u32(&header_[48]);
   hwmBlocks_ = u32(&header_[52]);
-  mapOffset_ = 92;
+  mapOffset_ = extentMapTable();
   return true;
 }
 
 bool OracleBlockScanner::isExtentMapBlock() const {
   return header_[0] == 0x12 || header_[0] == 0x24;
+}
+
+uint32_t OracleBlockScanner::extentMapTable() const {
+  return header_[0] == 0x10 || header_[0] == 0x11 ? 92 : 20;
 }
 
 void OracleBlockScanner::mapBounds(uint32_t& count, uint32_t& next) const {
@@ -200,7 +204,7 @@ int OracleBlockScanner::nextBlock(const unsigned char*& block) {
         errorData_ = next;
         return kBadMap;
       }
-      mapOffset_ = 20;
+      mapOffset_ = extentMapTable();
       continue;
     }
     ++seg_;
@@ -292,7 +296,12 @@ int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) 
     row.present.resize(positions);
   }
   if (pieces_.size() < positions) pieces_.resize(positions);
-  for (uint32_t c = 0; c < positions; ++c) row.present[c] = 0;
+  // The row's arrays by their addresses: a store of a byte would otherwise make the compiler
+  // fetch every array's address again.
+  const unsigned char** const values = row.value.data();
+  uint32_t* const lengths = row.length.data();
+  unsigned char* const present = row.present.data();
+  for (uint32_t c = 0; c < positions; ++c) present[c] = 0;
   row.columns = 0;
   const uint32_t size = blockSize_;
   const unsigned char* b = block_;
@@ -346,13 +355,13 @@ int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) 
         if (splitOpen || followed > 0) {
           if (!splitOpen) gathered.clear();
           gathered.append(reinterpret_cast<const char*>(b + p), length);
-          row.value[i] = reinterpret_cast<const unsigned char*>(gathered.data());
-          row.length[i] = static_cast<uint32_t>(gathered.size());
-          row.present[i] = isNull && !splitOpen ? 0 : 1;
+          values[i] = reinterpret_cast<const unsigned char*>(gathered.data());
+          lengths[i] = static_cast<uint32_t>(gathered.size());
+          present[i] = isNull && !splitOpen ? 0 : 1;
         } else {
-          row.value[i] = b + p;
-          row.length[i] = length;
-          row.present[i] = isNull ? 0 : 1;
+          values[i] = b + p;
+          lengths[i] = length;
+          present[i] = isNull ? 0 : 1;
         }
       } else if (lastOfPiece && splitLast) {
         p += length;

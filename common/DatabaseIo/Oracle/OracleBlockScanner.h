@@ -94,6 +94,9 @@ class OracleBlockScanner {
   int readHeader(uint32_t file, uint32_t block);
   bool validateSegmentHeaderBlock();
   bool isExtentMapBlock() const;
+  // Where the extent map starts in the header buffer's block: 92 in a segment header, 20 in a
+  // block that continues the map.
+  uint32_t extentMapTable() const;
   // The current map's usable extent count and next map address, cut at the high-water mark.
   void mapBounds(uint32_t& count, uint32_t& next) const;
   uint32_t extentLength(uint32_t k) const;

@@ -50,6 +50,9 @@ class OracleIOSqlStatement : public virtual OracleSqlStatement, public virtual I
   int64_t getBindingBufferRecordLength() const;
   bool isBindFieldInformationMissing() const { return !bindFieldInformationCreated_; }
   bool isBindingPending() override { return false; }
+  // Whether a binding buffer may take new rows as soon as its rows are executed: the client
+  // has read them by then.
+  virtual bool bindingBuffersReusable() const { return true; }
   // The owner and name of the statement's table as the dictionary look-up gives them, with the
   // connection's case rules.
   void getTableIdentification(std::string& schema, bool& schemaCaseSensitive,

@@ -21,12 +21,6 @@ namespace {
 const char kOracleTableOrganizationSource[] =
     "HalvornEngine/implementation/DatabaseIo/Oracle/OracleTableOrganization";
 
-constexpr size_t kSynonymColumns = 3;
-constexpr size_t kOrderColumns = 3;
-constexpr size_t kSegmentColumns = 7;
-constexpr size_t kDatafileColumns = 5;
-constexpr size_t kTablespaceColumns = 1;
-
 // Describe attributes and object types.
 constexpr uint32_t kAttrParameter = 124;
 constexpr uint32_t kAttrObjectName = 134;
@@ -238,7 +232,7 @@ bool OracleTableOrganization::translateSynonym(MessageWriterInterface& writer) {
   const auto rows = queryRows("SELECT owner, table_owner, table_name FROM all_synonyms WHERE "
                               "synonym_name = '" + literal(table_) + "' AND (owner = '" +
                                   literal(schema_) + "')",
-                              kSynonymColumns, 10, true, "translateSynonym", writer);
+                              SYNONYM_COLUMNS, 10, true, "translateSynonym", writer);
   if (rows.empty()) return false;
   const std::vector<std::string>* taken = &rows.back();
   for (const auto& row : rows) {
@@ -296,7 +290,7 @@ void OracleTableOrganization::getColumnOrder(std::vector<OracleColumnOrderEntry>
       "SELECT  c.segcol#, c.col#, c.name FROM sys.col$ c, sys.obj$ o, sys.user$ u WHERE "
       "c.obj# = o.obj# AND o.owner# = u.user# AND u.name = '" + literal(schema_) +
           "' AND o.name = '" + literal(table_) + "' ORDER by c.segcol#",
-      kOrderColumns, 100, true, "getColumnOrder", writer);
+      ORDER_COLUMNS, 100, true, "getColumnOrder", writer);
   order.reserve(rows.size());
   for (const auto& row : rows) {
     order.push_back(OracleColumnOrderEntry{number(row[0]), number(row[1]), row[2]});
@@ -313,7 +307,7 @@ void OracleTableOrganization::enumerateStorage(
            "segment_flags FROM sys.sys_dba_segs WHERE segment_name = '" + literal(table_) +
                "' AND owner = '" + literal(schema_) +
                "' AND (segment_type = 'TABLE' OR segment_type = 'TABLE PARTITION')",
-           kSegmentColumns, 100, true, "enumSegments", writer)) {
+           SEGMENT_COLUMNS, 100, true, "enumSegments", writer)) {
     OracleTableSegment segment;
     segment.setHeaderFile(number(row[0]));
     segment.setRelativeFileNumber(number(row[1]));
@@ -325,7 +319,7 @@ void OracleTableOrganization::enumerateStorage(
     segments.push_back(segment);
   }
   for (const auto& row : queryRows("SELECT file#, rfile#, ts#, block_size, name FROM v$datafile",
-                                   kDatafileColumns, 100, true, "enumDatafiles", writer)) {
+                                   DATAFILE_COLUMNS, 100, true, "enumDatafiles", writer)) {
     const int32_t tablespace = number(row[2]);
     bool used = false;
     for (const OracleTableSegment& segment : segments) {
@@ -357,7 +351,7 @@ void OracleTableOrganization::enumerateStorage(
   if (serverMajor() > 8) {
     for (const auto& row : queryRows(
              "SELECT tablespace_name FROM dba_tablespaces WHERE segment_space_management = 'AUTO'",
-             kTablespaceColumns, 100, true, "setSegmentSpaceManagementType", writer)) {
+             TABLESPACE_COLUMNS, 100, true, "setSegmentSpaceManagementType", writer)) {
       for (OracleTableSegment& segment : segments) {
         if (segment.getTablespaceName() == row[0]) segment.setAutoSegmentSpaceManagement(true);
       }

@@ -30,6 +30,14 @@ struct OracleColumnOrderEntry {
 
 class OracleTableOrganization {
  public:
+  // Columns of the dictionary readers' queries: synonyms, column order, segments, datafiles
+  // and tablespaces.
+  static constexpr size_t SYNONYM_COLUMNS = 3;
+  static constexpr size_t ORDER_COLUMNS = 3;
+  static constexpr size_t SEGMENT_COLUMNS = 7;
+  static constexpr size_t DATAFILE_COLUMNS = 5;
+  static constexpr size_t TABLESPACE_COLUMNS = 1;
+
   // Resolves the name as the server describes it (a synonym followed to its table); a name it
   // cannot describe is split at its last "." (a missing owner is the current schema). writer
   // takes the messages of a synonym lookup.

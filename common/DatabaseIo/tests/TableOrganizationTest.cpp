@@ -48,8 +48,8 @@ TEST(TableOrganization, SplitsAndQuotesTheName) {
   Organised o;
   TableOrganization unsplit(&o.connection, "x.y", false, false);
   EXPECT_EQ(unsplit.getQualifiedQuotedName(), "");
-  EXPECT_EQ(unsplit.quoteName(""), "");
-  EXPECT_EQ(unsplit.quoteName("n"), "\"n\"");
+  EXPECT_EQ(unsplit.qualifyName(""), "");
+  EXPECT_EQ(unsplit.qualifyName("n"), "\"n\"");
 }
 
 TEST(TableOrganization, TellsWhetherTheFirstQueryThatRunsReturnsARow) {

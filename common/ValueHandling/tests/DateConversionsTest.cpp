@@ -2,10 +2,13 @@
 // dates into character dates, character dates into Oracle dates and ODBC texts.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/ValueHandling/DatePattern.h"
 #include "common/ValueHandling/TimeStamp.h"
@@ -150,6 +153,114 @@ TEST_F(DateConversionsTest, OracleAndTeradataIntoCharacterDates) {
       // 19000000 has month and day 00: invalid, the default date is written.
       EXPECT_EQ(out, "1900-01-01");
       EXPECT_EQ(status, 65282);
+    }
+  }
+}
+
+TEST_F(DateConversionsTest, OracleDatesIntoCharacterDatesOfEveryDayAndTime) {
+  DatePattern shortYear;
+  shortYear.addYear(true);
+  shortYear.addMonth(false, false);
+  shortYear.addDay(false, false);
+  const auto text = [](const char* mask, int year, const unsigned char* v, int milli) {
+    char out[64];
+    std::snprintf(out, sizeof out, mask, year, v[2], v[3], v[4] - 1, v[5] - 1, v[6] - 1, milli);
+    return std::string(out);
+  };
+  struct Target {
+    DatePattern pattern;
+    int length;
+    int fraction;
+    std::function<std::string(int, const unsigned char*, int)> expected;
+  };
+  const Target targets[] = {
+      {iso(), 10, 0, [&](int y, const unsigned char* v, int m) {
+         return text("%04d-%02d-%02d", y, v, m);
+       }},
+      {german(), 10, 0, [&](int y, const unsigned char* v, int) {
+         char out[16];
+         std::snprintf(out, sizeof out, "%02d.%02d.%04d", v[3], v[2], y);
+         return std::string(out);
+       }},
+      {stamp(3), 23, 3, [&](int y, const unsigned char* v, int m) {
+         return text("%04d-%02d-%02d %02d:%02d:%02d.%03d", y, v, m);
+       }},
+      {shortYear, 6, 0, [&](int y, const unsigned char* v, int) {
+         char out[16];
+         std::snprintf(out, sizeof out, "%02d%02d%02d", y % 100, v[2], v[3]);
+         return std::string(out);
+       }},
+  };
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::vector<std::array<int, 7>> dates = {{2024, 2, 29, 23, 59, 59, 999}, {2000, 2, 29, 0, 0, 0, 0},
+                                           {1900, 2, 28, 12, 0, 0, 5}, {9999, 12, 31, 23, 59, 59, 1},
+                                           {1000, 1, 1, 0, 0, 0, 0}};
+  std::uint32_t seed = 7;
+  const auto draw = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const int year = 1000 + draw(9000);
+    const int month = 1 + draw(12);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    dates.push_back({year, month, 1 + draw(days), draw(24), draw(60), draw(60), draw(1000)});
+  }
+  for (const Target& target : targets) {
+    for (const auto& d : dates) {
+      const std::uint32_t nanoseconds = static_cast<std::uint32_t>(d[6]) * 1000000u;
+      const unsigned char v[11] = {static_cast<unsigned char>(100 + d[0] / 100),
+                                   static_cast<unsigned char>(100 + d[0] % 100),
+                                   static_cast<unsigned char>(d[1]),
+                                   static_cast<unsigned char>(d[2]),
+                                   static_cast<unsigned char>(d[3] + 1),
+                                   static_cast<unsigned char>(d[4] + 1),
+                                   static_cast<unsigned char>(d[5] + 1),
+                                   static_cast<unsigned char>(nanoseconds >> 24),
+                                   static_cast<unsigned char>(nanoseconds >> 16),
+                                   static_cast<unsigned char>(nanoseconds >> 8),
+                                   static_cast<unsigned char>(nanoseconds)};
+      const std::string value(reinterpret_cast<const char*>(v), target.fraction > 0 ? 11 : 7);
+      ConversionStatus status = -1;
+      const std::string out =
+          convert([&](auto& f) { f.designateOracleDate(target.fraction); },
+                  [&](auto& f) {
+                    f.designateCharDate(target.pattern, target.length, nullptr, nullptr, 7);
+                  },
+                  value, &status);
+      ASSERT_EQ(out, target.expected(d[0], v, d[6])) << d[0] << "-" << d[1] << "-" << d[2];
+      ASSERT_EQ(status, 0);
+    }
+    // Month 13 and 30 February are not dates: the default date, as ever.
+    for (const std::string bad : {std::string("\x78\x7C\x0D\x01\x01\x01\x01", 7),
+                                  std::string("\x78\x7B\x02\x1E\x01\x01\x01", 7)}) {
+      ConversionStatus edited = -1;
+      ConversionStatus status = -1;
+      const std::string direct =
+          convert([&](auto& f) { f.designateOracleDate(0); },
+                  [&](auto& f) { f.designateCharDate(target.pattern, target.length, nullptr,
+                                                     nullptr, 7); },
+                  bad, &status);
+      // The same text through the character-date edit alone.
+      char digits[15];
+      std::snprintf(digits, sizeof digits, "%02d%02d%02d%02d%02d%02d%02d", bad[0] - 100,
+                    bad[1] - 100, bad[2], bad[3], bad[4] - 1, bad[5] - 1, bad[6] - 1);
+      DatePattern canonical;
+      canonical.addYear(false);
+      canonical.addMonth(false, false);
+      canonical.addDay(false, false);
+      canonical.addHour(false, false);
+      canonical.addMinute(false);
+      canonical.addSecond(false, 0);
+      const std::string viaText = convert(
+          [&](auto& f) { f.designateCharDate(canonical, 14, nullptr, nullptr, 7); },
+          [&](auto& f) { f.designateCharDate(target.pattern, target.length, nullptr, nullptr, 7); },
+          digits, &edited);
+      if (target.fraction == 0) {
+        EXPECT_EQ(direct, viaText);
+        EXPECT_EQ(status, edited);
+      }
     }
   }
 }

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -943,6 +945,11 @@ TEST_F(OracleWrite, ColumnTypesFollowTheServersMajorVersion) {
     EXPECT_EQ(count, static_cast<int32_t>(c.count));
     EXPECT_EQ(array[count - 1].getTypeName(), "VARCHAR2");
     delete[] array;
+    // One table per version, shared by every connection.
+    std::unique_ptr<Oci8DatabaseConnection> second = connectScott();
+    EXPECT_EQ(&connection->getColumnTypeDescriptionTable(),
+              &second->getColumnTypeDescriptionTable());
+    EXPECT_EQ(connection->getColumnTypeDescriptionTable().size(), c.count);
     for (const ColumnTypeDescription& type : types) {
       if (type.getTypeName() == "NUMBER") {
         EXPECT_FALSE(type.omitsPrecision());
@@ -1414,6 +1421,12 @@ TEST_F(OracleDirectRead, EveryReasonAgainstItFallsBackToTheSelectWithOneMessage)
       EXPECT_EQ(reason->getSeverity(), 0);
     }
     EXPECT_EQ(reasons, c.reason == 0 ? std::vector<int>{} : std::vector<int>{c.reason});
+    if (c.reason == 2577 && reasons.size() == 1) {
+      // The datafile's own failure goes with its reason.
+      std::string text;
+      EXPECT_TRUE(message.getAssociatedMessages()[0]->getAdditionalText(text));
+      EXPECT_EQ(text, std::strerror(ENOENT));
+    }
     // A lock taken before the refusal is given back at once.
     EXPECT_EQ(count("OCIStmtPrepare LOCK TABLE \"SCOTT\".\"STAFF\" IN SHARE MODE NOWAIT"),
               count("OCIStmtPrepare ROLLBACK"));
