@@ -151,8 +151,9 @@ std::string Oci8WriteSqlStatement::buildReturningInsertText(const std::string& t
          " (" + names + ") values (" + values + ") returning " + lobs + " into " + into;
 }
 
-std::string Oci8WriteSqlStatement::buildMergeText(const std::vector<std::string>& updateColumns,
-                                                  const std::vector<std::string>& insertColumns) const {
+std::string Oci8WriteSqlStatement::buildMergeText(
+    const std::vector<std::string>& updateColumns,
+    const std::vector<std::string>& insertColumns) const {
   const std::vector<std::string>& columns = getColumnNames();
   if (columns.empty() || m_keyColumns.empty()) reportInternalError(kSource, 183);
   std::string owner;

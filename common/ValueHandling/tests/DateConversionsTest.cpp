@@ -192,8 +192,10 @@ TEST_F(DateConversionsTest, OracleDatesIntoCharacterDatesOfEveryDayAndTime) {
        }},
   };
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  std::vector<std::array<int, 7>> dates = {{2024, 2, 29, 23, 59, 59, 999}, {2000, 2, 29, 0, 0, 0, 0},
-                                           {1900, 2, 28, 12, 0, 0, 5}, {9999, 12, 31, 23, 59, 59, 1},
+  std::vector<std::array<int, 7>> dates = {{2024, 2, 29, 23, 59, 59, 999},
+                                           {2000, 2, 29, 0, 0, 0, 0},
+                                           {1900, 2, 28, 12, 0, 0, 5},
+                                           {9999, 12, 31, 23, 59, 59, 1},
                                            {1000, 1, 1, 0, 0, 0, 0}};
   std::uint32_t seed = 7;
   const auto draw = [&seed](int range) {

@@ -624,8 +624,9 @@ TEST_F(CallerSort, RecordsKeyedByADerivedFieldComeBackInTheComputedOrder) {
   // The key is 5000 minus the number: descending numbers, equal ones in input order.
   auto number = [](const std::string& r) { return std::stoi(r.substr(0, 4)); };
   std::vector<std::string> ordered = records;
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [&](const std::string& a, const std::string& b) { return number(a) > number(b); });
+  std::stable_sort(ordered.begin(), ordered.end(), [&](const std::string& a, const std::string& b) {
+    return number(a) > number(b);
+  });
   const std::string input = std::string(work) + "/in.txt";
   writeFile(input, lines(records));
   // Two inputs each in the computed order, merged: equal keys of the first input first.
@@ -644,8 +645,9 @@ TEST_F(CallerSort, RecordsKeyedByADerivedFieldComeBackInTheComputedOrder) {
   }
   std::vector<std::string> mergedOrder = halves[0];
   mergedOrder.insert(mergedOrder.end(), halves[1].begin(), halves[1].end());
-  std::stable_sort(mergedOrder.begin(), mergedOrder.end(),
-                   [&](const std::string& a, const std::string& b) { return number(a) > number(b); });
+  std::stable_sort(
+      mergedOrder.begin(), mergedOrder.end(),
+      [&](const std::string& a, const std::string& b) { return number(a) > number(b); });
   const std::string keys = " /FIELDS n 1 EN 4 /DERIVEDFIELD w 5000 - n INTEGER 8 /KEYS w";
   const std::string output = std::string(work) + "/out.txt";
   struct Case {

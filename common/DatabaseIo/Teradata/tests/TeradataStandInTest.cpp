@@ -401,9 +401,9 @@ TEST_F(TeradataStandIn, ErrorRowsOfTheUtilityBecome2490AndAreCountedRejected) {
 namespace TALVANE_UNITY_ID {
 
 // A row's length must fit its two length bytes: a record whose row would be longer is rejected
-// alone (2046 with 2520, as a warning), the others are loaded. Forty VARCHAR(1638) columns fed by fixed texts
-// fill a record of 65,525 bytes; each column's two length bytes make its row 65,612 bytes
-// unless the last column is null.
+// alone (2046 with 2520, as a warning), the others are loaded. Forty VARCHAR(1638) columns fed by
+// fixed texts fill a record of 65,525 bytes; each column's two length bytes make its row 65,612
+// bytes unless the last column is null.
 TEST_F(TeradataStandIn, ARowLongerThanItsLengthCanTellIsRejectedAlone) {
   constexpr int kColumns = 40;
   constexpr uint32_t kLength = 1638;
