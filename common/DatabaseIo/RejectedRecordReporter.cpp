@@ -29,6 +29,14 @@ bool endsTheLoad(const IOSqlStatement* statement) {
 
 constexpr int kWarning = 1;
 
+// Lowers message and the messages associated with it to warnings at most.
+void lowerToWarning(StatusMessage& message) {
+  message.setSeverity(std::min(message.getSeverity(), kWarning));
+  for (StatusMessage* associated : message.getAssociatedMessages()) {
+    associated->setSeverity(std::min(associated->getSeverity(), kWarning));
+  }
+}
+
 }  // namespace
 
 void RejectedRecordReporter::reportRejectedRecord(uint32_t n, const StatusMessage& message,
@@ -55,6 +63,7 @@ void RejectedRecordReporter::reportRejectedRecord(uint32_t n, const StatusMessag
 
 void RejectedRecordReporter::reportRecordInError(uint32_t n, const StatusMessage& message) {
   StatusMessage copy(message);
+  if (!endsTheLoad(m_statement)) lowerToWarning(copy);
   const unsigned char* record = nullptr;
   uint32_t recordLength = 0;
   m_statement->locateRecord(m_data, m_dataSize, n, record, recordLength);

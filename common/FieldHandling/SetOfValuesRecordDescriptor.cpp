@@ -2,6 +2,7 @@
 // SetOfValuesRecordDescriptor.h.
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -70,6 +71,12 @@ void fillBlanks(unsigned char* value, uint32_t from, uint32_t length, uint8_t bl
 void writeOffset(unsigned char* record, uint32_t index, uint32_t offset) {
   const auto word = static_cast<uint16_t>(offset);
   std::memcpy(record + 2 + 2 * index, &word, sizeof word);
+}
+
+// A record of fixed values only has no length word: one longer than 65535 bytes is built cut
+// to that length, and the next record starts there.
+uint32_t builtFixedLength(const SetOfValuesLayoutHelper& layout) {
+  return std::min(layout.getFixedLength(), kLargestRecord);
 }
 
 }  // namespace
@@ -384,7 +391,7 @@ uint32_t SetOfValuesRecordDescriptorImp::getMinimumLength() const {
 
 bool SetOfValuesRecordDescriptorImp::getRecordLength(const unsigned char* record,
                                                      uint32_t* length) const {
-  *length = layout_.variableValues().empty() ? layout_.getFixedLength()
+  *length = layout_.variableValues().empty() ? builtFixedLength(layout_)
                                              : readLengthWord(record) + 2;
   return true;
 }
@@ -469,7 +476,7 @@ ProcessedRecordInformation* SetOfValuesRecordDescriptorImp::newProcessedRecordIn
 
 RecordIterator* SetOfValuesRecordDescriptorImp::newRecordIterator() {
   if (!layout_.variableValues().empty()) return new IteratorRecordWithRDW();
-  return new IteratorRecordWithFixedLength(static_cast<int32_t>(layout_.getFixedLength()));
+  return new IteratorRecordWithFixedLength(static_cast<int32_t>(builtFixedLength(layout_)));
 }
 
 UpdatableFieldSet* SetOfValuesRecordDescriptorImp::newUpdatableFieldSet() {

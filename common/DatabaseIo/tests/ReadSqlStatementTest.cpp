@@ -5,6 +5,8 @@
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/TableID.h"
 #include "common/DatabaseIo/tests/StandInDbms.h"
+#include "common/FieldHandling/RecordDescriptor.h"
+#include "common/FieldHandling/RecordIterator.h"
 #include "common/Generic/Utilities/MemoryDescriptor.h"
 #include "common/Generic/Utilities/RecordInformation.h"
 #include "common/StageController/ColumnValueId.h"
@@ -459,6 +461,67 @@ TEST(ReadSqlStatement, ReportsRecordsCutTo65535Bytes) {
     size_t bytes = 0;
     for (const auto& buffer : stage.filled) bytes += buffer.size();
     EXPECT_GT(bytes, 65535u + 40004u);
+  }
+}
+
+TEST(ReadSqlStatement, ACutRecordEndsWhereTheNextOneStarts) {
+  ScopedBindingBufferSize size("0");
+  // Walking the stage buffer by the records' own lengths must land on the next row.
+  const struct {
+    const char* name;
+    bool variable;
+  } cases[] = {{"fixed and varying", true}, {"fixed only", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    standin::Result result =
+        c.variable ? standin::Result{{{"a", 40000, false}, {"b", 30000, false}},
+                                     {{std::string(40000, 'a'), std::string(30000, 'b')},
+                                      {"x", "y"}}}
+                   : standin::Result{{{"a", 70000, false}}, {{std::string(70000, 'a')}, {"x"}}};
+    h.connection.results()["select  * from \"s\".\"t\""] = result;
+    auto statement = h.reader();
+    RecordLayout layout;
+    if (c.variable) {
+      layout.addField(field("a", *fixedChar(40000)));
+      layout.addField(field("b", *variableChar(30000)));
+    } else {
+      layout.addField(field("a", *fixedChar(70000)));
+    }
+    statement->setRecordLayout(layout);
+    statement->setTableName("s.t");
+    statement->execute(h.writer);
+    standin::StageBuffers stage(2, 300000);
+    stage.startConsumer();
+    statement->read(stage.manager(), h.writer);
+    stage.join();
+    ASSERT_FALSE(h.writer.messages().empty());
+    EXPECT_EQ(h.writer.messages()[0].id, 2047);
+    std::vector<unsigned char> bytes;
+    for (const auto& buffer : stage.filled) bytes.insert(bytes.end(), buffer.begin(), buffer.end());
+    RecordDescriptor* descriptor = statement->getRecordDescriptor();
+    std::vector<std::string> starts;
+    size_t at = 0;
+    while (at < bytes.size()) {
+      uint32_t length = 0;
+      ASSERT_TRUE(descriptor->getRecordLength(bytes.data() + at, &length));
+      ASSERT_LE(at + length, bytes.size()) << "a record reaches past the bytes handed on";
+      const size_t prefix = c.variable ? 4 : 0;
+      starts.emplace_back(reinterpret_cast<const char*>(bytes.data() + at + prefix), 1);
+      if (starts.size() == 1) EXPECT_EQ(length, 65535u);
+      at += length;
+    }
+    EXPECT_EQ(starts, (std::vector<std::string>{"a", "x"}));
+    // The record iterator (used to find a record for a message) steps the same way.
+    std::unique_ptr<RecordIterator> records(descriptor->newRecordIterator());
+    records->start(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    std::vector<uint32_t> lengths;
+    for (; records->getCurrentRecord() != nullptr; records->next()) {
+      lengths.push_back(records->getCurrentLength());
+    }
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_EQ(lengths[0], 65535u);
+    EXPECT_EQ(size_t{lengths[0]} + lengths[1], bytes.size());
   }
 }
 

@@ -2,6 +2,7 @@
 // carries, the counts, and the cause attached after the message's own associated messages.
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/RejectedRecordReporter.h"
+#include "common/DatabaseIo/WriteSqlStatement.h"
 #include "common/DatabaseIo/tests/StandInDbms.h"
 #include "common/Generic/Utilities/MemoryDescriptor.h"
 #include "common/Generic/Utilities/RecordInformation.h"
@@ -83,6 +84,36 @@ TEST(RejectedRecordReporter, ARecordInErrorIsShownButNotCounted) {
   EXPECT_EQ(shownRecord(writer.kept[1]), "");
   EXPECT_EQ(reporter.getRejectedRecordCount(), 0u);
   EXPECT_EQ(reporter.getRejectedByteCount(), 0u);
+}
+
+TEST(RejectedRecordReporter, ATargetReportsRecordsInErrorAsWarningsUnlessItStopsAtTheFirst) {
+  // A record the target shows with a message still leaves the rest loaded: only a target that
+  // ends the load at its first error (ABORTIF ERROR) keeps the message's own severity.
+  const struct {
+    bool abortIfError;
+    int severity;
+    int associated;
+  } cases[] = {{false, 1, 1}, {true, 2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.abortIfError);
+    ThreeRecords r;
+    std::unique_ptr<WriteSqlStatement> target(r.connection.createStatementToWrite(0, 0));
+    target->setRecordDescriptor(r.statement->getRecordDescriptor());
+    target->setAbortIfError(c.abortIfError);
+    KeepingWriter writer;
+    RejectedRecordReporter reporter(r.area, r.bytes, target.get(), &writer);
+    StatusMessage message(2046, "s.t", 2);
+    message.addAssociatedMessage(new StatusMessage(1163, "refused", 2));
+    reporter.reportRecordInError(1, message);
+    ASSERT_EQ(writer.kept.size(), 1u);
+    EXPECT_EQ(writer.kept[0].getSeverity(), c.severity);
+    ASSERT_EQ(writer.kept[0].getAssociatedMessages().size(), 1u);
+    EXPECT_EQ(writer.kept[0].getAssociatedMessages()[0]->getSeverity(), c.associated);
+    EXPECT_EQ(shownRecord(writer.kept[0]), "bbb2xx");
+    // The caller's message is left as it was.
+    EXPECT_EQ(message.getSeverity(), 2);
+    EXPECT_EQ(message.getAssociatedMessages()[0]->getSeverity(), 2);
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID

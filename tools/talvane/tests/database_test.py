@@ -554,6 +554,34 @@ def failures_end_the_run(server, work):
             fail(name, "an output file was written")
 
 
+def rows_longer_than_a_record(server, work):
+    # 280 varchar(250) columns read blank-padded, each after its null indicator, make a
+    # 70,280-byte row: each row is cut to 65,535 bytes with 2047 (an error: the run ends with
+    # status 2 once the rows are written) and the next row follows the cut one.
+    columns = [f"c{k}" for k in range(280)]
+    server.psql("drop table if exists wide; create table wide("
+                + ", ".join(f"{c} varchar(250)" for c in columns) + "); insert into wide select "
+                + ", ".join(f"repeat(chr(97 + (i + {k}) % 26), {240 + k % 10})"
+                            for k in range(280)) + " from generate_series(1, 3) i")
+    task = (CONNECTION.format(password="secret") + "/DBINPUT pg TABLE 'public.wide' ALIAS wide\n"
+            "/OUTFILE wide.out OVERWRITE\n")
+    status, messages = run(server, work, task)
+    if status != 2 or messages.count("a record extracted from table public.wide was truncated "
+                                      "to maximum length of 65535 bytes") != 3:
+        shown = [line[:160] for line in messages.splitlines() if line.startswith("Talvane :")]
+        fail("rows longer than a record", f"exit status {status}: {shown}")
+    with open(os.path.join(work, "wide.out"), "rb") as f:
+        data = f.read()
+    expected = b"".join(
+        b"".join(b"\x01" + (bytes([97 + (i + k) % 26]) * (240 + k % 10)).ljust(250)
+                 for k in range(280))
+        [:65535] + b"\n" for i in (1, 2, 3))
+    if data != expected:
+        at = next((n for n, (x, y) in enumerate(zip(data, expected)) if x != y), None)
+        fail("rows longer than a record",
+             f"{len(data)} bytes against {len(expected)}, first difference at {at}")
+
+
 def main():
     os.makedirs(WORK_ROOT, exist_ok=True)
     work = tempfile.mkdtemp(prefix="database-test.", dir=WORK_ROOT)
@@ -574,6 +602,7 @@ def main():
         nulls_reach_the_target(server, work)
         load_of_a_file(server, work)
         rejected_rows(server, work)
+        rows_longer_than_a_record(server, work)
         computed_numbers(server, work)
         db2_fast_load(server, work)
         large_objects(server, work)
