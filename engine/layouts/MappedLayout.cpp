@@ -316,9 +316,9 @@ bool MappedLayout::makeXmlOutputField(MappedLayoutField* field) {
     const auto type = static_cast<int32_t>(source.dataType);
     const bool plainNumber = (type == kTypeUnsignedDecimal || type == kTypeLeadingSeparate) &&
                              source.decimals <= 0;
-    if (type == kTypeLargeObject) {
-      vh_raise_not_built("not built: large objects mapped into an XML layout");
-    }
+    // A large object maps only onto a large object, which no XML element is: the mapping check
+    // refuses it with 2635 before the output fields are made.
+    if (type == kTypeLargeObject) reportInternalError(kMappedLayoutModule, 862);
     if (vhdtclas(type) != kTypeClassNumeric || type == kTypeEditedNumeric ||
         type == kTypeScientific || plainNumber) {
       output = field->sourceField;

@@ -299,6 +299,17 @@ def mapped_layouts(work):
                for r in root]
         want = [(i, c, a, c) for i, c, a in sorted(rows, key=lambda row: row[0])]
         expect("mapped over external metadata: values", got == want, repr(got[:3]))
+    # A large object maps onto no XML element: refused before anything is written.
+    with open(os.path.join(work, "lob.csv"), "w") as f:
+        f.write("k1,lobs/a.bin\n")
+    status, text = run(work, [
+        "/DATADICTIONARY", "meta.xml", "XML", "/INFILE", "lob.csv", "STREAM", "LF",
+        "FIELDSEPARATOR", "','", "/DELIMITEDRECORDLAYOUT", "rec", "{", "k,", "f", "LOB", "}",
+        "/COPY", "/OUTFILE", "l.xml", "OVERWRITE", "XML", "/REFORMAT", "LAYOUT", "orders",
+        "MAPPINGS", "orders.order.id", "EQ", "k,", "orders.order.note", "EQ", "f"])
+    expect("mapped: a large object", status == 2 and "(RMAPNCMP) reformatted source field "
+           "\"f\" is mapped to an incompatible target field \"orders.order.note\"" in text
+           and not os.path.exists(os.path.join(work, "l.xml")), text)
 
 
 def main():
