@@ -434,8 +434,10 @@ KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs, RunOutpu
   // The task's keys are set up over the released records as over records read from files,
   // so that every key a file sort compares compares the same here; a copy's keys stay plain
   // character parts.
-  if (const KeyCompareHeader* items = vhrpini_released_key_items(task, fixed ? 0 : 1, longest)) {
-    return vh_key_list_from_items(items, fixed ? 0 : 1);
+  const KeyControl* keyControl = nullptr;
+  if (const KeyCompareHeader* items =
+          vhrpini_released_key_items(task, fixed ? 0 : 1, longest, &keyControl)) {
+    return vh_key_list_from_items(items, fixed ? 0 : 1, keyControl);
   }
   int i = 0;
   for (const KeyDefinition* k = task->keys; k != nullptr; k = k->next) {

@@ -94,10 +94,26 @@ void vhs1_release(SortPhase1* p, const char* record, int length) {
     p->bytesDiscarded += length;
     return;
   }
+  if (p->toCore != 0) {
+    if (p->coreStarted == 0) {
+      vh_phase1_push_begin(p->core);
+      p->coreStarted = 1;
+    }
+    vh_phase1_push(p->core, reinterpret_cast<const unsigned char*>(record), length);
+    ++p->recordsIn;
+    p->bytesIn += length;
+    p->longestIn = std::max(p->longestIn, length);
+    return;
+  }
   if (storeReleased(p, record, length) == 1) return;
   vhs1ctl(p);
   if (storeReleased(p, record, length) == 0)
     vh_raise_not_built("not built: a released record longer than a memory load");
+}
+
+void vhs1_send_to_core(SortPhase1* p) {
+  if (p->core == nullptr) vhinterr("VHS1CTL", 1);
+  p->toCore = 1;
 }
 
 void vhs1_set_key_end(SortPhase1* p, int32_t shortestKeyed, int32_t keyMinimum, uint8_t fill) {

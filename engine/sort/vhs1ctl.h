@@ -54,6 +54,9 @@ struct SortPhase1 {
   // strings go to sortwork), set up by the sort application; none for a sort of one load.
   SortRunState* core;
   int32_t coreStarted;       // 1: the run's phase 1 has taken records
+  // 1: each record goes straight to the core's run, whose loads build the key area in front of
+  // it (values copied into the key); the area stays empty and the fast intake declines.
+  int32_t toCore;
 };
 
 // The space one record of length bytes takes in the area, padding included.
@@ -70,7 +73,9 @@ inline int64_t vhs1_record_space(const SortPhase1* p, int length) {
 // the key end, and no key fields to convert (keys are compared where they lie in the records).
 // Returns 1 when stored, 0 when the caller must take the wrapped intake.
 inline int vhs1_store_record(SortPhase1* p, const char* record, int length) {
-  if (p->workPending != 0 || p->keyCount >= p->keyCapacity || p->keyAreaLength != 0) return 0;
+  if (p->workPending != 0 || p->keyCount >= p->keyCapacity || p->keyAreaLength != 0 ||
+      p->toCore != 0)
+    return 0;
   if (length < p->storedAsIs || length > p->maximumLength) return 0;
   int64_t space = vhs1_record_space(p, length);
   if (p->areaEnd - p->areaNext < space) return 0;
@@ -103,6 +108,10 @@ inline int vhs1_store_fast(SortPhase1* p, const char* record, int length) {
 // applies the key end (189 and a discarded record, or padding), stores the record when it fits,
 // and otherwise asks vhs1ctl to sort and spill the area first.
 void vhs1_release(SortPhase1* p, const char* record, int length);
+
+// Sends every record straight to the core's run (p->core, which must be set), counted as the
+// area counts its records: the run builds the key area of each.
+void vhs1_send_to_core(SortPhase1* p);
 
 // Sets the key end of the released records (both 0: none); a handed-over record is padded by
 // the sort core's run by its own key minimum.

@@ -1068,13 +1068,14 @@ RecordSideContext* releasedSide(const TaskDefinition* task, int32_t variable, in
 }  // namespace
 
 KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t variable,
-                                             int32_t longest) {
+                                             int32_t longest, const KeyControl** keyControl) {
   KeySetupSortControl keySort{};
   keySort.lengthPrefix = variable != 0 ? 1 : 0;
   keySort.alignment = 1;
   KeyCompareHeader* items = nullptr;
   RecordSideContext* side = releasedSide(task, variable, longest);
-  vhkyini(task, side, side, &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
+  const KeyControl* made = vhkyini(task, side, side, &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
+  if (keyControl != nullptr) *keyControl = made;
   return items;
 }
 

@@ -189,8 +189,11 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
 
 // The compare items of the task's keys over records the caller releases (variable up to the
 // longest length, or fixed of it), set up as for records read from files; none for a copy.
+// keyControl (when given) receives the key control the items were made with: it says how the
+// values copied into the key are built.
 KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t variable,
-                                             int32_t longest);
+                                             int32_t longest,
+                                             const KeyControl** keyControl = nullptr);
 
 // 1 when a released record passes the current run's input selection (always without one).
 int vhrpini_keep_released(const char* record, int32_t length);

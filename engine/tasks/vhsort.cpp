@@ -143,6 +143,20 @@ void setKeyEnd(SortRunState* run, SummaryControl* summary, const RunKeyEnd& end)
   if (summary != nullptr) summary->keyMinimum = end.keyMinimum;
 }
 
+// Values the key set-up copies into the key of released records: the run over the invocation's
+// keys takes the copies and builds the key area in front of each record it stores. Answers 1
+// when it does; the release area then hands every record on as it comes.
+int releasedKeyArea(SortRunState* run, const KeyDescList* keys) {
+  if (keys->copyCount == 0) return 0;
+  run->context->keys->copies = keys->copies;
+  run->context->keys->copyCount = keys->copyCount;
+  KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable);
+  if (plan == nullptr) vhinterr("VHSORT", 8);
+  run->keyArea = plan;
+  run->keyAreaLength = plan->length;
+  return 1;
+}
+
 // Release set-up: phase 1's area in the plan's size, taking the records as the record procedure
 // describes them.
 void releaseSetup(SortControl* c) {
@@ -167,6 +181,7 @@ void releaseSetup(SortControl* c) {
     SortFileRun* f = c->fileRun;
     setKeyEnd(&f->run, f->summary, end);
     p->core = &f->run;
+    if (f->run.keyArea != nullptr) vhs1_send_to_core(p);
     return;
   }
   if (c->output.outputKind != kRunOutputCaller) return;
@@ -180,6 +195,7 @@ void releaseSetup(SortControl* c) {
   run->context = vh_sort_core_context(made->keys->parts, made->keys->partCount, variable, longest,
                                       made->keys->padByte);
   if (variable != 0) run->context->lengthAdjustment = 2;
+  const int toCore = releasedKeyArea(run, made->keys);
   const int64_t limit = c->plan.memory;
   c->plan.memory = limit > 0 ? std::max<int64_t>(limit - load.recordBytes - 8LL * load.keyEntries,
                                                  int64_t{1} << 20)
@@ -191,6 +207,7 @@ void releaseSetup(SortControl* c) {
   run->modes = &c->modes;
   setKeyEnd(run, nullptr, end);
   p->core = run;
+  if (toCore != 0) vhs1_send_to_core(p);
 }
 
 // Writes merged records into the unnamed file of the caller's return, each as the batch reads
@@ -707,6 +724,7 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
   run.context = vh_sort_core_context(made->keys->parts, made->keys->partCount, run.variable,
                                      run.recordLength, made->keys->padByte);
   if (run.variable != 0) run.context->lengthAdjustment = 2;
+  releasedKeyArea(&run, made->keys);
   const RsaLayout& load = c->plan.inMemoryLayout;
   c->plan.memory = limit > 0 ? std::max<int64_t>(limit - load.recordBytes - 8LL * load.keyEntries,
                                                  int64_t{1} << 20)
@@ -720,6 +738,8 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
       vhrpini_caller_outputs(task, run.variable, run.recordLength);
   f->processing = control->processingInfo;
   f->summary = vhsum_current_control();
+  if (f->summary != nullptr && run.keyArea != nullptr)
+    vhsum_set_key_area(f->summary, run.keyArea, kSequenceBytes + run.keyArea->length);
   // The summary installed with the outputs asks the phases for what a sort of files gets.
   const bool listed = task->summaryFieldList != nullptr;
   c->modes.summarySwitch = task->summaryOption == 1 ? 1 : 0;

@@ -648,25 +648,36 @@ TEST_F(CallerSort, RecordsKeyedByADerivedFieldComeBackInTheComputedOrder) {
   std::stable_sort(
       mergedOrder.begin(), mergedOrder.end(),
       [&](const std::string& a, const std::string& b) { return number(a) > number(b); });
+  // Duplicate removal keeps the first record released of each key.
+  std::vector<std::string> firsts;
+  for (const std::string& r : ordered) {
+    if (firsts.empty() || number(firsts.back()) != number(r)) firsts.push_back(r);
+  }
   const std::string keys = " /FIELDS n 1 EN 4 /DERIVEDFIELD w 5000 - n INTEGER 8 /KEYS w";
   const std::string output = std::string(work) + "/out.txt";
   struct Case {
     const char* name;
     std::string task;
     bool released;
-    const std::vector<std::string>* expected;  // none: the run stops as not built
+    const std::vector<std::string>* expected;
+    bool intoFile;  // the records are read back from the target
   };
   const Case cases[] = {
       {"read from a file", "/INFILE " + input + " STREAM LF" + keys + " /OUTPROCEDURE", false,
-       &ordered},
-      {"two inputs merged", "/MERGE" + merged + keys + " /OUTPROCEDURE", false, &mergedOrder},
-      {"released, fetched", "/INPROCEDURE 10" + keys + " /OUTPROCEDURE", true, nullptr},
+       &ordered, false},
+      {"two inputs merged", "/MERGE" + merged + keys + " /OUTPROCEDURE", false, &mergedOrder,
+       false},
+      {"released, fetched", "/INPROCEDURE 10" + keys + " /OUTPROCEDURE", true, &ordered, false},
       {"released, into a file", "/INPROCEDURE 10" + keys + " /OUTFILE " + output + " STREAM LF",
-       true, nullptr},
+       true, &ordered, true},
+      {"released, summarised into a file",
+       "/INPROCEDURE 10" + keys + " /SUMMARIZE /OUTFILE " + output + " STREAM LF", true, &firsts,
+       true},
   };
   for (const Case& c : cases) {
     for (const char* memory : {"", "/MEMORY 1 MEGABYTES "}) {
       SCOPED_TRACE(std::string(c.name) + " " + memory);
+      std::remove(output.c_str());
       int status = setup(std::string(memory) + "/WORKSPACE " + work + " " + c.task);
       if (c.released) {
         for (size_t i = 0; status == 0 && i < records.size(); ++i) {
@@ -675,16 +686,15 @@ TEST_F(CallerSort, RecordsKeyedByADerivedFieldComeBackInTheComputedOrder) {
         }
         if (status == 0) status = varn_release_end(&handle_);
       }
-      if (c.expected == nullptr) {
-        EXPECT_NE(status, 0);
-        EXPECT_EQ(varn_get_error_number(), 2402) << lastMessage();
-        EXPECT_NE(lastMessage().find("not built"), std::string::npos) << lastMessage();
-      } else {
-        ASSERT_EQ(status, 0) << lastMessage();
-        const std::vector<std::string> got = fetchAll();
-        ASSERT_EQ(got.size(), c.expected->size());
-        EXPECT_TRUE(got == *c.expected) << "order differs from the computed key's";
+      ASSERT_EQ(status, 0) << lastMessage();
+      if (c.intoFile) {
+        endAllInvocations();
+        EXPECT_TRUE(readFile(output) == lines(*c.expected)) << "order differs from the computed key's";
+        continue;
       }
+      const std::vector<std::string> got = fetchAll();
+      ASSERT_EQ(got.size(), c.expected->size());
+      EXPECT_TRUE(got == *c.expected) << "order differs from the computed key's";
       endAllInvocations();
     }
   }
