@@ -1012,6 +1012,169 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
   if (c->expansionArea == nullptr && c->variable != 0) makeExpansionArea(c);
 }
 
+// ---- Totals of edited numerics folded in binary ----------------------------------------------
+//
+// A hash aggregation folds record by record into its entry's record, so each fold reads the
+// entry's text total back. When every summary field is a total of an edited numeric at a fixed
+// place, never null, the common texts (blanks, a leading sign, digits, one point) are read as
+// 64-bit integers scaled by their fraction digits, added and written back here, with the general
+// fold's result and refusals; any other text, a sum beyond 64 bits and a text written wider than
+// the field take the general fold.
+
+constexpr int32_t kLongestBinaryTotal = 18;  // 18 digits at most: any such text fits 64 bits
+
+constexpr int64_t kPowersOfTen[19] = {1,
+                                      10,
+                                      100,
+                                      1000,
+                                      10000,
+                                      100000,
+                                      1000000,
+                                      10000000,
+                                      100000000,
+                                      1000000000,
+                                      10000000000,
+                                      100000000000,
+                                      1000000000000,
+                                      10000000000000,
+                                      100000000000000,
+                                      1000000000000000,
+                                      10000000000000000,
+                                      100000000000000000,
+                                      1000000000000000000};
+
+// An edited numeric's text of at most kLongestBinaryTotal bytes read as digits scaled by
+// 10^fraction; false for any text of other shape and for all blanks.
+bool readPlainEdited(const unsigned char* text, int32_t length, int64_t* value,
+                     int32_t* fraction) {
+  int32_t i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  int32_t end = length;
+  while (end > i && text[end - 1] == ' ') --end;
+  bool negative = false;
+  if (i < end && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int64_t digits = 0;
+  int32_t count = 0;
+  int32_t point = -1;
+  for (int32_t k = i; k < end; ++k) {
+    const unsigned char c = text[k];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + (c - '0');
+      ++count;
+    } else if (c == '.' && point < 0) {
+      point = k;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  *fraction = point < 0 ? 0 : end - point - 1;
+  *value = negative ? -digits : digits;
+  return true;
+}
+
+// Writes the total as the general fold does (its own fraction digits, no leading zeros but one
+// before the point, a '-' in front, blanks to the left) into a field it fits.
+void writePlainEdited(int64_t value, int32_t fraction, unsigned char* at, int32_t length) {
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  unsigned char* to = at + length;
+  for (int32_t d = 0; d < fraction; ++d) {
+    *--to = static_cast<unsigned char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  if (fraction > 0) *--to = '.';
+  do {
+    *--to = static_cast<unsigned char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--to = '-';
+  std::memset(at, ' ', static_cast<size_t>(to - at));
+}
+
+// The width the general fold gives a total (editedWidth of the sum: integer digits without
+// leading zeros, none for a total below 1; the point and fraction digits; the sign) and whether
+// the total is below 1, whose text shows one more byte, a zero before the point.
+int32_t plainTotalWidth(int64_t value, int32_t fraction, bool* belowOne) {
+  uint64_t integer = (value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value)) /
+                     static_cast<uint64_t>(kPowersOfTen[fraction]);
+  *belowOne = integer == 0;
+  int32_t digits = 0;
+  while (integer != 0) {
+    ++digits;
+    integer /= 10;
+  }
+  return digits + (fraction > 0 ? fraction + 1 : 0) + (value < 0 ? 1 : 0);
+}
+
+bool plainTotalsOnly(const SummaryControl* c) {
+  if (c->someFieldNotAtFixedPosition != 0 || c->extensionIn != nullptr ||
+      c->extensionOut != nullptr || c->extensionRecordIn != nullptr) {
+    return false;
+  }
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->function != kTotal || f->dataType != kEdited || f->variableField != 0 ||
+        f->nullKind != 0 || f->nullPosition >= 0 || f->bitLength != 0 ||
+        f->integerDigits != -1 || f->fractionDigits != -1 || f->length > kLongestBinaryTotal) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A value scaled up by 10^shift; false beyond 64 bits.
+bool scaleUp(int64_t value, int32_t shift, int64_t* scaled) {
+  return !__builtin_mul_overflow(value, kPowersOfTen[shift], scaled);
+}
+
+// The fold of vhsum_fold_record for plain totals: 1 folded, 3 refused as an overflow, -1 for
+// the general fold (nothing written then).
+int foldPlainTotals(SummaryControl* c, unsigned char* open, const unsigned char* record) {
+  constexpr int32_t kMostFields = 16;
+  int64_t totals[kMostFields];
+  int32_t fractions[kMostFields];
+  unsigned char* openData = open + c->dataOffset;
+  const unsigned char* data = record + c->dataOffset;
+  const int32_t openLength = recordLength(c, open);
+  const int32_t length = recordLength(c, record);
+  int32_t n = 0;
+  bool overflow = false;
+  bool cut = false;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    if (n == kMostFields || f->position + f->length > openLength ||
+        f->position + f->length > length) {
+      return -1;
+    }
+    int64_t a = 0;
+    int64_t b = 0;
+    int32_t aFraction = 0;
+    int32_t bFraction = 0;
+    if (!readPlainEdited(openData + f->position, f->length, &a, &aFraction) ||
+        !readPlainEdited(data + f->position, f->length, &b, &bFraction)) {
+      return -1;
+    }
+    const int32_t fraction = std::max(aFraction, bFraction);
+    int64_t sum = 0;
+    if (!scaleUp(a, fraction - aFraction, &a) || !scaleUp(b, fraction - bFraction, &b) ||
+        __builtin_add_overflow(a, b, &sum)) {
+      return -1;
+    }
+    totals[n] = sum;
+    fractions[n] = fraction;
+    bool belowOne = false;
+    const int32_t width = plainTotalWidth(sum, fraction, &belowOne);
+    if (width > f->length) overflow = true;
+    // The general fold cuts the zero of a total below 1 that fills its field.
+    if (belowOne && width + 1 > f->length) cut = true;
+  }
+  if (overflow) return 3;
+  if (cut) return -1;
+  n = 0;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    writePlainEdited(totals[n], fractions[n], openData + f->position, f->length);
+  }
+  return 1;
+}
+
 // What a batch's overflow handler records for the batch.
 struct OverflowWatch {
   int32_t overflowed;
@@ -1052,6 +1215,10 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
 }
 
 int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned char* record) {
+  if (plainTotalsOnly(control)) {
+    const int folded = foldPlainTotals(control, open, record);
+    if (folded >= 0) return folded;
+  }
   // The state lives as long as the control: nothing is allocated per fold.
   stateOf(control);
   OverflowWatch watch{};
