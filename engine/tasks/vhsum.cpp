@@ -887,131 +887,6 @@ void attachRecordMessage(const SummaryControl* c, const unsigned char* r, int nu
   }
 }
 
-// Phase 1: each run of equal keys of the sorted load folds; the load's addresses are compacted
-// in place.
-int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned char** p,
-                      int32_t n, unsigned char** out) {
-  int32_t written = 0;
-  for (int32_t i = 0; i < n;) {
-    int32_t j = i + 1;
-    while (j < n && vh_compare_records_by_keys(p[i], p[j], keys) == 0) ++j;
-    if (j - i == 1) {
-      out[written++] = p[i];
-      i = j;
-      continue;
-    }
-    bool open = false;
-    for (int32_t k = i; k < j; ++k) {
-      unsigned char* r = p[k];
-      const bool taken = extractValues(c, r) == Taken::kAll;
-      checkOpenFlag(c, "VHSUM_INPHASE1");
-      if (!open) {
-        if (taken) {
-          take(c, r);
-          open = true;
-        } else {
-          out[written++] = r;
-        }
-      } else if (taken && decideFold(c)) {
-        accept(c);
-      } else {
-        if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
-        open = false;
-        if (taken) {
-          take(c, r);
-          open = true;
-        } else {
-          out[written++] = r;
-        }
-      }
-    }
-    if (open) {
-      if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
-    }
-    i = j;
-  }
-  return written;
-}
-
-// Copies the open summary record (its length, key area and data) into the spare buffer, which
-// becomes the current one: it no longer lives in the merge's input buffers.
-void parkOpenRecord(SummaryControl* c) {
-  // Its sequence number and key area go along, and so does the key padding: the record's keys
-  // are compared with the next records'.
-  const int32_t front = c->recordFront + (c->variable != 0 ? 2 : 0);
-  const int64_t span =
-      front + c->dataOffset + std::max(recordLength(c, c->openRecord), c->keyMinimum);
-  unsigned char* into = c->spareRecordBuffer;
-  std::memmove(into, c->openRecord - front, static_cast<size_t>(span));
-  c->spareRecordBuffer = c->currentRecordBuffer;
-  c->currentRecordBuffer = into;
-  c->openRecord = into + front;
-}
-
-// The merge: records in key order over several batches; a group may stay open between them.
-int32_t summarizeMerged(SummaryControl* c, const KeyCompareContext* keys, unsigned char** p,
-                        int32_t n, unsigned char** out) {
-  int32_t written = 0;
-  for (int32_t k = 0; k < n; ++k) {
-    unsigned char* r = p[k];
-    const Taken t = extractValues(c, r);
-    checkOpenFlag(c, "VHSUM_INPHASE3");
-    if (t == Taken::kShort) {
-      int32_t length = recordLength(c, r);
-      attachRecordMessage(c, r, kMsgRecordTooShortForSum, 1, &length);
-    }
-    const bool taken = t == Taken::kAll;
-    if (c->state->summaryOpen == 0) {
-      if (taken) {
-        take(c, r);
-      } else {
-        out[written++] = r;
-      }
-      continue;
-    }
-    if (!taken) {
-      if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
-      out[written++] = r;
-      continue;
-    }
-    if (vh_compare_records_by_keys(c->openRecord, r, keys) == 0) {
-      if (decideFold(c)) {
-        accept(c);
-        if (c->someFieldNotAtFixedPosition != 0 && c->variable != 0) {
-          // Its place may take the group's rebuilt record.
-          const int32_t stored = std::max(recordLength(c, r), c->keyMinimum);
-          vhsumexp_offer_folded(&c->expansionBuffer, r - 2 - c->recordFront,
-                                c->recordFront + 2 + c->dataOffset + stored);
-        }
-        continue;
-      }
-      attachRecordMessage(c, r, kMsgSummaryOverflow, 0, nullptr);
-    }
-    if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
-    take(c, r);
-  }
-  if (c->state->flushRequested != 0) {
-    if (c->state->summaryOpen != 0) {
-      if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
-    }
-    releaseState(c);
-  } else if (c->state->summaryOpen != 0) {
-    parkOpenRecord(c);
-  }
-  return written;
-}
-
-// Once per run, before the first batch: the fields' scanner and the expansion buffer's area.
-void prepareFieldsWithoutPlace(SummaryControl* c) {
-  if (c->delimitedInfo == nullptr) {
-    const DelimitedScanInfo* scan = vh_input_delimited_info(0);  // one serves all inputs
-    if (scan == nullptr || scan->scanner == nullptr)
-      vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
-    c->delimitedInfo = scan;
-  }
-  if (c->expansionArea == nullptr && c->variable != 0) makeExpansionArea(c);
-}
-
 // ---- Totals of edited numerics folded in binary ----------------------------------------------
 //
 // A hash aggregation folds record by record into its entry's record, so each fold reads the
@@ -1126,53 +1001,263 @@ bool scaleUp(int64_t value, int32_t shift, int64_t* scaled) {
   return !__builtin_mul_overflow(value, kPowersOfTen[shift], scaled);
 }
 
+// Writes a total as the general fold writes its exact decimal sum: a total below 1 whose zero
+// does not fit goes through the general writer, which cuts it.
+void writePlainTotal(const SummaryField* f, int64_t value, int32_t fraction, unsigned char* at) {
+  bool belowOne = false;
+  const int32_t width = plainTotalWidth(value, fraction, &belowOne);
+  if (!belowOne || width + 1 <= f->length) {
+    writePlainEdited(value, fraction, at, f->length);
+    return;
+  }
+  // Its exact decimal form: sign, no integer digits (a sum below 1 has none), the fraction.
+  unsigned char exact[3 + kLongestBinaryTotal];
+  exact[0] = value < 0 ? 0 : 1;
+  exact[1] = 0;
+  exact[2] = 0;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  for (int32_t d = fraction - 1; d >= 0; --d) {
+    exact[3 + d] = static_cast<unsigned char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  vhextoen(exact, 3 + fraction, reinterpret_cast<char*>(at), f->length, -1, -1, nullptr, 0);
+}
+
+constexpr int32_t kMostPlainFields = 16;
+
+// The plain totals of a record's fields; false when a field lies beyond the record or its text
+// is not plain.
+bool readPlainTotals(const SummaryControl* c, const unsigned char* r, int64_t* totals,
+                     int32_t* fractions) {
+  const unsigned char* data = r + c->dataOffset;
+  const int32_t length = recordLength(c, r);
+  int32_t n = 0;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    if (n == kMostPlainFields || f->position + f->length > length ||
+        !readPlainEdited(data + f->position, f->length, &totals[n], &fractions[n])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Adds the record's plain totals to totals: 1 added, 3 refused as the general fold refuses an
+// overflow (totals unchanged), -1 for a sum beyond 64 bits (the general fold decides).
+int addPlainTotals(const SummaryControl* c, int64_t* totals, int32_t* fractions,
+                   const int64_t* values, const int32_t* valueFractions) {
+  int64_t sums[kMostPlainFields];
+  int32_t sumFractions[kMostPlainFields];
+  bool overflow = false;
+  int32_t n = 0;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    const int32_t fraction = std::max(fractions[n], valueFractions[n]);
+    int64_t a = 0;
+    int64_t b = 0;
+    if (!scaleUp(totals[n], fraction - fractions[n], &a) ||
+        !scaleUp(values[n], fraction - valueFractions[n], &b) ||
+        __builtin_add_overflow(a, b, &sums[n])) {
+      return -1;
+    }
+    sumFractions[n] = fraction;
+    bool belowOne = false;
+    if (plainTotalWidth(sums[n], fraction, &belowOne) > f->length) overflow = true;
+  }
+  if (overflow) return 3;
+  std::memcpy(totals, sums, sizeof(int64_t) * static_cast<size_t>(n));
+  std::memcpy(fractions, sumFractions, sizeof(int32_t) * static_cast<size_t>(n));
+  return 1;
+}
+
+void writePlainTotals(const SummaryControl* c, const int64_t* totals, const int32_t* fractions,
+                      unsigned char* r) {
+  int32_t n = 0;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    writePlainTotal(f, totals[n], fractions[n], r + c->dataOffset + f->position);
+  }
+}
+
 // The fold of vhsum_fold_record for plain totals: 1 folded, 3 refused as an overflow, -1 for
 // the general fold (nothing written then).
 int foldPlainTotals(SummaryControl* c, unsigned char* open, const unsigned char* record) {
-  constexpr int32_t kMostFields = 16;
-  int64_t totals[kMostFields];
-  int32_t fractions[kMostFields];
-  unsigned char* openData = open + c->dataOffset;
-  const unsigned char* data = record + c->dataOffset;
-  const int32_t openLength = recordLength(c, open);
-  const int32_t length = recordLength(c, record);
-  int32_t n = 0;
-  bool overflow = false;
-  bool cut = false;
-  for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
-    if (n == kMostFields || f->position + f->length > openLength ||
-        f->position + f->length > length) {
-      return -1;
-    }
-    int64_t a = 0;
-    int64_t b = 0;
-    int32_t aFraction = 0;
-    int32_t bFraction = 0;
-    if (!readPlainEdited(openData + f->position, f->length, &a, &aFraction) ||
-        !readPlainEdited(data + f->position, f->length, &b, &bFraction)) {
-      return -1;
-    }
-    const int32_t fraction = std::max(aFraction, bFraction);
-    int64_t sum = 0;
-    if (!scaleUp(a, fraction - aFraction, &a) || !scaleUp(b, fraction - bFraction, &b) ||
-        __builtin_add_overflow(a, b, &sum)) {
-      return -1;
-    }
-    totals[n] = sum;
-    fractions[n] = fraction;
-    bool belowOne = false;
-    const int32_t width = plainTotalWidth(sum, fraction, &belowOne);
-    if (width > f->length) overflow = true;
-    // The general fold cuts the zero of a total below 1 that fills its field.
-    if (belowOne && width + 1 > f->length) cut = true;
+  int64_t totals[kMostPlainFields];
+  int32_t fractions[kMostPlainFields];
+  int64_t values[kMostPlainFields];
+  int32_t valueFractions[kMostPlainFields];
+  if (!readPlainTotals(c, open, totals, fractions) ||
+      !readPlainTotals(c, record, values, valueFractions)) {
+    return -1;
   }
-  if (overflow) return 3;
-  if (cut) return -1;
-  n = 0;
-  for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
-    writePlainEdited(totals[n], fractions[n], openData + f->position, f->length);
+  const int added = addPlainTotals(c, totals, fractions, values, valueFractions);
+  if (added == 1) writePlainTotals(c, totals, fractions, open);
+  return added;
+}
+
+// summarizeLoad's fold of the sorted run p[i..j) of equal keys for plain totals, with its
+// records and refusals; false, nothing done, when a record's texts are not all plain or a sum
+// leaves 64 bits (the general fold then takes the run).
+bool summarizePlainRun(SummaryControl* c, unsigned char** p, int32_t i, int32_t j,
+                       unsigned char** out, int32_t* written) {
+  int64_t totals[kMostPlainFields];
+  int32_t fractions[kMostPlainFields];
+  int64_t values[kMostPlainFields];
+  int32_t valueFractions[kMostPlainFields];
+  // A first pass decides, so that a text that is not plain or a sum beyond 64 bits leaves the
+  // run untouched.
+  if (!readPlainTotals(c, p[i], totals, fractions)) return false;
+  for (int32_t k = i + 1; k < j; ++k) {
+    if (!readPlainTotals(c, p[k], values, valueFractions)) return false;
+    const int added = addPlainTotals(c, totals, fractions, values, valueFractions);
+    if (added < 0) return false;
+    if (added == 3) readPlainTotals(c, p[k], totals, fractions);
   }
-  return 1;
+  unsigned char* open = p[i];
+  bool changed = false;
+  readPlainTotals(c, open, totals, fractions);
+  for (int32_t k = i + 1; k < j; ++k) {
+    readPlainTotals(c, p[k], values, valueFractions);
+    if (addPlainTotals(c, totals, fractions, values, valueFractions) == 1) {
+      changed = true;
+      continue;
+    }
+    if (changed) writePlainTotals(c, totals, fractions, open);
+    out[(*written)++] = open;
+    open = p[k];
+    changed = false;
+    readPlainTotals(c, open, totals, fractions);
+  }
+  if (changed) writePlainTotals(c, totals, fractions, open);
+  out[(*written)++] = open;
+  return true;
+}
+
+// Phase 1: each run of equal keys of the sorted load folds; the load's addresses are compacted
+// in place.
+int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned char** p,
+                      int32_t n, unsigned char** out) {
+  int32_t written = 0;
+  const bool plain = plainTotalsOnly(c);
+  for (int32_t i = 0; i < n;) {
+    int32_t j = i + 1;
+    while (j < n && vh_compare_records_by_keys(p[i], p[j], keys) == 0) ++j;
+    if (j - i == 1) {
+      out[written++] = p[i];
+      i = j;
+      continue;
+    }
+    if (plain && summarizePlainRun(c, p, i, j, out, &written)) {
+      i = j;
+      continue;
+    }
+    bool open = false;
+    for (int32_t k = i; k < j; ++k) {
+      unsigned char* r = p[k];
+      const bool taken = extractValues(c, r) == Taken::kAll;
+      checkOpenFlag(c, "VHSUM_INPHASE1");
+      if (!open) {
+        if (taken) {
+          take(c, r);
+          open = true;
+        } else {
+          out[written++] = r;
+        }
+      } else if (taken && decideFold(c)) {
+        accept(c);
+      } else {
+        if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
+        open = false;
+        if (taken) {
+          take(c, r);
+          open = true;
+        } else {
+          out[written++] = r;
+        }
+      }
+    }
+    if (open) {
+      if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
+    }
+    i = j;
+  }
+  return written;
+}
+
+// Copies the open summary record (its length, key area and data) into the spare buffer, which
+// becomes the current one: it no longer lives in the merge's input buffers.
+void parkOpenRecord(SummaryControl* c) {
+  // Its sequence number and key area go along, and so does the key padding: the record's keys
+  // are compared with the next records'.
+  const int32_t front = c->recordFront + (c->variable != 0 ? 2 : 0);
+  const int64_t span =
+      front + c->dataOffset + std::max(recordLength(c, c->openRecord), c->keyMinimum);
+  unsigned char* into = c->spareRecordBuffer;
+  std::memmove(into, c->openRecord - front, static_cast<size_t>(span));
+  c->spareRecordBuffer = c->currentRecordBuffer;
+  c->currentRecordBuffer = into;
+  c->openRecord = into + front;
+}
+
+// The merge: records in key order over several batches; a group may stay open between them.
+int32_t summarizeMerged(SummaryControl* c, const KeyCompareContext* keys, unsigned char** p,
+                        int32_t n, unsigned char** out) {
+  int32_t written = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    unsigned char* r = p[k];
+    const Taken t = extractValues(c, r);
+    checkOpenFlag(c, "VHSUM_INPHASE3");
+    if (t == Taken::kShort) {
+      int32_t length = recordLength(c, r);
+      attachRecordMessage(c, r, kMsgRecordTooShortForSum, 1, &length);
+    }
+    const bool taken = t == Taken::kAll;
+    if (c->state->summaryOpen == 0) {
+      if (taken) {
+        take(c, r);
+      } else {
+        out[written++] = r;
+      }
+      continue;
+    }
+    if (!taken) {
+      if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
+      out[written++] = r;
+      continue;
+    }
+    if (vh_compare_records_by_keys(c->openRecord, r, keys) == 0) {
+      if (decideFold(c)) {
+        accept(c);
+        if (c->someFieldNotAtFixedPosition != 0 && c->variable != 0) {
+          // Its place may take the group's rebuilt record.
+          const int32_t stored = std::max(recordLength(c, r), c->keyMinimum);
+          vhsumexp_offer_folded(&c->expansionBuffer, r - 2 - c->recordFront,
+                                c->recordFront + 2 + c->dataOffset + stored);
+        }
+        continue;
+      }
+      attachRecordMessage(c, r, kMsgSummaryOverflow, 0, nullptr);
+    }
+    if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
+    take(c, r);
+  }
+  if (c->state->flushRequested != 0) {
+    if (c->state->summaryOpen != 0) {
+      if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
+    }
+    releaseState(c);
+  } else if (c->state->summaryOpen != 0) {
+    parkOpenRecord(c);
+  }
+  return written;
+}
+
+// Once per run, before the first batch: the fields' scanner and the expansion buffer's area.
+void prepareFieldsWithoutPlace(SummaryControl* c) {
+  if (c->delimitedInfo == nullptr) {
+    const DelimitedScanInfo* scan = vh_input_delimited_info(0);  // one serves all inputs
+    if (scan == nullptr || scan->scanner == nullptr)
+      vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
+    c->delimitedInfo = scan;
+  }
+  if (c->expansionArea == nullptr && c->variable != 0) makeExpansionArea(c);
 }
 
 // What a batch's overflow handler records for the batch.
