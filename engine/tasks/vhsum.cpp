@@ -1042,7 +1042,9 @@ bool readPlainTotals(const SummaryControl* c, const unsigned char* r, int64_t* t
 }
 
 // Adds the record's plain totals to totals: 1 added, 3 refused as the general fold refuses an
-// overflow (totals unchanged), -1 for a sum beyond 64 bits (the general fold decides).
+// overflow (totals unchanged). Texts of at most 18 bytes and totals that fit them have fewer
+// than 19 digits; an operand aligned beyond 64 bits exceeds the other a hundredfold, so that
+// the sum has at least 19 digits and points, wider than any such field: refused as well.
 int addPlainTotals(const SummaryControl* c, int64_t* totals, int32_t* fractions,
                    const int64_t* values, const int32_t* valueFractions) {
   int64_t sums[kMostPlainFields];
@@ -1056,7 +1058,7 @@ int addPlainTotals(const SummaryControl* c, int64_t* totals, int32_t* fractions,
     if (!scaleUp(totals[n], fraction - fractions[n], &a) ||
         !scaleUp(values[n], fraction - valueFractions[n], &b) ||
         __builtin_add_overflow(a, b, &sums[n])) {
-      return -1;
+      return 3;
     }
     sumFractions[n] = fraction;
     bool belowOne = false;
@@ -1077,7 +1079,7 @@ void writePlainTotals(const SummaryControl* c, const int64_t* totals, const int3
 }
 
 // The fold of vhsum_fold_record for plain totals: 1 folded, 3 refused as an overflow, -1 for
-// the general fold (nothing written then).
+// the general fold when a text is not plain (nothing written then).
 int foldPlainTotals(SummaryControl* c, unsigned char* open, const unsigned char* record) {
   int64_t totals[kMostPlainFields];
   int32_t fractions[kMostPlainFields];
@@ -1093,28 +1095,24 @@ int foldPlainTotals(SummaryControl* c, unsigned char* open, const unsigned char*
 }
 
 // summarizeLoad's fold of the sorted run p[i..j) of equal keys for plain totals, with its
-// records and refusals; false, nothing done, when a record's texts are not all plain or a sum
-// leaves 64 bits (the general fold then takes the run).
-bool summarizePlainRun(SummaryControl* c, unsigned char** p, int32_t i, int32_t j,
-                       unsigned char** out, int32_t* written) {
+// records and refusals. Answers j when done, or the place from which the general fold goes on
+// when a record's texts are not plain: the open summary record, its totals written so far, is
+// put at that place (whose record was folded into it) and the records after it follow.
+int32_t summarizePlainRun(SummaryControl* c, unsigned char** p, int32_t i, int32_t j,
+                          unsigned char** out, int32_t* written) {
   int64_t totals[kMostPlainFields];
   int32_t fractions[kMostPlainFields];
   int64_t values[kMostPlainFields];
   int32_t valueFractions[kMostPlainFields];
-  // A first pass decides, so that a text that is not plain or a sum beyond 64 bits leaves the
-  // run untouched.
-  if (!readPlainTotals(c, p[i], totals, fractions)) return false;
-  for (int32_t k = i + 1; k < j; ++k) {
-    if (!readPlainTotals(c, p[k], values, valueFractions)) return false;
-    const int added = addPlainTotals(c, totals, fractions, values, valueFractions);
-    if (added < 0) return false;
-    if (added == 3) readPlainTotals(c, p[k], totals, fractions);
-  }
   unsigned char* open = p[i];
+  if (!readPlainTotals(c, open, totals, fractions)) return i;
   bool changed = false;
-  readPlainTotals(c, open, totals, fractions);
   for (int32_t k = i + 1; k < j; ++k) {
-    readPlainTotals(c, p[k], values, valueFractions);
+    if (!readPlainTotals(c, p[k], values, valueFractions)) {
+      if (changed) writePlainTotals(c, totals, fractions, open);
+      p[k - 1] = open;
+      return k - 1;
+    }
     if (addPlainTotals(c, totals, fractions, values, valueFractions) == 1) {
       changed = true;
       continue;
@@ -1123,11 +1121,12 @@ bool summarizePlainRun(SummaryControl* c, unsigned char** p, int32_t i, int32_t 
     out[(*written)++] = open;
     open = p[k];
     changed = false;
-    readPlainTotals(c, open, totals, fractions);
+    std::memcpy(totals, values, sizeof totals);
+    std::memcpy(fractions, valueFractions, sizeof fractions);
   }
   if (changed) writePlainTotals(c, totals, fractions, open);
   out[(*written)++] = open;
-  return true;
+  return j;
 }
 
 // Phase 1: each run of equal keys of the sorted load folds; the load's addresses are compacted
@@ -1144,12 +1143,10 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
       i = j;
       continue;
     }
-    if (plain && summarizePlainRun(c, p, i, j, out, &written)) {
-      i = j;
-      continue;
-    }
+    // Addresses already taken may be overwritten: the output never passes the record read.
+    const int32_t from = plain ? summarizePlainRun(c, p, i, j, out, &written) : i;
     bool open = false;
-    for (int32_t k = i; k < j; ++k) {
+    for (int32_t k = from; k < j; ++k) {
       unsigned char* r = p[k];
       const bool taken = extractValues(c, r) == Taken::kAll;
       checkOpenFlag(c, "VHSUM_INPHASE1");

@@ -299,8 +299,8 @@ def datetimes_by_date_and_time(work):
 def edited_totals_by_hash_and_by_sort(work):
     """Totals of an 8-byte edited numeric in a table of groups: signs, mixed fraction digits,
     totals below 1 (one that fills the field loses its zero), forms with a grouping comma, a
-    trailing sign or all blanks, an overflow either way (SOVFL, the record starts a new summary),
-    a group of one kept as written. The same bytes from the hash aggregation of the converted
+    trailing sign or all blanks (also after plain ones, and after an overflow), an overflow
+    either way (SOVFL, the record starts a new summary), a group of one kept as written. The same bytes from the hash aggregation of the converted
     summarising sort, record by record (the parallel phase 1) and load by load, and from the
     sort kept by /STABLE."""
     groups = [
@@ -321,6 +321,10 @@ def edited_totals_by_hash_and_by_sort(work):
         ("b6", ["     007"], ["     007"]),
         ("b7", ["     007", "       1"], ["       8"]),
         ("b8", ["  -00.10", "    0.30", "   1.000"], ["   1.200"]),
+        ("c1", ["       1", "       2", "   1,000", "       4"], ["    1007"]),
+        ("c2", ["99999998", "       1", "       5", "      2-", "       1"],
+         ["99999999", "       4"]),
+        ("c3", [" 1234567", "9999999.", "      1-"], ["11234565"]),
     ]
     rng = random.Random(7)
     lines = [(k, i, v) for k, values, _ in groups for i, v in enumerate(values)]
