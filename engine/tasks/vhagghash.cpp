@@ -811,8 +811,8 @@ int vh_agghash_run(AggregationHash* h, SortFileRun* fileRun, SortRunState* run) 
   SummaryControl* own = vhsum_current_control();
   const bool served = own != nullptr && own->dataOffset == 0 &&
                       own->someFieldNotAtFixedPosition == 0 && run->tag == nullptr;
-  // The phase-1 control serves the run when it can read its inputs, whatever their size: the
-  // expansion of hierarchies has no other way in, and a table folds what a sort would store.
+  // The phase-1 control serves the run only when it would have read it for a sort; the
+  // expansion of hierarchies has no other way in, and takes inputs of any size.
   if (served) vhppctl_init();
   if (h->hierarchy != nullptr || h->partCount == 0 || !h->companions.empty()) {
     if (!served || vh_parallel_phase1_possible(run) == 0)
@@ -821,7 +821,7 @@ int vh_agghash_run(AggregationHash* h, SortFileRun* fileRun, SortRunState* run) 
                          : h->partCount == 0
                              ? "not built: a path without dimensions over inputs or summaries that the phase-1 control does not read"
                              : "not built: hierarchy dimensions over inputs or summaries that the phase-1 control does not read");
-  } else if (!served || vh_parallel_phase1_possible(run) == 0) {
+  } else if (!served || vh_parallel_phase1_wanted(run) == 0) {
     return 0;
   }
   prepare(h, fileRun, run, own);

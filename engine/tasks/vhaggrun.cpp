@@ -225,9 +225,11 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
     if (count > 1 || hierarchy != nullptr || p->keyCount == 0) vh_agghash_allow_spill(hash);
     if (i > 0) vh_agghash_add_companion(hashes[0], hash);
   }
-  // Runs with a table take the parallel phase 1 whatever their size: it hands the table every
-  // record, where the serial phase 1 would sort each load before the table folds it (runs that
-  // only the tables can serve need it).
+  // Runs that only the tables can serve take the parallel phase 1 whatever their size.
+  bool hashOnly = count > 1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (paths[i].keyCount == 0 || namesHierarchies(&paths[i])) hashOnly = true;
+  }
   AggregationLevelOutput& output = outputs[0];
   AggregationHash* hash = hashes[0];
   output.sink.hash = hash;
@@ -253,7 +255,7 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
       if (control->fileRun != nullptr) control->fileRun = nullptr;
     }
   } restore{state, task, control};
-  if (hash != nullptr) vh_parallel_any_size(1);
+  if (hashOnly && hash != nullptr) vh_parallel_any_size(1);
   vhsort_run(state);
   if (vh_agghash_overflowed(hash) != 0) {
     vhaggrun_last_overflowed = 1;
