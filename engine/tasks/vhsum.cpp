@@ -890,11 +890,11 @@ void attachRecordMessage(const SummaryControl* c, const unsigned char* r, int nu
 // ---- Totals of edited numerics folded in binary ----------------------------------------------
 //
 // A hash aggregation folds record by record into its entry's record, so each fold reads the
-// entry's text total back. When every summary field is a total of an edited numeric at a fixed
-// place, never null, the common texts (blanks, a leading sign, digits, one point) are read as
-// 64-bit integers scaled by their fraction digits, added and written back here, with the general
-// fold's result and refusals; any other text, a sum beyond 64 bits and a text written wider than
-// the field take the general fold.
+// entry's text total back; phase 1 folds runs of equal keys. When every summary field is a total
+// of an edited numeric at a fixed place, never null, the common texts (blanks, a leading sign,
+// digits, one point) are read as 64-bit integers scaled by their fraction digits and added here,
+// with the general fold's results, refusals and written texts; any other text takes the general
+// fold.
 
 constexpr int32_t kLongestBinaryTotal = 18;  // 18 digits at most: any such text fits 64 bits
 
