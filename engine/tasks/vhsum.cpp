@@ -887,11 +887,254 @@ void attachRecordMessage(const SummaryControl* c, const unsigned char* r, int nu
   }
 }
 
+// ---- Totals of edited numerics folded in binary ----------------------------------------------
+//
+// A hash aggregation folds record by record into its entry's record, so each fold reads the
+// entry's text total back; phase 1 folds runs of equal keys. When every summary field is a total
+// of an edited numeric at a fixed place, never null, the common texts (blanks, a leading sign,
+// digits, one point) are read as 64-bit integers scaled by their fraction digits and added here,
+// with the general fold's results, refusals and written texts; any other text takes the general
+// fold.
+
+constexpr int32_t kLongestBinaryTotal = 18;  // 18 digits at most: any such text fits 64 bits
+
+constexpr int64_t kPowersOfTen[19] = {1,
+                                      10,
+                                      100,
+                                      1000,
+                                      10000,
+                                      100000,
+                                      1000000,
+                                      10000000,
+                                      100000000,
+                                      1000000000,
+                                      10000000000,
+                                      100000000000,
+                                      1000000000000,
+                                      10000000000000,
+                                      100000000000000,
+                                      1000000000000000,
+                                      10000000000000000,
+                                      100000000000000000,
+                                      1000000000000000000};
+
+// An edited numeric's text of at most kLongestBinaryTotal bytes read as digits scaled by
+// 10^fraction; false for any text of other shape and for all blanks.
+bool readPlainEdited(const unsigned char* text, int32_t length, int64_t* value,
+                     int32_t* fraction) {
+  int32_t i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  int32_t end = length;
+  while (end > i && text[end - 1] == ' ') --end;
+  bool negative = false;
+  if (i < end && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int64_t digits = 0;
+  int32_t count = 0;
+  int32_t point = -1;
+  for (int32_t k = i; k < end; ++k) {
+    const unsigned char c = text[k];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + (c - '0');
+      ++count;
+    } else if (c == '.' && point < 0) {
+      point = k;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  *fraction = point < 0 ? 0 : end - point - 1;
+  *value = negative ? -digits : digits;
+  return true;
+}
+
+// Writes the total as the general fold does (its own fraction digits, no leading zeros but one
+// before the point, a '-' in front, blanks to the left) into a field it fits.
+void writePlainEdited(int64_t value, int32_t fraction, unsigned char* at, int32_t length) {
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  unsigned char* to = at + length;
+  for (int32_t d = 0; d < fraction; ++d) {
+    *--to = static_cast<unsigned char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  if (fraction > 0) *--to = '.';
+  do {
+    *--to = static_cast<unsigned char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--to = '-';
+  std::memset(at, ' ', static_cast<size_t>(to - at));
+}
+
+// The width the general fold gives a total (editedWidth of the sum: integer digits without
+// leading zeros, none for a total below 1; the point and fraction digits; the sign) and whether
+// the total is below 1, whose text shows one more byte, a zero before the point.
+int32_t plainTotalWidth(int64_t value, int32_t fraction, bool* belowOne) {
+  uint64_t integer = (value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value)) /
+                     static_cast<uint64_t>(kPowersOfTen[fraction]);
+  *belowOne = integer == 0;
+  int32_t digits = 0;
+  while (integer != 0) {
+    ++digits;
+    integer /= 10;
+  }
+  return digits + (fraction > 0 ? fraction + 1 : 0) + (value < 0 ? 1 : 0);
+}
+
+bool plainTotalsOnly(const SummaryControl* c) {
+  if (c->someFieldNotAtFixedPosition != 0 || c->extensionIn != nullptr ||
+      c->extensionOut != nullptr || c->extensionRecordIn != nullptr) {
+    return false;
+  }
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->function != kTotal || f->dataType != kEdited || f->variableField != 0 ||
+        f->nullKind != 0 || f->nullPosition >= 0 || f->bitLength != 0 ||
+        f->integerDigits != -1 || f->fractionDigits != -1 || f->length > kLongestBinaryTotal) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A value scaled up by 10^shift; false beyond 64 bits.
+bool scaleUp(int64_t value, int32_t shift, int64_t* scaled) {
+  return !__builtin_mul_overflow(value, kPowersOfTen[shift], scaled);
+}
+
+// Writes a total as the general fold writes its exact decimal sum: a total below 1 whose zero
+// does not fit goes through the general writer, which cuts it.
+void writePlainTotal(const SummaryField* f, int64_t value, int32_t fraction, unsigned char* at) {
+  bool belowOne = false;
+  const int32_t width = plainTotalWidth(value, fraction, &belowOne);
+  if (!belowOne || width + 1 <= f->length) {
+    writePlainEdited(value, fraction, at, f->length);
+    return;
+  }
+  // Its exact decimal form: sign, no integer digits (a sum below 1 has none), the fraction.
+  unsigned char exact[3 + kLongestBinaryTotal];
+  exact[0] = value < 0 ? 0 : 1;
+  exact[1] = 0;
+  exact[2] = 0;
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  for (int32_t d = fraction - 1; d >= 0; --d) {
+    exact[3 + d] = static_cast<unsigned char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  vhextoen(exact, 3 + fraction, reinterpret_cast<char*>(at), f->length, -1, -1, nullptr, 0);
+}
+
+constexpr int32_t kMostPlainFields = 16;
+
+// The plain totals of a record's fields; false when a field lies beyond the record or its text
+// is not plain.
+bool readPlainTotals(const SummaryControl* c, const unsigned char* r, int64_t* totals,
+                     int32_t* fractions) {
+  const unsigned char* data = r + c->dataOffset;
+  const int32_t length = recordLength(c, r);
+  int32_t n = 0;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    if (n == kMostPlainFields || f->position + f->length > length ||
+        !readPlainEdited(data + f->position, f->length, &totals[n], &fractions[n])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Adds the record's plain totals to totals: 1 added, 3 refused as the general fold refuses an
+// overflow (totals unchanged). Texts of at most 18 bytes and totals that fit them have fewer
+// than 19 digits; an operand aligned beyond 64 bits exceeds the other a hundredfold, so that
+// the sum has at least 19 digits and points, wider than any such field: refused as well.
+int addPlainTotals(const SummaryControl* c, int64_t* totals, int32_t* fractions,
+                   const int64_t* values, const int32_t* valueFractions) {
+  int64_t sums[kMostPlainFields];
+  int32_t sumFractions[kMostPlainFields];
+  bool overflow = false;
+  int32_t n = 0;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    const int32_t fraction = std::max(fractions[n], valueFractions[n]);
+    int64_t a = 0;
+    int64_t b = 0;
+    if (!scaleUp(totals[n], fraction - fractions[n], &a) ||
+        !scaleUp(values[n], fraction - valueFractions[n], &b) ||
+        __builtin_add_overflow(a, b, &sums[n])) {
+      return 3;
+    }
+    sumFractions[n] = fraction;
+    bool belowOne = false;
+    if (plainTotalWidth(sums[n], fraction, &belowOne) > f->length) overflow = true;
+  }
+  if (overflow) return 3;
+  std::memcpy(totals, sums, sizeof(int64_t) * static_cast<size_t>(n));
+  std::memcpy(fractions, sumFractions, sizeof(int32_t) * static_cast<size_t>(n));
+  return 1;
+}
+
+void writePlainTotals(const SummaryControl* c, const int64_t* totals, const int32_t* fractions,
+                      unsigned char* r) {
+  int32_t n = 0;
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
+    writePlainTotal(f, totals[n], fractions[n], r + c->dataOffset + f->position);
+  }
+}
+
+// The fold of vhsum_fold_record for plain totals: 1 folded, 3 refused as an overflow, -1 for
+// the general fold when a text is not plain (nothing written then).
+int foldPlainTotals(SummaryControl* c, unsigned char* open, const unsigned char* record) {
+  int64_t totals[kMostPlainFields];
+  int32_t fractions[kMostPlainFields];
+  int64_t values[kMostPlainFields];
+  int32_t valueFractions[kMostPlainFields];
+  if (!readPlainTotals(c, open, totals, fractions) ||
+      !readPlainTotals(c, record, values, valueFractions)) {
+    return -1;
+  }
+  const int added = addPlainTotals(c, totals, fractions, values, valueFractions);
+  if (added == 1) writePlainTotals(c, totals, fractions, open);
+  return added;
+}
+
+// summarizeLoad's fold of the sorted run p[i..j) of equal keys for plain totals, with its
+// records and refusals. Answers j when done, or the place from which the general fold goes on
+// when a record's texts are not plain: the open summary record, its totals written so far, is
+// put at that place (whose record was folded into it) and the records after it follow.
+int32_t summarizePlainRun(SummaryControl* c, unsigned char** p, int32_t i, int32_t j,
+                          unsigned char** out, int32_t* written) {
+  int64_t totals[kMostPlainFields];
+  int32_t fractions[kMostPlainFields];
+  int64_t values[kMostPlainFields];
+  int32_t valueFractions[kMostPlainFields];
+  unsigned char* open = p[i];
+  if (!readPlainTotals(c, open, totals, fractions)) return i;
+  bool changed = false;
+  for (int32_t k = i + 1; k < j; ++k) {
+    if (!readPlainTotals(c, p[k], values, valueFractions)) {
+      if (changed) writePlainTotals(c, totals, fractions, open);
+      p[k - 1] = open;
+      return k - 1;
+    }
+    if (addPlainTotals(c, totals, fractions, values, valueFractions) == 1) {
+      changed = true;
+      continue;
+    }
+    if (changed) writePlainTotals(c, totals, fractions, open);
+    out[(*written)++] = open;
+    open = p[k];
+    changed = false;
+    std::memcpy(totals, values, sizeof totals);
+    std::memcpy(fractions, valueFractions, sizeof fractions);
+  }
+  if (changed) writePlainTotals(c, totals, fractions, open);
+  out[(*written)++] = open;
+  return j;
+}
+
 // Phase 1: each run of equal keys of the sorted load folds; the load's addresses are compacted
 // in place.
 int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned char** p,
                       int32_t n, unsigned char** out) {
   int32_t written = 0;
+  const bool plain = plainTotalsOnly(c);
   for (int32_t i = 0; i < n;) {
     int32_t j = i + 1;
     while (j < n && vh_compare_records_by_keys(p[i], p[j], keys) == 0) ++j;
@@ -900,8 +1143,10 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
       i = j;
       continue;
     }
+    // Addresses already taken may be overwritten: the output never passes the record read.
+    const int32_t from = plain ? summarizePlainRun(c, p, i, j, out, &written) : i;
     bool open = false;
-    for (int32_t k = i; k < j; ++k) {
+    for (int32_t k = from; k < j; ++k) {
       unsigned char* r = p[k];
       const bool taken = extractValues(c, r) == Taken::kAll;
       checkOpenFlag(c, "VHSUM_INPHASE1");
@@ -1052,6 +1297,10 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
 }
 
 int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned char* record) {
+  if (plainTotalsOnly(control)) {
+    const int folded = foldPlainTotals(control, open, record);
+    if (folded >= 0) return folded;
+  }
   // The state lives as long as the control: nothing is allocated per fold.
   stateOf(control);
   OverflowWatch watch{};

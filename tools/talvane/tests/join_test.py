@@ -10,6 +10,7 @@ import collections
 import os
 import random
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -730,6 +731,44 @@ def hash_join_declines_keys_found_differently(work):
             fail(f"keys found differently {setting}", f"{got}: {err}")
 
 
+def leg_pipe_refused_is_a_warning(work):
+    """Under open-file limits too low for the output leg's pipe, the join says JNOCPORT with the
+    system's reason and goes on without the leg (here to the open of its first input or work
+    file, which the limit refuses too: EOPEN or UAWF and status 2); no limit ends the run by a
+    signal."""
+    # The undefined-behaviour sanitizer checks an object's dynamic type by reading its memory
+    # through a pipe of its own, which these limits refuse: a sanitized program reports every
+    # such check, so it is not run here.
+    linked = subprocess.run(["ldd", TALVANE], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    if b"libubsan" in linked.stdout:
+        print("leg pipe under file limits: not checked under the sanitizers")
+        return
+    generate(work, 20000, 5000, 17)
+    warned = []
+    for limit in range(4, 16):
+        def limited(limit=limit):
+            resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+        done = subprocess.run([TALVANE], cwd=work, input=fixed_task("").encode(),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              preexec_fn=limited)
+        err = done.stderr.decode("latin-1")
+        if done.returncode not in (0, 2):
+            fail(f"leg pipe under {limit} files", f"status {done.returncode}: {err}")
+        if "(JNOCPORT)" not in err:
+            continue
+        warned.append(limit)
+        lines = err.splitlines()
+        at = next(i for i, line in enumerate(lines) if "(JNOCPORT)" in line)
+        after = [line for line in lines[at + 2:] if "(" in line]
+        if not lines[at].endswith("(JNOCPORT) unable to open a join communication port") or \
+                "Too many open files" not in lines[at + 1] or \
+                not after or not re.search(r"\((EOPEN|UAWF)\)", after[0]) or \
+                done.returncode != 2:
+            fail(f"leg pipe under {limit} files", err)
+    if not warned:
+        fail("leg pipe", "no limit made the pipe fail")
+
+
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              hash_join_declines_keys_found_differently, long_joined_record_is_cut,
              unpaired_left_fills_the_right_fields,
@@ -739,7 +778,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_read_by_value_pair_by_value, keys_of_different_types_pair_by_value,
              floating_point_keys_pair_by_value,
              selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
-             target_selections_decided_by_a_side, target_selections_over_joined_records):
+             target_selections_decided_by_a_side, target_selections_over_joined_records,
+             leg_pipe_refused_is_a_warning):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 

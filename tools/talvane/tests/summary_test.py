@@ -296,9 +296,70 @@ def datetimes_by_date_and_time(work):
             fail(case, f"{got} != {expected}")
 
 
+def edited_totals_by_hash_and_by_sort(work):
+    """Totals of an 8-byte edited numeric in a table of groups: signs, mixed fraction digits,
+    totals below 1 (one that fills the field loses its zero), forms with a grouping comma, a
+    trailing sign or all blanks (also after plain ones, and after an overflow), an overflow
+    either way (SOVFL, the record starts a new summary), a group of one kept as written. The same bytes from the hash aggregation of the converted
+    summarising sort, record by record (the parallel phase 1) and load by load, and from the
+    sort kept by /STABLE."""
+    groups = [
+        ("a1", ["       5", "       7", "      -3"], ["       9"]),
+        ("a2", ["     1.5", "    2.25"], ["    3.75"]),
+        ("a3", ["   -1.25", "    1.25"], ["    0.00"]),
+        ("a4", ["  +12.50", "      -2"], ["   10.50"]),
+        ("a5", ["    0.05", "   -0.10"], ["   -0.05"]),
+        ("a6", ["99999999", "       1", "       2"], ["99999999", "       3"]),
+        ("a7", ["      .5", "      .4"], ["     0.9"]),
+        ("a8", [".1234567", ".0000001"], [".1234568"]),
+        ("a9", ["1,000.00", "    1.00"], [" 1001.00"]),
+        ("b1", ["      5-", "       2"], ["      -3"]),
+        ("b2", ["        ", "       4"], ["       4"]),
+        ("b3", ["12345678", "-2345678", "-9999999"], ["       1"]),
+        ("b4", ["      -0", "      -0"], ["       0"]),
+        ("b5", ["-9999999", "      -1"], ["-9999999", "      -1"]),
+        ("b6", ["     007"], ["     007"]),
+        ("b7", ["     007", "       1"], ["       8"]),
+        ("b8", ["  -00.10", "    0.30", "   1.000"], ["   1.200"]),
+        ("c1", ["       1", "       2", "   1,000", "       4"], ["    1007"]),
+        ("c2", ["99999998", "       1", "       5", "      2-", "       1"],
+         ["99999999", "       4"]),
+        ("c3", [" 1234567", "9999999.", "      1-"], ["11234565"]),
+    ]
+    rng = random.Random(7)
+    lines = [(k, i, v) for k, values, _ in groups for i, v in enumerate(values)]
+    # Groups interleaved, each group's records in their order; 500k more records of ten keys
+    # make an input the parallel phase 1 takes (it hands each record to the hash).
+    order = sorted(lines, key=lambda line: (rng.random(), 0))
+    order.sort(key=lambda line: line[1])
+    filler = {}
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(k + v + "\n" for k, _, v in order))
+        for _ in range(500000):
+            k, v = "z%d" % rng.randrange(10), rng.randrange(1000)
+            filler[k] = filler.get(k, 0) + v
+            f.write("%s%8d\n" % (k, v))
+    expected = "".join(k + v + "\n" for k, _, out in groups for v in out)
+    expected += "".join("%s%8d\n" % (k, filler[k]) for k in sorted(filler))
+    # Fixed records (the line end their last byte): the parallel phase 1 reads them.
+    base = ("/INFILE in.txt FIXED 11\n/FIELDS k 1 CHARACTER 2, amt 3 EN 8\n/KEYS k\n"
+            "/SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    for what, options, environment in (("hash, record by record", "", {"VARNHOLT_ULTRA": "1234"}),
+                                       ("hash, load by load", "", {}),
+                                       ("sort", "/STABLE\n", {})):
+        status, err = run(work, options + base, environment)
+        if status not in (0, 1) or "(SOVFL)" not in err:
+            fail(f"edited totals by {what}", f"status {status}: {err}")
+            continue
+        with open(os.path.join(work, "out.txt")) as f:
+            got = f.read()
+        if got != expected:
+            fail(f"edited totals by {what}", f"{got!r} != {expected!r}")
+
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
-             scientific_numbers_by_value):
+             scientific_numbers_by_value, edited_totals_by_hash_and_by_sort):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
