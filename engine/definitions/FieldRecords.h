@@ -199,6 +199,7 @@ struct FieldDefinition {
       FieldDefinition* nextValueField;
       int32_t codeWord;           // 9 when made
       int32_t clearedWord;
+      int32_t alternateCopy;      // 1: made to stand for a field with an alternate format
     } value;
     struct {
       int32_t aggregateFunction;  // 2 TOTAL ... 11 RUNCOUNT

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/api/vherrframe.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/conversions/vhcombf.h"
 #include "engine/conversions/vhdtclas.h"
@@ -68,3 +69,13 @@ int vh_combine_formats(const ValueAttributes* a, const ValueAttributes* b, int o
 }
 
 uint32_t vh_combine_occurrence(uint32_t a, uint32_t b) { return std::max(a, b); }
+
+int32_t vh_combine_extent_kinds(int32_t a, int32_t b) {
+  static constexpr int8_t kCombined[5][5] = {{0, 0, 0, 0, 0},
+                                             {0, 1, 2, 3, 4},
+                                             {0, 2, 2, 3, 4},
+                                             {0, 3, 3, 3, 4},
+                                             {0, 4, 4, 4, 4}};
+  if (a < 0 || a > 4 || b < 0 || b > 4) vhinterr("vh_combine_extent_kinds", 1);
+  return kCombined[a][b];
+}

@@ -19,3 +19,7 @@ int vh_combine_formats(const ValueAttributes* a, const ValueAttributes* b, int o
 
 // The occurrence of a value combined from two values of no fixed length.
 uint32_t vh_combine_occurrence(uint32_t a, uint32_t b);
+
+// The extent kind of a function's result from two of its arguments' (kinds 0-4): 0 when either
+// has none, else the larger. Other kinds are an internal error.
+int32_t vh_combine_extent_kinds(int32_t a, int32_t b);

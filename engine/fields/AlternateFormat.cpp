@@ -7,13 +7,42 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vhmaxlen.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhsrcset.h"
+#include "engine/api/vhtaskcur.h"
+#include "engine/conversions/vhopcls.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/VHValueNodeHelper.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/fields/FieldResolution.h"
+#include "engine/sort/vhlayrpt.h"
+
 #include "engine/fields/FieldEncodingText.h"
 
 namespace {
 constexpr int32_t kTypeUndefined = 12;
-constexpr int32_t kClassFloat = 8;
-constexpr int32_t kClassScientific = 512;
 constexpr int32_t kAscii = 8;
+constexpr int32_t kValueField = 3;
+
+// A value field over the field, with its own copy of the name: appended to the current task's
+// value fields when there is a task.
+FieldDefinition* valueFieldOver(FieldDefinition* field) {
+  FieldDefinition* made = nullptr;
+  if (TaskDefinition* task = vhtask_current()) {
+    made = vh_new_named_value_field(field, task);
+  } else {
+    vh_new_value_field(&made);
+    made->value.value = vhgvnfld(field, nullptr);
+  }
+  vhtext_copy_permanent(&field->name, &made->name);
+  made->nameLocation = field->nameLocation;
+  return made;
+}
+
+// The field a value refers to, or none when it is no field reference.
+ValueNode* fieldReference(const ValueSpec* value) {
+  if (value == nullptr || value->valueKind != 0) return nullptr;
+  return static_cast<ValueNode*>(value->node);
+}
 }  // namespace
 
 void alternateformat_common(int32_t firstType, int32_t firstLength, int32_t secondType,
@@ -73,6 +102,65 @@ void alternateformat_combine(int32_t noDefault, const AlternateDescription* firs
     alternateformat_settle(&result->type, &result->length, first);
     alternateformat_settle(&result->type, &result->length, second);
   }
+}
+
+void alternateformat_substitute_field(FieldDefinition** field) {
+  // Only value fields carry an alternate format: every other kind stays as it is.
+  FieldDefinition* original = *field;
+  if (vh_value_has_alt_format(original) == 0) return;
+  FieldDefinition* copy = valueFieldOver(original);
+  copy->value.alternateCopy = 1;
+  *field = copy;
+}
+
+void alternateformat_substitute_operand(ValueSpec** value) {
+  ValueNode* node = fieldReference(*value);
+  if (node == nullptr) reportInternalError("AlternateProcessingFormatHelper", 134);
+  auto* field = static_cast<FieldDefinition*>(node->target);
+  FieldDefinition* substituted = field;
+  alternateformat_substitute_field(&substituted);
+  if (substituted != field) *value = vhgvnfld(substituted, &node->nameLocation);
+}
+
+void alternateformat_substitute_reference(FieldDefinition** field, int32_t* resolved,
+                                          FieldResolutionContext* context) {
+  if (*resolved == 1) {
+    if ((*field)->kind != kValueField || (*field)->value.alternateCopy != 1) {
+      reportInternalError("AlternateProcessingFormatHelper", 220);
+    }
+    return;
+  }
+  FieldDefinition* found = fieldresolution_resolve_field(*field, 1, context, nullptr);
+  if (found == nullptr) reportInternalError("AlternateProcessingFormatHelper", 183);
+  validatedfields_add(context, found);
+  FieldDefinition* substituted = found;
+  alternateformat_substitute_field(&substituted);
+  if (substituted == found) {
+    *field = found;
+    return;
+  }
+  if (substituted->kind != kValueField) reportInternalError("AlternateProcessingFormatHelper", 196);
+  ValueNode* node = fieldReference(substituted->value.value);
+  if (node == nullptr) reportInternalError("AlternateProcessingFormatHelper", 199);
+  node->target = found;
+  node->referenceKind = 2;
+  FieldResolutionImp* resolution = fieldresolution_of_task(context->task);
+  *field = fieldresolution_resolve_side_field(resolution, substituted, 0, nullptr);
+  *resolved = 1;
+}
+
+void alternateformat_take_field(FieldDefinition** field) {
+  FieldDefinition* held = *field;
+  const int32_t type = vh_value_alt_format(held);
+  if (type == kTypeUndefined) return;
+  if ((vhopcls(type) & kClassFloat) == 0) {
+    if (type != kAlternateEdited) reportInternalError("AlternateProcessingFormatHelper", 267);
+    return;
+  }
+  FieldDefinition* edited = valueFieldOver(held);
+  edited->value.dataType = kAlternateEdited;
+  edited->value.length = 0;
+  *field = edited;
 }
 
 void alternateformat_edited_format(int32_t present, int32_t* type, void** format,

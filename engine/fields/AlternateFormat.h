@@ -35,6 +35,27 @@ void alternateformat_settle(int32_t* type, int32_t* length, const AlternateDescr
 void alternateformat_combine(int32_t noDefault, const AlternateDescription* first,
                              const AlternateDescription* second, AlternateDescription* result);
 
+struct FieldDefinition;
+struct FieldResolutionContext;
+struct ValueSpec;
+
+// Replaces a value field that has an alternate format by a copy made in the current task: a value
+// field over the field, with its own copy of the name and marked as such. A field without one
+// stays; a field with one that is no value field is an internal error.
+void alternateformat_substitute_field(FieldDefinition** field);
+// The same for a value that refers to a field: the value becomes a reference to the copy. Any
+// other kind of value is an internal error.
+void alternateformat_substitute_operand(ValueSpec** value);
+// Resolves the field, substitutes it, and resolves the copy, whose reference then names the field
+// it was made from by definition (kind 2). With *resolved already 1 the field must be a marked
+// copy and nothing is done; after a substitution *resolved is 1.
+void alternateformat_substitute_reference(FieldDefinition** field, int32_t* resolved,
+                                          FieldResolutionContext* context);
+// Replaces a held value field whose alternate format is of the floating-point class by a value
+// field of edited numeric (type 16, length 0) over it. A present format of another class must be
+// edited numeric.
+void alternateformat_take_field(FieldDefinition** field);
+
 // The format of edited numerics: type 16, no format, its maximum length, scale 0.
 void alternateformat_edited_format(int32_t present, int32_t* type, void** format,
                                    int32_t* length, int32_t* scale);

@@ -25,6 +25,10 @@
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhckref.h"
+#include "engine/definitions/vhcmbtyp.h"
+#include "engine/definitions/VHValueNodeHelper.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/fields/AlternateFormat.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/conversions/vhrvfld.h"
@@ -426,8 +430,21 @@ int VHFunctionNode::analyseArgumentInAlternateFormat(std::int32_t n, const TextP
                                                      FieldResolutionContext* context,
                                                      ReferenceSet* references,
                                                      ValueAttributes* result) {
-  // A field's alternate processing format is taken by the field checks themselves, which give
-  // the form the field is processed in; the argument is validated as any other.
+  int flag = analyseArgument(n, at, context, references, result);
+  if (result == nullptr || result->hasProcessingFormat == 0) return flag;
+  // A value that is no field reference is first given a value field of its own, so that the
+  // argument is a field the alternate form can stand for.
+  ValueSpec* argument = getArgument(n - 1);
+  if (argument->valueKind != 0) {
+    FieldDefinition* own = nullptr;
+    vh_new_value_field(&own);
+    own->value.value = argument;
+    argument = vhgvnfld(own, at);
+    arguments.set(n - 1, argument);
+    flag = analyseArgument(n, at, context, references, result);
+  }
+  alternateformat_substitute_operand(&argument);
+  arguments.set(n - 1, argument);
   return analyseArgument(n, at, context, references, result);
 }
 
@@ -624,16 +641,6 @@ int VHFunctionNodeHelper::convertTextLiteral(const char* function, std::int32_t 
 
 // ---- analysis ----
 
-namespace {
-
-// The length kind of a result from two of its arguments': 0 when either has none, else the larger.
-std::int32_t combineExtentKinds(std::int32_t a, std::int32_t b) {
-  if (a <= 0 || b <= 0) return 0;
-  return a > b ? a : b;
-}
-
-}  // namespace
-
 void VHFunctionNode::analyseArguments(const TextPosition* at, FieldResolutionContext* context,
                                       ReferenceSet* references, ValueAttributes* result,
                                       std::int32_t* flag) {
@@ -665,7 +672,7 @@ void VHFunctionNode::analyseArguments(const TextPosition* at, FieldResolutionCon
       result->nullIndication = argument.nullIndication;
     }
     if (isExtentArgument(i)) {
-      extentKind = combineExtentKinds(extentKind, static_cast<std::int32_t>(argument.occurrence));
+      extentKind = vh_combine_extent_kinds(extentKind, static_cast<std::int32_t>(argument.occurrence));
       if (extentKind == 3) {
         if (argument.occurrenceCount > extentMaximum) extentMaximum = argument.occurrenceCount;
       } else {

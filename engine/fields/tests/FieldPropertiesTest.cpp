@@ -10,6 +10,10 @@
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/fields/AlternateFormat.h"
 #include "engine/fields/DelimiterOptions.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/VHValueNodeHelper.h"
+#include "engine/definitions/vhdefalloc.h"
+#include "engine/fields/FieldResolution.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -259,6 +263,128 @@ TEST(AlternateFormats, BlankAndTabInAnEncoding) {
   EXPECT_EQ(count, 4);
   EXPECT_EQ(width, 2);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), std::string("\0 \0\t", 4));
+}
+
+
+// Value fields with an alternate format are replaced by marked copies that stand for them; every
+// other field is left as it is.
+class AlternateFormatFields : public DefinitionsTest {
+ protected:
+  void SetUp() override {
+    DefinitionsTest::SetUp();
+    vhinvocation_state()->record.task = task_;
+  }
+  // A value field named AMOUNT processed in the given alternate type (12: none).
+  static FieldDefinition* valueField(int32_t alternateType) {
+    FieldDefinition* field = nullptr;
+    vh_new_value_field(&field);
+    static char name[] = "AMOUNT";
+    field->name = CountedText{6, name};
+    field->value.dataType = 6;
+    field->value.length = 8;
+    if (alternateType != 12) {
+      field->value.processingType[0] = 1;
+      field->value.processingType[1] = alternateType;
+    }
+    return field;
+  }
+  static FieldDefinition* referenced(const ValueSpec* value) {
+    EXPECT_EQ(value->valueKind, 0);
+    return static_cast<FieldDefinition*>(static_cast<ValueNode*>(value->node)->target);
+  }
+};
+
+TEST_F(AlternateFormatFields, AFieldWithAFormatIsReplacedByAMarkedCopyOverIt) {
+  FieldDefinition* original = valueField(11);
+  FieldDefinition* field = original;
+  alternateformat_substitute_field(&field);
+  ASSERT_NE(field, original);
+  EXPECT_EQ(field->kind, 3);
+  EXPECT_EQ(field->value.alternateCopy, 1);
+  EXPECT_EQ(referenced(field->value.value), original);
+  ASSERT_EQ(field->name.length, 6);
+  EXPECT_NE(field->name.data, original->name.data);
+  EXPECT_STREQ(field->name.data, "AMOUNT");
+  EXPECT_EQ(task_->valueFieldsTail, field);
+
+  // Without a format, and for a layout field, nothing is replaced.
+  FieldDefinition* plain = valueField(12);
+  FieldDefinition* unchanged = plain;
+  alternateformat_substitute_field(&unchanged);
+  EXPECT_EQ(unchanged, plain);
+  FieldDefinition* layout = nullptr;
+  vh_new_layout_field(&layout);
+  unchanged = layout;
+  alternateformat_substitute_field(&unchanged);
+  EXPECT_EQ(unchanged, layout);
+}
+
+TEST_F(AlternateFormatFields, AReferenceBecomesAReferenceToTheCopy) {
+  FieldDefinition* original = valueField(16);
+  ValueSpec* value = vhgvnfld(original, nullptr);
+  ValueSpec* before = value;
+  alternateformat_substitute_operand(&value);
+  ASSERT_NE(value, before);
+  FieldDefinition* copy = referenced(value);
+  EXPECT_EQ(copy->value.alternateCopy, 1);
+  EXPECT_EQ(referenced(copy->value.value), original);
+
+  FieldDefinition* plain = valueField(12);
+  value = vhgvnfld(plain, nullptr);
+  before = value;
+  alternateformat_substitute_operand(&value);
+  EXPECT_EQ(value, before);
+}
+
+TEST_F(AlternateFormatFields, AResolvedReferenceIsTheResolvedCopyNamingItsFieldByDefinition) {
+  FieldResolutionContext context;
+  fieldresolutioncontext_setup(&context, task_);
+  FieldDefinition* original = valueField(11);
+  FieldDefinition* field = original;
+  int32_t resolved = 0;
+  alternateformat_substitute_reference(&field, &resolved, &context);
+  EXPECT_EQ(resolved, 1);
+  ASSERT_NE(field, original);
+  ASSERT_EQ(field->kind, 3);
+  EXPECT_EQ(field->value.alternateCopy, 1);
+  FieldResolutionImp* resolution = fieldresolution_of_task(task_);
+  FieldDefinition* copy = fieldresolution_source_of(resolution, field);
+  EXPECT_EQ(copy->value.alternateCopy, 1);
+  const auto* node = static_cast<const ValueNode*>(copy->value.value->node);
+  EXPECT_EQ(node->target, original);
+  EXPECT_EQ(node->referenceKind, 2);
+  // Once resolved, the copy is taken as it is.
+  FieldDefinition* again = field;
+  alternateformat_substitute_reference(&again, &resolved, &context);
+  EXPECT_EQ(again, field);
+
+  // A field without a format resolves to itself and stays unresolved for the caller.
+  FieldDefinition* plain = valueField(12);
+  field = plain;
+  resolved = 0;
+  alternateformat_substitute_reference(&field, &resolved, &context);
+  EXPECT_EQ(field, plain);
+  EXPECT_EQ(resolved, 0);
+  validatedfields_drop(&context);
+}
+
+TEST_F(AlternateFormatFields, AFloatingPointFormatIsTakenAsAnEditedNumeric) {
+  struct Case {
+    int32_t alternate;
+    bool replaced;
+  };
+  const Case cases[] = {{11, true}, {17, true}, {16, false}, {12, false}};
+  for (const Case& c : cases) {
+    FieldDefinition* original = valueField(c.alternate);
+    FieldDefinition* field = original;
+    alternateformat_take_field(&field);
+    EXPECT_EQ(field != original, c.replaced) << c.alternate;
+    if (field == original) continue;
+    EXPECT_EQ(field->value.dataType, 16);
+    EXPECT_EQ(field->value.length, 0);
+    EXPECT_EQ(referenced(field->value.value), original);
+    EXPECT_STREQ(field->name.data, "AMOUNT");
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID
