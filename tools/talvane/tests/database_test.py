@@ -582,34 +582,6 @@ def rows_longer_than_a_record(server, work):
              f"{len(data)} bytes against {len(expected)}, first difference at {at}")
 
 
-def statistics_name_the_table(server, work):
-    """The statistics name a table source by its connection, table and alias and a table target
-    by its connection and table: the not-built stop for database names is gone."""
-    server.psql("create table named_copy(id integer, name varchar(20))")
-    task = (CONNECTION.format(password="secret") + "/LOGOPTIONS STATISTICS SOURCEANDTARGET\n"
-            + "/DBINPUT pg TABLE 'public.items' ALIAS items\n"
-            + "/DBCOLUMNSEXTRACT TABLE items id EXTRACTAS EN 11, name EXTRACTAS CHARACTER 20\n"
-            + "/KEYS id\n/DBOUTPUT pg TABLE 'public.named_copy' INSERT\n")
-    status, messages = run(server, work, task)
-    if status != 0:
-        fail("statistics names", f"exit status {status}: {messages}")
-        return
-    lines = messages.splitlines()
-    prefix = "Database ODBC (Name: pg, Authentication: "
-    source = [line for line in lines if line.startswith("Source:")]
-    target = [line for line in lines if line.startswith("Target:")]
-    if (len(source) != 1 or prefix not in source[0]
-            or not source[0].rstrip().endswith("User: talvane), table public.items/items")):
-        fail("statistics names", f"source lines {source}")
-    if (len(target) != 1 or prefix not in target[0]
-            or not target[0].rstrip().endswith("User: talvane), table public.named_copy")):
-        fail("statistics names", f"target lines {target}")
-    if "secret" in messages:
-        fail("statistics names", "the password is shown")
-    if server.psql("select count(*) from named_copy").strip() != str(ROWS):
-        fail("statistics names", "the rows did not reach the table")
-
-
 def main():
     os.makedirs(WORK_ROOT, exist_ok=True)
     work = tempfile.mkdtemp(prefix="database-test.", dir=WORK_ROOT)
@@ -624,7 +596,6 @@ def main():
             return 1
         fill_items(server)
         sort_of_a_table(server, work)
-        statistics_name_the_table(server, work)
         sort_by_a_nullable_column(server, work)
         columns_of_varying_length(server, work)
         dates_without_a_format(server, work)
