@@ -119,12 +119,16 @@ void setUpDateTimeEdit(GarbageCollectedMemoryAllocator* allocator, DateTimeEdit*
   }
 }
 
-void editDateTimeValue(const char* source, std::int32_t sourceLength, char* target,
-                       std::int32_t* targetLength, const DateTimeEdit* edit, int* status,
-                       int* matchStatus) {
+namespace {
+
+// Matches the source and writes the target's parts (with its literals unless digitsOnly), then
+// the default's text when the source does not match and the edit has one. Answers the bytes
+// written and whether the source was invalid.
+std::int32_t writeEditedParts(const char* source, std::int32_t sourceLength, char* target,
+                              std::int32_t room, const DateTimeEdit* edit, bool digitsOnly,
+                              bool* invalidOut, int* matchStatus) {
   if (!edit) reportInternalError("VHEditDateTimeValue", 165);
   std::int32_t positions[2 * kMostEntries];
-  std::int32_t room = *targetLength;
   std::int32_t written = 0;
   bool invalid = false;
   if (edit->source->entryCount > kMostEntries) {
@@ -139,6 +143,7 @@ void editDateTimeValue(const char* source, std::int32_t sourceLength, char* targ
     for (const DateTimeEditNode* node = edit->nodes; node; node = node->next) {
       std::int32_t left = room - written;
       if (node->part == 0) {
+        if (digitsOnly) continue;
         std::int32_t n = node->entry.literalLength < left ? node->entry.literalLength : left;
         std::memcpy(target + written, node->entry.literal, n);
         written += n;
@@ -170,13 +175,25 @@ void editDateTimeValue(const char* source, std::int32_t sourceLength, char* targ
   if (invalid && edit->defaultLength > 0) {
     DateTimeEdit plain = *edit;
     plain.defaultLength = 0;
-    std::int32_t length = room;
-    int defaultStatus, defaultMatch;
-    editDateTimeValue(edit->defaultText, edit->defaultLength, target, &length, &plain,
-                      &defaultStatus, &defaultMatch);
-    if (defaultStatus != 0) reportInternalError("VHEditDateTimeValue", 338);
-    written = length;
+    bool defaultInvalid = false;
+    int defaultMatch;
+    written = writeEditedParts(edit->defaultText, edit->defaultLength, target, room, &plain,
+                               digitsOnly, &defaultInvalid, &defaultMatch);
+    if (defaultInvalid) reportInternalError("VHEditDateTimeValue", 338);
   }
+  *invalidOut = invalid;
+  return written;
+}
+
+}  // namespace
+
+void editDateTimeValue(const char* source, std::int32_t sourceLength, char* target,
+                       std::int32_t* targetLength, const DateTimeEdit* edit, int* status,
+                       int* matchStatus) {
+  const std::int32_t room = *targetLength;
+  bool invalid = false;
+  std::int32_t written =
+      writeEditedParts(source, sourceLength, target, room, edit, false, &invalid, matchStatus);
   if (written < edit->minimumLength && edit->minimumLength <= room) {
     std::memset(target + written, ' ', edit->minimumLength - written);
     written = edit->minimumLength;
@@ -194,4 +211,38 @@ void setDateTimeEditPlainCopy(DateTimeEdit* edit, const LocaleConventions* conve
                             !edit->upperCase
                         ? 1
                         : 0;
+}
+
+int VHEditDateTimeValue::editDigits(const char* source, std::int32_t sourceLength,
+                                    const DateTimeEdit* edit, void* /*context*/, char* output,
+                                    std::int32_t capacity, char** outputPointer,
+                                    std::int32_t* outputLength) {
+  bool invalid = false;
+  int matchStatus = 0;
+  *outputLength =
+      writeEditedParts(source, sourceLength, output, capacity, edit, true, &invalid, &matchStatus);
+  *outputPointer = output;
+  return invalid ? kEditInvalid : kEditDone;
+}
+
+int VHEditDateTimeValue::editPacked(const char* source, std::int32_t sourceLength,
+                                    const DateTimeEdit* edit, void* context, char* output,
+                                    std::int32_t capacity, char** outputPointer,
+                                    std::int32_t* outputLength) {
+  char digits[kPackedWorkArea];
+  char* edited = nullptr;
+  std::int32_t count = 0;
+  const int status =
+      editDigits(source, sourceLength, edit, context, digits, kPackedWorkArea, &edited, &count);
+  const std::int32_t length = (count + 1) / 2;
+  if (length > capacity) reportInternalError("VHEditDateTimeValue", 420);
+  for (std::int32_t i = 0; i < length; ++i) {
+    const unsigned high = static_cast<unsigned char>(edited[2 * i]) & 0x0f;
+    const unsigned low =
+        2 * i + 1 < count ? static_cast<unsigned char>(edited[2 * i + 1]) & 0x0f : 0;
+    output[i] = static_cast<char>(high << 4 | low);
+  }
+  *outputPointer = output;
+  *outputLength = length;
+  return status;
 }

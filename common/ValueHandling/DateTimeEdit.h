@@ -44,6 +44,31 @@ void editDateTimeValue(const char* source, std::int32_t sourceLength, char* targ
                        std::int32_t* targetLength, const DateTimeEdit* edit, int* status,
                        int* matchStatus);
 
+// The date edits whose output is digits: the target's parts without its literals (every part a
+// number), as characters or packed two to a byte. Each answers kEditDone, or kEditInvalid when
+// the source does not match the edit's source mask (the default's digits written when the edit
+// has a default); the caller marks the value invalid and raises the message 975 stands for when
+// its conversions raise their failures. The context is not read.
+class VHEditDateTimeValue {
+ public:
+  static constexpr int kEditDone = 42;
+  static constexpr int kEditInvalid = 975;  // DATETIMEIV
+  // The packed form edits into a work area of this many digits.
+  static constexpr std::int32_t kPackedWorkArea = 24;
+
+  // The digit characters of the target's parts, at most capacity of them, into output;
+  // *outputPointer is output and *outputLength the bytes written.
+  static int editDigits(const char* source, std::int32_t sourceLength, const DateTimeEdit* edit,
+                        void* context, char* output, std::int32_t capacity, char** outputPointer,
+                        std::int32_t* outputLength);
+  // The same digits packed two to a byte, the first in the high nibble; an odd last digit leaves
+  // the low nibble of its byte 0: (digits + 1) / 2 bytes. The bytes are written also for an
+  // invalid source.
+  static int editPacked(const char* source, std::int32_t sourceLength, const DateTimeEdit* edit,
+                        void* context, char* output, std::int32_t capacity, char** outputPointer,
+                        std::int32_t* outputLength);
+};
+
 // Sets the plain-copy flag: no literal in the target, long enough and no upper case.
 void setDateTimeEditPlainCopy(DateTimeEdit* edit, const LocaleConventions* conventions,
                               const DateMaskElement* target);

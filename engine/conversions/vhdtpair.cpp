@@ -3,6 +3,8 @@
 
 #include "common/ValueHandling/DateMaskElement.h"
 #include "common/ValueHandling/vhgdtpc.h"
+#include "engine/api/vhmem.h"
+#include "engine/conversions/vhedate.h"
 #include "engine/conversions/vhiseldt.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/language/vhdte.h"
@@ -16,6 +18,19 @@ const DateMaskElement* vh_datetime_format_elements(const void* format) {
   const auto* node = static_cast<const DateFormatNode*>(format);
   if (node == nullptr || node->mask == nullptr) return nullptr;
   return node->mask->elements;
+}
+
+void* vh_date_component_format(const void* format, int32_t component) {
+  const DateMaskElement* elements = vh_datetime_format_elements(format);
+  if (elements == nullptr) return nullptr;
+  DateMaskElement* kept = vhgtcdtp(component, elements);
+  if (kept == nullptr) return nullptr;
+  auto* mask = static_cast<DateMaskRecord*>(vhgtmps(sizeof(DateMaskRecord)));
+  mask->maskType = -1;
+  mask->elements = kept;
+  auto* node = static_cast<DateFormatNode*>(vhgtmps(sizeof(DateFormatNode)));
+  *node = DateFormatNode{mask, {0, 0}};
+  return node;
 }
 
 int vh_check_datetime_pair(int32_t firstCode, const void* firstAttributes, int32_t secondCode,

@@ -164,8 +164,8 @@ struct DatabaseInputItem {
 
 // The task's /DOCUMENTATION record.
 struct DocumentationRecord {
-  void* items;
-  TextPosition location;
+  void* documentationLines;            // the first LayoutItem of the text, in order
+  TextPosition documentationLocation;  // where the statement stands
 };
 
 // The edit-mask record of an edit-mask parse.

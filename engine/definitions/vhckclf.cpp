@@ -10,6 +10,8 @@
 #include "engine/conversions/vhconvdf.h"
 #include "engine/conversions/vhcvtyln.h"
 #include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtlnc.h"
+#include "engine/conversions/vhdtpair.h"
 #include "engine/definitions/vhfsqs.h"
 #include "engine/definitions/vhvalchk.h"
 #include "engine/fields/FieldResolution.h"
@@ -202,6 +204,16 @@ void vhckedt(FieldEdit* edit, int32_t fieldType, void* fieldFormat, int32_t fiel
       result->dataType = 0;
       result->format = nullptr;
       if (fieldLength > 0) result->length = fieldLength;
+    } else if (edit->editKind == 6) {
+      // A date component is a date of its own: the field's mask kept to the component's parts,
+      // as long as its shortest text when every text under it has one length.
+      result->dataType = 15;
+      result->format = vh_date_component_format(fieldFormat != nullptr ? fieldFormat
+                                                                       : result->format,
+                                                edit->component);
+      int32_t exact = 0;
+      const int32_t shortest = vhdtlnc(vh_datetime_format_elements(result->format), &exact);
+      result->length = exact != 0 ? shortest : 0;
     } else if (fieldType != 12) {
       result->dataType = static_cast<uint32_t>(fieldType);
       result->format = fieldFormat;

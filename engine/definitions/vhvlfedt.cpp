@@ -10,6 +10,7 @@
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtpair.h"
 #include "engine/definitions/vhvalchk.h"
 
 int32_t vhHashFillSetting = 0;
@@ -22,6 +23,7 @@ constexpr int kMsgDateEdit = 668;       // DATEEDITIV
 constexpr int kMsgSubfieldEdit = 812;   // SUBFIELDEDITIV
 constexpr int kMsgMatchByCharacter = 2503;  // MBPATMIS
 constexpr int kMsgNotDateField = 991;   // COMPNOTDATETIMEFLD
+constexpr int kMsgComponentMissing = 996;  // DATECOMPNOTAV
 
 bool oneOf(uint32_t type, std::initializer_list<uint32_t> types) {
   for (uint32_t t : types) {
@@ -80,8 +82,10 @@ void vhvlfedt(FieldEdit* edit, ValueAttributes* result, const TextPosition* loca
         break;
       }
       if (result->format == nullptr) vhinterr("vhchkdtc", 57);
-      // Which parts a date format holds is not built yet.
-      vh_raise_not_built("not built: date components of a date format");
+      if (vh_date_component_format(result->format, edit->component) == nullptr) {
+        message = kMsgComponentMissing;
+      }
+      break;
     case 7:
       if (classOf(type) >= kTypeClassBit) message = kMsgSubfieldEdit;
       break;

@@ -87,6 +87,12 @@ class FieldResolutionImp {
   FieldResolutionImp& operator=(const FieldResolutionImp&) = delete;
   virtual ~FieldResolutionImp() = default;
 
+  // The resolved copy of the field when the resolution has made one, else the field itself.
+  FieldDefinition* getResolvedField(FieldDefinition* field) const {
+    void* copy = fieldCopies.find(field);
+    return copy != nullptr ? static_cast<FieldDefinition*>(copy) : field;
+  }
+
   TMap fieldCopies;       // source FieldDefinition -> its resolved copy
   TMap copyOrigins;       // resolved copy -> the source field it was made from
   TMap conditionCopies;   // source NamedCondition -> its resolved copy

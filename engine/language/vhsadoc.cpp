@@ -42,7 +42,7 @@ int vhsadoc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_none(result);
       LayoutItem* last = itemOf(top);
       if (last != nullptr && task->documentation != nullptr) {
-        task->documentation->items = last->next;
+        task->documentation->documentationLines = last->next;
         last->next = nullptr;
       }
       return kAnswerContinue;

@@ -204,7 +204,7 @@ int checkRuntimeVariables(K k) { return k.task->runtimeVariables != 0 ? conflict
 int checkDocumentation(K k) {
   if (k.task->documentation != nullptr) return conflict(k);
   vh_new_documentation_record(&k.task->documentation);
-  k.task->documentation->location = place(k);
+  k.task->documentation->documentationLocation = place(k);
   return kStatementRunGrammar;
 }
 

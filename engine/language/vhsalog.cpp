@@ -134,7 +134,7 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       auto* last = pointerOf<LayoutItem>(top);
       if (last != nullptr && task->documentation != nullptr &&
           (top - 2)->kind == kPhraseCode && (top - 2)->first.integer == 1) {
-        task->documentation->items = last->next;
+        task->documentation->documentationLines = last->next;
         last->next = nullptr;
       }
       return kAnswerContinue;
@@ -184,7 +184,7 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         return kAnswerError;
       }
       vh_new_documentation_record(&task->documentation);
-      task->documentation->location = vhsa_position(at);
+      task->documentation->documentationLocation = vhsa_position(at);
       vhsa_set_code(result, kPhraseCode, 1);
       return kAnswerContinue;
     case 33:  // documentation_lines: the ring

@@ -4,12 +4,21 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
 
+#include "common/HalvornEngine/HalvornEngineDatabaseDriverAdapters.h"
+#include "common/ResourceInterlude/MessageCatalogue.h"
+#include "engine/api/TExceptionReporter.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
+#include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/SmallRecords.h"
+#include "engine/definitions/vhdatabaseconnectionparams.h"
 #include "engine/definitions/vhinclf.h"
 #include "engine/records/vhinf.h"
+#include "engine/records/vhods.h"
 #include "engine/records/vhopf.h"
 #include "engine/sort/vhsrtsvc.h"
 
@@ -51,24 +60,147 @@ void fillFile(SourceTargetInfo* info, const char* name, int32_t nameLength, bool
   info->descriptor = -1;  // the statistics name files before the run opens them
 }
 
-bool hasDatabaseSpecification(const InputEntry* source) {
-  if (source->sourceKind != 2 || source->sourcePart == nullptr) return false;
+// The database input item of a /DBINPUT source (a /SAPINPUT source becomes one when the task is
+// checked), or none.
+const DatabaseInputItem* databaseItemOf(const InputEntry* source) {
+  if (source->sourceKind != 2 || source->sourcePart == nullptr) return nullptr;
   const auto* spec = static_cast<const SourceSpecification*>(source->sourcePart);
-  if (spec->specKind != 2 || spec->specPart == nullptr) return false;
-  return static_cast<const OtherSourcePart*>(spec->specPart)->databaseSource != nullptr;
+  if (spec->specKind != 2 || spec->specPart == nullptr) return nullptr;
+  const auto* part = static_cast<const OtherSourcePart*>(spec->specPart);
+  if (part->otherKind != kOtherKindDatabaseInput) return nullptr;
+  return static_cast<const DatabaseInputItem*>(part->databaseSource);
+}
+
+// The database specification of a /DBOUTPUT target, or none.
+const DatabaseSourceSpec* databaseTargetOf(OutputEntry* target) {
+  const TargetSpecification* spec = vhods_get_target(target);
+  if (spec == nullptr || spec->specKind != 2 || spec->specPart == nullptr) return nullptr;
+  const auto* part = static_cast<const TargetBufferPart*>(spec->specPart);
+  if (part->otherKind != kOtherKindDatabaseOutput || part->databaseTarget == nullptr) {
+    return nullptr;
+  }
+  return static_cast<const DatabaseTargetItem*>(part->databaseTarget)->target;
+}
+
+constexpr int32_t kAccessUndefined = 0;
+constexpr int32_t kAccessTable = 1;
+constexpr int32_t kAccessSql = 2;
+constexpr int32_t kAccessFunction = 3;
+constexpr int kResourceDatabase = 10153;
+constexpr int kResourceName = 10154;
+constexpr int kResourceAuthentication = 10155;
+constexpr int kResourceUser = 10156;
+constexpr int kResourceTable = 10157;
+constexpr int kResourceSqlStatement = 10158;
+constexpr int kResourceSapConnection = 10159;
+constexpr int kResourceSystem = 10160;
+constexpr int kResourceClient = 10161;
+constexpr int kResourceFunctionModule = 10162;
+constexpr int kResourceUndefinedDatabase = 10163;
+constexpr int kResourceAuthenticationKinds = 10125;  // "Undefined" ... "Operating System"
+constexpr int kMsgUserUnknown = 3135;                // DBNLOGIN
+constexpr int32_t kStateConnected = 1;
+
+std::string resourceText(int id) {
+  char buffer[513];
+  int length = 0;
+  resource_text_get(id, buffer, &length);
+  return std::string(buffer, static_cast<size_t>(length > 0 ? length : 0));
+}
+
+std::string textOf(const CountedText& text) {
+  return text.data != nullptr && text.length > 0
+             ? std::string(text.data, static_cast<size_t>(text.length))
+             : std::string();
+}
+
+// The connection the validation made for the specification, when it is connected.
+HalvornEngineDatabaseConnection* liveConnection(const ConnectionSpec* connection) {
+  if (connection == nullptr || connection->connectState != kStateConnected) return nullptr;
+  return static_cast<HalvornEngineDatabaseConnection*>(connection->connection);
+}
+
+// The user the connection logs on as: the task's USER name, else the one the connection reports
+// (a failure reported under 3135 naming the database type, the name then left empty).
+std::string userOf(const ConnectionSpec* connection, const char* dbms) {
+  if (connection->credentials != nullptr && connection->credentials->userName.length > 0) {
+    return textOf(connection->credentials->userName);
+  }
+  HalvornEngineDatabaseConnection* live = liveConnection(connection);
+  if (live == nullptr) return std::string();
+  TRuntimeExceptionReporter reporter;
+  reporter.setPendingMessages(vhmsg_new_record(kMsgUserUnknown, 32, 1, kInsertText, dbms,
+                                               static_cast<int>(std::strlen(dbms))));
+  std::string user = live->getCurrentUser(&reporter);
+  reporter.setPendingMessages(nullptr);
+  return user;
+}
+
+// The authentication the connection uses: the kind it reports once connected, else the task's.
+std::string authenticationOf(const ConnectionSpec* connection) {
+  int32_t kind = connection->authenticationMethod;
+  if (HalvornEngineDatabaseConnection* live = liveConnection(connection)) {
+    kind = live->getAuthenticationKind();
+  }
+  if (kind < 0 || kind > 3) kind = 0;
+  return resourceText(kResourceAuthenticationKinds + kind);
 }
 
 }  // namespace
 
 SourceTargetInfo* vhsourcetargetinfo_new_empty() { return newInfo(); }
 
+void setSourceTargetFromDB(SourceTargetInfo* info, const DatabaseSourceSpec* database,
+                           const CountedText* qualifier) {
+  info->kind = kDatabase;
+  info->descriptor = -1;
+  const int32_t access = database != nullptr ? database->sourceKind : kAccessUndefined;
+  const ConnectionSpec* connection = database != nullptr ? database->connection : nullptr;
+  if (access < kAccessUndefined || access > kAccessFunction) {
+    vhinterr("setSourceTargetFromDB", access);
+  }
+  std::string name;
+  if (access == kAccessUndefined || connection == nullptr) {
+    // A specification the validation has not tied to a connection names no database.
+    name = resourceText(kResourceUndefinedDatabase);
+  } else if (access == kAccessTable || access == kAccessSql) {
+    const char* dbms = vhdatabase_dbms_name(connection->dbmsKind);
+    const std::string connectionName =
+        connection->alias.length > 0 ? textOf(connection->alias) : textOf(connection->connectionName);
+    name = resourceText(kResourceDatabase) + " " + dbms + " (" + resourceText(kResourceName) +
+           ": " + connectionName + ", " + resourceText(kResourceAuthentication) + ": " +
+           authenticationOf(connection) + ", " + resourceText(kResourceUser) + ": " +
+           userOf(connection, dbms) + "), ";
+    if (access == kAccessTable) {
+      name += resourceText(kResourceTable) + " " +
+              textOf(static_cast<const TableSpec*>(database->detail)->tableName);
+    } else {
+      name += resourceText(kResourceSqlStatement);
+    }
+    // A source says which of the task's sources it is (its alias); a target never does. An SQL
+    // source without an alias has nothing to add.
+    if (qualifier != nullptr && qualifier->length > 0) name += "/" + textOf(*qualifier);
+  } else {
+    const char* dbms = vhdatabase_dbms_name(connection->dbmsKind);
+    const auto* client = static_cast<const CountedText*>(connection->sapOptions);
+    const auto* function = static_cast<const SapFunction*>(database->detail);
+    name = resourceText(kResourceSapConnection) + " " + dbms + " (" +
+           resourceText(kResourceSystem) + ": " + textOf(connection->connectionName) + ", " +
+           resourceText(kResourceClient) + ": " + (client != nullptr ? textOf(*client) : "") +
+           ", " + resourceText(kResourceUser) + ": " + userOf(connection, dbms) + "), " +
+           resourceText(kResourceFunctionModule) + " " +
+           (function != nullptr ? textOf(function->functionName) : std::string());
+  }
+  setName(info, name.data(), static_cast<int32_t>(name.size()));
+}
+
 SourceTargetInfo* vhsourcetargetinfo_for_source(InputEntry* source) {
   SourceTargetInfo* info = newInfo();
   const FileSourcePart* file = source->sourceKind == 2 ? vhinf_get_file(source) : nullptr;
   if (file != nullptr && file->name != nullptr) {
     fillFile(info, file->name, file->nameLength, file->serverConnection != nullptr);
-  } else if (hasDatabaseSpecification(source)) {
-    vh_raise_not_built("not built: the names of database sources in the statistics");
+  } else if (const DatabaseInputItem* item = databaseItemOf(source); item != nullptr) {
+    setSourceTargetFromDB(info, item->source, &item->alias);
   } else {
     setName(info, kUnnamedSource, static_cast<int32_t>(sizeof kUnnamedSource - 1));
   }
@@ -80,6 +212,8 @@ SourceTargetInfo* vhsourcetargetinfo_for_target(OutputEntry* target) {
   const TargetFilePart* file = vhopf_get_file(target);
   if (file != nullptr && file->name != nullptr) {
     fillFile(info, file->name, file->nameLength, file->serverConnection != nullptr);
+  } else if (const DatabaseSourceSpec* database = databaseTargetOf(target); database != nullptr) {
+    setSourceTargetFromDB(info, database, nullptr);
   } else {
     setName(info, kUnnamedTarget, static_cast<int32_t>(sizeof kUnnamedTarget - 1));
   }

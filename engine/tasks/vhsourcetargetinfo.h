@@ -9,6 +9,7 @@
 
 #include "common/Generic/Utilities/CountedText.h"
 
+struct DatabaseSourceSpec;
 struct DateMaskElement;
 struct InputEntry;
 struct OutputEntry;
@@ -30,11 +31,19 @@ struct SourceTargetInfoNode {
 using MomentFormatter = int (*)(std::time_t moment, const DateMaskElement* mask, char* text,
                                 int capacity);
 
-// The record of a source: a file by its name, a caller's stream as "Unnamed Infile"; a database
-// source stops with the not-built message.
+// The record of a source: a file by its name, a database source by its database, table or
+// statement and alias (setSourceTargetFromDB), a caller's stream as "Unnamed Infile".
 SourceTargetInfo* vhsourcetargetinfo_for_source(InputEntry* source);
-// The record of a target: the same with "Unnamed Outfile".
+// The record of a target: the same with "Unnamed Outfile" and no alias.
 SourceTargetInfo* vhsourcetargetinfo_for_target(OutputEntry* target);
+// Makes the record a database object (kind 2, no descriptor) named after its specification:
+// "Database <type> (Name: <connection>, Authentication: <kind>, User: <user>), table <name>"
+// (or "user defined SQL statement"), then "/" and the qualifier's text when it has one; a SAP
+// function "SAP connection SAP (System: .., Client: .., User: ..), function module <name>"; a
+// specification without a connection "Undefined Database". A user name the connection cannot
+// tell is reported under 3135 and left empty.
+void setSourceTargetFromDB(SourceTargetInfo* info, const DatabaseSourceSpec* database,
+                           const CountedText* qualifier);
 // Kind 0, no name, not remote, descriptor -1, no extra text.
 SourceTargetInfo* vhsourcetargetinfo_new_empty();
 // A deep copy: the name and the extra text are copied.

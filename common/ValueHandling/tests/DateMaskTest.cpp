@@ -164,6 +164,49 @@ TEST_F(DateMaskTest, EditsRewriteTheDate) {
   EXPECT_EQ(edit(kIsoDate, german, "2024-02-29", &status, false, nullptr, 12), "29.02.2024  ");
 }
 
+TEST_F(DateMaskTest, DigitEditsLeaveOutLiteralsAndPackTwoDigitsToAByte) {
+  // DD.MM.YYYY read, the target's parts as digits: literals left out, packed high nibble first.
+  const std::vector<Item> german = {T(1), L("."), T(7), L("."), T(12)};
+  const std::vector<Item> compact = {T(12), L("-"), T(7), L("-"), T(1)};
+  const std::vector<Item> odd = {T(12), T(7), T(0)};  // YYYYMMD: the day without its zero
+  struct Case {
+    const std::vector<Item>* from;
+    const std::vector<Item>* to;
+    const char* text;
+    bool withDefault;
+    const char* digits;
+    std::vector<unsigned char> packed;
+    int status;
+  } cases[] = {
+      {&german, &compact, "29.02.2024", false, "20240229", {0x20, 0x24, 0x02, 0x29}, 42},
+      {&kIsoDate, &compact, "2024-12-05", false, "20241205", {0x20, 0x24, 0x12, 0x05}, 42},
+      // Seven digits: four bytes, the last low nibble 0.
+      {&kIsoDate, &odd, "2024-12-05", false, "2024125", {0x20, 0x24, 0x12, 0x50}, 42},
+      // A source that does not match writes the default's digits and answers 975.
+      {&german, &compact, "31.13.2024", true, "19000101", {0x19, 0x00, 0x01, 0x01}, 975},
+  };
+  for (const auto& c : cases) {
+    DateTimeEdit prepared;
+    setUpDateTimeEdit(&allocator_, &prepared, mask(*c.from), mask(*c.to), false, false, 0,
+                      conventions_, nullptr, nullptr, c.withDefault);
+    char out[32];
+    char* at = nullptr;
+    std::int32_t length = 0;
+    EXPECT_EQ(VHEditDateTimeValue::editDigits(c.text, std::strlen(c.text), &prepared, nullptr, out,
+                                              sizeof out, &at, &length),
+              c.status)
+        << c.text;
+    EXPECT_EQ(at, out);
+    EXPECT_EQ(std::string(out, length), c.digits) << c.text;
+    std::memset(out, 0x55, sizeof out);
+    EXPECT_EQ(VHEditDateTimeValue::editPacked(c.text, std::strlen(c.text), &prepared, nullptr, out,
+                                              sizeof out, &at, &length),
+              c.status)
+        << c.text;
+    EXPECT_EQ(std::vector<unsigned char>(out, out + length), c.packed) << c.text;
+  }
+}
+
 TEST_F(DateMaskTest, PartsInOtherForms) {
   struct Case {
     std::vector<Item> from, to;

@@ -78,9 +78,12 @@ TEST_F(SubscriptedReferencesFiles, DateComponentsAndNamesNotDefined) {
     const char* message;  // the one line the task is refused with
   };
   const Case cases[] = {
-      // A component of a date field is found; what it holds is the date format's business.
-      {"x.YEAR", "not built: date components of a date format"},
-      {"x.month", "not built: date components of a date format"},
+      // A component of a date field passes the checks as a date of the component's parts; the
+      // run stops where the field's date is rewritten into it.
+      {"x.YEAR", "not built: date reformats"},
+      {"x.month", "not built: date reformats"},
+      // A component the field's mask does not hold.
+      {"y.HOUR", "(DATECOMPNOTAV) date component not available in field"},
       // A component of a field that is no date, and of a name not defined.
       {"c.YEAR", "(COMPNOTDATETIMEFLD)"},
       {"nosuch.YEAR", "(FLND) the referenced field \"YEAR\" is not defined"},
@@ -91,7 +94,8 @@ TEST_F(SubscriptedReferencesFiles, DateComponentsAndNamesNotDefined) {
     SCOPED_TRACE(c.items);
     std::string log;
     const std::string task = std::string("/INFILE in.txt STREAM LF\n/FIELDS x 1 DATETIME ") +
-                             "(YEAR-MM0-DD0 HH0:MI0:SE0) 19, c 21 CHARACTER 2\n/COPY\n/REFORMAT " +
+                             "(YEAR-MM0-DD0 HH0:MI0:SE0) 19, c 21 CHARACTER 2, y 1 DATETIME " +
+                             "(YEAR-MM0-DD0) 10\n/COPY\n/REFORMAT " +
                              c.items + "\n/OUTFILE out.txt STREAM LF\n";
     EXPECT_EQ(run(task, &log), 2) << log;
     const size_t at = log.find(c.message);

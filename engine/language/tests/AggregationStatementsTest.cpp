@@ -229,7 +229,7 @@ TEST_F(AggregationStatements, GroupByAndTheSmallStatementsSetTheirTaskValues) {
   EXPECT_EQ(t->centuryWindowStart, 1960);
   EXPECT_EQ(std::string(t->developedOn, static_cast<size_t>(t->developedOnLength)), "host 7");
   ASSERT_NE(t->documentation, nullptr);
-  auto* line = static_cast<LayoutItem*>(t->documentation->items);
+  auto* line = static_cast<LayoutItem*>(t->documentation->documentationLines);
   ASSERT_NE(line, nullptr);
   ASSERT_NE(line->itemValue, nullptr);
   EXPECT_EQ(line->itemValue->valueKind, 10);  // NEWLINE

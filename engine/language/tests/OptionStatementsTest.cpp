@@ -248,7 +248,7 @@ TEST_F(OptionStatements, LogOptionSettings) {
   EXPECT_EQ(t->taskIdShowOptions, 1);
   ASSERT_NE(t->documentation, nullptr);
   std::vector<std::string> lines;
-  for (auto* item = static_cast<LayoutItem*>(t->documentation->items); item != nullptr;
+  for (auto* item = static_cast<LayoutItem*>(t->documentation->documentationLines); item != nullptr;
        item = item->next) {
     if (item->itemValue->valueKind == 1) {
       const auto* constant = static_cast<const ConditionOperand*>(item->itemValue->node);

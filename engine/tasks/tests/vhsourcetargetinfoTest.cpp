@@ -10,7 +10,9 @@
 #include <string>
 
 #include "engine/api/tests/InvocationFixture.h"
+#include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/SmallRecords.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -90,6 +92,107 @@ TEST_F(SourceTargetNames, CopiesAreDeep) {
   EXPECT_EQ(text(&copy->info->name), "a.dat");
   EXPECT_EQ(text(copy->info->extraText), "extra");
   EXPECT_EQ(copy->next->info->kind, 0);
+}
+
+
+// Database sources and targets are named after their connection and table, statement or
+// function; a source adds its alias, a target never does.
+TEST_F(SourceTargetNames, DatabaseObjectsAreNamedByTheirConnection) {
+  char user[] = "talvane";
+  ConnectionCredentials credentials{};
+  credentials.userName = CountedText{7, user};
+  char dataSource[] = "pgtest";
+  char alias[] = "pg";
+  ConnectionSpec odbc{};
+  odbc.dbmsKind = 5;
+  odbc.connectionName = CountedText{6, dataSource};
+  odbc.alias = CountedText{2, alias};
+  odbc.authenticationMethod = 2;
+  odbc.credentials = &credentials;
+  char tableName[] = "public.items";
+  TableSpec table{};
+  table.tableName = CountedText{12, tableName};
+  DatabaseSourceSpec tableSpec{};
+  tableSpec.sourceKind = 1;
+  tableSpec.detail = &table;
+  tableSpec.connection = &odbc;
+  SqlText sql{};
+  DatabaseSourceSpec sqlSpec = tableSpec;
+  sqlSpec.sourceKind = 2;
+  sqlSpec.detail = &sql;
+  char destination[] = "SYS1";
+  char clientText[] = "800";
+  CountedText client{3, clientText};
+  ConnectionSpec sap{};
+  sap.dbmsKind = 6;
+  sap.connectionName = CountedText{4, destination};
+  sap.sapOptions = &client;
+  sap.credentials = &credentials;
+  char functionName[] = "Z_ORDERS";
+  SapFunction function{};
+  function.functionName = CountedText{8, functionName};
+  DatabaseSourceSpec sapSpec{};
+  sapSpec.sourceKind = 3;
+  sapSpec.detail = &function;
+  sapSpec.connection = &sap;
+  DatabaseSourceSpec undefined{};
+  char itemsAlias[] = "items";
+  CountedText qualifier{5, itemsAlias};
+  CountedText none{0, nullptr};
+
+  const std::string odbcPart =
+      "Database ODBC (Name: pg, Authentication: DBMS, User: talvane), ";
+  struct Case {
+    const DatabaseSourceSpec* spec;
+    const CountedText* qualifier;
+    std::string name;
+  } cases[] = {
+      {&tableSpec, &qualifier, odbcPart + "table public.items/items"},
+      {&tableSpec, nullptr, odbcPart + "table public.items"},
+      {&tableSpec, &none, odbcPart + "table public.items"},
+      {&sqlSpec, &qualifier, odbcPart + "user defined SQL statement/items"},
+      {&sqlSpec, nullptr, odbcPart + "user defined SQL statement"},
+      {&sapSpec, nullptr,
+       "SAP connection SAP (System: SYS1, Client: 800, User: talvane), function module Z_ORDERS"},
+      {&undefined, nullptr, "Undefined Database"},
+  };
+  for (const Case& c : cases) {
+    SourceTargetInfo* info = vhsourcetargetinfo_new_empty();
+    setSourceTargetFromDB(info, c.spec, c.qualifier);
+    EXPECT_EQ(info->kind, 2);
+    EXPECT_EQ(info->descriptor, -1);
+    EXPECT_EQ(text(vhGetSourceTargetName(info, 1)), c.name);
+    EXPECT_EQ(vhGetSourceTargetVersion(info, nullptr, fixedVersion), nullptr);
+  }
+
+  // Through the entries: a /DBINPUT source with its alias, a /DBOUTPUT target without.
+  DatabaseInputItem item{};
+  item.alias = qualifier;
+  item.source = &tableSpec;
+  OtherSourcePart other{};
+  other.otherKind = kOtherKindDatabaseInput;
+  other.databaseSource = &item;
+  SourceSpecification sourceSpec{};
+  sourceSpec.specKind = 2;
+  sourceSpec.specPart = &other;
+  InputEntry source{};
+  source.sourceKind = 2;
+  source.sourcePart = &sourceSpec;
+  EXPECT_EQ(text(vhGetSourceTargetName(vhsourcetargetinfo_for_source(&source), 1)),
+            odbcPart + "table public.items/items");
+  DatabaseTargetItem targetItem{};
+  targetItem.target = &tableSpec;
+  TargetBufferPart buffer{};
+  buffer.otherKind = kOtherKindDatabaseOutput;
+  buffer.databaseTarget = &targetItem;
+  TargetSpecification targetSpec{};
+  targetSpec.specKind = 2;
+  targetSpec.specPart = &buffer;
+  OutputEntry target{};
+  target.targetKind = 2;
+  target.targetSpecification = &targetSpec;
+  EXPECT_EQ(text(vhGetSourceTargetName(vhsourcetargetinfo_for_target(&target), 1)),
+            odbcPart + "table public.items");
 }
 
 }  // namespace TALVANE_UNITY_ID

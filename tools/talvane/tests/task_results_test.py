@@ -594,6 +594,19 @@ def kernel_copies(work):
             os.unlink(os.path.join(work, path))
 
 
+def date_components(work):
+    """A date component the DATETIME field's mask does not hold ends the run with 996, once,
+    and writes nothing."""
+    with open(os.path.join(work, "dates.txt"), "w") as f:
+        f.write("2024-03-05 r0001\n")
+    out = os.path.join(work, "parts.out")
+    status, _, err = run(work, ["/COPY", "/INFILE", "dates.txt", "STREAM", "LF",
+                                "/FIELDS", "d", "1", "DATETIME", "(YEAR-MM0-DD0)", "10",
+                                "/OUTFILE", "parts.out", "STREAM", "LF", "/REFORMAT", "d.HOUR"])
+    if status != 2 or err.count("(DATECOMPNOTAV)") != 1 or os.path.exists(out):
+        fail("date component the mask lacks", f"exit status {status}\n{err}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -607,6 +620,7 @@ def main():
         copy_reads(work)
         kernel_copies(work)
         regex_extractions(work)
+        date_components(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1
