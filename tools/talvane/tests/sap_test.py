@@ -349,6 +349,25 @@ def table_values(work):
         want = "".join(f"call Z_DATES DAYS.D=[{e}]\n" for e in expected)
         if code != 0 or want not in calls:
             fail(case, f"exit {code}, calls: {calls}, {output}")
+    # A column of texts alone is a date column for a date parameter when every row is a date
+    # with exactly the parameter's parts.
+    for table, expected in (("('2026-12-14'), ('2027-01-31'), ('2028-02-29')",
+                             "20261214,20270131,20280229"),
+                            ("('2026-12-14'), ('10:11:12')", None),
+                            ("('2026-12-14 10:11:12'), ('2027-01-31')", None),
+                            ("('2026-12-14'), ('never')", None)):
+        case = f"date table of texts {table}"
+        code, output, calls, data = run(
+            work, CONNECTION + "/SAPINPUT sap RFM CALLONCE Z_DATES "
+            f"PARAMETERIN DAYS TABLE {table} PARAMETEREXTRACT DAYS ALIAS src\n/COPY\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+        if expected is None:
+            if code != 2 or "(FMPARTYP)" not in output or "call " in calls:
+                fail(case, f"exit {code}, calls: {calls}, {output}")
+            continue
+        check_clean(case, output)
+        if code != 0 or calls.count(f"call Z_DATES DAYS.D=[{expected}]\n") != 1:
+            fail(case, f"exit {code}, calls: {calls}, {output}")
     for text, row in (("2026-13-03", 2), ("tomorrow", 2), ("12/14/2026", 1)):
         table = f"('{text}'), (d)" if row == 1 else f"(d), ('{text}')"
         case = f"date table {text}"
