@@ -185,6 +185,58 @@ def call_repeatedly(work):
         fail(case, f"exit {code}, calls: {calls}, {len(data)} bytes, {output}")
 
 
+def delimited_parameter_files(work):
+    """Parameter files of delimited records: fields found by the file's separators (and
+    enclosing pairs) are read from each record as it is, values derived from them through the
+    reader's copy; the module gets each record's own values."""
+    with open(os.path.join(work, "names.csv"), "w") as f:
+        f.write('xxsmith,7\n"jones",10\nqqabcdefghijkl,3\n')
+    with open(os.path.join(work, "pairs.csv"), "w") as f:
+        f.write("ab,42\nccc,-9\n")
+    names = "/INFILE names.csv ALIAS pf STREAM LF FIELDSEPARATOR ','"
+    pairs = ("/INFILE pairs.csv ALIAS pf STREAM LF FIELDSEPARATOR ','\n"
+             "/FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN\n")
+    address = "Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME FIELD nm PARAMETEREXTRACT ITEMS"
+    tags = "Z_TAGS PARAMETERFILE pf PARAMETERIN TAGS TABLE {} PARAMETEREXTRACT TAGS"
+    cases = [
+        # (name, definitions, module and parameters, the calls, whether a set is rejected)
+        ("delimited field", names + "\n/FIELDS nm 1: - 1: CHARACTER\n", address,
+         ["NAME=xxsmith", 'NAME="jones"'], True),
+        ("enclosed field", names + " ENCLOSEDBY '\"'\n/FIELDS nm 1: - 1: CHARACTER\n", address,
+         ["NAME=xxsmith", "NAME=jones"], True),
+        ("part of a field", names + "\n/FIELDS nm 1:3 - 1: CHARACTER\n", address,
+         ["NAME=smith", 'NAME=ones"'], True),
+        ("derived from a delimited field",
+         names + "\n/FIELDS nm0 1: - 1: CHARACTER\n/DERIVEDFIELD nm nm0 CHARACTER 7\n", address,
+         ["NAME=xxsmith", 'NAME="jones"', "NAME=qqabcde"], False),
+        ("delimited table rows", pairs, tags.format("(k, n)"),
+         ["TAGS.K=[ab] TAGS.N=[42]", "TAGS.K=[ccc] TAGS.N=[-9]"], False),
+        ("delimited rows beside constants", pairs, tags.format("('x', 1), (k, n)"),
+         ["TAGS.K=[x,ab] TAGS.N=[1,42]", "TAGS.K=[x,ccc] TAGS.N=[1,-9]"], False),
+    ]
+    for name, definitions, module, expected, rejected in cases:
+        case = f"parameter file: {name}"
+        code, output, calls, data = run(
+            work, CONNECTION + definitions + f"/SAPINPUT sap RFM CALLREPEATEDLY {module} "
+            "ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+        check_clean(case, output)
+        want = [f"call {module.split()[0]} {e}" for e in expected]
+        got = [line for line in calls.splitlines() if line.startswith("call ")]
+        if got != want or code != (2 if rejected else 0):
+            fail(case, f"exit {code}, calls: {got} != {want}, {output}")
+        if rejected and (output.count("(SIPV)") != 1 or "qqabcdefghijkl,3" not in output):
+            fail(case, f"messages: {output}")
+    # A delimited field beside a derived value would need the reader's copy to write a value of
+    # varying length: stopped by name, before any call.
+    case = "parameter file: delimited field beside a derived value"
+    code, output, calls, data = run(
+        work, CONNECTION + pairs + "/DERIVEDFIELD n4 n EN 4\n/SAPINPUT sap RFM CALLREPEATEDLY "
+        + tags.format("(k, n4)") + " ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    if code != 2 or "call " in calls or \
+            "not built: parameter-file values of varying length beside derived values" not in output:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+
+
 def every_leaf(work):
     # Without parameters to extract every leaf of the module's tree is a column, in the tree's
     # order (the import NAME first, empty in the results): one record per ITEMS row.
@@ -433,6 +485,7 @@ def main():
     try:
         call_once(work)
         call_repeatedly(work)
+        delimited_parameter_files(work)
         every_leaf(work)
         import_tables(work)
         table_values(work)
