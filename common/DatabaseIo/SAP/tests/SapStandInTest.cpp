@@ -443,17 +443,25 @@ std::unique_ptr<RecordDescriptor> nameRecords(FieldInformation& field) {
   return records;
 }
 
-TEST_F(SapStandIn, OneCallPerImportSetAndRejectedSetsReported) {
-  logOn();
-  std::unique_ptr<SapReadSqlStatement> read = statement("Z_ADDRESS");
+// Sets the read of Z_ADDRESS's ITEMS.X with NAME taken from the reader's records of 12
+// characters; the descriptor of those records is the caller's.
+std::unique_ptr<RecordDescriptor> readItemsByName(SapReadSqlStatement& read,
+                                                  ImportParameterReader& reader) {
   FieldInformation field;
   std::unique_ptr<RecordDescriptor> records = nameRecords(field);
-  read->setFunctionCall("Z_ADDRESS", {{"NAME"}}, {field}, records.get(), nullptr, {}, true);
-  read->setExtractionPaths({{"ITEMS", "X"}});
+  read.setFunctionCall("Z_ADDRESS", {{"NAME"}}, {field}, records.get(), nullptr, {}, true);
+  read.setExtractionPaths({{"ITEMS", "X"}});
+  read.setImportParameterReader(&reader);
+  read.setRecordLayout(textLayout({{"X", 4}}));
+  return records;
+}
+
+TEST_F(SapStandIn, OneCallPerImportSetAndRejectedSetsReported) {
+  logOn();
   // The second name does not fit the ten characters of NAME.
   ListReader reader({"smith       ", "abcdefghijkl", "jones       "});
-  read->setImportParameterReader(&reader);
-  read->setRecordLayout(textLayout({{"X", 4}}));
+  std::unique_ptr<SapReadSqlStatement> read = statement("Z_ADDRESS");
+  std::unique_ptr<RecordDescriptor> records = readItemsByName(*read, reader);
   KeepingWriter writer;
   read->execute(writer);
   EXPECT_EQ(readLines(*read, writer), (std::vector<std::string>{"x1", "x2", "x3", "j1"}));
@@ -478,14 +486,9 @@ TEST_F(SapStandIn, EachFetchIsATimedEventValuedByItsRows) {
   TimeTraceReporter* reporter = environment.getTimeTraceReporter();
   reporter->enable(1);
   connection_->setExecutionEnvironment(&environment);
-  std::unique_ptr<SapReadSqlStatement> read = statement("Z_ADDRESS");
-  FieldInformation field;
-  std::unique_ptr<RecordDescriptor> records = nameRecords(field);
-  read->setFunctionCall("Z_ADDRESS", {{"NAME"}}, {field}, records.get(), nullptr, {}, true);
-  read->setExtractionPaths({{"ITEMS", "X"}});
   ListReader reader({"smith       ", "jones       ", "nobody      "});
-  read->setImportParameterReader(&reader);
-  read->setRecordLayout(textLayout({{"X", 4}}));
+  std::unique_ptr<SapReadSqlStatement> read = statement("Z_ADDRESS");
+  std::unique_ptr<RecordDescriptor> records = readItemsByName(*read, reader);
   KeepingWriter writer;
   read->execute(writer);
   EXPECT_EQ(readLines(*read, writer), (std::vector<std::string>{"x1", "x2", "x3", "j1"}));
@@ -508,14 +511,9 @@ TEST_F(SapStandIn, EachFetchIsATimedEventValuedByItsRows) {
 
 TEST_F(SapStandIn, AnEmptyParameterFileCallsNothing) {
   logOn();
-  std::unique_ptr<SapReadSqlStatement> read = statement("Z_ADDRESS");
-  FieldInformation field;
-  std::unique_ptr<RecordDescriptor> records = nameRecords(field);
-  read->setFunctionCall("Z_ADDRESS", {{"NAME"}}, {field}, records.get(), nullptr, {}, true);
-  read->setExtractionPaths({{"ITEMS", "X"}});
   ListReader reader({});
-  read->setImportParameterReader(&reader);
-  read->setRecordLayout(textLayout({{"X", 4}}));
+  std::unique_ptr<SapReadSqlStatement> read = statement("Z_ADDRESS");
+  std::unique_ptr<RecordDescriptor> records = readItemsByName(*read, reader);
   read->execute(writer_);
   EXPECT_TRUE(readLines(*read, writer_).empty());
   read->close();
