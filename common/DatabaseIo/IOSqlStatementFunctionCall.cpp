@@ -100,7 +100,9 @@ bool acceptDateConstant(const ValueDescriptor& value, FieldInformation& field, i
   for (size_t j = starts.size(); j-- > 0;) {
     const uint32_t start = starts[j] - 1;
     const uint32_t end = j + 1 < starts.size() ? starts[j + 1] - 1 : text.length;
-    if (start > end || end > text.length) reportInternalError(kIOSqlStatementFunctionCallSource, 93);
+    if (start > end || end > text.length) {
+      reportInternalError(kIOSqlStatementFunctionCallSource, 93);
+    }
     const std::string written = StringHelper::trimBlanks(
         std::string(reinterpret_cast<const char*>(text.data) + start, end - start));
     if (findDefaultDateTimeForm(written.data(), static_cast<int32_t>(written.size())) != parts) {

@@ -215,7 +215,8 @@ void TDatabaseFunctionAccessParams::placeFileValues() {
     // A value without a place in the records (a derived value): the reader's copy writes the
     // values one after the other, each in its import format.
     if (!format->isFixedLength()) {
-      vh_raise_not_built("not built: parameter-file values of varying length beside derived values");
+      vh_raise_not_built(
+          "not built: parameter-file values of varying length beside derived values");
     }
     LayoutItem* item = nullptr;
     vh_new_layout_item(&item);

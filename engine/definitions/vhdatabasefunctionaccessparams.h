@@ -7,10 +7,10 @@
 // HalvornEngineDatabaseFunctionAccessParams.
 //
 // The import record is what the parameter-file reader hands out: the file's records, where
-// every value is a field at a fixed place or a delimited field of a delimited file, else the values one after the other in their import
-// formats (with constants only, the file's records, of which no byte is read); the
-// constants are values of the descriptor without a place, a table column the composite of its
-// rows.
+// every value is a field at a fixed place or a delimited field of a delimited file, else the
+// values one after the other in their import formats (with constants only, the file's records,
+// of which no byte is read); the constants are values of the descriptor without a place, a table
+// column the composite of its rows.
 #pragma once
 
 #include <cstdint>

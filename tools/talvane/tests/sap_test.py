@@ -232,8 +232,8 @@ def delimited_parameter_files(work):
     code, output, calls, data = run(
         work, CONNECTION + pairs + "/DERIVEDFIELD n4 n EN 4\n/SAPINPUT sap RFM CALLREPEATEDLY "
         + tags.format("(k, n4)") + " ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
-    if code != 2 or "call " in calls or \
-            "not built: parameter-file values of varying length beside derived values" not in output:
+    stop = "not built: parameter-file values of varying length beside derived values"
+    if code != 2 or "call " in calls or stop not in output:
         fail(case, f"exit {code}, calls: {calls}, {output}")
 
 
