@@ -8,6 +8,8 @@
 // the rest of the path names.
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "common/DatabaseIo/BindFieldInformation.h"
 #include "common/DatabaseIo/ColumnFormat.h"
@@ -77,22 +79,35 @@ void findParameter(const FunctionModuleParameterInfoTree* tree, std::vector<std:
 // time parts the parameter needs, in the default date-time forms ("0000-01-01", "00:00:00" or
 // both, one blank apart); the field then takes the character date format of those parts.
 bool acceptDateConstant(const ValueDescriptor& value, FieldInformation& field, int32_t parts) {
-  int32_t count = 0;
-  // Several values of a table column are not bound by this layer: such a constant is refused.
-  if (field.getRowCount(count)) return false;
+  // A column of an import table holds one text per row, each of which must be a date.
+  int32_t rows = 0;
+  const bool table = field.getRowCount(rows);
   static const unsigned char kNoRecord = 0;
   WorkBuffer work(nullptr, 0, 0xFFFFFFFFu);
   ValueSlice text{nullptr, 0};
   ValueExtractionInformation information{};
+  std::vector<uint32_t> starts;
+  if (table) information.context = &starts;
   if (value.extractValueGrowing(&kNoRecord, 65535, nullptr, work, text, information) !=
           ValueDescriptor::kFound ||
       text.data == nullptr) {
     return false;
   }
-  std::string written(reinterpret_cast<const char*>(text.data), text.length);
-  written = StringHelper::trimBlanks(written);
-  if (findDefaultDateTimeForm(written.data(), static_cast<int32_t>(written.size())) != parts) {
-    return false;
+  if (!table) starts.assign(1, 1);
+  if (starts.size() != static_cast<size_t>(table ? rows : 1)) {
+    reportInternalError(kIOSqlStatementFunctionCallSource, 90);
+  }
+  for (size_t j = starts.size(); j-- > 0;) {
+    const uint32_t start = starts[j] - 1;
+    const uint32_t end = j + 1 < starts.size() ? starts[j + 1] - 1 : text.length;
+    if (start > end || end > text.length) {
+      reportInternalError(kIOSqlStatementFunctionCallSource, 93);
+    }
+    const std::string written = StringHelper::trimBlanks(
+        std::string(reinterpret_cast<const char*>(text.data) + start, end - start));
+    if (findDefaultDateTimeForm(written.data(), static_cast<int32_t>(written.size())) != parts) {
+      return false;
+    }
   }
   std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
   const char* typeName = nullptr;

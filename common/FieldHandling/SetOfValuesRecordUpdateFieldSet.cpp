@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint32_t kLargestOffset = 65534;
 constexpr uint32_t kLargestLengthWord = 65533;
+constexpr uint32_t kLargestFixedRecord = 65535;  // and the largest record without a length word
 
 uint32_t readOffset(const unsigned char* record, uint32_t index) {
   uint16_t word = 0;
@@ -127,6 +128,12 @@ uint32_t SetOfValuesRecordUpdateFieldSet::updateRecord(
                                statuses, out, room, &length);
   if ((flags & kRecordDidNotFit) != 0) return flags;
   if (prefix == 0) {
+    // Fixed values only: the record is rewritten cut as it was built, so that the next one
+    // starts where the descriptor's record length says.
+    if (length > kLargestFixedRecord) {
+      length = kLargestFixedRecord;
+      flags |= kLengthLimitPassed;
+    }
     output.position += length;
     return flags;
   }

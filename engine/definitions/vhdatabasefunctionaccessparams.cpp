@@ -30,7 +30,9 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhParameterFileReader.h"
 #include "engine/definitions/VHValueNodeHelper.h"
+#include "engine/fields/DelimiterOptions.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/vhrecorddescriptorcreator.h"
 #include "engine/language/vhsymref.h"
 
 namespace {
@@ -54,16 +56,35 @@ std::string joined(const std::vector<std::string>& path) {
   return text;
 }
 
-// The layout field at a fixed place a checked value names, or none.
-FieldDefinition* fixedPlaceField(const ValueSpec* value) {
+// The layout field a checked value names, or none.
+FieldDefinition* namedLayoutField(const ValueSpec* value) {
   constexpr int32_t kLayoutField = 2;
-  constexpr int32_t kPositional = 1;
   if (value == nullptr || value->valueKind != 0 || value->node == nullptr) return nullptr;
   auto* field = static_cast<FieldDefinition*>(static_cast<const ValueNode*>(value->node)->target);
   while (field != nullptr && field->kind == 5) field = field->aliased;
-  if (field == nullptr || field->kind != kLayoutField || field->layout.positionPart == nullptr ||
-      field->layout.positionPart->subKind != kPositional ||
+  if (field == nullptr || field->kind != kLayoutField || field->layout.positionPart == nullptr) {
+    return nullptr;
+  }
+  return field;
+}
+
+// The layout field at a fixed place a checked value names, or none.
+FieldDefinition* fixedPlaceField(const ValueSpec* value) {
+  constexpr int32_t kPositional = 1;
+  FieldDefinition* field = namedLayoutField(value);
+  if (field == nullptr || field->layout.positionPart->subKind != kPositional ||
       field->layout.positionPart->positional.startPosition < 1) {
+    return nullptr;
+  }
+  return field;
+}
+
+// The delimited layout field a checked value names, or none.
+FieldDefinition* delimitedField(const ValueSpec* value) {
+  constexpr int32_t kDelimited = 2;
+  FieldDefinition* field = namedLayoutField(value);
+  if (field == nullptr || field->layout.positionPart->subKind != kDelimited ||
+      field->layout.positionPart->delimited.startField < 1) {
     return nullptr;
   }
   return field;
@@ -146,13 +167,43 @@ bool TDatabaseFunctionAccessParams::delimitedParameterFile() const {
 }
 
 void TDatabaseFunctionAccessParams::placeFileValues() {
-  bool fixed = true;
-  for (const FileValue& value : fileValues_) fixed = fixed && value.field != nullptr;
+  // Fields the parameter file's records hold themselves, at a fixed place or (in a delimited
+  // file) by its separators, are read there: the records pass through unchanged.
+  const bool delimitedFile = delimitedParameterFile();
+  bool named = true;
+  bool delimited = false;
+  for (const FileValue& value : fileValues_) {
+    const bool byFields = delimitedFile && delimitedField(value.value) != nullptr;
+    named = named && (value.field != nullptr || byFields);
+    delimited = delimited || byFields;
+  }
+  if (named && delimited) {
+    int32_t state = 0;
+    ChainDelimiterOptions options{};
+    const TextListNode* pairs = nullptr;
+    vhdelimiteroptions_of_chain_with_enclosing(function_->parameterFileFirst,
+                                               function_->parameterFileLast, &state, &options,
+                                               &pairs);
+    vhrecorddescriptorcreator_set_scanner(dynamic_cast<UserRecordDescriptor*>(descriptor_.get()),
+                                          state, &options, pairs);
+    recordLength_ = kLongestRecord;
+  }
   uint32_t next = 0;
   LayoutItem* last = nullptr;
   for (const FileValue& value : fileValues_) {
     const ValueFormat* format = value.spec->getValueFormat();
-    if (fixed) {
+    if (named && value.field == nullptr) {
+      FieldDefinition* field = delimitedField(value.value);
+      const auto& d = field->layout.positionPart->delimited;
+      descriptor_->addSingleDelimitedField(
+          *value.spec->getValueId(), static_cast<uint32_t>(d.startField),
+          static_cast<uint32_t>(d.startOffset), d.startNoBlank == 1,
+          static_cast<uint32_t>(d.endField > 0 ? d.endField : 0),
+          static_cast<uint32_t>(d.endOffset), d.endNoBlank == 1, format);
+      fileFields_.push_back(field);
+      continue;
+    }
+    if (named) {
       // Each field is read where it lies in the parameter file's records.
       const auto offset =
           static_cast<uint32_t>(value.field->layout.positionPart->positional.startPosition - 1);
@@ -161,13 +212,11 @@ void TDatabaseFunctionAccessParams::placeFileValues() {
       fileFields_.push_back(value.field);
       continue;
     }
-    // A value without a fixed place (a delimited field, a derived value): the reader's copy
-    // writes the values one after the other, each in its import format.
+    // A value without a place in the records (a derived value): the reader's copy writes the
+    // values one after the other, each in its import format.
     if (!format->isFixedLength()) {
-      vh_raise_not_built("not built: parameter-file values of varying length");
-    }
-    if (delimitedParameterFile()) {
-      vh_raise_not_built("not built: derived values of delimited parameter files");
+      vh_raise_not_built(
+          "not built: parameter-file values of varying length beside derived values");
     }
     LayoutItem* item = nullptr;
     vh_new_layout_item(&item);

@@ -7,10 +7,10 @@
 // HalvornEngineDatabaseFunctionAccessParams.
 //
 // The import record is what the parameter-file reader hands out: the file's records, where
-// every value is a field at a fixed place, else the values one after the other in their import
-// formats (with constants only, the file's records, of which no byte is read); the
-// constants are values of the descriptor without a place, a table column the composite of its
-// rows.
+// every value is a field at a fixed place or a delimited field of a delimited file, else the
+// values one after the other in their import formats (with constants only, the file's records,
+// of which no byte is read); the constants are values of the descriptor without a place, a table
+// column the composite of its rows.
 #pragma once
 
 #include <cstdint>
@@ -71,7 +71,8 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   ValueSpec* convertedTo(ValueSpec* value, const ValueAttributes& attributes);
   bool bindParameterFile(SapFunction* function);
   // Places the parameter-file values in the import record: where each lies in the file's
-  // records when every one is a field at a fixed place, else one after the other as the
+  // records when every one is a field at a fixed place or a delimited field of a delimited
+  // file (read by the file's separators and enclosing pairs), else one after the other as the
   // reader's reformat writes them.
   void placeFileValues();
   // Whether a parameter file is read as delimited records.

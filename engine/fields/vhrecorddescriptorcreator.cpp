@@ -107,15 +107,9 @@ void recorddescriptor_add_source_number(RecordDescriptor* descriptor, int32_t so
   descriptor->addConstantValue(id, format.get(), bytes, 2);
 }
 
-RecordDescriptor* vhrecorddescriptorcreator_new_user(int32_t sourceNumber, int32_t idNumber,
-                                                     int32_t optionsState,
-                                                     const ChainDelimiterOptions* options,
-                                                     const TextListNode* enclosing,
-                                                     int32_t maximumLength,
-                                                     int32_t minimumLength) {
-  RecordDescriptor* made = newUserRecordDescriptor();
-  auto* user = dynamic_cast<UserRecordDescriptor*>(made);
-  if (user == nullptr) reportInternalError("VHRecordDescriptorCreator", 180);
+void vhrecorddescriptorcreator_set_scanner(UserRecordDescriptor* user, int32_t optionsState,
+                                           const ChainDelimiterOptions* options,
+                                           const TextListNode* enclosing) {
   int32_t encoding = kCreatorAscii;
   if (optionsState != kOptionsGiven || options == nullptr) {
     user->createDefaultScanner();
@@ -137,6 +131,18 @@ RecordDescriptor* vhrecorddescriptorcreator_new_user(int32_t sourceNumber, int32
     FieldEncodingText close(&closing, 1, encoding);
     user->addEnclosingCharacters(open.data(), close.data());
   }
+}
+
+RecordDescriptor* vhrecorddescriptorcreator_new_user(int32_t sourceNumber, int32_t idNumber,
+                                                     int32_t optionsState,
+                                                     const ChainDelimiterOptions* options,
+                                                     const TextListNode* enclosing,
+                                                     int32_t maximumLength,
+                                                     int32_t minimumLength) {
+  RecordDescriptor* made = newUserRecordDescriptor();
+  auto* user = dynamic_cast<UserRecordDescriptor*>(made);
+  if (user == nullptr) reportInternalError("VHRecordDescriptorCreator", 180);
+  vhrecorddescriptorcreator_set_scanner(user, optionsState, options, enclosing);
   recorddescriptor_add_source_number(made, sourceNumber, idNumber);
   user->setMaximumLength(static_cast<uint32_t>(maximumLength > 0 ? maximumLength : 0));
   user->setMinimumLength(static_cast<uint32_t>(minimumLength > 0 ? minimumLength : 0));

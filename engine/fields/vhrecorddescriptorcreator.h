@@ -16,6 +16,7 @@ class ExtendedSetOfValuesRecordDescriptor;
 class MixedRecordDescriptor;
 class RecordDescriptor;
 class SetOfValuesRecordDescriptor;
+class UserRecordDescriptor;
 struct InputEntry;
 struct TextListNode;
 
@@ -45,6 +46,12 @@ void vhrecorddescriptorcreator_record_lengths(int32_t plainFile, int32_t recordF
                                               int32_t definitionSize,
                                               int32_t definitionMinimum, int32_t* maximum,
                                               int32_t* minimum);
+
+// Gives the descriptor the scanner of the options (state 1: a separator or blank-separated
+// scanner in the options' encoding, else the default scanner) and the enclosing pairs.
+void vhrecorddescriptorcreator_set_scanner(UserRecordDescriptor* user, int32_t optionsState,
+                                           const ChainDelimiterOptions* options,
+                                           const TextListNode* enclosing);
 
 // A new user descriptor (registered): with delimiter options in effect (state 1) a separator or
 // blank-separated scanner in the options' encoding, else the default scanner; the enclosing pairs;

@@ -178,6 +178,9 @@ void SapReadSqlStatement::allocateImportArrays() {
   workAreas_.assign(n, std::vector<unsigned char>());
   extractions_.assign(n, nullptr);
   startOffsets_.assign(n, std::vector<uint32_t>());
+  if (m_parameterValues != nullptr) {
+    importRecord_.reset(m_parameterValues->newProcessedRecordInformation());
+  }
   for (size_t i = 0; i < n; ++i) {
     BindFieldInformation* field = m_parameterBindFieldInformation[i];
     if (field == nullptr) continue;
@@ -211,6 +214,8 @@ void SapReadSqlStatement::freeImportArrays() {
   locations_.clear();
   values_.clear();
   startOffsets_.clear();
+  importInformation_ = nullptr;
+  importRecord_.reset();
 }
 
 void SapReadSqlStatement::doExecute(MessageWriterInterface& writer) {
@@ -272,7 +277,8 @@ bool SapReadSqlStatement::extractImportValue(int32_t node, const unsigned char* 
   // record, so the record counts as one of the longest length.
   const int answer = descriptor->extractValueGrowing(record != nullptr ? record : &kEmpty,
                                                      record != nullptr ? length : kNoRecordLength,
-                                                     nullptr,
+                                                     record != nullptr ? importInformation_
+                                                                       : nullptr,
                                                      *extractions_[static_cast<size_t>(node)],
                                                      slice, information);
   if (answer != ValueDescriptor::kFound) {
@@ -288,6 +294,11 @@ bool SapReadSqlStatement::extractImportValue(int32_t node, const unsigned char* 
 bool SapReadSqlStatement::convertImportValues(const unsigned char* record, uint32_t length,
                                               std::vector<ImportError>& errors) {
   errors.clear();
+  importInformation_ = nullptr;
+  if (record != nullptr && importRecord_ != nullptr) {
+    importRecord_->processRecord(record, length);
+    importInformation_ = importRecord_.get();
+  }
   for (size_t node = 1; node < m_parameterBindFieldInformation.size(); ++node) {
     BindFieldInformation* field = m_parameterBindFieldInformation[node];
     if (field == nullptr) continue;

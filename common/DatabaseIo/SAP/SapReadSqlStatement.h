@@ -9,12 +9,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/DatabaseIo/SAP/SapCLIInterfaces.h"
 #include "common/DatabaseIo/SAP/SapSqlStatement.h"
+
+class ProcessedRecordInformation;
 
 class ImportParameterReader;
 class SapSystemConnection;
@@ -89,6 +92,10 @@ class SapReadSqlStatement : public virtual ReadSqlStatement, public SapIOSqlStat
   // value array points at it); and the start positions of the values in the extracted text.
   std::vector<std::vector<uint32_t>> startOffsets_;
   std::vector<uint32_t> positions_;
+  // The import record's fields found by separators, made once; the current set's record is
+  // processed into it before its values are taken (none without a parameter-file record).
+  std::unique_ptr<ProcessedRecordInformation> importRecord_;
+  const ProcessedRecordInformation* importInformation_ = nullptr;
 };
 
 class SapReadSqlStatementHelper {

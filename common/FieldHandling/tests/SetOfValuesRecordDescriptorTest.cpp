@@ -400,6 +400,30 @@ TEST(SetOfValuesUpdate, ARecordBeyond65535BytesIsCutAtTheLimits) {
   EXPECT_EQ(u.s.read(written, 3), "<missing>");
 }
 
+TEST(SetOfValuesUpdate, ARecordOfFixedValuesIsRewrittenCutAsItWasBuilt) {
+  Set s{{'F', 40000}, {'F', 30000}};
+  std::string built;
+  uint64_t position = 0;
+  ASSERT_EQ(s.build({text(std::string(40000, 'a')), text(std::string(30000, 'b'))}, 80000, built,
+                    &position),
+            UpdatableFieldSet::kLengthLimitPassed);
+  ASSERT_EQ(built.size(), 65535u);
+  uint32_t length = 0;
+  ASSERT_TRUE(s.d.getRecordLength(nullptr, &length));
+  ASSERT_EQ(length, 65535u);
+  // The update can change no fixed value: it writes the record back as the descriptor reads it.
+  std::unique_ptr<UpdatableFieldSet> set(s.d.newUpdatableFieldSet());
+  set->addField(CustomValueId(2));
+  std::vector<unsigned char> area(80000, '#');
+  RecordOutputArea out{area.data(), area.size(), 0};
+  const NewFieldValue value = text("x");
+  EXPECT_EQ(set->updateRecord(reinterpret_cast<const unsigned char*>(built.data()), length,
+                              nullptr, &value, nullptr, nullptr, out),
+            UpdatableFieldSet::kLengthLimitPassed);
+  ASSERT_EQ(out.position, 65535u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(area.data()), 65535), built);
+}
+
 // Layouts drawn at random (fixed texts, bit values, variable texts) with values drawn at random,
 // some longer than their format: the record built into room for the longest record (the copy
 // without checks) equals the one built into exact room (every value checked), and one byte less

@@ -185,6 +185,58 @@ def call_repeatedly(work):
         fail(case, f"exit {code}, calls: {calls}, {len(data)} bytes, {output}")
 
 
+def delimited_parameter_files(work):
+    """Parameter files of delimited records: fields found by the file's separators (and
+    enclosing pairs) are read from each record as it is, values derived from them through the
+    reader's copy; the module gets each record's own values."""
+    with open(os.path.join(work, "names.csv"), "w") as f:
+        f.write('xxsmith,7\n"jones",10\nqqabcdefghijkl,3\n')
+    with open(os.path.join(work, "pairs.csv"), "w") as f:
+        f.write("ab,42\nccc,-9\n")
+    names = "/INFILE names.csv ALIAS pf STREAM LF FIELDSEPARATOR ','"
+    pairs = ("/INFILE pairs.csv ALIAS pf STREAM LF FIELDSEPARATOR ','\n"
+             "/FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN\n")
+    address = "Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME FIELD nm PARAMETEREXTRACT ITEMS"
+    tags = "Z_TAGS PARAMETERFILE pf PARAMETERIN TAGS TABLE {} PARAMETEREXTRACT TAGS"
+    cases = [
+        # (name, definitions, module and parameters, the calls, whether a set is rejected)
+        ("delimited field", names + "\n/FIELDS nm 1: - 1: CHARACTER\n", address,
+         ["NAME=xxsmith", 'NAME="jones"'], True),
+        ("enclosed field", names + " ENCLOSEDBY '\"'\n/FIELDS nm 1: - 1: CHARACTER\n", address,
+         ["NAME=xxsmith", "NAME=jones"], True),
+        ("part of a field", names + "\n/FIELDS nm 1:3 - 1: CHARACTER\n", address,
+         ["NAME=smith", 'NAME=ones"'], True),
+        ("derived from a delimited field",
+         names + "\n/FIELDS nm0 1: - 1: CHARACTER\n/DERIVEDFIELD nm nm0 CHARACTER 7\n", address,
+         ["NAME=xxsmith", 'NAME="jones"', "NAME=qqabcde"], False),
+        ("delimited table rows", pairs, tags.format("(k, n)"),
+         ["TAGS.K=[ab] TAGS.N=[42]", "TAGS.K=[ccc] TAGS.N=[-9]"], False),
+        ("delimited rows beside constants", pairs, tags.format("('x', 1), (k, n)"),
+         ["TAGS.K=[x,ab] TAGS.N=[1,42]", "TAGS.K=[x,ccc] TAGS.N=[1,-9]"], False),
+    ]
+    for name, definitions, module, expected, rejected in cases:
+        case = f"parameter file: {name}"
+        code, output, calls, data = run(
+            work, CONNECTION + definitions + f"/SAPINPUT sap RFM CALLREPEATEDLY {module} "
+            "ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+        check_clean(case, output)
+        want = [f"call {module.split()[0]} {e}" for e in expected]
+        got = [line for line in calls.splitlines() if line.startswith("call ")]
+        if got != want or code != (2 if rejected else 0):
+            fail(case, f"exit {code}, calls: {got} != {want}, {output}")
+        if rejected and (output.count("(SIPV)") != 1 or "qqabcdefghijkl,3" not in output):
+            fail(case, f"messages: {output}")
+    # A delimited field beside a derived value would need the reader's copy to write a value of
+    # varying length: stopped by name, before any call.
+    case = "parameter file: delimited field beside a derived value"
+    code, output, calls, data = run(
+        work, CONNECTION + pairs + "/DERIVEDFIELD n4 n EN 4\n/SAPINPUT sap RFM CALLREPEATEDLY "
+        + tags.format("(k, n4)") + " ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
+    stop = "not built: parameter-file values of varying length beside derived values"
+    if code != 2 or "call " in calls or stop not in output:
+        fail(case, f"exit {code}, calls: {calls}, {output}")
+
+
 def every_leaf(work):
     # Without parameters to extract every leaf of the module's tree is a column, in the tree's
     # order (the import NAME first, empty in the results): one record per ITEMS row.
@@ -349,6 +401,25 @@ def table_values(work):
         want = "".join(f"call Z_DATES DAYS.D=[{e}]\n" for e in expected)
         if code != 0 or want not in calls:
             fail(case, f"exit {code}, calls: {calls}, {output}")
+    # A column of texts alone is a date column for a date parameter when every row is a date
+    # with exactly the parameter's parts.
+    for table, expected in (("('2026-12-14'), ('2027-01-31'), ('2028-02-29')",
+                             "20261214,20270131,20280229"),
+                            ("('2026-12-14'), ('10:11:12')", None),
+                            ("('2026-12-14 10:11:12'), ('2027-01-31')", None),
+                            ("('2026-12-14'), ('never')", None)):
+        case = f"date table of texts {table}"
+        code, output, calls, data = run(
+            work, CONNECTION + "/SAPINPUT sap RFM CALLONCE Z_DATES "
+            f"PARAMETERIN DAYS TABLE {table} PARAMETEREXTRACT DAYS ALIAS src\n/COPY\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+        if expected is None:
+            if code != 2 or "(FMPARTYP)" not in output or "call " in calls:
+                fail(case, f"exit {code}, calls: {calls}, {output}")
+            continue
+        check_clean(case, output)
+        if code != 0 or calls.count(f"call Z_DATES DAYS.D=[{expected}]\n") != 1:
+            fail(case, f"exit {code}, calls: {calls}, {output}")
     for text, row in (("2026-13-03", 2), ("tomorrow", 2), ("12/14/2026", 1)):
         table = f"('{text}'), (d)" if row == 1 else f"(d), ('{text}')"
         case = f"date table {text}"
@@ -414,6 +485,7 @@ def main():
     try:
         call_once(work)
         call_repeatedly(work)
+        delimited_parameter_files(work)
         every_leaf(work)
         import_tables(work)
         table_values(work)

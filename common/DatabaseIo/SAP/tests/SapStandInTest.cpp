@@ -28,6 +28,9 @@
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/RecordDescriptorImp.h"
 #include "common/FieldHandling/UserRecordDescriptor.h"
+#include "common/Generic/Utilities/TimeTraceReporter.h"
+#include "common/Generic/Utilities/TimeTraceTable.h"
+#include "common/HalvornEngine/HalvornEngineExecutionEnvironment.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
 #include "common/MessageFormatting/MessageWriterInterface.h"
@@ -440,17 +443,25 @@ std::unique_ptr<RecordDescriptor> nameRecords(FieldInformation& field) {
   return records;
 }
 
-TEST_F(SapStandIn, OneCallPerImportSetAndRejectedSetsReported) {
-  logOn();
-  std::unique_ptr<SapReadSqlStatement> read = statement("Z_ADDRESS");
+// Sets the read of Z_ADDRESS's ITEMS.X with NAME taken from the reader's records of 12
+// characters; the descriptor of those records is the caller's.
+std::unique_ptr<RecordDescriptor> readItemsByName(SapReadSqlStatement& read,
+                                                  ImportParameterReader& reader) {
   FieldInformation field;
   std::unique_ptr<RecordDescriptor> records = nameRecords(field);
-  read->setFunctionCall("Z_ADDRESS", {{"NAME"}}, {field}, records.get(), nullptr, {}, true);
-  read->setExtractionPaths({{"ITEMS", "X"}});
+  read.setFunctionCall("Z_ADDRESS", {{"NAME"}}, {field}, records.get(), nullptr, {}, true);
+  read.setExtractionPaths({{"ITEMS", "X"}});
+  read.setImportParameterReader(&reader);
+  read.setRecordLayout(textLayout({{"X", 4}}));
+  return records;
+}
+
+TEST_F(SapStandIn, OneCallPerImportSetAndRejectedSetsReported) {
+  logOn();
   // The second name does not fit the ten characters of NAME.
   ListReader reader({"smith       ", "abcdefghijkl", "jones       "});
-  read->setImportParameterReader(&reader);
-  read->setRecordLayout(textLayout({{"X", 4}}));
+  std::unique_ptr<SapReadSqlStatement> read = statement("Z_ADDRESS");
+  std::unique_ptr<RecordDescriptor> records = readItemsByName(*read, reader);
   KeepingWriter writer;
   read->execute(writer);
   EXPECT_EQ(readLines(*read, writer), (std::vector<std::string>{"x1", "x2", "x3", "j1"}));
@@ -469,16 +480,40 @@ TEST_F(SapStandIn, OneCallPerImportSetAndRejectedSetsReported) {
   EXPECT_NE(rejected.getRecordInformation(), nullptr);
 }
 
+TEST_F(SapStandIn, EachFetchIsATimedEventValuedByItsRows) {
+  logOn();
+  HalvornEngineExecutionEnvironmentAdapter environment;
+  TimeTraceReporter* reporter = environment.getTimeTraceReporter();
+  reporter->enable(1);
+  connection_->setExecutionEnvironment(&environment);
+  ListReader reader({"smith       ", "jones       ", "nobody      "});
+  std::unique_ptr<SapReadSqlStatement> read = statement("Z_ADDRESS");
+  std::unique_ptr<RecordDescriptor> records = readItemsByName(*read, reader);
+  KeepingWriter writer;
+  read->execute(writer);
+  EXPECT_EQ(readLines(*read, writer), (std::vector<std::string>{"x1", "x2", "x3", "j1"}));
+  read->close();
+  read.reset();
+  connection_->setExecutionEnvironment(nullptr);
+  // One event per fetch: each call's rows come in one fetch asking for every free row, and a
+  // fetch that finds none ends the call.
+  const TimeTraceTable& table = reporter->table();
+  std::vector<int32_t> values;
+  for (int32_t i = 0; i < table.count; ++i) {
+    const TimeTraceEntry& entry = table.entries[i];
+    if (entry.eventId != 105) continue;
+    EXPECT_GT(entry.endTicks, 0) << "event " << i << " never ended";
+    EXPECT_GE(entry.endTicks, entry.startTicks) << i;
+    values.push_back(entry.value);
+  }
+  EXPECT_EQ(values, (std::vector<int32_t>{3, 0, 1, 0, 0}));
+}
+
 TEST_F(SapStandIn, AnEmptyParameterFileCallsNothing) {
   logOn();
-  std::unique_ptr<SapReadSqlStatement> read = statement("Z_ADDRESS");
-  FieldInformation field;
-  std::unique_ptr<RecordDescriptor> records = nameRecords(field);
-  read->setFunctionCall("Z_ADDRESS", {{"NAME"}}, {field}, records.get(), nullptr, {}, true);
-  read->setExtractionPaths({{"ITEMS", "X"}});
   ListReader reader({});
-  read->setImportParameterReader(&reader);
-  read->setRecordLayout(textLayout({{"X", 4}}));
+  std::unique_ptr<SapReadSqlStatement> read = statement("Z_ADDRESS");
+  std::unique_ptr<RecordDescriptor> records = readItemsByName(*read, reader);
   read->execute(writer_);
   EXPECT_TRUE(readLines(*read, writer_).empty());
   read->close();
