@@ -37,6 +37,17 @@ class BindBufferValueAccessor {
     return readSlot(currentLength_[column_], lengthSize_);
   }
   unsigned char* getData() const { return currentData_[column_]; }
+  // The same for column c of the current row, without moving to it.
+  bool isNullAt(int32_t c) const {
+    return readSlot(currentIndicator_[c], indicatorSize_) == nullValue_;
+  }
+  int64_t getLengthAt(int32_t c) const {
+    if (lengthSize_ == 0) return dataSizes_[c];
+    return readSlot(currentLength_[c], lengthSize_);
+  }
+  unsigned char* getDataAt(int32_t c) const { return currentData_[c]; }
+  // Whether every row has the same slots (row-wise or column-wise buffers).
+  bool hasFixedLengthRows() const { return kind_ != 2; }
   unsigned char* getIndicatorSlot() const { return currentIndicator_[column_]; }
   unsigned char* getLengthSlot() const { return currentLength_[column_]; }
   // Moves to the next column (not past the last).

@@ -12,6 +12,7 @@
 #include "common/DatabaseIo/DBIoBuffer.h"
 #include "common/DatabaseIo/DatabaseConnection.h"
 #include "common/DatabaseIo/InternalRecordInformation.h"
+#include "common/FieldHandling/FixedValueWriting.h"
 #include "common/FieldHandling/RecordDescriptorImp.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/Generic/System/ActivityID.h"
@@ -235,6 +236,8 @@ void ReadSqlStatement::sizeUnloadArrays() {
   m_valuePositions.assign(fields, 0);
   m_largeObjectFields.assign(fields, 0);
   m_fieldStatuses.assign(fields, 0);
+  m_fixedUnloadPrepared = false;
+  m_fixedRecordLength = 0;
   for (int32_t n = 1; n <= fields; ++n) {
     const ValueFormat* format = m_recordLayout.getField(n).getValueFormat();
     m_largeObjectFields[n - 1] =
@@ -434,6 +437,96 @@ void ReadSqlStatement::readIntoBuffer(unsigned char* area, uint32_t size, uint32
   records = static_cast<uint32_t>(m_inBuffer->getRecordCount());
 }
 
+void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* descriptor) {
+  m_fixedUnloadPrepared = true;
+  m_fixedRecordLength = 0;
+  if (!getFixedValuePlaces(*descriptor, m_fixedPlaces)) return;
+  if (m_fixedPlaces.size() != m_values.size()) return;
+  for (unsigned char largeObject : m_largeObjectFields) {
+    if (largeObject != 0) return;
+  }
+  uint32_t length = 0;
+  for (const FixedValuePlace& place : m_fixedPlaces) length += place.length;
+  // The positions of the values, as stageRowValues would leave them for the messages.
+  size_t slot = 0;
+  for (size_t j = 0; j < m_valuePositions.size(); ++j) {
+    if (m_nullReplacements[j].hasNullIndicator) ++slot;
+    m_valuePositions[j] = static_cast<int32_t>(slot++);
+  }
+  m_fixedRecordLength = length;
+}
+
+bool ReadSqlStatement::writeFixedRecord(const BindBufferValueReader& reader,
+                                        unsigned char* record) {
+  static const unsigned char kIndicators[2] = {0, 1};
+  const FixedValuePlace* place = m_fixedPlaces.data();
+  uint32_t* status = m_statuses.data();
+  const auto fields = static_cast<int32_t>(m_valuePositions.size());
+  bool clean = true;
+  for (int32_t j = 0; j < fields; ++j) {
+    const NullReplacement& replacement = m_nullReplacements[j];
+    const bool isNull = reader.isNullAt(j);
+    if (replacement.hasNullIndicator) {
+      const NewFieldValue indicator{&kIndicators[isNull ? 0 : 1], 1, true};
+      *status++ = writeFixedValue(*place++, indicator, nullptr, record);
+    }
+    uint32_t answer = 0;
+    if (isNull) {
+      const NewFieldValue blanks{replacement.blanks, static_cast<uint32_t>(replacement.length),
+                                 true};
+      answer = writeFixedValue(*place, blanks, nullptr, record);
+    } else {
+      const int64_t length = reader.getLengthAt(j);
+      const NewFieldValue value{reader.getDataAt(j),
+                                static_cast<uint32_t>(length < 0 ? 0 : length), true};
+      answer = writeFixedValue(*place, value, replacement.converter, record);
+    }
+    ++place;
+    *status++ = answer;
+    if (answer >= kFirstConversionProblemStatus) clean = false;
+  }
+  return clean;
+}
+
+void ReadSqlStatement::stageRowValues(const BindBufferValueReader& reader, BindBuffer* buffer,
+                                      int32_t row) {
+  const auto fields = static_cast<int32_t>(m_valuePositions.size());
+  size_t slot = 0;
+  for (int32_t j = 0; j < fields; ++j) {
+    const NullReplacement& replacement = m_nullReplacements[j];
+    bool isNull = reader.isNullAt(j);
+    const unsigned char* data = reader.getDataAt(j);
+    int64_t length = reader.getLengthAt(j);
+    if (m_largeObjectFields[j]) {
+      const ValueFormat* format = m_recordLayout.getField(j + 1).getValueFormat();
+      int32_t lobLength = static_cast<int32_t>(format->getByteLength());
+      void* location = nullptr;
+      if (buffer->getLargeObjectLocation(j, row, location, lobLength)) {
+        data = static_cast<const unsigned char*>(location);
+        length = lobLength;
+      } else {
+        isNull = true;
+      }
+    }
+    if (replacement.hasNullIndicator) {
+      m_indicators[j] = isNull ? 0 : 1;
+      m_values[slot] = NewFieldValue{&m_indicators[j], 1, true};
+      m_converters[slot] = nullptr;
+      ++slot;
+    }
+    if (isNull) {
+      m_values[slot] = NewFieldValue{replacement.blanks,
+                                     static_cast<uint32_t>(replacement.length), true};
+      m_converters[slot] = nullptr;
+    } else {
+      m_values[slot] = NewFieldValue{data, static_cast<uint32_t>(length < 0 ? 0 : length), true};
+      m_converters[slot] = replacement.converter;
+    }
+    m_valuePositions[j] = static_cast<int32_t>(slot);
+    ++slot;
+  }
+}
+
 void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer) {
   TraceEvent unloading(reporterOf(getConnection()));
   unloading.start(kEventUnloading);
@@ -459,43 +552,29 @@ void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterfa
   int32_t byteCount = m_inBuffer->getByteCount();
   int32_t recordCount = m_inBuffer->getRecordCount();
 
+  if (!m_fixedUnloadPrepared) prepareFixedUnload(descriptor);
+  const bool inPlace = m_fixedRecordLength != 0 && reader->hasFixedLengthRows();
+
   int32_t row = 0;
   while (converting && rowAvailable && !isFinished()) {
-    size_t slot = 0;
-    for (int32_t j = 0; j < fields; ++j) {
-      const NullReplacement& replacement = m_nullReplacements[j];
-      bool isNull = reader->isNull();
-      const unsigned char* data = reader->getData();
-      int64_t length = reader->getLength();
-      if (m_largeObjectFields[j]) {
-        const ValueFormat* format = m_recordLayout.getField(j + 1).getValueFormat();
-        int32_t lobLength = static_cast<int32_t>(format->getByteLength());
-        void* location = nullptr;
-        if (buffer->getLargeObjectLocation(j, row, location, lobLength)) {
-          data = static_cast<const unsigned char*>(location);
-          length = lobLength;
-        } else {
-          isNull = true;
-        }
+    if (inPlace && freeLength >= m_fixedRecordLength) {
+      // The common case: every value written straight into its place.
+      uint32_t problems = 0;
+      if (!writeFixedRecord(*reader, position)) {
+        stageRowValues(*reader, buffer, row);
+        problems = UpdatableFieldSet::kConversionProblem;
       }
-      if (replacement.hasNullIndicator) {
-        m_indicators[j] = isNull ? 0 : 1;
-        m_values[slot] = NewFieldValue{&m_indicators[j], 1, true};
-        m_converters[slot] = nullptr;
-        ++slot;
-      }
-      if (isNull) {
-        m_values[slot] = NewFieldValue{replacement.blanks,
-                                       static_cast<uint32_t>(replacement.length), true};
-        m_converters[slot] = nullptr;
-      } else {
-        m_values[slot] = NewFieldValue{data, static_cast<uint32_t>(length < 0 ? 0 : length), true};
-        m_converters[slot] = replacement.converter;
-      }
-      m_valuePositions[j] = static_cast<int32_t>(slot);
-      ++slot;
-      reader->nextColumn();
+      ++recordCount;
+      byteCount += static_cast<int32_t>(m_fixedRecordLength);
+      if (problems != 0) reportRecordProblems(problems, position, m_fixedRecordLength, writer);
+      position += m_fixedRecordLength;
+      freeLength -= m_fixedRecordLength;
+      m_inBuffer->setRegion(position, freeLength);
+      ++row;
+      rowAvailable = reader->nextRow();
+      continue;
     }
+    stageRowValues(*reader, buffer, row);
 
     RecordOutputArea output{position, freeLength, 0};
     uint32_t flags = descriptor->buildRecord(m_values.data(), m_converters.data(),

@@ -26,7 +26,10 @@
 #include "common/FieldHandling/UpdatableFieldSet.h"
 
 class ActivitySequencer;
+class BindBufferValueReader;
 class DBInBuffer;
+class SetOfValuesRecordDescriptor;
+struct FixedValuePlace;
 class ValueFormatConverter;
 
 // What a null value of one bound column becomes, and the converter of a present one.
@@ -150,7 +153,20 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   std::vector<int32_t> m_valuePositions;
   std::vector<unsigned char> m_largeObjectFields;
   std::vector<uint32_t> m_fieldStatuses;
+  // Records of fixed values only (no large object among them) are written in place, value by
+  // value straight from the bind buffer: the places by value slot and the record's length (0:
+  // every record is built through m_values).
+  std::vector<FixedValuePlace> m_fixedPlaces;
+  uint32_t m_fixedRecordLength = 0;
+  bool m_fixedUnloadPrepared = false;
 
  private:
+  void prepareFixedUnload(const SetOfValuesRecordDescriptor* descriptor);
+  // Writes the reader's current row as a record at record, each status in m_statuses; false
+  // when a conversion reported a problem.
+  bool writeFixedRecord(const BindBufferValueReader& reader, unsigned char* record);
+  // Fills m_values, m_converters and m_valuePositions from the reader's current row (row of
+  // buffer).
+  void stageRowValues(const BindBufferValueReader& reader, BindBuffer* buffer, int32_t row);
   void readPipelined(MessageWriterInterface& writer);
 };

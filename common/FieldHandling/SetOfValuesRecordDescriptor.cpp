@@ -8,6 +8,7 @@
 
 #include "common/FieldHandling/CompositeFieldValue.h"
 #include "common/FieldHandling/DelimitedFieldValue.h"
+#include "common/FieldHandling/FixedValueWriting.h"
 #include "common/FieldHandling/RecordIterator.h"
 #include "common/FieldHandling/SetOfValuesRecordUpdateFieldSet.h"
 #include "common/FieldHandling/UserRecordDescriptor.h"
@@ -25,7 +26,7 @@ constexpr int kSetValueTypeBitCode = 4;
 constexpr uint32_t kLargestOffset = 65534;     // an offset-table entry's largest value
 constexpr uint32_t kLargestLengthWord = 65533;  // the largest record is 65535 bytes
 constexpr uint32_t kLargestRecord = 65535;
-constexpr uint32_t kFirstProblemStatus = 256;   // conversion statuses from here on are problems
+constexpr uint32_t kFirstProblemStatus = kFirstConversionProblemStatus;
 constexpr uint32_t kTargetTooShort = 258;
 
 ValueFormat* cloneFormat(const ValueFormat* format) {
@@ -56,17 +57,6 @@ uint8_t blankOf(const ValueFormat* format) {
   }
 }
 
-// Fills bytes [from, length) of a value with blanks: bytes 0x20, or UTF-16 blanks counted from
-// the value's start.
-void fillBlanks(unsigned char* value, uint32_t from, uint32_t length, uint8_t blank) {
-  if (blank == 0) {
-    std::memset(value + from, 0x20, length - from);
-    return;
-  }
-  const unsigned char even = blank == 1 ? 0x20 : 0x00;
-  const unsigned char odd = blank == 1 ? 0x00 : 0x20;
-  for (uint32_t i = from; i < length; ++i) value[i] = (i & 1U) == 0 ? even : odd;
-}
 
 void writeOffset(unsigned char* record, uint32_t index, uint32_t offset) {
   const auto word = static_cast<uint16_t>(offset);
@@ -80,6 +70,33 @@ uint32_t builtFixedLength(const SetOfValuesLayoutHelper& layout) {
 }
 
 }  // namespace
+
+void fillFixedValueBlanks(unsigned char* value, uint32_t from, uint32_t length, uint8_t blank) {
+  if (blank == 0) {
+    std::memset(value + from, 0x20, length - from);
+    return;
+  }
+  const unsigned char even = blank == 1 ? 0x20 : 0x00;
+  const unsigned char odd = blank == 1 ? 0x00 : 0x20;
+  for (uint32_t i = from; i < length; ++i) value[i] = (i & 1U) == 0 ? even : odd;
+}
+
+uint32_t convertFixedValue(const FixedValuePlace& place, const NewFieldValue& value,
+                           ValueFormatConverter* converter, unsigned char* record) {
+  unsigned char* at = record + place.offset;
+  uint32_t sourceLength = value.length;
+  uint32_t targetLength = place.length;
+  const auto status =
+      static_cast<uint32_t>(converter->convert(value.bytes, sourceLength, at, targetLength));
+  // A fixed value keeps its place whatever the converter wrote: the rest is filled.
+  if (targetLength < place.length && place.blank != 0) {
+    fillFixedValueBlanks(at, targetLength, place.length, place.blank);
+  } else if (targetLength < place.length) {
+    std::memset(at + targetLength, 0, place.length - targetLength);
+    place.format->fillDefault(at + targetLength, place.length - targetLength);
+  }
+  return status;
+}
 
 SetOfValuesRecordDescriptorImpCommon::SetOfValuesRecordDescriptorImpCommon(
     const SetOfValuesRecordDescriptorImpCommon& other)
@@ -254,29 +271,11 @@ uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_
   uint32_t flags = 0;
   for (const Entry& e : fixed_) {
     if (room - cursor < e.length) return flags | UpdatableFieldSet::kRecordDidNotFit;
-    const NewFieldValue& v = values[e.index];
     ValueFormatConverter* converter = converters != nullptr ? converters[e.index] : nullptr;
-    if (converter != nullptr) {
-      uint32_t sourceLength = v.length;
-      uint32_t targetLength = e.length;
-      const auto status = static_cast<uint32_t>(
-          converter->convert(v.bytes, sourceLength, record + cursor, targetLength));
-      if (statuses != nullptr) statuses[e.index] = status;
-      if (status >= kFirstProblemStatus) flags |= UpdatableFieldSet::kConversionProblem;
-      // A fixed value keeps its place whatever the converter wrote: the rest is filled.
-      if (targetLength < e.length && e.blank != 0) {
-        fillBlanks(record + cursor, targetLength, e.length, e.blank);
-      } else if (targetLength < e.length) {
-        std::memset(record + cursor + targetLength, 0, e.length - targetLength);
-        e.format->fillDefault(record + cursor + targetLength, e.length - targetLength);
-      }
-      cursor += e.length;
-      continue;
-    }
-    const uint32_t copied = v.length < e.length ? v.length : e.length;
-    copyShortBytes(record + cursor, v.bytes, copied);
-    if (copied < e.length) fillBlanks(record + cursor, copied, e.length, e.blank);
-    if (statuses != nullptr) statuses[e.index] = 0;
+    const uint32_t status = writeFixedValue(FixedValuePlace{0, e.length, e.blank, e.format},
+                                            values[e.index], converter, record + cursor);
+    if (statuses != nullptr) statuses[e.index] = status;
+    if (status >= kFirstProblemStatus) flags |= UpdatableFieldSet::kConversionProblem;
     cursor += e.length;
   }
   if (base != nullptr) {
@@ -344,7 +343,7 @@ uint32_t SetOfValuesLayoutHelper::buildCopiedRecord(const NewFieldValue* values,
     const NewFieldValue& v = values[e.index];
     const uint32_t copied = v.length < e.length ? v.length : e.length;
     copyShortBytes(record + cursor, v.bytes, copied);
-    if (copied < e.length) fillBlanks(record + cursor, copied, e.length, e.blank);
+    if (copied < e.length) fillFixedValueBlanks(record + cursor, copied, e.length, e.blank);
     cursor += e.length;
   }
   const auto n = static_cast<uint32_t>(variable_.size());
@@ -364,6 +363,30 @@ uint32_t SetOfValuesLayoutHelper::buildCopiedRecord(const NewFieldValue* values,
   }
   output.position += cursor;
   return 0;
+}
+
+bool getFixedValuePlaces(const SetOfValuesRecordDescriptor& descriptor,
+                         std::vector<FixedValuePlace>& places) {
+  places.clear();
+  const auto* set = dynamic_cast<const SetOfValuesRecordDescriptorImp*>(&descriptor);
+  if (set == nullptr) return false;
+  const SetOfValuesLayoutHelper& layout = set->layout();
+  if (!layout.variableValues().empty() || layout.fixedPartOffset() != 0 ||
+      layout.getFixedLength() > kLargestRecord) {
+    return false;
+  }
+  const std::vector<SetOfValuesLayoutHelper::Entry>& fixed = layout.fixedValues();
+  places.assign(fixed.size(), FixedValuePlace{0, 0, 0, nullptr});
+  uint32_t offset = 0;
+  for (const SetOfValuesLayoutHelper::Entry& e : fixed) {
+    if (e.index < 0 || static_cast<size_t>(e.index) >= places.size()) {
+      places.clear();
+      return false;
+    }
+    places[e.index] = FixedValuePlace{offset, e.length, e.blank, e.format};
+    offset += e.length;
+  }
+  return true;
 }
 
 SetOfValuesRecordDescriptorImp::SetOfValuesRecordDescriptorImp(

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/ShortByteCopy.h"
 #include "common/ValueHandling/EditedNumericWriting.h"
 #include "common/ValueHandling/OracleNumberConversion.h"
 #include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
@@ -278,14 +279,16 @@ ConversionStatus OracleVarNumToEditedNumericConversionImp<Alignment>::convert(
     }
   }
   char* out = static_cast<char*>(target);
-  ConversionStatus status = ConversionOk;
-  uint32_t written = length;
   if (length <= targetLength) {
-    std::memcpy(out, text, length);
-  } else {
-    written = targetLength;
-    status = layoutText(text, length, out, written, point, true);
+    // Right-justified in the whole target, written in place.
+    const uint32_t blanks = targetLength - length;
+    if (blanks != 0) std::memset(out, ' ', blanks);
+    copyShortBytes(reinterpret_cast<unsigned char*>(out) + blanks,
+                   reinterpret_cast<const unsigned char*>(text), length);
+    return ConversionOk;
   }
+  uint32_t written = targetLength;
+  const ConversionStatus status = layoutText(text, length, out, written, point, true);
   // Right-justified in the whole target.
   if (written < targetLength) {
     std::memmove(out + targetLength - written, out, written);

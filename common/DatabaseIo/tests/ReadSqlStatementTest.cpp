@@ -423,6 +423,49 @@ TEST(ReadSqlStatement, TheValueMessageShowsTheRawValueAndTheFieldStart) {
   EXPECT_EQ(std::string(static_cast<char*>(shown.address), shown.length), "xyzA");
 }
 
+TEST(ReadSqlStatement, ValueMessagesOfRowsWithNullIndicatorsShowTheFieldsAlone) {
+  // Rows are written into their records in place; a row with a value problem is reported with
+  // its raw value, column and field start, and the record shown without its indicator bytes.
+  Harness h;
+  h.connection.results()["select  * from \"s\".\"t\""] = {
+      {{"n", 3, true}, {"a", 2, false}},
+      {{standin::kNull, "\x41\x0A"}, {"abc", "B"}, {"de", "\x43\x0C"}}};
+  auto statement = h.reader();
+  RecordLayout layout;
+  FieldInformation nullable = field("n", *fixedChar(3));
+  nullable.setNullIndicatorId(ColumnValueNullIndicatorId(ColumnValueId("n")));
+  nullable.setNullIndicatorFormat(*fixedChar(1));
+  layout.addField(nullable);
+  layout.addField(field("a", *fixedChar(1)));
+  statement->setRecordLayout(layout);
+  statement->setTableName("s.t");
+  statement->execute(h.writer);
+  KeepingWriter writer;
+  std::vector<unsigned char> area(100, '#');
+  uint32_t bytes = 0;
+  uint32_t records = 0;
+  statement->readIntoBuffer(area.data(), 100, bytes, records, writer);
+  ASSERT_EQ(records, 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(area.data()), bytes),
+            std::string("\0   A\1abcB\1de C", 15));
+  ASSERT_EQ(writer.kept.size(), 2u);
+  const struct {
+    const char* raw;
+    const char* record;
+  } expected[] = {{"X'410A'", "   A"}, {"X'430C'", "de C"}};
+  for (size_t i = 0; i < 2; ++i) {
+    const StatusMessage& summary = writer.kept[i];
+    EXPECT_EQ(summary.getMessageId(), 2044);
+    ASSERT_EQ(summary.getAssociatedMessages().size(), 1u);
+    EXPECT_EQ(summary.getAssociatedMessages()[0]->getArguments(),
+              (std::vector<std::string>{expected[i].raw, "a", "4"}));
+    ASSERT_NE(summary.getRecordInformation(), nullptr);
+    MemoryDescriptor shown;
+    summary.getRecordInformation()->getRecord(shown, nullptr, 0);
+    EXPECT_EQ(std::string(static_cast<char*>(shown.address), shown.length), expected[i].record);
+  }
+}
+
 TEST(ReadSqlStatement, ReportsRecordsCutTo65535Bytes) {
   ScopedBindingBufferSize size("0");
   const struct {

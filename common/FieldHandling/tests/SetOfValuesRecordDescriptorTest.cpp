@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/FieldHandling/FixedValueWriting.h"
 #include "common/FieldHandling/RecordIterator.h"
 #include "common/FieldHandling/SetOfValuesRecordUpdateFieldSet.h"
 #include "common/FieldHandling/ValueId.h"
@@ -228,6 +230,67 @@ TEST(SetOfValuesBuild, ConvertersFillTheirValuesAndReportProblems) {
   EXPECT_EQ(statuses[0], 0u);
   EXPECT_EQ(statuses[1], 300u);
   EXPECT_EQ(statuses[2], 0u);
+}
+
+TEST(SetOfValuesBuild, FixedPlacesWriteWhatTheBuildWrites) {
+  // Cuts its source to two bytes: a fixed value converted into fewer bytes than its length.
+  class FirstTwo : public ValueFormatConverter {
+   public:
+    bool getOutputLength(uint32_t input, uint32_t& output) override {
+      output = input;
+      return true;
+    }
+    ConversionStatus convert(const void* source, uint32_t& sourceLength, void* target,
+                             uint32_t& targetLength) override {
+      const uint32_t n = std::min({sourceLength, targetLength, 2u});
+      std::memcpy(target, source, n);
+      targetLength = n;
+      return 0;
+    }
+  };
+  std::unique_ptr<RecordDescriptor> owner{newSetOfValuesRecordDescriptor()};
+  auto& d = dynamic_cast<SetOfValuesRecordDescriptorImp&>(*owner);
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  creator->designateFixedChar(6, kEncodingUtf16LE);
+  std::unique_ptr<ValueFormat> utf16(creator->getValueFormat());
+  d.addValue(CustomValueId(1), charFormat(4, true).get());
+  d.addValue(CustomValueId(2), utf16.get());
+  d.addValue(CustomValueId(3), charFormat(3, true).get());
+  d.addValue(CustomValueId(4), charFormat(5, true).get());
+  std::vector<FixedValuePlace> places;
+  ASSERT_TRUE(getFixedValuePlaces(d, places));
+  ASSERT_EQ(places.size(), 4u);
+  FirstTwo firstTwo;
+  const std::string wide("x\0", 2);
+  const std::vector<NewFieldValue> values = {text("ab"), text(wide), text("toolong"),
+                                             text("abcde")};
+  ValueFormatConverter* converters[] = {nullptr, nullptr, nullptr, &firstTwo};
+  std::vector<unsigned char> built(18, '#');
+  RecordOutputArea out{built.data(), built.size(), 0};
+  ASSERT_EQ(d.buildRecord(values.data(), converters, nullptr, out), 0u);
+  ASSERT_EQ(out.position, 18u);
+  std::vector<unsigned char> placed(18, '#');
+  for (size_t i = 0; i < values.size(); ++i) {
+    EXPECT_EQ(writeFixedValue(places[i], values[i], converters[i], placed.data()), 0u);
+  }
+  EXPECT_EQ(placed, built);
+  // Short text filled by its encoding's blanks, long text cut, the converted value filled.
+  EXPECT_EQ(std::string(built.begin(), built.begin() + 13),
+            std::string("ab  x\0 \0 \0too", 13));
+
+  // Records with an offset table, or longer than a record may be, have no fixed places.
+  const std::vector<std::vector<std::pair<char, uint32_t>>> refused = {
+      {{'F', 2}, {'V', 4}}, {{'F', 40000}, {'F', 30000}}};
+  for (const auto& set : refused) {
+    std::unique_ptr<RecordDescriptor> other{newSetOfValuesRecordDescriptor()};
+    auto& o = dynamic_cast<SetOfValuesRecordDescriptorImp&>(*other);
+    int32_t id = 1;
+    for (const auto& v : set) {
+      o.addValue(CustomValueId(id++), charFormat(v.second, v.first == 'F').get());
+    }
+    EXPECT_FALSE(getFixedValuePlaces(o, places));
+    EXPECT_TRUE(places.empty());
+  }
 }
 
 TEST(SetOfValuesLayout, FixedValuesOnlyHaveNoPrefix) {
