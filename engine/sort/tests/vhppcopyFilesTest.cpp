@@ -71,9 +71,8 @@ class HighSpeedFilter : public TalvaneDirectoryTest {
 TEST_F(HighSpeedFilter, EverySettingWritesTheSameFilesAsTheOutsideTools) {
   writeFile(dir_ + "/a.txt", makeLines(150000, 1));
   writeFile(dir_ + "/b.txt", makeLines(3000, 2));
-  writeFile(dir_ + "/f.dat", makeFixed(60000, 20, 3));
-  // More reads than the filter keeps blocks, each ending inside a record.
-  writeFile(dir_ + "/g.dat", makeFixed(500000, 37, 4));
+  // Fixed records over more reads than the filter keeps blocks, a record across each read's end.
+  writeFile(dir_ + "/f.dat", makeFixed(1000000, 20, 3));
   struct Case {
     const char* what;
     const char* task;
@@ -110,15 +109,6 @@ TEST_F(HighSpeedFilter, EverySettingWritesTheSameFilesAsTheOutsideTools) {
        "/OUTFILE nd.out STREAM LF\n/OMIT isD\n/OUTRECORDCOUNT 20000\n",
        {"d.out", "nd.out"},
        {"grep '^d' a.txt | head -n 20000", "grep -v '^[cd]' a.txt | head -n 20000"}},
-      {"fixed records that stay where they were read, over many reads, one output reformatted",
-       "/INFILE g.dat 37 FIXED\n"
-       "/FIELDS first 1 CHARACTER 1, head 1 CHARACTER 5, tail 30 CHARACTER 8\n"
-       "/CONDITION low first LT \"N\"\n/COPY\n/INCLUDE low\n/OUTFILE g1.out 37 FIXED\n"
-       "/OUTFILE g2.out STREAM LF\n/REFORMAT tail, head\n",
-       {"g1.out", "g2.out"},
-       {"fold -w 37 g.dat | awk 'substr($0, 1, 1) < \"N\"' | tr -d '\\n'",
-        "fold -w 37 g.dat | "
-        "awk 'substr($0, 1, 1) < \"N\" { print substr($0, 30, 8) substr($0, 1, 5) }'"}},
       {"an output that numbers its records beside a plain output",
        "/INFILE a.txt STREAM LF\n/INFILE b.txt STREAM LF\n/COPY\n"
        "/OUTFILE one.out STREAM LF RECORDNUMBER\n/OUTFILE two.out STREAM LF\n",
