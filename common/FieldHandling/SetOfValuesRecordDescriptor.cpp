@@ -255,15 +255,13 @@ ValueDescriptor* SetOfValuesLayoutHelper::getFieldValue(const ValueId& id) {
   return value;
 }
 
-uint32_t SetOfValuesLayoutHelper::buildRecord(const unsigned char* base, uint32_t baseLength,
-                                              const NewFieldValue* values,
-                                              ValueFormatConverter* const* converters,
-                                              uint32_t* statuses,
-                                              RecordOutputArea& output) const {
+uint32_t SetOfValuesLayoutHelper::buildCheckedRecord(const unsigned char* base,
+                                                     uint32_t baseLength,
+                                                     const NewFieldValue* values,
+                                                     ValueFormatConverter* const* converters,
+                                                     uint32_t* statuses,
+                                                     RecordOutputArea& output) const {
   const uint64_t room = output.capacity > output.position ? output.capacity - output.position : 0;
-  if (base == nullptr && converters == nullptr && plainMaximum_ != 0 && room >= plainMaximum_) {
-    return buildCopiedRecord(values, statuses, output);
-  }
   const uint32_t prefix = fixedPartOffset();
   if (room < prefix) return UpdatableFieldSet::kRecordDidNotFit;
   unsigned char* record = output.base + output.position;
@@ -339,16 +337,21 @@ uint32_t SetOfValuesLayoutHelper::buildCopiedRecord(const NewFieldValue* values,
                                                    RecordOutputArea& output) const {
   unsigned char* record = output.base + output.position;
   uint32_t cursor = plainPrefix_;
-  for (const Entry& e : fixed_) {
-    const NewFieldValue& v = values[e.index];
-    const uint32_t copied = v.length < e.length ? v.length : e.length;
+  // The lists' bounds in locals: the record's bytes could alias the vectors for all the compiler
+  // knows, and it would load them again after every value written.
+  const Entry* const fixedEnd = fixed_.data() + fixed_.size();
+  for (const Entry* e = fixed_.data(); e != fixedEnd; ++e) {
+    const NewFieldValue& v = values[e->index];
+    const uint32_t length = e->length;
+    const uint32_t copied = v.length < length ? v.length : length;
     copyShortBytes(record + cursor, v.bytes, copied);
-    if (copied < e.length) fillFixedValueBlanks(record + cursor, copied, e.length, e.blank);
-    cursor += e.length;
+    if (copied < length) fillFixedValueBlanks(record + cursor, copied, length, e->blank);
+    cursor += length;
   }
+  const Entry* const variable = variable_.data();
   const auto n = static_cast<uint32_t>(variable_.size());
   for (uint32_t j = 0; j < n; ++j) {
-    const Entry& e = variable_[j];
+    const Entry& e = variable[j];
     const NewFieldValue& v = values[e.index];
     const uint32_t written = v.length < e.length ? v.length : e.length;
     copyShortBytes(record + cursor, v.bytes, written);

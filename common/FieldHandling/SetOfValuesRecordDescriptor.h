@@ -106,7 +106,15 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
   // the flag bits; the position moves only without flag 1.
   uint32_t buildRecord(const unsigned char* base, uint32_t baseLength, const NewFieldValue* values,
                        ValueFormatConverter* const* converters, uint32_t* statuses,
-                       RecordOutputArea& output) const;
+                       RecordOutputArea& output) const {
+    // Records of values copied as they come, with room for the longest, skip every check (and
+    // the set-up of the checked build).
+    if (base == nullptr && converters == nullptr && plainMaximum_ != 0 &&
+        output.capacity > output.position && output.capacity - output.position >= plainMaximum_) {
+      return buildCopiedRecord(values, statuses, output);
+    }
+    return buildCheckedRecord(base, baseLength, values, converters, statuses, output);
+  }
   // The places layOut gave the definition's values (values made before keep theirs).
   const SetOfValuesReadPlan& readPlan() const { return readPlan_; }
 
@@ -118,6 +126,10 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
 
  private:
   void clearLists();
+  // buildRecord with every check: converters, a base record, offsets and lengths past 16 bits.
+  uint32_t buildCheckedRecord(const unsigned char* base, uint32_t baseLength,
+                              const NewFieldValue* values, ValueFormatConverter* const* converters,
+                              uint32_t* statuses, RecordOutputArea& output) const;
   // A record of values copied as they come (no converters, no base record) into room for the
   // longest one, whose offsets all fit in 16 bits: nothing to check per value. Answers 0.
   uint32_t buildCopiedRecord(const NewFieldValue* values, uint32_t* statuses,

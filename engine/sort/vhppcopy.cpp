@@ -3,6 +3,12 @@
 // Blocks are filled in input order into a ring and freed in the same order: every output takes
 // them in order, so the last output to finish a block finishes the blocks in order too. Nothing is
 // allocated per record; a step carries a run of a block's records.
+//
+// With fixed records the read state reads each block's buffer into that block's own read buffer,
+// so the cut leaves the whole records where they were read instead of copying each into the
+// block: a read buffer is written again only when its block is filled again, after every output
+// has taken it. The unfinished record at the end of one buffer moves to the carry area of the next
+// (a record that begins in the carry area is copied into the block, as always).
 #include "engine/sort/vhppcopy.h"
 
 #include <algorithm>
@@ -16,6 +22,7 @@
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/fields/vhfldsep.h"
 #include "engine/tasks/vhcca.h"
+#include "engine/sort/vhbfral.h"
 #include "engine/sort/vhchkliv.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhcopyout.h"
@@ -44,6 +51,8 @@ bool directWriter(void* procedure) {
 
 struct CopyPipeline {
   FileBlockReadState* read;
+  unsigned char* ownBuffer;    // the read state's own read buffer, given back at the end
+  int32_t ownInPlace;          // the read state's own inPlace, given back at the end
   FileOutputs* outputs;
   CopyRecordBlock* blocks;
   int32_t blockCount;
@@ -70,6 +79,15 @@ CopyRecordBlock* blockOf(const CopyPipeline* p, uint64_t sequence) {
 void fillBlock(CopyPipeline* p) {
   CopyRecordBlock* block = blockOf(p, p->filled);
   FileBlockReadState* read = p->read;
+  if (block->readBuffer != nullptr && block->readBuffer != read->buffer) {
+    // The unfinished record the last read left moves in front of this block's read area.
+    const int64_t pending = read->pending;
+    if (pending > 0) {
+      std::memcpy(block->readBuffer + read->carry - pending, read->buffer + read->carry - pending,
+                  static_cast<size_t>(pending));
+    }
+    read->buffer = block->readBuffer;
+  }
   std::swap(read->block, block->records);
   int32_t done = 0;
   vhfbfc(read, &done);
@@ -233,9 +251,34 @@ void makeSets(CopyPipeline* p) {
   }
 }
 
+// Read buffers for every block of the ring, fixed records only; the read state's own buffer is
+// the first block's. Without memory for all of them no block has one and records are copied.
+void makeReadBuffers(CopyPipeline* p) {
+  FileBlockReadState* read = p->read;
+  if (read->variable != 0 || p->blockCount < 2) return;
+  const int64_t size = read->carry + read->room;
+  for (int32_t i = 1; i < p->blockCount; ++i) {
+    void* buffer = nullptr;
+    int64_t obtained = 0;
+    if (vhbfral(size, size, 1, &buffer, &obtained) != 42 || buffer == nullptr) {
+      for (int32_t k = 1; k < i; ++k) {
+        void* made = p->blocks[k].readBuffer;
+        vh_free_buffer(&made);
+        p->blocks[k].readBuffer = nullptr;
+      }
+      return;
+    }
+    p->blocks[i].readBuffer = static_cast<unsigned char*>(buffer);
+  }
+  p->blocks[0].readBuffer = read->buffer;
+  read->inPlace = 1;
+}
+
 // The ring: the read state's own block first, more as memory allows.
 void makeBlocks(CopyPipeline* p) {
   FileBlockReadState* read = p->read;
+  p->ownBuffer = read->buffer;
+  p->ownInPlace = read->inPlace;
   p->blocks = static_cast<CopyRecordBlock*>(
       vhgtmef(static_cast<int64_t>(sizeof(CopyRecordBlock)) * kCopyBlocks));
   std::memset(static_cast<void*>(p->blocks), 0, sizeof(CopyRecordBlock) * kCopyBlocks);
@@ -249,12 +292,25 @@ void makeBlocks(CopyPipeline* p) {
     if (r.bytes == nullptr) break;
     ++p->blockCount;
   }
+  makeReadBuffers(p);
 }
 
-// Gives the read state its block back and frees the others.
+// Gives the read state its block and its read buffer back (with the bytes of an unfinished
+// record) and frees the others.
 void freeBlocks(CopyPipeline* p) {
-  p->read->block = p->blocks[0].records;
+  FileBlockReadState* read = p->read;
+  if (read->buffer != p->ownBuffer && read->pending > 0) {
+    std::memcpy(p->ownBuffer + read->carry - read->pending,
+                read->buffer + read->carry - read->pending, static_cast<size_t>(read->pending));
+  }
+  read->buffer = p->ownBuffer;
+  read->inPlace = p->ownInPlace;
+  read->block = p->blocks[0].records;
   for (int32_t i = 1; i < p->blockCount; ++i) {
+    if (p->blocks[i].readBuffer != nullptr) {
+      void* buffer = p->blocks[i].readBuffer;
+      vh_free_buffer(&buffer);
+    }
     RecordBlock& r = p->blocks[i].records;
     vhfrmef(reinterpret_cast<void**>(&r.bytes));
     if (r.records != nullptr) vhfrmef(reinterpret_cast<void**>(&r.records));

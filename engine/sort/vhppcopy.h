@@ -21,10 +21,13 @@ struct FileOutputs;
 struct StepContext;
 struct RecordProcessingControl;
 
-// A block of records of one input buffer and the outputs that still have to take it.
+// A block of records of one input buffer and the outputs that still have to take it. With fixed
+// records each block has its own read buffer: the whole records read into it stay there (the
+// block points at them) until every output has taken the block.
 struct CopyRecordBlock {
   RecordBlock records;
   int32_t waiting;
+  unsigned char* readBuffer;  // carry area, then the read area; null without one
 };
 
 // One output's record set: the bytes its procedure made of a run of a block's records.

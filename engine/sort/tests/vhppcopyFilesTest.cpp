@@ -71,7 +71,8 @@ class HighSpeedFilter : public TalvaneDirectoryTest {
 TEST_F(HighSpeedFilter, EverySettingWritesTheSameFilesAsTheOutsideTools) {
   writeFile(dir_ + "/a.txt", makeLines(150000, 1));
   writeFile(dir_ + "/b.txt", makeLines(3000, 2));
-  writeFile(dir_ + "/f.dat", makeFixed(60000, 20, 3));
+  // Fixed records over more reads than the filter keeps blocks, a record across each read's end.
+  writeFile(dir_ + "/f.dat", makeFixed(1000000, 20, 3));
   struct Case {
     const char* what;
     const char* task;
