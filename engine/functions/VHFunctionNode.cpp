@@ -672,7 +672,8 @@ void VHFunctionNode::analyseArguments(const TextPosition* at, FieldResolutionCon
       result->nullIndication = argument.nullIndication;
     }
     if (isExtentArgument(i)) {
-      extentKind = vh_combine_extent_kinds(extentKind, static_cast<std::int32_t>(argument.occurrence));
+      extentKind =
+          vh_combine_extent_kinds(extentKind, static_cast<std::int32_t>(argument.occurrence));
       if (extentKind == 3) {
         if (argument.occurrenceCount > extentMaximum) extentMaximum = argument.occurrenceCount;
       } else {

@@ -59,7 +59,8 @@ std::string vhdspdoc_text(const LayoutItem* items) {
 
 void vhdspdoc(const DocumentationRecord* documentation) {
   if (documentation == nullptr || documentation->documentationLines == nullptr) return;
-  const std::string text = vhdspdoc_text(static_cast<const LayoutItem*>(documentation->documentationLines));
+  const std::string text =
+      vhdspdoc_text(static_cast<const LayoutItem*>(documentation->documentationLines));
   // Message inserts show line feeds escaped: each line is a message of its own.
   size_t start = 0;
   for (;;) {

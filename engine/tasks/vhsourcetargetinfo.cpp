@@ -165,8 +165,9 @@ void setSourceTargetFromDB(SourceTargetInfo* info, const DatabaseSourceSpec* dat
     name = resourceText(kResourceUndefinedDatabase);
   } else if (access == kAccessTable || access == kAccessSql) {
     const char* dbms = vhdatabase_dbms_name(connection->dbmsKind);
-    const std::string connectionName =
-        connection->alias.length > 0 ? textOf(connection->alias) : textOf(connection->connectionName);
+    const std::string connectionName = connection->alias.length > 0
+                                           ? textOf(connection->alias)
+                                           : textOf(connection->connectionName);
     name = resourceText(kResourceDatabase) + " " + dbms + " (" + resourceText(kResourceName) +
            ": " + connectionName + ", " + resourceText(kResourceAuthentication) + ": " +
            authenticationOf(connection) + ", " + resourceText(kResourceUser) + ": " +

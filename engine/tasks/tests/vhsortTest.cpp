@@ -689,7 +689,8 @@ TEST_F(CallerSort, RecordsKeyedByADerivedFieldComeBackInTheComputedOrder) {
       ASSERT_EQ(status, 0) << lastMessage();
       if (c.intoFile) {
         endAllInvocations();
-        EXPECT_TRUE(readFile(output) == lines(*c.expected)) << "order differs from the computed key's";
+        EXPECT_TRUE(readFile(output) == lines(*c.expected))
+            << "order differs from the computed key's";
         continue;
       }
       const std::vector<std::string> got = fetchAll();

@@ -300,9 +300,9 @@ def edited_totals_by_hash_and_by_sort(work):
     """Totals of an 8-byte edited numeric in a table of groups: signs, mixed fraction digits,
     totals below 1 (one that fills the field loses its zero), forms with a grouping comma, a
     trailing sign or all blanks (also after plain ones, and after an overflow), an overflow
-    either way (SOVFL, the record starts a new summary), a group of one kept as written. The same bytes from the hash aggregation of the converted
-    summarising sort, record by record (the parallel phase 1) and load by load, and from the
-    sort kept by /STABLE."""
+    either way (SOVFL, the record starts a new summary), a group of one kept as written. The
+    same bytes from the hash aggregation of the converted summarising sort, record by record
+    (the parallel phase 1) and load by load, and from the sort kept by /STABLE."""
     groups = [
         ("a1", ["       5", "       7", "      -3"], ["       9"]),
         ("a2", ["     1.5", "    2.25"], ["    3.75"]),
