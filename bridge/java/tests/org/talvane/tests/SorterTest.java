@@ -111,6 +111,8 @@ public class SorterTest {
         succeedingThread.join();
         Check.that(!wrong[0], "the failing thread always reads its own error");
         Check.that(!wrong[1], "the succeeding thread never reads the other's error");
+        for (File f : dir.toFile().listFiles()) f.delete();
+        Check.that(dir.toFile().delete(), "the work folder is removed");
         Check.finish();
     }
 }
