@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/Generic/Utilities/CountedTextString.h"
 #include "common/HalvornEngine/HalvornEngineDatabaseDriverAdapters.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
 #include "engine/api/TExceptionReporter.h"
@@ -71,7 +72,7 @@ const DatabaseInputItem* databaseItemOf(const InputEntry* source) {
   return static_cast<const DatabaseInputItem*>(part->databaseSource);
 }
 
-// The database specification of a /DBOUTPUT target, or none.
+// The database description (connection, table or statement) of a /DBOUTPUT target, or none.
 const DatabaseSourceSpec* databaseTargetOf(OutputEntry* target) {
   const TargetSpecification* spec = vhods_get_target(target);
   if (spec == nullptr || spec->specKind != 2 || spec->specPart == nullptr) return nullptr;
@@ -108,13 +109,7 @@ std::string resourceText(int id) {
   return std::string(buffer, static_cast<size_t>(length > 0 ? length : 0));
 }
 
-std::string textOf(const CountedText& text) {
-  return text.data != nullptr && text.length > 0
-             ? std::string(text.data, static_cast<size_t>(text.length))
-             : std::string();
-}
-
-// The connection the validation made for the specification, when it is connected.
+// The connection the validation made for the source or target, when it is connected.
 HalvornEngineDatabaseConnection* liveConnection(const ConnectionSpec* connection) {
   if (connection == nullptr || connection->connectState != kStateConnected) return nullptr;
   return static_cast<HalvornEngineDatabaseConnection*>(connection->connection);
@@ -124,7 +119,7 @@ HalvornEngineDatabaseConnection* liveConnection(const ConnectionSpec* connection
 // (a failure reported under 3135 naming the database type, the name then left empty).
 std::string userOf(const ConnectionSpec* connection, const char* dbms) {
   if (connection->credentials != nullptr && connection->credentials->userName.length > 0) {
-    return textOf(connection->credentials->userName);
+    return countedtext_to_string(connection->credentials->userName);
   }
   HalvornEngineDatabaseConnection* live = liveConnection(connection);
   if (live == nullptr) return std::string();
@@ -161,36 +156,41 @@ void setSourceTargetFromDB(SourceTargetInfo* info, const DatabaseSourceSpec* dat
   }
   std::string name;
   if (access == kAccessUndefined || connection == nullptr) {
-    // A specification the validation has not tied to a connection names no database.
+    // A database source or target the validation has not tied to a connection names no
+    // database.
     name = resourceText(kResourceUndefinedDatabase);
   } else if (access == kAccessTable || access == kAccessSql) {
     const char* dbms = vhdatabase_dbms_name(connection->dbmsKind);
     const std::string connectionName = connection->alias.length > 0
-                                           ? textOf(connection->alias)
-                                           : textOf(connection->connectionName);
+                                           ? countedtext_to_string(connection->alias)
+                                           : countedtext_to_string(connection->connectionName);
     name = resourceText(kResourceDatabase) + " " + dbms + " (" + resourceText(kResourceName) +
            ": " + connectionName + ", " + resourceText(kResourceAuthentication) + ": " +
            authenticationOf(connection) + ", " + resourceText(kResourceUser) + ": " +
            userOf(connection, dbms) + "), ";
     if (access == kAccessTable) {
       name += resourceText(kResourceTable) + " " +
-              textOf(static_cast<const TableSpec*>(database->detail)->tableName);
+              countedtext_to_string(static_cast<const TableSpec*>(database->detail)->tableName);
     } else {
       name += resourceText(kResourceSqlStatement);
     }
     // A source says which of the task's sources it is (its alias); a target never does. An SQL
     // source without an alias has nothing to add.
-    if (qualifier != nullptr && qualifier->length > 0) name += "/" + textOf(*qualifier);
+    if (qualifier != nullptr && qualifier->length > 0) {
+      name += "/" + countedtext_to_string(*qualifier);
+    }
   } else {
     const char* dbms = vhdatabase_dbms_name(connection->dbmsKind);
     const auto* client = static_cast<const CountedText*>(connection->sapOptions);
     const auto* function = static_cast<const SapFunction*>(database->detail);
     name = resourceText(kResourceSapConnection) + " " + dbms + " (" +
-           resourceText(kResourceSystem) + ": " + textOf(connection->connectionName) + ", " +
-           resourceText(kResourceClient) + ": " + (client != nullptr ? textOf(*client) : "") +
-           ", " + resourceText(kResourceUser) + ": " + userOf(connection, dbms) + "), " +
+           resourceText(kResourceSystem) + ": " +
+           countedtext_to_string(connection->connectionName) + ", " +
+           resourceText(kResourceClient) + ": " +
+           (client != nullptr ? countedtext_to_string(*client) : "") + ", " +
+           resourceText(kResourceUser) + ": " + userOf(connection, dbms) + "), " +
            resourceText(kResourceFunctionModule) + " " +
-           (function != nullptr ? textOf(function->functionName) : std::string());
+           (function != nullptr ? countedtext_to_string(function->functionName) : std::string());
   }
   setName(info, name.data(), static_cast<int32_t>(name.size()));
 }
