@@ -981,20 +981,31 @@ int32_t plainTotalWidth(int64_t value, int32_t fraction, bool* belowOne) {
   return digits + (fraction > 0 ? fraction + 1 : 0) + (value < 0 ? 1 : 0);
 }
 
-bool plainTotalsOnly(const SummaryControl* c) {
-  if (c->someFieldNotAtFixedPosition != 0 || c->extensionIn != nullptr ||
-      c->extensionOut != nullptr || c->extensionRecordIn != nullptr) {
-    return false;
-  }
+constexpr int32_t kMostPlainFields = 16;
+
+// Whether the control's fields, as set up, are all totals of edited numerics at a fixed place,
+// never null, of at most kLongestBinaryTotal bytes, and at most kMostPlainFields of them.
+bool plainTotalFields(const SummaryControl* c) {
+  if (c->someFieldNotAtFixedPosition != 0) return false;
+  int32_t n = 0;
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    if (f->function != kTotal || f->dataType != kEdited || f->variableField != 0 ||
-        f->nullKind != 0 || f->nullPosition >= 0 || f->bitLength != 0 ||
-        f->integerDigits != -1 || f->fractionDigits != -1 || f->length > kLongestBinaryTotal) {
+    if (++n > kMostPlainFields || f->function != kTotal || f->dataType != kEdited ||
+        f->variableField != 0 || f->nullKind != 0 || f->nullPosition >= 0 ||
+        f->bitLength != 0 || f->integerDigits != -1 || f->fractionDigits != -1 ||
+        f->length > kLongestBinaryTotal) {
       return false;
     }
   }
   return true;
 }
+
+// No extension of averages travels with the records now folded (they change record by record).
+bool noExtensions(const SummaryControl* c) {
+  return c->extensionIn == nullptr && c->extensionOut == nullptr &&
+         c->extensionRecordIn == nullptr;
+}
+
+bool plainTotalsOnly(const SummaryControl* c) { return noExtensions(c) && plainTotalFields(c); }
 
 // A value scaled up by 10^shift; false beyond 64 bits.
 bool scaleUp(int64_t value, int32_t shift, int64_t* scaled) {
@@ -1023,17 +1034,15 @@ void writePlainTotal(const SummaryField* f, int64_t value, int32_t fraction, uns
   vhextoen(exact, 3 + fraction, reinterpret_cast<char*>(at), f->length, -1, -1, nullptr, 0);
 }
 
-constexpr int32_t kMostPlainFields = 16;
-
-// The plain totals of a record's fields; false when a field lies beyond the record or its text
-// is not plain.
+// The plain totals of a record's fields (plainTotalFields holds: at most kMostPlainFields);
+// false when a field lies beyond the record or its text is not plain.
 bool readPlainTotals(const SummaryControl* c, const unsigned char* r, int64_t* totals,
                      int32_t* fractions) {
   const unsigned char* data = r + c->dataOffset;
   const int32_t length = recordLength(c, r);
   int32_t n = 0;
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
-    if (n == kMostPlainFields || f->position + f->length > length ||
+    if (f->position + f->length > length ||
         !readPlainEdited(data + f->position, f->length, &totals[n], &fractions[n])) {
       return false;
     }
@@ -1297,12 +1306,13 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
 }
 
 int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned char* record) {
-  if (plainTotalsOnly(control)) {
+  // The state lives as long as the control: nothing is allocated per fold.
+  SummaryState* state = stateOf(control);
+  if (state->plainTotalFields == 0) state->plainTotalFields = plainTotalFields(control) ? 1 : 2;
+  if (state->plainTotalFields == 1 && noExtensions(control)) {
     const int folded = foldPlainTotals(control, open, record);
     if (folded >= 0) return folded;
   }
-  // The state lives as long as the control: nothing is allocated per fold.
-  stateOf(control);
   OverflowWatch watch{};
   ErrorFrame frame{};
   frame.owner = &watch;

@@ -100,6 +100,7 @@ constexpr int32_t VHSUM_INPHASE3 = 3;
 struct SummaryState {
   int32_t flushRequested;  // write the open summary record out with the next batch
   int32_t summaryOpen;     // a summary record is being accumulated
+  int32_t plainTotalFields;  // 0 not yet asked; 1 every field a plain edited total, 2 not
 };
 
 // One summarised field: where it lies in the record, its function, and the buffers the fold
