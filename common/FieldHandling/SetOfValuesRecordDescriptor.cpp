@@ -57,7 +57,6 @@ uint8_t blankOf(const ValueFormat* format) {
   }
 }
 
-
 void writeOffset(unsigned char* record, uint32_t index, uint32_t offset) {
   const auto word = static_cast<uint16_t>(offset);
   std::memcpy(record + 2 + 2 * index, &word, sizeof word);
