@@ -53,6 +53,10 @@ void checked(JNIEnv* env, int result) {
   if (static_cast<short>(result) == -1) raiseTape(env, errno);
 }
 
+// Once the layer has closed the descriptor the object holds -1: the number may be handed to
+// another file of the process at once, and a second close must not close that one.
+void forget(JNIEnv* env, jobject self) { setInt(env, self, "fd", -1); }
+
 }  // namespace
 
 extern "C" {
@@ -69,7 +73,11 @@ TESS_EXPORT JNIEXPORT void JNICALL Java_org_talvane_osv_cm_tapeIO_open(JNIEnv* e
 }
 
 TESS_EXPORT JNIEXPORT void JNICALL Java_org_talvane_osv_cm_tapeIO_close(JNIEnv* env, jobject self) {
-  checked(env, tio_closedev(fdOf(env, self)));
+  // The system releases the number even when close reports a failure.
+  int result = tio_closedev(fdOf(env, self));
+  int error = errno;
+  forget(env, self);
+  if (static_cast<short>(result) == -1) raiseTape(env, error);
 }
 
 TESS_EXPORT JNIEXPORT jbyteArray JNICALL Java_org_talvane_osv_cm_tapeIO_read(JNIEnv* env, jobject self, jint size) {
@@ -137,7 +145,15 @@ TESS_EXPORT JNIEXPORT void JNICALL Java_org_talvane_osv_cm_tapeIO_rewind(JNIEnv*
 }
 
 TESS_EXPORT JNIEXPORT void JNICALL Java_org_talvane_osv_cm_tapeIO_unload(JNIEnv* env, jobject self) {
-  checked(env, tio_unload(fdOf(env, self)));
+  // Unloading a simulated tape closes its descriptor; a drive stays open.
+  int fd = fdOf(env, self);
+  bool simulated = tio_is_tape(fd) != 1 && tio_is_vjb(fd);
+  int result = tio_unload(fd);
+  if (static_cast<short>(result) == -1) {
+    raiseTape(env, errno);
+    return;
+  }
+  if (simulated) forget(env, self);
 }
 
 TESS_EXPORT JNIEXPORT jboolean JNICALL Java_org_talvane_osv_cm_tapeIO_isTape(JNIEnv* env, jobject self) {

@@ -40,6 +40,7 @@ public class TapeTest {
         if (e != null) Check.equal(EINVAL, e.errno, "EINVAL");
         t.dump();
         t.close();
+        Check.equal(-1, t.fd, "a closed tapeIO holds no descriptor");
         e = Check.raises(tapeIOException.class, () -> t.close(), "a second close");
         if (e != null) Check.equal(EBADF, e.errno, "EBADF");
         Check.equal(false, t.isTape(), "a closed descriptor is no tape");
@@ -61,6 +62,7 @@ public class TapeTest {
         Check.bytes("01 00 00 00 00 00 00 00", s.read(8), "after two records: the file mark");
         e = Check.raises(tapeIOException.class, () -> s.fsf(1), "no file mark ahead");
         s.unload();
+        Check.equal(-1, s.fd, "an unloaded simulated tape holds no descriptor");
         Check.raises(tapeIOException.class, () -> s.close(), "unloading closed the simulated tape");
 
         // A one-byte file is taken for a temporary file and refused.
