@@ -29,26 +29,26 @@ constexpr int32_t kSectionPhraseField = 30;
 // The rule of fields.y each rule of section.y runs as (0: the statement's own). Rules 18-81.
 constexpr int kSectionSubGrammarRule[kSectionLastRule + 1] = {
     // 0-18: the statement's own
-    0,   0,   0,   0,   0,   0,   0,   0,  0,  0,  0,
-    0,   0,   0,   0,   0,   0,   0,   0,  11, 12, 15,  // 19-21 inline_field_spec
-    57,  58,                                            // 22-23 inline_positional_type
-    63,  64,  65,  66,                                  // 24-27 inline_character_type
-    67,  68,  69,  0,                                   // 28-31 inline_numeric_type (31: own)
-    29,  49,                                            // 32-33 inline_delimited_field
-    33,                                                 // 34 inline_delimited_character
-    36,                                                 // 35 delimited_position
-    44,                                                 // 36 delimited_end
-    47,  0,  // 37-38 end_dash ('-' as a colon; the error is own)
-    78,  79,  80,  81,  82,  83,  84,  85, 97, 86, 87,  // 39-49 aggregate_type keywords
-    89,  90,  91,  92,  93,                             // 50-54 INTEGER and UINTEGER forms
-    97,                                                 // 55 en_keyword
-    102, 17,  37,                       // 56-58 field_length, start_position, field_number
-    38,  39,  40,                       // 59-61 byte_offset_option
-    41,  42,                            // 62-63 noblank_option
-    45,  46,                            // 64-65 end_field_number
-    47,  48,                            // 66-67 colon
-    34,  35,                            // 68-69 default_character_type
-    94,  95,  96,                       // 70-72 byte_order_option, big_endian
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    11, 12, 15,          // 19-21 inline_field_spec
+    57, 58,              // 22-23 inline_positional_type
+    63, 64, 65, 66,      // 24-27 inline_character_type
+    67, 68, 69, 0,       // 28-31 inline_numeric_type (31: own)
+    29, 49,              // 32-33 inline_delimited_field
+    33,                  // 34 inline_delimited_character
+    36,                  // 35 delimited_position
+    44,                  // 36 delimited_end
+    47, 0,               // 37-38 end_dash ('-' as a colon; the error is own)
+    78, 79, 80, 81, 82, 83, 84, 85, 97, 86, 87,  // 39-49 aggregate_type keywords
+    89, 90, 91, 92, 93,  // 50-54 INTEGER and UINTEGER forms
+    97,                  // 55 en_keyword
+    102, 17, 37,         // 56-58 field_length, start_position, field_number
+    38, 39, 40,          // 59-61 byte_offset_option
+    41, 42,              // 62-63 noblank_option
+    45, 46,              // 64-65 end_field_number
+    47, 48,              // 66-67 colon
+    34, 35,              // 68-69 default_character_type
+    94, 95, 96,          // 70-72 byte_order_option, big_endian
     110, 111, 112, 113, 114, 115, 116,  // 73-79 collating_sequence
     117, 118,                           // 80-81 collating_sequence_option
 };
