@@ -247,6 +247,7 @@ set(TALVANE_LIBRARY_BATCH_SIZES
   engine/tasks=8
   engine/conversions=8
   engine/definitions=8
+  engine/language=8
 )
 
 # Library sources compiled on their own (paths from the checkout's root), each with the reason.

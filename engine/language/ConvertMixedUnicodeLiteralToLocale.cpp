@@ -13,13 +13,6 @@ namespace {
 
 const char kModule[] = "ConvertMixedUnicodeLiteralToLocale";
 
-int hexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 void ConvertMixedUnicodeLiteralToLocale(const char* text, int32_t length, char** result,
@@ -67,8 +60,8 @@ void ConvertMixedUnicodeLiteralToLocale(const char* text, int32_t length, char**
       pending = i + 1;
     } else if (c == 'x' || c == 'X') {
       if (i + 2 < length) {
-        int high = hexValue(static_cast<unsigned char>(text[i + 1]));
-        int low = hexValue(static_cast<unsigned char>(text[i + 2]));
+        int high = vhscan_hex_value(static_cast<unsigned char>(text[i + 1]));
+        int low = vhscan_hex_value(static_cast<unsigned char>(text[i + 2]));
         if (high >= 0 && low >= 0) {
           char byte = static_cast<char>(high * 16 + low);
           append(&byte, 1);

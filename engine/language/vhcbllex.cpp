@@ -72,7 +72,7 @@ struct CopybookKeywordTable {
   KeywordBucket buckets[kKeywordBucketCount];
 };
 
-CopybookKeywordTable buildKeywordTable() {
+CopybookKeywordTable buildCopybookKeywordTable() {
   CopybookKeywordTable table{};
   vhkw_group_by_bucket(kCopybookKeywords, kCopybookKeywordCount, kKeywordSignificant,
                        kKeywordNoSkip, table.entries, table.buckets);
@@ -85,13 +85,9 @@ bool isBlank(int c) {
 
 bool isSeparator(int c) { return isBlank(c) || c == ',' || c == ';'; }
 
-bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-
-bool isNameCharacter(int c) { return isLetter(c) || isDigit(c) || c == '$' || c == '-' || c == '_'; }
-
-char upper(int c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+bool isNameCharacter(int c) {
+  return vhscan_is_letter(c) || vhscan_is_digit(c) || c == '$' || c == '-' || c == '_';
+}
 
 // ---- Line preparation --------------------------------------------------------------------
 
@@ -141,8 +137,9 @@ bool isDirective(const std::string& text) {
   std::size_t i = kCopybookTextColumn - 1;
   while (i < text.size() && isBlank(static_cast<unsigned char>(text[i]))) ++i;
   std::string word;
-  while (i < text.size() && (isLetter(text[i]) || isDigit(text[i])) && word.size() < kLongestName) {
-    word.push_back(upper(text[i]));
+  while (i < text.size() && (vhscan_is_letter(text[i]) || vhscan_is_digit(text[i])) &&
+         word.size() < kLongestName) {
+    word.push_back(vhscan_upper(text[i]));
     ++i;
   }
   if (word != "EJECT" && word != "SKIP1" && word != "SKIP2" && word != "SKIP3") return false;
@@ -179,7 +176,7 @@ void prepare(std::vector<RawLine>& raw, CopybookReader* reader) {
     std::string& text = line.text;
     if (text.size() < kCopybookTextColumn) continue;
     const char indicator = text[kIndicatorIndex];
-    if (indicator == '*' || indicator == '/' || isLetter(indicator)) continue;
+    if (indicator == '*' || indicator == '/' || vhscan_is_letter(indicator)) continue;
     if (text.size() > kCopybookLastColumn) text.resize(kCopybookLastColumn);
     if (textAreaBlank(text)) continue;
     if (indicator == '-' && !kept.empty()) {
@@ -263,7 +260,7 @@ char* permanentText(const std::string& text) {
   return copy;
 }
 
-void setText(ParserValue* value, std::int32_t kind, const std::string& text) {
+void setCopybookText(ParserValue* value, std::int32_t kind, const std::string& text) {
   std::memset(value, 0, sizeof *value);
   value->kind = value->lexerKind = kind;
   value->first.integer = static_cast<std::int32_t>(text.size());
@@ -302,7 +299,7 @@ int scanPicture(CopybookReader* r, int commasBefore, ParserValue* value,
     }
     if (c == '(') ++depth;
     if (c == ')' && depth > 0) --depth;
-    text.push_back(upper(c));
+    text.push_back(vhscan_upper(c));
     getChar(r);
   }
   markEnd(r, location);
@@ -310,7 +307,7 @@ int scanPicture(CopybookReader* r, int commasBefore, ParserValue* value,
     vhperr(kMsgPictureTooLong, 2, location, 0);
     text.resize(kLongestPicture);
   }
-  setText(value, kValueWord, text);
+  setCopybookText(value, kValueWord, text);
   r->pictureMode = 0;
   return kCopybookWord;
 }
@@ -336,16 +333,9 @@ int scanString(CopybookReader* r, int quote, ParserValue* value, SourceLocation*
     vhperr(kMsgLiteralTooLong, 2, location, 0);
     text.resize(kLongestLiteral);
   }
-  setText(value, kValueString, text);
+  setCopybookText(value, kValueString, text);
   value->fourth = kStringForm;
   return kCopybookString;
-}
-
-int hexValue(int c) {
-  if (isDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 int scanHexLiteral(CopybookReader* r, ParserValue* value, SourceLocation* location) {
@@ -364,8 +354,8 @@ int scanHexLiteral(CopybookReader* r, ParserValue* value, SourceLocation* locati
   std::string bytes;
   bool valid = closed && digits.size() % 2 == 0;
   for (std::size_t i = 0; valid && i < digits.size(); i += 2) {
-    const int high = hexValue(digits[i]);
-    const int low = hexValue(digits[i + 1]);
+    const int high = vhscan_hex_value(digits[i]);
+    const int low = vhscan_hex_value(digits[i + 1]);
     if (high < 0 || low < 0) valid = false;
     else bytes.push_back(static_cast<char>(high * 16 + low));
   }
@@ -373,22 +363,22 @@ int scanHexLiteral(CopybookReader* r, ParserValue* value, SourceLocation* locati
     vhperr(kMsgBadHexLiteral, 32, location, 0);
     bytes.clear();
   }
-  setText(value, kValueString, bytes);
+  setCopybookText(value, kValueString, bytes);
   value->fourth = kStringForm;
   return kCopybookString;
 }
 
 // A data name from the current character: letters, digits, "$", "-" and "_".
 int scanName(CopybookReader* r, std::string text, ParserValue* value, SourceLocation* location) {
-  while (isNameCharacter(peekAt(r))) text.push_back(upper(getChar(r)));
+  while (isNameCharacter(peekAt(r))) text.push_back(vhscan_upper(getChar(r)));
   markEnd(r, location);
   // A name that begins as a number with an exponent ("1E5-A") could be read as that number.
   std::size_t i = 0;
-  while (i < text.size() && isDigit(text[i])) ++i;
+  while (i < text.size() && vhscan_is_digit(text[i])) ++i;
   if (i > 0 && i < text.size() && text[i] == 'E') {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-    if (j < text.size() && isDigit(text[j])) vhperr(kMsgNameLikeNumber, 2, location, 0);
+    if (j < text.size() && vhscan_is_digit(text[j])) vhperr(kMsgNameLikeNumber, 2, location, 0);
   }
   if (text.size() > kLongestName) {
     vhperr(kMsgNameTooLong, 2, location, 0);
@@ -397,7 +387,7 @@ int scanName(CopybookReader* r, std::string text, ParserValue* value, SourceLoca
   const int keyword = vhcbl_keyword(static_cast<int>(text.size()), text.data());
   if (keyword < 0) {
     r->pictureMode = 0;
-    setText(value, kValueWord, text);
+    setCopybookText(value, kValueWord, text);
     return kCopybookWord;
   }
   if (keyword == kCopybookPic) r->pictureMode = 1;
@@ -406,27 +396,17 @@ int scanName(CopybookReader* r, std::string text, ParserValue* value, SourceLoca
   return keyword;
 }
 
-void packDigits(const char* digits, int count, unsigned char* packed) {
-  packed[15] = 0x0C;
-  for (int i = 0; i < count; ++i) {
-    const int nibble = 30 - (count - 1 - i);  // nibble 31 is the sign
-    const auto d = static_cast<unsigned char>(digits[i] - '0');
-    if (nibble % 2 == 0) packed[nibble / 2] |= static_cast<unsigned char>(d << 4);
-    else packed[nibble / 2] |= d;
-  }
-}
-
 // A number from the current character (a digit, or "." followed by a digit); a number followed
 // by a letter, "$", "-" or "_" is a data name instead.
-int scanNumber(CopybookReader* r, ParserValue* value, SourceLocation* location) {
+int scanCopybookNumber(CopybookReader* r, ParserValue* value, SourceLocation* location) {
   std::string text;
   bool dot = false;
   bool exponent = false;
   for (;;) {
     const int c = peekAt(r);
-    if (isDigit(c)) {
+    if (vhscan_is_digit(c)) {
       text.push_back(static_cast<char>(getChar(r)));
-    } else if (c == '.' && !dot && !exponent && isDigit(peekSecond(r))) {
+    } else if (c == '.' && !dot && !exponent && vhscan_is_digit(peekSecond(r))) {
       dot = true;
       text.push_back(static_cast<char>(getChar(r)));
     } else if ((c == 'E' || c == 'e') && !exponent && !text.empty()) {
@@ -438,9 +418,9 @@ int scanNumber(CopybookReader* r, ParserValue* value, SourceLocation* location) 
         const int after = r->column + 2 <= line->length
                               ? static_cast<unsigned char>(line->text[r->column + 1])
                               : kLineEnd;
-        signedExponent = isDigit(after);
+        signedExponent = vhscan_is_digit(after);
       }
-      if (!isDigit(second) && !signedExponent) break;
+      if (!vhscan_is_digit(second) && !signedExponent) break;
       exponent = true;
       text.push_back('E');
       getChar(r);
@@ -450,8 +430,8 @@ int scanNumber(CopybookReader* r, ParserValue* value, SourceLocation* location) 
     }
   }
   const int next = peekAt(r);
-  if (!dot && (isLetter(next) || next == '$' || next == '-' || next == '_')) {
-    for (char& c : text) c = upper(c);
+  if (!dot && (vhscan_is_letter(next) || next == '$' || next == '-' || next == '_')) {
+    for (char& c : text) c = vhscan_upper(c);
     return scanName(r, text, value, location);
   }
   markEnd(r, location);
@@ -463,7 +443,7 @@ int scanNumber(CopybookReader* r, ParserValue* value, SourceLocation* location) 
         !std::isfinite(parsed)) {
       vhperr(kMsgOutOfRange, 32, location, 0);
     }
-    setText(value, kValueDecimal, text);
+    setCopybookText(value, kValueDecimal, text);
     return kCopybookNumber;
   }
   std::size_t start = 0;
@@ -490,7 +470,7 @@ int scanNumber(CopybookReader* r, ParserValue* value, SourceLocation* location) 
     return kCopybookNumber;
   }
   auto* packed = static_cast<unsigned char*>(vhgtmps(16));
-  packDigits(text.data() + start, static_cast<int>(digits), packed);
+  vhscan_pack_digits(text.data() + start, static_cast<int>(digits), packed);
   value->kind = value->lexerKind = kValueLargeInteger;
   value->first.pointer = packed;
   value->second.integer = static_cast<std::int32_t>(digits);
@@ -500,7 +480,7 @@ int scanNumber(CopybookReader* r, ParserValue* value, SourceLocation* location) 
 }  // namespace
 
 int vhcbl_keyword(int length, const char* text) {
-  static const CopybookKeywordTable table = buildKeywordTable();
+  static const CopybookKeywordTable table = buildCopybookKeywordTable();
   return vhkw_bucket_search(length, text, table.entries, table.buckets, kKeywordSignificant,
                             kKeywordNoSkip);
 }
@@ -518,7 +498,8 @@ void vhcbl_prepare_lines(const TextLineBuffer* buffers, CopybookReader* reader) 
 
 void vhcbl_prepare_texts(const char* const* texts, int count, CopybookReader* reader) {
   std::vector<RawLine> raw;
-  for (int i = 0; i < count; ++i) raw.push_back(RawLine{expandTabs(texts[i], std::strlen(texts[i]))});
+  for (int i = 0; i < count; ++i)
+    raw.push_back(RawLine{expandTabs(texts[i], std::strlen(texts[i]))});
   prepare(raw, reader);
 }
 
@@ -543,7 +524,8 @@ int vhcbl_next_token(void* readerArgument, void*, ParserValue* value, SourceLoca
     const int third = r->column + 2 <= line->length
                           ? static_cast<unsigned char>(line->text[r->column + 1])
                           : kLineEnd;
-    if (upper(c) == 'I' && upper(peekSecond(r)) == 'S' && (isSeparator(third) || third == kLineEnd)) {
+    if (vhscan_upper(c) == 'I' && vhscan_upper(peekSecond(r)) == 'S' &&
+        (isSeparator(third) || third == kLineEnd)) {
       getChar(r);
       getChar(r);
       markEnd(r, location);
@@ -552,7 +534,8 @@ int vhcbl_next_token(void* readerArgument, void*, ParserValue* value, SourceLoca
     }
     return scanPicture(r, commas, value, location);
   }
-  if (isDigit(c) || (c == '.' && isDigit(peekSecond(r)))) return scanNumber(r, value, location);
+  if (vhscan_is_digit(c) || (c == '.' && vhscan_is_digit(peekSecond(r))))
+    return scanCopybookNumber(r, value, location);
   if ((c == 'X' || c == 'x') && (peekSecond(r) == '\'' || peekSecond(r) == '"')) {
     getChar(r);
     return scanHexLiteral(r, value, location);
@@ -561,7 +544,8 @@ int vhcbl_next_token(void* readerArgument, void*, ParserValue* value, SourceLoca
     getChar(r);
     return scanString(r, c, value, location);
   }
-  if (isLetter(c) || c == '_' || c == '$') return scanName(r, std::string(), value, location);
+  if (vhscan_is_letter(c) || c == '_' || c == '$')
+    return scanName(r, std::string(), value, location);
   getChar(r);
   markEnd(r, location);
   setKeyword(value, c);

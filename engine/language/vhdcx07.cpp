@@ -30,9 +30,6 @@ constexpr int kFirstEncodingRule = 34;
 constexpr int kLastEncodingRule = 53;
 constexpr int kFirstTypeRule = 58;
 constexpr int kFieldsRuleOffset = -1;  // rule n here is rule n - 1 of fields.y
-// The encoding keywords of rules 34-53, in rule order.
-constexpr int kEncodingTokens[] = {685, 686, 687, 688, 689, 690, 691, 515, 380, 450,
-                                   413, 412, 414, 406, 407, 408, 409, 410, 411, 415};
 constexpr std::int32_t kNotGiven = 9;
 constexpr std::int32_t kTreatAsAscii = 8;
 constexpr std::int32_t kEncodingUtf16 = 1;
@@ -41,16 +38,6 @@ constexpr std::int32_t kEncodingUtf32 = 4;
 constexpr std::int32_t kEncodingUtf32Be = 5;
 constexpr std::int32_t kLastUnicodeEncoding = 6;
 constexpr std::int32_t kTypeCharacter = 0;
-
-int code(ParserValue* result, std::int32_t value) {
-  vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
-int fault(int number, const int* reportErrors, const SourceLocation* at) {
-  vhsa_report(number, reportErrors, at);
-  return kAnswerError;
-}
 
 ColumnExtraction* columnOf(const ParserValue* value) {
   return vhsa_has_pointer(value) ? static_cast<ColumnExtraction*>(value->first.pointer) : nullptr;
@@ -67,7 +54,7 @@ void setPart(ParserValue* result, PositionPart* part) {
   result->second.pointer = nullptr;
 }
 
-bool isText(const ParserValue* value) { return value->kind == kValueString; }
+bool isString(const ParserValue* value) { return value->kind == kValueString; }
 
 // A word's text upper-cased where the lexer delivered it, unless the word came by substitution.
 void upperInPlace(const ParserValue* word) {
@@ -84,7 +71,7 @@ int objectName(ParserValue* top, const SourceLocation* at, const int* reportErro
                ParserValue* result) {
   if (top->kind != kValueWord) {
     vhsa_set_none(result);
-    return fault(472, reportErrors, at);
+    return vhsa_fail(472, reportErrors, at);
   }
   upperInPlace(top);
   *result = *top;
@@ -92,11 +79,7 @@ int objectName(ParserValue* top, const SourceLocation* at, const int* reportErro
   return kAnswerContinue;
 }
 
-CountedText textOf(const ParserValue* value) {
-  return CountedText{vhsa_length(value), const_cast<char*>(vhsa_text(value))};
-}
-
-bool sameName(const CountedText& a, const CountedText& b) {
+bool sameText(const CountedText& a, const CountedText& b) {
   if (a.length != b.length) return false;
   for (std::int32_t i = 0; i < a.length; ++i) {
     char x = a.data[i];
@@ -116,7 +99,7 @@ void attachColumns(TaskDefinition* task, const CountedText& name, TextPosition n
   last->nextColumnExtraction = nullptr;
   for (ColumnExtractionTable* entry = task->columnExtractions; entry != nullptr;
        entry = entry->nextTable) {
-    if (!sameName(entry->tableName, name)) continue;
+    if (!sameText(entry->tableName, name)) continue;
     entry->lastColumn->nextColumnExtraction = first;
     entry->lastColumn = last;
     return;
@@ -142,7 +125,7 @@ int extractAs(TaskDefinition* task, ParserValue* top, SourceLocation* at, const 
   PositionPart* part = partOf(top - 1);
   *result = top[-3];
   if (column == nullptr || part == nullptr) return kAnswerContinue;
-  if (column->extractedField != nullptr) return fault(1462, reportErrors, at - 2);
+  if (column->extractedField != nullptr) return vhsa_fail(1462, reportErrors, at - 2);
   FieldDefinition* field = vhsafld_append_layout_field(task, part);
   field->name = column->name;
   field->nameLocation = vhsa_position(at - 2);
@@ -150,7 +133,7 @@ int extractAs(TaskDefinition* task, ParserValue* top, SourceLocation* at, const 
   column->extractedField = field;
   if (top->kind != kPhraseCode || top->first.integer == kNotGiven) return kAnswerContinue;
   if (part->subKind != 1 || part->positional.dataType != kTypeCharacter) {
-    return fault(2424, reportErrors, at);
+    return vhsa_fail(2424, reportErrors, at);
   }
   column->treatAs = kTreatAsAscii;
   return kAnswerContinue;
@@ -166,7 +149,7 @@ int applyEncoding(ParserValue* top, SourceLocation* at, const int* reportErrors,
   }
   std::int32_t encoding = top->first.integer;
   if (part->subKind != 1 || part->positional.dataType != kTypeCharacter) {
-    return fault(2424, reportErrors, at);
+    return vhsa_fail(2424, reportErrors, at);
   }
   auto& p = part->positional;
   const bool hasSequence = p.collationNumber != 0 || p.collatingSequence != nullptr;
@@ -200,11 +183,11 @@ PositionPart* bitPart(std::int32_t count) {
 int bitCount(const ParserValue* number, const SourceLocation* at, const int* reportErrors,
              ParserValue* result) {
   if (number->kind == kValueInteger && number->first.integer >= 1) {
-    return code(result, number->first.integer);
+    return vhsa_answer_code(result, number->first.integer);
   }
   vhsa_set_none(result);
   const bool zero = number->kind == kValueInteger && number->first.integer == 0;
-  return fault(zero ? 119 : 235, reportErrors, at);
+  return vhsa_fail(zero ? 119 : 235, reportErrors, at);
 }
 
 int bitType(const ParserValue* count, ParserValue* result) {
@@ -228,7 +211,8 @@ int vhdcx07(TaskDefinition* task, int rule, ParserValue* top, SourceLocation* at
     return vhfld60(rule + kFieldsRuleOffset, top, at, reportErrors, result, reader, traceId);
   }
   if (rule >= kFirstEncodingRule && rule <= kLastEncodingRule) {
-    return code(result, vhsa_encoding_of(kEncodingTokens[rule - kFirstEncodingRule]));
+    return vhsa_answer_code(result,
+                            vhsa_encoding_of(kEncodingKeywordTokens[rule - kFirstEncodingRule]));
   }
   switch (rule) {
     case 1:  // statement: column_extraction_definition trailing_errors statement_end
@@ -250,8 +234,8 @@ int vhdcx07(TaskDefinition* task, int rule, ParserValue* top, SourceLocation* at
     case 6: {  // column_extraction_definition: keyword db_object_name column_entries
       vhsa_set_none(result);
       ColumnExtraction* last = columnOf(top);
-      if (!isText(top - 1) || last == nullptr) return kAnswerContinue;
-      attachColumns(task, textOf(top - 1), vhsa_position(at - 1), last);
+      if (!isString(top - 1) || last == nullptr) return kAnswerContinue;
+      attachColumns(task, vhsa_counted_text(top - 1), vhsa_position(at - 1), last);
       return kAnswerContinue;
     }
     case 9:  // db_object_name: STRING
@@ -278,13 +262,13 @@ int vhdcx07(TaskDefinition* task, int rule, ParserValue* top, SourceLocation* at
       return kAnswerContinue;
     }
     case 14: {  // column_entry: db_object_name
-      if (!isText(top)) {
+      if (!isString(top)) {
         vhsa_set_none(result);
         return kAnswerContinue;
       }
       ColumnExtraction* column = nullptr;
       vh_new_column_extraction(&column);
-      column->name = textOf(top);
+      column->name = vhsa_counted_text(top);
       column->nameLocation = vhsa_position(at);
       vhsa_set_pointer(result, column);
       return kAnswerContinue;
@@ -295,8 +279,8 @@ int vhdcx07(TaskDefinition* task, int rule, ParserValue* top, SourceLocation* at
       ColumnExtraction* column = columnOf(top - 1);
       *result = top[-1];
       if (column == nullptr || top->kind != kValueWord) return kAnswerContinue;
-      if (column->alias.length > 0) return fault(1459, reportErrors, at);
-      column->alias = textOf(top);
+      if (column->alias.length > 0) return vhsa_fail(1459, reportErrors, at);
+      column->alias = vhsa_counted_text(top);
       column->aliasLocation = vhsa_position(at);
       return kAnswerContinue;
     }
@@ -304,15 +288,15 @@ int vhdcx07(TaskDefinition* task, int rule, ParserValue* top, SourceLocation* at
       ColumnExtraction* column = columnOf(top - 1);
       *result = top[-1];
       if (column == nullptr) return kAnswerContinue;
-      if (column->nullability != 0) return fault(1454, reportErrors, at);
+      if (column->nullability != 0) return vhsa_fail(1454, reportErrors, at);
       column->nullability = top->first.integer == 1 ? 1 : 2;
       return kAnswerContinue;
     }
-    case 18: return code(result, 1);  // NULLABLE
-    case 19: return code(result, 0);  // NOTNULLABLE
-    case 20: return code(result, kNotGiven);
+    case 18: return vhsa_answer_code(result, 1);  // NULLABLE
+    case 19: return vhsa_answer_code(result, 0);  // NOTNULLABLE
+    case 20: return vhsa_answer_code(result, kNotGiven);
     case 21: *result = *top; return kAnswerContinue;  // TREATAS ascii_keyword
-    case 22: return code(result, kTreatAsAscii);      // ascii_keyword: ASCII
+    case 22: return vhsa_answer_code(result, kTreatAsAscii);  // ascii_keyword: ASCII
     case 23:  // ascii_keyword: error
     case 27:  // extraction_type_spec: error
       return vhsa_error_rule(132, reportErrors, at, result);
@@ -331,7 +315,7 @@ int vhdcx07(TaskDefinition* task, int rule, ParserValue* top, SourceLocation* at
     case 31:
       return bitCount(top, at, reportErrors, result);
     case 32:  // encoding_option: empty
-      return code(result, kNotGiven);
+      return vhsa_answer_code(result, kNotGiven);
     case 33:  // encoding_option: ENCODING encoding_name
       *result = *top;
       return kAnswerContinue;
@@ -344,7 +328,7 @@ int vhdcx07(TaskDefinition* task, int rule, ParserValue* top, SourceLocation* at
     case 56:  // alias_name: WORD (a simple word, upper-cased)
       if (top->kind != kValueWord) {
         vhsa_set_none(result);
-        return fault(472, reportErrors, at);
+        return vhsa_fail(472, reportErrors, at);
       }
       upperInPlace(top);
       *result = *top;

@@ -35,7 +35,8 @@ constexpr KeywordEntry kDateKeywords[] = {
     {4, "A.M.", 267}, {4, "YEAR", 288}, {3, "MON", 283}, {3, "HR0", 276}, {2, "HH", 273},
     {2, "HR", 275},  {3, "DAY", 268}, {4, "MMTH", 281}, {3, "DD0", 270},
 };
-constexpr int kDateKeywordCount = static_cast<int>(sizeof(kDateKeywords) / sizeof(kDateKeywords[0]));
+constexpr int kDateKeywordCount =
+    static_cast<int>(sizeof(kDateKeywords) / sizeof(kDateKeywords[0]));
 
 struct DateKeywordTable {
   KeywordEntry entries[kDateKeywordCount];
@@ -43,7 +44,7 @@ struct DateKeywordTable {
 };
 
 // The keywords grouped by the hash of their spelling, as the keyword search expects them.
-DateKeywordTable buildKeywordTable() {
+DateKeywordTable buildDateKeywordTable() {
   DateKeywordTable table{};
   vhkw_group_by_bucket(kDateKeywords, kDateKeywordCount, kKeywordSignificant, kKeywordNoSkip,
                        table.entries, table.buckets);
@@ -51,7 +52,7 @@ DateKeywordTable buildKeywordTable() {
 }
 
 int keywordToken(int length, const char* text) {
-  static const DateKeywordTable table = buildKeywordTable();
+  static const DateKeywordTable table = buildDateKeywordTable();
   return vhkw_bucket_search(length, text, table.entries, table.buckets, kKeywordSignificant,
                             kKeywordNoSkip);
 }
@@ -90,7 +91,7 @@ constexpr int32_t kCodeSf0 = 22;
 
 // Value kinds of the action's phrases.
 constexpr int32_t kValueElement = 20;  // first: a DateMaskElement
-constexpr int32_t kValueList = 21;     // first: a DateMaskList
+constexpr int32_t kDateValueList = 21;  // first: a DateMaskList
 
 // A list under construction (general area; released by the start rule).
 struct DateMaskList {
@@ -100,7 +101,7 @@ struct DateMaskList {
 
 constexpr int32_t kHighestFractionDigits = 9;
 
-DateMaskElement* newElement(int32_t kind, int32_t value) {
+DateMaskElement* newDateElement(int32_t kind, int32_t value) {
   auto* element = static_cast<DateMaskElement*>(vhgtmps(sizeof(DateMaskElement)));
   element->kind = kind;
   element->value = value;
@@ -108,13 +109,13 @@ DateMaskElement* newElement(int32_t kind, int32_t value) {
 }
 
 DateMaskElement* literalElement(const ParserValue& literal) {
-  DateMaskElement* element = newElement(kDateMaskLiteral, literal.second.integer);
+  DateMaskElement* element = newDateElement(kDateMaskLiteral, literal.second.integer);
   element->text = literal.first.text;
   return element;
 }
 
-DateMaskList* listOf(const ParserValue& value) {
-  if (value.kind != kValueList) vhinterr("VHSADTE", 2);
+DateMaskList* dateListOf(const ParserValue& value) {
+  if (value.kind != kDateValueList) vhinterr("VHSADTE", 2);
   return static_cast<DateMaskList*>(value.first.pointer);
 }
 
@@ -127,7 +128,7 @@ void append(DateMaskList* list, DateMaskElement* element) {
   list->tail = element;
 }
 
-void prepend(DateMaskList* list, DateMaskElement* element) {
+void prependElement(DateMaskList* list, DateMaskElement* element) {
   element->next = list->head;
   list->head = element;
   if (list->tail == nullptr) list->tail = element;
@@ -231,19 +232,19 @@ int vhsadte(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
   }
   switch (rule) {
     case kMaskText: {
-      DateMaskList* list = listOf(valueTop[-1]);
+      DateMaskList* list = dateListOf(valueTop[-1]);
       static_cast<DateMaskRecord*>(target)->elements = list->head;
       void* header = list;
       vhfrmef(&header);
       return kActionStop;
     }
     case kMaskBody: {
-      DateMaskList* list = listOf(valueTop[0]);
+      DateMaskList* list = dateListOf(valueTop[0]);
       const ParserValue& element = valueTop[-1];
       if (element.kind == kValueElement) {
-        prepend(list, static_cast<DateMaskElement*>(element.first.pointer));
+        prependElement(list, static_cast<DateMaskElement*>(element.first.pointer));
       }
-      if (valueTop[-2].kind == kValueString) prepend(list, literalElement(valueTop[-2]));
+      if (valueTop[-2].kind == kValueString) prependElement(list, literalElement(valueTop[-2]));
       *result = valueTop[0];
       return 2;
     }
@@ -256,7 +257,7 @@ int vhsadte(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       return 2;
     case kKeywordAsElement:
       result->kind = kValueElement;
-      result->first.pointer = newElement(kDateMaskKeyword, valueTop[0].first.integer);
+      result->first.pointer = newDateElement(kDateMaskKeyword, valueTop[0].first.integer);
       return 2;
     case kElementError:
       countFault(lexerState);
@@ -266,7 +267,7 @@ int vhsadte(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case kFractionElement: {
       vhmask_set_none(result);
       if (valueTop[0].kind != kValueInteger) return 2;
-      DateMaskElement* element = newElement(kDateMaskFraction, kDateMaskFractionValue);
+      DateMaskElement* element = newDateElement(kDateMaskFraction, kDateMaskFractionValue);
       element->digits = valueTop[0].first.integer;
       intptr_t form = valueTop[-1].first.integer == kCodeSf0 ? 1 : 0;
       element->text = reinterpret_cast<const char*>(form);
@@ -326,18 +327,18 @@ int vhsadte(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       auto* list = static_cast<DateMaskList*>(vhgtmef(sizeof(DateMaskList)));
       list->head = nullptr;
       list->tail = nullptr;
-      result->kind = kValueList;
+      result->kind = kDateValueList;
       result->first.pointer = list;
       return 2;
     }
     case kRestElement:
       if (valueTop[0].kind == kValueElement) {
-        append(listOf(valueTop[-1]), static_cast<DateMaskElement*>(valueTop[0].first.pointer));
+        append(dateListOf(valueTop[-1]), static_cast<DateMaskElement*>(valueTop[0].first.pointer));
       }
       *result = valueTop[-1];
       return 2;
     case kRestLiteral:
-      append(listOf(valueTop[-1]), literalElement(valueTop[0]));
+      append(dateListOf(valueTop[-1]), literalElement(valueTop[0]));
       *result = valueTop[-1];
       return 2;
     default:

@@ -139,7 +139,7 @@ enum EditRule {
 
 // Value kinds of the action's phrases.
 constexpr int32_t kValueCount = 30;  // first: positions; second: the sign code (0 none)
-constexpr int32_t kValueList = 31;   // first: an EditList
+constexpr int32_t kEditMaskValueList = 31;  // first: an EditList
 
 // The empty mask's mark in a list header.
 constexpr int32_t kInvalidEmpty = 5;
@@ -154,7 +154,7 @@ struct EditList {
   int32_t cut;       // a floating-sign run cut at mixed signs takes nothing more
 };
 
-void setCount(ParserValue* result, int32_t count, int32_t signCode) {
+void setMaskCount(ParserValue* result, int32_t count, int32_t signCode) {
   result->kind = kValueCount;
   result->first.wide = 0;
   result->first.integer = count;
@@ -179,18 +179,18 @@ EditList* newList() {
 }
 
 void setList(ParserValue* result, EditList* list) {
-  result->kind = kValueList;
+  result->kind = kEditMaskValueList;
   result->first.pointer = list;
 }
 
-EditList* listOf(const ParserValue& value) {
-  if (value.kind != kValueList) vhinterr("VHSAEDT", 4);
+EditList* editListOf(const ParserValue& value) {
+  if (value.kind != kEditMaskValueList) vhinterr("VHSAEDT", 4);
   return static_cast<EditList*>(value.first.pointer);
 }
 
 // A list or none: tails and fractions may be absent.
 EditList* optionalList(const ParserValue& value) {
-  return value.kind == kValueList ? static_cast<EditList*>(value.first.pointer) : nullptr;
+  return value.kind == kEditMaskValueList ? static_cast<EditList*>(value.first.pointer) : nullptr;
 }
 
 EditList* invalidList(int32_t mark) {
@@ -227,7 +227,7 @@ bool tooManyPositions(const MaskNode* node) {
   return false;
 }
 
-MaskNode* newNode(int32_t kind, int32_t count) {
+MaskNode* newMaskNode(int32_t kind, int32_t count) {
   MaskNode* node = nullptr;
   vh_new_mask_node(&node);
   node->kind = kind;
@@ -235,7 +235,7 @@ MaskNode* newNode(int32_t kind, int32_t count) {
   return node;
 }
 
-void link(EditList* list, MaskNode* node) {
+void linkNode(EditList* list, MaskNode* node) {
   if (list->tail == nullptr) {
     list->head = node;
   } else {
@@ -251,19 +251,21 @@ void appendCount(EditList* list, int32_t kind, int32_t count, int32_t signCode) 
     tail->count = addCounts(tail->count, count);
     return;
   }
-  MaskNode* node = newNode(kind, count);
+  MaskNode* node = newMaskNode(kind, count);
   node->signCode = signCode;
-  link(list, node);
+  linkNode(list, node);
 }
 
 void appendLiteral(EditList* list, const ParserValue& literal) {
   if (literal.kind != kValueString) return;
-  MaskNode* node = newNode(kEditLiteral, literal.second.integer);
+  MaskNode* node = newMaskNode(kEditLiteral, literal.second.integer);
   node->text = literal.first.text;
-  link(list, node);
+  linkNode(list, node);
 }
 
-void appendSimple(EditList* list, int32_t kind, int32_t count) { link(list, newNode(kind, count)); }
+void appendSimple(EditList* list, int32_t kind, int32_t count) {
+  linkNode(list, newMaskNode(kind, count));
+}
 
 // Moves other's elements behind list's (merging adjacent counts) and frees other's header.
 void join(EditList* list, EditList* other) {
@@ -276,7 +278,7 @@ void join(EditList* list, EditList* other) {
     node = node->next;
   }
   if (node != nullptr) {
-    link(list, node);
+    linkNode(list, node);
     list->tail = other->tail;
   }
   freeList(other);
@@ -363,7 +365,7 @@ bool endsLiteral(int c) {
   return vhmask_at_end(c) != 0 || c == ')' || (isSymbol(c) && c != ']');
 }
 
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+int asciiUpper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 }  // namespace
 
@@ -414,7 +416,7 @@ int vhedt_next_token(void* readerPointer, void*, ParserValue* value, SourceLocat
   if (isSymbol(c)) {
     vhmask_take(reader);
     vhmask_mark_end(reader, location);
-    return upper(c);
+    return asciiUpper(c);
   }
 
   // Literal text; double quotes take every character literally.
@@ -449,7 +451,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
   switch (rule) {
     case kMask: {
       auto* mask = static_cast<MaskHolder*>(target);
-      EditList* list = listOf(valueTop[-2]);
+      EditList* list = editListOf(valueTop[-2]);
       if (list->invalid == 0 && tooManyPositions(list->head)) list->invalid = kInvalidFault;
       if (list->invalid == 0) {
         mask->elements = list->head;
@@ -461,7 +463,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       return kActionStop;
     }
     case kBody: {
-      EditList* content = listOf(top);
+      EditList* content = editListOf(top);
       if (content->invalid == 0 && valueTop[-1].kind == kValueString) {
         EditList* list = newList();
         appendLiteral(list, valueTop[-1]);
@@ -514,8 +516,8 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       setList(result, invalidList(kInvalidEmpty));
       return 2;
     case kContentNumber: {
-      EditList* list = listOf(valueTop[-1]);
-      join(list, listOf(top));
+      EditList* list = editListOf(valueTop[-1]);
+      join(list, editListOf(top));
       setList(result, list);
       return 2;
     }
@@ -523,7 +525,8 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       EditList* list = newList();
       appendSimple(list, kEditSign, valueTop[-4].first.integer);
       appendLiteral(list, valueTop[-3]);
-      join(list, prefixed(kEditFloatingEss, countOf(valueTop[-2]), 0, valueTop[-1], listOf(top)));
+      join(list,
+           prefixed(kEditFloatingEss, countOf(valueTop[-2]), 0, valueTop[-1], editListOf(top)));
       setList(result, list);
       return 2;
     }
@@ -532,7 +535,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       int32_t count = rule == kContentSignNumber ? 1 : countOf(valueTop[-3]);
       int32_t sign = rule == kContentSignNumber ? valueTop[-3].first.integer : signOf(valueTop[-3]);
       EditList* list =
-          prefixed(kEditFloatingSign, count, sign, valueTop[-2], listOf(valueTop[-1]));
+          prefixed(kEditFloatingSign, count, sign, valueTop[-2], editListOf(valueTop[-1]));
       if (top.kind == kValueInteger) appendSimple(list, kEditEss, 0);
       setList(result, list);
       return 2;
@@ -562,15 +565,15 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       appendSimple(list, kEditEss, 0);
       appendLiteral(list, valueTop[-3]);
       const ParserValue& sign = valueTop[-2];
-      join(list, prefixed(kEditFloatingSign, countOf(sign), signOf(sign), valueTop[-1],
-                          listOf(top)));
+      join(list,
+           prefixed(kEditFloatingSign, countOf(sign), signOf(sign), valueTop[-1], editListOf(top)));
       setList(result, list);
       return 2;
     }
     case kContentEssNumber:
     case kContentCountedEssNumber: {
       int32_t count = rule == kContentEssNumber ? 1 : countOf(valueTop[-3]);
-      EditList* list = prefixed(kEditFloatingEss, count, 0, valueTop[-2], listOf(valueTop[-1]));
+      EditList* list = prefixed(kEditFloatingEss, count, 0, valueTop[-2], editListOf(valueTop[-1]));
       if (top.kind == kValueInteger) appendSimple(list, kEditSign, top.first.integer);
       setList(result, list);
       return 2;
@@ -588,7 +591,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case kZeePart:
     case kStarPart:
     case kEssPart: {
-      EditList* list = listOf(valueTop[-1]);
+      EditList* list = editListOf(valueTop[-1]);
       join(list, optionalList(top));
       setList(result, list);
       return 2;
@@ -608,26 +611,22 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case kNine:
     case kZee:
     case kStar:
-    case kEss:
-      setCount(result, 1, 0);
-      return 2;
+    case kEss: setMaskCount(result, 1, 0); return 2;
     case kNineCounted:
     case kZeeCounted:
     case kStarCounted:
     case kEssCounted: {
       const ParserValue& count = valueTop[-1];
-      setCount(result, count.kind == kValueInteger ? count.first.integer : 1, 0);
+      setMaskCount(result, count.kind == kValueInteger ? count.first.integer : 1, 0);
       return 2;
     }
     case kSignCounted: {
       const ParserValue& count = valueTop[-1];
-      setCount(result, count.kind == kValueInteger ? count.first.integer : 1,
-               valueTop[-3].first.integer);
+      setMaskCount(result, count.kind == kValueInteger ? count.first.integer : 1,
+                   valueTop[-3].first.integer);
       return 2;
     }
-    case kFloatSign:
-      setCount(result, 1, top.first.integer);
-      return 2;
+    case kFloatSign: setMaskCount(result, 1, top.first.integer); return 2;
     case kSymbolCount:
       vhmask_set_none(result);
       if (top.kind != kValueInteger || top.first.integer < 0) {
@@ -665,13 +664,13 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case kZeeRunMore:
     case kStarRunMore:
     case kEssRunMore: {
-      EditList* list = listOf(valueTop[-1]);
+      EditList* list = editListOf(valueTop[-1]);
       appendCount(list, list->head->kind, countOf(top), 0);
       *result = valueTop[-1];
       return 2;
     }
     case kFloatRunMore: {
-      EditList* list = listOf(valueTop[-1]);
+      EditList* list = editListOf(valueTop[-1]);
       *result = valueTop[-1];
       if (list->cut != 0) return 2;
       if (signOf(top) != list->signCode) {
@@ -686,7 +685,7 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case kStarRunLiteral:
     case kEssRunLiteral:
     case kFloatRunLiteral: {
-      EditList* list = listOf(valueTop[-1]);
+      EditList* list = editListOf(valueTop[-1]);
       if (list->cut == 0) appendLiteral(list, top);
       *result = valueTop[-1];
       return 2;
@@ -706,25 +705,23 @@ int vhsaedt(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case kZeeMoreEmpty:
     case kStarMoreEmpty:
     case kEssMoreEmpty:
-    case kFloatMoreEmpty:
-      setCount(result, 0, 0);
-      return 2;
+    case kFloatMoreEmpty: setMaskCount(result, 0, 0); return 2;
     case kNineMore:
     case kZeeMore:
     case kStarMore:
     case kEssMore:
-      setCount(result, addCounts(countOf(valueTop[-1]), countOf(top)), 0);
+      setMaskCount(result, addCounts(countOf(valueTop[-1]), countOf(top)), 0);
       return 2;
     case kFloatMore: {
       const ParserValue& more = valueTop[-1];
       *result = more;
       int32_t sign = signOf(more) == 0 ? signOf(top) : signOf(more);
       if (signOf(top) != sign) return vhmask_reject(663, locationTop, reportErrors);
-      setCount(result, addCounts(countOf(more), countOf(top)), sign);
+      setMaskCount(result, addCounts(countOf(more), countOf(top)), sign);
       return 2;
     }
     case kFloatPart: {
-      EditList* list = listOf(valueTop[-1]);
+      EditList* list = editListOf(valueTop[-1]);
       EditList* tail = optionalList(top);
       if (tail != nullptr && list->cut == 0) {
         for (const MaskNode* node = tail->head; node != nullptr; node = node->next) {

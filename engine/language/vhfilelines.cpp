@@ -15,7 +15,7 @@ constexpr int kGrowth = 1026;
 constexpr int32_t kRemoteFirst = 8192;
 constexpr int32_t kRemotePiece = 4096;
 
-TextLineBuffer* newNode(int32_t capacity) {
+TextLineBuffer* newLineNode(int32_t capacity) {
   auto* buffer = static_cast<TextLineBuffer*>(vhgtmef(sizeof(TextLineBuffer)));
   buffer->next = nullptr;
   buffer->capacity = capacity;
@@ -39,7 +39,7 @@ int readLocalLines(std::FILE* file, TextLineBuffer** first) {
   for (;;) {
     int c = std::fgetc(file);
     if (c == EOF) break;
-    TextLineBuffer* buffer = newNode(kFirstCapacity);
+    TextLineBuffer* buffer = newLineNode(kFirstCapacity);
     int32_t used = 0;
     while (c != EOF && c != '\n') {
       if (used + 1 >= buffer->capacity) {
@@ -60,7 +60,7 @@ int readLocalLines(std::FILE* file, TextLineBuffer** first) {
     if (c == EOF) break;
   }
   if (std::ferror(file) != 0) return kTextFileReadError;
-  if (*first == nullptr) *first = newNode(kFirstCapacity);  // an empty file: one empty line
+  if (*first == nullptr) *first = newLineNode(kFirstCapacity);  // an empty file: one empty line
   return kTextFileDone;
 }
 
@@ -138,7 +138,7 @@ int32_t vhtextfile_split_line(const char* text, int32_t length, TextLineBuffer**
                           : length;
   int32_t line = end;
   if (newline != nullptr && line > 0 && text[line - 1] == '\r') --line;
-  TextLineBuffer* made = newNode(line + 1);
+  TextLineBuffer* made = newLineNode(line + 1);
   std::memcpy(made->text, text, static_cast<size_t>(line));
   made->text[line] = '\0';
   made->length = line + 1;
@@ -153,7 +153,7 @@ int vhtextfile_read_remote_lines(RemoteTextFile* file, TextLineBuffer** first, i
   const int status = vhtextfile_read_all(file, &text, &length);
   if (status == kTextFileDone) {
     if (length == 0) {
-      *first = newNode(kFirstCapacity);
+      *first = newLineNode(kFirstCapacity);
     } else {
       TextLineBuffer** link = first;
       for (int32_t at = 0; at < length;) {

@@ -11,20 +11,19 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
-#include "engine/language/vhsymref.h"
+#include "engine/conversions/vhdatefmt.h"
+#include "engine/conversions/vhdtlnc.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhdefalloc.h"
-#include "engine/conversions/vhdtlnc.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhfsqs.h"
 #include "engine/language/vhdte.h"
+#include "engine/language/vhsaval.h"
 #include "engine/language/vhscan.h"
-#include "engine/conversions/vhdatefmt.h"
+#include "engine/language/vhsymref.h"
 
 namespace {
-
-constexpr int kContinue = 2;
 
 // Data-type keys of the sub-grammar's keywords.
 constexpr int kKeyCharacter = 2;
@@ -36,22 +35,13 @@ constexpr int kKeyUnsignedInteger = 18;
 constexpr int kKeyBigEndianUnsignedInteger = 19;
 constexpr int kKeyUnsignedDecimal = 17;
 
-constexpr int kTypeCharacter = 0;
+constexpr int kFieldTypeCharacter = 0;
 constexpr int kTypeEditedNumeric = 16;
 constexpr int kTypeLargeObject = 21;
 constexpr std::int32_t kLongestField = 65535;
 
 // The keys of numeric_type's keyword rules, from "AN" to "SN" in the grammar's order.
 constexpr int kNumericKeys[] = {17, 8, 16, 7, 15, 11, 20, 9, 6, 4, 12};
-
-// Symbol k (1-based) of a rule with n symbols, counted from the rule's last symbol.
-ParserValue& sym(ParserValue* top, int n, int k) { return top[k - n]; }
-SourceLocation* at(SourceLocation* top, int n, int k) { return top + (k - n); }
-
-void setNone(ParserValue* result) {
-  result->kind = kValueNone;
-  result->first.pointer = nullptr;
-}
 
 void setNumber(ParserValue* result, std::int32_t number, const SourceLocation* location) {
   result->kind = kFieldValueNumber;
@@ -60,8 +50,8 @@ void setNumber(ParserValue* result, std::int32_t number, const SourceLocation* l
   result->fourth = location->startColumn;
 }
 
-void setPart(ParserValue* result, PositionPart* part) {
-  if (part == nullptr) return setNone(result);
+void setFieldPart(ParserValue* result, PositionPart* part) {
+  if (part == nullptr) return vhsa_set_none(result);
   result->kind = kFieldValuePart;
   result->first.pointer = part;
 }
@@ -74,7 +64,7 @@ void setInteger(ParserValue* result, std::int32_t kind, std::int32_t value) {
 bool isNumber(const ParserValue& value) { return value.kind == kFieldValueNumber; }
 bool isPresent(const ParserValue& value) { return value.kind == kFieldValuePresent; }
 
-PositionPart* partOf(const ParserValue& value) {
+PositionPart* fieldPartOf(const ParserValue& value) {
   return value.kind == kFieldValuePart ? static_cast<PositionPart*>(value.first.pointer) : nullptr;
 }
 
@@ -88,9 +78,9 @@ int checkedNumber(const ParserValue& token, const SourceLocation* location, int 
                   int zeroMessage, int* reportErrors, ParserValue* result) {
   if (token.kind == kValueInteger && token.first.integer >= least) {
     setNumber(result, token.first.integer, location);
-    return kContinue;
+    return kAnswerContinue;
   }
-  setNone(result);
+  vhsa_set_none(result);
   const bool zero = token.kind == kValueInteger && token.first.integer == 0;
   return vhfld_report(zero && zeroMessage != 0 ? zeroMessage : 235, reportErrors, location);
 }
@@ -100,15 +90,15 @@ int bitNumber(const ParserValue& token, const SourceLocation* location, int* rep
               ParserValue* result) {
   if (token.kind == kValueInteger && token.first.integer >= 1) {
     setNumber(result, token.first.integer, location);
-    return kContinue;
+    return kAnswerContinue;
   }
   setNumber(result, 1, location);
   return vhfld_report(235, reportErrors, location);
 }
 
 // A new positional part of a data-type key with its length checked against the type.
-int typedPart(int key, std::int32_t length, const SourceLocation* phrase, int* reportErrors,
-              ParserValue* result) {
+int fieldTypedPart(int key, std::int32_t length, const SourceLocation* phrase, int* reportErrors,
+                   ParserValue* result) {
   return vhfld_typed_part(key, length, true, kFieldValuePart, phrase, reportErrors, result);
 }
 
@@ -116,10 +106,10 @@ int typedPart(int key, std::int32_t length, const SourceLocation* phrase, int* r
 int typedPartWithLength(int key, const ParserValue& length, const SourceLocation* phrase,
                         int* reportErrors, ParserValue* result) {
   if (!isNumber(length)) {
-    setNone(result);
-    return kContinue;
+    vhsa_set_none(result);
+    return kAnswerContinue;
   }
-  return typedPart(key, length.first.integer, phrase, reportErrors, result);
+  return fieldTypedPart(key, length.first.integer, phrase, reportErrors, result);
 }
 
 // A datetime part from a parsed mask; without a written length its length is the text length of
@@ -127,9 +117,9 @@ int typedPartWithLength(int key, const ParserValue& length, const SourceLocation
 // like any other length. A mask the engine does not support gives 976 and the part stays.
 int datetimePart(const ParserValue& mask, const ParserValue* length, const SourceLocation* where,
                  int* reportErrors, ParserValue* result) {
-  setNone(result);
-  if (mask.kind != kFieldValueMask) return kContinue;
-  if (length != nullptr && !isNumber(*length)) return kContinue;
+  vhsa_set_none(result);
+  if (mask.kind != kFieldValueMask) return kAnswerContinue;
+  if (length != nullptr && !isNumber(*length)) return kAnswerContinue;
   if (length != nullptr && length->first.integer > kLongestField) {
     return vhfld_report(113, reportErrors, where);
   }
@@ -143,8 +133,8 @@ int datetimePart(const ParserValue& mask, const ParserValue* length, const Sourc
   part->positional.formatSettings = node;
   part->positional.length =
       length != nullptr ? length->first.integer : vhdtlnc_text_length(record->elements);
-  setPart(result, part);
-  return kContinue;
+  setFieldPart(result, part);
+  return kAnswerContinue;
 }
 
 // Puts a written collating sequence (or none) into the collation words of a part.
@@ -218,7 +208,7 @@ BitWord splitBitWord(const ParserValue& word) {
 // bit forms): the word's bit location k, else the first number; the bit count from what is left.
 int completeBitField(PositionPart* part, const BitWord& word, const SourceLocation* wordAt,
                      std::int32_t bytePosition, int* reportErrors) {
-  int answer = kContinue;
+  int answer = kAnswerContinue;
   auto fault = [&](int number, const SourceLocation* where) {
     if (*reportErrors != 0) vhperr(number, 32, where, 0);
     *reportErrors = 0;
@@ -301,15 +291,16 @@ PositionPart* bitExtentPart(const ParserValue* first, const ParserValue* second)
 }
 
 // The order check of a delimited part whose end is written: 502 at the start field number.
-int checkDelimitedOrder(const PositionPart* part, const SourceLocation* startAt, int* reportErrors) {
+int checkDelimitedOrder(const PositionPart* part, const SourceLocation* startAt,
+                        int* reportErrors) {
   const auto& d = part->delimited;
-  if (d.endField == 0) return kContinue;
+  if (d.endField == 0) return kAnswerContinue;
   bool fault = d.endField < d.startField;
   if (d.endField == d.startField && d.startOffset >= 1 && d.endOffset >= 1 &&
       d.endOffset < d.startOffset && !(d.startNoBlank == 2 && d.endNoBlank == 1)) {
     fault = true;
   }
-  if (!fault) return kContinue;
+  if (!fault) return kAnswerContinue;
   return vhfld_report(502, reportErrors, startAt);
 }
 
@@ -333,7 +324,7 @@ int vhfld_typed_part(int key, std::int32_t length, bool check, std::int32_t part
   part->positional.length = length;
   result->kind = partKind;
   result->first.pointer = part;
-  return kContinue;
+  return kAnswerContinue;
 }
 
 int vhfld_date_mask_open(void* reader, std::int32_t maskKind, ParserValue* result) {
@@ -346,11 +337,11 @@ int vhfld_date_mask_open(void* reader, std::int32_t maskKind, ParserValue* resul
     vhfrmps(&holder);
     result->kind = kValueNone;
     result->first.pointer = nullptr;
-    return kContinue;
+    return kAnswerContinue;
   }
   result->kind = maskKind;
   result->first.pointer = record;
-  return kContinue;
+  return kAnswerContinue;
 }
 
 int vhfld_report(int number, int* reportErrors, const SourceLocation* location) {
@@ -371,379 +362,388 @@ int vhfld60(int rule, ParserValue* v, SourceLocation* l, int* reportErrors, Pars
             void* reader, const char* traceId) {
   switch (rule) {
     case 11: {  // field_spec: start_position positional_type_spec
-      PositionPart* part = partOf(sym(v, 2, 2));
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 2, 2));
       if (part != nullptr) {
-        const ParserValue& start = sym(v, 2, 1);
+        const ParserValue& start = *vhsa_symbol(v, 1, 2);
         part->positional.startPosition = isNumber(start) ? start.first.integer : 1;
       }
-      setPart(result, part);
-      return kContinue;
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 12: {  // field_spec: start_position collating_sequence_option
-      const ParserValue& start = sym(v, 2, 1);
+      const ParserValue& start = *vhsa_symbol(v, 1, 2);
       if (!isNumber(start)) {
-        setNone(result);
-        return kContinue;
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
       PositionPart* part = nullptr;
       vh_new_positional_position(&part);
       part->positional.startPosition = start.first.integer;
-      part->positional.dataType = kTypeCharacter;
+      part->positional.dataType = kFieldTypeCharacter;
       part->positional.length = 0;
-      putSequence(part, sym(v, 2, 2), at(l, 2, 2));
-      setPart(result, part);
-      return kContinue;
+      putSequence(part, *vhsa_symbol(v, 2, 2), vhsa_place(l, 2, 2));
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 13: {  // field_spec: start_position WORD bit_extent
-      PositionPart* part = partOf(sym(v, 3, 3));
-      const BitWord word = splitBitWord(sym(v, 3, 2));
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 3, 3));
+      const BitWord word = splitBitWord(*vhsa_symbol(v, 2, 3));
       if (!word.valid || word.hasByte) {
-        setNone(result);
-        return vhfld_report(246, reportErrors, at(l, 3, 2));
+        vhsa_set_none(result);
+        return vhfld_report(246, reportErrors, vhsa_place(l, 2, 3));
       }
-      const ParserValue& start = sym(v, 3, 1);
-      const int answer = completeBitField(part, word, at(l, 3, 2),
+      const ParserValue& start = *vhsa_symbol(v, 1, 3);
+      const int answer = completeBitField(part, word, vhsa_place(l, 2, 3),
                                           isNumber(start) ? start.first.integer : 1, reportErrors);
-      setPart(result, part);
+      setFieldPart(result, part);
       return answer;
     }
     case 14: {  // field_spec: WORD bit_extent_or_error
-      PositionPart* part = partOf(sym(v, 2, 2));
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 2, 2));
       if (part == nullptr) {
-        setNone(result);
-        return kContinue;
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
-      const BitWord word = splitBitWord(sym(v, 2, 1));
+      const BitWord word = splitBitWord(*vhsa_symbol(v, 1, 2));
       if (!word.valid) {
-        setNone(result);
-        return vhfld_report(246, reportErrors, at(l, 2, 1));
+        vhsa_set_none(result);
+        return vhfld_report(246, reportErrors, vhsa_place(l, 1, 2));
       }
       if (!word.hasByte) {
-        setNone(result);
-        return vhfld_report(654, reportErrors, at(l, 2, 1));
+        vhsa_set_none(result);
+        return vhfld_report(654, reportErrors, vhsa_place(l, 1, 2));
       }
-      int answer = kContinue;
+      int answer = kAnswerContinue;
       std::int32_t byte = static_cast<std::int32_t>(word.byte);
       if (word.byte == 0) {
-        answer = vhfld_report(654, reportErrors, at(l, 2, 1));
+        answer = vhfld_report(654, reportErrors, vhsa_place(l, 1, 2));
         byte = 1;
       }
-      const int completed = completeBitField(part, word, at(l, 2, 1), byte, reportErrors);
-      setPart(result, part);
+      const int completed = completeBitField(part, word, vhsa_place(l, 1, 2), byte, reportErrors);
+      setFieldPart(result, part);
       return completed == kActionError ? completed : answer;
     }
     case 15:  // field_spec: delimited_field_spec
       *result = v[0];
-      return kContinue;
+      return kAnswerContinue;
     case 16:  // field_spec: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(235, reportErrors, l);
     case 17:  // start_position: NUMBER
       return checkedNumber(v[0], l, 1, 128, reportErrors, result);
     case 18: {  // bit_extent: NUMBER bit_extent_tail
       ParserValue first{};
-      const int answer = bitNumber(sym(v, 2, 1), at(l, 2, 1), reportErrors, &first);
-      setPart(result, bitExtentPart(&first, &sym(v, 2, 2)));
+      const int answer =
+          bitNumber(*vhsa_symbol(v, 1, 2), vhsa_place(l, 1, 2), reportErrors, &first);
+      setFieldPart(result, bitExtentPart(&first, vhsa_symbol(v, 2, 2)));
       return answer;
     }
     case 19:  // bit_extent: KW_BITS bit_count_option
-      setPart(result, bitExtentPart(&sym(v, 2, 2), nullptr));
-      return kContinue;
+      setFieldPart(result, bitExtentPart(vhsa_symbol(v, 2, 2), nullptr));
+      return kAnswerContinue;
     case 20:  // bit_extent_tail: KW_BITS bit_count_option
       *result = v[0];
-      return kContinue;
+      return kAnswerContinue;
     case 21:  // bit_extent_tail: NUMBER bits_keyword
-      return bitNumber(sym(v, 2, 1), at(l, 2, 1), reportErrors, result);
+      return bitNumber(*vhsa_symbol(v, 1, 2), vhsa_place(l, 1, 2), reportErrors, result);
     case 22:  // bit_extent_tail: error
     case 26:  // bits_keyword: error
     case 28:  // bit_extent_or_error: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(246, reportErrors, l);
     case 23:  // bit_count_option: empty
     case 25:  // bits_keyword: KW_BITS
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     case 24:  // bit_count_option: NUMBER
       return bitNumber(v[0], l, reportErrors, result);
     case 27:  // bit_extent_or_error: bit_extent
       *result = v[0];
-      return kContinue;
+      return kAnswerContinue;
     case 29: {  // delimited_field_spec: delimited_character_field collating_sequence_option
-      PositionPart* part = partOf(sym(v, 2, 1));
-      putSequence(part, sym(v, 2, 2), at(l, 2, 2));
-      setPart(result, part);
-      return kContinue;
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 1, 2));
+      putSequence(part, *vhsa_symbol(v, 2, 2), vhsa_place(l, 2, 2));
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 30:  // delimited_field_spec: delimited_numeric_field
     case 31:  // delimited_field_spec: delimited_datetime_field
     case 32:  // delimited_field_spec: delimited_lob_field
       *result = v[0];
-      return kContinue;
+      return kAnswerContinue;
     case 33: {  // delimited_character_field: delimited_position default_character_type
-      PositionPart* part = partOf(sym(v, 2, 1));
-      if (part != nullptr) part->delimited.dataType = kTypeCharacter;
-      setPart(result, part);
-      return kContinue;
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 1, 2));
+      if (part != nullptr) part->delimited.dataType = kFieldTypeCharacter;
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 34:  // default_character_type: empty
     case 35:  // default_character_type: KW_CHARACTER
       setInteger(result, kFieldValueKey, kKeyCharacter);
-      return kContinue;
+      return kAnswerContinue;
     case 36: {  // delimited_position: field_number colon byte_offset_option noblank_option
                 //                     delimited_end_option
-      const ParserValue& number = sym(v, 5, 1);
-      const ParserValue& offset = sym(v, 5, 3);
-      PositionPart* part = partOf(sym(v, 5, 5));
-      if (!isNumber(number) || !isPresent(sym(v, 5, 2)) || !isNumber(offset) || part == nullptr) {
-        setNone(result);
-        return kContinue;
+      const ParserValue& number = *vhsa_symbol(v, 1, 5);
+      const ParserValue& offset = *vhsa_symbol(v, 3, 5);
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 5, 5));
+      if (!isNumber(number) || !isPresent(*vhsa_symbol(v, 2, 5)) || !isNumber(offset) ||
+          part == nullptr) {
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
       part->delimited.startField = number.first.integer;
       part->delimited.startOffset = offset.first.integer;
-      part->delimited.startNoBlank = isPresent(sym(v, 5, 4)) ? 1 : 2;
-      setPart(result, part);
-      return checkDelimitedOrder(part, at(l, 5, 1), reportErrors);
+      part->delimited.startNoBlank = isPresent(*vhsa_symbol(v, 4, 5)) ? 1 : 2;
+      setFieldPart(result, part);
+      return checkDelimitedOrder(part, vhsa_place(l, 1, 5), reportErrors);
     }
     case 37:  // field_number: NUMBER
     case 45:  // end_field_number: NUMBER
       return checkedNumber(v[0], l, 1, 503, reportErrors, result);
     case 38:  // byte_offset_option: empty
       setNumber(result, 0, l);
-      return kContinue;
+      return kAnswerContinue;
     case 39:  // byte_offset_option: NUMBER
       return checkedNumber(v[0], l, 1, 556, reportErrors, result);
     case 40:  // byte_offset_option: error
     case 46:  // end_field_number: error
     case 99:  // digit_count: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(235, reportErrors, l);
     case 41:  // noblank_option: empty
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     case 42:  // noblank_option: KW_NOBLANK
     case 47:  // colon: ':'
     case 96:  // big_endian: KW_BIGENDIAN
     case 100:  // slash: '/'
     case 108:  // date_mask_close: ')'
       setInteger(result, kFieldValuePresent, 1);
-      return kContinue;
+      return kAnswerContinue;
     case 43: {  // delimited_end_option: empty
       PositionPart* part = nullptr;
       vh_new_delimited_position(&part);
       part->delimited.endField = 0;
       part->delimited.endOffset = 0;
       part->delimited.endNoBlank = 2;
-      setPart(result, part);
-      return kContinue;
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 44: {  // delimited_end_option: '-' end_field_number colon byte_offset_option
                 //                       noblank_option
-      const ParserValue& number = sym(v, 5, 2);
-      const ParserValue& offset = sym(v, 5, 4);
-      if (!isNumber(number) || !isPresent(sym(v, 5, 3)) || !isNumber(offset)) {
-        setNone(result);
-        return kContinue;
+      const ParserValue& number = *vhsa_symbol(v, 2, 5);
+      const ParserValue& offset = *vhsa_symbol(v, 4, 5);
+      if (!isNumber(number) || !isPresent(*vhsa_symbol(v, 3, 5)) || !isNumber(offset)) {
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
       PositionPart* part = nullptr;
       vh_new_delimited_position(&part);
       part->delimited.endField = number.first.integer;
       part->delimited.endOffset = offset.first.integer;
-      part->delimited.endNoBlank = isPresent(sym(v, 5, 5)) ? 1 : 2;
-      setPart(result, part);
-      return kContinue;
+      part->delimited.endNoBlank = isPresent(*vhsa_symbol(v, 5, 5)) ? 1 : 2;
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 48:  // colon: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(501, reportErrors, l);
     case 49:  // delimited_numeric_field: delimited_position delimited_en_type
     case 50: {  // delimited_numeric_field: delimited_position an_type
-      PositionPart* part = partOf(sym(v, 2, 1));
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 1, 2));
       if (part != nullptr) {
         part->delimited.dataType = kTypeEditedNumeric;
         if (rule == 50) part->delimited.numericTextFlag = 1;
       }
-      setPart(result, part);
-      return kContinue;
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 51: {  // delimited_numeric_field: delimited_position delimited_en_type digit_count slash
                 //                          digit_count
-      PositionPart* part = partOf(sym(v, 5, 1));
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 1, 5));
       if (part != nullptr) {
         part->delimited.dataType = kTypeEditedNumeric;
-        const ParserValue& digits = sym(v, 5, 3);
-        const ParserValue& decimals = sym(v, 5, 5);
+        const ParserValue& digits = *vhsa_symbol(v, 3, 5);
+        const ParserValue& decimals = *vhsa_symbol(v, 5, 5);
         if (isNumber(digits) && isNumber(decimals)) {
           part->delimited.digits = digits.first.integer;
           part->delimited.decimals = decimals.first.integer;
         }
       }
-      setPart(result, part);
-      return kContinue;
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 52:  // an_type: KW_AN
       setInteger(result, kFieldValueKey, kKeyUnsignedDecimal);
-      return kContinue;
+      return kAnswerContinue;
     case 53:  // delimited_en_type: en_type
     case 97:  // en_type: KW_EN
       setInteger(result, kFieldValueKey, kKeyEditedNumeric);
-      return kContinue;
+      return kAnswerContinue;
     case 54: {  // delimited_datetime_field: delimited_position KW_DATETIME date_mask
-      PositionPart* part = partOf(sym(v, 3, 1));
-      const ParserValue& mask = sym(v, 3, 3);
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 1, 3));
+      const ParserValue& mask = *vhsa_symbol(v, 3, 3);
       if (part == nullptr || mask.kind != kFieldValueMask) {
-        setNone(result);
-        return kContinue;
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
       auto* record = static_cast<DateMaskRecord*>(mask.first.pointer);
-      vh_new_date_format_value(&part->delimited.dataType, &part->delimited.formatSettings,
-                               record, *reportErrors, at(l, 3, 1));
-      setPart(result, part);
-      return kContinue;
+      vh_new_date_format_value(&part->delimited.dataType, &part->delimited.formatSettings, record,
+                               *reportErrors, vhsa_place(l, 1, 3));
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 55: {  // delimited_lob_field: delimited_position lob_type
-      PositionPart* part = partOf(sym(v, 2, 1));
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 1, 2));
       if (part != nullptr) part->delimited.dataType = kTypeLargeObject;
-      setPart(result, part);
-      return kContinue;
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 56:  // lob_type: KW_LOB
       setInteger(result, kFieldValueKey, kKeyLargeObject);
-      return kContinue;
+      return kAnswerContinue;
     case 57: {  // positional_type_spec: character_type_spec collating_sequence_option
-      PositionPart* part = partOf(sym(v, 2, 1));
-      putSequence(part, sym(v, 2, 2), at(l, 2, 2));
-      setPart(result, part);
-      return kContinue;
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 1, 2));
+      putSequence(part, *vhsa_symbol(v, 2, 2), vhsa_place(l, 2, 2));
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 58:  // positional_type_spec: numeric_type_spec
     case 59:  // positional_type_spec: edited_numeric_type_spec
     case 60:  // positional_type_spec: datetime_type_spec
     case 61:  // positional_type_spec: lob_type_spec
       *result = v[0];
-      return kContinue;
+      return kAnswerContinue;
     case 62: {  // positional_type_spec: edited_numeric_type_spec digit_count slash digit_count
-      PositionPart* part = partOf(sym(v, 4, 1));
-      const ParserValue& digits = sym(v, 4, 2);
-      const ParserValue& decimals = sym(v, 4, 4);
+      PositionPart* part = fieldPartOf(*vhsa_symbol(v, 1, 4));
+      const ParserValue& digits = *vhsa_symbol(v, 2, 4);
+      const ParserValue& decimals = *vhsa_symbol(v, 4, 4);
       if (part != nullptr && isNumber(digits) && isNumber(decimals)) {
         part->positional.digits = digits.first.integer;
         part->positional.decimals = decimals.first.integer;
       }
-      setPart(result, part);
-      return kContinue;
+      setFieldPart(result, part);
+      return kAnswerContinue;
     }
     case 63:  // character_type_spec: KW_CHARACTER
-      return typedPart(kKeyCharacter, 0, l, reportErrors, result);
+      return fieldTypedPart(kKeyCharacter, 0, l, reportErrors, result);
     case 64:  // character_type_spec: field_length
       return typedPartWithLength(kKeyCharacter, v[0], l, reportErrors, result);
     case 65:  // character_type_spec: KW_CHARACTER field_length
-      return typedPartWithLength(kKeyCharacter, sym(v, 2, 2), at(l, 2, 1), reportErrors, result);
+      return typedPartWithLength(kKeyCharacter, *vhsa_symbol(v, 2, 2), vhsa_place(l, 1, 2),
+                                 reportErrors, result);
     case 66:  // character_type_spec: field_length KW_CHARACTER
-      return typedPartWithLength(kKeyCharacter, sym(v, 2, 1), at(l, 2, 1), reportErrors, result);
+      return typedPartWithLength(kKeyCharacter, *vhsa_symbol(v, 1, 2), vhsa_place(l, 1, 2),
+                                 reportErrors, result);
     case 67:  // numeric_type_spec: numeric_type
       if (v[0].kind != kFieldValueKey) {
-        setNone(result);
-        return kContinue;
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
-      return typedPart(v[0].first.integer, 0, l, reportErrors, result);
+      return fieldTypedPart(v[0].first.integer, 0, l, reportErrors, result);
     case 68:    // numeric_type_spec: numeric_type trailing_length
     case 69:    // numeric_type_spec: field_length numeric_type
     case 70:    // edited_numeric_type_spec: en_type trailing_length
     case 71: {  // edited_numeric_type_spec: field_length en_type
       const bool keyFirst = rule == 68 || rule == 70;
-      const ParserValue& key = keyFirst ? sym(v, 2, 1) : sym(v, 2, 2);
-      const ParserValue& length = keyFirst ? sym(v, 2, 2) : sym(v, 2, 1);
+      const ParserValue& key = keyFirst ? *vhsa_symbol(v, 1, 2) : *vhsa_symbol(v, 2, 2);
+      const ParserValue& length = keyFirst ? *vhsa_symbol(v, 2, 2) : *vhsa_symbol(v, 1, 2);
       if (key.kind != kFieldValueKey) {
-        setNone(result);
-        return kContinue;
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
-      return typedPartWithLength(key.first.integer, length, at(l, 2, 1), reportErrors, result);
+      return typedPartWithLength(key.first.integer, length, vhsa_place(l, 1, 2), reportErrors,
+                                 result);
     }
     case 72:  // datetime_type_spec: KW_DATETIME date_mask
-      return datetimePart(sym(v, 2, 2), nullptr, at(l, 2, 1), reportErrors, result);
+      return datetimePart(*vhsa_symbol(v, 2, 2), nullptr, vhsa_place(l, 1, 2), reportErrors,
+                          result);
     case 73:  // datetime_type_spec: KW_DATETIME date_mask field_length
-      return datetimePart(sym(v, 3, 2), &sym(v, 3, 3), at(l, 3, 1), reportErrors, result);
+      return datetimePart(*vhsa_symbol(v, 2, 3), vhsa_symbol(v, 3, 3), vhsa_place(l, 1, 3),
+                          reportErrors, result);
     case 74:  // datetime_type_spec: field_length KW_DATETIME date_mask
-      return datetimePart(sym(v, 3, 3), &sym(v, 3, 1), at(l, 3, 1), reportErrors, result);
+      return datetimePart(*vhsa_symbol(v, 3, 3), vhsa_symbol(v, 1, 3), vhsa_place(l, 1, 3),
+                          reportErrors, result);
     case 75:  // lob_type_spec: KW_LOB
-      return typedPart(kKeyLargeObject, 0, l, reportErrors, result);
+      return fieldTypedPart(kKeyLargeObject, 0, l, reportErrors, result);
     case 76:  // lob_type_spec: KW_LOB field_length
-      return typedPartWithLength(kKeyLargeObject, sym(v, 2, 2), at(l, 2, 1), reportErrors, result);
+      return typedPartWithLength(kKeyLargeObject, *vhsa_symbol(v, 2, 2), vhsa_place(l, 1, 2),
+                                 reportErrors, result);
     case 77:  // lob_type_spec: field_length KW_LOB
-      return typedPartWithLength(kKeyLargeObject, sym(v, 2, 1), at(l, 2, 1), reportErrors, result);
+      return typedPartWithLength(kKeyLargeObject, *vhsa_symbol(v, 1, 2), vhsa_place(l, 1, 2),
+                                 reportErrors, result);
     case 78: case 79: case 80: case 81: case 82: case 83:  // numeric_type: AN ... SN
-    case 84: case 85: case 86: case 87: case 88:
-      setInteger(result, kFieldValueKey, kNumericKeys[rule - 78]);
-      return kContinue;
+    case 84: case 85: case 86: case 87:
+    case 88: setInteger(result, kFieldValueKey, kNumericKeys[rule - 78]); return kAnswerContinue;
     case 89:  // numeric_type: KW_INTEGER byte_order_option
       setInteger(result, kFieldValueKey, isPresent(v[0]) ? kKeyBigEndianInteger : kKeyInteger);
-      return kContinue;
+      return kAnswerContinue;
     case 90:  // numeric_type: big_endian KW_INTEGER
       setInteger(result, kFieldValueKey, kKeyBigEndianInteger);
-      return kContinue;
+      return kAnswerContinue;
     case 91:  // numeric_type: KW_UINTEGER byte_order_option
       setInteger(result, kFieldValueKey,
                  isPresent(v[0]) ? kKeyBigEndianUnsignedInteger : kKeyUnsignedInteger);
-      return kContinue;
+      return kAnswerContinue;
     case 92:  // numeric_type: big_endian KW_UINTEGER
       setInteger(result, kFieldValueKey, kKeyBigEndianUnsignedInteger);
-      return kContinue;
+      return kAnswerContinue;
     case 93:  // numeric_type: big_endian error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(232, reportErrors, l);
     case 94:  // byte_order_option: empty
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     case 95:  // byte_order_option: big_endian
       *result = v[0];
-      return kContinue;
+      return kAnswerContinue;
     case 98:  // digit_count: NUMBER
       return checkedNumber(v[0], l, 0, 0, reportErrors, result);
     case 101:  // slash: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(557, reportErrors, l);
     case 102:  // field_length: NUMBER
     case 103:  // trailing_length: NUMBER
       return checkedNumber(v[0], l, 1, 119, reportErrors, result);
     case 104:  // trailing_length: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(119, reportErrors, l);
     case 105: {  // date_mask: date_mask_open date_mask_close
-      const ParserValue open = sym(v, 2, 1);
+      const ParserValue open = *vhsa_symbol(v, 1, 2);
       *result = open;
-      return kContinue;
+      return kAnswerContinue;
     }
     case 106:  // date_mask_open: '('
       return vhfld_date_mask_open(reader, kFieldValueMask, result);
     case 107:  // date_mask_open: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(105, reportErrors, l);
     case 109:  // date_mask_close: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(100, reportErrors, l);
     case 110: case 111: case 112: case 113: case 114:  // ASCII ... MULTINATIONAL
       setInteger(result, kFieldValueSequence, rule - 109);
-      return kContinue;
+      return kAnswerContinue;
     case 115: {  // collating_sequence: WORD
       if (v[0].kind != kValueWord) {
-        setNone(result);
+        vhsa_set_none(result);
         return vhfld_report(472, reportErrors, l);
       }
       NameReference* name = nullptr;
       vhsymref_new(&name, v[0].first.integer, v[0].second.text);
       result->kind = kFieldValueSequenceName;
       result->first.pointer = name;
-      return kContinue;
+      return kAnswerContinue;
     }
     case 116:  // collating_sequence: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(120, reportErrors, l);
     case 117:  // collating_sequence_option: empty
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     case 118:  // collating_sequence_option: collating_sequence
       *result = v[0];
-      return kContinue;
+      return kAnswerContinue;
     default:
       vhinterr(traceId, 20);
   }

@@ -40,12 +40,6 @@ constexpr int kQuit = 336;
 constexpr int kRun = 340;
 constexpr int kSave = 343;
 
-int runMode() {
-  int mode = 0;
-  vhctx_get_run_mode(&mode);
-  return mode;
-}
-
 bool promptingEnabled() {
   int disabled = 1;
   vh_prompting_disabled(&disabled);
@@ -64,7 +58,7 @@ TaskTextLine* firstAfterInsertFile(TaskTextReader* reader) {
   return line;
 }
 
-bool sameName(const NameRecord* a, const NameRecord* b) {
+bool sameRecordName(const NameRecord* a, const NameRecord* b) {
   return a->length == b->length && std::memcmp(a->text, b->text, a->length) == 0;
 }
 
@@ -309,7 +303,7 @@ int vhscan_expand_reference(const NameRecord* name, TaskTextReader* reader,
                             TaskTextSource** sources, const TokenLocation* command, int flags) {
   TaskTextSource* source = nullptr;
   for (TaskTextSource* s = *sources; s != nullptr; s = s->next) {
-    if (sameName(s->name, name)) {
+    if (sameRecordName(s->name, name)) {
       source = s;
       break;
     }
@@ -335,11 +329,12 @@ int vhscan_expand_reference(const NameRecord* name, TaskTextReader* reader,
       vhread_insert_buffers(reader, current, source->lines, kSourceInsertedFile, source->name);
   restLine(reader, last, current, current->text + restStart - 1, restCount);
   TaskTextLine* first = command->startLine;
-  for (TaskTextLine* l = first->next; l != nullptr && l != current->next; l = l->next) l->length = 0;
+  for (TaskTextLine* l = first->next; l != nullptr && l != current->next; l = l->next)
+    l->length = 0;
   first->length = command->startColumn - 1;
   reader->current = current->next;
   reader->column = 1;
-  const int mode = runMode();
+  const int mode = vhread_run_mode();
   if (newlyRead && mode != kRunModeDebug && mode != kRunModeProgram) {
     if ((flags & kInsertList) != 0) {
       vhread_list_file(name, source->lines);

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kNoLookahead = -2;
-constexpr int kEndOfInput = 0;
+constexpr int kParserEndOfInput = 0;
 constexpr int kErrorSymbol = 1;
 
 // The three parse stacks and their capacity; frees grown stacks however the parse ends.
@@ -150,7 +150,7 @@ Parse::Next Parse::take(int entry) {
 Parse::Next Parse::shift(int target) {
   if (target == g_.finalState) return Next::Stop;
   if (!push(target, lookaheadValue_, &lookaheadLocation_)) return Next::Stop;
-  if (lookahead_ != kEndOfInput) lookahead_ = kNoLookahead;
+  if (lookahead_ != kParserEndOfInput) lookahead_ = kNoLookahead;
   if (recovering_ && ++shiftedSinceError_ == 3) {
     recovering_ = false;
     reportErrors_ = 1;
@@ -198,7 +198,7 @@ bool Parse::retryAsWord(int* entry) {
 
 // Error recovery: pop to a state that shifts or reduces on error and go on from there.
 Parse::Next Parse::error() {
-  if (recovering_ && shiftedSinceError_ == 0 && lookahead_ == kEndOfInput) return Next::Stop;
+  if (recovering_ && shiftedSinceError_ == 0 && lookahead_ == kParserEndOfInput) return Next::Stop;
   recovering_ = true;
   shiftedSinceError_ = 0;
   int entry = 0;
@@ -213,7 +213,7 @@ Parse::Next Parse::error() {
   if (entry == g_.finalState) return Next::Stop;
   // The error symbol carries the offending token's value and location.
   if (!push(entry, lookaheadValue_, &lookaheadLocation_)) return Next::Stop;
-  if (lookahead_ == kEndOfInput) return Next::Stop;
+  if (lookahead_ == kParserEndOfInput) return Next::Stop;
   lookahead_ = kNoLookahead;
   return Next::Continue;
 }

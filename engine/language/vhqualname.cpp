@@ -14,8 +14,6 @@ namespace {
 constexpr int kInvalidSubscript = 467;  // INSUB
 constexpr int32_t kLargestSubscript = 2147483647;
 
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-
 int skipBlanksAndComments(TaskTextReader* reader) { return vhscan_skip_space(reader); }
 
 // A counted text of the general area holding the bytes.
@@ -49,14 +47,14 @@ int vh_read_subscripts(TaskTextReader* reader, SubscriptNode** list, TokenLocati
       valid = false;
       break;
     }
-    if (!isDigit(c)) {
+    if (!vhscan_is_digit(c)) {
       valid = false;
       if (c == ']') break;
       continue;  // read on to the "]"
     }
     int64_t value = 0;
     bool fits = true;
-    while (isDigit(c)) {
+    while (vhscan_is_digit(c)) {
       if (value > (kLargestSubscript - (c - '0')) / 10) fits = false;
       if (fits) value = value * 10 + (c - '0');
       c = vhscan_getc(reader);
@@ -125,7 +123,8 @@ void vh_join_name_parts(const std::vector<std::string>& parts,
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += '.';
     out += parts[i];
-    if (subscripts != nullptr && subscripts->at(i) != -1) vh_append_subscript(subscripts->at(i), out);
+    if (subscripts != nullptr && subscripts->at(i) != -1)
+      vh_append_subscript(subscripts->at(i), out);
   }
 }
 

@@ -43,7 +43,7 @@ bool isWhitespace(char c) {
 }
 
 // Gives the line a private NUL-terminated copy of count bytes; capacity count + 1.
-void setText(TaskTextLine* line, const char* bytes, int count) {
+void setLineText(TaskTextLine* line, const char* bytes, int count) {
   line->text = static_cast<char*>(vhgtmef(count + 1));
   if (count > 0) std::memcpy(line->text, bytes, count);
   line->text[count] = '\0';
@@ -54,19 +54,14 @@ void applyContinuation(TaskTextLine* line) {
   line->length = line->text == nullptr ? 0 : vh_find_line_continuation(line->text, line->capacity);
 }
 
-int runMode() {
-  int mode = 0;
-  vhctx_get_run_mode(&mode);
-  return mode;
-}
-
 TaskTextLine* lastLine(TaskTextReader* reader) {
   TaskTextLine* line = reader->first;
   while (line != nullptr && line->next != nullptr) line = line->next;
   return line;
 }
 
-TaskTextSource* pushSource(TaskTextSource** sources, const NameRecord* name, TextLineBuffer* lines) {
+TaskTextSource* pushSource(TaskTextSource** sources, const NameRecord* name,
+                           TextLineBuffer* lines) {
   auto* source = static_cast<TaskTextSource*>(vhgtmef(sizeof(TaskTextSource)));
   source->lines = lines;
   source->name = static_cast<NameRecord*>(vhgtmef(sizeof(NameRecord)));
@@ -84,7 +79,7 @@ TaskTextLine* addFileLines(TaskTextReader* reader, TaskTextLine* after, TextLine
   int number = 1;
   for (TextLineBuffer* b = buffers; b != nullptr; b = b->next) {
     TaskTextLine* line = vh_new_child_node(reader, after);
-    setText(line, b->text, b->length - 1);
+    setLineText(line, b->text, b->length - 1);
     line->sourceType = sourceType;
     line->sequenceNumber = number++;
     line->sourceName = name;
@@ -109,8 +104,8 @@ void listFile(const NameRecord* name, TextLineBuffer* buffers) {
 // last line kept, or none.
 TaskTextLine* dropAfterInsertLines(TaskTextReader* reader) {
   TaskTextLine* keep = nullptr;
-  for (TaskTextLine* line = reader->first; line != nullptr && line->sourceType == kSourceAutomaticInsert;
-       line = line->next) {
+  for (TaskTextLine* line = reader->first;
+       line != nullptr && line->sourceType == kSourceAutomaticInsert; line = line->next) {
     keep = line;
   }
   TaskTextLine* line = keep == nullptr ? reader->first : keep->next;
@@ -213,6 +208,12 @@ int readLineUnbuffered(int fd, char** text) {
 
 }  // namespace
 
+int vhread_run_mode() {
+  int mode = 0;
+  vhctx_get_run_mode(&mode);
+  return mode;
+}
+
 int vhread_getc(TaskTextReader* reader) {
   for (;;) {
     TaskTextLine* line = reader->current;
@@ -248,7 +249,7 @@ int vhread_past_end(const TaskTextReader* reader) {
 }
 
 int vhread_more(TaskTextReader* reader) {
-  if (runMode() != kRunModeCommand) return 0;
+  if (vhread_run_mode() != kRunModeCommand) return 0;
   if (reader->first != nullptr && reader->first->sourceType == kSourcePlaceholder) {
     if (reader->current == reader->first) reader->current = nullptr;
     vhscan_remove_input(reader, reader->first);
@@ -335,7 +336,7 @@ void vhread_terminal_line(TaskTextReader* reader) {
   } else {
     count = readLine(input, &text);
   }
-  setText(line, text, count);
+  setLineText(line, text, count);
   void* buffer = text;
   vhfrmef(&buffer);
   applyContinuation(line);
@@ -348,7 +349,7 @@ TaskTextLine* vhread_insert_file(TaskTextReader* reader, TaskTextSource** source
     return nullptr;
   }
   name.length = length;
-  int mode = runMode();
+  int mode = vhread_run_mode();
   bool listed = mode != kRunModeDebug && mode != kRunModeProgram;
   if (listed) vhperr(572, 1, nullptr, 1, kInsertText, name.text, name.length);
   TextLineBuffer* buffers = nullptr;
@@ -445,7 +446,7 @@ void vhread_program_text(TaskTextReader* reader, TaskTextSource** sources, const
     vhscan_remove_input(reader, reader->first);
   }
   TaskTextLine* line = vh_new_child_node(reader, last);
-  setText(line, text, length);
+  setLineText(line, text, length);
   line->length = length;
   line->sourceType = kSourceProgramText;
   line->sequenceNumber = 1;
@@ -484,7 +485,7 @@ void vhread_free_lines(TaskTextReader* reader) {
 
 void vh_prompting_disabled(int* disabled) {
   *disabled = 1;
-  if (runMode() != kRunModeCommand) return;
+  if (vhread_run_mode() != kRunModeCommand) return;
   if (isatty(STDIN_FILENO) == 0 || isatty(STDERR_FILENO) == 0) return;
   pid_t group = getpgrp();
   if (group == -1) {

@@ -81,6 +81,9 @@ int vhread_more(TaskTextReader* reader);
 // lengths and restarts at column 1 of the first line.
 void vhread_reset(TaskTextReader* reader);
 
+// The invocation's run mode, as vhctx_get_run_mode gives it.
+int vhread_run_mode();
+
 // Appends one line read at the terminal (prompt "> ") and makes it current.
 void vhread_terminal_line(TaskTextReader* reader);
 

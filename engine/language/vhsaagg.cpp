@@ -32,7 +32,7 @@ constexpr int kMsgInteger = 235;             // PEXIN
 constexpr int kMsgQualifiedName = 472;       // IVQNM
 constexpr int kMsgFunction = 634;            // EXAGGREGATE
 
-constexpr int kKeyCharacter = 2;
+constexpr int kAggregateKeyCharacter = 2;
 constexpr int32_t kFunctionTotal = 2;
 constexpr int32_t kResultTypeAndLength = 1;
 constexpr int32_t kResultEditMask = 3;
@@ -75,11 +75,6 @@ constexpr int kSubGrammarRule[kLastRule + 1] = {
 FieldDefinition* current(TaskDefinition* task) {
   if (task->aggregatesTail == nullptr) vhinterr("vhsaagg", 2);
   return task->aggregatesTail;
-}
-
-int code(ParserValue* result, int32_t kind, int32_t value) {
-  vhsa_set_code(result, kind, value);
-  return kAnswerContinue;
 }
 
 // A result of a data-type key and a written length (a phrase of kFieldValueNumber): checked as a
@@ -167,14 +162,14 @@ int vhsaagg(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       current(task)->aggregate.aggregateFunction = top->first.integer;
       vhsa_set_none(result);
       return kAnswerContinue;
-    case 12: return code(result, kPhraseCode, 2);   // TOTAL
-    case 13: return code(result, kPhraseCode, 3);   // RUNTOTAL
-    case 14: return code(result, kPhraseCode, 4);   // MAXIMUM
-    case 15: return code(result, kPhraseCode, 5);   // MINIMUM
-    case 16: return code(result, kPhraseCode, 6);   // AVERAGE
+    case 12: return vhsa_answer_code(result, kPhraseCode, 2);  // TOTAL
+    case 13: return vhsa_answer_code(result, kPhraseCode, 3);  // RUNTOTAL
+    case 14: return vhsa_answer_code(result, kPhraseCode, 4);  // MAXIMUM
+    case 15: return vhsa_answer_code(result, kPhraseCode, 5);  // MINIMUM
+    case 16: return vhsa_answer_code(result, kPhraseCode, 6);  // AVERAGE
     case 17: return vhsa_error_rule(kMsgFunction, reportErrors, at, result);
-    case 18: return code(result, kPhraseCode, 10);  // COUNT
-    case 19: return code(result, kPhraseCode, 11);  // RUNCOUNT
+    case 18: return vhsa_answer_code(result, kPhraseCode, 10);  // COUNT
+    case 19: return vhsa_answer_code(result, kPhraseCode, 11);  // RUNCOUNT
     case 20:  // aggregate_operand: WORD (a qualified name keeps its chain)
       vhsa_set_code(result, kPhraseOperand, 0);
       result->first.pointer = vhsymref_from_operand(top);
@@ -200,15 +195,16 @@ int vhsaagg(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return typedResult(task, keyOf(top[0]), top[-2], at, reportErrors);
     case 63:  // CHARACTER character_first_form result_length
       vhsa_set_none(result);
-      return typedResult(task, kKeyCharacter, top[0], at - 2, reportErrors);
+      return typedResult(task, kAggregateKeyCharacter, top[0], at - 2, reportErrors);
     case 64:  // field_length CHARACTER character_last_form
       vhsa_set_none(result);
-      return typedResult(task, kKeyCharacter, top[-2], at - 1, reportErrors);
+      return typedResult(task, kAggregateKeyCharacter, top[-2], at - 1, reportErrors);
     case 65: {  // edit_mask_open edit_mask_close
       vhsa_set_none(result);
       FieldDefinition* aggregate = current(task);
-      auto* mask = (top - 1)->kind == kPhraseMask ? static_cast<MaskHolder*>((top - 1)->first.pointer)
-                                                   : nullptr;
+      auto* mask = (top - 1)->kind == kPhraseMask
+                       ? static_cast<MaskHolder*>((top - 1)->first.pointer)
+                       : nullptr;
       if (mask == nullptr || mask->maskClass == 0) {
         aggregate->definitionState = kStateInvalid;
         return kAnswerContinue;
@@ -229,7 +225,7 @@ int vhsaagg(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 71: case 72: case 73: case 74:  // the forms of a type and length
-      return code(result, kPhraseForm, rule - 70);
+      return vhsa_answer_code(result, kPhraseForm, rule - 70);
     case 75:  // edit_mask_close: ')'
       vhsa_set_none(result);
       return kAnswerContinue;

@@ -31,7 +31,7 @@ namespace {
 constexpr int kFirstValueRule = 95;
 constexpr int kLastValueRule = 136;
 constexpr int kFirstFieldRule = 137;
-constexpr int kLastRule = 171;
+constexpr int kDerivedFieldLastRule = 171;
 // The field sub-grammar's rules under their numbers in fields.y: numeric_type, byte_order_option
 // and big_endian (ours 137-155, there 78-96), slash (ours 156-157, there 100-101), then
 // date_mask and collating_sequence (ours 158-171, there 105-118).
@@ -40,13 +40,10 @@ int fieldsRule(int rule) {
   return rule <= 157 ? rule - 56 : rule - 53;
 }
 
-constexpr int kKeyCharacter = 2;
-constexpr int kKeyEditedNumeric = 5;
-constexpr int kKeyLargeObject = 10;
+constexpr int kDerivedFieldKeyCharacter = 2;
+constexpr int kDerivedFieldKeyEditedNumeric = 5;
+constexpr int kDerivedFieldKeyLargeObject = 10;
 constexpr int32_t kTypeBit = 19;
-
-// A checked number phrase of this grammar (first: the number).
-constexpr std::int32_t kCheckedNumber = 31;
 
 using R = ExpressionRule;
 // The shared productions of rules 95-136, in rule order.
@@ -67,43 +64,10 @@ constexpr ExpressionRule kValueRules[] = {
 };
 static_assert(sizeof kValueRules / sizeof kValueRules[0] == kLastValueRule - kFirstValueRule + 1);
 
-template <typename T>
-T* pointerOf(const ParserValue* value) {
-  return vhsa_has_pointer(value) ? static_cast<T*>(value->first.pointer) : nullptr;
-}
-
-int setPointer(ParserValue* result, void* pointer) {
-  vhsa_set_pointer(result, pointer);
-  return kAnswerContinue;
-}
-
-int code(ParserValue* result, std::int32_t value) {
-  vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
-FieldDefinition* newField() {
+FieldDefinition* newValueField() {
   FieldDefinition* field = nullptr;
   vh_new_value_field(&field);
   return field;
-}
-
-ValueSpec* newValue(std::int32_t kind, void* node) {
-  auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
-  value->valueKind = kind;
-  value->node = node;
-  return value;
-}
-
-// A checked count: an integer of at least `least` (0 gives zeroMessage), else 235.
-int checkedNumber(const ParserValue* number, std::int32_t least, int zeroMessage,
-                  const SourceLocation* at, const int* reportErrors, ParserValue* result) {
-  if (number->kind != kValueInteger || number->first.integer < 0) {
-    return vhsa_fault(235, reportErrors, at, result);
-  }
-  if (number->first.integer < least) return vhsa_fault(zeroMessage, reportErrors, at, result);
-  vhsa_set_code(result, kCheckedNumber, number->first.integer);
-  return kAnswerContinue;
 }
 
 // A new field of a data-type key with a length phrase checked against the type. A length in
@@ -111,9 +75,9 @@ int checkedNumber(const ParserValue* number, std::int32_t least, int zeroMessage
 // reported at the phrase (113) and answers 3.
 int typedField(int key, const ParserValue* length, const SourceLocation* phrase,
                const int* reportErrors, ParserValue* result) {
-  FieldDefinition* field = newField();
+  FieldDefinition* field = newValueField();
   vhsa_set_pointer(result, field);
-  if (length != nullptr && length->kind != kCheckedNumber) {
+  if (length != nullptr && length->kind != kPhraseCheckedCount) {
     field->definitionState = 2;
     return kAnswerContinue;
   }
@@ -136,11 +100,11 @@ int typedField(int key, const ParserValue* length, const SourceLocation* phrase,
 // A bit result: the length as a bit length of 1-65535; on failure 113, length 1 and answer 3.
 int bitField(const ParserValue* length, const SourceLocation* phrase, const int* reportErrors,
              ParserValue* result) {
-  FieldDefinition* field = newField();
+  FieldDefinition* field = newValueField();
   vhsa_set_pointer(result, field);
   field->value.dataType = kTypeBit;
   field->value.length = 1;
-  if (length->kind != kCheckedNumber) {
+  if (length->kind != kPhraseCheckedCount) {
     field->definitionState = 2;
     return kAnswerContinue;
   }
@@ -196,21 +160,22 @@ int setViewType(FieldDefinition* field, const ParserValue* view, const SourceLoc
 
 // The range of SUBSTRING: start and length (0 when not written).
 int substringRange(const ParserValue* start, const ParserValue* length, ParserValue* result) {
-  if (start->kind != kCheckedNumber || (length != nullptr && length->kind != kCheckedNumber)) {
+  if (start->kind != kPhraseCheckedCount ||
+      (length != nullptr && length->kind != kPhraseCheckedCount)) {
     vhsa_set_none(result);
     return kAnswerContinue;
   }
   auto* range = static_cast<SubstringRange*>(vhgtmps(sizeof(SubstringRange)));
   range->start = start->first.integer;
   range->length = length != nullptr ? length->first.integer : 0;
-  return setPointer(result, range);
+  return vhsa_answer_pointer(result, range);
 }
 
 // The extraction of EXTRACT: its regular expression and the elements of its format string (a
 // parameter number 1-9, or a literal part by its length).
 int extraction(const ParserValue* literal, const ParserValue* format, const SourceLocation* at,
                ParserValue* result) {
-  auto* expression = pointerOf<RegexOperand>(literal);
+  auto* expression = vhsa_record_of<RegexOperand>(literal);
   if (expression == nullptr || format->kind == kValueNone) {
     vhsa_set_none(result);
     return kAnswerContinue;
@@ -252,7 +217,7 @@ void appendValueField(TaskDefinition* task, FieldDefinition* field) {
 int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void* reader, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsacaf", 20);
+  if (rule < 1 || rule > kDerivedFieldLastRule) vhinterr("vhsacaf", 20);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   if (rule >= kFirstValueRule && rule <= kLastValueRule) {
@@ -267,7 +232,7 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   switch (rule) {
     case 6: {  // derived_field_definition: derived_field_name derivation
       vhsa_set_none(result);
-      FieldDefinition* field = pointerOf<FieldDefinition>(top);
+      FieldDefinition* field = vhsa_record_of<FieldDefinition>(top);
       if (field == nullptr) return kAnswerContinue;
       const ParserValue* name = top - 1;
       if (name->kind == kValueWord) {
@@ -288,34 +253,34 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 8:
       return vhsa_error_rule(120, reportErrors, at, result);
     case 9: {  // derivation: value_expression result_type_option
-      FieldDefinition* field = pointerOf<FieldDefinition>(top);
-      if (field != nullptr) field->value.value = pointerOf<ValueSpec>(top - 1);
-      return setPointer(result, field);
+      FieldDefinition* field = vhsa_record_of<FieldDefinition>(top);
+      if (field != nullptr) field->value.value = vhsa_record_of<ValueSpec>(top - 1);
+      return vhsa_answer_pointer(result, field);
     }
     case 10: case 11: {  // RECORDNUMBER / PAGENUMBER special_value_type
-      FieldDefinition* field = pointerOf<FieldDefinition>(top);
-      if (field != nullptr) field->value.value = newValue(rule == 10 ? 5 : 4, nullptr);
-      return setPointer(result, field);
+      FieldDefinition* field = vhsa_record_of<FieldDefinition>(top);
+      if (field != nullptr) field->value.value = vhsa_new_value(rule == 10 ? 5 : 4, nullptr);
+      return vhsa_answer_pointer(result, field);
     }
     case 12: {  // TODAY today_mask
-      FieldDefinition* field = pointerOf<FieldDefinition>(top);
+      FieldDefinition* field = vhsa_record_of<FieldDefinition>(top);
       if (field != nullptr) {
         ConditionOperand* today = nullptr;
         vh_new_condition_operand(&today);
         today->constantKind = 7;
         today->location = vhsa_position(at - 1);
-        field->value.value = newValue(1, today);
+        field->value.value = vhsa_new_value(1, today);
       }
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
     case 13: case 16: case 22: case 23: case 24: case 25: case 26: case 27:  // pass on
       *result = *top;
       return kAnswerContinue;
     case 14: {  // value_expression: choice else_keyword value_expression
-      auto* choice = pointerOf<ConditionalValue>(top - 2);
-      if (choice == nullptr) return setPointer(result, nullptr);
-      choice->whenFalse = pointerOf<ValueSpec>(top);
-      return setPointer(result, newValue(3, choice));
+      auto* choice = vhsa_record_of<ConditionalValue>(top - 2);
+      if (choice == nullptr) return vhsa_answer_pointer(result, nullptr);
+      choice->whenFalse = vhsa_record_of<ValueSpec>(top);
+      return vhsa_answer_pointer(result, vhsa_new_value(3, choice));
     }
     case 15: {  // choice: IF condition_name then_keyword value_expression
       ConditionalValue* choice = nullptr;
@@ -324,8 +289,8 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (name->kind == kValueWord) choice->condition = vhsymref_from_operand(name);
       choice->nameLocation = vhsa_position(at - 2);
       choice->conditionLocation = vhsa_position(at - 1);
-      choice->whenTrue = pointerOf<ValueSpec>(top);
-      return setPointer(result, choice);
+      choice->whenTrue = vhsa_record_of<ValueSpec>(top);
+      return vhsa_answer_pointer(result, choice);
     }
     case 17: case 19:  // THEN, ELSE
       vhsa_set_none(result);
@@ -333,42 +298,42 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 18: return vhsa_error_rule(239, reportErrors, at, result);
     case 20: return vhsa_error_rule(233, reportErrors, at, result);
     case 21:  // result_type_option: empty -- a value field without a type
-      return setPointer(result, newField());
+      return vhsa_answer_pointer(result, newValueField());
     case 28: {  // character_length_spec length_handling
-      auto* field = pointerOf<FieldDefinition>(top - 1);
+      auto* field = vhsa_record_of<FieldDefinition>(top - 1);
       setLengthHandling(field, top, at);
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
     case 29: {  // character_length_spec collating_sequence
-      auto* field = pointerOf<FieldDefinition>(top - 1);
+      auto* field = vhsa_record_of<FieldDefinition>(top - 1);
       setCollation(field, top, at);
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
     case 30: {  // character_length_spec length_handling collating_sequence
-      auto* field = pointerOf<FieldDefinition>(top - 2);
+      auto* field = vhsa_record_of<FieldDefinition>(top - 2);
       setLengthHandling(field, top - 1, at - 1);
       setCollation(field, top, at);
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
     case 31: {  // collating_sequence
-      FieldDefinition* field = newField();
+      FieldDefinition* field = newValueField();
       setCollation(field, top, at);
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
     case 32: {  // length_handling collating_sequence
-      FieldDefinition* field = newField();
+      FieldDefinition* field = newValueField();
       setLengthHandling(field, top - 1, at - 1);
       setCollation(field, top, at);
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
     case 33: {  // length_handling
-      FieldDefinition* field = newField();
+      FieldDefinition* field = newValueField();
       setLengthHandling(field, top, at);
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
     case 34: {  // extraction view_type_option length_handling_option collating_sequence_option
-      FieldDefinition* field = newField();
-      if (auto* subfields = pointerOf<SubfieldFormat>(top - 3); subfields != nullptr) {
+      FieldDefinition* field = newValueField();
+      if (auto* subfields = vhsa_record_of<SubfieldFormat>(top - 3); subfields != nullptr) {
         field->value.derivationKind = 5;
         field->value.derivationArgument = subfields;
         field->value.derivationLocation = subfields->location;
@@ -380,8 +345,8 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return viewAnswer;
     }
     case 35: {  // substring view_type_option collating_sequence_option
-      FieldDefinition* field = newField();
-      if (auto* range = pointerOf<SubstringRange>(top - 2); range != nullptr) {
+      FieldDefinition* field = newValueField();
+      if (auto* range = vhsa_record_of<SubstringRange>(top - 2); range != nullptr) {
         field->value.derivationKind = 7;
         field->value.derivationArgument = range;
         field->value.derivationLocation = vhsa_position(at - 2);
@@ -400,16 +365,16 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 38: return substringRange(top, nullptr, result);
     case 39: return substringRange(top - 1, top, result);
     case 40: return vhsa_error_rule(132, reportErrors, at, result);
-    case 41: return checkedNumber(top, 1, 128, at, reportErrors, result);  // substring_start
-    case 42: return checkedNumber(top, 0, 0, at, reportErrors, result);    // substring_length
-    case 43: return typedField(kKeyCharacter, top, at - 1, reportErrors, result);
-    case 44: return typedField(kKeyCharacter, top - 1, at - 1, reportErrors, result);
-    case 45: return typedField(kKeyCharacter, top, at, reportErrors, result);
+    case 41: return vhsa_checked_count(top, 1, 128, at, reportErrors, result);  // substring_start
+    case 42: return vhsa_checked_count(top, 0, 0, at, reportErrors, result);    // substring_length
+    case 43: return typedField(kDerivedFieldKeyCharacter, top, at - 1, reportErrors, result);
+    case 44: return typedField(kDerivedFieldKeyCharacter, top - 1, at - 1, reportErrors, result);
+    case 45: return typedField(kDerivedFieldKeyCharacter, top, at, reportErrors, result);
     case 46: case 48:  // result_length, leading_length: NUMBER
-      return checkedNumber(top, 1, 119, at, reportErrors, result);
+      return vhsa_checked_count(top, 1, 119, at, reportErrors, result);
     case 47: return vhsa_error_rule(235, reportErrors, at, result);
-    case 49: return code(result, 1);  // COMPRESSED
-    case 50: return code(result, 2);  // TRUNCATE
+    case 49: return vhsa_answer_code(result, 1);  // COMPRESSED
+    case 50: return vhsa_answer_code(result, 2);  // TRUNCATE
     case 51: vhsa_set_none(result); return kAnswerContinue;
     case 52: *result = *top; return kAnswerContinue;
     case 53:  // regex_expected
@@ -419,8 +384,9 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 54: {  // regex_literal: REGULAR_EXPRESSION
       const std::int32_t length = top->first.halves.low;
       if (length <= 0) return vhsa_fault(917, reportErrors, at, result);
-      return setPointer(result, vhregex_new_literal(top->second.text, length,
-                                                    top->first.halves.high, vhsa_position(at)));
+      return vhsa_answer_pointer(
+          result,
+          vhregex_new_literal(top->second.text, length, top->first.halves.high, vhsa_position(at)));
     }
     case 55: return vhsa_error_rule(918, reportErrors, at, result);
     case 56:  // format_string_option: empty -- an extraction without a format string
@@ -437,55 +403,60 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case 58: vhsa_set_none(result); return kAnswerContinue;  // view_type_option: empty
     case 59: *result = *top; return kAnswerContinue;          // VIEWAS view_type
-    case 60: vhsa_set_code(result, kFieldValueKey, kKeyEditedNumeric); return kAnswerContinue;
-    case 61: vhsa_set_code(result, kFieldValueKey, kKeyCharacter); return kAnswerContinue;
+    case 60:
+      vhsa_set_code(result, kFieldValueKey, kDerivedFieldKeyEditedNumeric);
+      return kAnswerContinue;
+    case 61:
+      vhsa_set_code(result, kFieldValueKey, kDerivedFieldKeyCharacter);
+      return kAnswerContinue;
     case 62: *result = *top; return kAnswerContinue;          // DATETIME date_mask
     case 63: return vhsa_error_rule(132, reportErrors, at, result);
     case 64: case 75: {  // edited or numeric length spec, compression_option
-      auto* field = pointerOf<FieldDefinition>(top - 1);
+      auto* field = vhsa_record_of<FieldDefinition>(top - 1);
       if (field != nullptr && top->kind == kPhraseCode) setLengthHandling(field, top, at);
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
     case 65: *result = *top; return kAnswerContinue;  // edited_length_spec: en_length_spec
     case 66: {  // en_length_spec decimal_count slash decimal_count
-      auto* field = pointerOf<FieldDefinition>(top - 3);
-      if (field == nullptr) return setPointer(result, nullptr);
-      if ((top - 2)->kind == kCheckedNumber && top->kind == kCheckedNumber) {
+      auto* field = vhsa_record_of<FieldDefinition>(top - 3);
+      if (field == nullptr) return vhsa_answer_pointer(result, nullptr);
+      if ((top - 2)->kind == kPhraseCheckedCount && top->kind == kPhraseCheckedCount) {
         field->value.digits = (top - 2)->first.integer;
         field->value.decimals = top->first.integer;
       } else {
         field->definitionState = 2;
       }
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
     case 67: {  // digit_total slash decimal_count
-      FieldDefinition* field = newField();
-      if ((top - 2)->kind == kCheckedNumber && top->kind == kCheckedNumber) {
+      FieldDefinition* field = newValueField();
+      if ((top - 2)->kind == kPhraseCheckedCount && top->kind == kPhraseCheckedCount) {
         field->value.digits = (top - 2)->first.integer;
         field->value.decimals = top->first.integer;
       } else {
         field->definitionState = 2;
       }
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
-    case 68: return typedField(kKeyEditedNumeric, top, at - 1, reportErrors, result);
-    case 69: return typedField(kKeyEditedNumeric, top - 1, at - 1, reportErrors, result);
+    case 68: return typedField(kDerivedFieldKeyEditedNumeric, top, at - 1, reportErrors, result);
+    case 69:
+      return typedField(kDerivedFieldKeyEditedNumeric, top - 1, at - 1, reportErrors, result);
     case 70: case 72:  // decimal_count, digit_total: an integer, 0 allowed
-      return checkedNumber(top, 0, 0, at, reportErrors, result);
+      return vhsa_checked_count(top, 0, 0, at, reportErrors, result);
     case 71: return vhsa_error_rule(235, reportErrors, at, result);
     case 73: vhsa_set_none(result); return kAnswerContinue;  // compression_option: empty
-    case 74: return code(result, 1);                          // COMPRESSED
+    case 74: return vhsa_answer_code(result, 1);             // COMPRESSED
     case 76: {  // numeric_result: mask_open close_parenthesis -- a mask checked later
-      FieldDefinition* field = newField();
+      FieldDefinition* field = newValueField();
       field->value.derivationKind = 2;
       field->value.derivationLocation = vhsa_position(at - 1);
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
     case 77:  // numeric_type result_length
-      if ((top - 1)->kind != kFieldValueKey) return setPointer(result, nullptr);
+      if ((top - 1)->kind != kFieldValueKey) return vhsa_answer_pointer(result, nullptr);
       return typedField((top - 1)->first.integer, top, at - 1, reportErrors, result);
     case 78:  // leading_length numeric_type
-      if (top->kind != kFieldValueKey) return setPointer(result, nullptr);
+      if (top->kind != kFieldValueKey) return vhsa_answer_pointer(result, nullptr);
       return typedField(top->first.integer, top - 1, at - 1, reportErrors, result);
     case 79: return vhsa_error_rule(232, reportErrors, at, result);  // leading_length error
     case 80: case 87:  // mask_open, today_mask_open: the mask text is skipped up to its ")"
@@ -497,18 +468,19 @@ int vhsacaf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 83: case 84: *result = *top; return kAnswerContinue;  // special_value_type
     case 85: return vhsa_error_rule(232, reportErrors, at, result);
     case 86: {  // today_mask: today_mask_open close_parenthesis upper_option
-      FieldDefinition* field = newField();
+      FieldDefinition* field = newValueField();
       field->value.derivationKind = 2;
       field->value.derivationLocation = vhsa_position(at - 2);
       field->value.upperCase = top->kind == kPhraseCode ? 1 : 0;
-      return setPointer(result, field);
+      return vhsa_answer_pointer(result, field);
     }
     case 88: return vhsa_error_rule(105, reportErrors, at, result);
     case 89: vhsa_set_none(result); return kAnswerContinue;  // upper_option: empty
-    case 90: return code(result, 1);                          // UPPER
+    case 90: return vhsa_answer_code(result, 1);             // UPPER
     case 91: return bitField(top, at - 1, reportErrors, result);
     case 92: return bitField(top - 1, at - 1, reportErrors, result);
-    case 93: return typedField(kKeyLargeObject, top, at - 1, reportErrors, result);
-    default: return typedField(kKeyLargeObject, top - 1, at - 1, reportErrors, result);  // 94
+    case 93: return typedField(kDerivedFieldKeyLargeObject, top, at - 1, reportErrors, result);
+    default:
+      return typedField(kDerivedFieldKeyLargeObject, top - 1, at - 1, reportErrors, result);  // 94
   }
 }

@@ -38,14 +38,14 @@
 
 namespace {
 
-constexpr int kLastRule = 166;
+constexpr int kCopybookLastRule = 166;
 constexpr std::int32_t kFieldSymbol = 0;
 constexpr std::int32_t kConditionSymbol = 1;
 constexpr std::int32_t kConditionLevel = 88;
 constexpr std::int32_t kRenamesLevel = 66;
 constexpr std::int32_t kLongestRecord = 65535;
 
-constexpr std::int32_t kTypeCharacter = 0;
+constexpr std::int32_t kCopybookTypeCharacter = 0;
 constexpr std::int32_t kTypeUnsignedNumeric = 1;
 constexpr std::int32_t kTypePacked = 6;
 constexpr std::int32_t kTypeSignedBinary = 8;
@@ -96,20 +96,10 @@ CopybookParse* parseOf(void* reader) {
   return static_cast<CopybookParse*>(static_cast<CopybookReader*>(reader)->parse);
 }
 
-template <class T>
-T* pointerOf(const ParserValue* value, std::int32_t kind) {
-  return value->kind == kind ? static_cast<T*>(value->first.pointer) : nullptr;
-}
-
-void setPointer(ParserValue* result, std::int32_t kind, void* pointer) {
+void setPhrasePointer(ParserValue* result, std::int32_t kind, void* pointer) {
   std::memset(result, 0, sizeof *result);
   result->kind = result->lexerKind = pointer != nullptr ? kind : kValueNone;
   result->first.pointer = pointer;
-}
-
-int setCode(ParserValue* result, std::int32_t code) {
-  vhsa_set_code(result, kCode, code);
-  return kAnswerContinue;
 }
 
 int none(ParserValue* result) {
@@ -117,7 +107,9 @@ int none(ParserValue* result) {
   return kAnswerContinue;
 }
 
-TextPosition positionOf(const SourceLocation* at) { return TextPosition{at->startLine, at->startColumn}; }
+TextPosition positionOf(const SourceLocation* at) {
+  return TextPosition{at->startLine, at->startColumn};
+}
 
 SourceLocation locationOf(const TextPosition& position) {
   auto* line = const_cast<TaskTextLine*>(position.line);
@@ -141,7 +133,7 @@ int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserVal
   return kAnswerContinue;
 }
 
-const CopybookSettings* settingsOf(TaskDefinition* task, CopybookParse* parse) {
+const CopybookSettings* copybookSettingsOf(TaskDefinition* task, CopybookParse* parse) {
   const CobolSettingsBlock* block =
       task->cobolSettingsOverride != nullptr ? task->cobolSettingsOverride : &task->cobolSettings;
   parse->settings = CopybookSettings{block->cobolSettingsWord, block->cobolDialect,
@@ -167,30 +159,15 @@ std::int32_t levelOf(const FieldDefinition* field) {
 
 // ---- Conditions ---------------------------------------------------------------------------
 
-ConditionOperand* newConstant(std::int32_t kind, const SourceLocation* at) {
-  ConditionOperand* constant = nullptr;
-  vh_new_condition_operand(&constant);
-  constant->constantKind = kind;
-  if (at != nullptr) constant->location = positionOf(at);
-  return constant;
-}
-
-ValueSpec* newValue(std::int32_t kind, void* node) {
-  ValueSpec* value = nullptr;
-  vh_new_value_spec(&value);
-  value->valueKind = kind;
-  value->node = node;
-  return value;
-}
-
 // A number token as a constant: a 32-bit integer, a packed decimal or a number text.
 ValueSpec* numberValue(const ParserValue* token, const SourceLocation* at) {
-  ConditionOperand* constant = newConstant(vhsa_number_constant_kind(token), at);
+  ConditionOperand* constant = vhsa_new_constant(vhsa_number_constant_kind(token), at);
   vhsa_set_number_constant(constant, token);
-  return newValue(kValueConstant, constant);
+  return vhsa_new_value(kValueConstant, constant);
 }
 
-ConditionNode* comparison(std::int32_t comparator, ValueSpec* value, const SourceLocation* at) {
+ConditionNode* conditionNameComparison(std::int32_t comparator, ValueSpec* value,
+                                       const SourceLocation* at) {
   ConditionNode* node = nullptr;
   vh_new_condition_node(&node);
   node->nodeKind = kConditionComparison;
@@ -257,7 +234,7 @@ void typeByUsage(const CopybookSettings* settings, std::int32_t usage, std::int3
           *length = size;
         }
       } else {
-        *dataType = kTypeCharacter;
+        *dataType = kCopybookTypeCharacter;
         *length = size;
       }
       return;
@@ -281,7 +258,7 @@ void typeByUsage(const CopybookSettings* settings, std::int32_t usage, std::int3
       *length = size / 2 + 1;
       return;
     default:
-      *dataType = kTypeCharacter;
+      *dataType = kCopybookTypeCharacter;
       *length = size;
       return;
   }
@@ -303,7 +280,7 @@ struct EntryParts {
 // or the REDEFINES marker, appended to the layout fields.
 FieldDefinition* completeEntry(TaskDefinition* task, CopybookParse* parse, const EntryParts& e,
                                int* reportErrors) {
-  const CopybookSettings* settings = settingsOf(task, parse);
+  const CopybookSettings* settings = copybookSettingsOf(task, parse);
   EntryClauses empty{};
   empty.signType = kSignNone;
   empty.usage = kUsageNone;
@@ -446,8 +423,8 @@ FieldDefinition* completeEntry(TaskDefinition* task, CopybookParse* parse, const
     // A group item with no subordinate items before this entry.
     FieldDefinition* last = realField(task->layoutFieldsTail);
     if (last != nullptr && parse->record != nullptr && last->layout.positionPart->subKind == 1 &&
-        last->layout.positionPart->level >= entered && last->layout.positionPart->positional.length == 0 &&
-        last->definitionState != 2) {
+        last->layout.positionPart->level >= entered &&
+        last->layout.positionPart->positional.length == 0 && last->definitionState != 2) {
       last->definitionState = 2;
       const SourceLocation at = locationOf(last->nameLocation);
       if (*reportErrors != 0) vhperr(592, 32, &at, 0);
@@ -465,7 +442,7 @@ FieldDefinition* completeEntry(TaskDefinition* task, CopybookParse* parse, const
     else task->namedConditionsTail->next = newestFirst;
     task->namedConditionsTail = last;
     for (NamedCondition* n = newestFirst; n != nullptr; n = n->next) {
-      zeroFiguratives(n->condition, dataType == kTypeCharacter);
+      zeroFiguratives(n->condition, dataType == kCopybookTypeCharacter);
       vhinsop(field, n->condition);
       std::int32_t conditionLevel = kConditionLevel;
       vhsymb_define(n->nameLength, n->name, n, kConditionSymbol, &conditionLevel);
@@ -497,7 +474,8 @@ FieldDefinition* renamedField(const NameReference* names, const TextPosition& at
   if (names == nullptr) return nullptr;
   SymbolEntry* found = nullptr;
   const int outcome = vhsymb_resolve_qualified(qualifiedParts(names), kFieldSymbol, record, &found);
-  if (outcome == kSymbolFound && found != nullptr) return static_cast<FieldDefinition*>(found->data);
+  if (outcome == kSymbolFound && found != nullptr)
+    return static_cast<FieldDefinition*>(found->data);
   const int number = outcome == kSymbolNotFound ? 479
                      : outcome == kSymbolAmbiguous ? 476 : 465;
   if (*reportErrors != 0) {
@@ -553,7 +531,8 @@ std::int64_t placeItem(std::vector<FieldDefinition*>& items, std::size_t* index,
 // The extent in bytes of an item (all its occurrences).
 std::int64_t extentOf(const FieldDefinition* field) {
   const auto& p = field->layout.positionPart->positional;
-  return (std::int64_t{p.length} + p.occurrenceSlack) * std::max<std::int64_t>(p.occurrenceCount, 1);
+  return (std::int64_t{p.length} + p.occurrenceSlack) *
+         std::max<std::int64_t>(p.occurrenceCount, 1);
 }
 
 // Gives each RENAMES field its span: from the start of its first field to the end of its THRU
@@ -580,7 +559,7 @@ void spanRenames(FieldDefinition* field, const int* reportErrors) {
     field->definitionState = 2;
     return;
   }
-  p.dataType = kTypeCharacter;
+  p.dataType = kCopybookTypeCharacter;
   p.length = static_cast<std::int32_t>(end - from.startPosition + 1);
 }
 
@@ -616,14 +595,14 @@ void endRecord(TaskDefinition* task, CopybookParse* parse, int* reportErrors) {
 FieldDefinition* renamesEntry(ParserValue* top, SourceLocation* at, int* reportErrors) {
   const ParserValue& name = top[-4];
   const ParserValue& keyword = top[-3];
-  const auto* first = pointerOf<NameReference>(&top[-2], kNames);
-  const auto* through = pointerOf<NameReference>(&top[-1], kNames);
+  const auto* first = vhsa_pointer_of<NameReference>(&top[-2], kNames);
+  const auto* through = vhsa_pointer_of<NameReference>(&top[-1], kNames);
   if (name.kind != kValueWord || keyword.kind != kCode || first == nullptr) return nullptr;
   const TextPosition nameAt = positionOf(at - 4);
   if (top->kind == kValueNone) warnAt(458, reportErrors, nameAt);
   PositionPart* part = nullptr;
   vh_new_positional_position(&part);
-  part->positional.dataType = kTypeCharacter;
+  part->positional.dataType = kCopybookTypeCharacter;
   part->positional.occurrenceCount = 1;
   FieldDefinition* field = nullptr;
   vh_new_layout_field(&field);
@@ -701,10 +680,10 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
             ParserValue* result, void* reader, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
   CopybookParse* parse = parseOf(reader);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsacbl", 20);
-  if (rule >= 40 && rule <= 51) return setCode(result, kUsageOfKeyword[rule - 40]);
+  if (rule < 1 || rule > kCopybookLastRule) vhinterr("vhsacbl", 20);
+  if (rule >= 40 && rule <= 51) return vhsa_answer_code(result, kUsageOfKeyword[rule - 40]);
   if (rule >= 114 && rule <= 119) {
-    setCode(result, rule - 114);
+    vhsa_answer_code(result, rule - 114);
     result->kind = kFigurative;
     return kAnswerContinue;
   }
@@ -724,11 +703,11 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return none(result);
     case 5: {  // record_entry: "01" entry_name clause_list period_option condition_entries
       parse->beforeRecord = task->layoutFieldsTail;
-      EntryParts e{1, at - 4, &top[-3], at - 3, pointerOf<EntryClauses>(&top[-2], kClauses),
-                   &top[-1], at - 1, pointerOf<NamedCondition>(top, kConditions)};
+      EntryParts e{1, at - 4, &top[-3], at - 3, vhsa_pointer_of<EntryClauses>(&top[-2], kClauses),
+                   &top[-1], at - 1, vhsa_pointer_of<NamedCondition>(top, kConditions)};
       FieldDefinition* field = completeEntry(task, parse, e, reportErrors);
       parse->record = field;
-      setPointer(result, kField, field);
+      setPhrasePointer(result, kField, field);
       return kAnswerContinue;
     }
     case 6:  // record_entry: error -- the parse stops
@@ -736,7 +715,7 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       endRecord(task, parse, reportErrors);
       return kActionStop;
     case 8:  // entry_name: FILLER
-      return setCode(result, kTokenFiller);
+      return vhsa_answer_code(result, kTokenFiller);
     case 9: case 10: case 37: case 38: case 52: case 64: case 66: case 67: case 68: case 112:
     case 128: case 129: case 130: case 135: case 137: case 148: case 166:
       *result = *top;  // passes up
@@ -749,12 +728,12 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       auto* clauses = static_cast<EntryClauses*>(vhgtmps(sizeof(EntryClauses)));
       clauses->signType = kSignNone;
       clauses->usage = kUsageNone;
-      setPointer(result, kClauses, clauses);
+      setPhrasePointer(result, kClauses, clauses);
       return kAnswerContinue;
     }
     case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22: {
       *result = top[-1];
-      auto* c = pointerOf<EntryClauses>(&top[-1], kClauses);
+      auto* c = vhsa_pointer_of<EntryClauses>(&top[-1], kClauses);
       if (c == nullptr) return kAnswerContinue;
       const TextPosition clauseAt = positionOf(at);
       switch (rule) {
@@ -771,7 +750,7 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
           c->usageLocation = clauseAt;
           return kAnswerContinue;
         case 15: {  // PICTURE: a second one is ignored
-          auto* picture = pointerOf<PictureInfo>(top, kPicture);
+          auto* picture = vhsa_pointer_of<PictureInfo>(top, kPicture);
           if (picture == nullptr) return kAnswerContinue;
           if (c->picture != nullptr) {
             warnAt(441, reportErrors, clauseAt);
@@ -782,7 +761,7 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
           return kAnswerContinue;
         }
         case 16: {  // OCCURS: of two, the one with more occurrences
-          auto* occurs = pointerOf<OccurrenceDimension>(top, kOccurs);
+          auto* occurs = vhsa_pointer_of<OccurrenceDimension>(top, kOccurs);
           if (occurs == nullptr) return kAnswerContinue;
           if (c->occurs != nullptr) {
             warnAt(442, reportErrors, clauseAt);
@@ -821,17 +800,18 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (position.kind != kCode) return none(result);
       const bool leading = position.first.integer == kTokenLeading;
       const bool separate = top->kind == kCode && top->first.integer == kTokenSeparate;
-      return setCode(result, separate ? (leading ? kSignLeadingSeparate : kSignTrailingSeparate)
-                                      : (leading ? kSignLeading : kSignTrailing));
+      return vhsa_answer_code(result, separate
+                                          ? (leading ? kSignLeadingSeparate : kSignTrailingSeparate)
+                                          : (leading ? kSignLeading : kSignTrailing));
     }
     case 28:  // sign_position: leading_or_trailing
       *result = *top;
       return kAnswerContinue;
     case 29:
       return errorRule(455, reportErrors, at, result);
-    case 30: return setCode(result, 312);  // LEADING
-    case 31: return setCode(result, 313);  // TRAILING
-    case 33: return setCode(result, kTokenSeparate);
+    case 30: return vhsa_answer_code(result, 312);  // LEADING
+    case 31: return vhsa_answer_code(result, 313);  // TRAILING
+    case 33: return vhsa_answer_code(result, kTokenSeparate);
     case 36:  // USAGE is_option usage_or_error
       *result = *top;
       return kAnswerContinue;
@@ -844,7 +824,7 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       const int saved = *reportErrors;
       vhparse_picture(picture, vhsa_text(top), vhsa_length(top), at);
       *reportErrors = saved;
-      setPointer(result, kPicture, picture);
+      setPhrasePointer(result, kPicture, picture);
       return kAnswerContinue;
     }
     case 54:
@@ -859,7 +839,7 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         vh_new_occurrence_dimension(&occurs);
         low = high = top[-2].kind == kCode ? top[-2].first.integer : 0;
       } else {
-        occurs = pointerOf<OccurrenceDimension>(&top[-1], kOccurs);
+        occurs = vhsa_pointer_of<OccurrenceDimension>(&top[-1], kOccurs);
         if (occurs == nullptr) return none(result);
         low = top[-5].kind == kCode ? top[-5].first.integer : 0;
         high = top[-3].kind == kCode ? top[-3].first.integer : 0;
@@ -872,27 +852,27 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       occurs->maxOccurrences = high;
       occurs->occurrenceCount = high;
       occurs->occurrenceCountCopy = high;
-      setPointer(result, kOccurs, occurs);
+      setPhrasePointer(result, kOccurs, occurs);
       return kAnswerContinue;
     }
     case 63:  // occurs_count: a number -- a 32-bit integer, else 446 and 0
-      if (top->kind == kValueInteger) return setCode(result, top->first.integer);
+      if (top->kind == kValueInteger) return vhsa_answer_code(result, top->first.integer);
       warnAt(446, reportErrors, positionOf(at));
-      return setCode(result, 0);
+      return vhsa_answer_code(result, 0);
     case 65:
       return errorRule(446, reportErrors, at, result);
     case 87: {  // depending_clause: DEPENDING on_option qualified_name
-      auto* names = pointerOf<NameReference>(top, kNames);
+      auto* names = vhsa_pointer_of<NameReference>(top, kNames);
       if (names == nullptr) return none(result);
       OccurrenceDimension* occurs = nullptr;
       vh_new_occurrence_dimension(&occurs);
       occurs->dependingOn = names;
       occurs->dependingLocation = positionOf(at);
-      setPointer(result, kOccurs, occurs);
+      setPhrasePointer(result, kOccurs, occurs);
       return kAnswerContinue;
     }
     case 88:  // DEPENDING
-      return setCode(result, 273);
+      return vhsa_answer_code(result, 273);
     case 113: {  // figurative_value: ALL all_literal
       if (top->kind == kValueString) {
         *result = *top;
@@ -910,11 +890,11 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 123:
       return errorRule(575, reportErrors, at, result);
     case 124: {  // condition_value: a string
-      ConditionOperand* constant = newConstant(kConstantString, at);
+      ConditionOperand* constant = vhsa_new_constant(kConstantString, at);
       constant->valueWords[0] = reinterpret_cast<uintptr_t>(vhsa_text(top));
       constant->valueWords[1] = static_cast<uintptr_t>(vhsa_length(top));
       constant->valueWords[2] = static_cast<uintptr_t>(top->fourth);
-      setPointer(result, kValue, newValue(kValueConstant, constant));
+      setPhrasePointer(result, kValue, vhsa_new_value(kValueConstant, constant));
       return kAnswerContinue;
     }
     case 125: case 126:  // EXTERNAL or REFERENCE
@@ -922,61 +902,61 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return none(result);
     case 127: {  // condition_value: figurative_value
       if (top->kind == kFigurative) {
-        ConditionOperand* constant = newConstant(kConstantFigurative, at);
+        ConditionOperand* constant = vhsa_new_constant(kConstantFigurative, at);
         constant->valueWords[0] = static_cast<uintptr_t>(top->first.integer);
-        setPointer(result, kValue, newValue(kValueConstant, constant));
+        setPhrasePointer(result, kValue, vhsa_new_value(kValueConstant, constant));
         return kAnswerContinue;
       }
       if (top->kind == kAllLiteral) {
-        ConditionOperand* constant = newConstant(kConstantFigurative, at);
+        ConditionOperand* constant = vhsa_new_constant(kConstantFigurative, at);
         constant->valueWords[0] = kFigurativeAll;
         constant->valueWords[1] = static_cast<uintptr_t>(vhsa_length(top));
         constant->valueWords[2] = reinterpret_cast<uintptr_t>(vhsa_text(top));
-        setPointer(result, kValue, newValue(kValueConstant, constant));
+        setPhrasePointer(result, kValue, vhsa_new_value(kValueConstant, constant));
         return kAnswerContinue;
       }
       if (top->kind == kValueWord) vhperr(574, 2, at, 0);
       return none(result);
     }
     case 131: {  // signed_number: "-" numeric_literal
-      auto* value = pointerOf<ValueSpec>(top, kValue);
+      auto* value = vhsa_pointer_of<ValueSpec>(top, kValue);
       if (value == nullptr) return none(result);
       ArithmeticNode* node = nullptr;
       vh_new_small_node(&node);
       node->nodeArity = 1;
       node->op = 5;
       node->left = value;
-      setPointer(result, kValue, newValue(kValueArithmetic, node));
+      setPhrasePointer(result, kValue, vhsa_new_value(kValueArithmetic, node));
       return kAnswerContinue;
     }
     case 132:  // numeric_literal: a number
-      setPointer(result, kValue, numberValue(top, at));
+      setPhrasePointer(result, kValue, numberValue(top, at));
       return kAnswerContinue;
     case 133: {  // numeric_literal: level_token -- its number, without a location
-      ConditionOperand* constant = newConstant(kConstantInteger, nullptr);
+      ConditionOperand* constant = vhsa_new_constant(kConstantInteger, nullptr);
       constant->valueWords[0] = static_cast<std::uint32_t>(top->first.integer);
-      setPointer(result, kValue, newValue(kValueConstant, constant));
+      setPhrasePointer(result, kValue, vhsa_new_value(kValueConstant, constant));
       return kAnswerContinue;
     }
     case 134:
       return errorRule(453, reportErrors, at, result);
     case 138:  // condition_entries: empty
-      setPointer(result, kConditions, nullptr);
+      setPhrasePointer(result, kConditions, nullptr);
       return kAnswerContinue;
     case 139: {  // condition_entries condition_entry -- the newest first
-      auto* list = pointerOf<NamedCondition>(&top[-1], kConditions);
-      auto* added = pointerOf<NamedCondition>(top, kConditions);
+      auto* list = vhsa_pointer_of<NamedCondition>(&top[-1], kConditions);
+      auto* added = vhsa_pointer_of<NamedCondition>(top, kConditions);
       if (added == nullptr) {
-        setPointer(result, kConditions, list);
+        setPhrasePointer(result, kConditions, list);
         return kAnswerContinue;
       }
       added->next = list;
-      setPointer(result, kConditions, added);
+      setPhrasePointer(result, kConditions, added);
       return kAnswerContinue;
     }
     case 140: {  // "88" data_name values_keyword_phrase condition_value_list period_option
       const ParserValue& name = top[-3];
-      auto* tree = pointerOf<ConditionNode>(&top[-1], kCondition);
+      auto* tree = vhsa_pointer_of<ConditionNode>(&top[-1], kCondition);
       if (name.kind != kValueWord || top[-2].kind != kCode || tree == nullptr) return none(result);
       if (top->kind == kValueNone) warnAt(458, reportErrors, positionOf(at - 3));
       NamedCondition* condition = nullptr;
@@ -985,38 +965,39 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       condition->nameLength = vhsa_length(&name);
       condition->name = vhsa_text(&name);
       condition->location = positionOf(at - 3);
-      setPointer(result, kConditions, condition);
+      setPhrasePointer(result, kConditions, condition);
       return kAnswerContinue;
     }
     case 141:  // values_keyword_phrase: values_keyword is_are_option
       *result = top[-1];
       return kAnswerContinue;
     case 142: case 143:  // VALUE, VALUES
-      return setCode(result, 280);
+      return vhsa_answer_code(result, 280);
     case 144:
       return errorRule(449, reportErrors, at, result);
     case 149: {  // condition_value_list condition_range -- OR
-      ConditionNode* tree = joined(kConditionOr, pointerOf<ConditionNode>(&top[-1], kCondition),
-                                   pointerOf<ConditionNode>(top, kCondition));
-      setPointer(result, kCondition, tree);
+      ConditionNode* tree =
+          joined(kConditionOr, vhsa_pointer_of<ConditionNode>(&top[-1], kCondition),
+                 vhsa_pointer_of<ConditionNode>(top, kCondition));
+      setPhrasePointer(result, kCondition, tree);
       return kAnswerContinue;
     }
     case 150: {  // condition_range: condition_value thru_option
-      auto* value = pointerOf<ValueSpec>(&top[-1], kValue);
+      auto* value = vhsa_pointer_of<ValueSpec>(&top[-1], kValue);
       if (value == nullptr) return none(result);
-      ConditionNode* low = comparison(1, value, at - 1);
-      auto* high = pointerOf<ConditionNode>(top, kCondition);
+      ConditionNode* low = conditionNameComparison(1, value, at - 1);
+      auto* high = vhsa_pointer_of<ConditionNode>(top, kCondition);
       if (high != nullptr) {
         low->comparator = 7;
         low = joined(kConditionAnd, low, high);
       }
-      setPointer(result, kCondition, low);
+      setPhrasePointer(result, kCondition, low);
       return kAnswerContinue;
     }
     case 152: {  // THRU condition_value
-      auto* value = pointerOf<ValueSpec>(top, kValue);
+      auto* value = vhsa_pointer_of<ValueSpec>(top, kValue);
       if (value == nullptr) return none(result);
-      setPointer(result, kCondition, comparison(8, value, at - 1));
+      setPhrasePointer(result, kCondition, conditionNameComparison(8, value, at - 1));
       return kAnswerContinue;
     }
     case 153:  // subordinate_entries: empty
@@ -1028,49 +1009,49 @@ int vhsacbl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       const ParserValue& level = top[-4];
       EntryParts e{level.kind == kCode ? level.first.integer : 0,
                    level.kind == kCode ? at - 4 : nullptr, &top[-3], at - 3,
-                   pointerOf<EntryClauses>(&top[-2], kClauses), &top[-1], at - 1,
-                   pointerOf<NamedCondition>(top, kConditions)};
+                   vhsa_pointer_of<EntryClauses>(&top[-2], kClauses), &top[-1], at - 1,
+                   vhsa_pointer_of<NamedCondition>(top, kConditions)};
       if (level.kind == kValueNone && level.first.integer == -1) return none(result);
       if (parse->record == nullptr) return none(result);
-      setPointer(result, kField, completeEntry(task, parse, e, reportErrors));
+      setPhrasePointer(result, kField, completeEntry(task, parse, e, reportErrors));
       return kAnswerContinue;
     }
     case 159:  // level_number: a number 1-49
       if (top->kind == kValueInteger && top->first.integer >= 1 && top->first.integer <= 49) {
-        return setCode(result, top->first.integer);
+        return vhsa_answer_code(result, top->first.integer);
       }
       errorAt(445, reportErrors, at);
       vhsa_set_none(result);
       result->first.integer = -1;
       return kAnswerError;
     case 157: {  // renames_entries renames_entry
-      auto* marker = pointerOf<FieldDefinition>(top, kField);
+      auto* marker = vhsa_pointer_of<FieldDefinition>(top, kField);
       if (marker != nullptr) appendLayoutField(task, marker);
       return none(result);
     }
     case 160:
-      setPointer(result, kField, renamesEntry(top, at, reportErrors));
+      setPhrasePointer(result, kField, renamesEntry(top, at, reportErrors));
       return kAnswerContinue;
-    case 161:
-      return setCode(result, 316);
+    case 161: return vhsa_answer_code(result, 316);
     case 162:
       return errorRule(480, reportErrors, at, result);
     case 163: case 164: {  // qualified_name -- the chain in written order
-      NameReference* chain = rule == 164 ? pointerOf<NameReference>(&top[-2], kNames) : nullptr;
+      NameReference* chain =
+          rule == 164 ? vhsa_pointer_of<NameReference>(&top[-2], kNames) : nullptr;
       if (top->kind != kValueWord) {
-        setPointer(result, kNames, chain);
+        setPhrasePointer(result, kNames, chain);
         return kAnswerContinue;
       }
       NameReference* name = nullptr;
       vhsymref_new(&name, vhsa_length(top), vhsa_text(top));
       if (chain == nullptr) {
-        setPointer(result, kNames, name);
+        setPhrasePointer(result, kNames, name);
         return kAnswerContinue;
       }
       NameReference* last = chain;
       while (last->next != nullptr) last = last->next;
       last->next = name;
-      setPointer(result, kNames, chain);
+      setPhrasePointer(result, kNames, chain);
       return kAnswerContinue;
     }
     default:

@@ -19,17 +19,17 @@
 
 namespace {
 
-constexpr int kFirstFieldRule = 29;
-constexpr int kLastRule = 136;
-constexpr int kFieldRuleOffset = kFirstFieldRule - kFieldRuleFirstSpec;
+constexpr int kColumnsFirstFieldRule = 29;
+constexpr int kColumnsLastRule = 136;
+constexpr int kFieldRuleOffset = kColumnsFirstFieldRule - kFieldRuleFirstSpec;
 
 constexpr int kMsgDuplicate = 87;        // PDPAR
-constexpr int kMsgName = 120;            // PNMIV
-constexpr int kMsgInteger = 235;         // PEXIN
+constexpr int kColumnsMsgName = 120;     // PNMIV
+constexpr int kColumnsMsgInteger = 235;  // PEXIN
 constexpr int kMsgWidth = 628;           // COLUMNWIDTHIV
 constexpr int kMsgHeading = 629;         // EXCOLUMNHEAD
 constexpr int kMsgQualifier = 630;       // EXCOLUMNQUAL
-constexpr int32_t kNotGiven = -1;
+constexpr int32_t kColumnsNotGiven = -1;
 
 // Phrase value of a column's source: first the NameReference or field, second 1 in place.
 constexpr int32_t kPhraseSource = 30;
@@ -40,21 +40,15 @@ ReportColumn* lastColumn(TaskDefinition* task) {
   return report->columnsTail;
 }
 
-bool integerOf(const ParserValue* value, int32_t* out) {
-  if (value->kind != kValueInteger) return false;
-  *out = value->first.integer;
-  return true;
-}
-
 }  // namespace
 
 int vhsaclm(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void* reader, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsaclm", 1);
+  if (rule < 1 || rule > kColumnsLastRule) vhinterr("vhsaclm", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
-  if (rule >= kFirstFieldRule) {
+  if (rule >= kColumnsFirstFieldRule) {
     return vhfld60(rule - kFieldRuleOffset, top, at, reportErrors, result, reader, "vhsaclm");
   }
   switch (rule) {
@@ -79,15 +73,15 @@ int vhsaclm(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 10:  // column_source: inline_column_field
       *result = *top;
       return kAnswerContinue;
-    case 11: return vhsa_error_rule(kMsgName, reportErrors, at, result);
+    case 11: return vhsa_error_rule(kColumnsMsgName, reportErrors, at, result);
     case 12:  // inline_column_field: field_spec -- an unnamed layout field of the task
       vhsafld_inline_field_result(task, top, at, kPhraseSource, result);
       return kAnswerContinue;
     case 13: {  // column_option_list: empty -- a new column with the defaults
       auto* column = static_cast<ReportColumn*>(vhgtmps(sizeof(ReportColumn)));
-      column->columnSpacing1 = kNotGiven;
-      column->columnSpacing2 = kNotGiven;
-      column->columnWidth = kNotGiven;
+      column->columnSpacing1 = kColumnsNotGiven;
+      column->columnSpacing2 = kColumnsNotGiven;
+      column->columnWidth = kColumnsNotGiven;
       ReportDefinition* report = vhreport_of_current_output(task, 0);
       if (report == nullptr) vhinterr("vhsaclm", 3);
       if (report->columnsTail == nullptr) report->columns = column;
@@ -102,10 +96,11 @@ int vhsaclm(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 15: {  // COLUMNSPACING spacing_first spacing_second_option
       vhsa_set_none(result);
       ReportColumn* column = lastColumn(task);
-      if (column->columnSpacing1 != kNotGiven) return vhsa_fault(kMsgDuplicate, reportErrors, at - 2, result);
+      if (column->columnSpacing1 != kColumnsNotGiven)
+        return vhsa_fault(kMsgDuplicate, reportErrors, at - 2, result);
       int32_t spacing = 0;
-      if (integerOf(top - 1, &spacing)) column->columnSpacing1 = spacing;
-      if (integerOf(top, &spacing)) column->columnSpacing2 = spacing;
+      if (vhsa_integer_of(top - 1, &spacing)) column->columnSpacing1 = spacing;
+      if (vhsa_integer_of(top, &spacing)) column->columnSpacing2 = spacing;
       return kAnswerContinue;
     }
     case 16: {  // heading_text: the ring of texts, opened here
@@ -124,7 +119,8 @@ int vhsaclm(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 17: {  // WIDTH column_width
       vhsa_set_none(result);
       ReportColumn* column = lastColumn(task);
-      if (column->columnWidth != kNotGiven) return vhsa_fault(kMsgDuplicate, reportErrors, at - 1, result);
+      if (column->columnWidth != kColumnsNotGiven)
+        return vhsa_fault(kMsgDuplicate, reportErrors, at - 1, result);
       if (top->kind == kPhraseCount) column->columnWidth = static_cast<int32_t>(vhsa_count(top));
       return kAnswerContinue;
     }
@@ -133,7 +129,7 @@ int vhsaclm(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 22:  // spacing_second_option: NUMBER
       *result = *top;
       return kAnswerContinue;
-    case 20: return vhsa_error_rule(kMsgInteger, reportErrors, at, result);
+    case 20: return vhsa_error_rule(kColumnsMsgInteger, reportErrors, at, result);
     case 21:
       vhsa_set_none(result);
       return kAnswerContinue;
@@ -165,10 +161,10 @@ int vhsaclm(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         vhsa_set_count(result, top->first.integer);
         return kAnswerContinue;
       }
-      return vhsa_fault(top->kind == kValueInteger && top->first.integer == 0 ? kMsgWidth
-                                                                               : kMsgInteger,
-                        reportErrors, at, result);
+      return vhsa_fault(
+          top->kind == kValueInteger && top->first.integer == 0 ? kMsgWidth : kColumnsMsgInteger,
+          reportErrors, at, result);
     default:  // 28 column_width: error
-      return vhsa_error_rule(kMsgInteger, reportErrors, at, result);
+      return vhsa_error_rule(kColumnsMsgInteger, reportErrors, at, result);
   }
 }

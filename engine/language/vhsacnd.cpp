@@ -16,12 +16,12 @@
 namespace {
 
 constexpr std::int32_t kSymbolCondition = 1;
-constexpr int kFirstValueRule = 44;
-constexpr int kLastRule = 84;
+constexpr int kConditionFirstValueRule = 44;
+constexpr int kConditionLastRule = 84;
 
 using R = ExpressionRule;
 // The shared productions of rules 44-84, in rule order.
-constexpr ExpressionRule kValueRules[] = {
+constexpr ExpressionRule kConditionValueRules[] = {
     R::kNothing, R::kCloseError,                                        // 44 45 close_parenthesis
     R::kPassOn, R::kAddWithOperator, R::kPlusCode, R::kMinusCode,       // 46-49
     R::kPassOn, R::kMultiply, R::kDivide,                               // 50-52 term
@@ -37,20 +37,11 @@ constexpr ExpressionRule kValueRules[] = {
     R::kNothing, R::kOpenError,                                         // 79 80 function_open
     R::kNoArguments, R::kPassOn, R::kFirstArgument, R::kNextArgument,   // 81-84
 };
-static_assert(sizeof kValueRules / sizeof kValueRules[0] == kLastRule - kFirstValueRule + 1);
-
-template <typename T>
-T* pointerOf(const ParserValue* value) {
-  return vhsa_has_pointer(value) ? static_cast<T*>(value->first.pointer) : nullptr;
-}
+static_assert(sizeof kConditionValueRules / sizeof kConditionValueRules[0] ==
+              kConditionLastRule - kConditionFirstValueRule + 1);
 
 int setNode(ParserValue* result, ConditionNode* node) {
   vhsa_set_pointer(result, node);
-  return kAnswerContinue;
-}
-
-int code(ParserValue* result, std::int32_t value) {
-  vhsa_set_code(result, kPhraseCode, value);
   return kAnswerContinue;
 }
 
@@ -58,8 +49,8 @@ int code(ParserValue* result, std::int32_t value) {
 // leaves the other side alone, so that no node ever holds a missing sub-condition.
 int junction(std::int32_t kind, const ParserValue* left, const ParserValue* right,
              ParserValue* result) {
-  auto* l = pointerOf<ConditionNode>(left);
-  auto* r = pointerOf<ConditionNode>(right);
+  auto* l = vhsa_record_of<ConditionNode>(left);
+  auto* r = vhsa_record_of<ConditionNode>(right);
   if (l == nullptr || r == nullptr) return setNode(result, l != nullptr ? l : r);
   ConditionNode* node = nullptr;
   vh_new_condition_node(&node);
@@ -72,8 +63,8 @@ int junction(std::int32_t kind, const ParserValue* left, const ParserValue* righ
 // A comparison of two operands; none when an operand has no value.
 int comparison(const ParserValue* left, const ParserValue* op, const ParserValue* right,
                const SourceLocation* opAt, ParserValue* result) {
-  auto* l = pointerOf<ValueSpec>(left);
-  auto* r = pointerOf<ValueSpec>(right);
+  auto* l = vhsa_record_of<ValueSpec>(left);
+  auto* r = vhsa_record_of<ValueSpec>(right);
   if (l == nullptr || r == nullptr) return setNode(result, nullptr);
   ConditionNode* node = nullptr;
   vh_new_condition_node(&node);
@@ -102,11 +93,12 @@ void appendCondition(TaskDefinition* task, NamedCondition* condition) {
 int vhsacnd(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsacnd", 1);
+  if (rule < 1 || rule > kConditionLastRule) vhinterr("vhsacnd", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
-  if (rule >= kFirstValueRule) {
-    return vhsa_expression(kValueRules[rule - kFirstValueRule], top, at, reportErrors, result);
+  if (rule >= kConditionFirstValueRule) {
+    return vhsa_expression(kConditionValueRules[rule - kConditionFirstValueRule], top, at,
+                           reportErrors, result);
   }
   switch (rule) {
     case 6: {  // condition_definition: condition_name or_condition
@@ -115,7 +107,7 @@ int vhsacnd(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vh_new_named_condition(&condition);
       condition->checkState = 2;
       condition->location = vhsa_position(at - 1);
-      condition->condition = pointerOf<ConditionNode>(top);
+      condition->condition = vhsa_record_of<ConditionNode>(top);
       const ParserValue* name = top - 1;
       if (name->kind == kValueWord) {
         // A condition without a value (after a reported fault) stays unchecked and unused.
@@ -138,7 +130,8 @@ int vhsacnd(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 10: return junction(3, top - 2, top, result);
     case 12: return junction(2, top - 2, top, result);
     case 14:  // condition_factor: NOT named_condition_reference
-      if (auto* node = pointerOf<ConditionNode>(top); node != nullptr) node->reference.negated = 1;
+      if (auto* node = vhsa_record_of<ConditionNode>(top); node != nullptr)
+        node->reference.negated = 1;
       *result = *top;
       return kAnswerContinue;
     case 16:  // condition_factor: '(' or_condition close_parenthesis
@@ -150,7 +143,7 @@ int vhsacnd(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
                                                         vhsa_position(at)));
     }
     case 18: {  // condition_primary: expression -- a value used as a condition
-      auto* value = pointerOf<ValueSpec>(top);
+      auto* value = vhsa_record_of<ValueSpec>(top);
       if (value == nullptr) return setNode(result, nullptr);
       ConditionNode* node = nullptr;
       vh_new_condition_node(&node);
@@ -195,23 +188,23 @@ int vhsacnd(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_pointer(result, operand);
       return kAnswerContinue;
     }
-    case 29: return code(result, 1);   // EQ
-    case 30: return code(result, 2);   // NE
-    case 31: return code(result, 5);   // GT
-    case 32: return code(result, 6);   // LT
-    case 33: return code(result, 8);   // LE
-    case 34: return code(result, 7);   // GE
-    case 35: return code(result, 9);   // CT
-    case 36: return code(result, 10);  // NC
+    case 29: return vhsa_answer_code(result, 1);   // EQ
+    case 30: return vhsa_answer_code(result, 2);   // NE
+    case 31: return vhsa_answer_code(result, 5);   // GT
+    case 32: return vhsa_answer_code(result, 6);   // LT
+    case 33: return vhsa_answer_code(result, 8);   // LE
+    case 34: return vhsa_answer_code(result, 7);   // GE
+    case 35: return vhsa_answer_code(result, 9);   // CT
+    case 36: return vhsa_answer_code(result, 10);  // NC
     case 37: return vhsa_error_rule(94, reportErrors, at, result);
-    case 38: return code(result, 9);   // ALIAS EQ
-    case 39: return code(result, 10);  // ALIAS NE
+    case 38: return vhsa_answer_code(result, 9);   // ALIAS EQ
+    case 39: return vhsa_answer_code(result, 10);  // ALIAS NE
     case 40: return vhsa_error_rule(94, reportErrors, at, result);
     case 41:  // regex_expected: the next token is read as a regular expression
       vhlxa_expect_regex();
       vhsa_set_none(result);
       return kAnswerContinue;
-    case 42: return code(result, 11);  // MT
-    default: return code(result, 12);  // 43 NM
+    case 42: return vhsa_answer_code(result, 11);  // MT
+    default: return vhsa_answer_code(result, 12);  // 43 NM
   }
 }

@@ -21,16 +21,6 @@ constexpr std::int32_t kSymbolSapConnection = 6;
 constexpr std::int32_t kSecretPhrase = 34;  // first: a ProtectedSecret
 constexpr std::int32_t kNoMethod = -1;
 
-int code(ParserValue* result, std::int32_t value) {
-  vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
-CountedText textOf(const ParserValue* value) {
-  if (value->kind != kValueString && value->kind != kValueWord) return CountedText{0, nullptr};
-  return CountedText{vhsa_length(value), const_cast<char*>(vhsa_text(value))};
-}
-
 // Hides a secret's characters in the reader's copy of its line, between the string's quotes, so
 // that a message quoting the line does not show it.
 void hideInLine(const SourceLocation* at) {
@@ -64,18 +54,6 @@ ProtectedSecret* secretOf(const ParserValue* value) {
                                       : nullptr;
 }
 
-// A name that must be a simple word: a qualified name gives 472 (answer 3).
-int simpleName(const ParserValue* top, const SourceLocation* at, const int* reportErrors,
-               ParserValue* result) {
-  if (top->kind != kValueWord) {
-    vhsa_set_none(result);
-    vhsa_report(472, reportErrors, at);
-    return kAnswerError;
-  }
-  *result = *top;
-  return kAnswerContinue;
-}
-
 void define(const CountedText& alias, const CountedText& name, void* data, std::int32_t kind) {
   const CountedText& key = alias.length > 0 ? alias : name;
   if (key.length <= 0) return;
@@ -106,14 +84,14 @@ int vhsasvc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (host->kind != kValueString && host->kind != kValueWord) return kAnswerContinue;
       ServerConnectionDefinition* definition = vh_new_server_connection_definition();
       definition->protocol = protocol->first.integer;
-      definition->host = textOf(host);
+      definition->host = vhsa_name_text(host);
       definition->hostLocation = vhsa_position(at - 4);
       if (vhsa_has_pointer(top - 2)) {
         definition->authentication = static_cast<AuthenticationItem*>((top - 2)->first.pointer);
       }
-      definition->alias = textOf(top - 1);
+      definition->alias = vhsa_name_text(top - 1);
       definition->aliasLocation = vhsa_position(at - 1);
-      definition->jobCardHost = textOf(top);
+      definition->jobCardHost = vhsa_name_text(top);
       definition->jobCardLocation = vhsa_position(at);
       if (task->serverConnectionsTail == nullptr) task->serverConnections = definition;
       else task->serverConnectionsTail->next = definition;
@@ -131,11 +109,11 @@ int vhsasvc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 7: return vhsa_error_rule(2073, reportErrors, at, result);
-    case 8: return code(result, 0);   // FTP
-    case 9: return code(result, 1);   // SFTP
+    case 8: return vhsa_answer_code(result, 0);   // FTP
+    case 9: return vhsa_answer_code(result, 1);   // SFTP
     case 10: case 12: case 14: case 17: case 24:  // empty options
       vhsa_set_none(result);
-      if (rule == 17) return code(result, kNoMethod);
+      if (rule == 17) return vhsa_answer_code(result, kNoMethod);
       return kAnswerContinue;
     case 11: case 13: case 15: case 29: case 32:  // pass on
       *result = *top;
@@ -145,7 +123,7 @@ int vhsasvc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       const ParserValue* name = top - 2;
       if (name->kind != kValueString) return kAnswerContinue;
       AuthenticationItem* item = vh_new_authentication_item();
-      item->userName = textOf(name);
+      item->userName = vhsa_name_text(name);
       item->userLocation = vhsa_position(at - 2);
       item->encrypted = (top - 3)->first.integer;
       ProtectedSecret* given = secretOf(top);
@@ -174,17 +152,17 @@ int vhsasvc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (given != nullptr) item->secretLocation = vhsa_position(at);
       return kAnswerContinue;
     }
-    case 18: return code(result, 0);  // NONE
-    case 19: return code(result, 2);  // PUBLICKEY
-    case 20: return code(result, 0);  // USER
-    case 21: return code(result, 1);  // ENCRYPTEDPASSWORD
+    case 18: return vhsa_answer_code(result, 0);      // NONE
+    case 19: return vhsa_answer_code(result, 2);      // PUBLICKEY
+    case 20: return vhsa_answer_code(result, 0);      // USER
+    case 21: return vhsa_answer_code(result, 1);      // ENCRYPTEDPASSWORD
     case 22: *result = *top; return kAnswerContinue;  // credential_name: STRING
     case 23: return vhsa_error_rule(1255, reportErrors, at, result);
     case 25: return secret(top, at, result);          // credential_secret_option: STRING
     case 26: *result = *top; return kAnswerContinue;  // server_name: STRING
-    case 27: return simpleName(top, at, reportErrors, result);
+    case 27: return vhsa_simple_name(top, at, reportErrors, result);
     case 28: return vhsa_error_rule(1040, reportErrors, at, result);
-    case 30: return simpleName(top, at, reportErrors, result);
+    case 30: return vhsa_simple_name(top, at, reportErrors, result);
     default: return vhsa_error_rule(120, reportErrors, at, result);  // 31
   }
 }
@@ -200,14 +178,15 @@ int vhsaspc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_none(result);
       const ParserValue* name = top - 3;
       const ParserValue* client = top - 2;
-      if ((name->kind != kValueString && name->kind != kValueWord) || client->kind != kValueString) {
+      if ((name->kind != kValueString && name->kind != kValueWord) ||
+          client->kind != kValueString) {
         return kAnswerContinue;
       }
       auto* spec = static_cast<SapConnectionSpec*>(vhgtmps(sizeof(SapConnectionSpec)));
       spec->kind = 6;
-      spec->destination = textOf(name);
-      spec->client = textOf(client);
-      spec->alias = textOf(top);
+      spec->destination = vhsa_name_text(name);
+      spec->client = vhsa_name_text(client);
+      spec->alias = vhsa_name_text(top);
       if (vhsa_has_pointer(top - 1)) {
         spec->logon = static_cast<AuthenticationItem*>((top - 1)->first.pointer);
       }
@@ -227,7 +206,7 @@ int vhsaspc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_none(result);
       if ((top - 1)->kind != kValueString || secretOf(top) == nullptr) return kAnswerContinue;
       AuthenticationItem* item = vh_new_authentication_item();
-      item->userName = textOf(top - 1);
+      item->userName = vhsa_name_text(top - 1);
       item->userLocation = vhsa_position(at - 1);
       item->secret = secretOf(top);
       item->secretLocation = vhsa_position(at);
@@ -235,16 +214,16 @@ int vhsaspc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_pointer(result, item);
       return kAnswerContinue;
     }
-    case 16: return code(result, 0);  // USER
-    case 17: return code(result, 1);  // ENCRYPTEDPASSWORD
+    case 16: return vhsa_answer_code(result, 0);      // USER
+    case 17: return vhsa_answer_code(result, 1);      // ENCRYPTEDPASSWORD
     case 18: *result = *top; return kAnswerContinue;  // credential_name: STRING
     case 19: return vhsa_error_rule(1255, reportErrors, at, result);
     case 20: return secret(top, at, result);          // credential_secret: STRING
     case 21: return vhsa_error_rule(1303, reportErrors, at, result);
     case 22: *result = *top; return kAnswerContinue;  // sap_connection_name: STRING
-    case 23: return simpleName(top, at, reportErrors, result);
+    case 23: return vhsa_simple_name(top, at, reportErrors, result);
     case 24: return vhsa_error_rule(1040, reportErrors, at, result);
-    case 26: return simpleName(top, at, reportErrors, result);
+    case 26: return vhsa_simple_name(top, at, reportErrors, result);
     default: return vhsa_error_rule(120, reportErrors, at, result);  // 27
   }
 }

@@ -10,13 +10,13 @@ namespace {
 
 // Rules of grammars/copy.y.
 enum CopyRule {
-  kStatement = 1,        // copy_option trailing_errors statement_end
-  kNoErrors,             // trailing_errors: (empty)
-  kTrailingError,        // trailing_errors: trailing_errors error
-  kEndKeyword,           // statement_end: statement keyword
-  kEndOfText,            // statement_end: end of text
-  kKeepOrder,            // copy_option: (empty)
-  kAllowReordering,      // copy_option: ALLOWREORDERING
+  kStatement = 1,      // copy_option trailing_errors statement_end
+  kNoErrors,           // trailing_errors: (empty)
+  kCopyTrailingError,  // trailing_errors: trailing_errors error
+  kEndKeyword,         // statement_end: statement keyword
+  kEndOfText,          // statement_end: end of text
+  kKeepOrder,          // copy_option: (empty)
+  kAllowReordering,    // copy_option: ALLOWREORDERING
 };
 
 }  // namespace
@@ -29,7 +29,7 @@ int vhsacpy(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       return vhsa_end_statement(valueTop, locationTop);
     case kNoErrors:
       return 2;
-    case kTrailingError:
+    case kCopyTrailingError:
       if (*reportErrors != 0) vhperr(132, 32, locationTop, 0);
       *reportErrors = 0;
       return 2;

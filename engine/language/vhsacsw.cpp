@@ -12,16 +12,16 @@ constexpr int kMsgUnexpectedToken = 132;  // PUPAR
 
 // Rules of grammars/compressworkfiles.y.
 enum CompressionRule {
-  kStatement = 1,   // compression_body trailing_errors statement_end
-  kNoErrors,        // trailing_errors: (empty)
-  kTrailingError,   // trailing_errors: trailing_errors error
-  kEndKeyword,      // statement_end: statement keyword
-  kEndOfText,       // statement_end: end of text
-  kBody,            // compression_body: compression_mode
-  kOn,              // compression_mode: ON
-  kOff,             // compression_mode: OFF
-  kDynamic,         // compression_mode: DYNAMIC
-  kModeError,       // compression_mode: error
+  kCompressWorkStatement = 1,  // compression_body trailing_errors statement_end
+  kCompressWorkNoErrors,       // trailing_errors: (empty)
+  kCompressWorkTrailingError,  // trailing_errors: trailing_errors error
+  kCompressWorkEndKeyword,     // statement_end: statement keyword
+  kCompressWorkEndOfText,      // statement_end: end of text
+  kCompressWorkBody,           // compression_body: compression_mode
+  kOn,                         // compression_mode: ON
+  kOff,                        // compression_mode: OFF
+  kDynamic,                    // compression_mode: DYNAMIC
+  kModeError,                  // compression_mode: error
 };
 
 }  // namespace
@@ -30,20 +30,16 @@ int vhsacsw(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
             int* reportErrors, ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
   switch (rule) {
-    case kStatement:
-      return vhsa_end_statement(valueTop, locationTop);
-    case kNoErrors:
-    case kBody:
-      return 2;
-    case kTrailingError:
+    case kCompressWorkStatement: return vhsa_end_statement(valueTop, locationTop);
+    case kCompressWorkNoErrors:
+    case kCompressWorkBody: return 2;
+    case kCompressWorkTrailingError:
     case kModeError:
       if (*reportErrors != 0) vhperr(kMsgUnexpectedToken, 32, locationTop, 0);
       *reportErrors = 0;
       return rule == kModeError ? 3 : 2;
-    case kEndKeyword:
-    case kEndOfText:
-      *result = *valueTop;
-      return 2;
+    case kCompressWorkEndKeyword:
+    case kCompressWorkEndOfText: *result = *valueTop; return 2;
     case kOn:
       task->compressWorkFiles = 1;
       return 2;

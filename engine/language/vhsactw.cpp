@@ -8,16 +8,16 @@
 
 namespace {
 
-constexpr int kMsgExpectingInteger = 235;        // PEXIN
+constexpr int kCenturyWindowMsgExpectingInteger = 235;  // PEXIN
 constexpr int kMsgCenturyWindowRange = 1397;     // INVCENTURYWINDOW
 constexpr int kFirstWindowYear = 1900;
 constexpr int kLastWindowYear = 9900;
 
 // Rules of grammars/centurywindowstart.y after the five frame rules.
 enum CenturyRule {
-  kBody = 6,    // century_body: century_year
-  kYear,        // century_year: NUMBER
-  kNoYear,      // century_year: error
+  kCenturyWindowBody = 6,  // century_body: century_year
+  kYear,                   // century_year: NUMBER
+  kNoYear,                 // century_year: error
 };
 
 }  // namespace
@@ -30,12 +30,13 @@ int vhsactw(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   switch (rule) {
     case kYear:
-      if (top->kind != kValueInteger) return vhsa_fault(kMsgExpectingInteger, reportErrors, at, result);
+      if (top->kind != kValueInteger)
+        return vhsa_fault(kCenturyWindowMsgExpectingInteger, reportErrors, at, result);
       *result = *top;
       return kAnswerContinue;
     case kNoYear:
-      return vhsa_error_rule(kMsgExpectingInteger, reportErrors, at, result);
-    default: {  // kBody
+      return vhsa_error_rule(kCenturyWindowMsgExpectingInteger, reportErrors, at, result);
+    default: {  // kCenturyWindowBody
       if (top->kind != kValueInteger) return vhsa_answer_none(result);
       const std::int32_t year = top->first.integer;
       vhsa_set_none(result);

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kMsgNoName = 120;              // PNMIV
-constexpr int kMsgQualifiedName = 472;       // IVQNM
+constexpr int kDbConnectionMsgQualifiedName = 472;  // IVQNM
 constexpr int kMsgExpectingName = 1040;      // PEXNAME
 constexpr int kMsgNoDbmsKind = 1231;         // PEXDBTYPE
 constexpr int kMsgNoUserName = 1255;         // PEXUSERNAME
@@ -31,14 +31,14 @@ constexpr int kMsgSecondMethod = 2986;       // MULAUTHM
 constexpr int32_t kSymbolDatabaseConnection = 4;
 constexpr int32_t kTokenUser = 684;
 constexpr int32_t kTokenEncryptedPassword = 454;
-constexpr int32_t kSecretPhrase = 34;        // first: a ProtectedSecret
+constexpr int32_t kDbConnectionSecretPhrase = 34;  // first: a ProtectedSecret
 constexpr int32_t kCredentialsPhrase = 35;   // first: a ConnectionCredentials
 
 // The connection of the statement being parsed; none after a head in error. Statements are
 // parsed on the thread of their invocation.
 thread_local ConnectionSpec* tStatementConnection = nullptr;
 
-bool isText(const ParserValue* value) {
+bool isStringOrWord(const ParserValue* value) {
   return value->kind == kValueString || value->kind == kValueWord;
 }
 
@@ -123,7 +123,7 @@ int vhsadbc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       ConnectionSpec* spec = nullptr;
       vh_new_connection_spec(&spec);
       spec->dbmsKind = (top - 1)->first.integer;
-      if (isText(top)) {
+      if (isStringOrWord(top)) {
         spec->connectionName = vhsa_counted_text(top);
         spec->nameLocation = vhsa_position(at);
       }
@@ -140,7 +140,7 @@ int vhsadbc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return pass(top, result);
     case 15:  // connection_name: WORD; a qualified name is reported and stores no name
       if (top->kind != kValueWord) {
-        vhsa_report(kMsgQualifiedName, reportErrors, at);
+        vhsa_report(kDbConnectionMsgQualifiedName, reportErrors, at);
         return pass(top, result);
       }
       vhsadb_upper_case(top);
@@ -167,7 +167,7 @@ int vhsadbc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         credentials->userName = vhsa_counted_text(user);
         credentials->userLocation = vhsa_position(at - 1);
       }
-      if (top->kind == kSecretPhrase) {
+      if (top->kind == kDbConnectionSecretPhrase) {
         credentials->password = static_cast<ProtectedSecret*>(top->first.pointer);
         credentials->passwordLocation = vhsa_position(at);
       }
@@ -179,11 +179,12 @@ int vhsadbc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 32: return pass(top, result);  // user_name: STRING
     case 33: return vhsa_error_rule(kMsgNoUserName, reportErrors, at, result);
     case 34:  // password: STRING, masked at once
-      return vhsa_answer_phrase(result, kSecretPhrase, vhsacon_protect_secret(top, at));
+      return vhsa_answer_phrase(result, kDbConnectionSecretPhrase, vhsacon_protect_secret(top, at));
     case 35: return vhsa_error_rule(kMsgNoPassword, reportErrors, at, result);
     case 36: return pass(top, result);  // ALIAS alias_name
     case 37:  // alias_name: WORD
-      if (top->kind != kValueWord) return vhsa_fault(kMsgQualifiedName, reportErrors, at, result);
+      if (top->kind != kValueWord)
+        return vhsa_fault(kDbConnectionMsgQualifiedName, reportErrors, at, result);
       vhsadb_upper_case(top);
       return pass(top, result);
     default:  // 38 alias_name: error

@@ -20,31 +20,31 @@
 
 namespace {
 
-constexpr int kMsgNoName = 120;                 // PNMIV
-constexpr int kMsgQualifiedName = 472;          // IVQNM
-constexpr int kMsgExpectingName = 1040;         // PEXNAME
+constexpr int kDbInputMsgNoName = 120;          // PNMIV
+constexpr int kDbInputMsgQualifiedName = 472;   // IVQNM
+constexpr int kDbInputMsgExpectingName = 1040;  // PEXNAME
 constexpr int kMsgColumnsWithSql = 1417;        // IVCOLLISTWITHSQLTEXT
 constexpr int kMsgTableOrSql = 1457;            // TABLEORSQLEXP
-constexpr int kMsgSecondAlias = 1459;           // MULTIPLEALIAS
+constexpr int kDbInputMsgSecondAlias = 1459;    // MULTIPLEALIAS
 constexpr int kMsgSecondColumns = 1497;         // MULTIPLECOLLISTNOTSUPPORTED
 constexpr int kMsgSecondEncoding = 2541;        // MULTIENC
 
 constexpr int32_t kSymbolSource = 2;
-constexpr int32_t kSymbolDatabaseConnection = 4;
+constexpr int32_t kDbInputSymbolDatabaseConnection = 4;
 constexpr int32_t kSourceTable = 1;
 constexpr int32_t kSourceSql = 2;
 constexpr int32_t kNoSeparator = 2;
 constexpr int32_t kEncodingDynamic = 21;
-constexpr int32_t kTreatAsAscii = 8;
-constexpr int32_t kNotGiven = 9;
+constexpr int32_t kDbInputTreatAsAscii = 8;
+constexpr int32_t kDbInputNotGiven = 9;
 
 constexpr int32_t kSourcePhrase = kDbSourcePhrase;
 constexpr int32_t kItemPhrase = 37;    // first: a DatabaseInputItem
 constexpr int32_t kColumnPhrase = kDbColumnPhrase;  // the last name of a ring, or the first
 
 // The encoding keywords of rules 36-55, in rule order.
-constexpr int kEncodingTokens[] = {685, 686, 687, 688, 689, 690, 691, 515, 380, 413,
-                                   412, 414, 406, 407, 408, 409, 410, 411, 415, 450};
+constexpr int kDatabaseEncodingTokens[] = {685, 686, 687, 688, 689, 690, 691, 515, 380, 413,
+                                           412, 414, 406, 407, 408, 409, 410, 411, 415, 450};
 
 // Makes the input entry of a complete item, appends it and enters its name.
 void makeSource(TaskDefinition* task, DatabaseInputItem* item, const SourceLocation* at) {
@@ -70,7 +70,8 @@ void makeSource(TaskDefinition* task, DatabaseInputItem* item, const SourceLocat
 // The parts after the source: each completes the item, a second of a kind is refused.
 int addPart(int rule, ParserValue* top, const SourceLocation* at, const int* reportErrors,
             ParserValue* result) {
-  DatabaseInputItem* item = vhsa_pointer_of<DatabaseInputItem>(top - (rule == 10 ? 2 : 1), kItemPhrase);
+  DatabaseInputItem* item =
+      vhsa_pointer_of<DatabaseInputItem>(top - (rule == 10 ? 2 : 1), kItemPhrase);
   if (item == nullptr) {
     vhsa_set_none(result);
     return kAnswerContinue;
@@ -80,7 +81,7 @@ int addPart(int rule, ParserValue* top, const SourceLocation* at, const int* rep
     case 8: {  // dbinput_parts alias_option
       if (top->kind != kValueWord) return kAnswerContinue;
       if (item->alias.length > 0) {
-        vhsa_report(kMsgSecondAlias, reportErrors, at);
+        vhsa_report(kDbInputMsgSecondAlias, reportErrors, at);
         return kAnswerError;
       }
       item->alias = vhsa_counted_text(top);
@@ -103,15 +104,16 @@ int addPart(int rule, ParserValue* top, const SourceLocation* at, const int* rep
       return kAnswerContinue;
     }
     default: {  // 10 dbinput_parts extraction_encoding_option treat_as_option
-      const int32_t encoding = (top - 1)->kind == kPhraseCode ? (top - 1)->first.integer : kNotGiven;
-      const int32_t treatAs = top->kind == kPhraseCode ? top->first.integer : kNotGiven;
-      if ((encoding != kNotGiven && item->encoding != kNotGiven) ||
-          (treatAs != kNotGiven && item->treatAs != kNotGiven)) {
+      const int32_t encoding =
+          (top - 1)->kind == kPhraseCode ? (top - 1)->first.integer : kDbInputNotGiven;
+      const int32_t treatAs = top->kind == kPhraseCode ? top->first.integer : kDbInputNotGiven;
+      if ((encoding != kDbInputNotGiven && item->encoding != kDbInputNotGiven) ||
+          (treatAs != kDbInputNotGiven && item->treatAs != kDbInputNotGiven)) {
         vhsa_report(kMsgSecondEncoding, reportErrors, at);
         return kAnswerError;
       }
-      if (encoding != kNotGiven) item->encoding = encoding;
-      if (treatAs != kNotGiven) item->treatAs = treatAs;
+      if (encoding != kDbInputNotGiven) item->encoding = encoding;
+      if (treatAs != kDbInputNotGiven) item->treatAs = treatAs;
       return kAnswerContinue;
     }
   }
@@ -121,7 +123,7 @@ int addPart(int rule, ParserValue* top, const SourceLocation* at, const int* rep
 void setConnection(DatabaseSourceSpec* spec, const ParserValue* name, const SourceLocation* at) {
   spec->connectionName = vhsa_counted_text(name);
   spec->connectionLocation = vhsa_position(at);
-  spec->connectionSymbolKind = kSymbolDatabaseConnection;
+  spec->connectionSymbolKind = kDbInputSymbolDatabaseConnection;
 }
 
 }  // namespace
@@ -136,7 +138,8 @@ void vhsadb_upper_case(const ParserValue* word) {
 
 int vhsadb_object_name(ParserValue* top, const SourceLocation* at, const int* reportErrors,
                        ParserValue* result) {
-  if (top->kind != kValueWord) return vhsa_fault(kMsgQualifiedName, reportErrors, at, result);
+  if (top->kind != kValueWord)
+    return vhsa_fault(kDbInputMsgQualifiedName, reportErrors, at, result);
   vhsadb_upper_case(top);
   *result = *top;
   result->kind = kValueString;
@@ -235,11 +238,13 @@ int vhsadbi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   if (rule < 1 || rule > 58) vhinterr("vhsadbi", 20);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
-  if (rule >= 36 && rule <= 55) return vhsa_answer_code(result, vhsa_encoding_of(kEncodingTokens[rule - 36]));
+  if (rule >= 36 && rule <= 55)
+    return vhsa_answer_code(result, vhsa_encoding_of(kDatabaseEncodingTokens[rule - 36]));
   switch (rule) {
     case 6: {  // dbinput_definition: dbinput_parts
       vhsa_set_none(result);
-      if (auto* item = vhsa_pointer_of<DatabaseInputItem>(top, kItemPhrase)) makeSource(task, item, at);
+      if (auto* item = vhsa_pointer_of<DatabaseInputItem>(top, kItemPhrase))
+        makeSource(task, item, at);
       return kAnswerContinue;
     }
     case 7: {  // dbinput_parts: database_source
@@ -297,24 +302,26 @@ int vhsadbi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     case 25: return vhsadb_object_name(top, at, reportErrors, result);
-    case 26: return vhsa_error_rule(kMsgExpectingName, reportErrors, at, result);
+    case 26: return vhsa_error_rule(kDbInputMsgExpectingName, reportErrors, at, result);
     case 27:  // ALIAS alias_name
       *result = *top;
       return kAnswerContinue;
     case 28:  // alias_name: WORD
-      if (top->kind != kValueWord) return vhsa_fault(kMsgQualifiedName, reportErrors, at, result);
+      if (top->kind != kValueWord)
+        return vhsa_fault(kDbInputMsgQualifiedName, reportErrors, at, result);
       vhsadb_upper_case(top);
       *result = *top;
       return kAnswerContinue;
-    case 29: return vhsa_error_rule(kMsgNoName, reportErrors, at, result);
-    case 30: return vhsa_answer_code(result, kNotGiven);  // extraction_encoding_option: empty
+    case 29: return vhsa_error_rule(kDbInputMsgNoName, reportErrors, at, result);
+    case 30:
+      return vhsa_answer_code(result, kDbInputNotGiven);  // extraction_encoding_option: empty
     case 31: case 33: case 35:  // pass the encoding on
       *result = *top;
       return kAnswerContinue;
     case 32: return vhsa_answer_code(result, kEncodingDynamic);  // ENCODING DYNAMIC
-    case 34: return vhsa_answer_code(result, kNotGiven);  // encoding_option: empty
-    case 56: return vhsa_error_rule(kMsgNoName, reportErrors, at, result);
-    case 57: return vhsa_answer_code(result, kNotGiven);  // treat_as_option: empty
-    default: return vhsa_answer_code(result, kTreatAsAscii);  // 58 TREATAS ASCII
+    case 34: return vhsa_answer_code(result, kDbInputNotGiven);  // encoding_option: empty
+    case 56: return vhsa_error_rule(kDbInputMsgNoName, reportErrors, at, result);
+    case 57: return vhsa_answer_code(result, kDbInputNotGiven);      // treat_as_option: empty
+    default: return vhsa_answer_code(result, kDbInputTreatAsAscii);  // 58 TREATAS ASCII
   }
 }

@@ -25,19 +25,19 @@
 
 namespace {
 
-constexpr int kFirstFieldRule = 86;
-constexpr int kFieldRuleOffset = 86 - 11;
-constexpr int kLastRule = 193;
+constexpr int kDbOutputFirstFieldRule = 86;
+constexpr int kDbOutputFieldRuleOffset = 86 - 11;
+constexpr int kDbOutputLastRule = 193;
 
 constexpr int kMsgExpectingEquals = 101;    // PEXEQ
-constexpr int kMsgNoName = 120;             // PNMIV
+constexpr int kDbOutputMsgNoName = 120;     // PNMIV
 constexpr int kMsgNotAnInteger = 235;       // a number that is not a 32-bit integer
-constexpr int kMsgExpectingName = 1040;     // PEXNAME
+constexpr int kDbOutputMsgExpectingName = 1040;  // PEXNAME
 constexpr int kMsgExpectingColumns = 1343;  // PEXCOLUMNSKW
-constexpr int kMsgTableOrSql = 1457;        // TABLEORSQLEXP
+constexpr int kDbOutputMsgTableOrSql = 1457;  // TABLEORSQLEXP
 constexpr int kMsgBadCommitInterval = 2841; // CMTINTIN
 
-constexpr int32_t kSymbolDatabaseConnection = 4;
+constexpr int32_t kDbOutputSymbolDatabaseConnection = 4;
 constexpr int32_t kWriteModeMatch = 4;
 
 // Value kinds of this action's phrases.
@@ -47,8 +47,9 @@ constexpr int32_t kActionPhrase = 42;   // first: an UpdateAction or InsertActio
 constexpr int32_t kUtilityPhrase = 43;  // first: LoadUtilityOptions
 constexpr int32_t kMappingPhrase = 44;  // first: a ColumnMapping (a pair or the rings' ends)
 constexpr int32_t kCommitPhrase = 45;   // first: a CommitInterval
-constexpr int32_t kItemPhrase = 46;     // first: a LayoutItem (the last of a ring, or one item)
-constexpr int32_t kColumnPhrase = kDbColumnPhrase;  // as vhsadb_column_ring makes them
+constexpr int32_t kDbOutputItemPhrase =
+    46;  // first: a LayoutItem (the last of a ring, or one item)
+constexpr int32_t kDbOutputColumnPhrase = kDbColumnPhrase;  // as vhsadb_column_ring makes them
 
 // A column and its value, or the last column and value of the two rings.
 struct ColumnMapping {
@@ -61,52 +62,6 @@ DatabaseTargetItem* lastTarget(TaskDefinition* task) {
   OutputEntry* entry = task->outputList.tail;
   if (entry == nullptr || entry->targetSpecification == nullptr) return nullptr;
   return vhvdbout_item(entry);
-}
-
-// A value of the output record as a layout item: by name (reference kind 2), a field written
-// in place (reference kind 1), or the record number.
-LayoutItem* itemOf(ValueSpec* value) {
-  LayoutItem* item = nullptr;
-  vh_new_layout_item(&item);
-  item->itemValue = value;
-  return item;
-}
-
-ValueSpec* newValue(int32_t kind, void* node) {
-  ValueSpec* value = nullptr;
-  vh_new_value_spec(&value);
-  value->valueKind = kind;
-  value->node = node;
-  return value;
-}
-
-ValueSpec* fieldValue(void* target, int32_t referenceKind, const SourceLocation* at) {
-  ValueNode* node = nullptr;
-  vh_new_value_node(&node);
-  node->target = target;
-  node->referenceKind = referenceKind;
-  node->nameLocation = vhsa_position(at);
-  return newValue(0, node);
-}
-
-// Appends an item behind the last of a ring; the new last.
-LayoutItem* ringAppend(LayoutItem* last, LayoutItem* item) {
-  if (last == nullptr) {
-    item->next = item;
-  } else {
-    item->next = last->next;
-    last->next = item;
-  }
-  return item;
-}
-
-LayoutItem* openRing(LayoutItem* last, int32_t* count) {
-  *count = 0;
-  if (last == nullptr) return nullptr;
-  LayoutItem* first = last->next;
-  last->next = nullptr;
-  for (LayoutItem* item = first; item != nullptr; item = item->next) ++*count;
-  return first;
 }
 
 // A load-utility number: a 32-bit integer, else 235 and -1.
@@ -135,8 +90,8 @@ bool packedAsCount(const unsigned char* packed, uint64_t* count) {
 }
 
 // COMMITINTERVAL n RECORDS: a count of at least 1 (2841 otherwise, no value, the error answer).
-int recordCount(const ParserValue* number, const SourceLocation* at, const int* reportErrors,
-                ParserValue* result) {
+int commitInterval(const ParserValue* number, const SourceLocation* at, const int* reportErrors,
+                   ParserValue* result) {
   uint64_t count = 0;
   bool valid = false;
   if (number->kind == kValueInteger) {
@@ -170,8 +125,8 @@ int makeTarget(TaskDefinition* task, const ParserValue* top, const SourceLocatio
 }
 
 // Steps 1 and 2 of completing a target: the commit interval and ABORTIF ERROR.
-DatabaseSourceSpec* completeTarget(TaskDefinition* task, const ParserValue* top,
-                                   const SourceLocation* at) {
+DatabaseSourceSpec* completeDatabaseTarget(TaskDefinition* task, const ParserValue* top,
+                                           const SourceLocation* at) {
   DatabaseTargetItem* item = lastTarget(task);
   if (item == nullptr || item->target == nullptr) return nullptr;
   DatabaseSourceSpec* spec = item->target;
@@ -193,7 +148,7 @@ void completeTable(TaskDefinition* task, DatabaseSourceSpec* spec, ColumnMapping
     table->columns = first;
     int32_t count = 0;
     OutputEntry* entry = task->outputList.tail;
-    entry->reformat = openRing(rings->value, &count);
+    entry->reformat = vhsa_open_ring(rings->value, &count);
     entry->reformatItemCount = count;
   }
   if (MatchSpec* match = table->matchSpec; match != nullptr) {
@@ -209,23 +164,24 @@ void completeTable(TaskDefinition* task, DatabaseSourceSpec* spec, ColumnMapping
 int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void* reader, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsadbo", 20);
+  if (rule < 1 || rule > kDbOutputLastRule) vhinterr("vhsadbo", 20);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
-  if (rule >= kFirstFieldRule) {
-    return vhfld60(rule - kFieldRuleOffset, top, at, reportErrors, result, reader, "vhsadbo");
+  if (rule >= kDbOutputFirstFieldRule) {
+    return vhfld60(rule - kDbOutputFieldRuleOffset, top, at, reportErrors, result, reader,
+                   "vhsadbo");
   }
   switch (rule) {
     case 6: {  // table_target column_mapping_option commit_option abort_option
-      if (DatabaseSourceSpec* spec = completeTarget(task, top, at)) {
+      if (DatabaseSourceSpec* spec = completeDatabaseTarget(task, top, at)) {
         completeTable(task, spec, vhsa_pointer_of<ColumnMapping>(top - 2, kMappingPhrase));
       }
       return vhsa_answer_none(result);
     }
     case 7:  // sql_target value_list commit_option abort_option
-      completeTarget(task, top, at);
+      completeDatabaseTarget(task, top, at);
       return vhsa_answer_none(result);
-    case 8: return vhsa_error_rule(kMsgTableOrSql, reportErrors, at, result);
+    case 8: return vhsa_error_rule(kDbOutputMsgTableOrSql, reportErrors, at, result);
     case 9: case 10:  // the target phrase with its TREATAS option
       return makeTarget(task, top, at, result);
     case 11: return vhsa_answer_code(result, 7);
@@ -239,7 +195,7 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (spec->fastLoad == 1) spec->fastLoadLocation = vhsa_position(at - 1);
       spec->connectionName = vhsa_counted_text(connection);
       spec->connectionLocation = vhsa_position(at - 2);
-      spec->connectionSymbolKind = kSymbolDatabaseConnection;
+      spec->connectionSymbolKind = kDbOutputSymbolDatabaseConnection;
       return vhsa_answer_phrase(result, kTargetPhrase, spec);
     }
     case 15: {  // TABLE db_object_name write_mode load_utility_options
@@ -266,7 +222,7 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     }
     case 20: {  // update_clause: update_option
       auto* action = vhsa_new_record<UpdateAction>();
-      if (auto* columns = vhsa_pointer_of<ColumnName>(top, kColumnPhrase)) {
+      if (auto* columns = vhsa_pointer_of<ColumnName>(top, kDbOutputColumnPhrase)) {
         action->actionKind = 2;
         action->actionColumns = columns;
       } else {
@@ -278,7 +234,7 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 22: return vhsa_answer_code(result, 1);  // WHENMATCHED UPDATE ALL
     case 23:  // WHENMATCHED UPDATE update_column_list
       *result = *top;
-      if (result->kind != kColumnPhrase) return vhsa_answer_code(result, 0);
+      if (result->kind != kDbOutputColumnPhrase) return vhsa_answer_code(result, 0);
       return kAnswerContinue;
     case 24: return vhsadb_column_ring(kColumnRingOpen, top, at, result);
     case 25: {  // insert_clause: insert_option
@@ -331,13 +287,13 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
           rings->column->nextColumn = column;
         }
         rings->column = column;
-        rings->value = ringAppend(rings->value, mapping->value);
+        rings->value = vhsa_ring_append(rings->value, mapping->value);
       }
       return vhsa_answer_phrase(result, kMappingPhrase, rings);
     }
     case 48: {  // column_mapping: db_object_name equals output_value
       const ParserValue* name = top - 2;
-      auto* value = vhsa_pointer_of<LayoutItem>(top, kItemPhrase);
+      auto* value = vhsa_pointer_of<LayoutItem>(top, kDbOutputItemPhrase);
       if (name->kind != kValueString || value == nullptr || (top - 1)->kind != kPhraseCode) {
         vhsa_set_none(result);
         return kAnswerError;
@@ -355,7 +311,8 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 50: return vhsa_error_rule(kMsgExpectingEquals, reportErrors, at, result);
     case 51: {  // value_list: value_items, attached to the target just made
       int32_t count = 0;
-      LayoutItem* first = openRing(vhsa_pointer_of<LayoutItem>(top, kItemPhrase), &count);
+      LayoutItem* first =
+          vhsa_open_ring(vhsa_pointer_of<LayoutItem>(top, kDbOutputItemPhrase), &count);
       if (first != nullptr && lastTarget(task) != nullptr) {
         task->outputList.tail->reformat = first;
         task->outputList.tail->reformatItemCount = count;
@@ -364,22 +321,26 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     }
     case 52: return vhsa_answer_none(result);  // an SQL statement without parameters
     case 53: case 54: {  // value_items: one value, or the ring and one more
-      LayoutItem* last = rule == 54 ? vhsa_pointer_of<LayoutItem>(top - 2, kItemPhrase) : nullptr;
-      if (auto* item = vhsa_pointer_of<LayoutItem>(top, kItemPhrase)) last = ringAppend(last, item);
-      return last != nullptr ? vhsa_answer_phrase(result, kItemPhrase, last) : vhsa_answer_none(result);
+      LayoutItem* last =
+          rule == 54 ? vhsa_pointer_of<LayoutItem>(top - 2, kDbOutputItemPhrase) : nullptr;
+      if (auto* item = vhsa_pointer_of<LayoutItem>(top, kDbOutputItemPhrase))
+        last = vhsa_ring_append(last, item);
+      return last != nullptr ? vhsa_answer_phrase(result, kDbOutputItemPhrase, last)
+                             : vhsa_answer_none(result);
     }
     case 55:  // output_value: RECORDNUMBER
-      return vhsa_answer_phrase(result, kItemPhrase, itemOf(newValue(5, nullptr)));
+      return vhsa_answer_phrase(result, kDbOutputItemPhrase,
+                                vhsa_new_item(vhsa_new_value(5, nullptr)));
     case 56:  // output_value: field_value
       *result = *top;
       return kAnswerContinue;
     case 57: {  // join_side ':' field_value
-      auto* item = vhsa_pointer_of<LayoutItem>(top, kItemPhrase);
+      auto* item = vhsa_pointer_of<LayoutItem>(top, kDbOutputItemPhrase);
       if (item == nullptr) return vhsa_answer_none(result);
       auto* node = static_cast<ValueNode*>(item->itemValue->node);
       node->joinSide = (top - 2)->first.integer;
       node->sideLocation = vhsa_position(at - 2);
-      return vhsa_answer_phrase(result, kItemPhrase, item);
+      return vhsa_answer_phrase(result, kDbOutputItemPhrase, item);
     }
     case 58: case 60: return vhsa_answer_code(result, 1);  // SIDE1, LEFTSIDE
     case 59: case 61: return vhsa_answer_code(result, 2);  // SIDE2, RIGHTSIDE
@@ -391,7 +352,8 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       FieldDefinition* field =
           vhsafld_append_layout_field(task, static_cast<PositionPart*>(top->first.pointer));
       field->nameLocation = vhsa_position(at);
-      return vhsa_answer_phrase(result, kItemPhrase, itemOf(fieldValue(field, 1, at)));
+      return vhsa_answer_phrase(result, kDbOutputItemPhrase,
+                                vhsa_new_item(vhsa_field_value(field, 1, at)));
     }
     case 64: case 65: case 66: case 67: case 68: {  // a name: a word or a side keyword
       NameReference* name = nullptr;
@@ -400,9 +362,10 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (name == nullptr) return vhsa_answer_none(result);
       // The item carries no name of its own: the reformat planning takes a named first item
       // for a layout reference.
-      return vhsa_answer_phrase(result, kItemPhrase, itemOf(fieldValue(name, 2, at)));
+      return vhsa_answer_phrase(result, kDbOutputItemPhrase,
+                                vhsa_new_item(vhsa_field_value(name, 2, at)));
     }
-    case 69: return vhsa_error_rule(kMsgNoName, reportErrors, at, result);
+    case 69: return vhsa_error_rule(kDbOutputMsgNoName, reportErrors, at, result);
     case 70: {  // commit_option: empty
       return vhsa_answer_phrase(result, kCommitPhrase, vhsa_new_record<CommitInterval>());
     }
@@ -414,7 +377,7 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       interval->commitKind = 1;
       return vhsa_answer_phrase(result, kCommitPhrase, interval);
     }
-    case 73: return recordCount(top - 1, at - 1, reportErrors, result);
+    case 73: return commitInterval(top - 1, at - 1, reportErrors, result);
     case 74: return vhsa_error_rule(kMsgBadCommitInterval, reportErrors, at, result);
     case 75: return vhsa_answer_code(result, 0);
     case 76: return vhsa_answer_code(result, 1);  // ABORTIF ERROR
@@ -429,6 +392,6 @@ int vhsadbo(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case 84: return vhsadb_object_name(top, at, reportErrors, result);
     default:  // 85 db_object_name: error
-      return vhsa_error_rule(kMsgExpectingName, reportErrors, at, result);
+      return vhsa_error_rule(kDbOutputMsgExpectingName, reportErrors, at, result);
   }
 }

@@ -27,7 +27,7 @@ namespace {
 constexpr int kMsgBadEntry = 86;           // PDDIV
 constexpr int kMsgNotAName = 120;          // PNMIV
 constexpr int kMsgNoFile = 220;            // FSMIS
-constexpr int kMsgQualifiedName = 472;     // IVQNM
+constexpr int kDictionaryMsgQualifiedName = 472;  // IVQNM
 constexpr int kMsgNoLanguage = 511;        // MISLANGKY
 constexpr int kMsgNoCloseBrace = 573;      // EXCLOSEBRACE
 constexpr int kMsgNoConnectionName = 1040; // PEXNAME
@@ -90,25 +90,10 @@ thread_local int followNestedDictionaries = 1;
 thread_local int topLevelDefinition = 1;
 thread_local ServerConnectionReference* tCurrentServer = nullptr;
 
-template <typename T>
-T* made() {
-  return static_cast<T*>(vhgtmps(static_cast<std::int64_t>(sizeof(T))));
-}
-
-int code(ParserValue* result, std::int32_t value) {
-  vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
 int phrase(ParserValue* result, std::int32_t kind, void* pointer) {
   vhsa_set_pointer(result, pointer);
   result->kind = kind;
   return kAnswerContinue;
-}
-
-template <typename T>
-T* pointerOf(const ParserValue* value, std::int32_t kind) {
-  return value->kind == kind ? static_cast<T*>(value->first.pointer) : nullptr;
 }
 
 DictionarySelection selectionOf(const IncludeItem* last, std::int32_t kind) {
@@ -177,12 +162,12 @@ void linkTaskLanguageDictionary(TaskDefinition* task, const NameRecord& file, bo
   access->release();
 }
 
-int link(TaskDefinition* task, const ParserValue* top, const SourceLocation* at,
-         int* reportErrors) {
+int linkDictionary(TaskDefinition* task, const ParserValue* top, const SourceLocation* at,
+                   int* reportErrors) {
   const ParserValue* fileName = top - 3;
   const std::int32_t language = (top - 2)->first.integer;
   const bool recursive = (top - 1)->kind == kPhraseCode && (top - 1)->first.integer == kRecursive;
-  const DictionaryOptions* options = pointerOf<DictionaryOptions>(top, kOptionsPhrase);
+  const DictionaryOptions* options = vhsa_pointer_of<DictionaryOptions>(top, kOptionsPhrase);
   // The dictionary's own server connection, else the one its linking dictionary was read through.
   ServerConnectionReference* server = tCurrentServer;
   if (options != nullptr && options->hasServerConnection) {
@@ -261,7 +246,7 @@ int vhsadde(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   if (rule < 1 || rule > 49) vhinterr("vhsadde", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
-  if (rule >= 27 && rule <= 36) return code(result, kElementKinds[rule - 27]);
+  if (rule >= 27 && rule <= 36) return vhsa_answer_code(result, kElementKinds[rule - 27]);
   switch (rule) {
     case 6:  // a file name alone
       vhsa_set_none(result);
@@ -269,25 +254,25 @@ int vhsadde(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case 7:  // file language recursive options
       vhsa_set_none(result);
-      return link(task, top, at, reportErrors);
+      return linkDictionary(task, top, at, reportErrors);
     case 8:
       vhsa_set_none(result);
       vhsa_report_and_silence(kMsgBadEntry, reportErrors, at);
       return kAnswerContinue;
     case 9:  // COBOL ansi_option
-      return code(result, top->kind == kPhraseCode ? 1 : 0);
-    case 10: return code(result, 1);  // ANSI COBOL
-    case 11: return code(result, kLanguageVarnholt);
-    case 12: return code(result, kLanguageXml);
-    case 13: return code(result, kLanguageAcucobol);
-    case 14: return code(result, kLanguageVscobol);
+      return vhsa_answer_code(result, top->kind == kPhraseCode ? 1 : 0);
+    case 10: return vhsa_answer_code(result, 1);  // ANSI COBOL
+    case 11: return vhsa_answer_code(result, kLanguageVarnholt);
+    case 12: return vhsa_answer_code(result, kLanguageXml);
+    case 13: return vhsa_answer_code(result, kLanguageAcucobol);
+    case 14: return vhsa_answer_code(result, kLanguageVscobol);
     case 15: case 17: case 19:  // empty options
       vhsa_set_none(result);
       return kAnswerContinue;
-    case 16: return code(result, 376);
-    case 18: return code(result, kRecursive);
+    case 16: return vhsa_answer_code(result, 376);
+    case 18: return vhsa_answer_code(result, kRecursive);
     case 20: case 21: case 22: {  // server connection and/or INCLUDE
-      auto* options = made<DictionaryOptions>();
+      auto* options = vhsa_new_record<DictionaryOptions>();
       options->hasServerConnection = rule != 21;
       if (rule != 21) {
         const ParserValue* connection = rule == 20 ? top : top - 1;
@@ -297,16 +282,17 @@ int vhsadde(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
               vhsa_text(connection), vhsa_length(connection), where);
         }
       }
-      options->includeItems = rule == 20 ? nullptr : pointerOf<IncludeItem>(top, kIncludeItemPhrase);
+      options->includeItems =
+          rule == 20 ? nullptr : vhsa_pointer_of<IncludeItem>(top, kIncludeItemPhrase);
       return phrase(result, kOptionsPhrase, options);
     }
     case 23:  // INCLUDE include_items
       *result = *top;
       return kAnswerContinue;
     case 24: case 25: {  // include_items: the new item links to the one before
-      IncludeItem* item = pointerOf<IncludeItem>(top, kIncludeItemPhrase);
+      IncludeItem* item = vhsa_pointer_of<IncludeItem>(top, kIncludeItemPhrase);
       if (rule == 25) {
-        IncludeItem* before = pointerOf<IncludeItem>(top - 1, kIncludeItemPhrase);
+        IncludeItem* before = vhsa_pointer_of<IncludeItem>(top - 1, kIncludeItemPhrase);
         if (item == nullptr) return phrase(result, kIncludeItemPhrase, before);
         item->previous = before;
       }
@@ -315,21 +301,21 @@ int vhsadde(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 26: {  // element_kind element_selection
       const ParserValue* selection = top;
       const bool all = selection->kind == kPhraseCode && selection->first.integer == kAll;
-      NameReference* names = pointerOf<NameReference>(selection, kNamesPhrase);
+      NameReference* names = vhsa_pointer_of<NameReference>(selection, kNamesPhrase);
       if (!all && names == nullptr) return phrase(result, kIncludeItemPhrase, nullptr);
-      auto* item = made<IncludeItem>();
+      auto* item = vhsa_new_record<IncludeItem>();
       item->elementKind = (top - 1)->first.integer;
       item->elementNames = all ? nullptr : names;
       return phrase(result, kIncludeItemPhrase, item);
     }
-    case 37: return code(result, kAll);
+    case 37: return vhsa_answer_code(result, kAll);
     case 38:  // '(' element_names close_parenthesis
       *result = *(top - 1);
       return kAnswerContinue;
     case 39: case 40: {  // the names, each linked to the one before
-      NameReference* name = pointerOf<NameReference>(top, kNamesPhrase);
+      NameReference* name = vhsa_pointer_of<NameReference>(top, kNamesPhrase);
       if (rule == 40) {
-        NameReference* before = pointerOf<NameReference>(top - 2, kNamesPhrase);
+        NameReference* before = vhsa_pointer_of<NameReference>(top - 2, kNamesPhrase);
         if (name == nullptr) return phrase(result, kNamesPhrase, before);
         name->next = before;
       }
@@ -355,7 +341,7 @@ int vhsadde(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 48:
       if (top->kind != kValueWord) {
         vhsa_set_none(result);
-        vhsa_report(kMsgQualifiedName, reportErrors, at);
+        vhsa_report(kDictionaryMsgQualifiedName, reportErrors, at);
         return kAnswerError;
       }
       if (rule == 46) {

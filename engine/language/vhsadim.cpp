@@ -20,84 +20,85 @@ namespace {
 constexpr int kMsgOptionTwice = 88;          // PDPQL
 constexpr int kMsgExpectingOpen = 105;       // PEXOP
 constexpr int kMsgNameMissing = 120;         // PNMIV
-constexpr int kMsgUnexpectedToken = 132;     // PUPAR
-constexpr int kMsgExpectingInteger = 235;    // PEXIN
+constexpr int kDimensionSetMsgUnexpectedToken = 132;   // PUPAR
+constexpr int kDimensionSetMsgExpectingInteger = 235;  // PEXIN
 constexpr int kMsgInvalidLevel = 2229;       // INVHRLVL
 
 // Rules of grammars/dimensionset.y after the five frame rules, up to the value productions.
 enum DimensionSetRule {
-  kDefinition = 6,      // dimension_set_definition: name aggregation_kind dimension_set_options
-  kSetName,             // dimension_set_name: simple_name
-  kName,                // simple_name: WORD
-  kNoName,              // simple_name: error
-  kCube,                // aggregation_kind: CUBE dimension_group
-  kRollup,              // aggregation_kind: ROLLUP dimension_group
-  kSubcube,             // aggregation_kind: SUBCUBE subcube_list
-  kNoKind,              // aggregation_kind: error
-  kFirstSubcube,        // subcube_list: subcube
-  kNextSubcube,         // subcube_list: subcube_list ',' subcube
-  kSubcubeGroup,        // subcube: subcube_name_option dimension_group
-  kUnnamedSubcube,      // subcube_name_option: (empty)
-  kNamedSubcube,        // subcube_name_option: simple_name
-  kGroup,               // dimension_group: group_open dimension_list_option group_close
-  kNoGroup,             // dimension_group: error
-  kGroupOpen,           // group_open: '('
-  kNoGroupOpen,         // group_open: error
-  kGroupClose,          // group_close: ')'
-  kNoGroupClose,        // group_close: error
-  kNoDimensions,        // dimension_list_option: (empty)
-  kDimensions,          // dimension_list_option: dimension_list
-  kFirstDimension,      // dimension_list: dimension
-  kNextDimension,       // dimension_list: dimension_list ',' dimension
-  kDimension,           // dimension: dimension_field hierarchy_list_option
-  kNoDimension,         // dimension: error
-  kDimensionField,      // dimension_field: WORD
-  kNoDimensionField,    // dimension_field: error
-  kNoHierarchies,       // hierarchy_list_option: (empty)
-  kHierarchies,         // hierarchy_list_option: hierarchy_list
-  kFirstHierarchy,      // hierarchy_list: hierarchy_reference
-  kNextHierarchy,       // hierarchy_list: hierarchy_list hierarchy_reference
-  kHierarchy,           // hierarchy_reference: HIERARCHY simple_name prune_list_option
-  kNoPruning,           // prune_list_option: (empty)
-  kPruning,             // prune_list_option: prune_list
-  kFirstPrune,          // prune_list: prune_item
-  kNextPrune,           // prune_list: prune_list prune_item
-  kPruneItem,           // prune_item: include_or_omit prune_level
-  kPruneNumbered,       // prune_level: LEVEL level_number
-  kPruneAnchored,       // prune_level: level_anchor level_offset_option
-  kRoot,                // level_anchor: ROOT
-  kLeaf,                // level_anchor: LEAF
-  kNoOffset,            // level_offset_option: (empty)
-  kPlusOffset,          // level_offset_option: '+' level_offset
-  kMinusOffset,         // level_offset_option: '-' level_offset
-  kLevelNumber,         // level_number: NUMBER
-  kNoLevelNumber,       // level_number: error
-  kLevelOffset,         // level_offset: NUMBER
-  kNoLevelOffset,       // level_offset: error
-  kInclude,             // include_or_omit: INCLUDE
-  kOmit,                // include_or_omit: OMIT
-  kNoOptions,           // dimension_set_options: (empty)
-  kOptions,             // dimension_set_options: dimension_set_option_list
-  kFirstOption,         // dimension_set_option_list: dimension_set_option
-  kNextOption,          // dimension_set_option_list: dimension_set_option_list option
-  kLabels,              // dimension_set_option: ALLVALUELABELS label_item_list
-  kOrphans,             // dimension_set_option: ORPHANVALUES orphan_item_list
-  kFirstLabel,          // label_item_list: label_item
-  kNextLabel,           // label_item_list: label_item_list label_item
-  kLabelItem,           // label_item: dimension_field expression
-  kFirstOrphan,         // orphan_item_list: orphan_item
-  kNextOrphan,          // orphan_item_list: orphan_item_list orphan_item
-  kOrphanItem,          // orphan_item: simple_name include_or_omit warn_option
-  kNoOrphanItem,        // orphan_item: error
-  kWarn,                // warn_option: WARN
-  kNoWarn,              // warn_option: NOWARN
-  kFirstValueRule,      // expression: term ... the value productions
-  kLastRule = 112,
+  kDimensionSetDefinition =
+      6,              // dimension_set_definition: name aggregation_kind dimension_set_options
+  kSetName,           // dimension_set_name: simple_name
+  kName,              // simple_name: WORD
+  kNoName,            // simple_name: error
+  kCube,              // aggregation_kind: CUBE dimension_group
+  kRollup,            // aggregation_kind: ROLLUP dimension_group
+  kSubcube,           // aggregation_kind: SUBCUBE subcube_list
+  kNoKind,            // aggregation_kind: error
+  kFirstSubcube,      // subcube_list: subcube
+  kNextSubcube,       // subcube_list: subcube_list ',' subcube
+  kSubcubeGroup,      // subcube: subcube_name_option dimension_group
+  kUnnamedSubcube,    // subcube_name_option: (empty)
+  kNamedSubcube,      // subcube_name_option: simple_name
+  kGroup,             // dimension_group: group_open dimension_list_option group_close
+  kNoGroup,           // dimension_group: error
+  kGroupOpen,         // group_open: '('
+  kNoGroupOpen,       // group_open: error
+  kGroupClose,        // group_close: ')'
+  kNoGroupClose,      // group_close: error
+  kNoDimensions,      // dimension_list_option: (empty)
+  kDimensions,        // dimension_list_option: dimension_list
+  kFirstDimension,    // dimension_list: dimension
+  kNextDimension,     // dimension_list: dimension_list ',' dimension
+  kDimension,         // dimension: dimension_field hierarchy_list_option
+  kNoDimension,       // dimension: error
+  kDimensionField,    // dimension_field: WORD
+  kNoDimensionField,  // dimension_field: error
+  kNoHierarchies,     // hierarchy_list_option: (empty)
+  kHierarchies,       // hierarchy_list_option: hierarchy_list
+  kFirstHierarchy,    // hierarchy_list: hierarchy_reference
+  kNextHierarchy,     // hierarchy_list: hierarchy_list hierarchy_reference
+  kHierarchy,         // hierarchy_reference: HIERARCHY simple_name prune_list_option
+  kNoPruning,         // prune_list_option: (empty)
+  kPruning,           // prune_list_option: prune_list
+  kFirstPrune,        // prune_list: prune_item
+  kNextPrune,         // prune_list: prune_list prune_item
+  kPruneItem,         // prune_item: include_or_omit prune_level
+  kPruneNumbered,     // prune_level: LEVEL level_number
+  kPruneAnchored,     // prune_level: level_anchor level_offset_option
+  kRoot,              // level_anchor: ROOT
+  kLeaf,              // level_anchor: LEAF
+  kNoOffset,          // level_offset_option: (empty)
+  kPlusOffset,        // level_offset_option: '+' level_offset
+  kMinusOffset,       // level_offset_option: '-' level_offset
+  kLevelNumber,       // level_number: NUMBER
+  kNoLevelNumber,     // level_number: error
+  kLevelOffset,       // level_offset: NUMBER
+  kNoLevelOffset,     // level_offset: error
+  kInclude,           // include_or_omit: INCLUDE
+  kOmit,              // include_or_omit: OMIT
+  kNoOptions,         // dimension_set_options: (empty)
+  kOptions,           // dimension_set_options: dimension_set_option_list
+  kFirstOption,       // dimension_set_option_list: dimension_set_option
+  kNextOption,        // dimension_set_option_list: dimension_set_option_list option
+  kLabels,            // dimension_set_option: ALLVALUELABELS label_item_list
+  kOrphans,           // dimension_set_option: ORPHANVALUES orphan_item_list
+  kFirstLabel,        // label_item_list: label_item
+  kNextLabel,         // label_item_list: label_item_list label_item
+  kLabelItem,         // label_item: dimension_field expression
+  kFirstOrphan,       // orphan_item_list: orphan_item
+  kNextOrphan,        // orphan_item_list: orphan_item_list orphan_item
+  kOrphanItem,        // orphan_item: simple_name include_or_omit warn_option
+  kNoOrphanItem,      // orphan_item: error
+  kWarn,              // warn_option: WARN
+  kNoWarn,            // warn_option: NOWARN
+  kDimensionSetFirstValueRule,  // expression: term ... the value productions
+  kDimensionSetLastRule = 112,
 };
 
 using R = ExpressionRule;
 // The value productions from expression: term on, in rule order.
-constexpr ExpressionRule kValueRules[] = {
+constexpr ExpressionRule kDimensionSetValueRules[] = {
     R::kPassOn, R::kAddWithOperator, R::kPlusCode, R::kMinusCode,       // 71-74 expression
     R::kPassOn, R::kMultiply, R::kDivide,                               // 75-77 term
     R::kField, R::kSideField, R::kNumber, R::kString, R::kRepeatedString,  // 78-82 factor
@@ -113,20 +114,16 @@ constexpr ExpressionRule kValueRules[] = {
     R::kNothing, R::kOpenError,                                         // 107 108 function_open
     R::kNoArguments, R::kPassOn, R::kFirstArgument, R::kNextArgument,   // 109-112
 };
-static_assert(kFirstValueRule == 71 &&
-              sizeof(kValueRules) / sizeof(kValueRules[0]) == kLastRule - kFirstValueRule + 1);
-
-template <typename T>
-T* pointerOf(const ParserValue* value) {
-  return vhsa_has_pointer(value) ? static_cast<T*>(value->first.pointer) : nullptr;
-}
+static_assert(kDimensionSetFirstValueRule == 71 &&
+              sizeof(kDimensionSetValueRules) / sizeof(kDimensionSetValueRules[0]) ==
+                  kDimensionSetLastRule - kDimensionSetFirstValueRule + 1);
 
 // Links element behind the ring's last element (none: a new ring); answers the new last.
 template <typename T, T* T::*link>
 int addToRing(const ParserValue* lastPhrase, const ParserValue* elementPhrase,
               ParserValue* result) {
-  T* last = lastPhrase != nullptr ? pointerOf<T>(lastPhrase) : nullptr;
-  T* element = pointerOf<T>(elementPhrase);
+  T* last = lastPhrase != nullptr ? vhsa_record_of<T>(lastPhrase) : nullptr;
+  T* element = vhsa_record_of<T>(elementPhrase);
   if (element != nullptr) {
     if (last == nullptr) {
       element->*link = element;
@@ -143,7 +140,7 @@ int addToRing(const ParserValue* lastPhrase, const ParserValue* elementPhrase,
 // The first element of a ring addressed by its last, the ring cut open.
 template <typename T, T* T::*link>
 T* openRing(const ParserValue* lastPhrase) {
-  T* last = pointerOf<T>(lastPhrase);
+  T* last = vhsa_record_of<T>(lastPhrase);
   if (last == nullptr) return nullptr;
   T* first = last->*link;
   last->*link = nullptr;
@@ -195,15 +192,16 @@ int setOption(T** option, const ParserValue* top, const SourceLocation* at, int*
 int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsadim", 1);
+  if (rule < 1 || rule > kDimensionSetLastRule) vhinterr("vhsadim", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
-  if (rule >= kFirstValueRule) {
-    return vhsa_expression(kValueRules[rule - kFirstValueRule], top, at, reportErrors, result);
+  if (rule >= kDimensionSetFirstValueRule) {
+    return vhsa_expression(kDimensionSetValueRules[rule - kDimensionSetFirstValueRule], top, at,
+                           reportErrors, result);
   }
   DimensionSet* set = task->dimensionSetsTail;
   switch (rule) {
-    case kDefinition:
+    case kDimensionSetDefinition:
       vhsa_set_none(result);
       if (set != nullptr) finishSet(set);
       return kAnswerContinue;
@@ -231,7 +229,7 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kCube:
     case kRollup:
       set->aggregationKind = rule == kCube ? kDimensionSetCube : kDimensionSetRollup;
-      set->groups = pointerOf<AggregationGroup>(top);
+      set->groups = vhsa_record_of<AggregationGroup>(top);
       return vhsa_answer_none(result);
     case kSubcube:
       set->aggregationKind = kDimensionSetSubcube;
@@ -242,13 +240,13 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kNoGroupClose:
     case kNoDimension:
     case kNoOrphanItem:
-      return vhsa_error_rule(kMsgUnexpectedToken, reportErrors, at, result);
+      return vhsa_error_rule(kDimensionSetMsgUnexpectedToken, reportErrors, at, result);
     case kFirstSubcube:
       return addToRing<AggregationGroup, &AggregationGroup::next>(nullptr, top, result);
     case kNextSubcube:
       return addToRing<AggregationGroup, &AggregationGroup::next>(top - 2, top, result);
     case kSubcubeGroup: {
-      auto* group = pointerOf<AggregationGroup>(top);
+      auto* group = vhsa_record_of<AggregationGroup>(top);
       const ParserValue* name = top - 1;
       if (group != nullptr && name->kind == kValueWord) {
         group->name = vhsa_counted_text(name);
@@ -318,7 +316,7 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kNextPrune:
       return addToRing<PruneItem, &PruneItem::nextPruneItem>(top - 1, top, result);
     case kPruneItem: {
-      auto* item = pointerOf<PruneItem>(top);
+      auto* item = vhsa_record_of<PruneItem>(top);
       if (item != nullptr) {
         item->include = vhsa_code_of(top - 1, 1);
         item->itemLocation = vhsa_position(at - 1);
@@ -358,18 +356,18 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
                               rule == kPlusOffset ? top->first.integer : -top->first.integer);
     case kLevelNumber:
       if (top->kind != kValueInteger) {
-        return vhsa_fault(kMsgExpectingInteger, reportErrors, at, result);
+        return vhsa_fault(kDimensionSetMsgExpectingInteger, reportErrors, at, result);
       }
       if (top->first.integer < 1) return vhsa_fault(kMsgInvalidLevel, reportErrors, at, result);
       return vhsa_answer_code(result, top->first.integer);
     case kLevelOffset:
       if (top->kind != kValueInteger) {
-        return vhsa_fault(kMsgExpectingInteger, reportErrors, at, result);
+        return vhsa_fault(kDimensionSetMsgExpectingInteger, reportErrors, at, result);
       }
       return vhsa_answer_code(result, top->first.integer);
     case kNoLevelNumber:
     case kNoLevelOffset:
-      return vhsa_error_rule(kMsgExpectingInteger, reportErrors, at, result);
+      return vhsa_error_rule(kDimensionSetMsgExpectingInteger, reportErrors, at, result);
     case kInclude:
       return vhsa_answer_code(result, 1);
     case kOmit:
@@ -385,7 +383,7 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kNextLabel:
       return addToRing<LabelItem, &LabelItem::nextLabelItem>(top - 1, top, result);
     case kLabelItem: {
-      auto* label = pointerOf<ValueSpec>(top);
+      auto* label = vhsa_record_of<ValueSpec>(top);
       if (label == nullptr) return vhsa_answer_none(result);
       auto* item = vhsa_new_record<LabelItem>();
       item->field = vhsymref_from_operand(top - 1);

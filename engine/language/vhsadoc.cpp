@@ -14,17 +14,17 @@ constexpr int kMsgExpectingElement = 973;  // EXDOCELEMENT
 
 // Rules of grammars/documentation.y after the five frame rules.
 enum DocumentationRule {
-  kBody = 6,      // documentation_body: documentation_item_list
-  kFirstItem,     // documentation_item_list: documentation_item
-  kNextItem,      // documentation_item_list: documentation_item_list ',' documentation_item
-  kText,          // documentation_item: repeat_count STRING
-  kNewLine,       // documentation_item: repeat_count NEWLINE
-  kNoElement,     // documentation_item: repeat_count error
-  kOnce,          // repeat_count: (empty)
-  kCount,         // repeat_count: NUMBER
+  kDocumentationBody = 6,  // documentation_body: documentation_item_list
+  kFirstItem,              // documentation_item_list: documentation_item
+  kNextItem,            // documentation_item_list: documentation_item_list ',' documentation_item
+  kText,                // documentation_item: repeat_count STRING
+  kNewLine,             // documentation_item: repeat_count NEWLINE
+  kNoElement,           // documentation_item: repeat_count error
+  kOnce,                // repeat_count: (empty)
+  kDocumentationCount,  // repeat_count: NUMBER
 };
 
-LayoutItem* itemOf(const ParserValue* value) {
+LayoutItem* itemOfPhrase(const ParserValue* value) {
   return vhsa_has_pointer(value) ? static_cast<LayoutItem*>(value->first.pointer) : nullptr;
 }
 
@@ -33,14 +33,14 @@ LayoutItem* itemOf(const ParserValue* value) {
 int vhsadoc(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kCount) vhinterr("vhsadoc", 1);
+  if (rule < 1 || rule > kDocumentationCount) vhinterr("vhsadoc", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   switch (rule) {
-    case kBody: {
+    case kDocumentationBody: {
       // The items form a ring addressed by the last one: cut it open at the first.
       vhsa_set_none(result);
-      LayoutItem* last = itemOf(top);
+      LayoutItem* last = itemOfPhrase(top);
       if (last != nullptr && task->documentation != nullptr) {
         task->documentation->documentationLines = last->next;
         last->next = nullptr;
@@ -49,8 +49,8 @@ int vhsadoc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     }
     case kFirstItem:
     case kNextItem: {
-      LayoutItem* item = itemOf(top);
-      LayoutItem* last = rule == kNextItem ? itemOf(top - 2) : nullptr;
+      LayoutItem* item = itemOfPhrase(top);
+      LayoutItem* last = rule == kNextItem ? itemOfPhrase(top - 2) : nullptr;
       if (item != nullptr) {
         if (last == nullptr) {
           item->next = item;
@@ -71,7 +71,7 @@ int vhsadoc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhsa_error_rule(kMsgExpectingElement, reportErrors, at, result);
     case kOnce:
       return vhsa_answer_none(result);
-    default:  // kCount: passed on as the lexer gave it
+    default:  // kDocumentationCount: passed on as the lexer gave it
       *result = *top;
       return kAnswerContinue;
   }

@@ -27,43 +27,16 @@
 
 namespace {
 
-constexpr int kLastRule = 75;
-constexpr std::int32_t kCount = 31;  // first: a checked count
+constexpr int kDelimitedLastRule = 75;
 
 constexpr int kKeyNumericText = 17;
 // Keys of the type rules 21-26: CHARACTER, TEXT, EN, AN, SN, LOB.
 constexpr int kTypeKeys[] = {2, 2, 5, 17, 12, 10};
-// The encoding keywords of rules 32-51, in rule order.
-constexpr int kEncodingTokens[] = {685, 686, 687, 688, 689, 690, 691, 515, 380, 450,
-                                   413, 412, 414, 406, 407, 408, 409, 410, 411, 415};
 constexpr std::int32_t kNullIndications[] = {0, 1, 2, 8, 16};
 constexpr std::int32_t kNullBytePrefix = 8;
 
 FieldDefinition* fieldOf(const ParserValue* value) {
   return vhsa_has_pointer(value) ? static_cast<FieldDefinition*>(value->first.pointer) : nullptr;
-}
-
-int code(ParserValue* result, std::int32_t kind, std::int32_t value) {
-  vhsa_set_code(result, kind, value);
-  return kAnswerContinue;
-}
-
-int fault(int number, const int* reportErrors, const SourceLocation* at) {
-  vhsa_report(number, reportErrors, at);
-  return kAnswerError;
-}
-
-int count(const ParserValue* number, int zeroMessage, const SourceLocation* at,
-          const int* reportErrors, ParserValue* result) {
-  if (number->kind != kValueInteger || number->first.integer < 0) {
-    vhsa_set_none(result);
-    return fault(235, reportErrors, at);
-  }
-  if (number->first.integer == 0) {
-    vhsa_set_none(result);
-    return fault(zeroMessage, reportErrors, at);
-  }
-  return code(result, kCount, number->first.integer);
 }
 
 // The occurrence count of a delimited part: a count below 2 stores 0 and no dimension.
@@ -83,7 +56,8 @@ void setOccurrences(PositionPart* part, std::int32_t occurrences) {
 
 // A new layout field with a delimited part at the current level, appended to the task's layout
 // fields; a name is entered in the symbol table at that level.
-FieldDefinition* newField(TaskDefinition* task, const ParserValue* name, const SourceLocation* at) {
+FieldDefinition* newDelimitedField(TaskDefinition* task, const ParserValue* name,
+                                   const SourceLocation* at) {
   PositionPart* part = nullptr;
   vh_new_delimited_position(&part);
   part->level = task->layoutNestingLevel;
@@ -114,7 +88,7 @@ int namedField(TaskDefinition* task, ParserValue* top, SourceLocation* at, int* 
   const ParserValue* nullOption = top - 1;
   vhsa_set_none(result);
   if (name->kind != kValueWord) return kAnswerContinue;
-  FieldDefinition* field = newField(task, name, at - 5);
+  FieldDefinition* field = newDelimitedField(task, name, at - 5);
   auto& d = field->layout.positionPart->delimited;
   d.fieldCount = 1;
   vhsa_set_pointer(result, field);
@@ -129,7 +103,8 @@ int namedField(TaskDefinition* task, ParserValue* top, SourceLocation* at, int* 
     vh_field_type_code(type->first.integer, &d.dataType, &d.formatSettings);
     if (type->first.integer == kKeyNumericText) d.numericTextFlag = 1;
   }
-  setOccurrences(field->layout.positionPart, top->kind == kCount ? top->first.integer : 1);
+  setOccurrences(field->layout.positionPart,
+                 top->kind == kPhraseCheckedCount ? top->first.integer : 1);
 
   const bool character = d.dataType == 0;
   const bool hasSequence =
@@ -139,7 +114,7 @@ int namedField(TaskDefinition* task, ParserValue* top, SourceLocation* at, int* 
   if (hasSequence) {
     if (!character) {
       checked = false;
-      answer = fault(272, reportErrors, at - 3);
+      answer = vhsa_fail(272, reportErrors, at - 3);
     } else if (character_encoding_is_unicode(encodingId) != 0) {
       checked = false;
       const char* encodingName = character_encoding_get_name(encodingId);
@@ -159,7 +134,7 @@ int namedField(TaskDefinition* task, ParserValue* top, SourceLocation* at, int* 
     }
   } else if (encoding->kind == kPhraseCode && !character) {
     checked = false;
-    answer = fault(2424, reportErrors, at - 2);
+    answer = vhsa_fail(2424, reportErrors, at - 2);
   }
   if (checked && encoding->kind == kPhraseCode) {
     // Every encoding but ASCII also describes the field's charset and byte order.
@@ -170,13 +145,13 @@ int namedField(TaskDefinition* task, ParserValue* top, SourceLocation* at, int* 
   }
   const std::int32_t indication = nullOption->kind == kPhraseCode ? nullOption->first.integer : 0;
   field->layout.nullIndication = indication;
-  if (indication == kNullBytePrefix) answer = fault(2640, reportErrors, at - 1);
+  if (indication == kNullBytePrefix) answer = vhsa_fail(2640, reportErrors, at - 1);
   return answer;
 }
 
 // A group ends: its occurrence count and the field count of its direct members.
-int closeGroup(TaskDefinition* task, ParserValue* top, SourceLocation* at, int* reportErrors,
-               ParserValue* result) {
+int closeDelimitedGroup(TaskDefinition* task, ParserValue* top, SourceLocation* at,
+                        int* reportErrors, ParserValue* result) {
   FieldDefinition* group = fieldOf(top - 3);
   const FieldDefinition* lastMember = fieldOf(top - 2);
   const std::int32_t innerLevel = task->layoutNestingLevel;
@@ -190,7 +165,7 @@ int closeGroup(TaskDefinition* task, ParserValue* top, SourceLocation* at, int* 
     group->definitionState = 2;
     return kAnswerContinue;
   }
-  const std::int32_t occurrences = top->kind == kCount ? top->first.integer : 1;
+  const std::int32_t occurrences = top->kind == kPhraseCheckedCount ? top->first.integer : 1;
   std::int64_t fields = 0;
   if (fieldCountOf(lastMember) != 0) {
     for (const FieldDefinition* member = group->layout.nextLayoutField;
@@ -207,7 +182,7 @@ int closeGroup(TaskDefinition* task, ParserValue* top, SourceLocation* at, int* 
   setOccurrences(part, occurrences);
   if (occurrences > 1 && fields == 0) {
     group->definitionState = 2;
-    return fault(241, reportErrors, at - 2);
+    return vhsa_fail(241, reportErrors, at - 2);
   }
   return kAnswerContinue;
 }
@@ -217,10 +192,11 @@ int closeGroup(TaskDefinition* task, ParserValue* top, SourceLocation* at, int* 
 int vhsadrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void* reader, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsadrl", 20);
+  if (rule < 1 || rule > kDelimitedLastRule) vhinterr("vhsadrl", 20);
   if (rule >= 62) return vhfld60(rule + 43, top, at, reportErrors, result, reader, "vhsadrl");
   if (rule >= 32 && rule <= 51) {
-    return code(result, kPhraseCode, vhsa_encoding_of(kEncodingTokens[rule - 32]));
+    return vhsa_answer_code(result, kPhraseCode,
+                            vhsa_encoding_of(kEncodingKeywordTokens[rule - 32]));
   }
   switch (rule) {
     case 1:
@@ -253,15 +229,15 @@ int vhsadrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         return kAnswerContinue;
       }
       *result = *top;
-      if (fieldCountOf(previous) == 0) return fault(241, reportErrors, at);
+      if (fieldCountOf(previous) == 0) return vhsa_fail(241, reportErrors, at);
       return kAnswerContinue;
     }
-    case 8: return closeGroup(task, top, at, reportErrors, result);
+    case 8: return closeDelimitedGroup(task, top, at, reportErrors, result);
     case 9: {  // group_start: layout_field_name '{'
       const ParserValue* name = top - 1;
       vhsa_set_none(result);
       if (name->kind != kValueWord) return kAnswerContinue;
-      FieldDefinition* group = newField(task, name, at - 1);
+      FieldDefinition* group = newDelimitedField(task, name, at - 1);
       ++task->layoutNestingLevel;
       vhsa_set_pointer(result, group);
       return kAnswerContinue;
@@ -270,27 +246,27 @@ int vhsadrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 11: return vhsa_error_rule(573, reportErrors, at, result);
     case 12: vhsa_set_none(result); return kAnswerContinue;  // repeat_option: empty
     case 13: *result = *top; return kAnswerContinue;
-    case 14: return count(top, 571, at, reportErrors, result);
+    case 14: return vhsa_checked_count(top, 1, 571, at, reportErrors, result);
     case 15: return vhsa_error_rule(235, reportErrors, at, result);
     case 16: return namedField(task, top, at, reportErrors, result);
     case 17: {  // FILLER filler_count_option
-      FieldDefinition* filler = newField(task, nullptr, at - 1);
+      FieldDefinition* filler = newDelimitedField(task, nullptr, at - 1);
       auto& d = filler->layout.positionPart->delimited;
       d.fillerFlag = 1;
-      const std::int32_t fillerCount = top->kind == kCount ? top->first.integer : 0;
+      const std::int32_t fillerCount = top->kind == kPhraseCheckedCount ? top->first.integer : 0;
       d.fieldCount = fillerCount > 1 ? 1 : fillerCount;
       setOccurrences(filler->layout.positionPart, fillerCount);
       vhsa_set_pointer(result, filler);
       return kAnswerContinue;
     }
     case 18: vhsa_set_none(result); return kAnswerContinue;  // no filler count
-    case 19: return count(top, 119, at, reportErrors, result);
+    case 19: return vhsa_checked_count(top, 1, 119, at, reportErrors, result);
     case 20: vhsa_set_none(result); return kAnswerContinue;  // no type: character
     case 27: *result = *top; return kAnswerContinue;          // DATETIME date_mask
     case 28: {  // layout_field_name: WORD
       if (top->kind != kValueWord) {
         vhsa_set_none(result);
-        return fault(472, reportErrors, at);
+        return vhsa_fail(472, reportErrors, at);
       }
       *result = *top;
       return kAnswerContinue;
@@ -303,7 +279,8 @@ int vhsadrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 59: return vhsa_error_rule(132, reportErrors, at, result);
     case 60: case 61: *result = *top; return kAnswerContinue;
     default:
-      if (rule >= 21 && rule <= 26) return code(result, kFieldValueKey, kTypeKeys[rule - 21]);
-      return code(result, kPhraseCode, kNullIndications[rule - 53]);  // 53-57
+      if (rule >= 21 && rule <= 26)
+        return vhsa_answer_code(result, kFieldValueKey, kTypeKeys[rule - 21]);
+      return vhsa_answer_code(result, kPhraseCode, kNullIndications[rule - 53]);  // 53-57
   }
 }

@@ -12,8 +12,8 @@ constexpr int kMsgExpectingString = 1040;   // PEXNAME
 
 // Rules of grammars/developedon.y after the five frame rules.
 enum DevelopedOnRule {
-  kText = 6,    // developed_on_body: STRING
-  kNoText,      // developed_on_body: error
+  kDevelopedOnText = 6,  // developed_on_body: STRING
+  kNoText,               // developed_on_body: error
 };
 
 }  // namespace

@@ -14,29 +14,22 @@
 namespace {
 
 constexpr std::int32_t kValueField = 0;
-constexpr std::int32_t kValueConstant = 1;
-constexpr std::int32_t kValueArithmetic = 2;
+constexpr std::int32_t kExpressionValueConstant = 1;
+constexpr std::int32_t kExpressionValueArithmetic = 2;
 constexpr std::int32_t kValueNull = 8;
 constexpr std::int32_t kValueFunction = 9;
 
-constexpr std::int32_t kConstantString = 1;
+constexpr std::int32_t kExpressionConstantString = 1;
 constexpr std::int32_t kConstantBits = 2;
-constexpr std::int32_t kConstantInteger = 3;
-constexpr std::int32_t kConstantLargeInteger = 4;
-constexpr std::int32_t kConstantDecimal = 5;
+constexpr std::int32_t kExpressionConstantInteger = 3;
+constexpr std::int32_t kExpressionConstantLargeInteger = 4;
+constexpr std::int32_t kExpressionConstantDecimal = 5;
 
 // A cell of the argument ring of a function call (addressed by its last cell).
 struct ArgumentCell {
   ValueSpec* value;
   ArgumentCell* next;
 };
-
-ValueSpec* newValue(std::int32_t kind, void* node) {
-  auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
-  value->valueKind = kind;
-  value->node = node;
-  return value;
-}
 
 ValueSpec* valueOf(const ParserValue* phrase) {
   return vhsa_has_pointer(phrase) ? static_cast<ValueSpec*>(phrase->first.pointer) : nullptr;
@@ -62,7 +55,7 @@ int binary(std::int32_t op, const ParserValue* left, const ParserValue* right,
   node->op = op;
   node->left = l;
   node->right = r;
-  return setValue(result, newValue(kValueArithmetic, node));
+  return setValue(result, vhsa_new_value(kExpressionValueArithmetic, node));
 }
 
 int negated(const ParserValue* operand, ParserValue* result) {
@@ -76,15 +69,7 @@ int negated(const ParserValue* operand, ParserValue* result) {
   node->nodeArity = 1;
   node->op = 5;
   node->left = value;
-  return setValue(result, newValue(kValueArithmetic, node));
-}
-
-ConditionOperand* newConstant(std::int32_t kind, const SourceLocation* at) {
-  ConditionOperand* constant = nullptr;
-  vh_new_condition_operand(&constant);
-  constant->constantKind = kind;
-  constant->location = vhsa_position(at);
-  return constant;
+  return setValue(result, vhsa_new_value(kExpressionValueArithmetic, node));
 }
 
 // A field by name, with the side written before it (0 none).
@@ -104,35 +89,35 @@ int fieldReference(const ParserValue* name, const SourceLocation* nameAt, std::i
     node->joinSide = side;
     node->sideLocation = vhsa_position(sideAt);
   }
-  return setValue(result, newValue(kValueField, node));
+  return setValue(result, vhsa_new_value(kValueField, node));
 }
 
 int number(const ParserValue* token, const SourceLocation* at, ParserValue* result) {
-  ConditionOperand* constant = newConstant(vhsa_number_constant_kind(token), at);
+  ConditionOperand* constant = vhsa_new_constant(vhsa_number_constant_kind(token), at);
   vhsa_set_number_constant(constant, token);
-  return setValue(result, newValue(kValueConstant, constant));
+  return setValue(result, vhsa_new_value(kExpressionValueConstant, constant));
 }
 
 int string(const ParserValue* token, std::int32_t repeat, const SourceLocation* at,
            ParserValue* result) {
-  ConditionOperand* constant = newConstant(kConstantString, at);
+  ConditionOperand* constant = vhsa_new_constant(kExpressionConstantString, at);
   constant->repeatCount = repeat;
   constant->valueWords[0] = reinterpret_cast<uintptr_t>(vhsa_text(token));
   constant->valueWords[1] = static_cast<uintptr_t>(vhsa_length(token));
   constant->valueWords[2] = static_cast<uintptr_t>(token->fourth);
   // The lexer marks a string whose text kept an unresolved variable reference.
   constant->unresolvedVariable = token->fifth == kValueReferenceUnresolved ? 1 : 0;
-  return setValue(result, newValue(kValueConstant, constant));
+  return setValue(result, vhsa_new_value(kExpressionValueConstant, constant));
 }
 
 int bits(const ParserValue* token, std::int32_t repeat, const SourceLocation* at,
          const int* reportErrors, ParserValue* result) {
   if (vhsa_length(token) <= 0) return vhsa_fault(207, reportErrors, at, result);
-  ConditionOperand* constant = newConstant(kConstantBits, at);
+  ConditionOperand* constant = vhsa_new_constant(kConstantBits, at);
   constant->repeatCount = repeat;
   constant->valueWords[0] = reinterpret_cast<uintptr_t>(vhsa_text(token));
   constant->valueWords[1] = static_cast<uintptr_t>(vhsa_length(token));
-  return setValue(result, newValue(kValueConstant, constant));
+  return setValue(result, vhsa_new_value(kExpressionValueConstant, constant));
 }
 
 // The repeat count before a literal: an integer, not 0 (zeroMessage) and, for bit strings, not
@@ -180,7 +165,7 @@ int functionCall(ParserValue* top, SourceLocation* at, int* reportErrors, Parser
       node->addArgument(cell->value);
     }
   }
-  return setValue(result, newValue(kValueFunction, node));
+  return setValue(result, vhsa_new_value(kValueFunction, node));
 }
 
 int argument(const ParserValue* list, const ParserValue* expression, ParserValue* result) {
@@ -207,9 +192,9 @@ int argument(const ParserValue* list, const ParserValue* expression, ParserValue
 
 std::int32_t vhsa_number_constant_kind(const ParserValue* token) {
   switch (token->kind) {
-    case kValueInteger: return kConstantInteger;
-    case kValueLargeInteger: return kConstantLargeInteger;
-    default: return kConstantDecimal;
+    case kValueInteger: return kExpressionConstantInteger;
+    case kValueLargeInteger: return kExpressionConstantLargeInteger;
+    default: return kExpressionConstantDecimal;
   }
 }
 
@@ -276,7 +261,7 @@ int vhsa_expression(ExpressionRule production, ParserValue* top, SourceLocation*
       }
       return bits(top, count, at, reportErrors, result);
     }
-    case R::kNull: return setValue(result, newValue(kValueNull, nullptr));
+    case R::kNull: return setValue(result, vhsa_new_value(kValueNull, nullptr));
     case R::kUnaryPlus:
       *result = *top;
       return kAnswerContinue;

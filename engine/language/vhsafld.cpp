@@ -16,13 +16,6 @@
 
 namespace {
 
-constexpr int kContinue = 2;
-
-void setNone(ParserValue* result) {
-  result->kind = kValueNone;
-  result->first.pointer = nullptr;
-}
-
 }  // namespace
 
 FieldDefinition* vhsafld_append_layout_field(TaskDefinition* task, PositionPart* part) {
@@ -52,21 +45,21 @@ int vhsafld(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case 2:  // trailing_errors: empty
     case 6:  // field_list: field_definition
     case 7:  // field_list: field_list ',' field_definition
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     case kFieldRuleTrailingError:  // trailing_errors: trailing_errors error
       vhfld_report(132, reportErrors, locationTop);
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     case 4:  // statement_end: STATEMENT_KEYWORD
     case 5:  // statement_end: END_OF_TEXT
       *result = *valueTop;
-      return kContinue;
+      return kAnswerContinue;
     case kFieldRuleDefinition: {  // field_definition: field_name field_spec
       const ParserValue& name = valueTop[-1];
       const ParserValue& spec = valueTop[0];
-      setNone(result);
-      if (name.kind != kValueWord || spec.kind != kFieldValuePart) return kContinue;
+      vhsa_set_none(result);
+      if (name.kind != kValueWord || spec.kind != kFieldValuePart) return kAnswerContinue;
       auto* part = static_cast<PositionPart*>(spec.first.pointer);
       FieldDefinition* field = vhsafld_append_layout_field(task, part);
       field->name.length = name.first.integer;
@@ -76,17 +69,17 @@ int vhsafld(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       std::int32_t level = part->level;
       SymbolEntry* entry = vhrnfld(name.second.text, nameAt, name.first.integer, &level, 0);
       entry->data = field;
-      return kContinue;
+      return kAnswerContinue;
     }
     case kFieldRuleName:  // field_name: WORD
       if (valueTop->kind != kValueWord) {
-        setNone(result);
+        vhsa_set_none(result);
         return vhfld_report(472, reportErrors, locationTop);
       }
       *result = *valueTop;
-      return kContinue;
+      return kAnswerContinue;
     case kFieldRuleNameError:  // field_name: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(120, reportErrors, locationTop);
     default:
       if (rule < kFieldRuleFirstSpec || rule > kFieldRuleLast) vhinterr("vhsafld", 20);

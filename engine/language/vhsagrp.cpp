@@ -9,15 +9,15 @@
 
 namespace {
 
-constexpr int kMsgNameMissing = 120;  // PNMIV
+constexpr int kGroupByMsgNameMissing = 120;  // PNMIV
 
 // Rules of grammars/groupby.y after the five frame rules.
 enum GroupByRule {
-  kDefinition = 6,    // groupby_definition: simple_name preaggregated_option
-  kNotAggregated,     // preaggregated_option: (empty)
-  kPreaggregated,     // preaggregated_option: PREAGGREGATED
-  kName,              // simple_name: WORD
-  kNoName,            // simple_name: error
+  kGroupByDefinition = 6,  // groupby_definition: simple_name preaggregated_option
+  kNotAggregated,          // preaggregated_option: (empty)
+  kPreaggregated,          // preaggregated_option: PREAGGREGATED
+  kGroupByName,            // simple_name: WORD
+  kGroupByNoName,          // simple_name: error
 };
 
 }  // namespace
@@ -25,11 +25,11 @@ enum GroupByRule {
 int vhsagrp(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kNoName) vhinterr("vhsagrp", 1);
+  if (rule < 1 || rule > kGroupByNoName) vhinterr("vhsagrp", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   switch (rule) {
-    case kDefinition: {
+    case kGroupByDefinition: {
       vhsa_set_none(result);
       task->groupBy = GroupBySpec{};
       const ParserValue* name = top - 1;
@@ -46,9 +46,8 @@ int vhsagrp(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhsa_answer_none(result);
     case kPreaggregated:
       return vhsa_answer_code(result, 1);
-    case kName:
-      return vhsa_simple_name(top, at, reportErrors, result);
-    default:  // kNoName
-      return vhsa_error_rule(kMsgNameMissing, reportErrors, at, result);
+    case kGroupByName: return vhsa_simple_name(top, at, reportErrors, result);
+    default:  // kGroupByNoName
+      return vhsa_error_rule(kGroupByMsgNameMissing, reportErrors, at, result);
   }
 }

@@ -14,27 +14,9 @@
 
 namespace {
 
-constexpr std::int32_t kCount = 31;  // first: a checked count
-
-// An integer of at least 1; 0 gives zeroMessage, another number 235.
-int count(const ParserValue* number, int zeroMessage, const SourceLocation* at,
-          const int* reportErrors, ParserValue* result) {
-  if (number->kind != kValueInteger || number->first.integer < 0) {
-    return vhsa_fault(235, reportErrors, at, result);
-  }
-  if (number->first.integer == 0) return vhsa_fault(zeroMessage, reportErrors, at, result);
-  vhsa_set_code(result, kCount, number->first.integer);
-  return kAnswerContinue;
-}
-
-template <typename T>
-T* made() {
-  return static_cast<T*>(vhgtmps(static_cast<std::int64_t>(sizeof(T))));
-}
-
 // The unit codes of /DATASIZE and their multipliers.
-constexpr std::int32_t kUnitBytes = 0;
-constexpr std::int32_t kUnitRecords = 2;
+constexpr std::int32_t kHeaderUnitBytes = 0;
+constexpr std::int32_t kHeaderUnitRecords = 2;
 constexpr std::int32_t kUnitPhrase = 32;
 
 double multiplier(std::int32_t unit) {
@@ -60,8 +42,8 @@ int vhsahdn(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_none(result);
       const ParserValue* name = top - 3;
       const ParserValue* records = top - 2;
-      if (name->kind != kValueWord || records->kind != kCount) return kAnswerContinue;
-      auto* header = made<HeaderDefinition>();
+      if (name->kind != kValueWord || records->kind != kPhraseCheckedCount) return kAnswerContinue;
+      auto* header = vhsa_new_record<HeaderDefinition>();
       header->headerName.length = vhsa_length(name);
       header->headerName.data = const_cast<char*>(vhsa_text(name));
       header->headerRecordCount = records->first.integer;
@@ -87,22 +69,22 @@ int vhsahdn(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_none(result);
       const ParserValue* number = top - 3;
       const ParserValue* skip = top - 2;
-      if (top->kind != kValueWord || number->kind != kCount) return kAnswerContinue;
-      auto* names = made<NamesRecordSpec>();
+      if (top->kind != kValueWord || number->kind != kPhraseCheckedCount) return kAnswerContinue;
+      auto* names = vhsa_new_record<NamesRecordSpec>();
       names->layoutName.length = vhsa_length(top);
       names->layoutName.data = const_cast<char*>(vhsa_text(top));
       names->namesRecordLocation = vhsa_position(at - 4);
       names->namesRecordNumber = number->first.integer;
-      names->skipFields = skip->kind == kCount ? skip->first.integer : 0;
+      names->skipFields = skip->kind == kPhraseCheckedCount ? skip->first.integer : 0;
       vhsa_set_pointer(result, names);
       return kAnswerContinue;
     }
     case 12:  // names_record_number: header_record_count
       *result = *top;
       return kAnswerContinue;
-    case 13: return count(top, 2483, at, reportErrors, result);
+    case 13: return vhsa_checked_count(top, 1, 2483, at, reportErrors, result);
     case 14: vhsa_set_none(result); return kAnswerContinue;  // no SKIPFIELDS
-    case 15: return count(top, 503, at, reportErrors, result);
+    case 15: return vhsa_checked_count(top, 1, 503, at, reportErrors, result);
     case 16: return vhsa_simple_name(top, at, reportErrors, result);
     default: return vhsa_error_rule(120, reportErrors, at, result);  // 17
   }
@@ -122,18 +104,20 @@ int vhsafsz(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       const SourceLocation* numberAt = at - 1;
       double size = 0;
       if (!vhsa_number_as_double(number, &size)) {
-        if (number->kind != kValueLargeInteger) return vhsa_fault(242, reportErrors, numberAt, result);
+        if (number->kind != kValueLargeInteger)
+          return vhsa_fault(242, reportErrors, numberAt, result);
         vhsa_report(242, reportErrors, numberAt);
         size = 0;
       }
       const std::int32_t unit = top->first.integer;
       const double factor = multiplier(unit);
-      if (factor > 1.0 && size > DBL_MAX / factor) return vhsa_fault(242, reportErrors, numberAt, result);
+      if (factor > 1.0 && size > DBL_MAX / factor)
+        return vhsa_fault(242, reportErrors, numberAt, result);
       InputList* list = task->currentDataStreamOptions != nullptr
                             ? &task->currentDataStreamOptions->inputs
                             : &task->inputList;
       list->dataSize = size * factor;
-      list->dataSizeUnit = unit == kUnitRecords ? kUnitRecords : kUnitBytes;
+      list->dataSizeUnit = unit == kHeaderUnitRecords ? kHeaderUnitRecords : kHeaderUnitBytes;
       if (!(list->dataSize > 0)) return vhsa_fault(242, reportErrors, numberAt, result);
       return kAnswerContinue;
     }
@@ -141,10 +125,10 @@ int vhsafsz(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 8: case 10: case 13:  // pass on
       *result = *top;
       return kAnswerContinue;
-    case 9: vhsa_set_code(result, kUnitPhrase, kUnitRecords); return kAnswerContinue;
+    case 9: vhsa_set_code(result, kUnitPhrase, kHeaderUnitRecords); return kAnswerContinue;
     case 11: vhsa_set_code(result, kUnitPhrase, 5); return kAnswerContinue;  // GIGABYTES
     case 12: vhsa_set_code(result, kUnitPhrase, 6); return kAnswerContinue;  // TERABYTES
-    case 14: vhsa_set_code(result, kUnitPhrase, kUnitBytes); return kAnswerContinue;
+    case 14: vhsa_set_code(result, kUnitPhrase, kHeaderUnitBytes); return kAnswerContinue;
     case 15: vhsa_set_code(result, kUnitPhrase, 3); return kAnswerContinue;  // KILOBYTES
     case 16: vhsa_set_code(result, kUnitPhrase, 4); return kAnswerContinue;  // MEGABYTES
     default: return vhsa_error_rule(238, reportErrors, at, result);  // 17 a string, 18 error

@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr int kMsgNameMissing = 120;         // PNMIV
-constexpr int kMsgUnexpectedToken = 132;     // PUPAR
-constexpr int kMsgExpectingInteger = 235;    // PEXIN
-constexpr int kMsgExpectingKeyword = 2205;   // EXINDTKW
+constexpr int kHierarchyMsgNameMissing = 120;        // PNMIV
+constexpr int kHierarchyMsgUnexpectedToken = 132;    // PUPAR
+constexpr int kHierarchyMsgExpectingInteger = 235;   // PEXIN
+constexpr int kHierarchyMsgExpectingKeyword = 2205;  // EXINDTKW
 constexpr int kMsgInvalidParent = 2221;      // INVHRPAR
 constexpr int kMsgInvalidChild = 2223;       // INVHRCLD
 constexpr int kTokenHigh = 493;
@@ -29,40 +29,35 @@ constexpr int kTokenOffspring = 576;
 
 // Rules of grammars/hierarchy.y after the five frame rules.
 enum HierarchyRule {
-  kDefinition = 6,   // hierarchy_definition: simple_name parent_list
-  kFirstParent,      // parent_list: parent_entry
-  kNextParent,       // parent_list: parent_list parent_entry
-  kParent,           // parent_entry: PARENT parent_value child_list
-  kParentError,      // parent_entry: error
-  kParentValue,      // parent_value: constant_value
-  kNoParentValue,    // parent_value: error
-  kFirstChild,       // child_list: child_entry
-  kNextChild,        // child_list: child_list ',' child_entry
-  kChild,            // child_entry: offspring_keyword child_value skip_levels_option
-  kOffspring,        // offspring_keyword: OFFSPRING
-  kNoOffspring,      // offspring_keyword: error
-  kSingleChild,      // child_value: member_value
-  kRangeChild,       // child_value: LOW member_value high_keyword member_value
-  kNoChild,          // child_value: error
-  kHigh,             // high_keyword: HIGH
-  kNoHigh,           // high_keyword: error
-  kNamedMember,      // member_value: simple_name
-  kConstantMember,   // member_value: constant_value
-  kString,           // constant_value: STRING
-  kBits,             // constant_value: BIT_STRING
-  kNumber,           // constant_value: NUMBER
-  kNoSkip,           // skip_levels_option: (empty)
-  kSkip,             // skip_levels_option: SKIPLEVELS skip_count
-  kSkipCount,        // skip_count: NUMBER
-  kNoSkipCount,      // skip_count: error
-  kName,             // simple_name: WORD
-  kNoName,           // simple_name: error
+  kHierarchyDefinition = 6,  // hierarchy_definition: simple_name parent_list
+  kFirstParent,              // parent_list: parent_entry
+  kNextParent,               // parent_list: parent_list parent_entry
+  kParent,                   // parent_entry: PARENT parent_value child_list
+  kParentError,              // parent_entry: error
+  kParentValue,              // parent_value: constant_value
+  kNoParentValue,            // parent_value: error
+  kFirstChild,               // child_list: child_entry
+  kNextChild,                // child_list: child_list ',' child_entry
+  kChild,                    // child_entry: offspring_keyword child_value skip_levels_option
+  kOffspring,                // offspring_keyword: OFFSPRING
+  kNoOffspring,              // offspring_keyword: error
+  kSingleChild,              // child_value: member_value
+  kRangeChild,               // child_value: LOW member_value high_keyword member_value
+  kNoChild,                  // child_value: error
+  kHigh,                     // high_keyword: HIGH
+  kNoHigh,                   // high_keyword: error
+  kNamedMember,              // member_value: simple_name
+  kConstantMember,           // member_value: constant_value
+  kString,                   // constant_value: STRING
+  kBits,                     // constant_value: BIT_STRING
+  kNumber,                   // constant_value: NUMBER
+  kNoSkip,                   // skip_levels_option: (empty)
+  kSkip,                     // skip_levels_option: SKIPLEVELS skip_count
+  kSkipCount,                // skip_count: NUMBER
+  kNoSkipCount,              // skip_count: error
+  kHierarchyName,            // simple_name: WORD
+  kHierarchyNoName,          // simple_name: error
 };
-
-template <typename T>
-T* pointerOf(const ParserValue* value) {
-  return vhsa_has_pointer(value) ? static_cast<T*>(value->first.pointer) : nullptr;
-}
 
 // Links element behind the ring's last element (none: a new ring); answers the new last.
 template <typename T, T* T::*link>
@@ -93,7 +88,7 @@ int expectingKeyword(int token, int* reportErrors, const SourceLocation* at,
     const char* spelling = nullptr;
     int length = 0;
     vhkw_spelling(token, &spelling, &length);
-    vhperr(kMsgExpectingKeyword, 32, at, 1, kInsertText, spelling, length);
+    vhperr(kHierarchyMsgExpectingKeyword, 32, at, 1, kInsertText, spelling, length);
     *reportErrors = 0;
   }
   return kAnswerError;
@@ -104,12 +99,12 @@ int expectingKeyword(int token, int* reportErrors, const SourceLocation* at,
 int vhsahry(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kNoName) vhinterr("vhsahry", 1);
+  if (rule < 1 || rule > kHierarchyNoName) vhinterr("vhsahry", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   using R = ExpressionRule;
   switch (rule) {
-    case kDefinition: {
+    case kHierarchyDefinition: {
       vhsa_set_none(result);
       auto* hierarchy = vhsa_new_record<HierarchyDefinition>();
       const ParserValue* name = top - 1;
@@ -119,8 +114,8 @@ int vhsahry(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         std::int32_t level = 1;
         vhsymb_define(vhsa_length(name), vhsa_text(name), hierarchy, kSymbolHierarchy, &level);
       }
-      hierarchy->parents =
-          openRing<HierarchyParent, &HierarchyParent::nextParent>(pointerOf<HierarchyParent>(top));
+      hierarchy->parents = openRing<HierarchyParent, &HierarchyParent::nextParent>(
+          vhsa_record_of<HierarchyParent>(top));
       if (task->hierarchiesTail == nullptr) {
         task->hierarchies = hierarchy;
       } else {
@@ -131,26 +126,26 @@ int vhsahry(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     }
     case kFirstParent:
     case kNextParent:
-      vhsa_set_pointer(result, addToRing<HierarchyParent, &HierarchyParent::nextParent>(
-                                   rule == kNextParent ? pointerOf<HierarchyParent>(top - 1)
-                                                       : nullptr,
-                                   pointerOf<HierarchyParent>(top)));
+      vhsa_set_pointer(result,
+                       addToRing<HierarchyParent, &HierarchyParent::nextParent>(
+                           rule == kNextParent ? vhsa_record_of<HierarchyParent>(top - 1) : nullptr,
+                           vhsa_record_of<HierarchyParent>(top)));
       return kAnswerContinue;
     case kParent: {
       auto* parent = vhsa_new_record<HierarchyParent>();
-      parent->value = pointerOf<ValueSpec>(top - 1);
+      parent->value = vhsa_record_of<ValueSpec>(top - 1);
       if (parent->value == nullptr) {
         // A parent whose value was in error keeps a constant without its operand.
         parent->value = vhsa_new_record<ValueSpec>();
         parent->value->valueKind = 1;
       }
       parent->children =
-          openRing<HierarchyChild, &HierarchyChild::nextChild>(pointerOf<HierarchyChild>(top));
+          openRing<HierarchyChild, &HierarchyChild::nextChild>(vhsa_record_of<HierarchyChild>(top));
       vhsa_set_pointer(result, parent);
       return kAnswerContinue;
     }
     case kParentError:
-      return vhsa_error_rule(kMsgUnexpectedToken, reportErrors, at, result);
+      return vhsa_error_rule(kHierarchyMsgUnexpectedToken, reportErrors, at, result);
     case kParentValue:
       *result = *top;
       return kAnswerContinue;
@@ -159,11 +154,11 @@ int vhsahry(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       auto* child = vhsa_new_record<HierarchyChild>();
       if (rule == kSingleChild) {
         child->childKind = kHierarchyChildValue;
-        child->value = pointerOf<ValueSpec>(top);
+        child->value = vhsa_record_of<ValueSpec>(top);
       } else {
         child->childKind = kHierarchyChildRange;
-        child->value = pointerOf<ValueSpec>(top - 2);
-        child->highValue = pointerOf<ValueSpec>(top);
+        child->value = vhsa_record_of<ValueSpec>(top - 2);
+        child->highValue = vhsa_record_of<ValueSpec>(top);
       }
       vhsa_set_pointer(result, child);
       return kAnswerContinue;
@@ -172,13 +167,13 @@ int vhsahry(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhsa_error_rule(kMsgInvalidParent, reportErrors, at, result);
     case kFirstChild:
     case kNextChild:
-      vhsa_set_pointer(result, addToRing<HierarchyChild, &HierarchyChild::nextChild>(
-                                   rule == kNextChild ? pointerOf<HierarchyChild>(top - 2)
-                                                      : nullptr,
-                                   pointerOf<HierarchyChild>(top)));
+      vhsa_set_pointer(result,
+                       addToRing<HierarchyChild, &HierarchyChild::nextChild>(
+                           rule == kNextChild ? vhsa_record_of<HierarchyChild>(top - 2) : nullptr,
+                           vhsa_record_of<HierarchyChild>(top)));
       return kAnswerContinue;
     case kChild: {
-      auto* child = pointerOf<HierarchyChild>(top - 1);
+      auto* child = vhsa_record_of<HierarchyChild>(top - 1);
       if (child != nullptr && top->kind == kPhraseCode) child->skipLevels = top->first.integer;
       vhsa_set_pointer(result, child);
       return kAnswerContinue;
@@ -210,14 +205,13 @@ int vhsahry(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case kSkipCount:
       if (top->kind != kValueInteger) {
-        return vhsa_fault(kMsgExpectingInteger, reportErrors, at, result);
+        return vhsa_fault(kHierarchyMsgExpectingInteger, reportErrors, at, result);
       }
       return vhsa_answer_code(result, top->first.integer);
     case kNoSkipCount:
-      return vhsa_error_rule(kMsgExpectingInteger, reportErrors, at, result);
-    case kName:
-      return vhsa_simple_name(top, at, reportErrors, result);
-    default:  // kNoName
-      return vhsa_error_rule(kMsgNameMissing, reportErrors, at, result);
+      return vhsa_error_rule(kHierarchyMsgExpectingInteger, reportErrors, at, result);
+    case kHierarchyName: return vhsa_simple_name(top, at, reportErrors, result);
+    default:  // kHierarchyNoName
+      return vhsa_error_rule(kHierarchyMsgNameMissing, reportErrors, at, result);
   }
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum Rule {
+enum InBufferRule {
   kBufferSource = 6,
   kNewEntry = 7,
   kOptionLength = 10,
@@ -34,11 +34,11 @@ enum Rule {
   kStcr = 24,
   kStlf = 25,
   kCustomStream = 26,
-  kTerminatorNone = 27,       // 27-36: terminators, custom terminator, separators
+  kTerminatorNone = 27,  // 27-36: terminators, custom terminator, separators
   kSeparatorError = 36,
-  kAligned2 = 37,             // 37-40: alignments and RDW
+  kAligned2 = 37,  // 37-40: alignments and RDW
   kRdw4 = 40,
-  kEnclosingPair = 41,        // 41-45: enclosing characters
+  kEnclosingPair = 41,  // 41-45: enclosing characters
   kClosingGiven = 45,
 };
 
@@ -46,16 +46,7 @@ constexpr std::int32_t kDefaultRecordLength = 256;
 constexpr std::int32_t kFormatCodes[] = {kFormatFixed, kFormatVariable, kFormatMfFixed,
                                          kFormatMfVariable, kFormatFortranUnformatted};
 
-InputEntry* currentOf(TaskDefinition* task) {
-  if (task->currentInput == nullptr) vhinterr("vhsaibf", 2);
-  return task->currentInput;
-}
-
-SourceSpecification* specificationOf(InputEntry* entry) {
-  return static_cast<SourceSpecification*>(entry->sourcePart);
-}
-
-bool sharedPhrase(int rule, SourcePhrase* phrase) {
+bool inBufferPhrase(int rule, SourcePhrase* phrase) {
   using P = SourcePhrase;
   static const P kPhrases[] = {
       P::kTerminatorNone,  P::kTerminatorCr,   P::kTerminatorCrlf,      P::kTerminatorLf,
@@ -69,12 +60,12 @@ bool sharedPhrase(int rule, SourcePhrase* phrase) {
 }
 
 // Links the source, then completes its record format and lengths.
-int completeSource(TaskDefinition* task, const SourceLocation* firstOption,
-                   const int* reportErrors) {
-  InputEntry* entry = currentOf(task);
+int completeBufferSource(TaskDefinition* task, const SourceLocation* firstOption,
+                         const int* reportErrors) {
+  InputEntry* entry = vhsa_current_source(task, "vhsaibf");
   vhaddinf_link_input(entry, task);
   task->currentInput = nullptr;
-  SourceSpecification* spec = specificationOf(entry);
+  SourceSpecification* spec = vhsa_source_specification(entry);
   if (spec->recordFormat == kFormatNotGiven) {
     static const char kNewline[] = "\n";
     ByteText* terminator = nullptr;
@@ -104,36 +95,35 @@ int vhsaibf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   SourcePhrase phrase;
-  if (sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
+  if (inBufferPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
   if (rule >= kFixed && rule <= kFortranUnformatted) {
     vhsa_set_code(result, kPhraseCode, kFormatCodes[rule - kFixed]);
     return kAnswerContinue;
   }
   switch (rule) {
-    case kBufferSource:
-      return completeSource(task, at, reportErrors);
+    case kBufferSource: return completeBufferSource(task, at, reportErrors);
     case kNewEntry:
       vh_new_database_input(&task->currentInput);
       return kAnswerContinue;
     case kOptionLength:
-      return vhinf_record_length(currentOf(task), top, at, reportErrors);
+      return vhinf_record_length(vhsa_current_source(task, "vhsaibf"), top, at, reportErrors);
     case kOptionSeparator:
-      return vhinf_field_separator(currentOf(task), top, at, reportErrors);
+      return vhinf_field_separator(vhsa_current_source(task, "vhsaibf"), top, at, reportErrors);
     case kOptionBareSeparator:
-      return vhinf_bare_separator(currentOf(task), top, at, reportErrors);
+      return vhinf_bare_separator(vhsa_current_source(task, "vhsaibf"), top, at, reportErrors);
     case kOptionFormat: {
-      SourceSpecification* spec = specificationOf(currentOf(task));
+      SourceSpecification* spec = vhsa_source_specification(vhsa_current_source(task, "vhsaibf"));
       return vhinf_record_format(&spec->recordFormat, &spec->recordTerminator, top, at,
                                  reportErrors);
     }
     case kOptionAlignment:
-      return vhinf_once(&specificationOf(currentOf(task))->alignment, 0, top->first.integer, at,
-                        reportErrors);
+      return vhinf_once(&vhsa_source_specification(vhsa_current_source(task, "vhsaibf"))->alignment,
+                        0, top->first.integer, at, reportErrors);
     case kOptionRdw:
-      return vhinf_once(&specificationOf(currentOf(task))->rdwSize, 0, top->first.integer, at,
-                        reportErrors);
+      return vhinf_once(&vhsa_source_specification(vhsa_current_source(task, "vhsaibf"))->rdwSize,
+                        0, top->first.integer, at, reportErrors);
     case kOptionEnclosedBy:
-      vhinf_add_enclosing_pair(currentOf(task), top);
+      vhinf_add_enclosing_pair(vhsa_current_source(task, "vhsaibf"), top);
       return kAnswerContinue;
     case kOptionError:
       vhsa_report_and_silence(247, reportErrors, at);

@@ -1,8 +1,8 @@
 // The source statements /INFILE and /FILE; see vhsainf.h.
 //
 // The statement's source is made once the file name, open mode and wildcard option are read
-// (rule kNewEntry) and is the task's currentInput while its options fill it; the file-source rule
-// completes it and the next rule links it. Rule numbers are those of grammars/infile.y.
+// (rule kInFileNewEntry) and is the task's currentInput while its options fill it; the file-source
+// rule completes it and the next rule links it. Rule numbers are those of grammars/infile.y.
 #include "engine/language/vhsainf.h"
 
 
@@ -21,12 +21,12 @@ void vhgrammar_file_init(GrammarDescriptor* descriptor) { vhgrammar_infile_init(
 
 namespace {
 
-enum Rule {
-  kStatement = 1,
+enum InFileRule {
+  kInFileStatement = 1,
   kTrailingEmpty = 2,
-  kTrailingError = 3,
-  kEndKeyword = 4,
-  kEndOfText = 5,
+  kInFileTrailingError = 3,
+  kInFileEndKeyword = 4,
+  kInFileEndOfText = 5,
   kSourceLinked = 6,
   kSourceError = 7,
   kFileSource = 8,
@@ -35,7 +35,7 @@ enum Rule {
   kOpenPreviousTask = 11,
   kWildcardNone = 12,
   kWildcardExpand = 13,
-  kNewEntry = 14,
+  kInFileNewEntry = 14,
   kAliasNone = 15,
   kAliasKeyword = 16,
   kAliasName = 17,
@@ -45,30 +45,30 @@ enum Rule {
   kOptionsList = 21,
   kOptionListFirst = 22,
   kOptionListNext = 23,
-  kOptionFormat = 24,
-  kOptionLength = 25,
+  kInFileOptionFormat = 24,
+  kInFileOptionLength = 25,
   kOptionSize = 26,
   kOptionSkipRecord = 27,
   kOptionStopAfter = 28,
   kOptionSkipBlank = 29,
-  kOptionSeparator = 30,
-  kOptionBareSeparator = 31,
-  kOptionAlignment = 32,
-  kOptionRdw = 33,
+  kInFileOptionSeparator = 30,
+  kInFileOptionBareSeparator = 31,
+  kInFileOptionAlignment = 32,
+  kInFileOptionRdw = 33,
   kOptionBlockSize = 34,
   kOptionOrganisation = 35,
-  kOptionEnclosedBy = 36,
+  kInFileOptionEnclosedBy = 36,
   kOptionCompression = 37,
   kOptionServer = 38,
   kOptionHeader = 39,
-  kOptionError = 40,
-  kFormatFirstCode = 41,     // FIXED ... MAINFRAMEVSAM, one rule each
+  kInFileOptionError = 40,
+  kFormatFirstCode = 41,  // FIXED ... MAINFRAMEVSAM, one rule each
   kFormatLastCode = 50,
   kFormatStream = 51,
   kFormatStcr = 52,
   kFormatStlf = 53,
   kFormatCustom = 54,
-  kTerminatorNone = 55,
+  kInFileTerminatorNone = 55,
   kTerminatorCr = 56,
   kTerminatorCrlf = 57,
   kTerminatorLf = 58,
@@ -77,15 +77,15 @@ enum Rule {
   kSeparatorString = 61,
   kSeparatorUnixDefault = 62,
   kSeparatorNone = 63,
-  kSeparatorError = 64,
+  kInFileSeparatorError = 64,
   kUnitChoice = 65,
   kUnitUnspelled = 66,
-  kUnitRecords = 67,
+  kInFileUnitRecords = 67,
   kUnitBytesGroup = 68,
   kUnitGigabytes = 69,
   kUnitTerabytes = 70,
   kUnitSmallGroup = 71,
-  kUnitBytes = 72,
+  kInFileUnitBytes = 72,
   kUnitKilobytes = 73,
   kUnitMegabytes = 74,
   kUnitError = 75,
@@ -93,20 +93,20 @@ enum Rule {
   kCountError = 77,
   kBlockNumber = 78,
   kBlockError = 79,
-  kAligned2 = 80,
+  kInFileAligned2 = 80,
   kAligned4 = 81,
   kUnaligned = 82,
-  kRdw4 = 83,
+  kInFileRdw4 = 83,
   kSequential = 84,
   kIndexed = 85,
   kVsam = 86,
   kCompressed = 87,
   kUncompressed = 88,
-  kEnclosingPair = 89,
+  kInFileEnclosingPair = 89,
   kEnclosingString = 90,
   kEnclosingError = 91,
   kClosingNone = 92,
-  kClosingGiven = 93,
+  kInFileClosingGiven = 93,
   kServerConnection = 94,
   kConnectionString = 95,
   kConnectionWord = 96,
@@ -117,7 +117,7 @@ enum Rule {
   kBomGiven = 101,
   kEncodingNone = 102,
   kEncodingGiven = 103,
-  kEncodingFirst = 104,      // UTF-8 ... CP871ICELAND, one rule each
+  kEncodingFirst = 104,  // UTF-8 ... CP871ICELAND, one rule each
   kEncodingLast = 123,
   kEncodingError = 124,
   kLayoutNone = 125,
@@ -136,35 +136,10 @@ constexpr int kOpenModeDescriptor = 1;
 constexpr int kOpenModePreviousTask = 2;
 
 // Record-format codes of FIXED ... MAINFRAMEVSAM in the grammar's order.
-constexpr std::int32_t kFormatCodes[] = {1, 2, 7, 8, 10, 12, 15, 11, 9, 16};
-// Encoding keywords of UTF-8 ... CP871ICELAND in the grammar's order.
-constexpr int kEncodingTokens[] = {685, 686, 687, 688, 689, 690, 691, 515, 380, 450,
-                                   413, 412, 414, 406, 407, 408, 409, 410, 411, 415};
+constexpr std::int32_t kInFileFormatCodes[] = {1, 2, 7, 8, 10, 12, 15, 11, 9, 16};
 
-SourceSpecification* specificationOf(InputEntry* entry) {
-  return static_cast<SourceSpecification*>(entry->sourcePart);
-}
-
-FileSourcePart* fileOf(InputEntry* entry) {
-  return static_cast<FileSourcePart*>(specificationOf(entry)->specPart);
-}
-
-// The source the options fill; an option reduced without one is an internal error.
-InputEntry* currentOf(TaskDefinition* task) {
-  if (task->currentInput == nullptr) vhinterr("vhsainf", 2);
-  return task->currentInput;
-}
-
-// A simple name (a word); a qualified name gives 472 and no value.
-int simpleName(const ParserValue* name, const SourceLocation* where, ParserValue* result,
-               const int* reportErrors) {
-  if (name->kind == kValueWord) {
-    *result = *name;
-    return kAnswerContinue;
-  }
-  vhsa_set_none(result);
-  vhsa_report(472, reportErrors, where);
-  return kAnswerError;
+FileSourcePart* fileSourceOf(InputEntry* entry) {
+  return static_cast<FileSourcePart*>(vhsa_source_specification(entry)->specPart);
 }
 
 SourceLayoutReference* newLayoutReference(const ParserValue* name, const ParserValue* external,
@@ -209,9 +184,9 @@ int completeSource(TaskDefinition* task, ParserValue* top, SourceLocation* at,
   const std::int32_t encoding = vhsa_symbol(top, 9, n)->first.integer;
   const ParserValue* layout = vhsa_symbol(top, 10, n);
 
-  InputEntry* entry = currentOf(task);
-  SourceSpecification* spec = specificationOf(entry);
-  FileSourcePart* file = fileOf(entry);
+  InputEntry* entry = vhsa_current_source(task, "vhsainf");
+  SourceSpecification* spec = vhsa_source_specification(entry);
+  FileSourcePart* file = fileSourceOf(entry);
 
   if (name->kind != kValueWord || vhsa_length(name) == 0) {
     vhsa_report(220, reportErrors, nameAt);
@@ -277,7 +252,7 @@ int completeSource(TaskDefinition* task, ParserValue* top, SourceLocation* at,
 // Links the finished source: to the task's sources for /INFILE, to its file definitions for
 // /FILE.
 void linkSource(TaskDefinition* task, bool fileDefinition) {
-  InputEntry* entry = currentOf(task);
+  InputEntry* entry = vhsa_current_source(task, "vhsainf");
   if (fileDefinition) {
     entry->next = nullptr;
     if (task->fileDefinitionsTail == nullptr) task->fileDefinitions = entry;
@@ -293,15 +268,14 @@ void linkSource(TaskDefinition* task, bool fileDefinition) {
 // The options of one file-option production.
 int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation* at,
                const int* reportErrors) {
-  InputEntry* entry = currentOf(task);
-  SourceSpecification* spec = specificationOf(entry);
-  FileSourcePart* file = fileOf(entry);
+  InputEntry* entry = vhsa_current_source(task, "vhsainf");
+  SourceSpecification* spec = vhsa_source_specification(entry);
+  FileSourcePart* file = fileSourceOf(entry);
   switch (rule) {
-    case kOptionFormat:
+    case kInFileOptionFormat:
       return vhinf_record_format(&spec->recordFormat, &spec->recordTerminator, top, at,
                                  reportErrors);
-    case kOptionLength:
-      return vhinf_record_length(entry, top, at, reportErrors);
+    case kInFileOptionLength: return vhinf_record_length(entry, top, at, reportErrors);
     case kOptionSize:
       return vhinf_data_size(entry, top - 1, at - 1, top, at, reportErrors, false);
     case kOptionSkipRecord:
@@ -313,13 +287,11 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
     case kOptionSkipBlank:
       spec->skipBlank = 1;
       return kAnswerContinue;
-    case kOptionSeparator:
-      return vhinf_field_separator(entry, top, at, reportErrors);
-    case kOptionBareSeparator:
-      return vhinf_bare_separator(entry, top, at, reportErrors);
-    case kOptionAlignment:
+    case kInFileOptionSeparator: return vhinf_field_separator(entry, top, at, reportErrors);
+    case kInFileOptionBareSeparator: return vhinf_bare_separator(entry, top, at, reportErrors);
+    case kInFileOptionAlignment:
       return vhinf_once(&spec->alignment, 0, top->first.integer, at, reportErrors);
-    case kOptionRdw:
+    case kInFileOptionRdw:
       return vhinf_once(&spec->rdwSize, 0, top->first.integer, at, reportErrors);
     case kOptionBlockSize:
       if (top->kind != kValueInteger) return kAnswerContinue;
@@ -332,9 +304,7 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
       return kAnswerContinue;
     case kOptionOrganisation:
       return vhinf_once(&file->organisation, 3, top->first.integer, at, reportErrors);
-    case kOptionEnclosedBy:
-      vhinf_add_enclosing_pair(entry, top);
-      return kAnswerContinue;
+    case kInFileOptionEnclosedBy: vhinf_add_enclosing_pair(entry, top); return kAnswerContinue;
     case kOptionCompression:
       return vhinf_once(&file->compression, 0, top->first.integer, at, reportErrors);
     case kOptionServer:
@@ -367,7 +337,7 @@ bool connectionPhrase(int rule, SourcePhrase* phrase) {
 }
 
 // The shared phrase a rule reduces, if it is one.
-bool sharedPhrase(int rule, SourcePhrase* phrase) {
+bool inFilePhrase(int rule, SourcePhrase* phrase) {
   using P = SourcePhrase;
   static const P kTerminatorPhrases[] = {P::kTerminatorNone, P::kTerminatorCr, P::kTerminatorCrlf,
                                          P::kTerminatorLf,   P::kCustomString, P::kCustomError,
@@ -379,41 +349,42 @@ bool sharedPhrase(int rule, SourcePhrase* phrase) {
   static const P kAlignmentPhrases[] = {P::kAligned2, P::kAligned4, P::kUnaligned, P::kRdw4};
   static const P kEnclosingPhrases[] = {P::kEnclosingPair, P::kEnclosingString,
                                         P::kEnclosingError, P::kClosingNone, P::kClosingGiven};
-  if (rule >= kTerminatorNone && rule <= kSeparatorError) {
-    *phrase = kTerminatorPhrases[rule - kTerminatorNone];
-  } else if (rule >= kUnitRecords && rule <= kUnitError) {
-    *phrase = kUnitPhrases[rule - kUnitRecords];
-  } else if (rule >= kAligned2 && rule <= kRdw4) {
-    *phrase = kAlignmentPhrases[rule - kAligned2];
-  } else if (rule >= kEnclosingPair && rule <= kClosingGiven) {
-    *phrase = kEnclosingPhrases[rule - kEnclosingPair];
+  if (rule >= kInFileTerminatorNone && rule <= kInFileSeparatorError) {
+    *phrase = kTerminatorPhrases[rule - kInFileTerminatorNone];
+  } else if (rule >= kInFileUnitRecords && rule <= kUnitError) {
+    *phrase = kUnitPhrases[rule - kInFileUnitRecords];
+  } else if (rule >= kInFileAligned2 && rule <= kInFileRdw4) {
+    *phrase = kAlignmentPhrases[rule - kInFileAligned2];
+  } else if (rule >= kInFileEnclosingPair && rule <= kInFileClosingGiven) {
+    *phrase = kEnclosingPhrases[rule - kInFileEnclosingPair];
   } else {
     return false;
   }
   return true;
 }
 
-int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top,
-           SourceLocation* at, int* reportErrors, ParserValue* result) {
-  if (rule < kStatement || rule > kLayoutAliasNone) {
+int inFileAction(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top,
+                 SourceLocation* at, int* reportErrors, ParserValue* result) {
+  if (rule < kInFileStatement || rule > kLayoutAliasNone) {
     vhinterr(fileDefinition ? "vhsafil" : "vhsainf", 1);
   }
-  if (rule >= kOptionFormat && rule <= kOptionHeader) {
+  if (rule >= kInFileOptionFormat && rule <= kOptionHeader) {
     vhsa_set_none(result);
     return fileOption(task, rule, top, at, reportErrors);
   }
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   SourcePhrase phrase;
-  if (connectionPhrase(rule, &phrase) || sharedPhrase(rule, &phrase)) {
+  if (connectionPhrase(rule, &phrase) || inFilePhrase(rule, &phrase)) {
     return vhinf_phrase(phrase, top, at, reportErrors, result);
   }
   if (rule >= kFormatFirstCode && rule <= kFormatLastCode) {
-    vhsa_set_code(result, kPhraseCode, kFormatCodes[rule - kFormatFirstCode]);
+    vhsa_set_code(result, kPhraseCode, kInFileFormatCodes[rule - kFormatFirstCode]);
     return kAnswerContinue;
   }
   if (rule >= kEncodingFirst && rule <= kEncodingLast) {
-    vhsa_set_code(result, kPhraseCode, vhsa_encoding_of(kEncodingTokens[rule - kEncodingFirst]));
+    vhsa_set_code(result, kPhraseCode,
+                  vhsa_encoding_of(kEncodingKeywordTokens[rule - kEncodingFirst]));
     return kAnswerContinue;
   }
   switch (rule) {
@@ -436,9 +407,7 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
     case kWildcardExpand:
       vhsa_set_code(result, kPhraseKeyword, 1);
       return kAnswerContinue;
-    case kNewEntry:
-      vh_new_file_input(&task->currentInput, nullptr);
-      return kAnswerContinue;
+    case kInFileNewEntry: vh_new_file_input(&task->currentInput, nullptr); return kAnswerContinue;
     case kAliasNone:
       vhsa_set_none(result);
       return kAnswerContinue;
@@ -446,15 +415,12 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
     case kAliasName:
       *result = *top;
       return kAnswerContinue;
-    case kNameWord:
-      return simpleName(top, at, result, reportErrors);
+    case kNameWord: return vhsa_simple_name(top, at, reportErrors, result);
     case kNameError:
       vhsa_set_none(result);
       vhsa_report_and_silence(120, reportErrors, at);
       return kAnswerContinue;
-    case kOptionError:
-      vhsa_report_and_silence(250, reportErrors, at);
-      return kAnswerContinue;
+    case kInFileOptionError: vhsa_report_and_silence(250, reportErrors, at); return kAnswerContinue;
     case kFormatStream:
       *result = *top;
       return kAnswerContinue;
@@ -548,12 +514,12 @@ int action(TaskDefinition* task, bool fileDefinition, int rule, ParserValue* top
 
 int vhsainf(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void*, void*) {
-  return action(static_cast<TaskDefinition*>(target), false, rule, valueTop, locationTop,
-                reportErrors, result);
+  return inFileAction(static_cast<TaskDefinition*>(target), false, rule, valueTop, locationTop,
+                      reportErrors, result);
 }
 
 int vhsafil(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void*, void*) {
-  return action(static_cast<TaskDefinition*>(target), true, rule, valueTop, locationTop,
-                reportErrors, result);
+  return inFileAction(static_cast<TaskDefinition*>(target), true, rule, valueTop, locationTop,
+                      reportErrors, result);
 }

@@ -15,28 +15,23 @@
 
 namespace {
 
-enum Rule {
+enum InProcedureRule {
   kProcedureSource = 6,
-  kNewEntry = 7,
-  kOptionLength = 10,
-  kOptionSize = 11,
-  kOptionSeparator = 12,
-  kOptionBareSeparator = 13,
-  kOptionEnclosedBy = 14,
-  kOptionError = 15,
-  kSeparatorString = 16,   // 16-19: separators
-  kUnitRecords = 20,       // 20-28: units
-  kClosingGiven = 33,      // 29-33: enclosing characters
+  kInProcedureNewEntry = 7,
+  kInProcedureOptionLength = 10,
+  kInProcedureOptionSize = 11,
+  kInProcedureOptionSeparator = 12,
+  kInProcedureOptionBareSeparator = 13,
+  kInProcedureOptionEnclosedBy = 14,
+  kInProcedureOptionError = 15,
+  kInProcedureSeparatorString = 16,  // 16-19: separators
+  kInProcedureUnitRecords = 20,      // 20-28: units
+  kInProcedureClosingGiven = 33,     // 29-33: enclosing characters
 };
 
-constexpr std::int32_t kDefaultRecordLength = 256;
+constexpr std::int32_t kInProcedureDefaultRecordLength = 256;
 
-InputEntry* currentOf(TaskDefinition* task) {
-  if (task->currentInput == nullptr) vhinterr("vhsaipc", 2);
-  return task->currentInput;
-}
-
-bool sharedPhrase(int rule, SourcePhrase* phrase) {
+bool inProcedurePhrase(int rule, SourcePhrase* phrase) {
   using P = SourcePhrase;
   static const P kPhrases[] = {
       P::kSeparatorString, P::kSeparatorUnixDefault, P::kSeparatorNone,  P::kSeparatorError,
@@ -44,8 +39,8 @@ bool sharedPhrase(int rule, SourcePhrase* phrase) {
       P::kUnitPassOn,      P::kUnitBytes,            P::kUnitKilobytes,  P::kUnitMegabytes,
       P::kUnitError,       P::kEnclosingPair,        P::kEnclosingString, P::kEnclosingError,
       P::kClosingNone,     P::kClosingGiven};
-  if (rule < kSeparatorString || rule > kClosingGiven) return false;
-  *phrase = kPhrases[rule - kSeparatorString];
+  if (rule < kInProcedureSeparatorString || rule > kInProcedureClosingGiven) return false;
+  *phrase = kPhrases[rule - kInProcedureSeparatorString];
   return true;
 }
 
@@ -54,37 +49,36 @@ bool sharedPhrase(int rule, SourcePhrase* phrase) {
 int vhsaipc(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kClosingGiven) vhinterr("vhsaipc", 1);
+  if (rule < 1 || rule > kInProcedureClosingGiven) vhinterr("vhsaipc", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   SourcePhrase phrase;
-  if (sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
+  if (inProcedurePhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
   switch (rule) {
     case kProcedureSource: {
-      InputEntry* entry = currentOf(task);
+      InputEntry* entry = vhsa_current_source(task, "vhsaipc");
       vhaddinf_link_input(entry, task);
       task->currentInput = nullptr;
       if (entry->maxRecordLength == 0) {
-        entry->maxRecordLength = kDefaultRecordLength;
+        entry->maxRecordLength = kInProcedureDefaultRecordLength;
         vhperr(257, 2, nullptr, 0);
       }
       return kAnswerContinue;
     }
-    case kNewEntry:
-      vh_new_caller_input(&task->currentInput);
+    case kInProcedureNewEntry: vh_new_caller_input(&task->currentInput); return kAnswerContinue;
+    case kInProcedureOptionLength:
+      return vhinf_record_length(vhsa_current_source(task, "vhsaipc"), top, at, reportErrors);
+    case kInProcedureOptionSize:
+      return vhinf_data_size(vhsa_current_source(task, "vhsaipc"), top - 1, at - 1, top, at,
+                             reportErrors, true);
+    case kInProcedureOptionSeparator:
+      return vhinf_field_separator(vhsa_current_source(task, "vhsaipc"), top, at, reportErrors);
+    case kInProcedureOptionBareSeparator:
+      return vhinf_bare_separator(vhsa_current_source(task, "vhsaipc"), top, at, reportErrors);
+    case kInProcedureOptionEnclosedBy:
+      vhinf_add_enclosing_pair(vhsa_current_source(task, "vhsaipc"), top);
       return kAnswerContinue;
-    case kOptionLength:
-      return vhinf_record_length(currentOf(task), top, at, reportErrors);
-    case kOptionSize:
-      return vhinf_data_size(currentOf(task), top - 1, at - 1, top, at, reportErrors, true);
-    case kOptionSeparator:
-      return vhinf_field_separator(currentOf(task), top, at, reportErrors);
-    case kOptionBareSeparator:
-      return vhinf_bare_separator(currentOf(task), top, at, reportErrors);
-    case kOptionEnclosedBy:
-      vhinf_add_enclosing_pair(currentOf(task), top);
-      return kAnswerContinue;
-    case kOptionError:
+    case kInProcedureOptionError:
       vhsa_report_and_silence(253, reportErrors, at);
       return kAnswerContinue;
     default:

@@ -6,21 +6,21 @@
 #include "engine/language/vhsajnk.h"
 
 #include "engine/api/vherrframe.h"
-#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/InputDataStreamOptionHandler.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhjoinrec.h"
 #include "engine/language/vhfld60.h"
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsasel.h"
-#include "engine/definitions/vhjoinrec.h"
+#include "engine/language/vhsaval.h"
+#include "engine/language/vhsymref.h"
 
 namespace {
 
-constexpr int kContinue = 2;
 constexpr int kMsgConflict = 88;         // PDPQL
 constexpr int kMsgInvalidName = 120;     // PNMIV
-constexpr int kMsgUnexpectedToken = 132; // PUPAR
+constexpr int kJoinMsgUnexpectedToken = 132;  // PUPAR
 
 // The joinkeys grammar's copy of the field sub-grammar starts at this rule (fields.y's 11).
 constexpr int kJoinRuleFirstSpec = 16;
@@ -31,18 +31,13 @@ constexpr int kJoinSpecOffset = kJoinRuleFirstSpec - kFieldRuleFirstSpec;
 constexpr std::int32_t kJoinFieldValue = 32;
 constexpr std::int32_t kJoinSideValue = 33;
 
-void setNone(ParserValue* result) {
-  result->kind = kValueNone;
-  result->first.pointer = nullptr;
-}
-
 void setField(ParserValue* result, JoinField* field) {
-  setNone(result);
+  vhsa_set_none(result);
   result->kind = kJoinFieldValue;
   result->first.pointer = field;
 }
 
-JoinField* fieldOf(const ParserValue& value) {
+JoinField* joinFieldOf(const ParserValue& value) {
   return value.kind == kJoinFieldValue ? static_cast<JoinField*>(value.first.pointer) : nullptr;
 }
 
@@ -60,7 +55,7 @@ int setOnce(int32_t* flag, TextPosition* where, const SourceLocation* location,
   if (*flag != 0) return vhfld_report(kMsgConflict, reportErrors, location);
   *flag = 1;
   *where = vhfld_position(location);
-  return kContinue;
+  return kAnswerContinue;
 }
 
 }  // namespace
@@ -75,16 +70,16 @@ int vhsajnk(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case 2: case 3: case 4: case 5:
       return vhsa_frame_rule(3, rule, valueTop, locationTop, reportErrors, result);
     case 6:  // join_key_spec: join_field_list
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     case 7: {  // join_key_spec: SORTED join_field_list
       JoinSide* side = task->joinSidesTail;
       if (side != nullptr) {
         side->sorted = 1;
         side->sortedLocation = vhfld_position(locationTop - 1);
       }
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     }
     case 8: {  // join_field_list: join_field_ring -- the side is made
       double dataSize = 0;
@@ -92,27 +87,27 @@ int vhsajnk(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       // statement (by the call interface) may not have.
       if (task->dataStreamOptions == nullptr) vh_select_data_stream_options(task);
       JoinSide* side = vh_close_join_side(task, &dataSize);
-      if (JoinField* last = fieldOf(*valueTop)) {
+      if (JoinField* last = joinFieldOf(*valueTop)) {
         side->firstJoinField = last->next;
         side->lastJoinField = last;
         last->next = nullptr;
       }
       task->inputList.hideFromSetSource = 0;
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     }
     case 9: {  // join_field_ring: join_field
-      JoinField* field = fieldOf(*valueTop);
+      JoinField* field = joinFieldOf(*valueTop);
       if (field != nullptr) field->next = field;
       *result = *valueTop;
-      return kContinue;
+      return kAnswerContinue;
     }
     case 10: {  // join_field_ring: join_field_ring ',' join_field
-      JoinField* last = fieldOf(valueTop[-2]);
-      JoinField* field = fieldOf(*valueTop);
+      JoinField* last = joinFieldOf(valueTop[-2]);
+      JoinField* field = joinFieldOf(*valueTop);
       if (field == nullptr) {
         *result = valueTop[-2];
-        return kContinue;
+        return kAnswerContinue;
       }
       if (last == nullptr) {
         field->next = field;
@@ -121,38 +116,38 @@ int vhsajnk(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
         last->next = field;
       }
       setField(result, field);
-      return kContinue;
+      return kAnswerContinue;
     }
     case 11:  // join_field: join_field_name
-      if (JoinField* field = fieldOf(*valueTop)) field->location = vhfld_position(locationTop);
+      if (JoinField* field = joinFieldOf(*valueTop)) field->location = vhfld_position(locationTop);
       *result = *valueTop;
-      return kContinue;
+      return kAnswerContinue;
     case 12: {  // join_field_name: WORD
       NameReference* name = vhsymref_from_operand(valueTop);
       if (name == nullptr) {
-        setNone(result);
-        return kContinue;
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
       setField(result, newJoinField(name, 2));
-      return kContinue;
+      return kAnswerContinue;
     }
     case 13: {  // join_field_name: field_spec
-      setNone(result);
-      if (valueTop->kind != kFieldValuePart) return kContinue;
+      vhsa_set_none(result);
+      if (valueTop->kind != kFieldValuePart) return kAnswerContinue;
       FieldDefinition* field =
           vhsafld_append_layout_field(task, static_cast<PositionPart*>(valueTop->first.pointer));
       field->nameLocation = vhfld_position(locationTop);
       setField(result, newJoinField(field, 1));
-      return kContinue;
+      return kAnswerContinue;
     }
     case 14: {  // join_field_name: SORTED -- a field of that name, as written
       NameReference* name = nullptr;
       vhsymref_new(&name, valueTop->first.integer, valueTop->second.text);
       setField(result, newJoinField(name, 2));
-      return kContinue;
+      return kAnswerContinue;
     }
     case 15:  // join_field_name: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(kMsgInvalidName, reportErrors, locationTop);
     default:
       if (rule < kJoinRuleFirstSpec || rule > kJoinRuleLast) vhinterr("vhsajnk", 1);
@@ -170,18 +165,17 @@ int vhsajno(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case 1:  // join_statement: join_items statement_end
       vhfld_hand_back_terminator(valueTop, locationTop);
       return kActionStop;
-    case 2: case 3: case 4: case 7: case 8: case 9: case 10:
-      setNone(result);
-      return kContinue;
+    case 2: case 3: case 4: case 7: case 8: case 9:
+    case 10: vhsa_set_none(result); return kAnswerContinue;
     case 5:   // join_item: error
     case 13:  // side_item: error
-      setNone(result);
-      return vhfld_report(kMsgUnexpectedToken, reportErrors, locationTop);
+      vhsa_set_none(result);
+      return vhfld_report(kJoinMsgUnexpectedToken, reportErrors, locationTop);
     case 6:  // unpaired_keyword: UNPAIRED
-      setNone(result);
+      vhsa_set_none(result);
       return setOnce(&spec->unpaired, &spec->unpairedLocation, locationTop, reportErrors);
     case 11: {  // side_item: side -- appended even when named before
-      setNone(result);
+      vhsa_set_none(result);
       UnpairedSide* node = nullptr;
       vh_new_unpaired_side(&node);
       node->side = valueTop->first.integer;
@@ -194,19 +188,19 @@ int vhsajno(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       else
         spec->unpairedSidesTail->next = node;
       spec->unpairedSidesTail = node;
-      return named ? vhfld_report(kMsgConflict, reportErrors, locationTop) : kContinue;
+      return named ? vhfld_report(kMsgConflict, reportErrors, locationTop) : kAnswerContinue;
     }
     case 12:  // side_item: ONLY
-      setNone(result);
+      vhsa_set_none(result);
       return setOnce(&spec->only, &spec->onlyLocation, locationTop, reportErrors);
     case 14: case 15: case 16: case 17:  // side: SIDE1 / LEFTSIDE / SIDE2 / RIGHTSIDE
-      setNone(result);
+      vhsa_set_none(result);
       result->kind = kJoinSideValue;
       result->first.integer = rule <= 15 ? 1 : 2;
-      return kContinue;
+      return kAnswerContinue;
     case 18: case 19:  // statement_end
       *result = *valueTop;
-      return kContinue;
+      return kAnswerContinue;
     default:
       vhinterr("vhsajno", 1);
   }

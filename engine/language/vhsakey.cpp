@@ -8,19 +8,18 @@
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
-#include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhkeyset.h"
 #include "engine/definitions/vhkeyspec.h"
 #include "engine/language/vhfld60.h"
 #include "engine/language/vhsafld.h"
 #include "engine/language/vhsasel.h"
-#include "engine/definitions/vhkeyset.h"
+#include "engine/language/vhsaval.h"
+#include "engine/language/vhsymref.h"
 
 namespace {
-
-constexpr int kContinue = 2;
 
 // The keys grammar's copy of the field sub-grammar starts at this rule (fields.y's 11).
 constexpr int kKeyRuleFirstSpec = 26;
@@ -30,11 +29,6 @@ constexpr int kKeySpecOffset = kKeyRuleFirstSpec - kFieldRuleFirstSpec;
 // Value kinds of a key's field: by name (a NameReference) or written in place (a FieldDefinition).
 constexpr std::int32_t kKeyFieldName = 30;
 constexpr std::int32_t kKeyFieldDefinition = 31;
-
-void setNone(ParserValue* result) {
-  result->kind = kValueNone;
-  result->first.pointer = nullptr;
-}
 
 // The last key of the current list; 1 in *taskKeys when the list is the task's own. A /KEYS
 // statement appends many keys to one list, so the end found last is kept for the parse and the
@@ -55,16 +49,16 @@ int keyOption(TaskDefinition* task, bool direction, int code, const SourceLocati
               int* reportErrors) {
   int taskKeys = 0;
   KeyDefinition* key = lastKey(task, &taskKeys);
-  if (key == nullptr) return kContinue;
+  if (key == nullptr) return kAnswerContinue;
   if (direction) {
     if (key->order != 0) return vhfld_report(87, reportErrors, location);
     vhkey_set_order(key, code);
-    return kContinue;
+    return kAnswerContinue;
   }
   if (taskKeys == 0) return vhfld_report(1859, reportErrors, location);
   if (key->datePart != 0) return vhfld_report(87, reportErrors, location);
   vhkey_set_date_part(key, code);
-  return kContinue;
+  return kAnswerContinue;
 }
 
 }  // namespace
@@ -80,8 +74,8 @@ int vhsakey(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       return vhsa_frame_rule(3, rule, valueTop, locationTop, reportErrors, result);
     case 6:  // key_list: key_item
     case 7:  // key_list: key_list ',' key_item
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     case 8: {  // key_item: key_field key_options
       int taskKeys = 0;
       KeyDefinition* key = lastKey(task, &taskKeys);
@@ -95,55 +89,55 @@ int vhsakey(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
           key->fieldReferenceKind = 1;
         }
       }
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     }
     case 9:  // key_field: key_field_name
       *result = *valueTop;
-      return kContinue;
+      return kAnswerContinue;
     case 10: {  // key_field: field_spec
-      setNone(result);
-      if (valueTop->kind != kFieldValuePart) return kContinue;
+      vhsa_set_none(result);
+      if (valueTop->kind != kFieldValuePart) return kAnswerContinue;
       FieldDefinition* field =
           vhsafld_append_layout_field(task, static_cast<PositionPart*>(valueTop->first.pointer));
       field->nameLocation = vhfld_position(locationTop);
       result->kind = kKeyFieldDefinition;
       result->first.pointer = field;
-      return kContinue;
+      return kAnswerContinue;
     }
     case 11:  // key_field: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(120, reportErrors, locationTop);
     case 12: {  // key_options: empty -- the key itself
       KeyDefinition* key = nullptr;
       vh_new_key(&key);
       appendKey(task, key);
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     }
     case 13:  // key_options: key_options key_option
     case 14:  // key_option: key_direction
     case 15:  // key_option: key_date_period
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     case 16:  // key_option: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(1875, reportErrors, locationTop);
     case 17: {  // key_field_name: WORD
       NameReference* name = vhsymref_from_operand(valueTop);
       if (name == nullptr) {
-        setNone(result);
-        return kContinue;
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
       result->kind = kKeyFieldName;
       result->first.pointer = name;
-      return kContinue;
+      return kAnswerContinue;
     }
     case 18: case 19:  // key_direction: ASCENDING / DESCENDING
-      setNone(result);
+      vhsa_set_none(result);
       return keyOption(task, true, rule - 17, locationTop, reportErrors);
     case 20: case 21: case 22: case 23: case 24: case 25:  // key_date_period: BYYEAR ... BYSECOND
-      setNone(result);
+      vhsa_set_none(result);
       return keyOption(task, false, rule - 19, locationTop, reportErrors);
     default:
       if (rule < kKeyRuleFirstSpec || rule > kKeyRuleLast) vhinterr("vhsakey", 1);
@@ -169,8 +163,8 @@ int vhsacks(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
     case 2:  // sequence_target: empty
     case 3:  // sequence_target: KW_OUTPUT
       task->checkSequence = rule == 2 ? 1 : 2;
-      setNone(result);
-      return kContinue;
+      vhsa_set_none(result);
+      return kAnswerContinue;
     case 4: case 5: case 6: case 7:
       return vhsa_frame_rule(5, rule, valueTop, locationTop, reportErrors, result);
     default:

@@ -26,20 +26,6 @@ struct IdDetail {
   std::int32_t showOptions;
 };
 
-template <typename T>
-T* made() {
-  return static_cast<T*>(vhgtmps(static_cast<std::int64_t>(sizeof(T))));
-}
-
-template <typename T>
-T* pointerOf(const ParserValue* value) {
-  return vhsa_has_pointer(value) ? static_cast<T*>(value->first.pointer) : nullptr;
-}
-
-std::int32_t codeOf(const ParserValue* value) {
-  return value->kind == kPhraseCode ? value->first.integer : 0;
-}
-
 void setStatus(TaskDefinition* task, std::int32_t onOff) {
   if (onOff == 2) {
     task->statusSetting = 1;
@@ -59,7 +45,7 @@ LayoutItem* vhsa_documentation_line(const ParserValue* count, const ParserValue*
   LayoutItem* item = nullptr;
   vh_new_layout_item(&item);
   const std::int32_t times = count->kind == kValueInteger ? count->first.integer : 1;
-  auto* value = made<ValueSpec>();
+  auto* value = vhsa_new_record<ValueSpec>();
   if (text) {
     ConditionOperand* constant = nullptr;
     vh_new_condition_operand(&constant);
@@ -93,9 +79,9 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   vhsa_set_none(result);
   switch (rule) {
     case 9: {  // STATISTICS on_off_option statistics_detail_option
-      task->statisticsSetting = codeOf(top - 1) == 2 ? 2 : 1;
+      task->statisticsSetting = vhsa_code_of(top - 1, 0) == 2 ? 2 : 1;
       if (top->kind == kPhrasePointer && top->second.integer == 1) {
-        const auto* detail = pointerOf<FileDetail>(top);
+        const auto* detail = vhsa_record_of<FileDetail>(top);
         task->statisticsDetail = 1;
         task->statisticsFullPath = detail != nullptr ? detail->fullPath : 0;
         task->statisticsVersion = detail != nullptr ? detail->version : 0;
@@ -108,18 +94,18 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 10:  // STATUS on_off_option TIMESTAMP timestamp_mask_option
-      setStatus(task, codeOf(top - 2));
+      setStatus(task, vhsa_code_of(top - 2, 0));
       task->timeStampSetting = 1;
-      task->timeStampMask = pointerOf<DateMaskRecord>(top);
+      task->timeStampMask = vhsa_record_of<DateMaskRecord>(top);
       return kAnswerContinue;
     case 11:  // STATUS on_off_option
-      setStatus(task, codeOf(top));
+      setStatus(task, vhsa_code_of(top, 0));
       task->timeStampSetting = 2;
       return kAnswerContinue;
     case 12: {  // TASKID on_off_option file_detail_option taskid_detail_option
-      task->taskIdSetting = codeOf(top - 2) == 2 ? 2 : 1;
-      const auto* names = pointerOf<FileDetail>(top - 1);
-      const auto* ids = pointerOf<IdDetail>(top);
+      task->taskIdSetting = vhsa_code_of(top - 2, 0) == 2 ? 2 : 1;
+      const auto* names = vhsa_record_of<FileDetail>(top - 1);
+      const auto* ids = vhsa_record_of<IdDetail>(top);
       task->taskIdMetadataId = ids != nullptr ? ids->metadataId : 0;
       task->taskIdShowOptions = ids != nullptr ? ids->showOptions : 0;
       task->taskIdFullPath = names != nullptr ? names->fullPath : 0;
@@ -128,10 +114,10 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 13:  // TIMEMASK log_time_mask
-      task->timeMask = pointerOf<DateMaskRecord>(top);
+      task->timeMask = vhsa_record_of<DateMaskRecord>(top);
       return kAnswerContinue;
     case 14: {  // DOCUMENTATION documentation_start on_off_option documentation_lines
-      auto* last = pointerOf<LayoutItem>(top);
+      auto* last = vhsa_record_of<LayoutItem>(top);
       if (last != nullptr && task->documentation != nullptr &&
           (top - 2)->kind == kPhraseCode && (top - 2)->first.integer == 1) {
         task->documentation->documentationLines = last->next;
@@ -146,7 +132,7 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 17:  // statistics_detail_option: empty
       return kAnswerContinue;
     case 18:  // SOURCEANDTARGET file_detail_option: given, with or without the names phrase
-      vhsa_set_pointer(result, pointerOf<FileDetail>(top));
+      vhsa_set_pointer(result, vhsa_record_of<FileDetail>(top));
       result->second.integer = 1;
       return kAnswerContinue;
     case 19:  // timestamp_mask_option: log_time_mask
@@ -156,7 +142,7 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 20:  // timestamp_mask_option: empty
       return kAnswerContinue;
     case 22: {  // log_mask_open: "(" -- the date mask is read from the text up to its ")"
-      auto* mask = made<DateMaskRecord>();
+      auto* mask = vhsa_new_record<DateMaskRecord>();
       vhparse_date_mask(mask, static_cast<TaskTextReader*>(reader));
       if (mask->elements != nullptr) vhsa_set_pointer(result, mask);
       return kAnswerContinue;
@@ -166,9 +152,9 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 24:
       return vhsa_error_rule(100, reportErrors, at, result);
     case 25: case 26: {  // METADATAID [SHOWOPTIONS] or SHOWOPTIONS [METADATAID]
-      auto* ids = made<IdDetail>();
-      ids->metadataId = rule == 25 ? 1 : codeOf(top);
-      ids->showOptions = rule == 26 ? 1 : codeOf(top);
+      auto* ids = vhsa_new_record<IdDetail>();
+      ids->metadataId = rule == 25 ? 1 : vhsa_code_of(top, 0);
+      ids->showOptions = rule == 26 ? 1 : vhsa_code_of(top, 0);
       vhsa_set_pointer(result, ids);
       return kAnswerContinue;
     }
@@ -191,8 +177,8 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     case 34: case 35: {  // the ring of lines, by its last item
-      auto* item = pointerOf<LayoutItem>(top);
-      auto* last = rule == 35 ? pointerOf<LayoutItem>(top - 2) : nullptr;
+      auto* item = vhsa_record_of<LayoutItem>(top);
+      auto* last = rule == 35 ? vhsa_record_of<LayoutItem>(top - 2) : nullptr;
       if (item != nullptr) {
         if (last == nullptr) {
           item->next = item;
@@ -217,7 +203,7 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case 41:  // warnings_option: warning_limit display_record_option
       if ((top - 1)->kind == kPhraseCode) task->warningLimit = (top - 1)->first.integer;
-      task->displayRecord = codeOf(top) == 2 ? 2 : 1;
+      task->displayRecord = vhsa_code_of(top, 0) == 2 ? 2 : 1;
       return kAnswerContinue;
     case 42:  // warning_limit: NUMBER
       if (top->kind != kValueInteger) {
@@ -234,23 +220,23 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 45:  // display_record_option: empty
       return kAnswerContinue;
     case 46:  // DISPLAYRECORD on_off_option
-      vhsa_set_code(result, kPhraseCode, codeOf(top) == 2 ? 2 : 1);
+      vhsa_set_code(result, kPhraseCode, vhsa_code_of(top, 0) == 2 ? 2 : 1);
       return kAnswerContinue;
     case 47: case 48: case 49:  // on_off_option: nothing 0, ON 1, OFF 2
       vhsa_set_code(result, kPhraseCode, rule - 47);
       return kAnswerContinue;
     case 50: {  // FULLPATH version_after_fullpath
-      auto* detail = pointerOf<FileDetail>(top);
-      if (detail == nullptr) detail = made<FileDetail>();
+      auto* detail = vhsa_record_of<FileDetail>(top);
+      if (detail == nullptr) detail = vhsa_new_record<FileDetail>();
       detail->fullPath = 1;
       vhsa_set_pointer(result, detail);
       return kAnswerContinue;
     }
     case 51: {  // VERSION timestamp_mask_option fullpath_after_version
-      auto* detail = made<FileDetail>();
+      auto* detail = vhsa_new_record<FileDetail>();
       detail->version = 1;
-      detail->versionMask = pointerOf<DateMaskRecord>(top - 1);
-      detail->fullPath = codeOf(top);
+      detail->versionMask = vhsa_record_of<DateMaskRecord>(top - 1);
+      detail->fullPath = vhsa_code_of(top, 0);
       vhsa_set_pointer(result, detail);
       return kAnswerContinue;
     }
@@ -261,9 +247,9 @@ int vhsalog(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_code(result, kPhraseCode, 1);
       return kAnswerContinue;
     default: {  // 56 version_after_fullpath: VERSION timestamp_mask_option
-      auto* detail = made<FileDetail>();
+      auto* detail = vhsa_new_record<FileDetail>();
       detail->version = 1;
-      detail->versionMask = pointerOf<DateMaskRecord>(top);
+      detail->versionMask = vhsa_record_of<DateMaskRecord>(top);
       vhsa_set_pointer(result, detail);
       return kAnswerContinue;
     }

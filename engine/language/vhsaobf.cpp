@@ -14,49 +14,43 @@
 
 namespace {
 
-enum Rule {
-  kDefinition = 6,
+enum OutBufferRule {
+  kOutBufferDefinition = 6,
   kStart = 7,
-  kOptionLength = 10,
-  kOptionSeparator = 11,
-  kOptionFormat = 12,
-  kOptionAlignment = 13,
-  kOptionRdw = 14,
+  kOutBufferOptionLength = 10,
+  kOutBufferOptionSeparator = 11,
+  kOutBufferOptionFormat = 12,
+  kOutBufferOptionAlignment = 13,
+  kOutBufferOptionRdw = 14,
   kOptionRecordNumber = 15,
-  kOptionError = 16,
-  kFixed = 17,
-  kVariable = 18,
-  kStream = 19,
-  kStcr = 20,
-  kStlf = 21,
-  kCustomStream = 22,
-  kMfFixed = 23,
-  kMfVariable = 24,
-  kFortranUnformatted = 25,
-  kTerminatorNone = 26,
-  kCustomError = 31,
-  kAligned2 = 32,
-  kRdw4 = 35,
+  kOutBufferOptionError = 16,
+  kOutBufferFixed = 17,
+  kOutBufferVariable = 18,
+  kOutBufferStream = 19,
+  kOutBufferStcr = 20,
+  kOutBufferStlf = 21,
+  kOutBufferCustomStream = 22,
+  kOutBufferMfFixed = 23,
+  kOutBufferMfVariable = 24,
+  kOutBufferFortranUnformatted = 25,
+  kOutBufferTerminatorNone = 26,
+  kOutBufferCustomError = 31,
+  kOutBufferAligned2 = 32,
+  kOutBufferRdw4 = 35,
   kStartNone = 36,
   kStartGiven = 37,
   kStartNumber = 38,
   kStartError = 39,
 };
 
-
-OutputEntry* lastOutput(TaskDefinition* task) {
-  if (task->outputList.tail == nullptr) vhinterr("vhsaobf", 2);
-  return task->outputList.tail;
-}
-
-bool sharedPhrase(int rule, SourcePhrase* phrase) {
+bool outBufferPhrase(int rule, SourcePhrase* phrase) {
   using P = SourcePhrase;
   static const P kPhrases[] = {P::kTerminatorNone, P::kTerminatorCr,   P::kTerminatorCrlf,
                                P::kTerminatorLf,   P::kCustomString,   P::kCustomError,
                                P::kAligned2,       P::kAligned4,       P::kUnaligned,
                                P::kRdw4};
-  if (rule < kTerminatorNone || rule > kRdw4) return false;
-  *phrase = kPhrases[rule - kTerminatorNone];
+  if (rule < kOutBufferTerminatorNone || rule > kOutBufferRdw4) return false;
+  *phrase = kPhrases[rule - kOutBufferTerminatorNone];
   return true;
 }
 
@@ -73,10 +67,10 @@ int vhsaobf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     return vhout_record_number_phrase(phrase, top, at, reportErrors, result);
   }
   SourcePhrase phrase;
-  if (sharedPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
+  if (outBufferPhrase(rule, &phrase)) return vhinf_phrase(phrase, top, at, reportErrors, result);
   switch (rule) {
-    case kDefinition: {
-      const OutputEntry* output = lastOutput(task);
+    case kOutBufferDefinition: {
+      const OutputEntry* output = vhsa_last_target(task, "vhsaobf");
       return vhsa_fixed_lengths(output->targetSpecification->recordFormat,
                                 output->maxRecordLength, output->minRecordLength, at,
                                 reportErrors);
@@ -87,51 +81,46 @@ int vhsaobf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhaddinf_link_output(output, task);
       return kAnswerContinue;
     }
-    case kOptionLength:
-      return vhout_record_length(lastOutput(task), top, at, reportErrors);
-    case kOptionSeparator:
-      return vhout_separator(lastOutput(task), top, at, reportErrors);
-    case kOptionFormat: {
-      TargetSpecification* spec = lastOutput(task)->targetSpecification;
+    case kOutBufferOptionLength:
+      return vhout_record_length(vhsa_last_target(task, "vhsaobf"), top, at, reportErrors);
+    case kOutBufferOptionSeparator:
+      return vhout_separator(vhsa_last_target(task, "vhsaobf"), top, at, reportErrors);
+    case kOutBufferOptionFormat: {
+      TargetSpecification* spec = vhsa_last_target(task, "vhsaobf")->targetSpecification;
       return vhinf_record_format(&spec->recordFormat, &spec->recordTerminator, top, at,
                                  reportErrors);
     }
-    case kOptionAlignment:
-      return vhinf_once(&lastOutput(task)->targetSpecification->alignment, 0, top->first.integer,
-                        at, reportErrors);
-    case kOptionRdw:
-      return vhinf_once(&lastOutput(task)->targetSpecification->rdwSize, 0, top->first.integer,
-                        at, reportErrors);
+    case kOutBufferOptionAlignment:
+      return vhinf_once(&vhsa_last_target(task, "vhsaobf")->targetSpecification->alignment, 0,
+                        top->first.integer, at, reportErrors);
+    case kOutBufferOptionRdw:
+      return vhinf_once(&vhsa_last_target(task, "vhsaobf")->targetSpecification->rdwSize, 0,
+                        top->first.integer, at, reportErrors);
     case kOptionRecordNumber:
-      return vhrnum01(lastOutput(task), top, nullptr, at - 1, reportErrors, result);
-    case kOptionError:
+      return vhrnum01(vhsa_last_target(task, "vhsaobf"), top, nullptr, at - 1, reportErrors,
+                      result);
+    case kOutBufferOptionError:
       vhsa_report_and_silence(261, reportErrors, at);
       return kAnswerContinue;
-    case kFixed:
-      vhsa_set_code(result, kPhraseCode, kFormatFixed);
-      return kAnswerContinue;
-    case kVariable:
+    case kOutBufferFixed: vhsa_set_code(result, kPhraseCode, kFormatFixed); return kAnswerContinue;
+    case kOutBufferVariable:
       vhsa_set_code(result, kPhraseCode, kFormatVariable);
       return kAnswerContinue;
-    case kMfFixed:
+    case kOutBufferMfFixed:
       vhsa_set_code(result, kPhraseCode, kFormatMfFixed);
       return kAnswerContinue;
-    case kMfVariable:
+    case kOutBufferMfVariable:
       vhsa_set_code(result, kPhraseCode, kFormatMfVariable);
       return kAnswerContinue;
-    case kFortranUnformatted:
+    case kOutBufferFortranUnformatted:
       vhsa_set_code(result, kPhraseCode, kFormatFortranUnformatted);
       return kAnswerContinue;
-    case kStream:
-      *result = *top;
+    case kOutBufferStream: *result = *top; return kAnswerContinue;
+    case kOutBufferStcr:
+    case kOutBufferStlf:
+      vhsa_set_code(result, kPhraseKeyword, rule == kOutBufferStcr ? 650 : 651);
       return kAnswerContinue;
-    case kStcr:
-    case kStlf:
-      vhsa_set_code(result, kPhraseKeyword, rule == kStcr ? 650 : 651);
-      return kAnswerContinue;
-    case kCustomStream:
-      vhinf_custom_format(top, result);
-      return kAnswerContinue;
+    case kOutBufferCustomStream: vhinf_custom_format(top, result); return kAnswerContinue;
     default:
       vhsa_set_none(result);  // lists
       return kAnswerContinue;

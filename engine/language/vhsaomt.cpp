@@ -10,10 +10,10 @@
 
 namespace {
 
-enum Rule {
+enum OmitRule {
   kOperand = 6,
-  kNameWord = 7,
-  kNameError = 8,
+  kOmitNameWord = 7,
+  kOmitNameError = 8,
 };
 
 constexpr int kOmitMatching = 2;
@@ -50,7 +50,7 @@ void addGroup(TaskDefinition* task, NameReference* name, const SourceLocation* a
 int vhsaomt(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kNameError) vhinterr("vhsaomt", 1);
+  if (rule < 1 || rule > kOmitNameError) vhinterr("vhsaomt", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   switch (rule) {
@@ -59,7 +59,7 @@ int vhsaomt(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         addGroup(task, static_cast<NameReference*>(top->first.pointer), at);
       }
       return kAnswerContinue;
-    case kNameWord: {
+    case kOmitNameWord: {
       if (top->kind != kValueWord) {
         vhsa_set_none(result);
         vhsa_report(472, reportErrors, at);
@@ -70,7 +70,7 @@ int vhsaomt(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_pointer(result, name);
       return kAnswerContinue;
     }
-    case kNameError:
+    case kOmitNameError:
     default:
       vhsa_set_none(result);
       vhsa_report_and_silence(120, reportErrors, at);

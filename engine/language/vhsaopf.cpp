@@ -1,9 +1,9 @@
 // The target statement /OUTFILE; see vhsaopf.h.
 //
 // The target is made and appended when the empty marker after the file name and open mode is
-// reduced (rule kStart), so that every option fills it; the name is stored when the whole
-// definition is reduced (rule kDefinition). A refused operand leaves the target as it was, and
-// the target stays in the task's list whatever errors follow. Rule numbers are those of
+// reduced (rule kOutFileStart), so that every option fills it; the name is stored when the whole
+// definition is reduced (rule kOutFileDefinition). A refused operand leaves the target as it was,
+// and the target stays in the task's list whatever errors follow. Rule numbers are those of
 // grammars/outfile.y.
 #include "engine/language/vhsaopf.h"
 
@@ -24,31 +24,31 @@
 
 namespace {
 
-enum Rule {
-  kStatement = 1,
-  kTrailingError = 3,
-  kEndKeyword = 4,
-  kEndOfText = 5,
-  kDefinition = 6,
+enum OutFileRule {
+  kOutFileStatement = 1,
+  kOutFileTrailingError = 3,
+  kOutFileEndKeyword = 4,
+  kOutFileEndOfText = 5,
+  kOutFileDefinition = 6,
   kDefinitionError = 7,
-  kOpenNone = 8,
-  kOpenDescriptor = 9,
+  kOutFileOpenNone = 8,
+  kOutFileOpenDescriptor = 9,
   kOpenFollowingTask = 10,
-  kStart = 11,
-  kOptionOrganisation = 16,
-  kOptionLength = 17,
-  kOptionFormat = 18,
-  kOptionAlignment = 19,
-  kOptionRdw = 20,
-  kOptionSize = 21,
+  kOutFileStart = 11,
+  kOutFileOptionOrganisation = 16,
+  kOutFileOptionLength = 17,
+  kOutFileOptionFormat = 18,
+  kOutFileOptionAlignment = 19,
+  kOutFileOptionRdw = 20,
+  kOutFileOptionSize = 21,
   kOptionWriteMode = 22,
-  kOptionBlockSize = 23,
+  kOutFileOptionBlockSize = 23,
   kOptionAddressOutput = 24,
-  kOptionSeparator = 25,
-  kOptionRecordNumber = 26,
-  kOptionCompression = 27,
-  kOptionServer = 28,
-  kOptionHeader = 29,
+  kOutFileOptionSeparator = 25,
+  kOutFileOptionRecordNumber = 26,
+  kOutFileOptionCompression = 27,
+  kOutFileOptionServer = 28,
+  kOutFileOptionHeader = 29,
   kOptionPartition = 30,
   kOptionBom = 31,
   kOptionSourceEncoding = 32,
@@ -56,33 +56,33 @@ enum Rule {
   kOptionXml = 34,
   kOptionUnspelledFirst = 35,  // 35-37: alternatives no text reaches
   kOptionUnspelledLast = 37,
-  kOptionError = 38,
+  kOutFileOptionError = 38,
   kSourceEncodingOption = 39,
   kSourceEncoding = 40,
   kMixedEncodings = 41,
-  kSequential = 42,
-  kIndexed = 43,
-  kVsam = 44,
-  kFixed = 45,
-  kVariable = 46,
-  kStream = 47,
-  kStcr = 48,
-  kStlf = 49,
-  kCustomStream = 50,
-  kMfFixed = 51,
-  kMfVariable = 52,
-  kFortranUnformatted = 53,
+  kOutFileSequential = 42,
+  kOutFileIndexed = 43,
+  kOutFileVsam = 44,
+  kOutFileFixed = 45,
+  kOutFileVariable = 46,
+  kOutFileStream = 47,
+  kOutFileStcr = 48,
+  kOutFileStlf = 49,
+  kOutFileCustomStream = 50,
+  kOutFileMfFixed = 51,
+  kOutFileMfVariable = 52,
+  kOutFileFortranUnformatted = 53,
   kMfLineSequential = 54,
-  kTerminatorNone = 55,
-  kTerminatorCr = 56,
-  kTerminatorCrlf = 57,
-  kTerminatorLf = 58,
-  kCustomString = 59,
-  kCustomError = 60,
-  kBlockNumber = 61,
-  kBlockError = 62,
-  kUnitChoice = 63,
-  kUnitUnspelled = 64,
+  kOutFileTerminatorNone = 55,
+  kOutFileTerminatorCr = 56,
+  kOutFileTerminatorCrlf = 57,
+  kOutFileTerminatorLf = 58,
+  kOutFileCustomString = 59,
+  kOutFileCustomError = 60,
+  kOutFileBlockNumber = 61,
+  kOutFileBlockError = 62,
+  kOutFileUnitChoice = 63,
+  kOutFileUnitUnspelled = 64,
   kQualifierNone = 65,
   kQualifierUnspelled = 66,
   kAppend = 67,
@@ -91,12 +91,12 @@ enum Rule {
   kRfa = 70,
   kRidx = 71,
   kAddressError = 72,
-  kAligned2 = 73,
-  kAligned4 = 74,
-  kUnaligned = 75,
-  kRdw4 = 76,
-  kCompressed = 77,
-  kUncompressed = 78,
+  kOutFileAligned2 = 73,
+  kOutFileAligned4 = 74,
+  kOutFileUnaligned = 75,
+  kOutFileRdw4 = 76,
+  kOutFileCompressed = 77,
+  kOutFileUncompressed = 78,
   kFormatNone = 79,
   kFormatSource = 80,
   kFormatBzip2 = 81,
@@ -106,48 +106,41 @@ enum Rule {
   kHighGiven = 85,
   kEachNone = 86,
   kEachGiven = 87,
-  kStartNone = 88,
-  kStartGiven = 89,
-  kStartNumber = 90,
-  kStartError = 91,
-  kServerConnection = 92,
-  kConnectionString = 93,
-  kConnectionWord = 94,
-  kConnectionError = 95,
+  kOutFileStartNone = 88,
+  kOutFileStartGiven = 89,
+  kOutFileStartNumber = 90,
+  kOutFileStartError = 91,
+  kOutFileServerConnection = 92,
+  kOutFileConnectionString = 93,
+  kOutFileConnectionWord = 94,
+  kOutFileConnectionError = 95,
   kPartitionName = 96,
   kPartitionError = 97,
-  kUnitRecords = 98,
-  kUnitBytesGroup = 99,
-  kUnitGigabytes = 100,
-  kUnitTerabytes = 101,
-  kUnitSmallGroup = 102,
-  kUnitBytes = 103,
-  kUnitKilobytes = 104,
-  kUnitMegabytes = 105,
-  kUnitError = 106,
+  kOutFileUnitRecords = 98,
+  kOutFileUnitBytesGroup = 99,
+  kOutFileUnitGigabytes = 100,
+  kOutFileUnitTerabytes = 101,
+  kOutFileUnitSmallGroup = 102,
+  kOutFileUnitBytes = 103,
+  kOutFileUnitKilobytes = 104,
+  kOutFileUnitMegabytes = 105,
+  kOutFileUnitError = 106,
   kTargetEncodingOption = 107,
-  kEncodingFirst = 108,  // UTF-8 ... CP871ICELAND, one rule each
-  kEncodingLast = 127,
-  kEncodingError = 128,
+  kOutFileEncodingFirst = 108,  // UTF-8 ... CP871ICELAND, one rule each
+  kOutFileEncodingLast = 127,
+  kOutFileEncodingError = 128,
 };
 
-constexpr int kOpenModeDescriptor = 1;
+constexpr int kOutFileOpenModeDescriptor = 1;
 constexpr int kOpenModeFollowingTask = 2;
 constexpr std::int32_t kSourceEncodingCode = 1000;
 constexpr std::int32_t kMixedEncodingsCode = 1001;
 
-constexpr int kEncodingTokens[] = {685, 686, 687, 688, 689, 690, 691, 515, 380, 450,
-                                   413, 412, 414, 406, 407, 408, 409, 410, 411, 415};
-
-// The task's last target, which every operand fills; none is an internal error.
-OutputEntry* lastOutput(TaskDefinition* task) {
-  if (task->outputList.tail == nullptr) vhinterr("vhsaopf", 2);
-  return task->outputList.tail;
+TargetSpecification* targetSpecificationOf(OutputEntry* output) {
+  return output->targetSpecification;
 }
 
-TargetSpecification* specificationOf(OutputEntry* output) { return output->targetSpecification; }
-
-TargetFilePart* fileOf(OutputEntry* output) {
+TargetFilePart* targetFileOf(OutputEntry* output) {
   return static_cast<TargetFilePart*>(output->targetSpecification->specPart);
 }
 
@@ -159,9 +152,9 @@ int completeTarget(TaskDefinition* task, ParserValue* top, SourceLocation* at,
   const SourceLocation* nameAt = vhsa_place(at, 1, n);
   const std::int32_t openMode = vhsa_symbol(top, 2, n)->first.integer;
   const SourceLocation* openAt = vhsa_place(at, 2, n);
-  OutputEntry* output = lastOutput(task);
-  TargetSpecification* spec = specificationOf(output);
-  TargetFilePart* file = fileOf(output);
+  OutputEntry* output = vhsa_last_target(task, "vhsaopf");
+  TargetSpecification* spec = targetSpecificationOf(output);
+  TargetFilePart* file = targetFileOf(output);
 
   if (name->kind != kValueWord || vhsa_length(name) == 0) {
     vhsa_report(220, reportErrors, nameAt);
@@ -170,9 +163,9 @@ int completeTarget(TaskDefinition* task, ParserValue* top, SourceLocation* at,
   std::int32_t nameLength = vhsa_length(name);
   const char* nameText = vhsa_text(name);
   const bool standardOutput = openMode == 0 && nameLength == 1 && nameText[0] == '-';
-  if (openMode == kOpenModeDescriptor || standardOutput) {
+  if (openMode == kOutFileOpenModeDescriptor || standardOutput) {
     std::int32_t descriptor = 1;
-    if (openMode == kOpenModeDescriptor && !vhsa_descriptor_number(name, &descriptor)) {
+    if (openMode == kOutFileOpenModeDescriptor && !vhsa_descriptor_number(name, &descriptor)) {
       vhsa_report(262, reportErrors, openAt);
       return kAnswerError;
     }
@@ -240,29 +233,28 @@ int dataSize(OutputEntry* output, const ParserValue* number, const SourceLocatio
 }
 
 // The operands of one outfile-option production.
-int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation* at,
-               const int* reportErrors) {
-  OutputEntry* output = lastOutput(task);
-  TargetSpecification* spec = specificationOf(output);
-  TargetFilePart* file = fileOf(output);
+int targetFileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation* at,
+                     const int* reportErrors) {
+  OutputEntry* output = vhsa_last_target(task, "vhsaopf");
+  TargetSpecification* spec = targetSpecificationOf(output);
+  TargetFilePart* file = targetFileOf(output);
   switch (rule) {
-    case kOptionOrganisation:
+    case kOutFileOptionOrganisation:
       return vhinf_once(&file->organisation, 3, top->first.integer, at, reportErrors);
-    case kOptionLength:
-      return vhout_record_length(output, top, at, reportErrors);
-    case kOptionFormat:
+    case kOutFileOptionLength: return vhout_record_length(output, top, at, reportErrors);
+    case kOutFileOptionFormat:
       return vhinf_record_format(&spec->recordFormat, &spec->recordTerminator, top, at,
                                  reportErrors);
-    case kOptionAlignment:
+    case kOutFileOptionAlignment:
       return vhinf_once(&spec->alignment, 0, top->first.integer, at, reportErrors);
-    case kOptionRdw:
+    case kOutFileOptionRdw:
       return vhinf_once(&spec->rdwSize, 0, top->first.integer, at, reportErrors);
-    case kOptionSize:
+    case kOutFileOptionSize:
       return dataSize(output, top - 2, at - 2, top - 1, at - 1, reportErrors);
     case kOptionWriteMode:
       if (top->kind != kPhraseCode) return kAnswerContinue;
       return vhinf_once(&file->disposition, 0, top->first.integer, at, reportErrors);
-    case kOptionBlockSize:
+    case kOutFileOptionBlockSize:
       if (top->kind != kValueInteger) return kAnswerContinue;
       if (file->blockSize != -1) {
         vhsa_report(87, reportErrors, at - 1);
@@ -280,9 +272,8 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
       output->addressOutput = static_cast<std::int32_t*>(vhgtmps(sizeof(std::int32_t)));
       *output->addressOutput = top->first.integer;
       return kAnswerContinue;
-    case kOptionSeparator:
-      return vhout_separator(output, top, at, reportErrors);
-    case kOptionCompression:
+    case kOutFileOptionSeparator: return vhout_separator(output, top, at, reportErrors);
+    case kOutFileOptionCompression:
       if (file->compression != 0) {
         vhsa_report(87, reportErrors, at);
         return kAnswerError;
@@ -290,7 +281,7 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
       file->compression = top->first.integer;
       file->highCompression = top->second.integer;
       return kAnswerContinue;
-    case kOptionServer:
+    case kOutFileOptionServer:
       if (!vhsa_has_pointer(top)) return kAnswerContinue;
       if (file->serverConnection != nullptr) {
         vhsa_report(87, reportErrors, at);
@@ -298,7 +289,7 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
       }
       file->serverConnection = top->first.pointer;
       return kAnswerContinue;
-    case kOptionHeader:
+    case kOutFileOptionHeader:
       file->headerRecord = vhgtmps(sizeof(TargetHeaderRecord));
       return kAnswerContinue;
     case kOptionPartition:
@@ -324,17 +315,17 @@ int fileOption(TaskDefinition* task, int rule, ParserValue* top, SourceLocation*
 }
 
 // The phrases of SERVERCONNECTION.
-bool connectionPhrase(int rule, SourcePhrase* phrase) {
+bool targetConnectionPhrase(int rule, SourcePhrase* phrase) {
   using P = SourcePhrase;
   static const P kPhrases[] = {P::kServerConnection, P::kConnectionString, P::kConnectionWord,
                                P::kConnectionError};
-  if (rule < kServerConnection || rule > kConnectionError) return false;
-  *phrase = kPhrases[rule - kServerConnection];
+  if (rule < kOutFileServerConnection || rule > kOutFileConnectionError) return false;
+  *phrase = kPhrases[rule - kOutFileServerConnection];
   return true;
 }
 
 // The shared phrase a rule reduces, if it is one.
-bool sharedPhrase(int rule, SourcePhrase* phrase) {
+bool outFilePhrase(int rule, SourcePhrase* phrase) {
   using P = SourcePhrase;
   static const P kTerminatorPhrases[] = {P::kTerminatorNone, P::kTerminatorCr, P::kTerminatorCrlf,
                                          P::kTerminatorLf,   P::kCustomString, P::kCustomError};
@@ -342,21 +333,16 @@ bool sharedPhrase(int rule, SourcePhrase* phrase) {
   static const P kUnitPhrases[] = {P::kUnitRecords,   P::kUnitPassOn,  P::kUnitGigabytes,
                                    P::kUnitTerabytes, P::kUnitPassOn,  P::kUnitBytes,
                                    P::kUnitKilobytes, P::kUnitMegabytes, P::kUnitError};
-  if (rule >= kTerminatorNone && rule <= kCustomError) {
-    *phrase = kTerminatorPhrases[rule - kTerminatorNone];
-  } else if (rule >= kAligned2 && rule <= kRdw4) {
-    *phrase = kAlignmentPhrases[rule - kAligned2];
-  } else if (rule >= kUnitRecords && rule <= kUnitError) {
-    *phrase = kUnitPhrases[rule - kUnitRecords];
+  if (rule >= kOutFileTerminatorNone && rule <= kOutFileCustomError) {
+    *phrase = kTerminatorPhrases[rule - kOutFileTerminatorNone];
+  } else if (rule >= kOutFileAligned2 && rule <= kOutFileRdw4) {
+    *phrase = kAlignmentPhrases[rule - kOutFileAligned2];
+  } else if (rule >= kOutFileUnitRecords && rule <= kOutFileUnitError) {
+    *phrase = kUnitPhrases[rule - kOutFileUnitRecords];
   } else {
     return false;
   }
   return true;
-}
-
-int setCode(ParserValue* result, std::int32_t code) {
-  vhsa_set_code(result, kPhraseCode, code);
-  return kAnswerContinue;
 }
 
 }  // namespace
@@ -364,115 +350,92 @@ int setCode(ParserValue* result, std::int32_t code) {
 int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < kStatement || rule > kEncodingError) vhinterr("vhsaopf", 1);
-  if (rule >= kStartNone && rule <= kStartError) {
-    const auto phrase = static_cast<RecordNumberPhrase>(rule - kStartNone);
+  if (rule < kOutFileStatement || rule > kOutFileEncodingError) vhinterr("vhsaopf", 1);
+  if (rule >= kOutFileStartNone && rule <= kOutFileStartError) {
+    const auto phrase = static_cast<RecordNumberPhrase>(rule - kOutFileStartNone);
     return vhout_record_number_phrase(phrase, top, at, reportErrors, result);
   }
-  if (rule == kOptionRecordNumber) {
-    return vhrnum01(lastOutput(task), top - 1, top, at - 2, reportErrors, result);
+  if (rule == kOutFileOptionRecordNumber) {
+    return vhrnum01(vhsa_last_target(task, "vhsaopf"), top - 1, top, at - 2, reportErrors, result);
   }
-  if (rule >= kOptionOrganisation && rule <= kOptionUnspelledLast) {
+  if (rule >= kOutFileOptionOrganisation && rule <= kOptionUnspelledLast) {
     vhsa_set_none(result);
-    return fileOption(task, rule, top, at, reportErrors);
+    return targetFileOption(task, rule, top, at, reportErrors);
   }
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
   SourcePhrase phrase;
-  if (connectionPhrase(rule, &phrase) || sharedPhrase(rule, &phrase)) {
+  if (targetConnectionPhrase(rule, &phrase) || outFilePhrase(rule, &phrase)) {
     return vhinf_phrase(phrase, top, at, reportErrors, result);
   }
-  if (rule >= kEncodingFirst && rule <= kEncodingLast) {
-    return setCode(result, vhsa_encoding_of(kEncodingTokens[rule - kEncodingFirst]));
+  if (rule >= kOutFileEncodingFirst && rule <= kOutFileEncodingLast) {
+    return vhsa_answer_code(result,
+                            vhsa_encoding_of(kEncodingKeywordTokens[rule - kOutFileEncodingFirst]));
   }
   switch (rule) {
-    case kDefinition:
-      return completeTarget(task, top, at, reportErrors);
+    case kOutFileDefinition: return completeTarget(task, top, at, reportErrors);
     case kDefinitionError:
       vhsa_report_and_silence(234, reportErrors, at);
       return kAnswerContinue;
-    case kOpenNone:
-    case kOpenDescriptor:
-    case kOpenFollowingTask:
-      return setCode(result, rule - kOpenNone);
-    case kStart: {
+    case kOutFileOpenNone:
+    case kOutFileOpenDescriptor:
+    case kOpenFollowingTask: return vhsa_answer_code(result, rule - kOutFileOpenNone);
+    case kOutFileStart: {
       OutputEntry* output = nullptr;
       vh_new_file_output(&output, nullptr);
       if (task->outputList.hideFromSetTarget != 0) output->hiddenFromSetTarget = 1;
       vhaddinf_link_output(output, task);
       return kAnswerContinue;
     }
-    case kOptionError:
+    case kOutFileOptionError:
       vhsa_report_and_silence(262, reportErrors, at);
       return kAnswerContinue;
     case kSourceEncodingOption:
     case kTargetEncodingOption:
-    case kUnitChoice:
-    case kStream:
-      *result = *top;
+    case kOutFileUnitChoice:
+    case kOutFileStream: *result = *top; return kAnswerContinue;
+    case kSourceEncoding: return vhsa_answer_code(result, kSourceEncodingCode);
+    case kMixedEncodings: return vhsa_answer_code(result, kMixedEncodingsCode);
+    case kOutFileSequential: return vhsa_answer_code(result, 0);
+    case kOutFileIndexed:
+    case kOutFileVsam: return vhsa_answer_code(result, 2);
+    case kOutFileFixed: return vhsa_answer_code(result, kFormatFixed);
+    case kOutFileVariable: return vhsa_answer_code(result, kFormatVariable);
+    case kOutFileMfFixed: return vhsa_answer_code(result, kFormatMfFixed);
+    case kOutFileMfVariable: return vhsa_answer_code(result, kFormatMfVariable);
+    case kOutFileFortranUnformatted: return vhsa_answer_code(result, kFormatFortranUnformatted);
+    case kMfLineSequential: return vhsa_answer_code(result, kFormatMfLineSequential);
+    case kOutFileStcr:
+    case kOutFileStlf:
+      vhsa_set_code(result, kPhraseKeyword, rule == kOutFileStcr ? 650 : 651);
       return kAnswerContinue;
-    case kSourceEncoding:
-      return setCode(result, kSourceEncodingCode);
-    case kMixedEncodings:
-      return setCode(result, kMixedEncodingsCode);
-    case kSequential:
-      return setCode(result, 0);
-    case kIndexed:
-    case kVsam:
-      return setCode(result, 2);
-    case kFixed:
-      return setCode(result, kFormatFixed);
-    case kVariable:
-      return setCode(result, kFormatVariable);
-    case kMfFixed:
-      return setCode(result, kFormatMfFixed);
-    case kMfVariable:
-      return setCode(result, kFormatMfVariable);
-    case kFortranUnformatted:
-      return setCode(result, kFormatFortranUnformatted);
-    case kMfLineSequential:
-      return setCode(result, kFormatMfLineSequential);
-    case kStcr:
-    case kStlf:
-      vhsa_set_code(result, kPhraseKeyword, rule == kStcr ? 650 : 651);
-      return kAnswerContinue;
-    case kCustomStream:
-      vhinf_custom_format(top, result);
-      return kAnswerContinue;
-    case kBlockNumber:
-      return vhsa_block_size(top, at, result, reportErrors);
-    case kBlockError:
+    case kOutFileCustomStream: vhinf_custom_format(top, result); return kAnswerContinue;
+    case kOutFileBlockNumber: return vhsa_block_size(top, at, result, reportErrors);
+    case kOutFileBlockError:
       vhsa_set_none(result);
       vhsa_report_and_silence(235, reportErrors, at);
       return kAnswerContinue;
-    case kAppend:
-      return setCode(result, 2);
-    case kOverwrite:
-      return setCode(result, 1);
-    case kRfa:
-      return setCode(result, 0);
-    case kRidx:
-      return setCode(result, 1);
+    case kAppend: return vhsa_answer_code(result, 2);
+    case kOverwrite: return vhsa_answer_code(result, 1);
+    case kRfa: return vhsa_answer_code(result, 0);
+    case kRidx: return vhsa_answer_code(result, 1);
     case kAddressError:
       vhsa_set_none(result);
       vhsa_report_and_silence(55, reportErrors, at);
       return kAnswerContinue;
-    case kCompressed:
+    case kOutFileCompressed:
       // The format's code (2 without one) and the high-compression flag.
-      setCode(result, top[-1].kind == kPhraseCode ? top[-1].first.integer : 2);
+      vhsa_answer_code(result, top[-1].kind == kPhraseCode ? top[-1].first.integer : 2);
       result->second.wide = 0;
       result->second.integer = top->kind == kPhraseKeyword ? 1 : 0;
       return kAnswerContinue;
-    case kUncompressed:
-      setCode(result, 1);
+    case kOutFileUncompressed:
+      vhsa_answer_code(result, 1);
       result->second.wide = 0;
       return kAnswerContinue;
-    case kFormatSource:
-      return setCode(result, 3);
-    case kFormatBzip2:
-      return setCode(result, 4);
-    case kFormatGzip:
-      return setCode(result, 5);
+    case kFormatSource: return vhsa_answer_code(result, 3);
+    case kFormatBzip2: return vhsa_answer_code(result, 4);
+    case kFormatGzip: return vhsa_answer_code(result, 5);
     case kHighGiven:
     case kEachGiven:
       vhsa_set_code(result, kPhraseKeyword, rule == kHighGiven ? 492 : 449);
@@ -490,7 +453,7 @@ int vhsaopf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       }
       return kAnswerContinue;
     case kPartitionError:
-    case kEncodingError:
+    case kOutFileEncodingError:
       vhsa_set_none(result);
       vhsa_report_and_silence(120, reportErrors, at);
       return kAnswerContinue;

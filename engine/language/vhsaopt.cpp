@@ -27,12 +27,6 @@ bool frame(int rule, int lastRule, const char* traceId, const ParserValue* top,
   return vhsa_frame_rule(rule, top, at, reportErrors, result, answer);
 }
 
-// A value fault: reported while reporting is on, answer 3.
-int fault(int number, const int* reportErrors, const SourceLocation* at) {
-  vhsa_report(number, reportErrors, at);
-  return kAnswerError;
-}
-
 // /MEMORY units: the factor of a unit keyword's rule.
 double unitFactor(int rule) {
   switch (rule) {
@@ -45,7 +39,7 @@ double unitFactor(int rule) {
 }
 
 // The kind of a phrase value that carries a unit factor.
-constexpr std::int32_t kUnitPhrase = 30;
+constexpr std::int32_t kOptionUnitPhrase = 30;
 
 }  // namespace
 
@@ -60,8 +54,8 @@ int vhsamrg(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case 7:  // merge_operand: NUMBER
       vhsa_set_none(result);
-      if (top->kind != kValueInteger) return fault(235, reportErrors, at);
-      if (top->first.integer < 1) return fault(256, reportErrors, at);
+      if (top->kind != kValueInteger) return vhsa_fail(235, reportErrors, at);
+      if (top->first.integer < 1) return vhsa_fail(256, reportErrors, at);
       task->mergeStreamCount = top->first.integer;
       return kAnswerContinue;
     default:  // merge_operand: error
@@ -78,21 +72,21 @@ int vhsamsz(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 6: {  // memory_size: NUMBER byte_size_unit
       vhsa_set_none(result);
       const ParserValue* number = top - 1;
-      if (top->kind != kUnitPhrase) return kAnswerContinue;  // the unit's error is reported
+      if (top->kind != kOptionUnitPhrase) return kAnswerContinue;  // the unit's error is reported
       const double factor = vhsa_count(top);
       double value = 0;
       if (!vhsa_number_as_double(number, &value) || value < 0 || value > DBL_MAX / factor) {
-        return fault(258, reportErrors, at - 1);
+        return vhsa_fail(258, reportErrors, at - 1);
       }
       task->memoryLimit = value * factor;
-      if (task->memoryLimit == 0) return fault(258, reportErrors, at - 1);
+      if (task->memoryLimit == 0) return vhsa_fail(258, reportErrors, at - 1);
       return kAnswerContinue;
     }
     case 7:  // memory_size: error
       return vhsa_error_rule(236, reportErrors, at, result);
     case 8: case 9: case 11: case 12: case 13: {  // the unit keywords
       vhsa_set_count(result, unitFactor(rule));
-      result->kind = kUnitPhrase;
+      result->kind = kOptionUnitPhrase;
       return kAnswerContinue;
     }
     case 10:  // byte_size_unit: small_byte_unit
@@ -119,10 +113,11 @@ int vhsanlf(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 11:  // nullif_item: error
       return vhsa_error_rule(132, reportErrors, at, result);
     default: {  // a class keyword and EMPTY
-      static constexpr std::int32_t kBits[] = {1, 4, 2, 15, 8};  // NUMBER CHARACTER DATETIME ALL LOB
+      static constexpr std::int32_t kBits[] = {1, 4, 2, 15,
+                                               8};  // NUMBER CHARACTER DATETIME ALL LOB
       const std::int32_t bits = kBits[rule - 6];
       vhsa_set_none(result);
-      if ((task->nullIfEmpty & bits) != 0) return fault(87, reportErrors, at - 1);
+      if ((task->nullIfEmpty & bits) != 0) return vhsa_fail(87, reportErrors, at - 1);
       task->nullIfEmpty |= bits;
       return kAnswerContinue;
     }
@@ -144,12 +139,12 @@ int vhsanor(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     double count = 0;
     if (!vhsa_number_as_double(top, &count)) {
       task->outputRecordCount = 0;
-      return fault(1885, reportErrors, at);
+      return vhsa_fail(1885, reportErrors, at);
     }
     task->outputRecordCount = count;
     return kAnswerContinue;
   }
-  return fault(235, reportErrors, at);
+  return vhsa_fail(235, reportErrors, at);
 }
 
 int vhsarpb(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
@@ -159,7 +154,7 @@ int vhsarpb(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   if (frame(rule, 7, "vhsarpb", top, at, reportErrors, result, &answer)) return answer;
   if (rule == 7) return vhsa_error_rule(127, reportErrors, at, result);
   vhsa_set_none(result);  // pad_character: STRING
-  if (vhsa_length(top) != 1) return fault(127, reportErrors, at);
+  if (vhsa_length(top) != 1) return vhsa_fail(127, reportErrors, at);
   task->recordPad = vhsa_text(top)[0];
   task->recordPadGiven = 1;
   return kAnswerContinue;
@@ -246,7 +241,7 @@ int vhsasum(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 19: {  // summary_field_name: WORD
       if (top->kind != kValueWord) {
         vhsa_set_none(result);
-        return fault(120, reportErrors, at);
+        return vhsa_fail(120, reportErrors, at);
       }
       NameReference* name = nullptr;
       vhsymref_new(&name, vhsa_length(top), vhsa_text(top));
@@ -272,16 +267,16 @@ int vhsawrk(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   vhsa_set_none(result);  // workspace_directory: WORD
   const char* word = vhsa_text(top);
   const std::int32_t length = vhsa_length(top);
-  if (word == nullptr || length <= 0) return fault(323, reportErrors, at);
+  if (word == nullptr || length <= 0) return vhsa_fail(323, reportErrors, at);
   bool digits = true;
   for (std::int32_t i = 0; i < length; ++i) digits = digits && word[i] >= '0' && word[i] <= '9';
   if (!digits) {
-    if (task->sortworkDirectoryCount != -1) return fault(87, reportErrors, at);
+    if (task->sortworkDirectoryCount != -1) return vhsa_fail(87, reportErrors, at);
     vh_add_workspace_directory(word, length, task);
     return kAnswerContinue;
   }
   if (task->sortworkDirectoryCount != -1 || task->workspaceDirectories != nullptr) {
-    return fault(87, reportErrors, at);
+    return vhsa_fail(87, reportErrors, at);
   }
   // The count sizes a list of variables read: more than two digits are out of range at once.
   int count = 100;
@@ -289,7 +284,7 @@ int vhsawrk(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     count = 0;
     for (std::int32_t i = 0; i < length; ++i) count = count * 10 + (word[i] - '0');
   }
-  if (count > 10) return fault(367, reportErrors, at);
+  if (count > 10) return vhsa_fail(367, reportErrors, at);
   task->sortworkDirectoryCount = count;
   for (int i = 0; i < count; ++i) {
     char name[16];
@@ -312,7 +307,7 @@ int vhsawar(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   if (frame(rule, 7, "vhsawar", top, at, reportErrors, result, &answer)) return answer;
   if (rule == 7) return vhsa_error_rule(235, reportErrors, at, result);
   vhsa_set_none(result);  // warnings_value: NUMBER
-  if (top->kind != kValueInteger) return fault(235, reportErrors, at);
+  if (top->kind != kValueInteger) return vhsa_fail(235, reportErrors, at);
   task->warningLimit = top->first.integer;
   return kAnswerContinue;
 }

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kLastRule = 287;
-constexpr int kLargestDigits = 18;
-constexpr std::int32_t kCount = kValueInteger;
+constexpr int kPictureLastRule = 287;
+constexpr int kPictureLargestDigits = 18;
+constexpr std::int32_t kPictureCount = kValueInteger;
 constexpr std::int32_t kOverflow = -1;  // a repeat count beyond 32 bits
 
 constexpr int kMsgInvalidPicture = 447;
@@ -29,7 +29,7 @@ constexpr int kMsgInvalidRepeat = 463;
 // The right side of every rule, one letter a symbol: c a picture character (1), d "CR" or "DB"
 // (2), z a character that counts nothing, o a phrase that counts nothing where it stands, n a
 // phrase with its own count, r a repeat count of the symbol before it, e error.
-constexpr const char* kShapes[kLastRule] = {
+constexpr const char* kShapes[kPictureLastRule] = {
     "nz", "n", "zn", "onn", "n", "n", "n", "n", "n", "n", "n", "n", "n", "nn", "nrn", "c", "c",
     "e", "", "r", "nnn", "z", "e", "n", "nn", "c", "c", "c", "c", "c", "c", "c", "c", "c", "c",
     "e", "z", "e", "", "nnr", "n", "n", "c", "c", "c", "c", "no", "nzn", "noo", "zn", "oon", "e",
@@ -51,12 +51,12 @@ constexpr const char* kShapes[kLastRule] = {
 };
 
 std::int32_t countIn(const ParserValue* value) {
-  return value->kind == kCount && value->first.integer > 0 ? value->first.integer : 0;
+  return value->kind == kPictureCount && value->first.integer > 0 ? value->first.integer : 0;
 }
 
-void setCount(ParserValue* result, std::int64_t count) {
+void setPictureCount(ParserValue* result, std::int64_t count) {
   std::memset(result, 0, sizeof *result);
-  result->kind = result->lexerKind = kCount;
+  result->kind = result->lexerKind = kPictureCount;
   result->first.integer = count > INT_MAX ? INT_MAX : static_cast<std::int32_t>(count);
 }
 
@@ -79,7 +79,7 @@ std::int64_t ruleCount(int rule, const ParserValue* top) {
       case 'n': own = countIn(symbol); break;
       default: break;
     }
-    if (i + 1 < n && shape[i + 1] == 'r' && own != 0 && symbol[1].kind == kCount) {
+    if (i + 1 < n && shape[i + 1] == 'r' && own != 0 && symbol[1].kind == kPictureCount) {
       own = countIn(&symbol[1]);
     }
     total += own;
@@ -96,7 +96,7 @@ void warn(int number, const int* reportErrors, void* reader) {
 }
 
 // An error alternative: its message while reporting is on, then reporting off.
-int errorRule(int number, int* reportErrors, void* reader, ParserValue* result) {
+int pictureErrorRule(int number, int* reportErrors, void* reader, ParserValue* result) {
   setEmpty(result);
   if (*reportErrors != 0) vhperr(number, 32, pictureAt(reader), 0);
   *reportErrors = 0;
@@ -106,9 +106,9 @@ int errorRule(int number, int* reportErrors, void* reader, ParserValue* result) 
 // A numeric picture's size, at most 18 digit positions (message 462 beyond).
 void numericSize(PictureInfo* info, std::int64_t count, const int* reportErrors, void* reader) {
   info->size = static_cast<std::int32_t>(count > INT_MAX ? INT_MAX : count);
-  if (info->size > kLargestDigits) {
+  if (info->size > kPictureLargestDigits) {
     warn(kMsgTooLongForUsage, reportErrors, reader);
-    info->size = kLargestDigits;
+    info->size = kPictureLargestDigits;
   }
 }
 
@@ -157,14 +157,14 @@ int vhpic_next_token(void* readerArgument, void*, ParserValue* value, SourceLoca
 int vhsapic(void* target, int rule, ParserValue* top, SourceLocation*, int* reportErrors,
             ParserValue* result, void* reader, void*) {
   auto* info = static_cast<PictureInfo*>(target);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsapic", 20);
+  if (rule < 1 || rule > kPictureLastRule) vhinterr("vhsapic", 20);
   switch (rule) {
     case 1:  // pic_text: pic_body end of picture
       return kActionStop;
-    case 18: case 23: case 38: case 52: case 56: case 67: case 76:
-      return errorRule(kMsgInvalidPicture, reportErrors, reader, result);
+    case 18: case 23: case 38: case 52: case 56: case 67:
+    case 76: return pictureErrorRule(kMsgInvalidPicture, reportErrors, reader, result);
     case 36:  // pic_repeat_digit: error -- not a digit between the parentheses
-      return errorRule(kMsgInvalidRepeat, reportErrors, reader, result);
+      return pictureErrorRule(kMsgInvalidRepeat, reportErrors, reader, result);
     case 19:  // pic_repeat_option: empty
     case 59:  // pic_v_option: empty
       setEmpty(result);
@@ -176,7 +176,7 @@ int vhsapic(void* target, int rule, ParserValue* top, SourceLocation*, int* repo
       return kAnswerContinue;
     case 21: {  // pic_repeat: "(" digits ")" -- a count of at least 1 within 32 bits
       const ParserValue& digits = top[-1];
-      if (digits.kind != kCount) {
+      if (digits.kind != kPictureCount) {
         setEmpty(result);
         return kAnswerContinue;
       }
@@ -190,14 +190,14 @@ int vhsapic(void* target, int rule, ParserValue* top, SourceLocation*, int* repo
     }
     case 25: {  // pic_repeat_digits: pic_repeat_digits pic_repeat_digit
       const ParserValue& before = top[-1];
-      if (before.kind != kCount || top->kind != kCount) {
+      if (before.kind != kPictureCount || top->kind != kPictureCount) {
         setEmpty(result);
         return kAnswerContinue;
       }
       std::int64_t number = before.first.integer == kOverflow
                                 ? std::int64_t{INT_MAX} + 1
                                 : std::int64_t{before.first.integer} * 10 + top->first.integer;
-      setCount(result, 0);
+      setPictureCount(result, 0);
       result->first.integer = number > INT_MAX ? kOverflow : static_cast<std::int32_t>(number);
       return kAnswerContinue;
     }
@@ -208,17 +208,17 @@ int vhsapic(void* target, int rule, ParserValue* top, SourceLocation*, int* repo
       break;
   }
   if (rule >= 26 && rule <= 35) {  // a digit of a repeat count
-    setCount(result, rule - 26);
+    setPictureCount(result, rule - 26);
     return kAnswerContinue;
   }
   if (rule == 57 || rule == 58) {  // pic_scaling: its count of P positions
     const ParserValue* repeat = top;
-    const std::int64_t own = repeat->kind == kCount ? countIn(repeat) : 1;
-    setCount(result, (rule == 58 ? countIn(top - 2) : 0) + own);
+    const std::int64_t own = repeat->kind == kPictureCount ? countIn(repeat) : 1;
+    setPictureCount(result, (rule == 58 ? countIn(top - 2) : 0) + own);
     return kAnswerContinue;
   }
   const std::int64_t count = ruleCount(rule, top);
-  setCount(result, count);
+  setPictureCount(result, count);
   if (setsEditedClass(rule)) info->pictureClass = kPictureAlphanumeric;
   if (isWholeEditedPicture(rule)) {
     info->size = result->first.integer;

@@ -14,12 +14,12 @@
 namespace {
 
 constexpr std::int32_t kSymbolPartitionScheme = 12;
-constexpr std::int32_t kUnitPhrase = 32;    // first: a unit code
+constexpr std::int32_t kPartitionUnitPhrase = 32;  // first: a unit code
 constexpr std::int32_t kSizePhrase = 33;    // first: a RandomChunkSize
 constexpr std::int32_t kMethodPhrase = 35;  // first: distribution details; second: the kind
 
 int unit(ParserValue* result, std::int32_t code) {
-  vhsa_set_code(result, kUnitPhrase, code);
+  vhsa_set_code(result, kPartitionUnitPhrase, code);
   return kAnswerContinue;
 }
 
@@ -27,7 +27,8 @@ int unit(ParserValue* result, std::int32_t code) {
 int size(const ParserValue* number, const ParserValue* unitPhrase, const SourceLocation* at,
          const int* reportErrors, ParserValue* result) {
   vhsa_set_none(result);
-  if (unitPhrase->kind != kUnitPhrase) return kAnswerContinue;  // the unit's error is reported
+  if (unitPhrase->kind != kPartitionUnitPhrase)
+    return kAnswerContinue;  // the unit's error is reported
   const std::int32_t code = unitPhrase->first.integer;
   const double factor = vhsa_unit_factor(code);
   double value = 0;

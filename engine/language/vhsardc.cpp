@@ -25,20 +25,16 @@
 
 namespace {
 
-constexpr int kLastRule = 110;
-constexpr std::int32_t kCheckedNumber = 31;  // first: a positive integer
+constexpr int kRecordLayoutLastRule = 110;
 constexpr std::int32_t kNoType = 32;         // a field written without a type
 constexpr std::int32_t kBitCount = 33;       // first: the bit count of BITS
 
 constexpr std::int32_t kNullIfEmpty = 2;
-constexpr std::int32_t kNullBytePrefix = 8;
+constexpr std::int32_t kRecordLayoutNullBytePrefix = 8;
 
 // The data-type keys of layout_type_keyword's single-keyword rules 83-92 and 97-101.
-constexpr int kTypeKeys[] = {2, 2, 17, 8, 16, 7, 15, 11, 20, 9};
+constexpr int kRecordLayoutTypeKeys[] = {2, 2, 17, 8, 16, 7, 15, 11, 20, 9};
 constexpr int kLaterTypeKeys[] = {6, 4, 5, 12, 10};
-// The encoding keywords of rules 59-78, in rule order.
-constexpr int kEncodingTokens[] = {685, 686, 687, 688, 689, 690, 691, 515, 380, 450,
-                                   413, 412, 414, 406, 407, 408, 409, 410, 411, 415};
 const char* const kEncodingNames[] = {
     "UTF-8",       "UTF-16",      "UTF-16BE",     "UTF-16LE",     "UTF-32",
     "UTF-32BE",    "UTF-32LE",    "LOCALE",       "ASCII",        "DEFAULT",
@@ -47,18 +43,8 @@ const char* const kEncodingNames[] = {
     "CP871ICELAND"};
 
 template <typename T>
-T* pointerOf(const ParserValue* value) {
+T* anyPointerOf(const ParserValue* value) {
   return value->first.pointer != nullptr ? static_cast<T*>(value->first.pointer) : nullptr;
-}
-
-int code(ParserValue* result, std::int32_t kind, std::int32_t value) {
-  vhsa_set_code(result, kind, value);
-  return kAnswerContinue;
-}
-
-int fault(int number, const int* reportErrors, const SourceLocation* at) {
-  vhsa_report(number, reportErrors, at);
-  return kAnswerError;
 }
 
 // A positive integer (0 gives zeroMessage, another number 235).
@@ -66,13 +52,13 @@ int positive(const ParserValue* number, int zeroMessage, const SourceLocation* a
              const int* reportErrors, ParserValue* result) {
   if (number->kind != kValueInteger || number->first.integer < 0) {
     vhsa_set_none(result);
-    return fault(235, reportErrors, at);
+    return vhsa_fail(235, reportErrors, at);
   }
   if (number->first.integer == 0) {
     vhsa_set_none(result);
-    return fault(zeroMessage, reportErrors, at);
+    return vhsa_fail(zeroMessage, reportErrors, at);
   }
-  return code(result, kCheckedNumber, number->first.integer);
+  return vhsa_answer_code(result, kPhraseCheckedCount, number->first.integer);
 }
 
 bool isVariable(const PositionPart* part) {
@@ -98,7 +84,7 @@ FieldDefinition* newLayoutField(TaskDefinition* task, PositionPart* part, const 
   return field;
 }
 
-PositionPart* bitPart(std::int32_t bits) {
+PositionPart* recordBitPart(std::int32_t bits) {
   PositionPart* part = nullptr;
   vh_new_positional_position(&part);
   part->subKind = 0;
@@ -108,13 +94,13 @@ PositionPart* bitPart(std::int32_t bits) {
 
 // The part of a field's type phrase: a typed positional part, a bit part, or a character part of
 // the written length (0: variable) for a field without a type.
-PositionPart* partOf(const ParserValue* type) {
+PositionPart* typePartOf(const ParserValue* type) {
   if (type->kind == kFieldValuePart) return static_cast<PositionPart*>(type->first.pointer);
-  if (type->kind == kBitCount) return bitPart(type->first.integer);
+  if (type->kind == kBitCount) return recordBitPart(type->first.integer);
   PositionPart* part = nullptr;
   vh_new_positional_position(&part);
   part->positional.dataType = 0;
-  part->positional.length = type->kind == kCheckedNumber ? type->first.integer : 0;
+  part->positional.length = type->kind == kPhraseCheckedCount ? type->first.integer : 0;
   return part;
 }
 
@@ -126,15 +112,15 @@ int checkField(FieldDefinition* field, const ParserValue* sequence, const Source
                const int* reportErrors) {
   PositionPart* part = field->layout.positionPart;
   int answer = kAnswerContinue;
-  const std::int32_t count = repeat->kind == kCheckedNumber ? repeat->first.integer : 0;
+  const std::int32_t count = repeat->kind == kPhraseCheckedCount ? repeat->first.integer : 0;
   if (part->subKind == 1) part->positional.occurrenceCount = count;
   else part->bit.occurrenceCount = count;
-  if (count > 1 && isVariable(part)) answer = fault(241, reportErrors, repeatAt);
+  if (count > 1 && isVariable(part)) answer = vhsa_fail(241, reportErrors, repeatAt);
 
   const std::int32_t encodingId = encoding->kind == kPhraseCode ? encoding->first.integer : 9;
   if (encoding->kind == kPhraseCode) {
     if (part->subKind != 1 || part->positional.dataType != 0) {
-      answer = fault(2424, reportErrors, encAt);
+      answer = vhsa_fail(2424, reportErrors, encAt);
     } else {
       // Every encoding but ASCII also describes the field's charset and byte order.
       part->positional.encoding = encodingId;
@@ -146,9 +132,9 @@ int checkField(FieldDefinition* field, const ParserValue* sequence, const Source
   if (sequence->kind == kFieldValueSequence || sequence->kind == kFieldValueSequenceName) {
     const bool character = part->subKind == 1 && part->positional.dataType == 0;
     if (!character) {
-      answer = fault(272, reportErrors, seqAt);
+      answer = vhsa_fail(272, reportErrors, seqAt);
     } else if (part->positional.length == 0) {
-      answer = fault(329, reportErrors, seqAt);
+      answer = vhsa_fail(329, reportErrors, seqAt);
     } else if (encodingId <= 6 || (encodingId >= 10 && encodingId <= 20)) {
       const char* name = kEncodingNames[encodingId];
       if (*reportErrors != 0) {
@@ -171,7 +157,7 @@ int checkField(FieldDefinition* field, const ParserValue* sequence, const Source
     const std::int32_t type = part->subKind == 1 ? part->positional.dataType : 19;
     if (indication == kNullIfEmpty &&
         (type == 6 || (type >= 8 && type <= 11) || type == 19 || type == 12)) {
-      answer = fault(2628, reportErrors, nullAt);
+      answer = vhsa_fail(2628, reportErrors, nullAt);
     } else {
       field->layout.nullIndication = indication;
     }
@@ -181,8 +167,8 @@ int checkField(FieldDefinition* field, const ParserValue* sequence, const Source
 }
 
 // The size of a group from its direct members, which follow it one level deeper.
-int closeGroup(FieldDefinition* group, const ParserValue* repeat, const SourceLocation* at,
-               const int* reportErrors) {
+int closeLayoutGroup(FieldDefinition* group, const ParserValue* repeat, const SourceLocation* at,
+                     const int* reportErrors) {
   const std::int32_t level = group->layout.positionPart->level;
   std::int64_t bytes = 0;
   std::int64_t bits = 0;
@@ -196,12 +182,13 @@ int closeGroup(FieldDefinition* group, const ParserValue* repeat, const SourceLo
     if (part->level != level + 1) continue;
     any = true;
     lastMember = part;
-    if (member->layout.nullIndication == kNullBytePrefix) {
+    if (member->layout.nullIndication == kRecordLayoutNullBytePrefix) {
       bytes += (bits + 7) / 8 + 1;
       bits = 0;
     }
     if (part->subKind == 0) {
-      bits += static_cast<std::int64_t>(part->bit.bitCount) * std::max(part->bit.occurrenceCount, 1);
+      bits +=
+          static_cast<std::int64_t>(part->bit.bitCount) * std::max(part->bit.occurrenceCount, 1);
     } else {
       onlyBits = false;
       bytes += (bits + 7) / 8;
@@ -210,9 +197,9 @@ int closeGroup(FieldDefinition* group, const ParserValue* repeat, const SourceLo
                std::max(part->positional.occurrenceCount, 1);
     }
   }
-  const std::int32_t count = repeat->kind == kCheckedNumber ? repeat->first.integer : 0;
+  const std::int32_t count = repeat->kind == kPhraseCheckedCount ? repeat->first.integer : 0;
   if (any && onlyBits) {
-    PositionPart* part = bitPart(static_cast<std::int32_t>(bits));
+    PositionPart* part = recordBitPart(static_cast<std::int32_t>(bits));
     part->level = level;
     part->bit.occurrenceCount = count;
     group->layout.positionPart = part;
@@ -223,7 +210,7 @@ int closeGroup(FieldDefinition* group, const ParserValue* repeat, const SourceLo
   }
   if (count > 1 && isVariable(lastMember)) {
     group->definitionState = 2;
-    return fault(241, reportErrors, at);
+    return vhsa_fail(241, reportErrors, at);
   }
   return kAnswerContinue;
 }
@@ -233,7 +220,7 @@ int closeGroup(FieldDefinition* group, const ParserValue* repeat, const SourceLo
 int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void* reader, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsardc", 1);
+  if (rule < 1 || rule > kRecordLayoutLastRule) vhinterr("vhsardc", 1);
   switch (rule) {
     case 1:
       return vhsa_end_statement(top, at);
@@ -266,18 +253,18 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     case 9: {  // layout_item_list ',' layout_item: nothing follows a variable-length field
-      auto* previous = vhsa_has_pointer(top - 2) ? pointerOf<FieldDefinition>(top - 2) : nullptr;
+      auto* previous = vhsa_has_pointer(top - 2) ? anyPointerOf<FieldDefinition>(top - 2) : nullptr;
       *result = *top;
       if (previous != nullptr && isVariable(previous->layout.positionPart)) {
-        return fault(241, reportErrors, at);
+        return vhsa_fail(241, reportErrors, at);
       }
       return kAnswerContinue;
     }
     case 12: {  // group_start layout_item_list group_close repeat_option
-      auto* group = vhsa_has_pointer(top - 3) ? pointerOf<FieldDefinition>(top - 3) : nullptr;
+      auto* group = vhsa_has_pointer(top - 3) ? anyPointerOf<FieldDefinition>(top - 3) : nullptr;
       task->layoutNestingLevel = std::max(task->layoutNestingLevel - 1, 1);
       vhsa_set_pointer(result, group);
-      return group != nullptr ? closeGroup(group, top, at, reportErrors) : kAnswerContinue;
+      return group != nullptr ? closeLayoutGroup(group, top, at, reportErrors) : kAnswerContinue;
     }
     case 13: {  // group_start: layout_field_name '{'
       PositionPart* part = nullptr;
@@ -296,19 +283,19 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 19: return vhsa_error_rule(235, reportErrors, at, result);
     case 20: {  // name type sequence encoding null repeat
       const ParserValue* type = top - 4;
-      FieldDefinition* field = newLayoutField(task, partOf(type), top - 5, at - 5);
+      FieldDefinition* field = newLayoutField(task, typePartOf(type), top - 5, at - 5);
       vhsa_set_pointer(result, field);
       if (type->kind == kPhrasePointer) field->definitionState = 2;  // the type was in error
       return checkField(field, top - 3, at - 3, top - 2, at - 2, top - 1, at - 1, top, at,
                         reportErrors);
     }
     case 21: {  // FILLER filler_length filler_bits_option
-      if ((top - 1)->kind != kCheckedNumber) {
+      if ((top - 1)->kind != kPhraseCheckedCount) {
         vhsa_set_none(result);
         return kAnswerContinue;
       }
       const std::int32_t length = (top - 1)->first.integer;
-      PositionPart* part = top->kind == kPhraseCode ? bitPart(length) : partOf(top - 1);
+      PositionPart* part = top->kind == kPhraseCode ? recordBitPart(length) : typePartOf(top - 1);
       FieldDefinition* field = newLayoutField(task, part, nullptr, at - 2);
       vhsa_set_pointer(result, field);
       return kAnswerContinue;
@@ -316,7 +303,7 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 22: case 23: case 24: case 28: case 52:  // pass on
       *result = *top;
       return kAnswerContinue;
-    case 25: return code(result, kNoType, 0);  // plain_layout_type: empty
+    case 25: return vhsa_answer_code(result, kNoType, 0);  // plain_layout_type: empty
     case 26:  // plain_layout_type: layout_type_keyword -- the type's own length
       if (top->kind != kFieldValueKey) {
         vhsa_set_none(result);
@@ -325,7 +312,7 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhfld_typed_part(top->first.integer, 0, true, kFieldValuePart, at, reportErrors,
                               result);
     case 27: {  // plain_layout_type: layout_length -- a character field of that length
-      if (top->kind != kCheckedNumber) {
+      if (top->kind != kPhraseCheckedCount) {
         vhsa_set_none(result);
         return kAnswerContinue;
       }
@@ -337,7 +324,7 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       const ParserValue* length = rule == 29 ? top : (rule == 31 ? top - 2 : nullptr);
       vhsa_set_none(result);
       if (mask->kind != kFieldValueMask) return kAnswerContinue;
-      if (length != nullptr && length->kind != kCheckedNumber) return kAnswerContinue;
+      if (length != nullptr && length->kind != kPhraseCheckedCount) return kAnswerContinue;
       auto* record = static_cast<DateMaskRecord*>(mask->first.pointer);
       PositionPart* part = nullptr;
       vh_new_positional_position(&part);
@@ -354,11 +341,11 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 37: return positive(top, 119, at, reportErrors, result);  // filler_length
     case 38: return vhsa_error_rule(235, reportErrors, at, result);
     case 39: vhsa_set_none(result); return kAnswerContinue;       // no BITS
-    case 40: return code(result, kPhraseCode, 1);                 // BITS
+    case 40: return vhsa_answer_code(result, kPhraseCode, 1);     // BITS
     case 41:  // layout_field_name: WORD
       if (top->kind != kValueWord) {
         vhsa_set_none(result);
-        return fault(472, reportErrors, at);
+        return vhsa_fail(472, reportErrors, at);
       }
       *result = *top;
       return kAnswerContinue;
@@ -367,21 +354,21 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 44: *result = *top; return kAnswerContinue;
     case 45:  // collating_sequence: WORD -- the fields.y rule of the same form
       return vhfld60(115, top, at, reportErrors, result, reader, "vhsardc");
-    case 46: return code(result, kFieldValueSequence, 1);  // ASCII
-    case 47: return code(result, kFieldValueSequence, 3);  // FASCII
-    case 48: return code(result, kFieldValueSequence, 2);  // EBCDIC
-    case 49: return code(result, kFieldValueSequence, 4);  // FEBCDIC
-    case 50: return code(result, kFieldValueSequence, 5);  // MULTINATIONAL
+    case 46: return vhsa_answer_code(result, kFieldValueSequence, 1);  // ASCII
+    case 47: return vhsa_answer_code(result, kFieldValueSequence, 3);  // FASCII
+    case 48: return vhsa_answer_code(result, kFieldValueSequence, 2);  // EBCDIC
+    case 49: return vhsa_answer_code(result, kFieldValueSequence, 4);  // FEBCDIC
+    case 50: return vhsa_answer_code(result, kFieldValueSequence, 5);  // MULTINATIONAL
     case 51: return vhsa_error_rule(120, reportErrors, at, result);
-    case 53: return code(result, kBitCount, 1);  // BITS
+    case 53: return vhsa_answer_code(result, kBitCount, 1);  // BITS
     case 54: case 55: {  // BITS count, count BITS: 1-65535 bits
       const ParserValue* count = rule == 54 ? top : top - 1;
       if (count->kind != kValueInteger || count->first.integer < 1 ||
           count->first.integer > 65535) {
         vhsa_set_none(result);
-        return fault(count->kind != kValueInteger ? 235 : 113, reportErrors, at - 1);
+        return vhsa_fail(count->kind != kValueInteger ? 235 : 113, reportErrors, at - 1);
       }
-      return code(result, kBitCount, count->first.integer);
+      return vhsa_answer_code(result, kBitCount, count->first.integer);
     }
     case 56: *result = *top; return kAnswerContinue;  // bit_layout_count: NUMBER
     case 57: vhsa_set_none(result); return kAnswerContinue;  // no encoding
@@ -391,7 +378,7 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 81: case 82: {  // sized_layout_type: type and length in either order
       const ParserValue* key = rule == 81 ? top - 1 : top;
       const ParserValue* length = rule == 81 ? top : top - 1;
-      if (key->kind != kFieldValueKey || length->kind != kCheckedNumber) {
+      if (key->kind != kFieldValueKey || length->kind != kPhraseCheckedCount) {
         vhsa_set_none(result);
         return kAnswerContinue;
       }
@@ -402,10 +389,13 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       break;
   }
   if (rule >= 59 && rule <= 78) {
-    return code(result, kPhraseCode, vhsa_encoding_of(kEncodingTokens[rule - 59]));
+    return vhsa_answer_code(result, kPhraseCode,
+                            vhsa_encoding_of(kEncodingKeywordTokens[rule - 59]));
   }
-  if (rule >= 83 && rule <= 92) return code(result, kFieldValueKey, kTypeKeys[rule - 83]);
-  if (rule >= 97 && rule <= 101) return code(result, kFieldValueKey, kLaterTypeKeys[rule - 97]);
+  if (rule >= 83 && rule <= 92)
+    return vhsa_answer_code(result, kFieldValueKey, kRecordLayoutTypeKeys[rule - 83]);
+  if (rule >= 97 && rule <= 101)
+    return vhsa_answer_code(result, kFieldValueKey, kLaterTypeKeys[rule - 97]);
   switch (rule) {
     case 93: case 94: case 95: case 96: case 102: case 103: case 104:
       // INTEGER and UINTEGER with their byte order: the fields.y rules 89-92, 94-96
@@ -413,9 +403,9 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
                      "vhsardc");
     case 105: return positive(top, 119, at, reportErrors, result);  // layout_length
     case 106: vhsa_set_none(result); return kAnswerContinue;         // no null indication
-    case 107: return code(result, kPhraseCode, 1);                   // NOTNULLABLE
-    case 108: return code(result, kPhraseCode, 2);                   // NULLIFEMPTY
-    case 109: return code(result, kPhraseCode, 8);                   // NULLBYTEPREFIX
-    default: return code(result, kPhraseCode, 16);                   // 110 TASKSETTING
+    case 107: return vhsa_answer_code(result, kPhraseCode, 1);       // NOTNULLABLE
+    case 108: return vhsa_answer_code(result, kPhraseCode, 2);       // NULLIFEMPTY
+    case 109: return vhsa_answer_code(result, kPhraseCode, 8);       // NULLBYTEPREFIX
+    default: return vhsa_answer_code(result, kPhraseCode, 16);       // 110 TASKSETTING
   }
 }

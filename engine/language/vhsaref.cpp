@@ -18,71 +18,10 @@
 
 namespace {
 
-constexpr int kFirstFieldRule = 40;
+constexpr int kReformatFirstFieldRule = 40;
 constexpr int kLastFieldRule = 147;
-constexpr int kFieldRuleOffset = 40 - 11;
-constexpr int kLastRule = 157;
-
-template <typename T>
-T* pointerOf(const ParserValue* value) {
-  return vhsa_has_pointer(value) ? static_cast<T*>(value->first.pointer) : nullptr;
-}
-
-int setPointer(ParserValue* result, void* pointer) {
-  vhsa_set_pointer(result, pointer);
-  return kAnswerContinue;
-}
-
-int code(ParserValue* result, std::int32_t value) {
-  vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
-std::int32_t codeOf(const ParserValue* value) {
-  return value->kind == kPhraseCode ? value->first.integer : 0;
-}
-
-ValueSpec* newValue(std::int32_t kind, void* node) {
-  auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
-  value->valueKind = kind;
-  value->node = node;
-  return value;
-}
-
-// A field value: by name (reference kind 2) or a field definition (reference kind 1).
-ValueSpec* fieldValue(void* target, std::int32_t referenceKind, const SourceLocation* at) {
-  ValueNode* node = nullptr;
-  vh_new_value_node(&node);
-  node->target = target;
-  node->referenceKind = referenceKind;
-  node->nameLocation = vhsa_position(at);
-  return newValue(0, node);
-}
-
-// Ring of layout items addressed by the last one.
-int listRule(const ParserValue* list, const ParserValue* element, ParserValue* result) {
-  auto* last = list != nullptr ? pointerOf<LayoutItem>(list) : nullptr;
-  if (auto* item = pointerOf<LayoutItem>(element); item != nullptr) {
-    if (last == nullptr) {
-      item->next = item;
-    } else {
-      item->next = last->next;
-      last->next = item;
-    }
-    last = item;
-  }
-  return setPointer(result, last);
-}
-
-// Cuts a ring open; the first item, and the count in *count.
-LayoutItem* openRing(LayoutItem* last, std::int32_t* count) {
-  *count = 0;
-  if (last == nullptr) return nullptr;
-  LayoutItem* first = last->next;
-  last->next = nullptr;
-  for (LayoutItem* item = first; item != nullptr; item = item->next) ++*count;
-  return first;
-}
+constexpr int kReformatFieldRuleOffset = 40 - 11;
+constexpr int kReformatLastRule = 157;
 
 // A field list goes to the last target's current group, the last target, the last task-level
 // group or the task, in this order.
@@ -128,11 +67,12 @@ void qualifiedText(const NameReference* name, LayoutItem* item) {
 int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void* reader, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsaref", 1);
+  if (rule < 1 || rule > kReformatLastRule) vhinterr("vhsaref", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
-  if (rule >= kFirstFieldRule && rule <= kLastFieldRule) {
-    return vhfld60(rule - kFieldRuleOffset, top, at, reportErrors, result, reader, "vhsaref");
+  if (rule >= kReformatFirstFieldRule && rule <= kLastFieldRule) {
+    return vhfld60(rule - kReformatFieldRuleOffset, top, at, reportErrors, result, reader,
+                   "vhsaref");
   }
   switch (rule) {
     case 6: case 7:  // reformat_definition: attached by its own rule
@@ -150,14 +90,14 @@ int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (name->kind == kValueWord) spec->layout = vhsymref_from_operand(name);
       auto* options =
           static_cast<ReformatLayoutOptions*>(vhgtmps(sizeof(ReformatLayoutOptions)));
-      options->enclosureCode = codeOf(top - 1);
+      options->enclosureCode = vhsa_code_of(top - 1, 0);
       options->enclosure = static_cast<ReformatEnclosure*>((top - 1)->second.pointer);
       spec->options = options;
       if (top->kind == kPhrasePointer && top->second.integer != 0) {
         std::int32_t count = 0;
         auto* range = static_cast<ReformatMappingRange*>(vhgtmps(sizeof(ReformatMappingRange)));
-        range->last = pointerOf<LayoutItem>(top);
-        range->first = openRing(range->last, &count);
+        range->last = vhsa_record_of<LayoutItem>(top);
+        range->first = vhsa_open_ring(range->last, &count);
         spec->range = range;
         spec->mapping = 1;
         options->compressed = top->second.integer == 2 ? 1 : 0;
@@ -175,16 +115,17 @@ int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_none(result);
       return kAnswerContinue;
     case 10:  // compressed_mappings_option MAPPINGS mapping_list: marked given (1, or 2 compressed)
-      vhsa_set_pointer(result, pointerOf<LayoutItem>(top));
-      result->second.integer = codeOf(top - 2) == 1 ? 2 : 1;
+      vhsa_set_pointer(result, vhsa_record_of<LayoutItem>(top));
+      result->second.integer = vhsa_code_of(top - 2, 0) == 1 ? 2 : 1;
       return kAnswerContinue;
-    case 11: return code(result, 0);
-    case 12: return code(result, 1);  // COMPRESSED
-    case 13: return listRule(nullptr, top, result);
-    case 14: return listRule(top - 2, top, result);
+    case 11: return vhsa_answer_code(result, 0);
+    case 12: return vhsa_answer_code(result, 1);  // COMPRESSED
+    case 13: return vhsa_list_rule<LayoutItem>(nullptr, top, result);
+    case 14: return vhsa_list_rule<LayoutItem>(top - 2, top, result);
     case 15: {  // mapping: WORD equals_keyword reformat_source
-      auto* source = pointerOf<ValueSpec>(top);
-      if (source == nullptr || (top - 1)->kind == kPhrasePointer) return setPointer(result, nullptr);
+      auto* source = vhsa_record_of<ValueSpec>(top);
+      if (source == nullptr || (top - 1)->kind == kPhrasePointer)
+        return vhsa_answer_pointer(result, nullptr);
       LayoutItem* item = nullptr;
       vh_new_layout_item(&item);
       if ((top - 2)->kind == kValueWord) {
@@ -194,75 +135,77 @@ int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         qualifiedText(vhsymref_from_operand(top - 2), item);
       }
       item->itemValue = source;
-      return setPointer(result, item);
+      return vhsa_answer_pointer(result, item);
     }
-    case 16: return code(result, 1);  // EQ
+    case 16: return vhsa_answer_code(result, 1);  // EQ
     case 17: return vhsa_error_rule(101, reportErrors, at, result);
     case 18: {  // reformat_item_list_top: the list, attached
       std::int32_t count = 0;
-      LayoutItem* first = openRing(pointerOf<LayoutItem>(top), &count);
+      LayoutItem* first = vhsa_open_ring(vhsa_record_of<LayoutItem>(top), &count);
       if (first != nullptr) attachList(task, first, count);
       vhsa_set_none(result);
       return kAnswerContinue;
     }
-    case 19: return listRule(nullptr, top, result);
-    case 20: return listRule(top - 2, top, result);
+    case 19: return vhsa_list_rule<LayoutItem>(nullptr, top, result);
+    case 20: return vhsa_list_rule<LayoutItem>(top - 2, top, result);
     case 21: {  // reformat_item: reformat_source field_separator_option enclosure_option
-      auto* source = pointerOf<ValueSpec>(top - 2);
-      if (source == nullptr) return setPointer(result, nullptr);
+      auto* source = vhsa_record_of<ValueSpec>(top - 2);
+      if (source == nullptr) return vhsa_answer_pointer(result, nullptr);
       LayoutItem* item = nullptr;
       vh_new_layout_item(&item);
       item->itemValue = source;
-      item->itemWords[0] = static_cast<uintptr_t>(codeOf(top - 1));
-      item->itemWords[1] = static_cast<uintptr_t>(codeOf(top));
+      item->itemWords[0] = static_cast<uintptr_t>(vhsa_code_of(top - 1, 0));
+      item->itemWords[1] = static_cast<uintptr_t>(vhsa_code_of(top, 0));
       item->itemWords[2] = reinterpret_cast<uintptr_t>(top->second.pointer);
-      return setPointer(result, item);
+      return vhsa_answer_pointer(result, item);
     }
-    case 22: return code(result, 0);
-    case 23: return code(result, 1);  // FIELDSEPARATOR
-    case 24: return code(result, 2);  // NOFIELDSEPARATOR
+    case 22: return vhsa_answer_code(result, 0);
+    case 23: return vhsa_answer_code(result, 1);  // FIELDSEPARATOR
+    case 24: return vhsa_answer_code(result, 2);  // NOFIELDSEPARATOR
     case 25:  // reformat_source: RECORDNUMBER
-      return setPointer(result, newValue(5, nullptr));
+      return vhsa_answer_pointer(result, vhsa_new_value(5, nullptr));
     case 26: case 28:  // pass on
       *result = *top;
       return kAnswerContinue;
     case 27: {  // side ':' reformat_field
-      auto* value = pointerOf<ValueSpec>(top);
+      auto* value = vhsa_record_of<ValueSpec>(top);
       if (value != nullptr && value->valueKind == 0) {
         auto* node = static_cast<ValueNode*>(value->node);
         node->joinSide = (top - 2)->first.integer;
         node->sideLocation = vhsa_position(at - 2);
       }
-      return setPointer(result, value);
+      return vhsa_answer_pointer(result, value);
     }
     case 29: {  // reformat_field: field_spec -- an unnamed layout field of the task
-      if (top->kind != kFieldValuePart) return setPointer(result, nullptr);
+      if (top->kind != kFieldValuePart) return vhsa_answer_pointer(result, nullptr);
       FieldDefinition* field =
           vhsafld_append_layout_field(task, static_cast<PositionPart*>(top->first.pointer));
       field->nameLocation = vhsa_position(at);
-      return setPointer(result, fieldValue(field, 1, at));
+      return vhsa_answer_pointer(result, vhsa_field_value(field, 1, at));
     }
     case 30: case 31: case 32: case 33: case 34: {  // a name: a word or a side keyword
       NameReference* name = nullptr;
       if (rule == 30) name = vhsymref_from_operand(top);
       else vhsymref_new(&name, vhsa_length(top), vhsa_text(top));
-      if (name == nullptr) return setPointer(result, nullptr);
-      return setPointer(result, fieldValue(name, 2, at));
+      if (name == nullptr) return vhsa_answer_pointer(result, nullptr);
+      return vhsa_answer_pointer(result, vhsa_field_value(name, 2, at));
     }
     case 35: return vhsa_error_rule(120, reportErrors, at, result);
-    case 36: case 38: return code(result, 1);  // SIDE1, LEFTSIDE
-    case 37: case 39: return code(result, 2);  // SIDE2, RIGHTSIDE
-    case 148: return code(result, 0);          // enclosure_option: empty
-    case 149: return code(result, 2);          // NOTENCLOSED
+    case 36:
+    case 38: return vhsa_answer_code(result, 1);  // SIDE1, LEFTSIDE
+    case 37:
+    case 39: return vhsa_answer_code(result, 2);   // SIDE2, RIGHTSIDE
+    case 148: return vhsa_answer_code(result, 0);  // enclosure_option: empty
+    case 149: return vhsa_answer_code(result, 2);  // NOTENCLOSED
     case 150: {  // ENCLOSEDBY enclosure_characters
-      code(result, 1);
-      result->second.pointer = pointerOf<ReformatEnclosure>(top);
+      vhsa_answer_code(result, 1);
+      result->second.pointer = vhsa_record_of<ReformatEnclosure>(top);
       if (result->second.pointer == nullptr) result->first.integer = 0;
       return kAnswerContinue;
     }
     case 151: {  // enclosure_character closing_enclosure_option
       const ParserValue* opening = top - 1;
-      if (opening->kind != kPhraseCode) return setPointer(result, nullptr);
+      if (opening->kind != kPhraseCode) return vhsa_answer_pointer(result, nullptr);
       auto* enclosure = static_cast<ReformatEnclosure*>(vhgtmps(sizeof(ReformatEnclosure)));
       enclosure->opening = static_cast<char>(opening->first.integer);
       enclosure->openingLocation = vhsa_position(at - 1);
@@ -273,7 +216,7 @@ int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         enclosure->closing = enclosure->opening;
         enclosure->closingLocation = enclosure->openingLocation;
       }
-      return setPointer(result, enclosure);
+      return vhsa_answer_pointer(result, enclosure);
     }
     case 152:  // enclosure_character: STRING of one character
       if (vhsa_length(top) != 1) {
@@ -281,7 +224,7 @@ int vhsaref(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         vhsa_report(937, reportErrors, at);
         return kAnswerError;
       }
-      return code(result, static_cast<unsigned char>(vhsa_text(top)[0]));
+      return vhsa_answer_code(result, static_cast<unsigned char>(vhsa_text(top)[0]));
     case 153: return vhsa_error_rule(939, reportErrors, at, result);
     case 154:  // closing_enclosure_option: empty
       vhsa_set_none(result);

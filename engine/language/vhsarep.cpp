@@ -13,31 +13,19 @@
 
 namespace {
 
-constexpr int kLastRule = 20;
-constexpr int kMsgDuplicate = 87;        // PDPAR
-constexpr int kMsgExpectingInteger = 235;  // PEXIN
+constexpr int kReportLastRule = 20;
+constexpr int kReportMsgDuplicate = 87;          // PDPAR
+constexpr int kReportMsgExpectingInteger = 235;  // PEXIN
 constexpr int kMsgReportOption = 626;    // EXREPORTQUAL
 constexpr int kMsgLineCount = 627;       // LINECOUNTIV
 // The value kind that marks a LINES keyword read after a page length.
 constexpr std::int32_t kLinesRead = 31;
-constexpr int32_t kNotGiven = -1;
+constexpr int32_t kReportNotGiven = -1;
 
-int fault(int number, const int* reportErrors, const SourceLocation* at) {
-  vhsa_report(number, reportErrors, at);
-  return kAnswerError;
-}
-
-ReportSettings* settingsOf(TaskDefinition* task) {
+ReportSettings* reportSettingsOf(TaskDefinition* task) {
   ReportDefinition* report = vhreport_of_current_output(task, 0);
   if (report == nullptr || report->reportSettings == nullptr) vhinterr("vhsarep", 2);
   return report->reportSettings;
-}
-
-// A number's value when it is a 32-bit integer.
-bool integerOf(const ParserValue* value, int32_t* integer) {
-  if (value->kind != kValueInteger) return false;
-  *integer = value->first.integer;
-  return true;
 }
 
 }  // namespace
@@ -45,7 +33,7 @@ bool integerOf(const ParserValue* value, int32_t* integer) {
 int vhsarep(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void*, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsarep", 1);
+  if (rule < 1 || rule > kReportLastRule) vhinterr("vhsarep", 1);
   switch (rule) {
     case 1:  // report_statement: report_start report_option_list statement_end
       return vhsa_end_statement(top, at);
@@ -60,28 +48,30 @@ int vhsarep(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     }
     case 3: case 4:  // the option list
     case 7: case 9: {  // NOCOLUMNHEADINGS, NODETAIL (again: no further effect)
-      if (rule == 7) settingsOf(task)->columnHeadings = 2;
-      if (rule == 9) settingsOf(task)->detail = 2;
+      if (rule == 7) reportSettingsOf(task)->columnHeadings = 2;
+      if (rule == 9) reportSettingsOf(task)->detail = 2;
       vhsa_set_none(result);
       return kAnswerContinue;
     }
     case 5: {  // report_option: NUMBER lines_keyword
       vhsa_set_none(result);
       if (top->kind != kLinesRead) return kAnswerContinue;  // the missing LINES is reported
-      ReportSettings* settings = settingsOf(task);
-      if (settings->pageLength != kNotGiven) return fault(kMsgDuplicate, reportErrors, at - 1);
+      ReportSettings* settings = reportSettingsOf(task);
+      if (settings->pageLength != kReportNotGiven)
+        return vhsa_fail(kReportMsgDuplicate, reportErrors, at - 1);
       int32_t lines = 0;
-      if (!integerOf(top - 1, &lines)) return kAnswerContinue;
-      if (lines <= 0) return fault(kMsgLineCount, reportErrors, at - 1);
+      if (!vhsa_integer_of(top - 1, &lines)) return kAnswerContinue;
+      if (lines <= 0) return vhsa_fail(kMsgLineCount, reportErrors, at - 1);
       settings->pageLength = lines;
       return kAnswerContinue;
     }
     case 6: {  // report_option: PAGESTART report_number
       vhsa_set_none(result);
-      ReportSettings* settings = settingsOf(task);
-      if (settings->pageStart != kNotGiven) return fault(kMsgDuplicate, reportErrors, at - 1);
+      ReportSettings* settings = reportSettingsOf(task);
+      if (settings->pageStart != kReportNotGiven)
+        return vhsa_fail(kReportMsgDuplicate, reportErrors, at - 1);
       int32_t first = 0;
-      if (integerOf(top, &first)) settings->pageStart = first;
+      if (vhsa_integer_of(top, &first)) settings->pageStart = first;
       return kAnswerContinue;
     }
     case 8:  // report_option: COLUMNSPACING spacing_pair (the pair set the spacings)
@@ -99,26 +89,29 @@ int vhsarep(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     case 14:  // report_number: error
-      return vhsa_error_rule(kMsgExpectingInteger, reportErrors, at, result);
+      return vhsa_error_rule(kReportMsgExpectingInteger, reportErrors, at, result);
     case 15: {  // spacing_pair: report_number second_spacing_option
-      ReportSettings* settings = settingsOf(task);
+      ReportSettings* settings = reportSettingsOf(task);
       const ParserValue* first = top - 1;
       vhsa_set_none(result);
-      if (settings->columnSpacing[0] != kNotGiven) return fault(kMsgDuplicate, reportErrors, at - 1);
-      if (settings->columnSpacing[1] != kNotGiven) return fault(kMsgDuplicate, reportErrors, at);
+      if (settings->columnSpacing[0] != kReportNotGiven)
+        return vhsa_fail(kReportMsgDuplicate, reportErrors, at - 1);
+      if (settings->columnSpacing[1] != kReportNotGiven)
+        return vhsa_fail(kReportMsgDuplicate, reportErrors, at);
       int32_t spacing = 0;
-      if (integerOf(first, &spacing)) settings->columnSpacing[0] = spacing;
-      if (integerOf(top, &spacing)) settings->columnSpacing[1] = spacing;
+      if (vhsa_integer_of(first, &spacing)) settings->columnSpacing[0] = spacing;
+      if (vhsa_integer_of(top, &spacing)) settings->columnSpacing[1] = spacing;
       return kAnswerContinue;
     }
     case 16: {  // spacing_pair: ',' report_number
-      ReportSettings* settings = settingsOf(task);
+      ReportSettings* settings = reportSettingsOf(task);
       vhsa_set_none(result);
-      if (settings->columnSpacing[0] != kNotGiven || settings->columnSpacing[1] != kNotGiven) {
-        return fault(kMsgDuplicate, reportErrors, at - 1);
+      if (settings->columnSpacing[0] != kReportNotGiven ||
+          settings->columnSpacing[1] != kReportNotGiven) {
+        return vhsa_fail(kReportMsgDuplicate, reportErrors, at - 1);
       }
       int32_t spacing = 0;
-      if (integerOf(top, &spacing)) settings->columnSpacing[1] = spacing;
+      if (vhsa_integer_of(top, &spacing)) settings->columnSpacing[1] = spacing;
       return kAnswerContinue;
     }
     case 17:  // second_spacing_option: empty

@@ -1,6 +1,6 @@
 // The /SECTION statement; see vhsasct.h. Rule numbers are those of grammars/section.y. The rules
 // of a field written in place have the shapes of rules of the field sub-grammar (fields.y) and
-// run as those under vhfld60 (kSubGrammarRule); the statement's own rules are below.
+// run as those under vhfld60 (kSectionSubGrammarRule); the statement's own rules are below.
 #include "engine/language/vhsasct.h"
 
 #include "engine/api/vherrframe.h"
@@ -16,18 +16,18 @@
 
 namespace {
 
-constexpr int kLastRule = 81;
-constexpr int kMsgName = 120;         // PNMIV
+constexpr int kSectionLastRule = 81;
+constexpr int kSectionMsgName = 120;  // PNMIV
 constexpr int kMsgDash = 229;         // PEXDH
-constexpr int kMsgDataType = 232;     // PEXDT
-constexpr int kMsgInteger = 235;      // PEXIN
-constexpr int kMsgLineCount = 627;    // LINECOUNTIV
+constexpr int kSectionMsgDataType = 232;   // PEXDT
+constexpr int kSectionMsgInteger = 235;    // PEXIN
+constexpr int kSectionMsgLineCount = 627;  // LINECOUNTIV
 
 // Phrase value of a section field: first the NameReference or the field, second 1 in place.
-constexpr int32_t kPhraseField = 30;
+constexpr int32_t kSectionPhraseField = 30;
 
 // The rule of fields.y each rule of section.y runs as (0: the statement's own). Rules 18-81.
-constexpr int kSubGrammarRule[kLastRule + 1] = {
+constexpr int kSectionSubGrammarRule[kSectionLastRule + 1] = {
     // 0-18: the statement's own
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     11, 12, 15,          // 19-21 inline_field_spec
@@ -50,7 +50,7 @@ constexpr int kSubGrammarRule[kLastRule + 1] = {
     34, 35,              // 68-69 default_character_type
     94, 95, 96,          // 70-72 byte_order_option, big_endian
     110, 111, 112, 113, 114, 115, 116,  // 73-79 collating_sequence
-    117, 118,            // 80-81 collating_sequence_option
+    117, 118,                           // 80-81 collating_sequence_option
 };
 
 ReportDefinition* reportOf(TaskDefinition* task) {
@@ -64,17 +64,18 @@ ReportDefinition* reportOf(TaskDefinition* task) {
 int vhsasct(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
             ParserValue* result, void* reader, void*) {
   auto* task = static_cast<TaskDefinition*>(target);
-  if (rule < 1 || rule > kLastRule) vhinterr("vhsasct", 1);
+  if (rule < 1 || rule > kSectionLastRule) vhinterr("vhsasct", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
-  if (kSubGrammarRule[rule] != 0) {
-    return vhfld60(kSubGrammarRule[rule], top, at, reportErrors, result, reader, "vhsasct");
+  if (kSectionSubGrammarRule[rule] != 0) {
+    return vhfld60(kSectionSubGrammarRule[rule], top, at, reportErrors, result, reader, "vhsasct");
   }
   switch (rule) {
     case 6: {  // section_definition: section_field break_option
       const ParserValue* field = top - 1;
       vhsa_set_none(result);
-      if (field->kind != kPhraseField || field->first.pointer == nullptr) return kAnswerContinue;
+      if (field->kind != kSectionPhraseField || field->first.pointer == nullptr)
+        return kAnswerContinue;
       auto* section = static_cast<SectionDefinition*>(vhgtmps(sizeof(SectionDefinition)));
       section->field = field->first.pointer;
       section->fieldIsInlineField = field->second.integer;
@@ -90,14 +91,14 @@ int vhsasct(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 7:  // section_field: WORD (a qualified name keeps its chain)
-      vhsa_set_code(result, kPhraseField, 0);
+      vhsa_set_code(result, kSectionPhraseField, 0);
       result->first.pointer = vhsymref_from_operand(top);
       result->second.integer = 0;
       return kAnswerContinue;
     case 8:  // section_field: inline_field
       *result = *top;
       return kAnswerContinue;
-    case 9: return vhsa_error_rule(kMsgName, reportErrors, at, result);
+    case 9: return vhsa_error_rule(kSectionMsgName, reportErrors, at, result);
     case 10:  // break_option: empty
       vhsa_set_none(result);
       return kAnswerContinue;
@@ -116,17 +117,18 @@ int vhsasct(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case 14:  // break_lines: NUMBER, an integer of at least 1
       if (top->kind != kValueInteger || top->first.integer < 0) {
-        return vhsa_fault(kMsgInteger, reportErrors, at, result);
+        return vhsa_fault(kSectionMsgInteger, reportErrors, at, result);
       }
-      if (top->first.integer == 0) return vhsa_fault(kMsgLineCount, reportErrors, at, result);
+      if (top->first.integer == 0)
+        return vhsa_fault(kSectionMsgLineCount, reportErrors, at, result);
       vhsa_set_count(result, top->first.integer);
       return kAnswerContinue;
-    case 15: return vhsa_error_rule(kMsgInteger, reportErrors, at, result);
+    case 15: return vhsa_error_rule(kSectionMsgInteger, reportErrors, at, result);
     case 16: case 17:  // lines_option
       vhsa_set_none(result);
       return kAnswerContinue;
     case 18: {  // inline_field: inline_field_spec -- an unnamed layout field of the task
-      vhsa_set_code(result, kPhraseField, 0);
+      vhsa_set_code(result, kSectionPhraseField, 0);
       result->first.pointer = nullptr;
       result->second.integer = 1;
       if (top->kind != kFieldValuePart) return kAnswerContinue;
@@ -137,7 +139,7 @@ int vhsasct(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 31:  // inline_numeric_type: error
-      return vhsa_error_rule(kMsgDataType, reportErrors, at, result);
+      return vhsa_error_rule(kSectionMsgDataType, reportErrors, at, result);
     default:  // 38 end_dash: error
       return vhsa_error_rule(kMsgDash, reportErrors, at, result);
   }

@@ -5,21 +5,15 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
-#include "engine/language/vhsymref.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/language/vhfld60.h"
+#include "engine/language/vhsaval.h"
+#include "engine/language/vhsymref.h"
 
 namespace {
-
-constexpr int kContinue = 2;
-
-void setNone(ParserValue* result) {
-  result->kind = kValueNone;
-  result->first.pointer = nullptr;
-}
 
 // Value kinds of include_target.
 constexpr std::int32_t kIncludeByName = 40;  // first: the NameReference
@@ -33,7 +27,7 @@ int recordCount(const ParserValue& number, const SourceLocation* location, int r
   if (number.kind == kValueInteger) {
     if (number.first.integer <= 0) return vhfld_report(rangeMessage, reportErrors, location);
     *count = number.first.integer;
-    return kContinue;
+    return kAnswerContinue;
   }
   if (number.kind == kValueLargeInteger && number.first.pointer != nullptr) {
     const auto* packed = static_cast<const unsigned char*>(number.first.pointer);
@@ -44,13 +38,13 @@ int recordCount(const ParserValue& number, const SourceLocation* location, int r
         // Not a decimal digit: the conversion fails; the count is dropped without an error.
         if (*reportErrors != 0) vhperr(rangeMessage, 32, location, 0);
         *count = 0;
-        return kContinue;
+        return kAnswerContinue;
       }
       digits[i] = static_cast<char>('0' + nibble);
     }
     digits[31] = '\0';
     *count = std::strtod(digits, nullptr);
-    return kContinue;
+    return kAnswerContinue;
   }
   return vhfld_report(235, reportErrors, location);
 }
@@ -65,11 +59,9 @@ int countStatement(double* count, int rangeMessage, int rule, ParserValue* value
       vhfld_hand_back_terminator(valueTop, locationTop);
       return kActionStop;
     case 2:
-      setNone(result);
+      vhsa_set_none(result);
       return recordCount(*valueTop, locationTop, rangeMessage, count, reportErrors);
-    case 3:
-      setNone(result);
-      return vhfld_report(235, reportErrors, locationTop);
+    case 3: vhsa_set_none(result); return vhfld_report(235, reportErrors, locationTop);
     case 4: case 5: case 6: case 7:
       return vhsa_frame_rule(5, rule, valueTop, locationTop, reportErrors, result);
     default:
@@ -83,13 +75,13 @@ int vhsa_frame_rule(int trailingError, int rule, ParserValue* valueTop,
                     SourceLocation* locationTop, int* reportErrors, ParserValue* result) {
   if (rule == trailingError) {
     vhfld_report(132, reportErrors, locationTop);
-    setNone(result);
+    vhsa_set_none(result);
   } else if (rule == trailingError - 1) {
-    setNone(result);
+    vhsa_set_none(result);
   } else {
     *result = *valueTop;
   }
-  return kContinue;
+  return kAnswerContinue;
 }
 
 int vhsa_pad_statement(int rule, ParserValue* valueTop, SourceLocation* locationTop,
@@ -100,13 +92,13 @@ int vhsa_pad_statement(int rule, ParserValue* valueTop, SourceLocation* location
       vhfld_hand_back_terminator(valueTop, locationTop);
       return kActionStop;
     case 2:  // pad_character: STRING -- exactly one byte
-      setNone(result);
+      vhsa_set_none(result);
       if (valueTop->first.integer != 1) return vhfld_report(127, reportErrors, locationTop);
       *byte = valueTop->second.text[0];
       *given = 1;
-      return kContinue;
+      return kAnswerContinue;
     case 3:  // pad_character: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(127, reportErrors, locationTop);
     case 4: case 5: case 6: case 7:
       return vhsa_frame_rule(5, rule, valueTop, locationTop, reportErrors, result);
@@ -124,9 +116,9 @@ int vhsainc(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
       return kActionStop;
     case 2:    // include_target: condition_reference
     case 3: {  // include_target: KW_ALL
-      setNone(result);
+      vhsa_set_none(result);
       const bool all = rule == 3;
-      if (!all && valueTop->kind != kIncludeByName) return kContinue;
+      if (!all && valueTop->kind != kIncludeByName) return kAnswerContinue;
       const std::int32_t action = all ? 1 : 0;
       void* condition = all ? nullptr : valueTop->first.pointer;
       const std::int32_t resolution = all ? 1 : 2;
@@ -158,18 +150,18 @@ int vhsainc(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
         }
         task->taskSelectionsTail = group;
       }
-      return kContinue;
+      return kAnswerContinue;
     }
     case 4:  // condition_reference: WORD
       if (valueTop->kind != kValueWord) {
-        setNone(result);
+        vhsa_set_none(result);
         return vhfld_report(472, reportErrors, locationTop);
       }
       result->kind = kIncludeByName;
       result->first.pointer = vhsymref_from_operand(valueTop);
-      return kContinue;
+      return kAnswerContinue;
     case 5:  // condition_reference: error
-      setNone(result);
+      vhsa_set_none(result);
       return vhfld_report(120, reportErrors, locationTop);
     case 6: case 7: case 8: case 9:
       return vhsa_frame_rule(7, rule, valueTop, locationTop, reportErrors, result);

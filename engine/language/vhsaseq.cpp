@@ -16,18 +16,6 @@ namespace {
 constexpr std::int32_t kSymbolCollatingSequence = 3;
 constexpr int kTokenDefault = 435;
 
-// Appends a record behind the last of a ring addressed by its last record; returns the new last.
-template <typename T>
-T* ringAppend(T* last, T* record) {
-  if (last == nullptr) {
-    record->next = record;
-  } else {
-    record->next = last->next;
-    last->next = record;
-  }
-  return record;
-}
-
 // Cuts a ring open: the first record, the list null-terminated in written order.
 template <typename T>
 T* ringOpen(T* last) {
@@ -35,20 +23,6 @@ T* ringOpen(T* last) {
   T* first = last->next;
   last->next = nullptr;
   return first;
-}
-
-template <typename T>
-T* pointerOf(const ParserValue* value) {
-  return vhsa_has_pointer(value) ? static_cast<T*>(value->first.pointer) : nullptr;
-}
-
-// The ring of a list rule: `list` (or nothing) and a new element.
-template <typename T>
-int listRule(const ParserValue* list, const ParserValue* element, ParserValue* result) {
-  T* last = list != nullptr ? pointerOf<T>(list) : nullptr;
-  if (T* record = pointerOf<T>(element); record != nullptr) last = ringAppend(last, record);
-  vhsa_set_pointer(result, last);
-  return kAnswerContinue;
 }
 
 // A base order or explicit base characters are accepted once.
@@ -94,7 +68,7 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case 12: {  // sequence_item: MODIFICATION modification_list
       vhsa_set_none(result);
-      auto* elements = ringOpen(pointerOf<SequenceChangeElement>(top));
+      auto* elements = ringOpen(vhsa_record_of<SequenceChangeElement>(top));
       if (elements == nullptr) return kAnswerContinue;
       vhisqchg(&sequence->changes, 0)->elements = elements;
       return kAnswerContinue;
@@ -104,7 +78,7 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (top->kind == kPhraseCode) {
         vhisqchg(&sequence->changes, 1)->nullCode = top->first.integer;
       } else {
-        SequenceCharacter* characters = ringOpen(pointerOf<SequenceCharacter>(top));
+        SequenceCharacter* characters = ringOpen(vhsa_record_of<SequenceCharacter>(top));
         if (characters == nullptr) return kAnswerContinue;
         vhisqchg(&sequence->changes, 1)->characters = characters;
       }
@@ -117,7 +91,8 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case 15:  // sequence_item: FOLDED
       // Folding needs single-byte characters: a locale base under a multibyte locale cannot fold.
-      if (sequence->baseCode == 4 && MB_CUR_MAX > 1) return vhsa_fault(2649, reportErrors, at, result);
+      if (sequence->baseCode == 4 && MB_CUR_MAX > 1)
+        return vhsa_fault(2649, reportErrors, at, result);
       vhsa_set_none(result);
       vhisqchg(&sequence->changes, 2);
       return kAnswerContinue;
@@ -128,7 +103,7 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 20: {  // base_sequence: character_range_list
-      auto* last = pointerOf<SequenceCharacter>(top);
+      auto* last = vhsa_record_of<SequenceCharacter>(top);
       if (last == nullptr) {
         vhsa_set_none(result);
         return kAnswerContinue;
@@ -138,14 +113,14 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_none(result);
       return kAnswerContinue;
     }
-    case 21: return listRule<SequenceCharacter>(nullptr, top, result);
-    case 22: return listRule<SequenceCharacter>(top - 2, top, result);
+    case 21: return vhsa_list_rule<SequenceCharacter>(nullptr, top, result);
+    case 22: return vhsa_list_rule<SequenceCharacter>(top - 2, top, result);
     case 23:  // character_range: sequence_character
       *result = *top;
       return kAnswerContinue;
     case 24: {  // character_range: sequence_character '-' sequence_character
-      auto* from = pointerOf<SequenceCharacter>(top - 2);
-      auto* to = pointerOf<SequenceCharacter>(top);
+      auto* from = vhsa_record_of<SequenceCharacter>(top - 2);
+      auto* to = vhsa_record_of<SequenceCharacter>(top);
       if (from == nullptr || to == nullptr) {
         vhsa_set_none(result);
         return kAnswerContinue;
@@ -158,11 +133,11 @@ int vhsaseq(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_set_pointer(result, from);
       return kAnswerContinue;
     }
-    case 25: return listRule<SequenceChangeElement>(nullptr, top, result);
-    case 26: return listRule<SequenceChangeElement>(top - 2, top, result);
+    case 25: return vhsa_list_rule<SequenceChangeElement>(nullptr, top, result);
+    case 26: return vhsa_list_rule<SequenceChangeElement>(top - 2, top, result);
     case 27: {  // character_modification: sequence_character modification_operator ...
-      auto* first = pointerOf<SequenceCharacter>(top - 2);
-      auto* second = pointerOf<SequenceCharacter>(top);
+      auto* first = vhsa_record_of<SequenceCharacter>(top - 2);
+      auto* second = vhsa_record_of<SequenceCharacter>(top);
       const ParserValue* relation = top - 1;
       if (first == nullptr || second == nullptr || relation->kind != kPhraseCode) {
         vhsa_set_none(result);

@@ -22,51 +22,11 @@
 
 namespace {
 
-constexpr std::int32_t kSymbolSource = 2;
+constexpr std::int32_t kSapSymbolSource = 2;
 constexpr std::int32_t kValuePhrase = 38;  // first: a ValueSpec; second: the import kind
 constexpr std::int32_t kTablePhrase = 39;  // first: the first SapTableRow
 
-// The encoding keywords of rules 69-88, in rule order.
-constexpr int kEncodingTokens[] = {685, 686, 687, 688, 689, 690, 691, 515, 380, 450,
-                                   413, 412, 414, 406, 407, 408, 409, 410, 411, 415};
-
-template <typename T>
-T* made() {
-  return static_cast<T*>(vhgtmps(static_cast<std::int64_t>(sizeof(T))));
-}
-
-template <typename T>
-T* pointerOf(const ParserValue* value) {
-  return vhsa_has_pointer(value) ? static_cast<T*>(value->first.pointer) : nullptr;
-}
-
-int pointer(ParserValue* result, void* p) {
-  vhsa_set_pointer(result, p);
-  return kAnswerContinue;
-}
-
-int code(ParserValue* result, std::int32_t value) {
-  vhsa_set_code(result, kPhraseCode, value);
-  return kAnswerContinue;
-}
-
-int simpleName(const ParserValue* top, const SourceLocation* at, const int* reportErrors,
-               ParserValue* result) {
-  if (top->kind != kValueWord) {
-    vhsa_set_none(result);
-    vhsa_report(472, reportErrors, at);
-    return kAnswerError;
-  }
-  *result = *top;
-  return kAnswerContinue;
-}
-
-CountedText textOf(const ParserValue* value) {
-  if (value->kind != kValueString && value->kind != kValueWord) return CountedText{0, nullptr};
-  return CountedText{vhsa_length(value), const_cast<char*>(vhsa_text(value))};
-}
-
-bool sameName(const NameReference* a, const NameReference* b) {
+bool sameReference(const NameReference* a, const NameReference* b) {
   return a != nullptr && b != nullptr && a->length == b->length &&
          strncasecmp(a->text, b->text, static_cast<size_t>(a->length)) == 0;
 }
@@ -74,20 +34,20 @@ bool sameName(const NameReference* a, const NameReference* b) {
 // An import or extract parameter in front of the rest of its list; the same name twice gives
 // `duplicate` at the parameter.
 template <typename T>
-int prepend(ParserValue* element, const SourceLocation* elementAt, ParserValue* rest,
-            int duplicate, const int* reportErrors, ParserValue* result) {
-  T* first = pointerOf<T>(element);
-  T* tail = rest != nullptr ? pointerOf<T>(rest) : nullptr;
-  if (first == nullptr) return pointer(result, tail);
+int prependParameter(ParserValue* element, const SourceLocation* elementAt, ParserValue* rest,
+                     int duplicate, const int* reportErrors, ParserValue* result) {
+  T* first = vhsa_record_of<T>(element);
+  T* tail = rest != nullptr ? vhsa_record_of<T>(rest) : nullptr;
+  if (first == nullptr) return vhsa_answer_pointer(result, tail);
   for (const T* other = tail; other != nullptr; other = other->next) {
-    if (sameName(other->name, first->name)) {
+    if (sameReference(other->name, first->name)) {
       vhsa_set_pointer(result, tail);
       vhsa_report(duplicate, reportErrors, elementAt);
       return kAnswerError;
     }
   }
   first->next = tail;
-  return pointer(result, first);
+  return vhsa_answer_pointer(result, first);
 }
 
 template <typename T>
@@ -104,22 +64,24 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   if (rule < 1 || rule > 91) vhinterr("vhsaspi", 1);
   int answer = kAnswerContinue;
   if (vhsa_frame_rule(rule, top, at, reportErrors, result, &answer)) return answer;
-  if (rule >= 69 && rule <= 88) return code(result, vhsa_encoding_of(kEncodingTokens[rule - 69]));
+  if (rule >= 69 && rule <= 88)
+    return vhsa_answer_code(result, vhsa_encoding_of(kEncodingKeywordTokens[rule - 69]));
   switch (rule) {
     case 6: {  // sap_object_name sap_function_call extract_as treat_as alias
       vhsa_set_none(result);
-      auto* source = pointerOf<SapSourceSpec>(top - 3);
+      auto* source = vhsa_record_of<SapSourceSpec>(top - 3);
       const ParserValue* connection = top - 4;
-      if (source == nullptr || (connection->kind != kValueString && connection->kind != kValueWord)) {
+      if (source == nullptr ||
+          (connection->kind != kValueString && connection->kind != kValueWord)) {
         return kAnswerContinue;
       }
-      source->connectionName = textOf(connection);
+      source->connectionName = vhsa_name_text(connection);
       source->referenceKind = 6;
-      auto* input = made<SapInputSpec>();
+      auto* input = vhsa_new_record<SapInputSpec>();
       input->source = source;
       input->extractEncoding = (top - 2)->kind == kPhraseCode ? (top - 2)->first.integer : 9;
       input->treatAs = (top - 1)->first.integer;
-      input->alias = textOf(top);
+      input->alias = vhsa_name_text(top);
       InputEntry* entry = nullptr;
       vh_new_database_input(&entry);
       auto* spec = static_cast<SourceSpecification*>(entry->sourcePart);
@@ -129,7 +91,7 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhaddinf_link_input(entry, task);
       if (input->alias.length > 0) {
         std::int32_t level = 1;
-        vhsymb_define(input->alias.length, input->alias.data, entry, kSymbolSource, &level);
+        vhsymb_define(input->alias.length, input->alias.data, entry, kSapSymbolSource, &level);
       }
       if (source->function != nullptr && source->function->callMode == 1 && *reportErrors != 0) {
         vhsapfunction_locate_parameter_file(source->function, task->inputList.head, at - 3);
@@ -140,39 +102,43 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhsa_error_rule(132, reportErrors, at, result);
     case 8: {  // RFM call_frequency sap_object_name parameter_file params extracts
       const ParserValue* name = top - 3;
-      if (name->kind != kValueString && name->kind != kValueWord) return pointer(result, nullptr);
-      auto* function = made<SapFunction>();
+      if (name->kind != kValueString && name->kind != kValueWord)
+        return vhsa_answer_pointer(result, nullptr);
+      auto* function = vhsa_new_record<SapFunction>();
       function->callMode = (top - 4)->first.integer;
-      function->functionName = textOf(name);
+      function->functionName = vhsa_name_text(name);
       function->functionLocation = vhsa_position(at - 3);
-      if (function->callMode == 1) function->parameterFile = pointerOf<NameReference>(top - 2);
-      function->importFirst = pointerOf<SapImportParameter>(top - 1);
+      if (function->callMode == 1) function->parameterFile = vhsa_record_of<NameReference>(top - 2);
+      function->importFirst = vhsa_record_of<SapImportParameter>(top - 1);
       function->importLast = lastOf(function->importFirst);
-      function->extractFirst = pointerOf<SapExtractParameter>(top);
+      function->extractFirst = vhsa_record_of<SapExtractParameter>(top);
       function->extractLast = lastOf(function->extractFirst);
-      auto* source = made<SapSourceSpec>();
+      auto* source = vhsa_new_record<SapSourceSpec>();
       source->kind = 3;
       source->rfmLocation = vhsa_position(at - 5);
       source->function = function;
-      return pointer(result, source);
+      return vhsa_answer_pointer(result, source);
     }
-    case 10: return code(result, 0);  // CALLONCE
-    case 11: return code(result, 1);  // CALLREPEATEDLY
-    case 12: case 14: case 36: case 42: return pointer(result, nullptr);
+    case 10: return vhsa_answer_code(result, 0);  // CALLONCE
+    case 11: return vhsa_answer_code(result, 1);  // CALLREPEATEDLY
+    case 12: case 14: case 36: case 42: return vhsa_answer_pointer(result, nullptr);
     case 13:  // PARAMETERFILE alias_name
-      return pointer(result, top->kind == kValueWord ? vhsymref_from_operand(top) : nullptr);
+      return vhsa_answer_pointer(result,
+                                 top->kind == kValueWord ? vhsymref_from_operand(top) : nullptr);
     case 15: case 24: case 37: case 43: case 49: case 52: case 53:  // pass on
       *result = *top;
       return kAnswerContinue;
-    case 16: return prepend<SapImportParameter>(top, at, nullptr, 2794, reportErrors, result);
-    case 17: return prepend<SapImportParameter>(top - 1, at - 1, top, 2794, reportErrors, result);
+    case 16:
+      return prependParameter<SapImportParameter>(top, at, nullptr, 2794, reportErrors, result);
+    case 17:
+      return prependParameter<SapImportParameter>(top - 1, at - 1, top, 2794, reportErrors, result);
     case 18: {  // PARAMETERIN parameter_name parameter_value_spec
       const ParserValue* spec = top;
       if ((top - 1)->kind != kValueWord ||
           (spec->kind != kValuePhrase && spec->kind != kTablePhrase)) {
-        return pointer(result, nullptr);
+        return vhsa_answer_pointer(result, nullptr);
       }
-      auto* parameter = made<SapImportParameter>();
+      auto* parameter = vhsa_new_record<SapImportParameter>();
       parameter->name = vhsymref_from_operand(top - 1);
       parameter->location = vhsa_position(at - 1);
       if (spec->kind == kTablePhrase) {
@@ -182,19 +148,19 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
         parameter->kind = spec->second.integer;
         parameter->value = static_cast<ValueSpec*>(spec->first.pointer);
       }
-      return pointer(result, parameter);
+      return vhsa_answer_pointer(result, parameter);
     }
     case 20: case 22: {  // VALUE constant, FIELD field
-      auto* value = pointerOf<ValueSpec>(top);
-      if (value == nullptr) return pointer(result, nullptr);
+      auto* value = vhsa_record_of<ValueSpec>(top);
+      if (value == nullptr) return vhsa_answer_pointer(result, nullptr);
       vhsa_set_pointer(result, value);
       result->kind = kValuePhrase;
       result->second.integer = rule == 20 ? 1 : 3;
       return kAnswerContinue;
     }
     case 21: {  // TABLE parameter_table: every row as long as the first
-      auto* first = pointerOf<SapTableRow>(top);
-      if (first == nullptr) return pointer(result, nullptr);
+      auto* first = vhsa_record_of<SapTableRow>(top);
+      if (first == nullptr) return vhsa_answer_pointer(result, nullptr);
       for (const SapTableRow* row = first->next; row != nullptr; row = row->next) {
         if (row->cellCount != first->cellCount) {
           vhsa_set_none(result);
@@ -207,49 +173,53 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     }
     case 25: case 26: {  // table_row [',' table_row_list]
-      auto* row = pointerOf<SapTableRow>(rule == 25 ? top : top - 2);
-      auto* rest = rule == 26 ? pointerOf<SapTableRow>(top) : nullptr;
-      if (row == nullptr) return pointer(result, rest);
+      auto* row = vhsa_record_of<SapTableRow>(rule == 25 ? top : top - 2);
+      auto* rest = rule == 26 ? vhsa_record_of<SapTableRow>(top) : nullptr;
+      if (row == nullptr) return vhsa_answer_pointer(result, rest);
       row->next = rest;
-      return pointer(result, row);
+      return vhsa_answer_pointer(result, row);
     }
     case 27: {  // '(' table_cell_list table_row_close
-      auto* cells = pointerOf<SapTableCell>(top - 1);
-      if (cells == nullptr) return pointer(result, nullptr);
-      auto* row = made<SapTableRow>();
+      auto* cells = vhsa_record_of<SapTableCell>(top - 1);
+      if (cells == nullptr) return vhsa_answer_pointer(result, nullptr);
+      auto* row = vhsa_new_record<SapTableRow>();
       row->cells = cells;
       for (const SapTableCell* cell = cells; cell != nullptr; cell = cell->next) ++row->cellCount;
-      return pointer(result, row);
+      return vhsa_answer_pointer(result, row);
     }
     case 29: case 30: {  // table_cell [',' table_cell_list]
-      auto* value = pointerOf<ValueSpec>(rule == 29 ? top : top - 2);
-      auto* rest = rule == 30 ? pointerOf<SapTableCell>(top) : nullptr;
-      if (value == nullptr) return pointer(result, rest);
-      auto* cell = made<SapTableCell>();
+      auto* value = vhsa_record_of<ValueSpec>(rule == 29 ? top : top - 2);
+      auto* rest = rule == 30 ? vhsa_record_of<SapTableCell>(top) : nullptr;
+      if (value == nullptr) return vhsa_answer_pointer(result, rest);
+      auto* cell = vhsa_new_record<SapTableCell>();
       cell->value = value;
       cell->next = rest;
-      return pointer(result, cell);
+      return vhsa_answer_pointer(result, cell);
     }
     case 31: case 32: *result = *top; return kAnswerContinue;  // a constant or a field
     case 34: vhsa_set_none(result); return kAnswerContinue;    // ')'
     case 35: return vhsa_error_rule(100, reportErrors, at, result);
-    case 38: return prepend<SapExtractParameter>(top, at, nullptr, 2792, reportErrors, result);
+    case 38:
+      return prependParameter<SapExtractParameter>(top, at, nullptr, 2792, reportErrors, result);
     case 39:
-      return prepend<SapExtractParameter>(top - 1, at - 1, top, 2792, reportErrors, result);
+      return prependParameter<SapExtractParameter>(top - 1, at - 1, top, 2792, reportErrors,
+                                                   result);
     case 40: {  // PARAMETEREXTRACT parameter_name
-      if (top->kind != kValueWord) return pointer(result, nullptr);
-      auto* parameter = made<SapExtractParameter>();
+      if (top->kind != kValueWord) return vhsa_answer_pointer(result, nullptr);
+      auto* parameter = vhsa_new_record<SapExtractParameter>();
       parameter->name = vhsymref_from_operand(top);
       parameter->location = vhsa_position(at);
-      return pointer(result, parameter);
+      return vhsa_answer_pointer(result, parameter);
     }
     case 44: *result = *top; return kAnswerContinue;  // sap_object_name: STRING
-    case 45: return simpleName(top, at, reportErrors, result);
+    case 45: return vhsa_simple_name(top, at, reportErrors, result);
     case 46: return vhsa_error_rule(1040, reportErrors, at, result);
-    case 47: case 50: return simpleName(top, at, reportErrors, result);
+    case 47:
+    case 50: return vhsa_simple_name(top, at, reportErrors, result);
     case 48: case 51: return vhsa_error_rule(120, reportErrors, at, result);
     case 54: return vhsa_expression(ExpressionRule::kUnaryMinus, top, at, reportErrors, result);
-    case 55: case 58: return vhsa_expression(ExpressionRule::kNumber, top, at, reportErrors, result);
+    case 55:
+    case 58: return vhsa_expression(ExpressionRule::kNumber, top, at, reportErrors, result);
     case 56: return vhsa_expression(ExpressionRule::kString, top, at, reportErrors, result);
     case 57: return vhsa_expression(ExpressionRule::kBits, top, at, reportErrors, result);
     case 59: return vhsa_expression(ExpressionRule::kField, top, at, reportErrors, result);
@@ -259,11 +229,13 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhsa_expression(ExpressionRule::kField, &name, at, reportErrors, result);
     }
     case 64: return vhsa_error_rule(120, reportErrors, at, result);
-    case 65: case 67: case 90: return code(result, 9);  // not given
+    case 65:
+    case 67:
+    case 90: return vhsa_answer_code(result, 9);        // not given
     case 66: *result = *top; return kAnswerContinue;    // EXTRACTAS extract_encoding_option
     case 68: *result = *top; return kAnswerContinue;    // ENCODING encoding_name
     case 89: return vhsa_error_rule(120, reportErrors, at, result);
-    default: return code(result, 8);  // 91 TREATAS ASCII
+    default: return vhsa_answer_code(result, 8);  // 91 TREATAS ASCII
   }
 }
 
@@ -279,7 +251,7 @@ void vhsapfunction_locate_parameter_file(SapFunction* function, InputEntry* firs
   }
   void* definition = nullptr;
   // An unknown name is reported by the look-up itself.
-  if (vhrsymbl(function->parameterFile, kSymbolSource, &definition) != 1) return;
+  if (vhrsymbl(function->parameterFile, kSapSymbolSource, &definition) != 1) return;
   const auto* wanted = static_cast<const InputEntry*>(definition);
   for (InputEntry* source = firstSource; source != nullptr; source = source->next) {
     if (source == wanted || (wanted != nullptr && source->sourcePart == wanted->sourcePart)) {

@@ -9,6 +9,9 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhscinum.h"
 #include "engine/language/vhkw.h"
 
@@ -99,6 +102,64 @@ bool vhsa_number_as_double(const ParserValue* number, double* out) {
     default:
       return false;
   }
+}
+
+int vhsa_checked_count(const ParserValue* number, std::int32_t least, int zeroMessage,
+                       const SourceLocation* at, const int* reportErrors, ParserValue* result) {
+  if (number->kind != kValueInteger || number->first.integer < 0) {
+    return vhsa_fault(235, reportErrors, at, result);
+  }
+  if (number->first.integer < least) return vhsa_fault(zeroMessage, reportErrors, at, result);
+  return vhsa_answer_code(result, kPhraseCheckedCount, number->first.integer);
+}
+
+int vhsa_simple_name(const ParserValue* name, const SourceLocation* at, const int* reportErrors,
+                     ParserValue* result) {
+  if (name->kind != kValueWord) return vhsa_fault(472, reportErrors, at, result);
+  *result = *name;
+  return kAnswerContinue;
+}
+
+ValueSpec* vhsa_new_value(std::int32_t kind, void* node) {
+  ValueSpec* value = nullptr;
+  vh_new_value_spec(&value);
+  value->valueKind = kind;
+  value->node = node;
+  return value;
+}
+
+ValueSpec* vhsa_field_value(void* target, std::int32_t referenceKind, const SourceLocation* at) {
+  ValueNode* node = nullptr;
+  vh_new_value_node(&node);
+  node->target = target;
+  node->referenceKind = referenceKind;
+  node->nameLocation = vhsa_position(at);
+  return vhsa_new_value(0, node);
+}
+
+ConditionOperand* vhsa_new_constant(std::int32_t kind, const SourceLocation* at) {
+  ConditionOperand* constant = nullptr;
+  vh_new_condition_operand(&constant);
+  constant->constantKind = kind;
+  if (at != nullptr) constant->location = vhsa_position(at);
+  return constant;
+}
+
+LayoutItem* vhsa_new_item(ValueSpec* value) {
+  LayoutItem* item = nullptr;
+  vh_new_layout_item(&item);
+  item->itemValue = value;
+  return item;
+}
+
+InputEntry* vhsa_current_source(TaskDefinition* task, const char* module) {
+  if (task->currentInput == nullptr) vhinterr(module, 2);
+  return task->currentInput;
+}
+
+OutputEntry* vhsa_last_target(TaskDefinition* task, const char* module) {
+  if (task->outputList.tail == nullptr) vhinterr(module, 2);
+  return task->outputList.tail;
 }
 
 void vhsa_report(int number, const int* reportErrors, const SourceLocation* location) {

@@ -8,12 +8,18 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/language/vhparse.h"
 
+struct ConditionOperand;
+struct LayoutItem;
+struct TaskDefinition;
+struct ValueSpec;
+
 // Value kinds of phrases in the statement actions (besides the lexer's kinds of vhparse.h).
 constexpr std::int32_t kPhraseKeyword = 0;   // first: a keyword's token number or a small code
 constexpr std::int32_t kPhraseSkipped = 2;   // a phrase whose own production already failed
 constexpr std::int32_t kPhraseCount = 3;     // first: a double
 constexpr std::int32_t kPhraseCode = 11;     // first: an integer code
 constexpr std::int32_t kPhrasePointer = 9;   // first: a record, null for no value
+constexpr std::int32_t kPhraseCheckedCount = 31;  // first: a checked count
 
 // Encoding id of a statement that gives none.
 constexpr std::int32_t kEncodingNotGiven = 9;
@@ -57,6 +63,14 @@ inline int vhsa_answer_code(ParserValue* result, std::int32_t value) {
   vhsa_set_code(result, kPhraseCode, value);
   return kAnswerContinue;
 }
+inline int vhsa_answer_code(ParserValue* result, std::int32_t kind, std::int32_t value) {
+  vhsa_set_code(result, kind, value);
+  return kAnswerContinue;
+}
+inline int vhsa_answer_pointer(ParserValue* result, void* pointer) {
+  vhsa_set_pointer(result, pointer);
+  return kAnswerContinue;
+}
 inline int vhsa_answer_phrase(ParserValue* result, std::int32_t kind, void* pointer) {
   vhsa_set_pointer(result, pointer);
   result->kind = kind;
@@ -80,6 +94,11 @@ template <typename T>
 T* vhsa_pointer_of(const ParserValue* value, std::int32_t kind) {
   return value->kind == kind ? static_cast<T*>(value->first.pointer) : nullptr;
 }
+// The record of a phrase pointer that is set, null otherwise.
+template <typename T>
+T* vhsa_record_of(const ParserValue* value) {
+  return vhsa_has_pointer(value) ? static_cast<T*>(value->first.pointer) : nullptr;
+}
 // The integer of a code phrase, otherwise for another kind.
 inline std::int32_t vhsa_code_of(const ParserValue* value, std::int32_t otherwise) {
   return value->kind == kPhraseCode ? value->first.integer : otherwise;
@@ -87,6 +106,71 @@ inline std::int32_t vhsa_code_of(const ParserValue* value, std::int32_t otherwis
 // The bytes of a string or word as a counted text (not copied).
 inline CountedText vhsa_counted_text(const ParserValue* value) {
   return CountedText{vhsa_length(value), const_cast<char*>(vhsa_text(value))};
+}
+
+// The value of an integer token in *out; false for any other token.
+inline bool vhsa_integer_of(const ParserValue* value, std::int32_t* out) {
+  if (value->kind != kValueInteger) return false;
+  *out = value->first.integer;
+  return true;
+}
+
+// The bytes of a string or word as a counted text (not copied), empty for any other value.
+inline CountedText vhsa_name_text(const ParserValue* value) {
+  if (value->kind != kValueString && value->kind != kValueWord) return CountedText{0, nullptr};
+  return vhsa_counted_text(value);
+}
+
+// Rings of records linked through `next` and addressed by their last record: appends a record
+// and returns the new last; cuts a ring open and returns its first record (with the number of
+// records in *count when asked).
+template <typename T>
+T* vhsa_ring_append(T* last, T* record) {
+  if (last == nullptr) {
+    record->next = record;
+  } else {
+    record->next = last->next;
+    last->next = record;
+  }
+  return record;
+}
+template <typename T>
+T* vhsa_open_ring(T* last, std::int32_t* count = nullptr) {
+  if (count != nullptr) *count = 0;
+  if (last == nullptr) return nullptr;
+  T* first = last->next;
+  last->next = nullptr;
+  if (count != nullptr) {
+    for (T* record = first; record != nullptr; record = record->next) ++*count;
+  }
+  return first;
+}
+// A list rule over such a ring: the element's record (if any) appended to the list's ring; the
+// value is the ring's last record.
+template <typename T>
+int vhsa_list_rule(const ParserValue* list, const ParserValue* element, ParserValue* result) {
+  T* last = list != nullptr ? vhsa_record_of<T>(list) : nullptr;
+  if (T* record = vhsa_record_of<T>(element); record != nullptr) {
+    last = vhsa_ring_append(last, record);
+  }
+  return vhsa_answer_pointer(result, last);
+}
+
+// Values of the statements: a value of a kind over its node; a field's value by name
+// (reference kind 2, the target a NameReference) or by its definition (reference kind 1); a
+// constant operand of a kind at a place (none: no place); a layout item of a value.
+ValueSpec* vhsa_new_value(std::int32_t kind, void* node);
+ValueSpec* vhsa_field_value(void* target, std::int32_t referenceKind, const SourceLocation* at);
+ConditionOperand* vhsa_new_constant(std::int32_t kind, const SourceLocation* at);
+LayoutItem* vhsa_new_item(ValueSpec* value);
+
+// The source an option statement fills and the target every operand fills; none is internal
+// error 2 of the module.
+InputEntry* vhsa_current_source(TaskDefinition* task, const char* module);
+OutputEntry* vhsa_last_target(TaskDefinition* task, const char* module);
+// The specification record of a source.
+inline SourceSpecification* vhsa_source_specification(InputEntry* entry) {
+  return static_cast<SourceSpecification*>(entry->sourcePart);
 }
 
 // An error production: no value, its message once, reporting off until the driver recovers.
@@ -97,13 +181,33 @@ inline int vhsa_error_rule(int number, int* reportErrors, const SourceLocation* 
   return kAnswerContinue;
 }
 
+// A rule that fails on a fault of its phrase: its message, the value as the rule left it.
+inline int vhsa_fail(int number, const int* reportErrors, const SourceLocation* at) {
+  vhsa_report(number, reportErrors, at);
+  return kAnswerError;
+}
+
 // A rule whose phrase is at fault: no value, its message, and the rule fails.
 inline int vhsa_fault(int number, const int* reportErrors, const SourceLocation* at,
                       ParserValue* result) {
   vhsa_set_none(result);
-  vhsa_report(number, reportErrors, at);
-  return kAnswerError;
+  return vhsa_fail(number, reportErrors, at);
 }
+
+// A checked count: an integer of at least `least` becomes a kPhraseCheckedCount phrase; a smaller
+// one gives zeroMessage, a negative one or another token 235 (no value, the rule fails).
+int vhsa_checked_count(const ParserValue* number, std::int32_t least, int zeroMessage,
+                       const SourceLocation* at, const int* reportErrors, ParserValue* result);
+
+// A name that must be a simple word becomes the value; anything else (a qualified name) gives 472,
+// no value, and the rule fails.
+int vhsa_simple_name(const ParserValue* name, const SourceLocation* at, const int* reportErrors,
+                     ParserValue* result);
+
+// The encoding keywords' tokens, UTF-8 ... CP871ICELAND, in the order the statement grammars
+// list them.
+inline constexpr int kEncodingKeywordTokens[] = {685, 686, 687, 688, 689, 690, 691, 515, 380, 450,
+                                                 413, 412, 414, 406, 407, 408, 409, 410, 411, 415};
 
 // The encoding id of an encoding keyword's token; "EBCDIC" is 11 when TLV_EBCDIC_CODEPAGE names
 // "CP37USA" in any accepted spelling, else 10. An unknown token is an internal error.

@@ -25,52 +25,50 @@
 
 namespace {
 
-constexpr int kContinue = 2;
-
 // Rules of grammars/value_format.y.
 enum ValueFormatRule {
-  kValueFormat = 1,         // format_body trailing_errors END_OF_TEXT
-  kNoErrors,                // trailing_errors: (empty)
-  kTrailingError,           // trailing_errors: trailing_errors error
-  kFormatBody,              // type_spec encoding_clause nullability
-  kNoNullability,           // nullability: (empty)
-  kNotNullable,             // nullability: NOTNULLABLE
-  kNullable,                // nullability: NULLABLE
-  kNoEncoding,              // encoding_clause: (empty)
-  kEncoding,                // encoding_clause: ENCODING encoding_name
-  kFirstEncodingName,       // encoding_name: UTF-8 ... CP871ICELAND (20 rules)
+  kValueFormat = 1,           // format_body trailing_errors END_OF_TEXT
+  kValueFormatNoErrors,       // trailing_errors: (empty)
+  kValueFormatTrailingError,  // trailing_errors: trailing_errors error
+  kFormatBody,                // type_spec encoding_clause nullability
+  kNoNullability,             // nullability: (empty)
+  kNotNullable,               // nullability: NOTNULLABLE
+  kNullable,                  // nullability: NULLABLE
+  kNoEncoding,                // encoding_clause: (empty)
+  kEncoding,                  // encoding_clause: ENCODING encoding_name
+  kFirstEncodingName,         // encoding_name: UTF-8 ... CP871ICELAND (20 rules)
   kEncodingNameError = kFirstEncodingName + 20,
-  kTypeSpecPlain,           // type_spec: plain_type
-  kTypeSpecDatetime,        // type_spec: datetime_type
-  kTypeSpecBits,            // type_spec: bit_type
-  kPlainEn,                 // plain_type: EN
-  kPlainSn,                 // plain_type: SN
-  kPlainKeyword,            // plain_type: type_keyword
-  kPlainSized,              // plain_type: sized_type
-  kDatetime,                // datetime_type: DATETIME date_mask
-  kDateMask,                // date_mask: date_mask_open date_mask_close
-  kDateMaskOpen,            // date_mask_open: '('
-  kDateMaskOpenError,       // date_mask_open: error
-  kDateMaskClose,           // date_mask_close: ')'
-  kDateMaskCloseError,      // date_mask_close: error
-  kBitType,                 // bit_type: bit_spec
-  kBitsAlone,               // bit_spec: BITS
-  kBitsCount,               // bit_spec: BITS bit_count
-  kCountBits,               // bit_spec: bit_count BITS
-  kBitCount,                // bit_count: NUMBER
-  kSizedKeywordLength,      // sized_type: type_keyword type_length
-  kSizedLengthKeyword,      // sized_type: type_length type_keyword
-  kSizedBigEndian,          // sized_type: type_keyword type_length big_endian
-  kFirstSimpleKeyword,      // type_keyword: CHARACTER ... LZ (10 rules)
-  kInteger = kFirstSimpleKeyword + 10,  // type_keyword: INTEGER byte_order_option
-  kBigEndianInteger,        // type_keyword: big_endian INTEGER
-  kUnsignedInteger,         // type_keyword: UINTEGER byte_order_option
-  kBigEndianUnsignedInteger,  // type_keyword: big_endian UINTEGER
-  kFirstOtherKeyword,       // type_keyword: FLOAT DFLOAT EN SN LOB (5 rules)
+  kTypeSpecPlain,                         // type_spec: plain_type
+  kTypeSpecDatetime,                      // type_spec: datetime_type
+  kTypeSpecBits,                          // type_spec: bit_type
+  kPlainEn,                               // plain_type: EN
+  kPlainSn,                               // plain_type: SN
+  kPlainKeyword,                          // plain_type: type_keyword
+  kPlainSized,                            // plain_type: sized_type
+  kDatetime,                              // datetime_type: DATETIME date_mask
+  kDateMask,                              // date_mask: date_mask_open date_mask_close
+  kDateMaskOpen,                          // date_mask_open: '('
+  kDateMaskOpenError,                     // date_mask_open: error
+  kDateMaskClose,                         // date_mask_close: ')'
+  kDateMaskCloseError,                    // date_mask_close: error
+  kBitType,                               // bit_type: bit_spec
+  kBitsAlone,                             // bit_spec: BITS
+  kBitsCount,                             // bit_spec: BITS bit_count
+  kCountBits,                             // bit_spec: bit_count BITS
+  kValueFormatBitCount,                   // bit_count: NUMBER
+  kSizedKeywordLength,                    // sized_type: type_keyword type_length
+  kSizedLengthKeyword,                    // sized_type: type_length type_keyword
+  kSizedBigEndian,                        // sized_type: type_keyword type_length big_endian
+  kFirstSimpleKeyword,                    // type_keyword: CHARACTER ... LZ (10 rules)
+  kInteger = kFirstSimpleKeyword + 10,    // type_keyword: INTEGER byte_order_option
+  kBigEndianInteger,                      // type_keyword: big_endian INTEGER
+  kUnsignedInteger,                       // type_keyword: UINTEGER byte_order_option
+  kBigEndianUnsignedInteger,              // type_keyword: big_endian UINTEGER
+  kFirstOtherKeyword,                     // type_keyword: FLOAT DFLOAT EN SN LOB (5 rules)
   kNoByteOrder = kFirstOtherKeyword + 5,  // byte_order_option: (empty)
-  kByteOrder,               // byte_order_option: big_endian
-  kBigEndian,               // big_endian: BIGENDIAN
-  kTypeLength,              // type_length: NUMBER
+  kByteOrder,                             // byte_order_option: big_endian
+  kBigEndian,                             // big_endian: BIGENDIAN
+  kTypeLength,                            // type_length: NUMBER
 };
 
 // Value kinds of the phrases.
@@ -85,26 +83,18 @@ constexpr int32_t kSimpleKeys[] = {2, 2, 17, 8, 16, 7, 15, 11, 20, 9};
 constexpr int32_t kOtherKeys[] = {6, 4, 5, 12, 10};
 constexpr int32_t kKeyEn = 5;
 constexpr int32_t kKeySn = 12;
-constexpr int32_t kKeyInteger = 13;
-constexpr int32_t kKeyBigEndianInteger = 14;
-constexpr int32_t kKeyUnsignedInteger = 18;
-constexpr int32_t kKeyBigEndianUnsignedInteger = 19;
+constexpr int32_t kValueFormatKeyInteger = 13;
+constexpr int32_t kValueFormatKeyBigEndianInteger = 14;
+constexpr int32_t kValueFormatKeyUnsignedInteger = 18;
+constexpr int32_t kValueFormatKeyBigEndianUnsignedInteger = 19;
 constexpr int kTokenEbcdic = 450;
-constexpr int32_t kEncodingNone = 9;
+constexpr int32_t kValueFormatEncodingNone = 9;
 constexpr int32_t kEncodingAscii = 8;
 // Encoding ids by encoding_name rule; EBCDIC (index 9) is asked of the lexer's services.
 constexpr int32_t kEncodingIds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10,
                                     11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
-ParserValue& sym(ParserValue* top, int n, int k) { return top[k - n]; }
-SourceLocation* at(SourceLocation* top, int n, int k) { return top + (k - n); }
-
-void setNone(ParserValue* result) {
-  result->kind = kValueNone;
-  result->first.pointer = nullptr;
-}
-
-void setPart(ParserValue* result, PositionPart* part) {
+void setValueFormatPart(ParserValue* result, PositionPart* part) {
   result->kind = kVfPart;
   result->first.pointer = part;
 }
@@ -114,17 +104,17 @@ int checkedCount(const ParserValue& token, const SourceLocation* location, int* 
                  ParserValue* result) {
   if (token.kind == kValueInteger && token.first.integer > 0) {
     vhsa_set_code(result, kVfNumber, token.first.integer);
-    return kContinue;
+    return kAnswerContinue;
   }
-  setNone(result);
+  vhsa_set_none(result);
   const bool zero = token.kind == kValueInteger && token.first.integer == 0;
   return vhfld_report(zero ? 119 : 235, reportErrors, location);
 }
 
 // A positional part of a data-type key with the length checked against the type unless asked
 // not to; a failed check leaves no part and the error return.
-int typedPart(int32_t key, int32_t length, bool check, const SourceLocation* phrase,
-              int* reportErrors, ParserValue* result) {
+int valueFormatTypedPart(int32_t key, int32_t length, bool check, const SourceLocation* phrase,
+                         int* reportErrors, ParserValue* result) {
   return vhfld_typed_part(key, length, check, kVfPart, phrase, reportErrors, result);
 }
 
@@ -150,13 +140,13 @@ void* charsetNode(int32_t encoding) {
 
 // Builds the field of the format from the type's part, the encoding and the nullability.
 int formatBody(TaskDefinition* task, ParserValue* v, SourceLocation* l, int* reportErrors) {
-  const ParserValue& type = sym(v, 3, 1);
-  const ParserValue& encodingValue = sym(v, 3, 2);
-  const ParserValue& nullability = sym(v, 3, 3);
+  const ParserValue& type = *vhsa_symbol(v, 1, 3);
+  const ParserValue& encodingValue = *vhsa_symbol(v, 2, 3);
+  const ParserValue& nullability = *vhsa_symbol(v, 3, 3);
   if (type.kind != kVfPart) {
     task->layoutFields = nullptr;
     task->layoutFieldsTail = nullptr;
-    return kContinue;
+    return kAnswerContinue;
   }
   auto* part = static_cast<PositionPart*>(type.first.pointer);
   FieldDefinition* field = nullptr;
@@ -170,15 +160,15 @@ int formatBody(TaskDefinition* task, ParserValue* v, SourceLocation* l, int* rep
     part->positional.startPosition = 1;
   }
   field->layout.nullIndication = nullability.kind == kVfCode ? nullability.first.integer : 0;
-  int answer = kContinue;
+  int answer = kAnswerContinue;
   const int32_t encoding =
-      encodingValue.kind == kVfCode ? encodingValue.first.integer : kEncodingNone;
-  if (encoding != kEncodingNone) {
+      encodingValue.kind == kVfCode ? encodingValue.first.integer : kValueFormatEncodingNone;
+  if (encoding != kValueFormatEncodingNone) {
     if (part->subKind == 1 && part->positional.dataType == 0) {
       part->positional.encoding = encoding;
       if (encoding != kEncodingAscii) part->positional.formatSettings = charsetNode(encoding);
     } else {
-      answer = vhfld_report(kMsgEncodingNotText, reportErrors, at(l, 3, 2));
+      answer = vhfld_report(kMsgEncodingNotText, reportErrors, vhsa_place(l, 2, 3));
     }
   }
   task->layoutFields = field;
@@ -195,169 +185,138 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
     const int index = rule - kFirstEncodingName;
     vhsa_set_code(result, kVfCode,
                   index == 9 ? vhsa_encoding_of(kTokenEbcdic) : kEncodingIds[index]);
-    return kContinue;
+    return kAnswerContinue;
   }
   if (rule >= kFirstSimpleKeyword && rule < kInteger) {
     vhsa_set_code(result, kVfKey, kSimpleKeys[rule - kFirstSimpleKeyword]);
-    return kContinue;
+    return kAnswerContinue;
   }
   if (rule >= kFirstOtherKeyword && rule < kNoByteOrder) {
     vhsa_set_code(result, kVfKey, kOtherKeys[rule - kFirstOtherKeyword]);
-    return kContinue;
+    return kAnswerContinue;
   }
   switch (rule) {
     case kValueFormat:
       return kActionStop;
-    case kNoErrors:
+    case kValueFormatNoErrors:
     case kNoNullability:
     case kNoEncoding:
     case kNoByteOrder:
-    case kDateMaskClose:
-      setNone(result);
-      return kContinue;
-    case kTrailingError:
-      setNone(result);
+    case kDateMaskClose: vhsa_set_none(result); return kAnswerContinue;
+    case kValueFormatTrailingError:
+      vhsa_set_none(result);
       return vhfld_report(132, reportErrors, l);
     case kFormatBody:
       return formatBody(task, v, l, reportErrors);
-    case kNotNullable:
-      vhsa_set_code(result, kVfCode, 1);
-      return kContinue;
-    case kNullable:
-      vhsa_set_code(result, kVfCode, 4);
-      return kContinue;
-    case kEncoding:
-      *result = sym(v, 2, 2);
-      return kContinue;
-    case kEncodingNameError:
-      setNone(result);
-      return vhfld_report(120, reportErrors, l);
+    case kNotNullable: vhsa_set_code(result, kVfCode, 1); return kAnswerContinue;
+    case kNullable: vhsa_set_code(result, kVfCode, 4); return kAnswerContinue;
+    case kEncoding: *result = *vhsa_symbol(v, 2, 2); return kAnswerContinue;
+    case kEncodingNameError: vhsa_set_none(result); return vhfld_report(120, reportErrors, l);
     case kTypeSpecPlain:
     case kTypeSpecDatetime:
     case kTypeSpecBits:
-    case kPlainSized:
-      *result = v[0];
-      return kContinue;
-    case kPlainEn:
-      return typedPart(kKeyEn, 0, false, l, reportErrors, result);
-    case kPlainSn:
-      return typedPart(kKeySn, 0, false, l, reportErrors, result);
+    case kPlainSized: *result = v[0]; return kAnswerContinue;
+    case kPlainEn: return valueFormatTypedPart(kKeyEn, 0, false, l, reportErrors, result);
+    case kPlainSn: return valueFormatTypedPart(kKeySn, 0, false, l, reportErrors, result);
     case kPlainKeyword:
       if (v[0].kind != kVfKey) {
-        setNone(result);
-        return kContinue;
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
-      return typedPart(v[0].first.integer, 0, true, l, reportErrors, result);
+      return valueFormatTypedPart(v[0].first.integer, 0, true, l, reportErrors, result);
     case kDatetime: {
-      const ParserValue& mask = sym(v, 2, 2);
-      setNone(result);
-      if (mask.kind != kVfMask) return kContinue;
+      const ParserValue& mask = *vhsa_symbol(v, 2, 2);
+      vhsa_set_none(result);
+      if (mask.kind != kVfMask) return kAnswerContinue;
       auto* record = static_cast<DateMaskRecord*>(mask.first.pointer);
       PositionPart* part = nullptr;
       vh_new_positional_position(&part);
       int32_t type = 0;
       void* node = nullptr;
-      vh_new_date_format_value(&type, &node, record, *reportErrors, at(l, 2, 1));
+      vh_new_date_format_value(&type, &node, record, *reportErrors, vhsa_place(l, 1, 2));
       part->positional.dataType = type;
       part->positional.formatSettings = node;
       part->positional.length = vhdtlnc_text_length(record->elements);
       void* holder = record;
       vhfrmps(&holder);
-      setPart(result, part);
-      return kContinue;
+      setValueFormatPart(result, part);
+      return kAnswerContinue;
     }
-    case kDateMask:
-      *result = sym(v, 2, 1);
-      return kContinue;
+    case kDateMask: *result = *vhsa_symbol(v, 1, 2); return kAnswerContinue;
     case kDateMaskOpen:
       return vhfld_date_mask_open(reader, kVfMask, result);
-    case kDateMaskOpenError:
-      setNone(result);
-      return vhfld_report(105, reportErrors, l);
-    case kDateMaskCloseError:
-      setNone(result);
-      return vhfld_report(100, reportErrors, l);
+    case kDateMaskOpenError: vhsa_set_none(result); return vhfld_report(105, reportErrors, l);
+    case kDateMaskCloseError: vhsa_set_none(result); return vhfld_report(100, reportErrors, l);
     case kBitType: {
       if (v[0].kind != kVfNumber) {
-        setNone(result);
-        return kContinue;
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
       PositionPart* part = nullptr;
       vh_new_positional_position(&part);
       part->subKind = 0;
       part->bit = {};
       part->bit.bitCount = v[0].first.integer;
-      setPart(result, part);
-      return kContinue;
+      setValueFormatPart(result, part);
+      return kAnswerContinue;
     }
-    case kBitsAlone:
-      vhsa_set_code(result, kVfNumber, 1);
-      return kContinue;
-    case kBitsCount:
-      *result = sym(v, 2, 2);
-      return kContinue;
-    case kCountBits:
-      *result = sym(v, 2, 1);
-      return kContinue;
-    case kBitCount:
+    case kBitsAlone: vhsa_set_code(result, kVfNumber, 1); return kAnswerContinue;
+    case kBitsCount: *result = *vhsa_symbol(v, 2, 2); return kAnswerContinue;
+    case kCountBits: *result = *vhsa_symbol(v, 1, 2); return kAnswerContinue;
+    case kValueFormatBitCount:
     case kTypeLength:
       return checkedCount(v[0], l, reportErrors, result);
     case kSizedKeywordLength:
     case kSizedLengthKeyword: {
       const bool keyFirst = rule == kSizedKeywordLength;
-      const ParserValue& key = keyFirst ? sym(v, 2, 1) : sym(v, 2, 2);
-      const ParserValue& length = keyFirst ? sym(v, 2, 2) : sym(v, 2, 1);
+      const ParserValue& key = keyFirst ? *vhsa_symbol(v, 1, 2) : *vhsa_symbol(v, 2, 2);
+      const ParserValue& length = keyFirst ? *vhsa_symbol(v, 2, 2) : *vhsa_symbol(v, 1, 2);
       if (key.kind != kVfKey || length.kind != kVfNumber) {
-        setNone(result);
-        return kContinue;
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
-      return typedPart(key.first.integer, length.first.integer, true, at(l, 2, 1), reportErrors,
-                       result);
+      return valueFormatTypedPart(key.first.integer, length.first.integer, true,
+                                  vhsa_place(l, 1, 2), reportErrors, result);
     }
     case kSizedBigEndian: {
       // "INTEGER 4 BIGENDIAN": the byte order after the length; only integers have one.
-      const ParserValue& key = sym(v, 3, 1);
-      const ParserValue& length = sym(v, 3, 2);
+      const ParserValue& key = *vhsa_symbol(v, 1, 3);
+      const ParserValue& length = *vhsa_symbol(v, 2, 3);
       if (key.kind != kVfKey || length.kind != kVfNumber) {
-        setNone(result);
-        return kContinue;
+        vhsa_set_none(result);
+        return kAnswerContinue;
       }
       int32_t bigEndianKey;
       switch (key.first.integer) {
-        case kKeyInteger:
-        case kKeyBigEndianInteger:
-          bigEndianKey = kKeyBigEndianInteger;
+        case kValueFormatKeyInteger:
+        case kValueFormatKeyBigEndianInteger: bigEndianKey = kValueFormatKeyBigEndianInteger; break;
+        case kValueFormatKeyUnsignedInteger:
+        case kValueFormatKeyBigEndianUnsignedInteger:
+          bigEndianKey = kValueFormatKeyBigEndianUnsignedInteger;
           break;
-        case kKeyUnsignedInteger:
-        case kKeyBigEndianUnsignedInteger:
-          bigEndianKey = kKeyBigEndianUnsignedInteger;
-          break;
-        default:
-          setNone(result);
-          return vhfld_report(132, reportErrors, at(l, 3, 3));
+        default: vhsa_set_none(result); return vhfld_report(132, reportErrors, vhsa_place(l, 3, 3));
       }
-      return typedPart(bigEndianKey, length.first.integer, true, at(l, 3, 1), reportErrors,
-                       result);
+      return valueFormatTypedPart(bigEndianKey, length.first.integer, true, vhsa_place(l, 1, 3),
+                                  reportErrors, result);
     }
     case kInteger:
-      vhsa_set_code(result, kVfKey, v[0].kind == kVfPresent ? kKeyBigEndianInteger : kKeyInteger);
-      return kContinue;
+      vhsa_set_code(
+          result, kVfKey,
+          v[0].kind == kVfPresent ? kValueFormatKeyBigEndianInteger : kValueFormatKeyInteger);
+      return kAnswerContinue;
     case kBigEndianInteger:
-      vhsa_set_code(result, kVfKey, kKeyBigEndianInteger);
-      return kContinue;
+      vhsa_set_code(result, kVfKey, kValueFormatKeyBigEndianInteger);
+      return kAnswerContinue;
     case kUnsignedInteger:
       vhsa_set_code(result, kVfKey,
-                    v[0].kind == kVfPresent ? kKeyBigEndianUnsignedInteger : kKeyUnsignedInteger);
-      return kContinue;
+                    v[0].kind == kVfPresent ? kValueFormatKeyBigEndianUnsignedInteger
+                                            : kValueFormatKeyUnsignedInteger);
+      return kAnswerContinue;
     case kBigEndianUnsignedInteger:
-      vhsa_set_code(result, kVfKey, kKeyBigEndianUnsignedInteger);
-      return kContinue;
-    case kByteOrder:
-      *result = v[0];
-      return kContinue;
-    case kBigEndian:
-      vhsa_set_code(result, kVfPresent, 1);
-      return kContinue;
+      vhsa_set_code(result, kVfKey, kValueFormatKeyBigEndianUnsignedInteger);
+      return kAnswerContinue;
+    case kByteOrder: *result = v[0]; return kAnswerContinue;
+    case kBigEndian: vhsa_set_code(result, kVfPresent, 1); return kAnswerContinue;
     default:
       vhinterr("vhsavfm", 1);
   }
@@ -365,7 +324,7 @@ int vhsavfm(void* target, int rule, ParserValue* v, SourceLocation* l, int* repo
 
 int vhparse_value_format(TaskTextReader* reader, ValueFormatRecord* valueFormat, void*,
                          int32_t* encodingOut, int32_t* nullabilityGivenOut) {
-  *encodingOut = kEncodingNone;
+  *encodingOut = kValueFormatEncodingNone;
   *nullabilityGivenOut = 0;
   // The scratch task must not become the invocation's first task.
   InvocationContext* context = vhctx();

@@ -24,7 +24,7 @@ int errorValue(ParserValue* result) {
   return kAnswerContinue;
 }
 
-int errorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
+int elementErrorRule(int number, int* reportErrors, const SourceLocation* at, ParserValue* result) {
   vhsa_report_and_silence(number, reportErrors, at);
   return errorValue(result);
 }
@@ -42,7 +42,7 @@ XmlExtractElement* elementOf(const ParserValue* value) {
 
 // The ring of a list by its last element; an error value is skipped, and a list of errors only
 // is an error value.
-int listRule(const ParserValue* list, const ParserValue* item, ParserValue* result) {
+int elementListRule(const ParserValue* list, const ParserValue* item, ParserValue* result) {
   XmlExtractElement* last = list != nullptr ? elementOf(list) : nullptr;
   if (XmlExtractElement* element = elementOf(item); element != nullptr) {
     if (last == nullptr) {
@@ -59,8 +59,8 @@ int listRule(const ParserValue* list, const ParserValue* item, ParserValue* resu
 }
 
 // A named element with its alias, or none when the name or alias failed.
-XmlExtractElement* newElement(const ParserValue* name, const SourceLocation* nameAt,
-                              const ParserValue* alias, const SourceLocation* aliasAt) {
+XmlExtractElement* newXmlElement(const ParserValue* name, const SourceLocation* nameAt,
+                                 const ParserValue* alias, const SourceLocation* aliasAt) {
   if (name->kind != kValueWord || alias->kind == kErrorValue) return nullptr;
   XmlExtractElement* element =
       vhxmlinput_new_element(vhsa_text(name), vhsa_length(name), vhsa_position(nameAt));
@@ -102,12 +102,12 @@ int vhsaxml(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vhsa_report_and_silence(234, reportErrors, at);
       return kAnswerContinue;
     }
-    case 8: return listRule(nullptr, top, result);
-    case 9: return listRule(top - 2, top, result);
+    case 8: return elementListRule(nullptr, top, result);
+    case 9: return elementListRule(top - 2, top, result);
     case 10: {  // xml_name xml_alias_option xml_item_type xml_notnullable_option normalize_option
       const ParserValue* itemType = top - 2;
       if (itemType->kind == kErrorValue) return errorValue(result);
-      XmlExtractElement* leaf = newElement(top - 4, at - 4, top - 3, at - 3);
+      XmlExtractElement* leaf = newXmlElement(top - 4, at - 4, top - 3, at - 3);
       if (leaf == nullptr) return errorValue(result);
       leaf->dataType = itemType->first.integer;
       leaf->dateFormat = itemType->second.pointer;
@@ -119,14 +119,14 @@ int vhsaxml(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 11: {  // xml_name xml_alias_option '{' xml_item_list '}' normalize_option
       XmlExtractElement* children = elementOf(top - 2);
       if (children == nullptr) return errorValue(result);
-      XmlExtractElement* group = newElement(top - 5, at - 5, top - 4, at - 4);
+      XmlExtractElement* group = newXmlElement(top - 5, at - 5, top - 4, at - 4);
       if (group == nullptr) return errorValue(result);
       group->children = children->sibling;
       group->normalize = top->first.integer;
       vhsa_set_pointer(result, group);
       return kAnswerContinue;
     }
-    case 12: return errorRule(120, reportErrors, at, result);
+    case 12: return elementErrorRule(120, reportErrors, at, result);
     case 13: *result = *top; return kAnswerContinue;                      // ALIAS xml_name
     case 14: vhsa_set_none(result); return kAnswerContinue;               // no alias
     case 15: vhsa_set_code(result, kPhraseCode, 1); return kAnswerContinue;  // NORMALIZE
@@ -140,15 +140,16 @@ int vhsaxml(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       if (top->kind != kFieldValueMask) return errorValue(result);
       std::int32_t dataType = 0;
       void* node = nullptr;
-      if (vh_new_date_format_value(&dataType, &node, static_cast<DateMaskRecord*>(top->first.pointer),
-                                   *reportErrors, at - 1) == 0) {
+      if (vh_new_date_format_value(&dataType, &node,
+                                   static_cast<DateMaskRecord*>(top->first.pointer), *reportErrors,
+                                   at - 1) == 0) {
         errorValue(result);
         return kAnswerError;
       }
       return type(result, 3, node);
     }
     case 23: return type(result, 2, nullptr);  // no type: character
-    case 24: return errorRule(132, reportErrors, at, result);
+    case 24: return elementErrorRule(132, reportErrors, at, result);
     case 30:  // xml_name: WORD
       if (top->kind != kValueWord) {
         errorValue(result);
@@ -157,6 +158,6 @@ int vhsaxml(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       }
       *result = *top;
       return kAnswerContinue;
-    default: return errorRule(120, reportErrors, at, result);  // 31
+    default: return elementErrorRule(120, reportErrors, at, result);  // 31
   }
 }

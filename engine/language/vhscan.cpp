@@ -42,12 +42,11 @@ constexpr int kInvalidFloat = 21;        // INFLO
 constexpr int kIntegerTooLarge = 24;     // INTOF
 constexpr int kOutOfRange = 567;         // PCNOR
 constexpr int kInvalidIdentifier = 1043; // INVALIDID
-constexpr int kLargestDigits = 31;
+constexpr int kLexerLargestDigits = 31;
 
-bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-bool isWordCharacter(int c) { return isLetter(c) || isDigit(c) || c == '_' || c == '-'; }
-char upper(int c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+bool isWordCharacter(int c) {
+  return vhscan_is_letter(c) || vhscan_is_digit(c) || c == '_' || c == '-';
+}
 
 LexerState* lexerState() {
   LexerState* state = vhctx()->lexerState;
@@ -77,18 +76,6 @@ bool takesFreeItem(int keyword) {
   return keyword == 278 || keyword == 300 || keyword == 309 || keyword == 327 || keyword == 359;
 }
 
-// Packs up to 31 significant digits into a 16-byte packed decimal with the sign nibble C.
-void packDigits(const char* digits, int count, unsigned char* packed) {
-  std::memset(packed, 0, 16);
-  packed[15] = 0x0C;
-  for (int i = 0; i < count; ++i) {
-    const int nibble = 30 - (count - 1 - i);  // nibble 31 is the sign
-    const unsigned char d = static_cast<unsigned char>(digits[i] - '0');
-    if (nibble % 2 == 0) packed[nibble / 2] |= static_cast<unsigned char>(d << 4);
-    else packed[nibble / 2] |= d;
-  }
-}
-
 // The value of a number that ended: integer, large integer, decimal or the lone dot.
 int finishNumber(const TokenText& text, bool dot, bool exponent, bool tooLarge, int32_t integer,
                  ParserValue* value, TokenLocation* location) {
@@ -106,14 +93,14 @@ int finishNumber(const TokenText& text, bool dot, bool exponent, bool tooLarge, 
     int start = 0;
     while (start < text.length - 1 && text.data[start] == '0') ++start;
     const int digits = text.length - start;
-    if (digits > kLargestDigits) {
+    if (digits > kLexerLargestDigits) {
       vhperr(kIntegerTooLarge, 32, location, 0);
       value->kind = value->lexerKind = kValueInteger;
       value->first.integer = 0;
       return kTokenNumber;
     }
     auto* packed = static_cast<unsigned char*>(vhgtmps(16));
-    packDigits(text.data + start, digits, packed);
+    vhscan_pack_digits(text.data + start, digits, packed);
     value->kind = value->lexerKind = kValueLargeInteger;
     value->first.pointer = packed;
     value->second.integer = digits;
@@ -135,7 +122,7 @@ int scanNumber(TaskTextReader* reader, int c, ParserValue* value, TokenLocation*
   bool dot = false, exponent = false, plusSign = false, tooLarge = false, invalid = false;
   int32_t integer = 0;
   for (;; c = vhscan_getc(reader)) {
-    if (isDigit(c)) {
+    if (vhscan_is_digit(c)) {
       vhscan_text_put(&text, static_cast<char>(c));
       if (!dot && !exponent && !tooLarge) {
         const int d = c - '0';
@@ -156,16 +143,16 @@ int scanNumber(TaskTextReader* reader, int c, ParserValue* value, TokenLocation*
         break;
       }
       const int next = vhscan_getc(reader);
-      if (next == '+' || next == '-' || isDigit(next)) {
+      if (next == '+' || next == '-' || vhscan_is_digit(next)) {
         vhscan_text_put(&text, 'E');
         vhscan_text_put(&text, static_cast<char>(next));
         exponent = true;
         plusSign = next == '+';
         continue;
       }
-      if ((isLetter(next) || next == '_') && !dot && !invalid) {
+      if ((vhscan_is_letter(next) || next == '_') && !dot && !invalid) {
         vhscan_text_put(&text, 'E');
-        vhscan_text_put(&text, upper(next));
+        vhscan_text_put(&text, vhscan_upper(next));
         vhscan_name(reader, text.data, text.length, value, location);
         return kTokenWord;
       }
@@ -182,7 +169,7 @@ int scanNumber(TaskTextReader* reader, int c, ParserValue* value, TokenLocation*
       vhscan_name(reader, text.data, text.length, value, location);
       return kTokenWord;
     }
-    if ((c == '-' || isLetter(c) || c == '_') && !dot && !plusSign && !invalid) {
+    if ((c == '-' || vhscan_is_letter(c) || c == '_') && !dot && !plusSign && !invalid) {
       if (c == '-') {
         // Hyphens that no word character follows are never part of a word: the number stands
         // before them, exponent or not.
@@ -191,7 +178,7 @@ int scanNumber(TaskTextReader* reader, int c, ParserValue* value, TokenLocation*
         for (; d == '-'; d = vhscan_getc(reader)) ++hyphens;
         vhscan_ungetc(reader, d);
         for (int i = 1; i < hyphens; ++i) vhread_ungetc(reader);
-        if (!(isLetter(d) || isDigit(d) || d == '_')) {
+        if (!(vhscan_is_letter(d) || vhscan_is_digit(d) || d == '_')) {
           vhscan_ungetc(reader, c);
           break;
         }
@@ -224,8 +211,8 @@ void scanSlashWord(TaskTextReader* reader, ParserValue* value, TokenLocation* lo
   vhscan_text_start(&text, location);
   vhscan_text_put(&text, '/');
   int c = vhscan_getc(reader);
-  while (isLetter(c) || isDigit(c) || c == '_') {
-    vhscan_text_put(&text, upper(c));
+  while (vhscan_is_letter(c) || vhscan_is_digit(c) || c == '_') {
+    vhscan_text_put(&text, vhscan_upper(c));
     c = vhscan_getc(reader);
   }
   vhscan_ungetc(reader, c);
@@ -233,6 +220,21 @@ void scanSlashWord(TaskTextReader* reader, ParserValue* value, TokenLocation* lo
 }
 
 }  // namespace
+
+char vhscan_upper(int c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+void vhscan_pack_digits(const char* digits, int count, unsigned char* packed) {
+  std::memset(packed, 0, 16);
+  packed[15] = 0x0C;
+  for (int i = 0; i < count; ++i) {
+    const int nibble = 30 - (count - 1 - i);  // nibble 31 is the sign
+    const unsigned char d = static_cast<unsigned char>(digits[i] - '0');
+    if (nibble % 2 == 0)
+      packed[nibble / 2] |= static_cast<unsigned char>(d << 4);
+    else
+      packed[nibble / 2] |= d;
+  }
+}
 
 void vhscan_init() {
   InvocationContext* ctx = vhctx();
@@ -278,7 +280,8 @@ const char* vhtokid(const ParserValue* value, const TokenLocation* location) {
   int filled = 0;
   int column = location->startColumn;
   while (line != nullptr && filled < length) {
-    for (int i = column - 1; i < line->length && filled < length; ++i) joined[filled++] = line->text[i];
+    for (int i = column - 1; i < line->length && filled < length; ++i)
+      joined[filled++] = line->text[i];
     line = line->next;
     if (line != nullptr) column = line->startColumn;
   }
@@ -290,7 +293,7 @@ int vhscan_word(TaskTextReader* reader, const char* prefix, int prefixLength, Pa
   int c;
   if (prefixLength == 0) {
     c = vhscan_skip_space(reader);
-    if (!(isLetter(c) || isDigit(c) || c == '_')) {
+    if (!(vhscan_is_letter(c) || vhscan_is_digit(c) || c == '_')) {
       vhscan_ungetc(reader, c);
       setNone(value);
       return 0;
@@ -313,7 +316,7 @@ int vhscan_word(TaskTextReader* reader, const char* prefix, int prefixLength, Pa
   }
   bool digitsOnly = true;
   for (int i = 0; i < text.length; ++i)
-    if (!isDigit(text.data[i])) digitsOnly = false;
+    if (!vhscan_is_digit(text.data[i])) digitsOnly = false;
 
   if (text.length == 1 && (text.data[0] == 'I' || text.data[0] == 'i' || text.data[0] == 'L' ||
                            text.data[0] == 'l')) {
@@ -400,9 +403,9 @@ int vhscan_token(TaskTextReader* reader, ParserValue* value, TokenLocation* loca
   if (c == kScanEnd) {
     setNone(value);
     token = kTokenEnd;
-  } else if (isLetter(c) || c == '_') {
+  } else if (vhscan_is_letter(c) || c == '_') {
     const int next = vhscan_getc(reader);
-    const int letter = upper(c);
+    const int letter = vhscan_upper(c);
     if (next == '"' && (letter == 'B' || letter == 'O' || letter == 'X')) {
       token = vhscan_byte_literal(reader, letter, value, location);
     } else if (next == '\'' && (letter == 'U' || letter == 'L')) {
@@ -430,7 +433,7 @@ int vhscan_token(TaskTextReader* reader, ParserValue* value, TokenLocation* loca
   } else if (c == '/') {
     const int next = vhscan_getc(reader);
     vhscan_ungetc(reader, next);
-    if (isLetter(next)) {
+    if (vhscan_is_letter(next)) {
       scanSlashWord(reader, value, location);
       token = kTokenWord;
     } else {
@@ -453,7 +456,7 @@ int vhscan_token(TaskTextReader* reader, ParserValue* value, TokenLocation* loca
   } else if (c == '\'') {
     vhscan_squoted_string(reader, 0, value, location);
     token = kTokenString;
-  } else if (c == '.' || isDigit(c)) {
+  } else if (c == '.' || vhscan_is_digit(c)) {
     token = scanNumber(reader, c, value, location);
   } else if (c == '<' || c == '>') {
     const int next = vhscan_getc(reader);

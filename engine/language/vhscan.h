@@ -62,6 +62,20 @@ const char* vhtokid(const ParserValue* value, const TokenLocation* location);
 // The scanning routines under vhscan_next_token, each over the reader. vhscan_token reads one
 // ordinary token; vhscan_name a word, qualified name or subscripted name (prefix: characters
 // already read that begin the word); vhscan_word one word part (1 when a word was read).
+// Characters as the lexers class them: ASCII letters and digits, a byte upper-cased, the value of
+// a hexadecimal digit (-1 for any other character).
+inline bool vhscan_is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool vhscan_is_digit(int c) { return c >= '0' && c <= '9'; }
+char vhscan_upper(int c);
+inline int vhscan_hex_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+// Packs up to 31 significant digits into a 16-byte packed decimal with the sign nibble C.
+void vhscan_pack_digits(const char* digits, int count, unsigned char* packed);
+
 int vhscan_token(TaskTextReader* reader, ParserValue* value, TokenLocation* location);
 void vhscan_name(TaskTextReader* reader, const char* prefix, int prefixLength, ParserValue* value,
                  TokenLocation* location);

@@ -111,13 +111,6 @@ void setString(ParserValue* value, int kind, const char* text, int length, int32
   value->fourth = encoding;
 }
 
-int hexValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 int vhscan_dquoted_text(TaskTextReader* reader, ParserValue* value, TokenLocation* location) {
@@ -192,14 +185,14 @@ int vhscan_squoted_string(TaskTextReader* reader, int raw, ParserValue* value,
       segmentStart = text.length;
     } else if ((e == 'x' || e == 'X') && !raw) {
       const int h1 = next();
-      const int h2 = hexValue(h1) >= 0 ? next() : kScanEnd;
-      if (hexValue(h1) >= 0 && hexValue(h2) >= 0) {
-        vhscan_text_put(&text, static_cast<char>(hexValue(h1) * 16 + hexValue(h2)));
+      const int h2 = vhscan_hex_value(h1) >= 0 ? next() : kScanEnd;
+      if (vhscan_hex_value(h1) >= 0 && vhscan_hex_value(h2) >= 0) {
+        vhscan_text_put(&text, static_cast<char>(vhscan_hex_value(h1) * 16 + vhscan_hex_value(h2)));
       } else {
         invalid = true;
         vhscan_text_put(&text, '\\');
         vhscan_text_put(&text, static_cast<char>(e));
-        if (hexValue(h1) >= 0) {
+        if (vhscan_hex_value(h1) >= 0) {
           vhscan_ungetc(reader, h2);
           vhscan_ungetc(reader, h1);
         } else {
@@ -257,7 +250,7 @@ int vhscan_byte_literal(TaskTextReader* reader, int letter, ParserValue* value,
   if (letter == 'X') {
     valid = text.length % 2 == 0;
     for (int i = 0; valid && i < text.length; i += 2) {
-      const int high = hexValue(text.data[i]), low = hexValue(text.data[i + 1]);
+      const int high = vhscan_hex_value(text.data[i]), low = vhscan_hex_value(text.data[i + 1]);
       valid = high >= 0 && low >= 0;
       if (valid) text.data[length++] = static_cast<char>(high * 16 + low);
     }

@@ -30,7 +30,7 @@ int bucketOf(int length, const char* name) {
 
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool sameName(int lengthA, const char* a, int lengthB, const char* b) {
+bool sameSpelling(int lengthA, const char* a, int lengthB, const char* b) {
   if (lengthA <= 0 || lengthB <= 0 || lengthA != lengthB || a == nullptr || b == nullptr)
     return false;
   for (int i = 0; i < lengthA; ++i)
@@ -106,7 +106,7 @@ SymbolEntry* vhsymb_define(std::int32_t length, const char* name, void* data, st
   SymbolEntry** link = &t->slots[slot];
   if (hasName) {
     for (; *link != nullptr; link = &(*link)->bucketNext) {
-      if ((*link)->kind == kind && sameName((*link)->nameLength, (*link)->name, length, name)) {
+      if ((*link)->kind == kind && sameSpelling((*link)->nameLength, (*link)->name, length, name)) {
         replaced = *link;
         break;
       }
@@ -173,8 +173,8 @@ int vhsymb_resolve(const QualifiedNamePart* name, std::int32_t kind, SymbolEntry
   name = nextNamePart(name);
   if (t == nullptr || name == nullptr || !named(name->length, name->text)) return kSymbolNotFound;
   SymbolEntry* found = t->slots[bucketOf(name->length, name->text)];
-  while (found != nullptr &&
-         !(found->kind == kind && sameName(found->nameLength, found->name, name->length, name->text)))
+  while (found != nullptr && !(found->kind == kind && sameSpelling(found->nameLength, found->name,
+                                                                   name->length, name->text)))
     found = found->bucketNext;
   if (found == nullptr) return kSymbolNotFound;
 
@@ -192,7 +192,8 @@ int vhsymb_resolve(const QualifiedNamePart* name, std::int32_t kind, SymbolEntry
     for (const QualifiedNamePart* q = nextNamePart(name->next); q != nullptr;
          q = nextNamePart(q->next)) {
       SymbolEntry* ancestor = from;
-      while (ancestor != nullptr && !sameName(ancestor->nameLength, ancestor->name, q->length, q->text))
+      while (ancestor != nullptr &&
+             !sameSpelling(ancestor->nameLength, ancestor->name, q->length, q->text))
         ancestor = ancestor->parent;
       if (ancestor == nullptr) {
         rejected = true;
@@ -250,7 +251,8 @@ int vhsymb_resolve_qualified(QualifiedNamePart* name, std::int32_t kind, SymbolE
   QualifiedNamePart* outermost = name;
   while (outermost->next != nullptr) outermost = outermost->next;
   QualifiedNamePart groupPart{group->nameLength, group->name, 0, nullptr};
-  const bool hang = !sameName(outermost->length, outermost->text, group->nameLength, group->name);
+  const bool hang =
+      !sameSpelling(outermost->length, outermost->text, group->nameLength, group->name);
   if (hang) outermost->next = &groupPart;
   const int result = vhsymb_resolve(name, kind, entry);
   if (hang) outermost->next = nullptr;
@@ -260,7 +262,7 @@ int vhsymb_resolve_qualified(QualifiedNamePart* name, std::int32_t kind, SymbolE
 SymbolEntry* vhsymb_find_in_scope(std::int32_t length, const char* name, SymbolEntry* entry,
                                   std::int32_t kind) {
   for (SymbolEntry* s = entry->nextSibling; s != nullptr; s = s->nextSibling)
-    if (s->kind == kind && sameName(s->nameLength, s->name, length, name)) return s;
+    if (s->kind == kind && sameSpelling(s->nameLength, s->name, length, name)) return s;
   return nullptr;
 }
 
