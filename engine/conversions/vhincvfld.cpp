@@ -447,8 +447,10 @@ ProcessingDescriptor* vhcdtdt(ProcessingDescriptor* descriptor, int32_t, const v
   }
   int32_t exact = 0;
   const int32_t minimum = vhdtlnc(to->elements, &exact);
-  return vh_new_date_reformat_node(descriptor, from, to, fixed != 0 ? targetLength : minimum,
-                                   vhdtlnc_text_length(to->elements));
+  ProcessingDescriptor* node = vh_new_date_reformat_node(
+      descriptor, from, to, fixed != 0 ? targetLength : minimum, vhdtlnc_text_length(to->elements));
+  node->formatSettings = const_cast<void*>(targetAttributes);
+  return node;
 }
 
 ProcessingDescriptor* vhifcvfd(const ConversionKey* key, ProcessingDescriptor* existing) {

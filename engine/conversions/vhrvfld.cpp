@@ -41,7 +41,9 @@
 #include "engine/fields/vherrreport.h"
 #include "engine/fields/vhrvecfl.h"
 #include "engine/functions/vhfunceval.h"
+#include "common/ValueHandling/DateTimeEdit.h"
 #include "common/ValueHandling/vhregex.h"
+#include "engine/functions/ValueKindText.h"
 
 namespace {
 
@@ -610,6 +612,45 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
   if (code != kConversionSuccess) out->state = kValueConversionFailed;
 }
 
+// A datetime rewritten from its own mask into the node's (kind 32). A value the source mask
+// does not read is blanks and fails with 975, naming the value and the part that failed.
+void dateReformat(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+                  Value* out) {
+  Value in{};
+  ProcessingDescriptor* child = node->slot[kDateSlotChild].descriptor;
+  evaluateChild(child, record, state, &in);
+  unsigned char* target = buffer(node, kDateSlotBuffer);
+  const auto room = static_cast<int32_t>(node->slot[kDateSlotBufferLength].word);
+  const int32_t blank = node->length < room ? node->length : room;
+  out->data = target;
+  out->format = in.format;
+  if (in.state == kValueNull) {
+    fillBlank(node, target, blank);
+    out->length = blank;
+    out->state = kValueNull;
+    return;
+  }
+  int32_t written = room;
+  int status = 0;
+  int failedPart = 0;
+  editDateTimeValue(reinterpret_cast<const char*>(in.data), in.length > 0 ? in.length : 0,
+                    reinterpret_cast<char*>(target), &written,
+                    static_cast<const DateTimeEdit*>(node->slot[kDateSlotEdit].pointer), &status,
+                    &failedPart);
+  out->length = written;
+  if (status == 0) return;
+  fillBlank(node, target, blank);
+  out->length = blank;
+  out->state = kValueConversionFailed;
+  if (state->conversionFlag == 0) return;
+  char part[520];
+  int32_t partLength = 0;
+  valuekind_get_text(failedPart, part, &partLength);
+  ValueFailureNamed named(record, state, isRecordField(child) ? child : node);
+  vhperr_raise_resumable(975, 2, kInsertText, in.data, in.length, kInsertText, part, partLength);
+  out->state = kValueRaised;
+}
+
 void arithmetic(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                 Value* out) {
   Value operand[2]{};
@@ -1033,6 +1074,9 @@ int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
     }
     case kDescJoinSide:
       return joinSideValue(node, record, state, out);
+    case kDescDateReformat:
+      dateReformat(node, record, state, out);
+      return 0;
     case kDescBySource: {
       ProcessingDescriptor** nodes = sourceDescriptors(node);
       const auto count = static_cast<int32_t>(node->slot[kSourceCountSlot].word);

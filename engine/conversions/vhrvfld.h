@@ -223,6 +223,12 @@ constexpr int kRegexSlotFailureLength = 3;
 constexpr int kSubSlotChild = 0;
 constexpr int kSubSlotStart = 1;
 constexpr int kSubSlotLength = 2;
+// Kind 32, datetime rewritten into another mask: child, the prepared edit (a DateTimeEdit),
+// buffer and its length.
+constexpr int kDateSlotChild = 0;
+constexpr int kDateSlotEdit = 1;
+constexpr int kDateSlotBuffer = 2;
+constexpr int kDateSlotBufferLength = 3;
 // Kind 29: the array of values by input index and its count.
 constexpr int kBySourceSlotNodes = 0;
 constexpr int kBySourceSlotCount = 1;

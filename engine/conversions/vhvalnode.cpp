@@ -3,7 +3,10 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/DateTimeEdit.h"
+#include "engine/api/vhlocale.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/conversions/vhcvfix.h"
@@ -11,7 +14,10 @@
 #include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/conversions/vhnumchr.h"
+#include "engine/conversions/vhedate.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/execution/RunContext.h"
+#include "engine/language/vhdte.h"
 
 namespace {
 
@@ -29,6 +35,7 @@ constexpr int kScaledBuffers[] = {kTwoStepSlotText, kTwoStepSlotTarget, kTwoStep
 constexpr int kCanonicalBuffers[] = {kTextRoutineSlotBuffer};
 constexpr int kFormatBuffers[] = {kEditSlotBuffer};
 constexpr int kTextBuffers[] = {kTextSlotWork, kTextSlotResult, kTextSlotPadBuffer};
+constexpr int kDateBuffers[] = {kDateSlotBuffer};
 
 template <const int* Slots, int Count>
 ProcessingDescriptor* cloneWith(ProcessingDescriptor* d) {
@@ -235,7 +242,36 @@ ProcessingDescriptor* vh_new_numeric_text_node(ProcessingDescriptor* source, uin
   return d;
 }
 
-ProcessingDescriptor* vh_new_date_reformat_node(ProcessingDescriptor*, const void*, const void*,
-                                                int32_t, int32_t) {
-  vh_raise_not_built("not built: date reformats");
+ProcessingDescriptor* vh_new_date_reformat_node(ProcessingDescriptor* source,
+                                                const void* sourceMask, const void* targetMask,
+                                                int32_t targetLength, int32_t maximumLength) {
+  const auto* from = static_cast<const DateMaskRecord*>(sourceMask);
+  const auto* to = static_cast<const DateMaskRecord*>(targetMask);
+  if (source == nullptr || from == nullptr || to == nullptr || from->elements == nullptr ||
+      to->elements == nullptr) {
+    reportInternalError(__FILE__, __LINE__);
+  }
+  DefaultGarbageCollectedMemoryAllocator* allocator = runcontext_get_memory_allocator();
+  if (allocator == nullptr) reportInternalError(__FILE__, __LINE__);
+  // The edit is read, never written, per record: a worker's copy shares it.
+  auto* edit = static_cast<DateTimeEdit*>(vhgtmef(sizeof(DateTimeEdit)));
+  setUpDateTimeEdit(allocator, edit, from->elements, to->elements, false,
+                    true, targetLength, vhlocale_conventions(), vhdtops_get_century_window(),
+                    nullptr, false);
+  // Room for the longest text the target mask writes, names of the locale included.
+  int32_t longest = 0;
+  int32_t shortest = 0;
+  computeDateMaskLengths(to->elements, vhlocale_conventions(), &longest, &shortest);
+  int32_t size = targetLength > maximumLength ? targetLength : maximumLength;
+  if (longest > size) size = longest;
+  ProcessingDescriptor* d = newNode<kDateBuffers, 1>(kDescDateReformat, nullptr);
+  d->slot[kDateSlotChild].descriptor = source;
+  d->slot[kDateSlotEdit].pointer = edit;
+  d->slot[kDateSlotBuffer].pointer = zeroedBlock(size);
+  d->slot[kDateSlotBufferLength].word = size > 0 ? size : 1;
+  d->padByte = ' ';
+  d->padText = source->padText;
+  d->dataType = 15;
+  d->length = targetLength;
+  return d;
 }

@@ -58,9 +58,9 @@ ProcessingDescriptor* vh_new_numeric_text_node(ProcessingDescriptor* source, uin
                                                int32_t workLength, int32_t resultLength,
                                                DescriptorCloneProc clone);
 
-// A date reformat node: a datetime read by the source mask and written by the target mask into
-// targetLength bytes (maximumLength the longest text the target mask gives). Reformatting
-// dates between masks is not built yet: the call ends the run with message 1402.
+// A date reformat node (kind 32): a datetime read by the source mask's DateMaskRecord and
+// written by the target mask's, padded with blanks to targetLength (maximumLength the longest
+// text the target mask gives). A value the source mask does not read fails with 975.
 ProcessingDescriptor* vh_new_date_reformat_node(ProcessingDescriptor* source,
                                                 const void* sourceMask, const void* targetMask,
                                                 int32_t targetLength, int32_t maximumLength);

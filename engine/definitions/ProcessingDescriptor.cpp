@@ -36,7 +36,8 @@ ChildSlots childSlotsOf(int32_t kind) {
     case kDescRegex:
     case kDescSubstring:
     case kDescNotNullFlag:
-    case kDescJoinSide: return {1, {0, 0}};
+    case kDescJoinSide:
+    case kDescDateReformat: return {1, {0, 0}};
     case kDescArithmetic: return {2, {0, 2}};
     default: return {0, {0, 0}};
   }
@@ -146,7 +147,7 @@ void vh_set_descriptor_name(ProcessingDescriptor* descriptor, DescriptorName* na
       case kDescCut: case kDescNumberText: case kDescTerminated: case kDescCopied:
       case kDescEditedFromText: case kDescTextRoutine: case kDescTwoStep: case kDescArithmetic:
       case kDescNumericText: case kDescNormalised: case kDescScaledDigits: case kDescOccurrences:
-      case kDescRegex: case kDescSubstring:
+      case kDescRegex: case kDescSubstring: case kDescDateReformat:
         break;
       default:
         return;  // a leaf or a kind that keeps no name

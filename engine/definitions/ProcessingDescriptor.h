@@ -39,7 +39,7 @@ struct PadText {
 };
 
 struct ProcessingDescriptor {
-  int32_t kind;                         // 0-30, see the kinds below
+  int32_t kind;                         // 0-32, see the kinds below
   DescriptorSlot slot[kDescriptorSlotCount];
   DescriptorCloneProc cloneProc;
   DescriptorDeleteProc deleteProc;
@@ -93,6 +93,7 @@ enum ProcessingDescriptorKind : int32_t {
   kDescJoinSide = 31,          // a value of one side of a joined record: child in slot 1, the
                                // side (1 left, 2 right) in slot 2, how its delimited fields
                                // are found (a DelimitedScanInfo) in slot 3
+  kDescDateReformat = 32,      // inner datetime rewritten into another mask: child in slot 1
 };
 
 // A new descriptor of the kind from the general area with the common clone and delete

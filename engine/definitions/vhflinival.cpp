@@ -297,7 +297,13 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
     info->mayBeShort = 0;
     info->varyingLength = 0;
   }
-  if (type == 15 && info->mayBeShort != 0 && v.nullHandlingState == 0) info->fixedLength = 0;
+  // A date that may be cut short by the record varies in length; one rewritten into a mask
+  // whose texts all have one length (a date component) always has that length.
+  const bool rewrittenExactly = descriptor->kind == kDescDateReformat && length > 0 &&
+                                static_cast<int32_t>(descriptor->length) == length;
+  if (type == 15 && info->mayBeShort != 0 && v.nullHandlingState == 0 && !rewrittenExactly) {
+    info->fixedLength = 0;
+  }
   attachName(descriptor, field);
   return info;
 }

@@ -11,6 +11,7 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/conversions/vhdtpair.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhdefalloc.h"
@@ -105,7 +106,11 @@ constexpr uint32_t kTypeScientific = 22;
 bool plainField(const ProcessingDescriptor* d) { return d != nullptr && d->kind == kDescRecordField; }
 
 const DateMaskElement* dateMaskOf(const FieldProcessingInfo* info) {
-  return vh_field_date_mask(info->field);
+  if (const DateMaskElement* mask = vh_field_date_mask(info->field)) return mask;
+  // A date rewritten into another mask (a date component) is read by the mask it is written in.
+  const ProcessingDescriptor* d = info->valueDescriptor;
+  if (d == nullptr || d->kind != kDescDateReformat) return nullptr;
+  return vh_datetime_format_elements(d->formatSettings);
 }
 
 // 1, 2, 4, 8 and 16 bytes: the binary integer lengths the sort core compares by a kind of its own.
@@ -579,10 +584,12 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     case kTypeDatetime: {
       // A datetime is compared by its date and time where it lies, read by the field's mask;
       // a key by a period compares the parts the period keeps, so that all values of one period
-      // are equal. One that must be copied into the key is normalised by a conversion not built
-      // yet.
+      // are equal. A datetime the task computes at a fixed length (a date component) is written
+      // into the key and compared there by the same reading. One of varying length that must be
+      // copied into the key is normalised by a conversion not built yet.
       if (dateReader == nullptr ||
-          (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info)))
+          (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info) &&
+           !computedIntoTheKey(info)))
         vh_raise_not_built("not built: datetime keys without a fixed place copied into the key");
       part->padAllowed = flags->pad;
       part->routine = dateReader;

@@ -63,6 +63,11 @@ void vh_value_record_number(ValueAttributes* result);
 // dropped with warning 669, any other misfit drops the edit and makes the value invalid.
 void vhvlfedt(FieldEdit* edit, ValueAttributes* result, const TextPosition* location);
 
+// Whether a value of the data type can have a sub-field extracted or a sub-string taken: 1 for
+// character, numeric and datetime values; else 812 (SUBFIELDEDITIV, severity 32) at the location
+// and 2.
+int vh_check_subfield_type(uint32_t dataType, const TextPosition* location);
+
 // 1 when the text is a number under the locale's grouping and decimal-point strings (leading
 // blanks skipped; an empty text counts as a number), else 0.
 int vh_numeric_text_length(const char* text, int32_t length,

@@ -37,6 +37,12 @@ int classOf(uint32_t type) { return type <= 22 ? vhdtclas(static_cast<int32_t>(t
 
 }  // namespace
 
+int vh_check_subfield_type(uint32_t dataType, const TextPosition* location) {
+  if (classOf(dataType) <= kTypeClassDatetime) return 1;
+  vhck_report(kMsgSubfieldEdit, 32, location);
+  return 2;
+}
+
 void vhvlfedt(FieldEdit* edit, ValueAttributes* result, const TextPosition* location) {
   if (edit == nullptr) vhinterr("vhvlfedt", 73);
   const uint32_t type = result->dataType;
@@ -61,9 +67,10 @@ void vhvlfedt(FieldEdit* edit, ValueAttributes* result, const TextPosition* loca
       if (type != 15) message = kMsgDateEdit;
       break;
     case 5: {
-      if (classOf(type) >= kTypeClassBit) {
-        message = kMsgSubfieldEdit;
-        break;
+      if (vh_check_subfield_type(type, location) != 1) {
+        edit->editKind = 0;
+        result->valid = 0;
+        return;
       }
       auto* format = static_cast<SubfieldFormat*>(edit->parsed);
       if (vhckregx(format->expression) == 0 || vh_check_subfield_numbers(format) == 0) {
@@ -87,8 +94,11 @@ void vhvlfedt(FieldEdit* edit, ValueAttributes* result, const TextPosition* loca
       }
       break;
     case 7:
-      if (classOf(type) >= kTypeClassBit) message = kMsgSubfieldEdit;
-      break;
+      if (vh_check_subfield_type(type, location) != 1) {
+        edit->editKind = 0;
+        result->valid = 0;
+      }
+      return;
     default:
       vhinterr("vhvlfedt", 1);
   }

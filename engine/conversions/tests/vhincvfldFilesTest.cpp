@@ -54,8 +54,8 @@ TEST_F(LocaleTextFiles, TheTextOfADateFillsACharacterField) {
 
 // A datetime value meets another type by its date mask, read from the field's date-format node:
 // a many-part date refused as a character value (it was read as a bare mask and crashed), the
-// same date on both sides of a choice kept, two masks combined into their common parts (whose
-// reformat is not built, so the run stops rather than mixing the two formats in one field).
+// same date on both sides of a choice kept, two masks combined into their common parts (each
+// side's date rewritten into them, never two formats mixed in one field).
 TEST_F(LocaleTextFiles, DatetimeValuesMeetOtherTypesByTheirDateMasks) {
   writeFile(dir_ + "/in.txt", "2001-02-03 04:05:06 2002-05-06\n1999-12-31 23:59:59 1970-01-01\n");
   const std::string fields =
@@ -72,7 +72,7 @@ TEST_F(LocaleTextFiles, DatetimeValuesMeetOtherTypesByTheirDateMasks) {
       {"/DERIVEDFIELD c d 19 CHARACTER\n", 2, "(DCIV)"},
       {"/DERIVEDFIELD c IF late THEN d ELSE d\n", 0,
        "2001-02-03 04:05:06\n1999-12-31 23:59:59\n"},
-      {"/DERIVEDFIELD c IF late THEN d ELSE e\n", 2, "(CALLNOTAPPLICABLE)"},
+      {"/DERIVEDFIELD c IF late THEN d ELSE e\n", 0, "2001-02-03\n1970-01-01\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.derived);

@@ -230,10 +230,61 @@ TEST_F(ConversionChainTest, DatetimesWithEqualMasksKeepTheirDescriptor) {
   DateFormatNode bNode{&b, {0, 0}};
   ProcessingDescriptor* f = field(0, 10, 15);
   EXPECT_EQ(vhcdtdt(f, 10, &aNode, 10, 1, &bNode), f);
-  b.maskType = 2;
-  // Reformatting between masks needs a service not built yet.
-  EXPECT_EQ(call([&](StateRecord*) { vhcdtdt(f, 10, &aNode, 10, 1, &bNode); }).result.errorNumber,
-            2402);
+}
+
+TEST_F(ConversionChainTest, DatetimesAreRewrittenIntoAnotherMask) {
+  auto format = [](const char* mask) {
+    auto* record = static_cast<DateMaskRecord*>(vhgtmef(sizeof(DateMaskRecord)));
+    EXPECT_EQ(vhparse_date_mask_text(record, mask, static_cast<int32_t>(std::strlen(mask))), 1)
+        << mask;
+    auto* node = static_cast<DateFormatNode*>(vhgtmef(sizeof(DateFormatNode)));
+    *node = DateFormatNode{record, {0, 0}};
+    return node;
+  };
+  DateFormatNode* stamp = format("YEAR-MM0-DD0 HH0:MI0:SE0");
+  ProcessingDescriptor* f = field(0, 19, 15);
+  f->formatSettings = stamp;
+  // A worker's copy writes into a buffer of its own over a copy of the field.
+  ProcessingDescriptor* dotted = vhcdtdt(f, 19, stamp, 0, 0, format("DD0.MM0.YEAR"));
+  const unsigned set = vhclonedmemorymap_add_set();
+  vhclonedmemorymap_select_set(set);
+  ProcessingDescriptor* copy = dotted->cloneProc(dotted);
+  EXPECT_NE(copy->slot[kDateSlotBuffer].pointer, dotted->slot[kDateSlotBuffer].pointer);
+  EXPECT_NE(copy->slot[kDateSlotChild].descriptor, f);
+  EXPECT_EQ(eval(copy, "2024-03-05 10:11:12").bytes, "05.03.2024");
+  copy->deleteProc(copy);
+  vhclonedmemorymap_select_originals();
+  EXPECT_EQ(eval(dotted, "1970-01-02 00:00:00").bytes, "02.01.1970");
+  vhclonedmemorymap_destroy();
+  struct Case {
+    const char* mask;
+    int fixed;
+    int32_t length;
+    const char* record;
+    std::string bytes;
+    int32_t state;
+  } cases[] = {
+      {"MM0/DD0/YEAR", 0, 0, "2024-03-05 10:11:12", "03/05/2024", kValueValid},
+      {"MM0/DD0/YEAR", 1, 12, "2024-03-05 10:11:12", "03/05/2024  ", kValueValid},
+      {"HH0:MI0", 0, 0, "1999-12-31 23:59:58", "23:59", kValueValid},
+      {"YEAR", 0, 0, "2000-02-29 00:00:00", "2000", kValueValid},
+      // A date the field's mask does not read fails with 975, which ends the call here (and
+      // frees the invocation's memory: this case comes last).
+      {"MM0/DD0/YEAR", 1, 12, "2024-13-05 10:11:12", "", kValueRaised},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    ProcessingDescriptor* d = vhcdtdt(f, 19, stamp, c.length, c.fixed, format(c.mask));
+    ASSERT_EQ(d->kind, kDescDateReformat);
+    EXPECT_EQ(d->dataType, 15);
+    Result r;
+    const int32_t error = call([&](StateRecord*) { r = eval(d, c.record); }).result.errorNumber;
+    EXPECT_EQ(error, c.state == kValueValid ? 0 : 1975);
+    if (c.state == kValueValid) {
+      EXPECT_EQ(r.bytes, c.bytes);
+      EXPECT_EQ(r.state, c.state);
+    }
+  }
 }
 
 TEST_F(ConversionChainTest, LocaleTextIsReencodedIntoTheDefaultEncoding) {

@@ -80,7 +80,8 @@ TEST_F(ProcessingDescriptorTest, NamingFollowsEachKindsChildSlot) {
   const std::vector<Case> cases = {{kDescConverted, 1}, {kDescFunction, 0}, {kDescFitted, 2},
                                    {kDescCut, 1},       {kDescNumberText, 2}, {kDescTerminated, 1},
                                    {kDescCopied, 1},    {kDescEditedFromText, 0},
-                                   {kDescTextRoutine, 1}, {kDescTwoStep, 10}};
+                                   {kDescTextRoutine, 1}, {kDescTwoStep, 10},
+                                   {kDescDateReformat, 0}};
   for (const Case& c : cases) {
     ProcessingDescriptor* child = node(kDescCut);
     ProcessingDescriptor* decoy = node(kDescCut);
@@ -190,7 +191,7 @@ TEST_F(ProcessingDescriptorTest, AWorkersCopyHasItsOwnCopyOfEveryInnerValue) {
       {kDescTextRoutine, 1},   {kDescNormalised, 0},    {kDescScaledDigits, 0},
       {kDescTwoStep, 10},      {kDescOccurrences, 0},   {kDescRegex, 0},
       {kDescSubstring, 0},     {kDescNotNullFlag, 0},   {kDescArithmetic, 0},
-      {kDescArithmetic, 2},
+      {kDescArithmetic, 2},    {kDescDateReformat, 0},
   };
   for (const Case& c : cases) {
     ProcessingDescriptor* inner = node(kDescRecordField);

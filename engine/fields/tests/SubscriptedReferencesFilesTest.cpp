@@ -2,10 +2,11 @@
 // end to end through the command program: the occurrence chosen is the bytes python3 slices
 // from the same lines, a sort by it python3's stable order; subscripts that do not fit the
 // field's array, or a name not defined, refuse the task with the name as written. A date
-// component written after a field resolves to that field's component; a name not defined is
-// reported once however often the task uses it.
+// component written after a field is that field's date in the component's parts; a name not
+// defined is reported once however often the task uses it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/sort/tests/TestFiles.h"
@@ -77,11 +78,22 @@ TEST_F(SubscriptedReferencesFiles, DateComponentsAndNamesNotDefined) {
     const char* items;
     const char* message;  // the one line the task is refused with
   };
+  const std::string fields = "/INFILE in.txt STREAM LF\n/FIELDS x 1 DATETIME (YEAR-MM0-DD0 "
+                             "HH0:MI0:SE0) 19, c 21 CHARACTER 2, y 1 DATETIME (YEAR-MM0-DD0) 10\n"
+                             "/COPY\n/REFORMAT ";
+  // A component of a date field is the field's date written in the component's parts.
+  const struct {
+    const char* items;
+    const char* line;
+  } components[] = {{"x.YEAR", "2024"}, {"x.month", "03"}, {"x.TIME, y.DAY", "10:11:1205"}};
+  for (const auto& c : components) {
+    SCOPED_TRACE(c.items);
+    std::string log;
+    ASSERT_EQ(run(fields + c.items + "\n/OUTFILE out.txt STREAM LF OVERWRITE\n", &log), 0) << log;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), std::string(c.line) + "\n");
+  }
+  std::remove((dir_ + "/out.txt").c_str());
   const Case cases[] = {
-      // A component of a date field passes the checks as a date of the component's parts; the
-      // run stops where the field's date is rewritten into it.
-      {"x.YEAR", "not built: date reformats"},
-      {"x.month", "not built: date reformats"},
       // A component the field's mask does not hold.
       {"y.HOUR", "(DATECOMPNOTAV) date component not available in field"},
       // A component of a field that is no date, and of a name not defined.
@@ -93,10 +105,7 @@ TEST_F(SubscriptedReferencesFiles, DateComponentsAndNamesNotDefined) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.items);
     std::string log;
-    const std::string task = std::string("/INFILE in.txt STREAM LF\n/FIELDS x 1 DATETIME ") +
-                             "(YEAR-MM0-DD0 HH0:MI0:SE0) 19, c 21 CHARACTER 2, y 1 DATETIME " +
-                             "(YEAR-MM0-DD0) 10\n/COPY\n/REFORMAT " +
-                             c.items + "\n/OUTFILE out.txt STREAM LF\n";
+    const std::string task = fields + c.items + "\n/OUTFILE out.txt STREAM LF\n";
     EXPECT_EQ(run(task, &log), 2) << log;
     const size_t at = log.find(c.message);
     EXPECT_NE(at, std::string::npos) << log;

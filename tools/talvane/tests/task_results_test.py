@@ -9,6 +9,7 @@ makes.
 Usage: task_results_test.py <talvane program>
 """
 import csv
+import datetime
 import io
 import os
 import random
@@ -596,7 +597,8 @@ def kernel_copies(work):
 
 def date_components(work):
     """A date component the DATETIME field's mask does not hold ends the run with 996, once,
-    and writes nothing."""
+    and writes nothing; the eight components of a date and time are what python3's datetime
+    gives, and a sort by month and day orders as GNU sort of the same columns."""
     with open(os.path.join(work, "dates.txt"), "w") as f:
         f.write("2024-03-05 r0001\n")
     out = os.path.join(work, "parts.out")
@@ -605,6 +607,46 @@ def date_components(work):
                                 "/OUTFILE", "parts.out", "STREAM", "LF", "/REFORMAT", "d.HOUR"])
     if status != 2 or err.count("(DATECOMPNOTAV)") != 1 or os.path.exists(out):
         fail("date component the mask lacks", f"exit status {status}\n{err}")
+
+    # Every component of a date and time, written by /REFORMAT, against python3's datetime.
+    rng = random.Random(55)
+    start = datetime.datetime(1950, 1, 1)
+    stamps = [datetime.datetime(2000, 2, 29, 0, 0, 0), datetime.datetime(1999, 12, 31, 23, 59, 59)]
+    stamps += [start + datetime.timedelta(seconds=rng.randrange(120 * 365 * 86400))
+               for _ in range(3000)]
+    lines = ["%s r%05d\n" % (t.strftime("%Y-%m-%d %H:%M:%S"), i) for i, t in enumerate(stamps)]
+    with open(os.path.join(work, "stamps.txt"), "w") as f:
+        f.write("".join(lines))
+    components = [("DAY", "%d"), ("MONTH", "%m"), ("YEAR", "%Y"), ("DATE", "%Y-%m-%d"),
+                  ("HOUR", "%H"), ("MINUTE", "%M"), ("SECOND", "%S"), ("TIME", "%H:%M:%S")]
+    stamp = ["/INFILE", "stamps.txt", "STREAM", "LF",
+             "/FIELDS", "t", "1", "DATETIME", "(YEAR-MM0-DD0 HH0:MI0:SE0)", "19,",
+             "n", "21", "CHARACTER", "6"]
+    expected = "".join("|".join(t.strftime(f) for _, f in components) + "\n"
+                       for t in stamps).encode()
+    items = ",".join("t." + name for name, _ in components)
+    status, _, err = run(work, ["/COPY", *stamp, "/OUTFILE", "parts.out", "STREAM", "LF", "'|'",
+                                "/REFORMAT", items])
+    if status != 0:
+        fail("date components written", f"exit status {status}\n{err}")
+    elif read(out) != expected:
+        fail("date components written", "the components differ from python3's datetime")
+
+    # A sort by two components, stable, against GNU sort of the same lines and python3's order.
+    gnu = tool(["env", "LC_ALL=C", "sort", "-s", "-k1.6,1.7", "-k1.9,1.10"],
+               "".join(lines).encode())
+    ordered = "".join(l for _, l in sorted(zip(stamps, lines),
+                                            key=lambda p: (p[0].month, p[0].day))).encode()
+    sorted_out = os.path.join(work, "bymonth.out")
+    status, _, err = run(work, [*stamp, "/KEYS", "t.MONTH,", "t.DAY", "/STABLE",
+                                "/OUTFILE", "bymonth.out", "STREAM", "LF"])
+    if status != 0:
+        fail("sort by month and day", f"exit status {status}\n{err}")
+    elif gnu != ordered or read(sorted_out) != gnu:
+        fail("sort by month and day", "the order differs from GNU sort's and python3's")
+    for path in (out, sorted_out):
+        if os.path.exists(path):
+            os.unlink(path)
 
 
 def main():
