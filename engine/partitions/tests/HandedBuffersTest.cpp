@@ -4,7 +4,6 @@
 // The task is set up through the call interface and its target opened as a copy opens it; the
 // records are handed to the partitioner in small batches, a holder writing each full buffer.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/tests/CallFilesFixture.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/varninternal.h"
 #include "engine/api/vhinvstate.h"
@@ -27,18 +27,8 @@ namespace TALVANE_UNITY_ID {
 
 constexpr int kRecordBytes = 5;  // 4 bytes and the line end
 
-class HandedBuffers : public ::testing::Test {
+class HandedBuffers : public CallFilesTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tlv_handed_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    endAllInvocations();
-    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0);
-  }
-
   struct Outcome {
     int32_t collected = -1;     // buffers the other partitions took
     int stops = 0;              // full buffers written by their holder
@@ -139,8 +129,6 @@ class HandedBuffers : public ::testing::Test {
 
   std::string file(const std::string& name) const { return readFile(dir_ + "/" + name); }
   bool present(const std::string& name) const { return exists(dir_ + "/" + name); }
-
-  std::string dir_;
 };
 
 std::vector<std::string> keyedRecords(int count) {
