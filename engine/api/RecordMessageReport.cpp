@@ -11,6 +11,7 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/VarnholtInternalRecordInformation.h"
+#include "engine/fields/RecordInstance.h"
 
 namespace {
 
@@ -28,9 +29,19 @@ bool printable(const unsigned char* bytes, int length) {
   return true;
 }
 
-// The record information of a raw engine record, with the current record's context.
+// The record information of a raw engine record. A record that is the calling thread's current
+// record is shown through the record layout bound to it (its record descriptor and that
+// descriptor's analysis of the record); any other record as its bytes, since the current
+// record's layout does not describe it.
 VarnholtInternalRecordInformation internalInformation(const void* record, int length) {
-  return VarnholtInternalRecordInformation(record, length, nullptr, nullptr, 0);
+  const RecordInstance* current = recordinstance_get_current();
+  if (current == nullptr || current->recordDescriptor == nullptr || current->data != record ||
+      current->length != length) {
+    return VarnholtInternalRecordInformation(record, length, nullptr, nullptr, 0);
+  }
+  return VarnholtInternalRecordInformation(
+      record, length, static_cast<RecordDescriptor*>(current->recordDescriptor),
+      static_cast<const ProcessedRecordInformation*>(current->processedRecordInformation), 0);
 }
 
 }  // namespace
@@ -126,10 +137,13 @@ int record_message_report(const void* record, int recordLength, int display, int
   return 0;
 }
 
-int record_display_length(const void* record, int recordLength, void*, void*) {
+int record_display_length(const void* record, int recordLength, void* descriptor,
+                          void* context) {
   MemoryDescriptor shown;
   WorkBuffer work(nullptr, 0, 0x7fffffff);
-  VarnholtInternalRecordInformation information = internalInformation(record, recordLength);
+  VarnholtInternalRecordInformation information(
+      record, recordLength, static_cast<RecordDescriptor*>(descriptor),
+      static_cast<const ProcessedRecordInformation*>(context), 0);
   information.getRecord(shown, &work, 0);
   return shown.length;
 }

@@ -12,7 +12,8 @@ struct MessageRecord;
 // returns 0.
 int record_message_report(const void* record, int recordLength, int display, int unlimited,
                           int number, int severity, int count, ...);
-// Issues the chain with the record (none when record is null) shown behind it.
+// Issues the chain with the record (none when record is null) shown behind it: through the
+// record layout of the calling thread's current record when the record is that record.
 void record_message_attach_record(const void* record, int recordLength, int display,
                                   int unlimited, MessageRecord* chain);
 // Appends message 1888 with the record when it is due (record information given, display set,
@@ -27,5 +28,7 @@ void record_message_issue(RecordInformation* information, int display, int unlim
 // block of the general area (the caller frees it). *size receives the text's length. 42 when
 // done, 184 for no data or a length of 0 or less (*size 0).
 int vhmsg_format_record_dump(const void* data, int length, char** buffer, int* size);
-// The length of the record as its record information would display it.
+// The length of the record as its record information would display it: through the record
+// descriptor when one is given (context: the descriptor's analysis of the record, or none), else
+// its raw length.
 int record_display_length(const void* record, int recordLength, void* descriptor, void* context);

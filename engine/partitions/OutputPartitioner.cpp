@@ -238,6 +238,12 @@ void OutputPartitioner::openCurrentOutput() {
 }
 
 void OutputPartitioner::setCurrentBuffer(OutputBuffer* buffer) {
+  if (partitions_.empty()) {
+    // A kind that makes its partitions as records come: the first one made takes the buffer.
+    firstBuffer_ = buffer;
+    handedBuffers_ = buffer != nullptr;
+    return;
+  }
   if (current_ >= partitionCount()) reportInternalError(__FILE__, __LINE__);
   OutputPartitionBufferStuffer* stuffer = partitions_[static_cast<size_t>(current_)].stuffer.get();
   // Records already formatted into the buffer given up go to the partition's file first.
@@ -344,10 +350,19 @@ void SingleActiveOutputPartitioner::openAllOutputs() {
 
 void SingleActiveOutputPartitioner::startPartition(const std::string& name) {
   const bool first = partitions_.empty();
+  // A buffer the partition before was handed serves the new one, once emptied into the file of
+  // the partition before.
+  OutputPartitionBufferStuffer* before = first ? nullptr : currentStuffer();
+  OutputBuffer* handed = before != nullptr && !before->ownBuffer() ? before->buffer() : nullptr;
+  if (first) {
+    handed = firstBuffer_;
+    firstBuffer_ = nullptr;
+  }
   appendPartition(name, false);
   if (!first) ++current_;
   // The partition before is written out and closed; its buffer serves the new one.
   openCurrentOutput();
+  if (handed != nullptr) currentStuffer()->setBuffer(handed);
 }
 
 void SingleActiveOutputPartitioner::closeAllOutputs(int completed) {

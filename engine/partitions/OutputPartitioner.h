@@ -84,7 +84,9 @@ class OutputPartitioner {
   // Writes the whole write units waiting for every partition but the current one; what is left
   // waits for the partition's next write (multiple-active kinds; nothing for single-active ones).
   virtual void flushOtherBuffers() = 0;
-  // The current partition formats its records into this buffer from now on.
+  // The current partition formats its records into this buffer from now on (a kind that has
+  // made no partition yet gives it to the first it makes; a single-active kind hands it on to
+  // each partition it makes after that one).
   virtual void setCurrentBuffer(OutputBuffer* buffer);
 
   // The key comparison of the run, for the field-based kinds.
@@ -162,6 +164,7 @@ class OutputPartitioner {
   bool stop_ = false;           // the distribution returns to its caller
   bool resuming_ = false;       // the batch stopped at a full handed-over buffer
   bool handedBuffers_ = false;  // a partition formats into a buffer it was handed
+  OutputBuffer* firstBuffer_ = nullptr;  // handed before the first partition was made
 
   // The batch: pending records and their group numbers, the position of the first not yet
   // placed, and the records chosen for the current partition.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -16,6 +17,15 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/VarnholtInternalRecordInformation.h"
+#include "engine/fields/RecordInstance.h"
+#include "common/FieldHandling/UserRecordDescriptor.h"
+#include "common/FieldHandling/ValueDescriptor.h"
+#include "common/FieldHandling/ValueId.h"
+#include "common/Generic/Utilities/MemoryDescriptor.h"
+#include "common/Generic/Utilities/WorkBuffer.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
 
 namespace {
 
@@ -142,6 +152,93 @@ TEST_F(RecordMessages, RecordIsLeftOutWhenDisplayIsOffOrTheLimitIsReached) {
   const auto third = text.find("\"third\"");
   ASSERT_NE(third, std::string::npos) << text;
   EXPECT_NE(text.find("ABCDEFGHIJ", third), std::string::npos) << text;
+}
+
+// A record layout over records of 10 bytes: field 1 in bytes 1-4, field 2 in bytes 7-10, and the
+// record shown as field 2 followed by field 1 (or as one field alone).
+struct ShownLayout {
+  explicit ShownLayout(int32_t recordValue) {
+    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+    creator->designateFixedChar(4, kEncodingDefaultAscii);
+    four.reset(creator->getValueFormat());
+    creator.reset(newValueFormatCreator());
+    creator->designateFixedChar(8, kEncodingDefaultAscii);
+    eight.reset(creator->getValueFormat());
+    user->createDefaultScanner();
+    user->addPositionalField(CustomValueId(1), 0, four.get());
+    user->addPositionalField(CustomValueId(2), 6, four.get());
+    const CustomValueId one(1), two(2);
+    user->addCompositeValue(CustomValueId(3), {&two, &one}, eight.get());
+    user->setRecordValueId(CustomValueId(recordValue));
+  }
+  std::unique_ptr<ValueFormat> four, eight;
+  std::unique_ptr<UserRecordDescriptorImp> user{new UserRecordDescriptorImp()};
+  RecordDescriptor* layout() { return user.get(); }
+};
+
+// A record that is the current record is shown through the layout bound to it: its fields as the
+// layout puts them together, not its bytes; any other record, and the same record without a
+// layout, as its bytes (here a hexadecimal dump, for the two bytes between the fields).
+TEST_F(RecordMessages, TheCurrentRecordIsShownThroughItsLayout) {
+  ShownLayout shown(3);
+  const std::string record("abcd\x01\x02" "efgh", 10);
+  const std::string other = record;  // the same bytes elsewhere: not the current record
+  struct Case {
+    const char* what;
+    const std::string* reported;
+    bool bound;
+    bool throughLayout;
+  };
+  const Case cases[] = {
+      {"the current record with its layout", &record, true, true},
+      {"another record", &other, true, false},
+      {"the current record without a layout", &record, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = run([&] {
+      vhmsgctl_set_show_record(1);
+      RecordInstance* saved = recordinstance_get_current();
+      RecordInstance current{};
+      current.data = record.data();
+      current.length = 10;
+      current.recordDescriptor = c.bound ? shown.layout() : nullptr;
+      recordinstance_set_current(&current);
+      record_message_report(c.reported->data(), 10, 1, 0, 2167, 2, 1, kInsertText, "in", 2);
+      recordinstance_set_current(saved);
+    });
+    const auto at = text.find("Record is :");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("efghabcd", at) != std::string::npos, c.throughLayout) << text;
+    EXPECT_EQ(text.find("61626364 0102", at) != std::string::npos, !c.throughLayout) << text;
+  }
+}
+
+// The shown record's length, and a record expanded before it is shown: the value the layout
+// takes from the expanded copy outlives the copy (the sanitizers see a read of the freed copy).
+TEST_F(RecordMessages, ARecordIsMeasuredAndExpandedAsItIsShown) {
+  ShownLayout composite(3);
+  ShownLayout single(2);
+  const std::string record = "abcd--efgh";
+  EXPECT_EQ(record_display_length(record.data(), 10, nullptr, nullptr), 10);
+  EXPECT_EQ(record_display_length(record.data(), 10, composite.layout(), nullptr), 8);
+  EXPECT_EQ(record_display_length(record.data(), 10, single.layout(), nullptr), 4);
+  struct Case {
+    RecordDescriptor* layout;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {nullptr, record}, {composite.layout(), "efghabcd"}, {single.layout(), "efgh"}};
+  for (const Case& c : cases) {
+    VarnholtInternalRecordInformation information(record.data(), 10, c.layout, nullptr, 1);
+    WorkBuffer work(nullptr, 0, 0x7fffffff);
+    MemoryDescriptor out;
+    information.getRecord(out, &work, 0);
+    ASSERT_NE(out.address, nullptr);
+    EXPECT_NE(out.address, static_cast<const void*>(record.data())) << "an expanded copy";
+    EXPECT_EQ(std::string(static_cast<const char*>(out.address), static_cast<size_t>(out.length)),
+              c.shown);
+  }
 }
 
 }  // namespace
