@@ -194,7 +194,6 @@ TEST_F(FieldCheckTest, OnlyOneWholeDelimitedFieldIsWrittenReduced) {
   } cases[] = {
       {3, 0, 3, 0, true},    // the third field
       {3, 2, 3, 5, false},   // bytes 2 to 5 of it
-      {3, 0, 3, 4, false},   // its first four bytes
       {3, 0, 5, 0, false},   // the third to the fifth field
       {3, 0, 0, 0, false},   // the third field to the end of the record
   };

@@ -33,6 +33,19 @@ class ConditionTest : public RecordConditionTest {
     return node;
   }
   static ValueSpec* nullValue() { return newValue(8, nullptr); }
+  // A negated reference to a named condition holding the condition.
+  static ConditionNode* negatedNamed(ConditionNode* condition) {
+    NamedCondition* named = nullptr;
+    vh_new_named_condition(&named);
+    named->condition = condition;
+    ConditionNode* reference = nullptr;
+    vh_new_condition_node(&reference);
+    reference->nodeKind = 5;
+    reference->left = named;
+    reference->reference.resolution = 1;
+    reference->reference.negated = 1;
+    return reference;
+  }
 
   // Builds the tree in a call; returns the message number (0 when built).
   int build(ConditionNode* condition, ConditionEvalNode** tree) {
@@ -120,15 +133,7 @@ TEST_F(ConditionTest, AndOrStopAtTheDecidingOperandAndTheShallowerGoesFirst) {
 }
 
 TEST_F(ConditionTest, ANegatedNamedConditionAndTheSideCache) {
-  NamedCondition* named = nullptr;
-  vh_new_named_condition(&named);
-  named->condition = compare(a_, 1, newTextConstant("abc", 0));
-  ConditionNode* reference = nullptr;
-  vh_new_condition_node(&reference);
-  reference->nodeKind = 5;
-  reference->left = named;
-  reference->reference.resolution = 1;
-  reference->reference.negated = 1;
+  ConditionNode* reference = negatedNamed(compare(a_, 1, newTextConstant("abc", 0)));
   int selection = 0;
   CachedCondition* first = nullptr;
   CachedCondition* second = nullptr;
@@ -155,15 +160,7 @@ TEST_F(ConditionTest, EveryNodeOfTheSideGetsItsOwnCacheSlot) {
       self(node->second, slots, self);
     }
   };
-  NamedCondition* named = nullptr;
-  vh_new_named_condition(&named);
-  named->condition = compare(b_, 1, newTextConstant("qqq", 0));
-  ConditionNode* reference = nullptr;
-  vh_new_condition_node(&reference);
-  reference->nodeKind = 5;
-  reference->left = named;
-  reference->reference.resolution = 1;
-  reference->reference.negated = 1;
+  ConditionNode* reference = negatedNamed(compare(b_, 1, newTextConstant("qqq", 0)));
   auto condition = [&] {
     return both(3, both(2, compare(a_, 1, newTextConstant("abc", 0)),
                         compare(b_, 1, newTextConstant("xyz", 0))),
