@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/Generic/Utilities/StringHelper.h"
-
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/language/vhsymref.h"
