@@ -2,12 +2,16 @@
 #include "engine/conversions/VarnholtValue.h"
 
 #include "common/FieldHandling/EnclosedFieldScanner.h"
+#include "common/FieldHandling/FunctionValue.h"
+#include "common/FieldHandling/FunctionValueDescriptorCreator.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "engine/conversions/vhvlencs.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
+#include "engine/execution/RunContext.h"
 
 VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
     : field_(field->valueDescriptor),
@@ -57,4 +61,11 @@ int VarnholtValue::extractValue(const unsigned char* record, uint32_t recordLeng
     enclosure_->analyseNarrowField(p, p + value.length, extraction.enclosureAnalysis);
   }
   return data == nullptr ? kMissing : kFound;
+}
+
+FunctionValue* vh_new_reduce_value_function(const FieldProcessingInfo* field) {
+  const VarnholtValue value(field);
+  FunctionValue* reduced = newReduceValueFunction(value, 0, nullptr);
+  runcontext_get_object_collector()->add(reduced);
+  return reduced;
 }

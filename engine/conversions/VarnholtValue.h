@@ -33,3 +33,11 @@ class VarnholtValue : public ValueDescriptor {
   ValueFormat* format_;          // owned
   EnclosedFieldScanner* enclosure_ = nullptr;  // owned: the inputs' pairs for enclosed fields
 };
+
+class FunctionValue;
+
+// A reduce-value function over the field (its enclosing characters taken off, doubled closing
+// characters made single), whole rather than element by element and with no output separator;
+// the field's value is read through a VarnholtValue made for the call. Registered with the
+// invocation's main object collector.
+FunctionValue* vh_new_reduce_value_function(const FieldProcessingInfo* field);

@@ -108,6 +108,8 @@ void* vh_get_alt_zoned_settings() { return vhctx()->altZonedSettings; }
 
 void vh_set_alt_zoned_settings(void* settings) { vhctx()->altZonedSettings = settings; }
 
+bool vh_alt_zoned_mode() { return vh_get_alt_zoned_settings() != nullptr; }
+
 void vh_make_literal_spec(int32_t kind, int32_t length, const char* bytes, LiteralSpec* spec) {
   spec->kind = kind;
   if (kind == 5) {

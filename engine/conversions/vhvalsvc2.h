@@ -25,6 +25,8 @@ void vhmodvnl(ValueSpec* operand, double value);
 // The invocation's alternate-zoned settings; none while the mode is off.
 void* vh_get_alt_zoned_settings();
 void vh_set_alt_zoned_settings(void* settings);
+// Whether the invocation runs in alternate-zoned mode: it has alternate-zoned settings.
+bool vh_alt_zoned_mode();
 
 // A value specification of a literal: kind 5 holds a copy of the bytes (permanent area).
 struct LiteralSpec {

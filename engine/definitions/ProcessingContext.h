@@ -13,6 +13,7 @@ struct ContextDescriptorEntry;
 struct CachedCondition;
 struct DelimitedScanInfo;
 struct GeneratedInputLayout;
+class IndexableIDAllocator;
 
 struct ProcessingContext {
   void* ioObject;                   // the side's I/O object; descriptor trees register with it
@@ -35,6 +36,8 @@ struct ProcessingContext {
   // condition names with their side are read (each within its side's part of the record).
   ProcessingContext* joinSides[2];
   const DelimitedScanInfo* joinSideScans[2];  // how each side's delimited fields are found
+  // Numbers the nodes of the side's condition trees (their result-cache slots), or none.
+  IndexableIDAllocator* identifiers;
 };
 
 // The record-processing control names each record side (input and output) by what it is for.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/IndexableIDAllocator.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldProcessingInfo.h"
@@ -141,6 +142,20 @@ void vh_delete_condition_eval_node(ConditionEvalNode* node) {
   vhclonememoryfragment_free(node);
 }
 
+void vhcndin_number_node(ProcessingContext* context, ConditionEvalNode* node) {
+  if (context == nullptr || context->identifiers == nullptr || node == nullptr) return;
+  if (node->companion == 0) node->companion = context->identifiers->allocateID();
+}
+
+namespace {
+
+ConditionEvalNode* numbered(ProcessingContext* context, ConditionEvalNode* node) {
+  vhcndin_number_node(context, node);
+  return node;
+}
+
+}  // namespace
+
 ConditionEvalNode* vhcndin(ProcessingContext* context, ConditionNode* node) {
   switch (node->nodeKind) {
     case kConditionValue: {
@@ -160,30 +175,30 @@ ConditionEvalNode* vhcndin(ProcessingContext* context, ConditionNode* node) {
         vhInitializeComparisonNode(comparison, context, context, kOpNotEqualSecondForm, value, 0,
                                    right, 0);
       }
-      return vh_new_condition_eval_node(kEvalLeaf, comparison, nullptr);
+      return numbered(context, vh_new_condition_eval_node(kEvalLeaf, comparison, nullptr));
     }
     case kConditionAnd:
     case kConditionOr:
-      return vh_new_condition_eval_node(
-          node->nodeKind == kConditionAnd ? kEvalAnd : kEvalOr,
-          vhcndin(context, static_cast<ConditionNode*>(node->left)),
-          vhcndin(context, static_cast<ConditionNode*>(node->right)));
+      return numbered(context, vh_new_condition_eval_node(
+                                   node->nodeKind == kConditionAnd ? kEvalAnd : kEvalOr,
+                                   vhcndin(context, static_cast<ConditionNode*>(node->left)),
+                                   vhcndin(context, static_cast<ConditionNode*>(node->right))));
     case kConditionComparison: {
       auto* left = static_cast<ValueSpec*>(node->left);
-      if (left->valueFlags != 0) return sourceNumberTest(node);
+      if (left->valueFlags != 0) return numbered(context, sourceNumberTest(node));
       ComparisonNode* comparison = vh_new_comparison_node();
       vhInitializeComparisonNode(comparison, context, context,
                                  static_cast<uint32_t>(node->comparator), left,
                                  static_cast<int32_t>(node->comparisonWords[0]), node->rightValue,
                                  static_cast<int32_t>(node->comparisonWords[1]));
-      return vh_new_condition_eval_node(kEvalLeaf, comparison, nullptr);
+      return numbered(context, vh_new_condition_eval_node(kEvalLeaf, comparison, nullptr));
     }
     case kConditionNamed: {
       auto* named = static_cast<NamedCondition*>(node->left);
       if (node->reference.resolution != 1 || named == nullptr) vhinterr("VHCNDIN", 4);
       ConditionEvalNode* inner = vhcndin(context, named->condition);
       if (node->reference.negated == 0) return inner;
-      return vh_new_condition_eval_node(kEvalNot, newNegation(inner), nullptr);
+      return numbered(context, vh_new_condition_eval_node(kEvalNot, newNegation(inner), nullptr));
     }
     default:
       vhinterr("VHCNDIN", 1);

@@ -64,8 +64,12 @@ void vh_delete_condition_eval_node(ConditionEvalNode* node);
 // not equal (second form) with "0" for a bit field, else with the number 0; AND (2) and OR (3);
 // a comparison (4), or the source-number test when its left operand names sources; a reference
 // to a named condition (5), wrapped in NOT when negated. Another kind is internal error
-// "VHCNDIN".
+// "VHCNDIN". Every node built is numbered by vhcndin_number_node.
 ConditionEvalNode* vhcndin(ProcessingContext* context, ConditionNode* node);
+
+// Gives a node of the side's condition tree its identifier (the node's result-cache slot): when
+// the context has an identifier allocator and the node has none yet, the allocator's next one.
+void vhcndin_number_node(ProcessingContext* context, ConditionEvalNode* node);
 
 // The depth-first reordering: the shallower child of every AND and OR comes first. Returns the
 // node's depth (leaves and NOT nodes 0).

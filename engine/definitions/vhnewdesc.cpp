@@ -4,6 +4,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhvaldsc.h"
 #include "engine/conversions/vhvlencs.h"
 #include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/NullIndication.h"
@@ -70,4 +71,14 @@ ProcessingDescriptor* vh_new_edit_descriptor(const int32_t position[6], int32_t 
   }
   descriptor->nullIndication = spec;
   return descriptor;
+}
+
+bool vh_is_alternate_edit_descriptor(const ProcessingDescriptor* descriptor) {
+  return descriptor != nullptr && descriptor->kind == kDescEnclosed;
+}
+
+ProcessingDescriptor* vh_wrap_alternate_edit_descriptor(
+    ProcessingDescriptor* descriptor, int (*routine)(ProcessingDescriptor*, int message)) {
+  if (!vh_is_alternate_edit_descriptor(descriptor)) return descriptor;
+  return vh_new_value_descriptor_kind22(descriptor, routine);
 }

@@ -29,6 +29,13 @@ constexpr int kDescRepeatCountSlot = 7;
 ProcessingDescriptor* vh_new_edit_descriptor(const int32_t position[6], int32_t signWord,
                                              int32_t dataType, void* format, int32_t emptyIsNull);
 
+// Whether the descriptor is an edit descriptor of the alternate (enclosed) kind 21.
+bool vh_is_alternate_edit_descriptor(const ProcessingDescriptor* descriptor);
+// An alternate edit descriptor wrapped in a new kind-22 descriptor that holds it and the
+// routine; any other descriptor (or none) is returned as it is.
+ProcessingDescriptor* vh_wrap_alternate_edit_descriptor(
+    ProcessingDescriptor* descriptor, int (*routine)(ProcessingDescriptor*, int message));
+
 // The engine's default record-error handler for a value descriptor: hands the pending error to
 // the current record's value-error handling; 1 when it took the error.
 // Frees a delimited field descriptor's range buffer (kEditSlotRangeBuffer), when it has one.

@@ -14,8 +14,10 @@
 #include "engine/api/vhmem.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/fields/CorvanelValueId.h"
+#include "engine/fields/NullIndication.h"
 
 namespace {
 
@@ -226,4 +228,53 @@ bool vhextendedvalue_get_path_keys(ExtendedPathKeys* keys, const unsigned char* 
   *base = keys->set->locations->at(keys->valueCount).data;
   *baseLength = keys->set->locations->at(keys->valueCount).length;
   return true;
+}
+
+namespace {
+
+constexpr int32_t kExtendedLayoutField = 2;
+
+int32_t slotsOf(const FieldDefinition* field) {
+  ExternalNullIndication indication{};
+  return externalnullindication_exists(field, &indication) ? 2 : 1;
+}
+
+bool layoutField(const FieldDefinition* field) {
+  return field != nullptr && field->kind == kExtendedLayoutField;
+}
+
+}  // namespace
+
+int32_t vhextendedvalue_count_fields(const ExtendedValueItem* list) {
+  if (list == nullptr || list->field == nullptr) return 0;
+  int32_t slots = 0;
+  for (const ExtendedValueItem* e = list; e != nullptr; e = e->next) {
+    if (e->skipped == 0 && e->field != nullptr) slots += slotsOf(e->field);
+  }
+  return slots;
+}
+
+bool vhextendedvalue_entry_counts(const ExtendedValueItem* entry, int32_t listKind) {
+  if (entry->field == nullptr || layoutField(entry->field)) return false;
+  return listKind != kExtendedLayoutField || entry->flag != 0;
+}
+
+int32_t vhextendedvalue_count_grouped(const ExtendedValueItem* list, int32_t listKind) {
+  int32_t slots = 0;
+  for (const ExtendedValueItem* e = list; e != nullptr; e = e->next) {
+    if (vhextendedvalue_entry_counts(e, listKind)) slots += slotsOf(e->field);
+  }
+  return slots;
+}
+
+int32_t vhextendedvalue_count_header_fields(const ExtendedValueItem* list) {
+  int32_t slots = 0;
+  for (const ExtendedValueItem* e = list; e != nullptr; e = e->next) {
+    if (e->field != nullptr && !layoutField(e->field)) slots += slotsOf(e->field);
+  }
+  return slots;
+}
+
+bool vhextendedvalue_has_header_fields(const ExtendedValueItem* list) {
+  return vhextendedvalue_count_header_fields(list) > 0;
 }

@@ -15,6 +15,7 @@
 #include "common/Generic/Utilities/Cloneable.h"
 
 class ProcessedRecordInformation;
+struct FieldDefinition;
 class RecordDescriptor;
 class ValueDescriptor;
 class ValueFormatConverter;
@@ -133,3 +134,26 @@ bool vhextendedvalue_get_path_keys(ExtendedPathKeys* keys, const unsigned char* 
                                    int32_t length, const unsigned char* leading[3],
                                    uint16_t* shorts, const unsigned char** base,
                                    int32_t* baseLength);
+
+// One entry of a list of items whose values an extended record carries (summary, aggregation,
+// group-by-period or header fields): its field, whether the list leaves it out, and its own flag
+// (in a grouped list of kind 2 only the flagged entries count). A field takes two value slots
+// when it has an external null indicator (the indicator and the field) and one otherwise.
+struct ExtendedValueItem {
+  FieldDefinition* field;
+  int32_t skipped;
+  int32_t flag;
+  ExtendedValueItem* next;
+};
+
+// The value slots of the entries of a field list that are not skipped; 0 when the first entry
+// has no field.
+int32_t vhextendedvalue_count_fields(const ExtendedValueItem* list);
+// Whether an entry of a grouped list of the kind counts: its field is no record-layout field
+// (kind 2), and in a list of kind 2 its own flag is set.
+bool vhextendedvalue_entry_counts(const ExtendedValueItem* entry, int32_t listKind);
+// The value slots of the entries of a grouped list that count.
+int32_t vhextendedvalue_count_grouped(const ExtendedValueItem* list, int32_t listKind);
+// The value slots of the entries of a header field list whose field is no record-layout field.
+int32_t vhextendedvalue_count_header_fields(const ExtendedValueItem* list);
+bool vhextendedvalue_has_header_fields(const ExtendedValueItem* list);

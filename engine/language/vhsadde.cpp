@@ -19,6 +19,7 @@
 #include "engine/language/CobolCopybookMetadataAccessImp.h"
 #include "engine/language/ServerTextFile.h"
 #include "engine/language/vhfilelines.h"
+#include "engine/language/vhread.h"
 #include "engine/language/vhsaval.h"
 #include "engine/language/vhsymref.h"
 
@@ -399,4 +400,14 @@ bool vhdatadictionary_open(const NameRecord& file, ServerConnectionReference* se
 bool vhdatadictionary_import_wanted(const TaskDefinition* task) {
   return followNestedDictionaries == 1 || topLevelDefinition == 1 ||
          task->derivedLayouts != nullptr;
+}
+
+std::vector<CountedText> vhdatadictionary_file_pieces(const TextLineBuffer* lines) {
+  std::vector<CountedText> texts;
+  for (const TextLineBuffer* line = lines; line != nullptr; line = line->next) {
+    int32_t length = line->length;
+    if (length > 0 && line->text[length - 1] == '\0') --length;
+    texts.push_back(CountedText{length < 0 ? 0 : length, line->text});
+  }
+  return texts;
 }

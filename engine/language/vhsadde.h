@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "common/Generic/Utilities/CountedText.h"
 
 #include "engine/language/vhparse.h"
 
@@ -37,6 +40,10 @@ void vhdatadictionary_collect_names(const IncludeItem* last, std::int32_t kind,
 // naming the file and the connection.
 bool vhdatadictionary_open(const NameRecord& file, ServerConnectionReference* server,
                            const SourceLocation* at, TextLineBuffer** lines);
+
+// The texts of the lines read for a dictionary, in order: each line's bytes without the NUL that
+// ends it, and their count.
+std::vector<CountedText> vhdatadictionary_file_pieces(const TextLineBuffer* lines);
 
 // Whether a /DATADICTIONARY statement is followed: at the top level of a task text, inside a
 // dictionary linked with RECURSIVE (the two switches of the calling thread's linking), or when

@@ -3,10 +3,11 @@
 // stand in text order.
 #include "engine/language/vhsaspi.h"
 
-#include <strings.h>
-
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "common/Generic/Utilities/StringHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/language/vhsymref.h"
@@ -15,6 +16,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhdeflist.h"
+#include "engine/functions/VHSymbolListHelper.h"
 #include "engine/language/vhsaexp.h"
 #include "engine/language/vhsaval.h"
 #include "engine/language/vhrsymbl.h"
@@ -26,9 +28,12 @@ constexpr std::int32_t kSapSymbolSource = 2;
 constexpr std::int32_t kValuePhrase = 38;  // first: a ValueSpec; second: the import kind
 constexpr std::int32_t kTablePhrase = 39;  // first: the first SapTableRow
 
-bool sameReference(const NameReference* a, const NameReference* b) {
-  return a != nullptr && b != nullptr && a->length == b->length &&
-         strncasecmp(a->text, b->text, static_cast<size_t>(a->length)) == 0;
+bool inChain(const NameReference* name, const SapImportParameter* chain) {
+  return vhsymbollist_in_chain(name, chain);
+}
+
+bool inChain(const NameReference* name, const SapExtractParameter* chain) {
+  return vhtextlist_in_chain(name, chain);
 }
 
 // An import or extract parameter in front of the rest of its list; the same name twice gives
@@ -39,12 +44,10 @@ int prependParameter(ParserValue* element, const SourceLocation* elementAt, Pars
   T* first = vhsa_record_of<T>(element);
   T* tail = rest != nullptr ? vhsa_record_of<T>(rest) : nullptr;
   if (first == nullptr) return vhsa_answer_pointer(result, tail);
-  for (const T* other = tail; other != nullptr; other = other->next) {
-    if (sameReference(other->name, first->name)) {
-      vhsa_set_pointer(result, tail);
-      vhsa_report(duplicate, reportErrors, elementAt);
-      return kAnswerError;
-    }
+  if (inChain(first->name, tail)) {
+    vhsa_set_pointer(result, tail);
+    vhsa_report(duplicate, reportErrors, elementAt);
+    return kAnswerError;
   }
   first->next = tail;
   return vhsa_answer_pointer(result, first);
@@ -263,4 +266,39 @@ void vhsapfunction_locate_parameter_file(SapFunction* function, InputEntry* firs
   }
   const int reportAll = 1;
   vhsa_report(kMsgParameterFileNotFound, &reportAll, at);
+}
+
+bool vhtextlist_equal_ignoring_case(const NameReference* a, const NameReference* b) {
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  textlist_to_vector(a, &first);
+  textlist_to_vector(b, &second);
+  return StringHelper::compareVectorsIgnoringCase(first, second) == 0;
+}
+
+bool vhtextlist_in_chain(const NameReference* list, const SapExtractParameter* chain) {
+  for (const SapExtractParameter* p = chain; p != nullptr; p = p->next) {
+    if (vhtextlist_equal_ignoring_case(list, p->name)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+std::string symbolListText(const NameReference* name) {
+  std::string text;
+  if (name != nullptr) symbollist_to_string(symbollist_from_chain(name), text);
+  return text;
+}
+
+}  // namespace
+
+bool vhsymbollist_in_chain(const NameReference* list, const SapImportParameter* chain) {
+  if (list == nullptr || chain == nullptr) return false;
+  const std::string text = symbolListText(list);
+  for (const SapImportParameter* p = chain; p != nullptr; p = p->next) {
+    if (p->name == nullptr) continue;
+    if (StringHelper::compareIgnoringCase(text, symbolListText(p->name)) == 0) return true;
+  }
+  return false;
 }

@@ -15,6 +15,18 @@ int vhsaspi(void* target, int rule, ParserValue* valueTop, SourceLocation* locat
 
 struct SapFunction;
 struct InputEntry;
+struct NameReference;
+struct SapExtractParameter;
+struct SapImportParameter;
+
+// Whether two text lists hold the same texts, ignoring case: as many texts, equal pair by pair.
+bool vhtextlist_equal_ignoring_case(const NameReference* a, const NameReference* b);
+// Whether an extract parameter of the chain has the name by vhtextlist_equal_ignoring_case;
+// false for an empty chain.
+bool vhtextlist_in_chain(const NameReference* list, const SapExtractParameter* chain);
+// Whether an import parameter of the chain has the name, each written as its qualified text and
+// compared ignoring case; false for an empty chain.
+bool vhsymbollist_in_chain(const NameReference* list, const SapImportParameter* chain);
 
 // Finds the source a function module called repeatedly takes its parameters from: its
 // PARAMETERFILE name resolved as a /FILE or source alias, then looked for among the sources

@@ -20,3 +20,9 @@ NameReference* vhsymref_from_operand(const ParserValue* operand) {
   if (operand->kind == kValueNone) return static_cast<NameReference*>(operand->first.pointer);
   return nullptr;
 }
+
+void textlist_to_vector(const NameReference* list, std::vector<std::string>* texts) {
+  for (const NameReference* n = list; n != nullptr; n = n->next) {
+    texts->emplace_back(n->text, static_cast<size_t>(n->length));
+  }
+}

@@ -6,8 +6,10 @@
 #include <map>
 #include <vector>
 
+#include "common/FieldHandling/FunctionValue.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -33,7 +35,11 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
+#include "engine/conversions/ValueToVHInternalFieldConverter.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/execution/RunContext.h"
+#include "engine/fields/vhrvecfl.h"
 #include "engine/records/vhopf.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/records/vhrfm1in.h"
@@ -600,6 +606,10 @@ void vhrnauto(ReformatInputDescriptor* entry, ProcessingContext* side, uint8_t f
                       shortestAdded);
 }
 
+bool vhorfln_needs_reduced_value(const ValueAttributes* result) {
+  return result->occurrence == 3 && result->occurrenceCount == 1;
+}
+
 int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
                 FieldResolutionContext* context, FieldDefinition** fields) {
   int32_t kept = 0;
@@ -790,4 +800,17 @@ ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
   for (int32_t i = 0; i < count; ++i) addStep(&made, side, settings, fields[i], nullptr);
   packBitSteps(made);
   return entryOf(made, length);
+}
+
+ProcessingDescriptor* vhgrfmi_item_value(const ReformatItemValue& item, int32_t* length,
+                                         int32_t* fixedLength) {
+  FunctionValue* value = item.newItemValue(item.itemArgument());
+  runcontext_get_object_collector()->add(value);
+  ProcessingDescriptor* record = valuerecord_from_function_value(value);
+  ValueInfo info;
+  info.describeValue(*value);
+  const bool bits = vhdtclas(info.getDataType()) == kTypeClassBit;
+  *length = bits ? (info.getLength() + 7) / 8 : info.getLength();
+  *fixedLength = info.getFixedLength() == 0 ? 0 : bits ? info.getLength() / 8 : info.getLength();
+  return record;
 }

@@ -15,6 +15,10 @@
 struct FieldDefinition;
 struct FieldResolutionContext;
 struct LayoutItem;
+struct ProcessingDescriptor;
+class ValueDescriptor;
+class FunctionValue;
+struct ValueAttributes;
 struct OutputEntry;
 struct OutputReformatPlan;
 struct ProcessingContext;
@@ -22,6 +26,10 @@ struct RecordSelection;
 struct RecordValueMemo;
 struct ReformatInputDescriptor;
 struct TaskDefinition;
+
+// Whether a field's check result asks that an output write the field reduced (its enclosing
+// characters taken off): the value is one whole delimited field (occurrence 3, count 1).
+bool vhorfln_needs_reduced_value(const ValueAttributes* result);
 
 // Checks the items of an output reformat list against the task: each plain field reference is
 // resolved (an unknown name is reported by the resolution), RECORDNUMBER becomes a record-number
@@ -68,6 +76,22 @@ void vhrnauto(ReformatInputDescriptor* entry, ProcessingContext* side, uint8_t f
 ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
                                  int32_t longest, FieldDefinition** fields,
                                  int32_t count, int32_t* length);
+
+// The value object of a reformat input item that the merging reads through a code-base function
+// value: the value the item reads, and the function value over it.
+class ReformatItemValue {
+ public:
+  virtual ~ReformatItemValue() = default;
+  virtual const ValueDescriptor& itemArgument() const = 0;
+  // A new function value over the argument (the caller owns it).
+  virtual FunctionValue* newItemValue(const ValueDescriptor& argument) const = 0;
+};
+
+// The engine value record of an item's function value (registered with the invocation's main
+// object collector): *length its length in bytes (a length in bits rounded up), *fixedLength for
+// a value of fixed length the same with a length in bits rounded down, else 0.
+ProcessingDescriptor* vhgrfmi_item_value(const ReformatItemValue& item, int32_t* length,
+                                         int32_t* fixedLength);
 
 // When a value of the entries' steps or of the target's conditions is read more than once for a
 // record, every entry gets one per-record result cache over them all, which is answered: the

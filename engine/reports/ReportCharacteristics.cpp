@@ -13,6 +13,7 @@
 #include "engine/reports/TAggregate.h"
 #include "engine/reports/TFormat.h"
 #include "engine/reports/TReport.h"
+#include "engine/reports/vhopfobj.h"
 #include "engine/reports/vhreport.h"
 #include "engine/reports/vhrptset.h"
 
@@ -243,9 +244,8 @@ void TReportCharacteristics::widths(int32_t* maximum, int32_t* minimum) {
 
 TGroupsCharacteristics::TGroupsCharacteristics(const ReportSetUpInputs& inputs)
     : TCollection<TGroupCharacteristics>(4, 4), inputs_(&inputs) {
-  const OutputReformatPlan* plan = inputs.plan;
-  for (int32_t i = 0; plan != nullptr && i < plan->entryCount; ++i) {
-    add(new TGroupCharacteristics(i, plan->entries[i] != nullptr ? 1 : 0));
+  for (const ReportGroupData& group : vhopfobj_groups_data(inputs.plan)) {
+    add(new TGroupCharacteristics(group.group, group.ownFormat));
   }
 }
 
@@ -381,23 +381,6 @@ void report_input_fill_columns(const ReportDefinition* definition,
   input->noColumnHeadings = definition->reportSettings->columnHeadings == kSettingOff ? 1 : 0;
 }
 
-namespace {
-
-// The trailer's items: a list that begins with a page throw starts the trailer on a page of its
-// own, and that throw is taken from the list.
-ReportItemList trailerOf(const LayoutItem* items, const ReportLineContext* context,
-                         int32_t* onNewPage, int32_t* throwsLeft) {
-  *onNewPage = 0;
-  *throwsLeft = 0;
-  const LineItem* first = items != nullptr ? vhrptset_control(items) : nullptr;
-  if (first == nullptr || first->lineAction != kLineNewPage) return ReportItemList{items, context};
-  *onNewPage = 1;
-  *throwsLeft = first->lineCount - 1;
-  return ReportItemList{items->next, context};
-}
-
-}  // namespace
-
 TManipulationTemplate* report_template_build(ReportDefinition* definition,
                                              const ReportSetUpInputs* inputs) {
   const ReportSetUpInputs none{};
@@ -406,24 +389,8 @@ TManipulationTemplate* report_template_build(ReportDefinition* definition,
   vhrptset_context(&context, definition, inputs->side);
 
   ReportCharacteristicsInput input{};
-  input.title = ReportItemList{definition->titleLines, &context};
-  input.trailer = trailerOf(definition->trailerLines, &context, &input.trailerOnNewPage,
-                            &input.trailerThrowsLeft);
-  report_input_fill_page(definition, &context, &input);
-  report_input_fill_columns(definition, &input);
   std::vector<ReportSectionInput> sections;
-  for (SectionDefinition* s = definition->sections; s != nullptr; s = s->nextSection) {
-    ReportSectionInput section{};
-    section.header = ReportItemList{s->headerLines, &context};
-    section.footer = ReportItemList{s->footerLines, &context};
-    section.breakAction = s->breakAction;
-    section.breakLines = s->breakLines;
-    section.breakField = static_cast<FieldDefinition*>(s->field);
-    section.headerRepeated = s->headerAtPageTop == 1 ? 1 : 0;
-    sections.push_back(section);
-  }
-  input.sectionCount = static_cast<int32_t>(sections.size());
-  input.sections = sections.data();
+  vhopfobj_report_data(definition, &context, &input, &sections);
 
   auto* report = new TReportCharacteristics(input, inputs->side);
   // The target's groups have reformat lists of their own: the groups template.

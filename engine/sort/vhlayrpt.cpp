@@ -179,7 +179,7 @@ void vh_prepare_report_columns(ReportColumnFormatter* formatter, const char* rec
     RangeRestore restore{first, skipped};
     first->ranges = skipped->next;
     answer = vhmkprnt(first, skipped->entryCount, instance, state,
-                      vh_get_alt_zoned_settings() == nullptr ? 1 : 0);
+                      vh_alt_zoned_mode() ? 0 : 1);
   }
   if (answer == kPrintFailed) reportInternalError("vhmkodof", 150);
 }

@@ -22,6 +22,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhsmallutil.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/KeyInformation.h"
@@ -40,6 +41,7 @@
 #include "engine/records/vhrfmr.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/definitions/ProcessingContext.h"
+#include "engine/fields/vhrecorddescriptorcreator.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkyini.h"
 #include "engine/definitions/vhsrctyp.h"
@@ -857,6 +859,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   control->reservation->entryOverhead = 8;
   control->recordsCarried = 1;
 
+  vhrpini_make_source_descriptors(task->inputList.head, task->inputList.tail, 0, nullptr);
   int32_t count = 0;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) ++count;
   control->inputCount = count;
@@ -943,6 +946,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     inputSide->maximumRecordLength = longest;
     inputSide->padByte = inputSide->keyFillByte =
         static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+    inputSide->identifiers = vhidalloc_new();
     control->inputReformats =
         vhirfmi(task, inputSide, 1, count, task->inputList.head, task->reformat, nullptr);
     shortest = control->inputReformats[0]->shortest;
@@ -996,6 +1000,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   side->minimumRecordLength = shortest;
   side->maximumRecordLength = longest;
   side->padByte = side->keyFillByte = fill;
+  side->identifiers = vhidalloc_new();
   side->inputLayouts = control->inputLayouts;
   side->inputLayoutCount = count;
   // Keys, conditions and output items find the kept fields at their places in the reshaped
@@ -1142,6 +1147,18 @@ RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t va
   installOutputs(task, control, longest);
   installOutputSelections(task, control, side);
   return control;
+}
+
+void vhrpini_make_source_descriptors(InputEntry* first, InputEntry* last, int32_t flags,
+                                     void** slots) {
+  int position = 0;
+  for (InputEntry* e = first; e != nullptr; e = e->next, ++position) {
+    if (e->databaseLayout == nullptr) {
+      e->databaseLayout = vhrecorddescriptorcreator_for_file(e, position, flags);
+      if (slots != nullptr) slots[position] = e->databaseLayout;
+    }
+    if (e == last) break;
+  }
 }
 
 RecordProcessingControl* vhrpini_get_control() { return vhctx()->recordProcessing; }

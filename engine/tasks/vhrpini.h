@@ -28,6 +28,7 @@ struct InputReformat;
 struct TagLayout;
 struct GeneratedInputLayout;
 struct OutputEntry;
+struct InputEntry;
 
 struct RecordProcessingSettings {
   int32_t bufferRecordLength;
@@ -204,6 +205,13 @@ int vhrpini_keep_released(const char* record, int32_t length);
 // information and record procedure, as vhrpini installs them.
 RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
                                                 int32_t longest);
+
+// Gives each source from first to last (both included) that has no record descriptor yet the
+// descriptor of its file (vhrecorddescriptorcreator_for_file with its position from first,
+// counted from 0, and the flags), kept in the source and, when slots are given, in the slot of
+// its position.
+void vhrpini_make_source_descriptors(InputEntry* first, InputEntry* last, int32_t flags,
+                                     void** slots);
 
 // The current invocation's control (none before the set-up), its settings and its reservation.
 RecordProcessingControl* vhrpini_get_control();

@@ -17,6 +17,7 @@
 #include "engine/execution/RunContext.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 #include "engine/conversions/VarnholtValue.h"
+#include "common/FieldHandling/FunctionValue.h"
 
 namespace {
 
@@ -119,6 +120,28 @@ TEST_F(InternalFieldTest, AValueReadInPlaceBecomesAnEngineFieldThatReadsBack) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.data), found.length), "12345678");
   std::unique_ptr<Cloneable> copy(back.clone());
   EXPECT_NE(dynamic_cast<VarnholtValue*>(copy.get())->getValueFormat(), back.getValueFormat());
+}
+
+TEST_F(InternalFieldTest, AReducedEngineFieldReadsTheFieldsBytesAndIsCollected) {
+  PlacedValue value(0, 8, true, true, 2, 0);
+  const FieldContext context{nullptr, 20, 12};
+  ValueToVHInternalFieldConverter converter(&value, nullptr, 0, &context);
+  FieldProcessingInfo* field = converter.createFieldProcessingInfo();
+  ASSERT_NE(field, nullptr);
+  // Owned by the invocation's collector: the leak check of the sanitizer build sees a reduced
+  // value that is not.
+  FunctionValue* reduced = vh_new_reduce_value_function(field);
+  ASSERT_NE(dynamic_cast<ReduceValueFunction*>(reduced), nullptr);
+  const std::string record = "ab12345678cdefgh";
+  unsigned char scratch[64];
+  ValueSlice work{scratch, sizeof scratch};
+  ValueSlice found{nullptr, 0};
+  ValueExtractionInformation extraction{};
+  ASSERT_EQ(reduced->extractValue(reinterpret_cast<const unsigned char*>(record.data()),
+                                  static_cast<uint32_t>(record.size()), nullptr, work, found,
+                                  extraction),
+            ValueDescriptor::kFound);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.data), found.length), "12345678");
 }
 
 TEST_F(InternalFieldTest, AValueThatMayBeShortIsNoDirectField) {

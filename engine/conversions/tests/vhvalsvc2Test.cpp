@@ -95,10 +95,13 @@ TEST_F(ValueServiceTest, CallerNumbersKeepTheirExactValue) {
 
 TEST_F(ValueServiceTest, SettingsSeparatorsAndCounters) {
   EXPECT_EQ(vh_get_alt_zoned_settings(), nullptr);
+  EXPECT_FALSE(vh_alt_zoned_mode());
   int settings = 1;
   vh_set_alt_zoned_settings(&settings);
   EXPECT_EQ(vh_get_alt_zoned_settings(), &settings);
+  EXPECT_TRUE(vh_alt_zoned_mode());
   vh_set_alt_zoned_settings(nullptr);
+  EXPECT_FALSE(vh_alt_zoned_mode());
   LiteralSpec separator{};
   vh_make_newline_separator(&separator);
   EXPECT_EQ(separator.kind, 5);

@@ -4,6 +4,7 @@
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhcktask.h"
+#include "engine/records/vhrfmpln.h"
 
 #include <initializer_list>
 
@@ -184,6 +185,37 @@ TEST_F(FieldCheckTest, OneFunctionUseIsReportedPerCheck) {
   vh_check_function_use(&result, nullptr);
   EXPECT_EQ(result.valid, 0u);
   EXPECT_EQ(messages(), (Messages{678}));
+}
+
+TEST_F(FieldCheckTest, OnlyOneWholeDelimitedFieldIsWrittenReduced) {
+  struct Case {
+    int32_t startField, startOffset, endField, endOffset;
+    bool reduced;
+  } cases[] = {
+      {3, 0, 3, 0, true},    // the third field
+      {3, 2, 3, 5, false},   // bytes 2 to 5 of it
+      {3, 0, 5, 0, false},   // the third to the fifth field
+      {3, 0, 0, 0, false},   // the third field to the end of the record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.startField << ":" << c.startOffset << "-"
+                                    << c.endField << ":" << c.endOffset);
+    FieldDefinition* field = nullptr;
+    vh_new_layout_field(&field);
+    named(field, "D");
+    vh_new_delimited_position(&field->layout.positionPart);
+    auto& d = field->layout.positionPart->delimited;
+    d.startField = c.startField;
+    d.startOffset = c.startOffset;
+    d.endField = c.endField;
+    d.endOffset = c.endOffset;
+    const ValueAttributes result = check(field);
+    ASSERT_EQ(result.valid, 1u);
+    EXPECT_EQ(vhorfln_needs_reduced_value(&result), c.reduced);
+  }
+  const ValueAttributes positionalResult = check(positional("P", 1, 0, 8));
+  EXPECT_FALSE(vhorfln_needs_reduced_value(&positionalResult));
+  EXPECT_EQ(messages(), Messages{});
 }
 
 TEST_F(FieldCheckTest, DelimitedFieldsOfTheCallInterface) {

@@ -1,11 +1,14 @@
 // Condition evaluation trees over character fields and constants: comparisons, null values,
 // short circuits, reordering, caching per side and worker copies.
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/definitions/tests/RecordConditionFixture.h"
+#include "engine/api/vhsmallutil.h"
+#include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhkeyrtn.h"
@@ -30,6 +33,19 @@ class ConditionTest : public RecordConditionTest {
     return node;
   }
   static ValueSpec* nullValue() { return newValue(8, nullptr); }
+  // A negated reference to a named condition holding the condition.
+  static ConditionNode* negatedNamed(ConditionNode* condition) {
+    NamedCondition* named = nullptr;
+    vh_new_named_condition(&named);
+    named->condition = condition;
+    ConditionNode* reference = nullptr;
+    vh_new_condition_node(&reference);
+    reference->nodeKind = 5;
+    reference->left = named;
+    reference->reference.resolution = 1;
+    reference->reference.negated = 1;
+    return reference;
+  }
 
   // Builds the tree in a call; returns the message number (0 when built).
   int build(ConditionNode* condition, ConditionEvalNode** tree) {
@@ -117,15 +133,7 @@ TEST_F(ConditionTest, AndOrStopAtTheDecidingOperandAndTheShallowerGoesFirst) {
 }
 
 TEST_F(ConditionTest, ANegatedNamedConditionAndTheSideCache) {
-  NamedCondition* named = nullptr;
-  vh_new_named_condition(&named);
-  named->condition = compare(a_, 1, newTextConstant("abc", 0));
-  ConditionNode* reference = nullptr;
-  vh_new_condition_node(&reference);
-  reference->nodeKind = 5;
-  reference->left = named;
-  reference->reference.resolution = 1;
-  reference->reference.negated = 1;
+  ConditionNode* reference = negatedNamed(compare(a_, 1, newTextConstant("abc", 0)));
   int selection = 0;
   CachedCondition* first = nullptr;
   CachedCondition* second = nullptr;
@@ -138,6 +146,71 @@ TEST_F(ConditionTest, ANegatedNamedConditionAndTheSideCache) {
   EXPECT_EQ(first->tree->kind, kEvalNot);
   EXPECT_EQ(holds(first->tree, "abcxyz    "), 0);
   EXPECT_EQ(holds(first->tree, "abdxyz    "), 1);
+}
+
+TEST_F(ConditionTest, EveryNodeOfTheSideGetsItsOwnCacheSlot) {
+  auto collect = [](const ConditionEvalNode* node, std::vector<uint32_t>* slots,
+                    auto&& self) -> void {
+    if (node == nullptr) return;
+    slots->push_back(node->companion);
+    if (node->kind == kEvalNot) {
+      self(static_cast<const ConditionNegation*>(node->first)->negated, slots, self);
+    } else if (node->kind == kEvalAnd || node->kind == kEvalOr) {
+      self(static_cast<const ConditionEvalNode*>(node->first), slots, self);
+      self(node->second, slots, self);
+    }
+  };
+  ConditionNode* reference = negatedNamed(compare(b_, 1, newTextConstant("qqq", 0)));
+  auto condition = [&] {
+    return both(3, both(2, compare(a_, 1, newTextConstant("abc", 0)),
+                        compare(b_, 1, newTextConstant("xyz", 0))),
+                reference);
+  };
+  // Without an allocator nothing is numbered.
+  ConditionEvalNode* plain = nullptr;
+  ASSERT_EQ(build(condition(), &plain), 0);
+  std::vector<uint32_t> slots;
+  collect(plain, &slots, collect);
+  EXPECT_EQ(slots, std::vector<uint32_t>(6, 0));
+
+  ConditionEvalNode* first = nullptr;
+  ConditionEvalNode* second = nullptr;
+  ASSERT_EQ(inCall([&] { context_->identifiers = vhidalloc_new(); }), 0);
+  ASSERT_EQ(build(condition(), &first), 0);
+  ASSERT_EQ(build(condition(), &second), 0);
+  slots.clear();
+  collect(first, &slots, collect);
+  collect(second, &slots, collect);
+  std::vector<uint32_t> sorted = slots;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<uint32_t> expected(12);
+  for (uint32_t i = 0; i < 12; ++i) expected[i] = i + 1;
+  EXPECT_EQ(sorted, expected);  // distinct across the side's trees, none left at 0
+
+  // A node keeps the slot it has.
+  const uint32_t kept = first->companion;
+  ASSERT_EQ(inCall([&] { vhcndin_number_node(context_, first); }), 0);
+  EXPECT_EQ(first->companion, kept);
+
+  // Evaluated through one record's result cache the trees answer as without it.
+  uint64_t known[1] = {0};
+  uint64_t results[1] = {0};
+  ConditionResultCache cache{known, results, 64};
+  for (const std::string data : {"abcxyz    ", "abcqqq    ", "zzzxyz    ", "zzzabc    "}) {
+    known[0] = 0;
+    ComparedRecord record{reinterpret_cast<const unsigned char*>(data.data()),
+                          static_cast<int32_t>(data.size()), 0};
+    int cachedFirst = -1;
+    int cachedSecond = -1;
+    ASSERT_EQ(inCall([&] {
+                cachedFirst = vhcondition_evaluate(first, &record, &cache);
+                cachedSecond = vhcondition_evaluate(second, &record, &cache);
+              }),
+              0);
+    EXPECT_EQ(cachedFirst, holds(plain, data)) << data;
+    EXPECT_EQ(cachedSecond, cachedFirst) << data;
+  }
+  context_->identifiers = nullptr;
 }
 
 TEST_F(ConditionTest, UnderALocaleAShorterConstantUsesThePaddedLocaleCompare) {

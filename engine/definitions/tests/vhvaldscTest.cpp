@@ -11,6 +11,7 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhcredtf.h"
+#include "engine/definitions/vhnewdesc.h"
 #include "engine/definitions/vhvaldsc.h"
 #include "engine/definitions/vhvallist.h"
 #include "engine/execution/vhclonemap.h"
@@ -97,6 +98,31 @@ TEST_F(ValueDescriptors, WorkersCopyInputAndBuffersAndReleaseOnlyTheirCopies) {
         EXPECT_EQ(static_cast<char*>(master->slot[s].pointer)[0], 'm') << c.what;
     }
   }
+}
+
+TEST_F(ValueDescriptors, OnlyAnAlternateEditDescriptorIsWrapped) {
+  auto routine = [](ProcessingDescriptor*, int) { return 1; };
+  for (const int32_t kind : {kDescDelimited, kDescEnclosed, kDescRecordField, kDescOccurrences}) {
+    SCOPED_TRACE(kind);
+    ProcessingDescriptor* edit = vh_new_processing_descriptor(kind);
+    edit->dataType = 16;
+    edit->length = 12;
+    ProcessingDescriptor* wrapped = vh_wrap_alternate_edit_descriptor(edit, routine);
+    EXPECT_EQ(vh_is_alternate_edit_descriptor(edit), kind == kDescEnclosed);
+    if (kind != kDescEnclosed) {
+      EXPECT_EQ(wrapped, edit);
+      continue;
+    }
+    ASSERT_NE(wrapped, edit);
+    EXPECT_EQ(wrapped->kind, kDescOccurrences);
+    EXPECT_EQ(wrapped->slot[0].descriptor, edit);
+    EXPECT_EQ(wrapped->recordErrorHandler, static_cast<RecordErrorHandler>(routine));
+    EXPECT_EQ(wrapped->dataType, 16);
+    EXPECT_EQ(wrapped->length, 12);
+    EXPECT_FALSE(vh_is_alternate_edit_descriptor(wrapped));
+  }
+  EXPECT_EQ(vh_wrap_alternate_edit_descriptor(nullptr, routine), nullptr);
+  EXPECT_FALSE(vh_is_alternate_edit_descriptor(nullptr));
 }
 
 TEST_F(ValueDescriptors, ARecordObjectsCopyGetsAFreshScratchBufferOfTheMastersSize) {

@@ -15,6 +15,7 @@
 #include "common/FieldHandling/ValueDescriptor.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/fields/CorvanelValueId.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
@@ -190,6 +191,63 @@ TEST_F(ExtendedRecordTest, CustomValuesCompareByNumberAndTheSubcubeIdentifierIsM
   EXPECT_EQ(slot, subcube);
   EXPECT_EQ(vhextendedvalue_subcube_value(&slot), subcube);
   EXPECT_TRUE(subcube->isEqual(CorvanelCustomValueId(1)));
+}
+
+TEST(ExtendedValueSlots, NullableFieldsTakeTwoSlotsAndLayoutFieldsNoneWhereTheKindCounts) {
+  // A layout field with an indicator byte, one without, a value field and a join side's copy of
+  // the nullable layout field.
+  FieldDefinition nullable{};
+  nullable.kind = 2;
+  nullable.layout.nullIndication = 8;
+  FieldDefinition plain{};
+  plain.kind = 2;
+  plain.layout.nullIndication = 1;
+  FieldDefinition value{};
+  value.kind = 3;
+  FieldDefinition side{};
+  side.kind = 5;
+  side.side.parent = &nullable;
+  auto chain = [](std::vector<ExtendedValueItem>& items) {
+    for (size_t i = 0; i + 1 < items.size(); ++i) items[i].next = &items[i + 1];
+    return items.data();
+  };
+  std::vector<ExtendedValueItem> fields = {{&nullable, 0, 0, nullptr},
+                                           {&plain, 0, 0, nullptr},
+                                           {&value, 1, 0, nullptr},  // skipped
+                                           {&side, 0, 0, nullptr}};
+  EXPECT_EQ(vhextendedvalue_count_fields(chain(fields)), 2 + 1 + 2);
+  ExtendedValueItem noField{nullptr, 0, 0, &fields[0]};
+  EXPECT_EQ(vhextendedvalue_count_fields(&noField), 0);
+  EXPECT_EQ(vhextendedvalue_count_fields(nullptr), 0);
+
+  // Grouped lists: layout fields never count; in a list of kind 2 only the flagged entries.
+  std::vector<ExtendedValueItem> grouped = {{&nullable, 0, 1, nullptr},
+                                            {&value, 0, 0, nullptr},
+                                            {&side, 0, 1, nullptr},
+                                            {&value, 0, 1, nullptr}};
+  const ExtendedValueItem* list = chain(grouped);
+  struct Case {
+    int32_t listKind;
+    bool counts[4];
+    int32_t slots;
+  };
+  for (const Case& c : {Case{1, {false, true, true, true}, 1 + 2 + 1},
+                        Case{2, {false, false, true, true}, 2 + 1}}) {
+    SCOPED_TRACE(c.listKind);
+    for (size_t i = 0; i < grouped.size(); ++i) {
+      EXPECT_EQ(vhextendedvalue_entry_counts(&grouped[i], c.listKind), c.counts[i]) << i;
+    }
+    EXPECT_EQ(vhextendedvalue_count_grouped(list, c.listKind), c.slots);
+  }
+
+  // Header fields: every field but a layout field's, its slots.
+  EXPECT_EQ(vhextendedvalue_count_header_fields(list), 1 + 2 + 1);
+  EXPECT_TRUE(vhextendedvalue_has_header_fields(list));
+  std::vector<ExtendedValueItem> layoutOnly = {{&nullable, 0, 1, nullptr},
+                                               {&plain, 0, 1, nullptr}};
+  EXPECT_EQ(vhextendedvalue_count_header_fields(chain(layoutOnly)), 0);
+  EXPECT_FALSE(vhextendedvalue_has_header_fields(layoutOnly.data()));
+  EXPECT_FALSE(vhextendedvalue_has_header_fields(nullptr));
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -12,6 +12,8 @@
 #include "engine/language/tests/StatementHarness.h"
 #include "engine/language/tests/TaskTextFixture.h"
 #include "engine/language/vhsacon.h"
+#include "engine/language/vhsaspi.h"
+#include "engine/language/vhsymref.h"
 #include "engine/language/tests/CommandPathFixture.h"
 #include "engine/definitions/ConnectionRecords.h"
 #include "engine/definitions/DefinitionRecords.h"
@@ -225,6 +227,14 @@ TEST_F(ConnectionStatements, SapInputTexts) {
   const Case cases[] = {
       {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN x VALUE 1 PARAMETERIN x VALUE 2", 3794},
       {"/SAPINPUT sap RFM CALLONCE fn PARAMETEREXTRACT y PARAMETEREXTRACT y", 3792},
+      // Names are compared ignoring case, and with every parameter of the list.
+      {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN Date VALUE 1 PARAMETERIN x VALUE 2 "
+       "PARAMETERIN DATE VALUE 3",
+       3794},
+      {"/SAPINPUT sap RFM CALLONCE fn PARAMETEREXTRACT Rows PARAMETEREXTRACT y "
+       "PARAMETEREXTRACT rOWS",
+       3792},
+      {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN x VALUE 1 PARAMETEREXTRACT x", 0},
       {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN t TABLE (1, 2), (3)", 3801},
       {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN t TABLE (1, 2", 1100},
       {"/SAPINPUT sap RFM CALLONCE fn PARAMETERIN b VALUE B\"\"", 1207},
@@ -246,6 +256,36 @@ TEST_F(ConnectionStatements, SapInputTexts) {
     EXPECT_EQ(varn_get_error_number(), c.errorNumber) << c.text;
     endAllInvocations();
   }
+}
+
+TEST(SapParameterNames, TextListsAreEqualWhenEveryTextIsIgnoringCase) {
+  // a.b against A.B; a one-text list against a longer one with the same start.
+  NameReference b{1, "b", 0, nullptr};
+  NameReference ab{1, "a", 0, &b};
+  NameReference upperB{1, "B", 0, nullptr};
+  NameReference upperAB{1, "A", 0, &upperB};
+  NameReference a{1, "a", 0, nullptr};
+  NameReference otherC{1, "c", 0, nullptr};
+  NameReference ac{1, "a", 0, &otherC};
+  struct Case {
+    const NameReference* first;
+    const NameReference* second;
+    bool equal;
+  };
+  const Case cases[] = {
+      {&ab, &upperAB, true}, {&a, &ab, false}, {&ab, &a, false},
+      {&ab, &ac, false},     {nullptr, nullptr, true}, {&a, nullptr, false},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(vhtextlist_equal_ignoring_case(row.first, row.second), row.equal)
+        << (row.first != nullptr ? row.first->text : "-") << " / "
+        << (row.second != nullptr ? row.second->text : "-");
+  }
+  SapExtractParameter second{&upperAB, {}, nullptr};
+  SapExtractParameter first{&a, {}, &second};
+  EXPECT_TRUE(vhtextlist_in_chain(&ab, &first));
+  EXPECT_FALSE(vhtextlist_in_chain(&ac, &first));
+  EXPECT_FALSE(vhtextlist_in_chain(&a, nullptr));
 }
 
 TEST_F(ConnectionStatements, SapInputSource) {

@@ -1,7 +1,9 @@
-// The same-format test, the date-mask element codes and the planning questions of a parsed task.
+// The same-format test, the date-mask element codes, the planning questions of a parsed task and
+// the texts of a data dictionary's lines.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/tests/CallHarness.h"
@@ -9,6 +11,8 @@
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/language/vhParserInfo.h"
 #include "engine/language/vhdte.h"
+#include "engine/language/vhread.h"
+#include "engine/language/vhsadde.h"
 #include "engine/language/vhsamefg.h"
 #include "include/talvane/varn.h"
 
@@ -46,6 +50,23 @@ TEST(SameFormat, ByClassOfTheDataType) {
     EXPECT_EQ(VHSAMEFG(c.type1, c.length1, c.details1, c.type2, c.length2, c.details2), c.same)
         << c.type1 << "/" << c.type2;
   }
+}
+
+TEST(DataDictionaryLines, TheTextsAreTheLinesWithoutTheirEnds) {
+  // Lines as read count their NUL; an empty line is one NUL.
+  char first[] = "/RECORDLAYOUT A";
+  char empty[] = "";
+  char last[] = "{ F1 CHARACTER 4 }";
+  TextLineBuffer third{nullptr, last, static_cast<int32_t>(sizeof last), 64};
+  TextLineBuffer second{&third, empty, 1, 8};
+  TextLineBuffer lines{&second, first, static_cast<int32_t>(sizeof first), 64};
+  const std::vector<CountedText> texts = vhdatadictionary_file_pieces(&lines);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(std::string(texts[0].data, static_cast<size_t>(texts[0].length)), first);
+  EXPECT_EQ(texts[1].length, 0);
+  EXPECT_EQ(std::string(texts[2].data, static_cast<size_t>(texts[2].length)), last);
+  EXPECT_EQ(texts[2].data, last);  // the lines' own bytes, not copies
+  EXPECT_TRUE(vhdatadictionary_file_pieces(nullptr).empty());
 }
 
 TEST(DateMaskElements, CodesTokensAndSpellings) {

@@ -84,6 +84,7 @@ TEST_F(InputFileParts, NamesAndTapeBlockSizesAreChecked) {
 #include "engine/api/vhinvoc.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/records/vhrecproc.h"
+#include "engine/execution/RunContext.h"
 #include "engine/tasks/vhrpini.h"
 
 namespace {
@@ -111,6 +112,7 @@ TEST_F(InputFileParts, SetUpInstallsEachInputsProcedureAndSizesTheRecords) {
   task.outputRecordCount = -1;  // none given
   task.inputList.head = &fixed;
   int32_t mode = 0;
+  vhpiini();  // the set-up registers what it makes with the run's object collector
   EXPECT_EQ(raisedMessageNumber([&] { vhrpini(&task, &mode); }), 0);
   RecordProcessingControl* control = vhrpini_get_control();
   ASSERT_NE(control, nullptr);
@@ -124,6 +126,7 @@ TEST_F(InputFileParts, SetUpInstallsEachInputsProcedureAndSizesTheRecords) {
   EXPECT_EQ(control->settings->entryOverhead, 12);
   EXPECT_EQ(control->moveRecords, vh_move_variable_records);
   vhctx()->recordProcessing = nullptr;
+  vhpiini_term();
 }
 
 }  // namespace

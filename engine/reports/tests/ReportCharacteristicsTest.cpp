@@ -1,6 +1,7 @@
 // Report characteristics: how an item list becomes a format's units (runs of printed items one
 // line each, line feeds after a line one fewer, page throws, skipped lines, a section's break
-// option at the end), and the widest line a report reports to its target.
+// option at the end), the widest line a report reports to its target, and the set-up's data they
+// are made from.
 #include "engine/reports/ReportCharacteristics.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/reports/ReportTemplates.h"
 #include "engine/reports/TFormat.h"
+#include "engine/records/vhrfm1in.h"
+#include "engine/reports/vhopfobj.h"
 #include "engine/reports/vhreport.h"
 #include "engine/reports/vhrptset.h"
 
@@ -134,6 +137,89 @@ TEST(ReportCharacteristics, TheWidestLineIsReportedNeverBelowTheTargetsOwn) {
     EXPECT_EQ(widest, c.widest) << c.given;
     delete made;
   }
+}
+
+TEST(ReportSetUpData, ATrailerThatThrowsPagesStartsOnANewPageWithTheOtherThrowsKept) {
+  ItemLists lists;
+  ReportSettings settings{};
+  settings.pageLength = 30;
+  settings.pageStart = 3;
+  struct Case {
+    std::vector<std::string> trailer;
+    int32_t onNewPage, throwsLeft;
+    bool startsAtSecond;
+  };
+  const Case cases[] = {
+      {{"T1", "P"}, 1, 0, true},
+      {{"T3", "P"}, 1, 2, true},
+      {{"P", "T1"}, 0, 0, false},
+      {{"N2", "P"}, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trailer.front());
+    ReportDefinition definition{};
+    definition.reportSettings = &settings;
+    definition.trailerLines = lists.make(c.trailer);
+    const ReportLineContext context{};
+    ReportCharacteristicsInput input{};
+    std::vector<ReportSectionInput> sections;
+    vhopfobj_report_data(&definition, &context, &input, &sections);
+    EXPECT_EQ(input.trailerOnNewPage, c.onNewPage);
+    EXPECT_EQ(input.trailerThrowsLeft, c.throwsLeft);
+    EXPECT_EQ(input.trailer.items,
+              c.startsAtSecond ? definition.trailerLines->next : definition.trailerLines);
+    EXPECT_EQ(input.trailer.context, &context);
+    EXPECT_EQ(input.pageLength, 30);
+    EXPECT_EQ(input.firstPageNumber, 3);
+    EXPECT_EQ(input.sectionCount, 0);
+  }
+}
+
+TEST(ReportSetUpData, SectionsOutermostFirstAndTheGroupsOfThePlan) {
+  ItemLists lists;
+  ReportSettings settings{};
+  settings.pageLength = 30;
+  SectionDefinition inner{};
+  inner.breakAction = 2;
+  inner.breakLines = 3;
+  inner.headerLines = lists.make({"P"});
+  inner.headerAtPageTop = 2;
+  SectionDefinition outer{};
+  outer.breakAction = 1;
+  outer.footerLines = lists.make({"P", "N1"});
+  outer.headerAtPageTop = 1;
+  outer.nextSection = &inner;
+  ReportDefinition definition{};
+  definition.reportSettings = &settings;
+  definition.sections = &outer;
+  definition.sectionsTail = &inner;
+  const ReportLineContext context{};
+  ReportCharacteristicsInput input{};
+  std::vector<ReportSectionInput> sections;
+  vhopfobj_report_data(&definition, &context, &input, &sections);
+  ASSERT_EQ(input.sectionCount, 2);
+  ASSERT_EQ(input.sections, sections.data());
+  EXPECT_EQ(sections[0].footer.items, outer.footerLines);
+  EXPECT_EQ(sections[0].breakAction, 1);
+  EXPECT_EQ(sections[0].headerRepeated, 1);
+  EXPECT_EQ(sections[1].header.items, inner.headerLines);
+  EXPECT_EQ(sections[1].breakAction, 2);
+  EXPECT_EQ(sections[1].breakLines, 3);
+  EXPECT_EQ(sections[1].headerRepeated, 0);
+
+  // A target's own reformat list and a group without one.
+  ReformatInputDescriptor own{};
+  ReformatInputDescriptor* entries[3] = {&own, nullptr, &own};
+  OutputReformatPlan plan{};
+  plan.entryCount = 3;
+  plan.entries = entries;
+  const std::vector<ReportGroupData> groups = vhopfobj_groups_data(&plan);
+  ASSERT_EQ(groups.size(), 3u);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(groups[static_cast<size_t>(i)].group, i);
+    EXPECT_EQ(groups[static_cast<size_t>(i)].ownFormat, i == 1 ? 0 : 1);
+  }
+  EXPECT_TRUE(vhopfobj_groups_data(nullptr).empty());
 }
 
 }  // namespace TALVANE_UNITY_ID

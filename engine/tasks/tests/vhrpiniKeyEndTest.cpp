@@ -18,6 +18,7 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmsglog.h"
 #include "engine/api/vhperr.h"
+#include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/KeyInformation.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/records/vhrecproc.h"
@@ -183,6 +184,27 @@ TEST_F(KeyEnd, ACopyHasNoKeyEnd) {
   EXPECT_EQ(o.keyLength, 0);
   EXPECT_EQ(o.built, (std::vector<Bytes>{"", "B"}));
   EXPECT_EQ(o.messages, std::vector<int>{});
+}
+
+TEST(SourceDescriptors, OnlySourcesWithoutOneFromFirstToLastAreGivenTheirFilesDescriptor) {
+  int kept = 0;
+  int untouched = 0;
+  InputEntry third{};
+  InputEntry second{};
+  second.databaseLayout = &kept;
+  second.next = &third;
+  InputEntry first{};
+  first.next = &second;
+  void* slots[3] = {&untouched, &untouched, &untouched};
+  vhrpini_make_source_descriptors(&first, &second, 0, slots);
+  // A file source has no descriptor of its own: the first gets none, in its slot too.
+  EXPECT_EQ(first.databaseLayout, nullptr);
+  EXPECT_EQ(slots[0], nullptr);
+  EXPECT_EQ(second.databaseLayout, &kept);
+  EXPECT_EQ(slots[1], &untouched);
+  EXPECT_EQ(slots[2], &untouched);  // past the last source
+  vhrpini_make_source_descriptors(&first, &third, 0, nullptr);
+  EXPECT_EQ(third.databaseLayout, nullptr);
 }
 
 }  // namespace
