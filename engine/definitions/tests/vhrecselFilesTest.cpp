@@ -276,6 +276,38 @@ TEST_F(RecordSelectionFiles, GroupsSortByTheirOwnKeysThroughSortwork) {
   EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
 }
 
+TEST_F(RecordSelectionFiles, GroupKeysOverDelimitedFieldsAreLocatedForEachGroup) {
+  // Comma-separated class, key of 1-4 letters and a number: each group's delimited keys are
+  // located into the key area beside the group number.
+  std::mt19937 rng(29);
+  std::string lines;
+  for (int r = 0; r < 6000; ++r) {
+    lines += static_cast<char>('a' + rng() % 3);
+    lines += ',';
+    for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n; ++k) {
+      lines += static_cast<char>('W' + rng() % 4);
+    }
+    lines += "," + std::to_string(rng() % 50) + "\n";
+  }
+  writeFile(dir_ + "/delimited.txt", lines);
+  const std::string task =
+      "/INFILE delimited.txt STREAM LF FIELDSEPARATOR \",\"\n/FIELDS f1 1:, f2 2:, f3 3:\n"
+      "/CONDITION isA f1 EQ \"a\"\n/CONDITION isB f1 EQ \"b\"\n/KEYS f2\n"
+      "/INCLUDE isA\n/KEYS f3\n/INCLUDE isB\n/KEYS f2 DESCENDING, f3\n/INCLUDE ALL\n"
+      "/OUTFILE t.out.txt STREAM LF\n";
+  const std::string want = expected(
+      "{ grep '^a' delimited.txt | LC_ALL=C sort -s -t, -k3,3; "
+      "grep '^b' delimited.txt | LC_ALL=C sort -s -t, -k2,2r -k3,3; "
+      "grep '^c' delimited.txt | LC_ALL=C sort -s -t, -k2,2; }");
+  for (const char* setting : kPhaseSettings) {
+    SCOPED_TRACE(setting);
+    removeOutputs();
+    std::string log;
+    ASSERT_EQ(run(task, &log, setting), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == want) << "output differs";
+  }
+}
+
 TEST_F(RecordSelectionFiles, GroupsReformatTheirRecordsInEveryTarget) {
   struct Case {
     const char* what;
