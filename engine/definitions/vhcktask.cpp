@@ -44,6 +44,13 @@ int vh_check_task_fields(TaskDefinition* task) {
     ValueAttributes result{};
     if (vhrckey(&context, key, &result) != 1) valid = false;
   }
+  // The keys of the groups given before the targets.
+  for (OutputSelection* group = task->taskSelections; group != nullptr; group = group->next) {
+    for (KeyDefinition* key = group->keys; key != nullptr; key = key->next) {
+      ValueAttributes result{};
+      if (vhrckey(&context, key, &result) != 1) valid = false;
+    }
+  }
   for (NamedCondition* named = task->namedConditions; named != nullptr; named = named->next) {
     ReferenceSet references;
     if (vhckboo_check_cached(named, &context, &references) != 0) {

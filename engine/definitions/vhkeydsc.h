@@ -122,6 +122,16 @@ struct KeyCompareHeader {
   KeyCompareItem* items;
 };
 
+// The key sets of a task whose record groups sort by keys of their own or reformat their
+// records (KeyControl::groupCompare): by group number, each group's header and control (none
+// for an omit group); both arrays none when every group sorts by the task's keys (the records
+// then carry their group numbers only for the reformats).
+struct KeyGroupSets {
+  int32_t groupCount;
+  KeyCompareHeader** headers;
+  KeyControl** controls;
+};
+
 using KeyControlCloneProc = KeyControl* (*)(KeyControl*);
 using KeyControlDeleteProc = void (*)(KeyControl*);
 

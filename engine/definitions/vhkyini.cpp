@@ -1,11 +1,13 @@
 // The key set-up of a run; see vhkyini.h.
 #include "engine/definitions/vhkyini.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int32_t kTaskCopy = 3;
 constexpr int32_t kKyiniTaskAggregate = 5;
+constexpr int32_t kOmitGroup = 2;
 
 int32_t roundUp(int32_t value, int32_t alignment) {
   if (alignment <= 1) return value;
@@ -93,18 +96,14 @@ KeyNode* vh_compact_key_parts(const KeyNode* list, int32_t* byteCount) {
   return head;
 }
 
-KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingContext* compared,
-                    KeySetupSortControl* sortControl, int32_t recordGroups, int32_t keySets,
-                    int32_t recordsInEntry, int32_t compactCopy, int32_t commonFields,
-                    FieldDefinition* const* const* groupLists, int32_t shortSequence,
-                    KeyCompareHeader** header) {
-  *header = nullptr;
-  if (task->taskType == kTaskCopy || task->taskType == kKyiniTaskAggregate) return nullptr;
-  if (recordGroups != 0 && keySets > 1) {
-    if (sortControl->wantsPartListCopy != 0) vhinterr("vhkyini", 1);
-    // Keys per record group compare through the sort core's multi-group compare routine.
-    vh_raise_not_built("not built: keys per record group");
-  }
+namespace {
+
+// The key set of one key list: its parts, layout and compare items.
+KeyControl* singleKeySet(TaskDefinition* task, KeyDefinition* keys, ProcessingContext* input,
+                         ProcessingContext* compared, KeySetupSortControl* sortControl,
+                         int32_t recordsInEntry, int32_t compactCopy, int32_t commonFields,
+                         FieldDefinition* const* const* groupLists, int32_t shortSequence,
+                         KeyCompareHeader** header) {
   KeyControl* control = vh_new_key_control(1);
   control->fillByte = static_cast<char>(input->keyFillByte);
   const int32_t prefix = (sortControl->lengthPrefix != 0 && recordsInEntry != 0 ? 2 : 0) +
@@ -120,7 +119,7 @@ KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingCo
   options.groupListCount = 0;
   options.groupLists = groupLists;
   KeyInfoResult info{};
-  KeyNode* parts = vhgkyin(task, task->keys, input, compared, &options, &info);
+  KeyNode* parts = vhgkyin(task, keys, input, compared, &options, &info);
   if (sortControl->wantsPartListCopy != 0) sortControl->partListCopy = vhCreateKeyDescList(parts);
   if (compactCopy != 0) {
     int32_t bytes = 0;
@@ -188,4 +187,93 @@ KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingCo
   control->codedExtent = roundUp(control->codedExtent, sortControl->alignment);
   *header = h;
   return control;
+}
+
+// Keys of records that carry their group numbers: with several key sets one set per group (the
+// task's keys for a group without keys of its own; none for an omit group) under one control
+// whose single compare item (code 18, over the longest record) compares through them; else the
+// task's key set, marked for group numbers.
+KeyControl* groupKeySets(TaskDefinition* task, ProcessingContext* input,
+                         ProcessingContext* compared, KeySetupSortControl* sortControl,
+                         int32_t keySets, int32_t recordsInEntry, int32_t compactCopy,
+                         int32_t commonFields, FieldDefinition* const* const* groupLists,
+                         int32_t shortSequence, KeyCompareHeader** header) {
+  int32_t count = 0;
+  for (const OutputSelection* g = task->taskSelections; g != nullptr; g = g->next) ++count;
+  auto* sets = static_cast<KeyGroupSets*>(vhgtmef(sizeof(KeyGroupSets)));
+  *sets = KeyGroupSets{count, nullptr, nullptr};
+  bool ownKeys = false;
+  for (const OutputSelection* g = task->taskSelections; g != nullptr; g = g->next) {
+    if (g->keys != nullptr && g->action != kOmitGroup) ownKeys = true;
+  }
+  if (keySets <= 1 || !ownKeys) {
+    KeyControl* control = singleKeySet(task, task->keys, input, compared, sortControl,
+                                       recordsInEntry, compactCopy, commonFields, groupLists,
+                                       shortSequence, header);
+    control->groupCompare = sets;
+    return control;
+  }
+  sets->headers = static_cast<KeyCompareHeader**>(vhgtmef(8LL * count));
+  sets->controls = static_cast<KeyControl**>(vhgtmef(8LL * count));
+  KeyControl* control = vh_new_key_control(count);
+  control->fillByte = static_cast<char>(input->keyFillByte);
+  int32_t g = 0;
+  for (OutputSelection* group = task->taskSelections; group != nullptr; group = group->next, ++g) {
+    sets->headers[g] = nullptr;
+    sets->controls[g] = nullptr;
+    if (group->action == kOmitGroup) continue;
+    KeyDefinition* keys = group->keys != nullptr ? group->keys : task->keys;
+    KeyControl* set = singleKeySet(task, keys, input, compared, sortControl, recordsInEntry,
+                                   compactCopy, commonFields, groupLists, shortSequence,
+                                   &sets->headers[g]);
+    sets->controls[g] = set;
+    control->parts[g] = set->parts[0];
+    control->compactParts[g] = set->compactParts[0];
+    control->inPlaceParts[g] = set->inPlaceParts[0];
+    control->variableParts[g] = set->variableParts[0];
+    control->compactCount = std::max(control->compactCount, set->compactCount);
+    control->unpaddedExtent = std::max(control->unpaddedExtent, set->unpaddedExtent);
+    control->codedExtent = std::max(control->codedExtent, set->codedExtent);
+    control->routineExtent = std::max(control->routineExtent, set->routineExtent);
+    control->nullStateLength = std::max(control->nullStateLength, set->nullStateLength);
+    control->variableMaximum = std::max(control->variableMaximum, set->variableMaximum);
+    control->fixedLength = std::max(control->fixedLength, set->fixedLength);
+    control->hasInPlaceParts |= set->hasInPlaceParts;
+    control->convertedKey |= set->convertedKey;
+    control->hasVariableParts |= set->hasVariableParts;
+    control->hasNullableParts |= set->hasNullableParts;
+    control->noStorageCopy |= set->noStorageCopy;
+  }
+  control->groupCompare = sets;
+  // The one item of the key: every group's records compared through their group's items.
+  auto* item = static_cast<KeyCompareItem*>(vhgtmef(sizeof(KeyCompareItem)));
+  std::memset(item, 0, sizeof *item);
+  item->compareCode = kCmpRoutineFixed;
+  item->length = compared->maximumRecordLength;
+  item->routineParameter = sets;
+  auto* h = static_cast<KeyCompareHeader*>(vhgtmef(sizeof(KeyCompareHeader)));
+  std::memset(h, 0, sizeof *h);
+  h->fillByte = control->fillByte;
+  h->items = item;
+  h->itemCount = 1;
+  *header = h;
+  return control;
+}
+
+}  // namespace
+
+KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingContext* compared,
+                    KeySetupSortControl* sortControl, int32_t recordGroups, int32_t keySets,
+                    int32_t recordsInEntry, int32_t compactCopy, int32_t commonFields,
+                    FieldDefinition* const* const* groupLists, int32_t shortSequence,
+                    KeyCompareHeader** header) {
+  *header = nullptr;
+  if (task->taskType == kTaskCopy || task->taskType == kKyiniTaskAggregate) return nullptr;
+  if (recordGroups != 0) {
+    if (keySets > 1 && sortControl->wantsPartListCopy != 0) vhinterr("vhkyini", 1);
+    return groupKeySets(task, input, compared, sortControl, keySets, recordsInEntry,
+                        compactCopy, commonFields, groupLists, shortSequence, header);
+  }
+  return singleKeySet(task, task->keys, input, compared, sortControl, recordsInEntry,
+                      compactCopy, commonFields, groupLists, shortSequence, header);
 }

@@ -29,8 +29,12 @@ struct KeySetupSortControl {
 // null); otherwise the key information of the task's keys, the part-list copy for the control,
 // the compact copy when asked, the parts short records may not reach, the layout and the compare
 // items, with the header's entry key length, item offsets relative to the first item and the
-// coded extent rounded up to the control's alignment. Several key sets (keys per record group)
-// need the multi-group compare of the sort core, not built yet: message 1402.
+// coded extent rounded up to the control's alignment. With recordGroups the records carry their
+// group numbers (the task's groups before its targets sort or reformat their own way): with
+// several key sets each group gets its own (the task's keys for a group without keys of its
+// own, none for an omit group), held in the control's groupCompare (KeyGroupSets), and the
+// header has the one item of code 18 that compares records of any groups through them; with
+// one key set the task's keys are built as without groups and groupCompare only marks them.
 KeyControl* vhkyini(TaskDefinition* task, ProcessingContext* input, ProcessingContext* compared,
                     KeySetupSortControl* sortControl, int32_t recordGroups, int32_t keySets,
                     int32_t recordsInEntry, int32_t compactCopy, int32_t commonFields,

@@ -1,6 +1,7 @@
 // Record selections of a run; see vhrecsel.h.
 #include "engine/definitions/vhrecsel.h"
 
+#include <climits>
 #include <cstring>
 
 #include "engine/api/InvocationContext.h"
@@ -10,6 +11,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
@@ -24,6 +26,7 @@ constexpr int32_t kIncludeMatching = 0;
 constexpr int32_t kIncludeAll = 1;
 constexpr int kMsgOutOfSequenceInput = 495;  // OFSEQ
 constexpr int kMsgTerminatedRun = 380;       // TERMI
+constexpr int32_t kGroupsNotPlaced = INT32_MIN;
 
 RecordSelection* newSelection(int32_t groupCount) {
   auto* s = static_cast<RecordSelection*>(vhgtmef(sizeof(RecordSelection)));
@@ -54,12 +57,7 @@ void addGroup(RecordSelection* s, ProcessingContext* side, const void* owner, in
 RecordSelection* vh_new_input_selection(ProcessingContext* side, OutputSelection* groups,
                                         int32_t always) {
   int32_t n = 0;
-  for (OutputSelection* g = groups; g != nullptr; g = g->next) {
-    // A group that sorts or reformats its records its own way needs a run per group.
-    if (g->keys != nullptr || g->reformat != nullptr)
-      vh_raise_not_built("not built: output groups with their own keys or reformat");
-    ++n;
-  }
+  for (OutputSelection* g = groups; g != nullptr; g = g->next) ++n;
   if (n == 0 && always == 0) return nullptr;
   RecordSelection* s = newSelection(n);
   for (OutputSelection* g = groups; g != nullptr; g = g->next) {
@@ -68,18 +66,39 @@ RecordSelection* vh_new_input_selection(ProcessingContext* side, OutputSelection
   return s;
 }
 
+int32_t vh_record_groups_numbered(const TaskDefinition* task) {
+  int32_t groups = 0;
+  bool ownKeys = false;
+  bool reformat = false;
+  for (const OutputSelection* g = task->taskSelections; g != nullptr; g = g->next) {
+    ++groups;
+    if (g->action == 2) continue;
+    if (g->keys != nullptr) ownKeys = true;
+    if (g->reformat != nullptr) reformat = true;
+  }
+  if (!ownKeys && !reformat) return 0;
+  return ownKeys ? (groups > 1 ? groups : 2) : 1;
+}
+
 RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem* groups,
-                                         double outputRecordCount, RecLevelProcInfo* source) {
+                                         double outputRecordCount, RecLevelProcInfo* source,
+                                         int32_t storedGroups) {
   int32_t n = 0;
   for (SelectionItem* g = groups; g != nullptr; g = g->nextSelection) ++n;
-  if (n == 0 && outputRecordCount < 0) return nullptr;
+  if (n == 0 && outputRecordCount < 0 && storedGroups == 0) return nullptr;
   RecordSelection* s = newSelection(n);
   for (SelectionItem* g = groups; g != nullptr; g = g->nextSelection) {
     addGroup(s, side, g, g->action, g->condition);
   }
   s->recordsLeft = outputRecordCount;
   s->source = source;
+  s->storedGroups = n == 0 ? storedGroups : 0;
+  s->storedGroupOffset = kGroupsNotPlaced;
   return s;
+}
+
+void vh_output_selection_read_groups(RecordSelection* selection, int32_t offset) {
+  if (selection->storedGroups != 0) selection->storedGroupOffset = offset;
 }
 
 int32_t vh_record_selection_decide(const RecordSelection* selection, const unsigned char* data,
@@ -127,6 +146,7 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
   }
   // (The chain's routing has opened the rows of its members' records.)
   if (routes == nullptr && s->groupCount > 0) vh_output_selection_open_rows(s, *count);
+  if (s->storedGroups != 0 && s->storedGroupOffset == kGroupsNotPlaced) vhinterr("VHRECSEL", 1);
   int32_t kept = 0;
   for (int32_t i = 0; i < *count && s->recordsLeft != 0; ++i) {
     int32_t group = 0;
@@ -142,6 +162,8 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
       group = vh_record_selection_decide(s, reinterpret_cast<const unsigned char*>(data), length,
                                          0, instance);
       if (group < 0) continue;
+    } else if (s->storedGroups != 0) {
+      std::memcpy(&group, records[i] + s->storedGroupOffset, sizeof group);
     }
     s->keptGroups[kept] = group;
     s->kept[kept++] = records[i];
@@ -209,7 +231,7 @@ void vh_input_sequence_check_use_key_area(InputSequenceCheck* check, const KeyAr
 }
 
 void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* data,
-                             int32_t length) {
+                             int32_t length, int32_t group) {
   if (check->mode == 0) return;
   if (length > check->slotSize - check->front) length = static_cast<int32_t>(check->slotSize - check->front);
   const int32_t slot = check->previous == 0 ? 1 : 0;
@@ -217,6 +239,7 @@ void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* dat
   if (check->area != nullptr) {
     // The record's key area as the run builds it: its keys compare as they will in the sort.
     vh_build_key_area(check->area, at, data, length);
+    vh_key_area_set_group(check->area, at, group);
     at += check->area->length;
   }
   if (check->variable != 0) {

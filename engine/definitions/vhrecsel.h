@@ -19,6 +19,7 @@ struct RecLevelProcInfo;
 struct RecordInstance;
 struct RecordValueMemo;
 struct SelectionItem;
+struct TaskDefinition;
 
 // The sequence check of the records that enter the sort (/CHECKSEQUENCE): each record's keys
 // against the previous record's. Only the first fault is reported (495); in mode 2 it ends the run
@@ -55,6 +56,11 @@ struct RecordSelection {
   int32_t* keptGroups;        // outputs: the number of the group that took each of them
   int32_t keptCapacity;
   int32_t groupIndexes;       // outputs: the writer takes the group numbers (a reformat per group)
+  // Outputs after the task's groups that reformat: the number of the task's group that took a
+  // record is read from the stored record, storedGroupOffset bytes from where the writer is
+  // handed it (set once the run has placed the numbers, vh_output_selection_read_groups).
+  int32_t storedGroups;
+  int32_t storedGroupOffset;
   InputSequenceCheck* sequence;  // inputs: the sequence check of the kept records, or none
   // Outputs in the selection chain (vhselopt.h): the output's number in it (from 1; 0 not in a
   // chain), the chain's routes shared by its members, and the routing this output last took.
@@ -80,16 +86,27 @@ struct SelectionChainRoutes {
 };
 
 // A selection over the task-level groups, evaluated on the side; none when the list is empty,
-// unless always is 1 (a selection that keeps every record, to carry a sequence check). A group
-// with its own keys or reformat is not built here: message 1402.
+// unless always is 1 (a selection that keeps every record, to carry a sequence check). The
+// decision is the group's number, which the run stores with each record when groups sort or
+// reformat their own way (vh_record_groups_numbered).
 RecordSelection* vh_new_input_selection(ProcessingContext* side, OutputSelection* groups,
                                         int32_t always);
 
+// The key sets of the task's groups: 0 when no group given before the targets has keys or a
+// reformat of its own (records carry no group number), else the number of key sets: 1 when
+// every group sorts by the task's keys, else 2 or more (one per group).
+int32_t vh_record_groups_numbered(const TaskDefinition* task);
+
 // A target's selection over its own groups and the task's output record count (negative: no
-// limit); none when the target takes every record. A group's own reformat is the plan's
-// (vhrfmpln.h).
+// limit); none when the target takes every record, unless storedGroups is 1: the writer then
+// takes each record's group number from the record (the task's groups reformat their records).
+// A group's own reformat is the plan's (vhrfmpln.h).
 RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem* groups,
-                                         double outputRecordCount, RecLevelProcInfo* source);
+                                         double outputRecordCount, RecLevelProcInfo* source,
+                                         int32_t storedGroups = 0);
+
+// Where the output finds the group number of a record it is handed: offset bytes from it.
+void vh_output_selection_read_groups(RecordSelection* selection, int32_t offset);
 
 // A sequence check over records of at most longest bytes (variable: behind a 2-byte length).
 InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord,
@@ -103,9 +120,10 @@ InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord
 void vh_input_sequence_check_use_key_area(InputSequenceCheck* check, const KeyAreaPlan* area,
                                           const KeyCompareContext* keys);
 
-// Checks a record that enters the sort against the previous one (see InputSequenceCheck).
+// Checks a record that enters the sort, taken by the given group, against the previous one (see
+// InputSequenceCheck).
 void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* data,
-                             int32_t length);
+                             int32_t length, int32_t group = 0);
 
 // -1 when the record is dropped, else the number of the group that took it (0 without groups).
 // With a bound record instance the conditions' values are read through it (its memo).

@@ -52,6 +52,7 @@
 namespace {
 
 constexpr int32_t kValueField = 0;
+constexpr int32_t kOmitGroup = 2;  // a group's action: omit the records of its condition
 constexpr int32_t kRecordNumberItem = 5;
 constexpr int kMsgRecordNumberInvalid = 967;      // RECNUMIV
 constexpr int32_t kUnsignedDecimal = 1;
@@ -671,6 +672,13 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
   for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection) {
     if (g->reformatItemCount > 0) check(g->reformatItems);
   }
+  // The reformats of the groups given before the targets, checked with the first target.
+  TaskDefinition* task = context->task;
+  if (task != nullptr && task->outputList.head == entry) {
+    for (OutputSelection* g = task->taskSelections; g != nullptr; g = g->next) {
+      if (g->action != kOmitGroup) check(g->reformat);
+    }
+  }
   // An XML target takes its layout's document now that the reformats are bound.
   if (valid && !vhxmloutput_setup_target(entry, context)) valid = false;
   return valid ? 1 : 0;
@@ -729,8 +737,20 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
   for (const SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection, ++groups) {
     if (g->reformatItemCount > 0 && g->reformatItems != nullptr) anyGroupReformat = true;
   }
+  // Groups given before the targets that reformat their records lay every target's records out
+  // by the group that took each (its number travels with the record).
+  int32_t taskGroups = 0;
+  bool taskGroupReformat = false;
+  for (const OutputSelection* g = task->taskSelections; g != nullptr; g = g->next, ++taskGroups) {
+    if (g->reformat != nullptr && g->action != kOmitGroup) taskGroupReformat = true;
+  }
+  if (taskGroupReformat && entry->selections != nullptr) {
+    vh_raise_not_built("not built: groups of a target after record groups that reformat");
+  }
   const auto* numbering = static_cast<const RecordNumberRecord*>(entry->recordNumber);
-  if (own == nullptr && !anyGroupReformat && numbering == nullptr) return nullptr;
+  if (own == nullptr && !anyGroupReformat && !taskGroupReformat && numbering == nullptr) {
+    return nullptr;
+  }
   FieldResolutionContext context{};
   fieldresolutioncontext_init(&context);
   context.task = task;
@@ -743,7 +763,7 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
   const TargetConversion* conversion = targetConversion(task, entry, settings.fillByte);
   // One entry, or one per group when groups have reformats of their own: a record taken by a
   // group is laid out by the group's list, else by the target's, else as it is.
-  const int32_t count = anyGroupReformat ? groups : 1;
+  const int32_t count = anyGroupReformat ? groups : (taskGroupReformat ? taskGroups : 1);
   auto* plan = static_cast<OutputReformatPlan*>(vhgtmef(sizeof(OutputReformatPlan)));
   std::memset(plan, 0, sizeof *plan);
   plan->entries = static_cast<ReformatInputDescriptor**>(vhgtmef(8LL * count));
@@ -755,11 +775,15 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
   // converted into another encoding) gets its separator between the items of a list.
   const int32_t separatorLength = itemSeparatorLength(entry, conversion);
   const SelectionItem* g = entry->selections;
+  const OutputSelection* taskGroup = task->taskSelections;
   for (int32_t i = 0; i < count; ++i) {
     void* list = own;
     if (anyGroupReformat) {
       if (g->reformatItemCount > 0 && g->reformatItems != nullptr) list = g->reformatItems;
       g = g->nextSelection;
+    } else if (taskGroupReformat) {
+      if (taskGroup->reformat != nullptr) list = taskGroup->reformat;
+      taskGroup = taskGroup->next;
     }
     if (list != nullptr && !isItemList(list)) {
       list = layoutItems(entry, list, &context);

@@ -299,8 +299,58 @@ KeyDescList* fileRecordInfo(TaskDefinition* task, RunInputDescription* inputs,
 
 }  // namespace
 
+namespace {
+
+// The key list of records of groups: the task's list when every group sorts by it, else one
+// group-number part compared through each group's own list.
+KeyDescList* groupKeyList(const KeyCompareHeader* header, int variable, const KeyControl* control) {
+  const auto* sets = static_cast<const KeyGroupSets*>(control->groupCompare);
+  auto* groups = static_cast<KeyGroupCompare*>(vhgtmef(sizeof(KeyGroupCompare)));
+  *groups = KeyGroupCompare{sets->groupCount, 0, nullptr};
+  if (sets->headers == nullptr) {
+    KeyControl plain = *control;
+    plain.groupCompare = nullptr;
+    KeyDescList* keys = vh_key_list_from_items(header, variable, &plain);
+    keys->groups = groups;
+    return keys;
+  }
+  groups->groups = static_cast<KeyCompareContext*>(
+      vhgtmef(static_cast<int64_t>(sizeof(KeyCompareContext)) * sets->groupCount));
+  for (int32_t g = 0; g < sets->groupCount; ++g) {
+    groups->groups[g] = KeyCompareContext{};
+    if (sets->headers[g] == nullptr) continue;
+    KeyDescList* set = vh_key_list_from_items(sets->headers[g], variable, sets->controls[g]);
+    // The parts of a group are compared by every thread through the one list: a part that keeps
+    // a work area of its own per record set cannot be shared.
+    for (int32_t i = 0; i < set->partCount; ++i) {
+      if (vh_key_routine_needs_work_area(set->parts[i].routine)) {
+        vh_raise_not_built("not built: numeric-text or Unicode keys of a record group");
+      }
+    }
+    groups->groups[g].keys = set;
+  }
+  auto* keys = static_cast<KeyDescList*>(vhgtmef(sizeof(KeyDescList)));
+  *keys = KeyDescList{};
+  keys->padByte = static_cast<uint8_t>(header != nullptr ? header->fillByte : ' ');
+  keys->partCount = 1;
+  keys->parts = static_cast<KeyPart*>(vhgtmef(sizeof(KeyPart)));
+  keys->parts[0] = KeyPart{};
+  // The group number, placed in the key area by the run's plan.
+  keys->parts[0].kind = kKeyRoutineFixed;
+  keys->parts[0].length = 4;
+  keys->parts[0].routine = &vh_compare_key_groups;
+  keys->parts[0].parameter = groups;
+  keys->groups = groups;
+  return keys;
+}
+
+}  // namespace
+
 KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable,
                                     const KeyControl* control) {
+  if (control != nullptr && control->groupCompare != nullptr) {
+    return groupKeyList(header, variable, control);
+  }
   auto* keys = static_cast<KeyDescList*>(vhgtmef(sizeof(KeyDescList)));
   std::memset(keys, 0, sizeof *keys);
   keys->padByte = static_cast<uint8_t>(header != nullptr ? header->fillByte : ' ');

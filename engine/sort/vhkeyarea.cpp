@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/vhdelimfld.h"
@@ -21,75 +22,136 @@ int16_t copiedKind(int16_t kind) {
   return kind;
 }
 
+// The key lists whose parts the area serves: the run's (without its hidden parts) and the key
+// set of every group. Answers their number.
+int32_t areaLists(KeyDescList* keys, KeyDescList** lists, int32_t* userParts, int32_t room) {
+  int32_t n = 0;
+  lists[n] = keys;
+  userParts[n++] = keys->partCount - keys->hiddenPartCount;
+  const KeyGroupCompare* groups = keys->groups;
+  if (groups == nullptr || groups->groups == nullptr) return n;
+  for (int32_t g = 0; g < groups->groupCount; ++g) {
+    KeyDescList* set = groups->groups[g].keys;
+    if (set == nullptr) continue;
+    if (n >= room) vhinterr("VHKEYAREA", 1);
+    lists[n] = set;
+    userParts[n++] = set->partCount - set->hiddenPartCount;
+  }
+  return n;
+}
+
 }  // namespace
 
 KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
   if (context == nullptr || context->keys == nullptr) return nullptr;
   KeyDescList* keys = context->keys;
-  const int32_t userParts = keys->partCount - keys->hiddenPartCount;
+  KeyGroupCompare* groups = keys->groups;
+  const int32_t room = 1 + (groups != nullptr ? groups->groupCount : 0);
+  auto** lists = static_cast<KeyDescList**>(vhgtmef(sizeof(KeyDescList*) * room));
+  auto* userParts = static_cast<int32_t*>(vhgtmef(sizeof(int32_t) * room));
+  const int32_t listCount = areaLists(keys, lists, userParts, room);
   int32_t located = 0;
-  for (int32_t i = 0; i < userParts; ++i) {
-    const KeyPart& part = keys->parts[i];
-    if (vh_located_key_routine(part.routine, part.parameter) != nullptr) ++located;
+  int32_t copyTotal = 0;
+  for (int32_t l = 0; l < listCount; ++l) {
+    for (int32_t i = 0; i < userParts[l]; ++i) {
+      const KeyPart& part = lists[l]->parts[i];
+      if (vh_located_key_routine(part.routine, part.parameter) != nullptr) ++located;
+    }
+    copyTotal += lists[l]->copyCount;
   }
-  if (located == 0 && keys->copyCount == 0) return nullptr;
+  if (located == 0 && copyTotal == 0 && groups == nullptr) {
+    vhfrmef(reinterpret_cast<void**>(&lists));
+    vhfrmef(reinterpret_cast<void**>(&userParts));
+    return nullptr;
+  }
   auto* plan = static_cast<KeyAreaPlan*>(vhgtmef(sizeof(KeyAreaPlan)));
   *plan = KeyAreaPlan{};
   plan->slots = static_cast<KeyAreaSlot*>(vhgtmef(sizeof(KeyAreaSlot) * (located > 0 ? located : 1)));
   plan->copies = static_cast<KeyAreaCopySlot*>(
-      vhgtmef(sizeof(KeyAreaCopySlot) * (keys->copyCount > 0 ? keys->copyCount : 1)));
+      vhgtmef(sizeof(KeyAreaCopySlot) * (copyTotal > 0 ? copyTotal : 1)));
   plan->padByte = keys->padByte;
-  // The copies follow the slots, each part's copy at a multiple of 8 bytes.
-  int32_t length = located * kKeyAreaSlotBytes;
-  for (int32_t k = 0; k < keys->copyCount; ++k) {
-    if (k == 0 || keys->copies[k - 1].part != keys->copies[k].part)
-      length += roundUp8(keys->copies[k].span);
+  // The group number comes first, then the slots, then the copies, each part's copy at a
+  // multiple of 8 bytes.
+  const int32_t groupBytes = groups != nullptr ? kKeyAreaSlotBytes : 0;
+  int32_t length = groupBytes + located * kKeyAreaSlotBytes;
+  for (int32_t l = 0; l < listCount; ++l) {
+    const KeyDescList* list = lists[l];
+    for (int32_t k = 0; k < list->copyCount; ++k) {
+      if (k == 0 || list->copies[k - 1].part != list->copies[k].part)
+        length += roundUp8(list->copies[k].span);
+    }
   }
   plan->length = length;
   plan->valueShift = context->lengthPrefixDistance - context->lengthAdjustment;
   const int32_t lengthWord = variable != 0 ? 2 : 0;
   // The area ends where the length word (or the data) begins.
   const int32_t areaOffset = -(plan->length + lengthWord);
-  for (int32_t i = 0; i < userParts; ++i) {
-    KeyPart& part = keys->parts[i];
-    const KeyCompareRoutine routine = vh_located_key_routine(part.routine, part.parameter);
-    if (routine == nullptr) continue;
-    KeyAreaSlot& slot = plan->slots[plan->slotCount];
-    slot.locator = part.parameter;
-    slot.slot = plan->slotCount * kKeyAreaSlotBytes;
-    ++plan->slotCount;
-    // Character values compare as bytes padded with the pad byte, which the sort core does
-    // itself (and its distribution sort reads); the others through their located routine.
-    const bool bytes = vh_located_key_compares_bytes(routine, part.parameter, keys->padByte) != 0;
-    part.kind = bytes ? kKeyLocated32 : kKeyRoutine32;
-    part.offset = areaOffset + slot.slot;
-    part.length = 0;
-    part.routine = bytes ? nullptr : routine;
-  }
-  int32_t next = located * kKeyAreaSlotBytes;
-  int32_t start = 0;
-  int32_t current = -1;
-  for (int32_t k = 0; k < keys->copyCount; ++k) {
-    const KeyAreaCopy& copy = keys->copies[k];
-    if (copy.part != current) {
-      current = copy.part;
-      start = next;
-      next += roundUp8(copy.span);
-      KeyPart& part = keys->parts[copy.part];
-      part.kind = copiedKind(part.kind);
-      part.offset = areaOffset + start;
+  if (groups != nullptr) {
+    plan->groupNumbered = 1;
+    groups->numberOffset = areaOffset;
+    // The run's group-number part compares the numbers where they lie.
+    if (groups->groups != nullptr && keys->partCount > 0 &&
+        keys->parts[0].routine == &vh_compare_key_groups) {
+      keys->parts[0].offset = areaOffset;
     }
-    plan->copies[plan->copyCount++] = KeyAreaCopySlot{
-        copy.source, copy.length, start + copy.within, copy.weights, copy.width, copy.value};
-    if (copy.value != nullptr) ++plan->computedCount;
+  }
+  for (int32_t l = 0; l < listCount; ++l) {
+    for (int32_t i = 0; i < userParts[l]; ++i) {
+      KeyPart& part = lists[l]->parts[i];
+      const KeyCompareRoutine routine = vh_located_key_routine(part.routine, part.parameter);
+      if (routine == nullptr) continue;
+      KeyAreaSlot& slot = plan->slots[plan->slotCount];
+      slot.locator = part.parameter;
+      slot.slot = groupBytes + plan->slotCount * kKeyAreaSlotBytes;
+      ++plan->slotCount;
+      // Character values compare as bytes padded with the pad byte, which the sort core does
+      // itself (and its distribution sort reads); the others through their located routine.
+      const bool bytes =
+          vh_located_key_compares_bytes(routine, part.parameter, lists[l]->padByte) != 0;
+      part.kind = bytes ? kKeyLocated32 : kKeyRoutine32;
+      part.offset = areaOffset + slot.slot;
+      part.length = 0;
+      part.routine = bytes ? nullptr : routine;
+    }
+  }
+  int32_t next = groupBytes + located * kKeyAreaSlotBytes;
+  for (int32_t l = 0; l < listCount; ++l) {
+    KeyDescList* list = lists[l];
+    int32_t start = 0;
+    int32_t current = -1;
+    for (int32_t k = 0; k < list->copyCount; ++k) {
+      const KeyAreaCopy& copy = list->copies[k];
+      if (copy.part != current) {
+        current = copy.part;
+        start = next;
+        next += roundUp8(copy.span);
+        KeyPart& part = list->parts[copy.part];
+        part.kind = copiedKind(part.kind);
+        part.offset = areaOffset + start;
+      }
+      plan->copies[plan->copyCount++] = KeyAreaCopySlot{
+          copy.source, copy.length, start + copy.within, copy.weights, copy.width, copy.value};
+      if (copy.value != nullptr) ++plan->computedCount;
+    }
   }
   // The hidden sequence part leads the stored record.
-  for (int32_t i = userParts; i < keys->partCount; ++i) {
+  for (int32_t i = userParts[0]; i < keys->partCount; ++i) {
     KeyPart& part = keys->parts[i];
     if (part.kind == kKeyBytes && part.length == kSequenceBytes &&
         part.offset == -(kSequenceBytes + lengthWord))
       part.offset = -(kSequenceBytes + plan->length + lengthWord);
   }
+  // Each group's key set reads the records as the run stores them.
+  if (groups != nullptr && groups->groups != nullptr) {
+    for (int32_t g = 0; g < groups->groupCount; ++g) {
+      KeyCompareContext& set = groups->groups[g];
+      set.lengthPrefixDistance = context->lengthPrefixDistance;
+      set.lengthAdjustment = context->lengthAdjustment;
+      set.fixedLength = context->fixedLength;
+    }
+  }
+  vhfrmef(reinterpret_cast<void**>(&lists));
+  vhfrmef(reinterpret_cast<void**>(&userParts));
   return plan;
 }
 

@@ -67,6 +67,8 @@ struct KeyAreaPlan {
   KeyAreaCopySlot* copies;
   int32_t computedCount; // copies of computed values: their nodes keep their results, so the
                          // areas are built by one thread
+  int32_t groupNumbered; // 1: the record's group number leads the area (4 bytes of an 8-byte
+                         // slot); 0: records carry none
 };
 
 // Bytes of one part's slot in the area.
@@ -75,10 +77,17 @@ constexpr int32_t kKeyAreaSlotBytes = 8;
 // Turns the parts of the context (a run's, with its hidden sequence part last) that compare a
 // delimited field by finding it in each record into parts over slots of a key area, the parts
 // of the key list's copies into parts over their copies, and moves the hidden part in front of
-// the area. variable: records carry the 2-byte length. Answers the plan, or none (the context
-// unchanged) when no part can be located and nothing is copied: every other kind of part stays
-// as it is.
+// the area. variable: records carry the 2-byte length. Records of groups (KeyDescList::groups)
+// get their group number first in the area, and the parts of every group's key set are planned
+// with the run's, each group's context taking the run's record form. Answers the plan, or none
+// (the context unchanged) when no part can be located, nothing is copied and records carry no
+// group number: every other kind of part stays as it is.
 KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable);
+
+// Writes the record's group number into its area (nothing when records carry none).
+inline void vh_key_area_set_group(const KeyAreaPlan* plan, unsigned char* area, int32_t group) {
+  if (plan->groupNumbered != 0) __builtin_memcpy(area, &group, sizeof group);
+}
 
 // Builds the area of a record whose data (length bytes) is given: area is where the area
 // starts. Allocates nothing. A computed value is evaluated over the record as it is given.

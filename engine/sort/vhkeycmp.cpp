@@ -122,6 +122,26 @@ void vhseteno(const NumericTextKeyList* first, const NumericTextKeyList* second,
   }
 }
 
+bool vh_key_routine_needs_work_area(KeyCompareRoutine routine) {
+  return isNumericTextRoutine(routine) || isUnicodeRoutine(routine);
+}
+
+int vh_compare_key_groups(const unsigned char* value1, const unsigned char* value2,
+                          const int32_t*, const int32_t*, void** parameterSlot) {
+  const auto* sets = static_cast<const KeyGroupCompare*>(*parameterSlot);
+  int32_t group1;
+  int32_t group2;
+  std::memcpy(&group1, value1, sizeof group1);
+  std::memcpy(&group2, value2, sizeof group2);
+  if (group1 != group2) return group1 < group2 ? -1 : 1;
+  if (group1 < 0 || group1 >= sets->groupCount || sets->groups[group1].keys == nullptr) {
+    reportInternalError(__FILE__, __LINE__);
+  }
+  const int32_t r = vh_compare_records_by_keys(value1 - sets->numberOffset,
+                                               value2 - sets->numberOffset, &sets->groups[group1]);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 KeyCompareContext* vh_new_key_work_context() {
   const KeyCompareContext* source = vhinvocation_context()->keyCompareContext;
   if (source == nullptr || source->keys == nullptr) reportInternalError(__FILE__, __LINE__);

@@ -14,6 +14,7 @@
 
 struct DistributionSortState;
 struct KeyAreaCopy;
+struct KeyGroupCompare;
 
 // One key address table entry: the data address of a stored record (8 bytes).
 using KeyAddress = unsigned char*;
@@ -67,6 +68,10 @@ struct KeyDescList {
   // copyCount of them; their parts compare the copies once the run has planned its key area.
   const KeyAreaCopy* copies;
   int32_t copyCount;
+  // Records of a task whose groups (its /INCLUDE groups before the targets) sort by keys of
+  // their own or reformat their records: each stored record carries its group's number in the
+  // key area; none otherwise.
+  KeyGroupCompare* groups;
 };
 
 // What a comparison needs besides the two records: one per invocation, one per record set
@@ -83,6 +88,23 @@ struct KeyCompareContext {
   void* scratchBuffer;           // the in-memory comparison's scratch block (memory plan's)
 };
 
+// The groups of a run's records. With several key sets (a group with keys of its own) the run's
+// key is a single part over the group number, compared by vh_compare_key_groups: records of
+// different groups order by their group numbers, records of one group by that group's parts
+// (the task's keys for a group without keys of its own). The key area plan (vhkeyarea.h) places
+// the number and gives each group's context the run's record form.
+struct KeyGroupCompare {
+  int32_t groupCount;
+  int32_t numberOffset;         // the group number's offset from the data address
+  KeyCompareContext* groups;    // per group number its key set (none for an omit group); none
+                                // with a single key set
+};
+
+// The compare routine of the group-number part (parameter: its KeyGroupCompare); the values are
+// the two records' group numbers.
+int vh_compare_key_groups(const unsigned char* value1, const unsigned char* value2,
+                          const int32_t* length1, const int32_t* length2, void** parameterSlot);
+
 // Message 70 (USCMP): a part's comparison routine returned other than -1, 0 or 1.
 constexpr int kMsgUserCompareInvalid = 70;
 
@@ -97,6 +119,9 @@ int32_t vh_compare_records_by_keys(const unsigned char* record1, const unsigned 
 // private work area (their parameter slot points at it). The refresh before each sort fills the
 // rest from the invocation's context.
 KeyCompareContext* vh_new_key_work_context();
+
+// True for a routine that reads a work area of its own per record set (numeric text, Unicode).
+bool vh_key_routine_needs_work_area(KeyCompareRoutine routine);
 
 // 1 when the key list leads with a multi-byte string-like part, else 0.
 int vh_key_list_leads_with_string(const KeyDescList* keys);

@@ -167,6 +167,7 @@ void selectInto(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s,
     }
     b->data[at] = data[i];
     b->lengths[at] = length;
+    b->groups[at] = results != nullptr ? results[i] : 0;
     ++at;
   }
   b->count = at;
@@ -830,6 +831,7 @@ void makeBuffers(ParallelPhase1Control* c, const Phase1BufferPlan& plan, int64_t
     b->control = c;
     b->data = static_cast<const unsigned char**>(vhgtmef(sizeof(unsigned char*) * capacity));
     b->lengths = static_cast<int32_t*>(vhgtmef(sizeof(int32_t) * capacity));
+    b->groups = static_cast<int32_t*>(vhgtmef(sizeof(int32_t) * capacity));
     vh_list_append(queue(c, kQueueFreeBuffers), b);
   }
   c->carry = static_cast<unsigned char*>(vhgtmef(carryRoom > 0 ? carryRoom : 8));
@@ -937,9 +939,12 @@ int vh_grow_source_buffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
       vhgtmef_try(static_cast<int64_t>(sizeof(unsigned char*)) * c->grownCapacity));
   auto* lengths = static_cast<int32_t*>(
       vhgtmef_try(static_cast<int64_t>(sizeof(int32_t)) * c->grownCapacity));
-  if (data == nullptr || lengths == nullptr) {
+  auto* groups = static_cast<int32_t*>(
+      vhgtmef_try(static_cast<int64_t>(sizeof(int32_t)) * c->grownCapacity));
+  if (data == nullptr || lengths == nullptr || groups == nullptr) {
     vhfrmef(reinterpret_cast<void**>(&data));
     vhfrmef(reinterpret_cast<void**>(&lengths));
+    vhfrmef(reinterpret_cast<void**>(&groups));
     if (c->entryRatio != -1) vhppctl_warn(kMsgNotMaximized);
     c->entryRatio = -1;
     c->grownCapacity = 0;
@@ -947,8 +952,10 @@ int vh_grow_source_buffer(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   }
   vhfrmef(reinterpret_cast<void**>(&b->data));
   vhfrmef(reinterpret_cast<void**>(&b->lengths));
+  vhfrmef(reinterpret_cast<void**>(&b->groups));
   b->data = data;
   b->lengths = lengths;
+  b->groups = groups;
   b->capacity = c->grownCapacity;
   return 1;
 }
@@ -1237,6 +1244,9 @@ int32_t storeIntoPartition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable
     if (keyArea != nullptr) {
       vh_build_key_area(keyArea, cursor + kSequenceBytes,
                         reinterpret_cast<const unsigned char*>(b->data[i]), length);
+      if (keyArea->groupNumbered != 0) {
+        vh_key_area_set_group(keyArea, cursor + kSequenceBytes, b->groups[i]);
+      }
     }
     if (variable != 0) {
       data[0] = static_cast<unsigned char>(length >> 8);

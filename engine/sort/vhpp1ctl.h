@@ -46,6 +46,7 @@ struct Phase1ReadBuffer {
   // The cut records: data address and length; first not yet stored, count not yet stored.
   const unsigned char** data;
   int32_t* lengths;
+  int32_t* groups;               // the number of the task's group that took each record
   int32_t capacity;
   int32_t first;
   int32_t count;

@@ -267,7 +267,8 @@ void closeLoad(Phase1State* p, bool last) {
 // Stores one record in the load, closing the full load first. Padded: a record shorter than
 // the run's key minimum is padded with the key fill byte up to it.
 template <bool kPadded = false>
-inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t length) {
+inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t length,
+                        int32_t group = 0) {
   if (length > p->longest || (p->fixed != 0 && length != p->fixed)) {
     vhperr_raise(kMsgRecordLength, 1024, 0);
   }
@@ -290,6 +291,7 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
   at += kSequenceBytes;
   if (const KeyAreaPlan* area = p->run->keyArea) {
     vh_build_key_area(area, at, data, length);
+    vh_key_area_set_group(area, at, group);
     at += area->length;
   }
   if (p->fixed == 0) {
@@ -319,12 +321,12 @@ void storeSelected(Phase1State* p, InputCounters* counters, const unsigned char*
   if (run->shortestKeyed > 0) vh_discard_unkeyed_records(run, counters, lengths, results, n);
   if (run->keyMinimum > 0) {
     for (int32_t i = 0; i < n; ++i) {
-      if (results[i] != -1) storeRecord<true>(p, data[i], lengths[i]);
+      if (results[i] != -1) storeRecord<true>(p, data[i], lengths[i], results[i]);
     }
     return;
   }
   for (int32_t i = 0; i < n; ++i) {
-    if (results[i] != -1) storeRecord(p, data[i], lengths[i]);
+    if (results[i] != -1) storeRecord(p, data[i], lengths[i], results[i]);
   }
 }
 

@@ -380,6 +380,9 @@ int vh_tag_sort_possible(TaskDefinition* task, const RecordProcessingControl* co
   }
   if (control->inputCount < 1 || control->inputCount > kMostTaggedInputs) return 0;
   if (control->settings->maximumRecordLength > kLongestTaggedRecord) return 0;
+  // Records of groups that sort or reformat their own way carry their group numbers, which
+  // tags do not: such a task sorts its records whole.
+  if (control->keyControl != nullptr && control->keyControl->groupCompare != nullptr) return 0;
   const KeyCompareHeader* header = control->keyHeader;
   const int32_t items = orderingItems(header);
   if (items <= 0) return 0;

@@ -128,7 +128,15 @@ void setUpKeys(TaskDefinition* task, RecordProcessingControl* control,
   keySort.lengthPrefix = variable ? 1 : 0;
   keySort.alignment = alignment;
   KeyCompareHeader* items = nullptr;
-  control->keyControl = vhkyini(task, side, side, &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
+  // Groups that sort or reformat their own way: each record carries its group's number. A
+  // merge takes its records as each input orders them, by no group.
+  const int32_t keySets = vh_record_groups_numbered(task);
+  if (keySets > 0 && task->taskType != 1) {
+    vh_raise_not_built(
+        "not built: record groups with keys or a reformat of their own outside a sort");
+  }
+  control->keyControl = vhkyini(task, side, side, &keySort, keySets > 0 ? 1 : 0,
+                                keySets > 0 ? keySets : 1, 1, 0, 0, nullptr, 0, &items);
   control->keyHeader = items;
   keys->fillByte = side->keyFillByte;
   if (const KeyControl* key = control->keyControl) {
@@ -805,15 +813,26 @@ void shareValuesWithReformat(RecordProcessingControl* control, int32_t i) {
 // Every output's record selection: its own groups and the task's output record count.
 void installOutputSelections(TaskDefinition* task, RecordProcessingControl* control,
                              RecordSideContext* side) {
+  bool groupsReformat = false;
+  for (const OutputSelection* g = task->taskSelections; g != nullptr; g = g->next) {
+    if (g->action != 2 && g->reformat != nullptr) groupsReformat = true;
+  }
   int32_t i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
     // A partitioned file target gets its output partitioner, its conditions over the side.
     if (vhgtotyp(e) == 1 && vhopf_get_file(e)->partitionScheme != nullptr) {
       OutputPartitioner::create(e, task, side);
     }
+    // After groups that reformat, the writer takes each record's group number from it.
+    const int32_t storedGroups = groupsReformat ? 1 : 0;
     RecordSelection* s = vh_new_output_selection(side, e->selections, task->outputRecordCount,
-                                                 control->processingInfo);
+                                                 control->processingInfo, storedGroups);
     if (s == nullptr) continue;
+    if (storedGroups != 0 &&
+        (vhgtotyp(e) != 1 || control->outputLevelInfo[i]->reportHolder != nullptr)) {
+      vh_raise_not_built("not built: record groups that reformat into reports or targets other "
+                         "than files");
+    }
     if (vhgtotyp(e) == 4) {
       // The fetch applies the target's selection to the records it hands out.
       control->fetchSelection = s;
@@ -1062,6 +1081,11 @@ namespace {
 // The records the caller releases as keys and conditions see them: as given, variable up to the
 // longest length or fixed of it; the key fill byte is the task's pad key character.
 RecordSideContext* releasedSide(const TaskDefinition* task, int32_t variable, int32_t longest) {
+  // Released records reach the run without their group's number.
+  if (vh_record_groups_numbered(task) != 0) {
+    vh_raise_not_built(
+        "not built: record groups with keys or a reformat of their own over released records");
+  }
   auto* side = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
   side->maximumRecordLength = longest;
   side->minimumRecordLength = variable != 0 ? 0 : longest;

@@ -591,6 +591,11 @@ void requireNoKeyCopies(const KeyDescList* keys) {
   if (keys != nullptr && keys->copyCount > 0)
     vh_raise_not_built(
         "not built: keys copied into the key in multi-process summaries and tag sorts");
+  // Their records carry no group numbers either.
+  if (keys != nullptr && keys->groups != nullptr) {
+    vh_raise_not_built("not built: record groups with keys or a reformat of their own in "
+                       "multi-process summaries and tag sorts");
+  }
 }
 
 // The length the plan expects of a variable record: for lines, the average of those in the
@@ -633,6 +638,11 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
     requireNoKeyCopies(run->context->keys);
     return;
   }
+  // A stage hands on the records without their areas: a record's group number would be lost.
+  if (vh_get_mpp_type() != 0 && run->context->keys->groups != nullptr) {
+    vh_raise_not_built(
+        "not built: record groups with keys or a reformat of their own in a multi-process run");
+  }
   KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable);
   if (plan == nullptr) return;
   run->keyArea = plan;
@@ -661,6 +671,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
                                      keys->padByte);
   run.context->keys->copies = keys->copies;
   run.context->keys->copyCount = keys->copyCount;
+  run.context->keys->groups = keys->groups;
   // Parts up to the record's end count the bytes after the 2-byte length.
   if (run.variable != 0) run.context->lengthAdjustment = 2;
   f->source.kind = kSourceLengthArray;
@@ -700,13 +711,24 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   } else {
     setKeyEnd(&run, f->summary, end);
     // Records the caller fetches carry an area only for values copied into the key.
-    if (fileOutputs || keys->copyCount > 0) locateKeysBeforeRecords(c, control, &run, f->summary);
+    if (fileOutputs || keys->copyCount > 0 || keys->groups != nullptr) {
+      locateKeysBeforeRecords(c, control, &run, f->summary);
+    }
   }
   if (fileOutputs) {
     openOutputs(f, task, control);
     run.sink = writeToOutputs;
     run.sinkContext = f;
     reserveOutputBuffers(c, f);
+    // The writers read a record's group number in its key area (handed from its 2-byte length).
+    if (const KeyGroupCompare* groups = run.context->keys->groups) {
+      const int32_t at = (run.variable != 0 ? 2 : 0) + groups->numberOffset;
+      for (int32_t o = 0; o < f->outputCount; ++o) {
+        if (auto* s = static_cast<RecordSelection*>(f->levels[o]->recordSelection)) {
+          vh_output_selection_read_groups(s, at);
+        }
+      }
+    }
   }
   return f;
 }

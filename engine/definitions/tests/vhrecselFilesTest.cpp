@@ -214,4 +214,166 @@ TEST_F(RecordSelectionFiles, TheSequenceCheckReportsTheFirstRecordOutOfOrder) {
   }
 }
 
+// Groups given before the targets that sort by keys of their own and reformat their records: the
+// class, key and number fields of the lines, and conditions on the class.
+const char* kGroupHead =
+    "/INFILE in.txt STREAM LF\n/FIELDS class 1 CHARACTER 1, key 2 CHARACTER 6, "
+    "last 5 CHARACTER 3, digit 8 CHARACTER 1\n"
+    "/CONDITION isA class EQ \"a\"\n/CONDITION isB class EQ \"b\"\n"
+    "/CONDITION isC class EQ \"c\"\n/CONDITION isD class EQ \"d\"\n/KEYS key\n";
+
+// The settings the groups are sorted in: phase 1 by one thread and by several threads.
+const char* const kPhaseSettings[] = {
+    "VARNHOLT_ULTRA=0", "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=3"};
+
+TEST_F(RecordSelectionFiles, GroupsSortByTheirOwnKeysOneGroupAfterAnother) {
+  struct Case {
+    const char* what;
+    const char* statements;
+    std::string pipeline;
+  };
+  // Records of different groups order by the groups' order, each group by its own keys (the
+  // task's when it has none), equal keys in input order.
+  const std::string c = "LC_ALL=C sort -s ";
+  const Case cases[] = {
+      {"each group its own keys, one the task's",
+       "/INCLUDE isA\n/KEYS last DESCENDING\n/INCLUDE isB\n/INCLUDE isC\n/KEYS digit, last\n",
+       "{ grep '^a' in.txt | " + c + "-k1.5,1.7r; grep '^b' in.txt | " + c +
+           "-k1.2,1.7; grep '^c' in.txt | " + c + "-k1.8,1.8 -k1.5,1.7; }"},
+      {"an omit group first and the catch-all group last",
+       "/OMIT isD\n/INCLUDE isA\n/KEYS digit\n/INCLUDE ALL\n",
+       "{ grep '^a' in.txt | " + c + "-k1.8,1.8; grep '^[bc]' in.txt | " + c + "-k1.2,1.7; }"},
+      {"a single group with keys", "/INCLUDE isD\n/KEYS digit DESCENDING\n",
+       "grep '^d' in.txt | " + c + "-k1.8,1.8r"},
+  };
+  for (const char* setting : kPhaseSettings) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + ", " + setting);
+      removeOutputs();
+      std::string log;
+      ASSERT_EQ(run(std::string(kGroupHead) + k.statements + "/OUTFILE t.out.txt STREAM LF\n",
+                    &log, setting),
+                0)
+          << log;
+      EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == expected(k.pipeline)) << "output differs";
+    }
+  }
+}
+
+TEST_F(RecordSelectionFiles, GroupsSortByTheirOwnKeysThroughSortwork) {
+  // About 9 MB through 1 MiB of memory: each string and the merge order the groups alike.
+  writeFile(dir_ + "/big.txt", makeLines(400000, 23));
+  mkdir((dir_ + "/work").c_str(), 0700);
+  std::string task = std::string(kGroupHead) + "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ +
+                     "/work\n/INCLUDE isB\n/KEYS digit DESCENDING, last\n/INCLUDE isA\n"
+                     "/OUTFILE t.out.txt STREAM LF\n";
+  task.replace(task.find("in.txt"), 6, "big.txt");
+  std::string log;
+  ASSERT_EQ(run(task, &log), 0) << log;
+  EXPECT_TRUE(readFile(dir_ + "/t.out.txt") ==
+              expected("{ grep '^b' big.txt | LC_ALL=C sort -s -k1.8,1.8r -k1.5,1.7; "
+                       "grep '^a' big.txt | LC_ALL=C sort -s -k1.2,1.7; }"));
+  EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
+}
+
+TEST_F(RecordSelectionFiles, GroupKeysOverDelimitedFieldsAreLocatedForEachGroup) {
+  // Comma-separated class, key of 1-4 letters and a number: each group's delimited keys are
+  // located into the key area beside the group number.
+  std::mt19937 rng(29);
+  std::string lines;
+  for (int r = 0; r < 6000; ++r) {
+    lines += static_cast<char>('a' + rng() % 3);
+    lines += ',';
+    for (int k = 0, n = 1 + static_cast<int>(rng() % 4); k < n; ++k) {
+      lines += static_cast<char>('W' + rng() % 4);
+    }
+    lines += "," + std::to_string(rng() % 50) + "\n";
+  }
+  writeFile(dir_ + "/delimited.txt", lines);
+  const std::string task =
+      "/INFILE delimited.txt STREAM LF FIELDSEPARATOR \",\"\n/FIELDS f1 1:, f2 2:, f3 3:\n"
+      "/CONDITION isA f1 EQ \"a\"\n/CONDITION isB f1 EQ \"b\"\n/KEYS f2\n"
+      "/INCLUDE isA\n/KEYS f3\n/INCLUDE isB\n/KEYS f2 DESCENDING, f3\n/INCLUDE ALL\n"
+      "/OUTFILE t.out.txt STREAM LF\n";
+  const std::string want = expected(
+      "{ grep '^a' delimited.txt | LC_ALL=C sort -s -t, -k3,3; "
+      "grep '^b' delimited.txt | LC_ALL=C sort -s -t, -k2,2r -k3,3; "
+      "grep '^c' delimited.txt | LC_ALL=C sort -s -t, -k2,2; }");
+  for (const char* setting : kPhaseSettings) {
+    SCOPED_TRACE(setting);
+    removeOutputs();
+    std::string log;
+    ASSERT_EQ(run(task, &log, setting), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == want) << "output differs";
+  }
+}
+
+TEST_F(RecordSelectionFiles, GroupsReformatTheirRecordsInEveryTarget) {
+  struct Case {
+    const char* what;
+    const char* statements;
+    std::string pipeline;
+  };
+  // awk lays each group's records out as its /REFORMAT does; a group without one writes the
+  // record as it is.
+  const std::string layoutA = "{print substr($0,2,6) substr($0,1,1)}";
+  const std::string layoutB = "{print substr($0,8,1) substr($0,2,6)}";
+  const Case cases[] = {
+      {"by the task's keys: the groups' records interleave",
+       "/INCLUDE isA\n/REFORMAT key, class\n/INCLUDE isB\n/REFORMAT digit, key\n"
+       "/INCLUDE isC\n",
+       "grep '^[abc]' in.txt | LC_ALL=C sort -s -k1.2,1.7 | awk '/^a/" + layoutA + " /^b/" +
+           layoutB + " /^c/{print}'"},
+      {"each group by its own keys",
+       "/INCLUDE isB\n/KEYS digit\n/REFORMAT digit, key\n/INCLUDE isA\n"
+       "/REFORMAT key, class\n",
+       "{ grep '^b' in.txt | LC_ALL=C sort -s -k1.8,1.8 | awk '" + layoutB +
+           "'; grep '^a' in.txt | LC_ALL=C sort -s -k1.2,1.7 | awk '" + layoutA + "'; }"},
+  };
+  for (const char* setting : kPhaseSettings) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + ", " + setting);
+      removeOutputs();
+      std::string log;
+      ASSERT_EQ(run(std::string(kGroupHead) + k.statements +
+                        "/OUTFILE one.out.txt STREAM LF\n/OUTFILE two.out.txt STREAM LF\n"
+                        "/OUTRECORDCOUNT 5000\n",
+                    &log, setting),
+                0)
+          << log;
+      const std::string want = expected(k.pipeline + " | head -n 5000");
+      EXPECT_TRUE(readFile(dir_ + "/one.out.txt") == want) << "first target differs";
+      EXPECT_TRUE(readFile(dir_ + "/two.out.txt") == want) << "second target differs";
+    }
+  }
+}
+
+TEST_F(RecordSelectionFiles, GroupKeysAndReformatsInTheWrongPlaceAreRefused) {
+  struct Case {
+    const char* what;
+    const char* statements;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"keys twice for one group", "/INCLUDE isA\n/KEYS key\n/KEYS digit\n", "(PDPQL)"},
+      {"keys for an omit group", "/OMIT isA\n/KEYS key\n", "(PQLOM)"},
+      {"a date period on a group key", "/INCLUDE isA\n/KEYS key BYYEAR\n", "(UNEXPSUMPERIOD)"},
+      {"a reformat twice for one group", "/INCLUDE isA\n/REFORMAT key\n/REFORMAT class\n",
+       "(PDPQL)"},
+      {"a reformat for an omit group", "/OMIT isA\n/REFORMAT key\n", "(PQLOM)"},
+      {"an unknown field in a group's keys", "/INCLUDE isA\n/KEYS nosuch\n", "nosuch"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    removeOutputs();
+    std::string log;
+    EXPECT_EQ(run(std::string(kGroupHead) + k.statements + "/OUTFILE t.out.txt STREAM LF\n",
+                  &log),
+              2)
+        << log;
+    EXPECT_NE(log.find(k.message), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/t.out.txt"));
+  }
+}
+
 }  // namespace
