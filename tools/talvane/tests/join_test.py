@@ -734,8 +734,8 @@ def hash_join_declines_keys_found_differently(work):
 def leg_pipe_refused_is_a_warning(work):
     """Under open-file limits too low for the output leg's pipe, the join says JNOCPORT with the
     system's reason and goes on without the leg (here to the open of its first input or work
-    file, which the limit refuses too: EOPEN or UAWF and status 2); no limit ends the run by a
-    signal."""
+    file, which the limit refuses too: EOPEN or UAWF, after SWSC for a work space, and status 2);
+    no limit ends the run by a signal."""
     # The undefined-behaviour sanitizer checks an object's dynamic type by reading its memory
     # through a pipe of its own, which these limits refuse: a sanitized program reports every
     # such check, so it is not run here.
@@ -759,7 +759,8 @@ def leg_pipe_refused_is_a_warning(work):
         warned.append(limit)
         lines = err.splitlines()
         at = next(i for i, line in enumerate(lines) if "(JNOCPORT)" in line)
-        after = [line for line in lines[at + 2:] if "(" in line]
+        # A work space the limit refuses is first named by its warning (SWSC), then its reason.
+        after = [line for line in lines[at + 2:] if "(" in line and "(SWSC)" not in line]
         if not lines[at].endswith("(JNOCPORT) unable to open a join communication port") or \
                 "Too many open files" not in lines[at + 1] or \
                 not after or not re.search(r"\((EOPEN|UAWF)\)", after[0]) or \
