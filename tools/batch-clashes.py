@@ -15,6 +15,7 @@ signature found there; exits 1 if any name meets another.
 import collections
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -39,19 +40,32 @@ else:
 batch_of = {s: (i * batches // count) for i, s in enumerate(sources)}
 
 tags = subprocess.run(
-    ["ctags", "--output-format=json", "--c++-kinds=+p-m-e-l", "--fields=+sSKZfe", "--extras=+F",
+    ["ctags", "--output-format=json", "--c++-kinds=+p-m+e-l", "--fields=+sSKZfe", "--extras=+F",
      "--language-force=C++", "-o", "-"] + sources,
     cwd=root, stdout=subprocess.PIPE, check=True, text=True).stdout
 
+records = [tag for tag in map(json.loads, tags.splitlines()) if tag.get("_type") == "tag"]
+# The enumerations declared "enum class" or "enum struct": their enumerators stay inside them.
+scoped = {(tag["path"], (tag.get("scope", "") + "::" + tag["name"]).lstrip(":"))
+          for tag in records if tag.get("kind") == "enum" and
+          re.search(r"\benum\s+(class|struct)\b", tag.get("pattern", ""))}
+
+
 defined = collections.defaultdict(lambda: collections.defaultdict(list))
-for line in tags.splitlines():
-    tag = json.loads(line)
-    if tag.get("_type") != "tag" or tag.get("kind") in ("namespace", "macro"):
+for tag in records:
+    if tag.get("kind") in ("namespace", "macro"):
         continue
-    scope = tag.get("scope", "")
     # File scope or an unnamed namespace at file scope: what meets the next source of a batch.
-    local = ((tag.get("file") and scope == "") or
-             (scope.startswith("__anon") and tag.get("scopeKind") == "namespace"))
+    scope = tag.get("scope", "")
+    if tag.get("kind") == "enumerator":
+        # An enumerator of a plain enumeration is a name of the scope around the enumeration.
+        if (tag["path"], scope) in scoped:
+            continue
+        outer = scope.rsplit("::", 1)[0] if "::" in scope else ""
+        local = outer == "" or (outer.startswith("__anon") and "::" not in outer)
+    else:
+        local = ((tag.get("file") and scope == "") or
+                 (scope.startswith("__anon") and tag.get("scopeKind") == "namespace"))
     if not local or tag["name"].startswith("__anon"):
         continue
     defined[batch_of[tag["path"]]][tag["name"]].append(
