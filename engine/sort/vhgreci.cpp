@@ -297,10 +297,6 @@ KeyDescList* fileRecordInfo(TaskDefinition* task, RunInputDescription* inputs,
   return vh_key_list_from_items(control->keyHeader, variable, control->keyControl);
 }
 
-}  // namespace
-
-namespace {
-
 // The key list of records of groups: the task's list when every group sorts by it, else one
 // group-number part compared through each group's own list.
 KeyDescList* groupKeyList(const KeyCompareHeader* header, int variable, const KeyControl* control) {

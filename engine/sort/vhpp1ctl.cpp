@@ -1244,9 +1244,7 @@ int32_t storeIntoPartition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable
     if (keyArea != nullptr) {
       vh_build_key_area(keyArea, cursor + kSequenceBytes,
                         reinterpret_cast<const unsigned char*>(b->data[i]), length);
-      if (keyArea->groupNumbered != 0) {
-        vh_key_area_set_group(keyArea, cursor + kSequenceBytes, b->groups[i]);
-      }
+      vh_key_area_set_group(keyArea, cursor + kSequenceBytes, b->groups[i]);
     }
     if (variable != 0) {
       data[0] = static_cast<unsigned char>(length >> 8);
