@@ -25,6 +25,15 @@ failures = []
 # The phase-1 control hands small inputs to the paths' hash tables only when asked to.
 MODES = {"sorted": {}, "hashed": {"VARNHOLT_ULTRA": "1234", "VARNHOLT_MIN_PP_FSIZE": "1"}}
 MODE = {}
+# Both modes check the same generated data against the same references: each is made once.
+MADE = {}
+
+
+def once(key, make):
+    """make()'s value, made the first time key is asked for."""
+    if key not in MADE:
+        MADE[key] = make()
+    return MADE[key]
 
 
 def fail(case, why):
@@ -46,24 +55,37 @@ def run(work, task):
 
 def generate(path, count, values, seed):
     """count records of four dimension values drawn from values per dimension and an amount."""
-    rng = random.Random(seed)
-    rows = []
-    with open(path, "w") as f:
+    def make():
+        rng = random.Random(seed)
+        rows, lines = [], []
         for _ in range(count):
             dims = tuple("%02d" % rng.randrange(values) for _ in range(4))
             amt = rng.randrange(10)
             rows.append((dims, amt))
-            f.write("".join(dims) + "%06d" % amt + "xyz\n")
+            lines.append("".join(dims) + "%06d" % amt + "xyz\n")
+        return rows, "".join(lines)
+    rows, text = once(("generate", count, values, seed), make)
+    with open(path, "w") as f:
+        f.write(text)
     return rows
 
 
 def reference(rows, dims, sets):
     """GROUP BY GROUPING SETS over the named dimensions (indexes into the four): a multiset of
     (a, b, c, d, total) with the dropped dimensions labelled and the others as written."""
+    return once(("reference", id(rows), tuple(sorted(dims)), tuple(tuple(sorted(s)) for s in sets)),
+                lambda: grouping_sets(rows, dims, sets))
+
+
+def grouping_sets(rows, dims, sets):
+    # Each set folds the totals of the distinct dimension values, not every row again.
+    finest = collections.defaultdict(int)
+    for values, amt in rows:
+        finest[values] += amt
     result = collections.Counter()
     for kept in sets:
         totals = collections.defaultdict(int)
-        for values, amt in rows:
+        for values, amt in finest.items():
             totals[tuple(values[i] if i in kept else None for i in range(4))] += amt
         for key, total in totals.items():
             out = tuple(LABEL if i in dims and i not in kept else
@@ -286,14 +308,18 @@ def averages_across_levels(work):
     """An AVERAGE beside a TOTAL in a ROLLUP and a CUBE: every grouping set averages the input
     values of its group (rounded half away from zero), not the finer sets' averages; in memory,
     over sortwork and with one path a pass."""
-    rng = random.Random(31)
-    rows = []
-    with open(os.path.join(work, "avg.dat"), "w") as f:
+    def make():
+        rng = random.Random(31)
+        rows, lines = [], []
         for _ in range(60000):
             dims = tuple("%02d" % rng.randrange(v) for v in (7, 40, 30))
             amt, val = rng.randrange(10), rng.randrange(1000)
             rows.append((dims, amt, val))
-            f.write("".join(dims) + "%6d%6d\n" % (amt, val))
+            lines.append("".join(dims) + "%6d%6d\n" % (amt, val))
+        return rows, "".join(lines)
+    rows, data = once("averages", make)
+    with open(os.path.join(work, "avg.dat"), "w") as f:
+        f.write(data)
 
     def expected(sets):
         result = collections.Counter()
@@ -328,7 +354,7 @@ def averages_across_levels(work):
         with open(os.path.join(work, "out.dat")) as f:
             got = collections.Counter((line[0:2], line[2:4], line[4:6], int(line[6:12]),
                                        int(line[12:18])) for line in f)
-        want = expected(sets)
+        want = once(("averages", what), lambda: expected(sets))
         if got != want:
             fail(what, f"{sorted(got - want)[:4]} too many, {sorted(want - got)[:4]} missing")
 
@@ -450,12 +476,14 @@ def grouping_sorts(work):
     rng = random.Random(41)
     path = os.path.join(work, "in.txt")
     with open(path, "w") as f:
-        f.write("".join("%02d%02d%6d\n" % (rng.randrange(40), rng.randrange(30), rng.randrange(1000))
-                        for _ in range(300000)))
+        f.write(once("grouping sorts", lambda: "".join(
+            "%02d%02d%6d\n" % (rng.randrange(40), rng.randrange(30), rng.randrange(1000))
+            for _ in range(300000))))
     fold = ("{k=substr($0,1,4); v=substr($0,5,6)+0; if (NR>1 && k!=p) {printf \"%s%6d\\n\", p, s; "
             "s=0} p=k; s+=v} END {if (NR) printf \"%s%6d\\n\", p, s}")
-    expected = subprocess.run(f"LC_ALL=C sort -s -k1.1,1.4 {path} | awk '{fold}'", shell=True,
-                              stdout=subprocess.PIPE, check=True).stdout
+    expected = once("grouping sorts folded", lambda: subprocess.run(
+        f"LC_ALL=C sort -s -k1.1,1.4 {path} | awk '{fold}'", shell=True, stdout=subprocess.PIPE,
+        check=True).stdout)
     cases = [("groups that fit", "", []),
              ("groups that fit only into the most memory", "/MEMORY 4 MEGABYTES\n", ["MOMEMAGG"]),
              ("a stable sort", "/STABLE\n", [])]
@@ -514,16 +542,20 @@ def spilled_paths(work):
     outgrow memory and fold equal keys again when the runs are merged: a SUBCUBE over a
     geography under /MEMORY 4 MEGABYTES, and a CUBE of two read once from a named pipe, each with
     a TOTAL and an AVERAGE against a GROUP BY reference, with work space used."""
-    rng = random.Random(43)
-    cities = sorted(REGION) + ["ZZ"]
-    rows = []
-    with open(os.path.join(work, "in.dat"), "w") as f:
+    def make():
+        rng = random.Random(43)
+        cities = sorted(REGION) + ["ZZ"]
+        rows, lines = [], []
         for _ in range(ROWS):
             a, b, c = rng.choice(cities), "%04d" % rng.randrange(200), "%04d" % rng.randrange(10000)
             # Amounts small enough that even the grand total fits its six places.
             amt, val = rng.randrange(2), rng.randrange(1000)
             rows.append(((a, b, c), amt, val))
-            f.write(f"{a}{b}{c}{amt:6d}{val:6d}\n")
+            lines.append(f"{a}{b}{c}{amt:6d}{val:6d}\n")
+        return rows, "".join(lines)
+    rows, data = once("spilled paths", make)
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write(data)
     fields = ("/INFILE {source} FIXED 23\n/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 4, "
               "c 7 CHARACTER 4, amt 11 EN 6, val 17 EN 6\n")
 
@@ -573,14 +605,13 @@ def spilled_paths(work):
             continue
         if "Workspace used (bytes):                0" in text:
             fail(what, "no work space used")
+        dims = set().union(*sets)
         with open(os.path.join(work, "out.dat")) as f:
             got = collections.Counter(
-                tuple(None if v.strip() == LABEL or i not in set().union(*sets) else v
+                tuple(None if v.strip() == LABEL or i not in dims else v
                       for i, v in enumerate((line[0:2], line[2:6], line[6:10]))) +
                 (int(line[10:16]), int(line[16:22])) for line in f)
-        want = collections.Counter()
-        for key, n in expected(expansions, sets).items():
-            want[key] += n
+        want = once(("spilled paths", what), lambda: expected(expansions, sets))
         if got != want:
             fail(what, f"{sorted(got - want, key=str)[:3]} too many, "
                        f"{sorted(want - got, key=str)[:3]} missing")
