@@ -24,7 +24,9 @@ from pg_cluster import Server  # noqa: E402
 TALVANE = os.path.abspath(sys.argv[1])
 SERVER_SCRIPT = os.path.abspath(sys.argv[2])
 WORK_ROOT = os.path.abspath(sys.argv[3])
-ROWS = 100000
+# Past any 16-bit count of rows, records or commits (65,535), as few as that allows: under the
+# sanitizers every row a task reads or loads costs the command program about 0.1 ms.
+ROWS = 70000
 failures = []
 
 
