@@ -114,7 +114,7 @@ int32_t vh_record_selection_decide(const RecordSelection* selection, const unsig
 }
 
 void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
-                      const int32_t** groups) {
+                      const int32_t** groups, const int32_t* batchGroups) {
   *groups = nullptr;
   auto* s = static_cast<RecordSelection*>(output->recordSelection);
   if (s == nullptr) return;
@@ -146,7 +146,10 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
   }
   // (The chain's routing has opened the rows of its members' records.)
   if (routes == nullptr && s->groupCount > 0) vh_output_selection_open_rows(s, *count);
-  if (s->storedGroups != 0 && s->storedGroupOffset == kGroupsNotPlaced) vhinterr("VHRECSEL", 1);
+  if (s->storedGroups != 0 && batchGroups == nullptr &&
+      s->storedGroupOffset == kGroupsNotPlaced) {
+    vhinterr("VHRECSEL", 1);
+  }
   int32_t kept = 0;
   for (int32_t i = 0; i < *count && s->recordsLeft != 0; ++i) {
     int32_t group = 0;
@@ -162,6 +165,8 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
       group = vh_record_selection_decide(s, reinterpret_cast<const unsigned char*>(data), length,
                                          0, instance);
       if (group < 0) continue;
+    } else if (s->storedGroups != 0 && batchGroups != nullptr) {
+      group = batchGroups[i];
     } else if (s->storedGroups != 0) {
       std::memcpy(&group, records[i] + s->storedGroupOffset, sizeof group);
     }

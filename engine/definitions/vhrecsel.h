@@ -134,9 +134,10 @@ int32_t vh_record_selection_decide(const RecordSelection* selection, const unsig
 // The batch's records that the output takes, in order: *batch and *count are replaced by the
 // kept records (the output's own array, grown only when a larger batch comes), and *groups by the
 // number of the group that took each when the output reformats by group, else by none. An output
-// without a selection leaves them unchanged.
+// without a selection leaves them unchanged. batchGroups: the task's group of each record of the
+// batch where the records do not carry it (a copy's blocks), else none.
 void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
-                      const int32_t** groups);
+                      const int32_t** groups, const int32_t* batchGroups = nullptr);
 
 // Makes the output's conditions read their values through memo, which its reformat's entries
 // keep (see RecordSelection::memo).

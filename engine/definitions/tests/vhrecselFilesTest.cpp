@@ -348,6 +348,85 @@ TEST_F(RecordSelectionFiles, GroupsReformatTheirRecordsInEveryTarget) {
   }
 }
 
+TEST_F(RecordSelectionFiles, AMergeOrdersAndReformatsEachGroupAsASortDoes) {
+  // Two inputs, each in the order the groups give: the records of b by their digit descending,
+  // then those of a by the key, then the rest. A merge keeps each group's own keys and reformat.
+  ASSERT_EQ(shell("cd '" + dir_ + "' && for h in 'head -n 12000' 'tail -n +12001'; do " +
+                  "n=$((n+1)); $h in.txt > half$n; " +
+                  "grep '^b' half$n | LC_ALL=C sort -s -k1.8,1.8r > b$n; " +
+                  "grep '^a' half$n | LC_ALL=C sort -s -k1.2,1.7 > a$n; " +
+                  "LC_ALL=C sort -s -k1.2,1.7 half$n > sorted$n; " +
+                  "grep '^[cd]' half$n | LC_ALL=C sort -s -k1.5,1.7 > rest$n; " +
+                  "cat b$n a$n rest$n > grouped$n; done"),
+            0);
+  struct Case {
+    const char* what;
+    const char* inputs;
+    const char* statements;
+    std::string pipeline;
+  };
+  const std::string layoutA = "{print substr($0,2,6) substr($0,1,1)}";
+  const std::string layoutB = "{print substr($0,8,1) substr($0,2,6)}";
+  const Case cases[] = {
+      {"by the task's keys: the groups' records interleave", "sorted",
+       "/INCLUDE isA\n/REFORMAT key, class\n/INCLUDE isB\n/REFORMAT digit, key\n",
+       "LC_ALL=C sort -s -m -k1.2,1.7 sorted1 sorted2 | grep '^[ab]' | awk '/^a/" + layoutA +
+           " /^b/" + layoutB + "'"},
+      {"each group by its own keys, one group after another", "grouped",
+       "/INCLUDE isB\n/KEYS digit DESCENDING\n/REFORMAT digit, key\n/INCLUDE isA\n"
+       "/REFORMAT key, class\n/INCLUDE ALL\n/KEYS last\n",
+       "{ LC_ALL=C sort -s -m -k1.8,1.8r b1 b2 | awk '" + layoutB +
+           "'; LC_ALL=C sort -s -m -k1.2,1.7 a1 a2 | awk '" + layoutA +
+           "'; LC_ALL=C sort -s -m -k1.5,1.7 rest1 rest2; }"},
+  };
+  for (const char* setting : kPhaseSettings) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + ", " + setting);
+      removeOutputs();
+      std::string task = std::string(kGroupHead) + "/MERGE\n" + k.statements +
+                         "/OUTFILE t.out.txt STREAM LF\n";
+      task.replace(task.find("/INFILE in.txt STREAM LF\n"), 25,
+                   std::string("/INFILE ") + k.inputs + "1 STREAM LF\n/INFILE " + k.inputs +
+                       "2 STREAM LF\n");
+      std::string log;
+      ASSERT_EQ(run(task, &log, setting), 0) << log;
+      EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == expected(k.pipeline)) << "output differs";
+    }
+  }
+}
+
+TEST_F(RecordSelectionFiles, ACopyReformatsEachGroupsRecordsInTheirInputOrder) {
+  // Two inputs copied one after the other: each record is laid out by the group that took it
+  // (a group's keys order nothing in a copy), in every target; the output record count holds.
+  ASSERT_EQ(shell("cd '" + dir_ + "' && head -n 12000 in.txt > half1 && " +
+                  "tail -n +12001 in.txt > half2"),
+            0);
+  const std::string awk =
+      "awk '/^b/{print substr($0,8,1) substr($0,2,6)} /^a/{print substr($0,2,6) "
+      "substr($0,1,1)} /^c/{print}' in.txt";
+  std::string task = std::string(kGroupHead) +
+                     "/COPY\n/INCLUDE isB\n/KEYS digit\n/REFORMAT digit, key\n/INCLUDE isA\n"
+                     "/REFORMAT key, class\n/INCLUDE isC\n/OUTFILE one.out.txt STREAM LF\n"
+                     "/OUTFILE two.out.txt STREAM LF\n/OUTFILE few.out.txt STREAM LF\n";
+  task.replace(task.find("/KEYS key\n"), 10, "");
+  task.replace(task.find("/INFILE in.txt STREAM LF\n"), 25,
+               "/INFILE half1 STREAM LF\n/INFILE half2 STREAM LF\n");
+  const std::string want = expected(awk);
+  for (const char* setting : kPhaseSettings) {
+    SCOPED_TRACE(setting);
+    removeOutputs();
+    std::string log;
+    ASSERT_EQ(run(task, &log, setting), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/one.out.txt") == want) << "first target differs";
+    EXPECT_TRUE(readFile(dir_ + "/two.out.txt") == want) << "second target differs";
+  }
+  // The output record count applies to every target.
+  removeOutputs();
+  std::string log;
+  ASSERT_EQ(run(task + "/OUTRECORDCOUNT 777\n", &log), 0) << log;
+  EXPECT_TRUE(readFile(dir_ + "/few.out.txt") == expected(awk + " | head -n 777"));
+}
+
 TEST_F(RecordSelectionFiles, GroupKeysAndReformatsInTheWrongPlaceAreRefused) {
   struct Case {
     const char* what;
