@@ -427,6 +427,49 @@ TEST_F(RecordSelectionFiles, ACopyReformatsEachGroupsRecordsInTheirInputOrder) {
   EXPECT_TRUE(readFile(dir_ + "/few.out.txt") == expected(awk + " | head -n 777"));
 }
 
+TEST_F(RecordSelectionFiles, ATargetsOwnGroupsChooseAfterTheTasksGroupsThatReformat) {
+  // The task's groups take and lay out b, a and c; the first target's own group with a reformat
+  // lays out the records with a digit below 5 its way, the rest by the task's group that took
+  // them; the second target omits those records. In a sort (b by its digit, then a, then c by
+  // the key) and in a copy (input order).
+  const std::string groups =
+      "/REFORMAT digit, key\n/INCLUDE isA\n/REFORMAT key, class\n/INCLUDE isC\n"
+      "/OUTFILE one.out.txt STREAM LF\n/INCLUDE low\n/REFORMAT class, digit\n/INCLUDE ALL\n"
+      "/OUTFILE two.out.txt STREAM LF\n/OMIT low\n";
+  const std::string layouts =
+      "{d=substr($0,8,1)} /^b/{r=d substr($0,2,6)} /^a/{r=substr($0,2,6) substr($0,1,1)} "
+      "/^c/{r=$0}";
+  std::string head = kGroupHead;
+  head.insert(head.find("/KEYS"), "/CONDITION low digit LT \"5\"\n");
+  struct Case {
+    const char* what;
+    std::string task;
+    std::string records;
+  };
+  const Case cases[] = {
+      {"a sort", head + "/INCLUDE isB\n/KEYS digit\n" + groups,
+       "{ grep '^b' in.txt | LC_ALL=C sort -s -k1.8,1.8; grep '^a' in.txt | LC_ALL=C sort -s "
+       "-k1.2,1.7; grep '^c' in.txt | LC_ALL=C sort -s -k1.2,1.7; }"},
+      {"a copy", head.substr(0, head.find("/KEYS")) + "/COPY\n/INCLUDE isB\n" + groups,
+       "grep '^[abc]' in.txt"},
+  };
+  for (const char* setting : kPhaseSettings) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + ", " + setting);
+      removeOutputs();
+      std::string log;
+      ASSERT_EQ(run(k.task, &log, setting), 0) << log;
+      EXPECT_TRUE(readFile(dir_ + "/one.out.txt") ==
+                  expected(k.records + " | awk '" + layouts +
+                           " d<\"5\"{r=substr($0,1,1) d} {print r}'"))
+          << "first target differs";
+      EXPECT_TRUE(readFile(dir_ + "/two.out.txt") ==
+                  expected(k.records + " | awk '" + layouts + " d>=\"5\"{print r}'"))
+          << "second target differs";
+    }
+  }
+}
+
 TEST_F(RecordSelectionFiles, GroupKeysAndReformatsInTheWrongPlaceAreRefused) {
   struct Case {
     const char* what;
