@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -468,6 +469,44 @@ TEST_F(RecordSelectionFiles, ATargetsOwnGroupsChooseAfterTheTasksGroupsThatRefor
           << "second target differs";
     }
   }
+}
+
+TEST_F(RecordSelectionFiles, GroupKeysOfNumbersWrittenAsTextCompareInEachThreadsOwnArea) {
+  // A class letter, a number with two decimals right-justified in 9 positions and the line's
+  // number: group a by the number descending, group b by the number and then by the line, the
+  // rest by the class. Each record set's copy of the keys has its own work areas for the
+  // edited-numeric parts; GNU sort -n orders the same lines. Through one load, the parallel
+  // phase 1 and sortwork.
+  std::mt19937 rng(31);
+  std::string lines;
+  for (int r = 0; r < 120000; ++r) {
+    char line[32];
+    const int value = static_cast<int>(rng() % 20001) - 10000;
+    std::snprintf(line, sizeof line, "%c%9.2f %06d\n", static_cast<char>('a' + rng() % 3),
+                  value / 100.0, r);
+    lines += line;
+  }
+  writeFile(dir_ + "/numbers.txt", lines);
+  mkdir((dir_ + "/work").c_str(), 0700);
+  const std::string task =
+      "/INFILE numbers.txt STREAM LF\n/FIELDS class 1 CHARACTER 1, amount 2 EN 9, line 12 "
+      "CHARACTER 6\n/CONDITION isA class EQ \"a\"\n/CONDITION isB class EQ \"b\"\n"
+      "/KEYS class\n/INCLUDE isA\n/KEYS amount DESCENDING\n/INCLUDE isB\n/KEYS amount, line\n"
+      "/INCLUDE ALL\n/OUTFILE t.out.txt STREAM LF\n";
+  const std::string want = expected(
+      "{ grep '^a' numbers.txt | LC_ALL=C sort -s -t'|' -k1.2,1.10nr; grep '^b' numbers.txt | "
+      "LC_ALL=C sort -s -t'|' -k1.2,1.10n -k1.12,1.17; grep '^c' numbers.txt; }");
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "/work\n";
+  for (const char* setting : kPhaseSettings) {
+    for (const std::string& memory : {std::string(), sortwork}) {
+      SCOPED_TRACE(std::string(setting) + (memory.empty() ? "" : ", through sortwork"));
+      removeOutputs();
+      std::string log;
+      ASSERT_EQ(run(memory + task, &log, std::string("LC_ALL=C ") + setting), 0) << log;
+      EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == want) << "output differs";
+    }
+  }
+  EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
 }
 
 TEST_F(RecordSelectionFiles, GroupKeysAndReformatsInTheWrongPlaceAreRefused) {
