@@ -827,10 +827,8 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     RecordSelection* s = vh_new_output_selection(side, e->selections, task->outputRecordCount,
                                                  control->processingInfo, storedGroups);
     if (s == nullptr) continue;
-    if (storedGroups != 0 &&
-        (vhgtotyp(e) != 1 || control->outputLevelInfo[i]->reportHolder != nullptr)) {
-      vh_raise_not_built("not built: record groups that reformat into reports or targets other "
-                         "than files");
+    if (storedGroups != 0 && vhgtotyp(e) != 1) {
+      vh_raise_not_built("not built: record groups that reformat into targets other than files");
     }
     if (vhgtotyp(e) == 4) {
       // The fetch applies the target's selection to the records it hands out.

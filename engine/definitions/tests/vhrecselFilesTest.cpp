@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -507,6 +508,41 @@ TEST_F(RecordSelectionFiles, GroupKeysOfNumbersWrittenAsTextCompareInEachThreads
     }
   }
   EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
+}
+
+TEST_F(RecordSelectionFiles, AReportsDetailLinesAreLaidOutByTheTasksGroups) {
+  // A report without titles or sections: its detail lines are the records laid out by the
+  // task's group that took each (a sort by the key and a copy), its pages filled with blank
+  // lines.
+  const std::string layouts =
+      "awk '/^a/{print substr($0,2,6) substr($0,1,1); next} /^b/{print substr($0,8,1) "
+      "substr($0,2,6); next} {print}'";
+  const std::string groups =
+      "/INCLUDE isA\n/REFORMAT key, class\n/INCLUDE isB\n/REFORMAT digit, key\n/INCLUDE isC\n"
+      "/OUTFILE t.out.txt STREAM LF\n/REPORT 50 LINES\n/END\n";
+  struct Case {
+    const char* what;
+    std::string task;
+    std::string records;
+  };
+  const Case cases[] = {
+      {"a sort", kGroupHead + groups, "grep '^[abc]' in.txt | LC_ALL=C sort -s -k1.2,1.7"},
+      {"a copy",
+       std::string(kGroupHead).substr(0, std::string(kGroupHead).find("/KEYS")) + "/COPY\n" +
+           groups,
+       "grep '^[abc]' in.txt"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    removeOutputs();
+    std::string log;
+    ASSERT_EQ(run(k.task, &log), 0) << log;
+    const std::string report = readFile(dir_ + "/t.out.txt");
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n') % 50, 0) << "whole pages";
+    EXPECT_TRUE(expected("tr -d '\\f' < t.out.txt | grep -v '^$'") ==
+                expected(k.records + " | " + layouts))
+        << "detail lines differ";
+  }
 }
 
 TEST_F(RecordSelectionFiles, GroupKeysAndReformatsInTheWrongPlaceAreRefused) {
