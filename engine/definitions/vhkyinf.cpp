@@ -153,6 +153,13 @@ bool computedIntoTheKey(const FieldProcessingInfo* info) {
          info->fixedLength != 0 && info->varyingLength == 0;
 }
 
+// A date rewritten into another mask (a date component) is computed into a buffer of the
+// longest text its mask writes, blank behind a shorter one (a month name): it is copied into the
+// key at that length, where its mask reads it up to the blanks.
+bool rewrittenDateIntoTheKey(const FieldProcessingInfo* info) {
+  return info->valueDescriptor != nullptr && info->valueDescriptor->kind == kDescDateReformat;
+}
+
 int32_t offsetOf(const ProcessingDescriptor* d) {
   return static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
 }
@@ -589,11 +596,20 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       // copied into the key is normalised by a conversion not built yet.
       if (dateReader == nullptr ||
           (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info) &&
-           !computedIntoTheKey(info)))
+           !computedIntoTheKey(info) && !rewrittenDateIntoTheKey(info)))
         vh_raise_not_built("not built: datetime keys without a fixed place copied into the key");
       part->padAllowed = flags->pad;
       part->routine = dateReader;
       *compareCode = 18;
+      if (rewrittenDateIntoTheKey(info) && !computedIntoTheKey(info)) {
+        // Its copy takes the longest text the mask writes.
+        const auto longest =
+            static_cast<int32_t>(info->valueDescriptor->slot[kDateSlotBufferLength].word);
+        if (longest > part->keyLength) {
+          part->dataLength = part->keyLength = part->sourceLength = longest;
+          part->slotLength = (longest + 1) & ~1;
+        }
+      }
       vhky1in(part, info, comparedInfo, flags);
       break;
     }

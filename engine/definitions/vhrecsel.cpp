@@ -52,6 +52,15 @@ void addGroup(RecordSelection* s, ProcessingContext* side, const void* owner, in
   if (action != 2) s->anyInclude = 1;
 }
 
+// The number of the task's group that took record i of a batch: beside it, or in the record.
+inline int32_t storedGroup(const RecordSelection* s, const char* record,
+                           const int32_t* batchGroups, int32_t i) {
+  if (batchGroups != nullptr) return batchGroups[i];
+  int32_t group = 0;
+  std::memcpy(&group, record + s->storedGroupOffset, sizeof group);
+  return group;
+}
+
 }  // namespace
 
 RecordSelection* vh_new_input_selection(ProcessingContext* side, OutputSelection* groups,
@@ -92,8 +101,15 @@ RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem*
   }
   s->recordsLeft = outputRecordCount;
   s->source = source;
-  s->storedGroups = n == 0 ? storedGroups : 0;
+  s->storedGroups = storedGroups;
   s->storedGroupOffset = kGroupsNotPlaced;
+  if (n > 0 && storedGroups != 0) {
+    s->byTaskGroup = static_cast<uint8_t*>(vhgtmef(n));
+    int32_t i = 0;
+    for (const SelectionItem* g = groups; g != nullptr; g = g->nextSelection, ++i) {
+      s->byTaskGroup[i] = g->reformatItemCount > 0 && g->reformatItems != nullptr ? 0 : 1;
+    }
+  }
   return s;
 }
 
@@ -114,7 +130,7 @@ int32_t vh_record_selection_decide(const RecordSelection* selection, const unsig
 }
 
 void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
-                      const int32_t** groups) {
+                      const int32_t** groups, const int32_t* batchGroups) {
   *groups = nullptr;
   auto* s = static_cast<RecordSelection*>(output->recordSelection);
   if (s == nullptr) return;
@@ -146,7 +162,10 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
   }
   // (The chain's routing has opened the rows of its members' records.)
   if (routes == nullptr && s->groupCount > 0) vh_output_selection_open_rows(s, *count);
-  if (s->storedGroups != 0 && s->storedGroupOffset == kGroupsNotPlaced) vhinterr("VHRECSEL", 1);
+  if (s->storedGroups != 0 && batchGroups == nullptr &&
+      s->storedGroupOffset == kGroupsNotPlaced) {
+    vhinterr("VHRECSEL", 1);
+  }
   int32_t kept = 0;
   for (int32_t i = 0; i < *count && s->recordsLeft != 0; ++i) {
     int32_t group = 0;
@@ -162,8 +181,11 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
       group = vh_record_selection_decide(s, reinterpret_cast<const unsigned char*>(data), length,
                                          0, instance);
       if (group < 0) continue;
+      if (s->byTaskGroup != nullptr && s->byTaskGroup[group] != 0) {
+        group = s->groupCount + storedGroup(s, records[i], batchGroups, i);
+      }
     } else if (s->storedGroups != 0) {
-      std::memcpy(&group, records[i] + s->storedGroupOffset, sizeof group);
+      group = storedGroup(s, records[i], batchGroups, i);
     }
     s->keptGroups[kept] = group;
     s->kept[kept++] = records[i];

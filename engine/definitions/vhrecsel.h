@@ -61,6 +61,10 @@ struct RecordSelection {
   // handed it (set once the run has placed the numbers, vh_output_selection_read_groups).
   int32_t storedGroups;
   int32_t storedGroupOffset;
+  // With groups of the output's own as well: per own group, 1 when a record it takes is laid out
+  // by the task's group that took it (the own group has no reformat): the entry groupCount + the
+  // task's group. None otherwise.
+  uint8_t* byTaskGroup;
   InputSequenceCheck* sequence;  // inputs: the sequence check of the kept records, or none
   // Outputs in the selection chain (vhselopt.h): the output's number in it (from 1; 0 not in a
   // chain), the chain's routes shared by its members, and the routing this output last took.
@@ -99,8 +103,9 @@ int32_t vh_record_groups_numbered(const TaskDefinition* task);
 
 // A target's selection over its own groups and the task's output record count (negative: no
 // limit); none when the target takes every record, unless storedGroups is 1: the writer then
-// takes each record's group number from the record (the task's groups reformat their records).
-// A group's own reformat is the plan's (vhrfmpln.h).
+// takes each record's group number from the record (the task's groups reformat their records),
+// for the records its own groups without a reformat take. A group's own reformat is the plan's
+// (vhrfmpln.h).
 RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem* groups,
                                          double outputRecordCount, RecLevelProcInfo* source,
                                          int32_t storedGroups = 0);
@@ -134,9 +139,10 @@ int32_t vh_record_selection_decide(const RecordSelection* selection, const unsig
 // The batch's records that the output takes, in order: *batch and *count are replaced by the
 // kept records (the output's own array, grown only when a larger batch comes), and *groups by the
 // number of the group that took each when the output reformats by group, else by none. An output
-// without a selection leaves them unchanged.
+// without a selection leaves them unchanged. batchGroups: the task's group of each record of the
+// batch where the records do not carry it (a copy's blocks), else none.
 void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
-                      const int32_t** groups);
+                      const int32_t** groups, const int32_t* batchGroups = nullptr);
 
 // Makes the output's conditions read their values through memo, which its reformat's entries
 // keep (see RecordSelection::memo).

@@ -53,7 +53,8 @@ void vh_open_file_outputs(FileOutputs* f, TaskDefinition* task,
   }
 }
 
-void vh_output_records(FileOutputs* f, char** records, int32_t count) {
+void vh_output_records(FileOutputs* f, char** records, int32_t count,
+                       const int32_t* batchGroups) {
   vh_route_output_batch(vhrpini_get_control(), records, count);
   for (int32_t o = 0; o < f->count; ++o) {
     OutputFileControl* out = f->controls[o];
@@ -63,7 +64,7 @@ void vh_output_records(FileOutputs* f, char** records, int32_t count) {
     char** taken = records;
     int32_t takenCount = count;
     const int32_t* groups = nullptr;
-    vh_output_select(f->levels[o], &taken, &takenCount, &groups);
+    vh_output_select(f->levels[o], &taken, &takenCount, &groups, batchGroups);
     if (out->partitioner != nullptr) {
       if (f->keyContext != nullptr) {
         const int32_t back = f->variable != 0 ? 2 : 0;

@@ -33,8 +33,10 @@ void vh_open_file_outputs(FileOutputs* outputs, TaskDefinition* task,
                           const RecordProcessingControl* control);
 
 // Hands count records (each where its internal form starts: a variable record at its 2-byte
-// length) to every output; whole blocks are written as the output buffers fill.
-void vh_output_records(FileOutputs* outputs, char** records, int32_t count);
+// length) to every output; whole blocks are written as the output buffers fill. groups: the
+// task's group that took each record, where the task's groups reformat (a copy), else none.
+void vh_output_records(FileOutputs* outputs, char** records, int32_t count,
+                       const int32_t* groups = nullptr);
 
 // Writes one output's pending bytes and closes it.
 void vh_close_output(OutputFileControl* output);

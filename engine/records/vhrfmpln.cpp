@@ -744,9 +744,9 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
   for (const OutputSelection* g = task->taskSelections; g != nullptr; g = g->next, ++taskGroups) {
     if (g->reformat != nullptr && g->action != kOmitGroup) taskGroupReformat = true;
   }
-  if (taskGroupReformat && entry->selections != nullptr) {
-    vh_raise_not_built("not built: groups of a target after record groups that reformat");
-  }
+  // A target with groups of its own after them: a record one of its groups takes is laid out by
+  // that group's list, else by the task's group that took it (entries behind the target's).
+  const bool bothGroups = taskGroupReformat && entry->selections != nullptr;
   const auto* numbering = static_cast<const RecordNumberRecord*>(entry->recordNumber);
   if (own == nullptr && !anyGroupReformat && !taskGroupReformat && numbering == nullptr) {
     return nullptr;
@@ -763,7 +763,10 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
   const TargetConversion* conversion = targetConversion(task, entry, settings.fillByte);
   // One entry, or one per group when groups have reformats of their own: a record taken by a
   // group is laid out by the group's list, else by the target's, else as it is.
-  const int32_t count = anyGroupReformat ? groups : (taskGroupReformat ? taskGroups : 1);
+  const int32_t count = bothGroups         ? groups + taskGroups
+                        : anyGroupReformat ? groups
+                        : taskGroupReformat ? taskGroups
+                                            : 1;
   auto* plan = static_cast<OutputReformatPlan*>(vhgtmef(sizeof(OutputReformatPlan)));
   std::memset(plan, 0, sizeof *plan);
   plan->entries = static_cast<ReformatInputDescriptor**>(vhgtmef(8LL * count));
@@ -778,7 +781,7 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
   const OutputSelection* taskGroup = task->taskSelections;
   for (int32_t i = 0; i < count; ++i) {
     void* list = own;
-    if (anyGroupReformat) {
+    if (g != nullptr && (anyGroupReformat || bothGroups)) {
       if (g->reformatItemCount > 0 && g->reformatItems != nullptr) list = g->reformatItems;
       g = g->nextSelection;
     } else if (taskGroupReformat) {

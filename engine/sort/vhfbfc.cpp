@@ -27,32 +27,44 @@
 
 namespace {
 
-// Makes room for one more record pointer; the table doubles, so this happens a few times per
-// run at most.
-void growTable(RecordBlock* b) {
+// Makes room for one more record pointer (and its group, when the block keeps them); the table
+// doubles, so this happens a few times per run at most.
+void growTable(RecordBlock* b, int32_t keepGroups) {
   const int32_t capacity = b->capacity > 0 ? b->capacity * 2 : 4096;
   auto* made = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
   if (b->count > 0) std::memcpy(made, b->records, sizeof(char*) * static_cast<size_t>(b->count));
   if (b->records != nullptr) vhfrmef(reinterpret_cast<void**>(&b->records));
   b->records = made;
+  if (keepGroups != 0) {
+    auto* groups =
+        static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * capacity));
+    if (b->count > 0 && b->groups != nullptr) {
+      std::memcpy(groups, b->groups, sizeof(int32_t) * static_cast<size_t>(b->count));
+    }
+    if (b->groups != nullptr) vhfrmef(reinterpret_cast<void**>(&b->groups));
+    b->groups = groups;
+  }
   b->capacity = capacity;
 }
 
-// Stores one kept record in the internal form; with inPlace, a whole fixed record inside the
-// read area stays where it is.
-inline void storeRecord(FileBlockReadState* s, const unsigned char* data, int32_t length) {
+// Stores one kept record, taken by the given group, in the internal form; with inPlace, a whole
+// fixed record inside the read area stays where it is.
+inline void storeRecord(FileBlockReadState* s, const unsigned char* data, int32_t length,
+                        int32_t group) {
   RecordBlock* b = &s->block;
+  if (b->count >= b->capacity || (s->keepGroups != 0 && b->groups == nullptr)) {
+    growTable(b, s->keepGroups);
+  }
+  if (s->keepGroups != 0) b->groups[b->count] = group;
   const unsigned char* readArea = s->buffer + s->carry;
   if (s->inPlace != 0 && s->variable == 0 && length == s->recordLength && data >= readArea &&
       data + length <= readArea + s->room) {
-    if (b->count >= b->capacity) growTable(b);
     b->records[b->count++] = const_cast<char*>(reinterpret_cast<const char*>(data));
     return;
   }
   const int32_t header = s->variable != 0 ? 2 : 0;
   const int32_t stored = s->variable != 0 ? length : s->recordLength;
   if (b->used + header + stored > b->byteCapacity) vhinterr("VHFBFC", 2);
-  if (b->count >= b->capacity) growTable(b);
   char* at = b->bytes + b->used;
   if (header != 0) {
     at[0] = static_cast<char>(length >> 8);
@@ -73,7 +85,7 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
   vhslctr(&s->source, data, count, lengths, vhselct_source_block(&s->source), results, kept,
           keptLengths);
   for (int32_t i = 0; i < count; ++i) {
-    if (results[i] != -1) storeRecord(s, kept[i], keptLengths[i]);
+    if (results[i] != -1) storeRecord(s, kept[i], keptLengths[i], results[i]);
   }
 }
 
@@ -157,7 +169,7 @@ int64_t vh_prepare_input_reading(FileBlockReadState* s, FileInputList* inputs, i
   // empty line: one terminator byte, two length bytes); a repaired last record adds one more.
   s->block.byteCapacity = 2 * (s->carry + s->room) + recordLength + 16;
   s->block.bytes = static_cast<char*>(vhgtmef(s->block.byteCapacity));
-  if (s->block.records == nullptr) growTable(&s->block);
+  if (s->block.records == nullptr) growTable(&s->block, s->keepGroups);
   s->status = 42;
   return s->room;
 }

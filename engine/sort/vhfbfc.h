@@ -27,6 +27,9 @@ struct RecordBlock {
   char** records;
   int32_t count;
   int32_t capacity;
+  // With the read state's keepGroups: the number of the task's group that took each record
+  // (its table grows with the pointers'); none otherwise.
+  int32_t* groups;
 };
 
 // The read state of one chain of file inputs (a copy reads all of them in turn, a merge keeps
@@ -46,6 +49,7 @@ struct FileBlockReadState {
   RecordBlock block;
   double recordsKept;
   int32_t inPlace;          // 1: whole fixed records stay in the read area (see above)
+  int32_t keepGroups;       // 1: the block keeps each record's group (the task's groups reformat)
 };
 
 // Receives one batch of cut records: where each record's data starts and its length.

@@ -315,15 +315,10 @@ KeyDescList* groupKeyList(const KeyCompareHeader* header, int variable, const Ke
   for (int32_t g = 0; g < sets->groupCount; ++g) {
     groups->groups[g] = KeyCompareContext{};
     if (sets->headers[g] == nullptr) continue;
-    KeyDescList* set = vh_key_list_from_items(sets->headers[g], variable, sets->controls[g]);
-    // The parts of a group are compared by every thread through the one list: a part that keeps
-    // a work area of its own per record set cannot be shared.
-    for (int32_t i = 0; i < set->partCount; ++i) {
-      if (vh_key_routine_needs_work_area(set->parts[i].routine)) {
-        vh_raise_not_built("not built: numeric-text or Unicode keys of a record group");
-      }
-    }
-    groups->groups[g].keys = set;
+    // A part that keeps a work area (numeric text, Unicode) gets one of its own in every record
+    // set's copy of the run's context (vh_key_context_own_groups).
+    groups->groups[g].keys =
+        vh_key_list_from_items(sets->headers[g], variable, sets->controls[g]);
   }
   auto* keys = static_cast<KeyDescList*>(vhgtmef(sizeof(KeyDescList)));
   *keys = KeyDescList{};

@@ -86,6 +86,9 @@ struct KeyCompareContext {
   DistributionSortState* dsort;  // the distribution sort state in use
   void* keyTableMutex;           // guards the numeric-text option update (a std::mutex)
   void* scratchBuffer;           // the in-memory comparison's scratch block (memory plan's)
+  // A record set's own copy of the run's group compare where the groups' parts keep work areas
+  // (vh_key_context_own_groups); none otherwise.
+  KeyGroupCompare* ownGroups;
 };
 
 // The groups of a run's records. With several key sets (a group with keys of its own) the run's

@@ -10,3 +10,11 @@ struct KeyCompareContext;
 // areas of numeric-text parts take the invocation's contents, those of Unicode parts a clone of
 // its comparator (the load's previous clone is released).
 void vh_refresh_key_context(KeyCompareContext* load);
+
+// Gives a record set's copy of the run's context (its parts just copied from from's) a group
+// compare of its own where the run's record groups compare parts that keep a work area (numeric
+// text, Unicode): made on the first call, with a work area per such part (a numeric-text area
+// with the run's contents, a clone of the Unicode comparator), and pointed at by the copy's
+// group part from then on. Every thread that sorts through the copy compares the groups' parts
+// in its own areas. Nothing for other contexts.
+void vh_key_context_own_groups(KeyCompareContext* copy, const KeyCompareContext* from);

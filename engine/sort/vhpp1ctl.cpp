@@ -31,6 +31,7 @@
 #include "engine/records/vhblksz.h"
 #include "engine/records/vhfrchk.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/sort/vhkeyref.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhntgso.h"
 #include "engine/sort/vhOutputRecordSet.h"
@@ -101,6 +102,8 @@ void refreshContext(KeyCompareContext* context, const KeyCompareContext* from) {
   *context->keys = *from->keys;
   context->keys->parts = parts;
   std::memcpy(parts, from->keys->parts, sizeof(KeyPart) * from->keys->partCount);
+  // The groups' parts that keep work areas get this context's own.
+  vh_key_context_own_groups(context, from);
 }
 
 CountedList* queue(ParallelPhase1Control* c, int n) { return &c->queues[n]; }

@@ -9,6 +9,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhkeycmp.h"
+#include "engine/sort/vhkeyref.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhstep.h"
@@ -42,6 +43,8 @@ void refreshContext(KeyCompareContext* context, const KeyCompareContext* from) {
   *context->keys = *from->keys;
   context->keys->parts = parts;
   std::memcpy(parts, from->keys->parts, sizeof(KeyPart) * from->keys->partCount);
+  // The groups' parts that keep work areas get this context's own.
+  vh_key_context_own_groups(context, from);
 }
 
 int indexOf(const LoadCycle* cycle, const RecordStorageArea* load) {

@@ -17,6 +17,7 @@
 #include "engine/tasks/vhfreetask.h"
 #include "engine/tasks/vhkcopy.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/vhrecsel.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/api/vhlist.h"
 #include "engine/records/EngineFile.h"
@@ -195,12 +196,14 @@ void vh_run_plan_init(RunPlan* plan, double memoryLimit, int32_t callerInvolved)
 
 namespace {
 
-// Starts reading every file input of the copy within the plan's buffer size.
-void startReading(CopyControl* c, const CopySetup* s) {
+// Starts reading every file input of the copy within the plan's buffer size; with keepGroups the
+// blocks keep the number of the task's group that took each record, for the targets' reformats.
+void startReading(CopyControl* c, const CopySetup* s, int32_t keepGroups = 0) {
   MergeApplicationPlan plan{};
   vh_merge_app_plan(s->memory, c->recordLength, &plan, &s->input.files);
   FileInputList* list = vh_file_input_list(&s->input, s->control, -1);
   c->read = zeroed<FileBlockReadState>();
+  c->read->keepGroups = keepGroups;
   // One input reads well enough with a smaller buffer than planned.
   vh_prepare_input_reading(c->read, list, c->variable, c->recordLength, plan.inputBuffer,
                            vh_block_size());
@@ -219,8 +222,10 @@ void copyFiles(StateRecord* state, CopyControl* c) {
   CopyGuard guard{c};
   c->outputs = zeroed<FileOutputs>();
   vh_open_file_outputs(c->outputs, state->task, s.control);
+  // The task's groups that reformat lay each record out by the group that took it.
+  const int32_t keepGroups = vh_record_groups_numbered(state->task) != 0 ? 1 : 0;
   vh_free_task(&state->task);
-  startReading(c, &s);
+  startReading(c, &s, keepGroups);
   if (vh_kernel_copy_possible(c->read, c->outputs, s.control) != 0 &&
       vh_kernel_copy(c->read, c->outputs) != 0) {
     // The kernel copied the file as it stands.
@@ -235,7 +240,9 @@ void copyFiles(StateRecord* state, CopyControl* c) {
       // Once per block of records: a stop signal ends the copy here.
       if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
       const int32_t count = vhfbfc(c->read, &done);
-      if (count > 0) vh_output_records(c->outputs, c->read->block.records, count);
+      if (count > 0) {
+        vh_output_records(c->outputs, c->read->block.records, count, c->read->block.groups);
+      }
     }
   }
   vhmem_update_peak_rss();
@@ -363,6 +370,11 @@ void vhcopy_run(StateRecord* state) {
     holder->control = c;
     vh_copy_setup_released(state, c);
     return;
+  }
+  // Records the caller gives reach the run without their group's number.
+  if (vh_record_groups_numbered(task) != 0) {
+    vh_raise_not_built(
+        "not built: record groups with keys or a reformat of their own over released records");
   }
   if (!routine || outputs != 4) {
     // Released records fetched by the caller and the routine's records into files move through

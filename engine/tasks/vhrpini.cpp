@@ -129,12 +129,11 @@ void setUpKeys(TaskDefinition* task, RecordProcessingControl* control,
   keySort.alignment = alignment;
   KeyCompareHeader* items = nullptr;
   // Groups that sort or reformat their own way: each record carries its group's number. A
-  // merge takes its records as each input orders them, by no group.
-  const int32_t keySets = vh_record_groups_numbered(task);
-  if (keySets > 0 && task->taskType != 1) {
-    vh_raise_not_built(
-        "not built: record groups with keys or a reformat of their own outside a sort");
-  }
+  // merge with groups runs through the sort's phases (vhmerge_run), so its records of a group
+  // come out in that group's key order, the groups one after another, as in a sort; a copy has
+  // no keys and carries each record's group beside it in its blocks.
+  const int32_t keySets = task->taskType == 1 || task->taskType == 2
+                              ? vh_record_groups_numbered(task) : 0;
   control->keyControl = vhkyini(task, side, side, &keySort, keySets > 0 ? 1 : 0,
                                 keySets > 0 ? keySets : 1, 1, 0, 0, nullptr, 0, &items);
   control->keyHeader = items;
@@ -828,10 +827,8 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     RecordSelection* s = vh_new_output_selection(side, e->selections, task->outputRecordCount,
                                                  control->processingInfo, storedGroups);
     if (s == nullptr) continue;
-    if (storedGroups != 0 &&
-        (vhgtotyp(e) != 1 || control->outputLevelInfo[i]->reportHolder != nullptr)) {
-      vh_raise_not_built("not built: record groups that reformat into reports or targets other "
-                         "than files");
+    if (storedGroups != 0 && vhgtotyp(e) != 1) {
+      vh_raise_not_built("not built: record groups that reformat into targets other than files");
     }
     if (vhgtotyp(e) == 4) {
       // The fetch applies the target's selection to the records it hands out.

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -345,6 +347,201 @@ TEST_F(RecordSelectionFiles, GroupsReformatTheirRecordsInEveryTarget) {
       EXPECT_TRUE(readFile(dir_ + "/one.out.txt") == want) << "first target differs";
       EXPECT_TRUE(readFile(dir_ + "/two.out.txt") == want) << "second target differs";
     }
+  }
+}
+
+TEST_F(RecordSelectionFiles, AMergeOrdersAndReformatsEachGroupAsASortDoes) {
+  // Two inputs, each in the order the groups give: the records of b by their digit descending,
+  // then those of a by the key, then the rest. A merge keeps each group's own keys and reformat.
+  ASSERT_EQ(shell("cd '" + dir_ + "' && for h in 'head -n 12000' 'tail -n +12001'; do " +
+                  "n=$((n+1)); $h in.txt > half$n; " +
+                  "grep '^b' half$n | LC_ALL=C sort -s -k1.8,1.8r > b$n; " +
+                  "grep '^a' half$n | LC_ALL=C sort -s -k1.2,1.7 > a$n; " +
+                  "LC_ALL=C sort -s -k1.2,1.7 half$n > sorted$n; " +
+                  "grep '^[cd]' half$n | LC_ALL=C sort -s -k1.5,1.7 > rest$n; " +
+                  "cat b$n a$n rest$n > grouped$n; done"),
+            0);
+  struct Case {
+    const char* what;
+    const char* inputs;
+    const char* statements;
+    std::string pipeline;
+  };
+  const std::string layoutA = "{print substr($0,2,6) substr($0,1,1)}";
+  const std::string layoutB = "{print substr($0,8,1) substr($0,2,6)}";
+  const Case cases[] = {
+      {"by the task's keys: the groups' records interleave", "sorted",
+       "/INCLUDE isA\n/REFORMAT key, class\n/INCLUDE isB\n/REFORMAT digit, key\n",
+       "LC_ALL=C sort -s -m -k1.2,1.7 sorted1 sorted2 | grep '^[ab]' | awk '/^a/" + layoutA +
+           " /^b/" + layoutB + "'"},
+      {"each group by its own keys, one group after another", "grouped",
+       "/INCLUDE isB\n/KEYS digit DESCENDING\n/REFORMAT digit, key\n/INCLUDE isA\n"
+       "/REFORMAT key, class\n/INCLUDE ALL\n/KEYS last\n",
+       "{ LC_ALL=C sort -s -m -k1.8,1.8r b1 b2 | awk '" + layoutB +
+           "'; LC_ALL=C sort -s -m -k1.2,1.7 a1 a2 | awk '" + layoutA +
+           "'; LC_ALL=C sort -s -m -k1.5,1.7 rest1 rest2; }"},
+  };
+  for (const char* setting : kPhaseSettings) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + ", " + setting);
+      removeOutputs();
+      std::string task = std::string(kGroupHead) + "/MERGE\n" + k.statements +
+                         "/OUTFILE t.out.txt STREAM LF\n";
+      task.replace(task.find("/INFILE in.txt STREAM LF\n"), 25,
+                   std::string("/INFILE ") + k.inputs + "1 STREAM LF\n/INFILE " + k.inputs +
+                       "2 STREAM LF\n");
+      std::string log;
+      ASSERT_EQ(run(task, &log, setting), 0) << log;
+      EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == expected(k.pipeline)) << "output differs";
+    }
+  }
+}
+
+TEST_F(RecordSelectionFiles, ACopyReformatsEachGroupsRecordsInTheirInputOrder) {
+  // Two inputs copied one after the other: each record is laid out by the group that took it
+  // (a group's keys order nothing in a copy), in every target; the output record count holds.
+  ASSERT_EQ(shell("cd '" + dir_ + "' && head -n 12000 in.txt > half1 && " +
+                  "tail -n +12001 in.txt > half2"),
+            0);
+  const std::string awk =
+      "awk '/^b/{print substr($0,8,1) substr($0,2,6)} /^a/{print substr($0,2,6) "
+      "substr($0,1,1)} /^c/{print}' in.txt";
+  std::string task = std::string(kGroupHead) +
+                     "/COPY\n/INCLUDE isB\n/KEYS digit\n/REFORMAT digit, key\n/INCLUDE isA\n"
+                     "/REFORMAT key, class\n/INCLUDE isC\n/OUTFILE one.out.txt STREAM LF\n"
+                     "/OUTFILE two.out.txt STREAM LF\n/OUTFILE few.out.txt STREAM LF\n";
+  task.replace(task.find("/KEYS key\n"), 10, "");
+  task.replace(task.find("/INFILE in.txt STREAM LF\n"), 25,
+               "/INFILE half1 STREAM LF\n/INFILE half2 STREAM LF\n");
+  const std::string want = expected(awk);
+  for (const char* setting : kPhaseSettings) {
+    SCOPED_TRACE(setting);
+    removeOutputs();
+    std::string log;
+    ASSERT_EQ(run(task, &log, setting), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/one.out.txt") == want) << "first target differs";
+    EXPECT_TRUE(readFile(dir_ + "/two.out.txt") == want) << "second target differs";
+  }
+  // The output record count applies to every target.
+  removeOutputs();
+  std::string log;
+  ASSERT_EQ(run(task + "/OUTRECORDCOUNT 777\n", &log), 0) << log;
+  EXPECT_TRUE(readFile(dir_ + "/few.out.txt") == expected(awk + " | head -n 777"));
+}
+
+TEST_F(RecordSelectionFiles, ATargetsOwnGroupsChooseAfterTheTasksGroupsThatReformat) {
+  // The task's groups take and lay out b, a and c; the first target's own group with a reformat
+  // lays out the records with a digit below 5 its way, the rest by the task's group that took
+  // them; the second target omits those records. In a sort (b by its digit, then a, then c by
+  // the key) and in a copy (input order).
+  const std::string groups =
+      "/REFORMAT digit, key\n/INCLUDE isA\n/REFORMAT key, class\n/INCLUDE isC\n"
+      "/OUTFILE one.out.txt STREAM LF\n/INCLUDE low\n/REFORMAT class, digit\n/INCLUDE ALL\n"
+      "/OUTFILE two.out.txt STREAM LF\n/OMIT low\n";
+  const std::string layouts =
+      "{d=substr($0,8,1)} /^b/{r=d substr($0,2,6)} /^a/{r=substr($0,2,6) substr($0,1,1)} "
+      "/^c/{r=$0}";
+  std::string head = kGroupHead;
+  head.insert(head.find("/KEYS"), "/CONDITION low digit LT \"5\"\n");
+  struct Case {
+    const char* what;
+    std::string task;
+    std::string records;
+  };
+  const Case cases[] = {
+      {"a sort", head + "/INCLUDE isB\n/KEYS digit\n" + groups,
+       "{ grep '^b' in.txt | LC_ALL=C sort -s -k1.8,1.8; grep '^a' in.txt | LC_ALL=C sort -s "
+       "-k1.2,1.7; grep '^c' in.txt | LC_ALL=C sort -s -k1.2,1.7; }"},
+      {"a copy", head.substr(0, head.find("/KEYS")) + "/COPY\n/INCLUDE isB\n" + groups,
+       "grep '^[abc]' in.txt"},
+  };
+  for (const char* setting : kPhaseSettings) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + ", " + setting);
+      removeOutputs();
+      std::string log;
+      ASSERT_EQ(run(k.task, &log, setting), 0) << log;
+      EXPECT_TRUE(readFile(dir_ + "/one.out.txt") ==
+                  expected(k.records + " | awk '" + layouts +
+                           " d<\"5\"{r=substr($0,1,1) d} {print r}'"))
+          << "first target differs";
+      EXPECT_TRUE(readFile(dir_ + "/two.out.txt") ==
+                  expected(k.records + " | awk '" + layouts + " d>=\"5\"{print r}'"))
+          << "second target differs";
+    }
+  }
+}
+
+TEST_F(RecordSelectionFiles, GroupKeysOfNumbersWrittenAsTextCompareInEachThreadsOwnArea) {
+  // A class letter, a number with two decimals right-justified in 9 positions and the line's
+  // number: group a by the number descending, group b by the number and then by the line, the
+  // rest by the class. Each record set's copy of the keys has its own work areas for the
+  // edited-numeric parts; GNU sort -n orders the same lines. Through one load, the parallel
+  // phase 1 and sortwork.
+  std::mt19937 rng(31);
+  std::string lines;
+  for (int r = 0; r < 120000; ++r) {
+    char line[32];
+    const int value = static_cast<int>(rng() % 20001) - 10000;
+    std::snprintf(line, sizeof line, "%c%9.2f %06d\n", static_cast<char>('a' + rng() % 3),
+                  value / 100.0, r);
+    lines += line;
+  }
+  writeFile(dir_ + "/numbers.txt", lines);
+  mkdir((dir_ + "/work").c_str(), 0700);
+  const std::string task =
+      "/INFILE numbers.txt STREAM LF\n/FIELDS class 1 CHARACTER 1, amount 2 EN 9, line 12 "
+      "CHARACTER 6\n/CONDITION isA class EQ \"a\"\n/CONDITION isB class EQ \"b\"\n"
+      "/KEYS class\n/INCLUDE isA\n/KEYS amount DESCENDING\n/INCLUDE isB\n/KEYS amount, line\n"
+      "/INCLUDE ALL\n/OUTFILE t.out.txt STREAM LF\n";
+  const std::string want = expected(
+      "{ grep '^a' numbers.txt | LC_ALL=C sort -s -t'|' -k1.2,1.10nr; grep '^b' numbers.txt | "
+      "LC_ALL=C sort -s -t'|' -k1.2,1.10n -k1.12,1.17; grep '^c' numbers.txt; }");
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "/work\n";
+  for (const char* setting : kPhaseSettings) {
+    for (const std::string& memory : {std::string(), sortwork}) {
+      SCOPED_TRACE(std::string(setting) + (memory.empty() ? "" : ", through sortwork"));
+      removeOutputs();
+      std::string log;
+      ASSERT_EQ(run(memory + task, &log, std::string("LC_ALL=C ") + setting), 0) << log;
+      EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == want) << "output differs";
+    }
+  }
+  EXPECT_EQ(sortworkFilesIn(dir_ + "/work"), 0);
+}
+
+TEST_F(RecordSelectionFiles, AReportsDetailLinesAreLaidOutByTheTasksGroups) {
+  // A report without titles or sections: its detail lines are the records laid out by the
+  // task's group that took each (a sort by the key and a copy), its pages filled with blank
+  // lines.
+  const std::string layouts =
+      "awk '/^a/{print substr($0,2,6) substr($0,1,1); next} /^b/{print substr($0,8,1) "
+      "substr($0,2,6); next} {print}'";
+  const std::string groups =
+      "/INCLUDE isA\n/REFORMAT key, class\n/INCLUDE isB\n/REFORMAT digit, key\n/INCLUDE isC\n"
+      "/OUTFILE t.out.txt STREAM LF\n/REPORT 50 LINES\n/END\n";
+  struct Case {
+    const char* what;
+    std::string task;
+    std::string records;
+  };
+  const Case cases[] = {
+      {"a sort", kGroupHead + groups, "grep '^[abc]' in.txt | LC_ALL=C sort -s -k1.2,1.7"},
+      {"a copy",
+       std::string(kGroupHead).substr(0, std::string(kGroupHead).find("/KEYS")) + "/COPY\n" +
+           groups,
+       "grep '^[abc]' in.txt"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    removeOutputs();
+    std::string log;
+    ASSERT_EQ(run(k.task, &log), 0) << log;
+    const std::string report = readFile(dir_ + "/t.out.txt");
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n') % 50, 0) << "whole pages";
+    EXPECT_TRUE(expected("tr -d '\\f' < t.out.txt | grep -v '^$'") ==
+                expected(k.records + " | " + layouts))
+        << "detail lines differ";
   }
 }
 

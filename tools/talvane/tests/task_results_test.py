@@ -644,7 +644,25 @@ def date_components(work):
         fail("sort by month and day", f"exit status {status}\n{err}")
     elif gnu != ordered or read(sorted_out) != gnu:
         fail("sort by month and day", "the order differs from GNU sort's and python3's")
-    for path in (out, sorted_out):
+
+    # A component written as month names of different lengths, copied into the key at the
+    # longest name's length: a stable sort by it, descending, then by the day, against python3.
+    named = ["%s|r%05d\n" % (t.strftime("%d-%B-%Y"), i) for i, t in enumerate(stamps)]
+    with open(os.path.join(work, "named.txt"), "w") as f:
+        f.write("".join(named))
+    ordered = "".join(l for _, l in sorted(zip(stamps, named),
+                                            key=lambda p: (-p[0].month, p[0].day))).encode()
+    named_out = os.path.join(work, "named.out")
+    status, _, err = run(work, ["/INFILE", "named.txt", "STREAM", "LF", "FIELDSEPARATOR", "'|'",
+                                "/FIELDS", "d", "1:", "DATETIME", "(DD0-MON-YEAR),", "n", "2:",
+                                "CHARACTER", "/KEYS", "d.MONTH", "DESCENDING,", "d.DAY",
+                                "/STABLE", "/OUTFILE", "named.out", "STREAM", "LF"],
+                         environment={"LC_ALL": "C"})
+    if status != 0:
+        fail("sort by month names", f"exit status {status}\n{err}")
+    elif read(named_out) != ordered:
+        fail("sort by month names", "the order differs from python3's")
+    for path in (out, sorted_out, named_out):
         if os.path.exists(path):
             os.unlink(path)
 
