@@ -231,7 +231,7 @@ TEST_F(TextFunctions, AUserDefinedValueNeverSetIsEmpty) {
 
 // A value that a target's condition and three items of its reformat read is evaluated once per
 // record, in a copy and in a sort: the task runs in this process and the function nodes' count of
-// evaluations goes up by one a record read.
+// evaluations goes up by one a record read. A function of literals is evaluated once in all.
 TEST_F(TextFunctions, AValueReadFourTimesForARecordIsEvaluatedOnceForIt) {
   std::mt19937 random(50);
   std::string input;
@@ -285,6 +285,25 @@ TEST_F(TextFunctions, AValueReadFourTimesForARecordIsEvaluatedOnceForIt) {
     EXPECT_EQ(static_cast<int>(got.size()), kept * 25);
     std::remove(log.c_str());
   }
+  // A function of literals is computed at set-up, not for the records.
+  const std::string task = "/COPY /INFILE " + dir_ +
+                           "/in.txt STREAM LF\n/FIELDS t 1 CHARACTER 8\n"
+                           "/DERIVEDFIELD r FUNCTIONCALL RegExReplace(U'a1b2', U'[0-9]', U'#') 4 "
+                           "CHARACTER\n/CONDITION c r CT '#'\n/OUTFILE " +
+                           dir_ + "/out.txt STREAM LF OVERWRITE\n/INCLUDE c\n/REFORMAT r, r, t\n";
+  const std::int64_t before = vhfunction_evaluations;
+  int handle = 0;
+  ASSERT_EQ(varn_define_application(task.data(), static_cast<int>(task.size()), log.data(),
+                                    static_cast<int>(log.size()), &handle),
+            0)
+      << readFile(log);
+  EXPECT_EQ(varn_run_as_command(handle), 0) << readFile(log);
+  varn_end(&handle);
+  endAllInvocations();
+  EXPECT_EQ(vhfunction_evaluations - before, 1);
+  EXPECT_EQ(readFile(dir_ + "/out.txt").substr(0, 17),
+            std::string("a#b#a#b#") + input.substr(0, 9));
+  std::remove(log.c_str());
 }
 
 // A derived field of varying length without a result type, written to a target without a record
