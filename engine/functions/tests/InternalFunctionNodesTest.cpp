@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -68,10 +69,10 @@ class InternalNodes : public InvocationTest {
     return node->makeValueRecord();
   }
 
-  // The node's value for each line of the file.
-  static std::vector<std::string> valuesOf(ProcessingDescriptor* result,
-                                           const RecordDescriptor& descriptor,
-                                           const std::vector<std::string>& records) {
+  // What value gives for each line of the file, evaluated as the line's record.
+  static std::vector<std::string> eachRecord(
+      const RecordDescriptor& descriptor, const std::vector<std::string>& records,
+      const std::function<std::string(RecordInstance*, ValueEvaluationState*)>& value) {
     std::unique_ptr<ProcessedRecordInformation> information(
         descriptor.newProcessedRecordInformation());
     std::vector<std::string> values;
@@ -84,15 +85,25 @@ class InternalNodes : public InvocationTest {
       record.processedRecordInformation = information.get();
       ValueEvaluationState state;
       valueevaluationstate_init(&state);
+      values.push_back(value(&record, &state));
+    }
+    return values;
+  }
+
+  // The node's value for each line of the file.
+  static std::vector<std::string> valuesOf(ProcessingDescriptor* result,
+                                           const RecordDescriptor& descriptor,
+                                           const std::vector<std::string>& records) {
+    return eachRecord(descriptor, records, [result](RecordInstance* record,
+                                                    ValueEvaluationState* state) {
       const unsigned char* bytes = nullptr;
       std::int32_t bit = 0;
       std::int32_t length = 0;
       std::int32_t status = 0;
       ValueResultFormat format = vh_empty_result_format();
-      vhrvfld(result, &record, &state, &bytes, &bit, &length, &format, &status);
-      values.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    }
-    return values;
+      vhrvfld(result, record, state, &bytes, &bit, &length, &format, &status);
+      return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    });
   }
 
   static std::vector<std::string> linesOf(const std::string& text) {
@@ -248,35 +259,30 @@ TEST_F(InternalNodes, ASpanConvertedIntoUtf16KeepsItsSeparatorsFindable) {
       descriptor.getFieldValue(CustomValueId(1)));
   node->argumentValues.append(value);
 
-  std::unique_ptr<ProcessedRecordInformation> information(
-      descriptor.newProcessedRecordInformation());
+  const std::vector<std::string> got = eachRecord(
+      descriptor, records, [node](RecordInstance* record, ValueEvaluationState* state) {
+        const unsigned char* bytes = nullptr;
+        std::int32_t bit = 0;
+        std::int32_t length = 0;
+        std::int32_t status = 0;
+        ValueResultFormat result = vh_empty_result_format();
+        node->evaluate(record, state, &bytes, &bit, &length, &result, &status);
+        if (status != 0) return std::string("status ") + std::to_string(status);
+        std::string converted(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+        std::int32_t room = 0;
+        replaceDelimitersLength(bytes, length, node->getExtractedValueInfo(), 2, &room);
+        converted.resize(static_cast<size_t>(room > length ? room : length));
+        replaceDelimiters(reinterpret_cast<unsigned char*>(converted.data()), length,
+                          node->getExtractedValueInfo(),
+                          reinterpret_cast<const unsigned char*>("|\0"), 2, &room);
+        converted.resize(static_cast<size_t>(room));
+        return converted;
+      });
   std::int32_t wrong = 0;
   for (size_t i = 0; i < records.size(); ++i) {
-    const std::string& line = records[i];
-    information->processRecord(reinterpret_cast<const unsigned char*>(line.data()),
-                               static_cast<uint32_t>(line.size()));
-    RecordInstance record{};
-    record.data = line.data();
-    record.length = static_cast<std::int32_t>(line.size());
-    record.processedRecordInformation = information.get();
-    ValueEvaluationState state;
-    valueevaluationstate_init(&state);
-    const unsigned char* bytes = nullptr;
-    std::int32_t bit = 0;
-    std::int32_t length = 0;
-    std::int32_t status = 0;
-    ValueResultFormat result = vh_empty_result_format();
-    node->evaluate(&record, &state, &bytes, &bit, &length, &result, &status);
-    ASSERT_EQ(status, 0) << line;
-    std::string converted(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    std::int32_t room = 0;
-    replaceDelimitersLength(bytes, length, node->getExtractedValueInfo(), 2, &room);
-    converted.resize(static_cast<size_t>(room > length ? room : length));
-    replaceDelimiters(reinterpret_cast<unsigned char*>(converted.data()), length,
-                      node->getExtractedValueInfo(), reinterpret_cast<const unsigned char*>("|\0"),
-                      2, &room);
-    converted.resize(static_cast<size_t>(room));
-    if (converted != want[i] && ++wrong <= 3) ADD_FAILURE() << "record " << i + 1 << ": " << line;
+    if (got[i] != want[i] && ++wrong <= 3) {
+      ADD_FAILURE() << "record " << i + 1 << ": " << records[i];
+    }
   }
   EXPECT_EQ(wrong, 0);
 }

@@ -30,6 +30,21 @@ class TextFunctions : public TalvaneDirectoryTest {
     }
     writeFile(dir_ + "/" + name, text);
   }
+  // Runs the task in this process: how many function evaluations it made.
+  std::int64_t evaluationsOf(const std::string& task) {
+    const std::string log = dir_ + "/run.log";
+    const std::int64_t before = vhfunction_evaluations;
+    int handle = 0;
+    EXPECT_EQ(varn_define_application(task.data(), static_cast<int>(task.size()), log.data(),
+                                      static_cast<int>(log.size()), &handle),
+              0)
+        << readFile(log);
+    EXPECT_EQ(varn_run_as_command(handle), 0) << readFile(log);
+    varn_end(&handle);
+    endAllInvocations();
+    std::remove(log.c_str());
+    return vhfunction_evaluations - before;
+  }
   // A copy of in.txt whose only item is the derived field r, defined by the function call.
   int runDerived(const std::string& fields, const std::string& derivation, std::string* log,
                  const std::string& outfileOptions = "STREAM LF OVERWRITE") {
@@ -249,7 +264,6 @@ TEST_F(TextFunctions, AValueReadFourTimesForARecordIsEvaluatedOnceForIt) {
     }
   }
   writeFile(dir_ + "/in.txt", input);
-  const std::string log = dir_ + "/run.log";
   // A copy, and a sort (a task with keys and no verb).
   for (const bool sorted : {false, true}) {
     SCOPED_TRACE(sorted ? "sort" : "copy");
@@ -259,16 +273,7 @@ TEST_F(TextFunctions, AValueReadFourTimesForARecordIsEvaluatedOnceForIt) {
         "/DERIVEDFIELD r FUNCTIONCALL RegExReplace(t, U'b', U'x') 8 CHARACTER\n"
         "/CONDITION c r CT 'a'\n/OUTFILE " + dir_ + "/out.txt STREAM LF OVERWRITE\n"
         "/INCLUDE c\n/REFORMAT r, r, r\n";
-    const std::int64_t before = vhfunction_evaluations;
-    int handle = 0;
-    ASSERT_EQ(varn_define_application(task.data(), static_cast<int>(task.size()), log.data(),
-                                      static_cast<int>(log.size()), &handle),
-              0)
-        << readFile(log);
-    EXPECT_EQ(varn_run_as_command(handle), 0) << readFile(log);
-    varn_end(&handle);
-    endAllInvocations();
-    EXPECT_EQ(vhfunction_evaluations - before, 1000);
+    EXPECT_EQ(evaluationsOf(task), 1000);
     std::string got = readFile(dir_ + "/out.txt");
     if (sorted) {
       // The sort orders the records by t: the same lines in another order.
@@ -283,7 +288,6 @@ TEST_F(TextFunctions, AValueReadFourTimesForARecordIsEvaluatedOnceForIt) {
       EXPECT_TRUE(got == want) << "the output differs from the records expected";
     }
     EXPECT_EQ(static_cast<int>(got.size()), kept * 25);
-    std::remove(log.c_str());
   }
   // A function of literals is computed at set-up, not for the records.
   const std::string task = "/COPY /INFILE " + dir_ +
@@ -291,19 +295,9 @@ TEST_F(TextFunctions, AValueReadFourTimesForARecordIsEvaluatedOnceForIt) {
                            "/DERIVEDFIELD r FUNCTIONCALL RegExReplace(U'a1b2', U'[0-9]', U'#') 4 "
                            "CHARACTER\n/CONDITION c r CT '#'\n/OUTFILE " +
                            dir_ + "/out.txt STREAM LF OVERWRITE\n/INCLUDE c\n/REFORMAT r, r, t\n";
-  const std::int64_t before = vhfunction_evaluations;
-  int handle = 0;
-  ASSERT_EQ(varn_define_application(task.data(), static_cast<int>(task.size()), log.data(),
-                                    static_cast<int>(log.size()), &handle),
-            0)
-      << readFile(log);
-  EXPECT_EQ(varn_run_as_command(handle), 0) << readFile(log);
-  varn_end(&handle);
-  endAllInvocations();
-  EXPECT_EQ(vhfunction_evaluations - before, 1);
+  EXPECT_EQ(evaluationsOf(task), 1);
   EXPECT_EQ(readFile(dir_ + "/out.txt").substr(0, 17),
             std::string("a#b#a#b#") + input.substr(0, 9));
-  std::remove(log.c_str());
 }
 
 // A derived field of varying length without a result type, written to a target without a record
