@@ -203,8 +203,8 @@ TEST_F(InternalNodes, ASpanConvertedIntoUtf16KeepsItsSeparatorsFindable) {
   const std::string script =
       "import csv, random\n"
       "random.seed(51)\n"
-      "pieces = ['ab', 'c,d', 'e\"f', ',', 'gh i', '']\n"
-      "rows = [[''.join(random.choice(pieces) for _ in range(random.randint(1, 3)))\n"
+      "chunks = ['ab', 'c,d', 'e\"f', ',', 'gh i', '']\n"
+      "rows = [[''.join(random.choice(chunks) for _ in range(random.randint(1, 3)))\n"
       "         for _ in range(3)] for _ in range(2000)]\n"
       "with open('in.csv', 'w', newline='') as f:\n"
       "    csv.writer(f, lineterminator='\\n').writerows(rows)\n"
