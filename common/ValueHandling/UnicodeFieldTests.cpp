@@ -83,7 +83,10 @@ EncodingEnum getFieldEncoding(int32_t dataType, const void* descriptor) {
 }
 
 EncodingEnum getEffectiveFieldEncoding(int32_t dataType, const void* descriptor) {
-  EncodingEnum id = getFieldEncoding(dataType, descriptor);
+  return resolveDefaultEncoding(dataType, getFieldEncoding(dataType, descriptor));
+}
+
+EncodingEnum resolveDefaultEncoding(int32_t dataType, EncodingEnum id) {
   if (id != kEncodingDefaultAscii) return dataType == 0 || isUnicodeDataType(dataType) ||
                                                    dataType == 21
                                                ? id

@@ -29,6 +29,9 @@ EncodingEnum getFieldEncoding(int32_t dataType, const void* descriptor);
 // The same with the default resolved: 8 for character data and other types, 7 for numbers
 // written as text and large objects.
 EncodingEnum getEffectiveFieldEncoding(int32_t dataType, const void* descriptor);
+// An encoding id as data of the type reads it: the default (9) is 8 for character data and 7
+// for numbers written as text and large objects; types that carry no charset give 8.
+EncodingEnum resolveDefaultEncoding(int32_t dataType, EncodingEnum id);
 // Whether data of the type in the charset needs converting.
 bool charsetNeedsConversion(int32_t dataType, int32_t charsetCode);
 bool fieldNeedsConversion(int32_t dataType, const void* descriptor);

@@ -265,11 +265,13 @@ int32_t vhrvecfl_extract_value(ProcessingDescriptor* value, RecordInstance* reco
 
 void vhrvecfl_evaluate_value(ProcessingDescriptor* value, RecordInstance* record,
                              ValueEvaluationState* state, const unsigned char** data,
-                             int32_t* length, ValueResultFormat* format, int32_t* valueState) {
+                             int32_t* length, ValueResultFormat* format, int32_t* valueState,
+                             ExtractedValueInfo* described) {
   int32_t bit = 0;
   int32_t missingCount = 0;
   int32_t nullCode = 0;
-  ExtractedValueInfo extracted;
+  ExtractedValueInfo own;
+  ExtractedValueInfo& extracted = described != nullptr ? *described : own;
   const int32_t missing = compute(value, record, state, data, length, &bit, &missingCount,
                                   &extracted, &nullCode);
   if (missing != 0) format->shortRecord = 1;

@@ -76,10 +76,12 @@ int32_t vhrvecfl_evaluate_value(ProcessingDescriptor* value, RecordInstance* rec
                                 int32_t* nullCode);
 
 // Value extraction's form (vhrvfld): the value, its length, result format and value state (0
-// valid, 4 null); a missing value without a default is an empty value marked short.
+// valid, 4 null); a missing value without a default is an empty value marked short. described,
+// when given, receives the extraction's description.
 void vhrvecfl_evaluate_value(ProcessingDescriptor* value, RecordInstance* record,
                              ValueEvaluationState* state, const unsigned char** data,
-                             int32_t* length, ValueResultFormat* format, int32_t* valueState);
+                             int32_t* length, ValueResultFormat* format, int32_t* valueState,
+                             ExtractedValueInfo* described = nullptr);
 
 // A new kind-25 engine value record for a code-base value (the record does not own the value
 // given; clones own theirs): cleared null indication, the data type and encoding descriptor of

@@ -130,9 +130,9 @@ bool VHEncodeFunctionNode::validateArgument(std::int32_t n, ValueAttributes* arg
   } else if (targetEncoding_ == kEncodingUtf32) {
     targetEncoding_ = fileEncoding == kEncodingUtf32LE ? kEncodingUtf32LE : kEncodingUtf32BE;
   }
-  if (targetEncoding_ == kEncodingDefaultAscii) targetEncoding_ = kEncodingAscii;
-  const std::int32_t source =
-      sourceEncoding_ == kEncodingDefaultAscii ? kEncodingAscii : sourceEncoding_;
+  // The result is character data, in which the default encoding is ASCII.
+  targetEncoding_ = resolveDefaultEncoding(0, targetEncoding_);
+  const std::int32_t source = resolveDefaultEncoding(0, sourceEncoding_);
   converter_ = nullptr;
   if (source == targetEncoding_) return true;
   TokenLocation scratchLocation{};

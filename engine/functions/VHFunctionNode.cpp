@@ -430,7 +430,7 @@ int VHFunctionNode::analyseArgumentInAlternateFormat(std::int32_t n, const TextP
                                                      FieldResolutionContext* context,
                                                      ReferenceSet* references,
                                                      ValueAttributes* result) {
-  int flag = analyseArgument(n, at, context, references, result);
+  int flag = VHFunctionNode::analyseArgument(n, at, context, references, result);
   if (result == nullptr || result->hasProcessingFormat == 0) return flag;
   // A value that is no field reference is first given a value field of its own, so that the
   // argument is a field the alternate form can stand for.

@@ -184,7 +184,8 @@ struct VHFunctionNode : protected VHFunctionNodeHelper {
   virtual std::int32_t getTextConversionDataType(std::int32_t dataType);
 
   // analyseArgument for nodes that take a field with an alternate processing format in that
-  // form.
+  // form: the argument is analysed by the base's analyseArgument, so that an override may call
+  // this.
   int analyseArgumentInAlternateFormat(std::int32_t n, const TextPosition* at,
                                        FieldResolutionContext* context, ReferenceSet* references,
                                        ValueAttributes* result);

@@ -3,7 +3,10 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/FieldHandling/FunctionValue.h"
 #include "common/FieldHandling/FunctionValueDescriptorCreator.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
@@ -285,6 +288,21 @@ bool convertBytes(UnicodeConverterOfVarnholt* converter, const RecordInstance* r
 
 }  // namespace
 
+// The separation of the records a source scanner finds, in the target encoding.
+struct VHEncodeEnclosedValueFunctionNode::TargetSeparation {
+  const DelimitedFieldScanner* source;  // the key, with the source separator
+  std::string sourceSeparator;
+  bool enclosing;
+  std::string separator;
+  std::string whitespace;  // blank, then tab
+  std::int32_t width;
+  // The source scanner's enclosing pairs as the pairs converter was given them (its kept copy
+  // of a description points here).
+  std::vector<EncodedCharacterPair> pairs;
+  DelimitedFieldScanner* scanner;  // the collector's; none without a source scanner
+  TargetSeparation* next;
+};
+
 VHEncodeEnclosedValueFunctionNode::VHEncodeEnclosedValueFunctionNode(
     std::int32_t enclosingSource, std::int32_t dataSource, std::int32_t enclosingTarget,
     std::int32_t dataTarget, std::int32_t convertEnclosing, std::int32_t elementMode)
@@ -309,10 +327,9 @@ VHEncodeEnclosedValueFunctionNode::VHEncodeEnclosedValueFunctionNode(
   }
   if (dataSource != dataTarget) {
     dataConverter_ = characterConverter(dataSource, dataTarget);
-    if (elementMode != 0) {
-      separatorConverter_ = characterConverter(dataSource, dataTarget);
-      pairsConverter_ = new VHEnclosingCharactersUnicodeConverter(dataSource, dataTarget);
-    }
+    // The enclosing-pairs converter is made when a value first needs it: the definition's own
+    // node lives in the permanent area and is never destroyed, only its copies are.
+    if (elementMode != 0) separatorConverter_ = characterConverter(dataSource, dataTarget);
   }
   if (openingConverter_ == nullptr && dataConverter_ == nullptr) {
     reportInternalError("VHEncodeEnclosedValueFunctionNode", 226);
@@ -343,15 +360,17 @@ VHEncodeEnclosedValueFunctionNode::VHEncodeEnclosedValueFunctionNode(
   if (source.separatorConverter_ != nullptr) {
     separatorConverter_ = unicode_converter_copy(source.separatorConverter_);
   }
-  if (source.pairsConverter_ != nullptr) {
-    pairsConverter_ = new VHEnclosingCharactersUnicodeConverter(*source.pairsConverter_);
-  }
   if (reduceSize_ > 0) reduce_ = new unsigned char[static_cast<size_t>(reduceSize_)];
 }
 
 VHEncodeEnclosedValueFunctionNode::~VHEncodeEnclosedValueFunctionNode() {
   delete pairsConverter_;
   delete[] reduce_;
+  while (separations_ != nullptr) {
+    TargetSeparation* next = separations_->next;
+    delete separations_;
+    separations_ = next;
+  }
 }
 
 void VHEncodeEnclosedValueFunctionNode::getResultFormat(std::int32_t* type, std::int32_t* length,
@@ -457,9 +476,36 @@ int VHEncodeEnclosedValueFunctionNode::evaluate(RecordInstance* record,
                                                 ValueResultFormat* format, std::int32_t* status) {
   ++vhfunction_evaluations;
   *bitOffset = 0;
+  const int result = convertValue(record, state, value, length, format, status);
+  describeSeparation(&extracted_, record, state, status);
+  return result;
+}
+
+int VHEncodeEnclosedValueFunctionNode::readValue(RecordInstance* record,
+                                                 ValueEvaluationState* state,
+                                                 const unsigned char** bytes, std::int32_t* size,
+                                                 ValueResultFormat* format,
+                                                 std::int32_t* status) {
+  extractedvalueinfo_reset(&extracted_);
+  ProcessingDescriptor* argument = argumentValues.count() > 0 ? argumentValues[0] : nullptr;
+  if (argument == nullptr || argument->kind != kDescCodeBaseValue || internalOption == 0 ||
+      dataConverter_ == nullptr) {
+    return readArgument(1, record, state, bytes, size, format, status);
+  }
+  *format = vh_empty_result_format();
+  vhrvecfl_evaluate_value(argument, record, state, bytes, size, format, status, &extracted_);
+  return 0;
+}
+
+int VHEncodeEnclosedValueFunctionNode::convertValue(RecordInstance* record,
+                                                    ValueEvaluationState* state,
+                                                    const unsigned char** value,
+                                                    std::int32_t* length,
+                                                    ValueResultFormat* format,
+                                                    std::int32_t* status) {
   const unsigned char* bytes = nullptr;
   std::int32_t size = 0;
-  const int result = readArgument(1, record, state, &bytes, &size, format, status);
+  const int result = readValue(record, state, &bytes, &size, format, status);
   if (*status == 0 && format->enclosed != 0 && size >= 2 * format->enclosingLength) {
     const std::int32_t width = format->enclosingLength > 0 ? format->enclosingLength : 1;
     const unsigned char* opening = bytes;
@@ -579,6 +625,120 @@ int VHEncodeEnclosedValueFunctionNode::evaluate(RecordInstance* record,
   *length = size;
   return result;
 }
+
+void VHEncodeEnclosedValueFunctionNode::describeSeparation(ExtractedValueInfo* information,
+                                                           const RecordInstance* record,
+                                                           const ValueEvaluationState* state,
+                                                           std::int32_t* status) {
+  if (*status != 0 || internalOption == 0 || dataConverter_ == nullptr ||
+      information->delimited == 0) {
+    return;
+  }
+  const TargetSeparation* target = separationOf(information, record, state, status);
+  if (target == nullptr) return;
+  information->separator = target->separator.empty()
+                               ? nullptr
+                               : reinterpret_cast<const uint8_t*>(target->separator.data());
+  information->separatorLength = static_cast<std::int32_t>(target->separator.size());
+  information->blanks = reinterpret_cast<const uint8_t*>(target->whitespace.data());
+  information->bytesPerCharacter = target->width;
+  if (target->scanner != nullptr) information->scanner = target->scanner;
+}
+
+VHEncodeEnclosedValueFunctionNode::TargetSeparation*
+VHEncodeEnclosedValueFunctionNode::separationOf(const ExtractedValueInfo* information,
+                                                const RecordInstance* record,
+                                                const ValueEvaluationState* state,
+                                                std::int32_t* status) {
+  const auto* source = static_cast<const DelimitedFieldScanner*>(information->scanner);
+  const auto* separator = reinterpret_cast<const char*>(information->separator);
+  const std::int32_t length =
+      separator != nullptr && information->separatorLength > 0 ? information->separatorLength : 0;
+  const bool enclosing = information->enclosingDefined != 0;
+  for (TargetSeparation* known = separations_; known != nullptr; known = known->next) {
+    if (known->source == source && known->enclosing == enclosing &&
+        known->sourceSeparator.size() == static_cast<size_t>(length) &&
+        (length == 0 ||
+         std::memcmp(known->sourceSeparator.data(), separator, static_cast<size_t>(length)) == 0)) {
+      return known;
+    }
+  }
+  auto* made = new TargetSeparation{source, {}, enclosing, {}, {}, 1, {}, nullptr, nullptr};
+  if (length > 0) made->sourceSeparator.assign(separator, static_cast<size_t>(length));
+  if (length > 0) {
+    const unsigned char* converted = nullptr;
+    std::int32_t convertedLength = 0;
+    if (!convertBytes(separatorConverter_, record, state, information->separator, length,
+                      &converted, &convertedLength, status)) {
+      delete made;
+      return nullptr;
+    }
+    made->separator.assign(reinterpret_cast<const char*>(converted),
+                           static_cast<size_t>(convertedLength));
+  }
+  uint8_t whitespace[8] = {};
+  std::int32_t count = 0;
+  whitespace_in_encoding(dataTarget_, whitespace, &count, &made->width);
+  made->whitespace.assign(reinterpret_cast<const char*>(whitespace), static_cast<size_t>(count));
+  const bool separated = source != nullptr && source->defined() &&
+                         (source->separatorKind() == 0 || !made->separator.empty());
+  if (separated) {
+    made->scanner = newDelimitedFieldScanner(
+        source->separatorKind(), static_cast<EncodingEnum>(dataTarget_), made->separator.data(),
+        static_cast<uint32_t>(made->separator.size()), made->whitespace.data(), 2,
+        runcontext_get_object_collector());
+    if (source->fieldCapacity() > 0) {
+      setScannerFieldCapacity(made->scanner, source->fieldCapacity());
+    }
+    const auto& sourcePairs = source->enclosingPairs();
+    if (enclosing && !sourcePairs.empty()) {
+      if (pairsConverter_ == nullptr) {
+        pairsConverter_ = new VHEnclosingCharactersUnicodeConverter(dataSource_, dataTarget_);
+      }
+      EncodedCharacterPairs description{};
+      description.width = source->width();
+      if (source->width() == 1) {
+        for (const auto& [opening, closing] : sourcePairs) {
+          const auto open = static_cast<unsigned char>(opening[0]);
+          description.present[open] = 1;
+          description.closingOf[open] = static_cast<unsigned char>(closing[0]);
+        }
+      } else {
+        description.form = 1;
+        made->pairs.resize(sourcePairs.size());
+        for (size_t i = 0; i < sourcePairs.size(); ++i) {
+          EncodedCharacterPair& pair = made->pairs[i];
+          pair.opening = reinterpret_cast<unsigned char*>(
+              const_cast<char*>(sourcePairs[i].first.data()));
+          pair.openingLength = static_cast<std::int32_t>(sourcePairs[i].first.size());
+          pair.closing = reinterpret_cast<unsigned char*>(
+              const_cast<char*>(sourcePairs[i].second.data()));
+          pair.closingLength = static_cast<std::int32_t>(sourcePairs[i].second.size());
+          pair.next = i + 1 < sourcePairs.size() ? &made->pairs[i + 1] : nullptr;
+        }
+        description.list = made->pairs.data();
+      }
+      pairsConverter_->convert(&description, made->width);
+      if (description.form == 0) {
+        for (int b = 0; b < 256; ++b) {
+          if (description.present[b] == 0) continue;
+          const char opening = static_cast<char>(b);
+          const char closing = static_cast<char>(description.closingOf[b]);
+          addScannerEnclosingCharacters(made->scanner, &opening, &closing);
+        }
+      } else {
+        for (const EncodedCharacterPair* p = description.list; p != nullptr; p = p->next) {
+          addScannerEnclosingCharacters(made->scanner, reinterpret_cast<const char*>(p->opening),
+                                        reinterpret_cast<const char*>(p->closing));
+        }
+      }
+    }
+  }
+  made->next = separations_;
+  separations_ = made;
+  return made;
+}
+
 
 // ---- makers ----
 

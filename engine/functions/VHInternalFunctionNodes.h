@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "common/FieldHandling/RecordDescriptor.h"
+#include "engine/fields/vhrvecfl.h"
 #include "engine/functions/VHFunctionNode.h"
 
 class FunctionValue;
@@ -157,7 +158,31 @@ class VHEncodeEnclosedValueFunctionNode : public VHFunctionNode {
                std::int32_t* bitOffset, std::int32_t* length, ValueResultFormat* format,
                std::int32_t* status) override;
 
+  // Field by field with a data conversion, a value that spans separators is described in the
+  // target encoding: its separator, blank and tab, the character width, and a field scanner of
+  // the target encoding with the source scanner's enclosing pairs converted (made once for each
+  // source scanner). Nothing changes after a failed evaluation (status not 0), which a failed
+  // separator conversion also gives.
+  void describeSeparation(ExtractedValueInfo* information, const RecordInstance* record,
+                          const ValueEvaluationState* state, std::int32_t* status);
+  // The description of the value the last evaluation gave, when its argument is read with one
+  // (a code-base value worked field by field with a data conversion).
+  const ExtractedValueInfo* getExtractedValueInfo() const { return &extracted_; }
+
  private:
+  struct TargetSeparation;
+
+  // The argument's value with its description, or as any argument is read.
+  int readValue(RecordInstance* record, ValueEvaluationState* state, const unsigned char** bytes,
+                std::int32_t* size, ValueResultFormat* format, std::int32_t* status);
+  // The conversion of the argument's value (all but the description of its separation).
+  int convertValue(RecordInstance* record, ValueEvaluationState* state,
+                   const unsigned char** value, std::int32_t* length, ValueResultFormat* format,
+                   std::int32_t* status);
+  // The separation of a source scanner in the target encoding, made on first use.
+  TargetSeparation* separationOf(const ExtractedValueInfo* information,
+                                 const RecordInstance* record, const ValueEvaluationState* state,
+                                 std::int32_t* status);
   // Writes bytes at the end of the node buffer's used part, growing the buffer by doubling.
   void put(std::int32_t* used, const unsigned char* bytes, std::int32_t length);
 
@@ -174,6 +199,8 @@ class VHEncodeEnclosedValueFunctionNode : public VHFunctionNode {
   std::int32_t variableLength_ = 1;
   unsigned char* reduce_ = nullptr;  // the content of a re-enclosed value; owned
   std::int32_t reduceSize_ = 0;
+  ExtractedValueInfo extracted_{};
+  TargetSeparation* separations_ = nullptr;  // one per source scanner met; owned, not copied
 };
 
 // The makers of the definitions: each node comes from the permanent area, as the parser's nodes

@@ -104,4 +104,24 @@ TEST(UnicodeFieldTests, EbcdicAndUtfTestsFollowTheCharsetOfTextTypes) {
   }
 }
 
+// The default encoding read as data of a type: ASCII for character data and types without a
+// charset, the locale's for numbers written as text and large objects; an explicit encoding of
+// a type that carries one stays.
+TEST(UnicodeFieldTests, TheDefaultEncodingResolvesByDataType) {
+  struct Case {
+    int32_t dataType;
+    EncodingEnum id;
+    EncodingEnum resolved;
+  };
+  const Case cases[] = {
+      {0, kEncodingDefaultAscii, kEncodingAscii},  {0, kEncodingUtf16LE, kEncodingUtf16LE},
+      {1, kEncodingDefaultAscii, kEncodingLocal},  {21, kEncodingDefaultAscii, kEncodingLocal},
+      {1, kEncodingUtf8, kEncodingUtf8},           {6, kEncodingDefaultAscii, kEncodingAscii},
+      {6, kEncodingUtf16BE, kEncodingAscii},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(resolveDefaultEncoding(c.dataType, c.id), c.resolved) << c.dataType << "/" << c.id;
+  }
+}
+
 }  // namespace

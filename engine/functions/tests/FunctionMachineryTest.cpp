@@ -504,6 +504,97 @@ TEST_F(FunctionMachinery, SeparatorsInsideAValueAreReplaced) {
   }
 }
 
+// A span converted field by field into UTF-16LE is described in UTF-16LE: its separator, blank
+// and tab, two bytes a character, and a scanner of UTF-16LE with the quote pair converted, made
+// once for its source scanner. Separator replacement then finds the converted value's separators
+// and passes over the one inside quotes, which the description in ASCII would miss.
+TEST_F(FunctionMachinery, AConvertedSpanIsDescribedInTheTargetEncoding) {
+  DelimitedFieldScanner source;
+  source.define(1, kEncodingAscii, ";", 1, " \t", 2);
+  source.addEnclosingCharacters("\"", "\"");
+  source.setFieldCapacity(8);
+  // A run's copy of the definition's node, as evaluations use.
+  VHFunctionNode* defined = vhfunction_new_encode_enclosed(
+      kEncodingAscii, kEncodingAscii, kEncodingUtf16LE, kEncodingUtf16LE, 1, 1);
+  auto* node = static_cast<VHEncodeEnclosedValueFunctionNode*>(defined->clone());
+  runcontext_get_object_collector()->add(static_cast<VHFunctionNode*>(node));
+  node->addArgument(textLiteral("x", 7));
+  FieldResolutionContext context{};
+  ValueAttributes result;
+  vh_init_field_attributes(&result);
+  std::int32_t flag = 0;
+  node->analyseArguments(nullptr, &context, nullptr, &result, &flag);
+  ASSERT_EQ(result.valid, 1);
+  auto described = [&](std::int32_t* status) {
+    ExtractedValueInfo information;
+    extractedvalueinfo_reset(&information);
+    information.delimited = 1;
+    information.separator = reinterpret_cast<const uint8_t*>(";");
+    information.separatorLength = 1;
+    information.scanner = &source;
+    information.enclosingDefined = 1;
+    RecordInstance record{};
+    ValueEvaluationState state;
+    valueevaluationstate_init(&state);
+    node->describeSeparation(&information, &record, &state, status);
+    return information;
+  };
+  std::int32_t status = 0;
+  const ExtractedValueInfo first = described(&status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(first.separatorLength, 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.separator), 2), std::string(";\0", 2));
+  EXPECT_EQ(first.bytesPerCharacter, 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.blanks), 4), std::string(" \0\t\0", 4));
+  ASSERT_NE(first.scanner, nullptr);
+  ASSERT_NE(first.scanner, &source);
+  const auto* target = static_cast<const DelimitedFieldScanner*>(first.scanner);
+  EXPECT_EQ(target->width(), 2);
+  EXPECT_EQ(target->separatorKind(), 1);
+  EXPECT_EQ(target->getSeparator(), std::string(";\0", 2));
+  EXPECT_EQ(target->fieldCapacity(), 8);
+  ASSERT_EQ(target->enclosingPairs().size(), 1u);
+  EXPECT_EQ(target->enclosingPairs()[0].first, std::string("\"\0", 2));
+  EXPECT_EQ(target->enclosingPairs()[0].second, std::string("\"\0", 2));
+  // The next record's value finds the scanner made for the first.
+  EXPECT_EQ(described(&status).scanner, first.scanner);
+
+  // "x;y";z in UTF-16LE, its separators replaced by a two-byte bar.
+  std::string value("\"\0x\0;\0y\0\"\0;\0z\0", 14);
+  std::int32_t measured = 0;
+  replaceDelimitersLength(reinterpret_cast<const unsigned char*>(value.data()), 14, &first, 2,
+                          &measured);
+  EXPECT_EQ(measured, 14);
+  std::int32_t room = 14;
+  replaceDelimiters(reinterpret_cast<unsigned char*>(value.data()), 14, &first,
+                    reinterpret_cast<const unsigned char*>("|\0"), 2, &room);
+  EXPECT_EQ(value, std::string("\"\0x\0;\0y\0\"\0|\0z\0", 14));
+
+  // A failed evaluation is left as it was.
+  status = kValueNull;
+  EXPECT_EQ(described(&status).scanner, &source);
+
+  // Runs of blanks separate: no separator to convert, a scanner of UTF-16LE blanks.
+  DelimitedFieldScanner blankRuns;
+  blankRuns.define(0, kEncodingAscii, nullptr, 0, " \t", 2);
+  ExtractedValueInfo information;
+  extractedvalueinfo_reset(&information);
+  information.delimited = 1;
+  information.mergeWhitespace = 0;
+  information.scanner = &blankRuns;
+  RecordInstance record{};
+  ValueEvaluationState state;
+  valueevaluationstate_init(&state);
+  status = 0;
+  node->describeSeparation(&information, &record, &state, &status);
+  EXPECT_EQ(information.separatorLength, 0);
+  ASSERT_NE(information.scanner, &blankRuns);
+  const auto* blanks = static_cast<const DelimitedFieldScanner*>(information.scanner);
+  EXPECT_EQ(blanks->separatorKind(), 0);
+  EXPECT_EQ(blanks->getSeparator(), std::string(" \0", 2));
+  EXPECT_EQ(blanks->tab(), std::string("\t\0", 2));
+}
+
 TEST_F(FunctionMachinery, EachEnclosingDescriptionIsConvertedOnce) {
   TextListNode quote{};
   quote.text = "\"";

@@ -4,11 +4,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/api/tests/CallHarness.h"
+#include "engine/functions/VHFunctionNode.h"
 #include "engine/sort/tests/TestFiles.h"
+#include "talvane/varn.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -25,6 +29,21 @@ class TextFunctions : public TalvaneDirectoryTest {
       text += '\n';
     }
     writeFile(dir_ + "/" + name, text);
+  }
+  // Runs the task in this process: how many function evaluations it made.
+  std::int64_t evaluationsOf(const std::string& task) {
+    const std::string log = dir_ + "/run.log";
+    const std::int64_t before = vhfunction_evaluations;
+    int handle = 0;
+    EXPECT_EQ(varn_define_application(task.data(), static_cast<int>(task.size()), log.data(),
+                                      static_cast<int>(log.size()), &handle),
+              0)
+        << readFile(log);
+    EXPECT_EQ(varn_run_as_command(handle), 0) << readFile(log);
+    varn_end(&handle);
+    endAllInvocations();
+    std::remove(log.c_str());
+    return vhfunction_evaluations - before;
   }
   // A copy of in.txt whose only item is the derived field r, defined by the function call.
   int runDerived(const std::string& fields, const std::string& derivation, std::string* log,
@@ -223,6 +242,92 @@ TEST_F(TextFunctions, AUserDefinedValueNeverSetIsEmpty) {
   ASSERT_EQ(runDerived("t 1 CHARACTER 3", "GetUserDefinedValue(\"X\") 4 CHARACTER", &log), 0)
       << log;
   EXPECT_EQ(readFile(dir_ + "/out.txt"), "    \n    \n");
+}
+
+// A value that a target's condition and three items of its reformat read is evaluated once per
+// record, in a copy and in a sort: the task runs in this process and the function nodes' count of
+// evaluations goes up by one a record read. A function of literals is evaluated once in all.
+TEST_F(TextFunctions, AValueReadFourTimesForARecordIsEvaluatedOnceForIt) {
+  std::mt19937 random(50);
+  std::string input;
+  std::string want;
+  int kept = 0;
+  for (int i = 0; i < 1000; ++i) {
+    std::string line;
+    for (int j = 0; j < 8; ++j) line += "abq"[random() % 3];
+    input += line + "\n";
+    std::string replaced = line;
+    for (char& c : replaced) c = c == 'b' ? 'x' : c;
+    if (replaced != "qqqqqqqq" && replaced.find('a') != std::string::npos) {
+      want += replaced + replaced + replaced + "\n";
+      ++kept;
+    }
+  }
+  writeFile(dir_ + "/in.txt", input);
+  // A copy, and a sort (a task with keys and no verb).
+  for (const bool sorted : {false, true}) {
+    SCOPED_TRACE(sorted ? "sort" : "copy");
+    const std::string task =
+        std::string(sorted ? "" : "/COPY ") + "/INFILE " + dir_ +
+        "/in.txt STREAM LF\n/FIELDS t 1 CHARACTER 8\n" + (sorted ? "/KEYS t\n" : "") +
+        "/DERIVEDFIELD r FUNCTIONCALL RegExReplace(t, U'b', U'x') 8 CHARACTER\n"
+        "/CONDITION c r CT 'a'\n/OUTFILE " + dir_ + "/out.txt STREAM LF OVERWRITE\n"
+        "/INCLUDE c\n/REFORMAT r, r, r\n";
+    EXPECT_EQ(evaluationsOf(task), 1000);
+    std::string got = readFile(dir_ + "/out.txt");
+    if (sorted) {
+      // The sort orders the records by t: the same lines in another order.
+      std::vector<std::string> lines[2];
+      for (int k = 0; k < 2; ++k) {
+        const std::string& text = k == 0 ? got : want;
+        for (size_t at = 0; at < text.size(); at += 25) lines[k].push_back(text.substr(at, 25));
+        std::sort(lines[k].begin(), lines[k].end());
+      }
+      EXPECT_TRUE(lines[0] == lines[1]) << "the sorted records are not the copied ones";
+    } else {
+      EXPECT_TRUE(got == want) << "the output differs from the records expected";
+    }
+    EXPECT_EQ(static_cast<int>(got.size()), kept * 25);
+  }
+  // A function of literals is computed at set-up, not for the records.
+  const std::string task = "/COPY /INFILE " + dir_ +
+                           "/in.txt STREAM LF\n/FIELDS t 1 CHARACTER 8\n"
+                           "/DERIVEDFIELD r FUNCTIONCALL RegExReplace(U'a1b2', U'[0-9]', U'#') 4 "
+                           "CHARACTER\n/CONDITION c r CT '#'\n/OUTFILE " +
+                           dir_ + "/out.txt STREAM LF OVERWRITE\n/INCLUDE c\n/REFORMAT r, r, t\n";
+  EXPECT_EQ(evaluationsOf(task), 1);
+  EXPECT_EQ(readFile(dir_ + "/out.txt").substr(0, 17),
+            std::string("a#b#a#b#") + input.substr(0, 9));
+}
+
+// A derived field of varying length without a result type, written to a target without a record
+// length: each record holds the whole value (RegExReplace's text three times longer than its
+// subject, ToText's number, Encode's two bytes a character) and the items after it behind it.
+TEST_F(TextFunctions, AValueOfVaryingLengthWithoutAResultTypeIsWrittenWhole) {
+  writeFile(dir_ + "/in.txt", "012bbb\n345de \n-99abc\n");
+  struct Case {
+    const char* derivation;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"RegExReplace(t, U'b', U'xyz')", "xyzxyzxyz|bbb\nde |de \naxyzc|abc\n"},
+      {"ToText(n)", "12|bbb\n345|de \n-99|abc\n"},
+      {"Encode(t, \"utf-16le\")",
+       std::string("b\0b\0b\0|bbb\nd\0e\0 \0|de \na\0b\0c\0|abc\n", 33)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.derivation);
+    std::string log;
+    ASSERT_EQ(run(std::string("/COPY /INFILE in.txt STREAM LF\n/FIELDS n 1 EN 3, t 4 CHARACTER 3\n"
+                              "/DERIVEDFIELD r FUNCTIONCALL ") +
+                      c.derivation +
+                      "\n/DERIVEDFIELD bar '|' 1 CHARACTER\n"
+                      "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT r, bar, t\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID
