@@ -91,7 +91,7 @@ int vhconvdf(int32_t sourceCode, const void* sourceAttributes, int32_t sourceLen
              int32_t* message) {
   *message = 0;
   int allowed = 0;
-  if (vh_check_datetime_pair(sourceCode, sourceAttributes, targetCode, targetAttributes) != 0) {
+  if (vh_datetime_conversion_ok(sourceCode, sourceAttributes, targetCode, targetAttributes) != 0) {
     allowed = vh_conversion_table_allows(sourceCode, targetCode);
   }
   if (allowed == 0 || !conversionExists(sourceCode, sourceLength, targetCode, targetLength)) {

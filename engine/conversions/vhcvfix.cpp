@@ -301,10 +301,14 @@ int vh_copy_bits(const void* source, int32_t sourceBitOffset, int32_t sourceBitC
   return kConversionSuccess;
 }
 
+void bitfield_clear(void* data, int32_t bitOffset, int32_t bitCount) {
+  auto* out = static_cast<unsigned char*>(data);
+  for (int32_t i = 0; i < bitCount; ++i) setBit(out, bitOffset - 1 + i, 0);
+}
+
 int vh_clear_bits(const void*, int32_t, int32_t, void* target, int32_t targetBitOffset,
                   int32_t targetBitCount) {
-  auto* out = static_cast<unsigned char*>(target);
-  for (int32_t i = 0; i < targetBitCount; ++i) setBit(out, targetBitOffset - 1 + i, 0);
+  bitfield_clear(target, targetBitOffset, targetBitCount);
   return kConversionSuccess;
 }
 

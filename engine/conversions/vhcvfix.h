@@ -48,7 +48,10 @@ using BitConversionRoutine = int (*)(const void* source, int32_t sourceBitOffset
 // unchanged, then clears the remaining target bits. Returns 42.
 int vh_copy_bits(const void* source, int32_t sourceBitOffset, int32_t sourceBitCount,
                  void* target, int32_t targetBitOffset, int32_t targetBitCount);
-// Clears the target bits (the null value as a bit). Returns 42.
+// Clears bitCount bits of data from the 1-based bit offset on (bit 1 the most significant bit of
+// the first byte); the other bits stay.
+void bitfield_clear(void* data, int32_t bitOffset, int32_t bitCount);
+// The bit routine of the null value into a bit field: clears the target bits. Returns 42.
 int vh_clear_bits(const void* source, int32_t sourceBitOffset, int32_t sourceBitCount,
                   void* target, int32_t targetBitOffset, int32_t targetBitCount);
 

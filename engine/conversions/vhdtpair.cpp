@@ -33,8 +33,8 @@ void* vh_date_component_format(const void* format, int32_t component) {
   return node;
 }
 
-int vh_check_datetime_pair(int32_t firstCode, const void* firstAttributes, int32_t secondCode,
-                           const void* secondAttributes) {
+int vh_datetime_conversion_ok(int32_t firstCode, const void* firstAttributes, int32_t secondCode,
+                              const void* secondAttributes) {
   // Only a datetime value's attributes are a date-format node.
   const DateMaskElement* first =
       firstCode == kDatetime ? vh_datetime_format_elements(firstAttributes) : nullptr;

@@ -19,5 +19,5 @@ void* vh_date_component_format(const void* format, int32_t component);
 // Both datetime: both masks present and combinable (they share a date/time part). Datetime with
 // null, either way: yes. Datetime on one side only: when that side's mask is present and has
 // exactly one date part. Neither datetime: yes. 1 allowed, 0 refused.
-int vh_check_datetime_pair(int32_t firstCode, const void* firstAttributes, int32_t secondCode,
-                           const void* secondAttributes);
+int vh_datetime_conversion_ok(int32_t firstCode, const void* firstAttributes, int32_t secondCode,
+                              const void* secondAttributes);

@@ -237,7 +237,7 @@ void converted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluati
   out->length = node->length;
   if (in.state == kValueNull) {
     if (node->dataType == 19) {
-      vh_clear_bits(nullptr, 0, 0, target, 1, node->length);
+      bitfield_clear(target, 1, node->length);
     } else {
       fillBlank(node, target, node->length);
     }

@@ -184,7 +184,14 @@ ValueSpec* vh_make_double_constant(double value) {
   return newValue(1, constant);
 }
 
-ValueSpec* vh_make_null_value() { return newValue(8, nullptr); }
+ValueSpec* valuespec_new_function() { return newValue(8, nullptr); }
+
+FieldDefinition* valuefield_new_null() {
+  FieldDefinition* field = nullptr;
+  vh_new_value_field(&field);
+  field->value.value = valuespec_new_function();
+  return field;
+}
 
 ValueSpec* vh_make_bit_text_constant(const char* text, int32_t repeatCount,
                                      ConditionOperand** outConstant) {

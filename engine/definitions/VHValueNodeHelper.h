@@ -60,8 +60,10 @@ ValueSpec* vh_make_encode_enclosed_value(ValueSpec* value, int32_t enclosingSour
                                          int32_t elementMode);
 // A constant holding the 8 bytes of a double (engine type 11, length 8).
 ValueSpec* vh_make_double_constant(double value);
-// The null value (kind 8).
-ValueSpec* vh_make_null_value();
+// A new value operand of kind 8: the null value.
+ValueSpec* valuespec_new_function();
+// A new value field (vh_new_value_field) whose value is the null value.
+FieldDefinition* valuefield_new_null();
 // A bit-string constant holding a NUL-terminated copy of the text.
 ValueSpec* vh_make_bit_text_constant(const char* text, int32_t repeatCount,
                                      ConditionOperand** outConstant);

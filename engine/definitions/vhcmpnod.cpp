@@ -15,6 +15,7 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhcvstat.h"
@@ -25,6 +26,7 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhprepop.h"
 #include "engine/definitions/vhsrcenc.h"
+#include "engine/tasks/vhtcsvc.h"
 #include "engine/tasks/vhvalset.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
@@ -80,7 +82,7 @@ int inSourceRange(const void* left, int32_t, const void* right, int32_t) {
 
 bool localeCollation() {
   const char* name = std::setlocale(LC_COLLATE, nullptr);
-  return name != nullptr && std::strcmp(name, "C") != 0 && std::strcmp(name, "POSIX") != 0;
+  return name != nullptr && vhlocale_name_is_native(name) != 0;
 }
 
 void* fillParameter(uint8_t fill) {
@@ -673,9 +675,7 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
 void vh_compare_node_to_null(ComparisonNode* node, ProcessingContext* context, uint32_t op,
                              ValueSpec* left) {
   if (left->valueFlags != 0) vhinterr("vhInitializeComparisonNode", 3);
-  auto* right = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
-  right->valueKind = 8;
-  vhInitializeComparisonNode(node, context, context, op, left, 0, right, 0);
+  vhInitializeComparisonNode(node, context, context, op, left, 0, valuespec_new_function(), 0);
 }
 
 void vh_compare_node_to_character(ComparisonNode* node, ProcessingContext* context, uint32_t op,

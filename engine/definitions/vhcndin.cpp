@@ -18,18 +18,6 @@ namespace {
 constexpr uint32_t kOpNotEqualSecondForm = 4;
 constexpr uint32_t kTypeBits = 19;
 
-ConditionNegation* cloneNegation(ConditionNegation* negation);
-void deleteNegation(ConditionNegation* negation);
-
-ConditionNegation* newNegation(ConditionEvalNode* negated) {
-  auto* negation = static_cast<ConditionNegation*>(vhgtmef(sizeof(ConditionNegation)));
-  negation->negated = negated;
-  negation->flag = 1;
-  negation->clone = &cloneNegation;
-  negation->destroy = &deleteNegation;
-  return negation;
-}
-
 ConditionEvalNode* cloneChild(ConditionEvalNode* child) {
   if (child == nullptr) return nullptr;
   if (auto* done = static_cast<ConditionEvalNode*>(vhclonedmemorymap_get_clone(child))) return done;
@@ -38,20 +26,6 @@ ConditionEvalNode* cloneChild(ConditionEvalNode* child) {
 
 void deleteChild(ConditionEvalNode* child) {
   if (child != nullptr && vhclonedmemorymap_is_clone(child)) child->destroy(child);
-}
-
-ConditionNegation* cloneNegation(ConditionNegation* negation) {
-  if (auto* done = static_cast<ConditionNegation*>(vhclonedmemorymap_get_clone(negation)))
-    return done;
-  auto* copy = static_cast<ConditionNegation*>(vhclonememoryfragment(negation));
-  copy->negated = cloneChild(negation->negated);
-  return copy;
-}
-
-void deleteNegation(ConditionNegation* negation) {
-  if (!vhclonedmemorymap_is_clone(negation)) return;
-  deleteChild(negation->negated);
-  vhclonememoryfragment_free(negation);
 }
 
 // The source-number test of a comparison whose left operand names sources: the range from the
@@ -84,6 +58,28 @@ void setBit(uint64_t* words, uint32_t slot, bool on) {
 }
 
 }  // namespace
+
+ConditionNegation* condition_new_operand_holder() {
+  auto* holder = static_cast<ConditionNegation*>(vhgtmef(sizeof(ConditionNegation)));
+  std::memset(holder, 0, sizeof(ConditionNegation));
+  holder->clone = &conditionholder_clone;
+  holder->destroy = &conditionholder_release;
+  return holder;
+}
+
+ConditionNegation* conditionholder_clone(ConditionNegation* holder) {
+  if (auto* done = static_cast<ConditionNegation*>(vhclonedmemorymap_get_clone(holder)))
+    return done;
+  auto* copy = static_cast<ConditionNegation*>(vhclonememoryfragment(holder));
+  copy->negated = cloneChild(holder->negated);
+  return copy;
+}
+
+void conditionholder_release(ConditionNegation* copy) {
+  if (!vhclonedmemorymap_is_clone(copy)) return;
+  deleteChild(copy->negated);
+  vhclonememoryfragment_free(copy);
+}
 
 ConditionEvalNode* vh_new_condition_eval_node(uint32_t kind, void* first,
                                               ConditionEvalNode* second) {
@@ -198,7 +194,10 @@ ConditionEvalNode* vhcndin(ProcessingContext* context, ConditionNode* node) {
       if (node->reference.resolution != 1 || named == nullptr) vhinterr("VHCNDIN", 4);
       ConditionEvalNode* inner = vhcndin(context, named->condition);
       if (node->reference.negated == 0) return inner;
-      return numbered(context, vh_new_condition_eval_node(kEvalNot, newNegation(inner), nullptr));
+      ConditionNegation* holder = condition_new_operand_holder();
+      holder->negated = inner;
+      holder->flag = 1;
+      return numbered(context, vh_new_condition_eval_node(kEvalNot, holder, nullptr));
     }
     default:
       vhinterr("VHCNDIN", 1);

@@ -29,13 +29,23 @@ struct ConditionEvalNode {
   ConditionEvalDeleteProc destroy;
 };
 
-// The negation record of a NOT node.
+// The operand holder of a NOT node: the condition it negates, kept through worker copies.
 struct ConditionNegation {
-  ConditionEvalNode* negated;
-  int32_t flag;                 // 1
+  ConditionEvalNode* negated;   // the held condition
+  int32_t flag;                 // 1 once a condition is held
   ConditionNegation* (*clone)(ConditionNegation*);
   void (*destroy)(ConditionNegation*);
 };
+
+// A zeroed holder from the general area with conditionholder_clone and conditionholder_release
+// as its callbacks; the caller sets the held condition and the flag.
+ConditionNegation* condition_new_operand_holder();
+// A worker's copy of the holder (the clone map's copy when this clone set made one already): it
+// holds the worker's clone of the held condition, or none when it holds none.
+ConditionNegation* conditionholder_clone(ConditionNegation* holder);
+// Releases a worker's copy and, when it is one of the current clone set, its held condition's
+// copy; the original holder is left alone.
+void conditionholder_release(ConditionNegation* copy);
 
 // A condition cached in a record side: the selection it was made for and its tree.
 struct CachedCondition {

@@ -35,7 +35,7 @@ ValueSpec* vh_new_alias_operand(NameReference* name) {
   return value;
 }
 
-ConditionNode* vh_new_condition_reference(NameReference* name, const TextPosition& location) {
+ConditionNode* condition_new_reference(NameReference* name, const TextPosition& location) {
   if (name == nullptr) vhinterr("vhcndopnd", 1);
   ConditionNode* node = nullptr;
   vh_new_condition_node(&node);

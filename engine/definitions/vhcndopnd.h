@@ -26,7 +26,7 @@ ValueSpec* vh_new_source_number_operand();
 ValueSpec* vh_new_alias_operand(NameReference* name);
 // A node of kind 5 naming another condition: unresolved, not negated. A null name is an internal
 // error.
-ConditionNode* vh_new_condition_reference(NameReference* name, const TextPosition& location);
+ConditionNode* condition_new_reference(NameReference* name, const TextPosition& location);
 // A comparison (kind 4, EQ) of the pairing state of a joined record with n: 1 from side 1 only,
 // 2 from side 2 only, 3 paired.
 ConditionNode* vh_join_pairing_condition(int32_t n);

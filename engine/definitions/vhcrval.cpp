@@ -133,7 +133,7 @@ FieldProcessingInfo* create_value_for_operand(ProcessingContext* context, ValueS
     case 2:
       return vhaeini(context, static_cast<ArithmeticNode*>(value->node));
     case 4:
-      return newInfo(9, 4, vh_new_counter_descriptor(4));
+      return newInfo(9, 4, vh_new_word_descriptor());
     case 5:
       return newInfo(9, 8, vh_new_record_number_descriptor(targetCountOfCurrentTask()));
     case 6:  // the sides a joined record holds

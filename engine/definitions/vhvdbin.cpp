@@ -116,7 +116,7 @@ void vhvdbin_adopt_sap_sources(TaskDefinition* task) {
   }
 }
 
-void vhvdbin_check_procedures(TaskDefinition* task) {
+void vhvdb_check_caller_exits(TaskDefinition* task) {
   if ((vhgtityp_all(&task->inputList) & kCallerRecords) != 0) {
     vhperr(kMsgCallerInputToDatabase, 1024, nullptr, 0);
   } else if ((vhgtotyp_all(&task->outputList) & kCallerRecords) != 0) {
@@ -181,7 +181,7 @@ bool vhvdbin_validate_list(InputList* list, int32_t joinSide, TaskDefinition* ta
   return passed;
 }
 
-void vhvdbin_validate_sources(TaskDefinition* task) {
+int vhvdbin_check_sources(TaskDefinition* task) {
   if (task->inputList.head == nullptr) vhinterr("vhvdbin", 2);
   int32_t number = 0;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
@@ -199,13 +199,14 @@ void vhvdbin_validate_sources(TaskDefinition* task) {
   } else {
     passed = vhvdbin_validate_list(&task->inputList, 0, task);
   }
-  if (!passed) return;
+  if (!passed) return 0;
   for (const ColumnExtractionTable* t = task->columnExtractions; t != nullptr; t = t->nextTable) {
     if (t->matchedSource == nullptr) {
       vhck_report_text(kMsgNoSourceForTable, 32, &t->tableNameLocation, t->tableName.data,
                        static_cast<int32_t>(t->tableName.length));
     }
   }
+  return 1;
 }
 
 void vhvdbin_release_sources(TaskDefinition* task) {

@@ -18,11 +18,11 @@ struct TaskDefinition;
 // records of a database source: message 1897 when an input is released by the caller, else
 // 1893 when an output is fetched by it, both ending the task (severity 1024). For tasks with a
 // database source or target.
-void vhvdbin_check_procedures(TaskDefinition* task);
+void vhvdb_check_caller_exits(TaskDefinition* task);
 // Numbers the sources and validates every /DBINPUT source, per join side when the task joins
 // (a side that fails ends the validation); when all passed, a column extraction whose table no
-// source reads gives 2098.
-void vhvdbin_validate_sources(TaskDefinition* task);
+// source reads gives 2098. 1 when every source passed, else 0.
+int vhvdbin_check_sources(TaskDefinition* task);
 // Validates the sources of a list, every one; true when all passed.
 bool vhvdbin_validate_list(InputList* list, int32_t joinSide, TaskDefinition* task);
 // One source: true when it is not a /DBINPUT source or its specification was built (connected,

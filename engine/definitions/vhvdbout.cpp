@@ -116,7 +116,7 @@ void vhvdbout_check_shared_tables(OutputEntry* entry, const OutputList& list,
   }
 }
 
-void vhvdbout_validate_targets(TaskDefinition* task) {
+void vhvdbout_check_targets(TaskDefinition* task) {
   std::set<std::pair<std::string, std::string>> truncateConflicts;
   std::map<const OutputEntry*, bool> shared;
   std::map<const OutputEntry*, bool> built;

@@ -22,7 +22,7 @@ struct TaskDefinition;
 // fields made from its reformat, its database output created); then message 2744 once per
 // table and connection that a truncating target shares with another target; then each built
 // target's write statement runs once, told whether its table is shared.
-void vhvdbout_validate_targets(TaskDefinition* task);
+void vhvdbout_check_targets(TaskDefinition* task);
 // Message 2335 for each /DBINPUT table source of a copy, merge or join that reads the target's
 // table.
 void vhvdbout_check_source_target_tables(TaskDefinition* task, DatabaseTargetItem* target);

@@ -139,7 +139,7 @@ int vhsacnd(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return kAnswerContinue;
     case 17: {  // named_condition_reference: CONDITION condition_name
       if (top->kind != kValueWord) return setNode(result, nullptr);
-      return setNode(result, vh_new_condition_reference(vhsymref_from_operand(top),
+      return setNode(result, condition_new_reference(vhsymref_from_operand(top),
                                                         vhsa_position(at)));
     }
     case 18: {  // condition_primary: expression -- a value used as a condition

@@ -291,7 +291,7 @@ bool MappedLayout::makeOutputFields() {
       output = vh_new_named_value_field(field->sourceField, task);
     } else {
       vh_new_value_field(&output);
-      output->value.value = vh_make_null_value();
+      output->value.value = valuespec_new_function();
     }
     if (field->xmlField == nullptr || !field->mapped) output->value.dataType = targetType;
     if (targetLength > 0) {
@@ -334,9 +334,7 @@ bool MappedLayout::makeXmlOutputField(MappedLayoutField* field) {
     }
   } else {
     // No value: a null text without its blank, which the element's writer leaves empty.
-    FieldDefinition* null = nullptr;
-    vh_new_value_field(&null);
-    null->value.value = vh_make_null_value();
+    FieldDefinition* null = valuefield_new_null();
     null->value.dataType = kTypeCharacter;
     null->value.length = 1;
     null->value.lengthGiven = 1;

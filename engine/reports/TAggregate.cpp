@@ -33,16 +33,19 @@ TTotal::TTotal(TDataType* type, char* buffer, int32_t length, TValue* source, in
 }
 
 void TTotal::accumulate(TLine* line) {
-  if (!dataType()->canAdd() || overflowed_) {
+  if (overflowed_) return;  // the flag keeps the overflow until the reset
+  if (!dataType()->canAdd()) {
     markOverflow();
     return;
   }
-  if (source()->evaluate(line) == 0) {
-    if (dataType()->add(*this, *source()) == 0) return;
-    dataType()->setZero(*this);
-    overflowed_ = true;
+  if (source()->evaluate(line) != 0) {
+    markOverflow();
+    return;
   }
-  markOverflow();
+  if (dataType()->add(*this, *source()) == 0) return;
+  dataType()->setZero(*this);
+  overflowed_ = true;
+  markSumOverflow();
 }
 
 void TTotal::reset() {
@@ -103,7 +106,7 @@ void TAverage::accumulate(TLine* line) {
     type->setZero(total_);
     std::memset(count_.data(), 0, kCountLength);
     type->setZero(*this);
-    markOverflow();
+    markSumOverflow();
     return;
   }
   uint32_t lines = 0;

@@ -42,7 +42,12 @@ class TAggregate : public TValue {
   virtual void reset() = 0;
 
  protected:
-  void markOverflow() { *overflow_ = 1; }
+  void markOverflow() {
+    if (*overflow_ == 0) *overflow_ = 1;
+  }
+  // An add did not fit: the node's overflow flag says so until the reset (2, the report line's
+  // kAggregateSumOverflowed).
+  void markSumOverflow() { *overflow_ = 2; }
   void clearOverflow() { *overflow_ = 0; }
   TValue* source() const { return source_; }
   // Takes the source's value: copies the aggregate's length from it.

@@ -18,8 +18,11 @@ const int32_t kSingleFloatLengths[] = {4, 8, 16};
 const int32_t kDoubleFloatLengths[] = {8};
 const int32_t kAlternativeFloatLengths[] = {4, 8};
 
+// 1 when the sum does not fit the accumulator: the aggregate marks its overflow, nothing is
+// raised (the record's conversion setting would raise the add's overflow message otherwise).
 int addWith(AddRoutine routine, TValueBytes& accumulator, const TValueBytes& addend) {
-  return routine(accumulator.data(), addend.data(), accumulator.length(), nullptr) == kNumberSuccess
+  ConversionStatus quiet{0, -1, -1};
+  return routine(accumulator.data(), addend.data(), accumulator.length(), &quiet) == kNumberSuccess
              ? 0
              : 1;
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/api/vhperr.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
@@ -52,7 +53,7 @@ int32_t vhrptlin_number_width(const NumericEditMask* mask) {
   return mask != nullptr ? mask->outputLength : kPlainNumberWidth;
 }
 
-void vhrptlin_edit_number(int64_t value, NumericEditMask* mask, char* out, int32_t width) {
+bool vhrptlin_edit_number(int64_t value, NumericEditMask* mask, char* out, int32_t width) {
   // The sign and the decimal digits, most significant first.
   unsigned char digits[24];
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
@@ -68,13 +69,13 @@ void vhrptlin_edit_number(int64_t value, NumericEditMask* mask, char* out, int32
     const int32_t shown = n + (value < 0 ? 1 : 0);
     if (shown > width) {
       std::memset(out, '#', static_cast<size_t>(width));
-      return;
+      return false;
     }
     std::memset(out, ' ', static_cast<size_t>(width - shown));
     char* at = out + width - shown;
     if (value < 0) *at++ = '-';
     std::memcpy(at, digits + 1, static_cast<size_t>(n));
-    return;
+    return true;
   }
   const int32_t length = mask->outputLength;
   const int32_t pad = width > length ? width - length : 0;
@@ -84,7 +85,15 @@ void vhrptlin_edit_number(int64_t value, NumericEditMask* mask, char* out, int32
   const int status = vheditmask_format(digits, n + 1, mask, nullptr,
                                        reinterpret_cast<unsigned char*>(out + pad), length,
                                        &area, &areaLength);
-  if (status != kEditOk) std::memset(out, '#', static_cast<size_t>(width));
+  if (status == kEditOk) return true;
+  std::memset(out, '#', static_cast<size_t>(width));
+  return false;
+}
+
+int32_t vh_report_aggregate_overflow(ReportAggregateNode* node) {
+  node->status = kMsgReportAggregateOverflow;
+  vhperr(kMsgReportAggregateOverflow, 16, nullptr, 0);
+  return 1;
 }
 
 void vhrptlin_current_record(RecordInstance** record, ValueEvaluationState** state) {
@@ -203,9 +212,15 @@ int32_t vhrptlin_write(const ReportLineStep* step, const char* data, int32_t len
     case kStepPageNumber:
       vhrptlin_edit_number(pageNumber, step->mask, value, valueLength);
       break;
-    case kStepAggregate:
-      vhrptlin_edit_number(aggregateValue(step->aggregate), step->mask, value, valueLength);
+    case kStepAggregate: {
+      ReportAggregateNode* node = step->aggregate;
+      const bool fits = vhrptlin_edit_number(aggregateValue(node), step->mask, value, valueLength);
+      if ((!fits || node->overflow == kAggregateSumOverflowed) &&
+          node->status != kMsgReportAggregateOverflow) {
+        vh_report_aggregate_overflow(node);
+      }
       break;
+    }
     default:
       break;
   }

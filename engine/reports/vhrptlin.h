@@ -28,12 +28,18 @@ constexpr int32_t kStepTruncatedValue = 8;  // a value evaluated for the record,
 
 // The value buffer of an aggregate as its line prints it: the aggregate object accumulates into
 // buffer; the overflow flag marks a value that is missing or not exact.
+// An aggregate node's overflow flag after an add that did not fit (the sum restarted from zero).
+constexpr int32_t kAggregateSumOverflowed = 2;
+// RPTAGGOV: "Overflow occurred while aggregating field(s) in a report".
+constexpr int32_t kMsgReportAggregateOverflow = 1858;
+
 struct ReportAggregateNode {
   int32_t kind;           // aggregate kind code (2 total ... 11 running count)
   int32_t dataType;       // the engine code of the buffer's value (8 signed, 9 unsigned integer)
   char buffer[8];         // the running value, in the machine's byte order
   int32_t length;         // 8
-  int32_t overflow;
+  int32_t overflow;       // 1: a line gave no value; kAggregateSumOverflowed: the sum overflowed
+  int32_t status;         // kMsgReportAggregateOverflow once its overflow has been reported
   int32_t sourceOffset;   // the field added per line (not for counts)
   int32_t sourceLength;
   int32_t sourceType;
@@ -82,7 +88,15 @@ int32_t vhrptlin_item_length(const ReportLineStep* step, const char* data, int32
 
 // Writes a signed number through a mask (or as plain digits with a leading '-' without one) into
 // out (width bytes, right-aligned, blanks before); '#' over all width bytes when it does not fit.
-void vhrptlin_edit_number(int64_t value, NumericEditMask* mask, char* out, int32_t width);
+// Answers false when it did not fit.
+bool vhrptlin_edit_number(int64_t value, NumericEditMask* mask, char* out, int32_t width);
+
+// The overflow procedure of a report aggregate: stores 1858 (RPTAGGOV) in the node's status word,
+// issues the message (severity 16: the run ends with a warning) through the report exit and
+// answers 1. A line that prints an
+// aggregate whose sum overflowed, or whose value does not fit its mask or width, calls it once for
+// the node.
+int32_t vh_report_aggregate_overflow(ReportAggregateNode* node);
 
 // The width a number takes through the mask: its output length, or 20 without a mask.
 int32_t vhrptlin_number_width(const NumericEditMask* mask);

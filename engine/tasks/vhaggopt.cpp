@@ -12,6 +12,7 @@
 #include "engine/conversions/vhopcls.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckmsg.h"
@@ -49,22 +50,7 @@ constexpr uint32_t kFixedRecords = 1;
 constexpr int32_t kDelimitedPart = 2;
 constexpr int32_t kNamedSource = 2;     // sources or targets the calling program serves
 constexpr int32_t kTypeDatetime = 15;
-constexpr int32_t kValueNull = 8;
 constexpr int32_t kTypeSort = 1;
-
-// The default label of a dimension: the null value.
-}  // namespace
-
-ValueSpec* vh_aggregation_default_label() {
-  auto* value = static_cast<ValueSpec*>(vhgtmps(sizeof(ValueSpec)));
-  *value = ValueSpec{};
-  value->valueKind = kValueNull;
-  return value;
-}
-
-namespace {
-
-ValueSpec* defaultLabel() { return vh_aggregation_default_label(); }
 
 // 1 when the task has neither records of the calling program as a source or target nor report
 // options on a target (the silent form of vh_task_source_target_checks).
@@ -165,7 +151,8 @@ int vh_dimension_check_labels(AggregationDimension* dimension, LabelItem* labels
   for (const LabelItem* item = labels; item != nullptr; item = item->nextLabelItem) {
     if (item->state == 2) valid = 0;
   }
-  if (dimension->label == nullptr) dimension->label = defaultLabel();
+  // The default label of a dimension: the null value.
+  if (dimension->label == nullptr) dimension->label = valuespec_new_function();
   return valid;
 }
 

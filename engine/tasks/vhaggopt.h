@@ -60,10 +60,6 @@ int vh_multilevel_checks(TaskDefinition* task);
 // aggregate task.
 int vh_multilevel_checks_quiet(TaskDefinition* task);
 
-// A new default label (the null value): what a dimension without a label of its own writes in
-// the rows that drop it.
-ValueSpec* vh_aggregation_default_label();
-
 // The grouping-sort conversion, run before a task is dispatched: a sort with summary fields and
 // keys that a multi-level aggregate task could run becomes an aggregate task of one SUBCUBE group
 // of its keys when its estimated groups fit into the task's memory; when they would fit only into

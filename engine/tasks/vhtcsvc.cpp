@@ -47,7 +47,7 @@ int vh_is_binary_digits(const char* text, int32_t length) {
   return 0;
 }
 
-int vhlocale_is_native(const char* name) {
+int vhlocale_name_is_native(const char* name) {
   if (name == nullptr) return 1;
   return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 ? 0 : 1;
 }

@@ -30,7 +30,7 @@ constexpr int vh_get_product_code() { return 13; }
 int vh_is_binary_digits(const char* text, int32_t length);
 
 // 0 for the locale names "C" and "POSIX", 1 for any other name.
-int vhlocale_is_native(const char* name);
+int vhlocale_name_is_native(const char* name);
 
 // The number of input lists of a join task; 0 for other tasks or none.
 int vh_join_side_count(const TaskDefinition* task);

@@ -95,8 +95,8 @@ FieldProcessingInfo* vh_negate_constant_value(const FieldProcessingInfo* constan
                                       nullptr);
 }
 
-ProcessingDescriptor* vh_new_counter_descriptor(int32_t length) {
-  if (length < 1 || length > 4) reportInternalError(__FILE__, __LINE__);
+ProcessingDescriptor* vh_new_word_descriptor() {
+  constexpr int32_t length = 4;
   ProcessingDescriptor* descriptor = vh_new_processing_descriptor(kDescReportLine);
   descriptor->slot[0].pointer = zeroedBlock(length);
   descriptor->slot[1].word = length;

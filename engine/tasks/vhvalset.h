@@ -38,9 +38,9 @@ ProcessingDescriptor* vh_new_value_descriptor(void* bytes, int32_t bitFlag, int3
 // when the constant cannot be negated.
 FieldProcessingInfo* vh_negate_constant_value(const FieldProcessingInfo* constant);
 
-// A counter descriptor (kind 17) with a value of the given length (at most 4 bytes): slot 1 the
-// value buffer, slot 2 its length.
-ProcessingDescriptor* vh_new_counter_descriptor(int32_t length);
+// A word descriptor (kind 17): slot 1 its own zeroed 4-byte value, slot 2 that length (4). A
+// worker's clone copies the value area, its release frees it.
+ProcessingDescriptor* vh_new_word_descriptor();
 
 // A record-number descriptor (kind 18): slot 1 an 8-byte value, slot 2 the count of targets,
 // slot 3 one 32-bit counter per target, all 0.

@@ -17,6 +17,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhckj.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhcktask.h"
@@ -213,8 +214,8 @@ void validateDatabaseAccesses(TaskDefinition* task) {
     if (vhvdbout_item(entry) != nullptr) database = true;
   }
   if (!database) return;
-  if ((vhgtityp_all(&task->inputList) & kDatabaseRecords) != 0) vhvdbin_validate_sources(task);
-  if ((vhgtotyp_all(&task->outputList) & kDatabaseRecords) != 0) vhvdbout_validate_targets(task);
+  if ((vhgtityp_all(&task->inputList) & kDatabaseRecords) != 0) vhvdbin_check_sources(task);
+  if ((vhgtotyp_all(&task->outputList) & kDatabaseRecords) != 0) vhvdbout_check_targets(task);
 }
 
 }  // namespace
@@ -433,7 +434,7 @@ void vhvcopt(TaskDefinition* task) {
   // Database sources and targets exchange no records with the calling program; their
   // connections, accesses and tables are checked before anything else of theirs.
   if (((vhgtityp_all(&task->inputList) | vhgtotyp_all(&task->outputList)) & kDatabaseRecords) != 0) {
-    vhvdbin_check_procedures(task);
+    vhvdb_check_caller_exits(task);
     validateDatabaseAccesses(task);
   }
   // Sources given as patterns become their files, and every source gets its name.
@@ -610,7 +611,7 @@ void vh_convert_to_single_group(TaskDefinition* task) {
     d->fieldReference = key->field;
     d->fieldLocation = key->location;
     d->fieldCheckState = 1;
-    d->label = vh_aggregation_default_label();
+    d->label = valuespec_new_function();  // the default label: the null value
     *tail = d;
     tail = &d->next;
   }

@@ -188,4 +188,17 @@ TEST(BitCopy, CopiesTheShorterCountAndClearsTheRest) {
   std::string target = "\xFF";
   EXPECT_EQ(vh_clear_bits(nullptr, 0, 0, target.data(), 3, 2), 42);
   EXPECT_EQ(target, "\xCF");
+  // The third to sixth bits of the first byte; four bits across a byte boundary.
+  struct Clear {
+    int32_t offset;
+    int32_t count;
+    std::string expected;
+  };
+  const Clear clears[] = {{3, 4, "\xC3\xFF"}, {7, 4, "\xFC\x3F"}, {1, 16, std::string(2, '\0')},
+                          {9, 0, "\xFF\xFF"}};
+  for (const Clear& c : clears) {
+    std::string bits = "\xFF\xFF";
+    bitfield_clear(bits.data(), c.offset, c.count);
+    EXPECT_EQ(bits, c.expected) << c.offset << "/" << c.count;
+  }
 }

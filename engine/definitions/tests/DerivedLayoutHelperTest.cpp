@@ -138,7 +138,10 @@ TEST_F(DerivedLayoutHelperTest, ValuesMadeByTheEngine) {
   EXPECT_EQ(constant->constantKind, 6);
   EXPECT_EQ(constant->valueWords[0], 11u);
   EXPECT_EQ(*reinterpret_cast<const double*>(constant->valueWords[2]), -1.0);
-  EXPECT_EQ(vh_make_null_value()->valueKind, 8);
+  EXPECT_EQ(valuespec_new_function()->valueKind, 8);
+  const FieldDefinition* null = valuefield_new_null();
+  EXPECT_EQ(null->kind, 3);
+  EXPECT_EQ(null->value.value->valueKind, 8);
 
   // Enclosing wraps the value into a field over an enclose function that takes it as argument.
   ValueSpec* cursor = vh_make_bit_text_constant("101", 2, nullptr);
@@ -170,7 +173,7 @@ TEST_F(DerivedLayoutHelperTest, ValuesMadeByTheEngine) {
 using DerivedLayoutHelperDeathTest = DerivedLayoutHelperTest;
 
 TEST_F(DerivedLayoutHelperDeathTest, AnEnclosingPairOfTwoCharactersStopsTheProcess) {
-  ValueSpec* cursor = vh_make_null_value();
+  ValueSpec* cursor = valuespec_new_function();
   TextListNode pair{};
   pair.text = "ab";
   pair.length = 2;

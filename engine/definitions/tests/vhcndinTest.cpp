@@ -286,4 +286,34 @@ TEST_F(ConditionTest, WorkersCopyTheTreeAndReleaseOnlyTheirCopies) {
   }
 }
 
+// The operand holder of a negated named condition: a worker's copy holds the worker's copy of
+// the held condition and answers as the master does; releasing it leaves the master intact. A
+// holder without a condition copies to one without.
+TEST_F(ConditionTest, WorkersCopyTheHolderOfANegatedCondition) {
+  ConditionEvalNode* tree = nullptr;
+  ASSERT_EQ(build(negatedNamed(compare(a_, 1, newTextConstant("abc", 0))), &tree), 0);
+  ASSERT_EQ(tree->kind, kEvalNot);
+  const auto* master = static_cast<const ConditionNegation*>(tree->first);
+  EXPECT_EQ(master->flag, 1);
+  for (int worker = 0; worker < 2; ++worker) {
+    ConditionEvalNode* copy = nullptr;
+    ASSERT_EQ(inCall([&] { copy = tree->clone(tree); }), 0);
+    const auto* holder = static_cast<const ConditionNegation*>(copy->first);
+    EXPECT_NE(holder, master);
+    EXPECT_NE(holder->negated, master->negated);
+    EXPECT_EQ(holds(copy, "abcxyz    "), 0);
+    EXPECT_EQ(holds(copy, "abdxyz    "), 1);
+    ASSERT_EQ(inCall([&] { copy->destroy(copy); }), 0);
+  }
+  EXPECT_EQ(holds(tree, "abdxyz    "), 1);
+  ASSERT_EQ(inCall([&] {
+              ConditionNegation* empty = condition_new_operand_holder();
+              ConditionNegation* copy = empty->clone(empty);
+              EXPECT_NE(copy, empty);
+              EXPECT_EQ(copy->negated, nullptr);
+              copy->destroy(copy);
+            }),
+            0);
+}
+
 }  // namespace

@@ -330,17 +330,65 @@ TEST_F(PagedReports, AggregatesOfASectionAndOfTheReport) {
 }
 
 // A result type gives a number its width (right-aligned); a number with more digits than its mask
-// has places is printed as '#' over the mask's width.
+// has places is printed as '#' over the mask's width, and the run warns once with RPTAGGOV for
+// that aggregate (exit 1); a total that fits says nothing.
 TEST_F(PagedReports, ResultWidthsAndNumbersTooWideForTheirMask) {
-  writeFile(dir_ + "/data.txt", "A999\nA999\nB-12\n");
+  struct Case {
+    const char* what;
+    const char* data;
+    std::string expected;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"too wide in the first section", "A999\nA999\nB-12\n",
+       page("[  1998][###]\n[   -12][12-]\n", 4), 1},
+      {"too wide in both sections", "A999\nA999\nB999\nB999\n",
+       page("[  1998][###]\n[  1998][###]\n", 4), 1},
+      {"every total fits", "A 12\nB-12\n", page("[    12][12 ]\n[   -12][12-]\n", 4), 0},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir_ + "/data.txt", c.data);
+    std::string log;
+    EXPECT_EQ(run("/INFILE data.txt STREAM LF\n/FIELDS g 1 CHARACTER 1, v 2 EN 3\n/KEYS g\n"
+                  "/AGGREGATE t TOTAL v EN 6\n/AGGREGATE s TOTAL v (Z9-)\n"
+                  "/OUTFILE report.txt STREAM LF OVERWRITE\n/REPORT 4 LINES NODETAIL\n"
+                  "/SECTION g\n/SECTIONFOOTER \"[\", t, \"][\", s, \"]\"\n/END\n",
+                  &log),
+              c.exitCode)
+        << c.what << "\n" << log;
+    EXPECT_EQ(readFile(dir_ + "/report.txt"), c.expected) << c.what;
+    const size_t first = log.find("RPTAGGOV");
+    if (c.exitCode == 0) {
+      EXPECT_EQ(first, std::string::npos) << c.what << "\n" << log;
+      continue;
+    }
+    ASSERT_NE(first, std::string::npos) << c.what << "\n" << log;
+    EXPECT_NE(log.find("Overflow occurred while aggregating field(s) in a report"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("RPTAGGOV", first + 1), std::string::npos) << c.what << "\n" << log;
+  }
+}
+
+// A total whose sum no longer fits the engine's 64-bit integer restarts from zero and warns with
+// RPTAGGOV (it stopped the run with an integer conversion overflow before), though zero fits its
+// place; the total of the next section is right again.
+TEST_F(PagedReports, ATotalWhoseSumOverflowsWarns) {
+  std::string data;
+  for (int i = 0; i < 11; ++i) data += "A 900000000000000000\n";  // 11 x 9e17 > 2^63 - 1
+  data += "B                  5\n";
+  writeFile(dir_ + "/data.txt", data);
   std::string log;
-  const std::string text = report(
-      "/INFILE data.txt STREAM LF\n/FIELDS g 1 CHARACTER 1, v 2 EN 3\n/KEYS g\n"
-      "/AGGREGATE t TOTAL v EN 6\n/AGGREGATE s TOTAL v (Z9-)\n"
-      "/OUTFILE report.txt STREAM LF\n/REPORT 4 LINES NODETAIL\n"
-      "/SECTION g\n/SECTIONFOOTER \"[\", t, \"][\", s, \"]\"\n/END\n",
-      &log);
-  EXPECT_EQ(text, page("[  1998][###]\n[   -12][12-]\n", 4)) << log;
+  EXPECT_EQ(run("/INFILE data.txt STREAM LF\n/FIELDS g 1 CHARACTER 1, v 2 EN 19\n/KEYS g\n"
+                "/AGGREGATE t TOTAL v EN 19\n"
+                "/OUTFILE report.txt STREAM LF OVERWRITE\n/REPORT 3 LINES NODETAIL\n"
+                "/SECTION g\n/SECTIONFOOTER g, t\n/END\n",
+                &log),
+            1)
+      << log;
+  EXPECT_NE(log.find("RPTAGGOV"), std::string::npos) << log;
+  EXPECT_EQ(log.find("CVIOF"), std::string::npos) << log;
+  EXPECT_EQ(readFile(dir_ + "/report.txt"), page("A                  0\nB                  5\n", 3));
 }
 
 }  // namespace TALVANE_UNITY_ID

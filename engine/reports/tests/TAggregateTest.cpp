@@ -133,9 +133,10 @@ TEST(ReportAggregates, AnOverflowedTotalShowsZeroUntilItsReset) {
     list.accumulate(nullptr);
     list.accumulate(nullptr);
     EXPECT_EQ(total.text(), "+00");
-    EXPECT_EQ(total.overflow, 1);
+    EXPECT_EQ(total.overflow, 2);  // the sum overflowed, not a line without a value
     list.accumulate(nullptr);
     EXPECT_EQ(total.text(), "+00");
+    EXPECT_EQ(total.overflow, 2);
     list.reset();
     EXPECT_EQ(total.overflow, 0);
     list.accumulate(nullptr);

@@ -70,10 +70,10 @@ TEST(TaskControlServices, Accessors) {
   EXPECT_EQ(vh_is_binary_digits("0110", 4), 0);
   EXPECT_EQ(vh_is_binary_digits("0120", 4), 1);
   EXPECT_EQ(vh_is_binary_digits("", 0), 0);
-  EXPECT_EQ(vhlocale_is_native("C"), 0);
-  EXPECT_EQ(vhlocale_is_native("POSIX"), 0);
-  EXPECT_EQ(vhlocale_is_native("de_DE.UTF-8"), 1);
-  EXPECT_EQ(vhlocale_is_native("c"), 1);
+  EXPECT_EQ(vhlocale_name_is_native("C"), 0);
+  EXPECT_EQ(vhlocale_name_is_native("POSIX"), 0);
+  EXPECT_EQ(vhlocale_name_is_native("de_DE.UTF-8"), 1);
+  EXPECT_EQ(vhlocale_name_is_native("c"), 1);
 
   JoinSide sides[3]{};
   sides[0].next = &sides[1];

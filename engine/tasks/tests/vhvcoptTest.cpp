@@ -338,7 +338,7 @@ TEST_F(OptionValidation, RecordsOfTheCallerNeverMeetADatabase) {
     task.outputList.head = task.outputList.tail = &output;
     handle_ = 0;
     const CallOutcome outcome =
-        callMapped([&](StateRecord*) { vhvdbin_check_procedures(&task); }, StatePair{0, 7},
+        callMapped([&](StateRecord*) { vhvdb_check_caller_exits(&task); }, StatePair{0, 7},
                    &handle_);
     EXPECT_EQ(outcome.result.errorNumber, c.message + 1000);  // the call code of the message
     endAllInvocations();
