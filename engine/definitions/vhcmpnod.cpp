@@ -72,14 +72,6 @@ int comparePaddedBytes(const unsigned char* left, const unsigned char* right,
   return 0;
 }
 
-int inSourceRange(const void* left, int32_t, const void* right, int32_t) {
-  uint16_t number;
-  std::memcpy(&number, left, sizeof number);
-  int32_t range[2];
-  std::memcpy(range, right, sizeof range);
-  return number >= range[0] && number <= range[1] ? 1 : 0;
-}
-
 bool localeCollation() {
   const char* name = std::setlocale(LC_COLLATE, nullptr);
   return name != nullptr && vhlocale_name_is_native(name) != 0;
@@ -697,20 +689,6 @@ void vh_compare_node_to_character(ComparisonNode* node, ProcessingContext* conte
   right->valueKind = 1;
   right->node = operand;
   vhInitializeComparisonNode(node, context, context, op, left, 0, right, 0);
-}
-
-void vh_compare_node_source_range(ComparisonNode* node, int32_t first, int32_t last) {
-  auto* range = static_cast<int32_t*>(vhgtmef(2 * sizeof(int32_t)));
-  range[0] = first;
-  range[1] = last;
-  node->op = kOpContains;  // the routine's truth value
-  node->mode = 1;
-  node->routine = reinterpret_cast<void*>(&inSourceRange);
-  node->leftKind = kSideSourceNumber;
-  node->leftLength = 2;
-  node->rightKind = kSideConstant;
-  node->rightValue = range;
-  node->rightLength = 8;
 }
 
 namespace {

@@ -90,8 +90,6 @@ void vh_compare_node_to_null(ComparisonNode* node, ProcessingContext* context, u
 void vh_compare_node_to_character(ComparisonNode* node, ProcessingContext* context, uint32_t op,
                                   ValueSpec* left, const char* text, int32_t length);
 
-// A source-number test: holds for records whose source number lies in [first, last].
-void vh_compare_node_source_range(ComparisonNode* node, int32_t first, int32_t last);
 
 // Evaluates the node for the record: 1 when the comparison holds, else 0 (CT and MT: the
 // routine's own truth value). A null side makes EQ hold only when both are null and NE only

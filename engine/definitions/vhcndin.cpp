@@ -12,6 +12,7 @@
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/execution/vhclonemap.h"
+#include "engine/fields/vhrecorddescriptorcreator.h"
 
 namespace {
 
@@ -42,8 +43,11 @@ ConditionEvalNode* sourceNumberTest(ConditionNode* node) {
   for (const InputEntry* e = entry->next; e != nullptr && e->writtenNumber == entry->writtenNumber;
        e = e->next)
     last = e->number;
+  // ALIAS EQ holds for the named source's records (the routine's truth), ALIAS NE for the others.
   ComparisonNode* test = vh_new_comparison_node();
-  vh_compare_node_source_range(test, entry->number, last);
+  vhsourcenumber_condition_for_record(
+      test, SourceNumberRange{static_cast<uint16_t>(entry->number), static_cast<uint16_t>(last)},
+      static_cast<uint32_t>(node->comparator));
   return vh_new_condition_eval_node(kEvalLeaf, test, nullptr);
 }
 

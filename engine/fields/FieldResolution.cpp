@@ -234,24 +234,46 @@ FieldDefinition* fieldresolution_find_field(const void* reference, const TaskDef
 
 namespace {
 
-// The text of a name as written, its subscripts after the part they follow ("g[2].f[3]"); the
-// chain runs from the last part written.
+// The text of a name as written, the subscripts after the part they follow in one list
+// ("g[2].f[3,1]"); the chain runs from the last part written.
 std::string writtenName(const NameReference* reference) {
   std::vector<const NameReference*> parts;
   for (const NameReference* part = reference; part != nullptr; part = part->next) {
     parts.push_back(part);
   }
   std::string text;
+  bool inList = false;
   for (auto at = parts.rbegin(); at != parts.rend(); ++at) {
     const NameReference* part = *at;
     if (part->text == nullptr) {
-      vh_append_subscript(reinterpret_cast<const QualifiedNamePart*>(part)->subscript, text);
+      text += inList ? ',' : '[';
+      text += std::to_string(reinterpret_cast<const QualifiedNamePart*>(part)->subscript);
+      inList = true;
       continue;
     }
+    if (inList) text += ']';
+    inList = false;
     if (!text.empty()) text += '.';
     text.append(part->text, static_cast<size_t>(part->length));
   }
+  if (inList) text += ']';
   return text;
+}
+
+// Whether a name not resolved is to be reported: a name the task uses several times (a key
+// checked before the run and again when its plan is made, say) is reported at its first use
+// only. Without an object collector there is no invocation to keep the task's resolution for;
+// each use is reported.
+bool firstReport(FieldResolutionContext* context, const char* text, int64_t length) {
+  if (context->task == nullptr ||
+      (context->task->fieldResolution == nullptr && objectcollector_current() == nullptr)) {
+    return true;
+  }
+  std::string upper(text, static_cast<size_t>(length));
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return fieldresolution_of_task(context->task)->reportedUndefined.insert(upper).second;
 }
 
 // A name written with subscripts: the occurrence of the layout field they choose, as a field of
@@ -269,6 +291,7 @@ FieldDefinition* subscriptedField(const NameReference* name, FieldResolutionCont
   }
   if (chosen != nullptr) return chosen;
   const std::string text = writtenName(name);
+  if (!firstReport(context, text.data(), static_cast<int64_t>(text.size()))) return nullptr;
   vhck_report_text(status != 0 ? status : kMsgFieldNotDefined, 32, location, text.data(),
                    static_cast<int32_t>(text.size()));
   return nullptr;
@@ -310,19 +333,7 @@ FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
   if (FieldDefinition* component = dateComponentField(name, context, location)) {
     return component;
   }
-  // A name the task uses several times is reported once: the later uses add nothing.
-  // (Without an object collector there is no invocation to keep the task's resolution for; each
-  // use is reported.)
-  if (context->task != nullptr &&
-      (context->task->fieldResolution != nullptr || objectcollector_current() != nullptr)) {
-    std::string upper(name->text, static_cast<size_t>(name->length));
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    if (!fieldresolution_of_task(context->task)->reportedUndefined.insert(upper).second) {
-      return nullptr;
-    }
-  }
+  if (!firstReport(context, name->text, name->length)) return nullptr;
   vhck_report_text(kMsgFieldNotDefined, 32, location, name->text,
                    static_cast<int32_t>(name->length));
   return nullptr;

@@ -15,7 +15,9 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/ValueHandling/ValueFormat.h"
+#include "engine/api/vhmem.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
+#include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/fields/CorvanelValueId.h"
 #include "engine/fields/FieldEncodingText.h"
@@ -249,4 +251,34 @@ bool vhsourcenumber_in_range_or_missing(const unsigned char* value, int32_t leng
   if (length == 0) return flag == 0;
   if (flag != 0) return vhsourcenumber_in_range(value, length, range, flag);
   return false;
+}
+
+namespace {
+
+// The comparison routine of a source-number test: the record's 2-byte source number against
+// the node's range.
+int sourceNumberRangeRoutine(const void* number, int32_t length, const void* range, int32_t) {
+  return vhsourcenumber_in_range(static_cast<const unsigned char*>(number), length,
+                                 static_cast<const SourceNumberRange*>(range), 1)
+             ? 1
+             : 0;
+}
+
+}  // namespace
+
+void vhsourcenumber_condition_for_record(ComparisonNode* node, SourceNumberRange range,
+                                         uint32_t op) {
+  constexpr uint32_t kOpContains = 9;
+  constexpr uint32_t kOpNotContains = 10;
+  if (op != kOpContains && op != kOpNotContains) reportInternalError("VHSourceNumber", 120);
+  auto* kept = static_cast<SourceNumberRange*>(vhgtmef(sizeof(SourceNumberRange)));
+  *kept = range;
+  node->op = op;  // the routine's truth value, or its negation
+  node->mode = 1;
+  node->routine = reinterpret_cast<void*>(&sourceNumberRangeRoutine);
+  node->leftKind = kSideSourceNumber;
+  node->leftLength = 2;
+  node->rightKind = kSideConstant;
+  node->rightValue = kept;
+  node->rightLength = sizeof(SourceNumberRange);
 }

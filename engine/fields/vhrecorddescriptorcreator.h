@@ -114,3 +114,10 @@ bool vhsourcenumber_in_range(const unsigned char* value, int32_t length,
 // the flag set the range test, else false.
 bool vhsourcenumber_in_range_or_missing(const unsigned char* value, int32_t length,
                                         const SourceNumberRange* range, int32_t flag);
+
+// Makes node the test of the source number the sort keeps with each record: with operator 9
+// (EQ, contains) it holds for a record whose source number lies in the range, with 10 (NE) for
+// any other record. Another operator is an internal error.
+struct ComparisonNode;
+void vhsourcenumber_condition_for_record(ComparisonNode* node, SourceNumberRange range,
+                                         uint32_t op);

@@ -11,6 +11,7 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/vhcndin.h"
+#include "engine/definitions/vhcndopnd.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/conversions/vhrvfld.h"
 
@@ -89,6 +90,43 @@ TEST_F(ConditionTest, ComparisonsOfAFieldWithTextConstants) {
     ASSERT_EQ(build(compare(a_, c.op, newTextConstant(c.constant, 0)), &tree), 0);
     EXPECT_EQ(holds(tree, c.record), c.expected)
         << "op " << c.op << " '" << c.constant << "' on '" << c.record << "'";
+  }
+}
+
+// ALIAS EQ holds for the records of the named source and of the sources its wildcard expanded
+// into (same written number); ALIAS NE for every other record.
+TEST_F(ConditionTest, AnAliasTestHoldsForTheRecordsOfItsSources) {
+  InputEntry sources[4] = {};
+  for (int32_t i = 0; i < 4; ++i) {
+    sources[i].number = i;
+    sources[i].writtenNumber = i < 2 ? i : 2;  // sources 2 and 3 come from one written name
+    sources[i].next = i < 3 ? &sources[i + 1] : nullptr;
+  }
+  const struct {
+    int32_t op;
+    int32_t named;
+    int expected[4];
+  } cases[] = {{9, 1, {0, 1, 0, 0}}, {10, 1, {1, 0, 1, 1}}, {9, 2, {0, 0, 1, 1}},
+               {10, 0, {0, 1, 1, 1}}};
+  for (const auto& c : cases) {
+    ConditionNode* node = nullptr;
+    vh_new_condition_node(&node);
+    node->nodeKind = 4;
+    node->comparator = c.op;
+    node->left = vh_new_source_number_operand();
+    node->rightValue = vh_new_alias_operand(nullptr);
+    node->rightValue->node = &sources[c.named];
+    ConditionEvalNode* tree = nullptr;
+    ASSERT_EQ(build(node, &tree), 0);
+    for (uint16_t source = 0; source < 4; ++source) {
+      const std::string data = "abcxyz    ";
+      ComparedRecord record{reinterpret_cast<const unsigned char*>(data.data()),
+                            static_cast<int32_t>(data.size()), source};
+      int result = -1;
+      EXPECT_EQ(inCall([&] { result = vhcondition_evaluate(tree, &record, nullptr); }), 0);
+      EXPECT_EQ(result, c.expected[source])
+          << "operator " << c.op << ", source " << c.named << ", record of source " << source;
+    }
   }
 }
 

@@ -46,6 +46,89 @@ open('selected.txt', 'w').writelines(l + '\n' for l in lines if l[2] == 'c')
   }
 }
 
+// Every form a subscripted key can take (a list after the last part, a subscript after each
+// part, a group's occurrence, an inner array as a whole, a date period) orders fixed and
+// delimited records as GNU sort does by the same bytes, in memory, through sortwork and in a
+// merge; a list that does not fit is refused once, with the name as written.
+TEST_F(SubscriptedReferencesFiles, KeyFormsOrderAsGnuSortDoes) {
+  writeFile(dir_ + "/gen.py", R"(
+import random
+random.seed(67)
+fixed = [random.choice('xy') + ''.join(random.choice('abcd') for _ in range(6)) + '%06d' % i
+         for i in range(100000)]
+open('in.txt', 'w').writelines(l + '\n' for l in fixed)
+rows = [random.choice('pq') + ',' +
+        ','.join(''.join(random.choice('abc') for _ in range(random.randint(0, 3)))
+                 for _ in range(3)) + ',%05d' % i for i in range(20000)]
+open('in.csv', 'w').writelines(l + '\n' for l in rows)
+dates = ['%04d-%02d-%02d' % (random.randint(2000, 2003), random.randint(1, 12),
+                             random.randint(1, 28)) for _ in range(8000)]
+open('dates.txt', 'w').writelines(dates[i] + dates[i + 1] + '%05d\n' % i for i in range(7999))
+)");
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  const std::string fixed =
+      "/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { h 1, g { a 1 REPEAT 2 } REPEAT 3, seq 6 }\n";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n";
+  struct Case {
+    std::string task;
+    const char* gnuKeys;
+    const char* files;
+  };
+  const Case cases[] = {
+      {fixed + "/KEYS a[2,1]\n", "-k1.4,1.4", "in.txt"},
+      {fixed + "/KEYS g[3].a[2] DESCENDING, h\n", "-k1.7,1.7r -k1.1,1.1", "in.txt"},
+      {fixed + "/KEYS g.a[1,2]\n", "-k1.3,1.3", "in.txt"},
+      {fixed + "/KEYS a[2]\n", "-k1.4,1.5", "in.txt"},  // the inner array of the second g
+      {fixed + "/KEYS g[2] DESCENDING\n", "-k1.4,1.5r", "in.txt"},
+      {sortwork + fixed + "/KEYS a[3,1], a[1,2] DESCENDING\n", "-k1.6,1.6 -k1.3,1.3r",
+       "in.txt"},
+      {"/INFILE in.csv STREAM LF FIELDSEPARATOR \",\"\n"
+       "/DELIMITEDRECORDLAYOUT d { h, v REPEAT 3, seq }\n/KEYS v[3] DESCENDING, v[1]\n",
+       "-t, -k4,4r -k2,2", "in.csv"},
+      {"/INFILE dates.txt STREAM LF\n"
+       "/RECORDLAYOUT r { d DATETIME (YEAR-MM0-DD0) 10 REPEAT 2, seq 5 }\n"
+       "/KEYS d[2] BYMONTH DESCENDING\n",
+       "-k1.11,1.17r", "dates.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    std::string log;
+    ASSERT_EQ(run(c.task + "/OUTFILE out.txt STREAM LF OVERWRITE\n", &log), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == gnuSort(c.gnuKeys, c.files))
+        << "the order differs from GNU sort's " << c.gnuKeys;
+  }
+  // Two inputs in the key's order merge as GNU sort merges them.
+  ASSERT_EQ(shell("cd '" + dir_ + "' && head -50000 in.txt | LC_ALL=C sort -s -k1.4,1.4 > m1 && "
+                  "tail -50000 in.txt | LC_ALL=C sort -s -k1.4,1.4 > m2"),
+            0);
+  std::string log;
+  ASSERT_EQ(run("/INFILE m1 STREAM LF\n/INFILE m2 STREAM LF\n"
+                "/RECORDLAYOUT r { h 1, g { a 1 REPEAT 2 } REPEAT 3, seq 6 }\n/MERGE\n"
+                "/KEYS g[2].a[1]\n/OUTFILE out.txt STREAM LF OVERWRITE\n",
+                &log),
+            0)
+      << log;
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == gnuSort("-m -k1.4,1.4", "m1 m2"));
+  std::remove((dir_ + "/out.txt").c_str());
+  const struct {
+    const char* keys;
+    const char* message;
+  } refused[] = {
+      {"a[4,1]", "(IDXER) field reference \"a[4,1]\" references a subscript which is larger"},
+      {"g[2].a[1,1]", "(SUBOF) field reference \"g[2].a[1,1]\" contains too many subscripts"},
+      {"a[1,1], a[2,2] DESCENDING, nosuch[1]",
+       "(FLND) the referenced field \"nosuch[1]\" is not defined"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.keys);
+    ASSERT_EQ(run(fixed + "/KEYS " + c.keys + "\n/OUTFILE out.txt STREAM LF\n", &log), 2) << log;
+    const size_t at = log.find(c.message);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(c.message, at + 1), std::string::npos) << "reported twice:\n" << log;
+    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+  }
+}
+
 TEST_F(SubscriptedReferencesFiles, SubscriptsThatDoNotFitRefuseTheTask) {
   writeFile(dir_ + "/in.txt", "xabc\n");
   struct Case {

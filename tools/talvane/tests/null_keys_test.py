@@ -8,7 +8,8 @@ first key's indicator is the record's first byte. A field null when blank (NULLI
 the same way: any run of spaces and tabs is null, a value below the blank (a control
 character) still follows the nulls; so does a delimited field null when blank, whether quoted
 or not. In memory and through sortwork, with one phase-1 reader and
-with three.
+with three. A value made from a nullable field (a copy, a function, an expression) is null in
+the same records, in conditions and keys; the null constant in every record.
 Usage: null_keys_test.py <talvane program>
 """
 import os
@@ -264,6 +265,66 @@ def delimited_blank_nulls(work):
               got if status == 0 else b"", b"".join(expected), err)
 
 
+def value_reference_nulls(work):
+    """A value made from a nullable field (a copy, a function of it, an expression over it) is
+    null in exactly the records where the field is, and the null constant in every record: the
+    null test runs per record in conditions and keys, on an indicator byte, on a blank field and
+    on a delimited field, quoted or not."""
+    rng = random.Random(61)
+    fixed = []
+    for i in range(3000):
+        indicator = rng.random() < 0.25
+        blank = rng.random() < 0.25
+        k = "zzz" if indicator else "".join(rng.choice("abcd") for _ in range(3))
+        b = rng.choice(["  ", " \t", "\t\t"]) if blank else "".join(rng.choice("pq") for _ in "xx")
+        fixed.append((b"\0" if indicator else b"\1") + f"{k}{b}{i:05d}\n".encode())
+    write(work, "v.dat", fixed)
+    layout = "/RECORDLAYOUT v { i 1, k 3 NULLBYTEPREFIX, b 2 NULLIFEMPTY, seq 5 }\n"
+    source = layout + "/INFILE v.dat STREAM LF\n"
+    k_null = [l for l in fixed if l[0] == 0]
+    b_null = [l for l in fixed if all(c in b" \t" for c in l[4:6])]
+    derived = {
+        "a copy": "{f} 3 CHARACTER",
+        "a function": "FUNCTIONCALL ToUpper({f}) 3 CHARACTER",
+        "an expression": "{f} + \"x\" 4 CHARACTER",
+    }
+    for field, nulls in (("k", k_null), ("b", b_null)):
+        for name, text in derived.items():
+            value = f"/DERIVEDFIELD d {text.format(f=field)}\n"
+            for operator, expected in (("EQ", nulls), ("NE", [l for l in fixed if l not in nulls])):
+                task = (f"{source}/COPY\n{value}/CONDITION c d {operator} NULL\n/INCLUDE c\n"
+                        "/OUTFILE out.dat STREAM LF OVERWRITE\n")
+                status, got, err = run(work, task)
+                check(f"{name} of {field} {operator} NULL", got if status == 0 else b"",
+                      b"".join(expected), err)
+            # Descending, the nulls come last in their input order (upper case keeps the order
+            # of the lower-case letters the fields hold).
+            values = [l for l in fixed if l not in nulls]
+            at, width = (1, 3) if field == "k" else (4, 2)
+            expected = sorted(values, key=lambda l: l[at:at + width], reverse=True) + nulls
+            task = f"{source}{value}/KEYS d DESCENDING\n/OUTFILE out.dat STREAM LF OVERWRITE\n"
+            status, got, err = run(work, task)
+            check(f"keyed by {name} of {field}", got if status == 0 else b"", b"".join(expected),
+                  err)
+    for operator, expected in (("EQ", fixed), ("NE", [])):
+        task = (f"{source}/COPY\n/DERIVEDFIELD z NULL 3 CHARACTER\n/CONDITION c z {operator} NULL\n"
+                "/INCLUDE c\n/OUTFILE out.dat STREAM LF OVERWRITE\n")
+        status, got, err = run(work, task)
+        check(f"the null constant {operator} NULL", got if status == 0 else b"",
+              b"".join(expected), err)
+    rows = [(rng.choice(DELIMITED_KEYS), i) for i in range(3000)]
+    lines = [f"{k},{i:05d}\n".encode() for k, i in rows]
+    write(work, "vd.txt", lines)
+    nulls = [l for l, (k, _) in zip(lines, rows) if all(c in " \t" for c in unquoted(k))]
+    task = ("/DELIMITEDRECORDLAYOUT d { k NULLIFEMPTY, seq }\n"
+            "/INFILE vd.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n/COPY\n"
+            "/DERIVEDFIELD u FUNCTIONCALL ToUpper(k) 8 CHARACTER\n/CONDITION c u EQ NULL\n"
+            "/INCLUDE c\n/OUTFILE out.dat STREAM LF OVERWRITE\n")
+    status, got, err = run(work, task)
+    check("a function of a delimited field EQ NULL", got if status == 0 else b"",
+          b"".join(nulls), err)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-null-keys-")
     try:
@@ -273,6 +334,7 @@ def main():
         blank_nulls(work)
         delimited_blank_nulls(work)
         overlapped_blank_nulls(work)
+        value_reference_nulls(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
