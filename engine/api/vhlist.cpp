@@ -53,6 +53,20 @@ void* vhlist_item(EngineList* list, EngineListNode* node) {
 
 std::int32_t vhlist_count(EngineList* list) { return list->count; }
 
+void vh_splice_lists(EngineList* to, EngineList* from) {
+  EngineListNode* source = from->sentinel;
+  if (to == from || source->next == source) return;
+  EngineListNode* target = to->sentinel;
+  source->next->previous = target->previous;
+  target->previous->next = source->next;
+  source->previous->next = target;
+  target->previous = source->previous;
+  source->next = source;
+  source->previous = source;
+  to->count += from->count;
+  from->count = 0;
+}
+
 void* vhlsdel(EngineList* list, EngineListNode* node) {
   if (list == nullptr) vhinterr("VHLSDEL", 1);
   if (list->count <= 0) vhinterr("VHLSDEL", 2);

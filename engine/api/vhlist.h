@@ -38,6 +38,10 @@ void* vhlist_item(EngineList* list, EngineListNode* node);
 // The number of items.
 std::int32_t vhlist_count(EngineList* list);
 
+// Moves every node of from to the tail of to, in order, and leaves from empty; the count moves
+// with them. The nodes themselves move, so a node held for an item stays that item's node.
+void vh_splice_lists(EngineList* to, EngineList* from);
+
 // Unlinks and frees the node and returns its item. Internal error VHLSDEL case 1 for no list,
 // 2 for an empty list, 3 for the sentinel.
 void* vhlsdel(EngineList* list, EngineListNode* node);

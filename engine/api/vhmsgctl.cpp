@@ -55,7 +55,7 @@ void stopOn(MessageRecord* chain) {
   }
   MessageRepeatLimit unlimited{INT_MAX, 0};
   MessageRecord* stop = internalErrorRecord("VHSYSGEI", 8);
-  vhmsg_write_limited(&unlimited, stop);
+  vhmsg_issue_to_log(&unlimited, stop);
   vhmsg_free_chain(stop);
   vhmsg_free_chain(chain);
   int one = 1;
@@ -192,7 +192,7 @@ int vhmsgctl_set_interaction(int interactive, int offered, int value) {
   return 1;
 }
 
-void vhmsg_write_limited(MessageRepeatLimit* limit, MessageRecord* chain) {
+void vhmsg_issue_to_log(MessageRepeatLimit* limit, MessageRecord* chain) {
   vhmsg_issue_limited(vhmsglog_stream(), 13, limit, chain);
 }
 
@@ -211,20 +211,20 @@ void vhrptei(MessageChannel* channel, MessageRecord* chain, int unlimited) {
       vhrc_record_message(chain);
       break;
     case 1:
-      vhmsg_write_limited(limit, chain);
+      vhmsg_issue_to_log(limit, chain);
       vhrc_record_message(chain);
       break;
     case 2:
       stopOn(chain);
       return;
     case 3:
-      if (vhctx_in_error_cleanup() == 0) vhmsg_write_limited(limit, chain);
+      if (vhctx_in_error_cleanup() == 0) vhmsg_issue_to_log(limit, chain);
       stopOn(chain);
       return;
     default: {
       MessageRecord* broken = internalErrorRecord("VHRPTEI", 7);
       MessageRepeatLimit once{INT_MAX, 0};
-      vhmsg_write_limited(&once, broken);
+      vhmsg_issue_to_log(&once, broken);
       broken->callCode = vhmsg_channel_code(channel, 20, &broken->severity);
       broken->next = chain;
       chain = broken;

@@ -97,7 +97,7 @@ void vhrptei(MessageChannel* channel, MessageRecord* chain, int unlimited);
 // Reports the calling thread's pending messages through the channel of the first one.
 void vhrptex();
 // Writes a chain to the message log under the engine's product key, counted against the limit.
-void vhmsg_write_limited(MessageRepeatLimit* limit, MessageRecord* chain);
+void vhmsg_issue_to_log(MessageRepeatLimit* limit, MessageRecord* chain);
 
 // Opens the message log for a task given as text: every channel prints, the text-task flag is
 // set.

@@ -72,3 +72,5 @@ bool vh_write_whole(int descriptor, const void* data, size_t length) {
   }
   return true;
 }
+
+void vh_ignore_argument(void*) {}

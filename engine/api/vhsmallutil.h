@@ -1,6 +1,6 @@
 // Small engine utilities of the call interface: the per-invocation identifier allocator, the
-// join side a source belongs to, the empty record-number record of an output, and whole reads
-// and writes of a descriptor.
+// join side a source belongs to, the empty record-number record of an output, whole reads and
+// writes of a descriptor, and the release callback for objects that are shared, not cloned.
 #pragma once
 
 #include <cstddef>
@@ -30,3 +30,7 @@ size_t vh_read_whole(int descriptor, void* data, size_t length);
 // Writes length bytes of data, going on after interrupted and short writes; false when a write
 // fails or writes nothing.
 bool vh_write_whole(int descriptor, const void* data, size_t length);
+
+// A callback that ignores its one argument: the release routine of an object every worker
+// shares (nothing was cloned, so nothing is given back).
+void vh_ignore_argument(void* argument);

@@ -11,6 +11,7 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhdefsml.h"
+#include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/tasks/vhvalset.h"
 
@@ -160,7 +161,7 @@ FieldProcessingInfo* vh_make_constant_value(const ConditionOperand* constant) {
   // edited number as written, none known of a floating-point value; integers have scale 0.
   if (type == 16) {
     value->slot[kConstSlotScale].word = fractionDigitsOf(static_cast<const char*>(bytes), length);
-  } else if (type == 10 || type == 11) {
+  } else if (vhkind_is_10_or_11(type) != 0) {
     value->slot[kConstSlotScale].word = -1;
   }
   // A character text brought to a longer length is filled with blanks, as fields are.

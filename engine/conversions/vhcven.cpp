@@ -524,6 +524,8 @@ int vhcenfl(const void* source, int32_t sourceLength, void* target, int32_t targ
   return vh_conversion_result(code, status);
 }
 
+void vhflenln() { vhinterr("VHFLENLN", 1); }
+
 int32_t vhenlen(int32_t code, int32_t length) {
   static const int32_t kSigned[8] = {4, 6, 8, 11, 13, 16, 18, 20};
   static const int32_t kUnsigned[8] = {4, 6, 9, 11, 14, 16, 18, 21};
@@ -536,7 +538,7 @@ int32_t vhenlen(int32_t code, int32_t length) {
       if (length < 1 || length > 8) vhinterr("VHENLEN", 1);
       return code == 8 ? kSigned[length - 1] : kUnsigned[length - 1];
     case 10:
-      if (length != 4) vhinterr("VHFLENLN", 1);
+      if (length != 4) vhflenln();
       return pointLength() + 45;
     case 11: case 22: return 326 + pointLength() + 1;
     case 15: return 4;

@@ -39,6 +39,9 @@ int vh_datetime_digits(const void* source, int32_t sourceLength, char* work, int
 // "VHENLEN" 1 (codes 8, 9 of length 0 or above 8), "VHENLEN" 2 (codes 0, 12-14, 19, 21 and codes
 // above 22), "VHFLENLN" 1 (code 10 of a length other than 4), "VHAFENLN" 1 (code 17).
 int32_t vhenlen(int32_t code, int32_t length);
+// The stop of a single-precision float (code 10) whose length is not 4: internal error
+// "VHFLENLN" 1.
+[[noreturn]] void vhflenln();
 // Integer digits, grouping separators every three of them, sign, and the point with the fraction.
 int32_t vh_edited_length(int32_t integerDigits, int32_t fractionDigits);
 

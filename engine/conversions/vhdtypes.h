@@ -38,6 +38,11 @@ enum EngineDataType : int32_t {
 
 constexpr int32_t kEngineTypeCount = 23;
 
+// 1 for the native floating-point codes (10 single, 11 double precision), else 0.
+inline int vhkind_is_10_or_11(int32_t kind) {
+  return kind == EngineDataType::kTypeFloat || kind == EngineDataType::kTypeDouble ? 1 : 0;
+}
+
 // Indexes of the display variants in the names table (never codes).
 constexpr int32_t kTypeNameUnsignedPacked = 23;        // code 6 marked unsigned
 constexpr int32_t kTypeNameLeadingAltzoned = 24;       // code 3 in alternate zoned mode

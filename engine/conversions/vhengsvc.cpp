@@ -35,13 +35,8 @@ void moveTo(EngineList* to, FileRequest* request) {
   request->listElement = vhlist_append(to, request);
 }
 
-void flush(EngineList* from) {
-  FileServices* services = vhfile_services();
-  while (EngineListNode* node = vhlist_first(from)) {
-    auto* request = static_cast<FileRequest*>(vhlsdel(from, node));
-    request->listElement = vhlist_append(services->started, request);
-  }
-}
+// The requests of the list join the started ones; each keeps its own list node.
+void flush(EngineList* from) { vh_splice_lists(vhfile_services()->started, from); }
 
 }  // namespace
 

@@ -255,7 +255,6 @@ int comparisonSide(int32_t i, int32_t j) {
 
 bool isUnicodeEncoding(int32_t id) { return id >= 0 && id <= 6; }
 bool isInteger(int32_t t) { return t == 8 || t == 9 || t == 13 || t == 14; }
-bool isFloat(int32_t t) { return t == 10 || t == 11; }
 
 FieldEncodingDescriptor* nativeCopy(const FieldEncodingDescriptor* d) {
   auto* copy = static_cast<FieldEncodingDescriptor*>(vhgtmef(sizeof(FieldEncodingDescriptor)));
@@ -366,7 +365,7 @@ void vhcmdtln(int32_t t1, const void* a1, int32_t l1, int32_t s1, uint32_t b1, i
     out->firstLength = out->secondLength = length;
     return;
   }
-  if (isFloat(t1) && isFloat(t2)) {
+  if (vhkind_is_10_or_11(t1) && vhkind_is_10_or_11(t2)) {
     const bool firstLonger = l1 >= l2;
     out->type = l1 == l2 && t1 != t2 ? 10 : (firstLonger ? t1 : t2);
     out->firstLength = out->secondLength = firstLonger ? l1 : l2;

@@ -35,7 +35,6 @@ namespace {
 
 constexpr int32_t kWork = 512;
 
-bool isFloat(int32_t code) { return code == 10 || code == 11; }
 int32_t scaleOf(int32_t scale) { return scale > 0 ? scale : 0; }
 
 void* copyBlock(const void* bytes, int32_t length) {
@@ -139,7 +138,7 @@ ProcessingDescriptor* convertConstant(const ConversionKey& k, ConversionRoutine 
     vh_copy_bits(bytes, static_cast<int32_t>(c->slot[kConstSlotBitOffset].word), length, buffer, 1,
                  work * 8);
     bitFlag = 1;
-  } else if (isFloat(code) && k.targetCode == 16) {
+  } else if (vhkind_is_10_or_11(code) && k.targetCode == 16) {
     char floatWork[400];
     char* written = nullptr;
     int32_t fraction = c->slot[kConstSlotPrecision].word > 0
@@ -202,14 +201,14 @@ ProcessingDescriptor* editedTarget(const ConversionKey& k, ProcessingDescriptor*
     return vh_new_format_node(text, k.integerDigits, k.fractionDigits, natural, target, nullptr);
   }
   const bool naturalFlag = (k.options & kConvertNaturalLength) != 0;
-  if (naturalFlag && !isFloat(code)) {
+  if (naturalFlag && !vhkind_is_10_or_11(code)) {
     return conversionNode(k, source, code, length, routineOf(code, length, 16, natural), 16,
                           natural);
   }
   NumericTextRoutine routine = vh_numeric_text_routine(code);
   if (routine == nullptr) reportInternalError("vhincvfld", 597);
   int32_t result = fixed ? k.targetLength : 0;
-  if (naturalFlag && isFloat(code)) result = fixed ? natural : 0;
+  if (naturalFlag && vhkind_is_10_or_11(code)) result = fixed ? natural : 0;
   ProcessingDescriptor* d =
       vh_new_numeric_text_node(source, k.padByte, reinterpret_cast<void*>(routine), length,
                                pad ? 1 : 0, natural, result, nullptr);
@@ -545,7 +544,7 @@ ProcessingDescriptor* vhifcvfd(const ConversionKey* key, ProcessingDescriptor* e
   bool skipConversion = false;
   if (k.sourceEncoding != nullptr) {
     if (k.sourceCode == 15) vh_raise_not_built("not built: dates in a foreign encoding");
-    const bool floatSource = isFloat(k.sourceCode);
+    const bool floatSource = vhkind_is_10_or_11(k.sourceCode);
     const int32_t code = floatSource ? k.targetCode : k.sourceCode;
     const int32_t length = floatSource ? k.targetLength : k.sourceLength;
     FieldEncodingRoutine decode =
@@ -561,8 +560,8 @@ ProcessingDescriptor* vhifcvfd(const ConversionKey* key, ProcessingDescriptor* e
       step.sourceLength = length;
     }
   }
-  if (isFloat(k.sourceCode) && isFloat(k.targetCode) && k.targetEncoding != nullptr &&
-      k.targetEncoding->code == 3) {
+  if (vhkind_is_10_or_11(k.sourceCode) && vhkind_is_10_or_11(k.targetCode) &&
+      k.targetEncoding != nullptr && k.targetEncoding->code == 3) {
     skipConversion = true;
   }
   if (!skipConversion) {

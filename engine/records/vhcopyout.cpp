@@ -53,41 +53,46 @@ void vh_open_file_outputs(FileOutputs* f, TaskDefinition* task,
   }
 }
 
+void vhpartition_write_records(OutputFileControl* out, const PartitionRecordWriter& writer,
+                               char** records, const int32_t* groups, int32_t count) {
+  if (out->partitioner != nullptr) {
+    outputpartitioner_distribute(out->partitioner, writer, records, groups, count);
+    return;
+  }
+  auto* stats = static_cast<OutputStatistics*>(writer.target->counters);
+  int32_t first = 0;
+  while (first < count) {
+    OutputBuffer& b = out->buffer;
+    char* cursor = b.start + b.length;
+    int32_t n = count - first;
+    writer.record->recordsWrittenTarget = stats->recordsWritten;
+    writer.procedure(writer.source, writer.target, writer.record, nullptr, records + first,
+                     groups != nullptr ? groups + first : nullptr, b.capacity - b.length, &n,
+                     &cursor, out->addresses);
+    b.length = cursor - b.start;
+    first += n;
+    vhofflush(out, 0);
+  }
+}
+
 void vh_output_records(FileOutputs* f, char** records, int32_t count,
                        const int32_t* batchGroups) {
   vh_route_output_batch(vhrpini_get_control(), records, count);
   for (int32_t o = 0; o < f->count; ++o) {
     OutputFileControl* out = f->controls[o];
-    auto* stats = static_cast<OutputStatistics*>(f->levels[o]->counters);
-    auto procedure = reinterpret_cast<OutputRecordProcedure>(f->procedures[o]);
     // The records this output takes: its own groups and the output record count.
     char** taken = records;
     int32_t takenCount = count;
     const int32_t* groups = nullptr;
     vh_output_select(f->levels[o], &taken, &takenCount, &groups, batchGroups);
-    if (out->partitioner != nullptr) {
-      if (f->keyContext != nullptr) {
-        const int32_t back = f->variable != 0 ? 2 : 0;
-        out->partitioner->setKeySource(
-            PartitionKeySource{f->keyContext, nullptr, back, f->variable, f->recordLength});
-      }
-      const PartitionRecordWriter writer{procedure, f->processing, f->levels[o], &f->records[o]};
-      outputpartitioner_distribute(out->partitioner, writer, taken, groups, takenCount);
-      continue;
+    if (out->partitioner != nullptr && f->keyContext != nullptr) {
+      const int32_t back = f->variable != 0 ? 2 : 0;
+      out->partitioner->setKeySource(
+          PartitionKeySource{f->keyContext, nullptr, back, f->variable, f->recordLength});
     }
-    int32_t first = 0;
-    while (first < takenCount) {
-      OutputBuffer& b = out->buffer;
-      char* cursor = b.start + b.length;
-      int32_t n = takenCount - first;
-      f->records[o].recordsWrittenTarget = stats->recordsWritten;
-      procedure(f->processing, f->levels[o], &f->records[o], nullptr, taken + first,
-                groups != nullptr ? groups + first : nullptr, b.capacity - b.length, &n, &cursor,
-                out->addresses);
-      b.length = cursor - b.start;
-      first += n;
-      vhofflush(out, 0);
-    }
+    const PartitionRecordWriter writer{reinterpret_cast<OutputRecordProcedure>(f->procedures[o]),
+                                       f->processing, f->levels[o], &f->records[o]};
+    vhpartition_write_records(out, writer, taken, groups, takenCount);
   }
 }
 

@@ -11,6 +11,7 @@ struct RecordProcessingControl;
 struct RecLevelProcInfo;
 struct RecordInstance;
 struct OutputFileControl;
+struct PartitionRecordWriter;
 
 struct FileOutputs {
   RecLevelProcInfo* processing;  // the internal records' geometry, as the writers read it
@@ -37,6 +38,13 @@ void vh_open_file_outputs(FileOutputs* outputs, TaskDefinition* task,
 // task's group that took each record, where the task's groups reformat (a copy), else none.
 void vh_output_records(FileOutputs* outputs, char** records, int32_t count,
                        const int32_t* groups = nullptr);
+
+// Hands count records of one output (its selection already taken; groups: each record's group
+// number, or none) to the output: over its partitions when the target is partitioned, else
+// through its record procedure into the free space of its buffer, writing the buffer whenever
+// it is full. The writer names the output's record procedure, levels and record instance.
+void vhpartition_write_records(OutputFileControl* output, const PartitionRecordWriter& writer,
+                               char** records, const int32_t* groups, int32_t count);
 
 // Writes one output's pending bytes and closes it.
 void vh_close_output(OutputFileControl* output);

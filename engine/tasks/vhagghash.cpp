@@ -24,6 +24,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhsmallutil.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -427,8 +428,7 @@ const AggregationRoutines kRoutines{foldLoad, nothing, lastStep};
 
 // Workers share the one table: a load goes to one step at a time.
 void* sameObject(void* object) { return object; }
-void keepObject(void*) {}
-const CloneOperations kOperations{sameObject, keepObject};
+const CloneOperations kOperations{sameObject, vh_ignore_argument};
 
 // The message of a record its group's entry could not take, with the record, as the sort's
 // fold gives it.

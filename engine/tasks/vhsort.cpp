@@ -36,6 +36,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/tasks/vhcmsta.h"
+#include "engine/records/vhcopyout.h"
 #include "engine/records/vhinf.h"
 #include "engine/sort/vhinmsrt.h"
 #include "engine/sort/vhkeyarea.h"
@@ -542,7 +543,6 @@ void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count
   vh_route_output_batch(vhrpini_get_control(), f->stored, count);
   for (int32_t o = 0; o < f->outputCount; ++o) {
     OutputFileControl* out = f->outputs[o];
-    auto* stats = static_cast<OutputStatistics*>(f->levels[o]->counters);
     // The records this output takes (its selection and the output record count).
     char** stored = f->stored;
     int32_t taken = count;
@@ -550,25 +550,12 @@ void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count
     vh_output_select(f->levels[o], &stored, &taken, &groups);
     if (out->partitioner != nullptr) {
       // Spread over the target's partition files, key groups by the run's own comparison.
-      out->partitioner->setKeySource(PartitionKeySource{run->context, run, back, run->variable, run->recordLength});
-      const PartitionRecordWriter writer{f->procedures[o], f->processing, f->levels[o],
-                                         &f->records[o]};
-      outputpartitioner_distribute(out->partitioner, writer, stored, groups, taken);
-      continue;
+      out->partitioner->setKeySource(
+          PartitionKeySource{run->context, run, back, run->variable, run->recordLength});
     }
-    int32_t first = 0;
-    while (first < taken) {
-      OutputBuffer& b = out->buffer;
-      char* cursor = b.start + b.length;
-      int32_t n = taken - first;
-      f->records[o].recordsWrittenTarget = stats->recordsWritten;
-      f->procedures[o](f->processing, f->levels[o], &f->records[o], nullptr, stored + first,
-                       groups != nullptr ? groups + first : nullptr, b.capacity - b.length, &n,
-                       &cursor, out->addresses);
-      b.length = cursor - b.start;
-      first += n;
-      vhofflush(out, 0);
-    }
+    const PartitionRecordWriter writer{f->procedures[o], f->processing, f->levels[o],
+                                       &f->records[o]};
+    vhpartition_write_records(out, writer, stored, groups, taken);
   }
 }
 

@@ -49,6 +49,51 @@ TEST_F(EngineLists, KeepInsertionOrderThroughDeletions) {
   }
 }
 
+TEST_F(EngineLists, SplicingMovesEveryNodeInOrderAndEmptiesTheSource) {
+  struct Case {
+    int into;
+    int moved;
+  };
+  const Case cases[] = {{2, 3}, {0, 2}, {2, 0}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.into << " + " << c.moved);
+    EngineList* to = vhlist_new();
+    EngineList* from = vhlist_new();
+    std::vector<long> expected;
+    std::vector<EngineListNode*> movedNodes;
+    for (long i = 1; i <= c.into; ++i) {
+      vhlist_append(to, reinterpret_cast<void*>(i));
+      expected.push_back(i);
+    }
+    for (long i = 1; i <= c.moved; ++i) {
+      movedNodes.push_back(vhlist_append(from, reinterpret_cast<void*>(100 + i)));
+      expected.push_back(100 + i);
+    }
+    vh_splice_lists(to, from);
+    EXPECT_EQ(items(to), expected);
+    EXPECT_EQ(vhlist_count(to), c.into + c.moved);
+    EXPECT_EQ(items(from), std::vector<long>{});
+    EXPECT_EQ(vhlist_count(from), 0);
+    // The moved nodes belong to the target now: deleting one there leaves the rest in order.
+    if (!movedNodes.empty()) {
+      EXPECT_EQ(vhlsdel(to, movedNodes.front()), reinterpret_cast<void*>(101));
+      expected.erase(expected.begin() + c.into);
+      EXPECT_EQ(items(to), expected);
+    }
+    // Both lists work on: the source takes new items, the target appends after the moved ones.
+    vhlist_append(from, reinterpret_cast<void*>(9));
+    vhlist_append(to, reinterpret_cast<void*>(8));
+    expected.push_back(8);
+    EXPECT_EQ(items(from), std::vector<long>{9});
+    EXPECT_EQ(items(to), expected);
+  }
+  EngineList* same = vhlist_new();
+  vhlist_append(same, reinterpret_cast<void*>(1));
+  vh_splice_lists(same, same);
+  EXPECT_EQ(items(same), std::vector<long>{1});
+  EXPECT_EQ(vhlist_count(same), 1);
+}
+
 TEST_F(EngineLists, EndsAndTheSentinelAnswerNone) {
   EngineList* list = vhlist_new();
   EXPECT_EQ(vhlist_first(list), nullptr);

@@ -142,7 +142,7 @@ TEST_F(MessageChannels, LimitedWritingCountsWritesAndStopsAtItsLimit) {
     MessageRepeatLimit limit{c.limit, c.count};
     run([&](StateRecord*) {
       MessageRecord* record = vhmsg_new_record(2167, 2, 1, kInsertText, "y", 1);
-      vhmsg_write_limited(&limit, record);
+      vhmsg_issue_to_log(&limit, record);
       vhmsg_free_chain(record);
     });
     const std::string expected[] = {closeLine("y"), kLimitNotice, ""};

@@ -116,6 +116,11 @@ TEST_F(EngineServices, IoPackageListsMoveRequestsAndFlushThemBack) {
   EXPECT_EQ(vhlist_item(services->second, b.listElement), &b);
   vh_io_package_flush_second();
   EXPECT_EQ(vhlist_count(services->started), 1);
+  EXPECT_EQ(vhlist_count(services->second), 0);
+  // The request's node went with it: removing it by that node leaves the started list empty.
+  EXPECT_EQ(vhlsdel(services->started, b.listElement), &b);
+  EXPECT_EQ(vhlist_first(services->started), nullptr);
+  b.listElement = vhlist_append(services->started, &b);
   vh_io_package_flush_first();
   EXPECT_EQ(vhlist_count(services->started), 2);
   EXPECT_EQ(vhlist_count(services->held), 0);
