@@ -388,7 +388,8 @@ TEST_F(PagedReports, ATotalWhoseSumOverflowsWarns) {
       << log;
   EXPECT_NE(log.find("RPTAGGOV"), std::string::npos) << log;
   EXPECT_EQ(log.find("CVIOF"), std::string::npos) << log;
-  EXPECT_EQ(readFile(dir_ + "/report.txt"), page("A                  0\nB                  5\n", 3));
+  EXPECT_EQ(readFile(dir_ + "/report.txt"),
+            page("A                  0\nB                  5\n", 3));
 }
 
 }  // namespace TALVANE_UNITY_ID
