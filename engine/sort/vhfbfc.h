@@ -46,6 +46,7 @@ struct FileBlockReadState {
   RecordBlock block;
   double recordsKept;
   int32_t inPlace;          // 1: whole fixed records stay in the read area (see above)
+  uint16_t cutSource;       // the number of the source whose records are being cut
 };
 
 // Receives one batch of cut records: where each record's data starts and its length.
