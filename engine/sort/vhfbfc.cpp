@@ -83,7 +83,7 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
   int32_t keptLengths[kCutBatch];
   int32_t results[kCutBatch];
   vhslctr(&s->source, data, count, lengths, vhselct_source_block(&s->source), results, kept,
-          keptLengths);
+          keptLengths, s->cutSource);
   for (int32_t i = 0; i < count; ++i) {
     if (results[i] != -1) storeRecord(s, kept[i], keptLengths[i], results[i]);
   }
@@ -124,6 +124,7 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
     e.record->sourceName = e.name;
     e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
     e.record->fileNumber = numbers[static_cast<size_t>(k)];
+    e.sourceNumber = static_cast<uint16_t>(entries[static_cast<size_t>(k)]->number);
     e.recordPosition = FilePosition{1, 1};
     e.objectIo = vhinf_caller_source_io(entries[static_cast<size_t>(k)], e.record->fileNumber + 1);
     e.bomSkip = vhfileencodingspec_source_bom_skip(entries[static_cast<size_t>(k)]);
@@ -203,6 +204,7 @@ int32_t vhfbfc(FileBlockReadState* s, int32_t* done) {
   unsigned char* begin = s->buffer + s->carry - s->pending;
   int64_t left = 0;
   if (entry != nullptr) {
+    s->cutSource = entry->sourceNumber;
     left = vh_cut_input_range(entry, begin, s->buffer + s->carry + bytes, selectAndStore, s);
     if (result != 42) {
       // The input has ended: what it left unfinished is its last record, repaired or not.

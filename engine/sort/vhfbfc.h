@@ -50,6 +50,7 @@ struct FileBlockReadState {
   double recordsKept;
   int32_t inPlace;          // 1: whole fixed records stay in the read area (see above)
   int32_t keepGroups;       // 1: the block keeps each record's group (the task's groups reformat)
+  uint16_t cutSource;       // the number of the source whose records are being cut
 };
 
 // Receives one batch of cut records: where each record's data starts and its length.

@@ -150,7 +150,8 @@ void selectInto(ParallelPhase1Control* c, Phase1ReadBuffer* b, CutScratch* s,
   const int32_t* results = nullptr;
   if (source->kind != kSourceLengthArray || lengths == nullptr || !selectionIdle(selection) ||
       c->run->shortestKeyed != 0) {
-    vhslctr(source, records, n, lengths, selection, s->results, s->data, s->dataLengths);
+    vhslctr(source, records, n, lengths, selection, s->results, s->data, s->dataLengths,
+            b->entry != nullptr ? b->entry->sourceNumber : 0);
     if (c->run->shortestKeyed > 0) {
       RecLevelProcInfo* level = b->entry != nullptr ? b->entry->recordLevel : nullptr;
       auto* counters = level != nullptr ? static_cast<InputCounters*>(level->counters) : nullptr;

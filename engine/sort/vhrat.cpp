@@ -50,9 +50,10 @@ TRATSelectIterator::TRATSelectIterator(TRAT* table, SelectionBlock* selection)
   int32_t* results = table->selection();
   if (results == nullptr) vhinterr("TRATSELECTITERATOR", 1);
   // Without conditions the run's output selection has filled the array already.
+  // The table holds lines of the run's output, which carry no source: they count as the first's.
   if (selection != nullptr) {
     vhslctr(table->source(), table->records(), table->count(), nullptr, selection, results,
-            nullptr, nullptr);
+            nullptr, nullptr, 0);
   }
   index_ = -1;
   advance();

@@ -380,9 +380,10 @@ void endLoads(Phase1State* p) {
   vhmem_update_peak_rss();
 }
 
-// Cuts [begin, end) into records of the run's source; returns the bytes of a partial record left
-// at the end.
-int64_t cutRecords(Phase1State* p, const unsigned char* begin, const unsigned char* end) {
+// Cuts [begin, end) of the source numbered sourceNumber into records of the run's source;
+// returns the bytes of a partial record left at the end.
+int64_t cutRecords(Phase1State* p, const unsigned char* begin, const unsigned char* end,
+                   uint16_t sourceNumber) {
   SortRunState* run = p->run;
   RecordSource* source = run->source;
   const auto* block = static_cast<const RecordSourceBlock*>(source->block);
@@ -412,7 +413,7 @@ int64_t cutRecords(Phase1State* p, const unsigned char* begin, const unsigned ch
       at += span;
     }
     if (n == 0) break;
-    vhslctr(source, records, n, nullptr, selection, results, data, lengths);
+    vhslctr(source, records, n, nullptr, selection, results, data, lengths, sourceNumber);
     storeSelected(p, nullptr, data, lengths, results, n);
     if (n < kBatch) break;
   }
@@ -420,10 +421,12 @@ int64_t cutRecords(Phase1State* p, const unsigned char* begin, const unsigned ch
 }
 
 // What the split of one buffer needs: the phase, and the input the buffer was read from when
-// its records are cut by the input's record procedure (none: by the run's record source).
+// its records are cut by the input's record procedure (none: by the run's record source); the
+// number of the source the buffer was read from either way.
 struct SplitContext {
   Phase1State* phase;
   FileInputEntry* entry;
+  uint16_t sourceNumber;
 };
 
 // Stores the records of a batch of the split's input that pass the run's source selection.
@@ -435,7 +438,8 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
   const unsigned char* kept[kCutBatch];
   int32_t keptLengths[kCutBatch];
   int32_t results[kCutBatch];
-  vhslctr(source, data, n, lengths, selection, results, kept, keptLengths);
+  vhslctr(source, data, n, lengths, selection, results, kept, keptLengths,
+          c->entry->sourceNumber);
   TagSortRun* tag = p->run->tag;
   auto* counters = static_cast<InputCounters*>(c->entry->recordLevel->counters);
   if (tag == nullptr) {
@@ -454,7 +458,7 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
 
 int64_t splitBuffer(void* context, unsigned char* begin, unsigned char* end, int ended) {
   auto* c = static_cast<SplitContext*>(context);
-  if (c->entry == nullptr) return cutRecords(c->phase, begin, end);
+  if (c->entry == nullptr) return cutRecords(c->phase, begin, end, c->sourceNumber);
   TagSortRun* tag = c->phase->run->tag;
   if (tag != nullptr) {
     vh_tag_run_range(tag, begin, end,
@@ -712,7 +716,7 @@ void vh_phase1_files(SortRunState* run) {
   initSlots(&p, layout);
   p.load = p.chain.fillCursor;
   // Each buffer is read after the carry area that takes the unfinished record of the one before.
-  SplitContext split{&p, nullptr};
+  SplitContext split{&p, nullptr, 0};
   InputReadState reading{};
   reading.procedure = splitBuffer;
   reading.procedureContext = &split;
@@ -741,8 +745,10 @@ void vh_phase1_files(SortRunState* run) {
     }
     int64_t bytes = 0;
     const int result = vh_input_read_finish(run->inputs, &read, &bytes);
-    split.entry = byProcedure && readInput < run->inputs->count ? &run->inputs->entries[readInput]
-                                                                 : nullptr;
+    FileInputEntry* readEntry =
+        readInput < run->inputs->count ? &run->inputs->entries[readInput] : nullptr;
+    split.entry = byProcedure ? readEntry : nullptr;
+    split.sourceNumber = readEntry != nullptr ? readEntry->sourceNumber : 0;
     vh_place_carry(&reading, node->buffer, node->capacity, inputRecord, bytes, result);
     vh_input_read_done(node, reading.dataStart, reading.dataLength, result, run->inputs,
                        &loop.ring);

@@ -250,7 +250,7 @@ void keepAll(const RecordSource* source, const unsigned char* const* records, in
 
 void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t count,
              const int32_t* lengths, SelectionBlock* selection, int32_t* results,
-             const unsigned char** data, int32_t* dataLengths) {
+             const unsigned char** data, int32_t* dataLengths, uint16_t sourceNumber) {
   // Buffers of the calling program (kind 4) read their lengths in their own ways below.
   if (source->kind != kSourceBuffers && selectsNothing(selection)) {
     keepAll(source, records, count, lengths, results, data, dataLengths);
@@ -313,7 +313,7 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
         result = -1;
       }
       if (result != -1 && condition != nullptr) {
-        result = vh_record_selection_decide(condition, d, n, 0);
+        result = vh_record_selection_decide(condition, d, n, sourceNumber);
       }
       if (result != -1) {
         if (selection->postSkip != 0) {

@@ -65,10 +65,12 @@ SelectionBlock* vhselct_source_block(RecordSource* source);
 // For count records fills results[i] with -1 (dropped) or 0 (kept); *data and *length receive
 // each record's data address and length when given. Kind 4: the length the record descriptor
 // reads from the record (data at the record), else the 2-byte big-endian length after both
-// prefixes (data after it); lengths[i] when the caller gives them.
+// prefixes (data after it); lengths[i] when the caller gives them. The records come from the
+// source numbered sourceNumber (as the task numbers its sources): the conditions that test a
+// record's source test that number.
 void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t count,
              const int32_t* lengths, SelectionBlock* selection, int32_t* results,
-             const unsigned char** data, int32_t* dataLengths);
+             const unsigned char** data, int32_t* dataLengths, uint16_t sourceNumber);
 
 // One file input.
 class InputByteStreamInterface;
@@ -114,6 +116,8 @@ struct FileInputEntry {
   int32_t peekedOpen;
   int peekedDescriptor;
   PeekDataBuffer* peeked;
+  // The number of the task's source this input reads (0 first): its records' source number.
+  uint16_t sourceNumber;
 };
 
 struct WorkerRecord;

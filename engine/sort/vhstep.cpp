@@ -62,7 +62,7 @@ class StepRecordCurrent {
 void loadRecords(LoadRecordsRequest* request) {
   vhslctr(request->source, request->records, request->count, request->lengths,
           vhselct_source_block(request->source), request->results, request->data,
-          request->dataLengths);
+          request->dataLengths, request->sourceNumber);
   int32_t kept = 0;
   for (int32_t i = 0; i < request->count; ++i) {
     if (request->results[i] == -1) continue;

@@ -143,6 +143,7 @@ struct LoadRecordsRequest {
   const unsigned char** data;           // the load: room for count records
   int32_t* dataLengths;
   int32_t kept;                         // out
+  uint16_t sourceNumber;                // the number of the source the records come from
 };
 
 // The data of a pointer fill step (merge type 8): one merge input's record pointer table filled

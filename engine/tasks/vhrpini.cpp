@@ -1151,7 +1151,8 @@ int vhrpini_keep_released(const char* record, int32_t length) {
   RecordSource source{kSourceLengthArray, nullptr};
   const auto* data = reinterpret_cast<const unsigned char*>(record);
   int32_t result = 0;
-  vhslctr(&source, &data, 1, &length, control->inputSelection, &result, nullptr, nullptr);
+  // Released records come without their source: they count as the first source's.
+  vhslctr(&source, &data, 1, &length, control->inputSelection, &result, nullptr, nullptr, 0);
   return result != -1 ? 1 : 0;
 }
 

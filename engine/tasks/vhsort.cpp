@@ -419,6 +419,7 @@ FileInputList* fileInputs(const RunInputDescription* input) {
       vh_new_file_input_list(pointers.data(), static_cast<int32_t>(pointers.size()));
   int32_t i = 0;
   for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next, ++i) {
+    list->entries[i].sourceNumber = static_cast<uint16_t>(f->entry->number);
     FileSourcePart* part = vhinf_get_file(f->entry);
     if (part == nullptr) {
       list->entries[i].objectIo = vhinf_caller_source_io(f->entry, i + 1);

@@ -545,6 +545,71 @@ TEST_F(RecordSelectionFiles, AReportsDetailLinesAreLaidOutByTheTasksGroups) {
   }
 }
 
+// Three inputs with aliases: a condition on a record's source holds for the records of the named
+// input alone (EQ) or of the others (NE), in a sort (phase 1 by one and by several threads), a
+// copy and a merge; awk's FILENAME tells the oracle where each line came from.
+TEST_F(RecordSelectionFiles, AliasConditionsTakeTheRecordsOfTheirSources) {
+  const char* const names[] = {"one", "two", "three"};
+  std::string inputs;
+  std::string sortedInputs;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = names[i];
+    writeFile(dir_ + "/" + name + ".txt", makeLines(9000 - 2000 * i, 31 + i));
+    ASSERT_EQ(shell("cd '" + dir_ + "' && " + kSort + " " + name + ".txt > " + name + ".s.txt"),
+              0);
+    inputs += "/INFILE " + name + ".txt ALIAS " + name + " STREAM LF\n";
+    sortedInputs += "/INFILE " + name + ".s.txt ALIAS " + name + " STREAM LF\n";
+  }
+  const std::string conditions =
+      "/FIELDS class 1 CHARACTER 1\n/CONDITION fromOne ALIAS EQ one\n"
+      "/CONDITION fromTwo ALIAS EQ two\n/CONDITION notTwo ALIAS NE two\n"
+      "/CONDITION threeA ALIAS EQ three AND class EQ \"a\"\n";
+  struct Selection {
+    const char* statements;
+    const char* awk;  // the lines kept, by awk over the inputs in order
+  };
+  const Selection selections[] = {
+      {"/INCLUDE fromOne\n", "FILENAME ~ /^one/"},
+      {"/INCLUDE fromTwo\n", "FILENAME ~ /^two/"},
+      {"/INCLUDE notTwo\n", "FILENAME !~ /^two/"},
+      {"/OMIT fromTwo\n", "FILENAME !~ /^two/"},
+      {"/INCLUDE threeA\n", "FILENAME ~ /^three/ && /^a/"},
+  };
+  struct Run {
+    const char* what;
+    std::string statements;
+    std::string environment;
+    std::string inputs;
+    std::string order;  // what makes the kept lines the output
+  };
+  const std::string sortKeys = "/KEYS 2 CHARACTER 6\n";
+  const Run runs[] = {
+      {"sort, one thread", sortKeys, kPhaseSettings[0], inputs, std::string(" | ") + kSort},
+      {"sort, several threads", sortKeys, kPhaseSettings[1], inputs,
+       std::string(" | ") + kSort},
+      {"copy", "/COPY\n", "", inputs, ""},
+      {"merge", sortKeys + "/MERGE\n", "", sortedInputs, std::string(" | ") + kSort},
+  };
+  for (const Run& r : runs) {
+    const std::string files = r.inputs == inputs ? "one.txt two.txt three.txt"
+                                                 : "one.s.txt two.s.txt three.s.txt";
+    for (const Selection& k : selections) {
+      SCOPED_TRACE(std::string(r.what) + ", " + k.statements);
+      removeOutputs();
+      std::string log;
+      ASSERT_EQ(run(r.inputs + conditions + r.statements + k.statements +
+                        "/OUTFILE t.out.txt STREAM LF\n",
+                    &log, r.environment),
+                0)
+          << log;
+      const std::string want =
+          expected("awk '" + std::string(k.awk) + "' " + files + r.order);
+      EXPECT_FALSE(want.empty());
+      EXPECT_TRUE(readFile(dir_ + "/t.out.txt") == want) << "output differs";
+    }
+  }
+}
+
 TEST_F(RecordSelectionFiles, GroupKeysAndReformatsInTheWrongPlaceAreRefused) {
   struct Case {
     const char* what;

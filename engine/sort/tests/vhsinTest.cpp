@@ -310,7 +310,7 @@ TEST(ProgramSuppliedSource, RecordLengthsComeFromTheDescriptorElseFromTheLengthA
   const unsigned char* data[2];
   int32_t lengths[2];
   int32_t results[2];
-  vhslctr(&source, records, 2, nullptr, selection, results, data, lengths);
+  vhslctr(&source, records, 2, nullptr, selection, results, data, lengths, 0);
   EXPECT_EQ(data[0], told);
   EXPECT_EQ(lengths[0], 4);
   EXPECT_EQ(data[1], framed + 5);
@@ -319,13 +319,13 @@ TEST(ProgramSuppliedSource, RecordLengthsComeFromTheDescriptorElseFromTheLengthA
   EXPECT_EQ(results[1], 0);
   // The caller's lengths win over both.
   const int32_t given[] = {2, 7};
-  vhslctr(&source, records, 2, given, selection, results, data, lengths);
+  vhslctr(&source, records, 2, given, selection, results, data, lengths, 0);
   EXPECT_EQ(data[1], framed);
   EXPECT_EQ(lengths[0], 2);
   EXPECT_EQ(lengths[1], 7);
   // A stop-after count of 1 keeps the first record only.
   block.selection.preStopAfter = 1;
-  vhslctr(&source, records, 2, nullptr, selection, results, data, lengths);
+  vhslctr(&source, records, 2, nullptr, selection, results, data, lengths, 0);
   EXPECT_EQ(results[0], 0);
   EXPECT_EQ(results[1], -1);
 }
@@ -359,21 +359,21 @@ TEST(SourceSelection, EveryRecordKeptGivesTheCountingRoadsDataAndLengths) {
     int32_t countedResults[4];
     SelectionBlock keepsAll{};
     keepsAll.postStopAfter = 1e9;
-    vhslctr(&source, records, 4, given, &keepsAll, countedResults, counted, countedLengths);
+    vhslctr(&source, records, 4, given, &keepsAll, countedResults, counted, countedLengths, 0);
     EXPECT_EQ(keepsAll.postStopAfter, 1e9 - 4);
     SelectionBlock idle{};
     for (SelectionBlock* selection : {static_cast<SelectionBlock*>(nullptr), &idle}) {
       const unsigned char* data[4] = {};
       int32_t lengths[4] = {-7, -7, -7, -7};
       int32_t results[4] = {5, 5, 5, 5};
-      vhslctr(&source, records, 4, given, selection, results, data, lengths);
+      vhslctr(&source, records, 4, given, selection, results, data, lengths, 0);
       for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(results[i], 0);
         EXPECT_EQ(data[i], counted[i]) << i;
         EXPECT_EQ(lengths[i], countedLengths[i]) << i;
       }
       std::fill(results, results + 4, 5);
-      vhslctr(&source, records, 4, given, selection, results, nullptr, nullptr);
+      vhslctr(&source, records, 4, given, selection, results, nullptr, nullptr, 0);
       for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], 0);
     }
     EXPECT_EQ(idle.recordsDropped, 0);

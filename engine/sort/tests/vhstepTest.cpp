@@ -55,7 +55,7 @@ TEST_F(Steps, LoadingStepsKeepTheRecordsTheSourceSelects) {
     std::vector<int32_t> dataLengths(records.size());
     LoadRecordsRequest request{&source, addresses.data(), lengths.data(),
                                static_cast<int32_t>(records.size()), results.data(), data.data(),
-                               dataLengths.data(), -1};
+                               dataLengths.data(), -1, 0};
     RecordInstance* before = recordinstance_get_current();
     if (type == kStepLoadRecords) {
       vh_run_phase1_step(type, &request, nullptr);
