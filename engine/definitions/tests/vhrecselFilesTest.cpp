@@ -610,6 +610,32 @@ TEST_F(RecordSelectionFiles, AliasConditionsTakeTheRecordsOfTheirSources) {
   }
 }
 
+// A target's own selection sees records without their source: an ALIAS test there is refused
+// with a numbered message, in a sort and in a copy, rather than read every record as the first
+// source's.
+TEST_F(RecordSelectionFiles, AliasConditionsOfTargetsAreRefused) {
+  writeFile(dir_ + "/one.txt", makeLines(50, 7));
+  writeFile(dir_ + "/two.txt", makeLines(50, 8));
+  const std::string head =
+      "/INFILE one.txt ALIAS one STREAM LF\n/INFILE two.txt ALIAS two STREAM LF\n"
+      "/FIELDS class 1 CHARACTER 1\n/CONDITION fromTwo ALIAS EQ two\n"
+      "/CONDITION notTwoOrA ALIAS NE two OR class EQ \"a\"\n";
+  const char* const runs[] = {"/KEYS 2 CHARACTER 6\n", "/COPY\n"};
+  const char* const selections[] = {"/INCLUDE fromTwo\n", "/OMIT notTwoOrA\n"};
+  for (const char* statements : runs) {
+    for (const char* selection : selections) {
+      SCOPED_TRACE(std::string(statements) + selection);
+      removeOutputs();
+      std::string log;
+      EXPECT_EQ(run(head + statements + "/OUTFILE t.out.txt STREAM LF\n" + selection, &log), 2)
+          << log;
+      EXPECT_NE(log.find("source-name (ALIAS) tests in the selections of targets"),
+                std::string::npos)
+          << log;
+    }
+  }
+}
+
 TEST_F(RecordSelectionFiles, GroupKeysAndReformatsInTheWrongPlaceAreRefused) {
   struct Case {
     const char* what;
