@@ -37,7 +37,7 @@ bool TDatabaseInputSpec::build(DatabaseInputItem& item, const TextPosition* at,
   if (name_.empty() && spec->sourceKind == kInputAccessTable) {
     name_ = countedtext_to_string(static_cast<const TableSpec*>(spec->detail)->tableName);
   } else if (name_.empty() && spec->sourceKind == kAccessFunction && spec->detail != nullptr) {
-    name_ = countedtext_to_string(static_cast<const SapFunction*>(spec->detail)->functionName);
+    name_ = countedtext_to_string(static_cast<const FunctionModuleSpec*>(spec->detail)->functionName);
   }
   if (name_.empty()) {
     vhck_report(kMsgSqlWithoutAlias, 32, at);
