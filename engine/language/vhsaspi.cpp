@@ -134,7 +134,8 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 16:
       return prependParameter<ImportParameterSpec>(top, at, nullptr, 2794, reportErrors, result);
     case 17:
-      return prependParameter<ImportParameterSpec>(top - 1, at - 1, top, 2794, reportErrors, result);
+      return prependParameter<ImportParameterSpec>(top - 1, at - 1, top, 2794, reportErrors,
+                                                   result);
     case 18: {  // PARAMETERIN parameter_name parameter_value_spec
       const ParserValue* spec = top;
       if ((top - 1)->kind != kValueWord ||
