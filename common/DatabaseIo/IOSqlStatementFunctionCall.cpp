@@ -105,16 +105,16 @@ bool acceptDateConstant(const ValueDescriptor& value, FieldInformation& field, i
     }
     const std::string written = StringHelper::trimBlanks(
         std::string(reinterpret_cast<const char*>(text.data) + start, end - start));
-    if (findDefaultDateTimeForm(written.data(), static_cast<int32_t>(written.size())) != parts) {
+    if (!hasExactDateTimeParts(written.data(), static_cast<int32_t>(written.size()), parts)) {
       return false;
     }
   }
-  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-  const char* typeName = nullptr;
-  makeDefaultDateTimeFormat(parts, *creator, &typeName);
-  std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+  ValueFormat* made = nullptr;
+  const char* typeText = nullptr;
+  makeDateTimeFormat(parts, &made, &typeText);
+  std::unique_ptr<ValueFormat> format(made);
   field.setValueFormat(*format);
-  field.setFieldName(typeName != nullptr ? typeName : "datetime");
+  field.setFieldName(typeText);
   return true;
 }
 }  // namespace

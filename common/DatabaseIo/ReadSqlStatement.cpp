@@ -131,11 +131,13 @@ std::string ReadSqlStatement::createSelectSqlStatement(
 
 void ReadSqlStatement::refusedOperation() { reportInternalError(kReadSqlStatementSource, 263); }
 
-void ReadSqlStatement::buildParameterTree() { reportInternalError(kReadSqlStatementSource, 587); }
+void ReadSqlStatement::createFunctionModuleParameterInfoTree() {
+  reportInternalError(kReadSqlStatementSource, 587);
+}
 
 FunctionModuleParameterInfoTree* ReadSqlStatement::getFunctionModuleParameterInfoTree(
     MessageWriterInterface&) {
-  if (m_parameterTree == nullptr) buildParameterTree();
+  if (m_parameterTree == nullptr) createFunctionModuleParameterInfoTree();
   if (m_parameterTree == nullptr) reportInternalError(kReadSqlStatementSource, 592);
   return m_parameterTree;
 }

@@ -105,7 +105,7 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   virtual void doDescribeColumns(MessageWriterInterface& writer) = 0;
   // The SAP read statement builds the function module's parameter tree; elsewhere an internal
   // error.
-  virtual void buildParameterTree();
+  virtual void createFunctionModuleParameterInfoTree();
   virtual std::string getSelectModifier() { return std::string(); }
   virtual std::string createSelectAllSqlStatement(const std::string& tableName);
   virtual std::string createSelectSqlStatement(const std::string& tableName,

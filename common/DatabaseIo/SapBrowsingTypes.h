@@ -33,24 +33,24 @@ class FunctionDescription {
   std::string methodName_;  // empty for a function found by a search
 };
 
-// One node of an object search: its key, its parent's key, its type (0 or 1), its display name
+// One node of an object search: its id, its parent's id, its type (0 or 1), its display name
 // and short text.
 class ObjectDescription {
  public:
-  ObjectDescription(const std::string& key, const std::string& parentKey, int32_t objectType,
+  ObjectDescription(const std::string& id, const std::string& parentId, int32_t objectType,
                     const std::string& name, const std::string& shortText)
-      : key_(key), parentKey_(parentKey), objectType_(objectType), name_(name),
+      : id_(id), parentId_(parentId), objectType_(objectType), name_(name),
         shortText_(shortText) {}
   virtual ~ObjectDescription() = default;
-  const std::string& getKey() const { return key_; }
-  const std::string& getParentKey() const { return parentKey_; }
+  const std::string& getId() const { return id_; }
+  const std::string& getParentId() const { return parentId_; }
   int32_t getObjectType() const { return objectType_; }
   const std::string& getName() const { return name_; }
   const std::string& getShortText() const { return shortText_; }
 
  private:
-  std::string key_;
-  std::string parentKey_;
+  std::string id_;
+  std::string parentId_;
   int32_t objectType_;
   std::string name_;
   std::string shortText_;

@@ -111,12 +111,12 @@ void HalvornEngineDatabaseObjectDescriptionAdapter::buildObjectDescriptionTree(
   for (size_t i = 0; i < objects.size(); ++i) {
     ObjectDescription* object = objects[i];
     auto* adapter = new HalvornEngineDatabaseObjectDescriptionAdapter(object);
-    byKey[object->getKey()] = adapter;
+    byKey[object->getId()] = adapter;
     if (i == 0) {
       *root = adapter;
       continue;
     }
-    auto parent = byKey.find(object->getParentKey());
+    auto parent = byKey.find(object->getParentId());
     if (parent == byKey.end()) reportInternalError(kHalvornEngineDatabaseDescriptionsSource, 134);
     parent->second->appendChild(adapter);
   }

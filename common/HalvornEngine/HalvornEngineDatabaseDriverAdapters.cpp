@@ -10,11 +10,11 @@
 #include "common/DatabaseIo/DBDriverManager.h"
 #include "common/DatabaseIo/DatabaseConnection.h"
 #include "common/DatabaseIo/DatabaseDriver.h"
+#include "common/DatabaseIo/FunctionBrowsingSqlStatements.h"
 #include "common/DatabaseIo/SapBrowsingTypes.h"
 #include "common/DatabaseIo/SchemaListSqlStatement.h"
 #include "common/DatabaseIo/TableListForSchemaAndTableTypeSqlStatement.h"
 #include "common/Generic/Utilities/InternalError.h"
-#include "common/Generic/Utilities/NotBuilt.h"
 #include "common/HalvornEngine/HalvornEngineDatabaseDescriptions.h"
 #include "common/HalvornEngine/HalvornEngineDatabaseIOAdapters.h"
 #include "common/HalvornEngine/HalvornEngineMessageWriter.h"
@@ -399,23 +399,80 @@ int32_t HalvornEngineDatabaseConnectionAdapter::getEncoding() {
   return connection_->getCharacterEncoding();
 }
 
+namespace {
+
+// Makes and runs a browsing statement that finds function descriptions and hands them out
+// wrapped, in order. On a failure (making the statement may log on to the system) the
+// descriptions found so far are deleted and the failure reported.
+template <typename Make>
+bool wrapFunctionDescriptions(Make make, ExceptionNotifier* notifier,
+                              std::vector<HalvornEngineDatabaseFunctionDescription*>* outList) {
+  std::vector<FunctionDescription*> found;
+  bool ok = true;
+  try {
+    auto statement = make();
+    HalvornEngineMessageWriter writer(notifier);
+    statement->execute(writer);
+    statement->takeResults(found);
+  } catch (const AbstractExceptionWithStatus& exception) {
+    for (FunctionDescription* description : found) delete description;
+    found.clear();
+    halvornengine_report_failure(exception, nullptr, notifier, false);
+    ok = false;
+  }
+  for (FunctionDescription* description : found) {
+    outList->push_back(new HalvornEngineDatabaseFunctionDescriptionAdapter(description));
+  }
+  return ok;
+}
+
+}  // namespace
+
 bool HalvornEngineDatabaseConnectionAdapter::getFunctionDescriptions(
-    ExceptionNotifier*, const std::string&,
-    std::vector<HalvornEngineDatabaseFunctionDescription*>*) {
-  notbuilt_stop("not built: the search of SAP function modules");
+    ExceptionNotifier* notifier, const std::string& pattern,
+    std::vector<HalvornEngineDatabaseFunctionDescription*>* outList) {
+  auto make = [this, &pattern] {
+    std::unique_ptr<FindFunctionsSqlStatement> statement(
+        connection_->createFindFunctionsSqlStatement());
+    statement->setPattern(pattern);
+    return statement;
+  };
+  return wrapFunctionDescriptions(make, notifier, outList);
 }
 
 bool HalvornEngineDatabaseConnectionAdapter::getObjectDescriptions(
-    ExceptionNotifier*, HalvornEngineDatabaseObjectDescription**) {
-  notbuilt_stop("not built: the search of the SAP object tree");
+    ExceptionNotifier* notifier, HalvornEngineDatabaseObjectDescription** outRoot) {
+  *outRoot = nullptr;
+  std::vector<ObjectDescription*> objects;
+  try {
+    std::unique_ptr<ObjectTreeSqlStatement> statement(connection_->createObjectTreeSqlStatement());
+    HalvornEngineMessageWriter writer(notifier);
+    statement->execute(writer);
+    statement->takeResults(objects);
+  } catch (const AbstractExceptionWithStatus& exception) {
+    for (ObjectDescription* object : objects) delete object;
+    halvornengine_report_failure(exception, nullptr, notifier, false);
+    return false;
+  }
+  HalvornEngineDatabaseObjectDescriptionAdapter* root = nullptr;
+  HalvornEngineDatabaseObjectDescriptionAdapter::buildObjectDescriptionTree(objects, &root);
+  *outRoot = root;
+  return true;
 }
 
 bool HalvornEngineDatabaseConnectionAdapter::getSubFunctionDescriptions(
-    ExceptionNotifier*, const HalvornEngineDatabaseObjectDescription* object,
-    std::vector<HalvornEngineDatabaseFunctionDescription*>*) {
-  if (object == nullptr || object->getObjectType() != 0)
+    ExceptionNotifier* notifier, const HalvornEngineDatabaseObjectDescription* object,
+    std::vector<HalvornEngineDatabaseFunctionDescription*>* outList) {
+  if (object == nullptr || object->getObjectType() != 0) {
     reportInternalError(kHalvornEngineDatabaseDriverAdaptersSource, 386);
-  notbuilt_stop("not built: the function list of an SAP object");
+  }
+  const auto* adapter = dynamic_cast<const HalvornEngineDatabaseObjectDescriptionAdapter*>(object);
+  if (adapter == nullptr) reportInternalError(kHalvornEngineDatabaseDriverAdaptersSource, 387);
+  auto make = [this, adapter] {
+    return std::unique_ptr<FunctionListForObjectSqlStatement>(
+        connection_->createFunctionListForObjectSqlStatement(adapter->getObjectDescription()));
+  };
+  return wrapFunctionDescriptions(make, notifier, outList);
 }
 
 bool HalvornEngineDatabaseConnectionAdapter::getFunctionParameterDescriptions(

@@ -3,10 +3,11 @@
 
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/DatePattern.h"
-#include "common/ValueHandling/ValueFormatDesignator.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
 
 DatePattern* makeDefaultDatePattern(std::int32_t parts, std::int32_t* length) {
   auto* pattern = new DatePattern();
@@ -62,13 +63,13 @@ DatePattern* makeDefaultDatePattern(std::int32_t parts, std::int32_t* length) {
   return pattern;
 }
 
-void makeDefaultDateTimeFormat(std::int32_t parts, ValueFormatDesignator& designator,
-                               const char** typeName) {
+void makeDateTimeFormat(std::int32_t parts, ValueFormat** format, const char** typeText) {
   std::int32_t length = 0;
-  DatePattern* pattern = makeDefaultDatePattern(parts, &length);
-  designator.designateCharDate(*pattern, static_cast<std::uint32_t>(length), nullptr, nullptr, 7);
-  delete pattern;
-  if (typeName) *typeName = "datetime";
+  std::unique_ptr<DatePattern> pattern(makeDefaultDatePattern(parts, &length));
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  creator->designateCharDate(*pattern, static_cast<std::uint32_t>(length), nullptr, nullptr, 7);
+  *format = creator->getValueFormat();
+  if (typeText != nullptr) *typeText = "datetime";
 }
 
 namespace {
@@ -198,4 +199,8 @@ std::int32_t findDefaultDateTimeForm(const char* text, std::int32_t length) {
     if (hasDefaultDateTimeForm(text, length, form)) return form;
   }
   return 0;
+}
+
+bool hasExactDateTimeParts(const char* text, std::int32_t length, std::int32_t parts) {
+  return findDefaultDateTimeForm(text, length) == parts;
 }

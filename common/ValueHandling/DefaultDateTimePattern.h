@@ -8,13 +8,13 @@
 #include <cstdint>
 
 class DatePattern;
-class ValueFormatDesignator;
+class ValueFormat;
 
 // A new pattern for the parts and its text length.
 DatePattern* makeDefaultDatePattern(std::int32_t parts, std::int32_t* length);
-// Designates the default pattern as a locale character date.
-void makeDefaultDateTimeFormat(std::int32_t parts, ValueFormatDesignator& designator,
-                               const char** typeName);
+// A new locale character date format of the default pattern for exactly the parts (the caller
+// owns it); the type text is "datetime".
+void makeDateTimeFormat(std::int32_t parts, ValueFormat** format, const char** typeText);
 // Checks a text against form 15, 240 or 255.
 void checkDefaultDateTime(const char* text, std::int32_t length, std::int32_t form,
                           std::int32_t* parts, int* status);
@@ -23,3 +23,5 @@ void checkDefaultDateTimeStamp(const char* text, std::int32_t length, std::int32
 bool hasDefaultDateTimeForm(const char* text, std::int32_t length, std::int32_t form);
 // The first of 255, 15, 240 the text has; 0 for none.
 std::int32_t findDefaultDateTimeForm(const char* text, std::int32_t length);
+// Whether the parts the text has in a default form are exactly those of the mask.
+bool hasExactDateTimeParts(const char* text, std::int32_t length, std::int32_t parts);

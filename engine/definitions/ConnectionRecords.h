@@ -65,13 +65,13 @@ struct SapTableRow {
   SapTableRow* next;
 };
 
-struct SapImportParameter {
+struct ImportParameterSpec {
   int32_t kind;              // 1 value, 2 table, 3 field
   NameReference* name;
   TextPosition location;
   ValueSpec* value;          // kind 1 and 3 (the field's reference)
   SapTableRow* rows;         // kind 2
-  SapImportParameter* next;
+  ImportParameterSpec* next;
 };
 
 struct SapExtractParameter {
@@ -80,7 +80,7 @@ struct SapExtractParameter {
   SapExtractParameter* next;
 };
 
-struct SapFunction {
+struct FunctionModuleSpec {
   int32_t callMode;          // 0 CALLONCE, 1 CALLREPEATEDLY
   CountedText functionName;
   TextPosition functionLocation;
@@ -88,8 +88,8 @@ struct SapFunction {
   int32_t parameterFileLocated;  // 1 once the parameter file's source was found
   InputEntry* parameterFileFirst;  // the source's first and last file entries
   InputEntry* parameterFileLast;
-  SapImportParameter* importFirst;
-  SapImportParameter* importLast;
+  ImportParameterSpec* importFirst;
+  ImportParameterSpec* importLast;
   SapExtractParameter* extractFirst;
   SapExtractParameter* extractLast;
 };
@@ -97,7 +97,7 @@ struct SapFunction {
 struct SapSourceSpec {
   int32_t kind;              // 3
   TextPosition rfmLocation;
-  SapFunction* function;
+  FunctionModuleSpec* function;
   CountedText connectionName;
   int32_t referenceKind;     // 6: a SAP connection
 };

@@ -35,7 +35,7 @@ ParameterFileReader::ParameterFileReader() : creator_(vhinvocation_current()) {}
 
 ParameterFileReader::~ParameterFileReader() {
   // A read that failed before its statement closed leaves the internal invocation open.
-  if (handle_ != 0) ParameterFileReader::finish();
+  if (handle_ != 0) ParameterFileReader::endInvocation();
 }
 
 void ParameterFileReader::prepare(InputEntry* first, InputEntry* last, int32_t recordLength,
@@ -88,13 +88,13 @@ void ParameterFileReader::takeOverDefinitions() {
   }
 }
 
-bool ParameterFileReader::start() {
+bool ParameterFileReader::startInvocation() {
   if (copyTask_ == nullptr) reportInternalError(kSource, 3);
   // The read runs on a stage thread, which belongs to no invocation: it takes the creating one.
   if (vhinvocation_current() != creator_) attach(creator_);
   if (vhinvocation_current() != creator_) reportInternalError(kSource, 4);
   // A read started again begins with the first record.
-  if (handle_ != 0 && !finish()) return false;
+  if (handle_ != 0 && !endInvocation()) return false;
   takeOverDefinitions();
   endReached_ = false;
   int handle = 0;
@@ -136,7 +136,7 @@ bool ParameterFileReader::readRecord(bool* end, const char** data, int32_t* leng
   return true;
 }
 
-bool ParameterFileReader::finish() {
+bool ParameterFileReader::endInvocation() {
   if (handle_ == 0) return true;
   if (vhinvocation_current() != creator_) attach(creator_);
   int handle = handle_;

@@ -38,19 +38,21 @@ class ParameterFileReader : public InternalInvocationOutputReader, public Import
 
   // Creates, sets up and runs the internal invocation; false when one of those calls failed
   // (the internal invocation has reported why).
-  bool start() override;
+  bool startInvocation() override;
   // Ends an open internal invocation; true when none is open.
-  bool finish() override;
+  bool endInvocation() override;
   // The next record (valid until the next read); after the end, *end and true without another
   // call into the internal invocation.
   bool readRecord(bool* end, const char** data, int32_t* length) override;
 
-  // The read statement's names for start and finish.
-  bool open() override { return start(); }
-  bool close() override { return finish(); }
+  // The read statement's names for startInvocation and endInvocation.
+  bool open() override { return startInvocation(); }
+  bool close() override { return endInvocation(); }
 
   // Whether an internal invocation is open.
   bool isStarted() const { return handle_ != 0; }
+  // The internal invocation's handle, 0 when none is open.
+  int internalInvocation() const { return handle_; }
 
  private:
   // The current task's definitions the copy task's reformat resolves against.

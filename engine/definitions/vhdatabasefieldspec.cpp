@@ -215,10 +215,9 @@ bool TDatabaseFieldSpec::defaultFormat(const HalvornEngineDatabaseColumnDescript
       // A date and time column without a format of its own is read as the text of its parts
       // in the default form ("0000-01-01 00:00:00" or its date or time half), in the locale's
       // encoding.
-      auto made = creator();
-      const char* name = nullptr;
-      makeDefaultDateTimeFormat(column.getDateTimePartsMask(), *made, &name);
-      setFormat(made->getValueFormat());
+      ValueFormat* made = nullptr;
+      makeDateTimeFormat(column.getDateTimePartsMask(), &made, nullptr);
+      setFormat(made);
       return true;
     }
     case 4: {

@@ -116,7 +116,7 @@ std::vector<std::string> vhsapfunction_name_path(const NameReference* name) {
 
 TDatabaseFunctionAccessParams::~TDatabaseFunctionAccessParams() = default;
 
-bool TDatabaseFunctionAccessParams::bindParameterFile(SapFunction* function) {
+bool TDatabaseFunctionAccessParams::bindParameterFile(FunctionModuleSpec* function) {
   // The task text binds the parameter file to a source of the task when it is read; a name it
   // could not bind is reported here as well, once the task is complete.
   if (function->parameterFileLocated == 1 && function->parameterFileFirst != nullptr) return true;
@@ -126,7 +126,7 @@ bool TDatabaseFunctionAccessParams::bindParameterFile(SapFunction* function) {
   return false;
 }
 
-bool TDatabaseFunctionAccessParams::addImportParameter(SapImportParameter* parameter,
+bool TDatabaseFunctionAccessParams::addImportParameter(ImportParameterSpec* parameter,
                                                        FieldResolutionContext* context) {
   if (parameter->kind != kImportConstant && parameter->kind != kImportField) {
     return addImportTable(parameter, context);
@@ -232,7 +232,7 @@ void TDatabaseFunctionAccessParams::placeFileValues() {
   }
 }
 
-bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter,
+bool TDatabaseFunctionAccessParams::addImportTable(ImportParameterSpec* parameter,
                                                    FieldResolutionContext* context) {
   constexpr int kMsgIncompatibleRows = 2873;  // FMTBLRIC
   constexpr int kMsgInvalidDate = 2816;       // FMIVDATE
@@ -303,10 +303,9 @@ bool TDatabaseFunctionAccessParams::addImportTable(SapImportParameter* parameter
                                         static_cast<int32_t>(table.size()));
           return false;
         }
-        std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-        const char* typeName = nullptr;
-        makeDefaultDateTimeFormat(parts, *creator, &typeName);
-        dateFormats[r].reset(creator->getValueFormat());
+        ValueFormat* made = nullptr;
+        makeDateTimeFormat(parts, &made, nullptr);
+        dateFormats[r].reset(made);
         continue;
       }
       // The column's format is its first field's, else the widest constant's (a signed one
@@ -422,7 +421,7 @@ ValueSpec* TDatabaseFunctionAccessParams::convertedTo(ValueSpec* value,
 }
 
 bool TDatabaseFunctionAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forTarget) {
-  function_ = static_cast<SapFunction*>(spec.detail);
+  function_ = static_cast<FunctionModuleSpec*>(spec.detail);
   if (function_ == nullptr) vhinterr("vhdatabasefunctionaccessparams", 1);
   if (function_->functionName.length <= 0 || function_->functionName.data == nullptr) {
     vhck_report(kMsgNoFunctionName, 32, &function_->functionLocation);
@@ -441,7 +440,7 @@ bool TDatabaseFunctionAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forT
     context.recordLengths = kLengths;
     descriptor_.reset(newUserRecordDescriptor());
     dynamic_cast<UserRecordDescriptor&>(*descriptor_).createDefaultScanner();
-    for (SapImportParameter* parameter = function_->importFirst; parameter != nullptr;
+    for (ImportParameterSpec* parameter = function_->importFirst; parameter != nullptr;
          parameter = parameter->next) {
       if (!addImportParameter(parameter, &context)) {
         result = false;

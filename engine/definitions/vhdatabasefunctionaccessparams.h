@@ -26,8 +26,8 @@ class ParameterFileReader;
 struct FieldDefinition;
 struct LayoutItem;
 struct ValueSpec;
-struct SapFunction;
-struct SapImportParameter;
+struct FunctionModuleSpec;
+struct ImportParameterSpec;
 struct TaskDefinition;
 struct ValueAttributes;
 
@@ -60,16 +60,16 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   const std::vector<FieldDefinition*>& getParameterFileFields() const { return fileFields_; }
 
  private:
-  bool addImportParameter(SapImportParameter* parameter, FieldResolutionContext* context);
+  bool addImportParameter(ImportParameterSpec* parameter, FieldResolutionContext* context);
   // A table of values: one field spec per column, whose value is the column's row values one
   // after the other, constants in the column's format, fields as the parameter file gives
   // them. False with 2816 (a text of a date column that is no date), 2873 (rows of different
   // types) or a row value's check reported.
-  bool addImportTable(SapImportParameter* parameter, FieldResolutionContext* context);
+  bool addImportTable(ImportParameterSpec* parameter, FieldResolutionContext* context);
   // A reference to a new value field of the task over the value, with the attributes' type and
   // length.
   ValueSpec* convertedTo(ValueSpec* value, const ValueAttributes& attributes);
-  bool bindParameterFile(SapFunction* function);
+  bool bindParameterFile(FunctionModuleSpec* function);
   // Places the parameter-file values in the import record: where each lies in the file's
   // records when every one is a field at a fixed place or a delimited field of a delimited
   // file (read by the file's separators and enclosing pairs), else one after the other as the
@@ -97,7 +97,7 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   ParameterFileReader* reader_ = nullptr;  // the invocation's object collector owns it
   std::unique_ptr<RecordDescriptor> descriptor_;
   std::vector<std::vector<std::string>> extractNames_;
-  SapFunction* function_ = nullptr;
+  FunctionModuleSpec* function_ = nullptr;
 };
 
 // A name path of the task text ("A.B", or a qualified name whose parts come innermost first)

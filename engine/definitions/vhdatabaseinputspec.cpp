@@ -37,7 +37,8 @@ bool TDatabaseInputSpec::build(DatabaseInputItem& item, const TextPosition* at,
   if (name_.empty() && spec->sourceKind == kInputAccessTable) {
     name_ = countedtext_to_string(static_cast<const TableSpec*>(spec->detail)->tableName);
   } else if (name_.empty() && spec->sourceKind == kAccessFunction && spec->detail != nullptr) {
-    name_ = countedtext_to_string(static_cast<const SapFunction*>(spec->detail)->functionName);
+    const auto* function = static_cast<const FunctionModuleSpec*>(spec->detail);
+    name_ = countedtext_to_string(function->functionName);
   }
   if (name_.empty()) {
     vhck_report(kMsgSqlWithoutAlias, 32, at);

@@ -96,7 +96,7 @@ void vhvdbin_adopt_sap_sources(TaskDefinition* task) {
     part->otherKind = kOtherKindDatabaseInput;
     entry->separatorMode = kNoSeparator;
     entry->fieldSeparator = nullptr;
-    SapFunction* function = sap->source->function;
+    FunctionModuleSpec* function = sap->source->function;
     if (function != nullptr && function->callMode == 1 && function->parameterFileLocated == 1) {
       for (InputEntry* file = function->parameterFileFirst; file != nullptr;) {
         InputEntry* next = file->next;

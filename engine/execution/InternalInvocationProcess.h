@@ -147,9 +147,9 @@ class InternalInvocationOutputReader {
  public:
   virtual ~InternalInvocationOutputReader() = default;
   // Creates, sets up and runs the internal invocation; false when one of those calls failed.
-  virtual bool start() = 0;
+  virtual bool startInvocation() = 0;
   // Ends the internal invocation; false when its end failed.
-  virtual bool finish() = 0;
+  virtual bool endInvocation() = 0;
   // The next output record: *end is set when there is none; false when it could not be read.
   virtual bool readRecord(bool* end, const char** data, int32_t* length) = 0;
 };

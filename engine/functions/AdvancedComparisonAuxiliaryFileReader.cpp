@@ -60,7 +60,7 @@ AdvancedComparisonAuxiliaryFileReader::AdvancedComparisonAuxiliaryFileReader()
     : caller_(vhinvocation_current()) {}
 
 AdvancedComparisonAuxiliaryFileReader::~AdvancedComparisonAuxiliaryFileReader() {
-  if (handle_ != 0) AdvancedComparisonAuxiliaryFileReader::finish();
+  if (handle_ != 0) AdvancedComparisonAuxiliaryFileReader::endInvocation();
 }
 
 bool AdvancedComparisonAuxiliaryFileReader::prepare(const char* alias, int32_t aliasLength,
@@ -185,13 +185,15 @@ bool AdvancedComparisonAuxiliaryFileReader::fileEncoding(InputEntry* entry, int3
   return true;
 }
 
-bool AdvancedComparisonAuxiliaryFileReader::start() {
-  if (copyTask_ == nullptr) reportInternalError("AdvancedComparisonAuxiliaryFileReader::start", 1);
+bool AdvancedComparisonAuxiliaryFileReader::startInvocation() {
+  if (copyTask_ == nullptr) {
+    reportInternalError("AdvancedComparisonAuxiliaryFileReader::startInvocation", 1);
+  }
   int handle = 0;
   const int made = tlv_new_invocation_internal(&handle, 0, 0, "");
   attachBack(caller_);
   if (made == -1) return false;
-  if (handle == 0) reportInternalError("AdvancedComparisonAuxiliaryFileReader::start", 2);
+  if (handle == 0) reportInternalError("AdvancedComparisonAuxiliaryFileReader::startInvocation", 2);
   handle_ = handle;
   const int setUp = tlv_preparsed_setup_internal(copyTask_, handle_, 0);
   attachBack(caller_);
@@ -225,8 +227,8 @@ bool AdvancedComparisonAuxiliaryFileReader::readRecord(bool* end, const char** d
   return true;
 }
 
-bool AdvancedComparisonAuxiliaryFileReader::finish() {
-  if (handle_ == 0) reportInternalError("AdvancedComparisonAuxiliaryFileReader::finish", 1);
+bool AdvancedComparisonAuxiliaryFileReader::endInvocation() {
+  if (handle_ == 0) reportInternalError("AdvancedComparisonAuxiliaryFileReader::endInvocation", 1);
   int handle = handle_;
   const int ended = varn_end_internal(&handle);
   attachBack(caller_);

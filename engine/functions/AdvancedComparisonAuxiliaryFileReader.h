@@ -31,8 +31,8 @@ class AdvancedComparisonAuxiliaryFileReader : public InternalInvocationOutputRea
   // The encoding id of the file's values: 8 (ASCII) unless a byte-order mark settled another.
   int32_t getEncoding() const { return encoding_; }
 
-  bool start() override;
-  bool finish() override;
+  bool startInvocation() override;
+  bool endInvocation() override;
   // A record is in the reader's buffer until the next read. A read that the internal
   // invocation answered with a warning issues 3120; a failed read issues 3057.
   bool readRecord(bool* end, const char** data, int32_t* length) override;

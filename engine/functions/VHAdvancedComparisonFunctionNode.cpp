@@ -237,8 +237,8 @@ bool VHAdvancedComparisonFunctionNode::readFile(const TextPosition*) {
   AdvancedComparisonAuxiliaryFileReader reader;
   if (!reader.prepare(listText_, listLength_, name, nameLength)) return false;
   listEncoding_ = reader.getEncoding();
-  if (!reader.start()) {
-    reader.finish();
+  if (!reader.startInvocation()) {
+    reader.endInvocation();
     vhperr(kMsgFileFailed, 32, nullptr, 1, kInsertText, name, nameLength);
     return false;
   }
@@ -249,14 +249,14 @@ bool VHAdvancedComparisonFunctionNode::readFile(const TextPosition*) {
     const char* data = nullptr;
     std::int32_t length = 0;
     if (!reader.readRecord(&end, &data, &length)) {
-      reader.finish();
+      reader.endInvocation();
       return false;
     }
     if (end) break;
     set_->values.emplace_back(data, static_cast<size_t>(length > 0 ? length : 0));
     if (length <= 0) hasEmptyValue_ = 1;
   }
-  return reader.finish();
+  return reader.endInvocation();
 }
 
 void VHAdvancedComparisonFunctionNode::convertValues(std::int32_t encoding) {

@@ -28,7 +28,7 @@ constexpr std::int32_t kSapSymbolSource = 2;
 constexpr std::int32_t kValuePhrase = 38;  // first: a ValueSpec; second: the import kind
 constexpr std::int32_t kTablePhrase = 39;  // first: the first SapTableRow
 
-bool inChain(const NameReference* name, const SapImportParameter* chain) {
+bool inChain(const NameReference* name, const ImportParameterSpec* chain) {
   return vhsymbollist_in_chain(name, chain);
 }
 
@@ -107,12 +107,12 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       const ParserValue* name = top - 3;
       if (name->kind != kValueString && name->kind != kValueWord)
         return vhsa_answer_pointer(result, nullptr);
-      auto* function = vhsa_new_record<SapFunction>();
+      auto* function = vhsa_new_record<FunctionModuleSpec>();
       function->callMode = (top - 4)->first.integer;
       function->functionName = vhsa_name_text(name);
       function->functionLocation = vhsa_position(at - 3);
       if (function->callMode == 1) function->parameterFile = vhsa_record_of<NameReference>(top - 2);
-      function->importFirst = vhsa_record_of<SapImportParameter>(top - 1);
+      function->importFirst = vhsa_record_of<ImportParameterSpec>(top - 1);
       function->importLast = lastOf(function->importFirst);
       function->extractFirst = vhsa_record_of<SapExtractParameter>(top);
       function->extractLast = lastOf(function->extractFirst);
@@ -132,16 +132,17 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     case 16:
-      return prependParameter<SapImportParameter>(top, at, nullptr, 2794, reportErrors, result);
+      return prependParameter<ImportParameterSpec>(top, at, nullptr, 2794, reportErrors, result);
     case 17:
-      return prependParameter<SapImportParameter>(top - 1, at - 1, top, 2794, reportErrors, result);
+      return prependParameter<ImportParameterSpec>(top - 1, at - 1, top, 2794, reportErrors,
+                                                   result);
     case 18: {  // PARAMETERIN parameter_name parameter_value_spec
       const ParserValue* spec = top;
       if ((top - 1)->kind != kValueWord ||
           (spec->kind != kValuePhrase && spec->kind != kTablePhrase)) {
         return vhsa_answer_pointer(result, nullptr);
       }
-      auto* parameter = vhsa_new_record<SapImportParameter>();
+      auto* parameter = vhsa_new_record<ImportParameterSpec>();
       parameter->name = vhsymref_from_operand(top - 1);
       parameter->location = vhsa_position(at - 1);
       if (spec->kind == kTablePhrase) {
@@ -242,7 +243,7 @@ int vhsaspi(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   }
 }
 
-void vhsapfunction_locate_parameter_file(SapFunction* function, InputEntry* firstSource,
+void vhsapfunction_locate_parameter_file(FunctionModuleSpec* function, InputEntry* firstSource,
                                          const SourceLocation* at) {
   constexpr int kMsgNoParameterFile = 2826;  // FMNOPFIL
   constexpr int kMsgParameterFileNotFound = 2818;  // FMPARFIL
@@ -293,10 +294,10 @@ std::string symbolListText(const NameReference* name) {
 
 }  // namespace
 
-bool vhsymbollist_in_chain(const NameReference* list, const SapImportParameter* chain) {
+bool vhsymbollist_in_chain(const NameReference* list, const ImportParameterSpec* chain) {
   if (list == nullptr || chain == nullptr) return false;
   const std::string text = symbolListText(list);
-  for (const SapImportParameter* p = chain; p != nullptr; p = p->next) {
+  for (const ImportParameterSpec* p = chain; p != nullptr; p = p->next) {
     if (p->name == nullptr) continue;
     if (StringHelper::compareIgnoringCase(text, symbolListText(p->name)) == 0) return true;
   }

@@ -13,11 +13,11 @@ void vhgrammar_sapinput_init(GrammarDescriptor* descriptor);
 int vhsaspi(void* target, int rule, ParserValue* valueTop, SourceLocation* locationTop,
             int* reportErrors, ParserValue* result, void* reader, void* lexerState);
 
-struct SapFunction;
+struct FunctionModuleSpec;
 struct InputEntry;
 struct NameReference;
 struct SapExtractParameter;
-struct SapImportParameter;
+struct ImportParameterSpec;
 
 // Whether two text lists hold the same texts, ignoring case: as many texts, equal pair by pair.
 bool vhtextlist_equal_ignoring_case(const NameReference* a, const NameReference* b);
@@ -26,12 +26,12 @@ bool vhtextlist_equal_ignoring_case(const NameReference* a, const NameReference*
 bool vhtextlist_in_chain(const NameReference* list, const SapExtractParameter* chain);
 // Whether an import parameter of the chain has the name, each written as its qualified text and
 // compared ignoring case; false for an empty chain.
-bool vhsymbollist_in_chain(const NameReference* list, const SapImportParameter* chain);
+bool vhsymbollist_in_chain(const NameReference* list, const ImportParameterSpec* chain);
 
 // Finds the source a function module called repeatedly takes its parameters from: its
 // PARAMETERFILE name resolved as a /FILE or source alias, then looked for among the sources
 // from `firstSource` on. Found, the source's entries become the function's parameter files.
 // Message 2826 (severity 32) when no parameter file is named, 2818 when no source uses the
 // definition named; nothing when it was located before. `at` places the messages.
-void vhsapfunction_locate_parameter_file(SapFunction* function, InputEntry* firstSource,
+void vhsapfunction_locate_parameter_file(FunctionModuleSpec* function, InputEntry* firstSource,
                                          const SourceLocation* at);

@@ -182,7 +182,7 @@ void setSourceTargetFromDB(SourceTargetInfo* info, const DatabaseSourceSpec* dat
   } else {
     const char* dbms = vhdatabase_dbms_name(connection->dbmsKind);
     const auto* client = static_cast<const CountedText*>(connection->sapOptions);
-    const auto* function = static_cast<const SapFunction*>(database->detail);
+    const auto* function = static_cast<const FunctionModuleSpec*>(database->detail);
     name = resourceText(kResourceSapConnection) + " " + dbms + " (" +
            resourceText(kResourceSystem) + ": " +
            countedtext_to_string(connection->connectionName) + ", " +

@@ -97,7 +97,7 @@ void SapReadSqlStatement::ensureFunctionObject() {
   getFunctionObject()->setFunctionName(getFunctionName());
 }
 
-void SapReadSqlStatement::buildParameterTree() {
+void SapReadSqlStatement::createFunctionModuleParameterInfoTree() {
   ensureFunctionObject();
   const std::vector<SapParameterDescription*>* parameters = nullptr;
   int32_t count = 0;
@@ -125,7 +125,7 @@ void SapReadSqlStatement::addColumnsBelow(const FunctionModuleParameterInfo* nod
 
 void SapReadSqlStatement::doDescribeColumns(MessageWriterInterface&) {
   ensureFunctionObject();
-  if (m_parameterTree == nullptr) buildParameterTree();
+  if (m_parameterTree == nullptr) createFunctionModuleParameterInfoTree();
   std::vector<StatusMessage> messages;
   std::vector<std::string> compositeNames;
   const FunctionModuleParameterInfo* root = m_parameterTree->getRoot();

@@ -49,7 +49,7 @@ class SapReadSqlStatement : public virtual ReadSqlStatement, public SapIOSqlStat
  protected:
   void doExecute(MessageWriterInterface& writer) override;
   void doDescribeColumns(MessageWriterInterface& writer) override;
-  void buildParameterTree() override;
+  void createFunctionModuleParameterInfoTree() override;
   bool fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer) override;
 
  private:

@@ -16,6 +16,7 @@
 #include "common/ValueHandling/VHDateMaskElement.h"
 #include "common/ValueHandling/vhckdtre.h"
 #include "common/ValueHandling/DefaultDateTimePattern.h"
+#include "common/ValueHandling/ValueFormat.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -327,6 +328,22 @@ TEST(DefaultDateTimeTest, ChecksAgainstTheForms) {
   std::unique_ptr<DatePattern> pattern(makeDefaultDatePattern(255, &length));
   EXPECT_EQ(length, 19);
   EXPECT_EQ(pattern->getParts(), 255);
+
+  // A text has exactly the parts of a mask only in that mask's form: a timestamp is no date.
+  EXPECT_TRUE(hasExactDateTimeParts("2024-01-01 00:00:00", 19, 255));
+  EXPECT_FALSE(hasExactDateTimeParts("2024-01-01 00:00:00", 19, 15));
+  EXPECT_FALSE(hasExactDateTimeParts("2024-01-01", 10, 255));
+  EXPECT_TRUE(hasExactDateTimeParts("23:59:59", 8, 240));
+  for (std::int32_t parts : {15, 240, 255}) {
+    ValueFormat* made = nullptr;
+    const char* typeText = nullptr;
+    makeDateTimeFormat(parts, &made, &typeText);
+    std::unique_ptr<ValueFormat> format(made);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(ValueFormat::getDateTimeParts(*format), parts);
+    EXPECT_EQ(format->getByteLength(), parts == 255 ? 19u : parts == 15 ? 10u : 8u) << parts;
+    EXPECT_STREQ(typeText, "datetime");
+  }
 }
 
 TEST_F(DateMaskTest, CanonicalMaskReadsOnlyItsParts) {

@@ -33,8 +33,10 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdatabaseaccessparams.h"
 #include "engine/definitions/vhdatabaseconnectionparams.h"
+#include "engine/definitions/vhParameterFileReader.h"
 #include "engine/definitions/vhdatabaseinputspec.h"
 #include "engine/definitions/vhvdbin.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhmsglog.h"
@@ -794,7 +796,7 @@ TEST_F(DatabaseValidation, FunctionModuleTaskTextsAndTheirMessages) {
 
 // The parameter-file reader runs a copy of the parameter files in an internal invocation: the
 // records of the files in order (a pattern's files one after the other), the end, and an end
-// asked for twice.
+// asked for twice; closing the reader ends its internal invocation.
 TEST_F(DatabaseValidation, TheParameterFileReaderHandsOutTheFilesRecords) {
   struct Case {
     const char* name;
@@ -829,9 +831,15 @@ TEST_F(DatabaseValidation, TheParameterFileReaderHandsOutTheFilesRecords) {
     bool ended = true;
     bool endedAgain = true;
     bool again = false;
+    bool liveWhileOpen = false;
+    bool goneAfterClose = false;
+    auto* fileReader = dynamic_cast<ParameterFileReader*>(reader);
+    ASSERT_NE(fileReader, nullptr);
     callMapped(
         [&](StateRecord*) {
           ASSERT_TRUE(reader->open());
+          const int internal = fileReader->internalInvocation();
+          liveWhileOpen = internal != 0 && vhinvocation_is_valid(internal);
           for (;;) {
             bool end = false;
             const char* data = nullptr;
@@ -846,6 +854,7 @@ TEST_F(DatabaseValidation, TheParameterFileReaderHandsOutTheFilesRecords) {
           int32_t length = -1;
           again = reader->readRecord(&end, &data, &length) && end && length == 0;
           ended = reader->close();
+          goneAfterClose = !fileReader->isStarted() && !vhinvocation_is_valid(internal);
           endedAgain = reader->close();
         },
         StatePair{0, 7}, &handle_);
@@ -853,6 +862,8 @@ TEST_F(DatabaseValidation, TheParameterFileReaderHandsOutTheFilesRecords) {
     EXPECT_TRUE(again) << c.name;
     EXPECT_TRUE(ended) << c.name;
     EXPECT_TRUE(endedAgain) << c.name;
+    EXPECT_TRUE(liveWhileOpen) << c.name;
+    EXPECT_TRUE(goneAfterClose) << c.name;
     for (const std::string& file : files) std::remove(file.c_str());
   }
   rmdir(folder.c_str());

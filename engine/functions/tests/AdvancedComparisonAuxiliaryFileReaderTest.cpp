@@ -73,9 +73,9 @@ class AuxiliaryFileReader : public CallFilesTest {
           if (!outcome.prepared) return;
           outcome.encoding = reader.getEncoding();
           if (beforeStart) beforeStart();
-          outcome.started = reader.start();
+          outcome.started = reader.startInvocation();
           if (!outcome.started) {
-            reader.finish();
+            reader.endInvocation();
             return;
           }
           outcome.capacity = reader.getBufferCapacity();
@@ -94,7 +94,7 @@ class AuxiliaryFileReader : public CallFilesTest {
           int32_t length = 0;
           EXPECT_TRUE(reader.readRecord(&end, &data, &length));
           EXPECT_TRUE(end);
-          EXPECT_TRUE(reader.finish());
+          EXPECT_TRUE(reader.endInvocation());
         },
         StatePair{2, 2}, &handle);
     varn_end(&handle);

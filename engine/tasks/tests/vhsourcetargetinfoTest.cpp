@@ -129,7 +129,7 @@ TEST_F(SourceTargetNames, DatabaseObjectsAreNamedByTheirConnection) {
   sap.sapOptions = &client;
   sap.credentials = &credentials;
   char functionName[] = "Z_ORDERS";
-  SapFunction function{};
+  FunctionModuleSpec function{};
   function.functionName = CountedText{8, functionName};
   DatabaseSourceSpec sapSpec{};
   sapSpec.sourceKind = 3;

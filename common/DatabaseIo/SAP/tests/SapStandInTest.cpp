@@ -30,6 +30,10 @@
 #include "common/FieldHandling/UserRecordDescriptor.h"
 #include "common/Generic/Utilities/TimeTraceReporter.h"
 #include "common/Generic/Utilities/TimeTraceTable.h"
+#include "common/Generic/Utilities/BasicExceptionMessage.h"
+#include "common/Generic/Utilities/ExceptionNotifier.h"
+#include "common/HalvornEngine/HalvornEngineDatabaseDescriptions.h"
+#include "common/HalvornEngine/HalvornEngineDatabaseDriverAdapters.h"
 #include "common/HalvornEngine/HalvornEngineExecutionEnvironment.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
@@ -620,6 +624,88 @@ TEST_F(SapStandIn, Browsing) {
   EXPECT_EQ(parameters->getParameterPosition("CUSTOMERNO"), 2);
   EXPECT_EQ(parameters->getParameterPosition("RETURN"), 0);  // no number
   EXPECT_EQ(parameters->getParameterPosition("NOSUCH"), 0);
+}
+
+class NumberNotifier : public ExceptionNotifier {
+ public:
+  void notify(BasicExceptionMessage* message) override {
+    numbers.push_back(message->getMessageNumber());
+  }
+  void notifyException(BasicExceptionMessage* message, bool) override {
+    numbers.push_back(message->getMessageNumber());
+  }
+  std::vector<int> numbers;
+};
+
+// The engine's browsing questions through the connection adapter: a search by pattern, the
+// object tree built from the flat node list, and the methods of one object type.
+TEST_F(SapStandIn, BrowsingThroughTheConnectionAdapter) {
+  logOn();
+  HalvornEngineExecutionEnvironmentAdapter environment;
+  HalvornEngineDatabaseConnectionAdapter adapter(connection_.release(), &environment);
+  NumberNotifier notifier;
+  auto namesOf = [](const std::vector<HalvornEngineDatabaseFunctionDescription*>& list) {
+    std::vector<std::string> names;
+    for (const HalvornEngineDatabaseFunctionDescription* function : list) {
+      std::string name;
+      std::string text;
+      function->getName(name);
+      function->getShortText(text);
+      names.push_back(name + "|" + text);
+    }
+    return names;
+  };
+  std::vector<HalvornEngineDatabaseFunctionDescription*> found;
+  EXPECT_TRUE(adapter.getFunctionDescriptions(&notifier, "Z_*", &found));
+  EXPECT_EQ(namesOf(found), (std::vector<std::string>{"Z_ADDRESS|Addresses and items",
+                                                      "Z_TYPES|All the types"}));
+  for (auto* function : found) delete function;
+  found.clear();
+  EXPECT_TRUE(adapter.getFunctionDescriptions(&notifier, "NOTHING*", &found));
+  EXPECT_TRUE(found.empty());
+
+  HalvornEngineDatabaseObjectDescription* root = nullptr;
+  ASSERT_TRUE(adapter.getObjectDescriptions(&notifier, &root));
+  ASSERT_NE(root, nullptr);
+  std::unique_ptr<HalvornEngineDatabaseObjectDescription> tree(root);
+  std::string name;
+  root->getName(name);
+  EXPECT_EQ(name, "Financials");
+  EXPECT_EQ(root->getNextSibling(), nullptr);
+  std::vector<std::string> children;
+  const HalvornEngineDatabaseObjectDescription* customer = nullptr;
+  for (const HalvornEngineDatabaseObjectDescription* child = root->getFirstChild();
+       child != nullptr; child = child->getNextSibling()) {
+    child->getName(name);
+    children.push_back(std::to_string(child->getObjectType()) + " " + name);
+    EXPECT_EQ(child->getFirstChild(), nullptr) << name;
+    if (name == "Customer") customer = child;
+  }
+  EXPECT_EQ(children, (std::vector<std::string>{"0 BUS2012", "0 Customer", "1 NODE4"}));
+  ASSERT_NE(customer, nullptr);
+  EXPECT_TRUE(adapter.getSubFunctionDescriptions(&notifier, customer, &found));
+  EXPECT_EQ(namesOf(found), (std::vector<std::string>{"BAPI_CUSTOMER_GET|Read customer",
+                                                      "BAPI_CUSTOMER_FIND|Find customers"}));
+  for (auto* function : found) delete function;
+  found.clear();
+  EXPECT_TRUE(notifier.numbers.empty());
+
+  // With the browsing modules gone (the logons still known) the search still answers an empty
+  // list; the tree and the method list report their failure and hand out nothing.
+  const std::string users = dir_ + "/users";
+  std::ofstream(users) << readFile(std::string(TALVANE_TEST_DATA) + "/users");
+  setenv("TLVSAP_STANDIN_DIR", dir_.c_str(), 1);
+  EXPECT_TRUE(adapter.getFunctionDescriptions(&notifier, "Z_*", &found));
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(notifier.numbers.empty());
+  HalvornEngineDatabaseObjectDescription* none = root;
+  EXPECT_FALSE(adapter.getObjectDescriptions(&notifier, &none));
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(notifier.numbers.size(), 1u);
+  EXPECT_FALSE(adapter.getSubFunctionDescriptions(&notifier, customer, &found));
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(notifier.numbers.size(), 2u);
+  std::remove(users.c_str());
 }
 
 TEST_F(SapStandIn, ParametersRegroupedByDirection) {
