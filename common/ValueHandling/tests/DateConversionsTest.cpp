@@ -53,6 +53,37 @@ DatePattern stamp(int fractionDigits) {
   return p;
 }
 
+// An Oracle DATE (7 bytes) or TIMESTAMP (11 bytes, when there are fraction digits): the century
+// and year bytes as given, month and day of d[1] and d[2], hours to seconds of d[3]-d[5].
+template <class Parts>
+std::string oracleDate(int century, int ofCentury, const Parts& d, std::uint32_t nanoseconds,
+                       int fraction) {
+  const unsigned char v[11] = {static_cast<unsigned char>(century),
+                               static_cast<unsigned char>(ofCentury),
+                               static_cast<unsigned char>(d[1]),
+                               static_cast<unsigned char>(d[2]),
+                               static_cast<unsigned char>(d[3] + 1),
+                               static_cast<unsigned char>(d[4] + 1),
+                               static_cast<unsigned char>(d[5] + 1),
+                               static_cast<unsigned char>(nanoseconds >> 24),
+                               static_cast<unsigned char>(nanoseconds >> 16),
+                               static_cast<unsigned char>(nanoseconds >> 8),
+                               static_cast<unsigned char>(nanoseconds)};
+  return std::string(reinterpret_cast<const char*>(v), fraction > 0 ? 11 : 7);
+}
+
+// CCYYMMDDHHMISS[.f]: the digit text of an Oracle value.
+DatePattern digitText(int fractionDigits) {
+  DatePattern p;
+  p.addYear(false);
+  p.addMonth(false, false);
+  p.addDay(false, false);
+  p.addHour(false, false);
+  p.addMinute(false);
+  p.addSecond(false, fractionDigits);
+  return p;
+}
+
 using Designation = std::function<void(ValueFormatDesignator&)>;
 
 class DateConversionsTest : public testing::Test {
@@ -212,18 +243,9 @@ TEST_F(DateConversionsTest, OracleDatesIntoCharacterDatesOfEveryDayAndTime) {
   for (const Target& target : targets) {
     for (const auto& d : dates) {
       const std::uint32_t nanoseconds = static_cast<std::uint32_t>(d[6]) * 1000000u;
-      const unsigned char v[11] = {static_cast<unsigned char>(100 + d[0] / 100),
-                                   static_cast<unsigned char>(100 + d[0] % 100),
-                                   static_cast<unsigned char>(d[1]),
-                                   static_cast<unsigned char>(d[2]),
-                                   static_cast<unsigned char>(d[3] + 1),
-                                   static_cast<unsigned char>(d[4] + 1),
-                                   static_cast<unsigned char>(d[5] + 1),
-                                   static_cast<unsigned char>(nanoseconds >> 24),
-                                   static_cast<unsigned char>(nanoseconds >> 16),
-                                   static_cast<unsigned char>(nanoseconds >> 8),
-                                   static_cast<unsigned char>(nanoseconds)};
-      const std::string value(reinterpret_cast<const char*>(v), target.fraction > 0 ? 11 : 7);
+      const std::string value = oracleDate(100 + d[0] / 100, 100 + d[0] % 100, d, nanoseconds,
+                                           target.fraction);
+      const auto* v = reinterpret_cast<const unsigned char*>(value.data());
       ConversionStatus status = -1;
       const std::string out =
           convert([&](auto& f) { f.designateOracleDate(target.fraction); },
@@ -248,13 +270,7 @@ TEST_F(DateConversionsTest, OracleDatesIntoCharacterDatesOfEveryDayAndTime) {
       char digits[15];
       std::snprintf(digits, sizeof digits, "%02d%02d%02d%02d%02d%02d%02d", bad[0] - 100,
                     bad[1] - 100, bad[2], bad[3], bad[4] - 1, bad[5] - 1, bad[6] - 1);
-      DatePattern canonical;
-      canonical.addYear(false);
-      canonical.addMonth(false, false);
-      canonical.addDay(false, false);
-      canonical.addHour(false, false);
-      canonical.addMinute(false);
-      canonical.addSecond(false, 0);
+      const DatePattern canonical = digitText(0);
       const std::string viaText = convert(
           [&](auto& f) { f.designateCharDate(canonical, 14, nullptr, nullptr, 7); },
           [&](auto& f) { f.designateCharDate(target.pattern, target.length, nullptr, nullptr, 7); },
@@ -386,31 +402,15 @@ TEST_F(DateConversionsTest, OracleEdgeValuesEqualTheEditOfTheirDigitText) {
       {2024, 6, 15, 0, 60, 0, 0},      {2024, 6, 15, 0, 0, 60, 0},
   };
   for (const Target& target : targets) {
-    DatePattern canonical;
-    canonical.addYear(false);
-    canonical.addMonth(false, false);
-    canonical.addDay(false, false);
-    canonical.addHour(false, false);
-    canonical.addMinute(false);
-    canonical.addSecond(false, target.fraction);
+    const DatePattern canonical = digitText(target.fraction);
     for (const auto& d : values) {
       const int year = static_cast<int>(d[0]);
       const auto nanoseconds = static_cast<std::uint32_t>(d[6]);
       // Century and year of century, each plus 100 (less than 100 before Christ).
       const int century = year < 0 ? 100 - (-year) / 100 : 100 + year / 100;
       const int ofCentury = year < 0 ? 100 - (-year) % 100 : 100 + year % 100;
-      const unsigned char v[11] = {static_cast<unsigned char>(century),
-                                   static_cast<unsigned char>(ofCentury),
-                                   static_cast<unsigned char>(d[1]),
-                                   static_cast<unsigned char>(d[2]),
-                                   static_cast<unsigned char>(d[3] + 1),
-                                   static_cast<unsigned char>(d[4] + 1),
-                                   static_cast<unsigned char>(d[5] + 1),
-                                   static_cast<unsigned char>(nanoseconds >> 24),
-                                   static_cast<unsigned char>(nanoseconds >> 16),
-                                   static_cast<unsigned char>(nanoseconds >> 8),
-                                   static_cast<unsigned char>(nanoseconds)};
-      const std::string value(reinterpret_cast<const char*>(v), target.fraction > 0 ? 11 : 7);
+      const std::string value = oracleDate(century, ofCentury, d, nanoseconds, target.fraction);
+      const auto* v = reinterpret_cast<const unsigned char*>(value.data());
       char digits[32];
       std::snprintf(digits, sizeof digits, "%02d%02d%02d%02d%02d%02d%02d.%09u", v[0] - 100,
                     v[1] - 100, v[2], v[3], v[4] - 1, v[5] - 1, v[6] - 1, nanoseconds);
