@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "common/Generic/Utilities/ShortByteCopy.h"
 #include "common/ValueHandling/EditedNumericWriting.h"
 #include "common/ValueHandling/OracleNumberConversion.h"
 #include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
@@ -237,6 +236,70 @@ ConversionStatus BuiltInCFloatTypeToEditedNumericConversionImp<F>::convert(
 template struct BuiltInCFloatTypeToEditedNumericConversionImp<float>;
 template struct BuiltInCFloatTypeToEditedNumericConversionImp<double>;
 
+namespace {
+
+// The length of an Oracle number's text (see writeOracleNumberText).
+uint32_t oracleNumberTextLength(const OracleNumberReading& number) {
+  if (number.zero) return 1;
+  const int32_t e = number.exponent;
+  const int32_t n = static_cast<int32_t>(number.digitCount);
+  int32_t length = number.negative ? 1 : 0;
+  if (e <= 0) {
+    length += 2 + 2 * (-e) + 2 * n;
+  } else {
+    length += (number.digit(0) >= 10 ? 2 : 1) + 2 * (n - 1) + (e < n ? 1 : 0);
+    if (e > n) length += 2 * (e - n);
+  }
+  if (e < n && number.digit(static_cast<uint32_t>(n - 1)) % 10 == 0) --length;
+  return static_cast<uint32_t>(length);
+}
+
+// An Oracle number as text at `at`: sign, digits and the point where the value has a fraction,
+// no trailing zero of the fraction; "0" for zero. Answers the length.
+uint32_t writeOracleNumberText(const OracleNumberReading& number, char point, char* at) {
+  static constexpr struct DigitPairs {
+    constexpr DigitPairs() : text() {
+      for (int i = 0; i < 100; ++i) {
+        text[2 * i] = static_cast<char>('0' + i / 10);
+        text[2 * i + 1] = static_cast<char>('0' + i % 10);
+      }
+    }
+    char text[200];
+  } kPairs;
+  char* p = at;
+  if (number.zero) {
+    *p++ = '0';
+    return 1;
+  }
+  const int32_t e = number.exponent;
+  const int32_t n = static_cast<int32_t>(number.digitCount);
+  if (number.negative) *p++ = '-';
+  int32_t first = 0;
+  if (e <= 0) {
+    *p++ = '0';
+    if (e < 0) {
+      *p++ = point;
+      for (int32_t z = 0; z < -2 * e; ++z) *p++ = '0';
+    }
+  } else {
+    const int d = number.digit(0);
+    if (d >= 10) *p++ = kPairs.text[2 * d];
+    *p++ = kPairs.text[2 * d + 1];
+    first = 1;
+  }
+  for (int32_t i = first; i < n; ++i) {
+    if (i == e) *p++ = point;
+    const int d = number.digit(static_cast<uint32_t>(i));
+    *p++ = kPairs.text[2 * d];
+    // The fraction ends without a trailing zero.
+    if (i + 1 < n || e >= n || d % 10 != 0) *p++ = kPairs.text[2 * d + 1];
+  }
+  for (int32_t z = 0; z < 2 * (e - n); ++z) *p++ = '0';
+  return static_cast<uint32_t>(p - at);
+}
+
+}  // namespace
+
 template <AlignmentType Alignment>
 ConversionStatus OracleVarNumToEditedNumericConversionImp<Alignment>::convert(
     const void* source, uint32_t& sourceLength, void* target, uint32_t& targetLength,
@@ -244,51 +307,20 @@ ConversionStatus OracleVarNumToEditedNumericConversionImp<Alignment>::convert(
   OracleNumberReading number;
   sourceLength = readOracleNumber(static_cast<const unsigned char*>(source), number);
   const char point = EditedNumericDecodingOptions().decimalCharacter;
-  // Sign, '0', point, 128 zeros and 40 digits at most.
-  char text[180];
-  uint32_t length = 0;
-  if (number.zero) {
-    text[length++] = '0';
-  } else {
-    const int32_t e = number.exponent;
-    const int32_t n = static_cast<int32_t>(number.digitCount);
-    if (number.negative) text[length++] = '-';
-    int32_t first = 0;
-    if (e <= 0) {
-      text[length++] = '0';
-      if (e < 0) {
-        text[length++] = point;
-        for (int32_t z = 0; z < -2 * e; ++z) text[length++] = '0';
-      }
-    } else {
-      const int d = number.digit(0);
-      if (d >= 10) text[length++] = static_cast<char>('0' + d / 10);
-      text[length++] = static_cast<char>('0' + d % 10);
-      first = 1;
-    }
-    for (int32_t i = first; i < n; ++i) {
-      if (i == e) text[length++] = point;
-      const int d = number.digit(static_cast<uint32_t>(i));
-      text[length++] = static_cast<char>('0' + d / 10);
-      text[length++] = static_cast<char>('0' + d % 10);
-    }
-    if (e > n) {
-      for (int32_t z = 0; z < 2 * (e - n); ++z) text[length++] = '0';
-    } else if (e != n && text[length - 1] == '0') {
-      --length;
-    }
-  }
   char* out = static_cast<char*>(target);
+  const uint32_t length = oracleNumberTextLength(number);
   if (length <= targetLength) {
     // Right-justified in the whole target, written in place.
     const uint32_t blanks = targetLength - length;
     if (blanks != 0) std::memset(out, ' ', blanks);
-    copyShortBytes(reinterpret_cast<unsigned char*>(out) + blanks,
-                   reinterpret_cast<const unsigned char*>(text), length);
+    writeOracleNumberText(number, point, out + blanks);
     return ConversionOk;
   }
+  // Sign, '0', point, 128 zeros and 40 digits at most.
+  char text[180];
+  const uint32_t textLength = writeOracleNumberText(number, point, text);
   uint32_t written = targetLength;
-  const ConversionStatus status = layoutText(text, length, out, written, point, true);
+  const ConversionStatus status = layoutText(text, textLength, out, written, point, true);
   // Right-justified in the whole target.
   if (written < targetLength) {
     std::memmove(out + targetLength - written, out, written);

@@ -119,6 +119,29 @@ void OracleDateToVarnholtDateConversionInfo::prepareGather() {
       if (copied != expected[j]) return;
     }
   }
+  // Text places 0-13 are two digits of each of the seven bytes (century and year less 100,
+  // hours, minutes and seconds less 1); 14 is the point; 15 on the fraction's digits.
+  gatherDigitCount_ = 0;
+  gathersFraction_ = false;
+  for (std::int32_t j = 0; j < editedLength; ++j) {
+    const std::int8_t place = gatherPlaces_[j];
+    if (place < 0 || place == 14) continue;
+    GatherDigit& digit = gatherDigits_[gatherDigitCount_++];
+    digit.target = static_cast<std::uint8_t>(j);
+    if (place > 14) {
+      digit.byte = kFractionDigit;
+      digit.half = static_cast<std::uint8_t>(place - 15);
+      digit.bias = 0;
+      gathersFraction_ = true;
+      continue;
+    }
+    digit.byte = static_cast<std::uint8_t>(place / 2);
+    digit.half = static_cast<std::uint8_t>(place % 2);
+    digit.bias = static_cast<std::uint8_t>(place < 4 ? 100 : place < 8 ? 0 : 1);
+  }
+  for (std::int32_t j = 0; j < editedLength; ++j) {
+    if (gatherPlaces_[j] == 14) gatherCharacters_[j] = '.';
+  }
   gatherLength_ = editedLength;
 }
 

@@ -19,6 +19,19 @@ class OracleDateToVarnholtDateConversionInfo : public ValueFormatConversionInfo 
   // Per target character: the place in the text, or -1 for the fixed character.
   const std::int8_t* getGatherPlaces() const { return gatherPlaces_; }
   const char* getGatherCharacters() const { return gatherCharacters_; }
+  // The same copy read straight from the value's bytes: the target starts as the fixed
+  // characters, then each digit place takes one digit of one byte (less its bias), or one digit
+  // of the fraction's nanoseconds (byte kFractionDigit, `half` the digit's place 0-8).
+  struct GatherDigit {
+    std::uint8_t target;
+    std::uint8_t byte;
+    std::uint8_t half;
+    std::uint8_t bias;
+  };
+  static constexpr std::uint8_t kFractionDigit = 0xFF;
+  std::int32_t getGatherDigitCount() const { return gatherDigitCount_; }
+  const GatherDigit* getGatherDigits() const { return gatherDigits_; }
+  bool gathersFraction() const { return gathersFraction_; }
 
  private:
   static constexpr std::int32_t kGatherCapacity = 48;
@@ -30,6 +43,9 @@ class OracleDateToVarnholtDateConversionInfo : public ValueFormatConversionInfo 
   std::int32_t gatherLength_ = 0;
   std::int8_t gatherPlaces_[kGatherCapacity] = {};
   char gatherCharacters_[kGatherCapacity] = {};
+  std::int32_t gatherDigitCount_ = 0;
+  GatherDigit gatherDigits_[kGatherCapacity] = {};
+  bool gathersFraction_ = false;
 };
 
 OracleDateToVarnholtDateConversionInfo* newOracleDateToVarnholtDateConversionInfo();

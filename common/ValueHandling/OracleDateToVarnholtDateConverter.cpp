@@ -1,6 +1,8 @@
 // Oracle dates into character dates.
 #include "common/ValueHandling/OracleDateToVarnholtDateConverter.h"
 
+#include <cstring>
+
 namespace {
 
 struct DigitPairs {
@@ -26,15 +28,45 @@ void two(int value, char* at) {
 
 // A valid date of the years 1000-9999: the values the target's copy was found for.
 bool isPlainDate(const unsigned char* value) {
-  if (value[0] < 110 || value[0] > 199 || value[1] < 100 || value[1] > 199) return false;
-  const int year = (value[0] - 100) * 100 + value[1] - 100;
-  const int month = value[2];
-  if (month < 1 || month > 12 || value[3] < 1) return false;
+  const unsigned century = value[0] - 110u;
+  const unsigned yearOfCentury = value[1] - 100u;
+  const unsigned month = value[2];
+  if (century > 89u || yearOfCentury > 99u || month - 1u > 11u || value[3] < 1) return false;
   static const unsigned char kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-  return value[3] <= days && value[4] >= 1 && value[4] <= 24 && value[5] >= 1 &&
-         value[5] <= 60 && value[6] >= 1 && value[6] <= 60;
+  unsigned days = kDays[month - 1];
+  if (month == 2) {
+    const unsigned year = (century + 10u) * 100u + yearOfCentury;
+    if ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) days = 29;
+  }
+  return value[3] <= days && value[4] - 1u < 24u && value[5] - 1u < 60u && value[6] - 1u < 60u;
+}
+
+// The target straight from the bytes by the copy found for it.
+void gather(const unsigned char* value, std::uint32_t length,
+            const OracleDateToVarnholtDateConversionInfo& state, char* out) {
+  using GatherDigit = OracleDateToVarnholtDateConversionInfo::GatherDigit;
+  std::memcpy(out, state.getGatherCharacters(), static_cast<std::size_t>(state.getGatherLength()));
+  char fraction[9];
+  if (state.gathersFraction()) {
+    std::uint32_t nanoseconds = 0;
+    if (length >= 11) {
+      nanoseconds = static_cast<std::uint32_t>(value[7]) << 24 | value[8] << 16 |
+                    value[9] << 8 | value[10];
+    }
+    for (int i = 8; i >= 0; --i) {
+      fraction[i] = static_cast<char>('0' + nanoseconds % 10);
+      nanoseconds /= 10;
+    }
+  }
+  const GatherDigit* digits = state.getGatherDigits();
+  const std::int32_t count = state.getGatherDigitCount();
+  for (std::int32_t k = 0; k < count; ++k) {
+    const GatherDigit& digit = digits[k];
+    out[digit.target] =
+        digit.byte == OracleDateToVarnholtDateConversionInfo::kFractionDigit
+            ? fraction[digit.half]
+            : kDigitPairs.text[2 * (value[digit.byte] - digit.bias) + digit.half];
+  }
 }
 
 }  // namespace
@@ -71,21 +103,16 @@ ConversionStatus OracleDateToVarnholtDateConversionImp::convert(const void* sour
                                                                 ValueFormatConversionInfo* info) {
   auto* state = static_cast<OracleDateToVarnholtDateConversionInfo*>(info);
   if (sourceLength < 7) return ConversionInvalid;
-  char text[32];
-  std::int32_t n = makeText(static_cast<const unsigned char*>(source), sourceLength,
-                            state->getFractionDigits(), text);
+  const auto* value = static_cast<const unsigned char*>(source);
   const std::int32_t gathered = state->getGatherLength();
   if (gathered > 0 && targetLength >= static_cast<std::uint32_t>(gathered) &&
-      isPlainDate(static_cast<const unsigned char*>(source))) {
-    const std::int8_t* places = state->getGatherPlaces();
-    const char* characters = state->getGatherCharacters();
-    char* out = static_cast<char*>(target);
-    for (std::int32_t j = 0; j < gathered; ++j) {
-      out[j] = places[j] >= 0 ? text[places[j]] : characters[j];
-    }
+      isPlainDate(value)) {
+    gather(value, sourceLength, *state, static_cast<char*>(target));
     targetLength = static_cast<std::uint32_t>(gathered);
     return ConversionOk;
   }
+  char text[32];
+  const std::int32_t n = makeText(value, sourceLength, state->getFractionDigits(), text);
   std::int32_t length = static_cast<std::int32_t>(targetLength);
   ConversionStatus status = editDateTimeValueForConversion(text, n, static_cast<char*>(target),
                                                            &length, state->getEditInfo());

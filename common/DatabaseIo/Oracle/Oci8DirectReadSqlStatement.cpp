@@ -198,7 +198,8 @@ void Oci8DirectReadSqlStatement::decideDirectRead(MessageWriterInterface& writer
     checkEncryptedColumns(writer);
     checkEncryptedTablespace(writer);
     // The lock, then no dirty block: a change committed before the lock may still be in the
-    // buffer cache only, and none can come after it.
+    // buffer cache only, and none can come after it. A read already refused is not locked but
+    // still learns of dirty blocks, so that its message gives every reason.
     if (directRead_) {
       try {
         lockTable(writer);
@@ -206,7 +207,7 @@ void Oci8DirectReadSqlStatement::decideDirectRead(MessageWriterInterface& writer
         refuseDirectRead(reason(kMsgNoLock));
       }
     }
-    if (directRead_) checkDirtyBuffers(writer);
+    checkDirtyBuffers(writer);
   } catch (const RuntimeExceptionWithStatus& failure) {
     directRead_ = false;
     writer.writeMessage(failure.getStatusMessage());

@@ -53,6 +53,37 @@ DatePattern stamp(int fractionDigits) {
   return p;
 }
 
+// An Oracle DATE (7 bytes) or TIMESTAMP (11 bytes, when there are fraction digits): the century
+// and year bytes as given, month and day of d[1] and d[2], hours to seconds of d[3]-d[5].
+template <class Parts>
+std::string oracleDate(int century, int ofCentury, const Parts& d, std::uint32_t nanoseconds,
+                       int fraction) {
+  const unsigned char v[11] = {static_cast<unsigned char>(century),
+                               static_cast<unsigned char>(ofCentury),
+                               static_cast<unsigned char>(d[1]),
+                               static_cast<unsigned char>(d[2]),
+                               static_cast<unsigned char>(d[3] + 1),
+                               static_cast<unsigned char>(d[4] + 1),
+                               static_cast<unsigned char>(d[5] + 1),
+                               static_cast<unsigned char>(nanoseconds >> 24),
+                               static_cast<unsigned char>(nanoseconds >> 16),
+                               static_cast<unsigned char>(nanoseconds >> 8),
+                               static_cast<unsigned char>(nanoseconds)};
+  return std::string(reinterpret_cast<const char*>(v), fraction > 0 ? 11 : 7);
+}
+
+// CCYYMMDDHHMISS[.f]: the digit text of an Oracle value.
+DatePattern digitText(int fractionDigits) {
+  DatePattern p;
+  p.addYear(false);
+  p.addMonth(false, false);
+  p.addDay(false, false);
+  p.addHour(false, false);
+  p.addMinute(false);
+  p.addSecond(false, fractionDigits);
+  return p;
+}
+
 using Designation = std::function<void(ValueFormatDesignator&)>;
 
 class DateConversionsTest : public testing::Test {
@@ -212,18 +243,9 @@ TEST_F(DateConversionsTest, OracleDatesIntoCharacterDatesOfEveryDayAndTime) {
   for (const Target& target : targets) {
     for (const auto& d : dates) {
       const std::uint32_t nanoseconds = static_cast<std::uint32_t>(d[6]) * 1000000u;
-      const unsigned char v[11] = {static_cast<unsigned char>(100 + d[0] / 100),
-                                   static_cast<unsigned char>(100 + d[0] % 100),
-                                   static_cast<unsigned char>(d[1]),
-                                   static_cast<unsigned char>(d[2]),
-                                   static_cast<unsigned char>(d[3] + 1),
-                                   static_cast<unsigned char>(d[4] + 1),
-                                   static_cast<unsigned char>(d[5] + 1),
-                                   static_cast<unsigned char>(nanoseconds >> 24),
-                                   static_cast<unsigned char>(nanoseconds >> 16),
-                                   static_cast<unsigned char>(nanoseconds >> 8),
-                                   static_cast<unsigned char>(nanoseconds)};
-      const std::string value(reinterpret_cast<const char*>(v), target.fraction > 0 ? 11 : 7);
+      const std::string value = oracleDate(100 + d[0] / 100, 100 + d[0] % 100, d, nanoseconds,
+                                           target.fraction);
+      const auto* v = reinterpret_cast<const unsigned char*>(value.data());
       ConversionStatus status = -1;
       const std::string out =
           convert([&](auto& f) { f.designateOracleDate(target.fraction); },
@@ -248,13 +270,7 @@ TEST_F(DateConversionsTest, OracleDatesIntoCharacterDatesOfEveryDayAndTime) {
       char digits[15];
       std::snprintf(digits, sizeof digits, "%02d%02d%02d%02d%02d%02d%02d", bad[0] - 100,
                     bad[1] - 100, bad[2], bad[3], bad[4] - 1, bad[5] - 1, bad[6] - 1);
-      DatePattern canonical;
-      canonical.addYear(false);
-      canonical.addMonth(false, false);
-      canonical.addDay(false, false);
-      canonical.addHour(false, false);
-      canonical.addMinute(false);
-      canonical.addSecond(false, 0);
+      const DatePattern canonical = digitText(0);
       const std::string viaText = convert(
           [&](auto& f) { f.designateCharDate(canonical, 14, nullptr, nullptr, 7); },
           [&](auto& f) { f.designateCharDate(target.pattern, target.length, nullptr, nullptr, 7); },
@@ -347,5 +363,84 @@ TEST_F(DateConversionsTest, OdbcTimestampWithFractionDoesNotDesignate) {
   RecordingDesignator designator;
   EXPECT_DEATH(f->designateInto(designator), "88 in OdbcCharDateValueArchitecture");
 }
+
+// Edge values of Oracle dates and timestamps: what the converter writes straight from the
+// bytes equals the edit of the value's digit text (CCYYMMDDHHMISS[.f]) into the same target,
+// status included: years BC and AD, leap days of leap and common centuries, the first and last
+// second of a day, hours out of range, fractions at both ends.
+TEST_F(DateConversionsTest, OracleEdgeValuesEqualTheEditOfTheirDigitText) {
+  DatePattern shortYear;
+  shortYear.addYear(true);
+  shortYear.addMonth(false, false);
+  shortYear.addDay(false, false);
+  DatePattern timeFirst;
+  timeFirst.addHour(false, false);
+  timeFirst.addMinute(false);
+  timeFirst.addSecond(false, 6);
+  timeFirst.addLiteral("/");
+  timeFirst.addDay(false, false);
+  timeFirst.addMonth(false, false);
+  timeFirst.addYear(false);
+  struct Target {
+    DatePattern pattern;
+    std::uint32_t length;
+    int fraction;
+  };
+  const Target targets[] = {{iso(), 10, 0},       {german(), 10, 0}, {stamp(0), 19, 0},
+                            {stamp(3), 23, 3},    {stamp(9), 29, 9}, {shortYear, 6, 0},
+                            {timeFirst, 21, 6}};
+  // Year, month, day, hour, minute, second, nanoseconds.
+  const std::int64_t values[][7] = {
+      {-4712, 1, 1, 0, 0, 0, 0},       {-1, 12, 31, 23, 59, 59, 999999999},
+      {1, 1, 1, 0, 0, 0, 0},           {999, 12, 31, 12, 30, 30, 1},
+      {1000, 1, 1, 0, 0, 0, 0},        {1600, 2, 29, 0, 0, 0, 0},
+      {1900, 2, 29, 0, 0, 0, 0},       {2000, 2, 29, 23, 59, 59, 500000000},
+      {2023, 2, 29, 1, 2, 3, 4},       {2024, 2, 29, 0, 0, 0, 123456789},
+      {2100, 2, 29, 0, 0, 0, 0},       {9999, 12, 31, 23, 59, 59, 999999999},
+      {2024, 4, 31, 0, 0, 0, 0},       {2024, 1, 1, 24, 0, 0, 0},
+      {2024, 0, 1, 0, 0, 0, 0},        {2024, 6, 0, 0, 0, 0, 0},
+      {2024, 6, 15, 0, 60, 0, 0},      {2024, 6, 15, 0, 0, 60, 0},
+  };
+  for (const Target& target : targets) {
+    const DatePattern canonical = digitText(target.fraction);
+    for (const auto& d : values) {
+      const int year = static_cast<int>(d[0]);
+      const auto nanoseconds = static_cast<std::uint32_t>(d[6]);
+      // Century and year of century, each plus 100 (less than 100 before Christ).
+      const int century = year < 0 ? 100 - (-year) / 100 : 100 + year / 100;
+      const int ofCentury = year < 0 ? 100 - (-year) % 100 : 100 + year % 100;
+      const std::string value = oracleDate(century, ofCentury, d, nanoseconds, target.fraction);
+      const auto* v = reinterpret_cast<const unsigned char*>(value.data());
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%02d%02d%02d%02d%02d%02d%02d.%09u", v[0] - 100,
+                    v[1] - 100, v[2], v[3], v[4] - 1, v[5] - 1, v[6] - 1, nanoseconds);
+      const std::uint32_t digitsLength = target.fraction > 0 ? 15 + target.fraction : 14;
+      ConversionStatus direct = -1;
+      ConversionStatus edited = -1;
+      const std::string out = convert(
+          [&](auto& f) { f.designateOracleDate(target.fraction); },
+          [&](auto& f) {
+            f.designateCharDate(target.pattern, target.length, nullptr, nullptr, 7);
+          },
+          value, &direct);
+      const std::string viaText = convert(
+          [&](auto& f) {
+            f.designateCharDate(canonical, digitsLength, nullptr, nullptr, 7);
+          },
+          [&](auto& f) {
+            f.designateCharDate(target.pattern, target.length, nullptr, nullptr, 7);
+          },
+          std::string(digits, digitsLength), &edited);
+      if (year < 0) {
+        // Years before Christ have no digit text; the result is the edit's, never a copy.
+        EXPECT_NE(out.substr(0, 1), "-") << year;
+        continue;
+      }
+      EXPECT_EQ(out, viaText) << digits << " into " << target.length;
+      EXPECT_EQ(direct, edited) << digits << " into " << target.length;
+    }
+  }
+}
+
 
 }  // namespace TALVANE_UNITY_ID

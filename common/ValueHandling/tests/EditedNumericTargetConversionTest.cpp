@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,94 @@ TEST(EditedNumericTargets, OracleNumbersAsText) {
     EXPECT_EQ(converter.convert(source.data(), sourceLength, target, targetLength), c.status);
     EXPECT_EQ(std::string(target, targetLength), c.text);
     EXPECT_EQ(sourceLength, static_cast<unsigned char>(c.bytes[0]) + 1u);
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
+
+namespace TALVANE_UNITY_ID {
+
+// Oracle numbers of every exponent and length against their decimal text made here from the
+// base-100 digits: the text as written right-justified in a wide field, and cut in a narrow one.
+TEST(EditedNumericTargets, OracleNumbersOfEveryExponentAndLength) {
+  if (std::string(getProcessNumericConventions()->decimalPoint) != ".") {
+    GTEST_SKIP() << "needs a process locale with '.'";
+  }
+  std::uint32_t seed = 11;
+  const auto draw = [&seed](std::uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  struct Value {
+    bool negative;
+    int exponent;
+    std::vector<int> digits;  // base 100, first and last not 0
+  };
+  std::vector<Value> values = {
+      {false, 1, {1}},                 // 1
+      {true, 1, {1}},                  // -1
+      {false, 0, {50}},                // 0.5
+      {true, 0, {5}},                  // -0.05
+      {false, -64, {1}},               // 1E-130
+      {false, 63, {99, 99}},           // 9999E122
+      {true, 63, {1}},                 // -1E124
+      {false, 20, std::vector<int>(20, 99)},  // forty 9s
+      {true, 10, std::vector<int>(20, 11)},
+      {false, 2, {10, 10}},            // 1010: the ones digit 0
+      {false, 1, {10, 10}},            // 10.1
+      {true, -1, {10}},                // -0.001
+  };
+  for (int k = 0; k < 4000; ++k) {
+    Value v{draw(2) == 1, static_cast<int>(draw(127)) - 63, {}};
+    const std::uint32_t n = 1 + draw(20);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const bool edge = i == 0 || i + 1 == n;
+      v.digits.push_back(static_cast<int>(edge ? 1 + draw(99) : draw(100)));
+    }
+    values.push_back(v);
+  }
+  for (const Value& v : values) {
+    const std::uint32_t n = static_cast<std::uint32_t>(v.digits.size());
+    unsigned char bytes[22] = {};
+    bytes[0] = static_cast<unsigned char>(n + 1 + (v.negative && n < 20 ? 1 : 0));
+    bytes[1] = static_cast<unsigned char>(v.negative ? 0x3F - v.exponent : 0xC0 + v.exponent);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      bytes[2 + i] = static_cast<unsigned char>(v.negative ? 101 - v.digits[i] : v.digits[i] + 1);
+    }
+    if (v.negative && n < 20) bytes[2 + n] = 102;
+    std::string pairs;
+    for (int d : v.digits) {
+      pairs += {static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10)};
+    }
+    const int point = 2 * v.exponent;
+    std::string text;
+    if (point <= 0) {
+      text = "0." + std::string(static_cast<size_t>(-point), '0') + pairs;
+    } else if (point >= static_cast<int>(pairs.size())) {
+      text = pairs + std::string(point - pairs.size(), '0');
+    } else {
+      text = pairs.substr(0, static_cast<size_t>(point)) + "." + pairs.substr(point);
+    }
+    if (text.find('.') != std::string::npos && text.back() == '0') text.pop_back();
+    if (text[0] == '0' && text.size() > 1 && text[1] != '.') text.erase(0, 1);
+    if (v.negative) text = "-" + text;
+    OracleVarNumToEditedNumericConverter<AlignmentType::Right> converter;
+    char target[400];
+    std::memset(target, '#', sizeof target);
+    uint32_t sourceLength = 22;
+    uint32_t targetLength = static_cast<uint32_t>(text.size()) + 3;
+    ASSERT_EQ(converter.convert(bytes, sourceLength, target, targetLength), ConversionOk) << text;
+    ASSERT_EQ(std::string(target, targetLength), "   " + text);
+    ASSERT_EQ(target[text.size() + 3], '#');
+    ASSERT_EQ(sourceLength, bytes[0] + 1u);
+    // One place short: never the whole text, never past the field.
+    if (text.size() > 1) {
+      targetLength = static_cast<uint32_t>(text.size()) - 1;
+      std::memset(target, '#', sizeof target);
+      converter.convert(bytes, sourceLength, target, targetLength);
+      ASSERT_LE(targetLength, text.size() - 1);
+      ASSERT_EQ(target[text.size() - 1], '#') << text;
+    }
   }
 }
 

@@ -15,6 +15,7 @@ Exits 77 (skipped) when PostgreSQL is not installed. With ORACLE_TEST_KEEP namin
 cluster's port and folder are printed and the cases wait while that file exists.
 """
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -87,7 +88,7 @@ def fail(case, why):
     sys.stderr.write(f"failed: {case}: {why}\n")
 
 
-def run(server, work, task, extra_env=None):
+def run(server, work, task, extra_env=None, prefix=()):
     log = os.path.join(work, "standin.log")
     if os.path.exists(log):
         os.remove(log)
@@ -97,7 +98,7 @@ def run(server, work, task, extra_env=None):
                                          if env.get("LD_LIBRARY_PATH") else "")
     env.pop("VARNHOLT_DBINPUT", None)
     env.update(extra_env or {})
-    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+    done = subprocess.run([*prefix, TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, env=env)
     calls = ""
     if os.path.exists(log):
@@ -200,6 +201,46 @@ insert into all_objects values (7001, 'STAFF', 'SCOTT');
 """
 
 
+def datafile_read_ends(trace, datafile):
+    """The end offset of every read of the datafile in an strace log (-f, with lseek, read,
+    pread64, openat and close), calls split over two lines by other threads put together."""
+    positions = {}  # descriptor of the datafile -> file position
+    pending = {}
+    ends = []
+    with open(trace, encoding="latin-1") as f:
+        for line in f:
+            pid, _, call = line.rstrip("\n").partition(" ")
+            call = call.strip()
+            if call.endswith("<unfinished ...>"):
+                pending[pid] = call[:-len("<unfinished ...>")]
+                continue
+            if call.startswith("<... "):
+                call = pending.pop(pid, "") + call.split("resumed>", 1)[-1]
+            result = re.search(r"= (-?\d+)(?: \w+.*)?$", call)
+            if result is None:
+                continue
+            value = int(result.group(1))
+            opened = re.match(r'open(?:at)?\((?:AT_FDCWD, )?"([^"]*)"', call)
+            if opened:
+                if opened.group(1) == datafile and value >= 0:
+                    positions[value] = 0
+                continue
+            fd = re.match(r"\w+\((\d+)", call)
+            if fd is None or int(fd.group(1)) not in positions:
+                continue
+            fd = int(fd.group(1))
+            if call.startswith("close("):
+                del positions[fd]
+            elif call.startswith("lseek(") and value >= 0:
+                positions[fd] = value
+            elif call.startswith("read(") and value > 0:
+                positions[fd] += value
+                ends.append(positions[fd])
+            elif call.startswith("pread64(") and value > 0:
+                ends.append(int(re.search(r", (\d+)\) += ", call).group(1)) + value)
+    return ends
+
+
 def sql_text(value):
     return "null" if value is None else "'" + value.replace("'", "''") + "'"
 
@@ -220,10 +261,27 @@ def direct_read(server, work):
                 '"AMOUNT" numeric(12,2), "HIRED" date); insert into "SCOTT"."STAFF" values ' +
                 ", ".join("(" + ", ".join(sql_text(v) for v in r) + ")" for r in rows))
     server.psql(staff_dictionary(datafile))
-    status, messages, calls = run(server, work, STAFF_TASK.format(out="direct.out"))
+    # The datafile's high-water mark lies in extent 1 (blocks 16-23) after five blocks: no read
+    # reaches block 21 or the extent after it.
+    trace = os.path.join(work, "direct.strace")
+    tracer = shutil.which("strace")
+    prefix = (tracer, "-f", "-qq", "-s", "0", "-o", trace,
+              "-e", "trace=openat,open,close,lseek,read,pread64") if tracer else ()
+    # The leak check cannot run under ptrace.
+    untraced = os.environ.get("ASAN_OPTIONS", "")
+    status, messages, calls = run(server, work, STAFF_TASK.format(out="direct.out"),
+                                  {"ASAN_OPTIONS": untraced + (":" if untraced else "") +
+                                   "detect_leaks=0"} if tracer else None, prefix)
     if status != 0:
         fail("direct read", f"exit status {status}: {messages}")
         return
+    if tracer:
+        ends = datafile_read_ends(trace, datafile)
+        if not ends or max(ends) > 21 * 8192:
+            fail("direct read", f"datafile reads end at {sorted(set(ends))}, the mark at "
+                 f"{21 * 8192}")
+    else:
+        print("strace not installed: the reads of the datafile were not counted")
     if "(PERFNOPT)" in messages or calls.count(
             'OCIStmtPrepare LOCK TABLE "SCOTT"."STAFF" IN SHARE MODE NOWAIT') != 1 or \
             "OCIStmtPrepare ROLLBACK" not in calls:

@@ -1372,7 +1372,12 @@ TEST_F(OracleDirectRead, EveryReasonAgainstItFallsBackToTheSelectWithOneMessage)
     std::string change;
     std::string undo;
     int reason;  // 0: an internal error written before the 2087 message
+    int further = 0;  // a second reason of the same refusal
   } cases[] = {
+      {"compressed, with a dirty block",
+       "update sys.sys_dba_segs set segment_flags = 2048;"
+       "insert into v$bh values (1, 'Y', 7001);",
+       "update sys.sys_dba_segs set segment_flags = 0; delete from v$bh;", 2583, 2579},
       {"compressed", "update sys.sys_dba_segs set segment_flags = 2048;",
        "update sys.sys_dba_segs set segment_flags = 0;", 2583},
       {"dirty block", "insert into v$bh values (1, 'Y', 7001);", "delete from v$bh;", 2579},
@@ -1420,7 +1425,10 @@ TEST_F(OracleDirectRead, EveryReasonAgainstItFallsBackToTheSelectWithOneMessage)
       reasons.push_back(reason->getMessageId());
       EXPECT_EQ(reason->getSeverity(), 0);
     }
-    EXPECT_EQ(reasons, c.reason == 0 ? std::vector<int>{} : std::vector<int>{c.reason});
+    std::vector<int> expected;
+    if (c.reason != 0) expected.push_back(c.reason);
+    if (c.further != 0) expected.push_back(c.further);
+    EXPECT_EQ(reasons, expected);
     if (c.reason == 2577 && reasons.size() == 1) {
       // The datafile's own failure goes with its reason.
       std::string text;
