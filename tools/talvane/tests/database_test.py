@@ -105,6 +105,35 @@ def sort_of_a_table(server, work):
         fail("sort", "the server received no select of the table")
 
 
+def copy_of_a_table(server, work):
+    """A copy reads the rows block by block in the order the server gives them (psql's order of
+    the same select); two sources of one connection follow one another."""
+    expected = server.psql("select id, name, coalesce(city, ''), amount from items").splitlines()
+    for name, sources, times in (
+            ("one source", "/DBINPUT pg TABLE 'public.items' ALIAS items\n", 1),
+            ("two sources", "/DBINPUT pg TABLE 'public.items' ALIAS items\n"
+             "/DBINPUT pg TABLE 'public.items' ALIAS again\n"
+             + EXTRACT.replace("TABLE items", "TABLE again"), 2)):
+        task = (CONNECTION.format(password="secret") + sources + EXTRACT
+                + "/COPY\n/OUTFILE copied.out OVERWRITE STREAM LF\n")
+        status, messages = run(server, work, task)
+        case = f"copy of {name}"
+        if status != 0:
+            fail(case, f"exit status {status}: {messages}")
+            continue
+        with open(os.path.join(work, "copied.out"), "rb") as f:
+            records = f.read().split(b"\n")[:-1]
+        got = [decoded(r) if len(r) == RECORD else repr(r) for r in records]
+        if got != expected * times:
+            first = next((i for i, (a, b) in enumerate(zip(got, expected * times)) if a != b),
+                         None)
+            fail(case, f"{len(got)} records against {len(expected) * times}, "
+                 f"first difference at {first}")
+        copied = f"Records copied: {ROWS * times:,}"
+        if copied not in " ".join(messages.split()):
+            fail(case, f"no {copied!r} in: {messages}")
+
+
 def sort_by_a_nullable_column(server, work):
     """A NULL city orders after every city when descending (before them ascending), the NULLs
     equal to one another: the id decides among them."""
@@ -442,7 +471,7 @@ LOB_ROWS = [  # id, body (None: NULL), bytes of data as a repeat count of 00 ff 
     (1, None, None), (2, "''", "0"), (3, "'x'", "1"), (4, "repeat('abcdefghij', 3276)", "10922"),
     (5, "repeat('a', 32767)", "10923"), (6, "repeat('b', 32768)", None),
     (7, "repeat('c', 32769)", "10924"), (8, "repeat('0123456789', 110000)", "350000"),
-    (9, "repeat('y', 65536)", "0")]
+    (9, "repeat('y', 65536)", "0"), (10, "repeat('z', 110000)", "36667")]
 DB2_LOB_SOURCE = ("/DBCONNECTION DB2 'db2test' USER 'talvane' 'secret' ALIAS db\n"
                   "/DBINPUT db TABLE 'public.docs' ALIAS docs\n")
 
@@ -598,6 +627,7 @@ def main():
             return 1
         fill_items(server)
         sort_of_a_table(server, work)
+        copy_of_a_table(server, work)
         sort_by_a_nullable_column(server, work)
         columns_of_varying_length(server, work)
         dates_without_a_format(server, work)
