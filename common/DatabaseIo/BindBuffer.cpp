@@ -2,6 +2,8 @@
 #include "common/DatabaseIo/BindBuffer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "common/DatabaseIo/BindBufferValueAccessor.h"
 #include "common/DatabaseIo/BindFieldInformation.h"
@@ -30,7 +32,7 @@ uint32_t dbio_binding_buffer_size() {
 
 BindBuffer::~BindBuffer() {
   delete reader_;
-  for (auto area = areas_.rbegin(); area != areas_.rend(); ++area) delete[] *area;
+  for (auto area = areas_.rbegin(); area != areas_.rend(); ++area) std::free(*area);
   delete unloading_;
 }
 
@@ -41,7 +43,9 @@ BindBufferValueReader* BindBuffer::getReader() {
 }
 
 unsigned char* BindBuffer::allocateArea(uint64_t n) {
-  auto* area = new unsigned char[n == 0 ? 1 : n]();
+  // Zeroed by the allocator: pages fresh from the system are not written a second time.
+  auto* area = static_cast<unsigned char*>(std::calloc(n == 0 ? 1 : n, 1));
+  if (area == nullptr) throw std::bad_alloc();
   areas_.push_back(area);
   return area;
 }

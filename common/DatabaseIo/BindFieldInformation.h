@@ -44,7 +44,7 @@ class BindFieldInformation {
   virtual unsigned char getDbmsBindOption() const { return 0; }
   // The bind format's large object when it is a database one, else null.
   virtual DatabaseLOBObject* getDatabaseLargeObject() const;
-  virtual bool isValueInBindBuffer() const { return true; }
+  virtual bool isBoundDirectly() const { return true; }
 
   int32_t getColumnNumber() const { return columnNumber_.get(); }
   void setColumnNumber(int32_t number) { columnNumber_.set(number); }

@@ -23,13 +23,13 @@ class DatabaseLOBObject : public LOBObject {
   EncodingEnum getEncoding() const override { return static_cast<EncodingEnum>(7); }
   void setEncoding(EncodingEnum encoding) override;
   bool isOpen() const override { return open_; }
-  bool isFileKind() const override { return false; }
+  bool isFileObject() const override { return false; }
   bool hasExplicitEncoding() const override;
   bool hasSameEncoding(const LOBObject* other) const override {
     return getEncoding() == other->getEncoding();
   }
-  bool getFlag() const override { return kindFlag_; }
-  void setFlag(bool flag) override { kindFlag_ = flag; }
+  bool getKindFlag() const override { return kindFlag_; }
+  void setKindFlag(bool flag) override { kindFlag_ = flag; }
   void setLastError(const char* text, int code) override;
   // The buffer of getTransferSize bytes, made on the first call and kept.
   void getTransferBuffer(void*& address, std::uint32_t& size) override;

@@ -162,7 +162,7 @@ const ColumnList& ReadSqlStatement::describeColumns(MessageWriterInterface& writ
 void ReadSqlStatement::prepare(MessageWriterInterface& writer) {
   if (m_prepared) return;
   describeColumns(writer);
-  afterDescribeColumns(writer);
+  arrangeLargeObjectColumns(writer);
   // A layout of its own that does not match the result is the user's mistake (2072); the
   // completion would stop on it as on a broken invariant first.
   const int32_t fields = m_recordLayout.getNumberOfFields();
@@ -220,7 +220,7 @@ void ReadSqlStatement::afterBindFieldInformation() {
     // current row into the field's own large object.
     const bool largeObject = bindFormat != nullptr && bindFormat->getLobInfo() != nullptr;
     replacement.converter =
-        bindField->isValueInBindBuffer() || largeObject ? bindField->getConverter() : nullptr;
+        bindField->isBoundDirectly() || largeObject ? bindField->getConverter() : nullptr;
   }
   sizeUnloadArrays();
 }

@@ -76,8 +76,9 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   virtual void refusedOperation();
   // The DBMS completes the descriptions for the input adapter and answers them.
   virtual const ColumnList& completeColumnDescriptions(MessageWriterInterface& writer) = 0;
-  // Hook after the description.
-  virtual void afterDescribeColumns(MessageWriterInterface& writer) {}
+  // After the description: a DBMS that reads large objects only after the other columns
+  // reorders the columns here.
+  virtual void arrangeLargeObjectColumns(MessageWriterInterface& writer) {}
 
   // Stage buffer bytes = record length x rows per binding buffer; record area 10 records.
   uint32_t getBufferSizes(uint32_t& bufferBytes, uint32_t& recordAreaBytes,

@@ -254,7 +254,7 @@ bool HalvornEngineDatabaseInputAdapter::describeColumns(
   ReadSqlStatement* statement = getReadSqlStatement();
   if (tableText != nullptr) statement->setTableName(*tableText);
   statement->describeColumns(writer);
-  if (!skipRefinement) statement->afterDescribeColumns(writer);
+  if (!skipRefinement) statement->arrangeLargeObjectColumns(writer);
   const ColumnList& described = statement->completeColumnDescriptions(writer);
   std::vector<ColumnInformation> copies;
   copies.reserve(static_cast<size_t>(described.getColumnCount()));

@@ -14,7 +14,7 @@ void LobConversionInfo::setUp(LOBObject* source, LOBObject* target, bool targetF
   source_ = source;
   target_ = target;
   targetFixed_ = targetFixed;
-  flagA_ = target->getFlag() || target->kindSpecificOperation1();
+  flagA_ = target->getKindFlag() || target->kindSpecificOperation1();
   flagC_ = target->kindSpecificOperation1();
   flagB_ = false;
   if (!flagA_) {

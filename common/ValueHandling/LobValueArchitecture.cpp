@@ -35,7 +35,7 @@ void LobValueArchitecture::designateInto(ValueFormatDesignator& designator,
 
 // Without an object the value is taken as a file reference (the file kinds' answer).
 bool LobValueArchitecture::isInterpretedData() const {
-  return object_ ? object_->isFileKind() : true;
+  return object_ ? object_->isFileObject() : true;
 }
 
 void LobValueArchitecture::setDefaultEncoding() {

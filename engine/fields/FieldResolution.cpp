@@ -527,7 +527,7 @@ bool moveLargeObjectToFile(FieldResolutionContext*, TaskDefinition* task,
   if (holder == nullptr) reportInternalError(kSource, 3799);
   auto* object = dynamic_cast<FileLOBObject*>(static_cast<LOBObject*>(holder->object));
   if (object == nullptr) reportInternalError(kSource, 3801);
-  if (object->isFileKind()) {
+  if (object->isFileObject()) {
     // Locators of files are written as they are.
     const auto encoding = static_cast<int32_t>(object->getEncoding());
     if (encoding == 7 || encoding == 9) return false;

@@ -30,13 +30,13 @@ class FileLOBObject : public LOBObject {
   void reservedOperation2() override;
   void setEncoding(EncodingEnum encoding) override { encoding_ = encoding; }
   std::uint32_t getTransferSize() const override { return getChunkSize(); }
-  bool isFileKind() const override { return isFileBased(); }
+  bool isFileObject() const override { return isFileBased(); }
   bool isSameKind(const LOBObject* other) const override;
   bool hasExplicitEncoding() const override;
   bool hasSameEncoding(const LOBObject* other) const override;
   bool reservedOperation3() const override;
-  bool getFlag() const override { return isCopyAlways(); }
-  void setFlag(bool flag) override { setCopyAlways(flag); }
+  bool getKindFlag() const override { return isCopyAlways(); }
+  void setKindFlag(bool flag) override { setCopyAlways(flag); }
   bool makeReference(std::string& reference, long number) override {
     return generateLocator(reference, number);
   }

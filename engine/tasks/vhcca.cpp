@@ -357,7 +357,10 @@ void vhcopy_run(StateRecord* state) {
                                              : nullptr;
   const bool routine = caller != nullptr && caller->callerHandle != 0;
   auto* c = zeroed<CopyControl>();
-  if (inputs == 1 && (outputs == 1 || outputs == 4)) {
+  // Sources the program feeds through their object I/O (a database source's records among
+  // them) are read block by block as files are.
+  const bool fedToFiles = (inputs & ~3) == 0 && outputs == 1;
+  if ((inputs == 1 && (outputs == 1 || outputs == 4)) || fedToFiles) {
     holder->control = c;
     if (outputs == 1) {
       copyFiles(state, c);

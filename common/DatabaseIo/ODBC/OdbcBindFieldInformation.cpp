@@ -36,7 +36,7 @@ OdbcBindFieldInformation::OdbcBindFieldInformation(ValueFormatConversionEnvironm
     reportInternalError(kOdbcBindFieldInformationSource, 71);
 }
 
-bool OdbcBindFieldInformation::isValueInBindBuffer() const {
+bool OdbcBindFieldInformation::isBoundDirectly() const {
   return isWriting() || getDatabaseLargeObject() == nullptr;
 }
 

@@ -34,7 +34,7 @@ class OdbcBindFieldInformation : public BindFieldInformation {
   // Data slots of a row-wise buffer start on 8 bytes.
   int32_t getAlignment() const override { return 8; }
   // Large objects are read piece by piece, not bound.
-  bool isValueInBindBuffer() const override;
+  bool isBoundDirectly() const override;
   bool isTimestampWithoutSeconds() const { return timestampWithoutSeconds_.get(); }
   int32_t getSqlType() const { return sqlType_.get(); }
   int32_t getColumnSize() const { return columnSize_.get(); }

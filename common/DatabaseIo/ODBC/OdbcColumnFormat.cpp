@@ -81,6 +81,10 @@ bool OdbcColumnFormat::isTimestampWithoutSeconds() const {
 }
 
 int32_t OdbcColumnFormat::getEncodingForCharacterSet(int32_t codePage) const {
+  return getEncodingForCodePage(codePage);
+}
+
+int32_t OdbcColumnFormat::getEncodingForCodePage(int32_t codePage) {
   switch (codePage) {
     case 1200:
       return 2;

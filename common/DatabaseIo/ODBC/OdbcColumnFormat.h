@@ -36,7 +36,9 @@ class OdbcColumnFormat : public ColumnFormat {
   bool usesLocaleEncoding() const override { return true; }
   bool isTimestampWithoutSeconds() const;
   bool hasTimestampWithoutSecondsFlag() const { return timestampWithoutSeconds_.isSet(); }
-  // 1200 UTF-16BE, 1208 UTF-8, 1252 and 819 ASCII, others the locale's encoding.
+  // The encoding of character data in a code page: 1200 UTF-16BE, 1208 UTF-8, 1252 and 819
+  // ASCII, others the locale's encoding.
+  static int32_t getEncodingForCodePage(int32_t codePage);
   int32_t getEncodingForCharacterSet(int32_t codePage) const override;
   int32_t getDisplaySize() const;
   int32_t getTypeCode() const;

@@ -139,9 +139,8 @@ void OdbcDatabaseConnection::setConnectionAttributes(MessageWriterInterface& wri
       codePage = -1;
     }
   }
-  OdbcColumnFormat probe(new OdbcDataType(kOdbcChar, "CHAR"), false);
   const std::string name = codePage != -1 ? std::to_string(codePage) : getCharacterSetName();
-  setCharacterSet(name, codePage, probe.getEncodingForCharacterSet(codePage));
+  setCharacterSet(name, codePage, OdbcColumnFormat::getEncodingForCodePage(codePage));
 }
 
 DbmsId OdbcDatabaseConnection::classifyProductName(const std::string& name) {
@@ -205,6 +204,21 @@ std::string OdbcDatabaseConnection::getCurrentUser() {
   }
 }
 
+std::string OdbcDatabaseConnection::sqlServerSchemaQuery(const std::string& user,
+                                                         const std::string& catalog) {
+  // The names go into SQL literals: their quotes are doubled.
+  std::string owner = user;
+  StringHelper::replaceAll(owner, "'", "''");
+  std::string query =
+      "SELECT schema_name FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_OWNER ='" + owner + "'";
+  if (!catalog.empty()) {
+    std::string name = catalog;
+    StringHelper::replaceAll(name, "'", "''");
+    query += " and CATALOG_NAME='" + name + "'";
+  }
+  return query;
+}
+
 std::string OdbcDatabaseConnection::getCurrentSchema() {
   if (!isConnected()) reportInternalError(kOdbcDatabaseConnectionSource, 236);
   if (!requireLogon()->supportsSchemas()) return std::string();
@@ -214,16 +228,7 @@ std::string OdbcDatabaseConnection::getCurrentSchema() {
   bool hasFallback = false;
   switch (getDbmsId()) {
     case kDbmsSqlServer: {
-      // The names go into SQL literals: their quotes are doubled.
-      std::string user = answer;
-      StringHelper::replaceAll(user, "'", "''");
-      query = "SELECT schema_name FROM INFORMATION_SCHEMA.SCHEMATA WHERE SCHEMA_OWNER ='" + user +
-              "'";
-      std::string catalog = logon_->getCatalogName();
-      if (!catalog.empty()) {
-        StringHelper::replaceAll(catalog, "'", "''");
-        query += " and CATALOG_NAME='" + catalog + "'";
-      }
+      query = sqlServerSchemaQuery(answer, logon_->getCatalogName());
       fallback = "dbo";
       hasFallback = true;
       break;

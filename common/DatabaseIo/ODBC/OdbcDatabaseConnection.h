@@ -101,6 +101,8 @@ class OdbcDatabaseConnection : public DatabaseConnection {
   std::string getDbmsProductName();
   // The DBMS id of a product name (first matching rule, case-sensitive).
   static DbmsId classifyProductName(const std::string& productName);
+  // SQL Server's question for the schemas the user owns, in the catalog when one is given.
+  static std::string sqlServerSchemaQuery(const std::string& user, const std::string& catalog);
 
  protected:
   OdbcDatabaseConnection(const OdbcDatabaseConnection& other);

@@ -59,7 +59,7 @@ void OdbcReadSqlStatement::doDescribeColumns(MessageWriterInterface& writer) {
   statement->setDescribeMode(0);
 }
 
-void OdbcReadSqlStatement::afterDescribeColumns(MessageWriterInterface& writer) {
+void OdbcReadSqlStatement::arrangeLargeObjectColumns(MessageWriterInterface& writer) {
   if (largeObjectsArranged_ || !m_columnDescriptions.hasLOBColumn()) return;
   largeObjectsArranged_ = true;
   int32_t rowsPerFetch = 0;

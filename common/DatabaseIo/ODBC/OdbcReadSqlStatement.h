@@ -35,7 +35,7 @@ class OdbcReadSqlStatement : public OdbcIOSqlStatement, public ReadSqlStatement 
   // Prepares the text and describes its result columns.
   void doDescribeColumns(MessageWriterInterface& writer) override;
   // Moves large-object columns last where the driver needs it, once.
-  void afterDescribeColumns(MessageWriterInterface& writer) override;
+  void arrangeLargeObjectColumns(MessageWriterInterface& writer) override;
   bool fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer) override;
 
  private:

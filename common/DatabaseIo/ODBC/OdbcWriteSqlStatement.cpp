@@ -101,45 +101,11 @@ void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   setBindingBufferRecordCount(static_cast<int32_t>(rows));
   createBindFieldInformation(columns, writer);
 
-  // The parameter rows: per column its SQLLEN slot, then its data filled to 8 bytes.
-  const BindFieldList& fields = m_bindFieldInformation;
-  if (fields.size() <= 1) reportInternalError(kOdbcWriteSqlStatementSource, 140);
-  recordLength_ = getBindingBufferRecordLength();
-  const int32_t width = connection->getBindLengthSize();
-  dataOffsets_.assign(fields.size(), 0);
-  uint32_t offset = 0;
-  for (size_t i = 1; i < fields.size(); ++i) {
-    if (fields[i]->getBindFormat() == nullptr)
-      reportInternalError(kOdbcWriteSqlStatementSource, 148);
-    const auto length = static_cast<uint32_t>(fields[i]->getBindDataLength());
-    dataOffsets_[i] = offset + static_cast<uint32_t>(width);
-    offset += static_cast<uint32_t>(width) + length + ((0u - length) & 7u);
-  }
-  const uint64_t limit = dbio_binding_buffer_size();
-  if (static_cast<uint64_t>(getBindingBufferRecordCount()) * recordLength_ > limit) {
-    setBindingBufferRecordCount(
-        static_cast<int32_t>(std::max<uint64_t>(limit / recordLength_, 1)));
-  }
-  parameters_.assign(static_cast<size_t>(getBindingBufferRecordCount()) * recordLength_, 0);
-  const bool rowWise =
-      getStatement()->setParameterArray(recordLength_, getBindingBufferRecordCount());
-  setRowWiseBinding(true);
-  if (!rowWise) setBindingBufferRecordCount(1);
-  useBindOffset_ = rowWise && connection->supportsParameterArrays();
-  bindParameters(0);
-  // Large-object values are sent at execution: the record's reference of each is kept in a
-  // cell of its column until the driver asks for the value.
-  lobOfField_.assign(fields.size(), -1);
-  lobCells_.clear();
-  if (hasLobColumns_) {
-    prepareLargeObjectValues();
-    for (int32_t column : m_largeObjectColumns) {
-      lobOfField_[static_cast<size_t>(column)] = static_cast<int32_t>(lobCells_.size());
-      lobCells_.emplace_back();
-    }
-  }
+  prepareBindBuffers();
+  allocateLobCells();
 
   // Where each value lies in a record of fixed length.
+  const BindFieldList& fields = m_bindFieldInformation;
   locateFixedLengthFields(fields, 1, fieldOffsets_, indicatorLengths_, valueLengths_,
                           kOdbcWriteSqlStatementSource, "OdbcWriteSqlStatement::doExecute_1");
   statuses_.assign(fields.size() - 1, 0);
@@ -157,6 +123,60 @@ void OdbcWriteSqlStatement::doExecute(MessageWriterInterface& writer) {
   if (id == kDbmsNetezza || id == kDbmsVertica) mode = 1;
   setCommitMode(mode, interval, m_commitOption);
   setExecuted(true);
+}
+
+void OdbcWriteSqlStatement::prepareBindBuffers() {
+  if (m_bindFieldInformation.size() <= 1) reportInternalError(kOdbcWriteSqlStatementSource, 140);
+  recordLength_ = getBindingBufferRecordLength();
+  // The rows are lowered to the binding-buffer size before the driver hears of the array.
+  prepareParameterArrays();
+  const bool rowWise =
+      getStatement()->setParameterArray(recordLength_, getBindingBufferRecordCount());
+  setRowWiseBinding(true);
+  if (!rowWise) setBindingBufferRecordCount(1);
+  useBindOffset_ = rowWise && getOdbcConnection()->supportsParameterArrays();
+  bindParameters(0);
+}
+
+void OdbcWriteSqlStatement::prepareParameterArrays() {
+  // The parameter rows: per column its SQLLEN slot, then its data filled to 8 bytes.
+  const BindFieldList& fields = m_bindFieldInformation;
+  if (fields.size() <= 1) reportInternalError(kOdbcWriteSqlStatementSource, 141);
+  const int32_t width = getOdbcConnection()->getBindLengthSize();
+  dataOffsets_.assign(fields.size(), 0);
+  uint32_t offset = 0;
+  for (size_t i = 1; i < fields.size(); ++i) {
+    if (fields[i]->getBindFormat() == nullptr) {
+      reportInternalError(kOdbcWriteSqlStatementSource, 148);
+    }
+    const auto length = static_cast<uint32_t>(fields[i]->getBindDataLength());
+    dataOffsets_[i] = offset + static_cast<uint32_t>(width);
+    offset += static_cast<uint32_t>(width) + length + ((0u - length) & 7u);
+  }
+  const uint64_t limit = dbio_binding_buffer_size();
+  if (static_cast<uint64_t>(getBindingBufferRecordCount()) * recordLength_ > limit) {
+    setBindingBufferRecordCount(
+        static_cast<int32_t>(std::max<uint64_t>(limit / recordLength_, 1)));
+  }
+  parameters_.assign(static_cast<size_t>(getBindingBufferRecordCount()) * recordLength_, 0);
+}
+
+void OdbcWriteSqlStatement::allocateLobCells() {
+  // Large-object values are sent at execution: the record's reference of each is kept in a
+  // cell of its column until the driver asks for the value.
+  releaseLobCells();
+  lobOfField_.assign(m_bindFieldInformation.size(), -1);
+  if (!hasLobColumns_) return;
+  prepareLargeObjectValues();
+  for (int32_t column : m_largeObjectColumns) {
+    lobOfField_[static_cast<size_t>(column)] = static_cast<int32_t>(lobCells_.size());
+    lobCells_.emplace_back();
+  }
+}
+
+void OdbcWriteSqlStatement::releaseLobCells() {
+  lobCells_.clear();
+  freeLargeObjectValues();
 }
 
 void OdbcWriteSqlStatement::bindParameters(uint32_t row) {

@@ -19,7 +19,7 @@ class OdbcWriteSqlStatement : public OdbcIOSqlStatement, public WriteSqlStatemen
  public:
   // Owns the connection (one of its own, made for the statement).
   OdbcWriteSqlStatement(DatabaseConnection* connection, int32_t tableDisposition);
-  ~OdbcWriteSqlStatement() override { freeLargeObjectValues(); }
+  ~OdbcWriteSqlStatement() override { releaseLobCells(); }
 
   bool isBindingPending() override { return false; }
   bool getEstimatedRowCount(int64_t&, MessageWriterInterface&) override { return false; }
@@ -47,6 +47,15 @@ class OdbcWriteSqlStatement : public OdbcIOSqlStatement, public WriteSqlStatemen
 
  protected:
   void doExecute(MessageWriterInterface& writer) override;
+  // Lays out and allocates the parameter rows, declares them to the driver and binds row 0.
+  void prepareBindBuffers();
+  // Per column its length slot, then its data filled to 8 bytes; the rows per buffer lowered
+  // so that the rows fit the binding-buffer size.
+  void prepareParameterArrays();
+  // One cell per large-object column for the reference its record gives, and the value objects
+  // that read and send them.
+  void allocateLobCells();
+  void releaseLobCells();
   // Binds every parameter to the row of the parameter buffer.
   virtual void bindParameters(uint32_t row);
   // Points the bound parameters at the row (by offset, or by binding again).

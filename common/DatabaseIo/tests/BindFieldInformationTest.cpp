@@ -160,7 +160,7 @@ TEST_F(BindFieldInformationTest, PaddingColumnNumberAndRefusals) {
   EXPECT_EQ(bind.getColumnNumber(), 2);
   EXPECT_THROW(bind.setOptimization(), RuntimeExceptionWithStatus);
   EXPECT_EQ(bind.getDatabaseLargeObject(), nullptr);
-  EXPECT_TRUE(bind.isValueInBindBuffer());
+  EXPECT_TRUE(bind.isBoundDirectly());
   EXPECT_EQ(bind.getDbmsBindOption(), 0);
 }
 

@@ -70,7 +70,7 @@ TEST(DatabaseLOBObject, TransferBufferIsMadeOnceAndCopiesGetTheirOwn) {
 TEST(DatabaseLOBObject, CommonAnswers) {
   TestLOB lob;
   EXPECT_EQ(static_cast<int>(lob.getEncoding()), 7);
-  EXPECT_FALSE(lob.isFileKind());
+  EXPECT_FALSE(lob.isFileObject());
   EXPECT_FALSE(lob.isOpen());
   lob.open(1);
   EXPECT_TRUE(lob.isOpen());
@@ -78,9 +78,9 @@ TEST(DatabaseLOBObject, CommonAnswers) {
   EXPECT_FALSE(lob.isOpen());
   TestLOB other;
   EXPECT_TRUE(lob.hasSameEncoding(&other));
-  EXPECT_FALSE(lob.getFlag());
-  lob.setFlag(true);
-  EXPECT_TRUE(lob.getFlag());
+  EXPECT_FALSE(lob.getKindFlag());
+  lob.setKindFlag(true);
+  EXPECT_TRUE(lob.getKindFlag());
   lob.setLastError("refused", 12);
   std::string text;
   int code = 0;
@@ -88,7 +88,7 @@ TEST(DatabaseLOBObject, CommonAnswers) {
   EXPECT_EQ(text, "refused");
   EXPECT_EQ(code, 12);
   std::unique_ptr<LOBObject> clone(lob.clone());
-  EXPECT_TRUE(clone->getFlag());
+  EXPECT_TRUE(clone->getKindFlag());
   EXPECT_FALSE(lob.kindSpecificOperation1());
   EXPECT_TRUE(lob.kindSpecificOperation2(&other));
   EXPECT_FALSE(lob.differsFrom(&other));

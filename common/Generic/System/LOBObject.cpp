@@ -15,6 +15,6 @@ int lobobject_has_same_encoding(const LOBObject* object, const LOBObject* other)
 
 void lobobject_set_encoding(LOBObject* object, int encoding) { object->setEncoding(encoding); }
 
-void lobobject_set_flag(LOBObject* object, int flag) { object->setFlag(flag != 0); }
+void lobobject_set_flag(LOBObject* object, int flag) { object->setKindFlag(flag != 0); }
 
-int lobobject_get_flag(const LOBObject* object) { return object->getFlag() ? 1 : 0; }
+int lobobject_get_flag(const LOBObject* object) { return object->getKindFlag() ? 1 : 0; }

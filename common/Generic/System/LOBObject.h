@@ -38,13 +38,13 @@ class LOBObject {
   // A copy of the same kind, owned by the caller.
   virtual LOBObject* clone() const = 0;
   virtual bool isSameKind(const LOBObject* other) const = 0;
-  virtual bool isFileKind() const = 0;
+  virtual bool isFileObject() const = 0;
   // File kinds: true unless the encoding is 7 (process locale) or 9 (default ASCII).
   virtual bool hasExplicitEncoding() const = 0;
   virtual bool hasSameEncoding(const LOBObject* other) const = 0;
   virtual bool reservedOperation3() const = 0;
-  virtual bool getFlag() const = 0;
-  virtual void setFlag(bool flag) = 0;
+  virtual bool getKindFlag() const = 0;
+  virtual void setKindFlag(bool flag) = 0;
   // File kinds: a new reference from the object's prefix and a 10-digit number.
   virtual bool makeReference(std::string& reference, long number) = 0;
   // The families' own queries (which the large-object converter asks in a fixed order).

@@ -35,14 +35,14 @@ class FakeLOBObject : public LOBObject {
     auto* that = dynamic_cast<const FakeLOBObject*>(other);
     return that && that->fileKind_ == fileKind_;
   }
-  bool isFileKind() const override { return fileKind_; }
+  bool isFileObject() const override { return fileKind_; }
   bool hasExplicitEncoding() const override { return encoding_ != 7 && encoding_ != 9; }
   bool hasSameEncoding(const LOBObject* other) const override {
     return other->getEncoding() == encoding_;
   }
   bool reservedOperation3() const override { return false; }
-  bool getFlag() const override { return flag; }
-  void setFlag(bool f) override { flag = f; }
+  bool getKindFlag() const override { return flag; }
+  void setKindFlag(bool f) override { flag = f; }
   bool makeReference(std::string& r, long) override { return !(r = reference_).empty(); }
   bool kindSpecificOperation1() const override { return kind1; }
   bool kindSpecificOperation2(const LOBObject*) const override { return kind2; }

@@ -35,6 +35,14 @@ def fail(case, why):
     sys.stderr.write(f"failed: {case}: {why}\n")
 
 
+def differ(case, got, expected, what="records"):
+    """Fails the case when the lines differ, with the counts and the first difference."""
+    if got == expected:
+        return
+    first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
+    fail(case, f"{len(got)} {what} against {len(expected)}, first difference at {first}")
+
+
 def run(server, work, task, extra_env=None):
     env = dict(os.environ, ODBCSYSINI=server.dir, ODBCINI=os.path.join(server.dir, "odbc.ini"))
     env.update(extra_env or {})
@@ -90,10 +98,7 @@ def sort_of_a_table(server, work):
         return
     expected = server.psql("select id, name, coalesce(city, ''), amount from items "
                            "order by name collate \"C\", id").splitlines()
-    got = [decoded(r) for r in records]
-    if got != expected:
-        first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
-        fail("sort", f"{len(got)} records against {len(expected)}, first difference at {first}")
+    differ("sort", [decoded(r) for r in records], expected)
     # A null city: indicator byte 0 and twelve blanks; a present one: byte 1 and the padded text.
     nulls = [r for r in records if r[31] == 0]
     if len(nulls) != ROWS // 100 or nulls[0][31:44] != b"\0" + b" " * 12:
@@ -103,6 +108,31 @@ def sort_of_a_table(server, work):
         fail("sort", f"a present city as {present[31:44]!r}")
     if 'select  * from "public"."items"' not in server.log():
         fail("sort", "the server received no select of the table")
+
+
+def copy_of_a_table(server, work):
+    """A copy reads the rows block by block in the order the server gives them (psql's order of
+    the same select); two sources of one connection follow one another."""
+    expected = server.psql("select id, name, coalesce(city, ''), amount from items").splitlines()
+    for name, sources, times in (
+            ("one source", "/DBINPUT pg TABLE 'public.items' ALIAS items\n", 1),
+            ("two sources", "/DBINPUT pg TABLE 'public.items' ALIAS items\n"
+             "/DBINPUT pg TABLE 'public.items' ALIAS again\n"
+             + EXTRACT.replace("TABLE items", "TABLE again"), 2)):
+        task = (CONNECTION.format(password="secret") + sources + EXTRACT
+                + "/COPY\n/OUTFILE copied.out OVERWRITE STREAM LF\n")
+        status, messages = run(server, work, task)
+        case = f"copy of {name}"
+        if status != 0:
+            fail(case, f"exit status {status}: {messages}")
+            continue
+        with open(os.path.join(work, "copied.out"), "rb") as f:
+            records = f.read().split(b"\n")[:-1]
+        differ(case, [decoded(r) if len(r) == RECORD else repr(r) for r in records],
+               expected * times)
+        copied = f"Records copied: {ROWS * times:,}"
+        if copied not in " ".join(messages.split()):
+            fail(case, f"no {copied!r} in: {messages}")
 
 
 def sort_by_a_nullable_column(server, work):
@@ -122,9 +152,7 @@ def sort_by_a_nullable_column(server, work):
         direction = "desc" if order else "asc"
         expected = server.psql("select id, name, coalesce(city, ''), amount from items order by "
                                f"city collate \"C\" {direction} nulls {nulls}, id").splitlines()
-        if got != expected:
-            first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
-            fail(case, f"{len(got)} records against {len(expected)}, first difference at {first}")
+        differ(case, got, expected)
 
 
 def columns_of_varying_length(server, work):
@@ -235,6 +263,26 @@ def load_of_a_file(server, work):
         fail("load", "the server received no insert of the columns")
 
 
+def adjusted_values(server, work):
+    # A value cut to fit its column is written cut, the record shown with the field's value
+    # (2045 with its cause) and counted as loaded; cut blanks count as cut too.
+    server.psql("create table adjusted(id integer primary key, name varchar(5))")
+    with open(os.path.join(work, "adjusted.dat"), "w") as f:
+        f.write(f"{1:>10}abcdefgh\n{2:>10}abcde   \n{3:>10}xy\n")
+    task = (CONNECTION.format(password="secret") + "/INFILE adjusted.dat STREAM LF\n"
+            "/FIELDS fid 1 EN 10, fname 11 CHARACTER 8\n/COPY\n"
+            "/DBOUTPUT pg TABLE 'public.adjusted' COLUMNS 'id' EQ fid, 'name' EQ fname\n")
+    status, messages = run(server, work, task)
+    cut = "one or more values were truncated while inserting a record into table public.adjusted"
+    cause = "value X'6162636465666768' in field fname was truncated to fit into column name"
+    if (status != 1 or messages.count(cut) != 3 or cause not in messages
+            or "out \nof which 3 records were loaded successfully and 0 records" not in messages):
+        fail("adjusted values", f"exit status {status}: {messages}")
+    got = server.psql("select id, name from adjusted order by id").splitlines()
+    if got != ["1|abcde", "2|abcde", "3|xy   "]:
+        fail("adjusted values", f"rows {got}")
+
+
 def computed_numbers(server, work):
     # A number an expression computes (a double) is written in its processing form and the
     # column rounds it: every value here is exact in binary, so numeric(12,2) holds the exact
@@ -251,10 +299,8 @@ def computed_numbers(server, work):
         fail("computed", f"exit status {status}: {messages}")
     expected = [f"{i}|{(a * Decimal('1.5')).quantize(Decimal('0.01'), ROUND_HALF_UP)}"
                 for i, a in sorted(amounts.items())]
-    got = server.psql("select id, amount from computed order by id").splitlines()
-    if got != expected:
-        first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), None)
-        fail("computed", f"{len(got)} rows against {len(expected)}; first difference at {first}")
+    differ("computed", server.psql("select id, amount from computed order by id").splitlines(),
+           expected, "rows")
 
 
 def nulls_reach_the_target(server, work):
@@ -442,7 +488,7 @@ LOB_ROWS = [  # id, body (None: NULL), bytes of data as a repeat count of 00 ff 
     (1, None, None), (2, "''", "0"), (3, "'x'", "1"), (4, "repeat('abcdefghij', 3276)", "10922"),
     (5, "repeat('a', 32767)", "10923"), (6, "repeat('b', 32768)", None),
     (7, "repeat('c', 32769)", "10924"), (8, "repeat('0123456789', 110000)", "350000"),
-    (9, "repeat('y', 65536)", "0")]
+    (9, "repeat('y', 65536)", "0"), (10, "repeat('z', 110000)", "36667")]
 DB2_LOB_SOURCE = ("/DBCONNECTION DB2 'db2test' USER 'talvane' 'secret' ALIAS db\n"
                   "/DBINPUT db TABLE 'public.docs' ALIAS docs\n")
 
@@ -598,6 +644,7 @@ def main():
             return 1
         fill_items(server)
         sort_of_a_table(server, work)
+        copy_of_a_table(server, work)
         sort_by_a_nullable_column(server, work)
         columns_of_varying_length(server, work)
         dates_without_a_format(server, work)
@@ -606,6 +653,7 @@ def main():
         rejected_rows(server, work)
         rows_longer_than_a_record(server, work)
         computed_numbers(server, work)
+        adjusted_values(server, work)
         db2_fast_load(server, work)
         large_objects(server, work)
         failures_end_the_run(server, work)

@@ -79,6 +79,8 @@ TEST(OdbcColumnFormat, AttributesFlagsAndEncodings) {
     int32_t encoding;
   } pages[] = {{1252, 8}, {819, 8}, {1208, 0}, {1200, 2}, {37, 7}, {-1, 7}};
   for (const auto& page : pages) {
+    EXPECT_EQ(OdbcColumnFormat::getEncodingForCodePage(page.codePage), page.encoding)
+        << page.codePage;
     EXPECT_EQ(minutes.getEncodingForCharacterSet(page.codePage), page.encoding) << page.codePage;
   }
   const struct {

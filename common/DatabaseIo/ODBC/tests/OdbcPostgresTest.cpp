@@ -285,6 +285,18 @@ TEST_F(OdbcPostgres, Db2ColumnDefaultsComeFromTheCatalogue) {
   EXPECT_EQ(organization.getLastFailure()->getMessageId(), 2185);
 }
 
+// SQL Server's schema question runs on PostgreSQL as well (both have the information schema):
+// a name with a quote is one literal there, and the owner's schema is found.
+TEST_F(OdbcPostgres, TheSchemaQuestionDoublesTheQuotesOfItsNames) {
+  ASSERT_EQ(server().psql("create schema if not exists owned;"), "");
+  EXPECT_EQ(server().psql(OdbcDatabaseConnection::sqlServerSchemaQuery("talvane", "talvane") +
+                          " and schema_name = 'owned';"),
+            "owned\n");
+  EXPECT_EQ(server().psql(OdbcDatabaseConnection::sqlServerSchemaQuery("o'neil", "") + ";"), "");
+  EXPECT_EQ(server().psql(OdbcDatabaseConnection::sqlServerSchemaQuery("talvane", "it's") + ";"),
+            "");
+}
+
 TEST(OdbcReadRows, ALargeObjectColumnIsFetchedOneRowAtATime) {
   struct Case {
     bool largeObject;
