@@ -12,6 +12,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/conversions/vharith.h"
 #include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhkeyrtn.h"
@@ -93,6 +94,53 @@ bool divisible(int32_t type) {
   }
 }
 
+// An average sums its values in a wider accumulator than its field, so that a group's sum never
+// overflows where its average fits: decimals with ten more digits (the signed ones and packed
+// decimals in the leading separate sign form), binary integers in 8 bytes. Each value is converted
+// into the accumulator when it is taken (inbound) and the average back into the field when the
+// summary record is written (outbound).
+void widenAverage(SummaryField* f) {
+  const auto type = static_cast<int32_t>(f->dataType);
+  int32_t accumulatorType = type;
+  int32_t accumulatorLength = f->length;
+  switch (type) {
+    case kTypeUnsignedDecimal:
+      accumulatorLength = f->length + 10;
+      break;
+    case kTypeLeadingSeparate:
+    case kTypeTrailingSeparate:
+      accumulatorType = kTypeLeadingSeparate;
+      accumulatorLength = f->length + 10;
+      break;
+    case kTypeLeadingEmbedded:
+    case kTypeTrailingEmbedded:
+    case kTypeTrailingEmbedded2:
+    case kTypeLeadingEmbedded2:
+      accumulatorType = kTypeLeadingSeparate;
+      accumulatorLength = f->length + 11;
+      break;
+    case kTypePacked:
+      accumulatorType = kTypeLeadingSeparate;
+      accumulatorLength = f->length * 2 + 10;
+      break;
+    case kTypeSignedInteger:
+    case kTypeUnsignedInteger:
+      if (f->length < 8) accumulatorLength = 8;
+      break;
+    default:
+      return;
+  }
+  if (accumulatorType == type && accumulatorLength == f->length) return;
+  f->inbound = vhcvfix(type, f->length, accumulatorType, accumulatorLength);
+  f->outbound = vhcvfix(accumulatorType, accumulatorLength, type, f->length);
+  f->combine = vhadfix(accumulatorType, accumulatorLength);
+  if (f->inbound == nullptr || f->outbound == nullptr || f->combine == nullptr) {
+    vh_raise_not_built("not built: averages of this type");
+  }
+  f->accumulatorType = static_cast<uint32_t>(accumulatorType);
+  f->accumulatorLength = accumulatorLength;
+}
+
 // Sets the field's routines and buffers up for its function; fields the fold cannot handle stop
 // the run with 1402.
 void setUpAccumulator(SummaryField* f) {
@@ -112,7 +160,8 @@ void setUpAccumulator(SummaryField* f) {
       vh_raise_not_built("not built: summing fields of this type and length");
     }
   }
-  if (f->function == kAverage && !divisible(static_cast<int32_t>(f->dataType))) {
+  if (f->function == kAverage) widenAverage(f);
+  if (f->function == kAverage && !divisible(static_cast<int32_t>(f->accumulatorType))) {
     vh_raise_not_built("not built: averages of this type");
   }
   if (compares && f->dataType == kTypeDatetime) {

@@ -438,6 +438,14 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
         return Taken::kInvalid;
       }
     }
+    if (f->inbound != nullptr) {
+      ConversionStatus status = vh_private_conversion_status();
+      if (f->inbound(at, fieldLength, f->newValue, f->accumulatorLength, &status) != 42) {
+        return Taken::kInvalid;
+      }
+      f->newLength = f->accumulatorLength;
+      continue;
+    }
     if (fieldLength > f->accumulatorLength) return Taken::kInvalid;
     std::memcpy(f->newValue, at, static_cast<size_t>(fieldLength));
     f->newLength = fieldLength;
@@ -537,9 +545,11 @@ bool decideFold(SummaryControl* c) {
             return false;
           }
         } else {
-          std::memcpy(f->sumResult, f->accumulated, static_cast<size_t>(f->length));
-          f->sumLength = f->length;
-          if (f->combine(f->sumResult, f->newValue, f->length, &status) != 42) return false;
+          std::memcpy(f->sumResult, f->accumulated, static_cast<size_t>(f->accumulatorLength));
+          f->sumLength = f->accumulatorLength;
+          if (f->combine(f->sumResult, f->newValue, f->accumulatorLength, &status) != 42) {
+            return false;
+          }
         }
         break;
       case kMaximum:
@@ -593,27 +603,28 @@ void divideAverage(SummaryField* f) {
   // Divided by a 64-bit count: a group of more than 4294967295 values averages as any other.
   const auto count = static_cast<uint64_t>(f->count);
   int32_t length = f->accumulatorLength;
-  switch (f->dataType) {
+  const int32_t sumLength = f->accumulatorLength;
+  switch (f->accumulatorType) {
     case kEdited:
       vh_divide_xen(f->accumulated, f->accumulatedLength, &count, 8, nullptr, nullptr,
                     f->sumResult, &length);
       break;
     case kTypeSignedInteger:
-      vhdvsiui(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult, &length);
+      vhdvsiui(f->accumulated, sumLength, &count, 8, nullptr, nullptr, f->sumResult, &length);
       break;
     case kTypeUnsignedInteger:
-      vhdvuiui(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult, &length);
+      vhdvuiui(f->accumulated, sumLength, &count, 8, nullptr, nullptr, f->sumResult, &length);
       break;
     case kTypeUnsignedDecimal:
-      vh_divide_digits(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult,
+      vh_divide_digits(f->accumulated, sumLength, &count, 8, nullptr, nullptr, f->sumResult,
                        &length);
       break;
     case kTypeLeadingSeparate:
-      vh_divide_separate_sign(f->accumulated, f->length, &count, 8, nullptr, nullptr,
+      vh_divide_separate_sign(f->accumulated, sumLength, &count, 8, nullptr, nullptr,
                               f->sumResult, &length);
       break;
     case kTypeDouble:
-      vh_divide_double(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult,
+      vh_divide_double(f->accumulated, sumLength, &count, 8, nullptr, nullptr, f->sumResult,
                        &length);
       break;
     case kTypeFloat: {
@@ -841,6 +852,10 @@ unsigned char* writeSummary(SummaryControl* c) {
       } else if (exactDecimal(f)) {
         vhextoen(value, valueLength, at, f->length, f->integerDigits, f->fractionDigits,
                  nullptr, 0);
+      } else if (f->outbound != nullptr) {
+        // The average fits its field: its magnitude is at most the group's largest.
+        ConversionStatus status = vh_private_conversion_status();
+        if (f->outbound(value, valueLength, at, f->length, &status) != 42) vhinterr("VHSUM", 5);
       } else {
         std::memcpy(at, value, static_cast<size_t>(f->length));
       }

@@ -114,9 +114,14 @@ struct SummaryField {
   int32_t bitLength;        // bit fields: their bits; 0 for fields of whole bytes
   int32_t integerDigits;    // edited numerics: digits the field is written with, -1 its own
   int32_t fractionDigits;
-  uint32_t accumulatorType; // the field's own type, or 16 summed as an exact decimal value
+  uint32_t accumulatorType; // the field's own type, 16 summed as an exact decimal value, or an
+                            // average's wider type (inbound)
   int32_t accumulatorLength;
-  AddRoutine combine;          // totals and averages of fields summed in their own type
+  AddRoutine combine;          // totals and averages, in the accumulator's type and length
+  // An average summed in a wider accumulator: the conversions of a value into it and of the
+  // average back into the field (none when the field's own type and length serve).
+  ConversionRoutine inbound;
+  ConversionRoutine outbound;
   int (*compare)(const void* a, int32_t aLength, const void* b, int32_t bLength);
   const void* dateReader;   // minimums and maximums of datetimes: the reader of the field's
                             // mask (vh_datetime_key_parameter); they compare by date and time

@@ -357,9 +357,79 @@ def edited_totals_by_hash_and_by_sort(work):
             fail(f"edited totals by {what}", f"{got!r} != {expected!r}")
 
 
+def averages_wider_than_their_fields(work):
+    """An AVERAGE sums in a wider accumulator than its field: groups whose sums overflow a packed,
+    zoned, separate-sign or 2-byte integer field average as python3's Decimal rounded half away
+    from zero, in memory and over sortwork, hashed and sorted (/STABLE), VARNHOLT_ISUM unset and
+    0 alike; the first record of a key keeps its other bytes."""
+    from decimal import Decimal, ROUND_HALF_UP
+
+    def packed(value, size):
+        digits = "%0*d" % (size * 2 - 1, abs(value))
+        nibbles = [int(d) for d in digits] + [0xD if value < 0 else 0xC]
+        return bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2))
+
+    def zoned(value, width):
+        digits = "%0*d" % (width, abs(value))
+        last = ("pqrstuvwxy" if value < 0 else "0123456789")[int(digits[-1])]
+        return (digits[:-1] + last).encode()
+
+    def separate(value, width, leading):
+        digits = "%0*d" % (width - 1, abs(value))
+        sign = "-" if value < 0 else "+"
+        return (sign + digits if leading else digits + sign).encode()
+
+    cases = [
+        ("PD 2", 2, lambda v: packed(v, 2), 999),
+        ("ZD 3", 3, lambda v: zoned(v, 3), 999),
+        ("LS 4", 4, lambda v: separate(v, 4, True), 999),
+        ("TS 4", 4, lambda v: separate(v, 4, False), 999),
+        ("INTEGER 2", 2, lambda v: struct.pack("<h", v), 32767),
+    ]
+    rng = random.Random(11)
+    for type_, width, encode, largest in cases:
+        groups = {}
+        records = []
+        for i in range(100000):
+            key = b"k%02d" % rng.randrange(40)
+            # Mostly large values of one sign per key: every group's sum overflows the field.
+            sign = -1 if key[-1] % 2 else 1
+            value = sign * rng.randrange(largest * 3 // 4, largest + 1)
+            if rng.randrange(10) == 0:
+                value = -value
+            tail = b"%06d" % i
+            records.append(key + encode(value) + tail)
+            groups.setdefault(key, []).append((value, tail))
+        with open(os.path.join(work, "in.bin"), "wb") as f:
+            f.write(b"".join(records))
+        expected = b""
+        for key in sorted(groups):
+            values = [v for v, _ in groups[key]]
+            average = (Decimal(sum(values)) / len(values)).quantize(Decimal(1),
+                                                                     rounding=ROUND_HALF_UP)
+            expected += key + encode(int(average)) + groups[key][0][1]
+        length = 3 + width + 6
+        sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+        # Hashed (the converted summarising sort) and sorted, in memory and over sortwork.
+        for options, setting in (("", {}), ("/STABLE\n", {}), (sortwork + "/STABLE\n", {}),
+                                 (sortwork + "/STABLE\n", {"VARNHOLT_ISUM": "0"})):
+            task = (options + f"/INFILE in.bin {length} FIXED\n"
+                    f"/FIELDS k 1 CHARACTER 3, v 4 {type_}\n/KEYS k\n"
+                    f"/SUMMARIZE AVERAGE v\n/OUTFILE out.bin OVERWRITE {length} FIXED\n")
+            case = f"AVERAGE of {type_} {options!r} {setting}"
+            status, err = run(work, task, setting)
+            if status != 0:
+                fail(case, err)
+                continue
+            with open(os.path.join(work, "out.bin"), "rb") as f:
+                if f.read() != expected:
+                    fail(case, "differs from python3's Decimal")
+
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
-             scientific_numbers_by_value, edited_totals_by_hash_and_by_sort):
+             scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
+             averages_wider_than_their_fields):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
