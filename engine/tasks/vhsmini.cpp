@@ -96,7 +96,8 @@ bool divisible(int32_t type) {
 
 // An average sums its values in a wider accumulator than its field, so that a group's sum never
 // overflows where its average fits: decimals with ten more digits (the signed ones and packed
-// decimals in the leading separate sign form), binary integers in 8 bytes. Each value is converted
+// decimals in the leading separate sign form), binary integers in 8 bytes, single-precision
+// floating-point numbers in double precision. Each value is converted
 // into the accumulator when it is taken (inbound) and the average back into the field when the
 // summary record is written (outbound).
 void widenAverage(SummaryField* f) {
@@ -127,6 +128,11 @@ void widenAverage(SummaryField* f) {
     case kTypeUnsignedInteger:
       if (f->length < 8) accumulatorLength = 8;
       break;
+    case kTypeFloat:
+      // Single precision would stop adding small values to a large sum.
+      accumulatorType = kTypeDouble;
+      accumulatorLength = 8;
+      break;
     default:
       return;
   }
@@ -141,6 +147,19 @@ void widenAverage(SummaryField* f) {
   f->accumulatorLength = accumulatorLength;
 }
 
+// Numbers in scientific notation are totalled and averaged as doubles: each value is read into
+// the accumulator when it is taken and the result written back as scientific notation.
+void sumAsDouble(SummaryField* f) {
+  f->accumulatorType = kTypeDouble;
+  f->accumulatorLength = 8;
+  f->inbound = vhcvfix(kTypeScientific, f->length, kTypeDouble, 8);
+  f->outbound = vhcvfix(kTypeDouble, 8, kTypeScientific, f->length);
+  f->combine = vhadfix(kTypeDouble, 8);
+  if (f->inbound == nullptr || f->outbound == nullptr) {
+    vh_raise_not_built("not built: summing fields of this type and length");
+  }
+}
+
 // Sets the field's routines and buffers up for its function; fields the fold cannot handle stop
 // the run with 1402.
 void setUpAccumulator(SummaryField* f) {
@@ -150,6 +169,8 @@ void setUpAccumulator(SummaryField* f) {
   f->accumulatorLength = f->length;
   if (f->dataType == kTypeEditedNumeric) {
     if (adds) f->accumulatorLength = kExactDecimalBytes;
+  } else if (adds && f->dataType == kTypeScientific) {
+    sumAsDouble(f);
   } else if (adds) {
     f->combine = vhadfix(static_cast<int32_t>(f->dataType), f->length);
     // Integers of other lengths and the floating-point forms without arithmetic.

@@ -439,8 +439,14 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
       }
     }
     if (f->inbound != nullptr) {
+      // Scientific notation may stand left-aligned in its field: it is read without the blanks
+      // behind it.
+      int32_t valueLength = fieldLength;
+      if (f->dataType == kTypeScientific) {
+        while (valueLength > 0 && at[valueLength - 1] == f->padByte) --valueLength;
+      }
       ConversionStatus status = vh_private_conversion_status();
-      if (f->inbound(at, fieldLength, f->newValue, f->accumulatorLength, &status) != 42) {
+      if (f->inbound(at, valueLength, f->newValue, f->accumulatorLength, &status) != 42) {
         return Taken::kInvalid;
       }
       f->newLength = f->accumulatorLength;
@@ -627,16 +633,6 @@ void divideAverage(SummaryField* f) {
       vh_divide_double(f->accumulated, sumLength, &count, 8, nullptr, nullptr, f->sumResult,
                        &length);
       break;
-    case kTypeFloat: {
-      // The single-precision sum divided in single precision, as it was added.
-      float sum = 0;
-      std::memcpy(&sum, f->accumulated, 4);
-      float quotient = count == 0 ? 0.0f : sum / static_cast<float>(count);
-      if (quotient == 0) quotient = 0.0f;  // no minus zero
-      std::memcpy(f->sumResult, &quotient, 4);
-      length = 4;
-      break;
-    }
     default:
       vhinterr("VHSUM", 3);
   }
@@ -853,9 +849,14 @@ unsigned char* writeSummary(SummaryControl* c) {
         vhextoen(value, valueLength, at, f->length, f->integerDigits, f->fractionDigits,
                  nullptr, 0);
       } else if (f->outbound != nullptr) {
-        // The average fits its field: its magnitude is at most the group's largest.
+        // A decimal or integer average fits its field: its magnitude is at most the group's
+        // largest. Scientific notation is written as far as the field shows it (its text
+        // shortened where the digits do not fit).
         ConversionStatus status = vh_private_conversion_status();
-        if (f->outbound(value, valueLength, at, f->length, &status) != 42) vhinterr("VHSUM", 5);
+        if (f->outbound(value, valueLength, at, f->length, &status) != 42 &&
+            f->dataType != kTypeScientific) {
+          vhinterr("VHSUM", 5);
+        }
       } else {
         std::memcpy(at, value, static_cast<size_t>(f->length));
       }
@@ -1288,7 +1289,7 @@ struct OverflowWatch {
 
 }  // namespace
 
-int vh_overflow_handler(ErrorFrame* frame, int* result) {
+int vhsum_overflow_handler(ErrorFrame* frame, int* result) {
   MessageRecord* pending = vhmsg_first_pending();
   if (pending == nullptr || !vhperr_is_overflow_error(pending->number)) return kFrameDecline;
   vhmsg_discard_pending();
@@ -1307,7 +1308,7 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
   OverflowWatch watch{};
   ErrorFrame frame{};
   frame.owner = &watch;
-  vherrframe_push(vh_overflow_handler, &frame);
+  vherrframe_push(vhsum_overflow_handler, &frame);
   if (control->someFieldNotAtFixedPosition != 0) prepareFieldsWithoutPlace(control);
   if (control->inPhase1 != 0) {
     *count = summarizeLoad(control, keys, pointers, *count, output);
@@ -1331,7 +1332,7 @@ int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned cha
   OverflowWatch watch{};
   ErrorFrame frame{};
   frame.owner = &watch;
-  vherrframe_push(vh_overflow_handler, &frame);
+  vherrframe_push(vhsum_overflow_handler, &frame);
   int folded = 0;
   if (extractValues(control, open) == Taken::kAll) {
     take(control, open);
@@ -1360,7 +1361,7 @@ void vhsum_start_extension(SummaryControl* control, unsigned char* record,
   OverflowWatch watch{};
   ErrorFrame frame{};
   frame.owner = &watch;
-  vherrframe_push(vh_overflow_handler, &frame);
+  vherrframe_push(vhsum_overflow_handler, &frame);
   if (extractValues(control, record) == Taken::kAll) {
     take(control, record);
   } else {

@@ -307,4 +307,4 @@ void vhsum_request_flush(SummaryControl* control);
 // The handler a batch runs under: overflows of the fold's arithmetic (72-74, 82, 561, 1024,
 // 1025, 2709) are dropped and resumed, so that they refuse the fold instead of ending the run;
 // anything else goes on to the next frame.
-int vh_overflow_handler(ErrorFrame* frame, int* result);
+int vhsum_overflow_handler(ErrorFrame* frame, int* result);

@@ -424,12 +424,70 @@ def averages_wider_than_their_fields(work):
             with open(os.path.join(work, "out.bin"), "rb") as f:
                 if f.read() != expected:
                     fail(case, "differs from python3's Decimal")
+    # Single-precision values are summed in double precision: 1E8 and a hundred ones average
+    # 990100 (a single-precision sum would stay 1E8 and give 990099).
+    values = [1e8] + [1.0] * 100
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"".join(b"k" + struct.pack("<f", v) + b"%02d" % (i % 100)
+                         for i, v in enumerate(values)))
+    task = ("/STABLE\n/INFILE in.bin 7 FIXED\n/FIELDS k 1 CHARACTER 1, v 2 FLOAT 4\n/KEYS k\n"
+            "/SUMMARIZE AVERAGE v\n/OUTFILE out.bin OVERWRITE 7 FIXED\n")
+    status, err = run(work, task)
+    with open(os.path.join(work, "out.bin"), "rb") as f:
+        got = f.read() if status == 0 else err.encode()
+    if got != b"k" + struct.pack("<f", 990100.0) + b"00":
+        fail("AVERAGE of FLOAT 4", repr(got))
+
+
+def scientific_totals_and_averages(work):
+    """TOTAL and AVERAGE of numbers in scientific notation are summed as doubles and written
+    back as scientific notation: whole numbers in several forms sum exactly, so each key's total
+    reads as python3's exact sum and its average as the exact quotient to the digits the field
+    shows, in memory and over sortwork; the other bytes are those of the key's first record."""
+    from decimal import Decimal
+    rng = random.Random(13)
+    lines, groups = [], {}
+    for i in range(60000):
+        key = "k%02d" % rng.randrange(50)
+        value = rng.randrange(-99999, 99999)
+        text = rng.choice(["%.4E", "%.6e", "%.1f", "%d"]) % value
+        lines.append("%s%-16s%06d" % (key, text, i))
+        groups.setdefault(key, []).append(Decimal(text))
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    firsts = {}
+    for line in lines:
+        firsts.setdefault(line[:3], line)
+    for function in ("TOTAL", "AVERAGE"):
+        for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n/STABLE\n"):
+            task = (memory + "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 3, v 4 SN 16\n"
+                    f"/KEYS k\n/SUMMARIZE {function} v\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            case = f"{function} of scientific numbers {memory!r}"
+            status, err = run(work, task)
+            if status != 0:
+                fail(case, err)
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = f.read().splitlines()
+            if [line[:3] for line in got] != sorted(groups):
+                fail(case, "not one record per key")
+                continue
+            for line in got:
+                key, shown = line[:3], Decimal(line[3:19])
+                values = groups[key]
+                exact = sum(values) if function == "TOTAL" else sum(values) / len(values)
+                # The shown digits: a whole-number total exactly, an average to 1 in 10^9.
+                off = shown != exact if function == "TOTAL" else (
+                    abs(shown - exact) > abs(exact) * Decimal("1e-9"))
+                if line[19:] != firsts[key][19:] or off:
+                    fail(case, f"{line!r}: expected {exact}")
+                    break
 
 
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
-             averages_wider_than_their_fields):
+             averages_wider_than_their_fields, scientific_totals_and_averages):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
