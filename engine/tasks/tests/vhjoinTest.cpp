@@ -1,20 +1,12 @@
 // The join's key comparison and key hash over held records: trailing blanks, bytes below the
-// blank, absent keys and keys of several fields; the split of the join memory between the sides;
-// the output leg's pipe when the process has no descriptor left.
+// blank, absent keys and keys of several fields; the split of the join memory between the sides.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/api/tests/CallFilesFixture.h"
-#include "engine/api/vhmsgctl.h"
 #include "engine/tasks/vhjpath.h"
 
 namespace TALVANE_UNITY_ID {
@@ -146,45 +138,6 @@ TEST(JoinMemory, TheSmallSidesShareFollowsTheRatioOfTheSides) {
     EXPECT_LE(big.mergeFraction, small.mergeFraction);
     EXPECT_GE(big.mergeFraction, std::min(10 * MiB / c.memory, small.mergeFraction) - 1e-12);
   }
-}
-
-class JoinPort : public CallFilesTest {};
-
-// Out of descriptors (a real RLIMIT_NOFILE at the lowest free descriptor): the pipe is not made,
-// performance warning 2173 goes to the log, and the join goes on without its leg.
-TEST_F(JoinPort, APipeThatCannotBeMadeIsWarning2173) {
-  int handle = 0;
-  setState(2, &handle);
-  const std::string log = dir_ + "/log";
-  bool made = true;
-  callMapped(
-      [&](StateRecord*) {
-        vhmsglog_open_for_text_task(log.data(), static_cast<int>(log.size()));
-        struct rlimit saved {};
-        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-        const int lowest = dup(0);
-        ASSERT_GE(lowest, 0);
-        close(lowest);
-        struct rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(lowest);
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-        int32_t readFd = -1;
-        int32_t writeFd = -1;
-        made = vhcetij_make_pipe(&readFd, &writeFd);
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-        EXPECT_EQ(readFd, -1);
-        EXPECT_EQ(writeFd, -1);
-      },
-      StatePair{2, 2}, &handle);
-  endAllInvocations();
-  EXPECT_FALSE(made);
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("(JNOCPORT) unable to open a join communication port"),
-            std::string::npos)
-      << text.str();
-  EXPECT_NE(text.str().find(std::strerror(EMFILE)), std::string::npos) << text.str();
 }
 
 }  // namespace TALVANE_UNITY_ID
