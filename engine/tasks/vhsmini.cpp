@@ -94,12 +94,25 @@ bool divisible(int32_t type) {
   }
 }
 
+// Sums the field in an accumulator of another type or length: each value is converted into it
+// when it is taken (inbound) and the result back into the field when the summary record is
+// written (outbound). Pairs without conversions or addition stop the run with notBuilt.
+void sumIn(SummaryField* f, int32_t type, int32_t length, const char* notBuilt) {
+  const auto own = static_cast<int32_t>(f->dataType);
+  f->inbound = vhcvfix(own, f->length, type, length);
+  f->outbound = vhcvfix(type, length, own, f->length);
+  f->combine = vhadfix(type, length);
+  if (f->inbound == nullptr || f->outbound == nullptr || f->combine == nullptr) {
+    vh_raise_not_built(notBuilt);
+  }
+  f->accumulatorType = static_cast<uint32_t>(type);
+  f->accumulatorLength = length;
+}
+
 // An average sums its values in a wider accumulator than its field, so that a group's sum never
 // overflows where its average fits: decimals with ten more digits (the signed ones and packed
 // decimals in the leading separate sign form), binary integers in 8 bytes, single-precision
-// floating-point numbers in double precision. Each value is converted
-// into the accumulator when it is taken (inbound) and the average back into the field when the
-// summary record is written (outbound).
+// floating-point numbers in double precision.
 void widenAverage(SummaryField* f) {
   const auto type = static_cast<int32_t>(f->dataType);
   int32_t accumulatorType = type;
@@ -137,27 +150,7 @@ void widenAverage(SummaryField* f) {
       return;
   }
   if (accumulatorType == type && accumulatorLength == f->length) return;
-  f->inbound = vhcvfix(type, f->length, accumulatorType, accumulatorLength);
-  f->outbound = vhcvfix(accumulatorType, accumulatorLength, type, f->length);
-  f->combine = vhadfix(accumulatorType, accumulatorLength);
-  if (f->inbound == nullptr || f->outbound == nullptr || f->combine == nullptr) {
-    vh_raise_not_built("not built: averages of this type");
-  }
-  f->accumulatorType = static_cast<uint32_t>(accumulatorType);
-  f->accumulatorLength = accumulatorLength;
-}
-
-// Numbers in scientific notation are totalled and averaged as doubles: each value is read into
-// the accumulator when it is taken and the result written back as scientific notation.
-void sumAsDouble(SummaryField* f) {
-  f->accumulatorType = kTypeDouble;
-  f->accumulatorLength = 8;
-  f->inbound = vhcvfix(kTypeScientific, f->length, kTypeDouble, 8);
-  f->outbound = vhcvfix(kTypeDouble, 8, kTypeScientific, f->length);
-  f->combine = vhadfix(kTypeDouble, 8);
-  if (f->inbound == nullptr || f->outbound == nullptr) {
-    vh_raise_not_built("not built: summing fields of this type and length");
-  }
+  sumIn(f, accumulatorType, accumulatorLength, "not built: averages of this type");
 }
 
 // Sets the field's routines and buffers up for its function; fields the fold cannot handle stop
@@ -170,7 +163,8 @@ void setUpAccumulator(SummaryField* f) {
   if (f->dataType == kTypeEditedNumeric) {
     if (adds) f->accumulatorLength = kExactDecimalBytes;
   } else if (adds && f->dataType == kTypeScientific) {
-    sumAsDouble(f);
+    // Totalled and averaged as doubles, written back as scientific notation.
+    sumIn(f, kTypeDouble, 8, "not built: summing fields of this type and length");
   } else if (adds) {
     f->combine = vhadfix(static_cast<int32_t>(f->dataType), f->length);
     // Integers of other lengths and the floating-point forms without arithmetic.

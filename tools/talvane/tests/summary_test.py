@@ -200,6 +200,20 @@ def grown_past_the_longest_record(work):
         fail("grown past 65535 bytes", got[:100])
 
 
+def summarise_scientific(work, function, memory):
+    """Summarises in.txt's 16-byte scientific numbers after a 3-byte key: the case's name and
+    the output's text, or None after a failed run (reported)."""
+    task = (memory + "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 3, v 4 SN 16\n"
+            f"/KEYS k\n/SUMMARIZE {function} v\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    case = f"{function} of scientific numbers {memory!r}"
+    status, err = run(work, task)
+    if status != 0:
+        fail(case, err)
+        return case, None
+    with open(os.path.join(work, "out.txt")) as f:
+        return case, f.read()
+
+
 def scientific_numbers_by_value(work):
     """MINIMUM and MAXIMUM of numbers in scientific notation compare by their exact value, not
     by their text ("1.5E+03" above "999.9"), in memory and over sortwork, against python3's
@@ -228,16 +242,9 @@ def scientific_numbers_by_value(work):
         expected = "".join(group[0][1][:3] + pick(group, key=lambda e: e[0])[1][3:19] +
                            group[0][1][19:] + "\n" for _, group in sorted(groups.items()))
         for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
-            task = (memory + "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 3, v 4 SN 16\n"
-                    f"/KEYS k\n/SUMMARIZE {function} v\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-            case = f"{function} of scientific numbers {memory!r}"
-            status, err = run(work, task)
-            if status != 0:
-                fail(case, err)
-                continue
-            with open(os.path.join(work, "out.txt")) as f:
-                if f.read() != expected:
-                    fail(case, "differs from python3's Decimal")
+            case, got = summarise_scientific(work, function, memory)
+            if got is not None and got != expected:
+                fail(case, "differs from python3's Decimal")
 
 
 def datetimes_by_date_and_time(work):
@@ -460,15 +467,10 @@ def scientific_totals_and_averages(work):
         firsts.setdefault(line[:3], line)
     for function in ("TOTAL", "AVERAGE"):
         for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n/STABLE\n"):
-            task = (memory + "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 3, v 4 SN 16\n"
-                    f"/KEYS k\n/SUMMARIZE {function} v\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-            case = f"{function} of scientific numbers {memory!r}"
-            status, err = run(work, task)
-            if status != 0:
-                fail(case, err)
+            case, got = summarise_scientific(work, function, memory)
+            if got is None:
                 continue
-            with open(os.path.join(work, "out.txt")) as f:
-                got = f.read().splitlines()
+            got = got.splitlines()
             if [line[:3] for line in got] != sorted(groups):
                 fail(case, "not one record per key")
                 continue
