@@ -309,9 +309,8 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     setNullIndication(f, field->layout.nullIndication);
   }
   // Averages are divided once, at the merge, over every value of the group; records whose
-  // fields have no fixed place are rebuilt only there, where the expansion buffer lies.
-  control->integratedSummary =
-      integratedSummary != 0 && control->hasAverage == 0 && control->allFixed != 0 ? 1 : 0;
+  // fields have no fixed place are folded in phase 1 only while their fields keep their widths.
+  control->integratedSummary = integratedSummary != 0 && control->hasAverage == 0 ? 1 : 0;
   control->maximumSummaryLength = vhsmini_maximum_length(control, longestRecord);
   control->byPosition = static_cast<SummaryField**>(
       smZeroed(static_cast<int64_t>(sizeof(SummaryField*)) * control->fieldCount));

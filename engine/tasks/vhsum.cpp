@@ -581,8 +581,15 @@ bool decideFold(SummaryControl* c) {
     }
     grows += f->lengthAfter - f->length;
   }
-  // The record may grow, up to the longest summary record.
+  // The record may grow, up to the longest summary record; in phase 1 a field without a fixed
+  // place keeps its width (records are rebuilt only at the merge, where the expansion buffer
+  // lies): a fold that would change it closes the group, and the merge folds the rest.
   if (grows > 0 && recordLength(c, c->openRecord) + grows > c->maximumSummaryLength) return false;
+  if (c->inPhase1 != 0 && c->someFieldNotAtFixedPosition != 0) {
+    for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+      if (f->variableField != 0 && f->lengthAfter != f->length) return false;
+    }
+  }
   c->growth = static_cast<int32_t>(std::max<int64_t>(grows, 0));
   return true;
 }

@@ -208,11 +208,11 @@ struct SummaryControl {
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
 // removal) or the task does not summarise. Fields are positional fields of fixed position and
 // length, bit fields, or single delimited fields (character, edited-numeric and datetime data),
-// each
-// possibly nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop the run
-// with message 1402. The geometry words are the caller's to set. integratedSummary asks phase 1
-// to summarise its loads too; averages and fields without a fixed place are then folded only at
-// the merge. maximumSummaryLength is vhsmini_maximum_length of longestRecord.
+// each possibly nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop
+// the run with message 1402. The geometry words are the caller's to set. integratedSummary asks
+// phase 1 to summarise its loads too; averages are then folded only at the merge, and fields
+// without a fixed place in phase 1 only while they keep their widths. maximumSummaryLength is
+// vhsmini_maximum_length of longestRecord.
 SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary);
 
 // The longest summary record of a summary whose stored records are at most longestRecord long:
