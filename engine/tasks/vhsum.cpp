@@ -856,9 +856,9 @@ unsigned char* writeSummary(SummaryControl* c) {
         vhextoen(value, valueLength, at, f->length, f->integerDigits, f->fractionDigits,
                  nullptr, 0);
       } else if (f->outbound != nullptr) {
-        // A decimal or integer average fits its field: its magnitude is at most the group's
-        // largest. Scientific notation is written as far as the field shows it (its text
-        // shortened where the digits do not fit).
+        // A widened average fits its field: its magnitude is at most the group's largest.
+        // Scientific notation is written as far as the field shows it (its text shortened
+        // where the digits do not fit).
         ConversionStatus status = vh_private_conversion_status();
         if (f->outbound(value, valueLength, at, f->length, &status) != 42 &&
             f->dataType != kTypeScientific) {

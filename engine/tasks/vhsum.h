@@ -114,12 +114,13 @@ struct SummaryField {
   int32_t bitLength;        // bit fields: their bits; 0 for fields of whole bytes
   int32_t integerDigits;    // edited numerics: digits the field is written with, -1 its own
   int32_t fractionDigits;
-  uint32_t accumulatorType; // the field's own type, 16 summed as an exact decimal value, or an
-                            // average's wider type (inbound)
+  uint32_t accumulatorType; // the field's own type, 16 summed as an exact decimal value, or
+                            // the type it is summed in (inbound)
   int32_t accumulatorLength;
   AddRoutine combine;          // totals and averages, in the accumulator's type and length
-  // An average summed in a wider accumulator: the conversions of a value into it and of the
-  // average back into the field (none when the field's own type and length serve).
+  // A field summed in an accumulator of another type or length (averages widened, scientific
+  // notation as doubles): the conversions of a value into it and of the result back into the
+  // field (none when the field's own type and length serve).
   ConversionRoutine inbound;
   ConversionRoutine outbound;
   int (*compare)(const void* a, int32_t aLength, const void* b, int32_t bLength);
