@@ -9,6 +9,8 @@
 namespace {
 
 constexpr uint32_t kAverage = 6;
+// A group's count of values: 64 bits, so that no group of more than 4294967295 values wraps.
+constexpr int32_t kCountBytes = 8;
 
 // The accumulated value of an edited numeric's average varies in length; the others have their
 // accumulator's length.
@@ -22,7 +24,7 @@ int32_t vhavgext_length(const SummaryControl* summary) {
   for (const SummaryField* f = summary->fields; f != nullptr; f = f->next) {
     if (f->function != kAverage) continue;
     any = true;
-    length += 4 + (variesInLength(f) ? 2 : 0) + f->accumulatorLength;
+    length += kCountBytes + (variesInLength(f) ? 2 : 0) + f->accumulatorLength;
   }
   if (!any) vhinterr("VHAVGEXT", 1);
   return length;
@@ -33,9 +35,9 @@ int32_t vhavgext_write(unsigned char* buffer, SummaryControl* summary) {
   for (SummaryField* f = summary->fields; f != nullptr; f = f->next) {
     if (f->function != kAverage) continue;
     const auto count =
-        static_cast<uint32_t>(f->accumulatedPresent != 0 && f->count > 0 ? f->count : 0);
-    std::memcpy(at, &count, 4);
-    at += 4;
+        static_cast<uint64_t>(f->accumulatedPresent != 0 && f->count > 0 ? f->count : 0);
+    std::memcpy(at, &count, kCountBytes);
+    at += kCountBytes;
     if (count != 0) {
       int32_t valueLength = f->accumulatorLength;
       if (variesInLength(f)) {
@@ -57,11 +59,11 @@ void vhavgext_read(SummaryControl* summary, const unsigned char* extension, int3
   const unsigned char* end = extension + length;
   for (SummaryField* f = summary->fields; f != nullptr; f = f->next) {
     if (f->function != kAverage) continue;
-    uint32_t count = 0;
-    if (end - at < 4) vhinterr("VHAVGEXT", 2);
-    std::memcpy(&count, at, 4);
-    at += 4;
-    f->newCount = count;
+    uint64_t count = 0;
+    if (end - at < kCountBytes) vhinterr("VHAVGEXT", 2);
+    std::memcpy(&count, at, kCountBytes);
+    at += kCountBytes;
+    f->newCount = static_cast<double>(count);
     f->newPresent = count != 0 ? 1 : 0;
     f->newLength = 0;
     if (count == 0) continue;

@@ -1,7 +1,7 @@
 // The phase-1 average extension: the partial sums and counts of a summary's averages, carried
 // behind a record that phase 1 summarised so that a later fold of the record adds them to its
 // group instead of the record's field values. For each average field, in the summary's order, in
-// host byte order: a 32-bit count (0: no value yet), and when it is not 0, for a field whose
+// host byte order: a 64-bit count (0: no value yet), and when it is not 0, for a field whose
 // accumulated value varies in length its 16-bit length, then the value bytes (the accumulator's
 // fixed length otherwise).
 #pragma once
@@ -10,7 +10,7 @@
 
 struct SummaryControl;
 
-// Bytes the extension takes at most: 4 per average field, 2 more when its value varies in
+// Bytes the extension takes at most: 8 per average field, 2 more when its value varies in
 // length, and the value's longest length. A summary without averages is internal error
 // "VHAVGEXT" 1.
 int32_t vhavgext_length(const SummaryControl* summary);

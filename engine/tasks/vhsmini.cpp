@@ -12,6 +12,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/conversions/vharith.h"
 #include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhkeyrtn.h"
@@ -93,6 +94,65 @@ bool divisible(int32_t type) {
   }
 }
 
+// Sums the field in an accumulator of another type or length: each value is converted into it
+// when it is taken (inbound) and the result back into the field when the summary record is
+// written (outbound). Pairs without conversions or addition stop the run with notBuilt.
+void sumIn(SummaryField* f, int32_t type, int32_t length, const char* notBuilt) {
+  const auto own = static_cast<int32_t>(f->dataType);
+  f->inbound = vhcvfix(own, f->length, type, length);
+  f->outbound = vhcvfix(type, length, own, f->length);
+  f->combine = vhadfix(type, length);
+  if (f->inbound == nullptr || f->outbound == nullptr || f->combine == nullptr) {
+    vh_raise_not_built(notBuilt);
+  }
+  f->accumulatorType = static_cast<uint32_t>(type);
+  f->accumulatorLength = length;
+}
+
+// An average sums its values in a wider accumulator than its field, so that a group's sum never
+// overflows where its average fits: decimals with ten more digits (the signed ones and packed
+// decimals in the leading separate sign form), binary integers in 8 bytes, single-precision
+// floating-point numbers in double precision.
+void widenAverage(SummaryField* f) {
+  const auto type = static_cast<int32_t>(f->dataType);
+  int32_t accumulatorType = type;
+  int32_t accumulatorLength = f->length;
+  switch (type) {
+    case kTypeUnsignedDecimal:
+      accumulatorLength = f->length + 10;
+      break;
+    case kTypeLeadingSeparate:
+    case kTypeTrailingSeparate:
+      accumulatorType = kTypeLeadingSeparate;
+      accumulatorLength = f->length + 10;
+      break;
+    case kTypeLeadingEmbedded:
+    case kTypeTrailingEmbedded:
+    case kTypeTrailingEmbedded2:
+    case kTypeLeadingEmbedded2:
+      accumulatorType = kTypeLeadingSeparate;
+      accumulatorLength = f->length + 11;
+      break;
+    case kTypePacked:
+      accumulatorType = kTypeLeadingSeparate;
+      accumulatorLength = f->length * 2 + 10;
+      break;
+    case kTypeSignedInteger:
+    case kTypeUnsignedInteger:
+      if (f->length < 8) accumulatorLength = 8;
+      break;
+    case kTypeFloat:
+      // Single precision would stop adding small values to a large sum.
+      accumulatorType = kTypeDouble;
+      accumulatorLength = 8;
+      break;
+    default:
+      return;
+  }
+  if (accumulatorType == type && accumulatorLength == f->length) return;
+  sumIn(f, accumulatorType, accumulatorLength, "not built: averages of this type");
+}
+
 // Sets the field's routines and buffers up for its function; fields the fold cannot handle stop
 // the run with 1402.
 void setUpAccumulator(SummaryField* f) {
@@ -102,6 +162,9 @@ void setUpAccumulator(SummaryField* f) {
   f->accumulatorLength = f->length;
   if (f->dataType == kTypeEditedNumeric) {
     if (adds) f->accumulatorLength = kExactDecimalBytes;
+  } else if (adds && f->dataType == kTypeScientific) {
+    // Totalled and averaged as doubles, written back as scientific notation.
+    sumIn(f, kTypeDouble, 8, "not built: summing fields of this type and length");
   } else if (adds) {
     f->combine = vhadfix(static_cast<int32_t>(f->dataType), f->length);
     // Integers of other lengths and the floating-point forms without arithmetic.
@@ -112,7 +175,8 @@ void setUpAccumulator(SummaryField* f) {
       vh_raise_not_built("not built: summing fields of this type and length");
     }
   }
-  if (f->function == kAverage && !divisible(static_cast<int32_t>(f->dataType))) {
+  if (f->function == kAverage) widenAverage(f);
+  if (f->function == kAverage && !divisible(static_cast<int32_t>(f->accumulatorType))) {
     vh_raise_not_built("not built: averages of this type");
   }
   if (compares && f->dataType == kTypeDatetime) {
@@ -245,9 +309,8 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     setNullIndication(f, field->layout.nullIndication);
   }
   // Averages are divided once, at the merge, over every value of the group; records whose
-  // fields have no fixed place are rebuilt only there, where the expansion buffer lies.
-  control->integratedSummary =
-      integratedSummary != 0 && control->hasAverage == 0 && control->allFixed != 0 ? 1 : 0;
+  // fields have no fixed place are folded in phase 1 only while their fields keep their widths.
+  control->integratedSummary = integratedSummary != 0 && control->hasAverage == 0 ? 1 : 0;
   control->maximumSummaryLength = vhsmini_maximum_length(control, longestRecord);
   control->byPosition = static_cast<SummaryField**>(
       smZeroed(static_cast<int64_t>(sizeof(SummaryField*)) * control->fieldCount));

@@ -438,6 +438,20 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
         return Taken::kInvalid;
       }
     }
+    if (f->inbound != nullptr) {
+      // Scientific notation may stand left-aligned in its field: it is read without the blanks
+      // behind it.
+      int32_t valueLength = fieldLength;
+      if (f->dataType == kTypeScientific) {
+        while (valueLength > 0 && at[valueLength - 1] == f->padByte) --valueLength;
+      }
+      ConversionStatus status = vh_private_conversion_status();
+      if (f->inbound(at, valueLength, f->newValue, f->accumulatorLength, &status) != 42) {
+        return Taken::kInvalid;
+      }
+      f->newLength = f->accumulatorLength;
+      continue;
+    }
     if (fieldLength > f->accumulatorLength) return Taken::kInvalid;
     std::memcpy(f->newValue, at, static_cast<size_t>(fieldLength));
     f->newLength = fieldLength;
@@ -537,9 +551,11 @@ bool decideFold(SummaryControl* c) {
             return false;
           }
         } else {
-          std::memcpy(f->sumResult, f->accumulated, static_cast<size_t>(f->length));
-          f->sumLength = f->length;
-          if (f->combine(f->sumResult, f->newValue, f->length, &status) != 42) return false;
+          std::memcpy(f->sumResult, f->accumulated, static_cast<size_t>(f->accumulatorLength));
+          f->sumLength = f->accumulatorLength;
+          if (f->combine(f->sumResult, f->newValue, f->accumulatorLength, &status) != 42) {
+            return false;
+          }
         }
         break;
       case kMaximum:
@@ -565,8 +581,15 @@ bool decideFold(SummaryControl* c) {
     }
     grows += f->lengthAfter - f->length;
   }
-  // The record may grow, up to the longest summary record.
+  // The record may grow, up to the longest summary record; in phase 1 a field without a fixed
+  // place keeps its width (records are rebuilt only at the merge, where the expansion buffer
+  // lies): a fold that would change it closes the group, and the merge folds the rest.
   if (grows > 0 && recordLength(c, c->openRecord) + grows > c->maximumSummaryLength) return false;
+  if (c->inPhase1 != 0 && c->someFieldNotAtFixedPosition != 0) {
+    for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+      if (f->variableField != 0 && f->lengthAfter != f->length) return false;
+    }
+  }
   c->growth = static_cast<int32_t>(std::max<int64_t>(grows, 0));
   return true;
 }
@@ -593,39 +616,30 @@ void divideAverage(SummaryField* f) {
   // Divided by a 64-bit count: a group of more than 4294967295 values averages as any other.
   const auto count = static_cast<uint64_t>(f->count);
   int32_t length = f->accumulatorLength;
-  switch (f->dataType) {
+  const int32_t sumLength = f->accumulatorLength;
+  switch (f->accumulatorType) {
     case kEdited:
       vh_divide_xen(f->accumulated, f->accumulatedLength, &count, 8, nullptr, nullptr,
                     f->sumResult, &length);
       break;
     case kTypeSignedInteger:
-      vhdvsiui(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult, &length);
+      vhdvsiui(f->accumulated, sumLength, &count, 8, nullptr, nullptr, f->sumResult, &length);
       break;
     case kTypeUnsignedInteger:
-      vhdvuiui(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult, &length);
+      vhdvuiui(f->accumulated, sumLength, &count, 8, nullptr, nullptr, f->sumResult, &length);
       break;
     case kTypeUnsignedDecimal:
-      vh_divide_digits(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult,
+      vh_divide_digits(f->accumulated, sumLength, &count, 8, nullptr, nullptr, f->sumResult,
                        &length);
       break;
     case kTypeLeadingSeparate:
-      vh_divide_separate_sign(f->accumulated, f->length, &count, 8, nullptr, nullptr,
+      vh_divide_separate_sign(f->accumulated, sumLength, &count, 8, nullptr, nullptr,
                               f->sumResult, &length);
       break;
     case kTypeDouble:
-      vh_divide_double(f->accumulated, f->length, &count, 8, nullptr, nullptr, f->sumResult,
+      vh_divide_double(f->accumulated, sumLength, &count, 8, nullptr, nullptr, f->sumResult,
                        &length);
       break;
-    case kTypeFloat: {
-      // The single-precision sum divided in single precision, as it was added.
-      float sum = 0;
-      std::memcpy(&sum, f->accumulated, 4);
-      float quotient = count == 0 ? 0.0f : sum / static_cast<float>(count);
-      if (quotient == 0) quotient = 0.0f;  // no minus zero
-      std::memcpy(f->sumResult, &quotient, 4);
-      length = 4;
-      break;
-    }
     default:
       vhinterr("VHSUM", 3);
   }
@@ -841,6 +855,15 @@ unsigned char* writeSummary(SummaryControl* c) {
       } else if (exactDecimal(f)) {
         vhextoen(value, valueLength, at, f->length, f->integerDigits, f->fractionDigits,
                  nullptr, 0);
+      } else if (f->outbound != nullptr) {
+        // A widened average fits its field: its magnitude is at most the group's largest.
+        // Scientific notation is written as far as the field shows it (its text shortened
+        // where the digits do not fit).
+        ConversionStatus status = vh_private_conversion_status();
+        if (f->outbound(value, valueLength, at, f->length, &status) != 42 &&
+            f->dataType != kTypeScientific) {
+          vhinterr("VHSUM", 5);
+        }
       } else {
         std::memcpy(at, value, static_cast<size_t>(f->length));
       }
@@ -1273,7 +1296,7 @@ struct OverflowWatch {
 
 }  // namespace
 
-int vh_overflow_handler(ErrorFrame* frame, int* result) {
+int vhsum_overflow_handler(ErrorFrame* frame, int* result) {
   MessageRecord* pending = vhmsg_first_pending();
   if (pending == nullptr || !vhperr_is_overflow_error(pending->number)) return kFrameDecline;
   vhmsg_discard_pending();
@@ -1292,7 +1315,7 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
   OverflowWatch watch{};
   ErrorFrame frame{};
   frame.owner = &watch;
-  vherrframe_push(vh_overflow_handler, &frame);
+  vherrframe_push(vhsum_overflow_handler, &frame);
   if (control->someFieldNotAtFixedPosition != 0) prepareFieldsWithoutPlace(control);
   if (control->inPhase1 != 0) {
     *count = summarizeLoad(control, keys, pointers, *count, output);
@@ -1316,7 +1339,7 @@ int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned cha
   OverflowWatch watch{};
   ErrorFrame frame{};
   frame.owner = &watch;
-  vherrframe_push(vh_overflow_handler, &frame);
+  vherrframe_push(vhsum_overflow_handler, &frame);
   int folded = 0;
   if (extractValues(control, open) == Taken::kAll) {
     take(control, open);
@@ -1345,7 +1368,7 @@ void vhsum_start_extension(SummaryControl* control, unsigned char* record,
   OverflowWatch watch{};
   ErrorFrame frame{};
   frame.owner = &watch;
-  vherrframe_push(vh_overflow_handler, &frame);
+  vherrframe_push(vhsum_overflow_handler, &frame);
   if (extractValues(control, record) == Taken::kAll) {
     take(control, record);
   } else {

@@ -114,9 +114,15 @@ struct SummaryField {
   int32_t bitLength;        // bit fields: their bits; 0 for fields of whole bytes
   int32_t integerDigits;    // edited numerics: digits the field is written with, -1 its own
   int32_t fractionDigits;
-  uint32_t accumulatorType; // the field's own type, or 16 summed as an exact decimal value
+  uint32_t accumulatorType; // the field's own type, 16 summed as an exact decimal value, or
+                            // the type it is summed in (inbound)
   int32_t accumulatorLength;
-  AddRoutine combine;          // totals and averages of fields summed in their own type
+  AddRoutine combine;          // totals and averages, in the accumulator's type and length
+  // A field summed in an accumulator of another type or length (averages widened, scientific
+  // notation as doubles): the conversions of a value into it and of the result back into the
+  // field (none when the field's own type and length serve).
+  ConversionRoutine inbound;
+  ConversionRoutine outbound;
   int (*compare)(const void* a, int32_t aLength, const void* b, int32_t bLength);
   const void* dateReader;   // minimums and maximums of datetimes: the reader of the field's
                             // mask (vh_datetime_key_parameter); they compare by date and time
@@ -203,11 +209,11 @@ struct SummaryControl {
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
 // removal) or the task does not summarise. Fields are positional fields of fixed position and
 // length, bit fields, or single delimited fields (character, edited-numeric and datetime data),
-// each
-// possibly nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop the run
-// with message 1402. The geometry words are the caller's to set. integratedSummary asks phase 1
-// to summarise its loads too; averages and fields without a fixed place are then folded only at
-// the merge. maximumSummaryLength is vhsmini_maximum_length of longestRecord.
+// each possibly nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop
+// the run with message 1402. The geometry words are the caller's to set. integratedSummary asks
+// phase 1 to summarise its loads too; averages are then folded only at the merge, and fields
+// without a fixed place in phase 1 only while they keep their widths. maximumSummaryLength is
+// vhsmini_maximum_length of longestRecord.
 SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary);
 
 // The longest summary record of a summary whose stored records are at most longestRecord long:
@@ -302,4 +308,4 @@ void vhsum_request_flush(SummaryControl* control);
 // The handler a batch runs under: overflows of the fold's arithmetic (72-74, 82, 561, 1024,
 // 1025, 2709) are dropped and resumed, so that they refuse the fold instead of ending the run;
 // anything else goes on to the next frame.
-int vh_overflow_handler(ErrorFrame* frame, int* result);
+int vhsum_overflow_handler(ErrorFrame* frame, int* result);

@@ -1,5 +1,5 @@
-// The phase-1 average extension: its length, and the counts and sums it carries from one fold to
-// the next.
+// The phase-1 average extension: its length, and the counts (beyond 32 bits) and sums it carries
+// from one fold to the next.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,12 +18,12 @@ constexpr uint32_t kAverage = 6;
 TEST(AverageExtension, TakesACountAndTheLongestValueOfEachAverage) {
   SummaryControl* summary = vhsmini_new_control();
   vhsmini_add_field(summary, kAverage, kTypeSignedInteger, 0, 8);
-  EXPECT_EQ(vhavgext_length(summary), 12);
+  EXPECT_EQ(vhavgext_length(summary), 16);
   vhsmini_add_field(summary, kTotal, kTypeSignedInteger, 8, 8);  // not an average: no room
-  EXPECT_EQ(vhavgext_length(summary), 12);
+  EXPECT_EQ(vhavgext_length(summary), 16);
   // An edited numeric's sum varies in length: 2 more bytes for its length.
   SummaryField* edited = vhsmini_add_field(summary, kAverage, kTypeEditedNumeric, 16, 5);
-  EXPECT_EQ(vhavgext_length(summary), 12 + 4 + 2 + edited->accumulatorLength);
+  EXPECT_EQ(vhavgext_length(summary), 16 + 8 + 2 + edited->accumulatorLength);
 }
 
 TEST(AverageExtension, CarriesSumsAndCountsAndAnAbsentValueAsCountZero) {
@@ -34,7 +34,8 @@ TEST(AverageExtension, CarriesSumsAndCountsAndAnAbsentValueAsCountZero) {
   const int64_t sum = 30;
   std::memcpy(integer->accumulated, &sum, 8);
   integer->accumulatedLength = 8;
-  integer->count = 3;
+  // More values than 32 bits count.
+  integer->count = 5000000003.0;
   none->accumulatedPresent = 0;
   none->count = 0;
   const unsigned char decimal[] = {1, 0, 2, '1', '2', '5'};  // 12.5
@@ -43,7 +44,7 @@ TEST(AverageExtension, CarriesSumsAndCountsAndAnAbsentValueAsCountZero) {
   edited->count = 2;
   std::vector<unsigned char> buffer(static_cast<size_t>(vhavgext_length(from)));
   const int32_t written = vhavgext_write(buffer.data(), from);
-  EXPECT_EQ(written, 12 + 4 + 4 + 2 + 6);
+  EXPECT_EQ(written, 16 + 8 + 8 + 2 + 6);
   EXPECT_EQ(integer->count, 0);
   EXPECT_EQ(edited->count, 0);
 
@@ -55,7 +56,7 @@ TEST(AverageExtension, CarriesSumsAndCountsAndAnAbsentValueAsCountZero) {
   int64_t read = 0;
   std::memcpy(&read, integer2->newValue, 8);
   EXPECT_EQ(read, 30);
-  EXPECT_EQ(integer2->newCount, 3);
+  EXPECT_EQ(integer2->newCount, 5000000003.0);
   EXPECT_EQ(integer2->newPresent, 1);
   EXPECT_EQ(none2->newPresent, 0);
   EXPECT_EQ(none2->newCount, 0);

@@ -2,12 +2,16 @@
 // default action as a calling program may: a target that fails while the leg writes it (the leg
 // stops reading and the join's pipe writes fail) ends the run with the error number the join's
 // own thread gives, and the process goes on; with a target that takes the records, the leg
-// writes what the join's own thread writes, byte for byte.
+// writes what the join's own thread writes, byte for byte; a leg whose pipe cannot be made is
+// performance warning 2173 and the join writes its records itself.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -15,6 +19,23 @@
 #include <string>
 
 #include "talvane/varn.h"
+
+namespace TALVANE_UNITY_ID {
+
+// While set, every pipe the process asks for fails as when it has no descriptor left.
+std::atomic<int> noPipes{0};
+
+}  // namespace TALVANE_UNITY_ID
+
+extern "C" int pipe2(int ends[2], int flags) {
+  using Pipe2 = int (*)(int*, int);
+  static const auto real = reinterpret_cast<Pipe2>(dlsym(RTLD_NEXT, "pipe2"));
+  if (TALVANE_UNITY_ID::noPipes.load() != 0) {
+    errno = EMFILE;
+    return -1;
+  }
+  return real(ends, flags);
+}
 
 namespace TALVANE_UNITY_ID {
 
@@ -125,6 +146,25 @@ TEST_F(JoinLeg, TheLegWritesWhatTheJoinsOwnThreadWrites) {
       EXPECT_TRUE(read("out.txt") == own) << (setting != nullptr ? setting : "unset");
     }
   }
+}
+
+TEST_F(JoinLeg, ALegWhosePipeCannotBeMadeIsWarning2173AndTheJoinWritesItself) {
+  int error = 0;
+  setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
+  ASSERT_EQ(runJoin(dir_ + "/out.txt", &error), 0) << error;
+  const std::string own = read("out.txt");
+  // The leg is planned with at least two workers, whatever this machine has.
+  unsetenv("TLV_HIGH_SPEED_JOIN");
+  setenv("VARNHOLT_MAXIMUM_PROCESSES", "4", 1);
+  noPipes = 1;
+  const int ran = runJoin(dir_ + "/out.txt", &error);
+  noPipes = 0;
+  unsetenv("VARNHOLT_MAXIMUM_PROCESSES");
+  ASSERT_EQ(ran, 0) << error;
+  EXPECT_TRUE(read("out.txt") == own);
+  const std::string log = read("run.log");
+  EXPECT_NE(log.find("(JNOCPORT) unable to open a join communication port"), std::string::npos)
+      << log;
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -200,6 +200,20 @@ def grown_past_the_longest_record(work):
         fail("grown past 65535 bytes", got[:100])
 
 
+def summarise_scientific(work, function, memory):
+    """Summarises in.txt's 16-byte scientific numbers after a 3-byte key: the case's name and
+    the output's text, or None after a failed run (reported)."""
+    task = (memory + "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 3, v 4 SN 16\n"
+            f"/KEYS k\n/SUMMARIZE {function} v\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    case = f"{function} of scientific numbers {memory!r}"
+    status, err = run(work, task)
+    if status != 0:
+        fail(case, err)
+        return case, None
+    with open(os.path.join(work, "out.txt")) as f:
+        return case, f.read()
+
+
 def scientific_numbers_by_value(work):
     """MINIMUM and MAXIMUM of numbers in scientific notation compare by their exact value, not
     by their text ("1.5E+03" above "999.9"), in memory and over sortwork, against python3's
@@ -228,16 +242,9 @@ def scientific_numbers_by_value(work):
         expected = "".join(group[0][1][:3] + pick(group, key=lambda e: e[0])[1][3:19] +
                            group[0][1][19:] + "\n" for _, group in sorted(groups.items()))
         for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
-            task = (memory + "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 3, v 4 SN 16\n"
-                    f"/KEYS k\n/SUMMARIZE {function} v\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-            case = f"{function} of scientific numbers {memory!r}"
-            status, err = run(work, task)
-            if status != 0:
-                fail(case, err)
-                continue
-            with open(os.path.join(work, "out.txt")) as f:
-                if f.read() != expected:
-                    fail(case, "differs from python3's Decimal")
+            case, got = summarise_scientific(work, function, memory)
+            if got is not None and got != expected:
+                fail(case, "differs from python3's Decimal")
 
 
 def datetimes_by_date_and_time(work):
@@ -357,9 +364,132 @@ def edited_totals_by_hash_and_by_sort(work):
             fail(f"edited totals by {what}", f"{got!r} != {expected!r}")
 
 
+def averages_wider_than_their_fields(work):
+    """An AVERAGE sums in a wider accumulator than its field: groups whose sums overflow a packed,
+    zoned, separate-sign or 2-byte integer field average as python3's Decimal rounded half away
+    from zero, in memory and over sortwork, hashed and sorted (/STABLE), VARNHOLT_ISUM unset and
+    0 alike; the first record of a key keeps its other bytes."""
+    from decimal import Decimal, ROUND_HALF_UP
+
+    def packed(value, size):
+        digits = "%0*d" % (size * 2 - 1, abs(value))
+        nibbles = [int(d) for d in digits] + [0xD if value < 0 else 0xC]
+        return bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2))
+
+    def zoned(value, width):
+        digits = "%0*d" % (width, abs(value))
+        last = ("pqrstuvwxy" if value < 0 else "0123456789")[int(digits[-1])]
+        return (digits[:-1] + last).encode()
+
+    def separate(value, width, leading):
+        digits = "%0*d" % (width - 1, abs(value))
+        sign = "-" if value < 0 else "+"
+        return (sign + digits if leading else digits + sign).encode()
+
+    cases = [
+        ("PD 2", 2, lambda v: packed(v, 2), 999),
+        ("ZD 3", 3, lambda v: zoned(v, 3), 999),
+        ("LS 4", 4, lambda v: separate(v, 4, True), 999),
+        ("TS 4", 4, lambda v: separate(v, 4, False), 999),
+        ("INTEGER 2", 2, lambda v: struct.pack("<h", v), 32767),
+    ]
+    rng = random.Random(11)
+    for type_, width, encode, largest in cases:
+        groups = {}
+        records = []
+        for i in range(100000):
+            key = b"k%02d" % rng.randrange(40)
+            # Mostly large values of one sign per key: every group's sum overflows the field.
+            sign = -1 if key[-1] % 2 else 1
+            value = sign * rng.randrange(largest * 3 // 4, largest + 1)
+            if rng.randrange(10) == 0:
+                value = -value
+            tail = b"%06d" % i
+            records.append(key + encode(value) + tail)
+            groups.setdefault(key, []).append((value, tail))
+        with open(os.path.join(work, "in.bin"), "wb") as f:
+            f.write(b"".join(records))
+        expected = b""
+        for key in sorted(groups):
+            values = [v for v, _ in groups[key]]
+            average = (Decimal(sum(values)) / len(values)).quantize(Decimal(1),
+                                                                     rounding=ROUND_HALF_UP)
+            expected += key + encode(int(average)) + groups[key][0][1]
+        length = 3 + width + 6
+        sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+        # Hashed (the converted summarising sort) and sorted, in memory and over sortwork.
+        for options, setting in (("", {}), ("/STABLE\n", {}), (sortwork + "/STABLE\n", {}),
+                                 (sortwork + "/STABLE\n", {"VARNHOLT_ISUM": "0"})):
+            task = (options + f"/INFILE in.bin {length} FIXED\n"
+                    f"/FIELDS k 1 CHARACTER 3, v 4 {type_}\n/KEYS k\n"
+                    f"/SUMMARIZE AVERAGE v\n/OUTFILE out.bin OVERWRITE {length} FIXED\n")
+            case = f"AVERAGE of {type_} {options!r} {setting}"
+            status, err = run(work, task, setting)
+            if status != 0:
+                fail(case, err)
+                continue
+            with open(os.path.join(work, "out.bin"), "rb") as f:
+                if f.read() != expected:
+                    fail(case, "differs from python3's Decimal")
+    # Single-precision values are summed in double precision: 1E8 and a hundred ones average
+    # 990100 (a single-precision sum would stay 1E8 and give 990099).
+    values = [1e8] + [1.0] * 100
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"".join(b"k" + struct.pack("<f", v) + b"%02d" % (i % 100)
+                         for i, v in enumerate(values)))
+    task = ("/STABLE\n/INFILE in.bin 7 FIXED\n/FIELDS k 1 CHARACTER 1, v 2 FLOAT 4\n/KEYS k\n"
+            "/SUMMARIZE AVERAGE v\n/OUTFILE out.bin OVERWRITE 7 FIXED\n")
+    status, err = run(work, task)
+    with open(os.path.join(work, "out.bin"), "rb") as f:
+        got = f.read() if status == 0 else err.encode()
+    if got != b"k" + struct.pack("<f", 990100.0) + b"00":
+        fail("AVERAGE of FLOAT 4", repr(got))
+
+
+def scientific_totals_and_averages(work):
+    """TOTAL and AVERAGE of numbers in scientific notation are summed as doubles and written
+    back as scientific notation: whole numbers in several forms sum exactly, so each key's total
+    reads as python3's exact sum and its average as the exact quotient to the digits the field
+    shows, in memory and over sortwork; the other bytes are those of the key's first record."""
+    from decimal import Decimal
+    rng = random.Random(13)
+    lines, groups = [], {}
+    for i in range(60000):
+        key = "k%02d" % rng.randrange(50)
+        value = rng.randrange(-99999, 99999)
+        text = rng.choice(["%.4E", "%.6e", "%.1f", "%d"]) % value
+        lines.append("%s%-16s%06d" % (key, text, i))
+        groups.setdefault(key, []).append(Decimal(text))
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    firsts = {}
+    for line in lines:
+        firsts.setdefault(line[:3], line)
+    for function in ("TOTAL", "AVERAGE"):
+        for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n/STABLE\n"):
+            case, got = summarise_scientific(work, function, memory)
+            if got is None:
+                continue
+            got = got.splitlines()
+            if [line[:3] for line in got] != sorted(groups):
+                fail(case, "not one record per key")
+                continue
+            for line in got:
+                key, shown = line[:3], Decimal(line[3:19])
+                values = groups[key]
+                exact = sum(values) if function == "TOTAL" else sum(values) / len(values)
+                # The shown digits: a whole-number total exactly, an average to 1 in 10^9.
+                off = shown != exact if function == "TOTAL" else (
+                    abs(shown - exact) > abs(exact) * Decimal("1e-9"))
+                if line[19:] != firsts[key][19:] or off:
+                    fail(case, f"{line!r}: expected {exact}")
+                    break
+
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
-             scientific_numbers_by_value, edited_totals_by_hash_and_by_sort):
+             scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
+             averages_wider_than_their_fields, scientific_totals_and_averages):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
