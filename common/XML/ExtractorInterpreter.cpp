@@ -3,6 +3,7 @@
 // buffer is full, the input ends or a terminating message was reported. The opcodes' effects
 // are those documented in ExtractInstruction.h; XMLExtractInstructionGenerator relies on each.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,8 @@ void Extractor::report(ExceptionNotifier* notifier, int number, int severity,
       break;
   }
   if (severity == kTerminating) attachReaderErrors(message);
+  const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
   notifier->notify(message);
-  delete message;
 }
 
 bool Extractor::isNil() const {
