@@ -1,5 +1,6 @@
 // The reconciliation of an XML layout with an /XMLEXTRACT tree: what is selected, what the
-// returned tree holds and the messages of unmatched and repeated names.
+// returned tree holds and the messages of unmatched and repeated names; and the error number a
+// run over an XML source that cannot be read ends with through the call interface.
 #include "engine/files/vhXmlReconcileLayout.h"
 
 #include <gtest/gtest.h>
