@@ -1,6 +1,8 @@
 // Element tree nodes.
 #include "common/XML/DTDNode.h"
 
+#include <memory>
+
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/ExceptionNotifier.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -16,15 +18,15 @@ constexpr int kMsgListType = 2568;  // XMLLIST
 void xmlnode_report(ExceptionNotifier* notifier, int number, int severity,
                     const std::string& first) {
   BasicExceptionMessage* message = BasicExceptionMessage::create(number, first, severity);
+  const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
   notifier->notify(message);
-  delete message;
 }
 
 void xmlnode_report(ExceptionNotifier* notifier, int number, int severity,
                     const std::string& first, const std::string& second) {
   BasicExceptionMessage* message = BasicExceptionMessage::create(number, first, second, severity);
+  const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
   notifier->notify(message);
-  delete message;
 }
 
 DTDNode::DTDNode(const DTDNode& other)

@@ -58,7 +58,10 @@ ExtractRecordBuffer::ExtractRecordBuffer(uint32_t fieldCount, uint32_t indicator
     fieldFirstSlot[f] = slot;
     slot += this->hasIndicator[f] ? 2 : 1;
   }
-  for (uint32_t s = 0; s < totalSlots; ++s) values[s] = NewFieldValue{nullptr, 0, true};
+  for (uint32_t s = 0; s < totalSlots; ++s) {
+    values[s] = NewFieldValue{nullptr, 0, true};
+    if (converters[s] != nullptr) anyConverter = true;
+  }
   findFixedTexts();
 }
 
@@ -230,7 +233,10 @@ uint32_t ExtractRecordBuffer::emitRecord(ExtractOutputBuffer* out) {
   if (!spilling) {
     if (slotCount == 0) return 0;
     RecordOutputArea area{out->data, out->capacity, out->used};
-    uint32_t result = markCutValues(recordTarget->buildRecord(values, converters, scratch, area));
+    // Without converters the values are copied as they come, which the descriptor does
+    // without a check per value when the room takes its longest record.
+    uint32_t result = markCutValues(
+        recordTarget->buildRecord(values, anyConverter ? converters : nullptr, scratch, area));
     if (firstCutSlot != kNoCut) result |= kTruncated;
     if ((result & kNotDelivered) == 0) {
       out->used = area.position;
@@ -239,7 +245,8 @@ uint32_t ExtractRecordBuffer::emitRecord(ExtractOutputBuffer* out) {
     if (out->used != 0) return result;
     // Not even the empty caller buffer takes the record: it goes out in pieces.
     RecordOutputArea spill{spillBuffer->data, spillBuffer->capacity, 0};
-    spillResult = markCutValues(recordTarget->buildRecord(values, converters, scratch, spill));
+    spillResult = markCutValues(
+        recordTarget->buildRecord(values, anyConverter ? converters : nullptr, scratch, spill));
     if (firstCutSlot != kNoCut) spillResult |= kTruncated;
     if ((spillResult & kNotDelivered) != 0) reportInternalError(kExtractRecordBufferModule, 331);
     spillBuffer->used = spill.position;

@@ -88,6 +88,7 @@ class ExtractRecordBuffer {
   SetOfValuesRecordDescriptor* recordTarget;  // not owned
   NewFieldValue* values;                   // owned; entries point into storage or indicators
   ValueFormatConverter** converters;       // owned with the converters
+  bool anyConverter = false;               // whether any slot has a converter
   uint32_t* scratch;                       // owned; per-slot statuses of the composition
   unsigned char* spillData;                // owned, the data of spillBuffer
   ExtractOutputBuffer* spillBuffer;               // owned

@@ -5,6 +5,8 @@
 // next terminating message as chained 2436 messages.
 #include "common/XML/Extractor.h"
 
+#include <memory>
+
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/ExceptionNotifier.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -128,6 +130,6 @@ void Extractor::attachReaderErrors(BasicExceptionMessage* message) {
 }
 
 void Extractor::reportNow(BasicExceptionMessage* message, ExceptionNotifier* notifier) {
+  const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
   notifier->notify(message);
-  delete message;
 }

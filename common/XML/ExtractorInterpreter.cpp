@@ -3,6 +3,7 @@
 // buffer is full, the input ends or a terminating message was reported. The opcodes' effects
 // are those documented in ExtractInstruction.h; XMLExtractInstructionGenerator relies on each.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,14 @@ bool skipped(int nodeType) {
 
 uint32_t byteLength(const char* text) {
   return text != nullptr ? static_cast<uint32_t>(std::strlen(text)) : 0;
+}
+
+// Whether the item's name is the instruction's. Names of one level mostly differ in length or
+// first byte, which are looked at before the bytes are compared.
+inline bool sameName(const std::string& name, const std::string& wanted) {
+  const size_t n = name.size();
+  return n == wanted.size() && (n == 0 || name[0] == wanted[0]) &&
+         std::memcmp(name.data(), wanted.data(), n) == 0;
 }
 
 }  // namespace
@@ -87,8 +96,8 @@ void Extractor::report(ExceptionNotifier* notifier, int number, int severity,
       break;
   }
   if (severity == kTerminating) attachReaderErrors(message);
+  const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
   notifier->notify(message);
-  delete message;
 }
 
 bool Extractor::isNil() const {
@@ -239,10 +248,14 @@ void Extractor::run(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
         if (nodeType == kXmlNodeEndElement) pc += static_cast<uint32_t>(instruction.operand);
         break;
       case XE_SKIP_IF_NOT_NAME_MATCH:
-        if (currentName != instruction.text) pc += static_cast<uint32_t>(instruction.operand);
+        if (!sameName(currentName, instruction.text)) {
+          pc += static_cast<uint32_t>(instruction.operand);
+        }
         break;
       case XE_SKIP_IF_NAME_MATCH:
-        if (currentName == instruction.text) pc += static_cast<uint32_t>(instruction.operand);
+        if (sameName(currentName, instruction.text)) {
+          pc += static_cast<uint32_t>(instruction.operand);
+        }
         break;
       case XE_EXPECT_OPEN_TAG:
         if (nodeType != kXmlNodeElement) {
@@ -252,7 +265,7 @@ void Extractor::run(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
         }
         break;
       case XE_EXPECT_NAME:
-        if (currentName != instruction.text) {
+        if (!sameName(currentName, instruction.text)) {
           report(notifier, kMsgMissingItem, kTerminating,
                  {localName(text), lineText(), documentName});
           running = false;

@@ -9,6 +9,7 @@
 #include "common/XML/Extractor.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/ExceptionNotifier.h"
@@ -29,27 +30,28 @@ constexpr int kSeverityError = 2;
 }  // namespace
 
 std::list<XMLDocumentLayout*>* Extractor::getLayouts(ExceptionNotifier* notifier) {
-  auto* layouts = new std::list<XMLDocumentLayout*>;
+  // A notifier that stops the run raises: what is made here is owned until it is handed back.
+  std::unique_ptr<std::list<XMLDocumentLayout*>> layouts(new std::list<XMLDocumentLayout*>);
   if (!hasMetadata_) {
     reportNow(BasicExceptionMessage::create(kMsgNoMetadata, documentName, kSeverityError),
               notifier);
-    return layouts;
+    return layouts.release();
   }
   if (isJobLog && jobLogMessage != nullptr) {
     notifier->notify(jobLogMessage);
-    return layouts;
+    return layouts.release();
   }
-  BasicExceptionMessage* parent =
-      BasicExceptionMessage::create(kMsgNoLayout, documentName, kSeverityError);
+  const std::unique_ptr<BasicExceptionMessage> parent(
+      BasicExceptionMessage::create(kMsgNoLayout, documentName, kSeverityError));
   if (!elementMap.empty()) {
     preferDocumentRoot();
     checkCycles();
     if (rootCandidates.empty()) fail(1663);
     if (rootCandidates.size() == 1) {
-      if (XMLDocumentLayout* layout = makeLayout(rootCandidates.front(), parent)) {
+      if (XMLDocumentLayout* layout = makeLayout(rootCandidates.front(), parent.get())) {
         layouts->push_back(layout);
       } else {
-        notifier->notify(parent);
+        notifier->notify(parent.get());
       }
     } else {
       for (const std::string& key : rootCandidates) {
@@ -64,7 +66,7 @@ std::list<XMLDocumentLayout*>* Extractor::getLayouts(ExceptionNotifier* notifier
           parent->addChainedMessage(invalid);
         }
       }
-      if (layouts->empty()) notifier->notify(parent);
+      if (layouts->empty()) notifier->notify(parent.get());
     }
   } else {
     if (metadataKind != 2) fail(1690);
@@ -74,12 +76,11 @@ std::list<XMLDocumentLayout*>* Extractor::getLayouts(ExceptionNotifier* notifier
     } else if (!schemaCompiled) {
       parent->addChainedMessage(
           BasicExceptionMessage::create(kMsgSchemaErrors, schemaDocument, kSeverityError));
-      reportSchemaErrors(parent);
+      reportSchemaErrors(parent.get());
     }
-    notifier->notify(parent);
+    notifier->notify(parent.get());
   }
-  delete parent;
-  return layouts;
+  return layouts.release();
 }
 
 XMLDocumentLayout* Extractor::makeLayout(const std::string& key, BasicExceptionMessage* parent) {

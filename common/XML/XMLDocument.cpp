@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <list>
+#include <memory>
 
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
@@ -117,8 +118,8 @@ bool XMLDocumentImp::openForReading(ReadCallback callback, void* context,
     message->addChainedMessage(
         BasicExceptionMessage::create(kMsgByteOrderMark, extractor_->getEncodingName(), 2));
   }
+  const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
   reporter->notify(message);
-  delete message;
   return false;
 }
 
@@ -215,8 +216,8 @@ bool XMLDocumentImp::setEncoding(int encodingId, ExceptionNotifier* reporter) {
     static constexpr const char* kNames[] = {"UTF-32", "UTF-32BE", "UTF-32LE"};
     BasicExceptionMessage* message =
         BasicExceptionMessage::create(kMsgEncoding, kNames[encodingId - 4], 2);
+    const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
     reporter->notify(message);
-    delete message;
     return false;
   }
   // UTF-16 with no byte order settled is written big-endian with its byte-order mark.

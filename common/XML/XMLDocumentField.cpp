@@ -152,8 +152,8 @@ bool XMLDocumentFieldImp::setName(const std::string& name, ExceptionNotifier* no
   name_ = name;
   if (name.empty()) {
     BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgFiller, root()->name_, 2);
+    const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
     notifier->notify(message);
-    delete message;
     return false;
   }
   // A name the locale's encoding cannot bring to UTF-8 and back is no usable XML name.
@@ -170,8 +170,8 @@ bool XMLDocumentFieldImp::setName(const std::string& name, ExceptionNotifier* no
   }
   if (!valid) {
     BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgBadName, name, 2);
+    const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
     notifier->notify(message);
-    delete message;
   }
   return valid;
 }
@@ -286,8 +286,8 @@ bool XMLDocumentFieldImp::setValueFormat(ValueFormat* format, ExceptionNotifier*
   delete type;
   if (translated) return true;
   BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgDateType, name_, 2);
+  const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
   notifier->notify(message);
-  delete message;
   return false;
 }
 
@@ -587,8 +587,8 @@ bool XMLDocumentFieldImp::checkExpansion(ExceptionNotifier* notifier) const {
   else if (!isRepetitive() && expandedVertically_) number = kMsgNotRepetitive;
   if (number != 0) {
     BasicExceptionMessage* message = BasicExceptionMessage::create(number, name_, 2);
+    const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
     notifier->notify(message);
-    delete message;
     return false;
   }
   for (const XMLDocumentFieldImp* child : children_) {

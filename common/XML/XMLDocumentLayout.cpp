@@ -1,6 +1,8 @@
 // XML document layouts.
 #include "common/XML/XMLDocumentLayout.h"
 
+#include <memory>
+
 #include "common/Generic/Utilities/BasicExceptionMessage.h"
 #include "common/Generic/Utilities/ExceptionNotifier.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -165,7 +167,7 @@ bool XMLDocumentLayoutImp::validateAsTarget(ExceptionNotifier* notifier) {
   }
   if (elementTree_->checkWritable(notifier, builtFromFields_)) return namesValid;
   BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgNotTargetLayout, getName(), 2);
+  const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
   notifier->notify(message);
-  delete message;
   return false;
 }

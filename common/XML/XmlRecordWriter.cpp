@@ -1,6 +1,8 @@
 // XML record writer.
 #include "common/XML/XmlRecordWriter.h"
 
+#include <memory>
+
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/RecordIterator.h"
 #include "common/FieldHandling/ValueDescriptor.h"
@@ -128,8 +130,8 @@ void XmlRecordWriter::warn(int number, const Slot& slot, const std::string& fiel
   }
   hex += '\'';
   BasicExceptionMessage* message = BasicExceptionMessage::create(number, hex, field, 2);
+  const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
   reporter->notify(message);
-  delete message;
 }
 
 void XmlRecordWriter::locateValues() {
@@ -241,8 +243,8 @@ void XmlRecordWriter::reportChoiceConflict(ExceptionNotifier* reporter) {
   BasicExceptionMessage* message = BasicExceptionMessage::create(kMsgChoiceConflict, 2);
   message->setRecordInformation(
       new UserRecordInformation(value.data, static_cast<int32_t>(value.length)));
+  const std::unique_ptr<BasicExceptionMessage> owned(message);  // deleted also when notify raises
   reporter->notify(message);
-  delete message;
 }
 
 void XmlRecordWriter::writeRootStart(const std::string& root) {

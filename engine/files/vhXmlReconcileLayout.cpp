@@ -2,6 +2,7 @@
 // rings reached through their first element.
 #include "engine/files/vhXmlReconcileLayout.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,9 +36,10 @@ std::vector<XmlExtractElement*> siblings(XmlExtractElement* first) {
 }
 
 void report(ExceptionNotifier* notifier, int number, const std::string& name) {
-  BasicExceptionMessage* message = BasicExceptionMessage::create(number, name, kError);
-  notifier->notify(message);
-  delete message;
+  // Deleted also when notify raises.
+  const std::unique_ptr<BasicExceptionMessage> message(
+      BasicExceptionMessage::create(number, name, kError));
+  notifier->notify(message.get());
 }
 
 // 2497 for every name already seen in the list; whether there was any.

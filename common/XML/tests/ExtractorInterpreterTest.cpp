@@ -226,14 +226,16 @@ void includeAll(XMLDocumentField* field) {
 }
 
 // orders: order* with @id required, customer, amount; amount nillable when asked, with a
-// fixed value when given.
-Element* ordersLayout(bool nillableAmount = false, const char* fixedAmount = nullptr) {
+// fixed value when given; @id with a fixed value when given (optional when asked).
+Element* ordersLayout(bool nillableAmount = false, const char* fixedAmount = nullptr,
+                      const char* fixedId = nullptr, bool optionalId = false) {
   Element* amount = textElement("amount");
   amount->setNillable(nillableAmount);
   if (fixedAmount != nullptr) amount->setFixedValue(fixedAmount);
   Element* order = parent(
       "order", new ElementChildren(one(textElement("customer")), one(amount), kGroupSequence));
-  auto* id = new ElementAttribute("id", false, false, "", "", false);
+  auto* id = new ElementAttribute("id", optionalId, fixedId != nullptr, "",
+                                  fixedId != nullptr ? fixedId : "", false);
   id->setType(new XMLType(kXmlTypeString));
   order->addAttribute(id);
   return parent("orders", ElementChildren::makeZeroOrMore(one(order)));
@@ -375,6 +377,33 @@ TEST(Extractor, NilAndFixedValues) {
     if (!c.messages.empty() && c.messages[0] == 2551) {
       EXPECT_EQ(run.notifier.messages[0].arguments,
                 (std::vector<std::string>{"amount", "1", "doc.xml", "5"}));
+    }
+  }
+}
+
+TEST(Extractor, AFixedAttributeWithAnotherValueIsWarnedAndKeepsTheDocumentsValue) {
+  if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
+  struct Case {
+    const char* order;
+    bool optional;
+    Record record;
+    std::vector<int> messages;
+  };
+  const Case cases[] = {
+      {"<order id='5'>", false, {"5", "c", "1"}, {}},
+      {"<order id='9'>", false, {"9", "c", "1"}, {2551}},
+      {"<order id='9'>", true, {"9", "c", "1"}, {2551}},
+      {"<order>", true, {"", "c", "1"}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string document = std::string("<orders>\n") + c.order +
+                                 "<customer>c</customer><amount>1</amount></order></orders>";
+    Extraction run(ordersLayout(false, nullptr, "5", c.optional), document, "TTT");
+    EXPECT_EQ(run.all(), std::vector<Record>{c.record}) << c.order << c.optional;
+    EXPECT_EQ(run.notifier.numbers(), c.messages) << c.order << c.optional;
+    if (!c.messages.empty()) {
+      EXPECT_EQ(run.notifier.messages[0].arguments,
+                (std::vector<std::string>{"id", "2", "doc.xml", "5"}));
     }
   }
 }

@@ -1,9 +1,11 @@
 // The reconciliation of an XML layout with an /XMLEXTRACT tree: what is selected, what the
-// returned tree holds and the messages of unmatched and repeated names.
+// returned tree holds and the messages of unmatched and repeated names; and the error number a
+// run over an XML source that cannot be read ends with through the call interface.
 #include "engine/files/vhXmlReconcileLayout.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "common/XML/tests/XmlTestSupport.h"
 #include "engine/api/tests/InvocationFixture.h"
 #include "engine/files/vhXmlInput.h"
+#include "engine/sort/tests/TestFiles.h"
+#include "talvane/varn.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -161,6 +165,37 @@ TEST_F(XmlReconcileLayout, RepeatedAndUnmatchedNamesAreReported) {
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(find(&layout, {"order", "amount"})->isIncluded(), c.amountSelected);
   }
+}
+
+// Through the call interface a run over an XML source that cannot be read ends with the error
+// number of its message plus 1000.
+TEST(XmlSourceCalls, TheErrorNumberIsTheMessageNumberPlus1000) {
+  char pattern[] = "/tmp/tlv_xmlcall_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  struct Case {
+    const char* document;
+    int message;
+  };
+  const Case cases[] = {
+      {"<a><b></a>", 2440},                            // not well formed
+      {"<orders><order id='1'/></orders>\n", 2320},   // no metadata, no layout named
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    writeFile(dir + "/doc.xml", c.document);
+    const std::string text = "/INFILE " + dir + "/doc.xml XML\n/COPY\n/OUTFILE " + dir +
+                             "/out.txt OVERWRITE STREAM LF\n";
+    const std::string log = dir + "/run.log";
+    int handle = 0;
+    ASSERT_EQ(varn_define_application(text.data(), static_cast<int>(text.size()), log.data(),
+                                      static_cast<int>(log.size()), &handle),
+              0);
+    EXPECT_EQ(varn_run(handle), -1);
+    EXPECT_EQ(varn_get_error_number(), c.message + 1000);
+    varn_end(&handle);
+  }
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace TALVANE_UNITY_ID
