@@ -130,6 +130,11 @@ class ReformattedLayout {
   // (mode 2): each record's value is then written enclosed (an enclosed source value freed of
   // its own enclosure first), or without its enclosure.
   void wrapValue(LayoutItem* item) const;
+  // The item of an included field with the value it writes (the field's output field, or one
+  // member of it).
+  LayoutItem* makeItem(const ReformattedLayoutField& field, FieldDefinition* value) const;
+  // Whether the field stands for a whole delimited array.
+  static bool isDelimitedArray(const FieldDefinition* field);
   // Whether the field's value is written with the null indicator byte its source field holds
   // before it (XML layouts; not for a field given NOTNULLABLE).
   bool writesIndicator(const ReformattedLayoutField& field) const;
