@@ -55,6 +55,8 @@ namespace {
 constexpr int32_t kValueField = 0;
 constexpr int32_t kOmitGroup = 2;  // a group's action: omit the records of its condition
 constexpr int32_t kRecordNumberItem = 5;
+constexpr int32_t kConstantValue = 1;     // a value spec holding a constant
+constexpr int32_t kBitStringConstant = 2;
 constexpr int kMsgRecordNumberInvalid = 967;      // RECNUMIV
 constexpr int32_t kUnsignedDecimal = 1;
 constexpr int32_t kRecordNumberDigits = 10;
@@ -84,12 +86,36 @@ FieldDefinition* recordNumberField() {
   return field;
 }
 
+// The zero bits a layout's filler between bit fields stands for (an unnamed value field of a
+// constant of zero bits), else 0.
+int32_t fillerBitsOf(const FieldDefinition* field) {
+  if (field->kind != 3 || field->name.length > 0 || field->value.value == nullptr ||
+      field->value.value->valueKind != kConstantValue) {
+    return 0;
+  }
+  const auto* constant = static_cast<const ConditionOperand*>(field->value.value->node);
+  if (constant->constantKind != kBitStringConstant) return 0;
+  const auto* bits = reinterpret_cast<const char*>(constant->valueWords[0]);
+  const auto count = static_cast<int32_t>(constant->valueWords[1]);
+  for (int32_t i = 0; i < count; ++i) {
+    if (bits[i] != '0') return 0;
+  }
+  return count * constant->repeatCount;
+}
+
 // The item of a field: a positional or bit field copied from the record as read, or a value
 // field (a computed value, the record number) evaluated for each record.
 ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* itemKind) {
   ReformatItem item{};
   *itemKind = kItemFixed;
   item.sourceCount = 1;
+  if (const int32_t zeros = fillerBitsOf(field); zeros > 0) {
+    // Written as bits, not as the bytes a value of that many characters would take.
+    item.sourceKind = kStepSourceField;
+    item.dataType = kItemTypeBits;
+    item.bitLength = zeros;
+    return item;
+  }
   if (field->kind == 3) {
     int32_t previous = 0;
     FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
@@ -382,6 +408,7 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
   int32_t start = 0;
   int32_t end = 0;
   vhrfm1in_step_init(&item, &settings, 0, itemKind, 0, 0, &step, 0, &end, &start);
+  if (fillerBitsOf(field) > 0) step.stepCallback = vhrfm1in_zero_bits_step;
   if (conversion != nullptr && item.dataType != kItemTypeBits) {
     const int32_t from = fieldEncoding(field, *conversion);
     if (from != conversion->target &&

@@ -251,6 +251,73 @@ TEST_F(DynamicLayoutFiles, WholeArraysAreWrittenMemberByMember) {
   }
 }
 
+// What each field is written as, against python3: a positional layout gives a character field
+// of open length 256 bytes in the middle and leaves it open at the end; a composite whose only
+// bit field takes an indicator byte (NULLBYTEPREFIX) is closed by a filler of zero bits before
+// the next composite's bits, which otherwise share its byte; a delimited layout writes a packed
+// decimal as edited numeric text of its scaled length.
+constexpr const char* kOutputFieldsGenerator = R"(import random
+random.seed(115)
+words = [''.join(random.choice('abcdefgh') for _ in range(random.randint(1, 9)))
+         for _ in range(2000)]
+rows = [(words[i], words[-1 - i]) for i in range(1000)]
+open('v.csv', 'w').write(''.join(a + ',' + b + '\n' for a, b in rows))
+open('v.want', 'w').write(''.join(a.ljust(256) + b + '\n' for a, b in rows))
+bits = [b for b in range(256) if b != 10]
+open('bits.bin', 'wb').write(b''.join(bytes([b, 10]) for b in bits))
+open('bits.want', 'wb').write(b''.join(bytes([b, 10]) for b in bits))
+open('filler.want', 'wb').write(b''.join(bytes([b & 0xE0, (b << 3) & 0xF8, 10]) for b in bits))
+def packed(v):
+    digits = '%05d' % abs(v)
+    nibbles = [int(d) for d in digits] + [0xD if v < 0 else 0xC]
+    return bytes(nibbles[i] * 16 + nibbles[i + 1] for i in range(0, 6, 2))
+values = [v for v in (random.randint(-99999, 99999) for _ in range(3000)) if 10 not in packed(v)]
+open('pd.bin', 'wb').write(b''.join(b'ab' + packed(v) + b'\n' for v in values))
+open('pd.want', 'w').write(''.join('ab;' + str(v).rjust(6) + '\n' for v in values))
+)";
+
+TEST_F(DynamicLayoutFiles, EachFieldIsWrittenInTheFormItsLayoutGivesIt) {
+  writeFile(dir_ + "/gen.py", kOutputFieldsGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  const std::string bits =
+      "/INFILE bits.bin STREAM LF\n"
+      "/RECORDLAYOUT rec { g1 { p 3 BITS }, g2 { x 2 BITS, y 3 BITS } }\n"
+      "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec";
+  struct Case {
+    std::string definitions;
+    const char* target;
+    const char* want;
+    std::vector<std::string> described;  // lines of the description, in order
+  };
+  const Case cases[] = {
+      {"/INFILE v.csv STREAM LF FIELDSEPARATOR ','\n/DELIMITEDRECORDLAYOUT rec { a, b }\n"
+       "/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT rec",
+       "o STREAM LF", "v.want", {"a CHARACTER 256,", "b CHARACTER\n"}},
+      {bits, "o STREAM LF", "bits.want", {}},
+      {bits + " MODIFICATION out.g1.p REPLACEWITH rec.g1.p NULLBYTEPREFIX", "o STREAM LF",
+       "filler.want", {}},
+      {"/INFILE pd.bin STREAM LF\n/RECORDLAYOUT rec { a 2, n 3 PD }\n"
+       "/DYNAMICLAYOUT out DELIMITED EXPORT BASELAYOUT rec",
+       "o STREAM LF ';'", "pd.want", {"a CHARACTER,", "n EN\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.definitions);
+    shell("rm -f '" + dir_ + "/o' '" + dir_ + "/out.txt'");
+    std::string log;
+    ASSERT_EQ(run(c.definitions + "\n/COPY\n/OUTFILE " + c.target + "\n/REFORMAT LAYOUT out\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + c.want)) << log;
+    const std::string description = c.described.empty() ? "" : readFile(dir_ + "/out.txt");
+    size_t at = 0;
+    for (const std::string& line : c.described) {
+      at = description.find("    " + line, at);
+      EXPECT_NE(at, std::string::npos) << line << " in\n" << description;
+    }
+  }
+}
+
 // Rows of four fields as python3's csv module writes them (quoted only where needed), some
 // holding commas, quotes or both, and the oracles: the rows without f2 written again quoted
 // where needed and quoted throughout.
