@@ -426,6 +426,11 @@ TEST_F(DynamicLayoutFiles, FaultsOfTheLayoutAndItsModificationsStopTheTaskBefore
        {"(XMLARRNA) the array field \"a\" cannot be included in the target XML layout \"out\""}},
       {kRecord + base, "", "o STREAM LF\n/REPORT 10 LINES",
        {"(DYNLYINV) a dynamic layout is not supported for a report"}},
+      {std::string(kRecord) +
+           "/DYNAMICLAYOUT out XML BASELAYOUT rec\n/CONDITION c1 a EQ \"x\"\n"
+           "/CONDITION c2 a NE \"x\"",
+       "", "o.xml OVERWRITE XML\n/INCLUDE c1\n/REFORMAT LAYOUT out\n/INCLUDE c2",
+       {"(XMLMRFMT) cannot have multiple reformats for XML target \"o.xml\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.messages.front());
