@@ -63,7 +63,7 @@ LayoutOrganisation* vh_new_layout_organisation(int32_t kind, void* options) {
 }
 
 LayoutListCell* vh_new_layout_list_cell() { return permanent<LayoutListCell>(); }
-DerivedLayoutItem* vh_new_derived_layout_item() { return permanent<DerivedLayoutItem>(); }
+BaseLayoutEntry* vh_new_derived_layout_item() { return permanent<BaseLayoutEntry>(); }
 
 void* vh_bind_derived_layout(TaskDefinition* task, void* context, int32_t flag, void*,
                              ReformatSpec* item, void* target) {
@@ -71,7 +71,7 @@ void* vh_bind_derived_layout(TaskDefinition* task, void* context, int32_t flag, 
   if (item->reformatKind == 1) vhinterr(kDerivedLayoutTrace, 3);
   const auto* name = static_cast<const NameReference*>(item->layout);
   int matches = 0;
-  for (auto* spec = static_cast<DynamicLayoutSpec*>(task->derivedLayouts); spec != nullptr;
+  for (auto* spec = static_cast<DynamicLayoutDefinition*>(task->derivedLayouts); spec != nullptr;
        spec = spec->next) {
     if (sameName(spec->name, *name)) ++matches;
   }
@@ -83,8 +83,8 @@ void* vh_bind_derived_layout(TaskDefinition* task, void* context, int32_t flag, 
     vhperr(475, 32, nullptr, 1, kInsertText, name->text, static_cast<int>(name->length));
     return nullptr;
   }
-  const DynamicLayoutSpec* definition = nullptr;
-  for (auto* spec = static_cast<DynamicLayoutSpec*>(task->derivedLayouts); spec != nullptr;
+  const DynamicLayoutDefinition* definition = nullptr;
+  for (auto* spec = static_cast<DynamicLayoutDefinition*>(task->derivedLayouts); spec != nullptr;
        spec = spec->next) {
     if (sameName(spec->name, *name)) definition = spec;
   }

@@ -1,7 +1,7 @@
 // Derived (dynamic) layouts and reformats: the parse records of /DYNAMICLAYOUT (its organisation,
-// list cells, base and value items, modifications and the DynamicLayoutSpec record), the binding
-// of a reformat item to the derived layout it names, and the copies that turn an enclosed field
-// value into its plain text.
+// list cells, base and value items, modifications and the DynamicLayoutDefinition record), the
+// binding of a reformat item to the derived layout it names, and the copies that turn an
+// enclosed field value into its plain text.
 #pragma once
 
 #include <cstdint>
@@ -43,14 +43,14 @@ struct LayoutListCell {
 };
 
 // A base-layout item (BASELAYOUT) or a value item (VALUE) of a derived layout.
-struct DerivedLayoutItem {
+struct BaseLayoutEntry {
   ValueSpec* itemName;     // the field (a reference with its side and location)
   int32_t sideKind;        // 0 none, 1 side 1, 2 side 2
   void* side;
   int32_t createComposite; // base items: 1 with CREATECOMPOSITE
   int32_t nullOption;      // value items: 0, 1, 2, 8 or 16
   CountedText alias;
-  DerivedLayoutItem* next;
+  BaseLayoutEntry* next;
 };
 
 // A modification of a base layout: 0 DELETE, 1 REPLACEWITH, 2 INCLUDEAFTER, 3 INCLUDEBEFORE,
@@ -66,16 +66,16 @@ struct LayoutModification {
 };
 
 // The specification of /DYNAMICLAYOUT, kept on the task's derivedLayouts list.
-struct DynamicLayoutSpec {
+struct DynamicLayoutDefinition {
   CountedText name;
   LayoutOrganisation* format;      // none when not written
   int32_t sourceKind;              // 0 base layouts, 1 values
-  DerivedLayoutItem* items;
+  BaseLayoutEntry* items;
   LayoutModification* modifications;
   int32_t retainComposite;
   int32_t preserveNullInformation;
   int32_t noFieldEncodings;
-  DynamicLayoutSpec* next;
+  DynamicLayoutDefinition* next;
 };
 
 // The enclosure of a delimited value, kept by the field-value extraction for an enclosed value.
@@ -90,7 +90,7 @@ struct EnclosureDescriptor {
 // Only kinds 1, 2 and 3 are accepted; another is an internal error of DerivedLayoutHelper.
 LayoutOrganisation* vh_new_layout_organisation(int32_t kind, void* options);
 LayoutListCell* vh_new_layout_list_cell();
-DerivedLayoutItem* vh_new_derived_layout_item();
+BaseLayoutEntry* vh_new_derived_layout_item();
 
 // Binds a reformat item naming a derived layout to an instance of it. One definition of that
 // name (ASCII letters in either case): a DynamicLayout of it for the target (target, an

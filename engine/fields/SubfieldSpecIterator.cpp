@@ -9,15 +9,15 @@ SubfieldSpecIterator::SubfieldSpecIterator(FieldDefinition* field) {
   FieldDefinition* layout = field_layout_field(field);
   if (layout == nullptr) return;
   side_ = field_side(field);
-  // A field that stands for a whole array (its repeats folded into its length) is walked as
-  // the array: its members. Any other field walks its sub-fields, an array among them followed
-  // by its members; a field without sub-fields has nothing to walk.
+  // A field that stands for a whole array (its repeats folded into its length, or an array of
+  // its own) is walked as the array: its members. Any other field walks its sub-fields, an
+  // array among them followed by its members; a field without sub-fields has nothing to walk.
   FieldDefinition* symbol = layout;
   if (field_has_folded_repeats(layout)) {
     symbol = field_copy_layout_field(layout);
     symbol->layout.nextLayoutField = layout->layout.nextLayoutField;
     field_reapply_repeats(symbol);
-  } else {
+  } else if (field_repeat_count(layout) < 2) {
     FieldDefinition* next = layout->layout.nextLayoutField;
     if (next == nullptr || next->kind != layout->kind || field_level(next) <= field_level(layout))
       return;

@@ -194,7 +194,7 @@ void vhmsglog_write_text(FILE* stream, const char* text) {
   vhmsgout_unlock();
 }
 
-DynamicLayoutSpec* vhtrl_new_spec() { return permanent<DynamicLayoutSpec>(); }
+DynamicLayoutDefinition* vhtrl_new_spec() { return permanent<DynamicLayoutDefinition>(); }
 
 LayoutModification* vhtrl_new_modification(int32_t kind, NameReference* field,
                                            NameReference* anchor, ValueSpec* newField,

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 
-struct DerivedLayoutItem;
+struct BaseLayoutEntry;
 struct FieldResolutionContext;
 struct KeyDefinition;
-struct DynamicLayoutSpec;
+struct DynamicLayoutDefinition;
 struct LayoutModification;
 struct MessageRecord;
 struct NameReference;
@@ -79,7 +79,7 @@ void vhmsgsink_report(void* context, MessageRecord* chain);
 void vhmsglog_write_text(FILE* stream, const char* text);
 
 // Allocators of the /DYNAMICLAYOUT records (permanent area).
-DynamicLayoutSpec* vhtrl_new_spec();
+DynamicLayoutDefinition* vhtrl_new_spec();
 LayoutModification* vhtrl_new_modification(int32_t kind, NameReference* field,
                                            NameReference* anchor, ValueSpec* newField,
                                            const char* alias, int32_t aliasLength,

@@ -1,6 +1,6 @@
 // The statement /DYNAMICLAYOUT; see vhsatrl.h. Rule numbers are those of
 // grammars/dynamiclayout.y. Item, modification and fixed-format lists are rings while they are
-// built and are cut open when the DynamicLayoutSpec record takes them over.
+// built and are cut open when the DynamicLayoutDefinition record takes them over.
 #include "engine/language/vhsatrl.h"
 
 #include "engine/api/vherrframe.h"
@@ -109,13 +109,13 @@ int vhsatrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
   switch (rule) {
     case 6: {  // layout_name dynamic_layout_body preserve_null_option no_field_encodings_option
       vhsa_set_none(result);
-      auto* spec = phraseRecordOf<DynamicLayoutSpec>(top - 2);
+      auto* spec = phraseRecordOf<DynamicLayoutDefinition>(top - 2);
       if ((top - 3)->kind != kValueWord || spec == nullptr) return kAnswerError;
       spec->name = wordText(top - 3);
       spec->preserveNullInformation = vhsa_code_of(top - 1, 0);
       spec->noFieldEncodings = vhsa_code_of(top, 0);
       if (task->derivedLayoutsTail == nullptr) task->derivedLayouts = spec;
-      else static_cast<DynamicLayoutSpec*>(task->derivedLayoutsTail)->next = spec;
+      else static_cast<DynamicLayoutDefinition*>(task->derivedLayoutsTail)->next = spec;
       task->derivedLayoutsTail = spec;
       return kAnswerContinue;
     }
@@ -124,7 +124,7 @@ int vhsatrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 8:
     case 10: return vhsa_answer_code(result, 1);
     case 11: {  // layout_format_option retain_composite_option layout_source
-      auto* spec = phraseRecordOf<DynamicLayoutSpec>(top);
+      auto* spec = phraseRecordOf<DynamicLayoutDefinition>(top);
       if (spec == nullptr) return vhsa_answer_pointer(result, nullptr);
       spec->format = phraseRecordOf<LayoutOrganisation>(top - 2);
       spec->retainComposite = vhsa_code_of(top - 1, 0);
@@ -177,21 +177,21 @@ int vhsatrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhsa_answer_pointer(result, last);
     }
     case 35: case 36: {  // BASELAYOUT items [modifications], VALUE items
-      auto* spec = vhsa_new_record<DynamicLayoutSpec>();
+      auto* spec = vhsa_new_record<DynamicLayoutDefinition>();
       spec->sourceKind = rule == 35 ? 0 : 1;
-      spec->items = vhsa_open_ring(phraseRecordOf<DerivedLayoutItem>(rule == 35 ? top - 1 : top));
+      spec->items = vhsa_open_ring(phraseRecordOf<BaseLayoutEntry>(rule == 35 ? top - 1 : top));
       if (rule == 35)
         spec->modifications = vhsa_open_ring(phraseRecordOf<LayoutModification>(top));
       vhsa_set_pointer(result, spec);
       result->kind = kSpecPhrase;
       return kAnswerContinue;
     }
-    case 37: case 59: return ringRule<DerivedLayoutItem>(nullptr, top, result);
-    case 38: case 60: return ringRule<DerivedLayoutItem>(top - 2, top, result);
+    case 37: case 59: return ringRule<BaseLayoutEntry>(nullptr, top, result);
+    case 38: case 60: return ringRule<BaseLayoutEntry>(top - 2, top, result);
     case 39: {  // base_layout_name alias_option create_composite_option
       auto* field = phraseRecordOf<ValueSpec>(top - 2);
       if (field == nullptr) return vhsa_answer_pointer(result, nullptr);
-      DerivedLayoutItem* item = vh_new_derived_layout_item();
+      BaseLayoutEntry* item = vh_new_derived_layout_item();
       item->itemName = field;
       item->sideKind = static_cast<ValueNode*>(field->node)->joinSide;
       item->alias = wordText(top - 1);
@@ -228,7 +228,7 @@ int vhsatrl(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case 61: {  // layout_field_reference null_indication_option alias_clause
       auto* field = phraseRecordOf<ValueSpec>(top - 2);
       if (field == nullptr) return vhsa_answer_pointer(result, nullptr);
-      DerivedLayoutItem* item = vh_new_derived_layout_item();
+      BaseLayoutEntry* item = vh_new_derived_layout_item();
       item->itemName = field;
       item->sideKind = static_cast<ValueNode*>(field->node)->joinSide;
       item->nullOption = vhsa_code_of(top - 1, 0);

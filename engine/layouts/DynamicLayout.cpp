@@ -38,6 +38,7 @@
 #include "engine/files/FileNameToMetadataGeneratorMap.h"
 #include "engine/files/RecordLayoutTLVOptionsGenerator.h"
 #include "engine/layouts/VHOutfileWriter.h"
+#include "engine/records/vhopf.h"
 #include "engine/records/vhfiledef.h"
 #include "engine/sort/vhlayrpt.h"
 #include "engine/language/vhsymb.h"
@@ -59,6 +60,7 @@ constexpr int kMsgArrayContent = 2653;      // DNLMARIV
 constexpr int kMsgNoFieldEncodings = 2712;  // ERWOWNFE
 constexpr int kMsgLayoutNameNotFileName = 3087;  // LAYNAME
 constexpr int kMsgExportFailed = 3084;      // UNEXPRLF
+constexpr int kMsgExportNeedsNamedTarget = 3082;  // EXPMNFP: only named targets are described
 constexpr int kMsgNoAccess = 360;           // ISRFL
 constexpr int kMsgXmlArray = 2648;          // XMLARRNA
 constexpr int kMsgXmlDtdText = 2596;        // XMLDTDTX
@@ -185,8 +187,9 @@ bool writable(const std::string& path) {
 
 }  // namespace
 
-DynamicLayout::DynamicLayout(const DynamicLayoutSpec* definition, FieldResolutionContext* context,
-                             bool inputReformatted, int32_t enclosingMode,
+DynamicLayout::DynamicLayout(const DynamicLayoutDefinition* definition,
+                             FieldResolutionContext* context, bool inputReformatted,
+                             int32_t enclosingMode,
                              const ReformatEnclosure* enclosingSpec, int32_t separatorMode,
                              const SeparatorText* separatorSpec, int32_t targetEncoding)
     : ReformattedLayout(definition != nullptr ? countedtext_to_string(definition->name) : std::string(), context,
@@ -361,7 +364,7 @@ bool DynamicLayout::addBaseLayouts() {
   // Base layouts are taken apart into their fields; a list of values keeps each value whole.
   expandBaseLayouts_ = definition_->sourceKind == 0;
   bool ok = true;
-  for (const DerivedLayoutItem* entry = definition_->items; entry != nullptr;
+  for (const BaseLayoutEntry* entry = definition_->items; entry != nullptr;
        entry = entry->next) {
     const bool retain = entry->createComposite != 0 || definition_->retainComposite != 0;
     std::vector<ReformattedLayoutField*> collected;
@@ -1026,6 +1029,18 @@ bool DynamicLayout::registerLayoutFieldNames() {
   return true;
 }
 
+void DynamicLayout::setUpDescriptionFile(OutputEntry* output) {
+  if (!exported()) return;
+  const TargetFilePart* file = vhopf_get_file(output);
+  if (file == nullptr || file->nameLength <= 0 || file->name == nullptr) {
+    vhperr(kMsgExportNeedsNamedTarget, 32, nullptr, 0);
+    return;
+  }
+  const std::string name =
+      describeFileName(std::string(file->name, static_cast<size_t>(file->nameLength)));
+  if (!name.empty()) writeDescription(name);
+}
+
 std::string DynamicLayout::describeFileName(const std::string& targetPath) const {
   std::string directory;
   const size_t slash = targetPath.rfind('/');
@@ -1077,7 +1092,7 @@ void DynamicLayout::writeDescription(const std::string& fileName) const {
   generator->writeAll();
 }
 
-DynamicLayout* newDynamicLayout(const DynamicLayoutSpec* definition,
+DynamicLayout* newDynamicLayout(const DynamicLayoutDefinition* definition,
                                 FieldResolutionContext* context, bool inputReformatted,
                                 int32_t enclosingMode, const ReformatEnclosure* enclosingSpec,
                                 int32_t separatorMode, const SeparatorText* separatorSpec,

@@ -12,8 +12,8 @@
 
 #include "engine/layouts/ReformattedLayout.h"
 
-struct DerivedLayoutItem;
-struct DynamicLayoutSpec;
+struct BaseLayoutEntry;
+struct DynamicLayoutDefinition;
 struct LayoutModification;
 struct OutputEntry;
 struct TaskDefinition;
@@ -26,7 +26,7 @@ class DynamicLayoutField : public ReformattedLayoutField {
 
 class DynamicLayout : public ReformattedLayout {
  public:
-  DynamicLayout(const DynamicLayoutSpec* definition, FieldResolutionContext* context,
+  DynamicLayout(const DynamicLayoutDefinition* definition, FieldResolutionContext* context,
                 bool inputReformatted, int32_t enclosingMode,
                 const ReformatEnclosure* enclosingSpec, int32_t separatorMode,
                 const SeparatorText* separatorSpec, int32_t targetEncoding);
@@ -39,6 +39,9 @@ class DynamicLayout : public ReformattedLayout {
 
   // Whether the definition asks for its description to be exported (EXPORT).
   bool exported() const;
+  // When exported, describes the layout for the target: in the file describeFileName names
+  // after the target's path; 3082 for a target without a name.
+  void setUpDescriptionFile(OutputEntry* output);
   // The name of the description file for a target written to targetPath (empty: none): next to
   // the target when its path has a directory, else in TLVDataDirectory when that is set and not
   // empty, else in the working directory; 3087 when the layout's name is no valid file name.
@@ -111,7 +114,7 @@ class DynamicLayout : public ReformattedLayout {
   // 2716 (severity 2) once when a target encoding overrides a field's own encoding.
   void reportOverriddenEncodings() const;
 
-  const DynamicLayoutSpec* definition_;
+  const DynamicLayoutDefinition* definition_;
   int32_t targetEncoding_;                 // 9 none
   std::array<int32_t, 23> defaultLengths_{};
   bool expandBaseLayouts_ = false;
@@ -122,7 +125,7 @@ class DynamicLayout : public ReformattedLayout {
 };
 
 // A dynamic layout of the definition, registered with the invocation's object collector.
-DynamicLayout* newDynamicLayout(const DynamicLayoutSpec* definition,
+DynamicLayout* newDynamicLayout(const DynamicLayoutDefinition* definition,
                                 FieldResolutionContext* context, bool inputReformatted,
                                 int32_t enclosingMode, const ReformatEnclosure* enclosingSpec,
                                 int32_t separatorMode, const SeparatorText* separatorSpec,

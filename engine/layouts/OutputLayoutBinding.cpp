@@ -64,15 +64,6 @@ ReformattedLayout* output_layout_bind(TaskDefinition* task, OutputEntry* output,
     }
     return layout;
   }
-  if (layout->isValid() && layout->exported()) {
-    const TargetFilePart* file = vhopf_get_file(output);
-    if (file == nullptr || file->nameLength <= 0 || file->name == nullptr) {
-      vhperr(3082, 32, nullptr, 0);  // EXPMNFP: only named targets take a description
-    } else {
-      const std::string name =
-          layout->describeFileName(std::string(file->name, static_cast<size_t>(file->nameLength)));
-      if (!name.empty()) layout->writeDescription(name);
-    }
-  }
+  if (layout->isValid()) layout->setUpDescriptionFile(output);
   return layout;
 }

@@ -3,6 +3,7 @@
 
 
 #include <cstring>
+#include <vector>
 
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -16,6 +17,7 @@
 #include "engine/definitions/vhchkfl.h"
 #include "engine/conversions/vhvlencs.h"
 #include "engine/fields/NullIndication.h"
+#include "engine/fields/SubfieldSpecIterator.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/language/vhsymref.h"
 
@@ -202,37 +204,64 @@ void ReformattedLayout::makeItems() {
   for (ReformattedLayoutField* field : fields_) {
     if (!field->included) continue;
     if (field->outputField == nullptr) reportInternalError(kReformattedLayoutModule, 311);
-    auto* item = static_cast<LayoutItem*>(vhgtmps(sizeof(LayoutItem)));
-    item->itemValue = vh_make_field_value(field->outputField, 1, 0);
-    // itemWords: 0 the separator mode, 1 the enclosure mode, 2 the separator copy, 3 its
-    // length, 4 the enclosure, 5 the open-ended flag, 6 the item kind.
-    if (enclosingMode_ == 1 || enclosingMode_ == 2) {
-      item->itemWords[1] = static_cast<uintptr_t>(enclosingMode_);
-      if (enclosingMode_ == 1) item->itemWords[4] = reinterpret_cast<uintptr_t>(enclosingSpec_);
-      if (hasSeparator_) {
-        auto* copy = static_cast<char*>(vhgtmps(static_cast<int64_t>(separator_.size()) + 1));
-        std::memcpy(copy, separator_.data(), separator_.size());
-        item->itemWords[2] = reinterpret_cast<uintptr_t>(copy);
-        item->itemWords[3] = separator_.size();
+    // A whole delimited array that is enclosed or reduced is one item per member, so that each
+    // member is enclosed as a field of its own (unwrapped, the reformat writes it member by
+    // member itself).
+    std::vector<FieldDefinition*> values;
+    if ((enclosingMode_ == 1 || enclosingMode_ == 2) && isDelimitedArray(field->outputField)) {
+      SubfieldSpecIterator members(field->outputField);
+      while (members.next()) {
+        FieldDefinition* member = nullptr;
+        int32_t level = 0;
+        members.get(&member, &level);
+        if (level == 1) values.push_back(member);
       }
-      item->itemWords[5] = field->openEnded ? 1 : 0;
-      wrapValue(item);
     }
-    if (kind_ == kLayoutDelimited) {
-      item->itemWords[6] = 1;
-    } else if (kind_ == kLayoutPositional || kind_ == kLayoutXml) {
-      item->itemWords[6] = 2;
-    } else {
-      reportInternalError(kReformattedLayoutModule, 336);
+    if (values.empty()) values.push_back(field->outputField);
+    for (FieldDefinition* value : values) {
+      LayoutItem* item = makeItem(*field, value);
+      if (last == nullptr) first = item;
+      else last->next = item;
+      last = item;
     }
-    // An XML value whose field brings its null indicator byte is written with it, so that the
-    // document shows a null as such (nil or an empty element), not as the value's fill.
-    if (writesIndicator(*field)) item->itemWords[7] = kItemWithNullIndicator;
-    if (last == nullptr) first = item;
-    else last->next = item;
-    last = item;
   }
   items_ = first;
+}
+
+bool ReformattedLayout::isDelimitedArray(const FieldDefinition* field) {
+  const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
+  return part != nullptr && part->subKind == 2 && part->delimited.occurrenceCount > 1;
+}
+
+LayoutItem* ReformattedLayout::makeItem(const ReformattedLayoutField& field,
+                                        FieldDefinition* value) const {
+  auto* item = static_cast<LayoutItem*>(vhgtmps(sizeof(LayoutItem)));
+  item->itemValue = vh_make_field_value(value, 1, 0);
+  // itemWords: 0 the separator mode, 1 the enclosure mode, 2 the separator copy, 3 its
+  // length, 4 the enclosure, 5 the open-ended flag, 6 the item kind.
+  if (enclosingMode_ == 1 || enclosingMode_ == 2) {
+    item->itemWords[1] = static_cast<uintptr_t>(enclosingMode_);
+    if (enclosingMode_ == 1) item->itemWords[4] = reinterpret_cast<uintptr_t>(enclosingSpec_);
+    if (hasSeparator_) {
+      auto* copy = static_cast<char*>(vhgtmps(static_cast<int64_t>(separator_.size()) + 1));
+      std::memcpy(copy, separator_.data(), separator_.size());
+      item->itemWords[2] = reinterpret_cast<uintptr_t>(copy);
+      item->itemWords[3] = separator_.size();
+    }
+    item->itemWords[5] = field.openEnded ? 1 : 0;
+    wrapValue(item);
+  }
+  if (kind_ == kLayoutDelimited) {
+    item->itemWords[6] = 1;
+  } else if (kind_ == kLayoutPositional || kind_ == kLayoutXml) {
+    item->itemWords[6] = 2;
+  } else {
+    reportInternalError(kReformattedLayoutModule, 336);
+  }
+  // An XML value whose field brings its null indicator byte is written with it, so that the
+  // document shows a null as such (nil or an empty element), not as the value's fill.
+  if (writesIndicator(field)) item->itemWords[7] = kItemWithNullIndicator;
+  return item;
 }
 
 bool ReformattedLayout::writesIndicator(const ReformattedLayoutField& field) const {

@@ -24,7 +24,9 @@ struct NameReference;
 struct ReformatEnclosure;
 struct SeparatorText;
 class RecordDescriptor;
+class XMLDocumentField;
 class XMLDocumentLayout;
+struct XmlValueWalk;
 
 // Layout kinds.
 constexpr uint32_t kLayoutUnsettled = 0;
@@ -130,6 +132,15 @@ class ReformattedLayout {
   // (mode 2): each record's value is then written enclosed (an enclosed source value freed of
   // its own enclosure first), or without its enclosure.
   void wrapValue(LayoutItem* item) const;
+  // Gives the document field's leaves, in order, the values of the next included fields: each
+  // a value id and format in the record descriptor (with the null indicator's before it where
+  // the value brings one).
+  void addXMLFieldValues(XMLDocumentField* xml, XmlValueWalk* walk);
+  // The item of an included field with the value it writes (the field's output field, or one
+  // member of it).
+  LayoutItem* makeItem(const ReformattedLayoutField& field, FieldDefinition* value) const;
+  // Whether the field stands for a whole delimited array.
+  static bool isDelimitedArray(const FieldDefinition* field);
   // Whether the field's value is written with the null indicator byte its source field holds
   // before it (XML layouts; not for a field given NOTNULLABLE).
   bool writesIndicator(const ReformattedLayoutField& field) const;

@@ -390,6 +390,13 @@ void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluati
   step->valueLength = span;
 }
 
+void vhrfm1in_zero_bits_step(ReformatStep* step, RecordInstance*, ValueEvaluationState*) {
+  const int32_t span = (step->sourceBitOffset + step->bitLength + 7) / 8;
+  std::memset(step->shortBuffer, 0, static_cast<size_t>(span));
+  step->value = step->shortBuffer;
+  step->valueLength = span;
+}
+
 void vhrfm1in_step_padding(const ReformatSettings* settings, const ReformatItem* item,
                            ReformatStep* step) {
   step->fillByte = item->dataType == kItemTypeLargeObject ? 0x20 : settings->fillByte;

@@ -205,6 +205,9 @@ void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvalua
 void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
                               ValueEvaluationState* state);
 void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state);
+// A step of zero bits (a filler between bit fields): its bytes are zero whatever the record.
+void vhrfm1in_zero_bits_step(ReformatStep* step, RecordInstance* record,
+                             ValueEvaluationState* state);
 
 // A new value field that yields the record's number: its value is of kind 5 (the record number
 // the output procedures count per target), flagged as a record-number field

@@ -33,6 +33,7 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/SubfieldSpecIterator.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/conversions/ValueToVHInternalFieldConverter.h"
@@ -54,6 +55,8 @@ namespace {
 constexpr int32_t kValueField = 0;
 constexpr int32_t kOmitGroup = 2;  // a group's action: omit the records of its condition
 constexpr int32_t kRecordNumberItem = 5;
+constexpr int32_t kConstantValue = 1;     // a value spec holding a constant
+constexpr int32_t kBitStringConstant = 2;
 constexpr int kMsgRecordNumberInvalid = 967;      // RECNUMIV
 constexpr int32_t kUnsignedDecimal = 1;
 constexpr int32_t kRecordNumberDigits = 10;
@@ -83,12 +86,36 @@ FieldDefinition* recordNumberField() {
   return field;
 }
 
+// The zero bits a layout's filler between bit fields stands for (an unnamed value field of a
+// constant of zero bits), else 0.
+int32_t fillerBitsOf(const FieldDefinition* field) {
+  if (field->kind != 3 || field->name.length > 0 || field->value.value == nullptr ||
+      field->value.value->valueKind != kConstantValue) {
+    return 0;
+  }
+  const auto* constant = static_cast<const ConditionOperand*>(field->value.value->node);
+  if (constant->constantKind != kBitStringConstant) return 0;
+  const auto* bits = reinterpret_cast<const char*>(constant->valueWords[0]);
+  const auto count = static_cast<int32_t>(constant->valueWords[1]);
+  for (int32_t i = 0; i < count; ++i) {
+    if (bits[i] != '0') return 0;
+  }
+  return count * constant->repeatCount;
+}
+
 // The item of a field: a positional or bit field copied from the record as read, or a value
 // field (a computed value, the record number) evaluated for each record.
 ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* itemKind) {
   ReformatItem item{};
   *itemKind = kItemFixed;
   item.sourceCount = 1;
+  if (const int32_t zeros = fillerBitsOf(field); zeros > 0) {
+    // Written as bits, not as the bytes a value of that many characters would take.
+    item.sourceKind = kStepSourceField;
+    item.dataType = kItemTypeBits;
+    item.bitLength = zeros;
+    return item;
+  }
   if (field->kind == 3) {
     int32_t previous = 0;
     FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
@@ -105,8 +132,8 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
   if (part == nullptr) vh_raise_not_built("not built: aggregates and report fields in a reformat");
   if (part->subKind == kDelimitedPart) {
     // A delimited field is located in each record by its descriptor: a value of its own length.
-    if (part->delimited.occurrenceCount > 1)
-      vh_raise_not_built("not built: repeated delimited fields in a reformat");
+    // A whole delimited array is written member by member (see writtenByMembers).
+    if (part->delimited.occurrenceCount > 1) reportInternalError("vhrfmpln", 4);
     int32_t previous = 0;
     FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
     item.sourceKind = kStepComputed;
@@ -128,14 +155,44 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     item.bitLength = part->bit.bitCount * std::max(part->bit.occurrenceCount, 1);
     return item;
   }
-  if (part->subKind != 1 || part->positional.length <= 0 ||
-      (part->positional.occurrenceCount > 1 && part->positional.occurrenceSlack != 0)) {
-    vh_raise_not_built(
-        "not built: repeated fields with padding between their occurrences in a reformat");
+  if (part->subKind != 1 || part->positional.length <= 0) {
+    vh_raise_not_built("not built: positional fields without a length in a reformat");
+  }
+  // Occurrences with padding between them are written member by member (see writtenByMembers).
+  if (part->positional.occurrenceCount > 1 && part->positional.occurrenceSlack != 0) {
+    reportInternalError("vhrfmpln", 5);
   }
   item.sourcePosition = part->positional.startPosition - 1;
   item.length = part->positional.length * std::max(part->positional.occurrenceCount, 1);
   return item;
+}
+
+// Whether a field standing for a whole array is written member by member: a delimited array
+// (each occurrence is a field of its own, separated as the target separates its items) or a
+// positional one with padding after each occurrence (each occurrence's bytes without it, as the
+// layout's description gives the array: its element's length, repeated).
+bool writtenByMembers(const FieldDefinition* field) {
+  const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
+  if (part == nullptr) return false;
+  if (part->subKind == kDelimitedPart) return part->delimited.occurrenceCount > 1;
+  return part->subKind == 1 && part->positional.occurrenceCount > 1 &&
+         part->positional.occurrenceSlack != 0;
+}
+
+// The members a whole array is written as, in order, each as one value: a positional member as
+// its bytes, a delimited member as its field (a repeated group's member as the span of its
+// fields, as the group itself would be written).
+std::vector<FieldDefinition*> membersOf(FieldDefinition* field) {
+  std::vector<FieldDefinition*> members;
+  SubfieldSpecIterator walk(field);
+  while (walk.next()) {
+    FieldDefinition* sub = nullptr;
+    int32_t level = 0;
+    walk.get(&sub, &level);
+    if (level == 1) members.push_back(sub);
+  }
+  if (members.empty()) reportInternalError("vhrfmpln", 6);
+  return members;
 }
 
 // The conversion of a target's text into its encoding when the records are read in another:
@@ -351,6 +408,7 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
   int32_t start = 0;
   int32_t end = 0;
   vhrfm1in_step_init(&item, &settings, 0, itemKind, 0, 0, &step, 0, &end, &start);
+  if (fillerBitsOf(field) > 0) step.stepCallback = vhrfm1in_zero_bits_step;
   if (conversion != nullptr && item.dataType != kItemTypeBits) {
     const int32_t from = fieldEncoding(field, *conversion);
     if (from != conversion->target &&
@@ -503,6 +561,12 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
       made.push_back(stepOf(side, settings, field, conversion));
       if (made.back().bitLength > 0) {
         vh_raise_not_built("not built: bit values beside values of varying length in an XML layout");
+      }
+    } else if (writtenByMembers(field)) {
+      bool first = true;
+      for (FieldDefinition* member : membersOf(field)) {
+        addStep(&made, side, settings, member, conversion, first ? apartFromPrevious : separated);
+        first = false;
       }
     } else if (item->itemWords[7] == kItemWithNullIndicator) {
       // The indicator goes before the value as one item of the record.

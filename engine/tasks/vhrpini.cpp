@@ -951,7 +951,18 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
       delimitedFields = true;
   }
   if (enclosed || separated || delimitedFields) {
-    vhdlmini(task->inputList.head, control->inputs, count);
+    DelimitedScanInfo** scans = vhdlmini(task->inputList.head, control->inputs, count);
+    // Only a record's input selection knows the input it came from; everything after it (keys,
+    // conditions of targets, reformats) finds delimited fields with the first input's
+    // delimiters. Inputs whose delimiters differ would be read wrongly there (a join's sides
+    // carry their own).
+    if (delimitedFields && task->taskType != 4) {
+      for (int32_t n = 1; n < count; ++n) {
+        if (scans[n] != scans[0]) {
+          vh_raise_not_built("not built: delimited fields of sources whose delimiters differ");
+        }
+      }
+    }
   }
 
   // An input reformat: the run carries the reshaped records, which have the reformat's length.

@@ -101,7 +101,7 @@ TEST_F(DerivedLayoutHelperTest, AddressOutputAndOrganisations) {
 
 TEST_F(DerivedLayoutHelperTest, BindingANameDefinedTwiceOrNeverIsRefused) {
   TaskDefinition task{};
-  DynamicLayoutSpec one{}, two{};
+  DynamicLayoutDefinition one{}, two{};
   one.name = CountedText{3, const_cast<char*>("lay")};
   two.name = one.name;
   one.next = &two;

@@ -65,6 +65,28 @@ TEST_F(ValueErrorReports, ABadEditedNumericIsNamedWithItsBytesAndPosition) {
 }
 
 // The records a selection keeps are those awk keeps (awk reads "ab" as 0, as the run does).
+// A delimited field is reported as a positional one: its bytes and its place in the record.
+TEST_F(ValueErrorReports, ABadDelimitedNumberIsNamedWithItsBytesAndPosition) {
+  writeFile(dir_ + "/in.csv", "a,1,100\nb,2,200\nc,3,300\nd,4,400\ne,55,2x0\nf,6\ng,7,700\n");
+  std::string log;
+  EXPECT_NE(run("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                "/DELIMITEDRECORDLAYOUT rec { k, x, m EN }\n/CONDITION pick m LT 500\n"
+                "/COPY\n/OUTFILE out STREAM LF\n/INCLUDE pick\n",
+                &log),
+            0)
+      << log;
+  const size_t at =
+      log.find("(CVROP) unable to interpret X'327830' as edited numeric at position 6\n");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("(CVROP)", at + 1), std::string::npos) << log;
+  const size_t shown = log.find("(RECORD) Record is :", at);
+  ASSERT_NE(shown, std::string::npos) << log;
+  EXPECT_NE(log.find("\ne,55,2x0\n", shown), std::string::npos) << log;
+  EXPECT_NE(log.find("has completed"), std::string::npos) << log;
+  ASSERT_EQ(shell("cd '" + dir_ + "' && awk -F, '$3+0 < 500' in.csv > awk.out"), 0);
+  EXPECT_EQ(readFile(dir_ + "/out"), readFile(dir_ + "/awk.out"));
+}
+
 TEST_F(ValueErrorReports, TheSelectionKeepsWhatAwkKeeps) {
   std::string data;
   for (int i = 0; i < 200; ++i) {

@@ -373,7 +373,7 @@ TEST_F(LayoutStatements, DynamicLayoutSpecifications) {
                    "/DYNAMICLAYOUT v XML EXPORT SCHEMA VALUE f NOTNULLABLE ALIAS g "
                    "PRESERVENULLINFORMATION"),
             0);
-  const auto* spec = static_cast<const DynamicLayoutSpec*>(task()->derivedLayouts);
+  const auto* spec = static_cast<const DynamicLayoutDefinition*>(task()->derivedLayouts);
   ASSERT_NE(spec, nullptr);
   EXPECT_EQ(std::string(spec->name.data, spec->name.length), "out");
   ASSERT_NE(spec->format, nullptr);
@@ -382,9 +382,9 @@ TEST_F(LayoutStatements, DynamicLayoutSpecifications) {
   EXPECT_EQ(positional->exported, 1);
   ASSERT_NE(positional->fixedFormats, nullptr);
   EXPECT_EQ(spec->sourceKind, 0);
-  const DerivedLayoutItem* a = spec->items;
+  const BaseLayoutEntry* a = spec->items;
   ASSERT_NE(a, nullptr);
-  const DerivedLayoutItem* b = a->next;
+  const BaseLayoutEntry* b = a->next;
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->sideKind, 2);
   EXPECT_EQ(std::string(b->alias.data, b->alias.length), "c");
@@ -406,7 +406,7 @@ TEST_F(LayoutStatements, DynamicLayoutSpecifications) {
   EXPECT_EQ(replace->kind, 1);
   EXPECT_EQ(replace->next, nullptr);
 
-  const DynamicLayoutSpec* values = spec->next;
+  const DynamicLayoutDefinition* values = spec->next;
   ASSERT_NE(values, nullptr);
   EXPECT_EQ(values->format->organisationKind, 3);
   EXPECT_EQ(static_cast<const XmlLayoutOptions*>(values->format->options)->schemaKind, 2);
@@ -419,7 +419,7 @@ TEST_F(LayoutStatements, XmlSchemaWithOrWithoutExportIsSchemaKindTwo) {
   for (const char* text : {"/DYNAMICLAYOUT d XML SCHEMA VALUE f ALIAS g",
                            "/DYNAMICLAYOUT d XML EXPORT SCHEMA VALUE f ALIAS g"}) {
     ASSERT_EQ(define(text), 0) << text;
-    const auto* spec = static_cast<const DynamicLayoutSpec*>(task()->derivedLayouts);
+    const auto* spec = static_cast<const DynamicLayoutDefinition*>(task()->derivedLayouts);
     ASSERT_NE(spec, nullptr) << text;
     EXPECT_EQ(spec->format->organisationKind, 3) << text;
     EXPECT_EQ(static_cast<const XmlLayoutOptions*>(spec->format->options)->schemaKind, 2) << text;

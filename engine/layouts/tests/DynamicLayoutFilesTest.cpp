@@ -185,6 +185,139 @@ TEST_F(DynamicLayoutFiles, RepeatedDelimitedFieldsAreWrittenMemberByMember) {
   EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/want"));
 }
 
+// A whole array named as one value (a VALUE of the layout, an item of a reformat) is written
+// member by member: each member of a delimited array as a field of the target, enclosed on its
+// own; a copybook array whose occurrences have padding between them without the padding. Both
+// as the description gives them: the element repeated.
+TEST_F(DynamicLayoutFiles, WholeArraysAreWrittenMemberByMember) {
+  // Rows x, a[1..3], p[1..2] { q, w }, y; lines of a copybook record: G[1..3] of 7 bytes each
+  // followed by 1 byte of padding (N aligned on 4 bytes), then Z.
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import random\nrandom.seed(5)\n"
+                  "L='abcdefghijklmnopqrstuvwxyz0123456789'\n"
+                  "w=lambda k: ''.join(random.choice(L) for _ in range(k))\n"
+                  "rows=[[w(random.randint(0,4)) for _ in range(9)] for _ in range(3000)]\n"
+                  "lines=[w(26) for _ in range(3000)]\n"
+                  "out=lambda n, t: open(n,'w').write(''.join(x+'\\\\n' for x in t))\n"
+                  "out('in.csv', [','.join(r) for r in rows])\n"
+                  "out('value.want', [','.join([r[8]]+r[1:8]) for r in rows])\n"
+                  "out('items.want', [','.join(r[4:8]+[r[0]]+r[1:4]) for r in rows])\n"
+                  "q=lambda v: ';'.join(chr(34)+x+chr(34) for x in v)\n"
+                  "out('enclosed.want', [q([r[8]]+r[1:4]+[r[4]+','+r[5], r[6]+','+r[7]])"
+                  " for r in rows])\n"
+                  "out('in.txt', lines)\n"
+                  "g=lambda x: x[0:7]+x[8:15]+x[16:23]\n"
+                  "out('cvalue.want', [g(x)+x[24:26] for x in lines])\n"
+                  "out('citems.want', [x[24:26]+g(x) for x in lines])\n\""),
+            0);
+  writeFile(dir_ + "/rec.cpy",
+            "       01 R.\n           05 G OCCURS 3.\n              10 N PIC S9(9) COMP SYNC.\n"
+            "              10 C PIC X(3).\n           05 Z PIC X(2).\n");
+  const std::string csv =
+      "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+      "/DELIMITEDRECORDLAYOUT rec { x, a REPEAT 3, p { q, w } REPEAT 2, y }\n";
+  // The dialect that aligns SYNC items.
+  const std::string copybook = "/INFILE in.txt STREAM LF\n/DATADICTIONARY rec.cpy VSCOBOL\n";
+  struct Case {
+    std::string definitions;
+    const char* target;
+    const char* want;
+    const char* described;  // a line of the layout's description, or null
+  };
+  const Case cases[] = {
+      {csv + "/DYNAMICLAYOUT out DELIMITED EXPORT VALUE rec.y ALIAS yy, rec.a ALIAS aa, "
+             "rec.p ALIAS pp",
+       "o STREAM LF ','\n/REFORMAT LAYOUT out", "value.want", "aa CHARACTER REPEAT 3,"},
+      // Enclosed, each member is a field of its own; a group's member is the span of its
+      // fields, as the group itself would be written.
+      {csv + "/DYNAMICLAYOUT out DELIMITED VALUE rec.y ALIAS yy, rec.a ALIAS aa, rec.p ALIAS pp",
+       "o STREAM LF ';'\n/REFORMAT LAYOUT out ENCLOSEDBY '\"'", "enclosed.want", nullptr},
+      {csv, "o STREAM LF ','\n/REFORMAT rec.p, rec.x, rec.a", "items.want", nullptr},
+      {copybook + "/DYNAMICLAYOUT out POSITIONAL EXPORT VALUE G ALIAS g, Z ALIAS z",
+       "o STREAM LF\n/REFORMAT LAYOUT out", "cvalue.want", "g CHARACTER 7 REPEAT 3,"},
+      {copybook + "/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT R",
+       "o STREAM LF\n/REFORMAT LAYOUT out", "cvalue.want", "} REPEAT 3,"},
+      {copybook, "o STREAM LF\n/REFORMAT Z, G", "citems.want", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.definitions + c.target);
+    shell("rm -f '" + dir_ + "/o' '" + dir_ + "/out.txt'");
+    std::string log;
+    ASSERT_EQ(run(c.definitions + "\n/COPY\n/OUTFILE " + c.target + "\n", &log), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + c.want)) << log;
+    if (c.described != nullptr) {
+      const std::string description = readFile(dir_ + "/out.txt");
+      EXPECT_NE(description.find(c.described), std::string::npos) << description;
+    }
+  }
+}
+
+// What each field is written as, against python3: a positional layout gives a character field
+// of open length 256 bytes in the middle and leaves it open at the end; a composite whose only
+// bit field takes an indicator byte (NULLBYTEPREFIX) is closed by a filler of zero bits before
+// the next composite's bits, which otherwise share its byte; a delimited layout writes a packed
+// decimal as edited numeric text of its scaled length.
+constexpr const char* kOutputFieldsGenerator = R"(import random
+random.seed(115)
+words = [''.join(random.choice('abcdefgh') for _ in range(random.randint(1, 9)))
+         for _ in range(2000)]
+rows = [(words[i], words[-1 - i]) for i in range(1000)]
+open('v.csv', 'w').write(''.join(a + ',' + b + '\n' for a, b in rows))
+open('v.want', 'w').write(''.join(a.ljust(256) + b + '\n' for a, b in rows))
+bits = [b for b in range(256) if b != 10]
+open('bits.bin', 'wb').write(b''.join(bytes([b, 10]) for b in bits))
+open('bits.want', 'wb').write(b''.join(bytes([b, 10]) for b in bits))
+open('filler.want', 'wb').write(b''.join(bytes([b & 0xE0, (b << 3) & 0xF8, 10]) for b in bits))
+def packed(v):
+    digits = '%05d' % abs(v)
+    nibbles = [int(d) for d in digits] + [0xD if v < 0 else 0xC]
+    return bytes(nibbles[i] * 16 + nibbles[i + 1] for i in range(0, 6, 2))
+values = [v for v in (random.randint(-99999, 99999) for _ in range(3000)) if 10 not in packed(v)]
+open('pd.bin', 'wb').write(b''.join(b'ab' + packed(v) + b'\n' for v in values))
+open('pd.want', 'w').write(''.join('ab;' + str(v).rjust(6) + '\n' for v in values))
+)";
+
+TEST_F(DynamicLayoutFiles, EachFieldIsWrittenInTheFormItsLayoutGivesIt) {
+  writeFile(dir_ + "/gen.py", kOutputFieldsGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  const std::string bits =
+      "/INFILE bits.bin STREAM LF\n"
+      "/RECORDLAYOUT rec { g1 { p 3 BITS }, g2 { x 2 BITS, y 3 BITS } }\n"
+      "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec";
+  struct Case {
+    std::string definitions;
+    const char* target;
+    const char* want;
+    std::vector<std::string> described;  // lines of the description, in order
+  };
+  const Case cases[] = {
+      {"/INFILE v.csv STREAM LF FIELDSEPARATOR ','\n/DELIMITEDRECORDLAYOUT rec { a, b }\n"
+       "/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT rec",
+       "o STREAM LF", "v.want", {"a CHARACTER 256,", "b CHARACTER\n"}},
+      {bits, "o STREAM LF", "bits.want", {}},
+      {bits + " MODIFICATION out.g1.p REPLACEWITH rec.g1.p NULLBYTEPREFIX", "o STREAM LF",
+       "filler.want", {}},
+      {"/INFILE pd.bin STREAM LF\n/RECORDLAYOUT rec { a 2, n 3 PD }\n"
+       "/DYNAMICLAYOUT out DELIMITED EXPORT BASELAYOUT rec",
+       "o STREAM LF ';'", "pd.want", {"a CHARACTER,", "n EN\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.definitions);
+    shell("rm -f '" + dir_ + "/o' '" + dir_ + "/out.txt'");
+    std::string log;
+    ASSERT_EQ(run(c.definitions + "\n/COPY\n/OUTFILE " + c.target + "\n/REFORMAT LAYOUT out\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + c.want)) << log;
+    const std::string description = c.described.empty() ? "" : readFile(dir_ + "/out.txt");
+    size_t at = 0;
+    for (const std::string& line : c.described) {
+      at = description.find("    " + line, at);
+      EXPECT_NE(at, std::string::npos) << line << " in\n" << description;
+    }
+  }
+}
+
 // Rows of four fields as python3's csv module writes them (quoted only where needed), some
 // holding commas, quotes or both, and the oracles: the rows without f2 written again quoted
 // where needed and quoted throughout.
@@ -293,6 +426,11 @@ TEST_F(DynamicLayoutFiles, FaultsOfTheLayoutAndItsModificationsStopTheTaskBefore
        {"(XMLARRNA) the array field \"a\" cannot be included in the target XML layout \"out\""}},
       {kRecord + base, "", "o STREAM LF\n/REPORT 10 LINES",
        {"(DYNLYINV) a dynamic layout is not supported for a report"}},
+      {std::string(kRecord) +
+           "/DYNAMICLAYOUT out XML BASELAYOUT rec\n/CONDITION c1 a EQ \"x\"\n"
+           "/CONDITION c2 a NE \"x\"",
+       "", "o.xml OVERWRITE XML\n/INCLUDE c1\n/REFORMAT LAYOUT out\n/INCLUDE c2",
+       {"(XMLMRFMT) cannot have multiple reformats for XML target \"o.xml\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.messages.front());

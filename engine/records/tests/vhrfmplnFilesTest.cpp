@@ -96,21 +96,20 @@ TEST_F(ReformatFiles, ASortedAndSelectedReformatMatchesGnuSortAndAwk) {
   EXPECT_TRUE(readFile(dir_ + "/out") == readFile(dir_ + "/expected")) << "output differs";
 }
 
-TEST_F(ReformatFiles, AnItemTheRunCannotBuildEndsItWithoutAnOutput) {
+TEST_F(ReformatFiles, ArraysAndDelimitedFieldsAreLaidOutPerRecord) {
   writeFile(dir_ + "/in.txt", "b,1\na,2\n");
   std::string log;
-  // A whole delimited array's occurrences are not laid out by the plan.
-  EXPECT_EQ(run("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
+  // A whole delimited array is written member by member, separated as the target's items are.
+  ASSERT_EQ(run("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n"
                 "/DELIMITEDRECORDLAYOUT r { a REPEAT 2 }\n"
-                "/KEYS 1 CHARACTER 1\n/OUTFILE out STREAM LF\n/REFORMAT a\n",
+                "/KEYS 1 CHARACTER 1\n/OUTFILE out STREAM LF \";\"\n/REFORMAT a\n",
                 &log),
-            2)
+            0)
       << log;
-  EXPECT_NE(log.find("(CALLNOTAPPLICABLE)"), std::string::npos) << log;
-  EXPECT_FALSE(exists(dir_ + "/out"));
+  EXPECT_EQ(readFile(dir_ + "/out"), "a;2\nb;1\n");
   // A delimited field is a value of each record.
   ASSERT_EQ(run("/INFILE in.txt STREAM LF FIELDSEPARATOR ','\n/FIELDS d 2:\n"
-                "/KEYS 1 CHARACTER 1\n/OUTFILE out STREAM LF\n/REFORMAT d\n",
+                "/KEYS 1 CHARACTER 1\n/OUTFILE out STREAM LF OVERWRITE\n/REFORMAT d\n",
                 &log),
             0)
       << log;

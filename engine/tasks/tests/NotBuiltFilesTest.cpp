@@ -14,6 +14,8 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
   writeFile(dir_ + "/b.txt", "a x\nc y\n");
   writeFile(dir_ + "/s.txt", "1.5E+02   x\n");
+  writeFile(dir_ + "/a.csv", "x1,y1\n");
+  writeFile(dir_ + "/b.csv", "x2;y2\n");
   struct Case {
     const char* task;
     const char* named;
@@ -23,6 +25,12 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
        " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
        "not built: join target items other than the fields of a side"},
+      // After its input selection a record's fields are found with the first input's
+      // delimiters: the second input's would be misread.
+      {"/INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
+       " /DELIMITEDRECORDLAYOUT names { A, B } /COPY /OUTFILE out.txt STREAM LF OVERWRITE"
+       " /REFORMAT B, A\n",
+       "not built: delimited fields of sources whose delimiters differ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
