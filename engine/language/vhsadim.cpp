@@ -159,7 +159,8 @@ NameReference* nameOf(const ParserValue* word) {
 void finishSet(DimensionSet* set) {
   std::int32_t ordinal = 1;
   bool entered = false;
-  for (AggregationGroup* group = set->groups; group != nullptr; group = group->next, ++ordinal) {
+  for (AggregationGroup* group = set->groups; group != nullptr;
+       group = group->nextGroup, ++ordinal) {
     group->groupNumber = ordinal;
     if (set->name.length == 0) continue;
     group->ordinal = ordinal;
@@ -187,6 +188,81 @@ int setOption(T** option, const ParserValue* top, const SourceLocation* at, int*
   return kAnswerContinue;
 }
 
+// The phrases the grammar gives the label, pruning, orphan and hierarchy-list rules: records
+// (none when absent) and codes (none after a refused level), or phrases skipped after their own
+// production failed.
+bool recordPhrase(const ParserValue* value) {
+  return value->kind == kPhrasePointer || value->kind == kPhraseSkipped;
+}
+bool codePhrase(const ParserValue* value) {
+  return value->kind == kPhraseCode || value->kind == kPhraseSkipped ||
+         (value->kind == kPhrasePointer && value->first.pointer == nullptr);
+}
+
+// A phrase of another kind than its rule's grammar makes is an internal error of the rule's
+// generated module, at the line that found it.
+void checkPhrases(int rule, const ParserValue* top) {
+  switch (rule) {
+    case kFirstLabel:
+    case kLabelItem:
+      if (!recordPhrase(top)) vhinterr("SemanticActionAggregationLabelItem", __LINE__);
+      return;
+    case kNextLabel:
+      if (!recordPhrase(top - 1) || !recordPhrase(top)) {
+        vhinterr("SemanticActionAggregationLabelItem", __LINE__);
+      }
+      return;
+    case kFirstPrune:
+      if (!recordPhrase(top)) vhinterr("SemanticActionHierarchyPrune", __LINE__);
+      return;
+    case kNextPrune:
+      if (!recordPhrase(top - 1) || !recordPhrase(top)) {
+        vhinterr("SemanticActionHierarchyPrune", __LINE__);
+      }
+      return;
+    case kPruneItem:
+      if (!codePhrase(top - 1) || !recordPhrase(top)) {
+        vhinterr("SemanticActionHierarchyPrune", __LINE__);
+      }
+      return;
+    case kPruneNumbered:
+      if (!codePhrase(top)) vhinterr("SemanticActionHierarchyPrune", __LINE__);
+      return;
+    case kPruneAnchored:
+      if (!codePhrase(top - 1) || !codePhrase(top)) {
+        vhinterr("SemanticActionHierarchyPruneRelative", __LINE__);
+      }
+      return;
+    case kPlusOffset:
+    case kMinusOffset:
+      if (!codePhrase(top)) vhinterr("SemanticActionHierarchyPruneRelative", __LINE__);
+      return;
+    case kFirstOrphan:
+      if (!recordPhrase(top)) vhinterr("SemanticActionHierarchyOrphanItem", __LINE__);
+      return;
+    case kNextOrphan:
+      if (!recordPhrase(top - 1) || !recordPhrase(top)) {
+        vhinterr("SemanticActionHierarchyOrphanItem", __LINE__);
+      }
+      return;
+    case kOrphanItem:
+      if (!codePhrase(top - 1) || !codePhrase(top)) {
+        vhinterr("SemanticActionHierarchyOrphanItem", __LINE__);
+      }
+      return;
+    case kFirstHierarchy:
+      if (!recordPhrase(top)) vhinterr("SemanticActionHierarchyRefList1", __LINE__);
+      return;
+    case kNextHierarchy:
+      if (!recordPhrase(top - 1) || !recordPhrase(top)) {
+        vhinterr("SemanticActionHierarchyRefList2", __LINE__);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
 }  // namespace
 
 int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
@@ -199,6 +275,7 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     return vhsa_expression(kDimensionSetValueRules[rule - kDimensionSetFirstValueRule], top, at,
                            reportErrors, result);
   }
+  checkPhrases(rule, top);
   DimensionSet* set = task->dimensionSetsTail;
   switch (rule) {
     case kDimensionSetDefinition:
@@ -233,7 +310,7 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhsa_answer_none(result);
     case kSubcube:
       set->aggregationKind = kDimensionSetSubcube;
-      set->groups = openRing<AggregationGroup, &AggregationGroup::next>(top);
+      set->groups = openRing<AggregationGroup, &AggregationGroup::nextGroup>(top);
       return vhsa_answer_none(result);
     case kNoKind:
     case kNoGroup:
@@ -242,9 +319,9 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kNoOrphanItem:
       return vhsa_error_rule(kDimensionSetMsgUnexpectedToken, reportErrors, at, result);
     case kFirstSubcube:
-      return addToRing<AggregationGroup, &AggregationGroup::next>(nullptr, top, result);
+      return addToRing<AggregationGroup, &AggregationGroup::nextGroup>(nullptr, top, result);
     case kNextSubcube:
-      return addToRing<AggregationGroup, &AggregationGroup::next>(top - 2, top, result);
+      return addToRing<AggregationGroup, &AggregationGroup::nextGroup>(top - 2, top, result);
     case kSubcubeGroup: {
       auto* group = vhsa_record_of<AggregationGroup>(top);
       const ParserValue* name = top - 1;
@@ -268,7 +345,8 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhsa_answer_none(result);
     case kGroup: {
       auto* group = vhsa_new_record<AggregationGroup>();
-      group->dimensions = openRing<AggregationDimension, &AggregationDimension::next>(top - 1);
+      group->dimensions =
+          openRing<AggregationDimension, &AggregationDimension::nextDimension>(top - 1);
       vhsa_set_pointer(result, group);
       return kAnswerContinue;
     }
@@ -282,9 +360,11 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     case kFirstDimension:
-      return addToRing<AggregationDimension, &AggregationDimension::next>(nullptr, top, result);
+      return addToRing<AggregationDimension, &AggregationDimension::nextDimension>(nullptr, top,
+                                                                                  result);
     case kNextDimension:
-      return addToRing<AggregationDimension, &AggregationDimension::next>(top - 2, top, result);
+      return addToRing<AggregationDimension, &AggregationDimension::nextDimension>(top - 2, top,
+                                                                                  result);
     case kDimension: {
       auto* dimension = vhsa_new_record<AggregationDimension>();
       dimension->fieldReference = vhsymref_from_operand(top - 1);
