@@ -191,75 +191,52 @@ int setOption(T** option, const ParserValue* top, const SourceLocation* at, int*
 // The phrases the grammar gives the label, pruning, orphan and hierarchy-list rules: records
 // (none when absent) and codes (none after a refused level), or phrases skipped after their own
 // production failed.
-bool recordPhrase(const ParserValue* value) {
-  return value->kind == kPhrasePointer || value->kind == kPhraseSkipped;
-}
-bool codePhrase(const ParserValue* value) {
-  return value->kind == kPhraseCode || value->kind == kPhraseSkipped ||
-         (value->kind == kPhrasePointer && value->first.pointer == nullptr);
+enum PhraseShape { kAnyPhrase, kRecordPhrase, kCodePhrase };
+
+bool fits(const ParserValue* value, PhraseShape shape) {
+  if (shape == kAnyPhrase || value->kind == kPhraseSkipped) return true;
+  if (value->kind == kPhrasePointer) {
+    return shape == kRecordPhrase || value->first.pointer == nullptr;
+  }
+  return shape == kCodePhrase && value->kind == kPhraseCode;
 }
 
+// The generated module of each such rule and the shapes of its last two phrases.
+struct PhraseCheck {
+  int rule;
+  const char* module;
+  PhraseShape beforeLast;
+  PhraseShape last;
+};
+constexpr const char* kLabelModule = "SemanticActionAggregationLabelItem";
+constexpr const char* kPruneModule = "SemanticActionHierarchyPrune";
+constexpr const char* kRelativeModule = "SemanticActionHierarchyPruneRelative";
+constexpr const char* kOrphanModule = "SemanticActionHierarchyOrphanItem";
+constexpr PhraseCheck kPhraseChecks[] = {
+    {kFirstLabel, kLabelModule, kAnyPhrase, kRecordPhrase},
+    {kNextLabel, kLabelModule, kRecordPhrase, kRecordPhrase},
+    {kLabelItem, kLabelModule, kAnyPhrase, kRecordPhrase},
+    {kFirstPrune, kPruneModule, kAnyPhrase, kRecordPhrase},
+    {kNextPrune, kPruneModule, kRecordPhrase, kRecordPhrase},
+    {kPruneItem, kPruneModule, kCodePhrase, kRecordPhrase},
+    {kPruneNumbered, kPruneModule, kAnyPhrase, kCodePhrase},
+    {kPruneAnchored, kRelativeModule, kCodePhrase, kCodePhrase},
+    {kPlusOffset, kRelativeModule, kAnyPhrase, kCodePhrase},
+    {kMinusOffset, kRelativeModule, kAnyPhrase, kCodePhrase},
+    {kFirstOrphan, kOrphanModule, kAnyPhrase, kRecordPhrase},
+    {kNextOrphan, kOrphanModule, kRecordPhrase, kRecordPhrase},
+    {kOrphanItem, kOrphanModule, kCodePhrase, kCodePhrase},
+    {kFirstHierarchy, "SemanticActionHierarchyRefList1", kAnyPhrase, kRecordPhrase},
+    {kNextHierarchy, "SemanticActionHierarchyRefList2", kRecordPhrase, kRecordPhrase},
+};
+
 // A phrase of another kind than its rule's grammar makes is an internal error of the rule's
-// generated module, at the line that found it.
+// generated module, numbered by the rule.
 void checkPhrases(int rule, const ParserValue* top) {
-  switch (rule) {
-    case kFirstLabel:
-    case kLabelItem:
-      if (!recordPhrase(top)) vhinterr("SemanticActionAggregationLabelItem", __LINE__);
-      return;
-    case kNextLabel:
-      if (!recordPhrase(top - 1) || !recordPhrase(top)) {
-        vhinterr("SemanticActionAggregationLabelItem", __LINE__);
-      }
-      return;
-    case kFirstPrune:
-      if (!recordPhrase(top)) vhinterr("SemanticActionHierarchyPrune", __LINE__);
-      return;
-    case kNextPrune:
-      if (!recordPhrase(top - 1) || !recordPhrase(top)) {
-        vhinterr("SemanticActionHierarchyPrune", __LINE__);
-      }
-      return;
-    case kPruneItem:
-      if (!codePhrase(top - 1) || !recordPhrase(top)) {
-        vhinterr("SemanticActionHierarchyPrune", __LINE__);
-      }
-      return;
-    case kPruneNumbered:
-      if (!codePhrase(top)) vhinterr("SemanticActionHierarchyPrune", __LINE__);
-      return;
-    case kPruneAnchored:
-      if (!codePhrase(top - 1) || !codePhrase(top)) {
-        vhinterr("SemanticActionHierarchyPruneRelative", __LINE__);
-      }
-      return;
-    case kPlusOffset:
-    case kMinusOffset:
-      if (!codePhrase(top)) vhinterr("SemanticActionHierarchyPruneRelative", __LINE__);
-      return;
-    case kFirstOrphan:
-      if (!recordPhrase(top)) vhinterr("SemanticActionHierarchyOrphanItem", __LINE__);
-      return;
-    case kNextOrphan:
-      if (!recordPhrase(top - 1) || !recordPhrase(top)) {
-        vhinterr("SemanticActionHierarchyOrphanItem", __LINE__);
-      }
-      return;
-    case kOrphanItem:
-      if (!codePhrase(top - 1) || !codePhrase(top)) {
-        vhinterr("SemanticActionHierarchyOrphanItem", __LINE__);
-      }
-      return;
-    case kFirstHierarchy:
-      if (!recordPhrase(top)) vhinterr("SemanticActionHierarchyRefList1", __LINE__);
-      return;
-    case kNextHierarchy:
-      if (!recordPhrase(top - 1) || !recordPhrase(top)) {
-        vhinterr("SemanticActionHierarchyRefList2", __LINE__);
-      }
-      return;
-    default:
-      return;
+  for (const PhraseCheck& check : kPhraseChecks) {
+    if (check.rule != rule) continue;
+    if (!fits(top - 1, check.beforeLast) || !fits(top, check.last)) vhinterr(check.module, rule);
+    return;
   }
 }
 
