@@ -63,7 +63,7 @@ struct AggregationDimension {
   FieldDefinition* field;              // the resolved field
   HierarchyReference* hierarchies;
   int32_t dimensionNumber;             // numbered across the groups of a SUBCUBE
-  AggregationDimension* next;
+  AggregationDimension* nextDimension;
   void* fieldReference;                // the field as written (NameReference or qualified name)
   TextPosition fieldLocation;
   int32_t fieldCheckState;             // 0 not checked, 1 valid, 2 failed
@@ -75,7 +75,7 @@ struct AggregationGroup {
   int32_t checkState;                  // 0 not checked, 1 valid, 2 failed
   int32_t groupNumber;                 // 1 for the first group of the list, counting up
   AggregationDimension* dimensions;
-  AggregationGroup* next;
+  AggregationGroup* nextGroup;
   CountedText name;                    // a SUBCUBE group's name, empty when unnamed
   TextPosition nameLocation;
   int32_t ordinal;                     // 1-based place in a named set, set by the statement

@@ -159,7 +159,8 @@ NameReference* nameOf(const ParserValue* word) {
 void finishSet(DimensionSet* set) {
   std::int32_t ordinal = 1;
   bool entered = false;
-  for (AggregationGroup* group = set->groups; group != nullptr; group = group->next, ++ordinal) {
+  for (AggregationGroup* group = set->groups; group != nullptr;
+       group = group->nextGroup, ++ordinal) {
     group->groupNumber = ordinal;
     if (set->name.length == 0) continue;
     group->ordinal = ordinal;
@@ -187,6 +188,58 @@ int setOption(T** option, const ParserValue* top, const SourceLocation* at, int*
   return kAnswerContinue;
 }
 
+// The phrases the grammar gives the label, pruning, orphan and hierarchy-list rules: records
+// (none when absent) and codes (none after a refused level), or phrases skipped after their own
+// production failed.
+enum PhraseShape { kAnyPhrase, kRecordPhrase, kCodePhrase };
+
+bool fits(const ParserValue* value, PhraseShape shape) {
+  if (shape == kAnyPhrase || value->kind == kPhraseSkipped) return true;
+  if (value->kind == kPhrasePointer) {
+    return shape == kRecordPhrase || value->first.pointer == nullptr;
+  }
+  return shape == kCodePhrase && value->kind == kPhraseCode;
+}
+
+// The generated module of each such rule and the shapes of its last two phrases.
+struct PhraseCheck {
+  int rule;
+  const char* module;
+  PhraseShape beforeLast;
+  PhraseShape last;
+};
+constexpr const char* kLabelModule = "SemanticActionAggregationLabelItem";
+constexpr const char* kPruneModule = "SemanticActionHierarchyPrune";
+constexpr const char* kRelativeModule = "SemanticActionHierarchyPruneRelative";
+constexpr const char* kOrphanModule = "SemanticActionHierarchyOrphanItem";
+constexpr PhraseCheck kPhraseChecks[] = {
+    {kFirstLabel, kLabelModule, kAnyPhrase, kRecordPhrase},
+    {kNextLabel, kLabelModule, kRecordPhrase, kRecordPhrase},
+    {kLabelItem, kLabelModule, kAnyPhrase, kRecordPhrase},
+    {kFirstPrune, kPruneModule, kAnyPhrase, kRecordPhrase},
+    {kNextPrune, kPruneModule, kRecordPhrase, kRecordPhrase},
+    {kPruneItem, kPruneModule, kCodePhrase, kRecordPhrase},
+    {kPruneNumbered, kPruneModule, kAnyPhrase, kCodePhrase},
+    {kPruneAnchored, kRelativeModule, kCodePhrase, kCodePhrase},
+    {kPlusOffset, kRelativeModule, kAnyPhrase, kCodePhrase},
+    {kMinusOffset, kRelativeModule, kAnyPhrase, kCodePhrase},
+    {kFirstOrphan, kOrphanModule, kAnyPhrase, kRecordPhrase},
+    {kNextOrphan, kOrphanModule, kRecordPhrase, kRecordPhrase},
+    {kOrphanItem, kOrphanModule, kCodePhrase, kCodePhrase},
+    {kFirstHierarchy, "SemanticActionHierarchyRefList1", kAnyPhrase, kRecordPhrase},
+    {kNextHierarchy, "SemanticActionHierarchyRefList2", kRecordPhrase, kRecordPhrase},
+};
+
+// A phrase of another kind than its rule's grammar makes is an internal error of the rule's
+// generated module, numbered by the rule.
+void checkPhrases(int rule, const ParserValue* top) {
+  for (const PhraseCheck& check : kPhraseChecks) {
+    if (check.rule != rule) continue;
+    if (!fits(top - 1, check.beforeLast) || !fits(top, check.last)) vhinterr(check.module, rule);
+    return;
+  }
+}
+
 }  // namespace
 
 int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* reportErrors,
@@ -199,6 +252,7 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     return vhsa_expression(kDimensionSetValueRules[rule - kDimensionSetFirstValueRule], top, at,
                            reportErrors, result);
   }
+  checkPhrases(rule, top);
   DimensionSet* set = task->dimensionSetsTail;
   switch (rule) {
     case kDimensionSetDefinition:
@@ -233,7 +287,7 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhsa_answer_none(result);
     case kSubcube:
       set->aggregationKind = kDimensionSetSubcube;
-      set->groups = openRing<AggregationGroup, &AggregationGroup::next>(top);
+      set->groups = openRing<AggregationGroup, &AggregationGroup::nextGroup>(top);
       return vhsa_answer_none(result);
     case kNoKind:
     case kNoGroup:
@@ -242,9 +296,9 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
     case kNoOrphanItem:
       return vhsa_error_rule(kDimensionSetMsgUnexpectedToken, reportErrors, at, result);
     case kFirstSubcube:
-      return addToRing<AggregationGroup, &AggregationGroup::next>(nullptr, top, result);
+      return addToRing<AggregationGroup, &AggregationGroup::nextGroup>(nullptr, top, result);
     case kNextSubcube:
-      return addToRing<AggregationGroup, &AggregationGroup::next>(top - 2, top, result);
+      return addToRing<AggregationGroup, &AggregationGroup::nextGroup>(top - 2, top, result);
     case kSubcubeGroup: {
       auto* group = vhsa_record_of<AggregationGroup>(top);
       const ParserValue* name = top - 1;
@@ -268,7 +322,8 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       return vhsa_answer_none(result);
     case kGroup: {
       auto* group = vhsa_new_record<AggregationGroup>();
-      group->dimensions = openRing<AggregationDimension, &AggregationDimension::next>(top - 1);
+      group->dimensions =
+          openRing<AggregationDimension, &AggregationDimension::nextDimension>(top - 1);
       vhsa_set_pointer(result, group);
       return kAnswerContinue;
     }
@@ -282,9 +337,11 @@ int vhsadim(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       *result = *top;
       return kAnswerContinue;
     case kFirstDimension:
-      return addToRing<AggregationDimension, &AggregationDimension::next>(nullptr, top, result);
+      return addToRing<AggregationDimension, &AggregationDimension::nextDimension>(nullptr, top,
+                                                                                  result);
     case kNextDimension:
-      return addToRing<AggregationDimension, &AggregationDimension::next>(top - 2, top, result);
+      return addToRing<AggregationDimension, &AggregationDimension::nextDimension>(top - 2, top,
+                                                                                  result);
     case kDimension: {
       auto* dimension = vhsa_new_record<AggregationDimension>();
       dimension->fieldReference = vhsymref_from_operand(top - 1);

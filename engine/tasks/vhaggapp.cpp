@@ -142,7 +142,7 @@ std::vector<std::vector<int32_t>> coverGroups(const std::vector<uint64_t>& sets)
 
 int32_t vh_count_list(const AggregationGroup* group) {
   int32_t n = 0;
-  for (const AggregationDimension* d = group->dimensions; d != nullptr; d = d->next) ++n;
+  for (const AggregationDimension* d = group->dimensions; d != nullptr; d = d->nextDimension) ++n;
   return n;
 }
 
@@ -151,7 +151,7 @@ AggregationDimension* vh_aggregation_key_dimension(const AggregationPath* path, 
   const int32_t n = vh_count_list(path->group);
   const int32_t j = n - 1 - std::countr_zero(static_cast<uint32_t>(path->keyOrder[part]));
   AggregationDimension* d = path->group->dimensions;
-  for (int32_t k = 0; k < j && d != nullptr; ++k) d = d->next;
+  for (int32_t k = 0; k < j && d != nullptr; ++k) d = d->nextDimension;
   return d;
 }
 
@@ -234,8 +234,8 @@ int32_t vh_aggregation_number_dimensions(AggregationGroup* firstGroup) {
   };
   std::vector<Numbered> seen;
   int32_t next = 0;
-  for (AggregationGroup* g = firstGroup; g != nullptr; g = g->next) {
-    for (AggregationDimension* d = g->dimensions; d != nullptr; d = d->next) {
+  for (AggregationGroup* g = firstGroup; g != nullptr; g = g->nextGroup) {
+    for (AggregationDimension* d = g->dimensions; d != nullptr; d = d->nextDimension) {
       int32_t number = -1;
       for (const Numbered& s : seen) {
         if (s.dimension == d) vhinterr("vhSubcubePaths", 2);
@@ -255,9 +255,9 @@ AggregationPathSet* vh_subcube_paths(AggregationGroup* firstGroup) {
   std::vector<AggregationGroup*> groups;
   std::vector<uint64_t> sets;
   bool representable = true;
-  for (AggregationGroup* g = firstGroup; g != nullptr; g = g->next) {
+  for (AggregationGroup* g = firstGroup; g != nullptr; g = g->nextGroup) {
     uint64_t set = 0;
-    for (const AggregationDimension* d = g->dimensions; d != nullptr; d = d->next) {
+    for (const AggregationDimension* d = g->dimensions; d != nullptr; d = d->nextDimension) {
       if (d->dimensionNumber > 63) {
         representable = false;
       } else {
@@ -290,11 +290,11 @@ AggregationPathSet* vh_subcube_paths(AggregationGroup* firstGroup) {
     for (size_t e = 0; e < chains[c].size(); ++e) {
       const AggregationGroup* member = groups[static_cast<size_t>(chains[c][e])];
       uint32_t mask = 0;
-      for (const AggregationDimension* d = member->dimensions; d != nullptr; d = d->next) {
+      for (const AggregationDimension* d = member->dimensions; d != nullptr; d = d->nextDimension) {
         int32_t p = 0;
         const AggregationDimension* h = head->dimensions;
         while (h != nullptr && h->dimensionNumber != d->dimensionNumber) {
-          h = h->next;
+          h = h->nextDimension;
           ++p;
         }
         if (h == nullptr) vhinterr("vhSubcubePaths", 1);

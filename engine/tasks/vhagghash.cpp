@@ -65,7 +65,7 @@ constexpr int64_t kEntryHeader = sizeof(HashEntry);
 
 }  // namespace
 
-struct AggregationHash {
+struct AggregationHashTable {
   TaskDefinition* task;
   const AggregationPath* path;
   const SortLevelSink* sink;
@@ -89,7 +89,7 @@ struct AggregationHash {
   std::vector<int32_t> present;
   std::vector<unsigned char> work;       // the expanded record (prefix, then data)
   // Tables of the other paths of the pass fed from the same loads (sources read once).
-  std::vector<AggregationHash*> companions;
+  std::vector<AggregationHashTable*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
   SortRunState* run;
   SortFileRun* fileRun;
@@ -103,6 +103,8 @@ struct AggregationHash {
   unsigned char* chunkEnd;
   int64_t used;                   // chunk bytes taken
   int32_t overflowed;
+  uint8_t pad;                    // the keys' pad byte
+  std::vector<unsigned char> padded[kFetchedAhead];  // padded copies of records folded together
   // A table that cannot leave its path to a sort spills instead: when its memory is full its
   // entries go, in key order, to a run of an unnamed work file and the table starts empty;
   // at the end the runs are merged, equal keys folded again.
@@ -115,13 +117,13 @@ struct AggregationHash {
   AggregationPart part;
   struct Object {
     AggregationObject object;     // first: the routines are handed its address
-    AggregationHash* hash;
+    AggregationHashTable* hash;
   } object;
 };
 
 namespace {
 
-uint64_t hashOf(const AggregationHash* h, const unsigned char* data) {
+uint64_t vh_aggregation_key_hash(const AggregationHashTable* h, const unsigned char* data) {
   uint64_t x = 0xAAAAAAAAAAAAAAAAULL;
   for (int32_t p = 0; p < h->partCount; ++p) {
     const unsigned char* at = data + h->offsets[static_cast<size_t>(p)];
@@ -132,7 +134,8 @@ uint64_t hashOf(const AggregationHash* h, const unsigned char* data) {
   return x ^ (x >> 29);
 }
 
-bool sameKeys(const AggregationHash* h, const unsigned char* a, const unsigned char* b) {
+bool vh_aggregation_keys_equal(const AggregationHashTable* h, const unsigned char* a,
+                               const unsigned char* b) {
   for (int32_t p = 0; p < h->partCount; ++p) {
     const auto o = static_cast<size_t>(h->offsets[static_cast<size_t>(p)]);
     if (std::memcmp(a + o, b + o, static_cast<size_t>(h->lengths[static_cast<size_t>(p)])) != 0) {
@@ -142,16 +145,16 @@ bool sameKeys(const AggregationHash* h, const unsigned char* a, const unsigned c
   return true;
 }
 
-unsigned char* recordOf(const AggregationHash* h, const HashEntry* e) {
+unsigned char* recordOf(const AggregationHashTable* h, const HashEntry* e) {
   return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->header + h->prefix;
 }
 
-unsigned char* extensionOf(const AggregationHash* h, const HashEntry* e) {
+unsigned char* extensionOf(const AggregationHashTable* h, const HashEntry* e) {
   return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->extensionAt;
 }
 
 // Folds the record into the entry's record: 1 folded, 0 or 3 refused (vhsum_fold_record).
-int foldEntry(AggregationHash* h, HashEntry* e, unsigned char* r) {
+int foldEntry(AggregationHashTable* h, HashEntry* e, unsigned char* r) {
   if (h->extensionBound == 0) return vhsum_fold_record(h->fold, recordOf(h, e), r);
   h->fold->extensionIn = extensionOf(h, e);
   h->fold->extensionInLength = h->extensionBound;
@@ -165,7 +168,7 @@ int foldEntry(AggregationHash* h, HashEntry* e, unsigned char* r) {
 // Folds the record into the entry found for its key: true when folded; otherwise refused is the
 // message that refused the fold (0 when no entry was found) and the record takes an entry of its
 // own.
-bool foldIntoFound(AggregationHash* h, HashEntry* found, unsigned char* r, int32_t* refused) {
+bool foldIntoFound(AggregationHashTable* h, HashEntry* found, unsigned char* r, int32_t* refused) {
   *refused = 0;
   if (found == nullptr) return false;
   const int folded = foldEntry(h, found, r);
@@ -180,7 +183,7 @@ int16_t* numbersOf(HashEntry* e) {
 
 // The hash of a grouping set's key: per leading part its level number when it has one, else its
 // bytes.
-uint64_t taggedHashOf(const AggregationHash* h, const unsigned char* data, int32_t level) {
+uint64_t taggedHashOf(const AggregationHashTable* h, const unsigned char* data, int32_t level) {
   uint64_t x = 0xAAAAAAAAAAAAAAAAULL ^ static_cast<uint64_t>(level);
   for (int32_t p = 0; p < h->levelParts[static_cast<size_t>(level)]; ++p) {
     const int16_t n = h->numbers[static_cast<size_t>(p)];
@@ -197,7 +200,8 @@ uint64_t taggedHashOf(const AggregationHash* h, const unsigned char* data, int32
 }
 
 // Parts are equal when their level numbers are equal and not 0, or both 0 and their bytes equal.
-bool sameTagged(const AggregationHash* h, HashEntry* e, const unsigned char* data, int32_t level) {
+bool sameTagged(const AggregationHashTable* h, HashEntry* e, const unsigned char* data,
+                int32_t level) {
   if (e->level != level) return false;
   const int16_t* numbers = numbersOf(e);
   const unsigned char* stored = recordOf(h, e);
@@ -211,12 +215,19 @@ bool sameTagged(const AggregationHash* h, HashEntry* e, const unsigned char* dat
   return true;
 }
 
-int64_t bucketBytes(const AggregationHash* h) {
+// The bytes of a stored record an entry keeps: the record and its prefix, and the pad bytes of
+// a record that ends before a dimension.
+int64_t entrySpan(const AggregationHashTable* h, const unsigned char* data) {
+  const int64_t span = vh_stored_span(h->run, data);
+  return h->run->variable != 0 ? std::max<int64_t>(span, h->prefix + h->keyEnd) : span;
+}
+
+int64_t bucketBytes(const AggregationHashTable* h) {
   return static_cast<int64_t>(h->buckets.size() * sizeof(HashEntry*));
 }
 
 // Room for an entry of bytes from the chunks; none when the table's memory is spent.
-unsigned char* take(AggregationHash* h, int64_t bytes) {
+unsigned char* take(AggregationHashTable* h, int64_t bytes) {
   bytes = (bytes + 7) & ~int64_t{7};
   if (h->cursor == nullptr || h->chunkEnd - h->cursor < bytes) {
     if (h->nextChunk < h->chunks.size() && h->chunkSizes[h->nextChunk] >= bytes) {
@@ -244,7 +255,7 @@ unsigned char* take(AggregationHash* h, int64_t bytes) {
 }
 
 // Doubles the buckets once the entries outnumber them; false when the memory does not hold them.
-bool growBuckets(AggregationHash* h) {
+bool growBuckets(AggregationHashTable* h) {
   const size_t size = h->buckets.size() * 2;
   if (h->used + static_cast<int64_t>(size * sizeof(HashEntry*)) > h->memory) return false;
   std::vector<HashEntry*> grown(size, nullptr);
@@ -265,10 +276,10 @@ bool growBuckets(AggregationHash* h) {
 // A new entry holding a copy of the stored record, the one its key finds first from now on
 // (a record its group's entry could not take starts the group again, as the sort's fold does);
 // false when memory is spent.
-bool insert(AggregationHash* h, unsigned char* data, uint64_t hash, int32_t refused,
+bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t refused,
             int32_t level = 0) {
   if (h->entries + 1 > static_cast<int64_t>(h->buckets.size()) && !growBuckets(h)) return false;
-  const int64_t span = vh_stored_span(h->run, data);
+  const int64_t span = entrySpan(h, data);
   unsigned char* at = take(h, h->header + span);
   if (at == nullptr) return false;
   auto* e = reinterpret_cast<HashEntry*>(at);
@@ -288,11 +299,11 @@ bool insert(AggregationHash* h, unsigned char* data, uint64_t hash, int32_t refu
   return true;
 }
 
-bool spill(AggregationHash* h);
+bool vh_path_flush(AggregationHashTable* h);
 
 // Folds one record into the entry of its key in the grouping set (level); false when memory
 // is spent.
-bool foldTagged(AggregationHash* h, unsigned char* r, int32_t level) {
+bool foldTagged(AggregationHashTable* h, unsigned char* r, int32_t level) {
   const uint64_t hash = taggedHashOf(h, r, level);
   HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
   while (found != nullptr && (found->hash != hash || !sameTagged(h, found, r, level))) {
@@ -302,14 +313,14 @@ bool foldTagged(AggregationHash* h, unsigned char* r, int32_t level) {
   if (foldIntoFound(h, found, r, &refused)) return true;
   if (insert(h, r, hash, refused, level)) return true;
   // An emptied table takes the record as a new entry (its group's fold goes on at the merge).
-  return spill(h) && insert(h, r, hash, refused, level);
+  return vh_path_flush(h) && insert(h, r, hash, refused, level);
 }
 
 // Expands a record across the hierarchies of its dimensions and folds every expansion into the
 // grouping sets it counts for: a set that keeps a hierarchy dimension takes every element of
 // the dimension, a set that drops it only the first (each record counted once). False when
 // memory is spent.
-bool foldExpanded(AggregationHash* h, unsigned char* r) {
+bool foldExpanded(AggregationHashTable* h, unsigned char* r) {
   const int32_t length = vh_stored_length(h->run, r);
   if (length < h->keyEnd) {
     // Variable records only: fixed records are as long as the layout.
@@ -356,10 +367,20 @@ bool foldExpanded(AggregationHash* h, unsigned char* r) {
   return true;
 }
 
-bool foldOne(AggregationHash* h, unsigned char* r, uint64_t hash);
+bool foldOne(AggregationHashTable* h, unsigned char* r, uint64_t hash);
+
+// A copy of a record that ends before a dimension, padded with the keys' pad byte up to the
+// dimensions' end (slot: one of the records folded together); its length stays the record's.
+unsigned char* paddedCopy(AggregationHashTable* h, const unsigned char* r, int32_t slot) {
+  const int64_t span = vh_stored_span(h->run, r);
+  std::vector<unsigned char>& copy = h->padded[static_cast<size_t>(slot)];
+  copy.assign(static_cast<size_t>(std::max<int64_t>(span, h->prefix + h->keyEnd)), h->pad);
+  std::memcpy(copy.data(), r - h->prefix, static_cast<size_t>(span));
+  return copy.data() + h->prefix;
+}
 
 // Folds a load's records into one table.
-void foldInto(AggregationHash* h, AggregationBatch* batch) {
+void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
   if (h->overflowed != 0) return;
   if (h->hierarchy != nullptr) {
     for (int32_t i = 0; i < batch->recordCount; ++i) {
@@ -372,16 +393,24 @@ void foldInto(AggregationHash* h, AggregationBatch* batch) {
   }
   // Records go in groups whose buckets, then first entries, are fetched ahead of their folds.
   uint64_t hashes[kFetchedAhead];
+  unsigned char* records[kFetchedAhead];
   for (int32_t base = 0; base < batch->recordCount; base += kFetchedAhead) {
     const int32_t count = std::min(kFetchedAhead, batch->recordCount - base);
     for (int32_t k = 0; k < count; ++k) {
       unsigned char* r = batch->records[base + k];
-      if (h->run->variable != 0 && vh_stored_length(h->run, r) < h->keyEnd) {
-        // A record too short for a dimension: the sort handles it (and says so).
-        h->overflowed = 1;
-        return;
+      if (h->run->variable != 0 && h->run->keyMinimum < h->keyEnd &&
+          vh_stored_length(h->run, r) < h->keyEnd) {
+        // A record that ends before a dimension: a table that can leave its path to a sort does
+        // so (the sort says what it does with it); one that cannot compares a copy padded with
+        // the keys' pad byte, as the sort compares it.
+        if (h->spills == 0) {
+          h->overflowed = 1;
+          return;
+        }
+        r = paddedCopy(h, r, k);
       }
-      hashes[k] = hashOf(h, r);
+      records[k] = r;
+      hashes[k] = vh_aggregation_key_hash(h, r);
       __builtin_prefetch(&h->buckets[hashes[k] & (h->buckets.size() - 1)]);
     }
     for (int32_t k = 0; k < count; ++k) {
@@ -389,7 +418,7 @@ void foldInto(AggregationHash* h, AggregationBatch* batch) {
       if (head != nullptr) __builtin_prefetch(head);
     }
     for (int32_t k = 0; k < count; ++k) {
-      if (!foldOne(h, batch->records[base + k], hashes[k])) {
+      if (!foldOne(h, records[k], hashes[k])) {
         h->overflowed = 1;
         return;
       }
@@ -398,23 +427,24 @@ void foldInto(AggregationHash* h, AggregationBatch* batch) {
 }
 
 // Folds one record of the hash into the table; false when memory is spent.
-bool foldOne(AggregationHash* h, unsigned char* r, uint64_t hash) {
+bool foldOne(AggregationHashTable* h, unsigned char* r, uint64_t hash) {
   // The buckets may have doubled with the record before.
   HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
-  while (found != nullptr && (found->hash != hash || !sameKeys(h, recordOf(h, found), r))) {
+  while (found != nullptr &&
+         (found->hash != hash || !vh_aggregation_keys_equal(h, recordOf(h, found), r))) {
     found = found->next;
   }
   int32_t refused = 0;
   if (foldIntoFound(h, found, r, &refused)) return true;
-  return insert(h, r, hash, refused) || (spill(h) && insert(h, r, hash, refused));
+  return insert(h, r, hash, refused) || (vh_path_flush(h) && insert(h, r, hash, refused));
 }
 
 // Folds a load's records into the table and its companions.
 void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance*,
               ValueEvaluationState*) {
-  AggregationHash* h = reinterpret_cast<AggregationHash::Object*>(object)->hash;
-  foldInto(h, batch);
-  for (AggregationHash* other : h->companions) foldInto(other, batch);
+  AggregationHashTable* h = reinterpret_cast<AggregationHashTable::Object*>(object)->hash;
+  vh_path_phase1_step(h, batch);
+  for (AggregationHashTable* other : h->companions) vh_path_phase1_step(other, batch);
 }
 
 void nothing(AggregationObject*, AggregationBatch*, RecordInstance*, ValueEvaluationState*) {}
@@ -432,7 +462,7 @@ const CloneOperations kOperations{sameObject, vh_ignore_argument};
 
 // The message of a record its group's entry could not take, with the record, as the sort's
 // fold gives it.
-void reportRefused(const AggregationHash* h, HashEntry* e) {
+void reportRefused(const AggregationHashTable* h, HashEntry* e) {
   const unsigned char* data = recordOf(h, e);
   int32_t length = vh_stored_length(h->run, data);
   if (e->refused == kMsgRecordTooShortForSum) {
@@ -444,7 +474,7 @@ void reportRefused(const AggregationHash* h, HashEntry* e) {
 }
 
 // Compares two entries by grouping set, then by the set's parts (level numbers before bytes).
-int compareEntries(const AggregationHash* h, HashEntry* a, HashEntry* b) {
+int compareEntries(const AggregationHashTable* h, HashEntry* a, HashEntry* b) {
   if (a->level != b->level) return a->level < b->level ? -1 : 1;
   const unsigned char* x = recordOf(h, a);
   const unsigned char* y = recordOf(h, b);
@@ -466,7 +496,7 @@ int compareEntries(const AggregationHash* h, HashEntry* a, HashEntry* b) {
 
 // The table's entries in the path's key order; equal keys (a group whose fold was refused)
 // keep the order they were made in.
-std::vector<HashEntry*> orderedEntries(const AggregationHash* h) {
+std::vector<HashEntry*> vh_group_entries(const AggregationHashTable* h) {
   std::vector<HashEntry*> entries;
   entries.reserve(static_cast<size_t>(h->entries));
   for (HashEntry* head : h->buckets) {
@@ -482,7 +512,7 @@ std::vector<HashEntry*> orderedEntries(const AggregationHash* h) {
 // Hands records of the table (or of the merge of its runs) to the level output: with their
 // averages' extensions when coarser levels fold them again, per grouping set when the path
 // expands hierarchies, else as records of the finest level.
-void handOver(AggregationHash* h, KeyAddress* records, const int32_t* levels,
+void vh_entry_output_record(AggregationHashTable* h, KeyAddress* records, const int32_t* levels,
               unsigned char* const* extensions, int32_t count) {
   if (count == 0) return;
   if (h->extensionBound != 0 && h->hierarchy == nullptr && h->sink->foldsFinest != 0) {
@@ -496,11 +526,11 @@ void handOver(AggregationHash* h, KeyAddress* records, const int32_t* levels,
 
 // The bytes of an entry whole, rounded up to 8 so that entries copied one after the other stay
 // aligned.
-int64_t blockLength(const AggregationHash* h, HashEntry* e) {
-  return (h->header + vh_stored_span(h->run, recordOf(h, e)) + 7) & ~int64_t{7};
+int64_t blockLength(const AggregationHashTable* h, HashEntry* e) {
+  return (h->header + entrySpan(h, recordOf(h, e)) + 7) & ~int64_t{7};
 }
 
-void writeSpill(AggregationHash* h, const void* bytes, size_t length) {
+void writeSpill(AggregationHashTable* h, const void* bytes, size_t length) {
   const auto* at = static_cast<const unsigned char*>(bytes);
   while (length > 0) {
     const ssize_t n = ::pwrite(h->spillFd, at, length, h->spillSize);
@@ -515,7 +545,7 @@ void writeSpill(AggregationHash* h, const void* bytes, size_t length) {
 }
 
 // An unnamed work file in the task's first work-space directory (TMPDIR or /tmp without one).
-int openSpillFile(AggregationHash* h) {
+int openSpillFile(AggregationHashTable* h) {
   std::string directory;
   const WorkspaceDirectory* w = h->task->workspaceDirectories;
   if (w != nullptr && w->pathLength > 0) {
@@ -539,12 +569,12 @@ int openSpillFile(AggregationHash* h) {
 // Writes the table's entries as one run in key order (each entry whole: its header, level
 // numbers, extension and stored record, behind its length) and empties the table; false when
 // the table may not spill or holds nothing.
-bool spill(AggregationHash* h) {
+bool vh_path_flush(AggregationHashTable* h) {
   if (h->spills == 0 || h->entries == 0) return false;
   if (h->spillFd < 0) h->spillFd = openSpillFile(h);
   const int64_t first = h->spillSize;
   h->spillBuffer.clear();
-  for (HashEntry* e : orderedEntries(h)) {
+  for (HashEntry* e : vh_group_entries(h)) {
     const int64_t length = blockLength(h, e);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&length);
     h->spillBuffer.insert(h->spillBuffer.end(), bytes, bytes + sizeof length);
@@ -621,7 +651,7 @@ struct MergedBatch {
   std::vector<unsigned char*> extensions;
 };
 
-void flushMerged(AggregationHash* h, MergedBatch* b) {
+void flushMerged(AggregationHashTable* h, MergedBatch* b) {
   const auto count = static_cast<int32_t>(b->starts.size());
   b->records.clear();
   b->levels.clear();
@@ -633,12 +663,12 @@ void flushMerged(AggregationHash* h, MergedBatch* b) {
     b->levels.push_back(e->level);
     b->extensions.push_back(extensionOf(h, e));
   }
-  handOver(h, b->records.data(), b->levels.data(), b->extensions.data(), count);
+  vh_entry_output_record(h, b->records.data(), b->levels.data(), b->extensions.data(), count);
   b->arena.clear();
   b->starts.clear();
 }
 
-void addMerged(AggregationHash* h, MergedBatch* b, HashEntry* e) {
+void addMerged(AggregationHashTable* h, MergedBatch* b, HashEntry* e) {
   const int64_t length = blockLength(h, e);
   if (!b->starts.empty() &&
       static_cast<int64_t>(b->arena.size()) + length > static_cast<int64_t>(b->arena.capacity()))
@@ -652,7 +682,7 @@ void addMerged(AggregationHash* h, MergedBatch* b, HashEntry* e) {
 // Merges the runs in key order into the level output: entries of one key are folded together
 // (each with its averages' counts and sums); a record its group could not take (942, 435)
 // goes out on its own.
-void mergeRuns(AggregationHash* h) {
+void mergeRuns(AggregationHashTable* h) {
   std::vector<RunReader> readers;
   readers.reserve(h->runs.size());
   for (const auto& [first, end] : h->runs) {
@@ -706,15 +736,15 @@ void mergeRuns(AggregationHash* h) {
 
 // The entries in the path's key order go to the level output (on the control's thread); a
 // table that spilled adds its entries as the last run and the runs are merged.
-void deliverOne(AggregationHash* h) {
+void vh_path_end_of_phase1(AggregationHashTable* h) {
   if (h->overflowed != 0) return;
   if (!h->runs.empty()) {
-    spill(h);
+    vh_path_flush(h);
     mergeRuns(h);
     return;
   }
   if (h->entries == 0) return;
-  const std::vector<HashEntry*> entries = orderedEntries(h);
+  const std::vector<HashEntry*> entries = vh_group_entries(h);
   std::vector<KeyAddress> records;
   std::vector<int32_t> levels;
   std::vector<unsigned char*> extensions;
@@ -727,27 +757,30 @@ void deliverOne(AggregationHash* h) {
     levels.push_back(e->level);
     extensions.push_back(extensionOf(h, e));
   }
-  handOver(h, records.data(), levels.data(), extensions.data(),
+  vh_entry_output_record(h, records.data(), levels.data(), extensions.data(),
            static_cast<int32_t>(records.size()));
 }
 
 // The table's entries, then each companion's, which ends its level output at once (the run
 // ends the table's own).
 void deliver(void* owner, AggregationSlot*) {
-  auto* h = static_cast<AggregationHash*>(owner);
+  auto* h = static_cast<AggregationHashTable*>(owner);
   if (vh_agghash_overflowed(h) != 0) return;
-  deliverOne(h);
-  for (AggregationHash* other : h->companions) {
-    deliverOne(other);
+  vh_path_end_of_phase1(h);
+  for (AggregationHashTable* other : h->companions) {
+    vh_path_end_of_phase1(other);
     other->sink->end(other->sink->owner, other->fileRun);
   }
 }
 
 // Prepares a table for the run: the fold, with the run's summary geometry, and the buckets.
-void prepare(AggregationHash* h, SortFileRun* fileRun, SortRunState* run, SummaryControl* own) {
+void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
+             SummaryControl* own) {
   h->run = run;
   h->fileRun = fileRun;
   h->prefix = vh_record_prefix(run);
+  h->pad = run->context != nullptr && run->context->keys != nullptr ? run->context->keys->padByte
+                                                                    : ' ';
   h->fold = vhsmini(h->task, own->maximumSummaryLength, 0);
   if (h->fold == nullptr) vhinterr("VHAGGHASH", 1);
   h->fold->maximumSummaryLength = own->maximumSummaryLength;
@@ -763,9 +796,10 @@ void prepare(AggregationHash* h, SortFileRun* fileRun, SortRunState* run, Summar
 
 }  // namespace
 
-AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* path, int64_t memory,
-                                const SortLevelSink* sink, HierarchyProcessing* hierarchy,
-                                const int32_t* dimensionOfPart) {
+AggregationHashTable* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
+                                    int64_t memory, const SortLevelSink* sink,
+                                    HierarchyProcessing* hierarchy,
+                                    const int32_t* dimensionOfPart) {
   const int32_t parts = std::popcount(path->entries[0].mask);
   std::vector<int32_t> offsets;
   std::vector<int32_t> lengths;
@@ -780,7 +814,7 @@ AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* pat
     offsets.push_back(at->positional.startPosition - 1);
     lengths.push_back(at->positional.length);
   }
-  auto* h = new AggregationHash{};
+  auto* h = new AggregationHashTable{};
   h->spillFd = -1;
   h->task = task;
   h->path = path;
@@ -807,7 +841,7 @@ AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* pat
   return h;
 }
 
-int vh_agghash_run(AggregationHash* h, SortFileRun* fileRun, SortRunState* run) {
+int vh_agghash_run(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run) {
   SummaryControl* own = vhsum_current_control();
   const bool served = own != nullptr && own->dataOffset == 0 &&
                       own->someFieldNotAtFixedPosition == 0 && run->tag == nullptr;
@@ -825,7 +859,7 @@ int vh_agghash_run(AggregationHash* h, SortFileRun* fileRun, SortRunState* run) 
     return 0;
   }
   prepare(h, fileRun, run, own);
-  for (AggregationHash* other : h->companions) prepare(other, fileRun, run, own);
+  for (AggregationHashTable* other : h->companions) prepare(other, fileRun, run, own);
   h->part = AggregationPart{};
   h->part.entryCount = h->path->entryCount;
   h->part.memory = h->memory;
@@ -836,30 +870,32 @@ int vh_agghash_run(AggregationHash* h, SortFileRun* fileRun, SortRunState* run) 
   return vh_agghash_overflowed(h) != 0 ? 2 : 1;
 }
 
-void vh_agghash_add_companion(AggregationHash* hash, AggregationHash* other) {
+void vh_agghash_add_companion(AggregationHashTable* hash, AggregationHashTable* other) {
   hash->companions.push_back(other);
 }
 
-int vh_agghash_overflowed(const AggregationHash* hash) {
+int vh_agghash_overflowed(const AggregationHashTable* hash) {
   if (hash == nullptr) return 0;
   if (hash->overflowed != 0) return 1;
-  for (const AggregationHash* other : hash->companions) {
+  for (const AggregationHashTable* other : hash->companions) {
     if (other->overflowed != 0) return 1;
   }
   return 0;
 }
 
-int64_t vh_agghash_groups(const AggregationHash* hash) { return hash != nullptr ? hash->entries : 0; }
+int64_t vh_agghash_groups(const AggregationHashTable* hash) {
+  return hash != nullptr ? hash->entries : 0;
+}
 
-void vh_agghash_allow_spill(AggregationHash* hash) {
+void vh_agghash_allow_spill(AggregationHashTable* hash) {
   if (hash != nullptr) hash->spills = 1;
 }
 
-int64_t vh_agghash_spilled_bytes(const AggregationHash* hash) {
+int64_t vh_agghash_spilled_bytes(const AggregationHashTable* hash) {
   return hash != nullptr ? hash->spillSize : 0;
 }
 
-void vh_agghash_free(AggregationHash* hash) {
+void vh_path_teardown(AggregationHashTable* hash) {
   if (hash == nullptr) return;
   if (hash->spillFd >= 0) ::close(hash->spillFd);
   delete hash;

@@ -20,7 +20,7 @@
 #include "engine/tasks/vhaggapp.h"
 #include "engine/tasks/vhsort.h"
 
-struct AggregationHash;
+struct AggregationHashTable;
 struct HierarchyProcessing;
 struct SortFileRun;
 struct SortRunState;
@@ -33,38 +33,39 @@ struct TaskDefinition;
 // record is expanded and folded into each grouping set of the path it counts for, and the sets
 // go to the sink's grouped records. Runs of both kinds are served by the hash table or not at
 // all.
-AggregationHash* vh_agghash_new(TaskDefinition* task, const AggregationPath* path, int64_t memory,
-                                const SortLevelSink* sink, HierarchyProcessing* hierarchy,
-                                const int32_t* dimensionOfPart);
+AggregationHashTable* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
+                                    int64_t memory, const SortLevelSink* sink,
+                                    HierarchyProcessing* hierarchy,
+                                    const int32_t* dimensionOfPart);
 
 // Runs the sort run's phase 1 as the hash aggregation: 0 when it cannot serve the run (nothing
 // was read: the run sorts; a path expanding hierarchies stops as not built instead), 1 when the path's records went to the level output, 2 when the table
 // outgrew its memory (the inputs were read, nothing was written).
-int vh_agghash_run(AggregationHash* hash, SortFileRun* fileRun, SortRunState* run);
+int vh_agghash_run(AggregationHashTable* hash, SortFileRun* fileRun, SortRunState* run);
 
 // Feeds another path's table (made for the same task) from the loads of hash's run: its
 // entries go to its own sink after hash's, its level output ended at once. The run is then
 // served by the tables or not at all.
-void vh_agghash_add_companion(AggregationHash* hash, AggregationHash* other);
+void vh_agghash_add_companion(AggregationHashTable* hash, AggregationHashTable* other);
 
 // 1 after a run whose table, or a companion's, outgrew its memory.
-int vh_agghash_overflowed(const AggregationHash* hash);
+int vh_agghash_overflowed(const AggregationHashTable* hash);
 
 // The groups the last run held (0 before a run).
-int64_t vh_agghash_groups(const AggregationHash* hash);
+int64_t vh_agghash_groups(const AggregationHashTable* hash);
 
 // Lets the table spill when its memory is full (a path that cannot be left to a sort: hierarchy
 // expansions, the paths of one read of a source that cannot be read again, a path without
 // dimensions): its entries go in key order to a run of an unnamed work file in the task's first
 // work-space directory and the table starts empty; the runs are merged, equal keys folded
 // again, when the path's records go to the level output.
-void vh_agghash_allow_spill(AggregationHash* hash);
+void vh_agghash_allow_spill(AggregationHashTable* hash);
 
 // The bytes the table's runs took in its work file (0 when it never spilled).
-int64_t vh_agghash_spilled_bytes(const AggregationHash* hash);
+int64_t vh_agghash_spilled_bytes(const AggregationHashTable* hash);
 
 // Frees the table's memory and its work file.
-void vh_agghash_free(AggregationHash* hash);
+void vh_path_teardown(AggregationHashTable* hash);
 
 // The split of a hash table's bytes: an odd prime count of 8-byte bucket heads taking about 4 %
 // of them (vh_next_odd_prime of truncate(bytes x 0.04) / 8), the rest the entry area.

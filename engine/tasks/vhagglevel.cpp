@@ -123,12 +123,12 @@ KeyCompareContext* levelKeys(const KeyCompareContext* run, const AggregationPath
 }
 
 // The data length of a stored record.
-int32_t dataLength(const AggregationLevelOutput* o, const unsigned char* record) {
+int32_t dataLength(const AggregationLevel* o, const unsigned char* record) {
   if (o->variable == 0) return o->fixedLength;
   return (static_cast<int32_t>(record[-2]) << 8) | record[-1];
 }
 
-void setUp(AggregationLevelOutput* o, SortFileRun* run) {
+void setUp(AggregationLevel* o, SortFileRun* run) {
   SummaryControl* own = vhsum_current_control();
   if (own == nullptr) vhinterr("VHAGGLEVEL", 1);
   const int32_t levels = o->levelCount;
@@ -175,12 +175,12 @@ struct Carried {
   int32_t length;
 };
 
-void handUp(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record,
+void handUp(AggregationLevel* o, SortFileRun* run, int32_t level, unsigned char* record,
             Carried carried);
 
 // Writes a record of the level with the labels of the dimensions the level drops, then hands it
 // to the next level.
-void emit(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record,
+void emit(AggregationLevel* o, SortFileRun* run, int32_t level, unsigned char* record,
           Carried carried) {
   vhctx()->subcubeGroup = o->path->entries[level].groupNumber;
   if (o->labels != nullptr && vh_summary_activate_labels(o->labels, o->path->entries[level].mask) > 0) {
@@ -193,7 +193,7 @@ void emit(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned c
 
 // Writes the records one fold of the level gave: a summary record carries the extension its
 // writing left, a record passed on as it came (given) the one it came with.
-void emitFolded(AggregationLevelOutput* o, SortFileRun* run, int32_t level, int32_t count,
+void emitFolded(AggregationLevel* o, SortFileRun* run, int32_t level, int32_t count,
                 const unsigned char* given, Carried carried) {
   SummaryControl* summary = o->summaries[level];
   unsigned char** out = o->folded[level];
@@ -206,7 +206,7 @@ void emitFolded(AggregationLevelOutput* o, SortFileRun* run, int32_t level, int3
 }
 
 // Folds one record into the level; what the level closes goes out (and up) at once.
-void handUp(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned char* record,
+void handUp(AggregationLevel* o, SortFileRun* run, int32_t level, unsigned char* record,
             Carried carried) {
   SummaryControl* summary = o->summaries[level];
   unsigned char* one[1] = {record};
@@ -220,7 +220,7 @@ void handUp(AggregationLevelOutput* o, SortFileRun* run, int32_t level, unsigned
 }
 
 void takeBlock(void* owner, SortFileRun* run, KeyAddress* records, int32_t count) {
-  auto* o = static_cast<AggregationLevelOutput*>(owner);
+  auto* o = static_cast<AggregationLevel*>(owner);
   if (o->ready == 0) setUp(o, run);
   if (o->levelCount == 1 && o->labels == nullptr) {
     // One grouping set without labels: the block goes out as the sort gave it.
@@ -240,7 +240,7 @@ void takeBlock(void* owner, SortFileRun* run, KeyAddress* records, int32_t count
 // extensions: written as they are and handed up with them.
 void takeCarried(void* owner, SortFileRun* run, KeyAddress* records,
                  unsigned char* const* extensions, int32_t extensionBound, int32_t count) {
-  auto* o = static_cast<AggregationLevelOutput*>(owner);
+  auto* o = static_cast<AggregationLevel*>(owner);
   if (o->ready == 0) setUp(o, run);
   for (int32_t i = 0; i < count; ++i) {
     emit(o, run, 0, records[i], Carried{extensions[i], extensionBound});
@@ -251,7 +251,7 @@ void takeCarried(void* owner, SortFileRun* run, KeyAddress* records,
 // labels of its own grouping set, and the cascade has nothing left to fold.
 void takeGrouped(void* owner, SortFileRun* run, KeyAddress* records, const int32_t* levels,
                  int32_t count) {
-  auto* o = static_cast<AggregationLevelOutput*>(owner);
+  auto* o = static_cast<AggregationLevel*>(owner);
   if (o->ready == 0) setUp(o, run);
   o->grouped = 1;
   for (int32_t i = 0; i < count; ++i) {
@@ -267,7 +267,7 @@ void takeGrouped(void* owner, SortFileRun* run, KeyAddress* records, const int32
 }
 
 void endRun(void* owner, SortFileRun* run) {
-  auto* o = static_cast<AggregationLevelOutput*>(owner);
+  auto* o = static_cast<AggregationLevel*>(owner);
   if (o->ready == 0) setUp(o, run);
   if (o->grouped != 0) return;
   // Each level writes its open group, which the next level folds before it is flushed in turn.
@@ -283,7 +283,7 @@ void endRun(void* owner, SortFileRun* run) {
 
 }  // namespace
 
-void vh_level_output_init(AggregationLevelOutput* output, TaskDefinition* task,
+void vh_level_output_init(AggregationLevel* output, TaskDefinition* task,
                           const AggregationPath* path, int32_t kind) {
   std::memset(static_cast<void*>(output), 0, sizeof *output);
   output->task = task;

@@ -23,7 +23,7 @@ struct SummaryControl;
 struct SummaryLabels;
 struct TaskDefinition;
 
-struct AggregationLevelOutput {
+struct AggregationLevel {
   TaskDefinition* task;
   const AggregationPath* path;
   int32_t dimensionSetKind;
@@ -44,7 +44,7 @@ struct AggregationLevelOutput {
 
 // Prepares the level output of one run of the path (task: the aggregate task, kind: the
 // dimension set's kind). The levels are set up when the run hands the first block over.
-void vh_level_output_init(AggregationLevelOutput* output, TaskDefinition* task,
+void vh_level_output_init(AggregationLevel* output, TaskDefinition* task,
                           const AggregationPath* path, int32_t kind);
 
 // 1 when the task's summary list has an average field.

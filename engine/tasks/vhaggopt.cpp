@@ -161,7 +161,7 @@ int vh_aggregation_check_group(AggregationGroup* group, FieldResolutionContext* 
   if (group->checkState != 0) vhinterr("vhAggregationOptions", 1);
   bool valid = true;
   int32_t count = 0;
-  for (AggregationDimension* d = group->dimensions; d != nullptr; d = d->next) {
+  for (AggregationDimension* d = group->dimensions; d != nullptr; d = d->nextDimension) {
     ++count;
     ValueAttributes attributes{};
     d->field = checkedField(d->fieldReference, context, &d->fieldLocation, &attributes);
@@ -171,7 +171,7 @@ int vh_aggregation_check_group(AggregationGroup* group, FieldResolutionContext* 
       continue;
     }
     bool repeated = false;
-    for (const AggregationDimension* e = group->dimensions; e != d; e = e->next) {
+    for (const AggregationDimension* e = group->dimensions; e != d; e = e->nextDimension) {
       if (e->field == d->field) repeated = true;
     }
     if (repeated) {
@@ -215,7 +215,8 @@ int vh_aggregation_check_group(AggregationGroup* group, FieldResolutionContext* 
 int vh_aggregation_check_groups(DimensionSet* set, FieldResolutionContext* context) {
   int valid = 1;
   int32_t number = 1;
-  for (AggregationGroup* group = set->groups; group != nullptr; group = group->next, ++number) {
+  for (AggregationGroup* group = set->groups; group != nullptr;
+       group = group->nextGroup, ++number) {
     group->groupNumber = number;
     if (vh_aggregation_check_group(group, context, set->aggregationKind, set->labelItems,
                                    set->orphanItems) != 1) {

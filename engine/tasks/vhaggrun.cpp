@@ -48,6 +48,13 @@ constexpr int64_t kPlannedTaskMemory = 100 * kMiB;  // the plan's memory of a ta
 // The last path run found its hash table too small (its outputs untouched).
 int32_t vhaggrun_last_overflowed = 0;
 
+// Ends a run whose tables spill when full but overflowed all the same: a record that an emptied
+// table cannot hold.
+[[noreturn]] void raiseOutgrown() {
+  constexpr int kMsgNoMemoryForAggregation = 2217;  // NOMEMAGG
+  vhperr_raise(kMsgNoMemoryForAggregation, 1024, 0);
+}
+
 template <class T>
 T* zeroed() {
   auto* made = static_cast<T*>(vhgtmef(sizeof(T)));
@@ -99,7 +106,7 @@ KeyDefinition* pathKeys(const AggregationPath* path) {
     const auto bit = static_cast<uint32_t>(path->keyOrder[i]);
     const int32_t j = n - 1 - std::countr_zero(bit);
     AggregationDimension* d = path->group->dimensions;
-    for (int32_t k = 0; k < j && d != nullptr; ++k) d = d->next;
+    for (int32_t k = 0; k < j && d != nullptr; ++k) d = d->nextDimension;
     if (d == nullptr || d->field == nullptr) vhinterr("VHAGGRUN", 2);
     auto* key = static_cast<KeyDefinition*>(vhgtmps(sizeof(KeyDefinition)));
     std::memset(key, 0, sizeof *key);
@@ -112,32 +119,6 @@ KeyDefinition* pathKeys(const AggregationPath* path) {
     tail = &key->next;
   }
   return first;
-}
-
-// Adds a run's statistics into the total: the inputs are counted once (every run reads the same
-// records), the targets' records and bytes of every run, the largest work space.
-void accumulate(RunStatistics** total, const RunStatistics* run) {
-  if (run == nullptr) return;
-  if (*total == nullptr) {
-    *total = vhcmsta_copy(run);
-    return;
-  }
-  RunStatistics* t = *total;
-  t->virtualMemoryMB = std::max(t->virtualMemoryMB, run->virtualMemoryMB);
-  t->physicalMemoryMB = std::max(t->physicalMemoryMB, run->physicalMemoryMB);
-  if (run->workspaceCount > 0 && t->workspaceCount > 0) {
-    t->workspaceBytes[0] = std::max(t->workspaceBytes[0], run->workspaceBytes[0]);
-  }
-  const int32_t targets = std::min(t->targetCount, run->targetCount);
-  for (int32_t i = 0; i < targets; ++i) {
-    TargetStatistics& into = t->targets[i];
-    const TargetStatistics& from = run->targets[i];
-    into.recordsWritten += from.recordsWritten;
-    into.bytesWritten += from.bytesWritten;
-    into.recordsDeleted += from.recordsDeleted;
-    into.bytesDeleted += from.bytesDeleted;
-    into.longestWritten = std::max(into.longestWritten, from.longestWritten);
-  }
 }
 
 // Prepares the file targets for a path run made again after its hash table outgrew its memory:
@@ -181,8 +162,7 @@ void runPathHashedOrSorted(StateRecord* state, TaskDefinition* task, const Aggre
   if (path->keyCount == 0 || namesHierarchies(path)) {
     // One group, or groups that only the table expands: never sorted.
     runPath(state, task, path, kind, total, memory, true);
-    if (vhaggrun_last_overflowed != 0)
-      vh_raise_not_built("not built: hierarchy expansions whose groups outgrow the path's memory");
+    if (vhaggrun_last_overflowed != 0) raiseOutgrown();
     return;
   }
   if (rereadable == 0) {
@@ -199,23 +179,23 @@ void runPathHashedOrSorted(StateRecord* state, TaskDefinition* task, const Aggre
 void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* paths,
               int32_t count, int32_t kind, RunStatistics** total, int64_t memory, bool hashed) {
   const AggregationPath* path = &paths[0];
-  std::vector<AggregationLevelOutput> outputs(static_cast<size_t>(count));
-  std::vector<AggregationHash*> hashes(static_cast<size_t>(count), nullptr);
+  std::vector<AggregationLevel> outputs(static_cast<size_t>(count));
+  std::vector<AggregationHashTable*> hashes(static_cast<size_t>(count), nullptr);
   struct FreeHashes {
-    std::vector<AggregationHash*>& hashes;
+    std::vector<AggregationHashTable*>& hashes;
     ~FreeHashes() {
-      for (AggregationHash* h : hashes) vh_agghash_free(h);
+      for (AggregationHashTable* h : hashes) vh_path_teardown(h);
     }
   } freeHashes{hashes};
   for (int32_t i = 0; i < count; ++i) {
     const AggregationPath* p = &paths[i];
-    AggregationLevelOutput& output = outputs[static_cast<size_t>(i)];
+    AggregationLevel& output = outputs[static_cast<size_t>(i)];
     vh_level_output_init(&output, task, p, kind);
     std::vector<int32_t> dimensionOfPart(static_cast<size_t>(p->keyCount), -1);
     HierarchyProcessing* hierarchy = vh_hierarchy_path_processing(p, dimensionOfPart.data());
-    AggregationHash* hash = hashed ? vh_agghash_new(task, p, memory, &output.sink, hierarchy,
-                                                    dimensionOfPart.data())
-                                   : nullptr;
+    AggregationHashTable* hash =
+        hashed ? vh_path_setup(task, p, memory, &output.sink, hierarchy, dimensionOfPart.data())
+               : nullptr;
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy dimensions other than character fields at a fixed place");
     if (count > 1 && hash == nullptr)
@@ -230,8 +210,8 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
   for (int32_t i = 0; i < count; ++i) {
     if (paths[i].keyCount == 0 || namesHierarchies(&paths[i])) hashOnly = true;
   }
-  AggregationLevelOutput& output = outputs[0];
-  AggregationHash* hash = hashes[0];
+  AggregationLevel& output = outputs[0];
+  AggregationHashTable* hash = hashes[0];
   output.sink.hash = hash;
   vhaggrun_last_overflowed = 0;
   task->keys = pathKeys(path);
@@ -262,11 +242,8 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
     return;
   }
   RunStatistics* statistics = vhsort_statistics();
-  int64_t spilled = 0;
-  for (const AggregationHash* h : hashes) spilled += vh_agghash_spilled_bytes(h);
-  if (statistics != nullptr && spilled > 0 && statistics->workspaceCount > 0)
-    statistics->workspaceBytes[0] += static_cast<double>(spilled);
-  accumulate(total, statistics);
+  vh_aggregation_pass_statistics(statistics, hashes.data(), count);
+  vh_statistics_accumulate(statistics, total);
 }
 
 bool regularFile(const FileSourcePart* part) {
@@ -279,20 +256,56 @@ bool regularFile(const FileSourcePart* part) {
 
 }  // namespace
 
+void vh_statistics_accumulate(const RunStatistics* run, RunStatistics** total) {
+  if (run == nullptr) return;
+  if (*total == nullptr) {
+    *total = vhcmsta_copy(run);
+    return;
+  }
+  RunStatistics* t = *total;
+  t->virtualMemoryMB = std::max(t->virtualMemoryMB, run->virtualMemoryMB);
+  t->physicalMemoryMB = std::max(t->physicalMemoryMB, run->physicalMemoryMB);
+  if (run->workspaceCount > 0 && t->workspaceCount > 0) {
+    t->workspaceBytes[0] = std::max(t->workspaceBytes[0], run->workspaceBytes[0]);
+  }
+  const int32_t targets = std::min(t->targetCount, run->targetCount);
+  for (int32_t i = 0; i < targets; ++i) {
+    TargetStatistics& into = t->targets[i];
+    const TargetStatistics& from = run->targets[i];
+    into.recordsWritten += from.recordsWritten;
+    into.bytesWritten += from.bytesWritten;
+    into.recordsDeleted += from.recordsDeleted;
+    into.bytesDeleted += from.bytesDeleted;
+    into.longestWritten = std::max(into.longestWritten, from.longestWritten);
+  }
+}
+
+void vh_aggregation_pass_statistics(RunStatistics* statistics,
+                                    AggregationHashTable* const* tables, int32_t count) {
+  int64_t spilled = 0;
+  for (int32_t i = 0; i < count; ++i) spilled += vh_agghash_spilled_bytes(tables[i]);
+  if (statistics != nullptr && spilled > 0 && statistics->workspaceCount > 0)
+    statistics->workspaceBytes[0] += static_cast<double>(spilled);
+}
+
 AggregationMemoryPlan vh_aggregation_task_memory(TaskDefinition* task) {
   AggregationMemoryPlan plan{};
   plan.inputCount = countInputs(task);
   plan.outputCount = countOutputs(task);
   plan.rereadable = vh_aggregation_inputs_rereadable(task);
   plan.memoryLimit = task->memoryLimit;
-  const int64_t limit = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
-  const int64_t taskMemory = limit > 0 ? limit : kPlannedTaskMemory;
-  const int64_t most = std::max(taskMemory, kPlannedTaskMemory);
+  vh_plan_task_memory(task, &plan);
   int64_t merge = 0;
   int64_t total = 0;
   vh_aggregation_buffer_memory(plan.outputCount, plan.inputCount, &merge, &total);
-  vh_aggregation_memory_split(taskMemory, most, merge + total, &plan);
+  vh_aggregation_memory_split(plan.taskMemory, plan.mostMemory, merge + total, &plan);
   return plan;
+}
+
+void vh_plan_task_memory(const TaskDefinition* task, AggregationMemoryPlan* plan) {
+  const int64_t limit = task->memoryLimit > 0 ? static_cast<int64_t>(task->memoryLimit) : 0;
+  plan->taskMemory = limit > 0 ? limit : kPlannedTaskMemory;
+  plan->mostMemory = std::max(plan->taskMemory, kPlannedTaskMemory);
 }
 
 int vh_aggregation_inputs_rereadable(TaskDefinition* task) {
@@ -320,14 +333,24 @@ void vh_aggregation_reopen_outputs(TaskDefinition* task) {
   }
 }
 
-void vh_aggregate_run(StateRecord* state) {
+void vh_aggregation_run_pass(StateRecord* state, TaskDefinition* task,
+                             const AggregationPass* pass, int32_t kind, int rereadable,
+                             bool firstPass, RunStatistics** total) {
+  const AggregationPath* paths = &pass->paths->paths[pass->firstPath];
+  if (rereadable == 0 && pass->pathCount > 1) {
+    // Sources that cannot be read again: every path of the pass folds from one read.
+    runPaths(state, task, paths, pass->pathCount, kind, total, pass->memoryPerPath, true);
+    if (vhaggrun_last_overflowed != 0) raiseOutgrown();
+    return;
+  }
+  for (int32_t i = 0; i < pass->pathCount; ++i) {
+    if (!firstPass || i > 0) vh_aggregation_reopen_outputs(task);
+    runPathHashedOrSorted(state, task, &paths[i], kind, total, pass->memoryPerPath, rereadable);
+  }
+}
+
+void vh_aggregation_run_passes(StateRecord* state, RunStatistics** statisticsOut) {
   TaskDefinition* task = state->task;
-  if (task == nullptr) vhinterr("VHAGGRUN", 5);
-  // The option checks refuse records of the caller (2277): an aggregate never exchanges them.
-  if ((vhgtityp_all(&task->inputList) & kRunCallerRecords) != 0 ||
-      (task->outputList.head != nullptr &&
-       (vhgtotyp_all(&task->outputList) & kRunCallerRecords) != 0))
-    vhinterr("VHAGGRUN", 6);
   if (task->groupBy.resolutionState != 1 || task->groupBy.dimensionSetName == nullptr)
     vhinterr("VHAGGRUN", 7);
   auto* set = static_cast<DimensionSet*>(task->groupBy.dimensionSetName);
@@ -340,25 +363,23 @@ void vh_aggregate_run(StateRecord* state) {
   int32_t kind = set->aggregationKind;
   if (set->groups == nullptr || vh_count_list(set->groups) == 0) kind = kDimensionSetSubcube;
   RunStatistics* total = nullptr;
-  vh_set_application_statistics(kAggregateTask, nullptr);
-  bool first = true;
-  if (plan.rereadable == 0 && passes->pathCount > 1) {
-    runPaths(state, task, &passes->paths->paths[passes->firstPath], passes->pathCount, kind,
-             &total, passes->memoryPerPath, true);
-    if (vhaggrun_last_overflowed != 0)
-      vh_raise_not_built("not built: several aggregation paths over sources that cannot be read again, whose groups outgrow the paths' memory");
-    vh_set_application_statistics(kAggregateTask, total);
-    vh_free_task(&state->task);
-    return;
-  }
   for (AggregationPass* pass = passes; pass != nullptr; pass = pass->next) {
-    for (int32_t i = 0; i < pass->pathCount; ++i) {
-      if (!first) vh_aggregation_reopen_outputs(task);
-      first = false;
-      runPathHashedOrSorted(state, task, &pass->paths->paths[pass->firstPath + i], kind, &total,
-                            pass->memoryPerPath, plan.rereadable);
-    }
+    vh_aggregation_run_pass(state, task, pass, kind, plan.rereadable, pass == passes, &total);
   }
+  *statisticsOut = total;
+}
+
+void vh_aggregate_run(StateRecord* state) {
+  TaskDefinition* task = state->task;
+  if (task == nullptr) vhinterr("VHAGGRUN", 5);
+  // The option checks refuse records of the caller (2277): an aggregate never exchanges them.
+  if ((vhgtityp_all(&task->inputList) & kRunCallerRecords) != 0 ||
+      (task->outputList.head != nullptr &&
+       (vhgtotyp_all(&task->outputList) & kRunCallerRecords) != 0))
+    vhinterr("VHAGGRUN", 6);
+  vh_set_application_statistics(kAggregateTask, nullptr);
+  RunStatistics* total = nullptr;
+  vh_aggregation_run_passes(state, &total);
   vh_set_application_statistics(kAggregateTask, total);
   vh_free_task(&state->task);
 }

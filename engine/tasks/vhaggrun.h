@@ -13,14 +13,36 @@
 
 #include <cstdint>
 
-struct StateRecord;
-struct RunStatistics;
-struct TaskDefinition;
+struct AggregationHashTable;
 struct AggregationMemoryPlan;
+struct AggregationPass;
+struct RunStatistics;
+struct StateRecord;
+struct TaskDefinition;
 
 // Runs the aggregate task of the state (the task stays with the state until the run ends, then
 // goes). Failures raise.
 void vh_aggregate_run(StateRecord* state);
+
+// Plans the task of the state into passes and runs them in order; the accumulated statistics
+// of every run go to statisticsOut.
+void vh_aggregation_run_passes(StateRecord* state, RunStatistics** statisticsOut);
+
+// Runs the paths of one pass (firstPass: the outputs are written with their own dispositions,
+// otherwise appended to), adding each run's statistics into total. From sources that can be read
+// again each path is a run of its own; otherwise every path of the pass folds from one read.
+void vh_aggregation_run_pass(StateRecord* state, TaskDefinition* task,
+                             const AggregationPass* pass, int32_t kind, int rereadable,
+                             bool firstPass, RunStatistics** total);
+
+// Adds a run's statistics into the total (the first run's become it): the inputs are counted
+// once (every run reads the same records), the targets' records and bytes of every run, the
+// largest work space.
+void vh_statistics_accumulate(const RunStatistics* run, RunStatistics** total);
+
+// Adds the bytes the run's hash tables (count of them) spilled to the run's work space.
+void vh_aggregation_pass_statistics(RunStatistics* statistics,
+                                    AggregationHashTable* const* tables, int32_t count);
 
 // The accumulated statistics block of the current invocation's aggregate run; internal error
 // "VHAGGRUN" 1 when no run left one.
@@ -34,6 +56,10 @@ int vh_aggregation_inputs_rereadable(TaskDefinition* task);
 // one), the most memory the plan could give without the limit, the buffers of its inputs and
 // outputs.
 AggregationMemoryPlan vh_aggregation_task_memory(TaskDefinition* task);
+
+// The task's memory M (its limit, or the plan's 100 MiB without one) and the most memory the
+// plan could give without the limit, into the plan.
+void vh_plan_task_memory(const TaskDefinition* task, AggregationMemoryPlan* plan);
 
 // Prepares every file target of the task to be appended to by the next run: disposition 2
 // (append) and no engine file of the run before.

@@ -93,6 +93,15 @@ void writeLevelNumbers(HierarchyProcessing* processing) {
 HierarchyDimension* vh_hierarchy_dimension_new(const CountedText& fieldName, int32_t valueClass,
                                                HierarchyReference* references,
                                                int32_t needsAllLevel) {
+  auto* dimension = madeArray<HierarchyDimension>(1);
+  dimension->fieldName = fieldName;
+  dimension->valueClass = valueClass;
+  vh_hierarchy_dimension_set_up(dimension, references, needsAllLevel);
+  return dimension;
+}
+
+void vh_hierarchy_dimension_set_up(HierarchyDimension* dimension, HierarchyReference* references,
+                                   int32_t needsAllLevel) {
   int32_t count = 0;
   bool orphans = false;
   for (HierarchyReference* r = references; r != nullptr; r = r->nextHierarchy) {
@@ -100,9 +109,6 @@ HierarchyDimension* vh_hierarchy_dimension_new(const CountedText& fieldName, int
     if (r->orphanHandling != nullptr && r->orphanHandling->include != 0) orphans = true;
   }
   const bool allLevel = needsAllLevel != 0 && !orphans;
-  auto* dimension = madeArray<HierarchyDimension>(1);
-  dimension->fieldName = fieldName;
-  dimension->valueClass = valueClass;
   dimension->levelCount = count + (allLevel ? 1 : 0);
   dimension->levels = madeArray<HierarchyLevel>(dimension->levelCount);
   int32_t position = 0;
@@ -110,7 +116,7 @@ HierarchyDimension* vh_hierarchy_dimension_new(const CountedText& fieldName, int
     HierarchyLevel& level = dimension->levels[position];
     if (r->orphanHandling != nullptr) level.orphan = *r->orphanHandling;
     level.hierarchyName = static_cast<HierarchyDefinition*>(r->hierarchyName)->name;
-    level.tree = vh_hierarchy_tree_build(r, valueClass, position + 1);
+    level.tree = vh_hierarchy_tree_build(r, dimension->valueClass, position + 1);
   }
   if (allLevel) {
     HierarchyLevel& level = dimension->levels[count];
@@ -118,7 +124,6 @@ HierarchyDimension* vh_hierarchy_dimension_new(const CountedText& fieldName, int
     level.allElement->number = dimension->levelCount;
   }
   dimension->writesLevelNumbers = allLevel || orphans ? 1 : 0;
-  return dimension;
 }
 
 HierarchyProcessing* vh_hierarchy_processing_new(HierarchyDimension** dimensions, int32_t count) {

@@ -46,12 +46,18 @@ struct HierarchyProcessing {
   int16_t* levelNumbers;             // per dimension, its current element's number
 };
 
-// A dimension over the resolved hierarchy references of a field of the value class, with the
-// trees built (positions from 1 in the order named) and, when the path rolls the dimension up
-// and no hierarchy keeps orphans, an all level whose element's number is the level count.
+// A dimension of the field (its name and value class) set up over its resolved hierarchy
+// references (vh_hierarchy_dimension_set_up).
 HierarchyDimension* vh_hierarchy_dimension_new(const CountedText& fieldName, int32_t valueClass,
                                                HierarchyReference* references,
                                                int32_t needsAllLevel);
+
+// The dimension's levels: one per hierarchy in the order named, its tree built (positions from
+// 1) and, when the path rolls the dimension up and no hierarchy keeps orphans, an all level whose
+// element's number is the level count; level numbers are written with an all level or an
+// orphan element.
+void vh_hierarchy_dimension_set_up(HierarchyDimension* dimension, HierarchyReference* references,
+                                   int32_t needsAllLevel);
 
 // The per-path state over its hierarchy dimensions, in key order; state 2.
 HierarchyProcessing* vh_hierarchy_processing_new(HierarchyDimension** dimensions, int32_t count);

@@ -87,7 +87,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount) {
   int32_t n = 0;
-  for (AggregationDimension* d = dimensions; d != nullptr; d = d->next) ++n;
+  for (AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension) ++n;
   if (n > 32) vhinterr("vhsmini", 11);
   auto* labels = zeroedRecord<SummaryLabels>();
   labels->labelMask = n == 32 ? 0xFFFFFFFFU : (1U << n) - 1;
@@ -95,7 +95,7 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
   labels->labelValueCount = valueCount;
   SummaryLabelField** tail = &labels->labelFields;
   int32_t index = 0;
-  for (AggregationDimension* d = dimensions; d != nullptr; d = d->next, ++index) {
+  for (AggregationDimension* d = dimensions; d != nullptr; d = d->nextDimension, ++index) {
     if (vh_dimension_needs_label(d, kind) != 1) continue;
     const FieldDefinition* f = d->field;
     const PositionPart* part =

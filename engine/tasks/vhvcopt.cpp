@@ -613,7 +613,7 @@ void vh_convert_to_single_group(TaskDefinition* task) {
     d->fieldCheckState = 1;
     d->label = valuespec_new_function();  // the default label: the null value
     *tail = d;
-    tail = &d->next;
+    tail = &d->nextDimension;
   }
   auto* group = static_cast<AggregationGroup*>(vhgtmps(sizeof(AggregationGroup)));
   *group = AggregationGroup{};

@@ -11,6 +11,8 @@
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/language/tests/TaskTextFixture.h"
+#include "engine/language/vhparse.h"
+#include "engine/language/vhsadim.h"
 #include "engine/language/vhsymref.h"
 #include "include/talvane/varn.h"
 
@@ -110,21 +112,21 @@ TEST_F(AggregationStatements, DimensionSetKeepsItsGroupsDimensionsAndOptionsInWr
 
   AggregationGroup* a = set->groups;
   ASSERT_NE(a, nullptr);
-  AggregationGroup* b = a->next;
+  AggregationGroup* b = a->nextGroup;
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->next, nullptr);
+  EXPECT_EQ(b->nextGroup, nullptr);
   EXPECT_EQ(textOf(a->name), "A");
   EXPECT_EQ(textOf(b->name), "B");
   EXPECT_EQ(a->ordinal, 1);
   EXPECT_EQ(b->ordinal, 2);
   EXPECT_EQ(nameOf(a->dimensions->fieldReference), "REGION");
-  EXPECT_EQ(a->dimensions->next, nullptr);
+  EXPECT_EQ(a->dimensions->nextDimension, nullptr);
 
   AggregationDimension* region = b->dimensions;
   ASSERT_NE(region, nullptr);
-  ASSERT_NE(region->next, nullptr);
-  EXPECT_EQ(nameOf(region->next->fieldReference), "YEAR");
-  EXPECT_EQ(region->next->next, nullptr);
+  ASSERT_NE(region->nextDimension, nullptr);
+  EXPECT_EQ(nameOf(region->nextDimension->fieldReference), "YEAR");
+  EXPECT_EQ(region->nextDimension->nextDimension, nullptr);
   HierarchyReference* geo = region->hierarchies;
   ASSERT_NE(geo, nullptr);
   EXPECT_EQ(nameOf(geo->hierarchyName), "GEO");
@@ -170,7 +172,7 @@ TEST_F(AggregationStatements, AnUnnamedCubeGroupIsNumberedAndRootAloneHasOffsetZ
   DimensionSet* set = task()->dimensionSets;
   ASSERT_NE(set, nullptr);
   ASSERT_NE(set->groups, nullptr);
-  EXPECT_EQ(set->groups->next, nullptr);
+  EXPECT_EQ(set->groups->nextGroup, nullptr);
   EXPECT_EQ(set->groups->name.length, 0);
   EXPECT_EQ(set->groups->ordinal, 1);
   const PruneItem* root = set->groups->dimensions->hierarchies->pruneItems;
@@ -213,6 +215,36 @@ TEST_F(AggregationStatements, HierarchyKeepsParentsChildrenAndRanges) {
   ASSERT_NE(q2->children, nullptr);
   ASSERT_NE(q2->children->value, nullptr);
   EXPECT_EQ(q2->children->value->valueKind, 0);  // a field by name
+}
+
+// A token where the grammar puts a record or a code stops the process naming the generated
+// module of the rule (rules of grammars/dimensionset.y).
+TEST(DimensionSetActions, APhraseOfAnotherKindStopsTheProcessNamingItsModule) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    int rule;
+    const char* module;
+  };
+  const Case cases[] = {
+      {64, "SemanticActionAggregationLabelItem"},    // label_item: dimension_field expression
+      {41, "SemanticActionHierarchyPrune"},          // prune_list: prune_list prune_item
+      {44, "SemanticActionHierarchyPruneRelative"},  // prune_level: level_anchor level_offset
+      {67, "SemanticActionHierarchyOrphanItem"},     // orphan_item: name include_or_omit warn
+      {35, "SemanticActionHierarchyRefList1"},       // hierarchy_list: hierarchy_reference
+      {36, "SemanticActionHierarchyRefList2"},       // hierarchy_list: hierarchy_list reference
+  };
+  for (const Case& c : cases) {
+    ParserValue values[3] = {};
+    for (ParserValue& value : values) value.kind = kValueWord;
+    SourceLocation at[3] = {};
+    ParserValue result{};
+    int report = 1;
+    TaskDefinition task{};
+    EXPECT_DEATH(
+        vhsadim(&task, c.rule, &values[2], &at[2], &report, &result, nullptr, nullptr),
+        c.module)
+        << c.rule;
+  }
 }
 
 TEST_F(AggregationStatements, GroupByAndTheSmallStatementsSetTheirTaskValues) {

@@ -35,13 +35,13 @@ struct GroupBuilder {
     size_t at = 0;
     for (size_t g = 0; g < names.size(); ++g) {
       groups[g].groupNumber = static_cast<int32_t>(g + 1);
-      groups[g].next = g + 1 < names.size() ? &groups[g + 1] : nullptr;
+      groups[g].nextGroup = g + 1 < names.size() ? &groups[g + 1] : nullptr;
       AggregationDimension** link = &groups[g].dimensions;
       for (char c : names[g]) {
         AggregationDimension* d = &dimensions[at++];
         d->field = reinterpret_cast<FieldDefinition*>(&letters[c - 'A']);
         *link = d;
-        link = &d->next;
+        link = &d->nextDimension;
       }
     }
   }
@@ -54,7 +54,8 @@ std::string keyNames(const AggregationPath& p, const char* letterBase) {
   std::string keys;
   for (int32_t k = 0; k < p.keyCount; ++k) {
     int32_t j = 0;
-    for (const AggregationDimension* d = p.group->dimensions; d != nullptr; d = d->next, ++j) {
+    for (const AggregationDimension* d = p.group->dimensions; d != nullptr;
+         d = d->nextDimension, ++j) {
       if (static_cast<uint32_t>(p.keyOrder[k]) == 1U << (n - 1 - j)) {
         keys += static_cast<char>('A' + (reinterpret_cast<const char*>(d->field) - letterBase));
       }
@@ -67,7 +68,8 @@ std::string maskLetters(const AggregationPath& p, uint32_t mask, const char* let
   const int32_t n = vh_count_list(p.group);
   std::string name;
   int32_t j = 0;
-  for (const AggregationDimension* d = p.group->dimensions; d != nullptr; d = d->next, ++j) {
+  for (const AggregationDimension* d = p.group->dimensions; d != nullptr;
+       d = d->nextDimension, ++j) {
     if ((mask >> (n - 1 - j) & 1U) != 0) {
       name += static_cast<char>('A' + (reinterpret_cast<const char*>(d->field) - letterBase));
     }
@@ -193,7 +195,7 @@ TEST_F(AggregationPlanning, DimensionsShareANumberOnlyWithEqualHierarchies) {
   b.groups[2].dimensions->hierarchies = &pruned;         // A of group 3: pruned, never equal
   EXPECT_EQ(vh_aggregation_number_dimensions(b.first()), 3);
   EXPECT_EQ(b.groups[1].dimensions->dimensionNumber, 0);
-  EXPECT_EQ(b.groups[1].dimensions->next->dimensionNumber, 1);
+  EXPECT_EQ(b.groups[1].dimensions->nextDimension->dimensionNumber, 1);
   EXPECT_EQ(b.groups[2].dimensions->dimensionNumber, 2);
 }
 

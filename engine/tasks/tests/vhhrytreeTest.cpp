@@ -249,7 +249,7 @@ TEST_F(HierarchyTrees, TwoDimensionsExpandAsAnOdometerFirstDimensionFastest) {
       "/DIMENSIONSET S CUBE (month HIERARCHY Q OMIT ROOT, product HIERARCHY P)",
       [&](DimensionSet* set) {
         AggregationDimension* month = set->groups->dimensions;
-        AggregationDimension* product = month->next;
+        AggregationDimension* product = month->nextDimension;
         ASSERT_EQ(vh_hierarchy_resolve(month->hierarchies, nullptr, kTypeClassCharacter), 1);
         ASSERT_EQ(vh_hierarchy_resolve(product->hierarchies, nullptr, kTypeClassCharacter), 1);
         HierarchyDimension* dimensions[] = {

@@ -282,6 +282,51 @@ def paths_over_a_pipe(work):
             fail(what, f"{len(got)} records, differs from the GROUP BY reference")
 
 
+def short_lines_over_a_pipe(work):
+    """Lines of which some end before the second dimension or within it: a CUBE of 2 read once
+    from a named pipe (its two paths folded from the one read, a short dimension compared as
+    the sort compares it, padded with blanks) writes the records that the paths sorted one by
+    one from a file write."""
+    rng = random.Random(29)
+    lines = []
+    for _ in range(20000):
+        b = "%02d" % rng.randrange(5)
+        lines.append("%6d%02d%s\n" % (rng.randrange(100), rng.randrange(6),
+                                      rng.choice([b, b, b[:1], b[:1] + " ", ""])))
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(lines))
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    outputs = []
+    for source in ("in.txt", "pipe.txt"):
+        text = (f"/INFILE {source} STREAM LF\n"
+                "/FIELDS amt 1 EN 6, a 7 CHARACTER 2, b 9 CHARACTER 2\n"
+                f"/DIMENSIONSET S CUBE (a, b) ALLVALUELABELS a '{LABEL}' b '{LABEL}'\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        def feed():
+            with open(fifo, "w") as out:
+                out.write("".join(lines))
+        writer = threading.Thread(target=feed)
+        if source == "pipe.txt":
+            writer.start()
+        status, ids, out = run(work, text)
+        if writer.is_alive():  # the run never opened the pipe: drain it
+            with open(fifo, "rb") as pipe:
+                pipe.read()
+        if source == "pipe.txt":
+            writer.join()
+        if status != 0:
+            return fail(f"short lines from {source}", f"status {status}, {ids}\n{out}")
+        with open(os.path.join(work, "out.txt")) as f:
+            outputs.append(collections.Counter(f))
+    # 6 values of a; 7 of b: five of two digits, "0" with "0 ", and none with blanks.
+    counts = [sum(o.values()) for o in outputs]
+    if outputs[1] != outputs[0] or counts[0] != 6 * 7 + 6 + 7 + 1:
+        fail("short lines", f"{counts[0]} records from the file, {counts[1]} from the pipe; "
+                            f"{sorted(outputs[1] - outputs[0])[:3]} too many, "
+                            f"{sorted(outputs[0] - outputs[1])[:3]} missing")
+
+
 def numeric_labels(work):
     """A ROLLUP over a number dimension labelled with a number: the
     dropped dimension holds the label in the field's own format."""
@@ -619,7 +664,8 @@ def spilled_paths(work):
 
 def main():
     checks = (grouping_sorts, subcube_records, spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
-              hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, numeric_labels,
+              hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
+              numeric_labels,
               averages_across_levels)
     failed = 0
     for mode in MODES.values():
