@@ -283,12 +283,17 @@ void vh_copy_setup_released(StateRecord* state, CopyControl* c) {
   CopyGuard guard{c};
   c->outputs = zeroed<FileOutputs>();
   vh_open_file_outputs(c->outputs, state->task, control);
+  // The task's groups that reformat lay each record out by the group that took it.
+  const bool keepGroups = vh_record_groups_numbered(state->task) != 0;
   vh_free_task(&state->task);
   auto* b = zeroed<RecordBlock>();
   b->byteCapacity = kReleaseBlockBytes + 2 + c->recordLength;
   b->bytes = static_cast<char*>(vhgtmef(b->byteCapacity));
   b->capacity = static_cast<int32_t>(kReleaseBlockBytes / 2);
   b->records = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * b->capacity));
+  if (keepGroups) {
+    b->groups = static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * b->capacity));
+  }
   c->released = b;
   guard.c = nullptr;
 }
@@ -298,7 +303,7 @@ namespace {
 // Hands the gathered released records to the outputs and empties the block.
 void handOverReleased(CopyControl* c) {
   RecordBlock* b = c->released;
-  if (b->count > 0) vh_output_records(c->outputs, b->records, b->count);
+  if (b->count > 0) vh_output_records(c->outputs, b->records, b->count, b->groups);
   b->count = 0;
   b->used = 0;
 }
@@ -371,10 +376,11 @@ void vhcopy_run(StateRecord* state) {
     vh_copy_setup_released(state, c);
     return;
   }
-  // Records the caller gives reach the run without their group's number.
+  // The copy's road through the sort core in input order carries no group numbers.
   if (vh_record_groups_numbered(task) != 0) {
     vh_raise_not_built(
-        "not built: record groups with keys or a reformat of their own over released records");
+        "not built: record groups that reformat in a copy from the calling program's input "
+        "routine or to its fetch");
   }
   if (!routine || outputs != 4) {
     // Released records fetched by the caller and the routine's records into files move through
@@ -478,11 +484,13 @@ void vh_copy_release_record(const char* record, int length) {
   if (b == nullptr) vhinterr("VHCCA", 4);
   const int32_t minimum = c->variable != 0 ? 0 : c->recordLength;
   if (length < minimum || length > c->recordLength) vhperr_raise(kMsgRecordLength, 1024, 0);
-  if (vhrpini_keep_released(record, length) == 0) return;  // the task's selection drops it
+  int32_t group = 0;  // the task's group that took the record
+  if (vhrpini_keep_released(record, length, &group) == 0) return;  // the task's selection drops it
   const int32_t header = c->variable != 0 ? 2 : 0;
   if (b->count >= b->capacity || b->used + header + length > b->byteCapacity) {
     handOverReleased(c);
   }
+  if (b->groups != nullptr) b->groups[b->count] = group;
   char* at = b->bytes + b->used;
   if (header != 0) {
     at[0] = static_cast<char>(length >> 8);

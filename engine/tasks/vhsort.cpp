@@ -47,6 +47,7 @@
 #include "engine/records/vhoutfmt.h"
 #include "engine/tasks/vhrat2rs.h"
 #include "engine/records/vhrecproc.h"
+#include "engine/records/vhrfmr.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/files/FileEncodingSpecHelper.h"
@@ -144,13 +145,15 @@ void setKeyEnd(SortRunState* run, SummaryControl* summary, const RunKeyEnd& end)
   if (summary != nullptr) summary->keyMinimum = end.keyMinimum;
 }
 
-// Values the key set-up copies into the key of released records: the run over the invocation's
-// keys takes the copies and builds the key area in front of each record it stores. Answers 1
-// when it does; the release area then hands every record on as it comes.
+// Values the key set-up copies into the key of released records, and the number of the task's
+// group that took each (groups with keys or a reformat of their own): the run over the
+// invocation's keys takes the copies and groups and builds the key area in front of each record
+// it stores. Answers 1 when it does; the release area then hands every record on as it comes.
 int releasedKeyArea(SortRunState* run, const KeyDescList* keys) {
-  if (keys->copyCount == 0) return 0;
+  if (keys->copyCount == 0 && keys->groups == nullptr) return 0;
   run->context->keys->copies = keys->copies;
   run->context->keys->copyCount = keys->copyCount;
+  run->context->keys->groups = keys->groups;
   KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable);
   if (plan == nullptr) vhinterr("VHSORT", 8);
   run->keyArea = plan;
@@ -197,6 +200,12 @@ void releaseSetup(SortControl* c) {
                                       made->keys->padByte);
   if (variable != 0) run->context->lengthAdjustment = 2;
   const int toCore = releasedKeyArea(run, made->keys);
+  // The fetch reads each record's group number in its key area.
+  RecordSelection* fetched = vh_fetch_selection();
+  if (const KeyGroupCompare* groups = run->context->keys->groups;
+      groups != nullptr && toCore != 0 && fetched != nullptr) {
+    vh_output_selection_read_groups(fetched, groups->numberOffset);
+  }
   const int64_t limit = c->plan.memory;
   c->plan.memory = limit > 0 ? std::max<int64_t>(limit - load.recordBytes - 8LL * load.keyEntries,
                                                  int64_t{1} << 20)
@@ -219,6 +228,11 @@ struct SpillWriter {
   int64_t capacity;
   int64_t used;
   int64_t size;
+  // After the task's groups that reformat: the fetched target's plan and format, which lay each
+  // record out by the group that took it (the file then holds variable records); none otherwise.
+  OutputReformatPlan* plan;
+  VariableOutputFormat* format;
+  RecordInstance* record;
 };
 
 constexpr int kMsgWorkFileAccess = 369;  // unable to access work file "%.*s"
@@ -241,6 +255,31 @@ void spillFlush(SpillWriter* w) {
   w->used = 0;
 }
 
+// Writes a record laid out by the plan's entry behind its 2-byte length, cut to the target's
+// longest record.
+void spillLaidOut(SpillWriter* w, int32_t entry, const unsigned char* data, int32_t n) {
+  const int64_t longest = w->format->maximumLength;
+  for (int pass = 0; pass < 2; ++pass) {
+    const int64_t room = w->capacity - w->used - 2;
+    unsigned char* out = w->buffer + w->used + 2;
+    const VariableOutputFormat* f = w->format;
+    const int64_t built =
+        vhrfmr_build_record(w->plan, entry, w->record, nullptr, f->evaluationList,
+                            f->evaluationMode, reinterpret_cast<const char*>(data), n,
+                            reinterpret_cast<char*>(out), room);
+    if (built >= 0) {
+      const int64_t kept = std::min<int64_t>(built, std::min<int64_t>(longest, 65535));
+      w->buffer[w->used] = static_cast<unsigned char>(kept >> 8);
+      w->buffer[w->used + 1] = static_cast<unsigned char>(kept);
+      w->used += 2 + kept;
+      ++w->record->recordsWrittenTarget;
+      return;
+    }
+    spillFlush(w);
+  }
+  vhinterr("VHSORT", 9);  // a record longer than the spill buffer
+}
+
 void spillRecords(void* context, const KeyAddress* records, int32_t count,
                   const SortRunState* run) {
   auto* w = static_cast<SpillWriter*>(context);
@@ -249,6 +288,11 @@ void spillRecords(void* context, const KeyAddress* records, int32_t count,
   for (int32_t i = 0; i < count; ++i) {
     const unsigned char* data = records[i];
     const int32_t n = vh_stored_length(run, data);
+    if (w->plan != nullptr) {
+      const int32_t entry = vh_fetch_entry(selection, data, n);
+      if (entry >= 0) spillLaidOut(w, entry, data, n);
+      continue;
+    }
     if (vh_fetch_takes(selection, data, n) == 0) continue;
     if (w->used + header + n > w->capacity) spillFlush(w);
     std::memcpy(w->buffer + w->used, data - header, static_cast<size_t>(header + n));
@@ -313,6 +357,14 @@ void spillReturnSetup(SortControl* c, SortRunState* run) {
   w.fd = spillFile();
   w.capacity = kSpillBuffer;
   w.buffer = static_cast<unsigned char*>(vhgtmef(w.capacity));
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->fetchLevel != nullptr && control->fetchSelection != nullptr &&
+      control->fetchSelection->storedGroups != 0) {
+    w.format = static_cast<VariableOutputFormat*>(control->fetchLevel->format);
+    w.plan = w.format->reformatPlan;
+    w.record = sortZeroed<RecordInstance>();
+    recordinstance_init(w.record);
+  }
   run->sink = spillRecords;
   run->sinkContext = &w;
   {
@@ -330,8 +382,8 @@ void spillReturnSetup(SortControl* c, SortRunState* run) {
     closer.done = true;
   }
   auto* r = sortZeroed<SortReturnState>();
-  r->variable = run->variable;
-  r->recordLength = run->variable != 0 ? 0 : run->recordLength;
+  r->variable = run->variable != 0 || w.plan != nullptr ? 1 : 0;
+  r->recordLength = r->variable != 0 ? 0 : run->recordLength;
   r->spillFd = w.fd;
   r->spillSize = w.size;
   r->spillBuffer = w.buffer;
@@ -626,10 +678,13 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
     requireNoKeyCopies(run->context->keys);
     return;
   }
-  // A stage hands on the records without their areas: a record's group number would be lost.
-  if (vh_get_mpp_type() != 0 && run->context->keys->groups != nullptr) {
+  // A stage that hands its records on writes them without their areas; the next stage reads
+  // them through the task's groups again, which number each record as the first stage did.
+  // The last stage, which writes the targets, is not built for them yet.
+  if (vh_get_mpp_type() == kMppPhase3Processor && run->context->keys->groups != nullptr) {
     vh_raise_not_built(
-        "not built: record groups with keys or a reformat of their own in a multi-process run");
+        "not built: record groups with keys or a reformat of their own in the last stage of a "
+        "multi-process run");
   }
   KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable);
   if (plan == nullptr) return;
@@ -641,6 +696,23 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
       selection != nullptr ? static_cast<RecordSelection*>(selection->condition) : nullptr;
   if (groups != nullptr && groups->sequence != nullptr)
     vh_input_sequence_check_use_key_area(groups->sequence, plan, run->context);
+}
+
+// The writers, and the fetch of a target the caller fetches from, read a record's group number
+// in its key area (handed from its 2-byte length).
+void readGroupsInKeyArea(SortFileRun* f, const RecordProcessingControl* control) {
+  const KeyGroupCompare* groups = f->run.context->keys->groups;
+  if (groups == nullptr || f->run.keyArea == nullptr) return;
+  const int32_t at = (f->run.variable != 0 ? 2 : 0) + groups->numberOffset;
+  for (int32_t o = 0; o < f->outputCount; ++o) {
+    if (auto* s = static_cast<RecordSelection*>(f->levels[o]->recordSelection)) {
+      vh_output_selection_read_groups(s, at);
+    }
+  }
+  // The fetch reads it from the record's data.
+  if (RecordSelection* fetched = control->fetchSelection) {
+    vh_output_selection_read_groups(fetched, groups->numberOffset);
+  }
 }
 
 // Sets the sort core's run up from the sort's blocks and the task (which goes after this).
@@ -708,16 +780,8 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     run.sink = writeToOutputs;
     run.sinkContext = f;
     reserveOutputBuffers(c, f);
-    // The writers read a record's group number in its key area (handed from its 2-byte length).
-    if (const KeyGroupCompare* groups = run.context->keys->groups) {
-      const int32_t at = (run.variable != 0 ? 2 : 0) + groups->numberOffset;
-      for (int32_t o = 0; o < f->outputCount; ++o) {
-        if (auto* s = static_cast<RecordSelection*>(f->levels[o]->recordSelection)) {
-          vh_output_selection_read_groups(s, at);
-        }
-      }
-    }
   }
+  readGroupsInKeyArea(f, control);
   return f;
 }
 
@@ -758,6 +822,7 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
   openOutputs(f, task, control);
   run.sink = writeToOutputs;
   run.sinkContext = f;
+  readGroupsInKeyArea(f, control);
   return f;
 }
 

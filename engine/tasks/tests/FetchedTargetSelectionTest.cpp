@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -278,6 +280,109 @@ TEST_F(FetchedTargetSelection, RoutineRecordsOfACopyPassTheTargetsGroupsAndCount
     EXPECT_EQ(fetchAll(), c.expected);
     endAllInvocations();
   }
+}
+
+// Records the caller releases to a sort whose groups (given before the targets) sort by keys of
+// their own and reformat: written to a file and fetched by the caller, in one load and through
+// sortwork, against grep, GNU sort and awk. Each line: a class letter a-d, a key of 6 letters
+// from a small pool (equal keys show the release order), the line's number.
+TEST_F(FetchedTargetSelection, ReleasedRecordsSortAndReformatByTheirGroups) {
+  std::mt19937 rng(31);
+  std::string keys[40];
+  for (auto& k : keys) {
+    for (int i = 0; i < 6; ++i) k += static_cast<char>('A' + rng() % 26);
+  }
+  std::vector<std::string> lines;
+  std::string text;
+  for (int r = 0; r < 120000; ++r) {
+    lines.push_back(static_cast<char>('a' + rng() % 4) + keys[rng() % 40] + std::to_string(r));
+    text += lines.back() + "\n";
+  }
+  std::ofstream(dir_ + "/in.txt") << text;
+  const std::string head =
+      "/INPROCEDURE 20 /FIELDS class 1 CHARACTER 1, key 2 CHARACTER 6, last 5 CHARACTER 3, "
+      "digit 8 CHARACTER 1 /CONDITION isA class EQ \"a\" /CONDITION isB class EQ \"b\" "
+      "/CONDITION isC class EQ \"c\" /KEYS key "
+      "/INCLUDE isB /KEYS digit DESCENDING, last /REFORMAT digit, key "
+      "/INCLUDE isA /REFORMAT key, class /INCLUDE isC ";
+  const std::string expected = shell(
+      "{ grep '^b' in.txt | LC_ALL=C sort -s -k1.8,1.8r -k1.5,1.7 | "
+      "awk '{print substr($0,8,1) substr($0,2,6)}'; grep '^a' in.txt | LC_ALL=C sort -s "
+      "-k1.2,1.7 | awk '{print substr($0,2,6) substr($0,1,1)}'; grep '^c' in.txt | "
+      "LC_ALL=C sort -s -k1.2,1.7; }");
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'),
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l[0] != 'd'; }));
+  struct Case {
+    const char* what;
+    std::string memory;
+    bool fetched;
+    bool released;
+  };
+  const std::string work = "/MEMORY 1 MEGABYTES /WORKSPACE " + dir_ + " ";
+  const Case cases[] = {
+      {"into a file", "", false, true},
+      {"fetched", "", true, true},
+      {"into a file through sortwork", work, false, true},
+      {"fetched through sortwork", work, true, true},
+      {"read from a file and fetched", work, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((dir_ + "/out.txt").c_str());
+    const std::string target =
+        c.fetched ? "/OUTPROCEDURE" : "/OUTFILE " + dir_ + "/out.txt STREAM LF";
+    std::string task = c.memory + head + target;
+    if (!c.released) {
+      task.replace(task.find("/INPROCEDURE 20"), 15, "/INFILE " + dir_ + "/in.txt STREAM LF");
+    }
+    ASSERT_EQ(setup(task), 0) << varn_get_error_number();
+    for (const std::string& r : lines) {
+      if (!c.released) break;
+      int n = static_cast<int>(r.size());
+      ASSERT_EQ(varn_release_record(r.data(), &n, &handle_), 0) << r;
+    }
+    if (c.released) {
+      ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+    }
+    const std::string got = c.fetched ? fetchAll() : readFile("out.txt");
+    EXPECT_TRUE(got == expected) << "output differs";
+    endAllInvocations();
+  }
+}
+
+// Records the caller releases to a copy into files: each is laid out by the task's group that
+// took it, in the order released, against awk; the second target's own group after them.
+TEST_F(FetchedTargetSelection, ReleasedRecordsOfACopyAreReformattedByTheirGroups) {
+  std::mt19937 rng(37);
+  std::vector<std::string> lines;
+  std::string text;
+  for (int r = 0; r < 20000; ++r) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%05u", static_cast<unsigned>(rng() % 100000));
+    lines.push_back(static_cast<char>('a' + rng() % 3) + std::string(number) + "-" +
+                    std::to_string(r));
+    text += lines.back() + "\n";
+  }
+  std::ofstream(dir_ + "/in.txt") << text;
+  const std::string task =
+      "/COPY /INPROCEDURE 20 /FIELDS class 1 CHARACTER 1, rest 2 CHARACTER 5 "
+      "/CONDITION isA class EQ \"a\" /CONDITION isB class EQ \"b\" "
+      "/INCLUDE isA /REFORMAT rest, class /INCLUDE isB /REFORMAT class "
+      "/OUTFILE " + dir_ + "/one.txt STREAM LF "
+      "/OUTFILE " + dir_ + "/two.txt STREAM LF /OMIT isA";
+  const std::string byGroup =
+      "grep '^[ab]' in.txt | awk '/^a/{print substr($0,2,5) \"a\"} /^b/{print \"b\"}'";
+  const std::string one = shell(byGroup);
+  const std::string two = shell(byGroup + " | grep -v 'a$'");
+  ASSERT_EQ(setup(task), 0) << varn_get_error_number();
+  for (const std::string& r : lines) {
+    int n = static_cast<int>(r.size());
+    ASSERT_EQ(varn_release_record(r.data(), &n, &handle_), 0) << r;
+  }
+  ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+  EXPECT_TRUE(readFile("one.txt") == one) << "first target differs";
+  EXPECT_TRUE(readFile("two.txt") == two) << "second target differs";
 }
 
 }  // namespace
