@@ -111,6 +111,20 @@ class FetchedTargetSelection : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  // Writes the lines into in.txt, one a line.
+  void writeLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    std::ofstream(dir_ + "/in.txt") << text;
+  }
+  // Releases the records and ends the release.
+  void releaseAll(const std::vector<std::string>& records) {
+    for (const std::string& r : records) {
+      int n = static_cast<int>(r.size());
+      ASSERT_EQ(varn_release_record(r.data(), &n, &handle_), 0) << r;
+    }
+    ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+  }
   std::string dir_;
   int handle_ = 0;
 };
@@ -293,12 +307,10 @@ TEST_F(FetchedTargetSelection, ReleasedRecordsSortAndReformatByTheirGroups) {
     for (int i = 0; i < 6; ++i) k += static_cast<char>('A' + rng() % 26);
   }
   std::vector<std::string> lines;
-  std::string text;
   for (int r = 0; r < 120000; ++r) {
     lines.push_back(static_cast<char>('a' + rng() % 4) + keys[rng() % 40] + std::to_string(r));
-    text += lines.back() + "\n";
   }
-  std::ofstream(dir_ + "/in.txt") << text;
+  writeLines(lines);
   const std::string head =
       "/INPROCEDURE 20 /FIELDS class 1 CHARACTER 1, key 2 CHARACTER 6, last 5 CHARACTER 3, "
       "digit 8 CHARACTER 1 /CONDITION isA class EQ \"a\" /CONDITION isB class EQ \"b\" "
@@ -337,13 +349,9 @@ TEST_F(FetchedTargetSelection, ReleasedRecordsSortAndReformatByTheirGroups) {
       task.replace(task.find("/INPROCEDURE 20"), 15, "/INFILE " + dir_ + "/in.txt STREAM LF");
     }
     ASSERT_EQ(setup(task), 0) << varn_get_error_number();
-    for (const std::string& r : lines) {
-      if (!c.released) break;
-      int n = static_cast<int>(r.size());
-      ASSERT_EQ(varn_release_record(r.data(), &n, &handle_), 0) << r;
-    }
     if (c.released) {
-      ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+      releaseAll(lines);
+      if (HasFatalFailure()) return;
     }
     const std::string got = c.fetched ? fetchAll() : readFile("out.txt");
     EXPECT_TRUE(got == expected) << "output differs";
@@ -356,15 +364,13 @@ TEST_F(FetchedTargetSelection, ReleasedRecordsSortAndReformatByTheirGroups) {
 TEST_F(FetchedTargetSelection, ReleasedRecordsOfACopyAreReformattedByTheirGroups) {
   std::mt19937 rng(37);
   std::vector<std::string> lines;
-  std::string text;
   for (int r = 0; r < 20000; ++r) {
     char number[8];
     std::snprintf(number, sizeof number, "%05u", static_cast<unsigned>(rng() % 100000));
     lines.push_back(static_cast<char>('a' + rng() % 3) + std::string(number) + "-" +
                     std::to_string(r));
-    text += lines.back() + "\n";
   }
-  std::ofstream(dir_ + "/in.txt") << text;
+  writeLines(lines);
   const std::string task =
       "/COPY /INPROCEDURE 20 /FIELDS class 1 CHARACTER 1, rest 2 CHARACTER 5 "
       "/CONDITION isA class EQ \"a\" /CONDITION isB class EQ \"b\" "
@@ -376,11 +382,8 @@ TEST_F(FetchedTargetSelection, ReleasedRecordsOfACopyAreReformattedByTheirGroups
   const std::string one = shell(byGroup);
   const std::string two = shell(byGroup + " | grep -v 'a$'");
   ASSERT_EQ(setup(task), 0) << varn_get_error_number();
-  for (const std::string& r : lines) {
-    int n = static_cast<int>(r.size());
-    ASSERT_EQ(varn_release_record(r.data(), &n, &handle_), 0) << r;
-  }
-  ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
+  releaseAll(lines);
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(readFile("one.txt") == one) << "first target differs";
   EXPECT_TRUE(readFile("two.txt") == two) << "second target differs";
 }
