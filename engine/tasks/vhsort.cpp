@@ -233,7 +233,11 @@ struct SpillWriter {
   OutputReformatPlan* plan;
   VariableOutputFormat* format;
   RecordInstance* record;
+  SortFileRun* folded;  // the run whose summary folds the records first, or none
 };
+
+const KeyAddress* foldSummary(SortFileRun* f, const KeyAddress* records, int32_t* count,
+                              const SortRunState* run);
 
 constexpr int kMsgWorkFileAccess = 369;  // unable to access work file "%.*s"
 constexpr int64_t kSpillBuffer = 1 << 20;
@@ -285,6 +289,7 @@ void spillRecords(void* context, const KeyAddress* records, int32_t count,
   auto* w = static_cast<SpillWriter*>(context);
   const int32_t header = run->variable != 0 ? 2 : 0;
   RecordSelection* selection = vh_fetch_selection();  // the fetched target's own groups
+  if (w->folded != nullptr) records = foldSummary(w->folded, records, &count, run);
   for (int32_t i = 0; i < count; ++i) {
     const unsigned char* data = records[i];
     const int32_t n = vh_stored_length(run, data);
@@ -351,8 +356,9 @@ void spillRefill(SortReturnState* r) {
 }
 
 // Return set-up of a sort beyond one load: the strings are merged into the unnamed file, which
-// is handed out buffer by buffer; the sortwork files go at once.
-void spillReturnSetup(SortControl* c, SortRunState* run) {
+// is handed out buffer by buffer; the sortwork files go at once. With folded (a run with a
+// summary) the merged records are summarised on their way into the file.
+void spillReturnSetup(SortControl* c, SortRunState* run, SortFileRun* folded = nullptr) {
   SpillWriter w{};
   w.fd = spillFile();
   w.capacity = kSpillBuffer;
@@ -365,6 +371,7 @@ void spillReturnSetup(SortControl* c, SortRunState* run) {
     w.record = sortZeroed<RecordInstance>();
     recordinstance_init(w.record);
   }
+  w.folded = folded;
   run->sink = spillRecords;
   run->sinkContext = &w;
   {
@@ -378,6 +385,11 @@ void spillReturnSetup(SortControl* c, SortRunState* run) {
       }
     } closer{run, w.fd, false};
     vh_merge_sorted_strings(run);
+    if (folded != nullptr) {
+      // The last group of the summary goes out.
+      vhsum_request_flush(folded->summary);
+      spillRecords(&w, nullptr, 0, run);
+    }
     spillFlush(&w);
     closer.done = true;
   }
@@ -545,22 +557,29 @@ void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count
 
 // The merge's sink: each block of sorted records goes through every output's record procedure
 // into its buffer, whose whole blocks are written as it fills.
+// Folds a merged block by the run's summary: equal keys fold into one record; the group still
+// open waits for the next block. Answers the block's records after the fold (*count of them).
+const KeyAddress* foldSummary(SortFileRun* f, const KeyAddress* records, int32_t* count,
+                              const SortRunState* run) {
+  if (*count + 1 > f->summarisedCapacity) {
+    int32_t capacity = f->summarisedCapacity > 0 ? f->summarisedCapacity : 1024;
+    while (capacity < *count + 1) capacity *= 2;
+    if (f->summarised != nullptr) vhfrmef(reinterpret_cast<void**>(&f->summarised));
+    f->summarised = static_cast<KeyAddress*>(
+        vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * capacity));
+    f->summarisedCapacity = capacity;
+  }
+  int32_t pending = 0;
+  vhsum_summarize_batch(f->summary, run->context, const_cast<KeyAddress*>(records), count,
+                        f->summarised, &pending);
+  return f->summarised;
+}
+
 void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
                     const SortRunState* run) {
   auto* f = static_cast<SortFileRun*>(context);
   if (f->summary != nullptr && (f->levelSink == nullptr || f->levelSink->foldsFinest == 0)) {
-    // Equal keys fold into one record; the group still open waits for the next block.
-    if (count + 1 > f->summarisedCapacity) {
-      int32_t capacity = f->summarisedCapacity > 0 ? f->summarisedCapacity : 1024;
-      while (capacity < count + 1) capacity *= 2;
-      if (f->summarised != nullptr) vhfrmef(reinterpret_cast<void**>(&f->summarised));
-      f->summarised = static_cast<KeyAddress*>(vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * capacity));
-      f->summarisedCapacity = capacity;
-    }
-    int32_t pending = 0;
-    vhsum_summarize_batch(f->summary, run->context, const_cast<KeyAddress*>(records), &count,
-                          f->summarised, &pending);
-    records = f->summarised;
+    records = foldSummary(f, records, &count, run);
   }
   if (f->levelSink != nullptr) {
     // An aggregation pass: the folded records of its finest level go to its level output, which
@@ -904,8 +923,9 @@ void vhsort_run(StateRecord* state) {
   const bool filesToCaller = fromFiles && c->output.outputKind == kRunOutputCaller;
   const bool releasedToFiles =
       c->input.inputKind == kRunInputCallerRecords && c->output.outputKind == kRunOutputFiles;
-  // Records summarised on their way to the caller are not built.
-  if (!files && !releasedToFiles && (vhsum_current_control() != nullptr || task->summarizedFields != nullptr)) {
+  // Records of files are summarised on their way to the caller as into files.
+  if (!files && !releasedToFiles && !filesToCaller &&
+      (vhsum_current_control() != nullptr || task->summarizedFields != nullptr)) {
     vh_raise_not_built("not built: summaries of records the calling program releases or fetches");
   }
   if ((files || filesToCaller) && c->probeMark == 0) {
@@ -953,7 +973,7 @@ void vhsort_run(StateRecord* state) {
     FileRunGuard guard{f};
     vh_phase1_by_read_mode(&f->run);
     guard.run = nullptr;
-    spillReturnSetup(c, &f->run);
+    spillReturnSetup(c, &f->run, f->summary != nullptr ? f : nullptr);
     f->closed = 1;
     c->callerStage = 1;
     return;
