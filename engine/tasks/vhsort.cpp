@@ -161,6 +161,14 @@ int releasedKeyArea(SortRunState* run, const KeyDescList* keys) {
   return 1;
 }
 
+// The summary installed for released records asks the phases for what a sort of files gets.
+void summaryModes(SortControl* c, const TaskDefinition* task) {
+  const bool listed = task->summaryFieldList != nullptr;
+  c->modes.summarySwitch = task->summaryOption == 1 ? 1 : 0;
+  c->modes.summaryWithoutFields = listed && task->summaryFieldList[0] == nullptr ? 1 : 0;
+  c->modes.summaryWithFields = listed && task->summaryFieldList[0] != nullptr ? 1 : 0;
+}
+
 // Release set-up: phase 1's area in the plan's size, taking the records as the record procedure
 // describes them.
 void releaseSetup(SortControl* c) {
@@ -193,7 +201,10 @@ void releaseSetup(SortControl* c) {
   // task's limit, the rest is the run's; the keys are the invocation's.
   const KeyCompareContext* made = vhctx()->keyCompareContext;
   if (made == nullptr) vhinterr("VHSORT", 5);
-  auto* run = sortZeroed<SortRunState>();
+  // A summary folds the merged records on their way into the return file.
+  SummaryControl* summary = vhsum_current_control();
+  auto* fold = sortZeroed<SortFileRun>();
+  SortRunState* run = &fold->run;
   run->variable = variable;
   run->recordLength = longest;
   run->context = vh_sort_core_context(made->keys->parts, made->keys->partCount, variable, longest,
@@ -215,9 +226,16 @@ void releaseSetup(SortControl* c) {
   run->sortwork = &c->sortwork;
   run->recordInfo = &c->recordInfo;
   run->modes = &c->modes;
-  setKeyEnd(run, nullptr, end);
+  setKeyEnd(run, summary, end);
   p->core = run;
-  if (toCore != 0) vhs1_send_to_core(p);
+  if (summary != nullptr) {
+    fold->summary = summary;
+    c->callerFold = fold;
+    if (run->keyArea != nullptr) {
+      vhsum_set_key_area(summary, run->keyArea, kSequenceBytes + run->keyArea->length);
+    }
+  }
+  if (toCore != 0 || summary != nullptr) vhs1_send_to_core(p);
 }
 
 // Writes merged records into the unnamed file of the caller's return, each as the batch reads
@@ -833,11 +851,7 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
   f->summary = vhsum_current_control();
   if (f->summary != nullptr && run.keyArea != nullptr)
     vhsum_set_key_area(f->summary, run.keyArea, kSequenceBytes + run.keyArea->length);
-  // The summary installed with the outputs asks the phases for what a sort of files gets.
-  const bool listed = task->summaryFieldList != nullptr;
-  c->modes.summarySwitch = task->summaryOption == 1 ? 1 : 0;
-  c->modes.summaryWithoutFields = listed && task->summaryFieldList[0] == nullptr ? 1 : 0;
-  c->modes.summaryWithFields = listed && task->summaryFieldList[0] != nullptr ? 1 : 0;
+  summaryModes(c, task);
   openOutputs(f, task, control);
   run.sink = writeToOutputs;
   run.sinkContext = f;
@@ -923,8 +937,11 @@ void vhsort_run(StateRecord* state) {
   const bool filesToCaller = fromFiles && c->output.outputKind == kRunOutputCaller;
   const bool releasedToFiles =
       c->input.inputKind == kRunInputCallerRecords && c->output.outputKind == kRunOutputFiles;
-  // Records of files are summarised on their way to the caller as into files.
-  if (!files && !releasedToFiles && !filesToCaller &&
+  const bool callerRecords = c->input.inputKind == kRunInputCallerRecords ||
+                             c->input.inputKind == kRunInputCallerControl;
+  const bool releasedToCaller = callerRecords && c->output.outputKind == kRunOutputCaller;
+  // Records are summarised on their way to the caller as into files.
+  if (!files && !releasedToFiles && !filesToCaller && !releasedToCaller &&
       (vhsum_current_control() != nullptr || task->summarizedFields != nullptr)) {
     vh_raise_not_built("not built: summaries of records the calling program releases or fetches");
   }
@@ -938,12 +955,19 @@ void vhsort_run(StateRecord* state) {
     state->task = nullptr;
   }
   if (releasedToFiles && c->probeMark == 0) c->fileRun = prepareReleasedRun(c, state->task, limit);
-  const bool callerRecords = c->input.inputKind == kRunInputCallerRecords ||
-                             c->input.inputKind == kRunInputCallerControl;
   if (callerRecords && !releasedToFiles && c->probeMark == 0) {
     // The caller's records pass the task's input selection on their way to the caller too.
     const RecordProcedureState* form = c->recordInfo.recordProcedure;
-    vhrpini_released_records(state->task, form->layoutKind == 1 ? 1 : 0, form->recordLength);
+    const RecordProcessingControl* control =
+        vhrpini_released_records(state->task, form->layoutKind == 1 ? 1 : 0, form->recordLength);
+    if (releasedToCaller && (task->summarizedFields != nullptr || task->summaryOption == 1 ||
+                             task->summaryFieldList != nullptr)) {
+      // And are summarised as records released into files are.
+      vhsmini_install(state->task,
+                      static_cast<RecordProcessingDescriptor*>(control->processingInfo->format),
+                      form->recordLength);
+      summaryModes(c, state->task);
+    }
   }
   // Everything after the set-up works from the sort control: the task goes.
   if (state->task != nullptr) vh_free_task(&state->task);
@@ -1004,7 +1028,7 @@ void vhsort_release_end(StateRecord* state) {
   vhs1_end_input(p);
   if (c->output.outputKind == kRunOutputCaller) {
     if (p->coreStarted != 0) {
-      spillReturnSetup(c, p->core);
+      spillReturnSetup(c, p->core, c->callerFold);
     } else {
       returnSetup(c, p);
     }

@@ -1,7 +1,7 @@
-// Summaries of records the calling program releases into file targets, and of records of files
-// the calling program fetches: equal keys fold into one record whether the records stay in the
-// release area or in memory or go through sortwork, and the totals equal what awk makes of the
-// same lines after GNU sort.
+// Summaries of records the calling program releases into file targets or fetches, and of
+// records of files the calling program fetches: equal keys fold into one record whether the
+// records stay in the release area or in memory or go through sortwork, and the totals equal what
+// awk makes of the same lines after GNU sort.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -55,6 +55,39 @@ class CallerSummaries : public ::testing::Test {
               0);
     return readFile(dir_ + "/expected");
   }
+  // Sets the task up; answers its handle (0 when the set-up failed).
+  int setup(const std::string& text) {
+    int length = static_cast<int>(text.size());
+    int handle = 0;
+    EXPECT_EQ(varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, &handle),
+              0)
+        << varn_get_error_number();
+    return handle;
+  }
+  // Fetches every record, one a line, and ends the invocation.
+  std::string fetchAll(int handle) {
+    std::string got;
+    for (;;) {
+      char buffer[64];
+      int n = sizeof buffer;
+      const int status = varn_return_record(buffer, &n, &handle);
+      if (status != 0) {
+        EXPECT_EQ(status, 2) << varn_get_error_number();
+        break;
+      }
+      got.append(buffer, static_cast<size_t>(n));
+      got += '\n';
+    }
+    varn_end(&handle);
+    return got;
+  }
+  // A summary case: the memory statement, the summary statement, awk's fold.
+  struct Case {
+    const char* memory;
+    const char* summary;
+    const char* fold;
+  };
   std::string dir_;
 };
 
@@ -119,11 +152,6 @@ TEST_F(CallerSummaries, TotalsThroughSortworkMatchGnuSortAndAwk) {
 // sortwork, as into a file.
 TEST_F(CallerSummaries, TotalsOfFileRecordsTheCallerFetchesMatchGnuSortAndAwk) {
   amountLines(dir_);
-  struct Case {
-    const char* memory;
-    const char* summary;
-    const char* fold;
-  };
   const Case cases[] = {
       {"", "/SUMMARIZE TOTAL n", "v += a"},
       {"/MEMORY 2 MEGABYTES ", "/SUMMARIZE TOTAL n", "v += a"},
@@ -131,42 +159,37 @@ TEST_F(CallerSummaries, TotalsOfFileRecordsTheCallerFetchesMatchGnuSortAndAwk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.memory) + c.summary);
-    const std::string text = std::string(c.memory) + "/WORKSPACE " + dir_ + " /INFILE " + dir_ +
+    const int handle = setup(std::string(c.memory) + "/WORKSPACE " + dir_ + " /INFILE " + dir_ +
                              "/in.txt STREAM LF /FIELDS k 1 CHARACTER 5, n 6 EN 8 /KEYS k " +
-                             c.summary + " /OUTPROCEDURE";
-    int length = static_cast<int>(text.size());
-    int handle = 0;
-    ASSERT_EQ(varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, &handle),
-              0)
-        << varn_get_error_number();
-    std::string got;
-    for (;;) {
-      char buffer[64];
-      int n = sizeof buffer;
-      const int status = varn_return_record(buffer, &n, &handle);
-      if (status != 0) {
-        EXPECT_EQ(status, 2) << varn_get_error_number();
-        break;
-      }
-      got.append(buffer, static_cast<size_t>(n));
-      got += '\n';
-    }
-    varn_end(&handle);
-    EXPECT_TRUE(got == expectedFold(c.fold)) << "output differs";
+                             c.summary + " /OUTPROCEDURE");
+    ASSERT_NE(handle, 0);
+    EXPECT_TRUE(fetchAll(handle) == expectedFold(c.fold)) << "output differs";
   }
 }
 
-TEST_F(CallerSummaries, ASummaryOfRecordsTheCallerFetchesStopsInsteadOfBeingDropped) {
-  const std::string text = "/INPROCEDURE 10 /FIELDS k 1 CHARACTER 1, n 2 EN 3 /KEYS k "
-                           "/SUMMARIZE TOTAL n /OUTPROCEDURE";
-  int length = static_cast<int>(text.size());
-  int handle = 0;
-  EXPECT_EQ(varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       nullptr, &handle),
-            -1);
-  EXPECT_EQ(varn_get_error_number(), 2402);  // 1402: a step that is not built
-  varn_end(&handle);
+// Released records summarised on their way to the caller's fetch, in the release area's load
+// and through sortwork, as into a file.
+TEST_F(CallerSummaries, TotalsOfReleasedRecordsTheCallerFetchesMatchGnuSortAndAwk) {
+  const std::vector<std::string> records = amountLines(dir_);
+  const Case cases[] = {
+      {"", "/SUMMARIZE TOTAL n", "v += a"},
+      {"/MEMORY 2 MEGABYTES ", "/SUMMARIZE TOTAL n", "v += a"},
+      {"/MEMORY 2 MEGABYTES ", "/SUMMARIZE", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.memory) + c.summary);
+    const int handle = setup(std::string(c.memory) + "/WORKSPACE " + dir_ +
+                             " /INPROCEDURE 40 /FIELDS k 1 CHARACTER 5, n 6 EN 8 /KEYS k " +
+                             c.summary + " /OUTPROCEDURE");
+    ASSERT_NE(handle, 0);
+    int h = handle;
+    for (const auto& r : records) {
+      int size = static_cast<int>(r.size());
+      ASSERT_EQ(varn_release_record(r.data(), &size, &h), 0) << r;
+    }
+    ASSERT_EQ(varn_release_end(&h), 0) << varn_get_error_number();
+    EXPECT_TRUE(fetchAll(h) == expectedFold(c.fold)) << "output differs";
+  }
 }
 
 }  // namespace
