@@ -255,6 +255,8 @@ void copyFiles(StateRecord* state, CopyControl* c) {
 void vh_copy_setup_files(StateRecord* state, CopyControl* c) {
   CopySetup s{};
   vhcopy_setup(state, c, &s);
+  // The task's groups that reformat lay each fetched record out by the group that took it.
+  const int32_t keepGroups = vh_record_groups_numbered(state->task) != 0 ? 1 : 0;
   vh_free_task(&state->task);
   // The fetched target's reformat is applied as each record is handed out.
   if (s.control != nullptr && s.control->outputCount == 1 &&
@@ -271,7 +273,7 @@ void vh_copy_setup_files(StateRecord* state, CopyControl* c) {
     }
   }
   CopyGuard guard{c};
-  startReading(c, &s);
+  startReading(c, &s, keepGroups);
   guard.c = nullptr;
 }
 
@@ -331,9 +333,25 @@ bool nextBlock(CopyControl* c) {
     vhfbfc(c->read, &done);
     // The fetched target's own groups drop records of the block in place: nothing reads them.
     RecordBlock* b = &c->read->block;
+    c->handedOut = 0;
+    if (b->groups != nullptr) {
+      // Each kept record's group number turns into the entry of the target's reformat plan
+      // that lays it out.
+      RecordSelection* selection = vh_fetch_selection();
+      int32_t kept = 0;
+      for (int32_t i = 0; i < b->count; ++i) {
+        const char* record = b->records[i];
+        const int32_t entry = vh_fetch_entry(selection, vh_block_record_data(c->read, record),
+                                             vh_block_record_length(c->read, record), b->groups[i]);
+        if (entry < 0) continue;
+        b->records[kept] = b->records[i];
+        b->groups[kept++] = entry;
+      }
+      b->count = kept;
+      return true;
+    }
     b->count = vh_fetch_keep(vh_fetch_selection(), b->records, b->count, c->read->variable,
                              c->read->recordLength, b->records);
-    c->handedOut = 0;
     return true;
   }
   if (c->endOfInput != 0 || c->callerInput == nullptr) return false;
@@ -539,8 +557,10 @@ int vh_copy_next_record(CopyControl* c, char* buffer, int* length) {
     // Laid out by the target's reformat, from the record as the block holds it.
     const RecordProcessingControl* layout = c->fetchLayout;
     int32_t delivered = *length;
+    const int32_t* entries = c->read->block.groups;
     vhrfmr1(layout->processingInfo, layout->outputLevelInfo[0], c->fetchRecord, nullptr,
-            &c->read->block.records[c->handedOut], 0, buffer, &delivered);
+            &c->read->block.records[c->handedOut],
+            entries != nullptr ? entries[c->handedOut] : 0, buffer, &delivered);
     ++c->handedOut;
     countRecord(c, n);
     *length = delivered;

@@ -388,4 +388,38 @@ TEST_F(FetchedTargetSelection, ReleasedRecordsOfACopyAreReformattedByTheirGroups
   EXPECT_TRUE(readFile("two.txt") == two) << "second target differs";
 }
 
+
+// A copy's records of files fetched by the caller, each laid out by the task's group that took it
+// (a catch-all group's as they are), after the target's own group, with whole and small reads,
+// against awk.
+TEST_F(FetchedTargetSelection, CopiedFileRecordsAreLaidOutByTheirGroupsForTheCaller) {
+  sortedFile("a", 12000, 8);
+  const std::string task =
+      "/COPY /FIELDS key 1 CHARACTER 3, class 4 CHARACTER 1 /CONDITION isA class EQ \"a\" "
+      "/CONDITION isB class EQ \"b\" /CONDITION isD class EQ \"d\" /INFILE " + dir_ +
+      "/a.raw STREAM LF /OMIT isD /INCLUDE isA /REFORMAT key /INCLUDE isB /REFORMAT class, key "
+      "/INCLUDE ALL ";
+  const std::string a = "/^...a/{print substr($0,1,3)} ";
+  const std::string b = "/^...b/{print substr($0,4,1) substr($0,1,3)} ";
+  const std::string rest = "/^...c/{print}' a.raw";
+  struct Case {
+    std::string target;
+    std::string oracle;
+  };
+  const Case cases[] = {
+      {"/OUTPROCEDURE", "awk '" + a + b + rest},
+      {"/OUTPROCEDURE /OMIT isB", "awk '" + a + rest},
+  };
+  for (const char* read : {"", "1"}) {
+    if (*read != '\0') setenv("VARNHOLT_MBUFF_SIZE", read, 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("VARNHOLT_MBUFF_SIZE=") + read + " " + c.target);
+      const std::string expected = shell(c.oracle);
+      ASSERT_EQ(setup(task + c.target), 0) << varn_get_error_number();
+      EXPECT_TRUE(fetchAll() == expected);
+      endAllInvocations();
+    }
+  }
+}
+
 }  // namespace
