@@ -422,4 +422,23 @@ TEST_F(FetchedTargetSelection, CopiedFileRecordsAreLaidOutByTheirGroupsForTheCal
   }
 }
 
+
+// A merge's records fetched by the caller, each laid out by the task's group that took it, in the
+// merged order, against GNU sort's stable merge and awk.
+TEST_F(FetchedTargetSelection, MergedRecordsAreLaidOutByTheirGroupsForTheCaller) {
+  const std::string files = sortedFile("a", 20000, 5) + " " + sortedFile("b", 1, 6) + " " +
+                            sortedFile("c", 15000, 7);
+  std::string inputs;
+  for (const char* f : {"a", "b", "c"}) inputs += " /INFILE " + dir_ + "/" + f + ".txt STREAM LF";
+  const std::string task =
+      "/MERGE /KEYS 1 CHARACTER 3 /FIELDS key 1 CHARACTER 3, class 4 CHARACTER 1 "
+      "/CONDITION isC class EQ \"c\" /INCLUDE isC /REFORMAT class, key /INCLUDE ALL "
+      "/OUTPROCEDURE" + inputs;
+  const std::string expected =
+      shell("LC_ALL=C sort -m -s -k1.1,1.3 " + files +
+            " | awk '/^...c/{print substr($0,4,1) substr($0,1,3); next} {print}'");
+  ASSERT_EQ(setup(task), 0) << varn_get_error_number();
+  EXPECT_TRUE(fetchAll() == expected);
+}
+
 }  // namespace
