@@ -86,6 +86,16 @@ class FetchedTargetSelection : public ::testing::Test {
               0);
     return dir_ + "/" + name + ".txt";
   }
+  // Three sorted files for a merge (20,000, 1 and 15,000 lines): answers their paths, and the
+  // /INFILE statements of them into inputs.
+  std::string mergedFiles(std::string* inputs) {
+    const std::string files = sortedFile("a", 20000, 5) + " " + sortedFile("b", 1, 6) + " " +
+                              sortedFile("c", 15000, 7);
+    for (const char* f : {"a", "b", "c"}) {
+      *inputs += " /INFILE " + dir_ + "/" + f + ".txt STREAM LF";
+    }
+    return files;
+  }
   // The output of a shell pipeline run in the test's directory.
   std::string shell(const std::string& command) {
     EXPECT_EQ(std::system(("cd '" + dir_ + "' && " + command + " > oracle.out").c_str()), 0);
@@ -193,10 +203,8 @@ TEST_F(FetchedTargetSelection, MergedRecordsOfAFilePassTheTargetsGroupsAndCount)
 // of each key stays before the target chooses: a dropped record still hides the later records
 // of its key, also when they come in the next batch.
 TEST_F(FetchedTargetSelection, MergedRecordsPassTheTargetsGroupsAndCount) {
-  const std::string files = sortedFile("a", 20000, 5) + " " + sortedFile("b", 1, 6) + " " +
-                            sortedFile("c", 15000, 7);
   std::string inputs;
-  for (const char* f : {"a", "b", "c"}) inputs += " /INFILE " + dir_ + "/" + f + ".txt STREAM LF";
+  const std::string files = mergedFiles(&inputs);
   const std::string head = "/MERGE /KEYS 1 CHARACTER 3 /FIELDS class 4 CHARACTER 1 "
                            "/CONDITION isC class EQ \"c\" /CONDITION isD class EQ \"d\" ";
   struct Case {
@@ -422,14 +430,11 @@ TEST_F(FetchedTargetSelection, CopiedFileRecordsAreLaidOutByTheirGroupsForTheCal
   }
 }
 
-
 // A merge's records fetched by the caller, each laid out by the task's group that took it, in the
 // merged order, against GNU sort's stable merge and awk.
 TEST_F(FetchedTargetSelection, MergedRecordsAreLaidOutByTheirGroupsForTheCaller) {
-  const std::string files = sortedFile("a", 20000, 5) + " " + sortedFile("b", 1, 6) + " " +
-                            sortedFile("c", 15000, 7);
   std::string inputs;
-  for (const char* f : {"a", "b", "c"}) inputs += " /INFILE " + dir_ + "/" + f + ".txt STREAM LF";
+  const std::string files = mergedFiles(&inputs);
   const std::string task =
       "/MERGE /KEYS 1 CHARACTER 3 /FIELDS key 1 CHARACTER 3, class 4 CHARACTER 1 "
       "/CONDITION isC class EQ \"c\" /INCLUDE isC /REFORMAT class, key /INCLUDE ALL "

@@ -148,47 +148,34 @@ TEST_F(CallerSummaries, TotalsThroughSortworkMatchGnuSortAndAwk) {
   }
 }
 
-// Records of a file summarised on their way to the caller's fetch, in one load and through
-// sortwork, as into a file.
-TEST_F(CallerSummaries, TotalsOfFileRecordsTheCallerFetchesMatchGnuSortAndAwk) {
-  amountLines(dir_);
-  const Case cases[] = {
-      {"", "/SUMMARIZE TOTAL n", "v += a"},
-      {"/MEMORY 2 MEGABYTES ", "/SUMMARIZE TOTAL n", "v += a"},
-      {"/MEMORY 2 MEGABYTES ", "/SUMMARIZE", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.memory) + c.summary);
-    const int handle = setup(std::string(c.memory) + "/WORKSPACE " + dir_ + " /INFILE " + dir_ +
-                             "/in.txt STREAM LF /FIELDS k 1 CHARACTER 5, n 6 EN 8 /KEYS k " +
-                             c.summary + " /OUTPROCEDURE");
-    ASSERT_NE(handle, 0);
-    EXPECT_TRUE(fetchAll(handle) == expectedFold(c.fold)) << "output differs";
-  }
-}
-
-// Released records summarised on their way to the caller's fetch, in the release area's load
-// and through sortwork, as into a file.
-TEST_F(CallerSummaries, TotalsOfReleasedRecordsTheCallerFetchesMatchGnuSortAndAwk) {
+// Records of a file and records the caller releases, summarised on their way to the caller's
+// fetch, in one load and through sortwork, as into a file.
+TEST_F(CallerSummaries, TotalsOfRecordsTheCallerFetchesMatchGnuSortAndAwk) {
   const std::vector<std::string> records = amountLines(dir_);
   const Case cases[] = {
       {"", "/SUMMARIZE TOTAL n", "v += a"},
       {"/MEMORY 2 MEGABYTES ", "/SUMMARIZE TOTAL n", "v += a"},
       {"/MEMORY 2 MEGABYTES ", "/SUMMARIZE", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.memory) + c.summary);
-    const int handle = setup(std::string(c.memory) + "/WORKSPACE " + dir_ +
-                             " /INPROCEDURE 40 /FIELDS k 1 CHARACTER 5, n 6 EN 8 /KEYS k " +
-                             c.summary + " /OUTPROCEDURE");
-    ASSERT_NE(handle, 0);
-    int h = handle;
-    for (const auto& r : records) {
-      int size = static_cast<int>(r.size());
-      ASSERT_EQ(varn_release_record(r.data(), &size, &h), 0) << r;
+  for (const bool released : {false, true}) {
+    const std::string source =
+        released ? " /INPROCEDURE 40" : " /INFILE " + dir_ + "/in.txt STREAM LF";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.memory) + c.summary + source);
+      int handle = setup(std::string(c.memory) + "/WORKSPACE " + dir_ + source +
+                         " /FIELDS k 1 CHARACTER 5, n 6 EN 8 /KEYS k " + c.summary +
+                         " /OUTPROCEDURE");
+      ASSERT_NE(handle, 0);
+      for (const auto& r : records) {
+        if (!released) break;
+        int size = static_cast<int>(r.size());
+        ASSERT_EQ(varn_release_record(r.data(), &size, &handle), 0) << r;
+      }
+      if (released) {
+        ASSERT_EQ(varn_release_end(&handle), 0) << varn_get_error_number();
+      }
+      EXPECT_TRUE(fetchAll(handle) == expectedFold(c.fold)) << "output differs";
     }
-    ASSERT_EQ(varn_release_end(&h), 0) << varn_get_error_number();
-    EXPECT_TRUE(fetchAll(h) == expectedFold(c.fold)) << "output differs";
   }
 }
 
