@@ -84,7 +84,8 @@ void vhs1_release(SortPhase1* p, const char* record, int length) {
   if (length < p->minimumLength || length > p->maximumLength) {
     vhperr_raise(kRecordLengthOutOfRange, 1024, 0);
   }
-  if (p->selecting != 0 && vhrpini_keep_released(record, length) == 0) return;  // selected out
+  int32_t group = 0;  // the task's group that took the record
+  if (p->selecting != 0 && vhrpini_keep_released(record, length, &group) == 0) return;
   if (length < p->shortestKeyed) {
     // The record ends before a key part that may not be padded: it cannot be keyed.
     constexpr int kMsgShortKey = 189;  // SHKEY
@@ -99,7 +100,7 @@ void vhs1_release(SortPhase1* p, const char* record, int length) {
       vh_phase1_push_begin(p->core);
       p->coreStarted = 1;
     }
-    vh_phase1_push(p->core, reinterpret_cast<const unsigned char*>(record), length);
+    vh_phase1_push(p->core, reinterpret_cast<const unsigned char*>(record), length, group);
     ++p->recordsIn;
     p->bytesIn += length;
     p->longestIn = std::max(p->longestIn, length);
@@ -642,13 +643,14 @@ void vh_phase1_push_begin(SortRunState* run) {
   run->pushState = p;
 }
 
-void vh_phase1_push(SortRunState* run, const unsigned char* data, int32_t length) {
+void vh_phase1_push(SortRunState* run, const unsigned char* data, int32_t length,
+                    int32_t group) {
   auto* p = static_cast<Phase1State*>(run->pushState);
   if (p == nullptr) vhinterr("SMRSAFT", 3);
   if (run->keyMinimum > 0) {
-    storeRecord<true>(p, data, length);
+    storeRecord<true>(p, data, length, group);
   } else {
-    storeRecord(p, data, length);
+    storeRecord(p, data, length, group);
   }
 }
 

@@ -62,7 +62,8 @@ struct RecordSource {
 // The source's selection block, or none (kind 64).
 SelectionBlock* vhselct_source_block(RecordSource* source);
 
-// For count records fills results[i] with -1 (dropped) or 0 (kept); *data and *length receive
+// For count records fills results[i] with -1 (dropped) or the number of the task's group that
+// kept it (0 without groups); *data and *length receive
 // each record's data address and length when given. Kind 4: the length the record descriptor
 // reads from the record (data at the record), else the 2-byte big-endian length after both
 // prefixes (data after it); lengths[i] when the caller gives them. The records come from the

@@ -158,9 +158,11 @@ void vh_phase1_by_read_mode(SortRunState* run);
 
 // Phase 1 of records handed over one at a time (records the caller released beyond one load):
 // the loads, sorts and sortwork strings of vh_phase1_files without a file input. Begin once,
-// put every record in input order, end once; the strings then wait for the merge.
+// put every record in input order, end once; the strings then wait for the merge. group is the
+// number of the task's group that took the record, kept in its key area when the run numbers them.
 void vh_phase1_push_begin(SortRunState* run);
-void vh_phase1_push(SortRunState* run, const unsigned char* data, int32_t length);
+void vh_phase1_push(SortRunState* run, const unsigned char* data, int32_t length,
+                    int32_t group = 0);
 void vh_phase1_push_end(SortRunState* run);
 
 // The merge phase after phase 1: merges the strings pass by pass into the outputs. Sortwork

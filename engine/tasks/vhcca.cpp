@@ -255,6 +255,8 @@ void copyFiles(StateRecord* state, CopyControl* c) {
 void vh_copy_setup_files(StateRecord* state, CopyControl* c) {
   CopySetup s{};
   vhcopy_setup(state, c, &s);
+  // The task's groups that reformat lay each fetched record out by the group that took it.
+  const int32_t keepGroups = vh_record_groups_numbered(state->task) != 0 ? 1 : 0;
   vh_free_task(&state->task);
   // The fetched target's reformat is applied as each record is handed out.
   if (s.control != nullptr && s.control->outputCount == 1 &&
@@ -271,7 +273,7 @@ void vh_copy_setup_files(StateRecord* state, CopyControl* c) {
     }
   }
   CopyGuard guard{c};
-  startReading(c, &s);
+  startReading(c, &s, keepGroups);
   guard.c = nullptr;
 }
 
@@ -283,12 +285,17 @@ void vh_copy_setup_released(StateRecord* state, CopyControl* c) {
   CopyGuard guard{c};
   c->outputs = zeroed<FileOutputs>();
   vh_open_file_outputs(c->outputs, state->task, control);
+  // The task's groups that reformat lay each record out by the group that took it.
+  const bool keepGroups = vh_record_groups_numbered(state->task) != 0;
   vh_free_task(&state->task);
   auto* b = zeroed<RecordBlock>();
   b->byteCapacity = kReleaseBlockBytes + 2 + c->recordLength;
   b->bytes = static_cast<char*>(vhgtmef(b->byteCapacity));
   b->capacity = static_cast<int32_t>(kReleaseBlockBytes / 2);
   b->records = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * b->capacity));
+  if (keepGroups) {
+    b->groups = static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * b->capacity));
+  }
   c->released = b;
   guard.c = nullptr;
 }
@@ -298,7 +305,7 @@ namespace {
 // Hands the gathered released records to the outputs and empties the block.
 void handOverReleased(CopyControl* c) {
   RecordBlock* b = c->released;
-  if (b->count > 0) vh_output_records(c->outputs, b->records, b->count);
+  if (b->count > 0) vh_output_records(c->outputs, b->records, b->count, b->groups);
   b->count = 0;
   b->used = 0;
 }
@@ -326,9 +333,25 @@ bool nextBlock(CopyControl* c) {
     vhfbfc(c->read, &done);
     // The fetched target's own groups drop records of the block in place: nothing reads them.
     RecordBlock* b = &c->read->block;
+    c->handedOut = 0;
+    if (b->groups != nullptr) {
+      // Each kept record's group number turns into the entry of the target's reformat plan
+      // that lays it out.
+      RecordSelection* selection = vh_fetch_selection();
+      int32_t kept = 0;
+      for (int32_t i = 0; i < b->count; ++i) {
+        const char* record = b->records[i];
+        const int32_t entry = vh_fetch_entry(selection, vh_block_record_data(c->read, record),
+                                             vh_block_record_length(c->read, record), b->groups[i]);
+        if (entry < 0) continue;
+        b->records[kept] = b->records[i];
+        b->groups[kept++] = entry;
+      }
+      b->count = kept;
+      return true;
+    }
     b->count = vh_fetch_keep(vh_fetch_selection(), b->records, b->count, c->read->variable,
                              c->read->recordLength, b->records);
-    c->handedOut = 0;
     return true;
   }
   if (c->endOfInput != 0 || c->callerInput == nullptr) return false;
@@ -374,10 +397,11 @@ void vhcopy_run(StateRecord* state) {
     vh_copy_setup_released(state, c);
     return;
   }
-  // Records the caller gives reach the run without their group's number.
+  // The copy's road through the sort core in input order carries no group numbers.
   if (vh_record_groups_numbered(task) != 0) {
     vh_raise_not_built(
-        "not built: record groups with keys or a reformat of their own over released records");
+        "not built: record groups that reformat in a copy from the calling program's input "
+        "routine or to its fetch");
   }
   if (!routine || outputs != 4) {
     // Released records fetched by the caller and the routine's records into files move through
@@ -481,11 +505,13 @@ void vh_copy_release_record(const char* record, int length) {
   if (b == nullptr) vhinterr("VHCCA", 4);
   const int32_t minimum = c->variable != 0 ? 0 : c->recordLength;
   if (length < minimum || length > c->recordLength) vhperr_raise(kMsgRecordLength, 1024, 0);
-  if (vhrpini_keep_released(record, length) == 0) return;  // the task's selection drops it
+  int32_t group = 0;  // the task's group that took the record
+  if (vhrpini_keep_released(record, length, &group) == 0) return;  // the task's selection drops it
   const int32_t header = c->variable != 0 ? 2 : 0;
   if (b->count >= b->capacity || b->used + header + length > b->byteCapacity) {
     handOverReleased(c);
   }
+  if (b->groups != nullptr) b->groups[b->count] = group;
   char* at = b->bytes + b->used;
   if (header != 0) {
     at[0] = static_cast<char>(length >> 8);
@@ -534,8 +560,10 @@ int vh_copy_next_record(CopyControl* c, char* buffer, int* length) {
     // Laid out by the target's reformat, from the record as the block holds it.
     const RecordProcessingControl* layout = c->fetchLayout;
     int32_t delivered = *length;
+    const int32_t* entries = c->read->block.groups;
     vhrfmr1(layout->processingInfo, layout->outputLevelInfo[0], c->fetchRecord, nullptr,
-            &c->read->block.records[c->handedOut], 0, buffer, &delivered);
+            &c->read->block.records[c->handedOut],
+            entries != nullptr ? entries[c->handedOut] : 0, buffer, &delivered);
     ++c->handedOut;
     countRecord(c, n);
     *length = delivered;

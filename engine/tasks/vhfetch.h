@@ -47,6 +47,9 @@ struct SortControl {
   SortFileRun* fileRun;          // the sort core's run of a sort with file inputs, or none
   int32_t inputOrder;            // 1: records keep their input order (a copy)
   const struct SortLevelSink* levelSink;  // an aggregation pass's level output (vhsort.h), or none
+  // Released records summarised on their way to the caller's fetch: the run whose summary folds
+  // them as they go into the return file; none otherwise.
+  SortFileRun* callerFold;
 };
 
 // Length of the next record of the buffer, -1 when the buffer holds none (or a cut record).

@@ -1,7 +1,10 @@
 // The fetched target's selection; see vhfetchsel.h.
 #include "engine/tasks/vhfetchsel.h"
 
+#include <climits>
 #include <cstring>
+
+#include "engine/api/vherrframe.h"
 
 #include "engine/definitions/vhrecsel.h"
 #include "engine/tasks/vhrpini.h"
@@ -17,6 +20,29 @@ int vh_fetch_takes(RecordSelection* s, const unsigned char* data, int32_t length
   if (s->groupCount > 0 && vh_record_selection_decide(s, data, length, 0) < 0) return 0;
   if (s->recordsLeft > 0) s->recordsLeft -= 1;
   return 1;
+}
+
+int32_t vh_fetch_entry(RecordSelection* s, const unsigned char* data, int32_t length,
+                       int32_t taskGroup) {
+  if (s == nullptr) return 0;
+  if (s->recordsLeft == 0) return -1;
+  const auto group = [&]() {
+    if (taskGroup >= 0) return taskGroup;
+    if (s->storedGroupOffset == INT32_MIN) vhinterr("VHFETCHSEL", 1);
+    int32_t stored = 0;
+    std::memcpy(&stored, data + s->storedGroupOffset, sizeof stored);
+    return stored;
+  };
+  int32_t entry = 0;
+  if (s->groupCount > 0) {
+    entry = vh_record_selection_decide(s, data, length, 0);
+    if (entry < 0) return -1;
+    if (s->byTaskGroup != nullptr && s->byTaskGroup[entry] != 0) entry = s->groupCount + group();
+  } else if (s->storedGroups != 0) {
+    entry = group();
+  }
+  if (s->recordsLeft > 0) s->recordsLeft -= 1;
+  return entry;
 }
 
 int32_t vh_fetch_select(RecordSelection* s, KeyAddress* records, int32_t count, int32_t variable,

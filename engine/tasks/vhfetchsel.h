@@ -15,6 +15,14 @@ RecordSelection* vh_fetch_selection();
 // output record count; 0 when it is dropped or the count is used up.
 int vh_fetch_takes(RecordSelection* selection, const unsigned char* data, int32_t length);
 
+// The entry of the fetched target's reformat plan that lays out a record the selection takes
+// (counting it against the output record count), or -1 when it is dropped. After the task's
+// groups that reformat, the number of the task's group that took the record is taskGroup when
+// given (>= 0), else read where the run placed it (vh_output_selection_read_groups, counted
+// from the record's data). None: 0 for every record.
+int32_t vh_fetch_entry(RecordSelection* selection, const unsigned char* data, int32_t length,
+                       int32_t taskGroup = -1);
+
 // Keeps, in order and in place, the records of a batch (data addresses; a variable record's
 // 2-byte length lies before its data) that the selection takes. Answers the records kept.
 int32_t vh_fetch_select(RecordSelection* selection, KeyAddress* records, int32_t count,

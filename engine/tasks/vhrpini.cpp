@@ -809,13 +809,18 @@ void shareValuesWithReformat(RecordProcessingControl* control, int32_t i) {
   if (memo != nullptr) vh_output_selection_share_values(s, memo);
 }
 
+// 1 when a group of the task's (given before the targets) has a reformat of its own.
+bool groupsReformat(const TaskDefinition* task) {
+  for (const OutputSelection* g = task->taskSelections; g != nullptr; g = g->next) {
+    if (g->action != 2 && g->reformat != nullptr) return true;
+  }
+  return false;
+}
+
 // Every output's record selection: its own groups and the task's output record count.
 void installOutputSelections(TaskDefinition* task, RecordProcessingControl* control,
                              RecordSideContext* side) {
-  bool groupsReformat = false;
-  for (const OutputSelection* g = task->taskSelections; g != nullptr; g = g->next) {
-    if (g->action != 2 && g->reformat != nullptr) groupsReformat = true;
-  }
+  const bool byTaskGroups = groupsReformat(task);
   int32_t i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
     // A partitioned file target gets its output partitioner, its conditions over the side.
@@ -823,16 +828,19 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
       OutputPartitioner::create(e, task, side);
     }
     // After groups that reformat, the writer takes each record's group number from it.
-    const int32_t storedGroups = groupsReformat ? 1 : 0;
+    const int32_t storedGroups = byTaskGroups ? 1 : 0;
     RecordSelection* s = vh_new_output_selection(side, e->selections, task->outputRecordCount,
                                                  control->processingInfo, storedGroups);
     if (s == nullptr) continue;
-    if (storedGroups != 0 && vhgtotyp(e) != 1) {
-      vh_raise_not_built("not built: record groups that reformat into targets other than files");
+    if (storedGroups != 0 && vhgtotyp(e) != 1 && vhgtotyp(e) != 4) {
+      vh_raise_not_built(
+          "not built: record groups that reformat into targets the calling program supplies");
     }
     if (vhgtotyp(e) == 4) {
-      // The fetch applies the target's selection to the records it hands out.
+      // The fetch applies the target's selection to the records it hands out, and lays them out
+      // by the groups that took them.
       control->fetchSelection = s;
+      control->fetchLevel = control->outputLevelInfo[i];
       continue;
     }
     control->outputLevelInfo[i]->recordSelection = s;
@@ -1089,11 +1097,6 @@ namespace {
 // The records the caller releases as keys and conditions see them: as given, variable up to the
 // longest length or fixed of it; the key fill byte is the task's pad key character.
 RecordSideContext* releasedSide(const TaskDefinition* task, int32_t variable, int32_t longest) {
-  // Released records reach the run without their group's number.
-  if (vh_record_groups_numbered(task) != 0) {
-    vh_raise_not_built(
-        "not built: record groups with keys or a reformat of their own over released records");
-  }
   auto* side = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
   side->maximumRecordLength = longest;
   side->minimumRecordLength = variable != 0 ? 0 : longest;
@@ -1111,7 +1114,10 @@ KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t varia
   keySort.alignment = 1;
   KeyCompareHeader* items = nullptr;
   RecordSideContext* side = releasedSide(task, variable, longest);
-  const KeyControl* made = vhkyini(task, side, side, &keySort, 0, 1, 1, 0, 0, nullptr, 0, &items);
+  // Groups with keys of their own: a key set per group, as for records read from files.
+  const int32_t keySets = task->taskType == 1 ? vh_record_groups_numbered(task) : 0;
+  const KeyControl* made = vhkyini(task, side, side, &keySort, keySets > 0 ? 1 : 0,
+                                   keySets > 0 ? keySets : 1, 1, 0, 0, nullptr, 0, &items);
   if (keyControl != nullptr) *keyControl = made;
   return items;
 }
@@ -1139,8 +1145,14 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   // key end as the builders of records read from files do.
   setUpKeys(task, control, descriptor, side, variable != 0, 1);
   control->side = side;
+  if (groupsReformat(task)) {
+    // The fetch lays each record out by the group that took it: the target's reformat plan.
+    installOutputs(task, control, longest);
+    installOutputSelections(task, control, side);
+  }
   // The target the caller fetches the records from passes them through its own selection.
-  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+  for (OutputEntry* e = task->outputList.head; e != nullptr && control->fetchSelection == nullptr;
+       e = e->next) {
     if (vhgtotyp(e) != 4) continue;
     RecordSelection* s =
         vh_new_output_selection(side, e->selections, task->outputRecordCount, processing);
@@ -1156,7 +1168,8 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   return control;
 }
 
-int vhrpini_keep_released(const char* record, int32_t length) {
+int vhrpini_keep_released(const char* record, int32_t length, int32_t* group) {
+  if (group != nullptr) *group = 0;
   RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr || control->inputSelection == nullptr) return 1;
   RecordSource source{kSourceLengthArray, nullptr};
@@ -1164,7 +1177,9 @@ int vhrpini_keep_released(const char* record, int32_t length) {
   int32_t result = 0;
   // Released records come without their source: they count as the first source's.
   vhslctr(&source, &data, 1, &length, control->inputSelection, &result, nullptr, nullptr, 0);
-  return result != -1 ? 1 : 0;
+  if (result == -1) return 0;
+  if (group != nullptr) *group = result;
+  return 1;
 }
 
 RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,

@@ -165,6 +165,9 @@ struct RecordProcessingControl {
   // The selection of the target the caller fetches a sort's records from: its own /INCLUDE and
   // /OMIT groups and the output record count (none when it takes every record).
   RecordSelection* fetchSelection;
+  // That target's record-level information (with the reformat plan that lays out the records of
+  // the task's groups that reformat), none without such a target.
+  RecLevelProcInfo* fetchLevel;
   // The task's input reformat, by input (none without one): records are reshaped as they are
   // cut, and the run carries the reshaped records.
   InputReformat** inputReformats;
@@ -197,7 +200,8 @@ KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t varia
                                              const KeyControl** keyControl = nullptr);
 
 // 1 when a released record passes the current run's input selection (always without one).
-int vhrpini_keep_released(const char* record, int32_t length);
+// group (when given) receives the number of the task's group that took it (0 without groups).
+int vhrpini_keep_released(const char* record, int32_t length, int32_t* group = nullptr);
 
 // The output side of a sort of records released by the caller (the input side is the caller's):
 // a control whose processing information describes the released records as stored (variable

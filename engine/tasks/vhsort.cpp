@@ -47,6 +47,7 @@
 #include "engine/records/vhoutfmt.h"
 #include "engine/tasks/vhrat2rs.h"
 #include "engine/records/vhrecproc.h"
+#include "engine/records/vhrfmr.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/files/FileEncodingSpecHelper.h"
@@ -144,18 +145,28 @@ void setKeyEnd(SortRunState* run, SummaryControl* summary, const RunKeyEnd& end)
   if (summary != nullptr) summary->keyMinimum = end.keyMinimum;
 }
 
-// Values the key set-up copies into the key of released records: the run over the invocation's
-// keys takes the copies and builds the key area in front of each record it stores. Answers 1
-// when it does; the release area then hands every record on as it comes.
+// Values the key set-up copies into the key of released records, and the number of the task's
+// group that took each (groups with keys or a reformat of their own): the run over the
+// invocation's keys takes the copies and groups and builds the key area in front of each record
+// it stores. Answers 1 when it does; the release area then hands every record on as it comes.
 int releasedKeyArea(SortRunState* run, const KeyDescList* keys) {
-  if (keys->copyCount == 0) return 0;
+  if (keys->copyCount == 0 && keys->groups == nullptr) return 0;
   run->context->keys->copies = keys->copies;
   run->context->keys->copyCount = keys->copyCount;
+  run->context->keys->groups = keys->groups;
   KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable);
   if (plan == nullptr) vhinterr("VHSORT", 8);
   run->keyArea = plan;
   run->keyAreaLength = plan->length;
   return 1;
+}
+
+// The summary installed for released records asks the phases for what a sort of files gets.
+void summaryModes(SortControl* c, const TaskDefinition* task) {
+  const bool listed = task->summaryFieldList != nullptr;
+  c->modes.summarySwitch = task->summaryOption == 1 ? 1 : 0;
+  c->modes.summaryWithoutFields = listed && task->summaryFieldList[0] == nullptr ? 1 : 0;
+  c->modes.summaryWithFields = listed && task->summaryFieldList[0] != nullptr ? 1 : 0;
 }
 
 // Release set-up: phase 1's area in the plan's size, taking the records as the record procedure
@@ -190,13 +201,22 @@ void releaseSetup(SortControl* c) {
   // task's limit, the rest is the run's; the keys are the invocation's.
   const KeyCompareContext* made = vhctx()->keyCompareContext;
   if (made == nullptr) vhinterr("VHSORT", 5);
-  auto* run = sortZeroed<SortRunState>();
+  // A summary folds the merged records on their way into the return file.
+  SummaryControl* summary = vhsum_current_control();
+  auto* fold = sortZeroed<SortFileRun>();
+  SortRunState* run = &fold->run;
   run->variable = variable;
   run->recordLength = longest;
   run->context = vh_sort_core_context(made->keys->parts, made->keys->partCount, variable, longest,
                                       made->keys->padByte);
   if (variable != 0) run->context->lengthAdjustment = 2;
   const int toCore = releasedKeyArea(run, made->keys);
+  // The fetch reads each record's group number in its key area.
+  RecordSelection* fetched = vh_fetch_selection();
+  if (const KeyGroupCompare* groups = run->context->keys->groups;
+      groups != nullptr && toCore != 0 && fetched != nullptr) {
+    vh_output_selection_read_groups(fetched, groups->numberOffset);
+  }
   const int64_t limit = c->plan.memory;
   c->plan.memory = limit > 0 ? std::max<int64_t>(limit - load.recordBytes - 8LL * load.keyEntries,
                                                  int64_t{1} << 20)
@@ -206,9 +226,16 @@ void releaseSetup(SortControl* c) {
   run->sortwork = &c->sortwork;
   run->recordInfo = &c->recordInfo;
   run->modes = &c->modes;
-  setKeyEnd(run, nullptr, end);
+  setKeyEnd(run, summary, end);
   p->core = run;
-  if (toCore != 0) vhs1_send_to_core(p);
+  if (summary != nullptr) {
+    fold->summary = summary;
+    c->callerFold = fold;
+    if (run->keyArea != nullptr) {
+      vhsum_set_key_area(summary, run->keyArea, kSequenceBytes + run->keyArea->length);
+    }
+  }
+  if (toCore != 0 || summary != nullptr) vhs1_send_to_core(p);
 }
 
 // Writes merged records into the unnamed file of the caller's return, each as the batch reads
@@ -219,7 +246,16 @@ struct SpillWriter {
   int64_t capacity;
   int64_t used;
   int64_t size;
+  // After the task's groups that reformat: the fetched target's plan and format, which lay each
+  // record out by the group that took it (the file then holds variable records); none otherwise.
+  OutputReformatPlan* plan;
+  VariableOutputFormat* format;
+  RecordInstance* record;
+  SortFileRun* folded;  // the run whose summary folds the records first, or none
 };
+
+const KeyAddress* foldSummary(SortFileRun* f, const KeyAddress* records, int32_t* count,
+                              const SortRunState* run);
 
 constexpr int kMsgWorkFileAccess = 369;  // unable to access work file "%.*s"
 constexpr int64_t kSpillBuffer = 1 << 20;
@@ -241,14 +277,45 @@ void spillFlush(SpillWriter* w) {
   w->used = 0;
 }
 
+// Writes a record laid out by the plan's entry behind its 2-byte length, cut to the target's
+// longest record.
+void spillLaidOut(SpillWriter* w, int32_t entry, const unsigned char* data, int32_t n) {
+  const int64_t longest = w->format->maximumLength;
+  for (int pass = 0; pass < 2; ++pass) {
+    const int64_t room = w->capacity - w->used - 2;
+    unsigned char* out = w->buffer + w->used + 2;
+    const VariableOutputFormat* f = w->format;
+    const int64_t built =
+        vhrfmr_build_record(w->plan, entry, w->record, nullptr, f->evaluationList,
+                            f->evaluationMode, reinterpret_cast<const char*>(data), n,
+                            reinterpret_cast<char*>(out), room);
+    if (built >= 0) {
+      const int64_t kept = std::min<int64_t>(built, std::min<int64_t>(longest, 65535));
+      w->buffer[w->used] = static_cast<unsigned char>(kept >> 8);
+      w->buffer[w->used + 1] = static_cast<unsigned char>(kept);
+      w->used += 2 + kept;
+      ++w->record->recordsWrittenTarget;
+      return;
+    }
+    spillFlush(w);
+  }
+  vhinterr("VHSORT", 9);  // a record longer than the spill buffer
+}
+
 void spillRecords(void* context, const KeyAddress* records, int32_t count,
                   const SortRunState* run) {
   auto* w = static_cast<SpillWriter*>(context);
   const int32_t header = run->variable != 0 ? 2 : 0;
   RecordSelection* selection = vh_fetch_selection();  // the fetched target's own groups
+  if (w->folded != nullptr) records = foldSummary(w->folded, records, &count, run);
   for (int32_t i = 0; i < count; ++i) {
     const unsigned char* data = records[i];
     const int32_t n = vh_stored_length(run, data);
+    if (w->plan != nullptr) {
+      const int32_t entry = vh_fetch_entry(selection, data, n);
+      if (entry >= 0) spillLaidOut(w, entry, data, n);
+      continue;
+    }
     if (vh_fetch_takes(selection, data, n) == 0) continue;
     if (w->used + header + n > w->capacity) spillFlush(w);
     std::memcpy(w->buffer + w->used, data - header, static_cast<size_t>(header + n));
@@ -307,12 +374,22 @@ void spillRefill(SortReturnState* r) {
 }
 
 // Return set-up of a sort beyond one load: the strings are merged into the unnamed file, which
-// is handed out buffer by buffer; the sortwork files go at once.
-void spillReturnSetup(SortControl* c, SortRunState* run) {
+// is handed out buffer by buffer; the sortwork files go at once. With folded (a run with a
+// summary) the merged records are summarised on their way into the file.
+void spillReturnSetup(SortControl* c, SortRunState* run, SortFileRun* folded = nullptr) {
   SpillWriter w{};
   w.fd = spillFile();
   w.capacity = kSpillBuffer;
   w.buffer = static_cast<unsigned char*>(vhgtmef(w.capacity));
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->fetchLevel != nullptr && control->fetchSelection != nullptr &&
+      control->fetchSelection->storedGroups != 0) {
+    w.format = static_cast<VariableOutputFormat*>(control->fetchLevel->format);
+    w.plan = w.format->reformatPlan;
+    w.record = sortZeroed<RecordInstance>();
+    recordinstance_init(w.record);
+  }
+  w.folded = folded;
   run->sink = spillRecords;
   run->sinkContext = &w;
   {
@@ -326,12 +403,17 @@ void spillReturnSetup(SortControl* c, SortRunState* run) {
       }
     } closer{run, w.fd, false};
     vh_merge_sorted_strings(run);
+    if (folded != nullptr) {
+      // The last group of the summary goes out.
+      vhsum_request_flush(folded->summary);
+      spillRecords(&w, nullptr, 0, run);
+    }
     spillFlush(&w);
     closer.done = true;
   }
   auto* r = sortZeroed<SortReturnState>();
-  r->variable = run->variable;
-  r->recordLength = run->variable != 0 ? 0 : run->recordLength;
+  r->variable = run->variable != 0 || w.plan != nullptr ? 1 : 0;
+  r->recordLength = r->variable != 0 ? 0 : run->recordLength;
   r->spillFd = w.fd;
   r->spillSize = w.size;
   r->spillBuffer = w.buffer;
@@ -493,22 +575,29 @@ void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count
 
 // The merge's sink: each block of sorted records goes through every output's record procedure
 // into its buffer, whose whole blocks are written as it fills.
+// Folds a merged block by the run's summary: equal keys fold into one record; the group still
+// open waits for the next block. Answers the block's records after the fold (*count of them).
+const KeyAddress* foldSummary(SortFileRun* f, const KeyAddress* records, int32_t* count,
+                              const SortRunState* run) {
+  if (*count + 1 > f->summarisedCapacity) {
+    int32_t capacity = f->summarisedCapacity > 0 ? f->summarisedCapacity : 1024;
+    while (capacity < *count + 1) capacity *= 2;
+    if (f->summarised != nullptr) vhfrmef(reinterpret_cast<void**>(&f->summarised));
+    f->summarised = static_cast<KeyAddress*>(
+        vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * capacity));
+    f->summarisedCapacity = capacity;
+  }
+  int32_t pending = 0;
+  vhsum_summarize_batch(f->summary, run->context, const_cast<KeyAddress*>(records), count,
+                        f->summarised, &pending);
+  return f->summarised;
+}
+
 void writeToOutputs(void* context, const KeyAddress* records, int32_t count,
                     const SortRunState* run) {
   auto* f = static_cast<SortFileRun*>(context);
   if (f->summary != nullptr && (f->levelSink == nullptr || f->levelSink->foldsFinest == 0)) {
-    // Equal keys fold into one record; the group still open waits for the next block.
-    if (count + 1 > f->summarisedCapacity) {
-      int32_t capacity = f->summarisedCapacity > 0 ? f->summarisedCapacity : 1024;
-      while (capacity < count + 1) capacity *= 2;
-      if (f->summarised != nullptr) vhfrmef(reinterpret_cast<void**>(&f->summarised));
-      f->summarised = static_cast<KeyAddress*>(vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * capacity));
-      f->summarisedCapacity = capacity;
-    }
-    int32_t pending = 0;
-    vhsum_summarize_batch(f->summary, run->context, const_cast<KeyAddress*>(records), &count,
-                          f->summarised, &pending);
-    records = f->summarised;
+    records = foldSummary(f, records, &count, run);
   }
   if (f->levelSink != nullptr) {
     // An aggregation pass: the folded records of its finest level go to its level output, which
@@ -626,10 +715,13 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
     requireNoKeyCopies(run->context->keys);
     return;
   }
-  // A stage hands on the records without their areas: a record's group number would be lost.
-  if (vh_get_mpp_type() != 0 && run->context->keys->groups != nullptr) {
+  // A stage that hands its records on writes them without their areas; the next stage reads
+  // them through the task's groups again, which number each record as the first stage did.
+  // The last stage, which writes the targets, is not built for them yet.
+  if (vh_get_mpp_type() == kMppPhase3Processor && run->context->keys->groups != nullptr) {
     vh_raise_not_built(
-        "not built: record groups with keys or a reformat of their own in a multi-process run");
+        "not built: record groups with keys or a reformat of their own in the last stage of a "
+        "multi-process run");
   }
   KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable);
   if (plan == nullptr) return;
@@ -641,6 +733,23 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
       selection != nullptr ? static_cast<RecordSelection*>(selection->condition) : nullptr;
   if (groups != nullptr && groups->sequence != nullptr)
     vh_input_sequence_check_use_key_area(groups->sequence, plan, run->context);
+}
+
+// The writers, and the fetch of a target the caller fetches from, read a record's group number
+// in its key area (handed from its 2-byte length).
+void readGroupsInKeyArea(SortFileRun* f, const RecordProcessingControl* control) {
+  const KeyGroupCompare* groups = f->run.context->keys->groups;
+  if (groups == nullptr || f->run.keyArea == nullptr) return;
+  const int32_t at = (f->run.variable != 0 ? 2 : 0) + groups->numberOffset;
+  for (int32_t o = 0; o < f->outputCount; ++o) {
+    if (auto* s = static_cast<RecordSelection*>(f->levels[o]->recordSelection)) {
+      vh_output_selection_read_groups(s, at);
+    }
+  }
+  // The fetch reads it from the record's data.
+  if (RecordSelection* fetched = control->fetchSelection) {
+    vh_output_selection_read_groups(fetched, groups->numberOffset);
+  }
 }
 
 // Sets the sort core's run up from the sort's blocks and the task (which goes after this).
@@ -708,16 +817,8 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     run.sink = writeToOutputs;
     run.sinkContext = f;
     reserveOutputBuffers(c, f);
-    // The writers read a record's group number in its key area (handed from its 2-byte length).
-    if (const KeyGroupCompare* groups = run.context->keys->groups) {
-      const int32_t at = (run.variable != 0 ? 2 : 0) + groups->numberOffset;
-      for (int32_t o = 0; o < f->outputCount; ++o) {
-        if (auto* s = static_cast<RecordSelection*>(f->levels[o]->recordSelection)) {
-          vh_output_selection_read_groups(s, at);
-        }
-      }
-    }
   }
+  readGroupsInKeyArea(f, control);
   return f;
 }
 
@@ -750,14 +851,11 @@ SortFileRun* prepareReleasedRun(SortControl* c, TaskDefinition* task, int64_t li
   f->summary = vhsum_current_control();
   if (f->summary != nullptr && run.keyArea != nullptr)
     vhsum_set_key_area(f->summary, run.keyArea, kSequenceBytes + run.keyArea->length);
-  // The summary installed with the outputs asks the phases for what a sort of files gets.
-  const bool listed = task->summaryFieldList != nullptr;
-  c->modes.summarySwitch = task->summaryOption == 1 ? 1 : 0;
-  c->modes.summaryWithoutFields = listed && task->summaryFieldList[0] == nullptr ? 1 : 0;
-  c->modes.summaryWithFields = listed && task->summaryFieldList[0] != nullptr ? 1 : 0;
+  summaryModes(c, task);
   openOutputs(f, task, control);
   run.sink = writeToOutputs;
   run.sinkContext = f;
+  readGroupsInKeyArea(f, control);
   return f;
 }
 
@@ -839,8 +937,12 @@ void vhsort_run(StateRecord* state) {
   const bool filesToCaller = fromFiles && c->output.outputKind == kRunOutputCaller;
   const bool releasedToFiles =
       c->input.inputKind == kRunInputCallerRecords && c->output.outputKind == kRunOutputFiles;
-  // Records summarised on their way to the caller are not built.
-  if (!files && !releasedToFiles && (vhsum_current_control() != nullptr || task->summarizedFields != nullptr)) {
+  const bool callerRecords = c->input.inputKind == kRunInputCallerRecords ||
+                             c->input.inputKind == kRunInputCallerControl;
+  const bool releasedToCaller = callerRecords && c->output.outputKind == kRunOutputCaller;
+  // Records are summarised on their way to the caller as into files.
+  if (!files && !releasedToFiles && !filesToCaller && !releasedToCaller &&
+      (vhsum_current_control() != nullptr || task->summarizedFields != nullptr)) {
     vh_raise_not_built("not built: summaries of records the calling program releases or fetches");
   }
   if ((files || filesToCaller) && c->probeMark == 0) {
@@ -853,12 +955,19 @@ void vhsort_run(StateRecord* state) {
     state->task = nullptr;
   }
   if (releasedToFiles && c->probeMark == 0) c->fileRun = prepareReleasedRun(c, state->task, limit);
-  const bool callerRecords = c->input.inputKind == kRunInputCallerRecords ||
-                             c->input.inputKind == kRunInputCallerControl;
   if (callerRecords && !releasedToFiles && c->probeMark == 0) {
     // The caller's records pass the task's input selection on their way to the caller too.
     const RecordProcedureState* form = c->recordInfo.recordProcedure;
-    vhrpini_released_records(state->task, form->layoutKind == 1 ? 1 : 0, form->recordLength);
+    const RecordProcessingControl* control =
+        vhrpini_released_records(state->task, form->layoutKind == 1 ? 1 : 0, form->recordLength);
+    if (releasedToCaller && (task->summarizedFields != nullptr || task->summaryOption == 1 ||
+                             task->summaryFieldList != nullptr)) {
+      // And are summarised as records released into files are.
+      vhsmini_install(state->task,
+                      static_cast<RecordProcessingDescriptor*>(control->processingInfo->format),
+                      form->recordLength);
+      summaryModes(c, state->task);
+    }
   }
   // Everything after the set-up works from the sort control: the task goes.
   if (state->task != nullptr) vh_free_task(&state->task);
@@ -888,7 +997,7 @@ void vhsort_run(StateRecord* state) {
     FileRunGuard guard{f};
     vh_phase1_by_read_mode(&f->run);
     guard.run = nullptr;
-    spillReturnSetup(c, &f->run);
+    spillReturnSetup(c, &f->run, f->summary != nullptr ? f : nullptr);
     f->closed = 1;
     c->callerStage = 1;
     return;
@@ -919,7 +1028,7 @@ void vhsort_release_end(StateRecord* state) {
   vhs1_end_input(p);
   if (c->output.outputKind == kRunOutputCaller) {
     if (p->coreStarted != 0) {
-      spillReturnSetup(c, p->core);
+      spillReturnSetup(c, p->core, c->callerFold);
     } else {
       returnSetup(c, p);
     }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -84,6 +86,16 @@ class FetchedTargetSelection : public ::testing::Test {
               0);
     return dir_ + "/" + name + ".txt";
   }
+  // Three sorted files for a merge (20,000, 1 and 15,000 lines): answers their paths, and the
+  // /INFILE statements of them into inputs.
+  std::string mergedFiles(std::string* inputs) {
+    const std::string files = sortedFile("a", 20000, 5) + " " + sortedFile("b", 1, 6) + " " +
+                              sortedFile("c", 15000, 7);
+    for (const char* f : {"a", "b", "c"}) {
+      *inputs += " /INFILE " + dir_ + "/" + f + ".txt STREAM LF";
+    }
+    return files;
+  }
   // The output of a shell pipeline run in the test's directory.
   std::string shell(const std::string& command) {
     EXPECT_EQ(std::system(("cd '" + dir_ + "' && " + command + " > oracle.out").c_str()), 0);
@@ -108,6 +120,20 @@ class FetchedTargetSelection : public ::testing::Test {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // Writes the lines into in.txt, one a line.
+  void writeLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    std::ofstream(dir_ + "/in.txt") << text;
+  }
+  // Releases the records and ends the release.
+  void releaseAll(const std::vector<std::string>& records) {
+    for (const std::string& r : records) {
+      int n = static_cast<int>(r.size());
+      ASSERT_EQ(varn_release_record(r.data(), &n, &handle_), 0) << r;
+    }
+    ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
   }
   std::string dir_;
   int handle_ = 0;
@@ -177,10 +203,8 @@ TEST_F(FetchedTargetSelection, MergedRecordsOfAFilePassTheTargetsGroupsAndCount)
 // of each key stays before the target chooses: a dropped record still hides the later records
 // of its key, also when they come in the next batch.
 TEST_F(FetchedTargetSelection, MergedRecordsPassTheTargetsGroupsAndCount) {
-  const std::string files = sortedFile("a", 20000, 5) + " " + sortedFile("b", 1, 6) + " " +
-                            sortedFile("c", 15000, 7);
   std::string inputs;
-  for (const char* f : {"a", "b", "c"}) inputs += " /INFILE " + dir_ + "/" + f + ".txt STREAM LF";
+  const std::string files = mergedFiles(&inputs);
   const std::string head = "/MERGE /KEYS 1 CHARACTER 3 /FIELDS class 4 CHARACTER 1 "
                            "/CONDITION isC class EQ \"c\" /CONDITION isD class EQ \"d\" ";
   struct Case {
@@ -278,6 +302,148 @@ TEST_F(FetchedTargetSelection, RoutineRecordsOfACopyPassTheTargetsGroupsAndCount
     EXPECT_EQ(fetchAll(), c.expected);
     endAllInvocations();
   }
+}
+
+// Records the caller releases to a sort whose groups (given before the targets) sort by keys of
+// their own and reformat: written to a file and fetched by the caller, in one load and through
+// sortwork, against grep, GNU sort and awk. Each line: a class letter a-d, a key of 6 letters
+// from a small pool (equal keys show the release order), the line's number.
+TEST_F(FetchedTargetSelection, ReleasedRecordsSortAndReformatByTheirGroups) {
+  std::mt19937 rng(31);
+  std::string keys[40];
+  for (auto& k : keys) {
+    for (int i = 0; i < 6; ++i) k += static_cast<char>('A' + rng() % 26);
+  }
+  std::vector<std::string> lines;
+  for (int r = 0; r < 120000; ++r) {
+    lines.push_back(static_cast<char>('a' + rng() % 4) + keys[rng() % 40] + std::to_string(r));
+  }
+  writeLines(lines);
+  const std::string head =
+      "/INPROCEDURE 20 /FIELDS class 1 CHARACTER 1, key 2 CHARACTER 6, last 5 CHARACTER 3, "
+      "digit 8 CHARACTER 1 /CONDITION isA class EQ \"a\" /CONDITION isB class EQ \"b\" "
+      "/CONDITION isC class EQ \"c\" /KEYS key "
+      "/INCLUDE isB /KEYS digit DESCENDING, last /REFORMAT digit, key "
+      "/INCLUDE isA /REFORMAT key, class /INCLUDE isC ";
+  const std::string expected = shell(
+      "{ grep '^b' in.txt | LC_ALL=C sort -s -k1.8,1.8r -k1.5,1.7 | "
+      "awk '{print substr($0,8,1) substr($0,2,6)}'; grep '^a' in.txt | LC_ALL=C sort -s "
+      "-k1.2,1.7 | awk '{print substr($0,2,6) substr($0,1,1)}'; grep '^c' in.txt | "
+      "LC_ALL=C sort -s -k1.2,1.7; }");
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'),
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l[0] != 'd'; }));
+  struct Case {
+    const char* what;
+    std::string memory;
+    bool fetched;
+    bool released;
+  };
+  const std::string work = "/MEMORY 1 MEGABYTES /WORKSPACE " + dir_ + " ";
+  const Case cases[] = {
+      {"into a file", "", false, true},
+      {"fetched", "", true, true},
+      {"into a file through sortwork", work, false, true},
+      {"fetched through sortwork", work, true, true},
+      {"read from a file and fetched", work, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((dir_ + "/out.txt").c_str());
+    const std::string target =
+        c.fetched ? "/OUTPROCEDURE" : "/OUTFILE " + dir_ + "/out.txt STREAM LF";
+    std::string task = c.memory + head + target;
+    if (!c.released) {
+      task.replace(task.find("/INPROCEDURE 20"), 15, "/INFILE " + dir_ + "/in.txt STREAM LF");
+    }
+    ASSERT_EQ(setup(task), 0) << varn_get_error_number();
+    if (c.released) {
+      releaseAll(lines);
+      if (HasFatalFailure()) return;
+    }
+    const std::string got = c.fetched ? fetchAll() : readFile("out.txt");
+    EXPECT_TRUE(got == expected) << "output differs";
+    endAllInvocations();
+  }
+}
+
+// Records the caller releases to a copy into files: each is laid out by the task's group that
+// took it, in the order released, against awk; the second target's own group after them.
+TEST_F(FetchedTargetSelection, ReleasedRecordsOfACopyAreReformattedByTheirGroups) {
+  std::mt19937 rng(37);
+  std::vector<std::string> lines;
+  for (int r = 0; r < 20000; ++r) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%05u", static_cast<unsigned>(rng() % 100000));
+    lines.push_back(static_cast<char>('a' + rng() % 3) + std::string(number) + "-" +
+                    std::to_string(r));
+  }
+  writeLines(lines);
+  const std::string task =
+      "/COPY /INPROCEDURE 20 /FIELDS class 1 CHARACTER 1, rest 2 CHARACTER 5 "
+      "/CONDITION isA class EQ \"a\" /CONDITION isB class EQ \"b\" "
+      "/INCLUDE isA /REFORMAT rest, class /INCLUDE isB /REFORMAT class "
+      "/OUTFILE " + dir_ + "/one.txt STREAM LF "
+      "/OUTFILE " + dir_ + "/two.txt STREAM LF /OMIT isA";
+  const std::string byGroup =
+      "grep '^[ab]' in.txt | awk '/^a/{print substr($0,2,5) \"a\"} /^b/{print \"b\"}'";
+  const std::string one = shell(byGroup);
+  const std::string two = shell(byGroup + " | grep -v 'a$'");
+  ASSERT_EQ(setup(task), 0) << varn_get_error_number();
+  releaseAll(lines);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(readFile("one.txt") == one) << "first target differs";
+  EXPECT_TRUE(readFile("two.txt") == two) << "second target differs";
+}
+
+
+// A copy's records of files fetched by the caller, each laid out by the task's group that took it
+// (a catch-all group's as they are), after the target's own group, with whole and small reads,
+// against awk.
+TEST_F(FetchedTargetSelection, CopiedFileRecordsAreLaidOutByTheirGroupsForTheCaller) {
+  sortedFile("a", 12000, 8);
+  const std::string task =
+      "/COPY /FIELDS key 1 CHARACTER 3, class 4 CHARACTER 1 /CONDITION isA class EQ \"a\" "
+      "/CONDITION isB class EQ \"b\" /CONDITION isD class EQ \"d\" /INFILE " + dir_ +
+      "/a.raw STREAM LF /OMIT isD /INCLUDE isA /REFORMAT key /INCLUDE isB /REFORMAT class, key "
+      "/INCLUDE ALL ";
+  const std::string a = "/^...a/{print substr($0,1,3)} ";
+  const std::string b = "/^...b/{print substr($0,4,1) substr($0,1,3)} ";
+  const std::string rest = "/^...c/{print}' a.raw";
+  struct Case {
+    std::string target;
+    std::string oracle;
+  };
+  const Case cases[] = {
+      {"/OUTPROCEDURE", "awk '" + a + b + rest},
+      {"/OUTPROCEDURE /OMIT isB", "awk '" + a + rest},
+  };
+  for (const char* read : {"", "1"}) {
+    if (*read != '\0') setenv("VARNHOLT_MBUFF_SIZE", read, 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("VARNHOLT_MBUFF_SIZE=") + read + " " + c.target);
+      const std::string expected = shell(c.oracle);
+      ASSERT_EQ(setup(task + c.target), 0) << varn_get_error_number();
+      EXPECT_TRUE(fetchAll() == expected);
+      endAllInvocations();
+    }
+  }
+}
+
+// A merge's records fetched by the caller, each laid out by the task's group that took it, in the
+// merged order, against GNU sort's stable merge and awk.
+TEST_F(FetchedTargetSelection, MergedRecordsAreLaidOutByTheirGroupsForTheCaller) {
+  std::string inputs;
+  const std::string files = mergedFiles(&inputs);
+  const std::string task =
+      "/MERGE /KEYS 1 CHARACTER 3 /FIELDS key 1 CHARACTER 3, class 4 CHARACTER 1 "
+      "/CONDITION isC class EQ \"c\" /INCLUDE isC /REFORMAT class, key /INCLUDE ALL "
+      "/OUTPROCEDURE" + inputs;
+  const std::string expected =
+      shell("LC_ALL=C sort -m -s -k1.1,1.3 " + files +
+            " | awk '/^...c/{print substr($0,4,1) substr($0,1,3); next} {print}'");
+  ASSERT_EQ(setup(task), 0) << varn_get_error_number();
+  EXPECT_TRUE(fetchAll() == expected);
 }
 
 }  // namespace

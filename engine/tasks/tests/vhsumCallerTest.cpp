@@ -1,6 +1,7 @@
-// Summaries of records the calling program releases into file targets: equal keys fold into one
-// record whether the records stay in the release area or go through sortwork, and the totals
-// equal what awk makes of the same lines after GNU sort.
+// Summaries of records the calling program releases into file targets or fetches, and of
+// records of files the calling program fetches: equal keys fold into one record whether the
+// records stay in the release area or in memory or go through sortwork, and the totals equal what
+// awk makes of the same lines after GNU sort.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,8 +44,69 @@ class CallerSummaries : public ::testing::Test {
     ASSERT_EQ(varn_release_end(&handle), 0) << varn_get_error_number();
     varn_end(&handle);
   }
+  // What awk makes of in.txt after GNU sort: each key's records folded into its first by fold.
+  std::string expectedFold(const std::string& fold) {
+    EXPECT_EQ(std::system(("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.5 in.txt | awk '" +
+                           "function out() { if (n) printf \"%s%8d%s\\n\", key, v, rest }"
+                           "{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0;"
+                           "  if (n && k == key) { " + fold + " } else { out(); key = k;"
+                           "  v = a; rest = substr($0, 14); n = 1 } } END { out() }' > expected")
+                              .c_str()),
+              0);
+    return readFile(dir_ + "/expected");
+  }
+  // Sets the task up; answers its handle (0 when the set-up failed).
+  int setup(const std::string& text) {
+    int length = static_cast<int>(text.size());
+    int handle = 0;
+    EXPECT_EQ(varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, &handle),
+              0)
+        << varn_get_error_number();
+    return handle;
+  }
+  // Fetches every record, one a line, and ends the invocation.
+  std::string fetchAll(int handle) {
+    std::string got;
+    for (;;) {
+      char buffer[64];
+      int n = sizeof buffer;
+      const int status = varn_return_record(buffer, &n, &handle);
+      if (status != 0) {
+        EXPECT_EQ(status, 2) << varn_get_error_number();
+        break;
+      }
+      got.append(buffer, static_cast<size_t>(n));
+      got += '\n';
+    }
+    varn_end(&handle);
+    return got;
+  }
+  // A summary case: the memory statement, the summary statement, awk's fold.
+  struct Case {
+    const char* memory;
+    const char* summary;
+    const char* fold;
+  };
   std::string dir_;
 };
+
+// 120,000 lines of a 5-byte key from 700, an 8-byte signed amount and the line's number,
+// written to in.txt; answers the lines.
+std::vector<std::string> amountLines(const std::string& dir) {
+  std::mt19937 rng(5);
+  std::vector<std::string> records;
+  std::string lines;
+  char line[64];
+  for (int r = 0; r < 120000; ++r) {
+    std::snprintf(line, sizeof line, "k%04u%8d%010d", static_cast<unsigned>(rng() % 700),
+                  static_cast<int>(rng() % 2001) - 1000, r);
+    records.emplace_back(line);
+    lines += std::string(line) + "\n";
+  }
+  writeFile(dir + "/in.txt", lines);
+  return records;
+}
 
 TEST_F(CallerSummaries, EqualKeysOfReleasedRecordsFoldIntoTheirFirstRecord) {
   struct Case {
@@ -67,17 +129,7 @@ TEST_F(CallerSummaries, EqualKeysOfReleasedRecordsFoldIntoTheirFirstRecord) {
 
 TEST_F(CallerSummaries, TotalsThroughSortworkMatchGnuSortAndAwk) {
   // About 3 MB of records with a 2 MiB limit: groups meet again at the merge.
-  std::mt19937 rng(5);
-  std::vector<std::string> records;
-  std::string lines;
-  char line[64];
-  for (int r = 0; r < 120000; ++r) {
-    std::snprintf(line, sizeof line, "k%04u%8d%010d", static_cast<unsigned>(rng() % 700),
-                  static_cast<int>(rng() % 2001) - 1000, r);
-    records.emplace_back(line);
-    lines += std::string(line) + "\n";
-  }
-  writeFile(dir_ + "/in.txt", lines);
+  const std::vector<std::string> records = amountLines(dir_);
   struct Case {
     const char* summary;
     const char* fold;  // awk's fold of a record into its key's first one
@@ -91,28 +143,40 @@ TEST_F(CallerSummaries, TotalsThroughSortworkMatchGnuSortAndAwk) {
     sortReleased(std::string("/MEMORY 2 MEGABYTES /FIELDS k 1 CHARACTER 5, n 6 EN 8 /KEYS k ") +
                      c.summary,
                  records);
-    ASSERT_EQ(std::system(("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.5 in.txt | awk '" +
-                           "function out() { if (n) printf \"%s%8d%s\\n\", key, v, rest }"
-                           "{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0;"
-                           "  if (n && k == key) { " + c.fold + " } else { out(); key = k;"
-                           "  v = a; rest = substr($0, 14); n = 1 } } END { out() }' > expected")
-                              .c_str()),
-              0);
-    EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/expected")) << "output differs";
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == expectedFold(c.fold)) << "output differs";
     std::remove((dir_ + "/out.txt").c_str());
   }
 }
 
-TEST_F(CallerSummaries, ASummaryOfRecordsTheCallerFetchesStopsInsteadOfBeingDropped) {
-  const std::string text = "/INPROCEDURE 10 /FIELDS k 1 CHARACTER 1, n 2 EN 3 /KEYS k "
-                           "/SUMMARIZE TOTAL n /OUTPROCEDURE";
-  int length = static_cast<int>(text.size());
-  int handle = 0;
-  EXPECT_EQ(varn_setup(text.data(), &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       nullptr, &handle),
-            -1);
-  EXPECT_EQ(varn_get_error_number(), 2402);  // 1402: a step that is not built
-  varn_end(&handle);
+// Records of a file and records the caller releases, summarised on their way to the caller's
+// fetch, in one load and through sortwork, as into a file.
+TEST_F(CallerSummaries, TotalsOfRecordsTheCallerFetchesMatchGnuSortAndAwk) {
+  const std::vector<std::string> records = amountLines(dir_);
+  const Case cases[] = {
+      {"", "/SUMMARIZE TOTAL n", "v += a"},
+      {"/MEMORY 2 MEGABYTES ", "/SUMMARIZE TOTAL n", "v += a"},
+      {"/MEMORY 2 MEGABYTES ", "/SUMMARIZE", ""},
+  };
+  for (const bool released : {false, true}) {
+    const std::string source =
+        released ? " /INPROCEDURE 40" : " /INFILE " + dir_ + "/in.txt STREAM LF";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.memory) + c.summary + source);
+      int handle = setup(std::string(c.memory) + "/WORKSPACE " + dir_ + source +
+                         " /FIELDS k 1 CHARACTER 5, n 6 EN 8 /KEYS k " + c.summary +
+                         " /OUTPROCEDURE");
+      ASSERT_NE(handle, 0);
+      for (const auto& r : records) {
+        if (!released) break;
+        int size = static_cast<int>(r.size());
+        ASSERT_EQ(varn_release_record(r.data(), &size, &handle), 0) << r;
+      }
+      if (released) {
+        ASSERT_EQ(varn_release_end(&handle), 0) << varn_get_error_number();
+      }
+      EXPECT_TRUE(fetchAll(handle) == expectedFold(c.fold)) << "output differs";
+    }
+  }
 }
 
 }  // namespace

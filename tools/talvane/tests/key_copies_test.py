@@ -541,6 +541,56 @@ def merges_by_computed_keys(work):
                "out of sequence in input source 1" in err), (1, True, False), err)
 
 
+def multi_process_groups(work):
+    """Groups with keys of their own as stages of a multi-process run: a "Phase1Processor" and a
+    "Sorter" hand on every record selected, unreformatted, the groups one after another, each in
+    its own key order (python3's stable sorts); a "Merger" merges two such runs alike, reading
+    them through the groups again; the last stage still stops with 1402."""
+    rng = random.Random(51)
+    rows = [(rng.choice("abcd"), rng.randrange(0, 50), "".join(rng.choice("XYZ") for _ in range(3)),
+             i) for i in range(60000)]
+    line = lambda r: f"{r[0]},{r[1]},{r[2]},{r[3]:06d}"
+    with open(os.path.join(work, "g.txt"), "w") as f:
+        f.write("".join(line(r) + "\n" for r in rows))
+    head = ("/FIELDS c 1: - 1:, n 2: - 2: EN, t 3: - 3:\n"
+            "/CONDITION isA c EQ \"a\"\n/CONDITION isB c EQ \"b\"\n/KEYS t\n"
+            "/INCLUDE isA\n/KEYS n DESCENDING\n/REFORMAT t\n/INCLUDE isB\n/INCLUDE ALL\n")
+    source = "/INFILE {} STREAM LF FIELDSEPARATOR \",\"\n"
+    ordered = lambda part: ([r for r in sorted(part, key=lambda r: -r[1]) if r[0] == "a"] +
+                            [r for r in sorted(part, key=lambda r: r[2]) if r[0] == "b"] +
+                            [r for r in sorted(part, key=lambda r: r[2]) if r[0] in "cd"])
+    def stage(role, task, environment=None):
+        path = os.path.join(work, "d7")
+        with open(path, "wb") as d7:
+            env = dict(os.environ, MPP_TYPE=role, MPP_OUTPUT=f"1 {d7.fileno()} 0 ",
+                       **(environment or {}))
+            done = subprocess.run([TALVANE], cwd=work, input=task.encode(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                                  pass_fds=(d7.fileno(),))
+        err = done.stderr.decode("latin-1") + done.stdout.decode("latin-1")
+        return done.returncode, err, stage_records(path)
+    expected = [line(r).encode() for r in ordered(rows)]
+    for role in ("Phase1Processor", "Sorter"):
+        for parallel in ("0", "1234"):
+            task = ("/MEMORY 1 MEGABYTES\n/WORKSPACE .\n" + source.format("g.txt") + head +
+                    "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            status, err, (records, whole) = stage(role, task, {"VARNHOLT_ULTRA": parallel})
+            check(f"groups in a {role}, parallel control {parallel}", (status, whole, records),
+                  (0, True, expected), err)
+    halves = [ordered(rows[0::2]), ordered(rows[1::2])]
+    for k, half in enumerate(halves):
+        with open(os.path.join(work, f"g{k}.txt"), "w") as f:
+            f.write("".join(line(r) + "\n" for r in half))
+    merge = ("/MERGE\n" + source.format("g0.txt") + source.format("g1.txt") + head +
+             "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    expected = [line(r).encode() for r in ordered(halves[0] + halves[1])]
+    status, err, (records, whole) = stage("Merger", merge)
+    check("groups in a Merger", (status, whole, records), (0, True, expected), err)
+    status, err, _ = stage("Phase3Processor", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n" +
+                           source.format("g.txt") + head + "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    check("groups in the last stage", (status != 0, "not built" in err), (True, True), err)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-key-copies-")
     try:
@@ -554,6 +604,7 @@ def main():
         computed_keys(work)
         merges_by_computed_keys(work)
         multi_process_roles(work)
+        multi_process_groups(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
