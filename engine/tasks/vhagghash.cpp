@@ -38,7 +38,19 @@
 #include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhsum.h"
 
+// An entry of a path's hash table.
+struct AggregationHashEntry {
+  AggregationHashEntry* next;
+  uint64_t hash;
+  int64_t sequence;   // the entry's place among those made, for the order of equal keys
+  int32_t refused;    // 0, or the message its record takes: 942 too short, 435 an overflow
+  int32_t level;      // the grouping set of the entry (0 unless the path expands hierarchies)
+  // With hierarchies, the 16-bit level numbers of the key parts follow; then the stored record.
+};
+
 namespace {
+
+using HashEntry = AggregationHashEntry;
 
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kCharacterType = 0;
@@ -51,15 +63,6 @@ constexpr int64_t kFirstBuckets = 1024;
 constexpr int32_t kFetchedAhead = 8;
 constexpr int kMsgWorkFileNotMade = 352;  // UCUN
 constexpr int kMsgWorkFileAccess = 369;   // UAWF
-
-struct HashEntry {
-  HashEntry* next;
-  uint64_t hash;
-  int64_t sequence;   // the entry's place among those made, for the order of equal keys
-  int32_t refused;    // 0, or the message its record takes: 942 too short, 435 an overflow
-  int32_t level;      // the grouping set of the entry (0 unless the path expands hierarchies)
-  // With hierarchies, the 16-bit level numbers of the key parts follow; then the stored record.
-};
 
 constexpr int64_t kEntryHeader = sizeof(HashEntry);
 
