@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from decimal_fields import packed, zoned  # noqa: E402
+
 TALVANE = os.path.abspath(sys.argv[1])
 failures = []
 C = dict(os.environ, LC_ALL="C")
@@ -426,15 +429,6 @@ def floating_point_keys_pair_by_value(work):
     hash join asked for (declined with HSJNSK: the merge join runs)."""
     import struct
     rng = random.Random(61)
-
-    def packed(value, size):
-        digits = "%0*d" % (size * 2 - 1, abs(value))
-        nibbles = [int(d) for d in digits] + [0xD if value < 0 else 0xC]
-        return bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2))
-
-    def zoned(value, width):
-        digits = "%0*d" % (width, abs(value))
-        return (digits[:-1] + ("pqrstuvwxy" if value < 0 else "0123456789")[int(digits[-1])]).encode()
 
     def scientific(value):
         return ("%-14s" % (rng.choice(["%.6E", "%.5e", "%.3f"]) % value)).encode()

@@ -16,6 +16,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from decimal_fields import packed, zoned  # noqa: E402
+
 TALVANE = os.path.abspath(sys.argv[1])
 failures = []
 
@@ -370,16 +373,6 @@ def averages_wider_than_their_fields(work):
     from zero, in memory and over sortwork, hashed and sorted (/STABLE), VARNHOLT_ISUM unset and
     0 alike; the first record of a key keeps its other bytes."""
     from decimal import Decimal, ROUND_HALF_UP
-
-    def packed(value, size):
-        digits = "%0*d" % (size * 2 - 1, abs(value))
-        nibbles = [int(d) for d in digits] + [0xD if value < 0 else 0xC]
-        return bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2))
-
-    def zoned(value, width):
-        digits = "%0*d" % (width, abs(value))
-        last = ("pqrstuvwxy" if value < 0 else "0123456789")[int(digits[-1])]
-        return (digits[:-1] + last).encode()
 
     def separate(value, width, leading):
         digits = "%0*d" % (width - 1, abs(value))
