@@ -963,10 +963,16 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     // Only a record's input selection knows the input it came from; everything after it (keys,
     // conditions of targets, reformats) finds delimited fields with the first input's
     // delimiters. Inputs whose delimiters differ would be read wrongly there (a join's sides
-    // carry their own).
+    // carry their own). An input that declares no delimiters of its own (such as the file of a
+    // function's value set) is read with the first input's, as before.
     if (delimitedFields && task->taskType != 4) {
-      for (int32_t n = 1; n < count; ++n) {
-        if (scans[n] != scans[0]) {
+      const InputEntry* first = task->inputList.head;
+      const auto declares = [](const InputEntry* e) {
+        return e->separatorMode == 1 || e->enclosingCharacters != nullptr;
+      };
+      const InputEntry* entry = first != nullptr ? first->next : nullptr;
+      for (int32_t n = 1; n < count && entry != nullptr; ++n, entry = entry->next) {
+        if (scans[n] != scans[0] && declares(first) && declares(entry)) {
           vh_raise_not_built("not built: delimited fields of sources whose delimiters differ");
         }
       }
