@@ -237,6 +237,19 @@ CachedCondition* vhcnini(ProcessingContext* context, const void* selection,
   return cached;
 }
 
+bool vhcondition_tests_source(const ConditionEvalNode* node) {
+  if (node == nullptr) return false;
+  switch (node->kind) {
+    case kEvalLeaf:
+      return static_cast<const ComparisonNode*>(node->first)->leftKind == kSideSourceNumber;
+    case kEvalNot:
+      return vhcondition_tests_source(static_cast<const ConditionNegation*>(node->first)->negated);
+    default:
+      return vhcondition_tests_source(static_cast<const ConditionEvalNode*>(node->first)) ||
+             vhcondition_tests_source(node->second);
+  }
+}
+
 int vhcondition_evaluate(const ConditionEvalNode* node, const ComparedRecord* record,
                          ConditionResultCache* cache) {
   if (node == nullptr) return 1;

@@ -90,6 +90,9 @@ int32_t vh_reorder_condition(ConditionEvalNode* node);
 CachedCondition* vhcnini(ProcessingContext* context, const void* selection,
                          ConditionNode* condition);
 
+// Whether the tree tests the source a record came from (an ALIAS test).
+bool vhcondition_tests_source(const ConditionEvalNode* node);
+
 // Evaluates a tree for the record: a missing tree holds; AND and OR stop at the operand that
 // decides; a node with a cache slot answers from the cache when its result is known.
 int vhcondition_evaluate(const ConditionEvalNode* node, const ComparedRecord* record,

@@ -12,7 +12,6 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/TaskDefinition.h"
-#include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
@@ -51,20 +50,6 @@ void addGroup(RecordSelection* s, ProcessingContext* side, const void* owner, in
     g.tree = vhcnini(side, owner, named->condition)->tree;
   }
   if (action != 2) s->anyInclude = 1;
-}
-
-// Whether a condition tree tests the source a record came from (an ALIAS test).
-bool testsSource(const ConditionEvalNode* node) {
-  if (node == nullptr) return false;
-  switch (node->kind) {
-    case kEvalLeaf:
-      return static_cast<const ComparisonNode*>(node->first)->leftKind == kSideSourceNumber;
-    case kEvalNot:
-      return testsSource(static_cast<const ConditionNegation*>(node->first)->negated);
-    default:
-      return testsSource(static_cast<const ConditionEvalNode*>(node->first)) ||
-             testsSource(node->second);
-  }
 }
 
 // The number of the task's group that took record i of a batch: beside it, or in the record.
@@ -114,7 +99,7 @@ RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem*
   for (SelectionItem* g = groups; g != nullptr; g = g->nextSelection) {
     addGroup(s, side, g, g->action, g->condition);
     // Records reach a target without the number of the source they came from.
-    if (testsSource(s->groups[s->groupCount - 1].tree)) {
+    if (vhcondition_tests_source(s->groups[s->groupCount - 1].tree)) {
       vh_raise_not_built("not built: source-name (ALIAS) tests in the selections of targets");
     }
   }

@@ -6,6 +6,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/MessageRecord.h"
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/FieldRecords.h"
@@ -46,6 +47,10 @@ ConditionBasedOutputPartitioner::ConditionBasedOutputPartitioner(OutputEntry* ta
     // Built once per scheme condition in the record side, as a target's selection is.
     conditions_.push_back(
         vhcnini(static_cast<ProcessingContext*>(side), c, named->condition)->tree);
+    // Records reach a target without the number of the source they came from.
+    if (vhcondition_tests_source(conditions_.back())) {
+      vh_raise_not_built("not built: source-name (ALIAS) tests in the selections of targets");
+    }
   }
 }
 
