@@ -163,6 +163,12 @@ function(talvane_add_component_tests)
   set_target_properties(talvane_test_support PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   talvane_compile_as_test(talvane_test_support)
   target_precompile_headers(talvane_test_support PRIVATE <cmake/TestSupport.h>)
+  if(TALVANE_SANITIZE)
+    # A sanitized start registers the program's globals without the checks' own records.
+    target_sources(talvane_test_support PRIVATE ${CMAKE_SOURCE_DIR}/cmake/SanitizerGlobals.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/cmake/SanitizerGlobals.cpp PROPERTIES
+      SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   foreach(dir ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/tests/*.cpp)
     if(tests)

@@ -28,7 +28,8 @@ using namespace odbctest;
 using OdbcRead = PostgresTest;
 
 TEST_F(OdbcRead, ATableReadGivesEveryRowAsPsqlDoes) {
-  fillItems(server(), 100000);
+  // Past any 16-bit count of rows or fetches.
+  fillItems(server(), 70000);
   DBDriverManager manager;
   std::unique_ptr<OdbcDatabaseConnection> connection = connect(manager);
   std::unique_ptr<ReadSqlStatement> statement(connection->createStatementToRead(false, true));
@@ -44,10 +45,10 @@ TEST_F(OdbcRead, ATableReadGivesEveryRowAsPsqlDoes) {
     return std::stol(a) < std::stol(b);
   });
   const std::vector<std::string> expected = linesOf(server().psql(itemsOracle("id")));
-  ASSERT_EQ(lines.size(), 100000u);
+  ASSERT_EQ(lines.size(), 70000u);
   EXPECT_EQ(lines, expected);
   // A null city: indicator byte 0 and twelve blanks.
-  ASSERT_EQ(nullCities.size(), 1000u);
+  ASSERT_EQ(nullCities.size(), 700u);
   EXPECT_EQ(nullCities[0], std::string(1, '\0') + std::string(12, ' '));
   // The server received the select text of the table.
   EXPECT_NE(PostgresServer::read(server().dir + "/server.log")

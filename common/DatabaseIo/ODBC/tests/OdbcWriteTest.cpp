@@ -71,7 +71,8 @@ void makeCopyTable(PostgresServer& server) {
 }
 
 TEST_F(OdbcWrite, ATableLoadsWithArrayInsertsAsPsqlCopiesIt) {
-  fillItems(server(), 100000);
+  // Past any 16-bit count of rows or array inserts.
+  fillItems(server(), 70000);
   makeCopyTable(server());
   DBDriverManager manager;
   Load load(manager, "select * from items", 0, 1, 0);
@@ -81,7 +82,7 @@ TEST_F(OdbcWrite, ATableLoadsWithArrayInsertsAsPsqlCopiesIt) {
   const StatusMessage* counts = load.find(2751);
   ASSERT_NE(counts, nullptr);
   EXPECT_EQ(counts->getArguments(),
-            (std::vector<std::string>{"100000", "pgtest", "public.copy", "100000", "0"}));
+            (std::vector<std::string>{"70000", "pgtest", "public.copy", "70000", "0"}));
   EXPECT_GT(load.writer->getBindingBufferRecordCount(), 1000);
   // The fixed-length text fields arrive blank-padded in the varchar columns.
   const std::string copied = server().psql(

@@ -1,0 +1,139 @@
+// Start-up of a program built with the address and undefined-behaviour sanitizers together
+// (TALVANE_SANITIZE): the global variables each unit registers with the address sanitizer, less
+// the records of the undefined-behaviour checks.
+//
+// The compiler keeps one static record per undefined-behaviour check (the check's source place
+// and type descriptors, about a third of a million in the library) and treats each as a global
+// variable of the unit: it gives it a red zone and registers it with the address sanitizer at
+// start, and unregisters it at exit. Nine in ten registered globals of the library are these
+// records, and registering them (each red zone poisoned, each listed) was a third of the
+// processor time of every start of a sanitized program. No code of the program addresses them:
+// only the sanitizer's report routine reads them. So the unit's registration passes the
+// sanitizer every other global (the program's variables and its string literals, each checked
+// as before) and leaves these records out; their red zones stay in place, unpoisoned.
+//
+// Every unit calls __asan_register_globals from its constructor and __asan_unregister_globals
+// from its destructor with its own array of descriptions. The routines below stand in front of
+// the sanitizer's (a program's own definition is the one its units and the libraries it loads
+// call) and hand it a copy of the array without the check records. The sanitizer keeps pointers
+// to the descriptions it was given, so the copies stay for the process's life; the same copy is
+// unregistered at exit.
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// A global's description as the compiler passes it (the sanitizer interface's __asan_global).
+struct GlobalDescription {
+  uintptr_t begin;
+  uintptr_t size;
+  uintptr_t sizeWithRedZone;
+  const char* name;
+  const char* moduleName;
+  uintptr_t hasDynamicInit;
+  void* location;
+  uintptr_t odrIndicator;
+};
+
+using Registration = void (*)(GlobalDescription*, uintptr_t);
+
+// A unit's array and the copy registered for it.
+struct RegisteredCopy {
+  const GlobalDescription* original;
+  GlobalDescription* copy;
+  uintptr_t count;
+};
+
+// Units of the program and of the libraries it loads; one that finds the table full is
+// registered whole, as without this module.
+constexpr size_t kMostUnits = 4096;
+RegisteredCopy g_copies[kMostUnits];
+size_t g_copyCount = 0;
+
+// True for the record of an undefined-behaviour check ("*.Lubsan_data12", "*.Lubsan_type3").
+__attribute__((no_sanitize("address", "undefined"))) bool isCheckRecord(
+    const GlobalDescription& global) {
+  static const char kPrefix[] = "*.Lubsan_";
+  const char* name = global.name;
+  if (name == nullptr) {
+    return false;
+  }
+  for (size_t i = 0; i + 1 < sizeof kPrefix; ++i) {
+    if (name[i] != kPrefix[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+__attribute__((no_sanitize("address", "undefined"))) Registration sanitizerRoutine(
+    const char* name) {
+  return reinterpret_cast<Registration>(dlsym(RTLD_NEXT, name));
+}
+
+// The copy registered for a unit's array, or null when the array was registered whole.
+__attribute__((no_sanitize("address", "undefined"))) const RegisteredCopy* copyOf(
+    const GlobalDescription* original) {
+  for (size_t i = g_copyCount; i > 0; --i) {
+    if (g_copies[i - 1].original == original) {
+      return &g_copies[i - 1];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" __attribute__((no_sanitize("address", "undefined"))) void __asan_register_globals(
+    GlobalDescription* globals, uintptr_t count) {
+  static Registration next = nullptr;
+  if (next == nullptr) {
+    next = sanitizerRoutine("__asan_register_globals");
+  }
+  uintptr_t kept = 0;
+  for (uintptr_t i = 0; i < count; ++i) {
+    kept += isCheckRecord(globals[i]) ? 0 : 1;
+  }
+  if (kept == count || g_copyCount == kMostUnits) {
+    next(globals, count);
+    return;
+  }
+  GlobalDescription* copy = nullptr;
+  if (kept > 0) {
+    void* area = mmap(nullptr, kept * sizeof(GlobalDescription), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) {
+      next(globals, count);
+      return;
+    }
+    copy = static_cast<GlobalDescription*>(area);
+    uintptr_t at = 0;
+    for (uintptr_t i = 0; i < count; ++i) {
+      if (!isCheckRecord(globals[i])) {
+        copy[at++] = globals[i];
+      }
+    }
+  }
+  g_copies[g_copyCount++] = {globals, copy, kept};
+  if (kept > 0) {
+    next(copy, kept);
+  }
+}
+
+extern "C" __attribute__((no_sanitize("address", "undefined"))) void __asan_unregister_globals(
+    GlobalDescription* globals, uintptr_t count) {
+  static Registration next = nullptr;
+  if (next == nullptr) {
+    next = sanitizerRoutine("__asan_unregister_globals");
+  }
+  const RegisteredCopy* registered = copyOf(globals);
+  if (registered == nullptr) {
+    next(globals, count);
+  } else if (registered->count > 0) {
+    next(registered->copy, registered->count);
+  }
+}
