@@ -5,9 +5,9 @@
 // The compiler keeps one static record per undefined-behaviour check (the check's source place
 // and type descriptors, about a third of a million in the library) and treats each as a global
 // variable of the unit: it gives it a red zone and registers it with the address sanitizer at
-// start, and unregisters it at exit. Nine in ten registered globals of the library are these
-// records, and registering them (each red zone poisoned, each listed) was a third of the
-// processor time of every start of a sanitized program. No code of the program addresses them:
+// start, and unregisters it at exit. All but 13,000 of the library's 368,000 registered globals
+// are these records, and registering them (each red zone poisoned, each listed, and again at
+// exit) was about a fifth of the processor time of a start of the command program. No code of the program addresses them:
 // only the sanitizer's report routine reads them. So the unit's registration passes the
 // sanitizer every other global (the program's variables and its string literals, each checked
 // as before) and leaves these records out; their red zones stay in place, unpoisoned.
