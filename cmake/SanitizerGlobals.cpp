@@ -1,22 +1,22 @@
 // Start-up of a program built with the address and undefined-behaviour sanitizers together
-// (TALVANE_SANITIZE): the global variables each unit registers with the address sanitizer, less
-// the records of the undefined-behaviour checks.
+// (TALVANE_SANITIZE): the global variables each unit registers with the address sanitizer, less the
+// records of the undefined-behaviour checks.
 //
-// The compiler keeps one static record per undefined-behaviour check (the check's source place
-// and type descriptors, about a third of a million in the library) and treats each as a global
-// variable of the unit: it gives it a red zone and registers it with the address sanitizer at
-// start, and unregisters it at exit. All but 13,000 of the library's 368,000 registered globals
-// are these records, and registering them (each red zone poisoned, each listed, and again at
-// exit) was about a fifth of the processor time of a start of the command program. No code of the program addresses them:
-// only the sanitizer's report routine reads them. So the unit's registration passes the
-// sanitizer every other global (the program's variables and its string literals, each checked
-// as before) and leaves these records out; their red zones stay in place, unpoisoned.
+// The compiler keeps one static record per undefined-behaviour check (the check's source place and
+// type descriptors, about a third of a million in the library) and treats each as a global variable
+// of the unit: it gives it a red zone and registers it with the address sanitizer at start, and
+// unregisters it at exit. All but 13,000 of the library's 368,000 registered globals are these
+// records, and registering them (each red zone poisoned, each listed, and again at exit) was about
+// a fifth of the processor time of a start of the command program. No code of the program addresses
+// them: only the sanitizer's report routine reads them. So the unit's registration passes the
+// sanitizer every other global (the program's variables and its string literals, each checked as
+// before) and leaves these records out; their red zones stay in place, unpoisoned.
 //
-// Every unit calls __asan_register_globals from its constructor and __asan_unregister_globals
-// from its destructor with its own array of descriptions. The routines below stand in front of
-// the sanitizer's (a program's own definition is the one its units and the libraries it loads
-// call) and hand it a copy of the array without the check records. The sanitizer keeps pointers
-// to the descriptions it was given, so the copies stay for the process's life; the same copy is
+// Every unit calls __asan_register_globals from its constructor and __asan_unregister_globals from
+// its destructor with its own array of descriptions. The routines below stand in front of the
+// sanitizer's (a program's own definition is the one its units and the libraries it loads call) and
+// hand it a copy of the array without the check records. The sanitizer keeps pointers to the
+// descriptions it was given, so the copies stay for the process's life; the same copy is
 // unregistered at exit.
 
 #include <dlfcn.h>
