@@ -506,6 +506,56 @@ def copy_reads(work):
                 fail(case, f"exit status {status}\n{err}")
             elif read(out) != expected:
                 fail(case, "the copied records differ")
+    copy_line_reads(work, rng)
+
+
+def copy_line_reads(work, rng):
+    """A copy of text lines read 4 KiB at a time: lines of 0 to 9000 bytes (many cross a read's
+    end, some are longer than a read), an empty input, a last line without its terminator, and two
+    targets of which one selects its own lines; on the copying thread and through the parallel
+    filter, against cp and awk."""
+    lines = [bytes(rng.choice(b"abcdefgh ") for _ in range(rng.choice(
+        [0, 1, 7, 99, 300, 4095, 4096, 4097, 9000]))) for _ in range(3000)]
+    whole = b"".join(line + b"\n" for line in lines)
+    sources = {"lines.txt": whole, "unended.txt": whole[:-1], "empty.txt": b""}
+    for name, data in sources.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    awk_a = tool(["env", "LC_ALL=C", "awk", "substr($0, 1, 1) == \"a\"",
+                  os.path.join(work, "lines.txt")])
+    cases = [
+        # (case, sources, targets and their expected bytes)
+        ("lines", ["lines.txt"], [([], whole)]),
+        ("a last line without terminator", ["unended.txt"], [([], whole)]),
+        ("an empty input", ["empty.txt"], [([], b"")]),
+        ("an empty input between two", ["lines.txt", "empty.txt", "lines.txt"],
+         [([], whole + whole)]),
+        ("two targets, one selecting", ["lines.txt"], [([], whole), (["/INCLUDE", "a"], awk_a)]),
+    ]
+    for case, inputs, targets in cases:
+        task = []
+        for name in inputs:
+            task += ["/INFILE", name, "STREAM", "LF"]
+        task += ["/FIELDS", "k", "1", "CHARACTER", "1", "/CONDITION", "a", "k", "EQ", '"a"',
+                 "/COPY"]
+        for t, (selection, _) in enumerate(targets):
+            task += ["/OUTFILE", f"lines{t}.out", "STREAM", "LF", *selection]
+        for fil in ("0", "1"):
+            for t in range(len(targets)):
+                if os.path.exists(os.path.join(work, f"lines{t}.out")):
+                    os.unlink(os.path.join(work, f"lines{t}.out"))
+            status, _, err = run(work, task, environment={"VARNHOLT_MBUFF_SIZE": "4",
+                                                          "VARNHOLT_HIGH_SPEED_FILTER": fil})
+            # A last line without its terminator is reported (exit 1) and written whole.
+            if status not in (0, 1) or (status == 1) != (case.startswith("a last line")):
+                fail(f"copy of {case}, filter {fil}", f"exit status {status}\n{err}")
+                continue
+            for t, (_, expected) in enumerate(targets):
+                if read(os.path.join(work, f"lines{t}.out")) != expected:
+                    fail(f"copy of {case}, filter {fil}", f"target {t} differs")
+    for name in [*sources, "lines0.out", "lines1.out"]:
+        if os.path.exists(os.path.join(work, name)):
+            os.unlink(os.path.join(work, name))
 
 
 def kernel_copies(work):
