@@ -433,8 +433,8 @@ def regex_extractions(work):
 
 def merge_keys(work):
     """The merge of sorted fixed records (no selection: each input's blocks are merged where they
-    were read) under keys of plain bytes, ascending, descending and over two parts, against GNU
-    sort -m; keys repeat so that equal keys come out in input order."""
+    were read) under keys of plain bytes, ascending, descending, over two parts and longer than 8
+    bytes, against GNU sort -m; keys repeat so that equal keys come out in input order."""
     rng = random.Random(46)
     records = [bytes(rng.choice(b"abc") for _ in range(3)) + b" " +
                bytes(rng.choice(b"xyz") for _ in range(2)) + b" " + b"%08d" % i + b"\n"
@@ -445,6 +445,9 @@ def merge_keys(work):
         (["/KEYS", "1", "CHARACTER", "3", "DESCENDING"], ["-k1.1,1.3r"]),
         (["/KEYS", "1", "CHARACTER", "3", "DESCENDING,", "5", "CHARACTER", "2"],
          ["-k1.1,1.3r", "-k1.5,1.6"]),
+        # Keys longer than 8 bytes whose first 8 bytes are mostly equal.
+        (["/KEYS", "5", "CHARACTER", "11"], ["-k1.5,1.15"]),
+        (["/KEYS", "5", "CHARACTER", "11", "DESCENDING"], ["-k1.5,1.15r"]),
     ]
     for keys, gnu in cases:
         case = "merge by " + " ".join(keys[1:])
