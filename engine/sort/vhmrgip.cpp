@@ -119,12 +119,9 @@ inline const char* keyOf(const DirectMerge* m, int32_t s) {
   return stagedRecord(m, stagingSlot(m, s, m->slotOf[s]));
 }
 
-// Makes record (or none at the end) input s's current record; with a key area the record is
-// staged in the input's other slot, so the slot of the record before stays as it was.
-void setCurrent(DirectMerge* m, int32_t s, const char* record) {
-  m->current[s] = record;
-  if (m->leading != nullptr && record != nullptr) m->leading[s] = leadingKey(m, record);
-  if (m->keyArea == nullptr || record == nullptr) return;
+// Stages input s's new current record in the input's other slot (keys built into an area), so
+// the slot of the record before stays as it was.
+void stageCurrent(DirectMerge* m, int32_t s, const char* record) {
   const int32_t k = 1 - m->slotOf[s];
   unsigned char* slot = stagingSlot(m, s, k);
   const int32_t header = m->variable != 0 ? 2 : 0;
@@ -135,6 +132,14 @@ void setCurrent(DirectMerge* m, int32_t s, const char* record) {
   std::memcpy(slot + kSequenceBytes + m->keyArea->length, record,
               static_cast<size_t>(header + length));
   m->slotOf[s] = k;
+}
+
+// Makes record (or none at the end) input s's current record.
+inline void setCurrent(DirectMerge* m, int32_t s, const char* record) {
+  m->current[s] = record;
+  if (record == nullptr) return;
+  if (m->leading != nullptr) m->leading[s] = leadingKey(m, record);
+  if (m->keyArea != nullptr) stageCurrent(m, s, record);
 }
 
 // True when input a's current record goes out before input b's: the smaller key, and on equal
