@@ -27,9 +27,9 @@
 
 namespace {
 
-// Makes room for one more record pointer (and its group, when the block keeps them); the table
-// doubles, so this happens a few times per run at most.
-void growTable(RecordBlock* b, int32_t keepGroups) {
+// Makes room for one more record pointer (and its group and length, when the block keeps them);
+// the table doubles, so this happens a few times per run at most.
+void growTable(RecordBlock* b, int32_t keepGroups, int32_t keepLengths) {
   const int32_t capacity = b->capacity > 0 ? b->capacity * 2 : 4096;
   auto* made = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
   if (b->count > 0) std::memcpy(made, b->records, sizeof(char*) * static_cast<size_t>(b->count));
@@ -44,19 +44,43 @@ void growTable(RecordBlock* b, int32_t keepGroups) {
     if (b->groups != nullptr) vhfrmef(reinterpret_cast<void**>(&b->groups));
     b->groups = groups;
   }
+  if (keepLengths != 0) {
+    auto* lengths =
+        static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * capacity));
+    if (b->count > 0 && b->lengths != nullptr) {
+      std::memcpy(lengths, b->lengths, sizeof(int32_t) * static_cast<size_t>(b->count));
+    }
+    if (b->lengths != nullptr) vhfrmef(reinterpret_cast<void**>(&b->lengths));
+    b->lengths = lengths;
+  }
   b->capacity = capacity;
 }
 
 // Stores one kept record, taken by the given group, in the internal form; with inPlace, a whole
-// fixed record inside the read area stays where it is.
+// fixed record inside the read area stays where it is; with recordsInPlace, any record's data
+// inside the read area does, its length apart.
 inline void storeRecord(FileBlockReadState* s, const unsigned char* data, int32_t length,
                         int32_t group) {
   RecordBlock* b = &s->block;
-  if (b->count >= b->capacity || (s->keepGroups != 0 && b->groups == nullptr)) {
-    growTable(b, s->keepGroups);
+  if (b->count >= b->capacity || (s->keepGroups != 0 && b->groups == nullptr) ||
+      (s->recordsInPlace != 0 && b->lengths == nullptr)) {
+    growTable(b, s->keepGroups, s->recordsInPlace);
   }
   if (s->keepGroups != 0) b->groups[b->count] = group;
   const unsigned char* readArea = s->buffer + s->carry;
+  if (s->recordsInPlace != 0) {
+    if (data < readArea || data + length > readArea + s->room) {
+      // Begun in the carry area (written again by this fill's end) or made elsewhere.
+      if (b->used + length > b->byteCapacity) vhinterr("VHFBFC", 2);
+      char* at = b->bytes + b->used;
+      std::memcpy(at, data, static_cast<size_t>(length));
+      b->used += length;
+      data = reinterpret_cast<const unsigned char*>(at);
+    }
+    b->lengths[b->count] = length;
+    b->records[b->count++] = const_cast<char*>(reinterpret_cast<const char*>(data));
+    return;
+  }
   if (s->inPlace != 0 && s->variable == 0 && length == s->recordLength && data >= readArea &&
       data + length <= readArea + s->room) {
     b->records[b->count++] = const_cast<char*>(reinterpret_cast<const char*>(data));
@@ -170,7 +194,7 @@ int64_t vh_prepare_input_reading(FileBlockReadState* s, FileInputList* inputs, i
   // empty line: one terminator byte, two length bytes); a repaired last record adds one more.
   s->block.byteCapacity = 2 * (s->carry + s->room) + recordLength + 16;
   s->block.bytes = static_cast<char*>(vhgtmef(s->block.byteCapacity));
-  if (s->block.records == nullptr) growTable(&s->block, s->keepGroups);
+  if (s->block.records == nullptr) growTable(&s->block, s->keepGroups, 0);
   s->status = 42;
   return s->room;
 }
