@@ -69,12 +69,14 @@ inline void storeRecord(FileBlockReadState* s, const unsigned char* data, int32_
   if (s->keepGroups != 0) b->groups[b->count] = group;
   const unsigned char* readArea = s->buffer + s->carry;
   if (s->recordsInPlace != 0) {
-    if (data < readArea || data + length > readArea + s->room) {
+    // A byte follows every record's data inside its buffer (a reader may look at it).
+    if (data < readArea || data + length >= readArea + s->room) {
       // Begun in the carry area (written again by this fill's end) or made elsewhere.
-      if (b->used + length > b->byteCapacity) vhinterr("VHFBFC", 2);
+      if (b->used + length + 1 > b->byteCapacity) vhinterr("VHFBFC", 2);
       char* at = b->bytes + b->used;
       std::memcpy(at, data, static_cast<size_t>(length));
-      b->used += length;
+      at[length] = 0;
+      b->used += length + 1;
       data = reinterpret_cast<const unsigned char*>(at);
     }
     b->lengths[b->count] = length;

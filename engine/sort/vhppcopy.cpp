@@ -246,6 +246,25 @@ bool allTaken(const CopyPipeline* p) {
   return true;
 }
 
+// The terminator of an output that writes each line as its data and a one-byte terminator and
+// nothing else (the stream writer without re-separation, cutting, padding or alignment); none
+// for any other output.
+const char* verbatimTerminator(const FileOutputs* f, int32_t o) {
+  const RecLevelProcInfo* level = f->levels[o];
+  if (reinterpret_cast<OutputRecordProcedure>(f->procedures[o]) != vhctosr ||
+      level->code != kLevelOutputStream || vh_output_step_on_worker(f, o) == 0) {
+    return nullptr;
+  }
+  const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
+  SourceGeometry g{};
+  vh_source_geometry(f->processing, &g);
+  if (fmt->terminatorKind != 5 || fmt->terminatorLength != 1 || fmt->alignment > 1 ||
+      fmt->minimumLength > 0 || g.variable == 0 || g.dataOffset != 0) {
+    return nullptr;
+  }
+  return fmt->terminatorString;
+}
+
 void makeSets(CopyPipeline* p) {
   FileOutputs* f = p->outputs;
   const int32_t count = std::max(f->count, 1);
@@ -260,6 +279,7 @@ void makeSets(CopyPipeline* p) {
     set->capacity = std::max<int64_t>(f->controls[o]->buffer.capacity, kLeastSetBytes);
     set->bytes = static_cast<char*>(vhgtmef(set->capacity));
     if (p->read->recordsInPlace != 0) {
+      set->verbatim = verbatimTerminator(f, o);
       set->stagedCapacity = kStagedBytes + 2 + 65535;  // the longest record the length holds
       set->staged = static_cast<char*>(vhgtmef(set->stagedCapacity));
       set->stagedRecords =
@@ -459,9 +479,47 @@ void vh_parallel_copy_files(FileBlockReadState* read, FileOutputs* outputs) {
 
 namespace {
 
+// The lines from the first offered on that lie one after the other, each followed by the
+// output's terminator and not ending in it, go out as their bytes (what the stream writer makes
+// of each: its data and the terminator) as far as the set has room; answers how many did, with
+// the writer's counts.
+int32_t writeVerbatim(CopyOutputSet* set, char* const* data, const int32_t* lengths,
+                      int32_t offered, char** cursor) {
+  const RecLevelProcInfo* level = set->outputs->levels[set->output];
+  const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
+  const char terminator = set->verbatim[0];
+  const int64_t room = set->capacity - (*cursor - set->bytes);
+  const char* from = data[0];
+  const char* end = from;
+  double bytes = 0;
+  int32_t largest = 0;
+  int32_t run = 0;
+  for (; run < offered; ++run) {
+    const char* d = data[run];
+    const int32_t length = lengths[run];
+    if (d != end || length > fmt->maximumLength || d[length] != terminator ||
+        (length > 0 && d[length - 1] == terminator) || end - from + length + 1 > room) {
+      break;
+    }
+    end = d + length + 1;
+    bytes += length;
+    largest = std::max(largest, length);
+  }
+  if (run == 0) return 0;
+  std::memcpy(*cursor, from, static_cast<size_t>(end - from));
+  *cursor += end - from;
+  if (auto* stats = static_cast<OutputStatistics*>(level->counters)) {
+    stats->recordsWritten += run;
+    stats->largestLength = std::max(stats->largestLength, largest);
+    stats->bytesWritten += bytes;
+  }
+  return run;
+}
+
 // Hands the records that lie in the read area to the output's procedure a run at a time, each
 // run laid out in the internal form (the 2-byte length, then the data) in the set's staging
-// area; answers the records the procedure took.
+// area, or written as they lie where the output takes them verbatim; answers the records the
+// output took.
 int32_t writeStaged(CopyOutputSet* set, OutputRecordProcedure procedure, int32_t offered,
                     char** cursor) {
   FileOutputs* f = set->outputs;
@@ -472,11 +530,22 @@ int32_t writeStaged(CopyOutputSet* set, OutputRecordProcedure procedure, int32_t
   const int32_t* groups = set->groups != nullptr ? set->groups + set->next : nullptr;
   int32_t taken = 0;
   while (taken < offered) {
+    if (set->verbatim != nullptr) {
+      const int32_t done =
+          writeVerbatim(set, data + taken, lengths + taken, offered - taken, cursor);
+      taken += done;
+      if (taken >= offered) break;
+    }
     int32_t run = 0;
     int64_t used = 0;
     while (taken + run < offered && run < kStagedRecords) {
       const int32_t length = lengths[taken + run];
       if (used + 2 + length > set->stagedCapacity) break;
+      // A line followed by the terminator may start a verbatim run again.
+      if (run > 0 && set->verbatim != nullptr &&
+          data[taken + run][length] == set->verbatim[0]) {
+        break;
+      }
       char* at = set->staged + used;
       at[0] = static_cast<char>(length >> 8);
       at[1] = static_cast<char>(length);

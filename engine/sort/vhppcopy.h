@@ -50,6 +50,8 @@ struct CopyOutputSet {
   int64_t capacity;
   int64_t used;                 // bytes the last step made
   StepContext* step;            // its step on a worker, or none
+  const char* verbatim;         // the one-byte terminator of an output that writes each line as
+                                // its data and that terminator only; none otherwise
   char* staged;                 // records in the read area laid out in the internal form
   int64_t stagedCapacity;
   char** stagedRecords;
