@@ -514,9 +514,9 @@ def copy_reads(work):
 
 def copy_line_reads(work, rng):
     """A copy of text lines read 4 KiB at a time: lines of 0 to 9000 bytes (many cross a read's
-    end, some are longer than a read), an empty input, a last line without its terminator, and two
-    targets of which one selects its own lines; on the copying thread and through the parallel
-    filter, against cp and awk."""
+    end, some are longer than a read), an empty input, a last line without its terminator, two
+    targets of which one selects its own lines, LF and CRLF targets; on the copying thread and
+    through the parallel filter, against cp and awk."""
     lines = [bytes(rng.choice(b"abcdefgh ") for _ in range(rng.choice(
         [0, 1, 7, 99, 300, 4095, 4096, 4097, 9000]))) for _ in range(3000)]
     whole = b"".join(line + b"\n" for line in lines)
@@ -526,23 +526,30 @@ def copy_line_reads(work, rng):
             f.write(data)
     awk_a = tool(["env", "LC_ALL=C", "awk", "substr($0, 1, 1) == \"a\"",
                   os.path.join(work, "lines.txt")])
+    lf = ["STREAM", "LF"]
     cases = [
-        # (case, sources, targets and their expected bytes)
-        ("lines", ["lines.txt"], [([], whole)]),
-        ("a last line without terminator", ["unended.txt"], [([], whole)]),
-        ("an empty input", ["empty.txt"], [([], b"")]),
+        # (case, sources, targets: their options and expected bytes)
+        ("lines", ["lines.txt"], [(lf, whole)]),
+        ("a last line without terminator", ["unended.txt"], [(lf, whole)]),
+        ("an empty input", ["empty.txt"], [(lf, b"")]),
         ("an empty input between two", ["lines.txt", "empty.txt", "lines.txt"],
-         [([], whole + whole)]),
-        ("two targets, one selecting", ["lines.txt"], [([], whole), (["/INCLUDE", "a"], awk_a)]),
+         [(lf, whole + whole)]),
+        ("two targets, one selecting", ["lines.txt"],
+         [(lf, whole), ([*lf, "/INCLUDE", "a"], awk_a)]),
+        ("lines to LF and CRLF targets", ["lines.txt"],
+         [(lf, whole), (["STREAM", "CRLF"], whole.replace(b"\n", b"\r\n"))]),
+        ("lines the task selects", ["lines.txt"], [(lf, awk_a)]),
     ]
     for case, inputs, targets in cases:
         task = []
         for name in inputs:
             task += ["/INFILE", name, "STREAM", "LF"]
-        task += ["/FIELDS", "k", "1", "CHARACTER", "1", "/CONDITION", "a", "k", "EQ", '"a"',
-                 "/COPY"]
-        for t, (selection, _) in enumerate(targets):
-            task += ["/OUTFILE", f"lines{t}.out", "STREAM", "LF", *selection]
+        task += ["/FIELDS", "k", "1", "CHARACTER", "1", "/CONDITION", "a", "k", "EQ", '"a"']
+        if case.endswith("selects"):
+            task += ["/INCLUDE", "a"]
+        task += ["/COPY"]
+        for t, (options, _) in enumerate(targets):
+            task += ["/OUTFILE", f"lines{t}.out", *options]
         for fil in ("0", "1"):
             for t in range(len(targets)):
                 if os.path.exists(os.path.join(work, f"lines{t}.out")):
