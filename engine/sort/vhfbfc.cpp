@@ -27,32 +27,24 @@
 
 namespace {
 
+// Moves a per-record table to a new one of capacity entries, its first count entries kept.
+template <class T>
+void moveTable(T** table, int32_t count, int32_t capacity) {
+  auto* made = static_cast<T*>(vhgtmef(static_cast<int64_t>(sizeof(T)) * capacity));
+  if (count > 0 && *table != nullptr) {
+    std::memcpy(made, *table, sizeof(T) * static_cast<size_t>(count));
+  }
+  if (*table != nullptr) vhfrmef(reinterpret_cast<void**>(table));
+  *table = made;
+}
+
 // Makes room for one more record pointer (and its group and length, when the block keeps them);
 // the table doubles, so this happens a few times per run at most.
 void growTable(RecordBlock* b, int32_t keepGroups, int32_t keepLengths) {
   const int32_t capacity = b->capacity > 0 ? b->capacity * 2 : 4096;
-  auto* made = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
-  if (b->count > 0) std::memcpy(made, b->records, sizeof(char*) * static_cast<size_t>(b->count));
-  if (b->records != nullptr) vhfrmef(reinterpret_cast<void**>(&b->records));
-  b->records = made;
-  if (keepGroups != 0) {
-    auto* groups =
-        static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * capacity));
-    if (b->count > 0 && b->groups != nullptr) {
-      std::memcpy(groups, b->groups, sizeof(int32_t) * static_cast<size_t>(b->count));
-    }
-    if (b->groups != nullptr) vhfrmef(reinterpret_cast<void**>(&b->groups));
-    b->groups = groups;
-  }
-  if (keepLengths != 0) {
-    auto* lengths =
-        static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * capacity));
-    if (b->count > 0 && b->lengths != nullptr) {
-      std::memcpy(lengths, b->lengths, sizeof(int32_t) * static_cast<size_t>(b->count));
-    }
-    if (b->lengths != nullptr) vhfrmef(reinterpret_cast<void**>(&b->lengths));
-    b->lengths = lengths;
-  }
+  moveTable(&b->records, b->count, capacity);
+  if (keepGroups != 0) moveTable(&b->groups, b->count, capacity);
+  if (keepLengths != 0) moveTable(&b->lengths, b->count, capacity);
   b->capacity = capacity;
 }
 
