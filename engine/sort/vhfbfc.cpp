@@ -27,54 +27,36 @@
 
 namespace {
 
-// Moves a per-record table to a new one of capacity entries, its first count entries kept.
-template <class T>
-void moveTable(T** table, int32_t count, int32_t capacity) {
-  auto* made = static_cast<T*>(vhgtmef(static_cast<int64_t>(sizeof(T)) * capacity));
-  if (count > 0 && *table != nullptr) {
-    std::memcpy(made, *table, sizeof(T) * static_cast<size_t>(count));
-  }
-  if (*table != nullptr) vhfrmef(reinterpret_cast<void**>(table));
-  *table = made;
-}
-
-// Makes room for one more record pointer (and its group and length, when the block keeps them);
-// the table doubles, so this happens a few times per run at most.
-void growTable(RecordBlock* b, int32_t keepGroups, int32_t keepLengths) {
+// Makes room for one more record pointer (and its group, when the block keeps them); the table
+// doubles, so this happens a few times per run at most.
+void growTable(RecordBlock* b, int32_t keepGroups) {
   const int32_t capacity = b->capacity > 0 ? b->capacity * 2 : 4096;
-  moveTable(&b->records, b->count, capacity);
-  if (keepGroups != 0) moveTable(&b->groups, b->count, capacity);
-  if (keepLengths != 0) moveTable(&b->lengths, b->count, capacity);
+  auto* made = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
+  if (b->count > 0) std::memcpy(made, b->records, sizeof(char*) * static_cast<size_t>(b->count));
+  if (b->records != nullptr) vhfrmef(reinterpret_cast<void**>(&b->records));
+  b->records = made;
+  if (keepGroups != 0) {
+    auto* groups =
+        static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * capacity));
+    if (b->count > 0 && b->groups != nullptr) {
+      std::memcpy(groups, b->groups, sizeof(int32_t) * static_cast<size_t>(b->count));
+    }
+    if (b->groups != nullptr) vhfrmef(reinterpret_cast<void**>(&b->groups));
+    b->groups = groups;
+  }
   b->capacity = capacity;
 }
 
 // Stores one kept record, taken by the given group, in the internal form; with inPlace, a whole
-// fixed record inside the read area stays where it is; with recordsInPlace, any record's data
-// inside the read area does, its length apart.
+// fixed record inside the read area stays where it is.
 inline void storeRecord(FileBlockReadState* s, const unsigned char* data, int32_t length,
                         int32_t group) {
   RecordBlock* b = &s->block;
-  if (b->count >= b->capacity || (s->keepGroups != 0 && b->groups == nullptr) ||
-      (s->recordsInPlace != 0 && b->lengths == nullptr)) {
-    growTable(b, s->keepGroups, s->recordsInPlace);
+  if (b->count >= b->capacity || (s->keepGroups != 0 && b->groups == nullptr)) {
+    growTable(b, s->keepGroups);
   }
   if (s->keepGroups != 0) b->groups[b->count] = group;
   const unsigned char* readArea = s->buffer + s->carry;
-  if (s->recordsInPlace != 0) {
-    // A byte follows every record's data inside its buffer (a reader may look at it).
-    if (data < readArea || data + length >= readArea + s->room) {
-      // Begun in the carry area (written again by this fill's end) or made elsewhere.
-      if (b->used + length + 1 > b->byteCapacity) vhinterr("VHFBFC", 2);
-      char* at = b->bytes + b->used;
-      std::memcpy(at, data, static_cast<size_t>(length));
-      at[length] = 0;
-      b->used += length + 1;
-      data = reinterpret_cast<const unsigned char*>(at);
-    }
-    b->lengths[b->count] = length;
-    b->records[b->count++] = const_cast<char*>(reinterpret_cast<const char*>(data));
-    return;
-  }
   if (s->inPlace != 0 && s->variable == 0 && length == s->recordLength && data >= readArea &&
       data + length <= readArea + s->room) {
     b->records[b->count++] = const_cast<char*>(reinterpret_cast<const char*>(data));
@@ -188,7 +170,7 @@ int64_t vh_prepare_input_reading(FileBlockReadState* s, FileInputList* inputs, i
   // empty line: one terminator byte, two length bytes); a repaired last record adds one more.
   s->block.byteCapacity = 2 * (s->carry + s->room) + recordLength + 16;
   s->block.bytes = static_cast<char*>(vhgtmef(s->block.byteCapacity));
-  if (s->block.records == nullptr) growTable(&s->block, s->keepGroups, 0);
+  if (s->block.records == nullptr) growTable(&s->block, s->keepGroups);
   s->status = 42;
   return s->room;
 }

@@ -11,11 +11,6 @@
 // area in front of it is, so a record that began in an earlier buffer is copied). A reader that
 // keeps several blocks alive at once (swapping the block out before the next fill) leaves inPlace
 // at 0.
-// A reader that keeps each block's read area alive until it has taken the block (recordsInPlace
-// set) has variable records handed on where their data lies too: the block's pointer is then the
-// record's data and its length stands in the block's length table, since the internal form's
-// 2-byte length has no room in front of the data (a record outside the read area is copied into
-// the block without it). The reader lays such records out in the internal form itself.
 // Nothing is allocated per record: the block's pointer table grows only when a buffer holds more
 // records than any before.
 #pragma once
@@ -35,9 +30,6 @@ struct RecordBlock {
   // With the read state's keepGroups: the number of the task's group that took each record
   // (its table grows with the pointers'); none otherwise.
   int32_t* groups;
-  // With the read state's recordsInPlace: each record's data length (its pointer is its data);
-  // none otherwise.
-  int32_t* lengths;
 };
 
 // The read state of one chain of file inputs (a copy reads all of them in turn, a merge keeps
@@ -58,7 +50,6 @@ struct FileBlockReadState {
   double recordsKept;
   int32_t inPlace;          // 1: whole fixed records stay in the read area (see above)
   int32_t keepGroups;       // 1: the block keeps each record's group (the task's groups reformat)
-  int32_t recordsInPlace;   // 1: variable records stay where their data lies (see above)
   uint16_t cutSource;       // the number of the source whose records are being cut
 };
 

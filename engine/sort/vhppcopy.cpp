@@ -8,10 +8,7 @@
 // so the cut leaves the whole records where they were read instead of copying each into the
 // block: a read buffer is written again only when its block is filled again, after every output
 // has taken it. The unfinished record at the end of one buffer moves to the carry area of the next
-// (a record that begins in the carry area is copied into the block, as always). Text lines stay
-// in the read buffer the same way, their lengths in the block beside them; an output's step lays
-// a run of them at a time out in the internal form in its own small staging area, so the master
-// only reads and cuts.
+// (a record that begins in the carry area is copied into the block, as always).
 #include "engine/sort/vhppcopy.h"
 
 #include <algorithm>
@@ -45,9 +42,6 @@ namespace {
 constexpr int32_t kCopyBlocks = 3;
 // The least record set: outputs with small buffers still take many records per step.
 constexpr int64_t kLeastSetBytes = 1 << 20;
-// A step's staging area for records handed on in the read area: records and bytes of one run.
-constexpr int32_t kStagedRecords = 2048;
-constexpr int64_t kStagedBytes = 256 << 10;
 
 bool directWriter(void* procedure) {
   const auto p = reinterpret_cast<OutputRecordProcedure>(procedure);
@@ -174,11 +168,6 @@ void startOutput(CopyPipeline* p, CopyOutputSet* set) {
     set->groups = nullptr;
     vh_output_select(p->outputs->levels[set->output], &set->selected, &set->selectedCount,
                      &set->groups, block->records.groups);
-    set->lengths = block->records.lengths;
-    // Records with their lengths apart reach only outputs that select none of their own.
-    if (set->lengths != nullptr && set->selected != block->records.records) {
-      vhinterr("VHPPCOPY", 3);
-    }
     if (set->selectedCount == 0) blockTaken(p, set);
   }
   if (set->block == nullptr || set->step != nullptr) return;
@@ -246,25 +235,6 @@ bool allTaken(const CopyPipeline* p) {
   return true;
 }
 
-// The terminator of an output that writes each line as its data and a one-byte terminator and
-// nothing else (the stream writer without re-separation, cutting, padding or alignment); none
-// for any other output.
-const char* verbatimTerminator(const FileOutputs* f, int32_t o) {
-  const RecLevelProcInfo* level = f->levels[o];
-  if (reinterpret_cast<OutputRecordProcedure>(f->procedures[o]) != vhctosr ||
-      level->code != kLevelOutputStream || vh_output_step_on_worker(f, o) == 0) {
-    return nullptr;
-  }
-  const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
-  SourceGeometry g{};
-  vh_source_geometry(f->processing, &g);
-  if (fmt->terminatorKind != 5 || fmt->terminatorLength != 1 || fmt->alignment > 1 ||
-      fmt->minimumLength > 0 || g.variable == 0 || g.dataOffset != 0) {
-    return nullptr;
-  }
-  return fmt->terminatorString;
-}
-
 void makeSets(CopyPipeline* p) {
   FileOutputs* f = p->outputs;
   const int32_t count = std::max(f->count, 1);
@@ -278,40 +248,14 @@ void makeSets(CopyPipeline* p) {
     set->record = f->records[o];
     set->capacity = std::max<int64_t>(f->controls[o]->buffer.capacity, kLeastSetBytes);
     set->bytes = static_cast<char*>(vhgtmef(set->capacity));
-    if (p->read->recordsInPlace != 0) {
-      set->verbatim = verbatimTerminator(f, o);
-      set->stagedCapacity = kStagedBytes + 2 + 65535;  // the longest record the length holds
-      set->staged = static_cast<char*>(vhgtmef(set->stagedCapacity));
-      set->stagedRecords =
-          static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * kStagedRecords));
-    }
   }
 }
 
-// 1 when text lines can stay in the read buffers: every input is read as a stream of lines from
-// a file and no output selects records of its own (its selection reads the internal form).
-bool linesInPlace(const CopyPipeline* p) {
-  const FileInputList* inputs = p->read->inputs;
-  if (inputs == nullptr || inputs->count < 1) return false;
-  for (int32_t i = 0; i < inputs->count; ++i) {
-    const FileInputEntry& e = inputs->entries[i];
-    if (e.recordLevel == nullptr || e.recordLevel->code != kLevelInputStream ||
-        e.objectIo != nullptr) {
-      return false;
-    }
-  }
-  for (int32_t o = 0; o < p->outputs->count; ++o) {
-    if (p->outputs->levels[o]->recordSelection != nullptr) return false;
-  }
-  return true;
-}
-
-// Read buffers for every block of the ring, fixed records and text lines only; the read state's
-// own buffer is the first block's. Without memory for all of them no block has one and records
-// are copied.
+// Read buffers for every block of the ring, fixed records only; the read state's own buffer is
+// the first block's. Without memory for all of them no block has one and records are copied.
 void makeReadBuffers(CopyPipeline* p) {
   FileBlockReadState* read = p->read;
-  if ((read->variable != 0 && !linesInPlace(p)) || p->blockCount < 2) return;
+  if (read->variable != 0 || p->blockCount < 2) return;
   const int64_t size = read->carry + read->room;
   for (int32_t i = 1; i < p->blockCount; ++i) {
     void* buffer = nullptr;
@@ -327,11 +271,7 @@ void makeReadBuffers(CopyPipeline* p) {
     p->blocks[i].readBuffer = static_cast<unsigned char*>(buffer);
   }
   p->blocks[0].readBuffer = read->buffer;
-  if (read->variable != 0) {
-    read->recordsInPlace = 1;
-  } else {
-    read->inPlace = 1;
-  }
+  read->inPlace = 1;
 }
 
 // The ring: the read state's own block first, more as memory allows.
@@ -365,10 +305,6 @@ void freeBlocks(CopyPipeline* p) {
   }
   read->buffer = p->ownBuffer;
   read->inPlace = p->ownInPlace;
-  read->recordsInPlace = 0;
-  if (p->blocks[0].records.lengths != nullptr) {
-    vhfrmef(reinterpret_cast<void**>(&p->blocks[0].records.lengths));
-  }
   read->block = p->blocks[0].records;
   for (int32_t i = 1; i < p->blockCount; ++i) {
     if (p->blocks[i].readBuffer != nullptr) {
@@ -379,16 +315,11 @@ void freeBlocks(CopyPipeline* p) {
     vhfrmef(reinterpret_cast<void**>(&r.bytes));
     if (r.records != nullptr) vhfrmef(reinterpret_cast<void**>(&r.records));
     if (r.groups != nullptr) vhfrmef(reinterpret_cast<void**>(&r.groups));
-    if (r.lengths != nullptr) vhfrmef(reinterpret_cast<void**>(&r.lengths));
   }
   vhfrmef(reinterpret_cast<void**>(&p->blocks));
   for (int32_t o = 0; o < p->outputs->count; ++o) {
     p->outputs->records[o] = p->sets[o].record;
     vhfrmef(reinterpret_cast<void**>(&p->sets[o].bytes));
-    if (p->sets[o].staged != nullptr) {
-      vhfrmef(reinterpret_cast<void**>(&p->sets[o].staged));
-      vhfrmef(reinterpret_cast<void**>(&p->sets[o].stagedRecords));
-    }
   }
   vhfrmef(reinterpret_cast<void**>(&p->sets));
 }
@@ -477,112 +408,18 @@ void vh_parallel_copy_files(FileBlockReadState* read, FileOutputs* outputs) {
   freeBlocks(&p);
 }
 
-namespace {
-
-// The lines from the first offered on that lie one after the other, each followed by the
-// output's terminator and not ending in it, go out as their bytes (what the stream writer makes
-// of each: its data and the terminator) as far as the set has room; answers how many did, with
-// the writer's counts.
-int32_t writeVerbatim(CopyOutputSet* set, char* const* data, const int32_t* lengths,
-                      int32_t offered, char** cursor) {
-  const RecLevelProcInfo* level = set->outputs->levels[set->output];
-  const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
-  const char terminator = set->verbatim[0];
-  const int64_t room = set->capacity - (*cursor - set->bytes);
-  const char* from = data[0];
-  const char* end = from;
-  double bytes = 0;
-  int32_t largest = 0;
-  int32_t run = 0;
-  for (; run < offered; ++run) {
-    const char* d = data[run];
-    const int32_t length = lengths[run];
-    if (d != end || length > fmt->maximumLength || d[length] != terminator ||
-        (length > 0 && d[length - 1] == terminator) || end - from + length + 1 > room) {
-      break;
-    }
-    end = d + length + 1;
-    bytes += length;
-    largest = std::max(largest, length);
-  }
-  if (run == 0) return 0;
-  std::memcpy(*cursor, from, static_cast<size_t>(end - from));
-  *cursor += end - from;
-  if (auto* stats = static_cast<OutputStatistics*>(level->counters)) {
-    stats->recordsWritten += run;
-    stats->largestLength = std::max(stats->largestLength, largest);
-    stats->bytesWritten += bytes;
-  }
-  return run;
-}
-
-// Hands the records that lie in the read area to the output's procedure a run at a time, each
-// run laid out in the internal form (the 2-byte length, then the data) in the set's staging
-// area, or written as they lie where the output takes them verbatim; answers the records the
-// output took.
-int32_t writeStaged(CopyOutputSet* set, OutputRecordProcedure procedure, int32_t offered,
-                    char** cursor) {
-  FileOutputs* f = set->outputs;
-  const int32_t o = set->output;
-  const auto* stats = static_cast<const OutputStatistics*>(f->levels[o]->counters);
-  char* const* data = set->selected + set->next;
-  const int32_t* lengths = set->lengths + set->next;
-  const int32_t* groups = set->groups != nullptr ? set->groups + set->next : nullptr;
-  int32_t taken = 0;
-  while (taken < offered) {
-    if (set->verbatim != nullptr) {
-      const int32_t done =
-          writeVerbatim(set, data + taken, lengths + taken, offered - taken, cursor);
-      taken += done;
-      if (taken >= offered) break;
-    }
-    int32_t run = 0;
-    int64_t used = 0;
-    while (taken + run < offered && run < kStagedRecords) {
-      const int32_t length = lengths[taken + run];
-      if (used + 2 + length > set->stagedCapacity) break;
-      // A line followed by the terminator may start a verbatim run again.
-      if (run > 0 && set->verbatim != nullptr &&
-          data[taken + run][length] == set->verbatim[0]) {
-        break;
-      }
-      char* at = set->staged + used;
-      at[0] = static_cast<char>(length >> 8);
-      at[1] = static_cast<char>(length);
-      std::memcpy(at + 2, data[taken + run], static_cast<size_t>(length));
-      set->stagedRecords[run++] = at;
-      used += 2 + length;
-    }
-    if (run == 0) vhinterr("VHPPCOPY", 4);
-    if (stats != nullptr) set->record.recordsWrittenTarget = stats->recordsWritten;
-    int32_t n = run;
-    procedure(f->processing, f->levels[o], &set->record, nullptr, set->stagedRecords,
-              groups != nullptr ? groups + taken : nullptr, set->capacity - (*cursor - set->bytes),
-              &n, cursor, nullptr);
-    taken += n;
-    if (n < run) break;
-  }
-  return taken;
-}
-
-}  // namespace
-
 void vh_step_write_output(StepContext* context) {
   auto* set = static_cast<CopyOutputSet*>(context->workNode);
   FileOutputs* f = set->outputs;
   const int32_t o = set->output;
   auto procedure = reinterpret_cast<OutputRecordProcedure>(f->procedures[o]);
+  const auto* stats = static_cast<const OutputStatistics*>(f->levels[o]->counters);
+  if (stats != nullptr) set->record.recordsWrittenTarget = stats->recordsWritten;
   int32_t n = set->selectedCount - set->next;
   char* cursor = set->bytes;
-  if (set->lengths != nullptr) {
-    n = writeStaged(set, procedure, n, &cursor);
-  } else {
-    const auto* stats = static_cast<const OutputStatistics*>(f->levels[o]->counters);
-    if (stats != nullptr) set->record.recordsWrittenTarget = stats->recordsWritten;
-    procedure(f->processing, f->levels[o], &set->record, nullptr, set->selected + set->next,
-              set->groups != nullptr ? set->groups + set->next : nullptr, set->capacity, &n,
-              &cursor, nullptr);
-  }
+  procedure(f->processing, f->levels[o], &set->record, nullptr, set->selected + set->next,
+            set->groups != nullptr ? set->groups + set->next : nullptr, set->capacity, &n,
+            &cursor, nullptr);
   set->taken = n;
   set->used = cursor - set->bytes;
   context->status = 42;

@@ -23,9 +23,7 @@ struct RecordProcessingControl;
 
 // A block of records of one input buffer and the outputs that still have to take it. With fixed
 // records each block has its own read buffer: the whole records read into it stay there (the
-// block points at them) until every output has taken the block. So do text lines when no output
-// selects records of its own: each output's step lays a run of them out in the internal form at
-// a time.
+// block points at them) until every output has taken the block.
 struct CopyRecordBlock {
   RecordBlock records;
   int32_t waiting;
@@ -45,16 +43,10 @@ struct CopyOutputSet {
   const int32_t* groups;        // the group that took each of them, or none
   int32_t next;                 // the first selected record not yet taken
   int32_t taken;                // records the last step took
-  const int32_t* lengths;       // the selected records' lengths when they lie in the read area
   char* bytes;
   int64_t capacity;
   int64_t used;                 // bytes the last step made
   StepContext* step;            // its step on a worker, or none
-  const char* verbatim;         // the one-byte terminator of an output that writes each line as
-                                // its data and that terminator only; none otherwise
-  char* staged;                 // records in the read area laid out in the internal form
-  int64_t stagedCapacity;
-  char** stagedRecords;
 };
 
 // 1 when every output of the copy can take record sets: file outputs written through their own
