@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,23 @@ int32_t plainByteParts(const KeyCompareContext* context) {
   return count;
 }
 
+// The first byte part's leading bytes of a record (at most 8, big-endian, the rest zero) as a
+// number: two records whose numbers differ compare as their numbers do; inverted for a descending
+// part.
+inline uint64_t leadingKey(const DirectMerge* m, const char* record) {
+  const KeyPart& p = m->byteParts[0];
+  const auto* at =
+      reinterpret_cast<const unsigned char*>(record) + (m->variable != 0 ? 2 : 0) + p.offset;
+  uint64_t v = 0;
+  if (p.length >= 8) {
+    std::memcpy(&v, at, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  } else {
+    for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < p.length ? at[i] : 0);
+  }
+  return p.descending != 0 ? ~v : v;
+}
+
 // Where slot k of input s starts (the last record handed on: s == inputCount, k == 0).
 inline unsigned char* stagingSlot(const DirectMerge* m, int32_t s, int32_t k) {
   return m->staging + (static_cast<int64_t>(s) * 2 + k) * m->slotSize;
@@ -101,11 +119,9 @@ inline const char* keyOf(const DirectMerge* m, int32_t s) {
   return stagedRecord(m, stagingSlot(m, s, m->slotOf[s]));
 }
 
-// Makes record (or none at the end) input s's current record; with a key area the record is
-// staged in the input's other slot, so the slot of the record before stays as it was.
-void setCurrent(DirectMerge* m, int32_t s, const char* record) {
-  m->current[s] = record;
-  if (m->keyArea == nullptr || record == nullptr) return;
+// Stages input s's new current record in the input's other slot (keys built into an area), so
+// the slot of the record before stays as it was.
+void stageCurrent(DirectMerge* m, int32_t s, const char* record) {
   const int32_t k = 1 - m->slotOf[s];
   unsigned char* slot = stagingSlot(m, s, k);
   const int32_t header = m->variable != 0 ? 2 : 0;
@@ -118,6 +134,14 @@ void setCurrent(DirectMerge* m, int32_t s, const char* record) {
   m->slotOf[s] = k;
 }
 
+// Makes record (or none at the end) input s's current record.
+inline void setCurrent(DirectMerge* m, int32_t s, const char* record) {
+  m->current[s] = record;
+  if (record == nullptr) return;
+  if (m->leading != nullptr) m->leading[s] = leadingKey(m, record);
+  if (m->keyArea != nullptr) stageCurrent(m, s, record);
+}
+
 // True when input a's current record goes out before input b's: the smaller key, and on equal
 // keys the earlier input; an ended input goes after everything.
 inline bool before(const DirectMerge* m, int32_t a, int32_t b) {
@@ -125,6 +149,9 @@ inline bool before(const DirectMerge* m, int32_t a, int32_t b) {
   const char* rb = keyOf(m, b);
   if (ra == nullptr) return false;
   if (rb == nullptr) return true;
+  if (m->leading != nullptr && m->leading[a] != m->leading[b]) {
+    return m->leading[a] < m->leading[b];
+  }
   const int32_t c = compareRecords(m, ra, rb);
   return c < 0 || (c == 0 && a < b);
 }
@@ -310,6 +337,7 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
     std::memset(m->staging, 0, static_cast<size_t>(bytes));
     m->slotOf = zeroed<int32_t>(count);
   }
+  if (m->bytePartCount > 0 && keyArea == nullptr) m->leading = zeroed<uint64_t>(count);
   vhmcmem(m, inputs, count, plan);
   // Each input's block is taken (its records handed on, the ones kept for checks copied) before
   // that input is read again: its fixed records need no copy out of the read area.

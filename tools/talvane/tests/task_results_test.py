@@ -433,8 +433,8 @@ def regex_extractions(work):
 
 def merge_keys(work):
     """The merge of sorted fixed records (no selection: each input's blocks are merged where they
-    were read) under keys of plain bytes, ascending, descending and over two parts, against GNU
-    sort -m; keys repeat so that equal keys come out in input order."""
+    were read) under keys of plain bytes, ascending, descending, over two parts and longer than 8
+    bytes, against GNU sort -m; keys repeat so that equal keys come out in input order."""
     rng = random.Random(46)
     records = [bytes(rng.choice(b"abc") for _ in range(3)) + b" " +
                bytes(rng.choice(b"xyz") for _ in range(2)) + b" " + b"%08d" % i + b"\n"
@@ -445,6 +445,9 @@ def merge_keys(work):
         (["/KEYS", "1", "CHARACTER", "3", "DESCENDING"], ["-k1.1,1.3r"]),
         (["/KEYS", "1", "CHARACTER", "3", "DESCENDING,", "5", "CHARACTER", "2"],
          ["-k1.1,1.3r", "-k1.5,1.6"]),
+        # Keys longer than 8 bytes whose first 8 bytes are mostly equal.
+        (["/KEYS", "5", "CHARACTER", "11"], ["-k1.5,1.15"]),
+        (["/KEYS", "5", "CHARACTER", "11", "DESCENDING"], ["-k1.5,1.15r"]),
     ]
     for keys, gnu in cases:
         case = "merge by " + " ".join(keys[1:])
@@ -506,6 +509,63 @@ def copy_reads(work):
                 fail(case, f"exit status {status}\n{err}")
             elif read(out) != expected:
                 fail(case, "the copied records differ")
+    copy_line_reads(work, rng)
+
+
+def copy_line_reads(work, rng):
+    """A copy of text lines read 4 KiB at a time: lines of 0 to 9000 bytes (many cross a read's
+    end, some are longer than a read), an empty input, a last line without its terminator, two
+    targets of which one selects its own lines, LF and CRLF targets; on the copying thread and
+    through the parallel filter, against cp and awk."""
+    lines = [bytes(rng.choice(b"abcdefgh ") for _ in range(rng.choice(
+        [0, 1, 7, 99, 300, 4095, 4096, 4097, 9000]))) for _ in range(3000)]
+    whole = b"".join(line + b"\n" for line in lines)
+    sources = {"lines.txt": whole, "unended.txt": whole[:-1], "empty.txt": b""}
+    for name, data in sources.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    awk_a = tool(["env", "LC_ALL=C", "awk", "substr($0, 1, 1) == \"a\"",
+                  os.path.join(work, "lines.txt")])
+    lf = ["STREAM", "LF"]
+    cases = [
+        # (case, sources, targets: their options and expected bytes)
+        ("lines", ["lines.txt"], [(lf, whole)]),
+        ("a last line without terminator", ["unended.txt"], [(lf, whole)]),
+        ("an empty input", ["empty.txt"], [(lf, b"")]),
+        ("an empty input between two", ["lines.txt", "empty.txt", "lines.txt"],
+         [(lf, whole + whole)]),
+        ("two targets, one selecting", ["lines.txt"],
+         [(lf, whole), ([*lf, "/INCLUDE", "a"], awk_a)]),
+        ("lines to LF and CRLF targets", ["lines.txt"],
+         [(lf, whole), (["STREAM", "CRLF"], whole.replace(b"\n", b"\r\n"))]),
+        ("lines the task selects", ["lines.txt"], [(lf, awk_a)]),
+    ]
+    for case, inputs, targets in cases:
+        task = []
+        for name in inputs:
+            task += ["/INFILE", name, "STREAM", "LF"]
+        task += ["/FIELDS", "k", "1", "CHARACTER", "1", "/CONDITION", "a", "k", "EQ", '"a"']
+        if case.endswith("selects"):
+            task += ["/INCLUDE", "a"]
+        task += ["/COPY"]
+        for t, (options, _) in enumerate(targets):
+            task += ["/OUTFILE", f"lines{t}.out", *options]
+        for fil in ("0", "1"):
+            for t in range(len(targets)):
+                if os.path.exists(os.path.join(work, f"lines{t}.out")):
+                    os.unlink(os.path.join(work, f"lines{t}.out"))
+            status, _, err = run(work, task, environment={"VARNHOLT_MBUFF_SIZE": "4",
+                                                          "VARNHOLT_HIGH_SPEED_FILTER": fil})
+            # A last line without its terminator is reported (exit 1) and written whole.
+            if status not in (0, 1) or (status == 1) != (case.startswith("a last line")):
+                fail(f"copy of {case}, filter {fil}", f"exit status {status}\n{err}")
+                continue
+            for t, (_, expected) in enumerate(targets):
+                if read(os.path.join(work, f"lines{t}.out")) != expected:
+                    fail(f"copy of {case}, filter {fil}", f"target {t} differs")
+    for name in [*sources, "lines0.out", "lines1.out"]:
+        if os.path.exists(os.path.join(work, name)):
+            os.unlink(os.path.join(work, name))
 
 
 def kernel_copies(work):
