@@ -164,9 +164,8 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
   if (s->testsSource != 0 && batchSources == nullptr &&
       s->storedSourceOffset == kGroupsNotPlaced) {
     vh_raise_not_built(
-        "not built: source-name (ALIAS) tests in the selections of targets of this kind of run "
-        "(records the calling program releases or fetches, tag sorts, multi-process runs, the "
-        "parallel-output merge)");
+        "not built: source-name (ALIAS) tests in the selections of targets of records the "
+        "calling program releases, of a tag sort or of a stage of a multi-process run");
   }
   if (*count > s->keptCapacity) {
     // Batches keep one size through a run: this happens once or twice.

@@ -31,7 +31,9 @@ namespace {
 template <class T>
 void growBeside(T** table, int32_t used, int32_t count) {
   auto* made = static_cast<T*>(vhgtmef(static_cast<int64_t>(sizeof(T)) * count));
-  if (used > 0 && *table != nullptr) std::memcpy(made, *table, sizeof(T) * static_cast<size_t>(used));
+  if (used > 0 && *table != nullptr) {
+    std::memcpy(made, *table, sizeof(T) * static_cast<size_t>(used));
+  }
   if (*table != nullptr) vhfrmef(reinterpret_cast<void**>(table));
   *table = made;
 }
