@@ -49,6 +49,10 @@ class RecordSelectionFiles : public TalvaneDirectoryTest {
     return readFile(dir_ + "/expected.out");
   }
   void removeOutputs() { shell("cd '" + dir_ + "' && rm -f *.out.txt"); }
+  // Three inputs aliased one, two and three (lines - step * i lines, seed + i), each also
+  // sorted by the key as name.s.txt; the /INFILE statements of the two sets.
+  void writeAliasedInputs(int lines, int step, unsigned seed, std::string* inputs,
+                          std::string* sortedInputs);
 };
 
 // The task's head: the input, the class field and its conditions, the key (the 6 letters).
@@ -64,6 +68,19 @@ const char* kAliasConditions =
     "/CONDITION fromTwo ALIAS EQ two\n/CONDITION notTwo ALIAS NE two\n"
     "/CONDITION threeA ALIAS EQ three AND class EQ \"a\"\n"
     "/CONDITION twoOrA ALIAS EQ two OR class EQ \"a\"\n";
+
+void RecordSelectionFiles::writeAliasedInputs(int lines, int step, unsigned seed,
+                                              std::string* inputs, std::string* sortedInputs) {
+  const char* const names[] = {"one", "two", "three"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = names[i];
+    writeFile(dir_ + "/" + name + ".txt", makeLines(lines - step * i, seed + i));
+    ASSERT_EQ(shell("cd '" + dir_ + "' && " + kSort + " " + name + ".txt > " + name + ".s.txt"),
+              0);
+    *inputs += "/INFILE " + name + ".txt ALIAS " + name + " STREAM LF\n";
+    *sortedInputs += "/INFILE " + name + ".s.txt ALIAS " + name + " STREAM LF\n";
+  }
+}
 
 TEST_F(RecordSelectionFiles, TaskGroupsAndCountsMatchTheShellPipeline) {
   struct Case {
@@ -557,17 +574,10 @@ TEST_F(RecordSelectionFiles, AReportsDetailLinesAreLaidOutByTheTasksGroups) {
 // the records after the sort, copy or merge; a sort by one thread and with the parallel phase 1,
 // a copy and a merge; awk's FILENAME tells the oracle where each line came from.
 TEST_F(RecordSelectionFiles, AliasConditionsTakeTheRecordsOfTheirSources) {
-  const char* const names[] = {"one", "two", "three"};
   std::string inputs;
   std::string sortedInputs;
-  for (int i = 0; i < 3; ++i) {
-    const std::string name = names[i];
-    writeFile(dir_ + "/" + name + ".txt", makeLines(9000 - 2000 * i, 31 + i));
-    ASSERT_EQ(shell("cd '" + dir_ + "' && " + kSort + " " + name + ".txt > " + name + ".s.txt"),
-              0);
-    inputs += "/INFILE " + name + ".txt ALIAS " + name + " STREAM LF\n";
-    sortedInputs += "/INFILE " + name + ".s.txt ALIAS " + name + " STREAM LF\n";
-  }
+  writeAliasedInputs(9000, 2000, 31, &inputs, &sortedInputs);
+  ASSERT_FALSE(HasFatalFailure());
   struct Selection {
     const char* statements;
     const char* awk;  // the lines kept, by awk over the inputs in order
@@ -624,17 +634,10 @@ TEST_F(RecordSelectionFiles, AliasConditionsTakeTheRecordsOfTheirSources) {
 // tried together, once per record), and a target partitioned by conditions on the source; in a
 // sort in memory and through sortwork, a sort with the parallel phase 1, a copy and a merge.
 TEST_F(RecordSelectionFiles, TargetsAndPartitionsTellTheSourcesApartAfterTheRun) {
-  const char* const names[] = {"one", "two", "three"};
   std::string inputs;
   std::string sortedInputs;
-  for (int i = 0; i < 3; ++i) {
-    const std::string name = names[i];
-    writeFile(dir_ + "/" + name + ".txt", makeLines(60000 - 10000 * i, 41 + i));
-    ASSERT_EQ(shell("cd '" + dir_ + "' && " + kSort + " " + name + ".txt > " + name + ".s.txt"),
-              0);
-    inputs += "/INFILE " + name + ".txt ALIAS " + name + " STREAM LF\n";
-    sortedInputs += "/INFILE " + name + ".s.txt ALIAS " + name + " STREAM LF\n";
-  }
+  writeAliasedInputs(60000, 10000, 41, &inputs, &sortedInputs);
+  ASSERT_FALSE(HasFatalFailure());
   mkdir((dir_ + "/work").c_str(), 0700);
   const std::string targets =
       "/PARTITION p BYCONDITION fromTwo, threeA UNSELECTEDRECORDS rest\n"
