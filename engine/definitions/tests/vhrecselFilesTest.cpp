@@ -607,6 +607,7 @@ TEST_F(RecordSelectionFiles, AliasConditionsTakeTheRecordsOfTheirSources) {
       {"sort, several threads", sortKeys, kPhaseSettings[1], inputs,
        std::string(" | ") + kSort},
       {"copy", "/COPY\n", "", inputs, ""},
+      {"copy, several threads", "/COPY\n", kPhaseSettings[1], inputs, ""},
       {"merge", sortKeys + "/MERGE\n", "", sortedInputs, std::string(" | ") + kSort},
   };
   for (const Run& r : runs) {
@@ -668,6 +669,7 @@ TEST_F(RecordSelectionFiles, TargetsAndPartitionsTellTheSourcesApartAfterTheRun)
        kPhaseSettings[0], false},
       {"sort, several threads", sortKeys, kPhaseSettings[1], false},
       {"copy", "/COPY\n", "", false},
+      {"copy, several threads", "/COPY\n", kPhaseSettings[1], false},
       {"merge", sortKeys + "/MERGE\n", "", true},
   };
   for (const Run& r : runs) {
