@@ -91,19 +91,18 @@ int32_t vh_record_groups_numbered(const TaskDefinition* task) {
 
 RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem* groups,
                                          double outputRecordCount, RecLevelProcInfo* source,
-                                         int32_t storedGroups) {
+                                         int32_t storedGroups, int32_t testsSource) {
   int32_t n = 0;
   for (SelectionItem* g = groups; g != nullptr; g = g->nextSelection) ++n;
-  if (n == 0 && outputRecordCount < 0 && storedGroups == 0) return nullptr;
+  if (n == 0 && outputRecordCount < 0 && storedGroups == 0 && testsSource == 0) return nullptr;
   RecordSelection* s = newSelection(n);
+  s->testsSource = testsSource != 0 ? 1 : 0;
   for (SelectionItem* g = groups; g != nullptr; g = g->nextSelection) {
     addGroup(s, side, g, g->action, g->condition);
-    // Records reach a target without the number of the source they came from.
-    if (vhcondition_tests_source(s->groups[s->groupCount - 1].tree)) {
-      vh_raise_not_built("not built: source-name (ALIAS) tests in the selections of targets");
-    }
+    if (vhcondition_tests_source(s->groups[s->groupCount - 1].tree)) s->testsSource = 1;
   }
   s->recordsLeft = outputRecordCount;
+  s->storedSourceOffset = kGroupsNotPlaced;
   s->source = source;
   s->storedGroups = storedGroups;
   s->storedGroupOffset = kGroupsNotPlaced;
@@ -121,6 +120,24 @@ void vh_output_selection_read_groups(RecordSelection* selection, int32_t offset)
   if (selection->storedGroups != 0) selection->storedGroupOffset = offset;
 }
 
+void vh_output_selection_read_sources(RecordSelection* selection, int32_t offset) {
+  if (selection->testsSource != 0) selection->storedSourceOffset = offset;
+}
+
+int32_t vh_output_selection_tests_source(const RecLevelProcInfo* output) {
+  const auto* s = static_cast<const RecordSelection*>(output->recordSelection);
+  return s != nullptr && s->testsSource != 0 ? 1 : 0;
+}
+
+uint16_t vh_output_selection_source(const RecordSelection* s, const char* record,
+                                    const uint16_t* batchSources, int32_t i) {
+  if (batchSources != nullptr) return batchSources[i];
+  if (s->storedSourceOffset == kGroupsNotPlaced) return 0;
+  int32_t source = 0;
+  std::memcpy(&source, record + s->storedSourceOffset, sizeof source);
+  return static_cast<uint16_t>(source);
+}
+
 int32_t vh_record_selection_decide(const RecordSelection* selection, const unsigned char* data,
                                    int32_t length, uint16_t sourceNumber,
                                    RecordInstance* instance) {
@@ -134,7 +151,8 @@ int32_t vh_record_selection_decide(const RecordSelection* selection, const unsig
 }
 
 void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
-                      const int32_t** groups, const int32_t* batchGroups) {
+                      const int32_t** groups, const int32_t* batchGroups,
+                      const uint16_t* batchSources) {
   *groups = nullptr;
   auto* s = static_cast<RecordSelection*>(output->recordSelection);
   if (s == nullptr) return;
@@ -142,15 +160,27 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
     *count = 0;
     return;
   }
+  // Records of this path reach the target without the number of the source they came from.
+  if (s->testsSource != 0 && batchSources == nullptr &&
+      s->storedSourceOffset == kGroupsNotPlaced) {
+    vh_raise_not_built(
+        "not built: source-name (ALIAS) tests in the selections of targets of records the "
+        "calling program releases, of a tag sort or of a stage of a multi-process run");
+  }
   if (*count > s->keptCapacity) {
     // Batches keep one size through a run: this happens once or twice.
     int32_t capacity = s->keptCapacity > 0 ? s->keptCapacity : 1024;
     while (capacity < *count) capacity *= 2;
     if (s->kept != nullptr) vhfrmef(reinterpret_cast<void**>(&s->kept));
     if (s->keptGroups != nullptr) vhfrmef(reinterpret_cast<void**>(&s->keptGroups));
+    if (s->keptSources != nullptr) vhfrmef(reinterpret_cast<void**>(&s->keptSources));
     s->kept = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
     s->keptGroups =
         static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * capacity));
+    if (s->testsSource != 0) {
+      s->keptSources =
+          static_cast<uint16_t*>(vhgtmef(static_cast<int64_t>(sizeof(uint16_t)) * capacity));
+    }
     s->keptCapacity = capacity;
   }
   SourceGeometry g{};
@@ -173,6 +203,8 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
   int32_t kept = 0;
   for (int32_t i = 0; i < *count && s->recordsLeft != 0; ++i) {
     int32_t group = 0;
+    const uint16_t source =
+        s->testsSource != 0 ? vh_output_selection_source(s, records[i], batchSources, i) : 0;
     if (routes != nullptr) {
       if (routes[i] != s->chainOutput) continue;
     } else if (s->groupCount > 0) {
@@ -183,7 +215,7 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
               ? vh_output_selection_bind(s, data, length, vh_record_separator(g, data))
               : nullptr;
       group = vh_record_selection_decide(s, reinterpret_cast<const unsigned char*>(data), length,
-                                         0, instance);
+                                         source, instance);
       if (group < 0) continue;
       if (s->byTaskGroup != nullptr && s->byTaskGroup[group] != 0) {
         group = s->groupCount + storedGroup(s, records[i], batchGroups, i);
@@ -192,11 +224,13 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
       group = storedGroup(s, records[i], batchGroups, i);
     }
     s->keptGroups[kept] = group;
+    if (s->keptSources != nullptr) s->keptSources[kept] = source;
     s->kept[kept++] = records[i];
     if (s->recordsLeft > 0) s->recordsLeft -= 1;
   }
   *batch = s->kept;
   *count = kept;
+  s->lastSources = batchSources != nullptr ? s->keptSources : nullptr;
   if (s->groupIndexes != 0) *groups = s->keptGroups;
 }
 

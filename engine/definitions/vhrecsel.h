@@ -78,6 +78,15 @@ struct RecordSelection {
   // the values the conditions evaluated for each record; none otherwise.
   RecordValueMemo* memo;
   RecordInstance* instance;
+  // Outputs whose conditions test the source a record came from (ALIAS): 1, and the number is
+  // read beside the batch (a copy's or a merge's), or from the stored record, storedSourceOffset
+  // bytes from where the writer is handed it (vh_output_selection_read_sources).
+  int32_t testsSource;
+  int32_t storedSourceOffset;
+  // With testsSource, the source number of each kept record where the batch came with them
+  // (lastSources: the kept records' numbers of the last batch, in order), else none.
+  uint16_t* keptSources;
+  const uint16_t* lastSources;
 };
 
 // The batch the selection chain routed last: each record's output number (0 none).
@@ -105,13 +114,25 @@ int32_t vh_record_groups_numbered(const TaskDefinition* task);
 // limit); none when the target takes every record, unless storedGroups is 1: the writer then
 // takes each record's group number from the record (the task's groups reformat their records),
 // for the records its own groups without a reformat take. A group's own reformat is the plan's
-// (vhrfmpln.h).
+// (vhrfmpln.h). testsSource 1: the target's partitions test the source a record came from, so
+// the selection takes the records' source numbers (and exists) though its groups may not.
 RecordSelection* vh_new_output_selection(ProcessingContext* side, SelectionItem* groups,
                                          double outputRecordCount, RecLevelProcInfo* source,
-                                         int32_t storedGroups = 0);
+                                         int32_t storedGroups = 0, int32_t testsSource = 0);
 
 // Where the output finds the group number of a record it is handed: offset bytes from it.
 void vh_output_selection_read_groups(RecordSelection* selection, int32_t offset);
+
+// Where the output finds the source number of a record it is handed: offset bytes from it.
+void vh_output_selection_read_sources(RecordSelection* selection, int32_t offset);
+
+// 1 when a condition of the output's own groups tests the source a record came from.
+int32_t vh_output_selection_tests_source(const RecLevelProcInfo* output);
+
+// The number of the source record i of a batch came from: beside the batch (batchSources),
+// else where the run placed it in the record (0 when the selection reads none).
+uint16_t vh_output_selection_source(const RecordSelection* selection, const char* record,
+                                    const uint16_t* batchSources, int32_t i);
 
 // A sequence check over records of at most longest bytes (variable: behind a 2-byte length).
 InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord,
@@ -140,9 +161,12 @@ int32_t vh_record_selection_decide(const RecordSelection* selection, const unsig
 // kept records (the output's own array, grown only when a larger batch comes), and *groups by the
 // number of the group that took each when the output reformats by group, else by none. An output
 // without a selection leaves them unchanged. batchGroups: the task's group of each record of the
-// batch where the records do not carry it (a copy's blocks), else none.
+// batch where the records do not carry it (a copy's blocks), else none; batchSources likewise
+// the number of the source each came from, where the output's conditions test it. A selection
+// that tests the source of records that carry it nowhere stops the run (not built).
 void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
-                      const int32_t** groups, const int32_t* batchGroups = nullptr);
+                      const int32_t** groups, const int32_t* batchGroups = nullptr,
+                      const uint16_t* batchSources = nullptr);
 
 // Makes the output's conditions read their values through memo, which its reformat's entries
 // keep (see RecordSelection::memo).

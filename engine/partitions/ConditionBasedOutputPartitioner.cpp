@@ -13,6 +13,7 @@
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhcndin.h"
+#include "engine/definitions/vhrecsel.h"
 #include "engine/records/vhfile.h"
 #include "engine/records/vhoutfmt.h"
 
@@ -47,10 +48,7 @@ ConditionBasedOutputPartitioner::ConditionBasedOutputPartitioner(OutputEntry* ta
     // Built once per scheme condition in the record side, as a target's selection is.
     conditions_.push_back(
         vhcnini(static_cast<ProcessingContext*>(side), c, named->condition)->tree);
-    // Records reach a target without the number of the source they came from.
-    if (vhcondition_tests_source(conditions_.back())) {
-      vh_raise_not_built("not built: source-name (ALIAS) tests in the selections of targets");
-    }
+    if (vhcondition_tests_source(conditions_.back())) testsSource_ = true;
   }
 }
 
@@ -69,29 +67,34 @@ void ConditionBasedOutputPartitioner::setPendingRecords(char** records, const in
                                                         int32_t count) {
   OutputPartitioner::setPendingRecords(records, groups, count);
   visit_ = 0;
-  // The batch as kept (records of group -1 left out).
-  records = pending_;
-  count = pendingCount_;
-  if (count <= 0) return;
-  if (index_.size() < static_cast<size_t>(count)) {
-    index_.resize(static_cast<size_t>(count));
-    chosenRecords_.resize(static_cast<size_t>(count));
-    chosenGroupNumbers_.resize(static_cast<size_t>(count));
+  if (pendingCount_ <= 0) return;
+  if (index_.size() < static_cast<size_t>(pendingCount_)) {
+    index_.resize(static_cast<size_t>(pendingCount_));
+    chosenRecords_.resize(static_cast<size_t>(pendingCount_));
+    chosenGroupNumbers_.resize(static_cast<size_t>(pendingCount_));
   }
+  if (testsSource_ && sources_ == nullptr) reportInternalError(__FILE__, __LINE__);
   SourceGeometry geometry{};
   vh_source_geometry(writer_->source, &geometry);
   const auto conditionCount = static_cast<int32_t>(conditions_.size());
+  // The batch as kept (records of group -1 left out, as the pending records are); a record's
+  // source number is read by its place in the batch as handed.
+  int32_t kept = 0;
   for (int32_t i = 0; i < count; ++i) {
+    if (groups != nullptr && groups[i] == -1) continue;
     int32_t length = 0;
     const char* data = vh_record_data(geometry, records[i], &length);
-    const ComparedRecord record{reinterpret_cast<const unsigned char*>(data), length, 0};
+    const uint16_t source =
+        testsSource_ ? vh_output_selection_source(sources_, records[i], sources_->lastSources, i)
+                     : 0;
+    const ComparedRecord record{reinterpret_cast<const unsigned char*>(data), length, source};
     int32_t chosen = -1;
     for (int32_t c = 0; c < conditionCount && chosen < 0; ++c) {
       if (vhcondition_evaluate(conditions_[static_cast<size_t>(c)], &record, nullptr) != 0) {
         chosen = c;
       }
     }
-    index_[static_cast<size_t>(i)] = chosen;
+    index_[static_cast<size_t>(kept++)] = chosen;
   }
 }
 

@@ -17,6 +17,8 @@ class ConditionBasedOutputPartitioner : public MultipleActiveOutputPartitioner {
   ConditionBasedOutputPartitioner(OutputEntry* target, TaskDefinition* task, void* side);
   void openAllOutputs() override;
   void closeAllOutputs(int completed) override;
+  bool testsSource() const override { return testsSource_; }
+  void readSourcesThrough(const RecordSelection* selection) override { sources_ = selection; }
 
  protected:
   void setPendingRecords(char** records, const int32_t* groups, int32_t count) override;
@@ -34,4 +36,6 @@ class ConditionBasedOutputPartitioner : public MultipleActiveOutputPartitioner {
   std::vector<char*> chosenRecords_;            // the records of the partition visited
   std::vector<int32_t> chosenGroupNumbers_;
   int32_t visit_ = 0;                           // the next partition to visit in the batch
+  bool testsSource_ = false;                    // a condition tests a record's source
+  const RecordSelection* sources_ = nullptr;    // where the records' source numbers are read
 };

@@ -39,6 +39,7 @@ struct TargetStatistics;
 struct KeyCompareContext;
 struct SortRunState;
 struct PartitionScheme;
+struct RecordSelection;
 
 // How a field-based partitioner compares the records of the run it writes: the run's key
 // comparison over its stored records (data address = stored address + back). A sort gives its
@@ -65,6 +66,11 @@ class OutputPartitioner {
 
   // Keeps the target's own output (its level and counters) for the partitions.
   void prepare(OutputFileControl* target);
+  // True when the scheme's conditions test the source a record came from (ALIAS); the records'
+  // source numbers are then read through the target's selection (vhrecsel.h), which takes them
+  // with each batch.
+  virtual bool testsSource() const { return false; }
+  virtual void readSourcesThrough(const RecordSelection* selection) { (void)selection; }
   // Opens the current partition's file when it is not open yet.
   virtual void openCurrentOutput();
   // Opens the partitions that exist from the start (multiple-active) or the current one.

@@ -76,15 +76,15 @@ void vhpartition_write_records(OutputFileControl* out, const PartitionRecordWrit
 }
 
 void vh_output_records(FileOutputs* f, char** records, int32_t count,
-                       const int32_t* batchGroups) {
-  vh_route_output_batch(vhrpini_get_control(), records, count);
+                       const int32_t* batchGroups, const uint16_t* batchSources) {
+  vh_route_output_batch(vhrpini_get_control(), records, count, batchSources);
   for (int32_t o = 0; o < f->count; ++o) {
     OutputFileControl* out = f->controls[o];
     // The records this output takes: its own groups and the output record count.
     char** taken = records;
     int32_t takenCount = count;
     const int32_t* groups = nullptr;
-    vh_output_select(f->levels[o], &taken, &takenCount, &groups, batchGroups);
+    vh_output_select(f->levels[o], &taken, &takenCount, &groups, batchGroups, batchSources);
     if (out->partitioner != nullptr && f->keyContext != nullptr) {
       const int32_t back = f->variable != 0 ? 2 : 0;
       out->partitioner->setKeySource(

@@ -35,9 +35,10 @@ void vh_open_file_outputs(FileOutputs* outputs, TaskDefinition* task,
 
 // Hands count records (each where its internal form starts: a variable record at its 2-byte
 // length) to every output; whole blocks are written as the output buffers fill. groups: the
-// task's group that took each record, where the task's groups reformat (a copy), else none.
+// task's group that took each record, where the task's groups reformat (a copy), else none;
+// sources: the number of the source each came from, where a target's conditions test it.
 void vh_output_records(FileOutputs* outputs, char** records, int32_t count,
-                       const int32_t* groups = nullptr);
+                       const int32_t* groups = nullptr, const uint16_t* sources = nullptr);
 
 // Hands count records of one output (its selection already taken; groups: each record's group
 // number, or none) to the output: over its partitions when the target is partitioned, else

@@ -27,23 +27,27 @@
 
 namespace {
 
-// Makes room for one more record pointer (and its group, when the block keeps them); the table
-// doubles, so this happens a few times per run at most.
-void growTable(RecordBlock* b, int32_t keepGroups) {
+// A table of count numbers beside the records, holding the first used ones of the old table.
+template <class T>
+void growBeside(T** table, int32_t used, int32_t count) {
+  auto* made = static_cast<T*>(vhgtmef(static_cast<int64_t>(sizeof(T)) * count));
+  if (used > 0 && *table != nullptr) {
+    std::memcpy(made, *table, sizeof(T) * static_cast<size_t>(used));
+  }
+  if (*table != nullptr) vhfrmef(reinterpret_cast<void**>(table));
+  *table = made;
+}
+
+// Makes room for one more record pointer (and its group and source, when the block keeps them);
+// the table doubles, so this happens a few times per run at most.
+void growTable(RecordBlock* b, int32_t keepGroups, int32_t keepSources) {
   const int32_t capacity = b->capacity > 0 ? b->capacity * 2 : 4096;
   auto* made = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
   if (b->count > 0) std::memcpy(made, b->records, sizeof(char*) * static_cast<size_t>(b->count));
   if (b->records != nullptr) vhfrmef(reinterpret_cast<void**>(&b->records));
   b->records = made;
-  if (keepGroups != 0) {
-    auto* groups =
-        static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * capacity));
-    if (b->count > 0 && b->groups != nullptr) {
-      std::memcpy(groups, b->groups, sizeof(int32_t) * static_cast<size_t>(b->count));
-    }
-    if (b->groups != nullptr) vhfrmef(reinterpret_cast<void**>(&b->groups));
-    b->groups = groups;
-  }
+  if (keepGroups != 0) growBeside(&b->groups, b->count, capacity);
+  if (keepSources != 0) growBeside(&b->sources, b->count, capacity);
   b->capacity = capacity;
 }
 
@@ -52,10 +56,12 @@ void growTable(RecordBlock* b, int32_t keepGroups) {
 inline void storeRecord(FileBlockReadState* s, const unsigned char* data, int32_t length,
                         int32_t group) {
   RecordBlock* b = &s->block;
-  if (b->count >= b->capacity || (s->keepGroups != 0 && b->groups == nullptr)) {
-    growTable(b, s->keepGroups);
+  if (b->count >= b->capacity || (s->keepGroups != 0 && b->groups == nullptr) ||
+      (s->keepSources != 0 && b->sources == nullptr)) {
+    growTable(b, s->keepGroups, s->keepSources);
   }
   if (s->keepGroups != 0) b->groups[b->count] = group;
+  if (s->keepSources != 0) b->sources[b->count] = s->cutSource;
   const unsigned char* readArea = s->buffer + s->carry;
   if (s->inPlace != 0 && s->variable == 0 && length == s->recordLength && data >= readArea &&
       data + length <= readArea + s->room) {
@@ -170,7 +176,7 @@ int64_t vh_prepare_input_reading(FileBlockReadState* s, FileInputList* inputs, i
   // empty line: one terminator byte, two length bytes); a repaired last record adds one more.
   s->block.byteCapacity = 2 * (s->carry + s->room) + recordLength + 16;
   s->block.bytes = static_cast<char*>(vhgtmef(s->block.byteCapacity));
-  if (s->block.records == nullptr) growTable(&s->block, s->keepGroups);
+  if (s->block.records == nullptr) growTable(&s->block, s->keepGroups, s->keepSources);
   s->status = 42;
   return s->room;
 }

@@ -30,6 +30,8 @@ struct RecordBlock {
   // With the read state's keepGroups: the number of the task's group that took each record
   // (its table grows with the pointers'); none otherwise.
   int32_t* groups;
+  // With the read state's keepSources: the number of the source each record came from, likewise.
+  uint16_t* sources;
 };
 
 // The read state of one chain of file inputs (a copy reads all of them in turn, a merge keeps
@@ -50,6 +52,8 @@ struct FileBlockReadState {
   double recordsKept;
   int32_t inPlace;          // 1: whole fixed records stay in the read area (see above)
   int32_t keepGroups;       // 1: the block keeps each record's group (the task's groups reformat)
+  int32_t keepSources;      // 1: the block keeps each record's source (a target's condition
+                            // tests it)
   uint16_t cutSource;       // the number of the source whose records are being cut
 };
 

@@ -42,7 +42,8 @@ int32_t areaLists(KeyDescList* keys, KeyDescList** lists, int32_t* userParts, in
 
 }  // namespace
 
-KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
+KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
+                              int32_t sourceNumbered) {
   if (context == nullptr || context->keys == nullptr) return nullptr;
   KeyDescList* keys = context->keys;
   KeyGroupCompare* groups = keys->groups;
@@ -59,7 +60,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
     }
     copyTotal += lists[l]->copyCount;
   }
-  if (located == 0 && copyTotal == 0 && groups == nullptr) {
+  if (located == 0 && copyTotal == 0 && groups == nullptr && sourceNumbered == 0) {
     vhfrmef(reinterpret_cast<void**>(&lists));
     vhfrmef(reinterpret_cast<void**>(&userParts));
     return nullptr;
@@ -72,7 +73,8 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
   plan->padByte = keys->padByte;
   // The group number comes first, then the slots, then the copies, each part's copy at a
   // multiple of 8 bytes.
-  const int32_t groupBytes = groups != nullptr ? kKeyAreaSlotBytes : 0;
+  const bool numbered = groups != nullptr || sourceNumbered != 0;
+  const int32_t groupBytes = numbered ? kKeyAreaSlotBytes : 0;
   int32_t length = groupBytes + located * kKeyAreaSlotBytes;
   for (int32_t l = 0; l < listCount; ++l) {
     const KeyDescList* list = lists[l];
@@ -86,6 +88,8 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable) {
   const int32_t lengthWord = variable != 0 ? 2 : 0;
   // The area ends where the length word (or the data) begins.
   const int32_t areaOffset = -(plan->length + lengthWord);
+  if (numbered) plan->numberOffset = areaOffset;
+  plan->sourceNumbered = sourceNumbered != 0 ? 1 : 0;
   if (groups != nullptr) {
     plan->groupNumbered = 1;
     groups->numberOffset = areaOffset;

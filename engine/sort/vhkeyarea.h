@@ -69,6 +69,9 @@ struct KeyAreaPlan {
                          // areas are built by one thread
   int32_t groupNumbered; // 1: the record's group number leads the area (4 bytes of an 8-byte
                          // slot); 0: records carry none
+  int32_t sourceNumbered; // 1: the number of the source the record came from follows it in the
+                          // slot's other 4 bytes (a target tests it); 0: records carry none
+  int32_t numberOffset;   // the leading slot's offset from the data (both numbers), when there
 };
 
 // Bytes of one part's slot in the area.
@@ -81,12 +84,25 @@ constexpr int32_t kKeyAreaSlotBytes = 8;
 // get their group number first in the area, and the parts of every group's key set are planned
 // with the run's, each group's context taking the run's record form. Answers the plan, or none
 // (the context unchanged) when no part can be located, nothing is copied and records carry no
-// group number: every other kind of part stays as it is.
-KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable);
+// group number: every other kind of part stays as it is. sourceNumbered: records carry the
+// number of their source as well (the leading slot is made for it alone if need be).
+KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
+                              int32_t sourceNumbered = 0);
 
 // Writes the record's group number into its area (nothing when records carry none).
 inline void vh_key_area_set_group(const KeyAreaPlan* plan, unsigned char* area, int32_t group) {
   if (plan->groupNumbered != 0) __builtin_memcpy(area, &group, sizeof group);
+}
+
+// Bytes from the leading slot to the source number in it.
+constexpr int32_t kKeyAreaSourceWithin = 4;
+
+// Writes the number of the record's source into its area (nothing when records carry none).
+inline void vh_key_area_set_source(const KeyAreaPlan* plan, unsigned char* area,
+                                   uint16_t source) {
+  if (plan->sourceNumbered == 0) return;
+  const int32_t number = source;
+  __builtin_memcpy(area + kKeyAreaSourceWithin, &number, sizeof number);
 }
 
 // Builds the area of a record whose data (length bytes) is given: area is where the area

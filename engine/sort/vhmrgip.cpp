@@ -388,6 +388,7 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
         m->state = kDirectMergeFull;
         return kDirectMergeFull;
       }
+      if (m->outSources != nullptr) m->outSources[m->outCount] = m->inputs[w].cutSource;
       m->out[m->outCount++] = const_cast<char*>(record);
       if (m->removeDuplicates != 0 && lastStaged != nullptr) {
         // The staged form of the record handed on, for the duplicate check of the next ones.
@@ -419,6 +420,10 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
   }
 }
 
+void vh_direct_merge_keep_sources(DirectMerge* m) {
+  if (m->outSources == nullptr) m->outSources = zeroed<uint16_t>(m->outCapacity);
+}
+
 void vh_direct_merge_end(DirectMerge* m) {
   vhmerge_tables_free(m->inputCount, m->tables);
   m->tables = nullptr;
@@ -439,7 +444,7 @@ void vhmrgip(DirectMerge* m, FileOutputs* outputs) {
       if (mpp) {
         vh_mpp_output_batch(m->out, m->outCount, m->variable, m->recordLength, m->recordLength);
       } else {
-        vh_output_records(outputs, m->out, m->outCount);
+        vh_output_records(outputs, m->out, m->outCount, nullptr, m->outSources);
       }
     }
     if (state == kDirectMergeDone) break;

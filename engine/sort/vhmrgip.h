@@ -50,6 +50,8 @@ struct DirectMerge {
   int32_t removeDuplicates;        // summary without fields: the first record of a key stays
   int32_t sequenceCheck;           // every input must ascend
   char** out;                      // the output block
+  uint16_t* outSources;            // the source of each record of the block, where targets test
+                                   // it (vh_direct_merge_keep_sources); none otherwise
   int32_t outCapacity;
   int32_t outCount;
   int32_t state;                   // -3 first step, -2 done, -1 block full, n input n needs a block
@@ -121,6 +123,9 @@ void vhusmin(DirectMerge* merge, FileInputList** inputs, int32_t count,
 // One merge step (see above); answers the new state. The output block holds merge->outCount
 // records, each where its internal form starts.
 int32_t vhmrgss_direct_step(DirectMerge* merge);
+
+// Makes the merge note beside each record of its output block the source it came from.
+void vh_direct_merge_keep_sources(DirectMerge* merge);
 
 // Closes the inputs and frees the buffers; also after a failed run.
 void vh_direct_merge_end(DirectMerge* merge);

@@ -1225,6 +1225,7 @@ template <bool kPadded>
 int32_t storeIntoPartition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable,
                            int32_t keyMinimum, uint8_t fill, const KeyAreaPlan* keyArea) {
   const int32_t areaLength = keyArea != nullptr ? keyArea->length : 0;
+  const uint16_t source = b->entry != nullptr ? b->entry->sourceNumber : 0;
   KatPartition* part = b->partition;
   unsigned char* cursor = part->sliceRecordCursor;
   unsigned char* const end = part->sliceRecordStart + part->sliceRecordBytes;
@@ -1249,6 +1250,7 @@ int32_t storeIntoPartition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable
       vh_build_key_area(keyArea, cursor + kSequenceBytes,
                         reinterpret_cast<const unsigned char*>(b->data[i]), length);
       vh_key_area_set_group(keyArea, cursor + kSequenceBytes, b->groups[i]);
+      vh_key_area_set_source(keyArea, cursor + kSequenceBytes, source);
     }
     if (variable != 0) {
       data[0] = static_cast<unsigned char>(length >> 8);

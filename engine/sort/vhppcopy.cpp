@@ -167,7 +167,7 @@ void startOutput(CopyPipeline* p, CopyOutputSet* set) {
     set->selectedCount = block->records.count;
     set->groups = nullptr;
     vh_output_select(p->outputs->levels[set->output], &set->selected, &set->selectedCount,
-                     &set->groups, block->records.groups);
+                     &set->groups, block->records.groups, block->records.sources);
     if (set->selectedCount == 0) blockTaken(p, set);
   }
   if (set->block == nullptr || set->step != nullptr) return;
@@ -315,6 +315,7 @@ void freeBlocks(CopyPipeline* p) {
     vhfrmef(reinterpret_cast<void**>(&r.bytes));
     if (r.records != nullptr) vhfrmef(reinterpret_cast<void**>(&r.records));
     if (r.groups != nullptr) vhfrmef(reinterpret_cast<void**>(&r.groups));
+    if (r.sources != nullptr) vhfrmef(reinterpret_cast<void**>(&r.sources));
   }
   vhfrmef(reinterpret_cast<void**>(&p->blocks));
   for (int32_t o = 0; o < p->outputs->count; ++o) {

@@ -251,6 +251,7 @@ struct Phase1State {
   int32_t longest;
   int32_t fixed;  // the fixed record length, 0 for variable records
   int64_t minimumLength;
+  uint16_t cutSource;  // the number of the source whose records are being stored
 };
 
 // Sorts the full load and writes it to sortwork, or keeps it in memory as the last string; the
@@ -293,6 +294,7 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
   if (const KeyAreaPlan* area = p->run->keyArea) {
     vh_build_key_area(area, at, data, length);
     vh_key_area_set_group(area, at, group);
+    vh_key_area_set_source(area, at, p->cutSource);
     at += area->length;
   }
   if (p->fixed == 0) {
@@ -414,6 +416,7 @@ int64_t cutRecords(Phase1State* p, const unsigned char* begin, const unsigned ch
       at += span;
     }
     if (n == 0) break;
+    p->cutSource = sourceNumber;
     vhslctr(source, records, n, nullptr, selection, results, data, lengths, sourceNumber);
     storeSelected(p, nullptr, data, lengths, results, n);
     if (n < kBatch) break;
@@ -441,6 +444,7 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
   int32_t results[kCutBatch];
   vhslctr(source, data, n, lengths, selection, results, kept, keptLengths,
           c->entry->sourceNumber);
+  p->cutSource = c->entry->sourceNumber;
   TagSortRun* tag = p->run->tag;
   auto* counters = static_cast<InputCounters*>(c->entry->recordLevel->counters);
   if (tag == nullptr) {

@@ -383,6 +383,9 @@ int vh_tag_sort_possible(TaskDefinition* task, const RecordProcessingControl* co
   // Records of groups that sort or reformat their own way carry their group numbers, which
   // tags do not: such a task sorts its records whole.
   if (control->keyControl != nullptr && control->keyControl->groupCompare != nullptr) return 0;
+  // Targets whose conditions test a record's source read it in the record's key area, which
+  // tags do not carry either.
+  if (vhrpini_targets_test_source(control) != 0) return 0;
   const KeyCompareHeader* header = control->keyHeader;
   const int32_t items = orderingItems(header);
   if (items <= 0) return 0;

@@ -204,6 +204,8 @@ void startReading(CopyControl* c, const CopySetup* s, int32_t keepGroups = 0) {
   FileInputList* list = vh_file_input_list(&s->input, s->control, -1);
   c->read = zeroed<FileBlockReadState>();
   c->read->keepGroups = keepGroups;
+  // A target's condition that tests a record's source reads it beside the record.
+  c->read->keepSources = vhrpini_targets_test_source(s->control);
   // One input reads well enough with a smaller buffer than planned.
   vh_prepare_input_reading(c->read, list, c->variable, c->recordLength, plan.inputBuffer,
                            vh_block_size());
@@ -241,7 +243,8 @@ void copyFiles(StateRecord* state, CopyControl* c) {
       if (vhintr_poll() != 0) vhperr_raise(77, 1024, 0);  // an interrupt stops the run here
       const int32_t count = vhfbfc(c->read, &done);
       if (count > 0) {
-        vh_output_records(c->outputs, c->read->block.records, count, c->read->block.groups);
+        vh_output_records(c->outputs, c->read->block.records, count, c->read->block.groups,
+                          c->read->block.sources);
       }
     }
   }

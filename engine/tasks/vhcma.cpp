@@ -194,6 +194,8 @@ void vh_merge_inputs(StateRecord* state) {
     guard.c = nullptr;
     return;
   }
+  // A target's condition that tests a record's source reads the input it was merged from.
+  if (vhrpini_targets_test_source(control) != 0) vh_direct_merge_keep_sources(&c->merge);
   vhmrgip(&c->merge, &c->outputs);
   vhmem_update_peak_rss();
   guard.c = nullptr;

@@ -817,6 +817,15 @@ bool groupsReformat(const TaskDefinition* task) {
   return false;
 }
 
+// The records the calling program fetches reach its target's selection without the number of
+// the source they came from.
+void refuseSourceTestsOfFetch(const RecordSelection* s) {
+  if (s->testsSource == 0) return;
+  vh_raise_not_built(
+      "not built: source-name (ALIAS) tests in the selections of targets the calling program "
+      "fetches");
+}
+
 // Every output's record selection: its own groups and the task's output record count.
 void installOutputSelections(TaskDefinition* task, RecordProcessingControl* control,
                              RecordSideContext* side) {
@@ -824,14 +833,19 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
   int32_t i = 0;
   for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next, ++i) {
     // A partitioned file target gets its output partitioner, its conditions over the side.
+    OutputPartitioner* partitioner = nullptr;
     if (vhgtotyp(e) == 1 && vhopf_get_file(e)->partitionScheme != nullptr) {
-      OutputPartitioner::create(e, task, side);
+      partitioner = OutputPartitioner::create(e, task, side);
     }
     // After groups that reformat, the writer takes each record's group number from it.
     const int32_t storedGroups = byTaskGroups ? 1 : 0;
-    RecordSelection* s = vh_new_output_selection(side, e->selections, task->outputRecordCount,
-                                                 control->processingInfo, storedGroups);
+    const int32_t partitionsTestSource =
+        partitioner != nullptr && partitioner->testsSource() ? 1 : 0;
+    RecordSelection* s =
+        vh_new_output_selection(side, e->selections, task->outputRecordCount,
+                                control->processingInfo, storedGroups, partitionsTestSource);
     if (s == nullptr) continue;
+    if (partitionsTestSource != 0) partitioner->readSourcesThrough(s);
     if (storedGroups != 0 && vhgtotyp(e) != 1 && vhgtotyp(e) != 4) {
       vh_raise_not_built(
           "not built: record groups that reformat into targets the calling program supplies");
@@ -839,6 +853,7 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     if (vhgtotyp(e) == 4) {
       // The fetch applies the target's selection to the records it hands out, and lays them out
       // by the groups that took them.
+      refuseSourceTestsOfFetch(s);
       control->fetchSelection = s;
       control->fetchLevel = control->outputLevelInfo[i];
       continue;
@@ -1163,6 +1178,7 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
     RecordSelection* s =
         vh_new_output_selection(side, e->selections, task->outputRecordCount, processing);
     if (s == nullptr) continue;
+    refuseSourceTestsOfFetch(s);
     control->fetchSelection = s;
   }
   // The released records pass the task's selection as records read from files do.
@@ -1216,6 +1232,15 @@ void vhrpini_make_source_descriptors(InputEntry* first, InputEntry* last, int32_
 }
 
 RecordProcessingControl* vhrpini_get_control() { return vhctx()->recordProcessing; }
+
+int32_t vhrpini_targets_test_source(const RecordProcessingControl* control) {
+  if (control == nullptr || control->outputLevelInfo == nullptr) return 0;
+  for (int32_t i = 0; i < control->outputCount; ++i) {
+    const RecLevelProcInfo* level = control->outputLevelInfo[i];
+    if (level != nullptr && vh_output_selection_tests_source(level) != 0) return 1;
+  }
+  return 0;
+}
 
 void vhrpini_key_end(int32_t* discardBelow, int32_t* padTo, uint8_t* fill) {
   *discardBelow = 0;

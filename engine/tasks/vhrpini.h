@@ -220,6 +220,10 @@ void vhrpini_make_source_descriptors(InputEntry* first, InputEntry* last, int32_
 // The current invocation's control (none before the set-up), its settings and its reservation.
 RecordProcessingControl* vhrpini_get_control();
 
+// 1 when a condition of a target's own groups tests the source a record came from (ALIAS): the
+// run then carries each record's source number to the targets.
+int32_t vhrpini_targets_test_source(const RecordProcessingControl* control);
+
 // The builder's key end of the current control, for a phase 1 that stores records as they are
 // cut: a record shorter than *discardBelow is discarded with 189; a record shorter than *padTo is
 // padded with *fill up to it. Both are 0 when the inputs' shortest possible record reaches the

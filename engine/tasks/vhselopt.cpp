@@ -301,7 +301,7 @@ void vh_install_output_selection_chain(RecordProcessingControl* control) {
 }
 
 void vh_route_output_batch(const RecordProcessingControl* control, char* const* records,
-                           int32_t count) {
+                           int32_t count, const uint16_t* sources) {
   if (control == nullptr || control->selection == nullptr) return;
   SelectionChainRoutes* routes = nullptr;
   const RecordSelection* member = nullptr;
@@ -336,9 +336,11 @@ void vh_route_output_batch(const RecordProcessingControl* control, char* const* 
     for (const ProcessingDescriptor* s = first; s != nullptr && s != none;
          s = s->slot[2].descriptor) {
       const auto* tree = static_cast<const ConditionEvalNode*>(s->slot[0].pointer);
-      RecordInstance* instance =
-          vh_output_selection_bind(memberSelection(control, s), data, length, separator);
-      const ComparedRecord record{reinterpret_cast<const unsigned char*>(data), length, 0,
+      RecordSelection* own = memberSelection(control, s);
+      RecordInstance* instance = vh_output_selection_bind(own, data, length, separator);
+      const uint16_t source =
+          own->testsSource != 0 ? vh_output_selection_source(own, records[i], sources, i) : 0;
+      const ComparedRecord record{reinterpret_cast<const unsigned char*>(data), length, source,
                                   instance};
       if (vhcondition_evaluate(tree, &record, nullptr) != 0) {
         output = memberNumber(s);

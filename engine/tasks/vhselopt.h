@@ -41,6 +41,7 @@ void vh_install_output_selection_chain(RecordProcessingControl* control);
 // Routes a batch of stored records through the control's chain: each record's output is the
 // first member whose condition it meets (0: none). The members' next vh_output_select of this
 // very batch takes the decision instead of testing its own condition, so each record meets the
-// conditions once for all outputs. No work without a chain.
+// conditions once for all outputs. No work without a chain. sources: the number of the source
+// each record came from where the records do not carry it (a copy's, a merge's), else none.
 void vh_route_output_batch(const RecordProcessingControl* control, char* const* records,
-                           int32_t count);
+                           int32_t count, const uint16_t* sources = nullptr);

@@ -723,7 +723,11 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
         "not built: record groups with keys or a reformat of their own in the last stage of a "
         "multi-process run");
   }
-  KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable);
+  // Targets whose conditions test a record's source read it in the area. A stage of a
+  // multi-process run reads another stage's records, whose sources it does not know.
+  const int32_t sources =
+      vh_get_mpp_type() == 0 ? vhrpini_targets_test_source(control) : 0;
+  KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable, sources);
   if (plan == nullptr) return;
   run->keyArea = plan;
   run->keyAreaLength = plan->length;
@@ -736,8 +740,18 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
 }
 
 // The writers, and the fetch of a target the caller fetches from, read a record's group number
-// in its key area (handed from its 2-byte length).
+// in its key area (handed from its 2-byte length), the writers also its source number.
 void readGroupsInKeyArea(SortFileRun* f, const RecordProcessingControl* control) {
+  if (const KeyAreaPlan* area = f->run.keyArea; area != nullptr && area->sourceNumbered != 0) {
+    // Likewise the number of the source it came from, beside its group number.
+    const int32_t at =
+        (f->run.variable != 0 ? 2 : 0) + area->numberOffset + kKeyAreaSourceWithin;
+    for (int32_t o = 0; o < f->outputCount; ++o) {
+      if (auto* s = static_cast<RecordSelection*>(f->levels[o]->recordSelection)) {
+        vh_output_selection_read_sources(s, at);
+      }
+    }
+  }
   const KeyGroupCompare* groups = f->run.context->keys->groups;
   if (groups == nullptr || f->run.keyArea == nullptr) return;
   const int32_t at = (f->run.variable != 0 ? 2 : 0) + groups->numberOffset;

@@ -49,6 +49,10 @@ class RecordSelectionFiles : public TalvaneDirectoryTest {
     return readFile(dir_ + "/expected.out");
   }
   void removeOutputs() { shell("cd '" + dir_ + "' && rm -f *.out.txt"); }
+  // Three inputs aliased one, two and three (lines - step * i lines, seed + i), each also
+  // sorted by the key as name.s.txt; the /INFILE statements of the two sets.
+  void writeAliasedInputs(int lines, int step, unsigned seed, std::string* inputs,
+                          std::string* sortedInputs);
 };
 
 // The task's head: the input, the class field and its conditions, the key (the 6 letters).
@@ -57,6 +61,26 @@ const char* kHead =
     "/CONDITION isA class EQ \"a\"\n/CONDITION isB class EQ \"b\"\n"
     "/CONDITION aOrB class EQ \"a\" OR class EQ \"b\"\n/KEYS 2 CHARACTER 6\n";
 const char* kSort = "LC_ALL=C sort -s -k1.2,1.7";
+
+// Conditions on the source of a record (three inputs aliased one, two, three) and its class.
+const char* kAliasConditions =
+    "/FIELDS class 1 CHARACTER 1\n/CONDITION fromOne ALIAS EQ one\n"
+    "/CONDITION fromTwo ALIAS EQ two\n/CONDITION notTwo ALIAS NE two\n"
+    "/CONDITION threeA ALIAS EQ three AND class EQ \"a\"\n"
+    "/CONDITION twoOrA ALIAS EQ two OR class EQ \"a\"\n";
+
+void RecordSelectionFiles::writeAliasedInputs(int lines, int step, unsigned seed,
+                                              std::string* inputs, std::string* sortedInputs) {
+  const char* const names[] = {"one", "two", "three"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = names[i];
+    writeFile(dir_ + "/" + name + ".txt", makeLines(lines - step * i, seed + i));
+    ASSERT_EQ(shell("cd '" + dir_ + "' && " + kSort + " " + name + ".txt > " + name + ".s.txt"),
+              0);
+    *inputs += "/INFILE " + name + ".txt ALIAS " + name + " STREAM LF\n";
+    *sortedInputs += "/INFILE " + name + ".s.txt ALIAS " + name + " STREAM LF\n";
+  }
+}
 
 TEST_F(RecordSelectionFiles, TaskGroupsAndCountsMatchTheShellPipeline) {
   struct Case {
@@ -546,34 +570,29 @@ TEST_F(RecordSelectionFiles, AReportsDetailLinesAreLaidOutByTheTasksGroups) {
 }
 
 // Three inputs with aliases: a condition on a record's source holds for the records of the named
-// input alone (EQ) or of the others (NE), in a sort (phase 1 by one and by several threads), a
-// copy and a merge; awk's FILENAME tells the oracle where each line came from.
+// input alone (EQ) or of the others (NE), in the task's groups and in a target's own, which sees
+// the records after the sort, copy or merge; a sort by one thread and with the parallel phase 1,
+// a copy and a merge; awk's FILENAME tells the oracle where each line came from.
 TEST_F(RecordSelectionFiles, AliasConditionsTakeTheRecordsOfTheirSources) {
-  const char* const names[] = {"one", "two", "three"};
   std::string inputs;
   std::string sortedInputs;
-  for (int i = 0; i < 3; ++i) {
-    const std::string name = names[i];
-    writeFile(dir_ + "/" + name + ".txt", makeLines(9000 - 2000 * i, 31 + i));
-    ASSERT_EQ(shell("cd '" + dir_ + "' && " + kSort + " " + name + ".txt > " + name + ".s.txt"),
-              0);
-    inputs += "/INFILE " + name + ".txt ALIAS " + name + " STREAM LF\n";
-    sortedInputs += "/INFILE " + name + ".s.txt ALIAS " + name + " STREAM LF\n";
-  }
-  const std::string conditions =
-      "/FIELDS class 1 CHARACTER 1\n/CONDITION fromOne ALIAS EQ one\n"
-      "/CONDITION fromTwo ALIAS EQ two\n/CONDITION notTwo ALIAS NE two\n"
-      "/CONDITION threeA ALIAS EQ three AND class EQ \"a\"\n";
+  writeAliasedInputs(9000, 2000, 31, &inputs, &sortedInputs);
+  ASSERT_FALSE(HasFatalFailure());
   struct Selection {
     const char* statements;
     const char* awk;  // the lines kept, by awk over the inputs in order
+    bool target;      // the target's own selection (after its /OUTFILE), else the task's
   };
   const Selection selections[] = {
-      {"/INCLUDE fromOne\n", "FILENAME ~ /^one/"},
-      {"/INCLUDE fromTwo\n", "FILENAME ~ /^two/"},
-      {"/INCLUDE notTwo\n", "FILENAME !~ /^two/"},
-      {"/OMIT fromTwo\n", "FILENAME !~ /^two/"},
-      {"/INCLUDE threeA\n", "FILENAME ~ /^three/ && /^a/"},
+      {"/INCLUDE fromOne\n", "FILENAME ~ /^one/", false},
+      {"/INCLUDE fromTwo\n", "FILENAME ~ /^two/", false},
+      {"/INCLUDE notTwo\n", "FILENAME !~ /^two/", false},
+      {"/OMIT fromTwo\n", "FILENAME !~ /^two/", false},
+      {"/INCLUDE threeA\n", "FILENAME ~ /^three/ && /^a/", false},
+      {"/INCLUDE fromTwo\n", "FILENAME ~ /^two/", true},
+      {"/INCLUDE notTwo\n", "FILENAME !~ /^two/", true},
+      {"/INCLUDE twoOrA\n", "FILENAME ~ /^two/ || /^a/", true},
+      {"/OMIT threeA\n", "!(FILENAME ~ /^three/ && /^a/)", true},
   };
   struct Run {
     const char* what;
@@ -588,17 +607,19 @@ TEST_F(RecordSelectionFiles, AliasConditionsTakeTheRecordsOfTheirSources) {
       {"sort, several threads", sortKeys, kPhaseSettings[1], inputs,
        std::string(" | ") + kSort},
       {"copy", "/COPY\n", "", inputs, ""},
+      {"copy, several threads", "/COPY\n", kPhaseSettings[1], inputs, ""},
       {"merge", sortKeys + "/MERGE\n", "", sortedInputs, std::string(" | ") + kSort},
   };
   for (const Run& r : runs) {
     const std::string files = r.inputs == inputs ? "one.txt two.txt three.txt"
                                                  : "one.s.txt two.s.txt three.s.txt";
     for (const Selection& k : selections) {
-      SCOPED_TRACE(std::string(r.what) + ", " + k.statements);
+      SCOPED_TRACE(std::string(r.what) + ", " + k.statements + (k.target ? " (target)" : ""));
       removeOutputs();
       std::string log;
-      ASSERT_EQ(run(r.inputs + conditions + r.statements + k.statements +
-                        "/OUTFILE t.out.txt STREAM LF\n",
+      const std::string target = "/OUTFILE t.out.txt STREAM LF\n";
+      ASSERT_EQ(run(r.inputs + kAliasConditions + r.statements +
+                        (k.target ? target + k.statements : k.statements + target),
                     &log, r.environment),
                 0)
           << log;
@@ -610,28 +631,63 @@ TEST_F(RecordSelectionFiles, AliasConditionsTakeTheRecordsOfTheirSources) {
   }
 }
 
-// A target's own selection sees records without their source: an ALIAS test there is refused
-// with a numbered message, in a sort and in a copy, rather than read every record as the first
-// source's.
-TEST_F(RecordSelectionFiles, AliasConditionsOfTargetsAreRefused) {
-  writeFile(dir_ + "/one.txt", makeLines(50, 7));
-  writeFile(dir_ + "/two.txt", makeLines(50, 8));
-  const std::string head =
-      "/INFILE one.txt ALIAS one STREAM LF\n/INFILE two.txt ALIAS two STREAM LF\n"
-      "/FIELDS class 1 CHARACTER 1\n/CONDITION fromTwo ALIAS EQ two\n"
-      "/CONDITION notTwoOrA ALIAS NE two OR class EQ \"a\"\n";
-  const char* const runs[] = {"/KEYS 2 CHARACTER 6\n", "/COPY\n"};
-  const char* const selections[] = {"/INCLUDE fromTwo\n", "/OMIT notTwoOrA\n"};
-  for (const char* statements : runs) {
-    for (const char* selection : selections) {
-      SCOPED_TRACE(std::string(statements) + selection);
-      removeOutputs();
-      std::string log;
-      EXPECT_EQ(run(head + statements + "/OUTFILE t.out.txt STREAM LF\n" + selection, &log), 2)
-          << log;
-      EXPECT_NE(log.find("source-name (ALIAS) tests in the selections of targets"),
-                std::string::npos)
-          << log;
+// Several targets, each testing the source in its own way (the targets' conditions are then
+// tried together, once per record), and a target partitioned by conditions on the source; in a
+// sort in memory and through sortwork, a sort with the parallel phase 1, a copy and a merge.
+TEST_F(RecordSelectionFiles, TargetsAndPartitionsTellTheSourcesApartAfterTheRun) {
+  std::string inputs;
+  std::string sortedInputs;
+  writeAliasedInputs(60000, 10000, 41, &inputs, &sortedInputs);
+  ASSERT_FALSE(HasFatalFailure());
+  mkdir((dir_ + "/work").c_str(), 0700);
+  const std::string targets =
+      "/PARTITION p BYCONDITION fromTwo, threeA UNSELECTEDRECORDS rest\n"
+      "/OUTFILE t.out.txt STREAM LF\n/INCLUDE fromTwo\n"
+      "/OUTFILE u.out.txt STREAM LF\n/INCLUDE twoOrA\n"
+      "/OUTFILE p.out.txt STREAM LF PARTITION p\n";
+  struct Expected {
+    const char* file;
+    const char* awk;
+  };
+  const Expected outputs[] = {
+      {"t.out.txt", "FILENAME ~ /^two/"},
+      {"u.out.txt", "FILENAME ~ /^two/ || /^a/"},
+      {"p.out_fromTwo.txt", "FILENAME ~ /^two/"},
+      {"p.out_threeA.txt", "FILENAME ~ /^three/ && /^a/"},
+      {"p.out_rest.txt", "!(FILENAME ~ /^two/ || (FILENAME ~ /^three/ && /^a/))"},
+  };
+  struct Run {
+    const char* what;
+    std::string statements;
+    std::string environment;
+    bool sorted;  // the inputs are sorted (a merge)
+  };
+  const std::string sortKeys = "/KEYS 2 CHARACTER 6\n";
+  const Run runs[] = {
+      {"sort, one thread", sortKeys, kPhaseSettings[0], false},
+      {"sort through sortwork", sortKeys + "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "/work\n",
+       kPhaseSettings[0], false},
+      {"sort, several threads", sortKeys, kPhaseSettings[1], false},
+      {"copy", "/COPY\n", "", false},
+      {"copy, several threads", "/COPY\n", kPhaseSettings[1], false},
+      {"merge", sortKeys + "/MERGE\n", "", true},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.what);
+    shell("cd '" + dir_ + "' && rm -f *.out*.txt");
+    std::string log;
+    ASSERT_EQ(run((r.sorted ? sortedInputs : inputs) + kAliasConditions + r.statements + targets,
+                  &log, r.environment),
+              0)
+        << log;
+    const std::string files =
+        r.sorted ? "one.s.txt two.s.txt three.s.txt" : "one.txt two.txt three.txt";
+    const std::string order = r.statements == "/COPY\n" ? "" : std::string(" | ") + kSort;
+    for (const Expected& o : outputs) {
+      SCOPED_TRACE(o.file);
+      const std::string want = expected("awk '" + std::string(o.awk) + "' " + files + order);
+      EXPECT_FALSE(want.empty());
+      EXPECT_TRUE(readFile(dir_ + "/" + o.file) == want) << "output differs";
     }
   }
 }

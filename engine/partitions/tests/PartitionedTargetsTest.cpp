@@ -203,11 +203,6 @@ TEST_F(PartitionedTargets, RefusedSchemes) {
       {"by condition with a count", "/CONDITION c1 k EQ \"A\"\n/PARTITION p BYCONDITION c1 PARTITIONCOUNT 2\n/COPY\n",
        "(INCNDOPT)"},
       {"random without a restriction", "/PARTITION p RANDOM\n/COPY\n", "(MSRNDCTR)"},
-      // Records reach a target without their source: an ALIAS test would see the first's.
-      {"by a condition on the source",
-       "/INFILE in.txt ALIAS two STREAM LF\n/CONDITION c1 ALIAS EQ two\n"
-       "/PARTITION p BYCONDITION c1\n/COPY\n",
-       "source-name (ALIAS) tests in the selections of targets"},
   };
   writeFile(dir_ + "/in.txt", "A1\nB1\n");
   for (const Case& c : cases) {

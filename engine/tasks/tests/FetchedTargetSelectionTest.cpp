@@ -446,4 +446,26 @@ TEST_F(FetchedTargetSelection, MergedRecordsAreLaidOutByTheirGroupsForTheCaller)
   EXPECT_TRUE(fetchAll() == expected);
 }
 
+
+// The records handed to the caller carry no source: an ALIAS test in the fetched target's own
+// groups stops the run with 1402 (error 2402) rather than reading every record as the first
+// source's, in a sort, a merge and a copy of files.
+TEST_F(FetchedTargetSelection, AnAliasTestOfTheFetchedTargetStops) {
+  const std::string inputs = " /INFILE " + sortedFile("a", 200, 5) + " ALIAS one STREAM LF" +
+                             " /INFILE " + sortedFile("b", 200, 6) + " ALIAS two STREAM LF";
+  const char* const runs[] = {"/KEYS 1 CHARACTER 3", "/MERGE /KEYS 1 CHARACTER 3", "/COPY"};
+  for (const char* run : runs) {
+    SCOPED_TRACE(run);
+    const int status = setup(std::string(run) + inputs +
+                             " /CONDITION fromTwo ALIAS EQ two /OUTPROCEDURE /INCLUDE fromTwo");
+    if (status == 0) {
+      char buffer[512];
+      int length = sizeof buffer;
+      EXPECT_NE(varn_return_record(buffer, &length, &handle_), 0);
+    }
+    EXPECT_EQ(varn_get_error_number(), 2402);
+    endAllInvocations();
+  }
+}
+
 }  // namespace
