@@ -31,7 +31,7 @@ ConversionStatus editDateTimeValueForConversion(const char* source, std::int32_t
                                                 const CharDateToCharDateConversionInfo* info) {
   if (!info) reportInternalError("VHEditDateTimeValue", 165);
   int status, matchStatus;
-  editDateTimeValue(source, sourceLength, target, targetLength, &info->getEdit(), &status,
-                    &matchStatus);
+  vh_edit_date_time_value(source, sourceLength, target, targetLength, &info->getEdit(), &status,
+                          &matchStatus);
   return status == 2 ? ConversionInvalid : ConversionOk;
 }

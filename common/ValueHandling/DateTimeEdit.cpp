@@ -47,8 +47,8 @@ DatePartWriter writerOf(std::int32_t part) {
 
 }  // namespace
 
-DateMaskElement* makeCanonicalDateMask(GarbageCollectedMemoryAllocator* allocator,
-                                       std::int32_t parts) {
+DateMaskElement* canonicalDateMask(GarbageCollectedMemoryAllocator* allocator,
+                                   std::int32_t parts) {
   static const char kZeros[12] = {};
   struct Field {
     std::int32_t bits, token, width;
@@ -104,7 +104,7 @@ void setUpDateTimeEdit(GarbageCollectedMemoryAllocator* allocator, DateTimeEdit*
   edit->upperCase = upperCase ? 1 : 0;
   edit->minimumLength = pad ? minimumLength : 0;
   if (withDefault) {
-    DateMaskElement* canonical = VHCanonicalDateTime::mask(allocator, 255);
+    DateMaskElement* canonical = canonicalDateMask(allocator, 255);
     DateTimeEdit temporary;
     setUpDateTimeEdit(allocator, &temporary, canonical, source, false, false, 0, conventions,
                       centuryWindow, nullptr, false);
@@ -113,7 +113,8 @@ void setUpDateTimeEdit(GarbageCollectedMemoryAllocator* allocator, DateTimeEdit*
     char* text = static_cast<char*>(allocator->allocateMemory(maximum + 1));
     std::int32_t length = maximum;
     int status, matchStatus;
-    editDateTimeValue(VHCanonicalDateTime::defaultText(), VHCanonicalDateTime::kLength, text, &length, &temporary, &status, &matchStatus);
+    vh_edit_date_time_value(VHCanonicalDateTime::defaultText(), VHCanonicalDateTime::kLength,
+                            text, &length, &temporary, &status, &matchStatus);
     edit->defaultText = text;
     edit->defaultLength = length;
   }
@@ -187,9 +188,9 @@ std::int32_t writeEditedParts(const char* source, std::int32_t sourceLength, cha
 
 }  // namespace
 
-void editDateTimeValue(const char* source, std::int32_t sourceLength, char* target,
-                       std::int32_t* targetLength, const DateTimeEdit* edit, int* status,
-                       int* matchStatus) {
+void vh_edit_date_time_value(const char* source, std::int32_t sourceLength, char* target,
+                             std::int32_t* targetLength, const DateTimeEdit* edit, int* status,
+                             int* matchStatus) {
   const std::int32_t room = *targetLength;
   bool invalid = false;
   std::int32_t written =

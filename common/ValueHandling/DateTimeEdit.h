@@ -40,9 +40,9 @@ void setUpDateTimeEdit(GarbageCollectedMemoryAllocator* allocator, DateTimeEdit*
 
 // Edits one value; status 2 for an invalid value (the default date written when there is one),
 // else 0. matchStatus receives the match's answer.
-void editDateTimeValue(const char* source, std::int32_t sourceLength, char* target,
-                       std::int32_t* targetLength, const DateTimeEdit* edit, int* status,
-                       int* matchStatus);
+void vh_edit_date_time_value(const char* source, std::int32_t sourceLength, char* target,
+                             std::int32_t* targetLength, const DateTimeEdit* edit, int* status,
+                             int* matchStatus);
 
 // The date edits whose output is digits: the target's parts without its literals (every part a
 // number), as characters or packed two to a byte. Each answers kEditDone, or kEditInvalid when
@@ -75,8 +75,8 @@ void setDateTimeEditPlainCopy(DateTimeEdit* edit, const LocaleConventions* conve
 
 // The mask of the canonical text YYYYMMDDHHMISS.fffffffff for a set of parts (absent fields are
 // passed over as literals of their width).
-DateMaskElement* makeCanonicalDateMask(GarbageCollectedMemoryAllocator* allocator,
-                                       std::int32_t parts);
+DateMaskElement* canonicalDateMask(GarbageCollectedMemoryAllocator* allocator,
+                                   std::int32_t parts);
 
 // The canonical default date.
 extern const char kCanonicalDefaultDate[];
@@ -89,8 +89,4 @@ class VHCanonicalDateTime {
   static constexpr std::int32_t kLength = 24;
   // The text of a value that has none of its own.
   static const char* defaultText() { return kCanonicalDefaultDate; }
-  // The mask of the form for a set of parts.
-  static DateMaskElement* mask(GarbageCollectedMemoryAllocator* allocator, std::int32_t parts) {
-    return makeCanonicalDateMask(allocator, parts);
-  }
 };

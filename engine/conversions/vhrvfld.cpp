@@ -633,10 +633,10 @@ void dateReformat(ProcessingDescriptor* node, RecordInstance* record, ValueEvalu
   int32_t written = room;
   int status = 0;
   int failedPart = 0;
-  editDateTimeValue(reinterpret_cast<const char*>(in.data), in.length > 0 ? in.length : 0,
-                    reinterpret_cast<char*>(target), &written,
-                    static_cast<const DateTimeEdit*>(node->slot[kDateSlotEdit].pointer), &status,
-                    &failedPart);
+  vh_edit_date_time_value(reinterpret_cast<const char*>(in.data), in.length > 0 ? in.length : 0,
+                          reinterpret_cast<char*>(target), &written,
+                          static_cast<const DateTimeEdit*>(node->slot[kDateSlotEdit].pointer),
+                          &status, &failedPart);
   out->length = written;
   if (status == 0) return;
   fillBlank(node, target, blank);

@@ -862,7 +862,7 @@ void* vh_datetime_key_parameter(const DateMaskElement* mask, int32_t periodKind)
   if (allocator == nullptr) vhinterr("vh_datetime_key_parameter", 2);
   auto* reader = static_cast<DatetimeKeyReader*>(vhgtmef(sizeof(DatetimeKeyReader)));
   std::memset(static_cast<void*>(reader), 0, sizeof(DatetimeKeyReader));
-  setUpDateTimeEdit(allocator, &reader->edit, mask, VHCanonicalDateTime::mask(allocator, 255),
+  setUpDateTimeEdit(allocator, &reader->edit, mask, canonicalDateMask(allocator, 255),
                     false, false, 0, vhlocale_conventions(), vhdtops_get_century_window(), nullptr,
                     false);
   reader->compared = kCanonicalPrefix[periodKind];

@@ -13,6 +13,7 @@
 #include "engine/fields/RecordInstance.h"
 #include "engine/records/vhrecmsg.h"
 #include "engine/records/vhrecproc.h"
+#include "engine/records/vhrfm1in.h"
 
 namespace {
 
@@ -105,26 +106,33 @@ int recorddescriptor_has_iterator(RecordDescriptor* descriptor) {
   return records != nullptr ? 1 : 0;
 }
 
-OutputValueArrays* outputvalues_new(std::int32_t count) {
+OutputValueArrays* outputvalues_new(const ReformatInputDescriptor* entry) {
+  if (entry == nullptr) reportInternalError("VHBuildRatUsingRecordDescriptor", 4);
   auto* arrays = new OutputValueArrays{};
-  arrays->count = count;
-  const auto n = static_cast<size_t>(count > 0 ? count : 1);
+  arrays->count = entry->stepCount > 0 ? entry->stepCount : 0;
+  const auto n = static_cast<size_t>(arrays->count > 0 ? arrays->count : 1);
   arrays->values = new NewFieldValue[n]();
   arrays->converters = new ValueFormatConverter*[n]();
   arrays->statuses = new std::uint32_t[n]();
   return arrays;
 }
 
-int outputvalues_build(SetOfValuesRecordDescriptor* descriptor, const OutputItemValue* items,
-                       unsigned char* output, std::uint64_t capacity, OutputValueArrays* arrays,
-                       std::uint32_t* length, std::int32_t* limit) {
-  if (descriptor == nullptr || arrays == nullptr) {
+int outputvalues_build(const ReformatInputDescriptor* entry, unsigned char* output,
+                       std::uint64_t capacity, OutputValueArrays* arrays, std::uint32_t* length,
+                       std::int32_t* limit) {
+  auto* descriptor = entry != nullptr
+                         ? static_cast<SetOfValuesRecordDescriptor*>(entry->targetDescriptor)
+                         : nullptr;
+  if (descriptor == nullptr || arrays == nullptr || arrays->count < entry->stepCount) {
     reportInternalError("VHBuildRatUsingRecordDescriptor", 3);
   }
-  for (std::int32_t i = 0; i < arrays->count; ++i) {
-    arrays->values[i] = NewFieldValue{items[i].bytes,
-                                      static_cast<std::uint32_t>(items[i].length > 0 ? items[i].length : 0),
-                                      true};
+  for (std::int32_t i = 0; i < entry->stepCount; ++i) {
+    const ReformatStep& step = entry->steps[i];
+    const bool present = step.active != 0 && step.value != nullptr;
+    arrays->values[i] = NewFieldValue{
+        reinterpret_cast<const unsigned char*>(step.value),
+        present && step.valueLength > 0 ? static_cast<std::uint32_t>(step.valueLength) : 0,
+        present};
     arrays->converters[i] = nullptr;
   }
   RecordOutputArea area{output, capacity, 0};

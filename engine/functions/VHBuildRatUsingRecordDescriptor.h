@@ -14,9 +14,9 @@
 #include "common/FieldHandling/UpdatableFieldSet.h"
 
 class RecordDescriptor;
-class SetOfValuesRecordDescriptor;
 class ValueFormatConverter;
 struct InputCounters;
+struct ReformatInputDescriptor;
 struct RecordInstance;
 struct ValueEvaluationState;
 
@@ -42,19 +42,15 @@ struct OutputValueArrays {
   std::uint32_t* statuses;
 };
 
-// One value of the current record type's items: its bytes and length.
-struct OutputItemValue {
-  const unsigned char* bytes;
-  std::int32_t length;
-};
-
-// The three arrays for count items (zeroed).
-OutputValueArrays* outputvalues_new(std::int32_t count);
-// Fills the values from the items, clears the converters and builds the record into the area
+// The three arrays for the entry's steps (zeroed); a writer keeps them from record to record.
+OutputValueArrays* outputvalues_new(const ReformatInputDescriptor* entry);
+// Fills the values from the entry's prepared steps (one value per step, in the order of the
+// descriptor's values; an inactive step or one without a value is absent), clears the
+// converters and builds the record through the entry's target descriptor into the area
 // {output, capacity, position 0}: 1 when it fitted, with its length and the limit flag (a 16-bit
 // length or offset was passed); 0 when it did not fit (the caller tries a larger area).
-int outputvalues_build(SetOfValuesRecordDescriptor* descriptor, const OutputItemValue* items,
-                       unsigned char* output, std::uint64_t capacity, OutputValueArrays* arrays,
-                       std::uint32_t* length, std::int32_t* limit);
+int outputvalues_build(const ReformatInputDescriptor* entry, unsigned char* output,
+                       std::uint64_t capacity, OutputValueArrays* arrays, std::uint32_t* length,
+                       std::int32_t* limit);
 // Frees the arrays; nothing for null.
 void outputvalues_free(OutputValueArrays* arrays);

@@ -221,7 +221,7 @@ DateArgumentForm VHDateFunctionNode::formOf(const void* dateFormat) {
   form.parts = vhgdtpc(form.elements);
   form.textLength = vhdtlnc_text_length(form.elements);
   GarbageCollectedMemoryAllocator* allocator = runcontext_get_memory_allocator();
-  DateMaskElement* canonical = VHCanonicalDateTime::mask(allocator, kAllParts);
+  DateMaskElement* canonical = canonicalDateMask(allocator, kAllParts);
   form.reader = static_cast<DateTimeEdit*>(vhgtmef(sizeof(DateTimeEdit)));
   setUpDateTimeEdit(allocator, form.reader, form.elements, canonical, false, false, 0,
                     vhlocale_conventions(), vhdtops_get_century_window(), nullptr, false);
@@ -309,8 +309,8 @@ std::int32_t VHDateFunctionNode::writeDateResult(const DecodedDateTime& value,
   std::int32_t length = scratchSize;
   int status = 0;
   int match = 0;
-  editDateTimeValue(canonical, VHCanonicalDateTime::kLength, reinterpret_cast<char*>(scratch),
-                    &length, form.writer, &status, &match);
+  vh_edit_date_time_value(canonical, VHCanonicalDateTime::kLength,
+                          reinterpret_cast<char*>(scratch), &length, form.writer, &status, &match);
   return length;
 }
 

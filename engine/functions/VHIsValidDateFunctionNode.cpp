@@ -114,7 +114,7 @@ void VHIsValidDateFunctionNode::getArgumentFormat(std::int32_t n, FieldProcessin
   GarbageCollectedMemoryAllocator* allocator = runcontext_get_memory_allocator();
   auto* edit = static_cast<DateTimeEdit*>(vhgtmef(sizeof(DateTimeEdit)));
   std::memset(static_cast<void*>(edit), 0, sizeof(DateTimeEdit));
-  setUpDateTimeEdit(allocator, edit, mask, VHCanonicalDateTime::mask(allocator, 255), false,
+  setUpDateTimeEdit(allocator, edit, mask, canonicalDateMask(allocator, 255), false,
                     false, 0, vhlocale_conventions(), vhdtops_get_century_window(), nullptr,
                     false);
   edit_ = edit;

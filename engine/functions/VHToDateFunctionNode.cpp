@@ -179,14 +179,14 @@ bool VHToDateFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argume
   scratchSize = textLength > 0 ? textLength : 1;
   substitute_ = static_cast<char*>(vhgtmef(scratchSize));
   DateTimeEdit edit;
-  setUpDateTimeEdit(allocator, &edit, VHCanonicalDateTime::mask(allocator, kAllParts), pattern_,
+  setUpDateTimeEdit(allocator, &edit, canonicalDateMask(allocator, kAllParts), pattern_,
                     false, variable_ == 0, textLength, vhlocale_conventions(),
                     vhdtops_get_century_window(), nullptr, false);
   std::int32_t written = scratchSize;
   int status = 0;
   int matched = 0;
-  editDateTimeValue(VHCanonicalDateTime::defaultText(), VHCanonicalDateTime::kLength,
-                    substitute_, &written, &edit, &status, &matched);
+  vh_edit_date_time_value(VHCanonicalDateTime::defaultText(), VHCanonicalDateTime::kLength,
+                          substitute_, &written, &edit, &status, &matched);
   substituteLength_ = written;
   return true;
 }

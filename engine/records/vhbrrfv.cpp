@@ -14,6 +14,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/records/vhrecmsg.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/functions/VHBuildRatUsingRecordDescriptor.h"
 #include "engine/records/vhrecproc.h"
 
 namespace {
@@ -79,6 +80,20 @@ int vhbrrfv(FilePosition* position, RecLevelProcInfo* info, RecordInstance* reco
   // A buffer-interface object that cuts records of its own is not built.
   if (format->bufferApiIo != nullptr)
     vh_raise_not_built("not built: buffer interfaces that cut their own records");
+  if (format->recordDescriptor != nullptr) {
+    // Records that carry their own value table are cut by their descriptor. Its lengths are
+    // whole records, the length word included; the format's count the bytes after the word.
+    char** table = pointers;
+    const int status = VHBuildRatUsingRecordDescriptor(
+        static_cast<RecordDescriptor*>(format->recordDescriptor), format->prefixLength,
+        format->maxLength + 2, format->minLength + 2, counters, record, state, available, &table,
+        cursor, count);
+    if (positions != nullptr) {
+      std::memset(static_cast<void*>(positions), 0,
+                  sizeof(RecordPositionEntry) * static_cast<size_t>(*count));
+    }
+    return status;
+  }
 
   auto* next = reinterpret_cast<uint8_t*>(*cursor);
   int64_t left = available;

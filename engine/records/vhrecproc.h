@@ -152,6 +152,9 @@ struct VariableInputFormat {
   int32_t mode;             // 1: records are measured by the layout
   void* bufferApiIo;
   int32_t bufferApiSetting;
+  // A record descriptor whose record iterator cuts the records (the set-of-values records a
+  // database source hands over), or null.
+  void* recordDescriptor;
 };
 
 struct KeyDescList;

@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
-#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -16,6 +14,7 @@
 #include "engine/conversions/vhrvfld.h"
 #include "engine/sort/vhlayrpt.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/functions/VHBuildRatUsingRecordDescriptor.h"
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "engine/records/vhoutfmt.h"
@@ -149,25 +148,24 @@ int32_t vhrfm_descriptor_entry_length(ReformatInputDescriptor* entry, const char
 
 int64_t vhrfm_build_through_descriptor(const ReformatInputDescriptor* entry, char* out,
                                        int64_t room) {
-  auto* descriptor = static_cast<SetOfValuesRecordDescriptor*>(entry->targetDescriptor);
-  // The values of one record; grown once per thread, never per record.
-  thread_local std::vector<NewFieldValue> values;
-  const auto count = static_cast<size_t>(entry->stepCount);
-  if (values.size() < count) values.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    const ReformatStep& step = entry->steps[i];
-    const bool present = step.active != 0 && step.value != nullptr;
-    values[i] = NewFieldValue{reinterpret_cast<const unsigned char*>(step.value),
-                              present && step.valueLength > 0
-                                  ? static_cast<uint32_t>(step.valueLength)
-                                  : 0,
-                              present};
+  // The value arrays of one record: made once per thread, again only for a longer list.
+  struct ArraysOfThread {
+    OutputValueArrays* arrays = nullptr;
+    ~ArraysOfThread() { outputvalues_free(arrays); }
+  };
+  thread_local ArraysOfThread own;
+  if (own.arrays == nullptr || own.arrays->count < entry->stepCount) {
+    outputvalues_free(own.arrays);
+    own.arrays = outputvalues_new(entry);
   }
-  RecordOutputArea area{reinterpret_cast<unsigned char*>(out),
-                        static_cast<uint64_t>(room > 0 ? room : 0), 0};
-  const uint32_t flags = descriptor->buildRecord(values.data(), nullptr, nullptr, area);
-  if ((flags & UpdatableFieldSet::kRecordDidNotFit) != 0) return -1;
-  return static_cast<int64_t>(area.position);
+  uint32_t length = 0;
+  int32_t limit = 0;
+  if (outputvalues_build(entry, reinterpret_cast<unsigned char*>(out),
+                         static_cast<uint64_t>(room > 0 ? room : 0), own.arrays, &length,
+                         &limit) == 0) {
+    return -1;
+  }
+  return static_cast<int64_t>(length);
 }
 
 void vhDoReformat_fit(const ReformatStep* step, uint8_t fill, const char* value,

@@ -42,6 +42,7 @@
 #include "engine/sort/vhsrcin.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
+#include "engine/functions/VHBuildRatUsingRecordDescriptor.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkyini.h"
 #include "engine/definitions/vhsrctyp.h"
@@ -384,6 +385,11 @@ RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
           format->alignment = 1;
           break;
         default:
+          // A database source's records of varying length carry their own value table.
+          if (auto* layout = static_cast<RecordDescriptor*>(entry->databaseLayout);
+              layout != nullptr && recorddescriptor_has_iterator(layout) != 0) {
+            format->recordDescriptor = layout;
+          }
           break;
       }
       info->code = kLevelInputVariable;

@@ -70,7 +70,8 @@ class DateMaskTest : public testing::Test {
     char out[64];
     std::int32_t length = sizeof out;
     int matchStatus;
-    editDateTimeValue(text.data(), text.size(), out, &length, &prepared, status, &matchStatus);
+    vh_edit_date_time_value(text.data(), text.size(), out, &length, &prepared, status,
+                            &matchStatus);
     return std::string(out, length);
   }
 
@@ -348,7 +349,7 @@ TEST(DefaultDateTimeTest, ChecksAgainstTheForms) {
 
 TEST_F(DateMaskTest, CanonicalMaskReadsOnlyItsParts) {
   CompiledDateMask* compiled =
-      compileDateMask(&allocator_, makeCanonicalDateMask(&allocator_, 15), conventions_);
+      compileDateMask(&allocator_, canonicalDateMask(&allocator_, 15), conventions_);
   std::int32_t positions[12];
   const char* text = "20240131xxxxxxxxxxxxxxxx";
   ASSERT_EQ(matchDateMask(text, 24, compiled, compiled->partIndex[kDatePartLast], positions, false),
@@ -372,13 +373,13 @@ TEST_F(DateMaskTest, CanonicalTextsEditIntoAnyDateMask) {
   for (const Case& c : cases) {
     ASSERT_EQ(c.text.size(), static_cast<size_t>(VHCanonicalDateTime::kLength));
     DateTimeEdit prepared;
-    setUpDateTimeEdit(&allocator_, &prepared, VHCanonicalDateTime::mask(&allocator_, c.parts),
+    setUpDateTimeEdit(&allocator_, &prepared, canonicalDateMask(&allocator_, c.parts),
                       mask(kIsoDate), false, false, 0, conventions_, nullptr, nullptr, false);
     char out[32];
     std::int32_t length = sizeof out;
     int status = -1, matchStatus = -1;
-    editDateTimeValue(c.text.data(), VHCanonicalDateTime::kLength, out, &length, &prepared,
-                      &status, &matchStatus);
+    vh_edit_date_time_value(c.text.data(), VHCanonicalDateTime::kLength, out, &length, &prepared,
+                            &status, &matchStatus);
     EXPECT_EQ(status, 0) << c.expected;
     EXPECT_EQ(std::string(out, length), c.expected);
   }

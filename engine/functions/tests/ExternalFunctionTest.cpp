@@ -1,9 +1,10 @@
 // GetExternalFunctionValue through the command program over a library gcc builds from
 // tests/data/tfun.c: values of every record, the argument list without arguments, the library's
 // names, failures of the function with the dump of its arguments, changed arguments, result
-// lengths the engine refuses, and a null flag that holds for one call only.
+// lengths the engine refuses, a null flag that holds for one call only, and a bit argument.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/sort/tests/TestFiles.h"
@@ -133,6 +134,33 @@ TEST_F(ExternalFunction, FailuresChangesAndRefusedLengthsAreReportedPerRecord) {
   EXPECT_NE(log.find("(EFUNERR) the external function \"badlength\" returned a failure status"),
             std::string::npos)
       << log;
+  // So does a negative one.
+  EXPECT_EQ(runValue("GetExternalFunctionValue(\"tfun\", \"CHARACTER 2\", \"negativelength\", "
+                     "\"\")",
+                     "2 CHARACTER", &log),
+            1)
+      << log;
+  EXPECT_NE(log.find("(EFUNERR) the external function \"negativelength\" returned a failure "
+                     "status"),
+            std::string::npos)
+      << log;
+}
+
+// A bit argument that starts inside a byte of its record reaches the function as its bits from
+// the first bit of its first byte: 7 bits from the fourth bit of 0x12 0x34 are 1001000.
+TEST_F(ExternalFunction, ABitArgumentArrivesFromItsFirstBit) {
+  writeFile(dir_ + "/in.bin", std::string("\x12\x34\xAB\xCD", 4));
+  std::string log;
+  ASSERT_EQ(run("/COPY\n/INFILE in.bin FIXED 2\n/FIELDS bb 1 b4 7 BITS\n"
+                "/DERIVEDFIELD v FUNCTIONCALL ToChar(FUNCTIONCALL GetExternalFunctionValue("
+                "\"tfun\", \"INTEGER 4\", \"firstbyte\", \"\", \"BITS 7\", bb)) 11 CHARACTER\n"
+                "/OUTFILE out.txt STREAM LF\n/REFORMAT v\n",
+                &log, "LC_ALL=C LD_LIBRARY_PATH='" + dir_ + "'"),
+            0)
+      << log;
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%11d\n%11d\n", 0x90, 0x5E);
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), expected);
 }
 
 // The null flag is cleared before every call: a function that set it once made only that

@@ -16,6 +16,7 @@
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/records/vhrecproc.h"
+#include "engine/records/vhrfm1in.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -35,17 +36,23 @@ class SetOfValuesRecords : public CheckMessagesTest {
     record_.recordsReadBefore = 10;
   }
   // Records of one variable text each (4 bytes of length word and offset before it), built
-  // through the output value arrays.
+  // through the output value arrays from an entry of one step, as the reformat writer builds
+  // them.
   std::string records(const std::vector<std::string>& texts) {
     std::string bytes;
-    OutputValueArrays* arrays = outputvalues_new(1);
+    ReformatStep* step = vhrfm1in_new_array(1);
+    ReformatInputDescriptor entry{};
+    entry.targetDescriptor = sov_;
+    entry.steps = step;
+    entry.stepCount = 1;
+    OutputValueArrays* arrays = outputvalues_new(&entry);
     for (const std::string& text : texts) {
       unsigned char area[64];
-      const OutputItemValue item{reinterpret_cast<const unsigned char*>(text.data()),
-                                 static_cast<std::int32_t>(text.size())};
+      step->value = text.data();
+      step->valueLength = static_cast<std::int32_t>(text.size());
       std::uint32_t length = 0;
       std::int32_t limit = 0;
-      EXPECT_EQ(outputvalues_build(sov_, &item, area, sizeof area, arrays, &length, &limit), 1);
+      EXPECT_EQ(outputvalues_build(&entry, area, sizeof area, arrays, &length, &limit), 1);
       EXPECT_EQ(limit, 0);
       bytes.append(reinterpret_cast<const char*>(area), length);
     }

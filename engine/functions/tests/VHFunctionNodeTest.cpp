@@ -114,6 +114,7 @@ TEST_F(FunctionFactory, NamesMatchInAnyCaseAndCountsAreChecked) {
       {"Substr(q, 1)", "(FUNCNOTFOUND)"},
       {sixty + "(q)", "(FUNCNOTFOUND)"},
       {"Pad(q)", "(NUMFUNCARGSINCORRECT)"},
+      {"Mod(n)", "(NUMFUNCARGSINCORRECT)"},
       {many + ")", "(NUMFUNCARGSINCORRECT)"},
   };
   for (const Case& c : cases) {

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+#include "common/FieldHandling/ValueId.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
 #include "engine/definitions/tests/CheckMessages.h"
 #include "engine/records/tests/RecordCutter.h"
 
@@ -346,6 +351,46 @@ TEST_F(RecordProcedures, OverlongVariableRecordTailIsPassedOverInTheNextBuffer) 
   EXPECT_EQ(messages(), (std::vector<int>{39, 194}));
   EXPECT_EQ(cut.counters.recordsDiscarded, 1.0);
   EXPECT_EQ(cut.counters.longestRead, 20);
+}
+
+// A database source's records of varying length carry their own value table: their descriptor's
+// iterator cuts them, in buffers of any size; a record shorter than the minimum is discarded
+// with 194 and counted.
+TEST_F(RecordProcedures, RecordsWithAValueTableAreCutByTheirDescriptor) {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  creator->designateVariableChar(40, kEncodingDefaultAscii);
+  std::unique_ptr<ValueFormat> text(creator->getValueFormat());
+  std::unique_ptr<RecordDescriptor> descriptor(newSetOfValuesRecordDescriptor());
+  auto* values = dynamic_cast<SetOfValuesRecordDescriptor*>(descriptor.get());
+  values->addValue(CustomValueId(1), text.get());
+  std::string input;
+  Records built;
+  for (const std::string word : {"abc", "", "a longer value of the set", "xy"}) {
+    unsigned char area[64];
+    const NewFieldValue value{reinterpret_cast<const unsigned char*>(word.data()),
+                              static_cast<uint32_t>(word.size()), true};
+    RecordOutputArea output{area, sizeof area, 0};
+    ASSERT_EQ(values->buildRecord(&value, nullptr, nullptr, output), 0u);
+    input.append(reinterpret_cast<const char*>(area), output.position);
+    built.emplace_back(reinterpret_cast<const char*>(area) + 2, output.position - 2);
+  }
+  for (size_t chunk : {size_t{64}, size_t{5}}) {
+    VariableInputFormat format = variableFormat(2, 100);
+    format.recordDescriptor = descriptor.get();
+    CutResult cut = cutRecords(vhbrrfv, 4, &format, input, chunk, Delivered::LengthWord);
+    EXPECT_EQ(cut.records, built) << chunk;
+    EXPECT_TRUE(cut.left.empty()) << chunk;
+    EXPECT_EQ(cut.counters.recordsRead, 4.0) << chunk;
+  }
+  EXPECT_TRUE(messages().empty());
+  // Only the empty value's record is shorter than 3 bytes after its length word.
+  VariableInputFormat format = variableFormat(2, 100);
+  format.recordDescriptor = descriptor.get();
+  format.minLength = 3;
+  CutResult cut = cutRecords(vhbrrfv, 4, &format, input, 64, Delivered::LengthWord);
+  EXPECT_EQ(cut.records, (Records{built[0], built[2], built[3]}));
+  EXPECT_EQ(messages(), (std::vector<int>{194}));
+  EXPECT_EQ(cut.counters.recordsDiscarded, 1.0);
 }
 
 // ---- blocked and spanned records with descriptor words --------------------------------------

@@ -79,3 +79,20 @@ int counter(Arguments* a, Result* r) {
   *r->length = 4;
   return 0;
 }
+
+/* States a negative result length. */
+int negativelength(Arguments* a, Result* r) {
+  (void)a;
+  *r->length = -1;
+  return 0;
+}
+
+/* The first byte of its one argument. */
+int firstbyte(Arguments* a, Result* r) {
+  int32_t v;
+  if (*a->count != 1 || *a->nulls[0] != 0) return 1;
+  v = *(const unsigned char*)a->data[0];
+  memcpy(r->data, &v, 4);
+  *r->length = 4;
+  return 0;
+}
