@@ -3,9 +3,12 @@
 // pipelined read (fetches overlap with the unloading activities on a scheduler of four workers)
 // and the serial read (fetch, then unload, on one thread). In the same program a loop copies the
 // same row bytes row by row into the same stage buffers. Counters: rows per second, MB of
-// record bytes per second, and allocations per 1,000 rows (counted by the program's allocator:
-// what remains is per bind buffer and per stage buffer, not per row).
+// record bytes per second, processor time of the whole program per row (every thread: the
+// fetching, the unloading activities and the consumer), and allocations per 1,000 rows (counted
+// by the program's allocator: what remains is per bind buffer and per stage buffer, not per
+// row).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstring>
 #include <thread>
@@ -70,11 +73,19 @@ class SerialReader : public standin::ReadStatement {
   bool usesPipelinedRead() override { return false; }
 };
 
-void report(benchmark::State& state, uint64_t bytes, uint64_t allocations) {
+// Processor time of the whole program so far, in nanoseconds.
+uint64_t processNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+void report(benchmark::State& state, uint64_t bytes, uint64_t allocations, uint64_t cpu) {
   const double rows = static_cast<double>(kRows) * state.iterations();
   state.counters["rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
   state.counters["MB/s"] =
       benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
+  state.counters["cpu_ns/row"] = static_cast<double>(cpu) / rows;
   state.counters["allocs/1000rows"] = static_cast<double>(allocations) * 1000.0 / rows;
 }
 
@@ -94,9 +105,12 @@ void readRows(benchmark::State& state, bool pipelined) {
   result.packedCycle = kCycle;
   result.packedRows = kRows;
   connection.results()[kQuery] = result;
+  // The rows of one fetch (the rows of a bind buffer): the argument.
+  connection.scripts().maximumRows = static_cast<int32_t>(state.range(0));
   connection.scripts().fetchedRows.reserve(kRows / 64);
   uint64_t bytes = 0;
   uint64_t allocations = 0;
+  uint64_t cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<ReadSqlStatement> statement(
@@ -107,15 +121,17 @@ void readRows(benchmark::State& state, bool pipelined) {
     connection.scripts().fetchedRows.clear();
     state.ResumeTiming();
     const uint64_t before = bench_allocations.load();
+    const uint64_t started = processNanoseconds();
     {
       Consumer consumer(stage.manager());
       statement->read(stage.manager(), writer);
       consumer.join();
       bytes += consumer.bytes;
     }
+    cpu += processNanoseconds() - started;
     allocations += bench_allocations.load() - before;
   }
-  report(state, bytes, allocations);
+  report(state, bytes, allocations, cpu);
 }
 
 void BM_PipelinedRead(benchmark::State& state) { readRows(state, true); }
@@ -126,9 +142,11 @@ void BM_RowCopyLoop(benchmark::State& state) {
   const unsigned char* rows = packedRows().data();
   uint64_t bytes = 0;
   uint64_t allocations = 0;
+  uint64_t cpu = 0;
   for (auto _ : state) {
     standin::StageBuffers stage(4, kStageBufferSize);
     const uint64_t before = bench_allocations.load();
+    const uint64_t started = processNanoseconds();
     {
       Consumer consumer(stage.manager());
       DataBuffer* buffer = stage.manager()->getFreeBuffer();
@@ -148,15 +166,28 @@ void BM_RowCopyLoop(benchmark::State& state) {
       stage.manager()->putFilledBuffer(buffer);
       consumer.join();
     }
+    cpu += processNanoseconds() - started;
     allocations += bench_allocations.load() - before;
     bytes += kRows * kRowLength;
   }
-  report(state, bytes, allocations);
+  report(state, bytes, allocations, cpu);
 }
 
 }  // namespace
 
 BENCHMARK(BM_RowCopyLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PipelinedRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_SerialRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Bind buffers of the stand-in's 10,000 rows (2.6 MB each, beyond the processor's caches) and of
+// 1,000 rows (260 KB).
+BENCHMARK(BM_PipelinedRead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Arg(10000)
+    ->Arg(1000);
+BENCHMARK(BM_SerialRead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Arg(10000)
+    ->Arg(1000);
 BENCHMARK_MAIN();

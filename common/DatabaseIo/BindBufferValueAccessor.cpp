@@ -74,6 +74,7 @@ void BindBufferValueAccessor::startRows(int32_t n) {
   if (n < 0) reportInternalError(kBindBufferValueAccessorSource, 339);
   column_ = 0;
   row_ = 0;
+  rowOffset_ = 0;
   if (kind_ == 0 || kind_ == 1) {
     lastRow_ = n - 1;
     for (int32_t i = 0; i <= lastColumn_; ++i) {
@@ -128,16 +129,14 @@ bool BindBufferValueAccessor::nextRow() {
   }
   if (row_ >= lastRow_) return false;
   ++row_;
+  if (kind_ == 0) {
+    rowOffset_ += rowStride_;
+    return true;
+  }
   for (int32_t i = 0; i <= lastColumn_; ++i) {
-    if (kind_ == 0) {
-      currentIndicator_[i] += rowStride_;
-      currentLength_[i] += rowStride_;
-      currentData_[i] += rowStride_;
-    } else {
-      currentIndicator_[i] += indicatorSize_;
-      currentLength_[i] += lengthSize_;
-      currentData_[i] += dataSizes_[i];
-    }
+    currentIndicator_[i] += indicatorSize_;
+    currentLength_[i] += lengthSize_;
+    currentData_[i] += dataSizes_[i];
   }
   return true;
 }

@@ -1,7 +1,8 @@
 // Walks a bind buffer value by value: per column the current indicator, length and data, then
 // the next column, then the next row. Fixed-length kinds (0 row-wise, 1 column-wise) move
-// precomputed per-column pointers by the row stride or the slot sizes; kind 2 (variable-length
-// rows) parses each row's null-indicator bits and 2-byte lengths. Nothing is allocated per row.
+// precomputed per-column pointers: kind 0 all of them at once by one row offset, kind 1 each by
+// its slot sizes; kind 2 (variable-length rows) parses each row's null-indicator bits and 2-byte
+// lengths. Nothing is allocated per row.
 #pragma once
 
 #include <cstdint>
@@ -28,28 +29,33 @@ class BindBufferValueAccessor {
   int32_t getColumn() const { return column_; }
   int32_t getRow() const { return row_; }
   // Whether the current value is null (its indicator holds the null value).
-  bool isNull() const {
-    return readSlot(currentIndicator_[column_], indicatorSize_) == nullValue_;
-  }
+  bool isNull() const { return isNullAt(column_); }
   // The current value's length; the column's data size when rows carry no lengths.
-  int64_t getLength() const {
-    if (lengthSize_ == 0) return dataSizes_[column_];
-    return readSlot(currentLength_[column_], lengthSize_);
-  }
-  unsigned char* getData() const { return currentData_[column_]; }
+  int64_t getLength() const { return getLengthAt(column_); }
+  unsigned char* getData() const { return getDataAt(column_); }
   // The same for column c of the current row, without moving to it.
   bool isNullAt(int32_t c) const {
-    return readSlot(currentIndicator_[c], indicatorSize_) == nullValue_;
+    return readSlot(getIndicatorSlotAt(c), indicatorSize_) == nullValue_;
   }
   int64_t getLengthAt(int32_t c) const {
     if (lengthSize_ == 0) return dataSizes_[c];
-    return readSlot(currentLength_[c], lengthSize_);
+    return readSlot(getLengthSlotAt(c), lengthSize_);
   }
-  unsigned char* getDataAt(int32_t c) const { return currentData_[c]; }
+  unsigned char* getDataAt(int32_t c) const { return currentData_[c] + rowOffset_; }
+  unsigned char* getIndicatorSlotAt(int32_t c) const {
+    return currentIndicator_[c] + rowOffset_;
+  }
+  unsigned char* getLengthSlotAt(int32_t c) const { return currentLength_[c] + rowOffset_; }
+  // Bytes of a length slot (0: rows carry no lengths) and of an indicator slot.
+  int32_t getLengthSize() const { return lengthSize_; }
+  int32_t getIndicatorSize() const { return indicatorSize_; }
   // Whether every row has the same slots (row-wise or column-wise buffers).
   bool hasFixedLengthRows() const { return kind_ != 2; }
-  unsigned char* getIndicatorSlot() const { return currentIndicator_[column_]; }
-  unsigned char* getLengthSlot() const { return currentLength_[column_]; }
+  // Whether all slots of a row move to the next row by one stride (row-wise buffers): slots side
+  // by side in one row are side by side in every row.
+  bool hasRowWiseSlots() const { return kind_ == 0; }
+  unsigned char* getIndicatorSlot() const { return getIndicatorSlotAt(column_); }
+  unsigned char* getLengthSlot() const { return getLengthSlotAt(column_); }
   // Moves to the next column (not past the last).
   void nextColumn() {
     if (column_ < lastColumn_) ++column_;
@@ -104,6 +110,8 @@ class BindBufferValueAccessor {
   std::vector<unsigned char*> baseData_;
   std::vector<int64_t> dataSizes_;
   uint32_t rowStride_ = 0;
+  // Kind 0: the current row's distance from the first (the current pointers stay on the first).
+  size_t rowOffset_ = 0;
   // Kind 2: the lengths and presence flags the current pointers point at, the fixed-length
   // flags, the current row, the cursor behind it, the end of the filled data.
   std::vector<int32_t> variableLengths_;

@@ -3,6 +3,7 @@
 // values and records that had to be cut or converted.
 #include "common/DatabaseIo/ReadSqlStatement.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -76,6 +77,15 @@ class TraceEvent {
   TimeTraceReporter* reporter_;
   int32_t index_ = -1;
 };
+
+// Whether the slots of columns first to first + count - 1 follow each other by size bytes.
+template <typename SlotOf>
+bool slotsFollow(SlotOf slotOf, int32_t first, int32_t count, int32_t size) {
+  for (int32_t c = 1; c < count; ++c) {
+    if (slotOf(first + c) != slotOf(first + c - 1) + size) return false;
+  }
+  return true;
+}
 
 TimeTraceReporter* reporterOf(DatabaseConnection* connection) {
   if (connection == nullptr || connection->getExecutionEnvironment() == nullptr) return nullptr;
@@ -439,9 +449,11 @@ void ReadSqlStatement::readIntoBuffer(unsigned char* area, uint32_t size, uint32
   records = static_cast<uint32_t>(m_inBuffer->getRecordCount());
 }
 
-void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* descriptor) {
+void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* descriptor,
+                                          const BindBufferValueReader& reader) {
   m_fixedUnloadPrepared = true;
   m_fixedRecordLength = 0;
+  m_unloadSteps.clear();
   if (!getFixedValuePlaces(*descriptor, m_fixedPlaces)) return;
   if (m_fixedPlaces.size() != m_values.size()) return;
   for (unsigned char largeObject : m_largeObjectFields) {
@@ -449,43 +461,152 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
   }
   uint32_t length = 0;
   for (const FixedValuePlace& place : m_fixedPlaces) length += place.length;
-  // The positions of the values, as stageRowValues would leave them for the messages.
-  size_t slot = 0;
-  for (size_t j = 0; j < m_valuePositions.size(); ++j) {
-    if (m_nullReplacements[j].hasNullIndicator) ++slot;
-    m_valuePositions[j] = static_cast<int32_t>(slot++);
+  // The positions of the values, as stageRowValues would leave them for the messages; a column
+  // copied as it is joins the run before it when both its record place and its bind slot
+  // follow the run's directly.
+  const auto columns = static_cast<int32_t>(m_valuePositions.size());
+  int32_t slot = 0;
+  for (int32_t j = 0; j < columns; ++j) {
+    const NullReplacement& replacement = m_nullReplacements[j];
+    if (replacement.hasNullIndicator) ++slot;
+    m_valuePositions[j] = slot;
+    const FixedValuePlace& place = m_fixedPlaces[slot];
+    if (replacement.hasNullIndicator) {
+      m_unloadSteps.push_back({UnloadStep::kNullable, j, 1, place.offset, place.length, slot});
+    } else if (replacement.converter != nullptr) {
+      m_unloadSteps.push_back({UnloadStep::kConvert, j, 1, place.offset, place.length, slot});
+    } else {
+      UnloadStep* run = m_unloadSteps.empty() ? nullptr : &m_unloadSteps.back();
+      if (run != nullptr && run->kind == UnloadStep::kCopyRun && reader.hasRowWiseSlots() &&
+          run->offset + run->length == place.offset &&
+          reader.getDataAt(run->column) + run->length == reader.getDataAt(j)) {
+        ++run->columns;
+        run->length += place.length;
+      } else {
+        m_unloadSteps.push_back({UnloadStep::kCopyRun, j, 1, place.offset, place.length, slot});
+      }
+    }
+    ++slot;
+  }
+  m_filledSlotBytes.clear();
+  for (UnloadStep& step : m_unloadSteps) {
+    if (step.kind != UnloadStep::kCopyRun) continue;
+    step.lengthBytes = static_cast<uint32_t>(step.columns * reader.getLengthSize());
+    step.indicatorBytes = static_cast<uint32_t>(step.columns * reader.getIndicatorSize());
+    step.slotsSideBySide =
+        reader.hasRowWiseSlots() &&
+        slotsFollow([&](int32_t c) { return reader.getLengthSlotAt(c); }, step.column,
+                    step.columns, reader.getLengthSize()) &&
+        slotsFollow([&](int32_t c) { return reader.getIndicatorSlotAt(c); }, step.column,
+                    step.columns, reader.getIndicatorSize());
+    step.filledSlots = static_cast<uint32_t>(m_filledSlotBytes.size());
+    m_filledSlotBytes.resize(m_filledSlotBytes.size() + step.lengthBytes + step.indicatorBytes);
   }
   m_fixedRecordLength = length;
+}
+
+bool ReadSqlStatement::runsAreContiguous(const BindBufferValueReader& reader) const {
+  for (const UnloadStep& step : m_unloadSteps) {
+    if (step.kind != UnloadStep::kCopyRun) continue;
+    if (step.slotsSideBySide &&
+        !(slotsFollow([&](int32_t c) { return reader.getLengthSlotAt(c); }, step.column,
+                      step.columns, reader.getLengthSize()) &&
+          slotsFollow([&](int32_t c) { return reader.getIndicatorSlotAt(c); }, step.column,
+                      step.columns, reader.getIndicatorSize()))) {
+      return false;
+    }
+    if (step.columns == 1) continue;
+    if (!reader.hasRowWiseSlots()) return false;
+    const unsigned char* data = reader.getDataAt(step.column);
+    for (int32_t c = 1; c < step.columns; ++c) {
+      data += m_fixedPlaces[m_valuePositions[step.column + c - 1]].length;
+      if (reader.getDataAt(step.column + c) != data) return false;
+    }
+  }
+  return true;
+}
+
+bool ReadSqlStatement::fillsRun(const BindBufferValueReader& reader, UnloadStep& step) {
+  const unsigned char* known = m_filledSlotBytes.data() + step.filledSlots;
+  if (step.filledSlotsKnown &&
+      std::memcmp(reader.getLengthSlotAt(step.column), known, step.lengthBytes) == 0 &&
+      std::memcmp(reader.getIndicatorSlotAt(step.column), known + step.lengthBytes,
+                  step.indicatorBytes) == 0) {
+    return true;
+  }
+  for (int32_t c = step.column; c < step.column + step.columns; ++c) {
+    const int64_t slotLength = m_fixedPlaces[m_valuePositions[c]].length;
+    if (reader.getLengthAt(c) != slotLength || reader.isNullAt(c)) return false;
+  }
+  // The lengths and null values are read from these bytes alone: equal bytes, a filled run.
+  if (step.slotsSideBySide && !step.filledSlotsKnown) {
+    unsigned char* kept = m_filledSlotBytes.data() + step.filledSlots;
+    std::memcpy(kept, reader.getLengthSlotAt(step.column), step.lengthBytes);
+    std::memcpy(kept + step.lengthBytes, reader.getIndicatorSlotAt(step.column),
+                step.indicatorBytes);
+    step.filledSlotsKnown = true;
+  }
+  return true;
+}
+
+void ReadSqlStatement::copyFixedValue(const BindBufferValueReader& reader, int32_t column,
+                                      unsigned char* record) {
+  const FixedValuePlace& place = m_fixedPlaces[m_valuePositions[column]];
+  if (reader.isNullAt(column)) {
+    const NullReplacement& replacement = m_nullReplacements[column];
+    const NewFieldValue blanks{replacement.blanks, static_cast<uint32_t>(replacement.length),
+                               true};
+    writeFixedValue(place, blanks, nullptr, record);
+    return;
+  }
+  const int64_t length = reader.getLengthAt(column);
+  const NewFieldValue value{reader.getDataAt(column),
+                            static_cast<uint32_t>(length < 0 ? 0 : length), true};
+  writeFixedValue(place, value, nullptr, record);
 }
 
 bool ReadSqlStatement::writeFixedRecord(const BindBufferValueReader& reader,
                                         unsigned char* record) {
   static const unsigned char kIndicators[2] = {0, 1};
-  const FixedValuePlace* place = m_fixedPlaces.data();
-  uint32_t* status = m_statuses.data();
-  const auto fields = static_cast<int32_t>(m_valuePositions.size());
   bool clean = true;
-  for (int32_t j = 0; j < fields; ++j) {
-    const NullReplacement& replacement = m_nullReplacements[j];
-    const bool isNull = reader.isNullAt(j);
-    if (replacement.hasNullIndicator) {
-      const NewFieldValue indicator{&kIndicators[isNull ? 0 : 1], 1, true};
-      *status++ = writeFixedValue(*place++, indicator, nullptr, record);
+  for (UnloadStep& step : m_unloadSteps) {
+    switch (step.kind) {
+      case UnloadStep::kCopyRun: {
+        // Values that fill their slots are the record's bytes: one copy for the run.
+        if (fillsRun(reader, step)) {
+          std::memcpy(record + step.offset, reader.getDataAt(step.column), step.length);
+        } else {
+          for (int32_t c = step.column; c < step.column + step.columns; ++c) {
+            copyFixedValue(reader, c, record);
+          }
+        }
+        break;
+      }
+      case UnloadStep::kNullable:
+      case UnloadStep::kConvert: {
+        if (step.kind == UnloadStep::kNullable) {
+          const bool isNull = reader.isNullAt(step.column);
+          const NewFieldValue indicator{&kIndicators[isNull ? 0 : 1], 1, true};
+          writeFixedValue(m_fixedPlaces[step.place - 1], indicator, nullptr, record);
+        }
+        const FixedValuePlace& place = m_fixedPlaces[step.place];
+        const NullReplacement& replacement = m_nullReplacements[step.column];
+        uint32_t answer = 0;
+        if (reader.isNullAt(step.column)) {
+          const NewFieldValue blanks{replacement.blanks,
+                                     static_cast<uint32_t>(replacement.length), true};
+          answer = writeFixedValue(place, blanks, nullptr, record);
+        } else {
+          const int64_t length = reader.getLengthAt(step.column);
+          const NewFieldValue value{reader.getDataAt(step.column),
+                                    static_cast<uint32_t>(length < 0 ? 0 : length), true};
+          answer = writeFixedValue(place, value, replacement.converter, record);
+        }
+        m_statuses[step.place] = answer;
+        if (answer >= kFirstConversionProblemStatus) clean = false;
+        break;
+      }
     }
-    uint32_t answer = 0;
-    if (isNull) {
-      const NewFieldValue blanks{replacement.blanks, static_cast<uint32_t>(replacement.length),
-                                 true};
-      answer = writeFixedValue(*place, blanks, nullptr, record);
-    } else {
-      const int64_t length = reader.getLengthAt(j);
-      const NewFieldValue value{reader.getDataAt(j),
-                                static_cast<uint32_t>(length < 0 ? 0 : length), true};
-      answer = writeFixedValue(*place, value, replacement.converter, record);
-    }
-    ++place;
-    *status++ = answer;
-    if (answer >= kFirstConversionProblemStatus) clean = false;
   }
   return clean;
 }
@@ -554,8 +675,13 @@ void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterfa
   int32_t byteCount = m_inBuffer->getByteCount();
   int32_t recordCount = m_inBuffer->getRecordCount();
 
-  if (!m_fixedUnloadPrepared) prepareFixedUnload(descriptor);
-  const bool inPlace = m_fixedRecordLength != 0 && reader->hasFixedLengthRows();
+  if (!m_fixedUnloadPrepared && reader->hasFixedLengthRows() && rowAvailable) {
+    prepareFixedUnload(descriptor, *reader);
+  }
+  // Only converted values have statuses of their own; the others stay 0.
+  std::fill(m_statuses.begin(), m_statuses.end(), 0);
+  const bool inPlace = m_fixedRecordLength != 0 && reader->hasFixedLengthRows() &&
+                       runsAreContiguous(*reader);
 
   int32_t row = 0;
   while (converting && rowAvailable && !isFinished()) {

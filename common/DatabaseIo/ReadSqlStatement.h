@@ -154,18 +154,49 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   std::vector<int32_t> m_valuePositions;
   std::vector<unsigned char> m_largeObjectFields;
   std::vector<uint32_t> m_fieldStatuses;
-  // Records of fixed values only (no large object among them) are written in place, value by
-  // value straight from the bind buffer: the places by value slot and the record's length (0:
-  // every record is built through m_values).
+  // Records of fixed values only (no large object among them) are written in place straight
+  // from the bind buffer: the places by value slot and the record's length (0: every record is
+  // built through m_values).
   std::vector<FixedValuePlace> m_fixedPlaces;
   uint32_t m_fixedRecordLength = 0;
   bool m_fixedUnloadPrepared = false;
 
+  // One step of writing a row into its record, planned once per statement: a run of columns
+  // whose bind bytes are the record's bytes, side by side in the bind row and in the record (one
+  // copy when each value of the run fills its slot), a column with a null indicator (indicator
+  // and value), or a column whose value is converted.
+  // A run whose length slots and indicator slots lie side by side tells a row that fills it at
+  // once: by the bytes of those slots, equal to the ones of a row found to fill it.
+  struct UnloadStep {
+    enum Kind : uint8_t { kCopyRun, kNullable, kConvert };
+    Kind kind;
+    int32_t column;   // the (first) bind column
+    int32_t columns;  // the columns of a run
+    uint32_t offset;  // where a run starts in the record
+    uint32_t length;  // the bytes of a run
+    int32_t place;    // the value's place (a nullable column's indicator is the place before)
+    uint32_t lengthBytes = 0;     // a run's length slots side by side: their bytes
+    uint32_t indicatorBytes = 0;  // the same for its indicator slots
+    bool slotsSideBySide = false;
+    bool filledSlotsKnown = false;
+    uint32_t filledSlots = 0;  // where the slot bytes of a filled run are kept
+  };
+  std::vector<UnloadStep> m_unloadSteps;
+  std::vector<unsigned char> m_filledSlotBytes;
+
  private:
-  void prepareFixedUnload(const SetOfValuesRecordDescriptor* descriptor);
-  // Writes the reader's current row as a record at record, each status in m_statuses; false
-  // when a conversion reported a problem.
+  // Plans the in-place writing of rows read by reader (positioned on a buffer's first row).
+  void prepareFixedUnload(const SetOfValuesRecordDescriptor* descriptor,
+                          const BindBufferValueReader& reader);
+  // Whether the runs of the plan lie side by side in the bind rows the reader walks.
+  bool runsAreContiguous(const BindBufferValueReader& reader) const;
+  // Writes the reader's current row as a record at record, the statuses of converted values in
+  // m_statuses; false when a conversion reported a problem.
   bool writeFixedRecord(const BindBufferValueReader& reader, unsigned char* record);
+  // Writes one column's value (or blanks for a null) into its place, without conversion.
+  void copyFixedValue(const BindBufferValueReader& reader, int32_t column, unsigned char* record);
+  // Whether each value of the run in the reader's current row is present and fills its slot.
+  bool fillsRun(const BindBufferValueReader& reader, UnloadStep& step);
   // Fills m_values, m_converters and m_valuePositions from the reader's current row (row of
   // buffer).
   void stageRowValues(const BindBufferValueReader& reader, BindBuffer* buffer, int32_t row);

@@ -323,6 +323,43 @@ TEST(ReadSqlStatement, ReadsEveryRowInOrderThroughThreeBindBuffers) {
   }
 }
 
+TEST(ReadSqlStatement, RowsAreWrittenIntoTheirRecordsByTheColumnsPlan) {
+  // Columns copied as they are lie side by side (A B, then D E) and are copied a run at a time
+  // when their values fill their slots; short values (the rest of a slot is not blanks), empty
+  // values and nulls among them, and the nullable column between the runs, take their own
+  // ways, in the slots of each profile (lengths or none, indicators of two or eight bytes).
+  const std::vector<std::vector<std::string>> rows = {
+      {"abc", "de", "fghi", "j", "kl"},
+      {"a", "d", standin::kNull, "j", ""},
+      {standin::kNull, "de", "f", standin::kNull, "k"},
+      {"xyz", "uv", "wxyz", "t", "rs"},
+  };
+  const std::string expected[] = {
+      std::string("abcde\1fghijkl", 13), std::string("a  d \0    j  ", 13),
+      std::string("   de\1f    k ", 13), std::string("xyzuv\1wxyztrs", 13)};
+  for (standin::Profile profile : {standin::Profile::Oracle, standin::Profile::Odbc,
+                                   standin::Profile::Sybase}) {
+    Harness h(profile);
+    h.connection.results()["select  * from \"s\".\"t\""] = {
+        {{"A", 3, false}, {"B", 2, false}, {"C", 4, true}, {"D", 1, false}, {"E", 2, false}},
+        rows};
+    auto statement = h.reader();
+    statement->setTableName("s.t");
+    statement->execute(h.writer);
+    std::vector<unsigned char> area(200, '#');
+    uint32_t bytes = 0;
+    uint32_t records = 0;
+    statement->readIntoBuffer(area.data(), 200, bytes, records, h.writer);
+    ASSERT_EQ(records, rows.size()) << static_cast<int>(profile);
+    ASSERT_EQ(bytes, 13u * rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(area.data()) + 13 * i, 13), expected[i])
+          << "row " << i << " profile " << static_cast<int>(profile);
+    }
+    EXPECT_TRUE(h.writer.messages().empty());
+  }
+}
+
 TEST(ReadSqlStatement, NullableColumnsCompletedFromTheResultTakeNoIndicatorBytes) {
   // Layouts completed from columns give a nullable column an indicator id without a format:
   // its record holds the value alone.

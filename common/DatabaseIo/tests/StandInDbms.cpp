@@ -253,6 +253,19 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
   }
   size_t packedWidth = 0;
   for (const Result::Column& column : result_->columns) packedWidth += column.length;
+  // Packed rows hold no nulls and values of their slots' lengths: after the first row of a
+  // fetch each row's length and indicator slots repeat the first row's, and values whose slots
+  // lie side by side come as one block, as a client's array fetch moves them.
+  unsigned char* rowStart = rows->getColumnLengths(0);
+  unsigned char* firstData = rows->getColumnData(0);
+  bool blockRows = result_->packed != nullptr && rowStart <= rows->getColumnIndicators(0) &&
+                   rows->getColumnIndicators(0) < firstData;
+  for (size_t c = 0; blockRows && c < columns; ++c) {
+    const auto column = static_cast<int32_t>(c);
+    blockRows = dataLengths_[c] == result_->columns[c].length &&
+                (c == 0 || rows->getColumnData(column) ==
+                               rows->getColumnData(column - 1) + dataLengths_[c - 1]);
+  }
   int32_t n = 0;
   for (; n < capacity && nextRow_ < result_->rowCount(); ++n, ++nextRow_) {
     const unsigned char* packed =
@@ -260,6 +273,11 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
             ? result_->packed + (nextRow_ % result_->packedCycle) * packedWidth
             : nullptr;
     const size_t offset = static_cast<size_t>(n) * stride;
+    if (blockRows && n > 0) {
+      std::memcpy(rowStart + offset, rowStart, static_cast<size_t>(firstData - rowStart));
+      std::memcpy(firstData + offset, packed, packedWidth);
+      continue;
+    }
     for (size_t c = 0; c < columns; ++c) {
       const auto column = static_cast<int32_t>(c);
       unsigned char* data = rows->getColumnData(column) + offset;
@@ -284,7 +302,11 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
       if (lengthSize != 0) std::memcpy(length, &valueLength, lengthSize);
       if (!isNull) {
         std::memcpy(data, value, valueLength);
-        if (valueLength < dataLength) std::memset(data + valueLength, ' ', dataLength - valueLength);
+        // A DBMS that answers lengths leaves the rest of a slot as it was (here: zeros); one
+        // without pads the value with blanks.
+        if (valueLength < dataLength) {
+          std::memset(data + valueLength, lengthSize != 0 ? 0 : ' ', dataLength - valueLength);
+        }
       }
     }
   }
