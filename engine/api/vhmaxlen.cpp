@@ -17,6 +17,8 @@ int32_t vh_max_field_length(int32_t dataType) {
   }
 }
 
+int32_t vh_type10_max_length() { return vhctx()->conversionSettings != nullptr ? 16 : 4; }
+
 int32_t vhmaxrl(const void*, int32_t mode, int32_t layoutClass, int32_t subFormat,
                 int32_t recordFormat) {
   if (layoutClass == 2) {

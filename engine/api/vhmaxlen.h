@@ -17,6 +17,9 @@ inline int32_t vhgmaxln_type2() { return vh_max_field_length(2); }
 inline int32_t vhgmaxln_type3() { return vh_max_field_length(3); }
 inline int32_t vhgmaxln_type6() { return vh_max_field_length(6); }
 inline int32_t vhgmaxln_type16() { return vh_max_field_length(16); }
+// The longest floating-point field of data type 10: 16 bytes under the invocation's extended
+// limits, else 4.
+int32_t vh_type10_max_length();
 
 // The longest record of a record layout: layout class 2 (the mainframe layouts) by sub-format,
 // any other class by record format 0-16; mode 1 makes record format 1 32756 long.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "common/Generic/Utilities/IndexableIDAllocator.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -74,3 +75,12 @@ bool vh_write_whole(int descriptor, const void* data, size_t length) {
 }
 
 void vh_ignore_argument(void*) {}
+
+int vh_copy_blank_padded(const void* text, int32_t length, void* target, int32_t targetLength) {
+  if (targetLength <= 0) return 42;
+  const int32_t held = length <= 0 ? 0 : (length < targetLength ? length : targetLength);
+  auto* out = static_cast<char*>(target);
+  if (held > 0) std::memcpy(out, text, static_cast<size_t>(held));
+  std::memset(out + held, ' ', static_cast<size_t>(targetLength - held));
+  return 42;
+}

@@ -1,9 +1,11 @@
 // Small engine utilities of the call interface: the per-invocation identifier allocator, the
 // join side a source belongs to, the empty record-number record of an output, whole reads and
-// writes of a descriptor, and the release callback for objects that are shared, not cloned.
+// writes of a descriptor, the release callback for objects that are shared, not cloned, and a
+// blank-padded copy of a text into a fixed place.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 class IndexableIDAllocator;
 struct InputEntry;
@@ -34,3 +36,7 @@ bool vh_write_whole(int descriptor, const void* data, size_t length);
 // A callback that ignores its one argument: the release routine of an object every worker
 // shares (nothing was cloned, so nothing is given back).
 void vh_ignore_argument(void* argument);
+
+// Copies a text into a target of fixed length: cut to the target when longer, padded with
+// blanks (0x20) when shorter; a negative text length copies nothing. Returns 42.
+int vh_copy_blank_padded(const void* text, int32_t length, void* target, int32_t targetLength);

@@ -159,24 +159,34 @@ bool nativeLocale(int category) {
   return name != nullptr && std::strcmp(name, "C") != 0 && std::strcmp(name, "POSIX") != 0;
 }
 
-// The bytes an ignore record names. NONPRINTABLE and NONDICTIONARY follow the LC_CTYPE classes:
-// blank and tab are dictionary characters, except under the locale's order in a native locale,
-// where only letters and digits are; in a locale of multibyte characters neither option can
-// act on single bytes (warning 508).
+}  // namespace
+
+void vh_mark_dictionary_characters(int32_t option, int32_t base, int32_t mode, uint8_t* table) {
+  if (option != 1 && option != 2) return;
+  const bool locale = base == kBaseLocale;
+  // In a locale of multibyte characters neither option can act on single bytes.
+  if (locale && MB_CUR_MAX > 1) {
+    vhperr(kMsgMultibyteNullCharacters, 2, nullptr, 0);
+    return;
+  }
+  const bool native = locale && (nativeLocale(LC_COLLATE) || nativeLocale(LC_CTYPE));
+  for (int b = 0; b < 256; ++b) {
+    const bool printable = std::isprint(b) != 0;
+    const bool dictionary = std::isalnum(b) != 0 || (!native && (b == ' ' || b == '\t'));
+    if (option == 1 ? !printable : !dictionary) table[b] = mode == 2 ? 1 : 0;
+  }
+}
+
+namespace {
+
+// The bytes an ignore record names: those of its NONPRINTABLE or NONDICTIONARY option, then the
+// characters it lists.
 template <typename Visit>
 void ignoredBytes(const CollatingChange* change, int32_t base, Visit visit) {
-  if (change->nullCode == 1 || change->nullCode == 2) {
-    const bool locale = base == kBaseLocale;
-    if (locale && MB_CUR_MAX > 1) {
-      vhperr(kMsgMultibyteNullCharacters, 2, nullptr, 0);
-    } else {
-      const bool native = locale && (nativeLocale(LC_COLLATE) || nativeLocale(LC_CTYPE));
-      for (int b = 0; b < 256; ++b) {
-        const bool printable = std::isprint(b) != 0;
-        const bool dictionary = std::isalnum(b) != 0 || (!native && (b == ' ' || b == '\t'));
-        if (change->nullCode == 1 ? !printable : !dictionary) visit(b);
-      }
-    }
+  uint8_t named[256] = {};
+  vh_mark_dictionary_characters(change->nullCode, base, 2, named);
+  for (int b = 0; b < 256; ++b) {
+    if (named[b] != 0) visit(b);
   }
   for (const SequenceCharacter* c = change->characters; c != nullptr; c = c->next) {
     if (c->kind == 2) {

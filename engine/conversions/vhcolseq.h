@@ -65,6 +65,13 @@ int32_t vhatbrk(const CollationTable* table, const uint8_t* input, int32_t lengt
 int32_t vh_collation_transform(const CollationTable* table, const uint8_t* input, int32_t length,
                                uint8_t* output, uint8_t fill);
 
+// The bytes the NONPRINTABLE (option 1) or NONDICTIONARY (2) option of a sequence of the base
+// (4 the locale) names: the bytes that are not printable, or neither letters, digits nor, outside
+// a native locale's order, blank and tab (LC_CTYPE classes). Mode 2 sets each named byte's entry
+// of the 256-entry table to 1, another mode clears it. Another option names nothing; under the
+// locale base in a locale of multibyte characters the run is warned (508) and nothing is named.
+void vh_mark_dictionary_characters(int32_t option, int32_t base, int32_t mode, uint8_t* table);
+
 // 1 when keys under the descriptor cannot be weighed byte for byte in place: either key flag set,
 // a routine or a transform other than one-to-one, or a one-to-one table that ignores a byte.
 int vh_collation_not_bytewise(const CollationDescriptor* descriptor, int flag1, int flag2);

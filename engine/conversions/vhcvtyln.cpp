@@ -4,6 +4,7 @@
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhmaxlen.h"
 
 int32_t currentCobolDialect = 1;
 
@@ -27,7 +28,7 @@ int vh_check_type_length(int32_t dataType, int32_t* length) {
     case 2: case 4: low = 2; high = wide ? 256 : 32; break;
     case 6: high = wide ? 256 : 16; break;
     case 8: case 9: high = 8; break;
-    case 10: low = wide ? 2 : 1; high = wide ? 16 : 4; break;
+    case 10: low = wide ? 2 : 1; high = vh_type10_max_length(); break;
     case 11: high = 8; break;
     case 15: case 19: case 22: high = 65535; break;
     case 16: high = wide ? 256 : 65535; break;

@@ -1,5 +1,6 @@
 // Edit masks written in a value field's definition, parsed against the value they edit; see
 // vhckltos.h.
+#include "common/ValueHandling/vhgdtpc.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
@@ -8,9 +9,17 @@
 #include "engine/definitions/vhckltos.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtpair.h"
+#include "engine/definitions/vhckmsg.h"
 #include "engine/language/vhdte.h"
 #include "engine/language/vhedt.h"
 #include "engine/language/vhread.h"
+
+namespace {
+
+constexpr int kMsgComponentMissing = 996;  // DATECOMPNOTAV
+
+}  // namespace
 
 int vhparse_edit_mask(FieldEdit* edit, const TextPosition* maskLocation,
                       ValueAttributes* attributes) {
@@ -32,9 +41,12 @@ int vhparse_edit_mask(FieldEdit* edit, const TextPosition* maskLocation,
       edit->emptyMask = 1;
       return 0;
     }
-    // Which date parts the value's format holds is not known until date formats are built.
-    if (attributes->format != nullptr)
-      vh_raise_not_built("not built: date components of a date format");
+    // The mask may only show date parts that the value's own format holds.
+    const DateMaskElement* held = vh_datetime_format_elements(attributes->format);
+    if (held != nullptr && (vhgdtpc(mask->elements) & ~vhgdtpc(held)) != 0) {
+      vhck_report(kMsgComponentMissing, 32, maskLocation);
+      return 0;
+    }
     return 1;
   }
   MaskHolder* mask = nullptr;

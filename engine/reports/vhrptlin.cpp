@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/api/vhperr.h"
+#include "engine/api/vhsmallutil.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/RecordInstance.h"
@@ -174,16 +175,13 @@ int32_t vhrptlin_write(const ReportLineStep* step, const char* data, int32_t len
     case kStepTruncated: {
       // A record that ends inside the field leaves blanks for the bytes it lacks.
       const int32_t held = step->kind == kStepField ? fieldBytes(step, length) : valueLength;
-      if (held > 0) std::memcpy(value, data + step->offset, static_cast<size_t>(held));
-      if (held < valueLength) std::memset(value + held, ' ', static_cast<size_t>(valueLength - held));
+      vh_copy_blank_padded(data + step->offset, held, value, valueLength);
       break;
     }
     case kStepTruncatedValue: {
       int32_t n = 0;
       const char* bytes = truncatedValue(step, data, length, &n);
-      const int32_t held = n < valueLength ? n : valueLength;
-      if (held > 0) std::memcpy(value, bytes, static_cast<size_t>(held));
-      if (held < valueLength) std::memset(value + held, ' ', static_cast<size_t>(valueLength - held));
+      vh_copy_blank_padded(bytes, n, value, valueLength);
       break;
     }
     case kStepText:

@@ -352,11 +352,9 @@ bool foldExpanded(AggregationHashTable* h, unsigned char* r) {
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
       if (value == nullptr) continue;
       // The element's value in the field's place, padded with blanks or cut to its length.
-      unsigned char* at = expanded + h->offsets[static_cast<size_t>(p)];
-      const int32_t room = h->lengths[static_cast<size_t>(p)];
-      const int32_t n = std::min(room, value->length);
-      std::memcpy(at, value->bytes, static_cast<size_t>(n));
-      std::memset(at + n, ' ', static_cast<size_t>(room - n));
+      vh_copy_blank_padded(value->bytes, value->length,
+                           expanded + h->offsets[static_cast<size_t>(p)],
+                           h->lengths[static_cast<size_t>(p)]);
     }
     for (int32_t level = 0; level < static_cast<int32_t>(h->levelParts.size()); ++level) {
       bool counts = true;

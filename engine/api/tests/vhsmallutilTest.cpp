@@ -1,9 +1,11 @@
 // Small engine utilities: the identifier allocator of an invocation, join-side membership and
-// name references from parser operands.
+// name references from parser operands, and the blank-padded copy.
 #include "engine/api/vhsmallutil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/Generic/Utilities/IndexableIDAllocator.h"
@@ -90,6 +92,27 @@ TEST_F(SmallUtilities, NameReferencesFromWordsAndHeldReferences) {
         EXPECT_EQ(vhsymref_from_operand(&number), nullptr);
       },
       StatePair{0, 7}, &handle_);
+}
+
+TEST(BlankPaddedCopy, CutsOrPadsToTheTargetLength) {
+  struct Case {
+    const char* text;
+    int32_t length;
+    int32_t targetLength;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"AB", 2, 4, "AB  "},   {"ABCDEF", 6, 4, "ABCD"}, {"ABCD", 4, 4, "ABCD"},
+      {"", 0, 3, "   "},      {"AB", -1, 2, "  "},     {"AB", 2, 0, ""},
+  };
+  for (const Case& c : cases) {
+    char target[8];
+    std::memset(target, 'x', sizeof target);
+    EXPECT_EQ(vh_copy_blank_padded(c.text, c.length, target, c.targetLength), 42) << c.text;
+    EXPECT_EQ(std::string(target, static_cast<size_t>(c.targetLength)), c.expected) << c.text;
+    // Nothing past the target is written.
+    EXPECT_EQ(target[c.targetLength], 'x') << c.text;
+  }
 }
 
 }  // namespace

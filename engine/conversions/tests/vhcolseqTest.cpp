@@ -2,6 +2,7 @@
 // and equated characters of alternate sequences, the multinational levels, and the two-to-two
 // table with its contractions.
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -218,6 +219,46 @@ TEST_F(CollationTest, WeightRoutinesFillToTheirWidth) {
   EXPECT_EQ(vh_weight_2to2(t, reinterpret_cast<const uint8_t*>("cha"), 3, twelve, 0xEE), 12);
   EXPECT_EQ(Bytes(twelve, twelve + 12),
             (Bytes{0x01, 0x01, 0, 'a', 0, 0xEE, 0, 0xEE, 0, 0xEE, 0, 0xEE}));
+}
+
+// NONPRINTABLE and NONDICTIONARY name the bytes outside the C locale's classes: printable is
+// 0x20-0x7E; dictionary bytes are letters, digits, blank and tab (also under the locale base
+// when the locale is C). Mode 2 adds the named bytes to a set, another mode clears their entries.
+TEST_F(CollationTest, DictionaryAndPrintableOptionsNameTheBytesOutsideTheirClasses) {
+  const std::string savedCtype = std::setlocale(LC_CTYPE, nullptr);
+  const std::string savedCollate = std::setlocale(LC_COLLATE, nullptr);
+  std::setlocale(LC_CTYPE, "C");
+  std::setlocale(LC_COLLATE, "C");
+  auto printable = [](int b) { return b >= 0x20 && b <= 0x7E; };
+  auto dictionary = [](int b) {
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+           b == ' ' || b == '\t';
+  };
+  struct Case {
+    int32_t option;
+    int32_t base;
+    int32_t mode;
+    uint8_t start;      // every entry of the table before the call
+    bool namesNothing;  // an option that is neither
+  };
+  const Case cases[] = {
+      {1, 1, 2, 0, false}, {2, 1, 2, 0, false}, {2, 4, 2, 0, false}, {1, 1, 0, 1, false},
+      {2, 1, 0, 1, false}, {0, 1, 2, 0, true},  {3, 4, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "option " << c.option << " base " << c.base << " mode "
+                                    << c.mode);
+    uint8_t table[256];
+    std::fill(table, table + 256, c.start);
+    vh_mark_dictionary_characters(c.option, c.base, c.mode, table);
+    const uint8_t named = c.mode == 2 ? 1 : 0;
+    for (int b = 0; b < 256; ++b) {
+      const bool kept = c.namesNothing || (c.option == 1 ? printable(b) : dictionary(b));
+      EXPECT_EQ(table[b], kept ? c.start : named) << "byte " << b;
+    }
+  }
+  std::setlocale(LC_CTYPE, savedCtype.c_str());
+  std::setlocale(LC_COLLATE, savedCollate.c_str());
 }
 
 TEST_F(CollationTest, TwoToTwoTableOperations) {

@@ -217,6 +217,7 @@ TEST_F(AttributeSetters, TypeLengthLimits) {
       {18, 32, true, 113, 32},     {10, 8, false, 113, 8},     {10, 16, true, 42, 16},
       {10, 1, true, 113, 1},       {8, 9, false, 113, 9},      {21, 255, false, 42, 255},
       {21, 256, false, 113, 256},  {0, 65536, false, 113, 65536}, {20, 1, false, 113, 1},
+      {10, 17, true, 113, 17},
   };
   int settings = 0;
   for (const Case& c : cases) {

@@ -6,6 +6,8 @@
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/vhvalchk.h"
+#include "engine/definitions/vhfldtyp.h"
+#include "engine/language/vhdte.h"
 
 namespace {
 
@@ -358,6 +360,38 @@ TEST_F(ValueCheckTest, AnEditMaskInTextFormIsParsedForTheValuesType) {
   vhchkfl(text, &context_, &result);
   EXPECT_EQ(result.valid, 0u);
   EXPECT_EQ(messages(), (Messages{671}));
+}
+
+// A date mask written after a date value may only show parts the value's own mask holds.
+TEST_F(ValueCheckTest, ADateMaskShowsOnlyPartsOfTheValuesFormat) {
+  auto* held = static_cast<DateMaskRecord*>(vhgtmps(sizeof(DateMaskRecord)));
+  ASSERT_EQ(vhparse_date_mask_text(held, "YEAR-MM0-DD0", 12), 1);
+  DateFormatNode format{held, {0, 0}};
+  const struct {
+    const char* mask;
+    uint32_t valid;
+    Messages expected;
+  } cases[] = {
+      {"(DD0.MM0.YEAR)", 1, {}},
+      {"(MM0)", 1, {}},
+      {"(HH0)", 0, {996}},
+      {"(YEAR HH0:MI0)", 0, {996}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    FieldDefinition* date = positional("D", 1, 15, 10);
+    date->layout.positionPart->positional.formatSettings = &format;
+    FieldDefinition* shown = valueField("S", fieldValue(date));
+    FieldEdit edit{};
+    edit.editKind = 2;
+    edit.location = TextPosition{line(c.mask), 1};
+    shown->check.edit = &edit;
+    ValueAttributes result = fresh();
+    vhchkfl(shown, &context_, &result);
+    EXPECT_EQ(result.valid, c.valid);
+    EXPECT_EQ(edit.editKind, 4);
+    EXPECT_EQ(messages(), c.expected);
+  }
 }
 
 }  // namespace
