@@ -642,10 +642,23 @@ TEST(SetOfValuesBuild, ValuesLyingOneAfterAnotherBuildWhatTheirCopiesBuild) {
       const std::string expected = build(apart);
       EXPECT_EQ(build(together), expected);
       if (!fixed.empty()) {
-        std::vector<NewFieldValue> broken = together;
+        // The moved value's old bytes in the buffer are overwritten: a copy that took them
+        // would differ.
         const auto moved = static_cast<size_t>(fixed[random() % fixed.size()].index);
+        std::vector<unsigned char> scribbled = buffer;
+        std::fill_n(scribbled.begin() + starts[moved], lengths[moved], '#');
+        std::vector<NewFieldValue> broken(static_cast<size_t>(count));
+        std::vector<std::vector<unsigned char>> brokenCopies(static_cast<size_t>(count));
+        std::vector<NewFieldValue> brokenApart(static_cast<size_t>(count));
+        for (size_t k = 0; k < static_cast<size_t>(count); ++k) {
+          broken[k] = NewFieldValue{scribbled.data() + starts[k], lengths[k], true};
+          brokenCopies[k].assign(scribbled.begin() + starts[k],
+                                 scribbled.begin() + starts[k] + lengths[k]);
+          brokenApart[k] = NewFieldValue{brokenCopies[k].data(), lengths[k], true};
+        }
         broken[moved] = apart[moved];
-        EXPECT_EQ(build(broken), expected) << "value " << moved << " apart";
+        brokenApart[moved] = apart[moved];
+        EXPECT_EQ(build(broken), build(brokenApart)) << "value " << moved << " apart";
       }
       if (HasFailure()) return;
     }
