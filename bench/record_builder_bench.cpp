@@ -114,16 +114,10 @@ SetOfValues& setOfValues() {
 
 void BM_CopySetOfValuesRecords(benchmark::State& state) { copyRecords(state, setOfValues().records); }
 
-void BM_BuildSetOfValuesRecords(benchmark::State& state) {
+// Builds a record from each row of values in turn.
+void buildSetOfValuesRecords(benchmark::State& state,
+                             const std::vector<std::vector<NewFieldValue>>& inputs) {
   SetOfValues& s = setOfValues();
-  std::vector<std::vector<NewFieldValue>> inputs;
-  for (const auto& row : s.values) {
-    std::vector<NewFieldValue> v;
-    for (const std::string& t : row) {
-      v.push_back({reinterpret_cast<const unsigned char*>(t.data()), static_cast<uint32_t>(t.size()), true});
-    }
-    inputs.push_back(v);
-  }
   std::vector<unsigned char> area(kArea);
   uint64_t bytes = 0;
   const uint64_t before = bench_allocations.load();
@@ -138,6 +132,43 @@ void BM_BuildSetOfValuesRecords(benchmark::State& state) {
     benchmark::DoNotOptimize(area.data());
   }
   finish(state, bench_allocations.load() - before, bytes);
+}
+
+void BM_BuildSetOfValuesRecords(benchmark::State& state) {
+  SetOfValues& s = setOfValues();
+  std::vector<std::vector<NewFieldValue>> inputs;
+  for (const auto& row : s.values) {
+    std::vector<NewFieldValue> v;
+    for (const std::string& t : row) {
+      v.push_back({reinterpret_cast<const unsigned char*>(t.data()),
+                   static_cast<uint32_t>(t.size()), true});
+    }
+    inputs.push_back(v);
+  }
+  buildSetOfValuesRecords(state, inputs);
+}
+
+// The same records built from values that lie in one input record each, the fixed ones one after
+// another as in the built record (a caller handing in the fields of a record it read).
+void BM_BuildSetOfValuesRecordsFromOneRecord(benchmark::State& state) {
+  SetOfValues& s = setOfValues();
+  std::vector<std::string> sources;
+  for (const auto& row : s.values) {
+    sources.push_back(row[0] + row[2] + row[4] + row[1] + row[3] + row[5]);
+  }
+  std::vector<std::vector<NewFieldValue>> inputs;
+  for (size_t r = 0; r < sources.size(); ++r) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sources[r].data());
+    std::vector<NewFieldValue> v(6);
+    uint32_t at = 0;
+    for (size_t k : {0, 2, 4, 1, 3, 5}) {
+      const auto n = static_cast<uint32_t>(s.values[r][k].size());
+      v[k] = NewFieldValue{bytes + at, n, true};
+      at += n;
+    }
+    inputs.push_back(v);
+  }
+  buildSetOfValuesRecords(state, inputs);
 }
 
 // Reads the built records in turn: read(record, length) answers the lengths of the values it
@@ -377,6 +408,7 @@ void BM_Reduce20(benchmark::State& state) {
 
 BENCHMARK(BM_CopySetOfValuesRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSetOfValuesRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildSetOfValuesRecordsFromOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSetOfValuesRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSetOfValuesRecordsValueByValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyJoinRecords)->Unit(benchmark::kMillisecond);

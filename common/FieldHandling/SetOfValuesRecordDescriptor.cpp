@@ -62,6 +62,38 @@ void writeOffset(unsigned char* record, uint32_t index, uint32_t offset) {
   std::memcpy(record + 2 + 2 * index, &word, sizeof word);
 }
 
+// The fixed values copied as one block when the caller's bytes of them lie one after another as
+// in the record, each at least as long as its place (a caller that hands in the fields of one
+// record in order); false, with nothing written, otherwise. The first two values' places are
+// compared (secondFollowsFirst) before it is called.
+template <class Step>
+bool copyAdjacentValues(const Step* step, const Step* end, const NewFieldValue* values,
+                        unsigned char* record) {
+  const uint32_t first = step->offset;
+  const unsigned char* from = values[step->index].bytes;
+  const auto address = reinterpret_cast<uintptr_t>(from);
+  uint32_t length = 0;
+  for (const Step* s = step; s != end; ++s) {
+    const NewFieldValue& v = values[s->index];
+    if (reinterpret_cast<uintptr_t>(v.bytes) != address + (s->offset - first) ||
+        v.length < s->length) {
+      return false;
+    }
+    length += s->length;
+  }
+  copyShortBytes(record + first, from, length);
+  return true;
+}
+
+// Whether the second fixed value's bytes follow the first's: the cheap test before
+// copyAdjacentValues.
+template <class Step>
+bool secondFollowsFirst(const Step* step, const Step* end, const NewFieldValue* values) {
+  if (end - step < 2) return false;
+  return reinterpret_cast<uintptr_t>(values[step[1].index].bytes) ==
+         reinterpret_cast<uintptr_t>(values[step[0].index].bytes) + step[0].length;
+}
+
 // A record of fixed values only has no length word: one longer than 65535 bytes is built cut
 // to that length, and the next record starts there.
 uint32_t builtFixedLength(const SetOfValuesLayoutHelper& layout) {
@@ -119,6 +151,9 @@ SetOfValuesLayoutHelper::SetOfValuesLayoutHelper(const SetOfValuesLayoutHelper& 
     : Cloneable(other),
       ValueIdToDescriptorMap(other),
       readPlan_(other.readPlan_),
+      fixedCopies_(other.fixedCopies_),
+      variableCopies_(other.variableCopies_),
+      variableStart_(other.variableStart_),
       fixedLength_(other.fixedLength_),
       variableMaximum_(other.variableMaximum_),
       plainPrefix_(other.plainPrefix_),
@@ -144,6 +179,9 @@ void SetOfValuesLayoutHelper::clearLists() {
     list->clear();
   }
   readPlan_.clear();
+  fixedCopies_.clear();
+  variableCopies_.clear();
+  variableStart_ = 0;
   fixedLength_ = 0;
   variableMaximum_ = 0;
   plainPrefix_ = 0;
@@ -178,6 +216,13 @@ void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
   for (const Entry& e : variable_) readPlan_.addVariable(static_cast<uint32_t>(e.index));
   readPlan_.finish(offset);
   plainPrefix_ = variable_.empty() ? 0 : 2 + 2 * static_cast<uint32_t>(variable_.size());
+  uint32_t place = plainPrefix_;
+  for (const Entry& e : fixed_) {
+    fixedCopies_.push_back(CopyStep{e.index, place, e.length, e.blank});
+    place += e.length;
+  }
+  variableStart_ = place;
+  for (const Entry& e : variable_) variableCopies_.push_back(CopyStep{e.index, 0, e.length, 0});
   const uint64_t longest = static_cast<uint64_t>(plainPrefix_) + fixedLength_ + variableMaximum_;
   // The extended kind always has a base record (and a length word): never copied this way.
   plainMaximum_ =
@@ -335,32 +380,39 @@ uint32_t SetOfValuesLayoutHelper::buildCopiedRecord(const NewFieldValue* values,
                                                    uint32_t* statuses,
                                                    RecordOutputArea& output) const {
   unsigned char* record = output.base + output.position;
-  uint32_t cursor = plainPrefix_;
-  // The lists' bounds in locals: the record's bytes could alias the vectors for all the compiler
+  // The plan's bounds in locals: the record's bytes could alias the vectors for all the compiler
   // knows, and it would load them again after every value written.
-  const Entry* const fixedEnd = fixed_.data() + fixed_.size();
-  for (const Entry* e = fixed_.data(); e != fixedEnd; ++e) {
-    const NewFieldValue& v = values[e->index];
-    const uint32_t length = e->length;
-    const uint32_t copied = v.length < length ? v.length : length;
-    copyShortBytes(record + cursor, v.bytes, copied);
-    if (copied < length) fillFixedValueBlanks(record + cursor, copied, length, e->blank);
-    cursor += length;
+  const CopyStep* const fixed = fixedCopies_.data();
+  const CopyStep* const fixedEnd = fixed + fixedCopies_.size();
+  if (!secondFollowsFirst(fixed, fixedEnd, values) ||
+      !copyAdjacentValues(fixed, fixedEnd, values, record)) {
+    for (const CopyStep* step = fixed; step != fixedEnd; ++step) {
+      const NewFieldValue& v = values[step->index];
+      const uint32_t length = step->length;
+      unsigned char* at = record + step->offset;
+      if (v.length >= length) {
+        copyShortBytes(at, v.bytes, length);
+      } else {
+        copyShortBytes(at, v.bytes, v.length);
+        fillFixedValueBlanks(at, v.length, length, step->blank);
+      }
+    }
   }
-  const Entry* const variable = variable_.data();
-  const auto n = static_cast<uint32_t>(variable_.size());
+  const CopyStep* const variable = variableCopies_.data();
+  const auto n = static_cast<uint32_t>(variableCopies_.size());
+  uint32_t cursor = variableStart_;
   for (uint32_t j = 0; j < n; ++j) {
-    const Entry& e = variable[j];
-    const NewFieldValue& v = values[e.index];
-    const uint32_t written = v.length < e.length ? v.length : e.length;
+    const CopyStep& step = variable[j];
+    const NewFieldValue& v = values[step.index];
+    const uint32_t written = v.length < step.length ? v.length : step.length;
     copyShortBytes(record + cursor, v.bytes, written);
     writeOffset(record, j, cursor);
     cursor += written;
   }
   if (plainPrefix_ != 0) writeLengthWord(record, cursor - 2);
   if (statuses != nullptr) {
-    for (const std::vector<Entry>* list : {&fixed_, &variable_}) {
-      for (const Entry& e : *list) statuses[e.index] = 0;
+    for (const std::vector<CopyStep>* plan : {&fixedCopies_, &variableCopies_}) {
+      for (const CopyStep& step : *plan) statuses[step.index] = 0;
     }
   }
   output.position += cursor;

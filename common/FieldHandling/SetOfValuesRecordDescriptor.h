@@ -125,6 +125,15 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
   virtual bool alwaysHasLengthWord() const { return false; }
 
  private:
+  // One step of the copy plan: the value of definition index copied to offset of the record,
+  // length bytes at most (a fixed value is filled up to length with blank's filling).
+  struct CopyStep {
+    int32_t index;
+    uint32_t offset;  // fixed values only: their place; variable ones follow each other
+    uint32_t length;
+    uint8_t blank;
+  };
+
   void clearLists();
   // buildRecord with every check: converters, a base record, offsets and lengths past 16 bits.
   uint32_t buildCheckedRecord(const unsigned char* base, uint32_t baseLength,
@@ -138,6 +147,12 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
   std::vector<Entry> fixed_;
   std::vector<Entry> variable_;
   SetOfValuesReadPlan readPlan_;
+  // The copy plan layOut prepares for buildCopiedRecord: fixed values at their places, then the
+  // variable values in table order from variableStart_ (the first one's offset, the same in
+  // every record).
+  std::vector<CopyStep> fixedCopies_;
+  std::vector<CopyStep> variableCopies_;
+  uint32_t variableStart_ = 0;
   uint32_t fixedLength_ = 0;
   uint32_t variableMaximum_ = 0;
   // Set by layOut: the prefix of records without a base record, and their longest length when

@@ -586,6 +586,85 @@ TEST(SetOfValuesReadPlan, ReadsAndBuildsAsTheValuesOneByOne) {
   }
 }
 
+// Values handed in one buffer, the fixed ones at their places one after another as a caller
+// passes the fields of a record it read, build the record that copies of them build: each value
+// taken as it lies (some shorter than their places, some empty, some running into the next one),
+// the last one ending where its heap block ends, and with one fixed value moved to a block of
+// its own, which breaks the run.
+TEST(SetOfValuesBuild, ValuesLyingOneAfterAnotherBuildWhatTheirCopiesBuild) {
+  std::mt19937 random(4848);
+  for (int layout = 0; layout < 200; ++layout) {
+    SCOPED_TRACE("layout " + std::to_string(layout));
+    DrawnSet s;
+    std::vector<std::unique_ptr<ValueFormat>> formats;
+    const int count = 1 + static_cast<int>(random() % 7);
+    for (int k = 0; k < count; ++k) {
+      formats.push_back(charFormat(1 + random() % 12, random() % 3 != 0));
+      s.add(*formats.back());
+    }
+    const auto& fixed = s.d.layout().fixedValues();
+    const auto& variable = s.d.layout().variableValues();
+    for (int row = 0; row < 20; ++row) {
+      // The values' lengths as handed in: mostly their places, some shorter (0 included), some
+      // longer; the fixed values' bytes begin at their places in the buffer.
+      std::vector<uint32_t> lengths(static_cast<size_t>(count));
+      std::vector<uint32_t> starts(static_cast<size_t>(count));
+      uint32_t place = 0;
+      for (const auto& e : fixed) {
+        const uint32_t draw = random() % 8;
+        lengths[e.index] = draw == 0 ? random() % e.length : e.length + (draw == 1 ? 3 : 0);
+        starts[e.index] = place;
+        place += e.length;
+      }
+      uint32_t end = place;
+      for (const auto& e : fixed) end = std::max(end, starts[e.index] + lengths[e.index]);
+      for (const auto& e : variable) {
+        starts[e.index] = end;
+        lengths[e.index] = random() % (e.length + 3);
+        end += lengths[e.index];
+      }
+      std::vector<unsigned char> buffer(end);
+      for (unsigned char& c : buffer) c = static_cast<unsigned char>('a' + random() % 26);
+      std::vector<NewFieldValue> together(static_cast<size_t>(count));
+      std::vector<std::vector<unsigned char>> copies(static_cast<size_t>(count));
+      std::vector<NewFieldValue> apart(static_cast<size_t>(count));
+      for (size_t k = 0; k < static_cast<size_t>(count); ++k) {
+        together[k] = NewFieldValue{buffer.data() + starts[k], lengths[k], true};
+        copies[k].assign(buffer.begin() + starts[k], buffer.begin() + starts[k] + lengths[k]);
+        apart[k] = NewFieldValue{copies[k].data(), lengths[k], true};
+      }
+      const auto build = [&](const std::vector<NewFieldValue>& values) {
+        std::vector<unsigned char> area(s.d.getMaximumLength() + 8, '#');
+        RecordOutputArea out{area.data(), area.size(), 5};
+        EXPECT_EQ(s.d.buildRecord(values.data(), nullptr, nullptr, out), 0u);
+        return std::string(reinterpret_cast<const char*>(area.data()) + 5, out.position - 5);
+      };
+      const std::string expected = build(apart);
+      EXPECT_EQ(build(together), expected);
+      if (!fixed.empty()) {
+        // The moved value's old bytes in the buffer are overwritten: a copy that took them
+        // would differ.
+        const auto moved = static_cast<size_t>(fixed[random() % fixed.size()].index);
+        std::vector<unsigned char> scribbled = buffer;
+        std::fill_n(scribbled.begin() + starts[moved], lengths[moved], '#');
+        std::vector<NewFieldValue> broken(static_cast<size_t>(count));
+        std::vector<std::vector<unsigned char>> brokenCopies(static_cast<size_t>(count));
+        std::vector<NewFieldValue> brokenApart(static_cast<size_t>(count));
+        for (size_t k = 0; k < static_cast<size_t>(count); ++k) {
+          broken[k] = NewFieldValue{scribbled.data() + starts[k], lengths[k], true};
+          brokenCopies[k].assign(scribbled.begin() + starts[k],
+                                 scribbled.begin() + starts[k] + lengths[k]);
+          brokenApart[k] = NewFieldValue{brokenCopies[k].data(), lengths[k], true};
+        }
+        broken[moved] = apart[moved];
+        brokenApart[moved] = apart[moved];
+        EXPECT_EQ(build(broken), build(brokenApart)) << "value " << moved << " apart";
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST(SetOfValuesReadPlan, ValuesBeyondThe16BitOffsetsAndForeignEntries) {
   // Flag 2: C's entry is 0 and C is missing; entries that point past the record or are 0 among
   // present values read as the values do.
