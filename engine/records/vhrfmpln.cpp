@@ -528,6 +528,16 @@ LayoutItem* layoutItems(OutputEntry* entry, void* reformat, FieldResolutionConte
 // itemWords[4] of a listed item whose value was put into its target's encoding: the encoding + 1.
 constexpr size_t kItemConvertedWord = 4;
 
+// Wraps a listed item's value in the enclose function of its ENCLOSEDBY characters, once: each
+// closing character inside the value is doubled, and a value read enclosed from its input is
+// taken without its own characters.
+void encloseItem(LayoutItem* item) {
+  const auto* enclosure = reinterpret_cast<const ReformatEnclosure*>(item->itemWords[2]);
+  if (enclosure == nullptr) vhinterr("vhrfmpln", 3);
+  vh_make_enclosed_value_field(enclosure->opening, enclosure->closing, &item->itemValue);
+  item->itemWords[3] = kItemValueEnclosed;
+}
+
 // Whether an item enclosed in the sources' encoding can be put into the target's afterwards: the
 // sources' characters are single bytes, as the enclosing characters of their fields are.
 bool enclosedInSourceEncoding(const TargetConversion& conversion) {
@@ -574,10 +584,7 @@ bool putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
   FieldDefinition* value = field;
   if (item->itemWords[1] == kItemEnclosedBy) {
     if (!enclosedInSourceEncoding(*conversion)) return true;
-    const auto* enclosure = reinterpret_cast<const ReformatEnclosure*>(item->itemWords[2]);
-    if (enclosure == nullptr) vhinterr("vhrfmpln", 3);
-    vh_make_enclosed_value_field(enclosure->opening, enclosure->closing, &item->itemValue);
-    item->itemWords[3] = kItemValueEnclosed;
+    encloseItem(item);
     value = static_cast<FieldDefinition*>(static_cast<ValueNode*>(item->itemValue->node)->target);
     flags = kInputFieldEnclosed;
   } else {
@@ -635,12 +642,7 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
       // doubled; a value read enclosed from its input is taken without its own characters.
       // The item keeps its enclosure, so the value is wrapped once however often the list is
       // laid out.
-      if (item->itemWords[3] != kItemValueEnclosed) {
-        const auto* enclosure = reinterpret_cast<const ReformatEnclosure*>(item->itemWords[2]);
-        if (enclosure == nullptr) vhinterr("vhrfmpln", 3);
-        vh_make_enclosed_value_field(enclosure->opening, enclosure->closing, &item->itemValue);
-        item->itemWords[3] = kItemValueEnclosed;
-      }
+      if (item->itemWords[3] != kItemValueEnclosed) encloseItem(item);
       enclosed = true;
     }
     ++count;

@@ -221,8 +221,8 @@ TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparato
 import csv, io, random, sys
 source, target = sys.argv[1], sys.argv[2]
 random.seed(52)
-pieces = ['ab', 'c,d', 'e"f', '"', ',', 'gh i', '', '\u00e9', '\u00fc\u00f1', 'x)']
-rows = [[''.join(random.choice(pieces) for _ in range(random.randint(0, 3)))
+chunks = ['ab', 'c,d', 'e"f', '"', ',', 'gh i', '', '\u00e9', '\u00fc\u00f1', 'x)']
+rows = [[''.join(random.choice(chunks) for _ in range(random.randint(0, 3)))
          for _ in range(4)] for _ in range(5000)]
 text = io.StringIO()
 csv.writer(text, lineterminator='\n').writerows(rows)
