@@ -4,6 +4,7 @@
 #include "common/FieldHandling/EnclosedFieldScanner.h"
 #include "common/FieldHandling/FunctionValue.h"
 #include "common/FieldHandling/FunctionValueDescriptorCreator.h"
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "engine/conversions/vhvlencs.h"
@@ -12,6 +13,10 @@
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 #include "engine/execution/RunContext.h"
+#include "engine/api/InvocationContext.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/definitions/vhsrcenc.h"
+#include "engine/fields/FieldEncodingText.h"
 
 VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
     : field_(field->valueDescriptor),
@@ -20,13 +25,22 @@ VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
                                            field->fixedLength != 0 || field->mayBeShort == 0)) {
   if (field_ == nullptr || field_->kind != kDescEnclosed) return;
   // The inputs' one-byte pairs: an opening character, closed by the pair's second text or by
-  // itself.
+  // itself. They are given in ASCII; the fields of EBCDIC files hold them in the files' code page.
+  const InvocationContext* invocation = vhctx();
+  const int32_t sources = invocation != nullptr ? vh_sources_encoding(invocation->firstTask) : -1;
+  const bool ebcdic = sources >= kEncodingEbcdic && sources <= kEncodingCp871Iceland;
   for (const EnclosingSpec* spec = vh_get_enclosing_specs(); spec != nullptr; spec = spec->next) {
     if (spec->length != 1) continue;
     if (enclosure_ == nullptr) enclosure_ = new EnclosedFieldScanner();
     const char* closing = spec->escape != nullptr && spec->escapeLength == 1 ? spec->escape
                                                                                : spec->text;
-    enclosure_->addPair(spec->text, closing, 1);
+    if (ebcdic) {
+      const FieldEncodingText opening(spec->text, 1, sources);
+      const FieldEncodingText closed(closing, 1, sources);
+      enclosure_->addPair(opening.data(), closed.data(), 1);
+    } else {
+      enclosure_->addPair(spec->text, closing, 1);
+    }
   }
 }
 

@@ -18,6 +18,9 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrc.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/VHValueNodeHelper.h"
+#include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/files/vhInputFileSpecHelper.h"
@@ -589,4 +592,24 @@ int vhfileencodingspec_source_bom_skip(const InputEntry* entry) {
   const FileSourcePart* file = fileSource(entry);
   if (file == nullptr || file->byteOrderMark == 0) return 0;
   return vhfileencodingspec_bom_length(file->detectedEncoding);
+}
+
+FieldDefinition* vhfileencodingspec_check_input_field(FieldDefinition* field,
+                                                      int32_t attributeFlags,
+                                                      int32_t fileEncoding,
+                                                      int32_t processingEncoding,
+                                                      int32_t* dataChanged) {
+  *dataChanged = 0;
+  if (field == nullptr || fileEncoding == kEncodingDefaultAscii ||
+      processingEncoding == kEncodingDefaultAscii || fileEncoding == processingEncoding) {
+    return nullptr;
+  }
+  FieldDefinition* converted = nullptr;
+  vh_new_value_field(&converted);
+  converted->value.value = vh_make_encode_enclosed_value(
+      vhgvnfld(field, nullptr), fileEncoding, fileEncoding, processingEncoding,
+      processingEncoding, (attributeFlags & kInputFieldEnclosed) != 0 ? 1 : 0,
+      (attributeFlags & kInputFieldPerElement) != 0 ? 1 : 0);
+  *dataChanged = 1;
+  return converted;
 }

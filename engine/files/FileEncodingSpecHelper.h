@@ -89,3 +89,19 @@ void vhfileencodingspec_copy_bom(TargetFilePart* to, const TargetFilePart* from)
 void vhfileencodingspec_drop_utf8_bom(const unsigned char** text, int* length);
 // The bytes a source read with the byte-order-mark option skips at its start.
 int vhfileencodingspec_source_bom_skip(const InputEntry* entry);
+
+struct FieldDefinition;
+// Attribute flags of the input-field encoding check: the field's bytes may hold enclosing
+// characters of the file's encoding, and a value spanning several fields is converted field by
+// field.
+constexpr int32_t kInputFieldEnclosed = 1;
+constexpr int32_t kInputFieldPerElement = 2;
+// The input-field encoding check: a character value of the sources, whose bytes are in the
+// file's encoding, used where they are wanted in the processing encoding. When the two differ,
+// answers a new value field whose value is the field converted by an encode-enclosed node, and
+// sets *dataChanged; otherwise answers null and clears it.
+FieldDefinition* vhfileencodingspec_check_input_field(FieldDefinition* field,
+                                                      int32_t attributeFlags,
+                                                      int32_t fileEncoding,
+                                                      int32_t processingEncoding,
+                                                      int32_t* dataChanged);

@@ -43,6 +43,8 @@
 #include "engine/fields/vhrvecfl.h"
 #include "engine/records/vhopf.h"
 #include "engine/conversions/vhopcls.h"
+#include "engine/conversions/vhvlencs.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/records/vhrfm1in.h"
 #include "engine/definitions/ReformatRecords.h"
 #include "engine/files/vhXmlOutput.h"
@@ -257,7 +259,13 @@ int32_t fieldEncoding(const FieldDefinition* field, const TargetConversion& conv
     const int32_t own = field->layout.positionPart->positional.encoding;
     if (own >= 0 && own < kEncodingCount && own != kNoEncoding) return own;
   }
-  return field->kind == 3 ? static_cast<int32_t>(kEncodingAscii) : conversion.source;
+  // A value field holds the task's text or values read from the records: text of the sources'
+  // encoding when that encoding reads ASCII text as it is (UTF-8, the locale's), else ASCII.
+  if (field->kind == 3 &&
+      vhfileencodingspec_are_compatible(conversion.source, kEncodingAscii) == 0) {
+    return kEncodingAscii;
+  }
+  return conversion.source;
 }
 
 // The bytes n bytes of text in one encoding take at most in another: as many code units of the
@@ -401,7 +409,8 @@ ReformatInputDescriptor* newEntry(ReformatStep* steps, int32_t count) {
 // The step of one field. A text field of a target in another encoding than the field's is
 // converted into it.
 ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
-                    FieldDefinition* field, const TargetConversion* conversion) {
+                    FieldDefinition* field, const TargetConversion* conversion,
+                    bool inTargetEncoding = false) {
   int32_t itemKind = kItemFixed;
   const ReformatItem item = itemOf(side, field, &itemKind);
   ReformatStep step = *vhrfm1in_new_array(1);
@@ -409,7 +418,14 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
   int32_t end = 0;
   vhrfm1in_step_init(&item, &settings, 0, itemKind, 0, 0, &step, 0, &end, &start);
   if (fillerBitsOf(field) > 0) step.stepCallback = vhrfm1in_zero_bits_step;
-  if (conversion != nullptr && item.dataType != kItemTypeBits) {
+  if (conversion != nullptr && inTargetEncoding) {
+    // Converted by its value already: it takes the room of the longest value converted.
+    if (step.fixedLength == 0) {
+      step.outputLength =
+          convertedLength(step.outputLength > 0 ? step.outputLength : settings.longestValue,
+                          conversion->source, conversion->target);
+    }
+  } else if (conversion != nullptr && item.dataType != kItemTypeBits) {
     const int32_t from = fieldEncoding(field, *conversion);
     if (from != conversion->target &&
         vhfileencodingspec_are_compatible(from, conversion->target) == 0 &&
@@ -460,8 +476,10 @@ void addMadeStep(std::vector<ReformatStep>* made, const ReformatStep& step, uint
 // Adds the step of one field to the list, merged into its neighbour where the two make one copy.
 void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
              const ReformatSettings& settings, FieldDefinition* field,
-             const TargetConversion* conversion, bool separated = false) {
-  addMadeStep(made, stepOf(side, settings, field, conversion), settings.fillByte, separated);
+             const TargetConversion* conversion, bool separated = false,
+             bool inTargetEncoding = false) {
+  addMadeStep(made, stepOf(side, settings, field, conversion, inTargetEncoding),
+              settings.fillByte, separated);
 }
 
 // Packs the bit fields of a list one after another: each starts at the running bit offset, the
@@ -507,6 +525,99 @@ LayoutItem* layoutItems(OutputEntry* entry, void* reformat, FieldResolutionConte
   return layout->getItems();
 }
 
+// itemWords[4] of a listed item whose value was put into its target's encoding: the encoding + 1.
+constexpr size_t kItemConvertedWord = 4;
+
+// Wraps a listed item's value in the enclose function of its ENCLOSEDBY characters, once: each
+// closing character inside the value is doubled, and a value read enclosed from its input is
+// taken without its own characters.
+void encloseItem(LayoutItem* item) {
+  const auto* enclosure = reinterpret_cast<const ReformatEnclosure*>(item->itemWords[2]);
+  if (enclosure == nullptr) vhinterr("vhrfmpln", 3);
+  vh_make_enclosed_value_field(enclosure->opening, enclosure->closing, &item->itemValue);
+  item->itemWords[3] = kItemValueEnclosed;
+}
+
+// Whether an item enclosed in the sources' encoding can be put into the target's afterwards: the
+// sources' characters are single bytes, as the enclosing characters of their fields are.
+bool enclosedInSourceEncoding(const TargetConversion& conversion) {
+  return CharacterEncodingHelper::getCodeUnitSize(conversion.source) == 1;
+}
+
+// A delimited character field of the sources with no encoding of its own, or none.
+FieldDefinition* delimitedSourceText(FieldDefinition* field) {
+  while (field != nullptr && field->kind == 5) field = field->aliased;
+  if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr) return nullptr;
+  const PositionPart* part = field->layout.positionPart;
+  if (part->subKind != kDelimitedPart || part->delimited.dataType != 0 ||
+      part->delimited.encoding != kNoEncoding) {
+    return nullptr;
+  }
+  return field;
+}
+
+// In a target of another encoding, a listed item that writes a delimited text field of the
+// sources gets the field converted into the target's encoding field by field, its enclosing
+// characters with it; an item written ENCLOSEDBY a pair is enclosed in the sources' encoding
+// first (freed of the field's own enclosing characters there) and then converted as a whole.
+// Done once per item; a list laid out again for a target of another encoding cannot take a
+// second conversion. Always answers true.
+bool putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
+                         const TargetConversion* conversion) {
+  const uintptr_t wanted = conversion != nullptr ? static_cast<uintptr_t>(conversion->target) + 1
+                                                 : 0;
+  if (item->itemWords[kItemConvertedWord] != 0) {
+    if (item->itemWords[kItemConvertedWord] != wanted) {
+      vh_raise_not_built("not built: one reformat of delimited fields written into targets of "
+                         "different encodings");
+    }
+    return true;
+  }
+  if (conversion == nullptr || item->itemValue->valueKind != kValueField) return true;
+  auto* node = static_cast<ValueNode*>(item->itemValue->node);
+  if (node->joinSide != 0) return true;
+  // The names were resolved when the target was checked: this finds, and reports nothing.
+  FieldDefinition* field = delimitedSourceText(fieldresolution_resolve_field(
+      node->target, node->referenceKind == 1 ? 1 : 0, context, &node->nameLocation));
+  if (field == nullptr) return true;
+  int32_t flags = vh_input_enclosing_defined() != 0 ? kInputFieldEnclosed : 0;
+  FieldDefinition* value = field;
+  if (item->itemWords[1] == kItemEnclosedBy) {
+    if (!enclosedInSourceEncoding(*conversion)) return true;
+    encloseItem(item);
+    value = static_cast<FieldDefinition*>(static_cast<ValueNode*>(item->itemValue->node)->target);
+    flags = kInputFieldEnclosed;
+  } else {
+    flags |= kInputFieldPerElement;
+  }
+  int32_t changed = 0;
+  FieldDefinition* converted = vhfileencodingspec_check_input_field(
+      value, flags, conversion->source, conversion->target, &changed);
+  if (converted == nullptr) return true;
+  item->itemValue = vhgvnfld(converted, &node->nameLocation);
+  item->itemWords[kItemConvertedWord] = wanted;
+  return true;
+}
+
+// Checks each item of the list and puts its field into fields (see vhorfln). An item enclosed
+// in the sources' encoding before its conversion encloses with characters of that encoding.
+int32_t checkItems(LayoutItem* items, FieldResolutionContext* context,
+                   const TargetConversion* conversion, FieldDefinition** fields) {
+  int32_t kept = 0;
+  const int32_t saved = context->defaultFieldEncoding;
+  for (LayoutItem* item = items; item != nullptr; item = item->next) {
+    LayoutItem one = *item;
+    one.next = nullptr;
+    if (item->itemWords[6] == 0 && item->itemWords[kItemConvertedWord] != 0 &&
+        item->itemWords[1] == kItemEnclosedBy && vh_encoding_is_foreign_text(conversion->source)) {
+      context->defaultFieldEncoding = conversion->source;
+    }
+    kept += vhorfln(&one, 1, context, fields + kept);
+    context->defaultFieldEncoding = saved;
+  }
+  return kept;
+}
+
 // The entry that lays out the items of one list; *length receives its records' longest length.
 ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingContext* side,
                          const ReformatSettings& settings, void* list,
@@ -525,23 +636,20 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
     } else if (item->itemWords[0] != 0 && item->itemWords[0] != kItemFieldSeparator &&
                item->itemWords[0] != kItemNoFieldSeparator) {
       vh_raise_not_built("not built: field separators of a reformat item");
-    } else if (item->itemWords[1] == kItemEnclosedBy) {
+    } else if (putInTargetEncoding(item, context, conversion) &&
+               item->itemWords[1] == kItemEnclosedBy) {
       // The value is enclosed with the item's characters, each closing character inside it
       // doubled; a value read enclosed from its input is taken without its own characters.
       // The item keeps its enclosure, so the value is wrapped once however often the list is
       // laid out.
-      if (item->itemWords[3] != kItemValueEnclosed) {
-        const auto* enclosure = reinterpret_cast<const ReformatEnclosure*>(item->itemWords[2]);
-        if (enclosure == nullptr) vhinterr("vhrfmpln", 3);
-        vh_make_enclosed_value_field(enclosure->opening, enclosure->closing, &item->itemValue);
-        item->itemWords[3] = kItemValueEnclosed;
-      }
+      if (item->itemWords[3] != kItemValueEnclosed) encloseItem(item);
       enclosed = true;
     }
     ++count;
   }
   std::vector<FieldDefinition*> fields(static_cast<size_t>(count));
-  const int32_t kept = vhorfln(static_cast<LayoutItem*>(list), 1, context, fields.data());
+  const int32_t kept = checkItems(static_cast<LayoutItem*>(list), context, conversion,
+                                  fields.data());
   if (kept < count) vhperr_raise_pending();
   std::vector<ReformatStep> made;
   // The fields of a positional layout lie side by side whatever the target's separator.
@@ -551,6 +659,7 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
   // between them), FIELDSEPARATOR puts the target's separator after it, the last item too.
   uintptr_t previousOption = 0;
   for (FieldDefinition* field : fields) {
+    const bool inTarget = item->itemWords[6] == 0 && item->itemWords[kItemConvertedWord] != 0;
     const bool apartFromPrevious = separated && previousOption != kItemNoFieldSeparator;
     previousOption = item->itemWords[6] == 0 ? item->itemWords[0] : 0;
     if (apart) {
@@ -573,7 +682,7 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
       addMadeStep(&made, indicatorStepOf(settings, field), settings.fillByte, apartFromPrevious);
       addMadeStep(&made, stepOf(side, settings, field, conversion), settings.fillByte, false);
     } else {
-      addStep(&made, side, settings, field, conversion, apartFromPrevious);
+      addStep(&made, side, settings, field, conversion, apartFromPrevious, inTarget);
     }
     item = item->next;
   }
@@ -751,13 +860,19 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
 namespace {
 
 // The target's separator as its items are separated by: a separator given as a text, written
-// as it stands (not in a target converted into another encoding, nor in an address output).
+// as it stands, or in the target's encoding when its fields are converted into it (not in an
+// address output).
 int32_t itemSeparatorLength(OutputEntry* entry, const TargetConversion* conversion) {
   const SeparatorText* separator = entry->fieldSeparator;
-  return entry->separatorMode == 1 && separator != nullptr && separator->separatorKind == 1 &&
-                 conversion == nullptr && vhgtotyp(entry) != 4
-             ? separator->length
-             : 0;
+  if (entry->separatorMode != 1 || separator == nullptr || separator->separatorKind != 1 ||
+      vhgtotyp(entry) == 4) {
+    return 0;
+  }
+  if (conversion == nullptr) return separator->length;
+  int converted = 0;
+  vhfileencodingspec_convert(reinterpret_cast<const unsigned char*>(separator->bytes),
+                             separator->length, kEncodingAscii, conversion->target, &converted);
+  return converted > 0 ? converted : 0;
 }
 
 }  // namespace

@@ -55,6 +55,7 @@
 #include "engine/tasks/vhselopt.h"
 #include "engine/records/vhgenirl.h"
 #include "engine/conversions/vhgettbl.h"
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/tasks/vhsum.h"
 #include "engine/reports/vhrptout.h"
@@ -663,10 +664,22 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
       static_cast<StreamOutputFormat*>(info->format)->header = record;
     }
     if (encoded || lineEncoding != 0) setEncodedPad(info, e);
-    // A file target's own separator (in ASCII: not for a target written in another encoding).
-    if (vhgtotyp(e) != 4 && !encoded && lineEncoding == 0) {
+    // A file target's own separator: in the target's encoding when its fields are converted
+    // into it; none for a target that takes its sources' records as they are in another.
+    if (vhgtotyp(e) != 4 && (encoded || lineEncoding == 0)) {
       if (FieldSeparatorDescription* separator =
               givenSeparator(e->separatorMode, e->fieldSeparator, nullptr)) {
+        if (encoded) {
+          int converted = 0;
+          const unsigned char* bytes = vhfileencodingspec_convert(
+              reinterpret_cast<const unsigned char*>(separator->bytes), separator->length,
+              kEncodingAscii, plan->encoding, &converted);
+          if (bytes == nullptr) {
+            vh_raise_not_built("not built: a field separator the target's encoding cannot write");
+          }
+          separator->bytes = reinterpret_cast<const char*>(bytes);
+          separator->length = converted;
+        }
         setTargetSeparator(info, separator);
       }
     }

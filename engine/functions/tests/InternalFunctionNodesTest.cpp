@@ -53,7 +53,8 @@ class InternalNodes : public InvocationTest {
   }
 
   // The node over the engine record of a code-base value, ready for records.
-  static ProcessingDescriptor* runWith(VHFunctionNode* node, const ValueDescriptor* value) {
+  static ProcessingDescriptor* runWith(VHFunctionNode* node, const ValueDescriptor* value,
+                                       std::int32_t encoding = kEncodingDefaultAscii) {
     ProcessingDescriptor* record = valuerecord_from_function_value(value);
     FieldProcessingInfo* info = vh_new_field_processing_info(0, 0, 1, 0, nullptr, record, nullptr,
                                                              nullptr, nullptr, nullptr);
@@ -62,7 +63,7 @@ class InternalNodes : public InvocationTest {
     attributes.valid = 1;
     attributes.dataType = 0;
     FieldResolutionContext context{};
-    context.defaultFieldEncoding = kEncodingDefaultAscii;
+    context.defaultFieldEncoding = encoding;
     EXPECT_TRUE(node->validateArgument(1, &attributes, &context, nullptr));
     node->argumentValues.append(record);
     node->runtimeArguments.append(info);
@@ -192,6 +193,37 @@ TEST_F(InternalNodes, EnclosingCharactersTakeTheFieldsEncoding) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(node.getOpeningCharacter()),
                           static_cast<size_t>(c.length)),
               c.opening);
+  }
+}
+
+// A compress node checked for fields of the default encoding or ASCII trims one-byte blanks and
+// tabs; checked for UTF-16 fields it trims the two-byte blank and tab of the byte order, whole
+// characters only.
+TEST_F(InternalNodes, CompressTrimsTheBlanksOfTheFieldsEncoding) {
+  const std::string little("\t\0 \0a\0 \0b\0 \0\t\0", 14);
+  const std::string big("\0\t\0 \0a\0 \0b\0 \0\t", 14);
+  struct Case {
+    std::int32_t encoding;
+    std::string record;
+    std::string want;
+  };
+  const Case cases[] = {
+      {kEncodingDefaultAscii, little, little.substr(1)},
+      {kEncodingAscii, "\t a b \t", "a b"},
+      {kEncodingUtf16LE, little, std::string("a\0 \0b\0", 6)},
+      {kEncodingUtf16BE, big, std::string("\0a\0 \0b", 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    UserRecordDescriptorImp descriptor;
+    descriptor.createSeparatorScanner(",", 1, kEncodingAscii, " \t");
+    const auto format = textFormat();
+    ASSERT_TRUE(descriptor.addEnclosedDelimitedField(CustomValueId(1), 1, 0, false, 1, 0, false,
+                                                     format.get()));
+    VHCompressValueFunctionNode compress(0);
+    ProcessingDescriptor* trimmed =
+        runWith(&compress, descriptor.getFieldValue(CustomValueId(1)), c.encoding);
+    EXPECT_EQ(valuesOf(trimmed, descriptor, {c.record}), std::vector<std::string>{c.want});
   }
 }
 

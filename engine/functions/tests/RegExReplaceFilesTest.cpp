@@ -236,6 +236,25 @@ TEST_F(TextFunctions, EncodingNamesAndAnArgumentInTheTargetEncoding) {
   EXPECT_EQ(readFile(dir_ + "/out.txt"), "na\xC3\xAFve\n");
 }
 
+// A null subject gives a null: RegExReplace's fixed-length result is written as blanks (a blank
+// subject would have had its blanks replaced), Encode's result of varying length is empty (a
+// blank subject would have given UTF-16 blanks).
+TEST_F(TextFunctions, ANullSubjectGivesANull) {
+  writeFile(dir_ + "/in.txt", "a 12\n    \n");
+  std::string log;
+  ASSERT_EQ(run("/COPY /INFILE in.txt STREAM LF\n"
+                "/RECORDLAYOUT l { t CHARACTER 4 NULLIFEMPTY }\n"
+                "/DERIVEDFIELD r FUNCTIONCALL RegExReplace(l.t, U' ', U'_') 4 CHARACTER\n"
+                "/DERIVEDFIELD e FUNCTIONCALL Encode(l.t, \"utf-16le\")\n"
+                "/DERIVEDFIELD bar \"|\" 1 CHARACTER\n"
+                "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT r, bar, e, bar\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/out.txt"),
+            std::string("a_12|a\0 \0" "1\0" "2\0|\n    ||\n", 22));
+}
+
 TEST_F(TextFunctions, AUserDefinedValueNeverSetIsEmpty) {
   writeFile(dir_ + "/in.txt", "abc\nde\n");
   std::string log;

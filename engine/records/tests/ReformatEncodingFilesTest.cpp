@@ -209,4 +209,66 @@ TEST_F(ReformatEncodingFiles, TheEbcdicTargetTakesTextInItsCodePageAndBinaryFiel
   EXPECT_EQ(readFile(dir_ + "/out"), want) << log;
 }
 
+// Quoted CSV records that python3's csv module wrote, in UTF-8 or in the EBCDIC code page 37,
+// reformatted into a delimited target of another encoding: a field, a span of two fields, a
+// field as it stands and a field written ENCLOSEDBY '"' come out as python3 makes them and
+// encodes them with its codecs, the target's separator, the span's comma and the enclosing
+// quotes in the target's encoding (before, the separator was lost, an enclosed UTF-8 field was
+// converted twice and an enclosed EBCDIC field written in its own code page between ASCII
+// quotes).
+TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparatorsAndQuotes) {
+  writeFile(dir_ + "/make.py", R"(
+import csv, io, random, sys
+source, target = sys.argv[1], sys.argv[2]
+random.seed(52)
+chunks = ['ab', 'c,d', 'e"f', '"', ',', 'gh i', '', '\u00e9', '\u00fc\u00f1', 'x)']
+rows = [[''.join(random.choice(chunks) for _ in range(random.randint(0, 3)))
+         for _ in range(4)] for _ in range(5000)]
+text = io.StringIO()
+csv.writer(text, lineterminator='\n').writerows(rows)
+open('in.csv', 'wb').write(text.getvalue().encode(source))
+def raw(field):
+    return '"' + field.replace('"', '""') + '"' if any(c in field for c in ',"\n') else field
+def quoted(field):
+    return '"' + field.replace('"', '""') + '"'
+got = list(csv.reader(io.StringIO(text.getvalue(), newline='')))
+assert got == rows
+lines = ''.join(';'.join([raw(r[0]), ','.join(r[1:3]), raw(r[1]), quoted(r[3])]) + '\n'
+                for r in got)
+open('want.out', 'wb').write(lines.encode(target))
+)");
+  struct Case {
+    const char* source;  // the engine's name and python3's
+    const char* sourceCodec;
+    const char* target;
+    const char* targetCodec;
+  };
+  const Case cases[] = {
+      {"UTF-8", "utf-8", "UTF-16LE", "utf-16-le"},
+      {"UTF-8", "utf-8", "CP37USA", "cp037"},
+      {"CP37USA", "cp037", "UTF-8", "utf-8"},
+      {"CP37USA", "cp037", "UTF-16LE", "utf-16-le"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " into " + c.target);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py " + c.sourceCodec + " " +
+                    c.targetCodec),
+              0);
+    shell("rm -f '" + dir_ + "/out'");
+    std::string log;
+    ASSERT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"' ENCODING " +
+                      std::string(c.source) +
+                      "\n/FIELDS f1 1:, f2 2:, f4 4:, r 2: - 3:\n/COPY\n"
+                      "/OUTFILE out STREAM LF ';' ENCODING " + c.target +
+                      "\n/REFORMAT f1, r, f2, f4 ENCLOSEDBY '\"'\n/END\n",
+                  &log),
+              0)
+        << log;
+    const std::string got = readFile(dir_ + "/out");
+    const std::string want = readFile(dir_ + "/want.out");
+    EXPECT_TRUE(got == want) << "the target differs from python3's csv and codecs (" << got.size()
+                             << " bytes against " << want.size() << ")";
+  }
+}
+
 }  // namespace
