@@ -103,18 +103,19 @@ JNIEXPORT jint JNICALL Java_org_talvane_osv_util_Sorter_vhsort(JNIEnv* env, jobj
   int errorNumber;
   char message[1024];
   {
+    // The engine keeps one last error for the process and every call sets or clears it, the
+    // statistics and the end of a run too: another thread's run must not come between this
+    // run's calls.
     std::lock_guard<std::mutex> hold(engineErrorLock);
     status = varn_setup(text, &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &handle);
     errorNumber = varn_get_error_number();
     int size = sizeof message;
     message[0] = 0;
     varn_get_error_message(message, &size);
-  }
-  setSortError(env, self, errorNumber, message);
-  if (status == 0 || status == kWarnings || handle != 0) {
     if (status == 0 || status == kWarnings) setSortStats(env, self, static_cast<unsigned int>(handle));
     if (handle != 0) varn_end(&handle);
   }
+  setSortError(env, self, errorNumber, message);
   std::free(text);
   return status;
 }
