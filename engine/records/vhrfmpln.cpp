@@ -561,8 +561,8 @@ FieldDefinition* delimitedSourceText(FieldDefinition* field) {
 // characters with it; an item written ENCLOSEDBY a pair is enclosed in the sources' encoding
 // first (freed of the field's own enclosing characters there) and then converted as a whole.
 // Done once per item; a list laid out again for a target of another encoding cannot take a
-// second conversion. Always answers true.
-bool putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
+// second conversion.
+void putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
                          const TargetConversion* conversion) {
   const uintptr_t wanted = conversion != nullptr ? static_cast<uintptr_t>(conversion->target) + 1
                                                  : 0;
@@ -571,19 +571,19 @@ bool putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
       vh_raise_not_built("not built: one reformat of delimited fields written into targets of "
                          "different encodings");
     }
-    return true;
+    return;
   }
-  if (conversion == nullptr || item->itemValue->valueKind != kValueField) return true;
+  if (conversion == nullptr || item->itemValue->valueKind != kValueField) return;
   auto* node = static_cast<ValueNode*>(item->itemValue->node);
-  if (node->joinSide != 0) return true;
+  if (node->joinSide != 0) return;
   // The names were resolved when the target was checked: this finds, and reports nothing.
   FieldDefinition* field = delimitedSourceText(fieldresolution_resolve_field(
       node->target, node->referenceKind == 1 ? 1 : 0, context, &node->nameLocation));
-  if (field == nullptr) return true;
+  if (field == nullptr) return;
   int32_t flags = vh_input_enclosing_defined() != 0 ? kInputFieldEnclosed : 0;
   FieldDefinition* value = field;
   if (item->itemWords[1] == kItemEnclosedBy) {
-    if (!enclosedInSourceEncoding(*conversion)) return true;
+    if (!enclosedInSourceEncoding(*conversion)) return;
     encloseItem(item);
     value = static_cast<FieldDefinition*>(static_cast<ValueNode*>(item->itemValue->node)->target);
     flags = kInputFieldEnclosed;
@@ -593,10 +593,9 @@ bool putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
   int32_t changed = 0;
   FieldDefinition* converted = vhfileencodingspec_check_input_field(
       value, flags, conversion->source, conversion->target, &changed);
-  if (converted == nullptr) return true;
+  if (converted == nullptr) return;
   item->itemValue = vhgvnfld(converted, &node->nameLocation);
   item->itemWords[kItemConvertedWord] = wanted;
-  return true;
 }
 
 // Checks each item of the list and puts its field into fields (see vhorfln). An item enclosed
@@ -636,14 +635,16 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
     } else if (item->itemWords[0] != 0 && item->itemWords[0] != kItemFieldSeparator &&
                item->itemWords[0] != kItemNoFieldSeparator) {
       vh_raise_not_built("not built: field separators of a reformat item");
-    } else if (putInTargetEncoding(item, context, conversion) &&
-               item->itemWords[1] == kItemEnclosedBy) {
-      // The value is enclosed with the item's characters, each closing character inside it
-      // doubled; a value read enclosed from its input is taken without its own characters.
-      // The item keeps its enclosure, so the value is wrapped once however often the list is
-      // laid out.
-      if (item->itemWords[3] != kItemValueEnclosed) encloseItem(item);
-      enclosed = true;
+    } else {
+      putInTargetEncoding(item, context, conversion);
+      if (item->itemWords[1] == kItemEnclosedBy) {
+        // The value is enclosed with the item's characters, each closing character inside it
+        // doubled; a value read enclosed from its input is taken without its own characters.
+        // The item keeps its enclosure, so the value is wrapped once however often the list is
+        // laid out.
+        if (item->itemWords[3] != kItemValueEnclosed) encloseItem(item);
+        enclosed = true;
+      }
     }
     ++count;
   }
