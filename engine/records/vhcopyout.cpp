@@ -45,8 +45,9 @@ void vh_open_file_outputs(FileOutputs* f, TaskDefinition* task,
   std::memset(f->records, 0, sizeof(RecordInstance) * static_cast<size_t>(slots));
   for (int32_t i = 0; i < f->count; ++i) {
     OutputFileControl* out = f->controls[i];
-    if (out == nullptr)
-      vh_raise_not_built("not built: records fetched by the calling program beside file outputs");
+    // A target the caller fetches from beside files takes the sort core's road
+    // (vhsort_run), never these outputs.
+    if (out == nullptr) vhinterr("VHCOPYOUT", 1);
     out->levelInfo = f->levels[i];
     f->records[i].targetIndex = i;
     vhofxsi(out);

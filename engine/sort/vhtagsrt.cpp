@@ -33,6 +33,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/files/vhCompressedFileHelper.h"
 #include "engine/partitions/OutputPartitioner.h"
@@ -403,6 +404,8 @@ int vh_tag_sort_possible(TaskDefinition* task, const RecordProcessingControl* co
   // Field-based partitions find their key groups by the run's comparison of sorted records,
   // which a tag sort does not hand to its outputs: such a task sorts its records whole.
   for (OutputEntry* out = task->outputList.head; out != nullptr; out = out->next) {
+    // Records the caller fetches beside the files are handed on as the merge gives them.
+    if (vhgtotyp(out) == 4) return 0;
     TargetFilePart* file = vhopf_get_file(out);
     if (file == nullptr || file->partitionScheme == nullptr) continue;
     const PartitionScheme* scheme = vhopf_scheme(file, task);

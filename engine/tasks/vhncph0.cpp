@@ -283,7 +283,8 @@ int vhcoopex(StateRecord* state) {
   }
   if (probe != 0) return 4;
   if (inputs == 4 && routine == 0) return 5;
-  return outputs == 4 ? 6 : 7;
+  // A sort hands the caller's target its records beside the files it wrote.
+  return (outputs & 4) != 0 ? 6 : 7;
 }
 
 void vh_aggregate_end() {}

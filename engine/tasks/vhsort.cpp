@@ -72,6 +72,10 @@
 #include "engine/sort/vhsetup.h"
 #include "engine/tasks/vhstatobj.h"
 
+namespace {
+struct SpillWriter;
+}  // namespace
+
 // The sort core's run of a sort with file inputs: its run state and record source, and the
 // outputs it writes through their record procedures. Made before the task is freed (the file
 // names and targets are read from it), used after.
@@ -92,6 +96,9 @@ struct SortFileRun {
   KeyAddress* summarised;            // a merged block's records after the fold
   int32_t summarisedCapacity;
   const SortLevelSink* levelSink;    // an aggregation pass's level output, or none
+  // A target the caller fetches from beside the files: the records it takes go into the
+  // unnamed file of the caller's return as the files are written (none without such a target).
+  SpillWriter* fetch;
 };
 
 namespace {
@@ -373,22 +380,32 @@ void spillRefill(SortReturnState* r) {
   r->exhausted = r->spillRead >= r->spillSize && at == r->spillHeld ? 1 : 0;
 }
 
+// A writer of the unnamed file of the caller's return, laying records out by the fetched
+// target's groups where the task's groups reformat.
+SpillWriter* newSpill() {
+  auto* w = sortZeroed<SpillWriter>();
+  w->fd = spillFile();
+  w->capacity = kSpillBuffer;
+  w->buffer = static_cast<unsigned char*>(vhgtmef(w->capacity));
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->fetchLevel != nullptr && control->fetchSelection != nullptr &&
+      control->fetchSelection->storedGroups != 0) {
+    w->format = static_cast<VariableOutputFormat*>(control->fetchLevel->format);
+    w->plan = w->format->reformatPlan;
+    w->record = sortZeroed<RecordInstance>();
+    recordinstance_init(w->record);
+  }
+  return w;
+}
+
+// Hands the written file to the caller: its records are read back buffer by buffer.
+void spillReturnState(SortControl* c, const SortRunState* run, const SpillWriter& w);
+
 // Return set-up of a sort beyond one load: the strings are merged into the unnamed file, which
 // is handed out buffer by buffer; the sortwork files go at once. With folded (a run with a
 // summary) the merged records are summarised on their way into the file.
 void spillReturnSetup(SortControl* c, SortRunState* run, SortFileRun* folded = nullptr) {
-  SpillWriter w{};
-  w.fd = spillFile();
-  w.capacity = kSpillBuffer;
-  w.buffer = static_cast<unsigned char*>(vhgtmef(w.capacity));
-  const RecordProcessingControl* control = vhrpini_get_control();
-  if (control != nullptr && control->fetchLevel != nullptr && control->fetchSelection != nullptr &&
-      control->fetchSelection->storedGroups != 0) {
-    w.format = static_cast<VariableOutputFormat*>(control->fetchLevel->format);
-    w.plan = w.format->reformatPlan;
-    w.record = sortZeroed<RecordInstance>();
-    recordinstance_init(w.record);
-  }
+  SpillWriter& w = *newSpill();
   w.folded = folded;
   run->sink = spillRecords;
   run->sinkContext = &w;
@@ -411,6 +428,10 @@ void spillReturnSetup(SortControl* c, SortRunState* run, SortFileRun* folded = n
     spillFlush(&w);
     closer.done = true;
   }
+  spillReturnState(c, run, w);
+}
+
+void spillReturnState(SortControl* c, const SortRunState* run, const SpillWriter& w) {
   auto* r = sortZeroed<SortReturnState>();
   r->variable = run->variable != 0 || w.plan != nullptr ? 1 : 0;
   r->recordLength = r->variable != 0 ? 0 : run->recordLength;
@@ -552,8 +573,17 @@ void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingCon
   std::memset(f->records, 0, sizeof(RecordInstance) * static_cast<size_t>(f->outputCount > 0 ? f->outputCount : 1));
   for (int32_t i = 0; i < f->outputCount; ++i) {
     OutputFileControl* out = f->outputs[i];
-    if (out == nullptr)
-      vh_raise_not_built("not built: records fetched by the calling program beside file outputs");
+    if (out == nullptr) {
+      // The target the caller fetches from: its records wait in the return's unnamed file. A
+      // stage of a multi-process run hands its records to the next stage instead.
+      if (vh_get_mpp_type() != 0) {
+        vh_raise_not_built(
+            "not built: records fetched by the calling program beside file outputs of a "
+            "multi-process run");
+      }
+      if (f->fetch == nullptr) f->fetch = newSpill();
+      continue;
+    }
     out->levelInfo = f->levels[i];
     f->records[i].targetIndex = i;
     vhofxsi(out);
@@ -631,8 +661,11 @@ void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count
   const int32_t back = run->variable != 0 ? 2 : 0;
   for (int32_t i = 0; i < count; ++i) f->stored[i] = reinterpret_cast<char*>(records[i]) - back;
   vh_route_output_batch(vhrpini_get_control(), f->stored, count);
+  // The caller's target beside the files takes the records through its own selection.
+  if (f->fetch != nullptr) spillRecords(f->fetch, records, count, run);
   for (int32_t o = 0; o < f->outputCount; ++o) {
     OutputFileControl* out = f->outputs[o];
+    if (out == nullptr) continue;  // the caller's target
     // The records this output takes (its selection and the output record count).
     char** stored = f->stored;
     int32_t taken = count;
@@ -654,7 +687,9 @@ void writeStoredRecords(SortFileRun* f, const KeyAddress* records, int32_t count
 void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
   if (c->plan.memory <= 0) return;
   int64_t reserved = 0;
-  for (int32_t i = 0; i < f->outputCount; ++i) reserved += f->outputs[i]->buffer.capacity;
+  for (int32_t i = 0; i < f->outputCount; ++i) {
+    if (f->outputs[i] != nullptr) reserved += f->outputs[i]->buffer.capacity;
+  }
   c->plan.reservedAmount = std::min(reserved, c->plan.memory / 2);
   c->plan.memory -= c->plan.reservedAmount;
 }
@@ -904,12 +939,26 @@ void closeFileRun(SortFileRun* f, bool flush) {
 struct FileRunGuard {
   SortFileRun* run;
   ~FileRunGuard() {
-    if (run != nullptr) {
-      vh_sort_core_end(&run->run);
-      run->closed = 1;
+    if (run == nullptr) return;
+    vh_sort_core_end(&run->run);
+    run->closed = 1;
+    if (run->fetch != nullptr && run->fetch->fd >= 0) {
+      close(run->fetch->fd);
+      run->fetch->fd = -1;
     }
   }
 };
+
+// After the files are written, the records the caller's target took wait for its fetch.
+void handFetchToCaller(SortControl* c, SortFileRun* f) {
+  if (f->fetch == nullptr) return;
+  spillFlush(f->fetch);
+  // The return owns the file from here on.
+  const SpillWriter handed = *f->fetch;
+  f->fetch->fd = -1;
+  spillReturnState(c, &f->run, handed);
+  c->callerStage = 1;
+}
 
 }  // namespace
 
@@ -1002,6 +1051,7 @@ void vhsort_run(StateRecord* state) {
     }
     vh_run_sort_phases(&f->run);
     closeFileRun(f, true);
+    handFetchToCaller(c, f);
     guard.run = nullptr;
     return;
   }
@@ -1069,8 +1119,9 @@ void vhsort_release_end(StateRecord* state) {
     }
   }
   closeFileRun(f, true);
+  handFetchToCaller(c, f);
   guard.run = nullptr;
-  state->state = 7;
+  state->state = f->fetch != nullptr ? 6 : 7;
 }
 
 int vhsort_return_record(char* buffer, int* length) {

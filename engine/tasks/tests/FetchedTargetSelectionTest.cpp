@@ -468,4 +468,94 @@ TEST_F(FetchedTargetSelection, AnAliasTestOfTheFetchedTargetStops) {
   }
 }
 
+// A sort with file targets and a target the caller fetches from writes the files and hands the
+// caller the same sorted records through its own groups: from a file in one load and beyond
+// memory, with the fetched target first or last, summarised, and from records the caller
+// released; the files and the fetched records against GNU sort, grep and head.
+TEST_F(FetchedTargetSelection, FilesAndTheCallersTargetBothTakeTheSortedRecords) {
+  std::mt19937 rng(44);
+  std::vector<std::string> lines;
+  for (int r = 0; r < 120000; ++r) {
+    lines.push_back(static_cast<char>('a' + rng() % 4) + std::to_string(rng() % 50000) + "-" +
+                    std::to_string(r) + std::string(rng() % 30, 'z'));
+  }
+  writeLines(lines);
+  const std::string sorted = "LC_ALL=C sort -s -k1.1,1.6 in.txt";
+  // Files hidden from the caller's set-target calls may stand beside the caller's target.
+  const std::string head = "/HIDEOUTFILESFROMSETTARGET /FIELDS class 1 CHARACTER 1 "
+                           "/KEYS 1 CHARACTER 6 /CONDITION isC class EQ \"c\" ";
+  const std::string input = "/INFILE " + dir_ + "/in.txt STREAM LF ";
+  const std::string out = "/OUTFILE " + dir_ + "/out.txt STREAM LF ";
+  struct Case {
+    std::string task;
+    std::string file;     // the file target's oracle
+    std::string fetched;  // the fetched records' oracle
+    bool released;
+  };
+  const Case cases[] = {
+      {input + out + "/OUTPROCEDURE", sorted, sorted, false},
+      {"/MEMORY 1 MEGABYTES " + input + out + "/OUTPROCEDURE", sorted, sorted, false},
+      {"/MEMORY 1 MEGABYTES " + input + "/OUTPROCEDURE /INCLUDE isC " + out + "/OMIT isC",
+       sorted + " | grep -v '^c'", sorted + " | grep '^c'", false},
+      {"/OUTRECORDCOUNT 700 " + input + out + "/OUTPROCEDURE /OMIT isC",
+       sorted + " | head -n 700", sorted + " | grep -v '^c' | head -n 700", false},
+      {"/SUMMARIZE /MEMORY 1 MEGABYTES " + input + out + "/OUTPROCEDURE",
+       "LC_ALL=C sort -s -u -k1.1,1.6 in.txt", "LC_ALL=C sort -s -u -k1.1,1.6 in.txt", false},
+      {"/INPROCEDURE 50 " + out + "/OUTPROCEDURE /INCLUDE isC", sorted,
+       sorted + " | grep '^c'", true},
+      {"/MEMORY 1 MEGABYTES /INPROCEDURE 50 " + out + "/OUTPROCEDURE", sorted, sorted, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    const std::string file = shell(c.file);
+    const std::string fetched = shell(c.fetched);
+    ASSERT_FALSE(fetched.empty());
+    std::remove((dir_ + "/out.txt").c_str());
+    ASSERT_EQ(setup(head + c.task), 0) << varn_get_error_number();
+    if (c.released) releaseAll(lines);
+    if (HasFatalFailure()) return;
+    const std::string got = fetchAll();
+    EXPECT_EQ(got.size(), fetched.size());
+    EXPECT_TRUE(got == fetched) << "fetched records differ";
+    EXPECT_TRUE(readFile("out.txt") == file) << "file target differs";
+    endAllInvocations();
+  }
+}
+
+// A merge and a copy with file targets beside the caller's target: the file and the fetched
+// records are the merged (or copied) records, each through its own groups, against GNU sort's
+// stable merge, cat and grep.
+TEST_F(FetchedTargetSelection, MergesAndCopiesHandTheCallerTheRecordsBesideTheirFiles) {
+  std::string inputs;
+  const std::string files = mergedFiles(&inputs);
+  const std::string merged = "LC_ALL=C sort -m -s -k1.1,1.3 " + files;
+  const std::string copied = "cat " + files;
+  const std::string head = "/HIDEOUTFILESFROMSETTARGET /FIELDS class 4 CHARACTER 1 "
+                           "/CONDITION isC class EQ \"c\" ";
+  const std::string out = " /OUTFILE " + dir_ + "/out.txt STREAM LF ";
+  struct Case {
+    std::string task;
+    std::string file;
+    std::string fetched;
+  };
+  const Case cases[] = {
+      {"/MERGE /KEYS 1 CHARACTER 3" + inputs + out + "/OUTPROCEDURE", merged, merged},
+      {"/MERGE /KEYS 1 CHARACTER 3" + inputs + " /OUTPROCEDURE /INCLUDE isC" + out,
+       merged, merged + " | grep '^...c'"},
+      {"/COPY" + inputs + out + "/OMIT isC /OUTPROCEDURE", copied + " | grep -v '^...c'",
+       copied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    const std::string file = shell(c.file);
+    const std::string fetched = shell(c.fetched);
+    ASSERT_FALSE(fetched.empty());
+    std::remove((dir_ + "/out.txt").c_str());
+    ASSERT_EQ(setup(head + c.task), 0) << varn_get_error_number();
+    EXPECT_TRUE(fetchAll() == fetched) << "fetched records differ";
+    EXPECT_TRUE(readFile("out.txt") == file) << "file target differs";
+    endAllInvocations();
+  }
+}
+
 }  // namespace
