@@ -998,8 +998,10 @@ void vhsort_run(StateRecord* state) {
   const bool fromFiles = c->input.inputKind == kRunInputFiles;
   const bool files = fromFiles && c->output.outputKind == kRunOutputFiles;
   const bool filesToCaller = fromFiles && c->output.outputKind == kRunOutputCaller;
-  const bool releasedToFiles =
-      c->input.inputKind == kRunInputCallerRecords && c->output.outputKind == kRunOutputFiles;
+  // Records the caller releases, or its input routine gives, into files.
+  const bool releasedToFiles = (c->input.inputKind == kRunInputCallerRecords ||
+                                c->input.inputKind == kRunInputCallerControl) &&
+                               c->output.outputKind == kRunOutputFiles;
   const bool callerRecords = c->input.inputKind == kRunInputCallerRecords ||
                              c->input.inputKind == kRunInputCallerControl;
   const bool releasedToCaller = callerRecords && c->output.outputKind == kRunOutputCaller;
@@ -1066,7 +1068,7 @@ void vhsort_run(StateRecord* state) {
     c->callerStage = 1;
     return;
   }
-  if (c->input.inputKind != kRunInputCallerRecords && c->output.outputKind != kRunOutputCaller) {
+  if (!callerRecords && c->output.outputKind != kRunOutputCaller) {
     vh_raise_not_built("not built: this combination of sort inputs and outputs");
   }
   c->callerStage = 1;

@@ -558,4 +558,46 @@ TEST_F(FetchedTargetSelection, MergesAndCopiesHandTheCallerTheRecordsBesideTheir
   }
 }
 
+// The records of the caller's input routine sorted into a file, in one load and through
+// sortwork, with the task's groups, and beside a target the caller fetches from: against GNU
+// sort and grep.
+TEST_F(FetchedTargetSelection, RoutineRecordsOfASortAreWrittenIntoFiles) {
+  std::mt19937 rng(45);
+  std::vector<std::string> lines;
+  for (int r = 0; r < 60000; ++r) {
+    lines.push_back(static_cast<char>('a' + rng() % 4) + std::to_string(rng() % 9000) + "-" +
+                    std::to_string(r));
+  }
+  writeLines(lines);
+  fetchSelRecords = &lines;
+  const std::string sorted = "LC_ALL=C sort -s -k1.1,1.5 in.txt";
+  const std::string head = "/HIDEOUTFILESFROMSETTARGET /INPROCEDURE 20 /FIELDS class 1 "
+                           "CHARACTER 1 /KEYS 1 CHARACTER 5 /CONDITION isC class EQ \"c\" ";
+  const std::string out = "/OUTFILE " + dir_ + "/out.txt STREAM LF ";
+  struct Case {
+    std::string task;
+    std::string file;
+    std::string fetched;  // empty: nothing is fetched
+  };
+  const Case cases[] = {
+      {out, sorted, ""},
+      {"/MEMORY 1 MEGABYTES " + out, sorted, ""},
+      {"/OMIT isC " + out, sorted + " | grep -v '^c'", ""},
+      {"/MEMORY 1 MEGABYTES " + out + "/OUTPROCEDURE /INCLUDE isC", sorted,
+       sorted + " | grep '^c'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    const std::string file = shell(c.file);
+    const std::string fetched = c.fetched.empty() ? "" : shell(c.fetched);
+    std::remove((dir_ + "/out.txt").c_str());
+    fetchSelNext = 0;
+    ASSERT_EQ(setup(head + c.task, reinterpret_cast<void*>(&fetchSelGive)), 0)
+        << varn_get_error_number();
+    if (!fetched.empty()) EXPECT_TRUE(fetchAll() == fetched) << "fetched records differ";
+    EXPECT_TRUE(readFile("out.txt") == file) << "file target differs";
+    endAllInvocations();
+  }
+}
+
 }  // namespace
