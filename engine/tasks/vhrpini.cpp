@@ -836,6 +836,18 @@ bool groupsReformat(const TaskDefinition* task) {
   return false;
 }
 
+// 1 when the target the caller fetches from has a reformat, of its own or of one of its groups.
+bool fetchReformats(const TaskDefinition* task) {
+  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (vhgtotyp(e) != 4) continue;
+    if (e->reformat != nullptr) return true;
+    for (const SelectionItem* g = e->selections; g != nullptr; g = g->nextSelection) {
+      if (g->reformatItemCount > 0) return true;
+    }
+  }
+  return false;
+}
+
 // The records the calling program fetches reach its target's selection without the number of
 // the source they came from.
 void refuseSourceTestsOfFetch(const RecordSelection* s) {
@@ -1185,8 +1197,9 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   // key end as the builders of records read from files do.
   setUpKeys(task, control, descriptor, side, variable != 0, 1);
   control->side = side;
-  if (groupsReformat(task)) {
-    // The fetch lays each record out by the group that took it: the target's reformat plan.
+  if (groupsReformat(task) || fetchReformats(task)) {
+    // The fetch lays each record out by its target's reformat, or by the group that took it:
+    // the target's reformat plan.
     installOutputs(task, control, longest);
     installOutputSelections(task, control, side);
   }

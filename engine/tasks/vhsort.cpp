@@ -380,17 +380,30 @@ void spillRefill(SortReturnState* r) {
   r->exhausted = r->spillRead >= r->spillSize && at == r->spillHeld ? 1 : 0;
 }
 
+// The record-level information of the target the caller fetches from when it lays records out
+// by a reformat (its own, or the task's groups' that reformat); none otherwise. level: the
+// target's, or none for the task's only target.
+RecLevelProcInfo* fetchLayoutLevel(RecLevelProcInfo* level = nullptr) {
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (level == nullptr && control != nullptr) {
+    level = control->fetchLevel != nullptr ? control->fetchLevel
+            : control->outputCount == 1    ? control->outputLevelInfo[0]
+                                           : nullptr;
+  }
+  if (level == nullptr || level->code != kLevelOutputVariable) return nullptr;
+  return static_cast<VariableOutputFormat*>(level->format)->reformatPlan != nullptr ? level
+                                                                                    : nullptr;
+}
+
 // A writer of the unnamed file of the caller's return, laying records out by the fetched
-// target's groups where the task's groups reformat.
-SpillWriter* newSpill() {
+// target's reformat where it has one (level: as fetchLayoutLevel takes it).
+SpillWriter* newSpill(RecLevelProcInfo* level = nullptr) {
   auto* w = sortZeroed<SpillWriter>();
   w->fd = spillFile();
   w->capacity = kSpillBuffer;
   w->buffer = static_cast<unsigned char*>(vhgtmef(w->capacity));
-  const RecordProcessingControl* control = vhrpini_get_control();
-  if (control != nullptr && control->fetchLevel != nullptr && control->fetchSelection != nullptr &&
-      control->fetchSelection->storedGroups != 0) {
-    w->format = static_cast<VariableOutputFormat*>(control->fetchLevel->format);
+  if (RecLevelProcInfo* laidOut = fetchLayoutLevel(level)) {
+    w->format = static_cast<VariableOutputFormat*>(laidOut->format);
     w->plan = w->format->reformatPlan;
     w->record = sortZeroed<RecordInstance>();
     recordinstance_init(w->record);
@@ -445,10 +458,24 @@ void spillReturnState(SortControl* c, const SortRunState* run, const SpillWriter
   spillRefill(r);
 }
 
-// Return set-up: the sorted records of phase 1 become the one batch the caller reads.
+// Return set-up: the sorted records of phase 1 become the one batch the caller reads; laid out
+// by the target's reformat, they are written into the return's unnamed file first.
 void returnSetup(SortControl* c, SortPhase1* p) {
-  auto* r = sortZeroed<SortReturnState>();
   const RecordProcedureState* form = c->recordInfo.recordProcedure;
+  if (fetchLayoutLevel() != nullptr) {
+    SortRunState run{};
+    run.variable = p->variable;
+    run.recordLength = form != nullptr ? form->recordLength : p->maximumLength;
+    SpillWriter* w = newSpill();
+    for (int64_t at = 0; at < p->sortedCount; at += 65536) {
+      const auto n = static_cast<int32_t>(std::min<int64_t>(65536, p->sortedCount - at));
+      spillRecords(w, p->sorted + at, n, &run);
+    }
+    spillFlush(w);
+    spillReturnState(c, &run, *w);
+    return;
+  }
+  auto* r = sortZeroed<SortReturnState>();
   r->variable = p->variable;
   r->recordLength = form != nullptr ? form->recordLength : p->maximumLength;
   r->batch = p->sorted;
@@ -581,7 +608,7 @@ void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingCon
             "not built: records fetched by the calling program beside file outputs of a "
             "multi-process run");
       }
-      if (f->fetch == nullptr) f->fetch = newSpill();
+      if (f->fetch == nullptr) f->fetch = newSpill(f->levels[i]);
       continue;
     }
     out->levelInfo = f->levels[i];

@@ -600,4 +600,55 @@ TEST_F(FetchedTargetSelection, RoutineRecordsOfASortAreWrittenIntoFiles) {
   }
 }
 
+// A sort's records fetched through the target's /REFORMAT are laid out by it: read from a file
+// (handed out after the merge), released in one load and beyond memory, and beside a file
+// target that keeps the records whole; against GNU sort and awk.
+TEST_F(FetchedTargetSelection, SortedRecordsAreLaidOutByTheFetchedTargetsReformat) {
+  std::mt19937 rng(46);
+  std::vector<std::string> lines;
+  for (int r = 0; r < 50000; ++r) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%05u", static_cast<unsigned>(rng() % 100000));
+    lines.push_back(static_cast<char>('a' + rng() % 4) + std::string(number) + "-" +
+                    std::to_string(r));
+  }
+  writeLines(lines);
+  const std::string sorted = "LC_ALL=C sort -s -k1.2,1.6 in.txt";
+  const std::string laidOut = sorted + " | awk '{print substr($0,2,5) substr($0,1,1)}'";
+  const std::string head = "/HIDEOUTFILESFROMSETTARGET /FIELDS class 1 CHARACTER 1, "
+                           "number 2 CHARACTER 5 /KEYS number /CONDITION isC class EQ \"c\" ";
+  const std::string fetch = "/OUTPROCEDURE /REFORMAT number, class ";
+  const std::string input = "/INFILE " + dir_ + "/in.txt STREAM LF ";
+  const std::string out = "/OUTFILE " + dir_ + "/out.txt STREAM LF ";
+  struct Case {
+    std::string task;
+    std::string fetched;
+    bool released;
+    bool file;  // a file target beside the caller's takes the sorted records whole
+  };
+  const Case cases[] = {
+      {input + fetch, laidOut, false, false},
+      {"/MEMORY 1 MEGABYTES " + input + fetch, laidOut, false, false},
+      {"/INPROCEDURE 20 " + fetch, laidOut, true, false},
+      {"/MEMORY 1 MEGABYTES /INPROCEDURE 20 " + fetch, laidOut, true, false},
+      {input + out + "/OUTPROCEDURE /INCLUDE isC /REFORMAT number, class",
+       sorted + " | grep '^c' | awk '{print substr($0,2,5) substr($0,1,1)}'", false, true},
+  };
+  const std::string whole = shell(sorted);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    const std::string fetched = shell(c.fetched);
+    ASSERT_FALSE(fetched.empty());
+    std::remove((dir_ + "/out.txt").c_str());
+    ASSERT_EQ(setup(head + c.task), 0) << varn_get_error_number();
+    if (c.released) releaseAll(lines);
+    if (HasFatalFailure()) return;
+    const std::string got = fetchAll();
+    EXPECT_EQ(got.substr(0, 40), fetched.substr(0, 40));
+    EXPECT_TRUE(got == fetched) << "fetched records differ";
+    if (c.file) EXPECT_TRUE(readFile("out.txt") == whole) << "file target differs";
+    endAllInvocations();
+  }
+}
+
 }  // namespace
