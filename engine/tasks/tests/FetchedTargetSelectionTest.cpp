@@ -127,6 +127,20 @@ class FetchedTargetSelection : public ::testing::Test {
     for (const std::string& l : lines) text += l + "\n";
     std::ofstream(dir_ + "/in.txt") << text;
   }
+  // count lines, written into in.txt: a class letter (one of the first classes from a), a
+  // number of five digits and the line's own number.
+  std::vector<std::string> numberedLines(int count, unsigned seed, int classes) {
+    std::mt19937 rng(seed);
+    std::vector<std::string> lines;
+    for (int r = 0; r < count; ++r) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%05u", static_cast<unsigned>(rng() % 100000));
+      lines.push_back(static_cast<char>('a' + rng() % classes) + std::string(number) + "-" +
+                      std::to_string(r));
+    }
+    writeLines(lines);
+    return lines;
+  }
   // Releases the records and ends the release.
   void releaseAll(const std::vector<std::string>& records) {
     for (const std::string& r : records) {
@@ -370,15 +384,7 @@ TEST_F(FetchedTargetSelection, ReleasedRecordsSortAndReformatByTheirGroups) {
 // Records the caller releases to a copy into files: each is laid out by the task's group that
 // took it, in the order released, against awk; the second target's own group after them.
 TEST_F(FetchedTargetSelection, ReleasedRecordsOfACopyAreReformattedByTheirGroups) {
-  std::mt19937 rng(37);
-  std::vector<std::string> lines;
-  for (int r = 0; r < 20000; ++r) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%05u", static_cast<unsigned>(rng() % 100000));
-    lines.push_back(static_cast<char>('a' + rng() % 3) + std::string(number) + "-" +
-                    std::to_string(r));
-  }
-  writeLines(lines);
+  const std::vector<std::string> lines = numberedLines(20000, 37, 3);
   const std::string task =
       "/COPY /INPROCEDURE 20 /FIELDS class 1 CHARACTER 1, rest 2 CHARACTER 5 "
       "/CONDITION isA class EQ \"a\" /CONDITION isB class EQ \"b\" "
@@ -604,15 +610,7 @@ TEST_F(FetchedTargetSelection, RoutineRecordsOfASortAreWrittenIntoFiles) {
 // (handed out after the merge), released in one load and beyond memory, and beside a file
 // target that keeps the records whole; against GNU sort and awk.
 TEST_F(FetchedTargetSelection, SortedRecordsAreLaidOutByTheFetchedTargetsReformat) {
-  std::mt19937 rng(46);
-  std::vector<std::string> lines;
-  for (int r = 0; r < 50000; ++r) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%05u", static_cast<unsigned>(rng() % 100000));
-    lines.push_back(static_cast<char>('a' + rng() % 4) + std::string(number) + "-" +
-                    std::to_string(r));
-  }
-  writeLines(lines);
+  const std::vector<std::string> lines = numberedLines(50000, 46, 4);
   const std::string sorted = "LC_ALL=C sort -s -k1.2,1.6 in.txt";
   const std::string laidOut = sorted + " | awk '{print substr($0,2,5) substr($0,1,1)}'";
   const std::string head = "/HIDEOUTFILESFROMSETTARGET /FIELDS class 1 CHARACTER 1, "
