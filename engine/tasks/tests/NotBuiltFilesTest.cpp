@@ -28,7 +28,7 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
       // A summary finds the fields it totals with the first input's delimiters: the second
       // input's would be misread.
       {"/INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
-       " /FIELDS k 1: CHARACTER, n 2: EN /KEYS k /SUMMARIZE TOTAL n"
+       " /FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN /KEYS k /SUMMARIZE TOTAL n"
        " /OUTFILE out.txt STREAM LF OVERWRITE\n",
        "not built: summarising delimited fields of sources whose delimiters differ"},
       // A copy hands a partition its share of the records without their sources' numbers.
