@@ -47,8 +47,8 @@ struct Batch {
 
 // Where the numbers of the sources of the call's records are: read from the stored records, or
 // beside the batch the target's selection kept (records may start within it, where a batch is
-// written in several calls). Records of inputs whose delimiters differ that come without their
-// numbers (a partition's share of a copy or a merge) cannot be read.
+// written in several calls). Records of inputs whose delimiters differ always come with them
+// (the set-up refuses a copy's or a merge's partitions, which are handed their shares alone).
 void takeSources(Batch* b, const RecLevelProcInfo* target, char** records) {
   const auto* s = static_cast<const RecordSelection*>(target->recordSelection);
   if (s == nullptr || s->testsSource == 0) return;
@@ -61,11 +61,7 @@ void takeSources(Batch* b, const RecLevelProcInfo* target, char** records) {
     b->batchSources = s->lastSources + (records - s->kept);
     return;
   }
-  if (s->sourcesForFields != 0) {
-    vh_raise_not_built(
-        "not built: delimited fields of sources whose delimiters differ in partitioned targets "
-        "of a copy or a merge");
-  }
+  if (s->sourcesForFields != 0) reportInternalError(__FILE__, __LINE__);
 }
 
 void beginBatch(Batch* b, RecLevelProcInfo* source, RecordInstance* record,
@@ -236,8 +232,8 @@ int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   double truncated = 0, padded = 0;
   for (; consumed < *count; ++consumed) {
     Located rec{};
-    if (!locate(&b, records[consumed], consumed, sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
-                written, &rec)) {
+    const int32_t entry = sourceIndexes != nullptr ? sourceIndexes[consumed] : 0;
+    if (!locate(&b, records[consumed], consumed, entry, written, &rec)) {
       continue;
     }
     const int64_t excess = rec.outputLength > r ? rec.outputLength - r : 0;
@@ -305,8 +301,8 @@ int vhrfmrv(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   Scratch scratch;
   for (; consumed < *count && !tableFull; ++consumed) {
     Located rec{};
-    if (!locate(&b, records[consumed], consumed, sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
-                written, &rec)) {
+    const int32_t entry = sourceIndexes != nullptr ? sourceIndexes[consumed] : 0;
+    if (!locate(&b, records[consumed], consumed, entry, written, &rec)) {
       continue;
     }
     const int32_t l = rec.outputLength;
@@ -462,8 +458,8 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   bool tableFull = false;
   for (; consumed < *count && !tableFull; ++consumed) {
     Located rec{};
-    if (!locate(&b, records[consumed], consumed, sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
-                written, &rec)) {
+    const int32_t entry = sourceIndexes != nullptr ? sourceIndexes[consumed] : 0;
+    if (!locate(&b, records[consumed], consumed, entry, written, &rec)) {
       continue;
     }
     const int64_t body = std::max(fmt->minimumLength, rec.outputLength);
