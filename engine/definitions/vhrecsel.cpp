@@ -163,6 +163,11 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
   // Records of this path reach the target without the number of the source they came from.
   if (s->testsSource != 0 && batchSources == nullptr &&
       s->storedSourceOffset == kGroupsNotPlaced) {
+    if (s->sourcesForFields != 0) {
+      vh_raise_not_built(
+          "not built: delimited fields of sources whose delimiters differ in records the "
+          "calling program releases or of a stage of a multi-process run");
+    }
     vh_raise_not_built(
         "not built: source-name (ALIAS) tests in the selections of targets of records the "
         "calling program releases, of a tag sort or of a stage of a multi-process run");
@@ -214,6 +219,7 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
           s->memo != nullptr
               ? vh_output_selection_bind(s, data, length, vh_record_separator(g, data))
               : nullptr;
+      if (instance != nullptr) instance->inputIndex = source;
       group = vh_record_selection_decide(s, reinterpret_cast<const unsigned char*>(data), length,
                                          source, instance);
       if (group < 0) continue;
@@ -291,14 +297,14 @@ void vh_input_sequence_check_use_key_area(InputSequenceCheck* check, const KeyAr
 }
 
 void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* data,
-                             int32_t length, int32_t group) {
+                             int32_t length, int32_t group, uint16_t source) {
   if (check->mode == 0) return;
   if (length > check->slotSize - check->front) length = static_cast<int32_t>(check->slotSize - check->front);
   const int32_t slot = check->previous == 0 ? 1 : 0;
   unsigned char* at = check->slots + slot * check->slotSize + kSequenceBytes;
   if (check->area != nullptr) {
     // The record's key area as the run builds it: its keys compare as they will in the sort.
-    vh_build_key_area(check->area, at, data, length);
+    vh_build_key_area(check->area, at, data, length, source);
     vh_key_area_set_group(check->area, at, group);
     at += check->area->length;
   }

@@ -87,6 +87,9 @@ struct RecordSelection {
   // (lastSources: the kept records' numbers of the last batch, in order), else none.
   uint16_t* keptSources;
   const uint16_t* lastSources;
+  // 1: the numbers are taken because the inputs' delimiters differ (the writer reads the
+  // record's fields by its source's), whether or not a condition tests them.
+  int32_t sourcesForFields;
 };
 
 // The batch the selection chain routed last: each record's output number (0 none).
@@ -147,9 +150,9 @@ void vh_input_sequence_check_use_key_area(InputSequenceCheck* check, const KeyAr
                                           const KeyCompareContext* keys);
 
 // Checks a record that enters the sort, taken by the given group, against the previous one (see
-// InputSequenceCheck).
+// InputSequenceCheck); source: the number of its input.
 void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* data,
-                             int32_t length, int32_t group = 0);
+                             int32_t length, int32_t group = 0, uint16_t source = 0);
 
 // -1 when the record is dropped, else the number of the group that took it (0 without groups).
 // With a bound record instance the conditions' values are read through it (its memo).

@@ -240,6 +240,11 @@ namespace {
 // every worker may compare with it at once.
 struct DelimitedKeyLocator {
   const DelimitedScanInfo* info;
+  // Inputs whose delimiters differ: each input's descriptor, by source number (a number beyond
+  // them reads the first's), the field located in the key area as a record is stored; none when
+  // every input reads with info.
+  const DelimitedScanInfo** perSource;
+  int32_t sourceCount;
   int32_t position[6];
   bool analyseEnclosure;
   uint8_t fill;
@@ -265,13 +270,18 @@ struct DelimitedKeyValue {
 };
 
 DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
-                                    const unsigned char* record, int32_t length) {
+                                    const unsigned char* record, int32_t length,
+                                    uint16_t source = 0) {
+  const DelimitedScanInfo* info =
+      locator->perSource == nullptr   ? locator->info
+      : source < locator->sourceCount ? locator->perSource[source]
+                                      : locator->perSource[0];
   DelimitedFieldSpan span;
-  vh_find_delimited_field(locator->info->scanner, reinterpret_cast<const char*>(record), length,
+  vh_find_delimited_field(info->scanner, reinterpret_cast<const char*>(record), length,
                           locator->position, locator->analyseEnclosure, &span);
   DelimitedKeyValue value{record + span.start, span.length, -1};
-  if (span.enclosed != 0 && value.length >= 2 && locator->info->opens[value.data[0]] != 0) {
-    value.closing = locator->info->closing[value.data[0]];
+  if (span.enclosed != 0 && value.length >= 2 && info->opens[value.data[0]] != 0) {
+    value.closing = info->closing[value.data[0]];
     ++value.data;
     value.length -= 2;
   }
@@ -317,6 +327,21 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   for (int i = 0; i < 6; ++i) locator->position[i] = static_cast<int32_t>(node->slot[i].word);
   locator->analyseEnclosure =
       node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr;
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->sourcesDelimitedApart != 0) {
+    // Found as each record is stored, by its own input's descriptor (an input without one reads
+    // with the first's).
+    locator->sourceCount = control->inputCount;
+    locator->perSource = static_cast<const DelimitedScanInfo**>(
+        vhgtmef(static_cast<int64_t>(sizeof(DelimitedScanInfo*)) * control->inputCount));
+    for (int32_t n = 0; n < control->inputCount; ++n) {
+      const DelimitedScanInfo* own = vh_input_delimited_info(n);
+      locator->perSource[n] = own != nullptr && own->scanner != nullptr ? own : scan;
+      if (locator->perSource[n]->scanner->enclosedScanner() != nullptr) {
+        locator->analyseEnclosure = true;
+      }
+    }
+  }
   locator->fill = compared->keyFillByte;
   locator->dates = date ? dateReader : nullptr;
   if (nulls != nullptr && nulls->kind == kNullIfBlank) {
@@ -487,11 +512,15 @@ int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* param
 }
 
 void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,
-                           int32_t* start, int32_t* valueLength) {
+                           int32_t* start, int32_t* valueLength, uint16_t source) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   // An enclosed value is kept without its enclosing characters, its closing character marked in
   // the length word (locatedValue).
-  const DelimitedKeyValue value = delimitedKeyValue(locator, record, length);
+  const DelimitedKeyValue value = delimitedKeyValue(locator, record, length, source);
   *start = static_cast<int32_t>(value.data - record);
   *valueLength = value.length | ((value.closing + 1) << kLocatedLengthBits);
+}
+
+int vh_delimited_keys_per_source(const void* parameter) {
+  return static_cast<const DelimitedKeyLocator*>(parameter)->perSource != nullptr ? 1 : 0;
 }

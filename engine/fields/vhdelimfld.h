@@ -118,6 +118,11 @@ int vh_located_key_compares_bytes(DelimitedKeyCompare located, const void* param
 // start and its length (an empty value at the record's end when the record has no such field).
 // A value read with enclosing characters is located without them, and its length word carries
 // its closing character above the low 16 bits, so that the located routines read a doubled
-// closing character once.
+// closing character once. source: the number of the record's input, whose delimiters find the
+// field when the inputs' differ (vh_delimited_keys_per_source).
 void vh_delimited_key_span(const void* parameter, const unsigned char* record, int32_t length,
-                           int32_t* start, int32_t* valueLength);
+                           int32_t* start, int32_t* valueLength, uint16_t source = 0);
+
+// 1 when such a part finds its field by each record's input (the inputs' delimiters differ): it
+// can only be compared over a key area whose slots were located with the records' sources.
+int vh_delimited_keys_per_source(const void* parameter);

@@ -8,6 +8,7 @@
 #include "engine/records/vhrfmr.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "common/Generic/Utilities/InternalError.h"
@@ -15,6 +16,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/definitions/vhrecsel.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/fields/vhfldsep.h"
 #include "engine/records/vhoupfn.h"
@@ -36,13 +38,38 @@ struct Batch {
   void* savedScratch;
   RecordInstance* record;
   ValueEvaluationState* state;
+  // The target's selection when records come with the number of their source (it tests it, or
+  // the inputs' delimiters differ), else none; the numbers of this call's records when they came
+  // beside the batch (none: read from each stored record).
+  const RecordSelection* sources;
+  const uint16_t* batchSources;
 };
+
+// Where the numbers of the sources of the call's records are: read from the stored records, or
+// beside the batch the target's selection kept (records may start within it, where a batch is
+// written in several calls). Records of inputs whose delimiters differ always come with them
+// (the set-up refuses a copy's or a merge's partitions, which are handed their shares alone).
+void takeSources(Batch* b, const RecLevelProcInfo* target, char** records) {
+  const auto* s = static_cast<const RecordSelection*>(target->recordSelection);
+  if (s == nullptr || s->testsSource == 0) return;
+  if (s->storedSourceOffset != INT32_MIN) {  // placed by the run (vhrecsel: not placed)
+    b->sources = s;
+    return;
+  }
+  if (s->lastSources != nullptr && records >= s->kept && records < s->kept + s->keptCapacity) {
+    b->sources = s;
+    b->batchSources = s->lastSources + (records - s->kept);
+    return;
+  }
+  if (s->sourcesForFields != 0) reportInternalError(__FILE__, __LINE__);
+}
 
 void beginBatch(Batch* b, RecLevelProcInfo* source, RecordInstance* record,
                 ValueEvaluationState* state, OutputReformatPlan* plan,
                 const FieldSeparatorDescription* targetSeparator, void* evaluationList,
-                int32_t evaluationMode) {
+                int32_t evaluationMode, const RecLevelProcInfo* target, char** records) {
   vh_source_geometry(source, &b->g);
+  if (plan != nullptr) takeSources(b, target, records);
   b->plan = plan;
   b->record = record;
   b->state = state;
@@ -77,7 +104,8 @@ struct Located {
 
 // Locates the record and asks its output length (shared step 5.1-5.3). False for a record that
 // does not go to this target.
-bool locate(Batch* b, char* stored, int32_t sourceIndex, int32_t writtenInCall, Located* r) {
+bool locate(Batch* b, char* stored, int32_t i, int32_t sourceIndex, int32_t writtenInCall,
+            Located* r) {
   if (sourceIndex == -1) return false;
   r->data = vh_record_data(b->g, stored, &r->length);
   b->record->data = r->data;
@@ -89,6 +117,10 @@ bool locate(Batch* b, char* stored, int32_t sourceIndex, int32_t writtenInCall, 
     // The record's number: the records already written to the target (or, when numbered by
     // partition, to its partition), this call's, and the first record's number.
     RecordInstance* rec = b->record;
+    // The record's fields are found by the delimiters of the input it came from.
+    if (b->sources != nullptr) {
+      rec->inputIndex = vh_output_selection_source(b->sources, stored, b->batchSources, i);
+    }
     rec->counters[0] = b->plan->numberEachPartition != 0 ? vh_output_written_before(rec)
                                                           : rec->recordsWrittenTarget;
     rec->counters[1] = writtenInCall;
@@ -188,7 +220,7 @@ int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   auto* fmt = static_cast<FixedOutputFormat*>(target->format);
   Batch b{};
   beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
-             fmt->evaluationList, fmt->evaluationMode);
+             fmt->evaluationList, fmt->evaluationMode, target, records);
   const int32_t r = fmt->recordLength;
   const int64_t alignPad = vh_alignment_pad(r, fmt->alignment);
   const int64_t slot = r + alignPad;
@@ -200,8 +232,8 @@ int vhrfmrf(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   double truncated = 0, padded = 0;
   for (; consumed < *count; ++consumed) {
     Located rec{};
-    if (!locate(&b, records[consumed], sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
-                written, &rec)) {
+    const int32_t entry = sourceIndexes != nullptr ? sourceIndexes[consumed] : 0;
+    if (!locate(&b, records[consumed], consumed, entry, written, &rec)) {
       continue;
     }
     const int64_t excess = rec.outputLength > r ? rec.outputLength - r : 0;
@@ -242,7 +274,7 @@ int vhrfmrv(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   auto* fmt = static_cast<VariableOutputFormat*>(target->format);
   Batch b{};
   beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
-             fmt->evaluationList, fmt->evaluationMode);
+             fmt->evaluationList, fmt->evaluationMode, target, records);
   const int32_t p = fmt->leadingLength;
   const int32_t q = b.g.prefixLength;
   // The framing in front of and behind the data, as written.
@@ -269,8 +301,8 @@ int vhrfmrv(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   Scratch scratch;
   for (; consumed < *count && !tableFull; ++consumed) {
     Located rec{};
-    if (!locate(&b, records[consumed], sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
-                written, &rec)) {
+    const int32_t entry = sourceIndexes != nullptr ? sourceIndexes[consumed] : 0;
+    if (!locate(&b, records[consumed], consumed, entry, written, &rec)) {
       continue;
     }
     const int32_t l = rec.outputLength;
@@ -412,7 +444,7 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   }
   Batch b{};
   beginBatch(&b, source, record, state, fmt->reformatPlan, fmt->fieldSeparator,
-             fmt->evaluationList, fmt->evaluationMode);
+             fmt->evaluationList, fmt->evaluationMode, target, records);
   const bool kind4 = fmt->terminatorKind == 4;
   const int32_t w = fmt->width > 0 ? fmt->width : 1;
   const int32_t n = fmt->terminatorLength;
@@ -426,8 +458,8 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   bool tableFull = false;
   for (; consumed < *count && !tableFull; ++consumed) {
     Located rec{};
-    if (!locate(&b, records[consumed], sourceIndexes != nullptr ? sourceIndexes[consumed] : 0,
-                written, &rec)) {
+    const int32_t entry = sourceIndexes != nullptr ? sourceIndexes[consumed] : 0;
+    if (!locate(&b, records[consumed], consumed, entry, written, &rec)) {
       continue;
     }
     const int64_t body = std::max(fmt->minimumLength, rec.outputLength);
@@ -513,13 +545,13 @@ int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   Batch b{};
   beginBatch(&b, source, record, state, fmt->reformatPlan,
              fmt->reseparateOff != 0 ? nullptr : fmt->fieldSeparator, fmt->evaluationList,
-             fmt->evaluationMode);
+             fmt->evaluationMode, target, stored);
   if (sourceIndex == -1) {
     endBatch(&b);
     return 2;
   }
   Located rec{};
-  locate(&b, *stored, sourceIndex, 0, &rec);
+  locate(&b, *stored, 0, sourceIndex, 0, &rec);
   const int32_t l = rec.outputLength;
   int32_t d = l;
   int kind = -1;

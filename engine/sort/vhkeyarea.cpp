@@ -159,25 +159,37 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
   return plan;
 }
 
-void vh_locate_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
-                        int32_t length) {
+namespace {
+
+void locateSlots(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
+                 int32_t length, uint16_t source) {
   for (int32_t i = 0; i < plan->slotCount; ++i) {
     const KeyAreaSlot& slot = plan->slots[i];
     int32_t pair[2];
-    vh_delimited_key_span(slot.locator, data, length, &pair[0], &pair[1]);
+    vh_delimited_key_span(slot.locator, data, length, &pair[0], &pair[1], source);
     pair[0] += plan->valueShift;
     std::memcpy(area + slot.slot, pair, sizeof pair);
   }
 }
 
+}  // namespace
+
+void vh_locate_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
+                        int32_t length) {
+  // The record's source was written into its area when it was stored.
+  int32_t source = 0;
+  if (plan->sourceNumbered != 0) std::memcpy(&source, area + kKeyAreaSourceWithin, sizeof source);
+  locateSlots(plan, area, data, length, static_cast<uint16_t>(source));
+}
+
 void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
-                       int32_t length) {
-  vh_locate_key_area(plan, area, data, length);
+                       int32_t length, uint16_t source) {
+  locateSlots(plan, area, data, length, source);
   for (int32_t i = 0; i < plan->copyCount; ++i) {
     const KeyAreaCopySlot& copy = plan->copies[i];
     if (copy.value != nullptr) {
       // The value as the task computes it for this record, cut or padded to its length.
-      const ComparedRecord record{data, length, 0, nullptr};
+      const ComparedRecord record{data, length, source, nullptr};
       const unsigned char* value = nullptr;
       int32_t valueLength = 0;
       int32_t nullState = 0;
@@ -204,4 +216,16 @@ void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsig
     std::memset(area + copy.target + present, plan->padByte,
                 static_cast<size_t>(copy.length - present));
   }
+}
+
+int32_t vh_keys_find_fields_per_source(const KeyDescList* keys) {
+  if (keys == nullptr) return 0;
+  for (int32_t i = 0; i < keys->partCount; ++i) {
+    const KeyPart& part = keys->parts[i];
+    if (vh_located_key_routine(part.routine, part.parameter) != nullptr &&
+        vh_delimited_keys_per_source(part.parameter) != 0) {
+      return 1;
+    }
+  }
+  return 0;
 }

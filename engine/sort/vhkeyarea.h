@@ -21,6 +21,7 @@
 #include <cstdint>
 
 struct KeyCompareContext;
+struct KeyDescList;
 struct ProcessingDescriptor;
 
 // One located part: its field's locator (the parameter of its routine) and the slot's offset
@@ -107,9 +108,16 @@ inline void vh_key_area_set_source(const KeyAreaPlan* plan, unsigned char* area,
 
 // Builds the area of a record whose data (length bytes) is given: area is where the area
 // starts. Allocates nothing. A computed value is evaluated over the record as it is given.
+// source: the number of the input the record came from, whose delimiters find its fields when
+// the inputs' differ.
 void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
-                       int32_t length);
+                       int32_t length, uint16_t source = 0);
 
-// Locates the slots of a record's area again over its rebuilt data; the copies stay.
+// Locates the slots of a record's area again over its rebuilt data (by the source number in the
+// area, when records carry one); the copies stay.
 void vh_locate_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
                         int32_t length);
+
+// 1 when a part of the keys (none: 0) finds a delimited field by each record's input, which
+// only a key area located as the records are stored can compare (vh_delimited_keys_per_source).
+int32_t vh_keys_find_fields_per_source(const KeyDescList* keys);

@@ -128,7 +128,8 @@ void stageCurrent(DirectMerge* m, int32_t s, const char* record) {
   int32_t length = vh_block_record_length(&m->inputs[s], record);
   if (length > m->recordLength) length = m->recordLength;
   const auto* data = reinterpret_cast<const unsigned char*>(record) + header;
-  vh_build_key_area(m->keyArea, slot + kSequenceBytes, data, length);
+  vh_build_key_area(m->keyArea, slot + kSequenceBytes, data, length,
+                    static_cast<uint16_t>(m->inputs[s].cutSource));
   std::memcpy(slot + kSequenceBytes + m->keyArea->length, record,
               static_cast<size_t>(header + length));
   m->slotOf[s] = k;

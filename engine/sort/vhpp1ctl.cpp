@@ -1248,7 +1248,7 @@ int32_t storeIntoPartition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable
     unsigned char* data = cursor + kSequenceBytes + areaLength;
     if (keyArea != nullptr) {
       vh_build_key_area(keyArea, cursor + kSequenceBytes,
-                        reinterpret_cast<const unsigned char*>(b->data[i]), length);
+                        reinterpret_cast<const unsigned char*>(b->data[i]), length, source);
       vh_key_area_set_group(keyArea, cursor + kSequenceBytes, b->groups[i]);
       vh_key_area_set_source(keyArea, cursor + kSequenceBytes, source);
     }

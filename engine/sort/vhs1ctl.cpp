@@ -292,7 +292,7 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
   }
   at += kSequenceBytes;
   if (const KeyAreaPlan* area = p->run->keyArea) {
-    vh_build_key_area(area, at, data, length);
+    vh_build_key_area(area, at, data, length, p->cutSource);
     vh_key_area_set_group(area, at, group);
     vh_key_area_set_source(area, at, p->cutSource);
     at += area->length;

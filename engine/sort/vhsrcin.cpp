@@ -324,7 +324,7 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
         }
       }
       if (result != -1 && condition != nullptr && condition->sequence != nullptr) {
-        vh_input_sequence_check(condition->sequence, d, n, result);
+        vh_input_sequence_check(condition->sequence, d, n, result, sourceNumber);
       }
       if (result == -1) {
         selection->recordsDropped += 1;

@@ -344,8 +344,10 @@ bool nextBlock(CopyControl* c) {
       int32_t kept = 0;
       for (int32_t i = 0; i < b->count; ++i) {
         const char* record = b->records[i];
-        const int32_t entry = vh_fetch_entry(selection, vh_block_record_data(c->read, record),
-                                             vh_block_record_length(c->read, record), b->groups[i]);
+        const int32_t entry =
+            vh_fetch_entry(selection, vh_block_record_data(c->read, record),
+                           vh_block_record_length(c->read, record), b->groups[i],
+                           b->sources != nullptr ? b->sources[i] : 0);
         if (entry < 0) continue;
         b->records[kept] = b->records[i];
         b->groups[kept++] = entry;
@@ -354,7 +356,7 @@ bool nextBlock(CopyControl* c) {
       return true;
     }
     b->count = vh_fetch_keep(vh_fetch_selection(), b->records, b->count, c->read->variable,
-                             c->read->recordLength, b->records);
+                             c->read->recordLength, b->records, b->sources);
     return true;
   }
   if (c->endOfInput != 0 || c->callerInput == nullptr) return false;

@@ -163,8 +163,12 @@ void vh_merge_inputs(StateRecord* state) {
   // compared over a key area the merge builds in front of each input's current record.
   context->keys->copies = made->keys->copies;
   context->keys->copyCount = made->keys->copyCount;
+  // Keys over the fields of inputs whose delimiters differ are located there too, each by its
+  // input's delimiters.
   const KeyAreaPlan* keyArea =
-      made->keys->copyCount > 0 ? vh_plan_key_area(context, variable) : nullptr;
+      made->keys->copyCount > 0 || control->sourcesDelimitedApart != 0
+          ? vh_plan_key_area(context, variable)
+          : nullptr;
   FileInputList** lists = inputLists(&c->input, control);
   const int32_t count = c->input.files.fileCount;
   // Without a limit of the task the merge takes at most 15 % of the physical memory.
@@ -183,6 +187,8 @@ void vh_merge_inputs(StateRecord* state) {
   c->started = 1;
   vhusmin(&c->merge, lists, count, variable, recordLength, context,
                         c->modes.summaryWithoutFields, c->modes.mergeSwitch, &c->plan, keyArea);
+  // A target's condition that tests a record's source reads the input it was merged from.
+  if (vhrpini_targets_test_source(control) != 0) vh_direct_merge_keep_sources(&c->merge);
   if (c->output.outputKind != kRunOutputFiles) {
     // The caller fetches the merged records batch by batch.
     c->mergeState = kDirectMergeFirst;
@@ -194,8 +200,6 @@ void vh_merge_inputs(StateRecord* state) {
     guard.c = nullptr;
     return;
   }
-  // A target's condition that tests a record's source reads the input it was merged from.
-  if (vhrpini_targets_test_source(control) != 0) vh_direct_merge_keep_sources(&c->merge);
   vhmrgip(&c->merge, &c->outputs);
   vhmem_update_peak_rss();
   guard.c = nullptr;
@@ -226,7 +230,8 @@ bool nextBatch(MergeRunControl* c) {
     if (c->selection != nullptr) {
       c->batch = c->kept;
       c->batchCount = vh_fetch_keep(c->selection, c->merge.out, c->merge.outCount,
-                                    c->merge.variable, c->merge.recordLength, c->kept);
+                                    c->merge.variable, c->merge.recordLength, c->kept,
+                                    c->merge.outSources);
     }
   }
   return true;

@@ -14,16 +14,30 @@ RecordSelection* vh_fetch_selection() {
   return control != nullptr ? control->fetchSelection : nullptr;
 }
 
-int vh_fetch_takes(RecordSelection* s, const unsigned char* data, int32_t length) {
+namespace {
+
+// The number of the source the record came from, for a selection that tests it.
+uint16_t fetchedSource(const RecordSelection* s, const unsigned char* data, uint16_t given) {
+  if (s->testsSource == 0 || s->storedSourceOffset == INT32_MIN) return given;
+  return vh_output_selection_source(s, reinterpret_cast<const char*>(data), nullptr, 0);
+}
+
+}  // namespace
+
+int vh_fetch_takes(RecordSelection* s, const unsigned char* data, int32_t length,
+                   uint16_t source) {
   if (s == nullptr) return 1;
   if (s->recordsLeft == 0) return 0;
-  if (s->groupCount > 0 && vh_record_selection_decide(s, data, length, 0) < 0) return 0;
+  if (s->groupCount > 0 &&
+      vh_record_selection_decide(s, data, length, fetchedSource(s, data, source)) < 0) {
+    return 0;
+  }
   if (s->recordsLeft > 0) s->recordsLeft -= 1;
   return 1;
 }
 
 int32_t vh_fetch_entry(RecordSelection* s, const unsigned char* data, int32_t length,
-                       int32_t taskGroup) {
+                       int32_t taskGroup, uint16_t source) {
   if (s == nullptr) return 0;
   if (s->recordsLeft == 0) return -1;
   const auto group = [&]() {
@@ -35,7 +49,7 @@ int32_t vh_fetch_entry(RecordSelection* s, const unsigned char* data, int32_t le
   };
   int32_t entry = 0;
   if (s->groupCount > 0) {
-    entry = vh_record_selection_decide(s, data, length, 0);
+    entry = vh_record_selection_decide(s, data, length, fetchedSource(s, data, source));
     if (entry < 0) return -1;
     if (s->byTaskGroup != nullptr && s->byTaskGroup[entry] != 0) entry = s->groupCount + group();
   } else if (s->storedGroups != 0) {
@@ -58,7 +72,7 @@ int32_t vh_fetch_select(RecordSelection* s, KeyAddress* records, int32_t count, 
 }
 
 int32_t vh_fetch_keep(RecordSelection* s, char* const* records, int32_t count, int32_t variable,
-                      int32_t fixedLength, char** kept) {
+                      int32_t fixedLength, char** kept, const uint16_t* sources) {
   if (s == nullptr) {
     if (kept != records) std::memmove(kept, records, sizeof(char*) * static_cast<size_t>(count));
     return count;
@@ -68,7 +82,8 @@ int32_t vh_fetch_keep(RecordSelection* s, char* const* records, int32_t count, i
   for (int32_t i = 0; i < count; ++i) {
     const auto* record = reinterpret_cast<const unsigned char*>(records[i]);
     const int32_t length = variable != 0 ? (record[0] << 8 | record[1]) : fixedLength;
-    if (vh_fetch_takes(s, record + header, length) != 0) kept[n++] = records[i];
+    const uint16_t source = sources != nullptr ? sources[i] : 0;
+    if (vh_fetch_takes(s, record + header, length, source) != 0) kept[n++] = records[i];
   }
   return n;
 }

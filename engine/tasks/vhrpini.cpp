@@ -848,15 +848,6 @@ bool fetchReformats(const TaskDefinition* task) {
   return false;
 }
 
-// The records the calling program fetches reach its target's selection without the number of
-// the source they came from.
-void refuseSourceTestsOfFetch(const RecordSelection* s) {
-  if (s->testsSource == 0) return;
-  vh_raise_not_built(
-      "not built: source-name (ALIAS) tests in the selections of targets the calling program "
-      "fetches");
-}
-
 // Every output's record selection: its own groups and the task's output record count.
 void installOutputSelections(TaskDefinition* task, RecordProcessingControl* control,
                              RecordSideContext* side) {
@@ -872,10 +863,20 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     const int32_t storedGroups = byTaskGroups ? 1 : 0;
     const int32_t partitionsTestSource =
         partitioner != nullptr && partitioner->testsSource() ? 1 : 0;
+    // Records of inputs whose delimiters differ reach every target with their source numbers.
+    const int32_t takesSources =
+        partitionsTestSource != 0 || control->sourcesDelimitedApart != 0 ? 1 : 0;
     RecordSelection* s =
         vh_new_output_selection(side, e->selections, task->outputRecordCount,
-                                control->processingInfo, storedGroups, partitionsTestSource);
+                                control->processingInfo, storedGroups, takesSources);
     if (s == nullptr) continue;
+    s->sourcesForFields = control->sourcesDelimitedApart;
+    // A copy's or a merge's partitions are handed their records without the numbers beside them.
+    if (s->sourcesForFields != 0 && partitioner != nullptr && task->taskType != 1) {
+      vh_raise_not_built(
+          "not built: delimited fields of sources whose delimiters differ in partitioned targets "
+          "of a copy or a merge");
+    }
     if (partitionsTestSource != 0) partitioner->readSourcesThrough(s);
     if (storedGroups != 0 && vhgtotyp(e) != 1 && vhgtotyp(e) != 4) {
       vh_raise_not_built(
@@ -884,7 +885,11 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     if (vhgtotyp(e) == 4) {
       // The fetch applies the target's selection to the records it hands out, and lays them out
       // by the groups that took them.
-      refuseSourceTestsOfFetch(s);
+      if (control->sourcesDelimitedApart != 0) {
+        vh_raise_not_built(
+            "not built: delimited fields of sources whose delimiters differ in records the "
+            "calling program fetches");
+      }
       control->fetchSelection = s;
       control->fetchLevel = control->outputLevelInfo[i];
       continue;
@@ -1006,11 +1011,11 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   }
   if (enclosed || separated || delimitedFields) {
     DelimitedScanInfo** scans = vhdlmini(task->inputList.head, control->inputs, count);
-    // Only a record's input selection knows the input it came from; everything after it (keys,
-    // conditions of targets, reformats) finds delimited fields with the first input's
-    // delimiters. Inputs whose delimiters differ would be read wrongly there (a join's sides
-    // carry their own). An input that declares no delimiters of its own (such as the file of a
-    // function's value set) is read with the first input's, as before.
+    // Inputs whose delimiters differ: every record carries the number of its input past the
+    // input selection, so that keys, conditions of targets and reformats find its fields by
+    // that input's delimiters (a join's sides carry their own). An input that declares no
+    // delimiters of its own (such as the file of a function's value set) is read with the first
+    // input's, as before.
     if (delimitedFields && task->taskType != 4) {
       const InputEntry* first = task->inputList.head;
       const auto declares = [](const InputEntry* e) {
@@ -1019,7 +1024,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
       const InputEntry* entry = first != nullptr ? first->next : nullptr;
       for (int32_t n = 1; n < count && entry != nullptr; ++n, entry = entry->next) {
         if (scans[n] != scans[0] && declares(first) && declares(entry)) {
-          vh_raise_not_built("not built: delimited fields of sources whose delimiters differ");
+          control->sourcesDelimitedApart = 1;
         }
       }
     }
@@ -1210,7 +1215,7 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
     RecordSelection* s =
         vh_new_output_selection(side, e->selections, task->outputRecordCount, processing);
     if (s == nullptr) continue;
-    refuseSourceTestsOfFetch(s);
+    // Released records count as the first source's (the fetch tests them as source 0).
     control->fetchSelection = s;
   }
   // The released records pass the task's selection as records read from files do.
@@ -1267,6 +1272,8 @@ RecordProcessingControl* vhrpini_get_control() { return vhctx()->recordProcessin
 
 int32_t vhrpini_targets_test_source(const RecordProcessingControl* control) {
   if (control == nullptr || control->outputLevelInfo == nullptr) return 0;
+  if (control->sourcesDelimitedApart != 0) return 1;
+  if (control->fetchSelection != nullptr && control->fetchSelection->testsSource != 0) return 1;
   for (int32_t i = 0; i < control->outputCount; ++i) {
     const RecLevelProcInfo* level = control->outputLevelInfo[i];
     if (level != nullptr && vh_output_selection_tests_source(level) != 0) return 1;

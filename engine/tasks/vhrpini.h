@@ -173,6 +173,10 @@ struct RecordProcessingControl {
   InputReformat** inputReformats;
   // Each input's generated record layout, by input (none without inputs).
   GeneratedInputLayout** inputLayouts;
+  // 1: inputs declare separators or enclosing characters that differ and the task reads their
+  // delimited fields: each record carries the number of its input to the keys (located per
+  // input as it is stored) and to the targets (which read its fields by that input's).
+  int32_t sourcesDelimitedApart;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record
@@ -220,8 +224,9 @@ void vhrpini_make_source_descriptors(InputEntry* first, InputEntry* last, int32_
 // The current invocation's control (none before the set-up), its settings and its reservation.
 RecordProcessingControl* vhrpini_get_control();
 
-// 1 when a condition of a target's own groups tests the source a record came from (ALIAS): the
-// run then carries each record's source number to the targets.
+// 1 when a condition of a target's own groups tests the source a record came from (ALIAS), the
+// fetched target's too, or the inputs' delimiters differ: the run then carries each record's
+// source number to the targets.
 int32_t vhrpini_targets_test_source(const RecordProcessingControl* control);
 
 // The builder's key end of the current control, for a phase 1 that stores records as they are

@@ -340,6 +340,7 @@ void vh_route_output_batch(const RecordProcessingControl* control, char* const* 
       RecordInstance* instance = vh_output_selection_bind(own, data, length, separator);
       const uint16_t source =
           own->testsSource != 0 ? vh_output_selection_source(own, records[i], sources, i) : 0;
+      if (instance != nullptr) instance->inputIndex = source;
       const ComparedRecord record{reinterpret_cast<const unsigned char*>(data), length, source,
                                   instance};
       if (vhcondition_evaluate(tree, &record, nullptr) != 0) {

@@ -773,6 +773,12 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 // that cannot build it stops.
 void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl* control,
                              SortRunState* run, SummaryControl* summary) {
+  // A stage hands records on without their sources' numbers.
+  if (control->sourcesDelimitedApart != 0 && vh_get_mpp_type() != 0) {
+    vh_raise_not_built(
+        "not built: delimited fields of sources whose delimiters differ in a stage of a "
+        "multi-process run");
+  }
   if (vh_get_mpp_type() != 0 && summary != nullptr) {
     requireNoKeyCopies(run->context->keys);
     return;
@@ -812,6 +818,10 @@ void readGroupsInKeyArea(SortFileRun* f, const RecordProcessingControl* control)
       if (auto* s = static_cast<RecordSelection*>(f->levels[o]->recordSelection)) {
         vh_output_selection_read_sources(s, at);
       }
+    }
+    // The fetch reads it from the record's data.
+    if (RecordSelection* fetched = control->fetchSelection) {
+      vh_output_selection_read_sources(fetched, area->numberOffset + kKeyAreaSourceWithin);
     }
   }
   const KeyGroupCompare* groups = f->run.context->keys->groups;
@@ -883,10 +893,20 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     run.shortestKeyed = end.shortestKeyed;
   } else {
     setKeyEnd(&run, f->summary, end);
-    // Records the caller fetches carry an area only for values copied into the key.
-    if (fileOutputs || keys->copyCount > 0 || keys->groups != nullptr) {
+    // Records the caller fetches carry an area only for values copied into the key, or for
+    // their source numbers when its target's conditions test them.
+    if (fileOutputs || keys->copyCount > 0 || keys->groups != nullptr ||
+        vhrpini_targets_test_source(control) != 0) {
       locateKeysBeforeRecords(c, control, &run, f->summary);
     }
+  }
+  // Keys over the fields of inputs whose delimiters differ are found as each record is stored,
+  // by its input's delimiters; a run without the area could only find them by the first's.
+  if (control->sourcesDelimitedApart != 0 && run.keyArea == nullptr &&
+      vh_keys_find_fields_per_source(run.context->keys) != 0) {
+    vh_raise_not_built(
+        "not built: keys over delimited fields of sources whose delimiters differ in records "
+        "handed to the calling program");
   }
   if (fileOutputs) {
     openOutputs(f, task, control);

@@ -1284,6 +1284,11 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
     const DelimitedScanInfo* scan = vh_input_delimited_info(0);  // one serves all inputs
     if (scan == nullptr || scan->scanner == nullptr)
       vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
+    const RecordProcessingControl* control = vhrpini_get_control();
+    if (control != nullptr && control->sourcesDelimitedApart != 0) {
+      vh_raise_not_built(
+          "not built: summarising delimited fields of sources whose delimiters differ");
+    }
     c->delimitedInfo = scan;
   }
   if (c->expansionArea == nullptr && c->variable != 0) makeExpansionArea(c);

@@ -3,6 +3,8 @@
 // module and str.split are the oracles of the fields, python3's stable sort of the order.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "engine/sort/tests/TestFiles.h"
@@ -186,6 +188,107 @@ with open('in.txt', 'w') as f, open('want.txt', 'w') as w:
     const std::string out = runTask(input + c.fields + "/COPY\n" + c.reformat);
     EXPECT_TRUE(out == readFile(dir_ + "/want.txt")) << out.substr(0, 400);
   }
+}
+
+// Writes three inputs that declare their own delimiters: a.csv cut at ';', b.csv at ',' with
+// fields quoted by '"' as csv.writer quotes them, c.csv at '|', each holding the others'
+// separators (and a.csv and c.csv quotes) as data; the same records sorted by field 2 in
+// a.s.csv, b.s.csv and c.s.csv. The oracles, fields 3, 1 and 2 as in want.txt: want.txt in
+// input order, sorted.txt in the stable order of field 2, bycut.txt of field 3 cut to 12 bytes,
+// merged.txt the sorted files merged by field 2.
+const char kMixedGenerator[] = R"(
+import csv, random, sys
+count = int(sys.argv[1])
+random.seed(4949)
+def word(extra):
+    return ''.join(random.choice('abcdefghij0123456789' + extra)
+                   for _ in range(random.randint(1, 14)))
+inputs = [('a', ';', ',|"'), ('b', ',', ';|'), ('c', '|', ';,"')]
+def make(sep, extra):
+    rows = []
+    for i in range(count):
+        row = [word(extra)]
+        for j in range(random.randint(0, 5)):
+            r = random.random()
+            if r < 0.1:
+                row.append('')
+            elif sep == ',' and r < 0.25:
+                row.append(word('') + ',' + word(''))
+            elif sep == ',' and r < 0.35:
+                row.append('say "' + word('') + '" now')
+            else:
+                row.append(word(extra))
+        rows.append(row)
+    return rows
+def write(name, sep, rows):
+    with open(name, 'w', newline='') as f:
+        if sep == ',':
+            csv.writer(f, lineterminator='\n').writerows(rows)
+        else:
+            f.writelines(sep.join(r) + '\n' for r in rows)
+def read(name, sep):
+    if sep == ',':
+        return list(csv.reader(open(name, newline='')))
+    return [l[:-1].split(sep) for l in open(name, newline='')]
+def field(r, n):
+    return r[n] if n < len(r) else ''
+def cut(r, n):
+    return (field(r, n) + ' ' * 12)[:12]
+def line(r):
+    return '|'.join([cut(r, 2), cut(r, 0), cut(r, 1)]) + '\n'
+got, merged = [], []
+for name, sep, extra in inputs:
+    rows = make(sep, extra)
+    write(name + '.csv', sep, rows)
+    write(name + '.s.csv', sep, sorted(rows, key=lambda r: field(r, 1)))
+    got += read(name + '.csv', sep)
+    merged += read(name + '.s.csv', sep)
+open('want.txt', 'w').writelines(line(r) for r in got)
+open('sorted.txt', 'w').writelines(line(r) for r in sorted(got, key=lambda r: field(r, 1)))
+open('bycut.txt', 'w').writelines(line(r) for r in sorted(got, key=lambda r: cut(r, 2)))
+open('merged.txt', 'w').writelines(line(r) for r in sorted(merged, key=lambda r: field(r, 1)))
+)";
+
+// Inputs whose separators and enclosing characters differ: each record's fields are found by
+// its own input's delimiters in the reformat and in the keys, in a copy, a sort (one thread,
+// the parallel phase 1, through sortwork; by a delimited field and by a derived one) and a
+// merge, as python3's csv module and split read each file.
+TEST_F(DelimitedFieldsFiles, SourcesWithTheirOwnDelimitersAreReadEachByItsOwn) {
+  writeFile(dir_ + "/gen.py", kMixedGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000"), 0);
+  mkdir((dir_ + "/work").c_str(), 0700);
+  const auto inputs = [](const std::string& suffix) {
+    return "/INFILE a" + suffix + " STREAM LF FIELDSEPARATOR \";\"\n" +
+           "/INFILE b" + suffix + " STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n" +
+           "/INFILE c" + suffix + " STREAM LF FIELDSEPARATOR \"|\"\n" +
+           std::string(kCsvTask).substr(std::string(kCsvTask).find("/FIELDS"));
+  };
+  const std::string target = "/OUTFILE out.txt STREAM LF OVERWRITE\n"
+                             "/REFORMAT c3, bar, c1, bar, c2\n";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "/work\n";
+  const char* const serial = "VARNHOLT_ULTRA=0";
+  const char* const parallel = "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=3";
+  struct Case {
+    const char* what;
+    std::string task;
+    const char* environment;
+    const char* oracle;
+  };
+  const Case cases[] = {
+      {"copy", inputs(".csv") + "/COPY\n", serial, "want.txt"},
+      {"copy, several threads", inputs(".csv") + "/COPY\n", parallel, "want.txt"},
+      {"sort, one thread", inputs(".csv") + "/KEYS f2\n", serial, "sorted.txt"},
+      {"sort, several threads", inputs(".csv") + "/KEYS f2\n", parallel, "sorted.txt"},
+      {"sort through sortwork", sortwork + inputs(".csv") + "/KEYS f2\n", serial, "sorted.txt"},
+      {"sort by a derived field", inputs(".csv") + "/KEYS c3\n", parallel, "bycut.txt"},
+      {"merge", inputs(".s.csv") + "/KEYS f2\n/MERGE\n", serial, "merged.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = runTask(c.task + target, c.environment);
+    EXPECT_TRUE(out == readFile(dir_ + "/" + c.oracle)) << out.substr(0, 400);
+  }
+  EXPECT_EQ(shell("ls '" + dir_ + "/work' | grep -q ."), 1) << "sortwork left behind";
 }
 
 // Task errors of delimited inputs and reformats: the message, the exit status, nothing read.

@@ -456,21 +456,30 @@ TEST_F(FetchedTargetSelection, MergedRecordsAreLaidOutByTheirGroupsForTheCaller)
 // The records handed to the caller carry no source: an ALIAS test in the fetched target's own
 // groups stops the run with 1402 (error 2402) rather than reading every record as the first
 // source's, in a sort, a merge and a copy of files.
-TEST_F(FetchedTargetSelection, AnAliasTestOfTheFetchedTargetStops) {
-  const std::string inputs = " /INFILE " + sortedFile("a", 200, 5) + " ALIAS one STREAM LF" +
-                             " /INFILE " + sortedFile("b", 200, 6) + " ALIAS two STREAM LF";
-  const char* const runs[] = {"/KEYS 1 CHARACTER 3", "/MERGE /KEYS 1 CHARACTER 3", "/COPY"};
-  for (const char* run : runs) {
-    SCOPED_TRACE(run);
-    const int status = setup(std::string(run) + inputs +
-                             " /CONDITION fromTwo ALIAS EQ two /OUTPROCEDURE /INCLUDE fromTwo");
-    if (status == 0) {
-      char buffer[512];
-      int length = sizeof buffer;
-      EXPECT_NE(varn_return_record(buffer, &length, &handle_), 0);
+// A condition of the fetched target that tests a record's source (ALIAS) takes the records of
+// that source: a sort in memory and through sortwork, a merge and a copy, each record carrying
+// its source's number to the fetch.
+TEST_F(FetchedTargetSelection, AnAliasTestOfTheFetchedTargetTakesItsSourcesRecords) {
+  const std::string inputs = " /INFILE " + sortedFile("a", 20000, 5) + " ALIAS one STREAM LF" +
+                             " /INFILE " + sortedFile("b", 20000, 6) + " ALIAS two STREAM LF";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES /WORKSPACE " + dir_ + " ";
+  const std::string runs[] = {"/KEYS 1 CHARACTER 3", sortwork + "/KEYS 1 CHARACTER 3",
+                              "/MERGE /KEYS 1 CHARACTER 3", "/COPY"};
+  struct Test {
+    const char* condition;
+    const char* file;  // each input is sorted already: the records kept, in order
+  };
+  const Test tests[] = {{"ALIAS EQ two", "b.txt"}, {"ALIAS NE two", "a.txt"}};
+  for (const std::string& run : runs) {
+    for (const Test& t : tests) {
+      SCOPED_TRACE(run + ", " + t.condition);
+      ASSERT_EQ(setup(run + inputs + " /CONDITION picked " + t.condition +
+                      " /OUTPROCEDURE /INCLUDE picked"),
+                0)
+          << varn_get_error_number();
+      EXPECT_TRUE(fetchAll() == readFile(t.file)) << "the fetched records differ";
+      endAllInvocations();
     }
-    EXPECT_EQ(varn_get_error_number(), 2402);
-    endAllInvocations();
   }
 }
 

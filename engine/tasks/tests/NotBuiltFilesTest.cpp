@@ -14,8 +14,8 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
   writeFile(dir_ + "/b.txt", "a x\nc y\n");
   writeFile(dir_ + "/s.txt", "1.5E+02   x\n");
-  writeFile(dir_ + "/a.csv", "x1,y1\n");
-  writeFile(dir_ + "/b.csv", "x2;y2\n");
+  writeFile(dir_ + "/a.csv", "x1,1\n");
+  writeFile(dir_ + "/b.csv", "x2;2\n");
   struct Case {
     const char* task;
     const char* named;
@@ -25,12 +25,17 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
        " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
        "not built: join target items other than the fields of a side"},
-      // After its input selection a record's fields are found with the first input's
-      // delimiters: the second input's would be misread.
+      // A summary finds the fields it totals with the first input's delimiters: the second
+      // input's would be misread.
       {"/INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
-       " /DELIMITEDRECORDLAYOUT names { A, B } /COPY /OUTFILE out.txt STREAM LF OVERWRITE"
-       " /REFORMAT B, A\n",
-       "not built: delimited fields of sources whose delimiters differ"},
+       " /FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN /KEYS k /SUMMARIZE TOTAL n"
+       " /OUTFILE out.txt STREAM LF OVERWRITE\n",
+       "not built: summarising delimited fields of sources whose delimiters differ"},
+      // A copy hands a partition its share of the records without their sources' numbers.
+      {"/PARTITION p RANDOM 3 RECORDS PARTITIONCOUNT 2"
+       " /INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
+       " /FIELDS k 1: /COPY /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p /REFORMAT k\n",
+       "not built: delimited fields of sources whose delimiters differ in partitioned targets"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
