@@ -441,6 +441,10 @@ TEST_F(DynamicLayoutFiles, FaultsOfTheLayoutAndItsModificationsStopTheTaskBefore
        {"(XMLARRNA) the array field \"a\" cannot be included in the target XML layout \"out\""}},
       {kRecord + base, "", "o STREAM LF\n/REPORT 10 LINES",
        {"(DYNLYINV) a dynamic layout is not supported for a report"}},
+      // The layout is bound all the same: its own faults are reported after it.
+      {kRecord + base + " MODIFICATION out.zz DELETE", "", "o STREAM LF\n/REPORT 10 LINES",
+       {"(DYNLYINV) a dynamic layout is not supported for a report",
+        "(MDDLFLNF) unable to remove field \"out.zz\" from dynamic layout \"out\""}},
       {std::string(kRecord) +
            "/DYNAMICLAYOUT out XML BASELAYOUT rec\n/CONDITION c1 a EQ \"x\"\n"
            "/CONDITION c2 a NE \"x\"",
