@@ -999,6 +999,7 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
       made += longestAdded;
     }
     collectEntryCache(plan->entries[i]);
+    vhrfm_settle_copy(plan->entries[i]);
     if (made > *length) *length = made;
   }
   return plan;
