@@ -21,6 +21,8 @@
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SubfieldSpecIterator.h"
 #include "engine/files/vhXmlInput.h"
+#include "engine/language/QualifiedNamePart.h"
+#include "engine/language/vhsymb.h"
 #include "engine/language/vhsymref.h"
 
 namespace {
@@ -347,6 +349,19 @@ bool MappedLayout::makeXmlOutputField(MappedLayoutField* field) {
   if (field->outputAttributes.valid != 1) return false;
   field->outputField = output;
   return true;
+}
+
+int resolveTargetLayoutName(const void* layoutReference) {
+  constexpr int32_t kFieldSymbol = 0;
+  SymbolEntry* entry = nullptr;
+  const int found = vhsymb_resolve(static_cast<const QualifiedNamePart*>(layoutReference),
+                                   kFieldSymbol, &entry);
+  if (found == kSymbolAmbiguous || found == kSymbolAmbiguousLevel) return 2;
+  if (found != kSymbolFound || entry == nullptr) return 0;
+  auto* field = static_cast<FieldDefinition*>(entry->data);
+  if (field == nullptr || field->kind != 2) return 0;
+  SubfieldSpecIterator subfields(field);
+  return subfields.next() ? 1 : 0;
 }
 
 MappedLayout* newMappedLayout(const std::string& layoutName, void* layoutReference,

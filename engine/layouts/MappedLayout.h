@@ -54,6 +54,10 @@ class MappedLayout : public ReformattedLayout {
   XMLDocumentLayout* found_ = nullptr;  // kind 3: the target layout until attached; owned
 };
 
+// Whether the name a mapping's reformat gives denotes a record layout of the task (a layout
+// field with fields of its own): 1 found, 2 found more than once, 0 otherwise.
+int resolveTargetLayoutName(const void* layoutReference);
+
 // A mapped layout of the reformat, registered with the invocation's object collector.
 MappedLayout* newMappedLayout(const std::string& layoutName, void* layoutReference,
                               FieldResolutionContext* context, bool inputReformatted,

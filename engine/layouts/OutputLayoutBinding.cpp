@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kMsgDynamicLayoutForReport = 2445;  // DYNLYINV
 constexpr int kMsgXmlLayoutForOtherTarget = 2593;  // XMLRFMRF
+constexpr int kMsgLayoutNotDefined = 297;          // FLND
+constexpr int kMsgLayoutDefinedTwice = 475;        // DUPNM
 
 }  // namespace
 
@@ -31,12 +33,24 @@ ReformattedLayout* output_layout_bind(TaskDefinition* task, OutputEntry* output,
     // An existing record layout whose fields receive the mapped values.
     const auto* range = static_cast<const ReformatMappingRange*>(reformat->range);
     const auto* name = static_cast<const NameReference*>(reformat->layout);
+    const bool xml = vhxmloutput_is_xml_file(vhopf_get_file(output));
+    // An XML target's layout is a document layout, which the mapped layout looks up itself.
+    if (const int found = xml ? 1 : resolveTargetLayoutName(reformat->layout); found != 1) {
+      const std::string text = layout_name_text(name);
+      vhperr(found == 2 ? kMsgLayoutDefinedTwice : kMsgLayoutNotDefined, 32, nullptr, 1,
+             kInsertText, text.data(), static_cast<int>(text.size()));
+      if (options != nullptr) {
+        options->bindingState = 1;
+        options->boundLayout = nullptr;
+      }
+      return nullptr;
+    }
     MappedLayout* mapped = newMappedLayout(
         layout_name_text(name), reformat->layout, context, false,
         options != nullptr && options->enclosureCode == 1 ? 1 : 0,
         options != nullptr ? options->enclosure : nullptr,
         options != nullptr && options->compressed != 0, range != nullptr ? range->first : nullptr,
-        vhxmloutput_is_xml_file(vhopf_get_file(output)));
+        xml);
     mapped->build();
     if (options != nullptr) {
       options->bindingState = 1;

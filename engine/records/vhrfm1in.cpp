@@ -135,6 +135,52 @@ int32_t vhrfm_entry_length(ReformatInputDescriptor* entry, const char* targetSep
                                           targetSeparatorLength, reseparate));
 }
 
+namespace {
+
+// A step that copies the bytes at a fixed place of the record as they are, padded with its fill
+// byte to its length.
+bool copiesAPlace(const ReformatStep& s) {
+  return s.kind == kStepSourceField && s.stepCallback == vhrfm1in_source_step &&
+         s.finishCallback == nullptr && s.fixedLength != 0 && s.bitLength <= 0 && s.nested == 0 &&
+         s.padPattern == nullptr && s.conversion == nullptr && s.reseparate == 0 &&
+         s.separatorsToAppend == 0 && s.encodingKind != 4 && s.sourcePosition >= 0 &&
+         s.outputLength > 0;
+}
+
+}  // namespace
+
+void vhrfm_settle_copy(ReformatInputDescriptor* entry) {
+  entry->copiedLength = 0;
+  if (entry->targetDescriptor != nullptr || entry->placePlanValue != 0 ||
+      entry->valueMemo != nullptr || entry->prepare != reformat_evaluate_fields ||
+      entry->length != vhrfm_entry_length || entry->stepCount <= 0) {
+    return;
+  }
+  int64_t total = 0;
+  for (int32_t i = 0; i < entry->stepCount; ++i) {
+    const ReformatStep& s = entry->steps[i];
+    if (s.active == 0) continue;
+    if (!copiesAPlace(s)) return;
+    total += s.outputLength;
+  }
+  if (total > 0 && total <= INT32_MAX) entry->copiedLength = static_cast<int32_t>(total);
+}
+
+void vhrfm_copy_places(const ReformatInputDescriptor* entry, const char* data, int32_t length,
+                       char* out) {
+  for (int32_t i = 0; i < entry->stepCount; ++i) {
+    const ReformatStep& s = entry->steps[i];
+    if (s.active == 0) continue;
+    const int32_t available = length > s.sourcePosition ? length - s.sourcePosition : 0;
+    const int32_t n = std::min(available, s.outputLength);
+    if (n > 0) std::memcpy(out, data + s.sourcePosition, static_cast<size_t>(n));
+    if (n < s.outputLength) {
+      std::memset(out + n, s.fillByte, static_cast<size_t>(s.outputLength - n));
+    }
+    out += s.outputLength;
+  }
+}
+
 int32_t vhrfm_descriptor_entry_length(ReformatInputDescriptor* entry, const char*, int32_t,
                                       int32_t) {
   int64_t length = entry->descriptorOverhead;

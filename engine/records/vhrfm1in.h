@@ -85,6 +85,9 @@ struct ReformatInputDescriptor {
   ReformatPrepare prepare;      // runs the step callbacks for a record
   ReformatLength length;        // the record's output length once prepared
   RecordValueMemo* valueMemo;   // the per-record result cache of the steps' values, or none
+  // Above 0 when every step copies the bytes of a fixed place of the record, padded to its
+  // length (see vhrfm_settle_copy): the output length of every record.
+  int32_t copiedLength;
 };
 
 // The reformat of one target: an entry per source index.
@@ -98,6 +101,14 @@ struct OutputReformatPlan {
   int32_t numberEachPartition;  // partitions number their records each from the start
   int32_t encoding;             // the target's encoding its fields are converted into, else 9
 };
+
+// Settles the entry's copiedLength: the length of its records when each of its steps copies
+// the bytes of a fixed place of the record (padded with its fill byte where the record ends
+// before the place does), so that a record needs neither its step callbacks nor its length asked.
+void vhrfm_settle_copy(ReformatInputDescriptor* entry);
+// Lays out a record of an entry whose copiedLength is set: copiedLength bytes at out.
+void vhrfm_copy_places(const ReformatInputDescriptor* entry, const char* data, int32_t length,
+                       char* out);
 
 // count zeroed steps with their defaults: active, no separator, spare words -1 and 0.
 ReformatStep* vhrfm1in_new_array(int32_t count);

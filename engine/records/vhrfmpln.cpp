@@ -105,6 +105,17 @@ int32_t fillerBitsOf(const FieldDefinition* field) {
   return count * constant->repeatCount;
 }
 
+// Makes the item a value evaluated for each record through the field's descriptor.
+FieldProcessingInfo* evaluatedItem(ProcessingContext* side, FieldDefinition* field,
+                                   ReformatItem* item) {
+  int32_t previous = 0;
+  FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
+  item->sourceKind = kStepComputed;
+  item->valueNode = info->valueDescriptor;
+  item->dataType = static_cast<int32_t>(info->dataType);
+  return info;
+}
+
 // The item of a field: a positional or bit field copied from the record as read, or a value
 // field (a computed value, the record number) evaluated for each record.
 ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* itemKind) {
@@ -119,12 +130,8 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     return item;
   }
   if (field->kind == 3) {
-    int32_t previous = 0;
-    FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
-    item.sourceKind = kStepComputed;
-    item.valueNode = info->valueDescriptor;
+    const FieldProcessingInfo* info = evaluatedItem(side, field, &item);
     item.length = static_cast<int32_t>(info->length);
-    item.dataType = static_cast<int32_t>(info->dataType);
     // A value whose length is not known before it is evaluated (a function's) takes the
     // length it has.
     if (info->fixedLength == 0 || info->length == 0) *itemKind = kItemFreeLength;
@@ -136,11 +143,7 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     // A delimited field is located in each record by its descriptor: a value of its own length.
     // A whole delimited array is written member by member (see writtenByMembers).
     if (part->delimited.occurrenceCount > 1) reportInternalError("vhrfmpln", 4);
-    int32_t previous = 0;
-    FieldProcessingInfo* info = vh_field_descriptor_get_or_add(side, field, &previous);
-    item.sourceKind = kStepComputed;
-    item.valueNode = info->valueDescriptor;
-    item.dataType = static_cast<int32_t>(info->dataType);
+    const FieldProcessingInfo* info = evaluatedItem(side, field, &item);
     item.delimitedSource = info->fieldSpan != 1 ? 1 : 0;
     *itemKind = kItemFreeLength;
     return item;
@@ -157,8 +160,13 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     item.bitLength = part->bit.bitCount * std::max(part->bit.occurrenceCount, 1);
     return item;
   }
-  if (part->subKind != 1 || part->positional.length <= 0) {
-    vh_raise_not_built("not built: positional fields without a length in a reformat");
+  if (part->subKind != 1) reportInternalError("vhrfmpln", 7);
+  if (part->positional.length <= 0) {
+    // A field without a length runs from its start to the end of each record (nothing when the
+    // record ends before it): a value of its own length, located by its descriptor.
+    evaluatedItem(side, field, &item);
+    *itemKind = kItemFreeLength;
+    return item;
   }
   // Occurrences with padding between them are written member by member (see writtenByMembers).
   if (part->positional.occurrenceCount > 1 && part->positional.occurrenceSlack != 0) {
@@ -991,6 +999,7 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
       made += longestAdded;
     }
     collectEntryCache(plan->entries[i]);
+    vhrfm_settle_copy(plan->entries[i]);
     if (made > *length) *length = made;
   }
   return plan;

@@ -126,6 +126,11 @@ bool locate(Batch* b, char* stored, int32_t i, int32_t sourceIndex, int32_t writ
     rec->counters[1] = writtenInCall;
     rec->counters[2] = b->plan->numberStart;
     r->entry = b->plan->entries[sourceIndex];
+    if (r->entry->copiedLength > 0) {
+      // Bytes at fixed places of the record: nothing to evaluate, the length known.
+      r->outputLength = r->entry->copiedLength;
+      return true;
+    }
     // The record's values are memoised in the entry's memo from its binding on: a value the
     // target's conditions and its steps share is evaluated once for the record (binding finds
     // the record's row, where the conditions left their values).
@@ -152,6 +157,10 @@ bool locate(Batch* b, char* stored, int32_t i, int32_t sourceIndex, int32_t writ
 int64_t build(Batch* b, const Located& r, char* out, int64_t room) {
   if (r.entry != nullptr && r.entry->targetDescriptor != nullptr) {
     return vhrfm_build_through_descriptor(r.entry, out, room);
+  }
+  if (r.entry != nullptr && r.entry->copiedLength > 0) {
+    vhrfm_copy_places(r.entry, r.data, r.length, out);
+    return r.entry->copiedLength;
   }
   if (r.entry != nullptr) {
     char* cursor = out;

@@ -5,11 +5,21 @@
 // goes on with the other records and ends as failed. Serial and parallel runs report alike.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/api/tests/CallHarness.h"
+#include "engine/api/vhinvstate.h"
+#include "engine/api/vhmsgctl.h"
+#include "engine/api/vhmsglog.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/fields/vherrreport.h"
 #include "engine/sort/tests/TestFiles.h"
 
 namespace {
@@ -303,6 +313,59 @@ TEST_F(ValueErrorReports, EveryPartitionOfEveryTargetReportsItsOwnOverflow) {
     for (const char* m : c.shown) EXPECT_NE(log.find(m), std::string::npos) << m << log;
     EXPECT_NE(log.find("has completed"), std::string::npos) << log;
   }
+}
+
+// A conversion that failed for a value that is not in the record as read (position 0) names the
+// field and its type (2565) instead of bytes and a position; one in the record keeps the pending
+// message with its bytes and position. Both show the record.
+TEST(ValueErrorReportRoutines, AValueNotInTheRecordIsNamedInsteadOfPlaced) {
+  const std::string log = "/tmp/tlv_vherrreport_" + std::to_string(getpid()) + ".log";
+  const std::string record = "e,55,2x0";
+  ProcessingDescriptor value{};
+  value.dataType = 16;  // edited numeric
+  auto report = [&](int (*routine)(const ValueErrorContext*), int number, int32_t position) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(record.data() + 5);
+    const ValueErrorContext context{nullptr, record.data(), 8, &value, bytes, 3, position, "m", 1,
+                                    number, 32, {}, {}};
+    std::remove(log.c_str());
+    int handle = 0;
+    callMapped(
+        [&](StateRecord*) {
+          vhctx_set_run_mode(4, 2);
+          vhmsglog_open_for_text_task(log.data(), static_cast<int>(log.size()));
+          vhmsgctl_set_show_record(1);
+          EXPECT_EQ(routine(&context), 1);
+          vhmsglog_close();
+        },
+        StatePair{0, 7}, &handle);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(log.c_str());
+    return text.str();
+  };
+  struct Case {
+    int (*routine)(const ValueErrorContext*);
+    int number;
+    int32_t position;
+    const char* message;
+  };
+  const Case cases[] = {
+      {vherrreport_interpret, 410, 0,
+       "(NOCVTVAL) unable to interpret content of field \"m\" as edited numeric;\n"},
+      {vherrreport_overflow, 74, 0,
+       "(NOCVTVAL) unable to interpret content of field \"m\" as edited numeric;\n"},
+      {vherrreport_interpret, 83, 6,
+       "(CVROP) unable to interpret X'327830' as edited numeric at position 6\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string text = report(c.routine, c.number, c.position);
+    const size_t at = text.find(c.message);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find("\ne,55,2x0\n", at), std::string::npos) << text;
+  }
+  endAllInvocations();
 }
 
 }  // namespace

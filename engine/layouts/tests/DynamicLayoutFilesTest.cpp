@@ -252,7 +252,8 @@ TEST_F(DynamicLayoutFiles, WholeArraysAreWrittenMemberByMember) {
 }
 
 // What each field is written as, against python3: a positional layout gives a character field
-// of open length 256 bytes in the middle and leaves it open at the end; a composite whose only
+// of open length 256 bytes in the middle and leaves it open at the end (a delimited field, or a
+// positional one without a length, which runs to the end of its record); a composite whose only
 // bit field takes an indicator byte (NULLBYTEPREFIX) is closed by a filler of zero bits before
 // the next composite's bits, which otherwise share its byte; a delimited layout writes a packed
 // decimal as edited numeric text of its scaled length.
@@ -274,6 +275,12 @@ def packed(v):
 values = [v for v in (random.randint(-99999, 99999) for _ in range(3000)) if 10 not in packed(v)]
 open('pd.bin', 'wb').write(b''.join(b'ab' + packed(v) + b'\n' for v in values))
 open('pd.want', 'w').write(''.join('ab;' + str(v).rjust(6) + '\n' for v in values))
+lines = [''.join(random.choice('abcdefgh') for _ in range(random.randint(0, 300)))
+         for _ in range(3000)]
+open('open.txt', 'w').write(''.join(x + '\n' for x in lines))
+open('last.want', 'w').write(''.join(x[0:8].ljust(8) + x[12:] + '\n' for x in lines))
+open('middle.want', 'w').write(''.join(x[12:268].ljust(256) + x[0:8].ljust(8) + '\n'
+                                       for x in lines))
 )";
 
 TEST_F(DynamicLayoutFiles, EachFieldIsWrittenInTheFormItsLayoutGivesIt) {
@@ -283,6 +290,9 @@ TEST_F(DynamicLayoutFiles, EachFieldIsWrittenInTheFormItsLayoutGivesIt) {
       "/INFILE bits.bin STREAM LF\n"
       "/RECORDLAYOUT rec { g1 { p 3 BITS }, g2 { x 2 BITS, y 3 BITS } }\n"
       "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec";
+  const std::string open =
+      "/INFILE open.txt STREAM LF\n/RECORDLAYOUT rec { a 8, b 4, c CHARACTER }\n"
+      "/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT rec ";
   struct Case {
     std::string definitions;
     const char* target;
@@ -299,6 +309,11 @@ TEST_F(DynamicLayoutFiles, EachFieldIsWrittenInTheFormItsLayoutGivesIt) {
       {"/INFILE pd.bin STREAM LF\n/RECORDLAYOUT rec { a 2, n 3 PD }\n"
        "/DYNAMICLAYOUT out DELIMITED EXPORT BASELAYOUT rec",
        "o STREAM LF ';'", "pd.want", {"a CHARACTER,", "n EN\n"}},
+      // A positional field without a length runs to the end of its record.
+      {open + "MODIFICATION out.b DELETE", "o STREAM LF", "last.want",
+       {"a CHARACTER 8,", "c CHARACTER\n"}},
+      {open + "MODIFICATION out.b DELETE, out.c MOVEBEFORE out.a", "o STREAM LF",
+       "middle.want", {"c CHARACTER 256,", "a CHARACTER 8\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.definitions);
@@ -426,6 +441,10 @@ TEST_F(DynamicLayoutFiles, FaultsOfTheLayoutAndItsModificationsStopTheTaskBefore
        {"(XMLARRNA) the array field \"a\" cannot be included in the target XML layout \"out\""}},
       {kRecord + base, "", "o STREAM LF\n/REPORT 10 LINES",
        {"(DYNLYINV) a dynamic layout is not supported for a report"}},
+      // The layout is bound all the same: its own faults are reported after it.
+      {kRecord + base + " MODIFICATION out.zz DELETE", "", "o STREAM LF\n/REPORT 10 LINES",
+       {"(DYNLYINV) a dynamic layout is not supported for a report",
+        "(MDDLFLNF) unable to remove field \"out.zz\" from dynamic layout \"out\""}},
       {std::string(kRecord) +
            "/DYNAMICLAYOUT out XML BASELAYOUT rec\n/CONDITION c1 a EQ \"x\"\n"
            "/CONDITION c2 a NE \"x\"",

@@ -69,6 +69,15 @@ TEST_F(MappedLayoutFiles, UnmappedFieldsAreNullWhenTheyMayBeAndFaultsStopTheTask
        {"(CMPRSNVL) compression cannot be specified for positional layout \"tgt\""}, nullptr},
       {"/RECORDLAYOUT tgt { x 5, g { y 6 EN, z 3 } }", "MAPPINGS tgt.x EQ a, tgt.g EQ n", 2,
        {"(RMAPCMFL) cannot map to composite target field \"tgt.g\""}, nullptr},
+      // The target must be a record layout, named once.
+      {"/RECORDLAYOUT other { x 5 }", "MAPPINGS tgt.x EQ a", 2,
+       {"(FLND) the referenced field \"tgt\" is not defined"}, nullptr},
+      {"/RECORDLAYOUT other { tgt 5 }", "MAPPINGS tgt.x EQ a", 2,
+       {"(FLND) the referenced field \"tgt\" is not defined"}, nullptr},
+      {"/FIELDS tgt 1 CHARACTER 5", "MAPPINGS tgt.x EQ a", 2,
+       {"(FLND) the referenced field \"tgt\" is not defined"}, nullptr},
+      {"/RECORDLAYOUT tgt { x 5 }\n/RECORDLAYOUT tgt { x 5 }", "MAPPINGS tgt.x EQ a", 2,
+       {"(DUPNM) field \"tgt\" has been defined more than once"}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.messages.front());

@@ -123,6 +123,38 @@ TEST_F(ReformatFiles, ArraysAndDelimitedFieldsAreLaidOutPerRecord) {
   EXPECT_EQ(readFile(dir_ + "/out"), "a,\nb,\n");
 }
 
+// A positional field without a length is the rest of its record from its start (nothing when
+// the record ends before it), in any place of the list and any kind of target.
+TEST_F(ReformatFiles, AFieldWithoutALengthRunsToTheEndOfEachRecord) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import random\nrandom.seed(9)\n"
+                  "t=[''.join(random.choice('xyz019') for _ in range(random.randint(0, 40)))"
+                  " for _ in range(5000)]\n"
+                  "out=lambda n, f: open(n,'w').write(''.join(f(x)+'\\n' for x in t))\n"
+                  "out('in.txt', lambda x: x)\n"
+                  "out('stream.want', lambda x: x[12:]+x[0:8].ljust(8)+x[12:])\n"
+                  "out('delimited.want', lambda x: x[8:12].ljust(4)+';'+x[12:]+';'+x[12:])\"\n"),
+            0);
+  struct Case {
+    const char* target;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"/OUTFILE out STREAM LF\n/REFORMAT r.c, r.a, r.c", "stream.want"},
+      {"/OUTFILE out STREAM LF ';'\n/REFORMAT r.b, r.c, r.c", "delimited.want"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    unlink((dir_ + "/out").c_str());
+    std::string log;
+    ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { a 8, b 4, c CHARACTER }\n"
+                  "/COPY\n" + std::string(c.target) + "\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/out") == readFile(dir_ + "/" + c.want)) << log;
+  }
+}
+
 TEST_F(ReformatFiles, ComputedValuesBitFieldsAndRecordNumbersAreLaidOutPerRecord) {
   // Sorted by a: "aaa 07" (byte 7 0x0F), "bbb 12" (0x41), "ccc 99" (0xF0).
   writeFile(dir_ + "/in.txt", "bbb 12\x41\naaa 07\x0F\nccc 99\xF0\n");
