@@ -385,7 +385,9 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
   vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data), length,
                           f->delimitedWords, scan->scanner->enclosedScanner() != nullptr, &span);
   if (span.found == 0) return false;
-  if (span.enclosed != 0 && f->delimitedSpan == 0 && span.length >= 2 && scan->opens[data[span.start]] != 0) {
+  // A field over several delimited fields is taken with their enclosing characters.
+  if (span.enclosed != 0 && f->delimitedSpan == 0 && span.length >= 2 &&
+      scan->opens[data[span.start]] != 0) {
     ++span.start;
     span.length -= 2;
   }

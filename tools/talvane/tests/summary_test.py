@@ -121,6 +121,19 @@ def delimited_task(function, type_="EN", length="", memory=""):
     return DELIMITED.format(function=function, type=type_, length=length, memory=memory)
 
 
+def lines_case(work, case, task, lines, expected):
+    """Runs the task over the lines as in.txt: its output's lines must be the expected ones."""
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    status, err = run(work, task)
+    if status != 0:
+        return fail(case, err)
+    with open(os.path.join(work, "out.txt")) as f:
+        got = f.read().splitlines()
+    if got != expected:
+        fail(case, f"{got} != {expected}")
+
+
 def delimited_amounts(work):
     """Delimited fields have no fixed place: a total wider than the first record's amount
     rebuilds the record, a narrower one is right-aligned in its place, and a value taken from
@@ -128,6 +141,7 @@ def delimited_amounts(work):
     cases = [
         ("TOTAL", "EN", ["k,9", "k,9"], ["k,18"]),
         ("TOTAL", "EN", ["k,1.5", "k,2.25"], ["k,3.75"]),
+        ("TOTAL", "AN", ["k,9", "k,9"], ["k,18"]),
         ("TOTAL", "EN", ["k,9,a", "k,991,b", "j,5,c"], ["j,5,c", "k,1000,a"]),
         ("TOTAL", "EN", ["k,15,a", "k,-6,b"], ["k, 9,a"]),
         ("AVERAGE", "EN", ["k,10", "k,20", "k,31"], ["k,20"]),
@@ -137,17 +151,8 @@ def delimited_amounts(work):
         ("FIRST", "CHARACTER", ["k,pear,a", "k,x,b"], ["k,pear,a"]),
     ]
     for function, type_, lines, expected in cases:
-        case = f"{function} {type_} {lines}"
-        with open(os.path.join(work, "in.txt"), "w") as f:
-            f.write("".join(line + "\n" for line in lines))
-        status, err = run(work, delimited_task(function, type_))
-        if status != 0:
-            fail(case, err)
-            continue
-        with open(os.path.join(work, "out.txt")) as f:
-            got = f.read().splitlines()
-        if got != expected:
-            fail(case, f"{got} != {expected}")
+        lines_case(work, f"{function} {type_} {lines}", delimited_task(function, type_), lines,
+                   expected)
 
 
 def delimited_lines_against_awk(work):
@@ -529,29 +534,12 @@ def delimited_scientific_numbers(work):
         ("MINIMUM", ["k,999.9,a", "k,1.5E+03,b", "k,-2E5,c"], ["k,-2E5,a"]),
     ]
     for function, lines, expected in cases:
-        case = f"{function} SN {lines}"
-        with open(os.path.join(work, "in.txt"), "w") as f:
-            f.write("".join(line + "\n" for line in lines))
-        status, err = run(work, task(function))
-        if status != 0:
-            fail(case, err)
-            continue
-        with open(os.path.join(work, "out.txt")) as f:
-            got = f.read().splitlines()
-        if got != expected:
-            fail(case, f"{got} != {expected}")
+        lines_case(work, f"{function} SN {lines}", task(function), lines, expected)
     span = ('/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n'
             "/FIELDS k 1: - 1: CHARACTER, v 2: - 3: CHARACTER\n/KEYS k\n/SUMMARIZE LAST v\n"
             "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    with open(os.path.join(work, "in.txt"), "w") as f:
-        f.write("k,a,b,x\nk,cc,dd,y\nj,e,f,z\n")
-    status, err = run(work, span)
-    got = err
-    if status == 0:
-        with open(os.path.join(work, "out.txt")) as f:
-            got = f.read()
-    if got != "j,e,f,z\nk,cc,dd,x\n":
-        fail("LAST of a character field over two delimited fields", got)
+    lines_case(work, "LAST of a character field over two delimited fields", span,
+               ["k,a,b,x", "k,cc,dd,y", "j,e,f,z"], ["j,e,f,z", "k,cc,dd,x"])
 
     rng = random.Random(17)
     lines, groups, firsts = [], {}, {}
