@@ -225,16 +225,19 @@ const DateMaskElement* dateMaskOf(const void* formatSettings) {
   return format != nullptr && format->mask != nullptr ? format->mask->elements : nullptr;
 }
 
-// A single delimited field (or a byte range inside one): character data and datetimes compared
-// or selected, edited numerics of any function. Its place and length are found in every record; the values
-// are held in buffers of the longest record.
+// A delimited field (or a byte range inside one): character data and datetimes compared or
+// selected, edited numerics and numbers in scientific notation of any function; character data
+// may also span several delimited fields (taken as the bytes they cover, separators and
+// enclosing characters included). Its place and length are found in every record; the values are
+// held in buffers of the longest record.
 void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
                        const FieldDefinition* field, int32_t longestRecord) {
   const auto& d = field->layout.positionPart->delimited;
   const bool oneField = d.endField <= 0 || d.endField == d.startField;
-  if (!oneField || d.occurrenceCount > 1 ||
-      (d.dataType != 0 && d.dataType != kTypeEditedNumeric && d.dataType != kTypeDatetime) ||
-      (d.dataType == kTypeEditedNumeric && d.formatSettings != nullptr)) {
+  const bool summable = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime ||
+                        d.dataType == kTypeScientific ||
+                        (d.dataType == kTypeEditedNumeric && d.formatSettings == nullptr);
+  if ((!oneField && d.dataType != kTypeCharacter) || d.occurrenceCount > 1 || !summable) {
     vh_raise_not_built("not built: summarising delimited fields of this type or span");
   }
   const int32_t longest = std::max(longestRecord, 1);
@@ -242,6 +245,7 @@ void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
       control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(d.dataType), 0,
       longest, d.dataType == kTypeDatetime ? dateMaskOf(d.formatSettings) : nullptr);
   f->variableField = 1;
+  f->delimitedSpan = oneField ? 0 : 1;
   const int32_t words[6] = {d.startField - 1,          std::max(d.startOffset - 1, 0),
                             d.startNoBlank == 1 ? 1 : 0, d.endField - 1,
                             d.endOffset - 1,            d.endNoBlank == 1 ? 1 : 0};
@@ -273,12 +277,14 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     const auto* field = static_cast<const FieldDefinition*>(entry->field);
     const PositionPart* part = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                     : nullptr;
+    // Bit fields may be null by the byte in front of their first byte (NULLBYTEPREFIX).
     if (field != nullptr && field->kind == 2 && field->layout.nullIndication > 1 &&
-        part != nullptr && part->subKind == 0) {
+        field->layout.nullIndication != kNullBytePrefixIndication && part != nullptr &&
+        part->subKind == 0) {
       vh_raise_not_built("not built: summarising bit fields that may be null");
     }
     if (part != nullptr && part->subKind == 0 && part->bit.occurrenceCount <= 1 &&
-        part->bit.bitCount > 0 && field->layout.nullIndication <= 1) {
+        part->bit.bitCount > 0) {
       // A bit field: the bytes its bits touch, and where the bits lie in them.
       const int32_t first = part->bit.bitLocation - 1;
       const int32_t span = (first + part->bit.bitCount + 7) / 8;
@@ -286,6 +292,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
                                           kTypeBit, part->bit.bytePosition - 1, span);
       f->bitOffset = first;
       f->bitLength = part->bit.bitCount;
+      setNullIndication(f, field->layout.nullIndication);
       continue;
     }
     if (field != nullptr && field->kind == 2 && part != nullptr && part->subKind == 2) {

@@ -310,8 +310,36 @@ bool exactDecimal(const SummaryField* f) {
   return f->dataType == kEdited && (f->function == kTotal || f->function == kAverage);
 }
 
-int32_t shownWidth(const SummaryField* f, const unsigned char* value, int32_t length) {
-  return editedWidth(f, value, length);
+// 1 for numbers in scientific notation summed or averaged as doubles.
+bool scientificSum(const SummaryField* f) {
+  return f->dataType == kTypeScientific && f->inbound != nullptr;
+}
+
+// The scientific notation of a double accumulator, as its outbound conversion writes it without
+// a width to keep (in the field's text work).
+constexpr int32_t kScientificTextBytes = 64;
+const char* scientificText(const SummaryField* f, const unsigned char* value,
+                           int32_t* textLength) {
+  ConversionStatus status = vh_private_conversion_status();
+  f->outbound(value, 8, f->textWork, kScientificTextBytes, &status);
+  int32_t i = 0;
+  while (i < kScientificTextBytes && f->textWork[i] == ' ') ++i;
+  *textLength = kScientificTextBytes - i;
+  return f->textWork + i;
+}
+
+// Characters the value of a field summed as a number needs when it is written without a fixed
+// place: an exact decimal as an edited numeric of the field's digits, a double in scientific
+// notation (an average by its quotient over count values).
+int32_t shownWidth(const SummaryField* f, const unsigned char* value, int32_t length,
+                   double count = 1) {
+  if (!scientificSum(f)) return editedWidth(f, value, length);
+  double shown = 0;
+  std::memcpy(&shown, value, sizeof shown);
+  if (f->function == kAverage && count > 1) shown /= count;
+  int32_t textLength = 0;
+  scientificText(f, reinterpret_cast<const unsigned char*>(&shown), &textLength);
+  return textLength;
 }
 
 int32_t recordLength(const SummaryControl* c, const unsigned char* r) {
@@ -357,7 +385,9 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
   vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data), length,
                           f->delimitedWords, scan->scanner->enclosedScanner() != nullptr, &span);
   if (span.found == 0) return false;
-  if (span.enclosed != 0 && span.length >= 2 && scan->opens[data[span.start]] != 0) {
+  // A field over several delimited fields is taken with their enclosing characters.
+  if (span.enclosed != 0 && f->delimitedSpan == 0 && span.length >= 2 &&
+      scan->opens[data[span.start]] != 0) {
     ++span.start;
     span.length -= 2;
   }
@@ -528,9 +558,14 @@ bool decideFold(SummaryControl* c) {
       // The first value of the group that is not null is taken.
       f->compareResult = -1;
       if (f->variableField != 0) {
-        f->lengthAfter = exactDecimal(f)
-                             ? std::max(f->length, shownWidth(f, f->newValue, f->newLength))
-                             : f->newFieldLength;
+        // Scientific notation in a fixed-length record is written as far as its place shows it.
+        if (scientificSum(f) && c->variable == 0) {
+          f->lengthAfter = f->length;
+        } else if (exactDecimal(f) || scientificSum(f)) {
+          f->lengthAfter = std::max(f->length, shownWidth(f, f->newValue, f->newLength));
+        } else {
+          f->lengthAfter = f->newFieldLength;
+        }
       }
       grows += f->lengthAfter - f->length;
       continue;
@@ -555,6 +590,10 @@ bool decideFold(SummaryControl* c) {
           f->sumLength = f->accumulatorLength;
           if (f->combine(f->sumResult, f->newValue, f->accumulatorLength, &status) != 42) {
             return false;
+          }
+          if (f->variableField != 0 && scientificSum(f) && c->variable != 0) {
+            f->lengthAfter = std::max(f->lengthAfter, shownWidth(f, f->sumResult, f->sumLength,
+                                                                 f->count + f->newCount));
           }
         }
         break;
@@ -829,6 +868,16 @@ unsigned char* writeSummary(SummaryControl* c) {
         if (f->accumulatedPresent != 0) {
           if (exactDecimal(f)) {
             f->outText = editedText(f, value, valueLength, &f->outLength);
+            f->outWidth = std::max(f->length, f->outLength);
+          } else if (scientificSum(f) && c->variable == 0) {
+            // Shortened to its place where it does not fit (2709 is no failure here).
+            ConversionStatus status = vh_private_conversion_status();
+            f->outLength = std::min(f->length, kScientificTextBytes);
+            f->outbound(value, 8, f->textWork, f->outLength, &status);
+            f->outText = f->textWork;
+            f->outWidth = f->length;
+          } else if (scientificSum(f)) {
+            f->outText = scientificText(f, value, &f->outLength);
             f->outWidth = std::max(f->length, f->outLength);
           } else {
             f->outText = reinterpret_cast<const char*>(value);

@@ -138,6 +138,7 @@ struct SummaryField {
   // Fields without a fixed place (delimited fields) and fields that may be null.
   uint32_t variableField;      // the place is found in each record (delimitedWords)
   int32_t delimitedWords[6];   // start field, offset, no-blank; end field, offset, no-blank
+  uint32_t delimitedSpan;      // the field spans several delimited fields: taken as it stands
   uint32_t nullKind;           // 0 never null, 2 null when blank or empty, 8 indicator byte
   unsigned char padByte;       // the blank of the field's encoding
   uint8_t newPresent;          // 0 when the value of the record being folded is null
@@ -208,8 +209,9 @@ struct SummaryControl {
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
 // removal) or the task does not summarise. Fields are positional fields of fixed position and
-// length, bit fields, or single delimited fields (character, edited-numeric and datetime data),
-// each possibly nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop
+// length, bit fields, or delimited fields (character data, also over several delimited fields;
+// edited numerics, numbers in scientific notation and datetimes of one field), each possibly
+// nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop
 // the run with message 1402. The geometry words are the caller's to set. integratedSummary asks
 // phase 1 to summarise its loads too; averages are then folded only at the merge, and fields
 // without a fixed place in phase 1 only while they keep their widths. maximumSummaryLength is

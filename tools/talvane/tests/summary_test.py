@@ -121,6 +121,19 @@ def delimited_task(function, type_="EN", length="", memory=""):
     return DELIMITED.format(function=function, type=type_, length=length, memory=memory)
 
 
+def lines_case(work, case, task, lines, expected):
+    """Runs the task over the lines as in.txt: its output's lines must be the expected ones."""
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    status, err = run(work, task)
+    if status != 0:
+        return fail(case, err)
+    with open(os.path.join(work, "out.txt")) as f:
+        got = f.read().splitlines()
+    if got != expected:
+        fail(case, f"{got} != {expected}")
+
+
 def delimited_amounts(work):
     """Delimited fields have no fixed place: a total wider than the first record's amount
     rebuilds the record, a narrower one is right-aligned in its place, and a value taken from
@@ -128,6 +141,7 @@ def delimited_amounts(work):
     cases = [
         ("TOTAL", "EN", ["k,9", "k,9"], ["k,18"]),
         ("TOTAL", "EN", ["k,1.5", "k,2.25"], ["k,3.75"]),
+        ("TOTAL", "AN", ["k,9", "k,9"], ["k,18"]),
         ("TOTAL", "EN", ["k,9,a", "k,991,b", "j,5,c"], ["j,5,c", "k,1000,a"]),
         ("TOTAL", "EN", ["k,15,a", "k,-6,b"], ["k, 9,a"]),
         ("AVERAGE", "EN", ["k,10", "k,20", "k,31"], ["k,20"]),
@@ -137,17 +151,8 @@ def delimited_amounts(work):
         ("FIRST", "CHARACTER", ["k,pear,a", "k,x,b"], ["k,pear,a"]),
     ]
     for function, type_, lines, expected in cases:
-        case = f"{function} {type_} {lines}"
-        with open(os.path.join(work, "in.txt"), "w") as f:
-            f.write("".join(line + "\n" for line in lines))
-        status, err = run(work, delimited_task(function, type_))
-        if status != 0:
-            fail(case, err)
-            continue
-        with open(os.path.join(work, "out.txt")) as f:
-            got = f.read().splitlines()
-        if got != expected:
-            fail(case, f"{got} != {expected}")
+        lines_case(work, f"{function} {type_} {lines}", delimited_task(function, type_), lines,
+                   expected)
 
 
 def delimited_lines_against_awk(work):
@@ -479,10 +484,100 @@ def scientific_totals_and_averages(work):
                     break
 
 
+def null_indicated_bit_fields(work):
+    """A 4-bit field with an indicator byte in front of its byte (NULLBYTEPREFIX, 0 null): null
+    values are left out of a group, a group of null values writes zero bits and indicator 0, a
+    group whose first value is null takes the first value that is not (its indicator becomes 1);
+    the field's other bits are those of the group's first record."""
+    records = [b"a\x01\x5f", b"a\x00\xf0", b"a\x01\x3c", b"b\x00\x1a", b"b\x00\x2b",
+               b"c\x00\x77", b"c\x01\x25", b"c\x01\x41"]
+    cases = [
+        ("MAXIMUM", b"a\x01\x5f" + b"b\x00\x0a" + b"c\x01\x47"),
+        ("MINIMUM", b"a\x01\x3f" + b"b\x00\x0a" + b"c\x01\x27"),
+        ("FIRST", b"a\x01\x5f" + b"b\x00\x0a" + b"c\x01\x27"),
+        ("LAST", b"a\x01\x3f" + b"b\x00\x0a" + b"c\x01\x47"),
+    ]
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"".join(records))
+    for function, expected in cases:
+        task = ("/INFILE in.bin 3 FIXED\n/RECORDLAYOUT r { k CHARACTER 1, i CHARACTER 1, "
+                "v BITS 4 NULLBYTEPREFIX, FILLER 4 BITS }\n"
+                f"/KEYS k\n/SUMMARIZE {function} v\n/OUTFILE out.bin OVERWRITE 3 FIXED\n")
+        status, err = run(work, task)
+        if status != 0:
+            fail(f"{function} of a null-indicated bit field", err)
+            continue
+        with open(os.path.join(work, "out.bin"), "rb") as f:
+            got = f.read()
+        if got != expected:
+            fail(f"{function} of a null-indicated bit field", f"{got!r} != {expected!r}")
+
+
+def delimited_scientific_numbers(work):
+    """Delimited numbers in scientific notation: a table of tasks (a total or average written
+    wider than the first record's text rebuilds the record, a narrower one is right-aligned in
+    its place, a maximum or minimum taken from another record brings its own text, a character
+    field over two delimited fields taken as it stands), then 200,000 generated lines summed and
+    averaged per key in memory and over sortwork against python3's Decimal (totals of whole
+    numbers exact, averages to 1 in 10^9; the other fields those of the key's first line)."""
+    from decimal import Decimal
+
+    def task(function, memory=""):
+        return (f'{memory}/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n'
+                "/DELIMITEDRECORDLAYOUT d { k, v SN, t }\n/KEYS k\n"
+                f"/SUMMARIZE {function} v\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    cases = [
+        ("TOTAL", ["k,1.5E1", "k,2.5", "j,-3E0"], ["j,-3E0", "k,1.75E1"]),
+        ("TOTAL", ["k,1000.25,a", "k,-990", "k,-10"], ["k, 2.5E-1,a"]),
+        ("AVERAGE", ["k,1,a", "k,2,b", "k,2,c"], ["k,1.66666666666667,a"]),
+        ("MAXIMUM", ["k,999.9,a", "k,1.5E+03,b", "k,-2E5,c"], ["k,1.5E+03,a"]),
+        ("MINIMUM", ["k,999.9,a", "k,1.5E+03,b", "k,-2E5,c"], ["k,-2E5,a"]),
+    ]
+    for function, lines, expected in cases:
+        lines_case(work, f"{function} SN {lines}", task(function), lines, expected)
+    span = ('/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n'
+            "/FIELDS k 1: - 1: CHARACTER, v 2: - 3: CHARACTER\n/KEYS k\n/SUMMARIZE LAST v\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    lines_case(work, "LAST of a character field over two delimited fields", span,
+               ["k,a,b,x", "k,cc,dd,y", "j,e,f,z"], ["j,e,f,z", "k,cc,dd,x"])
+
+    rng = random.Random(17)
+    lines, groups, firsts = [], {}, {}
+    for i in range(200000):
+        key = "k%03d" % rng.randrange(400)
+        text = rng.choice(["%.4E", "%.6e", "%.1f", "%d"]) % rng.randrange(-99999, 99999)
+        lines.append("%s,%s,p%d" % (key, text, i))
+        groups.setdefault(key, []).append(Decimal(text))
+        firsts.setdefault(key, lines[-1])
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    for function in ("TOTAL", "AVERAGE"):
+        for memory in ("", "/MEMORY 2 MEGABYTES\n/WORKSPACE .\n"):
+            case = f"delimited {function} of scientific numbers {memory!r}"
+            status, err = run(work, task(function, memory))
+            if status != 0:
+                fail(case, err)
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = [line.split(",") for line in f.read().splitlines()]
+            if [fields[0] for fields in got] != sorted(groups):
+                fail(case, "not one line per key in key order")
+                continue
+            for key, shown, payload in got:
+                values = groups[key]
+                exact = sum(values) if function == "TOTAL" else sum(values) / len(values)
+                off = Decimal(shown) != exact if function == "TOTAL" else (
+                    abs(Decimal(shown) - exact) > abs(exact) * Decimal("1e-9"))
+                if off or payload != firsts[key].split(",")[2]:
+                    fail(case, f"{key},{shown},{payload}: expected {exact}")
+                    break
+
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
-             averages_wider_than_their_fields, scientific_totals_and_averages):
+             averages_wider_than_their_fields, scientific_totals_and_averages,
+             null_indicated_bit_fields, delimited_scientific_numbers):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
