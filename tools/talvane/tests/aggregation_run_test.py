@@ -17,6 +17,9 @@ import tempfile
 import threading
 from decimal import ROUND_HALF_UP, Decimal
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from decimal_fields import packed  # noqa: E402
+
 TALVANE = os.path.abspath(sys.argv[1])
 FIELDS = ("/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, d 7 CHARACTER 2, "
           "amt 9 EN 6\n")
@@ -325,6 +328,74 @@ def short_lines_over_a_pipe(work):
         fail("short lines", f"{counts[0]} records from the file, {counts[1]} from the pipe; "
                             f"{sorted(outputs[1] - outputs[0])[:3]} too many, "
                             f"{sorted(outputs[0] - outputs[1])[:3]} missing")
+
+
+def dimensions_of_every_kind(work):
+    """A CUBE over an edited number written as " 1", "1 " and "01", a packed decimal signed C
+    or F, a date and a text, read once from a named pipe (its six paths folded from the one
+    read) and the same task run path by path from a file: every grouping set holds one record
+    per value, as a python3 GROUP BY of the values (a group's record keeps the bytes of one of its
+    records, so the two runs are compared by value)."""
+    def make():
+        rng = random.Random(37)
+        rows, recs = [], []
+        for _ in range(30000):
+            e, p = rng.randrange(-12, 13), rng.randrange(31)
+            day, c, amt = rng.randrange(1, 8), rng.choice(["AA", "BB", "CC"]), rng.randrange(10)
+            text = rng.choice(["%3d", "%-3d", "%03d"]) % e
+            pd = packed(p, 2)
+            if rng.randrange(2):
+                pd = pd[:-1] + bytes([pd[-1] | 0x0F])
+            rows.append(((e, p, day, c), amt))
+            recs.append(text.encode() + pd + c.encode() + b"2024-03-%02d" % day + b"%6d" % amt)
+        return rows, b"".join(recs)
+    rows, data = once("every kind", make)
+    with open(os.path.join(work, "kinds.dat"), "wb") as f:
+        f.write(data)
+    fifo = os.path.join(work, "kinds.pipe")
+    os.mkfifo(fifo)
+    expected = collections.Counter()
+    for kept in cube(range(4)):
+        totals = collections.defaultdict(int)
+        for values, amt in rows:
+            totals[tuple(v if i in kept else None for i, v in enumerate(values))] += amt
+        for key, total in totals.items():
+            expected[key + (total,)] += 1
+    for source in ("kinds.dat", "kinds.pipe"):
+        # Memory for the six paths in one pass: a pipe is read once.
+        text = (f"/MEMORY 200 MEGABYTES\n/INFILE {source} FIXED 23\n"
+                "/FIELDS e 1 EN 3, p 4 PD 2, c 6 CHARACTER 2, dt 8 DATETIME (YEAR-MM0-DD0) 10, "
+                "amt 18 EN 6\n/DIMENSIONSET S CUBE (e, p, dt, c) ALLVALUELABELS e 99 p 99 "
+                f"c '{LABEL}'\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+
+        def feed():
+            with open(fifo, "wb") as out:
+                out.write(data)
+        writer = threading.Thread(target=feed)
+        if source == "kinds.pipe":
+            writer.start()
+        status, ids, out = run(work, text)
+        if writer.is_alive():  # the run never opened the pipe: drain it
+            with open(fifo, "rb") as pipe:
+                pipe.read()
+            writer.join()
+        if status != 0:
+            return fail(f"dimensions of every kind from {source}", f"status {status}, {ids}\n{out}")
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            lines = f.read().split(b"\n")[:-1]
+        # A dropped dimension holds its label: 99, or a date of blanks.
+        got = collections.Counter()
+        for r in lines:
+            e = int(r[0:3])
+            p = int(r[3:5].hex()[:-1])
+            day = None if r[7:17] == b" " * 10 else int(r[15:17])
+            c = r[5:7].decode()
+            got[(None if e == 99 else e, None if p == 99 else p, day,
+                 None if c == LABEL else c, int(r[17:23]))] += 1
+        if got != expected:
+            fail(f"dimensions of every kind from {source}",
+                 f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                 f"{sorted(expected - got, key=str)[:3]} missing")
 
 
 def numeric_labels(work):
@@ -665,7 +736,7 @@ def spilled_paths(work):
 def main():
     checks = (grouping_sorts, subcube_records, spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
-              numeric_labels,
+              dimensions_of_every_kind, numeric_labels,
               averages_across_levels)
     failed = 0
     for mode in MODES.values():
