@@ -9,12 +9,13 @@
 // order and their equality), with summary fields at a fixed place; an entry keeps its record with
 // the record's prefix (the run's key area among it). Paths folded from one read of sources that
 // cannot be read again take dimensions of other kinds at a fixed place as well (numbers, dates,
-// collated text): their tables compare them as the run's keys do, through an index in that order. An entry of a summary with averages carries
-// its group's counts and sums in front of its record (engine/execution/vhAvgExt.h), which go up the
-// path's levels with it. When the table outgrows the memory it was given, nothing is written and
-// the run reports it: the owner runs the path again as a sort, which needs inputs that can be
-// read again. Nothing is allocated per record: entries are cut from chunks of the table's own
-// memory and the bucket array doubles when the entries outnumber it.
+// collated text): their tables compare them as the run's keys do, through an index in that
+// order. An entry of a summary with averages carries its group's counts and sums in front of its
+// record (engine/execution/vhAvgExt.h), which go up the path's levels with it. When the table
+// outgrows the memory it was given, nothing is written and the run reports it: the owner runs the
+// path again as a sort, which needs inputs that can be read again. Nothing is allocated per
+// record: entries are cut from chunks of the table's own memory and the bucket array doubles when
+// the entries outnumber it (an index's nodes come from a pool emptied with the table).
 #pragma once
 
 #include <cstdint>
@@ -32,11 +33,11 @@ struct TaskDefinition;
 // a dimension is not a field at a fixed place (or is a bit field), or, unless compare, not a
 // character field without a collating sequence. With compare the table compares such dimensions
 // as the run compares them (an index in the run's order stands for the buckets): the run's keys
-// must hold the path's dimensions. A path without dimensions folds every record into one entry. With hierarchy (the
-// path's processing, dimensionOfPart by key part as vh_hierarchy_path_processing gave it) every
-// record is expanded and folded into each grouping set of the path it counts for, and the sets
-// go to the sink's grouped records. Runs of both kinds are served by the hash table or not at
-// all.
+// must hold the path's dimensions. A path without dimensions folds every record into one entry.
+// With hierarchy (the path's processing, dimensionOfPart by key part as
+// vh_hierarchy_path_processing gave it) every record is expanded and folded into each grouping
+// set of the path it counts for, and the sets go to the sink's grouped records. Runs of both
+// kinds are served by the hash table or not at all.
 AggregationHashTable* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,

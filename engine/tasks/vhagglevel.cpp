@@ -161,9 +161,10 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
   const int32_t first = o->averages != 0 ? 0 : 1;
   if (o->averages != 0) {
     // The run's keys, unless they hold the dimensions of the pass's other paths too.
-    o->keys[0] = o->passKeys == 0 ? const_cast<KeyCompareContext*>(keys)
-                                  : vh_aggregation_level_keys(keys, o->path, own->dataOffset,
-                                                              std::popcount(o->path->entries[0].mask));
+    const int32_t finest = std::popcount(o->path->entries[0].mask);
+    o->keys[0] = o->passKeys == 0
+                     ? const_cast<KeyCompareContext*>(keys)
+                     : vh_aggregation_level_keys(keys, o->path, own->dataOffset, finest);
   }
   for (int32_t i = first; i < levels; ++i) {
     // A summary of its own per level, with the geometry of the run's stored records.
@@ -241,7 +242,9 @@ void handUp(AggregationLevel* o, SortFileRun* run, int32_t level, unsigned char*
   emitFolded(o, run, level, count, record, carried);
 }
 
-void takeBlock(void* owner, SortFileRun* run, KeyAddress* records, int32_t count) {
+// One step of the cascade: a block of the path's records of its finest level, in key order (as
+// the sort merged them or the table gave them), each written and handed up the levels.
+void vh_path_merge_step(void* owner, SortFileRun* run, KeyAddress* records, int32_t count) {
   auto* o = static_cast<AggregationLevel*>(owner);
   if (o->ready == 0) setUp(o, run);
   if (o->levelCount == 1 && o->labels == nullptr) {
@@ -313,8 +316,8 @@ void vh_level_output_init(AggregationLevel* output, TaskDefinition* task,
   output->dimensionSetKind = kind;
   output->levelCount = path->entryCount;
   output->averages = output->levelCount > 1 && vh_level_output_has_average(task) != 0 ? 1 : 0;
-  output->sink = SortLevelSink{output,      takeBlock,        endRun,     nullptr,
-                               takeGrouped, output->averages, takeCarried};
+  output->sink = SortLevelSink{output,      vh_path_merge_step, endRun,     nullptr,
+                               takeGrouped, output->averages,   takeCarried};
 }
 
 int vh_level_output_has_average(const TaskDefinition* task) {

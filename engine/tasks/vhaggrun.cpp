@@ -236,7 +236,8 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy dimensions other than character fields at a fixed place");
     if (count > 1 && hash == nullptr)
-      vh_raise_not_built("not built: several aggregation paths over sources that cannot be read again, with dimensions not at a fixed place or of bits");
+      vh_raise_not_built("not built: several aggregation paths over sources that cannot be read "
+                         "again, with dimensions not at a fixed place or of bits");
     control->tables[static_cast<size_t>(i)] = hash;
     // A table that no sort could stand in for spills to a work file when it outgrows memory.
     if (count > 1 || hierarchy != nullptr || p->keyCount == 0) vh_agghash_allow_spill(hash);

@@ -332,7 +332,7 @@ def short_lines_over_a_pipe(work):
 
 def dimensions_of_every_kind(work):
     """A CUBE over an edited number written as " 1", "1 " and "01", a packed decimal signed C
-    or F, a date and a text, read once from a named pipe (its six paths folded from the one
+    or F, a date and a text collated without case, read once from a named pipe (its six paths folded from the one
     read) and the same task run path by path from a file: every grouping set holds one record
     per value, as a python3 GROUP BY of the values (a group's record keeps the bytes of one of its
     records, so the two runs are compared by value)."""
@@ -341,12 +341,13 @@ def dimensions_of_every_kind(work):
         rows, recs = [], []
         for _ in range(30000):
             e, p = rng.randrange(-12, 13), rng.randrange(31)
-            day, c, amt = rng.randrange(1, 8), rng.choice(["AA", "BB", "CC"]), rng.randrange(10)
+            day, amt = rng.randrange(1, 8), rng.randrange(10)
+            c = rng.choice(["AA", "aa", "Aa", "BB", "bb", "CC"])
             text = rng.choice(["%3d", "%-3d", "%03d"]) % e
             pd = packed(p, 2)
             if rng.randrange(2):
                 pd = pd[:-1] + bytes([pd[-1] | 0x0F])
-            rows.append(((e, p, day, c), amt))
+            rows.append(((e, p, day, c.upper()), amt))
             recs.append(text.encode() + pd + c.encode() + b"2024-03-%02d" % day + b"%6d" % amt)
         return rows, b"".join(recs)
     rows, data = once("every kind", make)
@@ -363,8 +364,9 @@ def dimensions_of_every_kind(work):
             expected[key + (total,)] += 1
     for source in ("kinds.dat", "kinds.pipe"):
         # Memory for the six paths in one pass: a pipe is read once.
-        text = (f"/MEMORY 200 MEGABYTES\n/INFILE {source} FIXED 23\n"
-                "/FIELDS e 1 EN 3, p 4 PD 2, c 6 CHARACTER 2, dt 8 DATETIME (YEAR-MM0-DD0) 10, "
+        text = (f"/MEMORY 200 MEGABYTES\n/COLLATINGSEQUENCE f ASCII FOLDED\n"
+                f"/INFILE {source} FIXED 23\n"
+                "/FIELDS e 1 EN 3, p 4 PD 2, c 6 CHARACTER 2 f, dt 8 DATETIME (YEAR-MM0-DD0) 10, "
                 "amt 18 EN 6\n/DIMENSIONSET S CUBE (e, p, dt, c) ALLVALUELABELS e 99 p 99 "
                 f"c '{LABEL}'\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
 
@@ -389,7 +391,7 @@ def dimensions_of_every_kind(work):
             e = int(r[0:3])
             p = int(r[3:5].hex()[:-1])
             day = None if r[7:17] == b" " * 10 else int(r[15:17])
-            c = r[5:7].decode()
+            c = r[5:7].decode().upper()
             got[(None if e == 99 else e, None if p == 99 else p, day,
                  None if c == LABEL else c, int(r[17:23]))] += 1
         if got != expected:
