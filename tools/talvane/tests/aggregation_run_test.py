@@ -56,6 +56,25 @@ def run(work, task):
     return done.returncode, ids, text
 
 
+def run_fed(work, task, fifo=None, data=b""):
+    """run(work, task) while data is written into the named pipe fifo (none: no pipe); a pipe
+    the run never opened is drained here."""
+    if fifo is None:
+        return run(work, task)
+
+    def feed():
+        with open(fifo, "wb") as out:
+            out.write(data)
+    writer = threading.Thread(target=feed)
+    writer.start()
+    result = run(work, task)
+    if writer.is_alive():
+        with open(fifo, "rb") as pipe:
+            pipe.read()
+    writer.join()
+    return result
+
+
 def generate(path, count, values, seed):
     """count records of four dimension values drawn from values per dimension and an amount."""
     def make():
@@ -267,16 +286,8 @@ def paths_over_a_pipe(work):
             ("cube of 3 over a pipe", task("a, b, c", "CUBE", inputs="pipe.dat"), {0, 1, 2},
              cube({0, 1, 2})),
             ("grand total over a pipe", grand, set(), [set()])):
-        def feed():
-            with open(fifo, "wb") as out, open(os.path.join(work, "in.dat"), "rb") as data:
-                out.write(data.read())
-        writer = threading.Thread(target=feed)
-        writer.start()
-        status, ids, out = run(work, text)
-        if writer.is_alive():  # the run never opened the pipe: drain it
-            with open(fifo, "rb") as pipe:
-                pipe.read()
-        writer.join()
+        with open(os.path.join(work, "in.dat"), "rb") as data:
+            status, ids, out = run_fed(work, text, fifo, data.read())
         if status != 0:
             fail(what, f"status {status}, {ids}\n{out}")
             continue
@@ -306,18 +317,8 @@ def short_lines_over_a_pipe(work):
                 "/FIELDS amt 1 EN 6, a 7 CHARACTER 2, b 9 CHARACTER 2\n"
                 f"/DIMENSIONSET S CUBE (a, b) ALLVALUELABELS a '{LABEL}' b '{LABEL}'\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-        def feed():
-            with open(fifo, "w") as out:
-                out.write("".join(lines))
-        writer = threading.Thread(target=feed)
-        if source == "pipe.txt":
-            writer.start()
-        status, ids, out = run(work, text)
-        if writer.is_alive():  # the run never opened the pipe: drain it
-            with open(fifo, "rb") as pipe:
-                pipe.read()
-        if source == "pipe.txt":
-            writer.join()
+        status, ids, out = run_fed(work, text, fifo if source == "pipe.txt" else None,
+                                   "".join(lines).encode())
         if status != 0:
             return fail(f"short lines from {source}", f"status {status}, {ids}\n{out}")
         with open(os.path.join(work, "out.txt")) as f:
@@ -369,18 +370,7 @@ def dimensions_of_every_kind(work):
                 "/FIELDS e 1 EN 3, p 4 PD 2, c 6 CHARACTER 2 f, dt 8 DATETIME (YEAR-MM0-DD0) 10, "
                 "amt 18 EN 6\n/DIMENSIONSET S CUBE (e, p, dt, c) ALLVALUELABELS e 99 p 99 "
                 f"c '{LABEL}'\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
-
-        def feed():
-            with open(fifo, "wb") as out:
-                out.write(data)
-        writer = threading.Thread(target=feed)
-        if source == "kinds.pipe":
-            writer.start()
-        status, ids, out = run(work, text)
-        if writer.is_alive():  # the run never opened the pipe: drain it
-            with open(fifo, "rb") as pipe:
-                pipe.read()
-            writer.join()
+        status, ids, out = run_fed(work, text, fifo if source == "kinds.pipe" else None, data)
         if status != 0:
             return fail(f"dimensions of every kind from {source}", f"status {status}, {ids}\n{out}")
         with open(os.path.join(work, "out.dat"), "rb") as f:
@@ -700,24 +690,16 @@ def spilled_paths(work):
          f"/DIMENSIONSET S CUBE (b, c) ALLVALUELABELS b '{LABEL}' c '{LABEL}'\n", {},
          cube({1, 2})),
     ]
-    os.mkfifo(os.path.join(work, "pipe.dat"))
+    fifo = os.path.join(work, "pipe.dat")
+    os.mkfifo(fifo)
+    with open(os.path.join(work, "in.dat"), "rb") as f:
+        data = f.read()
     for what, source, memory, dimensions, expansions, sets in cases:
-        def feed():
-            with open(os.path.join(work, "pipe.dat"), "wb") as out, \
-                    open(os.path.join(work, "in.dat"), "rb") as data:
-                out.write(data.read())
-        writer = threading.Thread(target=feed) if source == "pipe.dat" else None
-        if writer:
-            writer.start()
-        status, ids, text = run(work, fields.format(source=source) + GEO + memory +
-                                "/WORKSPACE .\n" + dimensions +
-                                "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n"
-                                "/OUTFILE out.dat OVERWRITE\n")
-        if writer:
-            if writer.is_alive():
-                with open(os.path.join(work, "pipe.dat"), "rb") as pipe:
-                    pipe.read()
-            writer.join()
+        status, ids, text = run_fed(work, fields.format(source=source) + GEO + memory +
+                                    "/WORKSPACE .\n" + dimensions +
+                                    "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n"
+                                    "/OUTFILE out.dat OVERWRITE\n",
+                                    fifo if source == "pipe.dat" else None, data)
         if status not in (0, 1) or not set(ids) <= {"MMNI"}:
             fail(what, f"status {status}, {ids}\n{text[-3000:]}")
             continue
