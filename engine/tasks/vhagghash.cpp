@@ -17,7 +17,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 #include "engine/api/RecordMessageReport.h"
@@ -34,6 +36,7 @@
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhworker.h"
+#include "engine/tasks/vhagglevel.h"
 #include "engine/tasks/vhhryproc.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhsum.h"
@@ -54,6 +57,7 @@ using HashEntry = AggregationHashEntry;
 
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kCharacterType = 0;
+constexpr int32_t kBitType = 19;
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
@@ -65,8 +69,17 @@ constexpr int kMsgWorkFileNotMade = 352;  // UCUN
 constexpr int kMsgWorkFileAccess = 369;   // UAWF
 
 constexpr int64_t kEntryHeader = sizeof(HashEntry);
+// What one entry of a compared table's index takes: its node in the ordered map and its place
+// in the list of entries.
+constexpr int64_t kIndexEntryBytes = 80;
 
 }  // namespace
+
+// The order of a compared table's index: the records' dimensions as the run compares them.
+struct AggregationIndexOrder {
+  const AggregationHashTable* h;
+  bool operator()(const unsigned char* a, const unsigned char* b) const;
+};
 
 struct AggregationHashTable {
   TaskDefinition* task;
@@ -117,12 +130,24 @@ struct AggregationHashTable {
   std::vector<std::pair<int64_t, int64_t>> runs;  // (first byte, end) of each run
   std::vector<unsigned char> spillBuffer;
   std::string spillName;          // the work file's name as made (it is unlinked at once)
+  // Dimensions that are not all text at a fixed place (numbers, dates, collated text) compare as
+  // the run compares them: the table finds a record's entry in an index ordered by that
+  // comparison instead of in its buckets, and puts its entries in that order.
+  int32_t compared;
+  KeyCompareContext* keys;        // the comparison, made when the run is known
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> indexMemory;
+  std::unique_ptr<std::pmr::map<unsigned char*, HashEntry*, AggregationIndexOrder>> index;
+  std::vector<HashEntry*> listed; // the compared table's entries, in the order they were made
   AggregationPart part;
   struct Object {
     AggregationObject object;     // first: the routines are handed its address
     AggregationHashTable* hash;
   } object;
 };
+
+bool AggregationIndexOrder::operator()(const unsigned char* a, const unsigned char* b) const {
+  return vh_compare_key_parts(a, b, h->keys, h->keys->keys->partCount) < 0;
+}
 
 namespace {
 
@@ -226,6 +251,7 @@ int64_t entrySpan(const AggregationHashTable* h, const unsigned char* data) {
 }
 
 int64_t bucketBytes(const AggregationHashTable* h) {
+  if (h->compared != 0) return h->entries * kIndexEntryBytes;
   return static_cast<int64_t>(h->buckets.size() * sizeof(HashEntry*));
 }
 
@@ -281,7 +307,11 @@ bool growBuckets(AggregationHashTable* h) {
 // false when memory is spent.
 bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t refused,
             int32_t level = 0) {
-  if (h->entries + 1 > static_cast<int64_t>(h->buckets.size()) && !growBuckets(h)) return false;
+  if (h->compared != 0) {
+    if (h->used + bucketBytes(h) + kIndexEntryBytes > h->memory) return false;
+  } else if (h->entries + 1 > static_cast<int64_t>(h->buckets.size()) && !growBuckets(h)) {
+    return false;
+  }
   const int64_t span = entrySpan(h, data);
   unsigned char* at = take(h, h->header + span);
   if (at == nullptr) return false;
@@ -295,6 +325,14 @@ bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t
   }
   std::memcpy(at + h->header, data - h->prefix, static_cast<size_t>(span));
   if (h->extensionBound != 0) vhsum_start_extension(h->fold, recordOf(h, e), extensionOf(h, e));
+  if (h->compared != 0) {
+    // The index finds the newest entry of a key: a group started again after a refused fold.
+    const auto [at, made] = h->index->try_emplace(recordOf(h, e), e);
+    if (!made) at->second = e;
+    h->listed.push_back(e);
+    ++h->entries;
+    return true;
+  }
   HashEntry*& slot = h->buckets[hash & (h->buckets.size() - 1)];
   e->next = slot;
   slot = e;
@@ -370,9 +408,17 @@ bool foldExpanded(AggregationHashTable* h, unsigned char* r) {
 
 bool foldOne(AggregationHashTable* h, unsigned char* r, uint64_t hash);
 
-// A copy of a record that ends before a dimension, padded with the keys' pad byte up to the
-// dimensions' end (slot: one of the records folded together); its length stays the record's.
-unsigned char* paddedCopy(AggregationHashTable* h, const unsigned char* r, int32_t slot) {
+// The record the table compares for a stored record r (slot: one of the records folded
+// together): r itself, or for a variable record that ends before a dimension a copy padded with
+// the keys' pad byte up to the dimensions' end, which compares as the sort compares r (its length
+// stays the record's); none when the table cannot take such a record (it leaves its path to a
+// sort, which says what it does with the record).
+unsigned char* vh_build_aggregation_record(AggregationHashTable* h, unsigned char* r,
+                                           int32_t slot) {
+  if (h->run->variable == 0 || h->run->keyMinimum >= h->keyEnd ||
+      vh_stored_length(h->run, r) >= h->keyEnd)
+    return r;
+  if (h->spills == 0) return nullptr;
   const int64_t span = vh_stored_span(h->run, r);
   std::vector<unsigned char>& copy = h->padded[static_cast<size_t>(slot)];
   copy.assign(static_cast<size_t>(std::max<int64_t>(span, h->prefix + h->keyEnd)), h->pad);
@@ -380,9 +426,29 @@ unsigned char* paddedCopy(AggregationHashTable* h, const unsigned char* r, int32
   return copy.data() + h->prefix;
 }
 
+// Folds one record into the entry its dimensions find in a compared table's index; false when
+// memory is spent.
+bool foldCompared(AggregationHashTable* h, unsigned char* r) {
+  const auto found = h->index->find(r);
+  int32_t refused = 0;
+  if (foldIntoFound(h, found != h->index->end() ? found->second : nullptr, r, &refused))
+    return true;
+  return insert(h, r, 0, refused) || (vh_path_flush(h) && insert(h, r, 0, refused));
+}
+
 // Folds a load's records into one table.
 void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
   if (h->overflowed != 0) return;
+  if (h->compared != 0) {
+    for (int32_t i = 0; i < batch->recordCount; ++i) {
+      unsigned char* r = vh_build_aggregation_record(h, batch->records[i], 0);
+      if (r == nullptr || !foldCompared(h, r)) {
+        h->overflowed = 1;
+        return;
+      }
+    }
+    return;
+  }
   if (h->hierarchy != nullptr) {
     for (int32_t i = 0; i < batch->recordCount; ++i) {
       if (!foldExpanded(h, batch->records[i])) {
@@ -398,17 +464,10 @@ void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
   for (int32_t base = 0; base < batch->recordCount; base += kFetchedAhead) {
     const int32_t count = std::min(kFetchedAhead, batch->recordCount - base);
     for (int32_t k = 0; k < count; ++k) {
-      unsigned char* r = batch->records[base + k];
-      if (h->run->variable != 0 && h->run->keyMinimum < h->keyEnd &&
-          vh_stored_length(h->run, r) < h->keyEnd) {
-        // A record that ends before a dimension: a table that can leave its path to a sort does
-        // so (the sort says what it does with it); one that cannot compares a copy padded with
-        // the keys' pad byte, as the sort compares it.
-        if (h->spills == 0) {
-          h->overflowed = 1;
-          return;
-        }
-        r = paddedCopy(h, r, k);
+      unsigned char* r = vh_build_aggregation_record(h, batch->records[base + k], k);
+      if (r == nullptr) {
+        h->overflowed = 1;
+        return;
       }
       records[k] = r;
       hashes[k] = vh_aggregation_key_hash(h, r);
@@ -479,6 +538,7 @@ int compareEntries(const AggregationHashTable* h, HashEntry* a, HashEntry* b) {
   if (a->level != b->level) return a->level < b->level ? -1 : 1;
   const unsigned char* x = recordOf(h, a);
   const unsigned char* y = recordOf(h, b);
+  if (h->compared != 0) return vh_compare_key_parts(x, y, h->keys, h->keys->keys->partCount);
   const int32_t parts =
       h->hierarchy != nullptr ? h->levelParts[static_cast<size_t>(a->level)] : h->partCount;
   for (int32_t p = 0; p < parts; ++p) {
@@ -499,9 +559,13 @@ int compareEntries(const AggregationHashTable* h, HashEntry* a, HashEntry* b) {
 // keep the order they were made in.
 std::vector<HashEntry*> vh_group_entries(const AggregationHashTable* h) {
   std::vector<HashEntry*> entries;
-  entries.reserve(static_cast<size_t>(h->entries));
-  for (HashEntry* head : h->buckets) {
-    for (HashEntry* e = head; e != nullptr; e = e->next) entries.push_back(e);
+  if (h->compared != 0) {
+    entries = h->listed;
+  } else {
+    entries.reserve(static_cast<size_t>(h->entries));
+    for (HashEntry* head : h->buckets) {
+      for (HashEntry* e = head; e != nullptr; e = e->next) entries.push_back(e);
+    }
   }
   std::sort(entries.begin(), entries.end(), [h](HashEntry* a, HashEntry* b) {
     const int c = compareEntries(h, a, b);
@@ -590,6 +654,11 @@ bool vh_path_flush(AggregationHashTable* h) {
   h->spillBuffer.clear();
   h->runs.emplace_back(first, h->spillSize);
   std::fill(h->buckets.begin(), h->buckets.end(), nullptr);
+  if (h->compared != 0) {
+    h->index->clear();
+    h->indexMemory->release();
+    h->listed.clear();
+  }
   h->entries = 0;
   h->cursor = nullptr;
   h->chunkEnd = nullptr;
@@ -793,6 +862,12 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
     h->header += (h->extensionBound + 7) & ~7;
   }
   h->buckets.assign(static_cast<size_t>(kFirstBuckets), nullptr);
+  if (h->compared != 0) {
+    h->keys = vh_aggregation_level_keys(run->context, h->path, own->dataOffset, h->partCount);
+    h->indexMemory = std::make_unique<std::pmr::monotonic_buffer_resource>();
+    h->index = std::make_unique<std::pmr::map<unsigned char*, HashEntry*, AggregationIndexOrder>>(
+        AggregationIndexOrder{h}, h->indexMemory.get());
+  }
 }
 
 }  // namespace
@@ -800,23 +875,30 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
 AggregationHashTable* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,
-                                    const int32_t* dimensionOfPart) {
+                                    const int32_t* dimensionOfPart, int compare) {
   const int32_t parts = std::popcount(path->entries[0].mask);
   std::vector<int32_t> offsets;
   std::vector<int32_t> lengths;
+  int32_t compared = 0;
   for (int32_t i = 0; i < parts; ++i) {
     const FieldDefinition* f = vh_aggregation_key_field(path, i);
     const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
-        at->positional.startPosition < 1 || at->positional.dataType != kCharacterType ||
-        at->positional.collatingSequence != nullptr || f->layout.nullIndication > 1) {
+        at->positional.startPosition < 1 || f->layout.nullIndication > 1 ||
+        at->positional.dataType == kBitType) {
       return nullptr;
+    }
+    if (at->positional.dataType != kCharacterType || at->positional.collatingSequence != nullptr) {
+      // Compared as the run compares it, where the table may not leave its path to a sort.
+      if (compare == 0 || hierarchy != nullptr) return nullptr;
+      compared = 1;
     }
     offsets.push_back(at->positional.startPosition - 1);
     lengths.push_back(at->positional.length);
   }
   auto* h = new AggregationHashTable{};
   h->spillFd = -1;
+  h->compared = compared;
   h->task = task;
   h->path = path;
   h->sink = sink;

@@ -7,12 +7,15 @@
 //
 // It serves paths whose dimensions are character fields at a fixed place (their bytes are their
 // order and their equality), with summary fields at a fixed place; an entry keeps its record with
-// the record's prefix (the run's key area among it). An entry of a summary with averages carries
-// its group's counts and sums in front of its record (engine/execution/vhAvgExt.h), which go up the
-// path's levels with it. When the table outgrows the memory it was given, nothing is written and
-// the run reports it: the owner runs the path again as a sort, which needs inputs that can be
-// read again. Nothing is allocated per record: entries are cut from chunks of the table's own
-// memory and the bucket array doubles when the entries outnumber it.
+// the record's prefix (the run's key area among it). Paths folded from one read of sources that
+// cannot be read again take dimensions of other kinds at a fixed place as well (numbers, dates,
+// collated text): their tables compare them as the run's keys do, through an index in that
+// order. An entry of a summary with averages carries its group's counts and sums in front of its
+// record (engine/execution/vhAvgExt.h), which go up the path's levels with it. When the table
+// outgrows the memory it was given, nothing is written and the run reports it: the owner runs the
+// path again as a sort, which needs inputs that can be read again. Nothing is allocated per
+// record: entries are cut from chunks of the table's own memory and the bucket array doubles when
+// the entries outnumber it (an index's nodes come from a pool emptied with the table).
 #pragma once
 
 #include <cstdint>
@@ -27,16 +30,18 @@ struct SortRunState;
 struct TaskDefinition;
 
 // A hash aggregation for the path of the task within memory bytes, writing into sink; none when
-// the path's dimensions are not all character fields at a fixed place. A path without dimensions
-// folds every record into one entry. With hierarchy (the
-// path's processing, dimensionOfPart by key part as vh_hierarchy_path_processing gave it) every
-// record is expanded and folded into each grouping set of the path it counts for, and the sets
-// go to the sink's grouped records. Runs of both kinds are served by the hash table or not at
-// all.
+// a dimension is not a field at a fixed place (or is a bit field), or, unless compare, not a
+// character field without a collating sequence. With compare the table compares such dimensions
+// as the run compares them (an index in the run's order stands for the buckets): the run's keys
+// must hold the path's dimensions. A path without dimensions folds every record into one entry.
+// With hierarchy (the path's processing, dimensionOfPart by key part as
+// vh_hierarchy_path_processing gave it) every record is expanded and folded into each grouping
+// set of the path it counts for, and the sets go to the sink's grouped records. Runs of both
+// kinds are served by the hash table or not at all.
 AggregationHashTable* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,
-                                    const int32_t* dimensionOfPart);
+                                    const int32_t* dimensionOfPart, int compare = 0);
 
 // Runs the sort run's phase 1 as the hash aggregation: 0 when it cannot serve the run (nothing
 // was read: the run sorts; a path expanding hierarchies stops as not built instead), 1 when the path's records went to the level output, 2 when the table

@@ -67,6 +67,19 @@ KeyPart levelPart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, 
   KeyPart part{};
   const KeyAreaCopy* copy = copyHolding(run->keys, at, start, end);
   if (copy == nullptr) {
+    // A whole value the run compares where it lies other than by its bytes (a number, a date,
+    // a collated text) compares by the run's own part: " 1" and "01" are one group.
+    const KeyDescList* keys = run->keys;
+    const int32_t shown = keys->partCount - keys->hiddenPartCount;
+    for (int32_t k = 0; at == start && length == end - start && k < shown; ++k) {
+      const KeyPart& p = keys->parts[k];
+      if (p.kind == kKeyBytes || p.kind == kKeyBytesToEnd || p.kind == kKeyBits ||
+          p.offset != dataOffset + at || p.length != length)
+        continue;
+      part = p;
+      part.descending = 0;
+      return part;
+    }
     part.kind = kKeyBytes;
     part.offset = dataOffset + at;
     part.length = length;
@@ -89,12 +102,14 @@ KeyPart levelPart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, 
   return part;
 }
 
-// The comparison of a level: the bytes of the first parts dimensions of the path's key order,
-// where their fields lie in the stored records or where the run's key area holds their copies
-// (the run's own parts may join adjacent fields into one and cannot be cut at a dimension). A
-// level only tells groups apart, so every part compares ascending.
-KeyCompareContext* levelKeys(const KeyCompareContext* run, const AggregationPath* path,
-                             int32_t dataOffset, int32_t parts) {
+}  // namespace
+
+// The run's own parts may join adjacent fields into one and cannot be cut at a dimension: a
+// level takes its dimensions' bytes, copies or whole values. A level only tells groups apart, so
+// every part compares ascending.
+KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
+                                             const AggregationPath* path, int32_t dataOffset,
+                                             int32_t parts) {
   auto* context = levelZeroedArray<KeyCompareContext>(1);
   *context = *run;
   auto* list = levelZeroedArray<KeyDescList>(1);
@@ -122,6 +137,8 @@ KeyCompareContext* levelKeys(const KeyCompareContext* run, const AggregationPath
   return context;
 }
 
+namespace {
+
 // The data length of a stored record.
 int32_t dataLength(const AggregationLevel* o, const unsigned char* record) {
   if (o->variable == 0) return o->fixedLength;
@@ -142,7 +159,13 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
   const KeyCompareContext* keys = vhsort_run_keys(run);
   // With averages the finest level folds the run's records itself, as the others do.
   const int32_t first = o->averages != 0 ? 0 : 1;
-  if (o->averages != 0) o->keys[0] = const_cast<KeyCompareContext*>(keys);
+  if (o->averages != 0) {
+    // The run's keys, unless they hold the dimensions of the pass's other paths too.
+    const int32_t finest = std::popcount(o->path->entries[0].mask);
+    o->keys[0] = o->passKeys == 0
+                     ? const_cast<KeyCompareContext*>(keys)
+                     : vh_aggregation_level_keys(keys, o->path, own->dataOffset, finest);
+  }
   for (int32_t i = first; i < levels; ++i) {
     // A summary of its own per level, with the geometry of the run's stored records.
     SummaryControl* level = vhsmini(o->task, own->maximumSummaryLength, 0);
@@ -154,7 +177,7 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
     level->keyMinimum = own->keyMinimum;
     o->summaries[i] = level;
     if (i > 0) {
-      o->keys[i] = levelKeys(keys, o->path, own->dataOffset,
+      o->keys[i] = vh_aggregation_level_keys(keys, o->path, own->dataOffset,
                              std::popcount(o->path->entries[i].mask));
     }
     o->folded[i] = levelZeroedArray<unsigned char*>(2);
@@ -219,7 +242,9 @@ void handUp(AggregationLevel* o, SortFileRun* run, int32_t level, unsigned char*
   emitFolded(o, run, level, count, record, carried);
 }
 
-void takeBlock(void* owner, SortFileRun* run, KeyAddress* records, int32_t count) {
+// One step of the cascade: a block of the path's records of its finest level, in key order (as
+// the sort merged them or the table gave them), each written and handed up the levels.
+void vh_path_merge_step(void* owner, SortFileRun* run, KeyAddress* records, int32_t count) {
   auto* o = static_cast<AggregationLevel*>(owner);
   if (o->ready == 0) setUp(o, run);
   if (o->levelCount == 1 && o->labels == nullptr) {
@@ -291,8 +316,8 @@ void vh_level_output_init(AggregationLevel* output, TaskDefinition* task,
   output->dimensionSetKind = kind;
   output->levelCount = path->entryCount;
   output->averages = output->levelCount > 1 && vh_level_output_has_average(task) != 0 ? 1 : 0;
-  output->sink = SortLevelSink{output,      takeBlock,        endRun,     nullptr,
-                               takeGrouped, output->averages, takeCarried};
+  output->sink = SortLevelSink{output,      vh_path_merge_step, endRun,     nullptr,
+                               takeGrouped, output->averages,   takeCarried};
 }
 
 int vh_level_output_has_average(const TaskDefinition* task) {

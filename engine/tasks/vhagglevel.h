@@ -39,6 +39,7 @@ struct AggregationLevel {
   int64_t recordsWritten;         // by every level
   int32_t grouped;                // 1: the path handed its grouping sets folded (no cascade)
   int32_t averages;               // 1: averages travel up the levels in their extensions
+  int32_t passKeys;               // 1: the run's keys hold the dimensions of other paths too
   SortLevelSink sink;             // what the sort run calls
 };
 
@@ -49,3 +50,12 @@ void vh_level_output_init(AggregationLevel* output, TaskDefinition* task,
 
 // 1 when the task's summary list has an average field.
 int vh_level_output_has_average(const TaskDefinition* task);
+
+// The comparison of the first parts dimensions of the path's key order as the run (its context)
+// compares them: each dimension's bytes where its field lies in the stored records (dataOffset:
+// the key area in front of their data), its copy in the run's key area, or the run's own part
+// where the run compares the whole value other than by its bytes (a number, a date, a collated
+// text), every part ascending. Dimensions not at a fixed place stop as not built.
+KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
+                                             const AggregationPath* path, int32_t dataOffset,
+                                             int32_t parts);

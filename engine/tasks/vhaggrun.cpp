@@ -121,6 +121,32 @@ KeyDefinition* pathKeys(const AggregationPath* path) {
   return first;
 }
 
+// The keys of a run of count paths folded from one read: the first path's, then a key for each
+// dimension of the other paths whose field is not among them yet, so that the run's comparison
+// holds every table's dimensions (the tables compare their own; nothing is sorted).
+KeyDefinition* passKeys(const AggregationPath* paths, int32_t count) {
+  KeyDefinition* first = pathKeys(&paths[0]);
+  KeyDefinition** tail = &first;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  for (int32_t i = 1; i < count; ++i) {
+    if (paths[i].keyCount == 0) continue;
+    for (KeyDefinition* k = pathKeys(&paths[i]); k != nullptr;) {
+      KeyDefinition* next = k->next;
+      bool known = false;
+      for (const KeyDefinition* c = first; c != nullptr && !known; c = c->next) {
+        known = c->field == k->field;
+      }
+      if (!known) {
+        k->next = nullptr;
+        *tail = k;
+        tail = &k->next;
+      }
+      k = next;
+    }
+  }
+  return first;
+}
+
 // Prepares the file targets for a path run made again after its hash table outgrew its memory:
 // nothing was written, and a target that had to be new exists now and is replaced.
 void retargetOutputs(TaskDefinition* task) {
@@ -176,50 +202,79 @@ void runPathHashedOrSorted(StateRecord* state, TaskDefinition* task, const Aggre
   }
 }
 
-void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* paths,
-              int32_t count, int32_t kind, RunStatistics** total, int64_t memory, bool hashed) {
-  const AggregationPath* path = &paths[0];
-  std::vector<AggregationLevel> outputs(static_cast<size_t>(count));
-  std::vector<AggregationHashTable*> hashes(static_cast<size_t>(count), nullptr);
-  struct FreeHashes {
-    std::vector<AggregationHashTable*>& hashes;
-    ~FreeHashes() {
-      for (AggregationHashTable* h : hashes) vh_path_teardown(h);
-    }
-  } freeHashes{hashes};
+// The paths of one run of a pass as the run folds them: per path its level output and its
+// table (none: the path is sorted, or folded by the run's summary).
+struct AggregationPassControl {
+  int32_t pathCount;
+  std::vector<AggregationLevel> outputs;
+  std::vector<AggregationHashTable*> tables;
+  ~AggregationPassControl() {
+    for (AggregationHashTable* h : tables) vh_path_teardown(h);
+  }
+};
+
+// Sets up the level output of each of the count paths and, when hashed, its table within
+// memory bytes; the tables after the first are fed from the first one's loads. Paths folded
+// from one read compare dimensions of every kind as the run compares them and spill when full.
+void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
+                         const AggregationPath* paths, int32_t count, int32_t kind,
+                         int64_t memory, bool hashed) {
+  control->pathCount = count;
+  control->outputs.resize(static_cast<size_t>(count));
+  control->tables.assign(static_cast<size_t>(count), nullptr);
   for (int32_t i = 0; i < count; ++i) {
     const AggregationPath* p = &paths[i];
-    AggregationLevel& output = outputs[static_cast<size_t>(i)];
+    AggregationLevel& output = control->outputs[static_cast<size_t>(i)];
     vh_level_output_init(&output, task, p, kind);
     std::vector<int32_t> dimensionOfPart(static_cast<size_t>(p->keyCount), -1);
     HierarchyProcessing* hierarchy = vh_hierarchy_path_processing(p, dimensionOfPart.data());
+    output.passKeys = count > 1 ? 1 : 0;
     AggregationHashTable* hash =
-        hashed ? vh_path_setup(task, p, memory, &output.sink, hierarchy, dimensionOfPart.data())
+        hashed ? vh_path_setup(task, p, memory, &output.sink, hierarchy, dimensionOfPart.data(),
+                               count > 1 ? 1 : 0)
                : nullptr;
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy dimensions other than character fields at a fixed place");
     if (count > 1 && hash == nullptr)
-      vh_raise_not_built("not built: several aggregation paths over sources that cannot be read again, with dimensions other than character fields at a fixed place");
-    hashes[static_cast<size_t>(i)] = hash;
+      vh_raise_not_built("not built: several aggregation paths over sources that cannot be read "
+                         "again, with dimensions not at a fixed place or of bits");
+    control->tables[static_cast<size_t>(i)] = hash;
     // A table that no sort could stand in for spills to a work file when it outgrows memory.
     if (count > 1 || hierarchy != nullptr || p->keyCount == 0) vh_agghash_allow_spill(hash);
-    if (i > 0) vh_agghash_add_companion(hashes[0], hash);
+    if (i > 0) vh_agghash_add_companion(control->tables[0], hash);
   }
+}
+
+// Makes the task the sort run of the pass's paths: the run's keys (the first path's; with
+// several paths every path's dimensions), a sort task and a sort control whose level sink is
+// the first path's level output. The caller gives the task back its kind and keys after the
+// run.
+SortControl* vh_aggregation_pass_setup(StateRecord* state, TaskDefinition* task,
+                                       AggregationPassControl* control,
+                                       const AggregationPath* paths) {
+  AggregationLevel& output = control->outputs[0];
+  output.sink.hash = control->tables[0];
+  task->keys = control->pathCount > 1 ? passKeys(paths, control->pathCount) : pathKeys(&paths[0]);
+  task->taskType = kSortTask;
+  auto* sortControl = zeroed<SortControl>();
+  sortControl->levelSink = &output.sink;
+  vhsortctl_set_current(sortControl);
+  state->task = task;
+  return sortControl;
+}
+
+void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* paths,
+              int32_t count, int32_t kind, RunStatistics** total, int64_t memory, bool hashed) {
+  AggregationPassControl pass{};
+  vh_pass_setup_paths(&pass, task, paths, count, kind, memory, hashed);
   // Runs that only the tables can serve take the parallel phase 1 whatever their size.
   bool hashOnly = count > 1;
   for (int32_t i = 0; i < count; ++i) {
     if (paths[i].keyCount == 0 || namesHierarchies(&paths[i])) hashOnly = true;
   }
-  AggregationLevel& output = outputs[0];
-  AggregationHashTable* hash = hashes[0];
-  output.sink.hash = hash;
+  AggregationHashTable* hash = pass.tables[0];
   vhaggrun_last_overflowed = 0;
-  task->keys = pathKeys(path);
-  task->taskType = kSortTask;
-  auto* control = zeroed<SortControl>();
-  control->levelSink = &output.sink;
-  vhsortctl_set_current(control);
-  state->task = task;
+  SortControl* control = vh_aggregation_pass_setup(state, task, &pass, paths);
   struct Restore {
     StateRecord* state;
     TaskDefinition* task;
@@ -242,7 +297,7 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
     return;
   }
   RunStatistics* statistics = vhsort_statistics();
-  vh_aggregation_pass_statistics(statistics, hashes.data(), count);
+  vh_aggregation_pass_statistics(statistics, pass.tables.data(), count);
   vh_statistics_accumulate(statistics, total);
 }
 

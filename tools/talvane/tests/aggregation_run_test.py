@@ -17,6 +17,9 @@ import tempfile
 import threading
 from decimal import ROUND_HALF_UP, Decimal
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from decimal_fields import packed  # noqa: E402
+
 TALVANE = os.path.abspath(sys.argv[1])
 FIELDS = ("/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, c 5 CHARACTER 2, d 7 CHARACTER 2, "
           "amt 9 EN 6\n")
@@ -51,6 +54,25 @@ def run(work, task):
     ids = [m for m in re.findall(r"Talvane : \((\w+)\)", text)
            if m not in ("PROCSTART", "VALOP", "COMPL", "ABORT")]
     return done.returncode, ids, text
+
+
+def run_fed(work, task, fifo=None, data=b""):
+    """run(work, task) while data is written into the named pipe fifo (none: no pipe); a pipe
+    the run never opened is drained here."""
+    if fifo is None:
+        return run(work, task)
+
+    def feed():
+        with open(fifo, "wb") as out:
+            out.write(data)
+    writer = threading.Thread(target=feed)
+    writer.start()
+    result = run(work, task)
+    if writer.is_alive():
+        with open(fifo, "rb") as pipe:
+            pipe.read()
+    writer.join()
+    return result
 
 
 def generate(path, count, values, seed):
@@ -264,16 +286,8 @@ def paths_over_a_pipe(work):
             ("cube of 3 over a pipe", task("a, b, c", "CUBE", inputs="pipe.dat"), {0, 1, 2},
              cube({0, 1, 2})),
             ("grand total over a pipe", grand, set(), [set()])):
-        def feed():
-            with open(fifo, "wb") as out, open(os.path.join(work, "in.dat"), "rb") as data:
-                out.write(data.read())
-        writer = threading.Thread(target=feed)
-        writer.start()
-        status, ids, out = run(work, text)
-        if writer.is_alive():  # the run never opened the pipe: drain it
-            with open(fifo, "rb") as pipe:
-                pipe.read()
-        writer.join()
+        with open(os.path.join(work, "in.dat"), "rb") as data:
+            status, ids, out = run_fed(work, text, fifo, data.read())
         if status != 0:
             fail(what, f"status {status}, {ids}\n{out}")
             continue
@@ -303,18 +317,8 @@ def short_lines_over_a_pipe(work):
                 "/FIELDS amt 1 EN 6, a 7 CHARACTER 2, b 9 CHARACTER 2\n"
                 f"/DIMENSIONSET S CUBE (a, b) ALLVALUELABELS a '{LABEL}' b '{LABEL}'\n"
                 "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-        def feed():
-            with open(fifo, "w") as out:
-                out.write("".join(lines))
-        writer = threading.Thread(target=feed)
-        if source == "pipe.txt":
-            writer.start()
-        status, ids, out = run(work, text)
-        if writer.is_alive():  # the run never opened the pipe: drain it
-            with open(fifo, "rb") as pipe:
-                pipe.read()
-        if source == "pipe.txt":
-            writer.join()
+        status, ids, out = run_fed(work, text, fifo if source == "pipe.txt" else None,
+                                   "".join(lines).encode())
         if status != 0:
             return fail(f"short lines from {source}", f"status {status}, {ids}\n{out}")
         with open(os.path.join(work, "out.txt")) as f:
@@ -325,6 +329,65 @@ def short_lines_over_a_pipe(work):
         fail("short lines", f"{counts[0]} records from the file, {counts[1]} from the pipe; "
                             f"{sorted(outputs[1] - outputs[0])[:3]} too many, "
                             f"{sorted(outputs[0] - outputs[1])[:3]} missing")
+
+
+def dimensions_of_every_kind(work):
+    """A CUBE over an edited number written as " 1", "1 " and "01", a packed decimal signed C
+    or F, a date and a text collated without case, read once from a named pipe (its six paths folded from the one
+    read) and the same task run path by path from a file: every grouping set holds one record
+    per value, as a python3 GROUP BY of the values (a group's record keeps the bytes of one of its
+    records, so the two runs are compared by value)."""
+    def make():
+        rng = random.Random(37)
+        rows, recs = [], []
+        for _ in range(30000):
+            e, p = rng.randrange(-12, 13), rng.randrange(31)
+            day, amt = rng.randrange(1, 8), rng.randrange(10)
+            c = rng.choice(["AA", "aa", "Aa", "BB", "bb", "CC"])
+            text = rng.choice(["%3d", "%-3d", "%03d"]) % e
+            pd = packed(p, 2)
+            if rng.randrange(2):
+                pd = pd[:-1] + bytes([pd[-1] | 0x0F])
+            rows.append(((e, p, day, c.upper()), amt))
+            recs.append(text.encode() + pd + c.encode() + b"2024-03-%02d" % day + b"%6d" % amt)
+        return rows, b"".join(recs)
+    rows, data = once("every kind", make)
+    with open(os.path.join(work, "kinds.dat"), "wb") as f:
+        f.write(data)
+    fifo = os.path.join(work, "kinds.pipe")
+    os.mkfifo(fifo)
+    expected = collections.Counter()
+    for kept in cube(range(4)):
+        totals = collections.defaultdict(int)
+        for values, amt in rows:
+            totals[tuple(v if i in kept else None for i, v in enumerate(values))] += amt
+        for key, total in totals.items():
+            expected[key + (total,)] += 1
+    for source in ("kinds.dat", "kinds.pipe"):
+        # Memory for the six paths in one pass: a pipe is read once.
+        text = (f"/MEMORY 200 MEGABYTES\n/COLLATINGSEQUENCE f ASCII FOLDED\n"
+                f"/INFILE {source} FIXED 23\n"
+                "/FIELDS e 1 EN 3, p 4 PD 2, c 6 CHARACTER 2 f, dt 8 DATETIME (YEAR-MM0-DD0) 10, "
+                "amt 18 EN 6\n/DIMENSIONSET S CUBE (e, p, dt, c) ALLVALUELABELS e 99 p 99 "
+                f"c '{LABEL}'\n/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        status, ids, out = run_fed(work, text, fifo if source == "kinds.pipe" else None, data)
+        if status != 0:
+            return fail(f"dimensions of every kind from {source}", f"status {status}, {ids}\n{out}")
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            lines = f.read().split(b"\n")[:-1]
+        # A dropped dimension holds its label: 99, or a date of blanks.
+        got = collections.Counter()
+        for r in lines:
+            e = int(r[0:3])
+            p = int(r[3:5].hex()[:-1])
+            day = None if r[7:17] == b" " * 10 else int(r[15:17])
+            c = r[5:7].decode().upper()
+            got[(None if e == 99 else e, None if p == 99 else p, day,
+                 None if c == LABEL else c, int(r[17:23]))] += 1
+        if got != expected:
+            fail(f"dimensions of every kind from {source}",
+                 f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                 f"{sorted(expected - got, key=str)[:3]} missing")
 
 
 def numeric_labels(work):
@@ -627,24 +690,16 @@ def spilled_paths(work):
          f"/DIMENSIONSET S CUBE (b, c) ALLVALUELABELS b '{LABEL}' c '{LABEL}'\n", {},
          cube({1, 2})),
     ]
-    os.mkfifo(os.path.join(work, "pipe.dat"))
+    fifo = os.path.join(work, "pipe.dat")
+    os.mkfifo(fifo)
+    with open(os.path.join(work, "in.dat"), "rb") as f:
+        data = f.read()
     for what, source, memory, dimensions, expansions, sets in cases:
-        def feed():
-            with open(os.path.join(work, "pipe.dat"), "wb") as out, \
-                    open(os.path.join(work, "in.dat"), "rb") as data:
-                out.write(data.read())
-        writer = threading.Thread(target=feed) if source == "pipe.dat" else None
-        if writer:
-            writer.start()
-        status, ids, text = run(work, fields.format(source=source) + GEO + memory +
-                                "/WORKSPACE .\n" + dimensions +
-                                "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n"
-                                "/OUTFILE out.dat OVERWRITE\n")
-        if writer:
-            if writer.is_alive():
-                with open(os.path.join(work, "pipe.dat"), "rb") as pipe:
-                    pipe.read()
-            writer.join()
+        status, ids, text = run_fed(work, fields.format(source=source) + GEO + memory +
+                                    "/WORKSPACE .\n" + dimensions +
+                                    "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n"
+                                    "/OUTFILE out.dat OVERWRITE\n",
+                                    fifo if source == "pipe.dat" else None, data)
         if status not in (0, 1) or not set(ids) <= {"MMNI"}:
             fail(what, f"status {status}, {ids}\n{text[-3000:]}")
             continue
@@ -665,7 +720,7 @@ def spilled_paths(work):
 def main():
     checks = (grouping_sorts, subcube_records, spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
-              numeric_labels,
+              dimensions_of_every_kind, numeric_labels,
               averages_across_levels)
     failed = 0
     for mode in MODES.values():
