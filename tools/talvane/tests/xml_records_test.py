@@ -6,10 +6,10 @@ amounts) described by an XML Schema and by a DTD, copied, sorted by /KEYS over t
 fields and selected by a condition; the same document in ISO-8859-1; /XMLEXTRACT selecting and
 renaming; id, customer and amount reformatted into a delimited file; a nillable value with its
 indicator byte; a gzip-compressed document; an XML target written by the engine read back over
-its own schema; an empty document (no records, a normal end). Each value has a fixed place: text 256 bytes left-aligned, numbers 32 right-aligned; a
-longer text is cut at a character boundary with a warning; UTF-16 documents keep their encoding
-and blanks (checked with iconv); booleans and binary values. The fixtures are vetted by xmllint
-first.
+its own schema; an empty document (no records, a normal end). Each value has a fixed place:
+text 256 bytes left-aligned, numbers 32 right-aligned; a longer text is cut at a character
+boundary with a warning; UTF-16 documents keep their encoding and blanks (checked with iconv);
+booleans and binary values. The fixtures are vetted by xmllint first.
 Usage: xml_records_test.py <talvane program>
 """
 import base64
