@@ -74,6 +74,7 @@ void Extractor::close() {
   if (!reopenable) return;
   wrapper->closeReader(reader);
   reader = nullptr;
+  currentName = "";
   wrapper->freeDtd(externalDtd);
   externalDtd = nullptr;
   // The internal subset belonged to the closed reader's document.

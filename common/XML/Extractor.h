@@ -222,10 +222,11 @@ class Extractor {
   uint32_t pc = 0;
   std::unique_ptr<ExtractRecordBuffer> recordBuffer;
   uint32_t recordsReleased = 0;  // records completely delivered
-  // State of one extraction call (currentName kept for its capacity).
+  // State of one extraction call. The current item's name is the reader's own text, which its
+  // name dictionary keeps while the reader is open.
   int nodeType = 0;
   int readResult = 1;
   bool running = false;
   bool released = false;
-  std::string currentName;
+  const char* currentName = "";
 };

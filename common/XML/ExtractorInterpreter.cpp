@@ -44,12 +44,14 @@ uint32_t byteLength(const char* text) {
   return text != nullptr ? static_cast<uint32_t>(std::strlen(text)) : 0;
 }
 
-// Whether the item's name is the instruction's. Names of one level mostly differ in length or
-// first byte, which are looked at before the bytes are compared.
-inline bool sameName(const std::string& name, const std::string& wanted) {
-  const size_t n = name.size();
-  return n == wanted.size() && (n == 0 || name[0] == wanted[0]) &&
-         std::memcmp(name.data(), wanted.data(), n) == 0;
+// Whether the item's name is the instruction's: equal bytes up to the closing NUL of both.
+// Names of one level mostly differ in their first bytes, so most answers take one or two.
+inline bool sameName(const char* name, const std::string& wanted) {
+  const char* w = wanted.c_str();
+  for (size_t i = 0; name[i] == w[i]; ++i) {
+    if (name[i] == '\0') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -122,7 +124,7 @@ void Extractor::advance() {
 
 void Extractor::setCurrentName() {
   const char* name = wrapper->getItemName(reader);
-  currentName.assign(name != nullptr ? name : "");
+  currentName = name != nullptr ? name : "";
 }
 
 uint64_t Extractor::extractRecords(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
@@ -278,7 +280,7 @@ void Extractor::run(ExtractOutputBuffer* out, ExceptionNotifier* notifier) {
         const char* v = wrapper->getAttribute(reader, text);
         if (v == nullptr) {
           report(notifier, kMsgMissingAttribute, kTerminating,
-                 {localName(text), localName(currentName.c_str()), lineText(), documentName});
+                 {localName(text), localName(currentName), lineText(), documentName});
           running = false;
           break;
         }

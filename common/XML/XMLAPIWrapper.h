@@ -146,7 +146,8 @@ class XMLAPIWrapper {
   virtual int readNext(void* reader) = 0;
   // The current item's node type (kXmlNode...).
   virtual int getNodeType(void* reader) = 0;
-  // The current item's qualified name, local name and namespace name (null for none).
+  // The current item's qualified name, local name and namespace name (null for none). The
+  // qualified name is the reader's interned text: it stays valid while the reader is open.
   virtual const char* getItemName(void* reader) = 0;
   virtual const char* getLocalName(void* reader) = 0;
   virtual const char* getNamespaceUri(void* reader) = 0;

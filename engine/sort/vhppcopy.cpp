@@ -118,16 +118,28 @@ struct BorrowedBuffer {
 
 // Appends the set's bytes to its output's buffer, writing whole units as the buffer fills. While
 // the buffer is empty, the whole units of the set are written from the set's own bytes instead of
-// copied into the buffer first: the write is over when vhofflush returns. A direct-I/O file keeps
-// its own aligned buffer.
+// copied into the buffer first: the write is over when vhofflush returns. A part of a unit left in
+// the buffer is completed from the set first, so a set is copied only up to its first unit. A
+// direct-I/O file keeps its own aligned buffer.
 void appendToOutput(CopyOutputSet* set) {
   OutputFileControl* out = set->outputs->controls[set->output];
   OutputBuffer& b = out->buffer;
   const char* from = set->bytes;
   int64_t left = set->used;
   const int64_t unit = out->blockUnit;
-  if (b.length == 0 && unit > 0 && left >= unit &&
-      (out->engineFile == nullptr || out->engineFile->direct == 0)) {
+  const bool ownBuffer = out->engineFile != nullptr && out->engineFile->direct != 0;
+  if (b.length > 0 && b.length < unit && unit > 0 && left >= 2 * unit - b.length && !ownBuffer &&
+      b.capacity - (b.start - b.base) >= unit) {
+    // The part of a unit the last flush left: completed from the set and written, so that the
+    // rest of the set goes out from its own bytes rather than through the buffer.
+    const int64_t top = unit - b.length;
+    std::memcpy(b.start + b.length, from, static_cast<size_t>(top));
+    b.length = unit;
+    from += top;
+    left -= top;
+    vhofflush(out, 0);
+  }
+  if (b.length == 0 && unit > 0 && left >= unit && !ownBuffer) {
     const int64_t whole = left - left % unit;
     {
       BorrowedBuffer borrowed{b};

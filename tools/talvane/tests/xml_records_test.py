@@ -4,12 +4,12 @@ python3's xml.etree on the same documents: 20,000 generated orders (entity and n
 references, CDATA, comments and processing instructions between records, whitespace, optional
 amounts) described by an XML Schema and by a DTD, copied, sorted by /KEYS over the document's
 fields and selected by a condition; the same document in ISO-8859-1; /XMLEXTRACT selecting and
-renaming; a nillable value with its indicator byte; a gzip-compressed document; an XML target
-written by the engine read back over its own schema; an empty document (no records, a normal
-end). Each value has a fixed place: text 256 bytes left-aligned, numbers 32 right-aligned; a
-longer text is cut at a character boundary with a warning; UTF-16 documents keep their encoding
-and blanks (checked with iconv); booleans and binary values. The fixtures are vetted by xmllint
-first.
+renaming; id, customer and amount reformatted into a delimited file; a nillable value with its
+indicator byte; a gzip-compressed document; an XML target written by the engine read back over
+its own schema; an empty document (no records, a normal end). Each value has a fixed place:
+text 256 bytes left-aligned, numbers 32 right-aligned; a longer text is cut at a character
+boundary with a warning; UTF-16 documents keep their encoding and blanks (checked with iconv);
+booleans and binary values. The fixtures are vetted by xmllint first.
 Usage: xml_records_test.py <talvane program>
 """
 import base64
@@ -147,8 +147,11 @@ def run(work, arguments):
     return done.returncode, done.stdout.decode("latin-1") + done.stderr.decode("latin-1")
 
 
-def check(case, work, arguments, expected, output="out.txt"):
-    status, text = run(work, arguments + ["/OUTFILE", output, "OVERWRITE", "STREAM", "LF"])
+def check(case, work, arguments, expected, output="out.txt", target=()):
+    """Runs the task into a file of LF lines (target: what follows the target's LF) and
+    compares the file with the expected records."""
+    status, text = run(work, arguments + ["/OUTFILE", output, "OVERWRITE", "STREAM", "LF",
+                                          *target])
     path = os.path.join(work, output)
     got = open(path, "rb").read() if os.path.exists(path) else b""
     want = b"".join(r + b"\n" for r in expected)
@@ -200,6 +203,14 @@ def main():
 
         check("schema copy", work, ["/COPY", "/INFILE", "s.xml", "XML"], lines)
         check("DTD copy", work, ["/COPY", "/INFILE", "d.xml", "XML"], dtd_lines)
+        # Order id, customer and amount into a delimited file, each value as its place holds
+        # it, against xml.etree's values laid out alike.
+        for case, document, width in (("schema", "s.xml", NUMBER), ("DTD", "d.xml", TEXT)):
+            check(case + " fields into a delimited file", work,
+                  ["/COPY", "/INFILE", document, "XML"],
+                  [b",".join((r[0].encode().ljust(TEXT), r[1].encode().ljust(TEXT),
+                              fixed(r, amount_width=width)[2 * TEXT:])) for r in records],
+                  "fields.csv", ["','", "/REFORMAT", "id,", "customer,", "amount"])
         check("schema sorted by customer and id", work,
               ["/INFILE", "s.xml", "XML", "/KEYS", "customer,", "id"], keyed)
         check("DTD sorted by customer and id", work,
