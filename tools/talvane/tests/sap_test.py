@@ -198,34 +198,6 @@ def delimited_parameter_files(work):
              "/FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN\n")
     address = "Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME FIELD nm PARAMETEREXTRACT ITEMS"
     tags = "Z_TAGS PARAMETERFILE pf PARAMETERIN TAGS TABLE {} PARAMETEREXTRACT TAGS"
-    cases = [
-        # (name, definitions, module and parameters, the calls, whether a set is rejected)
-        ("delimited field", names + "\n/FIELDS nm 1: - 1: CHARACTER\n", address,
-         ["NAME=xxsmith", 'NAME="jones"'], True),
-        ("enclosed field", names + " ENCLOSEDBY '\"'\n/FIELDS nm 1: - 1: CHARACTER\n", address,
-         ["NAME=xxsmith", "NAME=jones"], True),
-        ("part of a field", names + "\n/FIELDS nm 1:3 - 1: CHARACTER\n", address,
-         ["NAME=smith", 'NAME=ones"'], True),
-        ("derived from a delimited field",
-         names + "\n/FIELDS nm0 1: - 1: CHARACTER\n/DERIVEDFIELD nm nm0 CHARACTER 7\n", address,
-         ["NAME=xxsmith", 'NAME="jones"', "NAME=qqabcde"], False),
-        ("delimited table rows", pairs, tags.format("(k, n)"),
-         ["TAGS.K=[ab] TAGS.N=[42]", "TAGS.K=[ccc] TAGS.N=[-9]"], False),
-        ("delimited rows beside constants", pairs, tags.format("('x', 1), (k, n)"),
-         ["TAGS.K=[x,ab] TAGS.N=[1,42]", "TAGS.K=[x,ccc] TAGS.N=[1,-9]"], False),
-    ]
-    for name, definitions, module, expected, rejected in cases:
-        case = f"parameter file: {name}"
-        code, output, calls, data = run(
-            work, CONNECTION + definitions + f"/SAPINPUT sap RFM CALLREPEATEDLY {module} "
-            "ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
-        check_clean(case, output)
-        want = [f"call {module.split()[0]} {e}" for e in expected]
-        got = [line for line in calls.splitlines() if line.startswith("call ")]
-        if got != want or code != (2 if rejected else 0):
-            fail(case, f"exit {code}, calls: {got} != {want}, {output}")
-        if rejected and (output.count("(SIPV)") != 1 or "qqabcdefghijkl,3" not in output):
-            fail(case, f"messages: {output}")
     # Values of varying length beside derived ones: the reader's copy builds a record of the
     # values, so a value after a varying one is still found. A label longer than LABEL's three
     # characters rejects its set alone, shown with the record's own values.
@@ -236,18 +208,32 @@ def delimited_parameter_files(work):
     labels = ("/INFILE labels.csv ALIAS pf STREAM LF FIELDSEPARATOR ','\n"
               "/FIELDS lb 1: - 1: CHARACTER, c 2: - 2: EN\n/DERIVEDFIELD c4 c EN 4\n")
     cases = [
+        # (name, definitions, module and parameters, the calls, the rejected set's record text
+        # or None)
+        ("delimited field", names + "\n/FIELDS nm 1: - 1: CHARACTER\n", address,
+         ["NAME=xxsmith", 'NAME="jones"'], "qqabcdefghijkl,3"),
+        ("enclosed field", names + " ENCLOSEDBY '\"'\n/FIELDS nm 1: - 1: CHARACTER\n", address,
+         ["NAME=xxsmith", "NAME=jones"], "qqabcdefghijkl,3"),
+        ("part of a field", names + "\n/FIELDS nm 1:3 - 1: CHARACTER\n", address,
+         ["NAME=smith", 'NAME=ones"'], "qqabcdefghijkl,3"),
+        ("derived from a delimited field",
+         names + "\n/FIELDS nm0 1: - 1: CHARACTER\n/DERIVEDFIELD nm nm0 CHARACTER 7\n", address,
+         ["NAME=xxsmith", 'NAME="jones"', "NAME=qqabcde"], None),
+        ("delimited table rows", pairs, tags.format("(k, n)"),
+         ["TAGS.K=[ab] TAGS.N=[42]", "TAGS.K=[ccc] TAGS.N=[-9]"], None),
+        ("delimited rows beside constants", pairs, tags.format("('x', 1), (k, n)"),
+         ["TAGS.K=[x,ab] TAGS.N=[1,42]", "TAGS.K=[x,ccc] TAGS.N=[1,-9]"], None),
         ("delimited field beside a derived value", pairs + "/DERIVEDFIELD n4 n EN 4\n",
-         tags.format("(k, n4)"), ["TAGS.K=[ab] TAGS.N=[42]", "TAGS.K=[ccc] TAGS.N=[-9]"],
-         False),
+         tags.format("(k, n4)"), ["TAGS.K=[ab] TAGS.N=[42]", "TAGS.K=[ccc] TAGS.N=[-9]"], None),
         ("varying value before a derived one", labels,
          "Z_LABEL PARAMETERFILE pf PARAMETERIN LABEL FIELD lb PARAMETERIN COUNT FIELD c4 "
          "PARAMETEREXTRACT RESULT",
-         ["LABEL=ab COUNT=4", "LABEL= COUNT=7", "LABEL=xyz COUNT=12"], True),
+         ["LABEL=ab COUNT=4", "LABEL= COUNT=7", "LABEL=xyz COUNT=12"], "abcd"),
         ("varying values in a table beside derived ones", labels.replace("labels", "tags"),
          "Z_TAGS PARAMETERFILE pf PARAMETERIN TAGS TABLE (lb, c4), ('q', 1) "
          "PARAMETEREXTRACT TAGS",
          ["TAGS.K=[ab,q] TAGS.N=[4,1]", "TAGS.K=[abcd,q] TAGS.N=[9,1]",
-          "TAGS.K=[xyz,q] TAGS.N=[12,1]"], False),
+          "TAGS.K=[xyz,q] TAGS.N=[12,1]"], None),
     ]
     for name, definitions, module, expected, rejected in cases:
         case = f"parameter file: {name}"
@@ -259,7 +245,7 @@ def delimited_parameter_files(work):
         got = [line for line in calls.splitlines() if line.startswith("call ")]
         if got != want or code != (2 if rejected else 0) or "not built" in output:
             fail(case, f"exit {code}, calls: {got} != {want}, {output}")
-        if rejected and (output.count("(SIPV)") != 1 or "abcd" not in output):
+        if rejected and (output.count("(SIPV)") != 1 or rejected not in output):
             fail(case, f"messages: {output}")
 
 
