@@ -13,7 +13,8 @@
 #   bench/odbc_transfer_compare.sh [rows] [build directory]
 #
 # rows defaults to 1000000; the build directory to build/release (Release, benchmarks on).
-# TLV_ODBC_EXTRACT_ONLY=1 stops after the extraction.
+# TLV_ODBC_EXTRACT_ONLY=1 stops after the extraction; TLV_ODBC_OPTIONS=1 runs the extraction
+# again under each of psqlODBC's fetch options (below).
 set -eu
 rows=${1:-1000000}
 . "$(dirname "$0")/prepare.sh"
@@ -69,6 +70,30 @@ sed -i 's/^UseDeclareFetch = 1/UseDeclareFetch = 0/' "$server/odbc.ini"
 tlv_measure "ODBC read, whole result at once" "$bench" extract "$work/records.bin"
 echo "  (timed part: $(cat "$work/run.log") seconds rows)"
 sed -i 's/^UseDeclareFetch = 0/UseDeclareFetch = 1/' "$server/odbc.ini"
+# The data source's options a user sets for psqlODBC, each run by the bare fetch loop (row arrays
+# of 1,000 and of 32,767 rows, the read statement's own count for these records) and by
+# `talvane`, with psql again in the same run: TLV_ODBC_OPTIONS=1.
+if [ "${TLV_ODBC_OPTIONS:-0}" = 1 ]; then
+  cp "$server/odbc.ini" "$work/odbc.ini.fixture"
+  for options in "UseDeclareFetch=1 Fetch=10000" "UseDeclareFetch=1 Fetch=100000" \
+                 "UseDeclareFetch=1 Fetch=1000" "UseDeclareFetch=0" \
+                 "UseDeclareFetch=0 UseServerSidePrepare=0"; do
+    cp "$work/odbc.ini.fixture" "$server/odbc.ini"
+    for option in $options; do
+      key=${option%%=*}
+      sed -i "/^$key = /d" "$server/odbc.ini"
+      sed -i "/^\[pgtest\]/a $key = ${option#*=}" "$server/odbc.ini"
+    done
+    echo "options: $options"
+    tlv_measure "  psql \\copy to file" psql -X -q -At -h 127.0.0.1 -p "$port" -U talvane \
+      -d talvane -c "\\copy (select id, name, city, amount from items) to '$work/psql.txt'"
+    for array in 1000 32767; do
+      tlv_measure "  bare fetch loop, $array rows" "$bench" bare-extract "$work/bare.bin" "$array"
+    done
+    tlv_measure "  talvane /DBINPUT to file" sh -c "\"$program\" <\"$work/extract.task\""
+  done
+  cp "$work/odbc.ini.fixture" "$server/odbc.ini"
+fi
 [ "${TLV_ODBC_EXTRACT_ONLY:-0}" = 1 ] && exit 0
 
 # Loading: the writer's own parameter-array size is given to the bare loop.

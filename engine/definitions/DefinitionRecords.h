@@ -261,6 +261,9 @@ struct OutputEntry {
   int32_t targetKind;             // 1 caller fetches, 2 file or other target
   TargetSpecification* targetSpecification;
   OutputEntry* next;
+  // A target the caller fetches whose reformat's values make set-of-values records: the
+  // descriptor (a RecordDescriptor) that builds them, one value per reformat item; else null.
+  void* recordBuilder;
 };
 
 // One workspace (sortwork) directory added to a task.

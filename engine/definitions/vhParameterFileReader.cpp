@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/varninternal.h"
 #include "engine/api/vhinvoc.h"
@@ -39,7 +40,8 @@ ParameterFileReader::~ParameterFileReader() {
 }
 
 void ParameterFileReader::prepare(InputEntry* first, InputEntry* last, int32_t recordLength,
-                                  LayoutItem* reformat, int32_t reformatCount) {
+                                  LayoutItem* reformat, int32_t reformatCount,
+                                  const RecordDescriptor* importRecord) {
   if (first == nullptr) reportInternalError(kSource, 1);
   auto* task = static_cast<TaskDefinition*>(vhgtmef(sizeof(TaskDefinition)));
   vhipstrc(task);
@@ -55,6 +57,10 @@ void ParameterFileReader::prepare(InputEntry* first, InputEntry* last, int32_t r
   if (reformat != nullptr) {
     output->reformat = reformat;
     output->reformatItemCount = reformatCount;
+    if (importRecord != nullptr) {
+      builder_.reset(dynamic_cast<RecordDescriptor*>(importRecord->clone()));
+      output->recordBuilder = builder_.get();
+    }
   }
   vhaddinf_link_output(output, task);
   task->taskType = kCopyTask;

@@ -3,7 +3,7 @@
 // internal invocation when the module's read starts, and hands the read statement the output
 // records one by one: the parameter files' records as the engine reads them (the import record
 // descriptor places each parameter-file field where it lies in them), or, when a value has no
-// fixed place in them, the values one after the other as a reformat of the copy writes them.
+// fixed place in them, a record of the values as a reformat of the copy builds it.
 //
 // Life: prepared while the task's options are validated (in the creating invocation); started,
 // read to the end and finished by the read statement on its stage thread, which the reader
@@ -12,11 +12,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/DatabaseIo/ImportParameterReader.h"
 #include "engine/execution/InternalInvocationProcess.h"
 
+class RecordDescriptor;
 struct InputEntry;
 struct LayoutItem;
 struct TaskDefinition;
@@ -30,11 +32,13 @@ class ParameterFileReader : public InternalInvocationOutputReader, public Import
   ParameterFileReader& operator=(const ParameterFileReader&) = delete;
 
   // Builds the copy task: a source copied from each parameter-file entry from first to last and
-  // a target fetched by the caller, with the reformat when one is given (its items one after
-  // the other make the records handed out). recordLength is the longest import record the
-  // descriptor reads (its fields' ends). A missing first entry is an internal error.
+  // a target fetched by the caller, with the reformat when one is given: its items one after
+  // the other make the records handed out, or, given the import record descriptor (a
+  // set-of-values one, whose values the items give in order), a copy of it builds them.
+  // recordLength is the longest import record. A missing first entry is an internal error.
   void prepare(InputEntry* first, InputEntry* last, int32_t recordLength,
-               LayoutItem* reformat = nullptr, int32_t reformatCount = 0);
+               LayoutItem* reformat = nullptr, int32_t reformatCount = 0,
+               const RecordDescriptor* importRecord = nullptr);
 
   // Creates, sets up and runs the internal invocation; false when one of those calls failed
   // (the internal invocation has reported why).
@@ -59,6 +63,7 @@ class ParameterFileReader : public InternalInvocationOutputReader, public Import
   void takeOverDefinitions();
 
   TaskDefinition* copyTask_ = nullptr;  // in the creating invocation's general area
+  std::unique_ptr<RecordDescriptor> builder_;  // the copy of the import record descriptor
   int creator_ = 0;                     // the invocation that made the reader
   int handle_ = 0;                      // the internal invocation, 0 when none
   std::vector<char> buffer_;            // one record

@@ -6,6 +6,7 @@
 
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/FieldHandling/RecordDescriptorImp.h"
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/UserRecordDescriptor.h"
 #include "common/Generic/Utilities/ColumnNumberPlaceholder.h"
 #include "common/Generic/Utilities/CountedTextString.h"
@@ -145,9 +146,8 @@ bool TDatabaseFunctionAccessParams::addImportParameter(ImportParameterSpec* para
     int32_t type = 0;
     int32_t bits = 0;
     vhctvini_constant_image(parameter->value, &bytes, &length, &type, &bits);
-    descriptor_->addConstantValue(*field->getValueId(), field->getValueFormat(),
-                                  static_cast<const unsigned char*>(bytes),
-                                  static_cast<uint32_t>(length));
+    addConstant(*field->getValueId(), field->getValueFormat(),
+                static_cast<const unsigned char*>(bytes), static_cast<uint32_t>(length));
   } else {
     // Placed once every import value is known (placeFileValues).
     fileValues_.push_back({field.get(), parameter->value, fixedPlaceField(parameter->value)});
@@ -188,7 +188,13 @@ void TDatabaseFunctionAccessParams::placeFileValues() {
                                           state, &options, pairs);
     recordLength_ = kLongestRecord;
   }
-  uint32_t next = 0;
+  if (!named) {
+    // Values without a place in the records (derived ones among them): the reader's copy builds
+    // a record of the values, fixed ones at fixed places, those of varying length behind them
+    // through their offsets.
+    descriptor_ = std::move(valueSet_);
+  }
+  auto* set = dynamic_cast<SetOfValuesRecordDescriptor*>(descriptor_.get());
   LayoutItem* last = nullptr;
   for (const FileValue& value : fileValues_) {
     const ValueFormat* format = value.spec->getValueFormat();
@@ -212,12 +218,6 @@ void TDatabaseFunctionAccessParams::placeFileValues() {
       fileFields_.push_back(value.field);
       continue;
     }
-    // A value without a place in the records (a derived value): the reader's copy writes the
-    // values one after the other, each in its import format.
-    if (!format->isFixedLength()) {
-      vh_raise_not_built(
-          "not built: parameter-file values of varying length beside derived values");
-    }
     LayoutItem* item = nullptr;
     vh_new_layout_item(&item);
     item->itemValue = value.value;
@@ -225,11 +225,16 @@ void TDatabaseFunctionAccessParams::placeFileValues() {
     else last->next = item;
     last = item;
     ++reformatCount_;
-    descriptor_->addPositionalField(*value.spec->getValueId(), next, format);
-    next += format->getByteLength();
-    recordLength_ = next;
+    set->addValue(*value.spec->getValueId(), format);
     if (value.field != nullptr) fileFields_.push_back(value.field);
   }
+  if (!named) recordLength_ = descriptor_->getMaximumLength();
+}
+
+void TDatabaseFunctionAccessParams::addConstant(const ValueId& id, const ValueFormat* format,
+                                                const unsigned char* bytes, uint32_t length) {
+  descriptor_->addConstantValue(id, format, bytes, length);
+  valueSet_->addConstantValue(id, format, bytes, length);
 }
 
 bool TDatabaseFunctionAccessParams::addImportTable(ImportParameterSpec* parameter,
@@ -395,10 +400,11 @@ bool TDatabaseFunctionAccessParams::addImportTable(ImportParameterSpec* paramete
         }
       }
       rowIds.push_back(std::make_unique<ColumnValueId>(rowName));
-      descriptor_->addConstantValue(*rowIds.back(), &columnFormat, bytes.data(), written);
+      addConstant(*rowIds.back(), &columnFormat, bytes.data(), written);
       parts.push_back(rowIds.back().get());
     }
     descriptor_->addCompositeValue(*field->getValueId(), parts, &columnFormat);
+    valueSet_->addCompositeValue(*field->getValueId(), parts, &columnFormat);
     importPaths_.push_back(std::move(path));
     importFields_.push_back(std::move(field));
   }
@@ -440,6 +446,7 @@ bool TDatabaseFunctionAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forT
     context.recordLengths = kLengths;
     descriptor_.reset(newUserRecordDescriptor());
     dynamic_cast<UserRecordDescriptor&>(*descriptor_).createDefaultScanner();
+    valueSet_.reset(newSetOfValuesRecordDescriptor());
     for (ImportParameterSpec* parameter = function_->importFirst; parameter != nullptr;
          parameter = parameter->next) {
       if (!addImportParameter(parameter, &context)) {
@@ -449,12 +456,14 @@ bool TDatabaseFunctionAccessParams::setUp(DatabaseSourceSpec& spec, int32_t forT
     }
   }
   if (result) placeFileValues();
+  valueSet_.reset();
   if (result && repeatedly) {
     // With constants only the module is still called once per parameter-file record.
     reader_ = new ParameterFileReader();
     objectcollector_current()->add(reader_);
     reader_->prepare(function_->parameterFileFirst, function_->parameterFileLast,
-                     static_cast<int32_t>(recordLength_), reformat_, reformatCount_);
+                     static_cast<int32_t>(recordLength_), reformat_, reformatCount_,
+                     reformat_ != nullptr ? descriptor_.get() : nullptr);
   } else if (result && !fileValues_.empty()) {
     vhck_report(kMsgFieldInCallOnce, 32, &function_->functionLocation);
   }

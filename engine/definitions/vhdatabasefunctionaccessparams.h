@@ -7,10 +7,11 @@
 // HalvornEngineDatabaseFunctionAccessParams.
 //
 // The import record is what the parameter-file reader hands out: the file's records, where
-// every value is a field at a fixed place or a delimited field of a delimited file, else the
-// values one after the other in their import formats (with constants only, the file's records,
-// of which no byte is read); the constants are values of the descriptor without a place, a table
-// column the composite of its rows.
+// every value is a field at a fixed place or a delimited field of a delimited file, else a
+// set-of-values record of the values in their import formats, which the reader's copy builds
+// (fixed values at fixed places, values of varying length behind them through their offsets);
+// with constants only, the file's records, of which no byte is read. The constants are values of
+// the descriptor without a place, a table column the composite of its rows.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct FunctionModuleSpec;
 struct ImportParameterSpec;
 struct TaskDefinition;
 struct ValueAttributes;
+class ValueFormat;
+class ValueId;
 
 class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
                                       public HalvornEngineDatabaseFunctionAccessParams {
@@ -72,11 +75,15 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   bool bindParameterFile(FunctionModuleSpec* function);
   // Places the parameter-file values in the import record: where each lies in the file's
   // records when every one is a field at a fixed place or a delimited field of a delimited
-  // file (read by the file's separators and enclosing pairs), else one after the other as the
-  // reader's reformat writes them.
+  // file (read by the file's separators and enclosing pairs), else as values of the set-of-values
+  // record the reader's reformat builds.
   void placeFileValues();
   // Whether a parameter file is read as delimited records.
   bool delimitedParameterFile() const;
+  // A constant of the import record, in both forms the record may take until the parameter-file
+  // values are placed.
+  void addConstant(const ValueId& id, const ValueFormat* format, const unsigned char* bytes,
+                   uint32_t length);
 
   struct FileValue {
     TDatabaseFieldSpec* spec;  // the import field's
@@ -93,9 +100,12 @@ class TDatabaseFunctionAccessParams : public TDatabaseAccessParams,
   std::vector<std::unique_ptr<TDatabaseFieldSpec>> rowFields_;  // table rows from the file
   LayoutItem* reformat_ = nullptr;  // the reader's, in the permanent area; null when not needed
   int32_t reformatCount_ = 0;
-  uint32_t recordLength_ = 0;  // the parameter-file fields' bytes
+  uint32_t recordLength_ = 0;  // the longest import record
   ParameterFileReader* reader_ = nullptr;  // the invocation's object collector owns it
   std::unique_ptr<RecordDescriptor> descriptor_;
+  // The set-of-values form of the import record, kept beside the other while the import values
+  // are added; the record's form once the parameter-file values are placed.
+  std::unique_ptr<RecordDescriptor> valueSet_;
   std::vector<std::vector<std::string>> extractNames_;
   FunctionModuleSpec* function_ = nullptr;
 };

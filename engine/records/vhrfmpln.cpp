@@ -981,9 +981,12 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
       if (list == nullptr) vhperr_raise_pending();
     }
     int32_t made = 0;
-    // An XML target whose layout has values of varying length gets its records built by the
-    // layout's record descriptor from the steps' values.
+    // An XML target whose layout has values of varying length, and a caller's target given a
+    // record builder, get their records built by that record descriptor from the steps' values.
     RecordDescriptor* builder = list != nullptr ? vhxmloutput_record_builder(entry) : nullptr;
+    if (list != nullptr && entry->recordBuilder != nullptr) {
+      builder = static_cast<RecordDescriptor*>(entry->recordBuilder);
+    }
     plan->entries[i] = list != nullptr
                            ? listEntry(&context, side, settings, list, conversion,
                                        separatorLength, &made, builder != nullptr)

@@ -198,21 +198,42 @@ def delimited_parameter_files(work):
              "/FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN\n")
     address = "Z_ADDRESS PARAMETERFILE pf PARAMETERIN NAME FIELD nm PARAMETEREXTRACT ITEMS"
     tags = "Z_TAGS PARAMETERFILE pf PARAMETERIN TAGS TABLE {} PARAMETEREXTRACT TAGS"
+    # Values of varying length beside derived ones: the reader's copy builds a record of the
+    # values, so a value after a varying one is still found. A label longer than LABEL's three
+    # characters rejects its set alone, shown with the record's own values.
+    with open(os.path.join(work, "labels.csv"), "w") as f:
+        f.write("ab,4\n,7\nabcd,9\nxyz,12\n")
+    with open(os.path.join(work, "tags.csv"), "w") as f:
+        f.write("ab,4\nabcd,9\nxyz,12\n")
+    labels = ("/INFILE labels.csv ALIAS pf STREAM LF FIELDSEPARATOR ','\n"
+              "/FIELDS lb 1: - 1: CHARACTER, c 2: - 2: EN\n/DERIVEDFIELD c4 c EN 4\n")
     cases = [
-        # (name, definitions, module and parameters, the calls, whether a set is rejected)
+        # (name, definitions, module and parameters, the calls, the rejected set's record text
+        # or None)
         ("delimited field", names + "\n/FIELDS nm 1: - 1: CHARACTER\n", address,
-         ["NAME=xxsmith", 'NAME="jones"'], True),
+         ["NAME=xxsmith", 'NAME="jones"'], "qqabcdefghijkl,3"),
         ("enclosed field", names + " ENCLOSEDBY '\"'\n/FIELDS nm 1: - 1: CHARACTER\n", address,
-         ["NAME=xxsmith", "NAME=jones"], True),
+         ["NAME=xxsmith", "NAME=jones"], "qqabcdefghijkl,3"),
         ("part of a field", names + "\n/FIELDS nm 1:3 - 1: CHARACTER\n", address,
-         ["NAME=smith", 'NAME=ones"'], True),
+         ["NAME=smith", 'NAME=ones"'], "qqabcdefghijkl,3"),
         ("derived from a delimited field",
          names + "\n/FIELDS nm0 1: - 1: CHARACTER\n/DERIVEDFIELD nm nm0 CHARACTER 7\n", address,
-         ["NAME=xxsmith", 'NAME="jones"', "NAME=qqabcde"], False),
+         ["NAME=xxsmith", 'NAME="jones"', "NAME=qqabcde"], None),
         ("delimited table rows", pairs, tags.format("(k, n)"),
-         ["TAGS.K=[ab] TAGS.N=[42]", "TAGS.K=[ccc] TAGS.N=[-9]"], False),
+         ["TAGS.K=[ab] TAGS.N=[42]", "TAGS.K=[ccc] TAGS.N=[-9]"], None),
         ("delimited rows beside constants", pairs, tags.format("('x', 1), (k, n)"),
-         ["TAGS.K=[x,ab] TAGS.N=[1,42]", "TAGS.K=[x,ccc] TAGS.N=[1,-9]"], False),
+         ["TAGS.K=[x,ab] TAGS.N=[1,42]", "TAGS.K=[x,ccc] TAGS.N=[1,-9]"], None),
+        ("delimited field beside a derived value", pairs + "/DERIVEDFIELD n4 n EN 4\n",
+         tags.format("(k, n4)"), ["TAGS.K=[ab] TAGS.N=[42]", "TAGS.K=[ccc] TAGS.N=[-9]"], None),
+        ("varying value before a derived one", labels,
+         "Z_LABEL PARAMETERFILE pf PARAMETERIN LABEL FIELD lb PARAMETERIN COUNT FIELD c4 "
+         "PARAMETEREXTRACT RESULT",
+         ["LABEL=ab COUNT=4", "LABEL= COUNT=7", "LABEL=xyz COUNT=12"], "abcd"),
+        ("varying values in a table beside derived ones", labels.replace("labels", "tags"),
+         "Z_TAGS PARAMETERFILE pf PARAMETERIN TAGS TABLE (lb, c4), ('q', 1) "
+         "PARAMETEREXTRACT TAGS",
+         ["TAGS.K=[ab,q] TAGS.N=[4,1]", "TAGS.K=[abcd,q] TAGS.N=[9,1]",
+          "TAGS.K=[xyz,q] TAGS.N=[12,1]"], None),
     ]
     for name, definitions, module, expected, rejected in cases:
         case = f"parameter file: {name}"
@@ -222,19 +243,35 @@ def delimited_parameter_files(work):
         check_clean(case, output)
         want = [f"call {module.split()[0]} {e}" for e in expected]
         got = [line for line in calls.splitlines() if line.startswith("call ")]
-        if got != want or code != (2 if rejected else 0):
+        if got != want or code != (2 if rejected else 0) or "not built" in output:
             fail(case, f"exit {code}, calls: {got} != {want}, {output}")
-        if rejected and (output.count("(SIPV)") != 1 or "qqabcdefghijkl,3" not in output):
+        if rejected and (output.count("(SIPV)") != 1 or rejected not in output):
             fail(case, f"messages: {output}")
-    # A delimited field beside a derived value would need the reader's copy to write a value of
-    # varying length: stopped by name, before any call.
-    case = "parameter file: delimited field beside a derived value"
-    code, output, calls, data = run(
-        work, CONNECTION + pairs + "/DERIVEDFIELD n4 n EN 4\n/SAPINPUT sap RFM CALLREPEATEDLY "
-        + tags.format("(k, n4)") + " ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
-    stop = "not built: parameter-file values of varying length beside derived values"
-    if code != 2 or "call " in calls or stop not in output:
-        fail(case, f"exit {code}, calls: {calls}, {output}")
+
+
+def constants(work):
+    """Constants written in their own encoding or form reach the module as the texts, bytes and
+    dates they stand for: UTF-8 and locale texts, hexadecimal bytes, dates and times as text."""
+    cases = [
+        # (module and parameters, the call the stand-in logs, in UTF-8)
+        ("Z_ADDRESS PARAMETERIN NAME VALUE U'smith' PARAMETEREXTRACT ITEMS", "NAME=smith"),
+        ("Z_ADDRESS PARAMETERIN NAME VALUE L'smith' PARAMETEREXTRACT ITEMS", "NAME=smith"),
+        ('Z_ADDRESS PARAMETERIN NAME VALUE X"736D697468" PARAMETEREXTRACT ITEMS', "NAME=smith"),
+        ("Z_ADDRESS PARAMETERIN NAME VALUE U'Z\u00fcrich' PARAMETEREXTRACT ITEMS",
+         "NAME=Z\u00fcrich"),
+        ("Z_DATES PARAMETERIN DAY VALUE '2026-12-14' PARAMETEREXTRACT RESULT", "DAY=20261214"),
+        ("Z_DATES PARAMETERIN TIME VALUE '10:11:12' PARAMETEREXTRACT RESULT", "TIME=101112"),
+    ]
+    for module, expected in cases:
+        case = f"constant {module.split()[4]}"
+        code, output, calls, data = run(
+            work, CONNECTION + f"/SAPINPUT sap RFM CALLONCE {module} ALIAS src\n/COPY\n"
+            "/OUTFILE out.txt OVERWRITE\n")
+        check_clean(case, output)
+        want = f"call {module.split()[0]} {expected}\n".encode().decode("latin-1")
+        got = "".join(line + "\n" for line in calls.splitlines() if line.startswith("call "))
+        if code != 0 or got != want or "not built" in output:
+            fail(case, f"exit {code}, calls: {got!r} != {want!r}, {output}")
 
 
 def every_leaf(work):
@@ -486,6 +523,7 @@ def main():
         call_once(work)
         call_repeatedly(work)
         delimited_parameter_files(work)
+        constants(work)
         every_leaf(work)
         import_tables(work)
         table_values(work)

@@ -35,6 +35,7 @@ TEST(OdbcColumnFormat, ValueTypesAndValueFormatsOfTheTypeCodes) {
       {32, 26, 26, false, 3, false, false, 0},   // TYPE_TIMESTAMP: bound by the bind layer
       {16, 10, 10, false, 0, false, false, 0},   // DATE
       {20, 36, 36, false, 0, false, false, 0},   // GUID
+      {27, 8, 8, false, 0, false, false, 0},     // TIME
       {23, 8190, 8190, false, 0, false, false, 0},  // LONGVARCHAR without large objects
       {23, 8190, 8190, true, 6, true, false, 0},    // and with them
   };
