@@ -1679,6 +1679,30 @@ TEST_F(OracleDirectPath, ARefusedRowAmongManyBindBuffersIsTheOnlyOneLeftOut) {
             1u);
 }
 
+TEST_F(OracleDirectPath, ALargeObjectColumnFallsBackToInsertsWithoutAMessage) {
+  // NAME as text: a CLOB column, which the direct path cannot load.
+  ASSERT_EQ(superPsql("drop table if exists \"SCOTT\".\"LCLB\";"
+                      "create table \"SCOTT\".\"LCLB\"(\"ID\" numeric(10), \"NAME\" text,"
+                      " \"AMOUNT\" numeric(9,2), \"DAY\" date);"
+                      "grant all on \"SCOTT\".\"LCLB\" to public;"
+                      "insert into \"SCOTT\".\"LSRC\" select i, 'n' || i, i, null"
+                      " from generate_series(1, 30) i;"),
+            "");
+  readLoadSource();
+  std::unique_ptr<WriteSqlStatement> writer(connection_->createStatementToWrite(2, 1));
+  writer->setRecordDescriptor(reader_->getRecordDescriptor());
+  writer->setRecordLayout(reader_->getRecordLayout());
+  writer->setTableNameAndColumns("SCOTT.LCLB", {"ID", "NAME", "AMOUNT", "DAY"});
+  write(*writer);
+  EXPECT_FALSE(static_cast<Oci8DirectPathWriteSqlStatement*>(writer.get())->isDirectPathInUse());
+  EXPECT_EQ(server().psql("select count(*), min(\"NAME\"), sum(\"ID\") from \"SCOTT\".\"LCLB\";"),
+            "30|n1|465\n");
+  EXPECT_TRUE(messages_.all(2089).empty());
+  EXPECT_EQ(countStarting("OCIDirPathPrepare"), 0u);
+  EXPECT_EQ(countStarting("OCIDirPathLoadStream"), 0u);
+  superPsql("drop table \"SCOTT\".\"LCLB\";");
+}
+
 TEST_F(OracleDirectPath, EveryReasonAgainstItFallsBackToInsertsWithOneMessage) {
   const struct {
     const char* name;
