@@ -14,31 +14,26 @@
 // programs.
 #include <dlfcn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/DatabaseIo/FieldInformation.h"
+// The tests' PostgreSQL server (its test fixture class is never made here).
+#include <gtest/gtest.h>
+
+#include "common/DatabaseIo/ODBC/tests/PostgresServer.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseDriver.h"
 #include "common/DatabaseIo/Oracle/Oci8DirectPathWriteSqlStatement.h"
 #include "common/DatabaseIo/Oracle/OciServiceWrapper.h"
-#include "common/DatabaseIo/RecordLayout.h"
+#include "common/DatabaseIo/Oracle/tests/RecordFields.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
 #include "common/MessageFormatting/StatusMessage.h"
-#include "common/StageController/ColumnValueId.h"
-#include "common/ValueHandling/DatePattern.h"
-#include "common/ValueHandling/EditedNumericFormattingOptions.h"
-#include "common/ValueHandling/ValueFormatCreator.h"
 
 // The stand-in DBMS of the database layer's tests, compiled into this program
 // (the run environment).
@@ -49,70 +44,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Standard output and error of a shell command.
-std::string command(const std::string &text) {
-  std::string output;
-  FILE *pipe = popen(text.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The Oracle tests' PostgreSQL cluster (tests/data/pgserver.sh) in a folder of
-// the build tree, stopped and removed with the object; psql runs as the role
-// "talvane".
-class Cluster {
- public:
-  Cluster() {
-    std::string base = std::string(TALVANE_BINARY_DIR) + "/pg-bench.XXXXXX";
-    if (mkdtemp(&base[0]) == nullptr) return;
-    dir = base;
-    script_ = std::string(TALVANE_TEST_DATA) + "/pgserver.sh";
-    const int status = std::system(
-        ("bash '" + script_ + "' start '" + dir + "' > '" + dir + "/start.log' 2>&1").c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      failure = readFile(dir + "/start.log");
-      return;
-    }
-    port = readFile(dir + "/port");
-    while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
-    started = true;
-  }
-  Cluster(const Cluster &) = delete;
-  Cluster &operator=(const Cluster &) = delete;
-  ~Cluster() {
-    if (dir.empty()) return;
-    std::system(("bash '" + script_ + "' stop '" + dir + "' > /dev/null 2>&1").c_str());
-    std::system(("rm -rf '" + dir + "'").c_str());
-  }
-  std::string psql(const std::string &sql) const {
-    const std::string file = dir + "/query.sql";
-    std::ofstream(file, std::ios::trunc) << "set client_min_messages = warning;\n" << sql;
-    return command(
-        "PGPASSWORD=secret psql -X -q -At -F'|' -v ON_ERROR_STOP=1 "
-        "-h 127.0.0.1 -p " +
-        port + " -U talvane -d talvane -f '" + file + "' 2>&1");
-  }
-
-  std::string dir;
-  std::string port;
-  bool started = false;
-  std::string failure;
-
- private:
-  std::string script_;
-};
-
 int64_t nanosecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
 }
@@ -121,18 +52,22 @@ int64_t nanosecondsSince(Clock::time_point start) {
 // else is passed on unchanged.
 class TimingWrapper : public OciServiceWrapper {
  public:
-  explicit TimingWrapper(OciServiceWrapper *inner) : inner_(inner) {}
+  explicit TimingWrapper(OciServiceWrapper* inner) : inner_(inner) {}
 
   // A column array's work starts with its first row and ends with its reset.
-  int32_t OCIDirPathColArrayRowGet(void *columnArray, void *error, uint32_t row, uint8_t ***values,
-                                   uint32_t **lengths, uint8_t **flags) override {
+  int32_t OCIDirPathColArrayRowGet(void* columnArray, void* error, uint32_t row, uint8_t*** values,
+                                   uint32_t** lengths, uint8_t** flags) override {
     if (row == 0 && !arrayOpen_) {
       arrayOpen_ = true;
       arrayStart_ = Clock::now();
+      if (!firstArray_) {
+        firstArray_ = true;
+        phasesStart = arrayStart_;
+      }
     }
     return inner_->OCIDirPathColArrayRowGet(columnArray, error, row, values, lengths, flags);
   }
-  int32_t OCIDirPathColArrayReset(void *columnArray, void *error) override {
+  int32_t OCIDirPathColArrayReset(void* columnArray, void* error) override {
     const int32_t status = inner_->OCIDirPathColArrayReset(columnArray, error);
     if (arrayOpen_) {
       columnArrays += nanosecondsSince(arrayStart_);
@@ -140,268 +75,237 @@ class TimingWrapper : public OciServiceWrapper {
     }
     return status;
   }
-  int32_t OCIDirPathLoadStream(void *context, void *stream, void *error) override {
+  int32_t OCIDirPathLoadStream(void* context, void* stream, void* error) override {
     const Clock::time_point start = Clock::now();
     const int32_t status = inner_->OCIDirPathLoadStream(context, stream, error);
     streams += nanosecondsSince(start);
+    lastStreamEnd = Clock::now().time_since_epoch().count();
     ++streamLoads;
     return status;
   }
 
   int32_t OCIInitialize(uint32_t mode) override { return inner_->OCIInitialize(mode); }
-  int32_t OCIEnvInit(void **environment, uint32_t mode, size_t extraMemory,
-                     void **userMemory) override {
+  int32_t OCIEnvInit(void** environment, uint32_t mode, size_t extraMemory,
+                     void** userMemory) override {
     return inner_->OCIEnvInit(environment, mode, extraMemory, userMemory);
   }
-  int32_t OCIHandleAlloc(const void *parent, void **handle, uint32_t type, size_t extraMemory,
-                         void **userMemory) override {
+  int32_t OCIHandleAlloc(const void* parent, void** handle, uint32_t type, size_t extraMemory,
+                         void** userMemory) override {
     return inner_->OCIHandleAlloc(parent, handle, type, extraMemory, userMemory);
   }
-  int32_t OCIHandleFree(void *handle, uint32_t type) override {
+  int32_t OCIHandleFree(void* handle, uint32_t type) override {
     return inner_->OCIHandleFree(handle, type);
   }
-  int32_t OCIErrorGet(void *handle, uint32_t record, char *sqlState, int32_t *code, char *buffer,
+  int32_t OCIErrorGet(void* handle, uint32_t record, char* sqlState, int32_t* code, char* buffer,
                       uint32_t size, uint32_t type) override {
     return inner_->OCIErrorGet(handle, record, sqlState, code, buffer, size, type);
   }
-  int32_t OCISessionBegin(void *service, void *error, void *session, uint32_t credentials,
+  int32_t OCISessionBegin(void* service, void* error, void* session, uint32_t credentials,
                           uint32_t mode) override {
     return inner_->OCISessionBegin(service, error, session, credentials, mode);
   }
-  int32_t OCISessionEnd(void *service, void *error, void *session, uint32_t mode) override {
+  int32_t OCISessionEnd(void* service, void* error, void* session, uint32_t mode) override {
     return inner_->OCISessionEnd(service, error, session, mode);
   }
-  int32_t OCIServerAttach(void *server, void *error, const char *connectString, int32_t length,
+  int32_t OCIServerAttach(void* server, void* error, const char* connectString, int32_t length,
                           uint32_t mode) override {
     return inner_->OCIServerAttach(server, error, connectString, length, mode);
   }
-  int32_t OCIServerDetach(void *server, void *error, uint32_t mode) override {
+  int32_t OCIServerDetach(void* server, void* error, uint32_t mode) override {
     return inner_->OCIServerDetach(server, error, mode);
   }
-  int32_t OCIServerVersion(void *handle, void *error, char *buffer, uint32_t size,
+  int32_t OCIServerVersion(void* handle, void* error, char* buffer, uint32_t size,
                            uint8_t handleType) override {
     return inner_->OCIServerVersion(handle, error, buffer, size, handleType);
   }
-  int32_t OCIAttrGet(const void *handle, uint32_t handleType, void *value, uint32_t *size,
-                     uint32_t attribute, void *error) override {
+  int32_t OCIAttrGet(const void* handle, uint32_t handleType, void* value, uint32_t* size,
+                     uint32_t attribute, void* error) override {
     return inner_->OCIAttrGet(handle, handleType, value, size, attribute, error);
   }
-  int32_t OCIAttrSet(void *handle, uint32_t handleType, void *value, uint32_t size,
-                     uint32_t attribute, void *error) override {
+  int32_t OCIAttrSet(void* handle, uint32_t handleType, void* value, uint32_t size,
+                     uint32_t attribute, void* error) override {
     return inner_->OCIAttrSet(handle, handleType, value, size, attribute, error);
   }
-  int32_t OCIParamGet(const void *handle, uint32_t handleType, void *error, void **parameter,
+  int32_t OCIParamGet(const void* handle, uint32_t handleType, void* error, void** parameter,
                       uint32_t position) override {
     return inner_->OCIParamGet(handle, handleType, error, parameter, position);
   }
-  int32_t OCITransCommit(void *service, void *error, uint32_t flags) override {
+  int32_t OCITransCommit(void* service, void* error, uint32_t flags) override {
     return inner_->OCITransCommit(service, error, flags);
   }
-  int32_t OCITransRollback(void *service, void *error, uint32_t flags) override {
+  int32_t OCITransRollback(void* service, void* error, uint32_t flags) override {
     return inner_->OCITransRollback(service, error, flags);
   }
-  int32_t OCIStmtPrepare(void *statement, void *error, const char *text, uint32_t length,
+  int32_t OCIStmtPrepare(void* statement, void* error, const char* text, uint32_t length,
                          uint32_t language, uint32_t mode) override {
     return inner_->OCIStmtPrepare(statement, error, text, length, language, mode);
   }
-  int32_t OCIStmtExecute(void *service, void *statement, void *error, uint32_t iterations,
-                         uint32_t rowOffset, const void *snapIn, void *snapOut,
+  int32_t OCIStmtExecute(void* service, void* statement, void* error, uint32_t iterations,
+                         uint32_t rowOffset, const void* snapIn, void* snapOut,
                          uint32_t mode) override {
     return inner_->OCIStmtExecute(service, statement, error, iterations, rowOffset, snapIn, snapOut,
                                   mode);
   }
-  int32_t OCIDefineByPos(void *statement, void **define, void *error, uint32_t position,
-                         void *value, int32_t valueSize, uint16_t dataType, void *indicator,
-                         uint16_t *length, uint16_t *returnCode, uint32_t mode) override {
+  int32_t OCIDefineByPos(void* statement, void** define, void* error, uint32_t position,
+                         void* value, int32_t valueSize, uint16_t dataType, void* indicator,
+                         uint16_t* length, uint16_t* returnCode, uint32_t mode) override {
     return inner_->OCIDefineByPos(statement, define, error, position, value, valueSize, dataType,
                                   indicator, length, returnCode, mode);
   }
-  int32_t OCIDefineArrayOfStruct(void *define, void *error, uint32_t valueSkip,
+  int32_t OCIDefineArrayOfStruct(void* define, void* error, uint32_t valueSkip,
                                  uint32_t indicatorSkip, uint32_t lengthSkip,
                                  uint32_t returnCodeSkip) override {
     return inner_->OCIDefineArrayOfStruct(define, error, valueSkip, indicatorSkip, lengthSkip,
                                           returnCodeSkip);
   }
-  int32_t OCIStmtFetch(void *statement, void *error, uint32_t rows, uint16_t orientation,
+  int32_t OCIStmtFetch(void* statement, void* error, uint32_t rows, uint16_t orientation,
                        uint32_t mode) override {
     return inner_->OCIStmtFetch(statement, error, rows, orientation, mode);
   }
-  int32_t OCIBindByPos(void *statement, void **bind, void *error, uint32_t position, void *value,
-                       int32_t valueSize, uint16_t dataType, void *indicator, uint16_t *length,
-                       uint16_t *returnCode, uint32_t maximumArrayLength, uint32_t *currentElement,
+  int32_t OCIBindByPos(void* statement, void** bind, void* error, uint32_t position, void* value,
+                       int32_t valueSize, uint16_t dataType, void* indicator, uint16_t* length,
+                       uint16_t* returnCode, uint32_t maximumArrayLength, uint32_t* currentElement,
                        uint32_t mode) override {
     return inner_->OCIBindByPos(statement, bind, error, position, value, valueSize, dataType,
                                 indicator, length, returnCode, maximumArrayLength, currentElement,
                                 mode);
   }
-  int32_t OCIBindDynamic(void *bind, void *error, void *inContext, void *inCallback,
-                         void *outContext, void *outCallback) override {
+  int32_t OCIBindDynamic(void* bind, void* error, void* inContext, void* inCallback,
+                         void* outContext, void* outCallback) override {
     return inner_->OCIBindDynamic(bind, error, inContext, inCallback, outContext, outCallback);
   }
-  int32_t OCIBindArrayOfStruct(void *bind, void *error, uint32_t valueSkip, uint32_t indicatorSkip,
+  int32_t OCIBindArrayOfStruct(void* bind, void* error, uint32_t valueSkip, uint32_t indicatorSkip,
                                uint32_t lengthSkip, uint32_t returnCodeSkip) override {
     return inner_->OCIBindArrayOfStruct(bind, error, valueSkip, indicatorSkip, lengthSkip,
                                         returnCodeSkip);
   }
-  int32_t OCIDescribeAny(void *service, void *error, void *object, uint32_t length,
+  int32_t OCIDescribeAny(void* service, void* error, void* object, uint32_t length,
                          uint8_t objectPointerType, uint8_t level, uint8_t objectType,
-                         void *describe) override {
+                         void* describe) override {
     return inner_->OCIDescribeAny(service, error, object, length, objectPointerType, level,
                                   objectType, describe);
   }
-  int32_t OCIDirPathPrepare(void *context, void *service, void *error) override {
+  int32_t OCIDirPathPrepare(void* context, void* service, void* error) override {
     return inner_->OCIDirPathPrepare(context, service, error);
   }
-  int32_t OCIDirPathAbort(void *context, void *error) override {
+  int32_t OCIDirPathAbort(void* context, void* error) override {
     return inner_->OCIDirPathAbort(context, error);
   }
-  int32_t OCIDirPathColArrayToStream(void *columnArray, void *context, void *stream, void *error,
+  int32_t OCIDirPathColArrayToStream(void* columnArray, void* context, void* stream, void* error,
                                      uint32_t rows, uint32_t rowOffset) override {
     return inner_->OCIDirPathColArrayToStream(columnArray, context, stream, error, rows, rowOffset);
   }
-  int32_t OCIDirPathStreamReset(void *stream, void *error) override {
+  int32_t OCIDirPathStreamReset(void* stream, void* error) override {
     return inner_->OCIDirPathStreamReset(stream, error);
   }
-  int32_t OCIDirPathFinish(void *context, void *error) override {
+  int32_t OCIDirPathFinish(void* context, void* error) override {
     return inner_->OCIDirPathFinish(context, error);
   }
-  int32_t OCIDirPathDataSave(void *context, void *error, uint32_t action) override {
+  int32_t OCIDirPathDataSave(void* context, void* error, uint32_t action) override {
     return inner_->OCIDirPathDataSave(context, error, action);
   }
-  int32_t OCIDescriptorFree(void *descriptor, uint32_t type) override {
+  int32_t OCIDescriptorFree(void* descriptor, uint32_t type) override {
     return inner_->OCIDescriptorFree(descriptor, type);
   }
-  int32_t OCIDescriptorAlloc(const void *environment, void **descriptor, uint32_t type,
-                             size_t extraMemory, void **userMemory) override {
+  int32_t OCIDescriptorAlloc(const void* environment, void** descriptor, uint32_t type,
+                             size_t extraMemory, void** userMemory) override {
     return inner_->OCIDescriptorAlloc(environment, descriptor, type, extraMemory, userMemory);
   }
-  int32_t OCINlsGetInfo(void *environment, void *error, char *buffer, uint32_t size,
+  int32_t OCINlsGetInfo(void* environment, void* error, char* buffer, uint32_t size,
                         uint16_t item) override {
     return inner_->OCINlsGetInfo(environment, error, buffer, size, item);
   }
-  int32_t environmentOperation1(void *environment, void *error, void *a, void *b) override {
+  int32_t environmentOperation1(void* environment, void* error, void* a, void* b) override {
     return inner_->environmentOperation1(environment, error, a, b);
   }
-  int32_t environmentOperation2(void *environment, void *error, void *a, void *b) override {
+  int32_t environmentOperation2(void* environment, void* error, void* a, void* b) override {
     return inner_->environmentOperation2(environment, error, a, b);
   }
-  int32_t OCILobClose(void *service, void *error, void *locator) override {
+  int32_t OCILobClose(void* service, void* error, void* locator) override {
     return inner_->OCILobClose(service, error, locator);
   }
-  int32_t OCILobGetChunkSize(void *service, void *error, void *locator,
-                             uint32_t *chunkSize) override {
+  int32_t OCILobGetChunkSize(void* service, void* error, void* locator,
+                             uint32_t* chunkSize) override {
     return inner_->OCILobGetChunkSize(service, error, locator, chunkSize);
   }
-  int32_t serviceOperation1(void *service, void *error, void *a, void *b) override {
+  int32_t serviceOperation1(void* service, void* error, void* a, void* b) override {
     return inner_->serviceOperation1(service, error, a, b);
   }
-  int32_t serviceOperation2(void *service, void *error, void *a, void *b) override {
+  int32_t serviceOperation2(void* service, void* error, void* a, void* b) override {
     return inner_->serviceOperation2(service, error, a, b);
   }
-  int32_t OCILobOpen(void *service, void *error, void *locator, uint8_t mode) override {
+  int32_t OCILobOpen(void* service, void* error, void* locator, uint8_t mode) override {
     return inner_->OCILobOpen(service, error, locator, mode);
   }
-  int32_t OCILobRead(void *service, void *error, void *locator, uint32_t *amount, uint32_t offset,
-                     void *buffer, uint32_t bufferLength, void *context, void *callback,
+  int32_t OCILobRead(void* service, void* error, void* locator, uint32_t* amount, uint32_t offset,
+                     void* buffer, uint32_t bufferLength, void* context, void* callback,
                      uint16_t characterSetId, uint8_t characterSetForm) override {
     return inner_->OCILobRead(service, error, locator, amount, offset, buffer, bufferLength,
                               context, callback, characterSetId, characterSetForm);
   }
-  int32_t OCILobWrite(void *service, void *error, void *locator, uint32_t *amount, uint32_t offset,
-                      void *buffer, uint32_t bufferLength, uint16_t characterSetId,
+  int32_t OCILobWrite(void* service, void* error, void* locator, uint32_t* amount, uint32_t offset,
+                      void* buffer, uint32_t bufferLength, uint16_t characterSetId,
                       uint8_t characterSetForm) override {
     return inner_->OCILobWrite(service, error, locator, amount, offset, buffer, bufferLength,
                                characterSetId, characterSetForm);
   }
-  int32_t OCILobFileSetName(void *environment, void *error, void **locator, const char *directory,
-                            uint16_t directoryLength, const char *fileName,
+  int32_t OCILobFileSetName(void* environment, void* error, void** locator, const char* directory,
+                            uint16_t directoryLength, const char* fileName,
                             uint16_t fileNameLength) override {
     return inner_->OCILobFileSetName(environment, error, locator, directory, directoryLength,
                                      fileName, fileNameLength);
   }
 
-  OciServiceWrapper *inner() const { return inner_; }
+  OciServiceWrapper* inner() const { return inner_; }
 
   std::atomic<int64_t> columnArrays{0};  // nanoseconds
   std::atomic<int64_t> streams{0};       // nanoseconds
   std::atomic<int64_t> streamLoads{0};
+  // From the first column array to the end of the last stream load.
+  Clock::time_point phasesStart;
+  std::atomic<Clock::rep> lastStreamEnd{0};
 
  private:
-  OciServiceWrapper *inner_;
+  OciServiceWrapper* inner_;
   // Only the statement's one column-array activity fills arrays.
   bool arrayOpen_ = false;
+  bool firstArray_ = false;
   Clock::time_point arrayStart_;
 };
 
 GetOciServiceWrapperObjectFunction standInGet = nullptr;
 DeleteOciServiceWrapperObjectFunction standInDelete = nullptr;
-TimingWrapper *timing = nullptr;  // deleted with the driver
+TimingWrapper* timing = nullptr;  // deleted with the driver
 
-void *getTimingWrapper() {
+void* getTimingWrapper() {
   timing = new TimingWrapper(standInGet());
   return timing;
 }
 
-void deleteTimingWrapper(void *wrapper) {
-  auto *timed = static_cast<TimingWrapper *>(wrapper);
+void deleteTimingWrapper(void* wrapper) {
+  auto* timed = static_cast<TimingWrapper*>(wrapper);
   standInDelete(timed->inner());
   delete timed;
 }
 
-using Designation = std::function<void(ValueFormatCreator &)>;
-
-// Appends a field of the format, after a one-byte null indicator when nullable.
-void addField(RecordLayout &layout, const char *name, const Designation &designate, bool nullable) {
-  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-  designate(*creator);
-  std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-  FieldInformation field;
-  const ColumnValueId id(name);
-  field.setValueId(id);
-  field.setColumnName(name);
-  field.setValueFormat(*format);
-  if (nullable) {
-    field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-    creator->designateFixedRaw(1);
-    std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-    field.setNullIndicatorFormat(*indicator);
-  }
-  layout.addField(field);
-}
-
-Designation editedNumber(uint32_t length) {
-  return [length](ValueFormatCreator &c) {
-    std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
-    options->setDecimalPoint(".");
-    options->setThousandsSeparator("");
-    c.designateFixedEditedNumeric(*options, length, 2, static_cast<EncodingEnum>(7));
-  };
-}
+using oratest::addField;
+using oratest::editedNumber;
+using oratest::fixedText;
+using oratest::yyyymmdd;
 
 RecordLayout loadLayout() {
   RecordLayout layout;
   addField(layout, "ID", editedNumber(11), false);
-  addField(
-      layout, "NAME",
-      [](ValueFormatCreator &c) { c.designateFixedChar(20, static_cast<EncodingEnum>(7)); }, true);
+  addField(layout, "NAME", fixedText(20), true);
   addField(layout, "AMOUNT", editedNumber(12), true);
-  addField(
-      layout, "DAY",
-      [](ValueFormatCreator &c) {
-        DatePattern pattern;
-        pattern.addYear(false);
-        pattern.addMonth(false, false);
-        pattern.addDay(false, false);
-        c.designateCharDate(pattern, 8, nullptr, nullptr, static_cast<EncodingEnum>(7));
-      },
-      true);
+  addField(layout, "DAY", yyyymmdd, true);
   return layout;
 }
 
 // Counts the messages by number; prints the ones of severity 2 and above.
 class CountingWriter : public MessageWriterInterface {
  public:
-  void writeMessage(const StatusMessage &message) override {
+  void writeMessage(const StatusMessage& message) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (message.getMessageId() == 2089 || message.getMessageId() == 2046) ++refusals;
   }
@@ -457,11 +361,12 @@ const char kFixture[] =
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
-  Cluster server;
+  PostgresServer server;
   if (!server.started) {
-    std::fprintf(stderr, "no PostgreSQL cluster: %s\n", server.failure.c_str());
+    std::fprintf(stderr, "no PostgreSQL cluster: %s%s\n", server.skipReason.c_str(),
+                 server.failure.c_str());
     return 1;
   }
   const std::string super = "PGPASSWORD=$(cat '" + server.dir +
@@ -470,7 +375,7 @@ int main(int argc, char **argv) {
                             "set client_min_messages = warning;"
                             "create role scott login password 'tiger';"
                             "grant create on database talvane to talvane;\" 2>&1";
-  std::string out = command(super);
+  std::string out = PostgresServer::command(super);
   out += server.psql(kFixture);
   out += server.psql(
       "insert into \"SCOTT\".\"LSRC\" select i, case when i % 7 = 0 then null"
@@ -488,7 +393,7 @@ int main(int argc, char **argv) {
          ("host=" + server.dir + " port=" + server.port + " dbname=talvane").c_str(), 1);
   const std::string library =
       std::string(TALVANE_BINARY_DIR) + "/drivers/oracle/libVHOracle111xDriver_64.so";
-  void *handle = dlopen(library.c_str(), RTLD_NOW);
+  void* handle = dlopen(library.c_str(), RTLD_NOW);
   if (handle == nullptr) {
     std::fprintf(stderr, "%s\n", dlerror());
     return 1;
@@ -502,7 +407,7 @@ int main(int argc, char **argv) {
   standin::RunEnvironment run;
   SilentMessageWriter silent;
   std::unique_ptr<Oci8DatabaseConnection> connection(
-      static_cast<Oci8DatabaseConnection *>(driver.createConnection()));
+      static_cast<Oci8DatabaseConnection*>(driver.createConnection()));
   DatabaseConnectionParameters parameters;
   parameters.connectionName = "ORCL";
   parameters.databaseName = "orcl";
@@ -540,7 +445,7 @@ int main(int argc, char **argv) {
   writer->endWriting(messages);
   const double wall = static_cast<double>(nanosecondsSince(start)) / 1e9;
   const bool direct =
-      static_cast<Oci8DirectPathWriteSqlStatement *>(writer.get())->isDirectPathInUse();
+      static_cast<Oci8DirectPathWriteSqlStatement*>(writer.get())->isDirectPathInUse();
   writer.reset();
   const std::string loaded = server.psql("select count(*) from \"SCOTT\".\"LDST\";");
   reader.reset();
@@ -556,5 +461,12 @@ int main(int argc, char **argv) {
   std::printf("stream loads      %8.2f s\n", streams);
   std::printf("phases added up   %8.2f s   load / phases %.2f\n", arrays + streams,
               wall / (arrays + streams));
+  const double span =
+      static_cast<double>(
+          (Clock::time_point(Clock::duration(timing->lastStreamEnd.load())) - timing->phasesStart)
+              .count()) *
+      Clock::period::num / Clock::period::den;
+  std::printf("first array to last stream load %.2f s   span / phases %.2f\n", span,
+              span / (arrays + streams));
   return direct && messages.refusals == 0 ? 0 : 1;
 }

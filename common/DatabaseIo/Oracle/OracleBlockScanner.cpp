@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "common/MessageFormatting/StatusMessage.h"
@@ -50,10 +51,17 @@ struct OracleBlockScanner::ReadAhead {
       pending = true;
       outstanding = true;
     }
-    if (!thread.joinable()) {
-      thread = std::thread([this] { work(); });
-    } else {
+    if (thread.joinable()) {
       changed.notify_all();
+      return;
+    }
+    try {
+      thread = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the scan reads every run itself.
+      std::lock_guard<std::mutex> lock(mutex);
+      pending = false;
+      outstanding = false;
     }
   }
 

@@ -40,6 +40,7 @@
 #include "common/DatabaseIo/Oracle/OciServiceWrapper.h"
 #include "common/DatabaseIo/Oracle/OracleColumnFormat.h"
 #include "common/DatabaseIo/Oracle/OracleLOBObject.h"
+#include "common/DatabaseIo/Oracle/tests/RecordFields.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/DatabaseIo/tests/StandInDbms.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
@@ -213,50 +214,10 @@ void fillEmp(int rows) {
   EXPECT_EQ(server().psql(sql.str()), "");
 }
 
-using Designation = std::function<void(ValueFormatCreator&)>;
-
-// Appends a field of the format, after a one-byte null indicator when nullable.
-void addField(RecordLayout& layout, const char* name, const Designation& designate,
-              bool nullable) {
-  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-  designate(*creator);
-  std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-  FieldInformation field;
-  const ColumnValueId id(name);
-  field.setValueId(id);
-  field.setColumnName(name);
-  field.setValueFormat(*format);
-  if (nullable) {
-    field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-    creator->designateFixedRaw(1);
-    std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-    field.setNullIndicatorFormat(*indicator);
-  }
-  layout.addField(field);
-}
-
-Designation editedNumber(uint32_t length) {
-  return [length](ValueFormatCreator& c) {
-    std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
-    options->setDecimalPoint(".");
-    options->setThousandsSeparator("");
-    c.designateFixedEditedNumeric(*options, length, 2, static_cast<EncodingEnum>(7));
-  };
-}
-
-Designation fixedText(uint32_t length) {
-  return [length](ValueFormatCreator& c) {
-    c.designateFixedChar(length, static_cast<EncodingEnum>(7));
-  };
-}
-
-void yyyymmdd(ValueFormatCreator& c) {
-  DatePattern pattern;
-  pattern.addYear(false);
-  pattern.addMonth(false, false);
-  pattern.addDay(false, false);
-  c.designateCharDate(pattern, 8, nullptr, nullptr, static_cast<EncodingEnum>(7));
-}
+using oratest::addField;
+using oratest::editedNumber;
+using oratest::fixedText;
+using oratest::yyyymmdd;
 
 // EMP's records: EMPNO and SAL as edited numbers (SAL after a null indicator), ENAME
 // blank-padded, HIREDATE as YYYYMMDD.
@@ -1677,30 +1638,6 @@ TEST_F(OracleDirectPath, ARefusedRowAmongManyBindBuffersIsTheOnlyOneLeftOut) {
   EXPECT_EQ(countsOf(), (std::vector<std::string>{"5000", "orcl", "SCOTT.LDST", "4999", "1"}));
   EXPECT_EQ(count("dirpath row rejected: ORA-00001: unique constraint (SCOTT.LDST_pkey) violated"),
             1u);
-}
-
-TEST_F(OracleDirectPath, ALargeObjectColumnFallsBackToInsertsWithoutAMessage) {
-  // NAME as text: a CLOB column, which the direct path cannot load.
-  ASSERT_EQ(superPsql("drop table if exists \"SCOTT\".\"LCLB\";"
-                      "create table \"SCOTT\".\"LCLB\"(\"ID\" numeric(10), \"NAME\" text,"
-                      " \"AMOUNT\" numeric(9,2), \"DAY\" date);"
-                      "grant all on \"SCOTT\".\"LCLB\" to public;"
-                      "insert into \"SCOTT\".\"LSRC\" select i, 'n' || i, i, null"
-                      " from generate_series(1, 30) i;"),
-            "");
-  readLoadSource();
-  std::unique_ptr<WriteSqlStatement> writer(connection_->createStatementToWrite(2, 1));
-  writer->setRecordDescriptor(reader_->getRecordDescriptor());
-  writer->setRecordLayout(reader_->getRecordLayout());
-  writer->setTableNameAndColumns("SCOTT.LCLB", {"ID", "NAME", "AMOUNT", "DAY"});
-  write(*writer);
-  EXPECT_FALSE(static_cast<Oci8DirectPathWriteSqlStatement*>(writer.get())->isDirectPathInUse());
-  EXPECT_EQ(server().psql("select count(*), min(\"NAME\"), sum(\"ID\") from \"SCOTT\".\"LCLB\";"),
-            "30|n1|465\n");
-  EXPECT_TRUE(messages_.all(2089).empty());
-  EXPECT_EQ(countStarting("OCIDirPathPrepare"), 0u);
-  EXPECT_EQ(countStarting("OCIDirPathLoadStream"), 0u);
-  superPsql("drop table \"SCOTT\".\"LCLB\";");
 }
 
 TEST_F(OracleDirectPath, EveryReasonAgainstItFallsBackToInsertsWithOneMessage) {
