@@ -1,17 +1,15 @@
-// Loads 1,000,000 rows (NUMBER(10), VARCHAR2(20), NUMBER(9,2), DATE, every 7th
-// to 13th value null) by direct path into a table of a PostgreSQL cluster
-// started here, through the Oracle wrapper stand-in (the Oracle tests'
-// fixture), and prints the load's wall time beside its two phases as the
-// wrapper sees them, each added up over the load: the column-array work (from
-// the first row put into a column array to the array's reset after its
-// conversion into streams) and the stream loads (dirPathLoadStream). The load
-// overlaps the phases when its wall time is below their sum. The records come
-// from a select of a source table with the same rows.
+// Loads 1,000,000 rows (NUMBER(10), VARCHAR2(20), NUMBER(9,2), DATE; NAME null in every 7th
+// row, AMOUNT in every 11th, DAY in every 13th) by direct path into a table of a PostgreSQL
+// cluster started here, through the Oracle wrapper stand-in (the Oracle tests' fixture), and
+// prints the load's wall time beside its two phases as the wrapper sees them, each added up over
+// the load: the column-array work (from the first row put into a column array to the array's
+// reset after its conversion into streams) and the stream loads (dirPathLoadStream). The load
+// overlaps the phases when its wall time is below their sum. The records come from a select of
+// a source table with the same rows.
 //
 //   oracle_direct_path_bench [rows]
 //
-// Needs the stand-in library (<build>/drivers/oracle) and PostgreSQL's server
-// programs.
+// Needs the stand-in library (<build>/drivers/oracle) and PostgreSQL's server programs.
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -288,21 +286,9 @@ void deleteTimingWrapper(void* wrapper) {
   delete timed;
 }
 
-using oratest::addField;
-using oratest::editedNumber;
-using oratest::fixedText;
-using oratest::yyyymmdd;
+using oratest::loadLayout;
 
-RecordLayout loadLayout() {
-  RecordLayout layout;
-  addField(layout, "ID", editedNumber(11), false);
-  addField(layout, "NAME", fixedText(20), true);
-  addField(layout, "AMOUNT", editedNumber(12), true);
-  addField(layout, "DAY", yyyymmdd, true);
-  return layout;
-}
-
-// Counts the messages by number; prints the ones of severity 2 and above.
+// Counts the messages that tell of a fall-back to inserts (2089) or of a refused row (2046).
 class CountingWriter : public MessageWriterInterface {
  public:
   void writeMessage(const StatusMessage& message) override {

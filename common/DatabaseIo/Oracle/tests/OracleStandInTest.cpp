@@ -1483,16 +1483,7 @@ TEST_F(OracleDirectRead, ADatafileGoneAfterTheChecksAndADamagedBlockStopTheRead)
 
 // ---- Direct-path loads -------------------------------------------------------------------
 
-// LSRC's records: ID as an edited number, NAME, AMOUNT and DAY (YYYYMMDD) each after a null
-// indicator.
-RecordLayout loadLayout() {
-  RecordLayout layout;
-  addField(layout, "ID", editedNumber(11), false);
-  addField(layout, "NAME", fixedText(20), true);
-  addField(layout, "AMOUNT", editedNumber(12), true);
-  addField(layout, "DAY", yyyymmdd, true);
-  return layout;
-}
+using oratest::loadLayout;
 
 // Fixed-length names arrive blank-padded, as by the array insert.
 const char kLoadedRows[] =

@@ -59,4 +59,15 @@ inline void yyyymmdd(ValueFormatCreator& c) {
   c.designateCharDate(pattern, 8, nullptr, nullptr, static_cast<EncodingEnum>(7));
 }
 
+// The records of the direct-path loads' source: ID (NUMBER(10)) as an edited number; NAME
+// (VARCHAR2(20)), AMOUNT (NUMBER(9,2)) and DAY (DATE, as YYYYMMDD) each after a null indicator.
+inline RecordLayout loadLayout() {
+  RecordLayout layout;
+  addField(layout, "ID", editedNumber(11), false);
+  addField(layout, "NAME", fixedText(20), true);
+  addField(layout, "AMOUNT", editedNumber(12), true);
+  addField(layout, "DAY", yyyymmdd, true);
+  return layout;
+}
+
 }  // namespace oratest
