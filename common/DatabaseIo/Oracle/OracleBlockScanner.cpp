@@ -2,7 +2,11 @@
 #include "common/DatabaseIo/Oracle/OracleBlockScanner.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "common/MessageFormatting/StatusMessage.h"
 
@@ -26,6 +30,84 @@ uint16_t u16(const unsigned char* p) {
 }
 
 }  // namespace
+
+// A second read buffer and the thread that fills it: one run asked for at a time, taken (or
+// dropped) by the scan before the next is asked for.
+struct OracleBlockScanner::ReadAhead {
+  explicit ReadAhead(size_t size) : buffer(size, 0) {}
+  ~ReadAhead() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+
+  void ask(const OracleDatafile* datafile, uint32_t file, uint32_t block, uint32_t count) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      asked = {datafile, file, block, count};
+      pending = true;
+      outstanding = true;
+    }
+    if (thread.joinable()) {
+      changed.notify_all();
+      return;
+    }
+    try {
+      thread = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the scan reads every run itself.
+      std::lock_guard<std::mutex> lock(mutex);
+      pending = false;
+      outstanding = false;
+    }
+  }
+
+  // Waits for the run asked for last: true when it was read whole.
+  bool await() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return !pending; });
+    outstanding = false;
+    return readWhole;
+  }
+
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return pending || stopping; });
+      if (stopping) return;
+      const Run run = asked;
+      unsigned char* into = buffer.data();
+      lock.unlock();
+      int32_t error = 0;
+      const bool whole = run.datafile->readAt(run.block, into, run.count, error);
+      lock.lock();
+      readWhole = whole;
+      pending = false;
+      changed.notify_all();
+    }
+  }
+
+  struct Run {
+    const OracleDatafile* datafile = nullptr;
+    uint32_t file = 0;
+    uint32_t block = 0;
+    uint32_t count = 0;
+  };
+  std::vector<unsigned char> buffer;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::thread thread;
+  Run asked;
+  bool pending = false;      // the thread has a run to read
+  bool outstanding = false;  // a run was asked for and not yet awaited (the scan's side)
+  bool readWhole = false;
+  bool stopping = false;
+};
+
+OracleBlockScanner::~OracleBlockScanner() = default;
 
 OracleBlockScanner::OracleBlockScanner(
     const std::vector<OracleTableSegment>* segments,
@@ -133,20 +215,69 @@ uint32_t OracleBlockScanner::extentLength(uint32_t k) const {
   return u32(&header_[mapOffset_ + 16 + 8 * k + 4]);
 }
 
+uint32_t OracleBlockScanner::blocksPerBuffer() const {
+  return static_cast<uint32_t>(read_.size()) / static_cast<uint32_t>(segment().getBlockSize());
+}
+
 int OracleBlockScanner::readExtent() {
-  const OracleTableSegment& s = segment();
   uint32_t file = 0;
   uint32_t first = 0;
-  splitBlockAddress(extentAddress(extentIndex_), s.isBigfile(), file, first);
-  const uint32_t perBuffer = static_cast<uint32_t>(read_.size()) / static_cast<uint32_t>(s.getBlockSize());
-  const uint32_t count = std::min(extentLength(extentIndex_) - blocksOfExtent_, perBuffer);
+  splitBlockAddress(extentAddress(extentIndex_), segment().isBigfile(), file, first);
+  const uint32_t count = std::min(extentLength(extentIndex_) - blocksOfExtent_, blocksPerBuffer());
   bufferFile_ = file;
   bufferAddress_ = first + blocksOfExtent_;
-  const int status = readBlocks(file, bufferAddress_, count, read_.data());
-  if (status != kBlock) return status;
+  if (takeReadAhead(file, bufferAddress_, count)) {
+    blocksRead_ += count;
+  } else {
+    const int status = readBlocks(file, bufferAddress_, count, read_.data());
+    if (status != kBlock) return status;
+  }
   blocksInBuffer_ = count;
   blockIndex_ = 0;
+  startReadAhead();
   return kBlock;
+}
+
+void OracleBlockScanner::startReadAhead() {
+  uint32_t count = 0;
+  uint32_t next = 0;
+  mapBounds(count, next);
+  uint32_t extent = extentIndex_;
+  uint32_t done = blocksOfExtent_ + blocksInBuffer_;
+  if (done >= extentLength(extent)) {
+    ++extent;
+    done = 0;
+  }
+  // A run behind another map block or in the next segment is read when it is reached.
+  if (extent >= count) return;
+  const uint32_t length = std::min(extentLength(extent) - done, blocksPerBuffer());
+  if (length == 0) return;
+  uint32_t file = 0;
+  uint32_t first = 0;
+  splitBlockAddress(extentAddress(extent), segment().isBigfile(), file, first);
+  OracleDatafile* datafile = nullptr;
+  if (findDatafile(file, datafile) != kBlock) {
+    // Reported when the scan reaches the run.
+    failing_ = nullptr;
+    return;
+  }
+  if (!ahead_) ahead_ = std::make_unique<ReadAhead>(read_.size());
+  ahead_->ask(datafile, file, first + done, length);
+}
+
+bool OracleBlockScanner::takeReadAhead(uint32_t file, uint32_t block, uint32_t count) {
+  if (!ahead_ || !ahead_->outstanding) return false;
+  const bool whole = ahead_->await();
+  const ReadAhead::Run& run = ahead_->asked;
+  OracleDatafile* datafile = nullptr;
+  if (!whole || run.file != file || run.block != block || run.count != count ||
+      findDatafile(file, datafile) != kBlock || datafile != run.datafile) {
+    // A failed read is read again here, which reports it.
+    failing_ = nullptr;
+    return false;
+  }
+  read_.swap(ahead_->buffer);
+  return true;
 }
 
 int OracleBlockScanner::nextBlock(const unsigned char*& block) {
@@ -301,10 +432,39 @@ int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) 
   const unsigned char** const values = row.value.data();
   uint32_t* const lengths = row.length.data();
   unsigned char* const present = row.present.data();
-  for (uint32_t c = 0; c < positions; ++c) present[c] = 0;
   row.columns = 0;
   const uint32_t size = blockSize_;
   const unsigned char* b = block_;
+  if (offset + 3 > size) return badBlock(currentAddress());
+  if ((b[offset] & 0x2F) == 0x2C) {
+    // The common row: one head piece that holds its columns whole.
+    const uint32_t wanted = std::min<uint32_t>(b[offset + 2], positions);
+    uint32_t p = offset + 3;
+    for (uint32_t c = 0; c < wanted; ++c) {
+      if (p >= size) return badBlock(currentAddress());
+      uint32_t length = b[p++];
+      if (length >= 0xFE) {
+        if (length == 0xFF) {
+          values[c] = b + p;
+          lengths[c] = 0;
+          present[c] = 0;
+          continue;
+        }
+        if (p + 2 > size) return badBlock(currentAddress());
+        length = b[p] + 256u * b[p + 1];
+        p += 2;
+      }
+      if (p + length > size) return badBlock(currentAddress());
+      values[c] = b + p;
+      lengths[c] = length;
+      present[c] = 1;
+      p += length;
+    }
+    for (uint32_t c = wanted; c < positions; ++c) present[c] = 0;
+    row.columns = wanted;
+    return kBlock;
+  }
+  for (uint32_t c = 0; c < positions; ++c) present[c] = 0;
   // The address of the block b lies in: the opened block's is worked out only for a report.
   uint32_t chainedAddress = 0;
   const auto badBlockOfRow = [&] { return badBlock(b == block_ ? currentAddress() : chainedAddress); };

@@ -2,6 +2,8 @@
 // header and extent map blocks give the extents, which are read as runs of blocks up to the
 // high-water mark (blocks above it are never read); data blocks give their row directories;
 // a row is put together from its pieces, following next-row addresses into other blocks.
+// While the scan works through one run of blocks, a thread of the scanner's own reads the run
+// that follows it in the same extent map into a second buffer (never past the high-water mark).
 //
 // Everything read from a file is checked before it is used: block types, row directory
 // entries, column lengths and chained-row addresses must lie inside the block, or the scan
@@ -54,6 +56,8 @@ class OracleBlockScanner {
   // Over the segments and datafiles (not owned), scanned in list order.
   OracleBlockScanner(const std::vector<OracleTableSegment>* segments,
                      const std::vector<std::unique_ptr<OracleDatafile>>* datafiles);
+  // Waits for a read ahead still running.
+  ~OracleBlockScanner();
   OracleBlockScanner(const OracleBlockScanner&) = delete;
   OracleBlockScanner& operator=(const OracleBlockScanner&) = delete;
 
@@ -102,6 +106,13 @@ class OracleBlockScanner {
   uint32_t extentLength(uint32_t k) const;
   uint32_t extentAddress(uint32_t k) const;
   int readExtent();
+  uint32_t blocksPerBuffer() const;
+  // Asks the read-ahead thread for the run after the one in the read buffer when the current
+  // map holds it.
+  void startReadAhead();
+  // Whether the run read ahead last is these blocks of the file, read whole: then it is swapped
+  // into the read buffer.
+  bool takeReadAhead(uint32_t file, uint32_t block, uint32_t count);
   // The data header offset of a block, or 0 when the block is too small for it.
   uint32_t dataHeader(const unsigned char* block) const;
   int badBlock(uint32_t address);
@@ -138,4 +149,7 @@ class OracleBlockScanner {
   uint32_t errorData_ = 0;
   const OracleDatafile* failing_ = nullptr;
   uint64_t blocksRead_ = 0;
+
+  struct ReadAhead;
+  std::unique_ptr<ReadAhead> ahead_;
 };

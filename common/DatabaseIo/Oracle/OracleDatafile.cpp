@@ -75,6 +75,34 @@ bool OracleDatafile::read(uint32_t block, unsigned char* buffer, uint32_t count)
     done += static_cast<size_t>(n);
   }
   position_ += static_cast<int64_t>(done);
+  noteRead(static_cast<uint64_t>(position_));
+  return true;
+}
+
+void OracleDatafile::noteRead(uint64_t end) const {
+  uint64_t seen = furthest_.load(std::memory_order_relaxed);
+  while (end > seen && !furthest_.compare_exchange_weak(seen, end, std::memory_order_relaxed)) {
+  }
+}
+
+bool OracleDatafile::readAt(uint32_t block, unsigned char* buffer, uint32_t count,
+                            int32_t& error) const {
+  error = 0;
+  if (!isOpen()) return false;
+  const int64_t offset = static_cast<int64_t>(block) * blockSize_;
+  const size_t wanted = static_cast<size_t>(count) * static_cast<size_t>(blockSize_);
+  size_t done = 0;
+  while (done < wanted) {
+    const ssize_t n = ::pread(fd_, buffer + done, wanted - done,
+                              static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : 0;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  noteRead(static_cast<uint64_t>(offset) + done);
   return true;
 }
 

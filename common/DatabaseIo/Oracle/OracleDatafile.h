@@ -4,6 +4,7 @@
 // a descriptor of its own, positioned so that consecutive reads of one extent need no seek).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -68,7 +69,13 @@ class OracleDatafile {
   // Reads count blocks from block number block into buffer with one read call, seeking only
   // when the position differs; false on a failed seek or a short read (position then -1).
   bool read(uint32_t block, unsigned char* buffer, uint32_t count);
+  // The same read at an explicit offset, for another thread while this one reads: leaves the
+  // position and the error of the file alone; the operating system's error number in error (0
+  // for an end of file) when it answers false.
+  bool readAt(uint32_t block, unsigned char* buffer, uint32_t count, int32_t& error) const;
   void close();
+  // The end of the furthest block read from the file so far, in bytes.
+  uint64_t getFurthestRead() const { return furthest_.load(std::memory_order_relaxed); }
   // The operating system's error text and number of the last failure.
   std::string getErrorMessage() const;
   int32_t getErrorCode() const { return errorCode_; }
@@ -82,4 +89,6 @@ class OracleDatafile {
   int fd_ = -1;
   int64_t position_ = -1;  // where the next read starts; -1 when unknown
   int32_t errorCode_ = 0;
+  mutable std::atomic<uint64_t> furthest_{0};
+  void noteRead(uint64_t end) const;
 };

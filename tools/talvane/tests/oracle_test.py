@@ -505,6 +505,8 @@ def large_objects(server, work):
         if 'returning "BODY","DATA" into :4,:5' not in calls or \
                 "OCILobWrite 32769 1" not in calls or "OCIDirPathPrepare" in calls:
             fail(case, "not a returning insert with the values written in pieces")
+        if "performance of writing to target database" in messages:
+            fail(case, f"the fall-back from the direct path was reported: {messages[-3000:]}")
         got = server.psql(same).strip()
         if got != str(rows):
             fail(case, f"{got} of {rows} rows equal: " + server.psql(

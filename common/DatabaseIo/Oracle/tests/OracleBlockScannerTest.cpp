@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "common/DatabaseIo/Oracle/OracleBlockScanner.h"
 
@@ -100,6 +101,33 @@ TEST_F(OracleBlockScan, EveryLiveRowBelowTheHighWaterMarkArrivesOnce) {
   // The header, extent 0 (8 blocks), the map block, extent 1 up to the mark (5 blocks) and the
   // chained row's second block: nothing above the mark.
   EXPECT_EQ(scanner.getBlocksRead(), 16u);
+}
+
+TEST_F(OracleBlockScan, RunsReadAheadGiveTheSameRowsAndStopAtTheMark) {
+  // Extents of 1024 blocks, each read in runs of 128 while the next run is read ahead; the
+  // mark lies 300 blocks into extent 1, so the last run is cut short and the blocks after it,
+  // full of rows, are never read.
+  const uint32_t mark = 1024 + 300;
+  const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
+                              "/make_datafile.py' --big '" + file() + "' 16 " +
+                              std::to_string(mark) + " >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  describe(file());
+  std::map<std::string, uint32_t> seen;
+  {
+    OracleBlockScanner scanner(&segments_, &datafiles_);
+    std::vector<std::string> rows;
+    EXPECT_EQ(scan(scanner, rows), OracleBlockScanner::kEnd);
+    // Every block below the mark but the header holds the same 200 rows.
+    EXPECT_EQ(rows.size(), (mark - 1) * 200u);
+    for (const std::string& row : rows) ++seen[row];
+    // The header block, then extent 0 (which starts with the header) and extent 1 to the mark.
+    EXPECT_EQ(scanner.getBlocksRead(), mark + 1);
+  }
+  ASSERT_EQ(seen.size(), 200u);
+  for (const auto& [row, count] : seen) EXPECT_EQ(count, mark - 1) << row;
+  EXPECT_EQ(seen.begin()->first.substr(0, 14), "31303030303030");
+  EXPECT_EQ(datafiles_[0]->getFurthestRead(), (2u + mark) * 8192u);
 }
 
 TEST_F(OracleBlockScan, DamagedBlocksAndMissingFilesEndTheScanWithTheirCause) {

@@ -40,6 +40,7 @@
 #include "common/DatabaseIo/Oracle/OciServiceWrapper.h"
 #include "common/DatabaseIo/Oracle/OracleColumnFormat.h"
 #include "common/DatabaseIo/Oracle/OracleLOBObject.h"
+#include "common/DatabaseIo/Oracle/tests/RecordFields.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/DatabaseIo/tests/StandInDbms.h"
 #include "common/Generic/Utilities/PasswordScrambling.h"
@@ -213,50 +214,10 @@ void fillEmp(int rows) {
   EXPECT_EQ(server().psql(sql.str()), "");
 }
 
-using Designation = std::function<void(ValueFormatCreator&)>;
-
-// Appends a field of the format, after a one-byte null indicator when nullable.
-void addField(RecordLayout& layout, const char* name, const Designation& designate,
-              bool nullable) {
-  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-  designate(*creator);
-  std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-  FieldInformation field;
-  const ColumnValueId id(name);
-  field.setValueId(id);
-  field.setColumnName(name);
-  field.setValueFormat(*format);
-  if (nullable) {
-    field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-    creator->designateFixedRaw(1);
-    std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-    field.setNullIndicatorFormat(*indicator);
-  }
-  layout.addField(field);
-}
-
-Designation editedNumber(uint32_t length) {
-  return [length](ValueFormatCreator& c) {
-    std::unique_ptr<EditedNumericFormattingOptions> options(newEditedNumericFormattingOptions());
-    options->setDecimalPoint(".");
-    options->setThousandsSeparator("");
-    c.designateFixedEditedNumeric(*options, length, 2, static_cast<EncodingEnum>(7));
-  };
-}
-
-Designation fixedText(uint32_t length) {
-  return [length](ValueFormatCreator& c) {
-    c.designateFixedChar(length, static_cast<EncodingEnum>(7));
-  };
-}
-
-void yyyymmdd(ValueFormatCreator& c) {
-  DatePattern pattern;
-  pattern.addYear(false);
-  pattern.addMonth(false, false);
-  pattern.addDay(false, false);
-  c.designateCharDate(pattern, 8, nullptr, nullptr, static_cast<EncodingEnum>(7));
-}
+using oratest::addField;
+using oratest::editedNumber;
+using oratest::fixedText;
+using oratest::yyyymmdd;
 
 // EMP's records: EMPNO and SAL as edited numbers (SAL after a null indicator), ENAME
 // blank-padded, HIREDATE as YYYYMMDD.
@@ -1522,16 +1483,7 @@ TEST_F(OracleDirectRead, ADatafileGoneAfterTheChecksAndADamagedBlockStopTheRead)
 
 // ---- Direct-path loads -------------------------------------------------------------------
 
-// LSRC's records: ID as an edited number, NAME, AMOUNT and DAY (YYYYMMDD) each after a null
-// indicator.
-RecordLayout loadLayout() {
-  RecordLayout layout;
-  addField(layout, "ID", editedNumber(11), false);
-  addField(layout, "NAME", fixedText(20), true);
-  addField(layout, "AMOUNT", editedNumber(12), true);
-  addField(layout, "DAY", yyyymmdd, true);
-  return layout;
-}
+using oratest::loadLayout;
 
 // Fixed-length names arrive blank-padded, as by the array insert.
 const char kLoadedRows[] =

@@ -13,7 +13,7 @@ column is split between the pieces, a 300-byte column (stored FE 2C 01), nulls, 
 with different numbers of transaction slots.
 
 usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND | --typed]
-       make_datafile.py --big DATAFILE MEBIBYTES
+       make_datafile.py --big DATAFILE MEBIBYTES [MARK]
 ROWS.txt gets one line per live row: the columns as hex, a null as "-", separated by blanks,
 sorted. --damage writes one block whose row directory (dir), column length (column) or
 chained-row address (chain) points outside the block. --typed gives every live row two more
@@ -112,13 +112,15 @@ def row(n, name=None):
     return [str(n).encode(), name if name is not None else ("name%d" % n).encode()]
 
 
-def big(path, mebibytes):
-    """A segment of extents of 1024 blocks, every block below the mark full of rows."""
+def big(path, mebibytes, mark=None):
+    """A segment of extents of 1024 blocks, every block full of rows; the high-water mark after
+    the segment's last block or after MARK blocks of the segment (its header included)."""
     blocks = mebibytes * 1024 * 1024 // BLOCK
     extents = (blocks - 2 + 1023) // 1024
+    mark = extents * 1024 if mark is None else mark
     header = bytearray(BLOCK)
     header[0] = 0x10
-    struct.pack_into("<II", header, 48, extents - 1, 1024)
+    struct.pack_into("<II", header, 48, (mark - 1) // 1024, (mark - 1) % 1024 + 1)
     struct.pack_into("<II", header, 92, extents, 0)
     for e in range(extents):
         struct.pack_into("<II", header, 108 + 8 * e, address(2 + 1024 * e), 1024)
@@ -134,7 +136,7 @@ def big(path, mebibytes):
 
 def main():
     if sys.argv[1] == "--big":
-        big(sys.argv[2], int(sys.argv[3]))
+        big(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]) if len(sys.argv) > 4 else None)
         return
     path, rows_path = sys.argv[1], sys.argv[2]
     damage = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--damage" else None
