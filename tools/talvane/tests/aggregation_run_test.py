@@ -333,10 +333,10 @@ def short_lines_over_a_pipe(work):
 
 def dimensions_of_every_kind(work):
     """A CUBE over an edited number written as " 1", "1 " and "01", a packed decimal signed C
-    or F, a date and a text collated without case, read once from a named pipe (its six paths folded from the one
-    read) and the same task run path by path from a file: every grouping set holds one record
-    per value, as a python3 GROUP BY of the values (a group's record keeps the bytes of one of its
-    records, so the two runs are compared by value)."""
+    or F, a date and a text collated without case, read once from a named pipe (its six paths
+    folded from the one read) and the same task run path by path from a file: every grouping set
+    holds one record per value, as a python3 GROUP BY of the values (a group's record keeps the
+    bytes of one of its records, so the two runs are compared by value)."""
     def make():
         rng = random.Random(37)
         rows, recs = [], []
