@@ -512,8 +512,9 @@ class StandInFunction : public SapCLIFunction {
         texts.push_back(decodeValue(node, location.start + start, end - start));
       }
       std::string joinedTexts;
-      for (const std::string& text : texts) {
-        joinedTexts += (joinedTexts.empty() ? "" : ",") + text;
+      for (size_t j = 0; j < texts.size(); ++j) {
+        // By place, not by what was joined so far: an empty first row keeps its comma.
+        joinedTexts += (j == 0 ? "" : ",") + texts[j];
       }
       imports_[upper(path)] = joinedTexts;
       line += " " + path + "=[" + joinedTexts + "]";

@@ -204,7 +204,19 @@ def delimited_parameter_files(work):
     with open(os.path.join(work, "labels.csv"), "w") as f:
         f.write("ab,4\n,7\nabcd,9\nxyz,12\n")
     with open(os.path.join(work, "tags.csv"), "w") as f:
-        f.write("ab,4\nabcd,9\nxyz,12\n")
+        f.write("ab,4\n,7\nabcd,9\nxyz,12\n")
+    # Empty values in the first, a middle and the last row of a table column, beside a column
+    # without empties: each row keeps its place, the same from delimited and from fixed places;
+    # an empty text is blank, an empty number 0.
+    with open(os.path.join(work, "rows.csv"), "w") as f:
+        f.write(",mm,zz\naa,,zz\naa,mm,\n")
+    with open(os.path.join(work, "rows.txt"), "w") as f:
+        f.write("  mmzz\naa  zz\naamm  \n")
+    with open(os.path.join(work, "numbers.csv"), "w") as f:
+        f.write("ab,4\nc,\n,\n")
+    rows_table = tags.format("(a, 1), (b, 2), (c, 3)")
+    rows_calls = ["TAGS.K=[,mm,zz] TAGS.N=[1,2,3]", "TAGS.K=[aa,,zz] TAGS.N=[1,2,3]",
+                  "TAGS.K=[aa,mm,] TAGS.N=[1,2,3]"]
     labels = ("/INFILE labels.csv ALIAS pf STREAM LF FIELDSEPARATOR ','\n"
               "/FIELDS lb 1: - 1: CHARACTER, c 2: - 2: EN\n/DERIVEDFIELD c4 c EN 4\n")
     cases = [
@@ -232,8 +244,19 @@ def delimited_parameter_files(work):
         ("varying values in a table beside derived ones", labels.replace("labels", "tags"),
          "Z_TAGS PARAMETERFILE pf PARAMETERIN TAGS TABLE (lb, c4), ('q', 1) "
          "PARAMETEREXTRACT TAGS",
-         ["TAGS.K=[ab,q] TAGS.N=[4,1]", "TAGS.K=[abcd,q] TAGS.N=[9,1]",
-          "TAGS.K=[xyz,q] TAGS.N=[12,1]"], None),
+         ["TAGS.K=[ab,q] TAGS.N=[4,1]", "TAGS.K=[,q] TAGS.N=[7,1]",
+          "TAGS.K=[abcd,q] TAGS.N=[9,1]", "TAGS.K=[xyz,q] TAGS.N=[12,1]"], None),
+        ("empty values in delimited table rows",
+         "/INFILE rows.csv ALIAS pf STREAM LF FIELDSEPARATOR ','\n"
+         "/FIELDS a 1: - 1: CHARACTER, b 2: - 2: CHARACTER, c 3: - 3: CHARACTER\n",
+         rows_table, rows_calls, None),
+        ("empty numbers in delimited table rows", pairs.replace("pairs", "numbers"),
+         tags.format("(k, n), ('q', 1)"),
+         ["TAGS.K=[ab,q] TAGS.N=[4,1]", "TAGS.K=[c,q] TAGS.N=[0,1]",
+          "TAGS.K=[,q] TAGS.N=[0,1]"], None),
+        ("blank values in fixed table rows",
+         "/INFILE rows.txt ALIAS pf\n/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 2, "
+         "c 5 CHARACTER 2\n", rows_table, rows_calls, None),
     ]
     for name, definitions, module, expected, rejected in cases:
         case = f"parameter file: {name}"
@@ -247,6 +270,14 @@ def delimited_parameter_files(work):
             fail(case, f"exit {code}, calls: {got} != {want}, {output}")
         if rejected and (output.count("(SIPV)") != 1 or rejected not in output):
             fail(case, f"messages: {output}")
+        if module.endswith("PARAMETEREXTRACT TAGS"):
+            # The module gives the rows back: each row in its place, an empty value blank.
+            rows = []
+            for call in expected:
+                k, n = (part.split("=", 1)[1][1:-1].split(",") for part in call.split())
+                rows += [list(row) for row in zip(k, n)]
+            if tags_of(data) != rows:
+                fail(case, f"records {tags_of(data)} != {rows}")
 
 
 def constants(work):
