@@ -20,6 +20,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/tasks/vhcca.h"
 #include "engine/tasks/vhrat2rs.h"
+#include "engine/tasks/vhsort.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
 
@@ -676,7 +677,7 @@ TEST_F(FetchedTargetSelection, FetchedRecordsCarryTheTargetsOwnSeparator) {
     std::string task;
     std::string target;  // the target's statements after its name and separator
     std::string oracle;
-    bool sets;  // the copy's records are also taken as record sets
+    bool copy;  // the record sets are the copy's, else the sort's return
   };
   const std::string sorted = "LC_ALL=C sort -s -t, -k3,3 in.csv";
   const std::string laidOut = " | awk -F, '{print $2\";\"$3\";\"$1}'";
@@ -710,11 +711,15 @@ TEST_F(FetchedTargetSelection, FetchedRecordsCarryTheTargetsOwnSeparator) {
     EXPECT_EQ(got.substr(0, 60), expected.substr(0, 60));
     EXPECT_TRUE(got == expected) << "fetched one by one";
     endAllInvocations();
-    if (!c.sets) continue;
     ASSERT_EQ(setup(c.task + "/OUTPROCEDURE ';' " + c.target), 0) << varn_get_error_number();
     ASSERT_EQ(vhinvocation_attach(&handle_), 42);
     std::string sets;
-    while (vh_copy_to_record_sets(fetchSelCollect, &sets) == 1) {
+    if (c.copy) {
+      while (vh_copy_to_record_sets(fetchSelCollect, &sets) == 1) {
+      }
+    } else {
+      ReturnedRecordSet set{};
+      while (vhsort_return_set(&set, 1, 1000) == 1) fetchSelCollect(&sets, &set);
     }
     EXPECT_EQ(sets.substr(0, 60), expected.substr(0, 60));
     EXPECT_TRUE(sets == expected) << "as record sets";
