@@ -873,8 +873,7 @@ namespace {
 // address output).
 int32_t itemSeparatorLength(OutputEntry* entry, const TargetConversion* conversion) {
   const SeparatorText* separator = entry->fieldSeparator;
-  if (entry->separatorMode != 1 || separator == nullptr || separator->separatorKind != 1 ||
-      vhgtotyp(entry) == 4) {
+  if (entry->separatorMode != 1 || separator == nullptr || separator->separatorKind != 1) {
     return 0;
   }
   if (conversion == nullptr) return separator->length;

@@ -606,10 +606,22 @@ int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   return 0;
 }
 
+int vhrfmr1_lays_out(const RecLevelProcInfo* source, const RecLevelProcInfo* target) {
+  if (target == nullptr || target->code != kLevelOutputVariable) return 0;
+  const auto* fmt = static_cast<const VariableOutputFormat*>(target->format);
+  if (fmt->reformatPlan != nullptr) return 1;
+  if (fmt->reseparateOff != 0 || source == nullptr) return 0;
+  SourceGeometry g{};
+  vh_source_geometry(source, &g);
+  // Records of several layouts are re-separated one by one by the writer, not here.
+  return g.single != nullptr ? vh_reseparation_needed(g.single, fmt->fieldSeparator) : 0;
+}
+
 int64_t vhrfmr_build_record(OutputReformatPlan* plan, int32_t entryIndex, RecordInstance* record,
                             ValueEvaluationState* state, void* evaluationList,
                             int32_t evaluationMode, const char* data, int32_t length, char* out,
-                            int64_t room) {
+                            int64_t room, const FieldSeparatorDescription* separator,
+                            const FieldSeparatorDescription* targetSeparator) {
   if (plan == nullptr || plan->entryCount <= 0) reportInternalError(__FILE__, __LINE__);
   ReformatInputDescriptor* entry =
       plan->entries[entryIndex >= 0 && entryIndex < plan->entryCount ? entryIndex : 0];
@@ -623,13 +635,18 @@ int64_t vhrfmr_build_record(OutputReformatPlan* plan, int32_t entryIndex, Record
   recordinstance_bind_layout(record, nullptr);
   entry->prepare(entry, record, state, evaluationList, evaluationMode);
   if (entry->placePlanValue != 0) record->reformatSlot = plan->planValue;
-  const int32_t needed = entry->length(entry, nullptr, 0, 0);
+  const int32_t reseparate =
+      separator != nullptr ? vh_reseparation_needed(separator, targetSeparator) : 0;
+  const char* bytes = targetSeparator != nullptr ? targetSeparator->bytes : nullptr;
+  const int32_t bytesLength = targetSeparator != nullptr ? targetSeparator->length : 0;
+  const int32_t needed = entry->length(entry, bytes, bytesLength, reseparate);
   int64_t built = -int64_t{needed};
   if (needed <= room && entry->targetDescriptor != nullptr) {
     built = vhrfm_build_through_descriptor(entry, out, room);
   } else if (needed <= room) {
     char* cursor = out;
-    vhDoReformat(&cursor, room, entry->steps, entry->stepCount, nullptr, nullptr, 0, 0);
+    vhDoReformat(&cursor, room, entry->steps, entry->stepCount,
+                 reseparate != 0 ? separator : nullptr, bytes, bytesLength, reseparate);
     built = cursor == nullptr ? 0 : cursor - out;
   }
   record->scratch = savedScratch;

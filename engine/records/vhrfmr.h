@@ -30,11 +30,18 @@ int vhrfmr1(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
             ValueEvaluationState* state, char** stored, int32_t sourceIndex, char* destination,
             int32_t* length);
 
-// One record built by a plan outside a batch (a report's detail line): the record (data, length)
-// is bound to record, the plan's entry (the group's number; a number beyond the entries takes
-// the first) prepared for it and built into out. Answers the bytes built; when the record needs
-// more than room bytes nothing is built and the answer is minus the bytes it needs.
+// 1 when the records of source reach the target the caller fetches from only laid out: by its
+// reformat, or re-separated with a field separator of its own.
+int vhrfmr1_lays_out(const RecLevelProcInfo* source, const RecLevelProcInfo* target);
+
+// One record built by a plan outside a batch (a report's detail line, a fetched record): the
+// record (data, length) is bound to record, the plan's entry (the group's number; a number beyond
+// the entries takes the first) prepared for it and built into out, its delimited items separated
+// by the target's separator where it differs from the record's (separator). Answers the bytes
+// built; when the record needs more than room bytes nothing is built and the answer is minus the
+// bytes it needs.
 int64_t vhrfmr_build_record(OutputReformatPlan* plan, int32_t entryIndex, RecordInstance* record,
                             ValueEvaluationState* state, void* evaluationList,
                             int32_t evaluationMode, const char* data, int32_t length, char* out,
-                            int64_t room);
+                            int64_t room, const FieldSeparatorDescription* separator = nullptr,
+                            const FieldSeparatorDescription* targetSeparator = nullptr);

@@ -261,12 +261,13 @@ void vh_copy_setup_files(StateRecord* state, CopyControl* c) {
   // The task's groups that reformat lay each fetched record out by the group that took it.
   const int32_t keepGroups = vh_record_groups_numbered(state->task) != 0 ? 1 : 0;
   vh_free_task(&state->task);
-  // The fetched target's reformat is applied as each record is handed out.
+  // The fetched target's reformat and its own separator are applied as each record is handed
+  // out.
   if (s.control != nullptr && s.control->outputCount == 1 &&
       s.control->outputLevelInfo[0] != nullptr &&
       s.control->outputLevelInfo[0]->code == kLevelOutputVariable) {
     auto* format = static_cast<VariableOutputFormat*>(s.control->outputLevelInfo[0]->format);
-    if (format->reformatPlan != nullptr) {
+    if (vhrfmr1_lays_out(s.control->processingInfo, s.control->outputLevelInfo[0]) != 0) {
       c->fetchLayout = s.control;
       c->fetchRecord = zeroed<RecordInstance>();
       if (format->spareRecord == nullptr) {
@@ -438,6 +439,45 @@ void vhcopy_run(StateRecord* state) {
   vh_raise_not_built("not built: this combination of copy inputs and outputs");
 }
 
+namespace {
+
+// The records of a set laid out by the fetched target's writer (its reformat, its separator),
+// each behind its 2-byte length in the copy's set area: their addresses, described by form.
+char** layOutSet(CopyControl* c, char** records, int32_t count, ReturnedRecordForm* form) {
+  const RecordProcessingControl* layout = c->fetchLayout;
+  RecLevelProcInfo* target = layout->outputLevelInfo[0];
+  const int32_t longest = std::max(
+      static_cast<const VariableOutputFormat*>(target->format)->maximumLength, int32_t{1});
+  const int64_t size = static_cast<int64_t>(count) * (2 + longest);
+  if (size > c->fetchSetSize) {
+    if (c->fetchSetBytes != nullptr) vhfrmef(reinterpret_cast<void**>(&c->fetchSetBytes));
+    c->fetchSetBytes = static_cast<char*>(vhgtmef(size));
+    c->fetchSetSize = size;
+  }
+  if (count > c->fetchSetCapacity) {
+    if (c->fetchSetRecords != nullptr) vhfrmef(reinterpret_cast<void**>(&c->fetchSetRecords));
+    c->fetchSetRecords = zeroed<char*>(count);
+    c->fetchSetCapacity = count;
+  }
+  const int32_t* entries = c->read->block.groups;
+  char* out = c->fetchSetBytes;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t delivered = longest;
+    vhrfmr1(layout->processingInfo, target, c->fetchRecord, nullptr, &records[i],
+            entries != nullptr ? entries[c->handedOut + i] : 0, out + 2, &delivered);
+    out[0] = static_cast<char>(delivered >> 8);
+    out[1] = static_cast<char>(delivered);
+    c->fetchSetRecords[i] = out;
+    out += 2 + delivered;
+  }
+  form->variable = 1;
+  form->recordLength = 0;
+  form->outputCode = 32;
+  return c->fetchSetRecords;
+}
+
+}  // namespace
+
 int vhcopy_return_set(ReturnedRecordSet* set, int mode) {
   CopyControl* c = control();
   (void)mode;  // a parallel run's own output set does not exist for the copy's blocks
@@ -459,6 +499,9 @@ int vhcopy_return_set(ReturnedRecordSet* set, int mode) {
   char** records = c->read->block.records + c->handedOut;
   const int32_t count = blockCount(c) - c->handedOut;
   for (int32_t i = 0; i < count; ++i) countRecord(c, vh_block_record_length(c->read, records[i]));
+  if (c->fetchLayout != nullptr) {
+    records = layOutSet(c, records, count, &form);
+  }
   c->handedOut += count;
   vhrat2rs(records, count, &form, set);
   return 1;

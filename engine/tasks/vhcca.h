@@ -64,10 +64,16 @@ struct CopyControl {
   int32_t variable;
   int32_t recordLength;
   int32_t ended;                  // inputs and outputs are closed
-  // A fetched target that reformats its records: the run's processing control whose caller
-  // writer lays each record out, and that target's record.
+  // A fetched target that reformats or re-separates its records: the run's processing control
+  // whose caller writer lays each record out, and that target's record.
   const RecordProcessingControl* fetchLayout;
   RecordInstance* fetchRecord;
+  // The laid-out records of the last record set (each behind its 2-byte length), and their
+  // addresses; grown to the largest block.
+  char* fetchSetBytes;
+  int64_t fetchSetSize;
+  char** fetchSetRecords;
+  int32_t fetchSetCapacity;
 };
 
 // Runs a copy task (application type 3). state->task is freed by the set-up. File inputs to

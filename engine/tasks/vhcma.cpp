@@ -88,9 +88,10 @@ MergeRunControl* requireControl() {
   return c;
 }
 
-// 1 when the merge can run over the inputs' own blocks: file inputs, file or caller outputs,
-// equal keys neither given to a routine nor summed, and no /INCLUDE or /OMIT group to select
-// the records by (the block merge takes every record; the sort's phases select them).
+// 1 when the merge can run over the inputs' own blocks: file inputs, file or caller outputs (a
+// caller's taking its records as they are), equal keys neither given to a routine nor summed,
+// and no /INCLUDE or /OMIT group to select the records by (the block merge takes every record;
+// the sort's phases select them).
 int directMergePossible(const TaskDefinition* task) {
   if (vhgtityp_all(&task->inputList) != 1) return 0;
   if (task->taskSelections != nullptr) return 0;
@@ -99,6 +100,16 @@ int directMergePossible(const TaskDefinition* task) {
   if (task->callerRoutine != nullptr) return 0;
   if (task->summaryFieldList != nullptr && task->summaryFieldList[0] != nullptr) return 0;
   if (vhsum_task_has_fields(task) != 0) return 0;
+  // A target the caller fetches from that lays its records out (a reformat, a separator of its
+  // own) takes them from the sort's return, which lays them out; the block merge hands them as
+  // they are.
+  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (vhgtotyp(e) != 4) continue;
+    if (e->reformatItemCount > 0 || e->separatorMode == 1) return 0;
+    for (const SelectionItem* g = e->selections; g != nullptr; g = g->nextSelection) {
+      if (g->reformatItemCount > 0) return 0;
+    }
+  }
   return 1;
 }
 

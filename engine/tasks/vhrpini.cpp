@@ -664,9 +664,10 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
       static_cast<StreamOutputFormat*>(info->format)->header = record;
     }
     if (encoded || lineEncoding != 0) setEncodedPad(info, e);
-    // A file target's own separator: in the target's encoding when its fields are converted
-    // into it; none for a target that takes its sources' records as they are in another.
-    if (vhgtotyp(e) != 4 && (encoded || lineEncoding == 0)) {
+    // A target's own separator (a file's, or the one of the target the caller fetches from): in
+    // the target's encoding when its fields are converted into it; none for a target that takes
+    // its sources' records as they are in another.
+    if (encoded || lineEncoding == 0) {
       if (FieldSeparatorDescription* separator =
               givenSeparator(e->separatorMode, e->fieldSeparator, nullptr)) {
         if (encoded) {

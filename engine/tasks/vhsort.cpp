@@ -47,6 +47,7 @@
 #include "engine/records/vhoutfmt.h"
 #include "engine/tasks/vhrat2rs.h"
 #include "engine/records/vhrecproc.h"
+#include "engine/fields/vhfldsep.h"
 #include "engine/records/vhrfmr.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/tasks/vhrpini.h"
@@ -255,9 +256,12 @@ struct SpillWriter {
   int64_t size;
   // After the task's groups that reformat: the fetched target's plan and format, which lay each
   // record out by the group that took it (the file then holds variable records); none otherwise.
+  // A fetched target with a separator of its own has its format without a plan: its records are
+  // re-separated from the records' separator.
   OutputReformatPlan* plan;
   VariableOutputFormat* format;
   RecordInstance* record;
+  const FieldSeparatorDescription* separator;
   SortFileRun* folded;  // the run whose summary folds the records first, or none
 };
 
@@ -284,8 +288,18 @@ void spillFlush(SpillWriter* w) {
   w->used = 0;
 }
 
-// Writes a record laid out by the plan's entry behind its 2-byte length, cut to the target's
-// longest record.
+// The record re-separated with the fetched target's separator at out: its length, or minus the
+// room it needs when it does not fit in room bytes.
+int64_t reseparated(const SpillWriter* w, const char* data, int32_t n, char* out, int64_t room) {
+  const FieldSeparatorDescription* target = w->format->fieldSeparator;
+  const int64_t needed =
+      vh_reseparated_length(data, n, w->separator, target->bytes, target->length);
+  if (needed > room) return -needed;
+  return vh_reseparate_copy(data, n, w->separator, target->bytes, target->length, out, room);
+}
+
+// Writes a record laid out by the plan's entry (or re-separated) behind its 2-byte length, cut
+// to the target's longest record.
 void spillLaidOut(SpillWriter* w, int32_t entry, const unsigned char* data, int32_t n) {
   const int64_t longest = w->format->maximumLength;
   for (int pass = 0; pass < 2; ++pass) {
@@ -293,9 +307,13 @@ void spillLaidOut(SpillWriter* w, int32_t entry, const unsigned char* data, int3
     unsigned char* out = w->buffer + w->used + 2;
     const VariableOutputFormat* f = w->format;
     const int64_t built =
-        vhrfmr_build_record(w->plan, entry, w->record, nullptr, f->evaluationList,
-                            f->evaluationMode, reinterpret_cast<const char*>(data), n,
-                            reinterpret_cast<char*>(out), room);
+        w->plan == nullptr
+            ? reseparated(w, reinterpret_cast<const char*>(data), n, reinterpret_cast<char*>(out),
+                          room)
+            : vhrfmr_build_record(w->plan, entry, w->record, nullptr, f->evaluationList,
+                                  f->evaluationMode, reinterpret_cast<const char*>(data), n,
+                                  reinterpret_cast<char*>(out), room, w->separator,
+                                  f->fieldSeparator);
     if (built >= 0) {
       const int64_t kept = std::min<int64_t>(built, std::min<int64_t>(longest, 65535));
       w->buffer[w->used] = static_cast<unsigned char>(kept >> 8);
@@ -318,7 +336,7 @@ void spillRecords(void* context, const KeyAddress* records, int32_t count,
   for (int32_t i = 0; i < count; ++i) {
     const unsigned char* data = records[i];
     const int32_t n = vh_stored_length(run, data);
-    if (w->plan != nullptr) {
+    if (w->format != nullptr) {
       const int32_t entry = vh_fetch_entry(selection, data, n);
       if (entry >= 0) spillLaidOut(w, entry, data, n);
       continue;
@@ -390,9 +408,8 @@ RecLevelProcInfo* fetchLayoutLevel(RecLevelProcInfo* level = nullptr) {
             : control->outputCount == 1    ? control->outputLevelInfo[0]
                                            : nullptr;
   }
-  if (level == nullptr || level->code != kLevelOutputVariable) return nullptr;
-  return static_cast<VariableOutputFormat*>(level->format)->reformatPlan != nullptr ? level
-                                                                                    : nullptr;
+  if (level == nullptr || control == nullptr) return nullptr;
+  return vhrfmr1_lays_out(control->processingInfo, level) != 0 ? level : nullptr;
 }
 
 // A writer of the unnamed file of the caller's return, laying records out by the fetched
@@ -405,6 +422,7 @@ SpillWriter* newSpill(RecLevelProcInfo* level = nullptr) {
   if (RecLevelProcInfo* laidOut = fetchLayoutLevel(level)) {
     w->format = static_cast<VariableOutputFormat*>(laidOut->format);
     w->plan = w->format->reformatPlan;
+    w->separator = vhrpini_get_control()->processingInfo->fieldSeparator;
     w->record = sortZeroed<RecordInstance>();
     recordinstance_init(w->record);
   }
@@ -446,7 +464,7 @@ void spillReturnSetup(SortControl* c, SortRunState* run, SortFileRun* folded = n
 
 void spillReturnState(SortControl* c, const SortRunState* run, const SpillWriter& w) {
   auto* r = sortZeroed<SortReturnState>();
-  r->variable = run->variable != 0 || w.plan != nullptr ? 1 : 0;
+  r->variable = run->variable != 0 || w.format != nullptr ? 1 : 0;
   r->recordLength = r->variable != 0 ? 0 : run->recordLength;
   r->spillFd = w.fd;
   r->spillSize = w.size;

@@ -20,6 +20,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/tasks/vhcca.h"
 #include "engine/tasks/vhrat2rs.h"
+#include "engine/tasks/vhsort.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
 
@@ -654,6 +655,74 @@ TEST_F(FetchedTargetSelection, SortedRecordsAreLaidOutByTheFetchedTargetsReforma
     EXPECT_EQ(got.substr(0, 40), fetched.substr(0, 40));
     EXPECT_TRUE(got == fetched) << "fetched records differ";
     if (c.file) EXPECT_TRUE(readFile("out.txt") == whole) << "file target differs";
+    endAllInvocations();
+  }
+}
+
+
+// The target the caller fetches from writes its own field separator, as a file target with the
+// same separator does: a reformat's delimited items and whole records are re-separated, in a
+// copy (one by one and as record sets), a sort of one load, a sort through sortwork and a merge.
+TEST_F(FetchedTargetSelection, FetchedRecordsCarryTheTargetsOwnSeparator) {
+  std::mt19937 rng(44);
+  std::string lines;
+  for (int r = 0; r < 30000; ++r) {
+    lines += std::to_string(rng() % 100000) + "," + std::string(1 + rng() % 6, 'a' + r % 26) +
+             "," + std::to_string(r) + "\n";
+  }
+  std::ofstream(dir_ + "/in.csv") << lines;
+  const std::string input = "/INFILE " + dir_ + "/in.csv STREAM LF ',' "
+                            "/FIELDS n 1: CHARACTER, w 2: CHARACTER, r 3: CHARACTER ";
+  struct Case {
+    std::string task;
+    std::string target;  // the target's statements after its name and separator
+    std::string oracle;
+    bool copy;  // the record sets are the copy's, else the sort's return
+  };
+  const std::string sorted = "LC_ALL=C sort -s -t, -k3,3 in.csv";
+  const std::string laidOut = " | awk -F, '{print $2\";\"$3\";\"$1}'";
+  const std::string mergedTwice = sorted + " > s.csv && LC_ALL=C sort -m -s -t, -k3,3 s.csv s.csv";
+  const std::string merge = "/MERGE /INFILE " + dir_ + "/s.csv STREAM LF ',' /INFILE " + dir_ +
+                            "/s.csv STREAM LF ',' /FIELDS n 1: CHARACTER, w 2: CHARACTER, "
+                            "r 3: CHARACTER /KEYS r ";
+  const Case cases[] = {
+      {"/COPY " + input, "/REFORMAT r, n", "awk -F, '{print $3 \";\" $1}' in.csv", true},
+      {"/COPY " + input, "", "tr , ';' < in.csv", true},
+      {input + "/KEYS r", "/REFORMAT w, r, n", sorted + laidOut, false},
+      {"/MEMORY 1 MEGABYTES " + input + "/KEYS r", "/REFORMAT w, r, n", sorted + laidOut, false},
+      {input + "/KEYS r", "", sorted + " | tr , ';'", false},
+      {"/MEMORY 1 MEGABYTES " + input + "/KEYS r", "", sorted + " | tr , ';'", false},
+      // A merge of the sorted file (made by the oracle) with itself.
+      {merge, "/REFORMAT w, r, n", mergedTwice + laidOut, false},
+      {merge, "", mergedTwice + " | tr , ';'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task + c.target);
+    const std::string expected = shell(c.oracle);
+    ASSERT_FALSE(expected.empty());
+    // The same target as a file: the oracle's form is the file target's too.
+    std::remove((dir_ + "/out.csv").c_str());
+    ASSERT_EQ(setup(c.task + "/OUTFILE " + dir_ + "/out.csv STREAM LF ';' " + c.target), 0)
+        << varn_get_error_number();
+    endAllInvocations();
+    EXPECT_TRUE(readFile("out.csv") == expected) << "file target";
+    ASSERT_EQ(setup(c.task + "/OUTPROCEDURE ';' " + c.target), 0) << varn_get_error_number();
+    const std::string got = fetchAll();
+    EXPECT_EQ(got.substr(0, 60), expected.substr(0, 60));
+    EXPECT_TRUE(got == expected) << "fetched one by one";
+    endAllInvocations();
+    ASSERT_EQ(setup(c.task + "/OUTPROCEDURE ';' " + c.target), 0) << varn_get_error_number();
+    ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+    std::string sets;
+    if (c.copy) {
+      while (vh_copy_to_record_sets(fetchSelCollect, &sets) == 1) {
+      }
+    } else {
+      ReturnedRecordSet set{};
+      while (vhsort_return_set(&set, 1, 1000) == 1) fetchSelCollect(&sets, &set);
+    }
+    EXPECT_EQ(sets.substr(0, 60), expected.substr(0, 60));
+    EXPECT_TRUE(sets == expected) << "as record sets";
     endAllInvocations();
   }
 }
