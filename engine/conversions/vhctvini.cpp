@@ -197,9 +197,9 @@ void vhctvini_constant_image(const ValueSpec* value, void** outBytes, int32_t* o
     *outLength = length;
     return;
   }
-  // Constants wrapped in an encoded value are converted into their encoding, which this build
-  // cannot do yet.
-  if (value->valueKind != 1) vh_raise_not_built("not built: constants in an encoding of their own");
+  // The checks let only constants and signed numbers through: a string in an encoding of its own
+  // (U'', L'', X"") is a constant whose image carries that encoding.
+  if (value->valueKind != 1) vhinterr("VHCTVINI", 6);
   vhctvini(static_cast<const ConditionOperand*>(value->node), outBytes, outLength, outType,
            outBitFlag);
 }

@@ -150,6 +150,29 @@ class FetchedTargetSelection : public ::testing::Test {
     }
     ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number();
   }
+  // Runs a task with the file target out.txt beside the caller's target and checks the file
+  // and the fetched records against their oracles' outputs (an empty fetched oracle: nothing is
+  // fetched). The records given are released first; routine is the caller's input routine.
+  void expectFileAndFetch(const std::string& task, const std::string& fileOracle,
+                          const std::string& fetchedOracle,
+                          const std::vector<std::string>* released = nullptr,
+                          void* routine = nullptr) {
+    SCOPED_TRACE(task);
+    const std::string file = shell(fileOracle);
+    const std::string fetched = fetchedOracle.empty() ? "" : shell(fetchedOracle);
+    if (!fetchedOracle.empty()) EXPECT_FALSE(fetched.empty()) << "the oracle fetches nothing";
+    std::remove((dir_ + "/out.txt").c_str());
+    ASSERT_EQ(setup(task, routine), 0) << varn_get_error_number();
+    if (released != nullptr) releaseAll(*released);
+    if (HasFatalFailure()) return;
+    if (!fetched.empty()) {
+      const std::string got = fetchAll();
+      EXPECT_EQ(got.size(), fetched.size());
+      EXPECT_TRUE(got == fetched) << "fetched records differ";
+    }
+    EXPECT_TRUE(readFile("out.txt") == file) << "file target differs";
+    endAllInvocations();
+  }
   std::string dir_;
   int handle_ = 0;
 };
@@ -522,19 +545,8 @@ TEST_F(FetchedTargetSelection, FilesAndTheCallersTargetBothTakeTheSortedRecords)
       {"/MEMORY 1 MEGABYTES /INPROCEDURE 50 " + out + "/OUTPROCEDURE", sorted, sorted, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.task);
-    const std::string file = shell(c.file);
-    const std::string fetched = shell(c.fetched);
-    ASSERT_FALSE(fetched.empty());
-    std::remove((dir_ + "/out.txt").c_str());
-    ASSERT_EQ(setup(head + c.task), 0) << varn_get_error_number();
-    if (c.released) releaseAll(lines);
+    expectFileAndFetch(head + c.task, c.file, c.fetched, c.released ? &lines : nullptr);
     if (HasFatalFailure()) return;
-    const std::string got = fetchAll();
-    EXPECT_EQ(got.size(), fetched.size());
-    EXPECT_TRUE(got == fetched) << "fetched records differ";
-    EXPECT_TRUE(readFile("out.txt") == file) << "file target differs";
-    endAllInvocations();
   }
 }
 
@@ -561,17 +573,7 @@ TEST_F(FetchedTargetSelection, MergesAndCopiesHandTheCallerTheRecordsBesideTheir
       {"/COPY" + inputs + out + "/OMIT isC /OUTPROCEDURE", copied + " | grep -v '^...c'",
        copied},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.task);
-    const std::string file = shell(c.file);
-    const std::string fetched = shell(c.fetched);
-    ASSERT_FALSE(fetched.empty());
-    std::remove((dir_ + "/out.txt").c_str());
-    ASSERT_EQ(setup(head + c.task), 0) << varn_get_error_number();
-    EXPECT_TRUE(fetchAll() == fetched) << "fetched records differ";
-    EXPECT_TRUE(readFile("out.txt") == file) << "file target differs";
-    endAllInvocations();
-  }
+  for (const Case& c : cases) expectFileAndFetch(head + c.task, c.file, c.fetched);
 }
 
 // The records of the caller's input routine sorted into a file, in one load and through
@@ -603,16 +605,9 @@ TEST_F(FetchedTargetSelection, RoutineRecordsOfASortAreWrittenIntoFiles) {
        sorted + " | grep '^c'"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.task);
-    const std::string file = shell(c.file);
-    const std::string fetched = c.fetched.empty() ? "" : shell(c.fetched);
-    std::remove((dir_ + "/out.txt").c_str());
     fetchSelNext = 0;
-    ASSERT_EQ(setup(head + c.task, reinterpret_cast<void*>(&fetchSelGive)), 0)
-        << varn_get_error_number();
-    if (!fetched.empty()) EXPECT_TRUE(fetchAll() == fetched) << "fetched records differ";
-    EXPECT_TRUE(readFile("out.txt") == file) << "file target differs";
-    endAllInvocations();
+    expectFileAndFetch(head + c.task, c.file, c.fetched, nullptr,
+                       reinterpret_cast<void*>(&fetchSelGive));
   }
 }
 
