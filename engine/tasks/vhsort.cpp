@@ -485,11 +485,22 @@ void returnSetup(SortControl* c, SortPhase1* p) {
     run.variable = p->variable;
     run.recordLength = form != nullptr ? form->recordLength : p->maximumLength;
     SpillWriter* w = newSpill();
-    for (int64_t at = 0; at < p->sortedCount; at += 65536) {
-      const auto n = static_cast<int32_t>(std::min<int64_t>(65536, p->sortedCount - at));
-      spillRecords(w, p->sorted + at, n, &run);
+    {
+      // A failed write leaves the unnamed file closed.
+      struct Closer {
+        int fd;
+        bool done;
+        ~Closer() {
+          if (!done) close(fd);
+        }
+      } closer{w->fd, false};
+      for (int64_t at = 0; at < p->sortedCount; at += 65536) {
+        const auto n = static_cast<int32_t>(std::min<int64_t>(65536, p->sortedCount - at));
+        spillRecords(w, p->sorted + at, n, &run);
+      }
+      spillFlush(w);
+      closer.done = true;
     }
-    spillFlush(w);
     spillReturnState(c, &run, *w);
     return;
   }
