@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/DatabaseIo/FieldInformation.h"
+#include "common/DatabaseIo/ODBC/tests/ItemRecords.h"
 #include "common/DatabaseIo/RecordLayout.h"
 #include "common/StageController/ColumnValueId.h"
 #include "common/ValueHandling/DatePattern.h"
@@ -21,19 +22,7 @@ inline void addField(RecordLayout& layout, const char* name, const Designation& 
                      bool nullable) {
   std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
   designate(*creator);
-  std::unique_ptr<ValueFormat> format(creator->getValueFormat());
-  FieldInformation field;
-  const ColumnValueId id(name);
-  field.setValueId(id);
-  field.setColumnName(name);
-  field.setValueFormat(*format);
-  if (nullable) {
-    field.setNullIndicatorId(ColumnValueNullIndicatorId(id));
-    creator->designateFixedRaw(1);
-    std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-    field.setNullIndicatorFormat(*indicator);
-  }
-  layout.addField(field);
+  odbctest::addColumnField(layout, name, *creator, nullable);
 }
 
 inline Designation editedNumber(uint32_t length) {
