@@ -39,6 +39,13 @@ def once(key, make):
     return MADE[key]
 
 
+def same(got, want):
+    """True when the multisets got and want hold each element as often. Counter's own comparison
+    walks both in python; these count only what they hold (no count of zero), so the dict
+    comparison tells the same."""
+    return dict.__eq__(got, want)
+
+
 def fail(case, why):
     case = f"{case} ({next(k for k, v in MODES.items() if v == MODE)})"
     failures.append(case)
@@ -189,7 +196,7 @@ def cube_cases(work):
             fail(what, f"status {status}, {ids} != {messages}\n{text}")
             continue
         got = records(os.path.join(work, "out.dat"), dims)
-        if collections.Counter(got) != expected:
+        if not same(collections.Counter(got), expected):
             fail(what, f"{len(got)} records, differs from the GROUP BY CUBE reference")
         if not in_key_order(got, [0, 1, 2]):
             fail(what, "a grouping set is not in key order")
@@ -206,7 +213,7 @@ def many_groups_over_sortwork(work):
     if "Workspace used (bytes):                0" in text:
         fail("rollup over sortwork", "no sortwork used")
     got = records(os.path.join(work, "out.dat"), dims)
-    if collections.Counter(got) != reference(rows, dims, [{0, 1, 2}, {0, 1}, {0}, set()]):
+    if not same(collections.Counter(got), reference(rows, dims, [{0, 1, 2}, {0, 1}, {0}, set()])):
         fail("rollup over sortwork", "differs from the GROUP BY ROLLUP reference")
     if not in_key_order(got, [0, 1, 2]):
         fail("rollup over sortwork", "a grouping set is not in key order")
@@ -265,7 +272,7 @@ def six_passes(work):
         fail("six passes", f"status {status}, {ids}\n{text}")
     else:
         got = records(os.path.join(work, "out.dat"), dims)
-        if collections.Counter(got) != reference(rows, dims, cube(dims)):
+        if not same(collections.Counter(got), reference(rows, dims, cube(dims))):
             fail("six passes", "differs from the GROUP BY CUBE reference")
     fifo = os.path.join(work, "pipe.dat")
     os.mkfifo(fifo)
@@ -292,7 +299,7 @@ def paths_over_a_pipe(work):
             fail(what, f"status {status}, {ids}\n{out}")
             continue
         got = records(os.path.join(work, "out.dat"), dims)
-        if collections.Counter(got) != reference(rows, dims, sets):
+        if not same(collections.Counter(got), reference(rows, dims, sets)):
             fail(what, f"{len(got)} records, differs from the GROUP BY reference")
 
 
@@ -325,7 +332,7 @@ def short_lines_over_a_pipe(work):
             outputs.append(collections.Counter(f))
     # 6 values of a; 7 of b: five of two digits, "0" with "0 ", and none with blanks.
     counts = [sum(o.values()) for o in outputs]
-    if outputs[1] != outputs[0] or counts[0] != 6 * 7 + 6 + 7 + 1:
+    if not same(outputs[1], outputs[0]) or counts[0] != 6 * 7 + 6 + 7 + 1:
         fail("short lines", f"{counts[0]} records from the file, {counts[1]} from the pipe; "
                             f"{sorted(outputs[1] - outputs[0])[:3]} too many, "
                             f"{sorted(outputs[0] - outputs[1])[:3]} missing")
@@ -384,7 +391,7 @@ def dimensions_of_every_kind(work):
             c = r[5:7].decode().upper()
             got[(None if e == 99 else e, None if p == 99 else p, day,
                  None if c == LABEL else c, int(r[17:23]))] += 1
-        if got != expected:
+        if not same(got, expected):
             fail(f"dimensions of every kind from {source}",
                  f"{sorted(got - expected, key=str)[:3]} unexpected, "
                  f"{sorted(expected - got, key=str)[:3]} missing")
@@ -408,7 +415,7 @@ def numeric_labels(work):
         # The dimension's values are below 6: a label reads as its number, whatever the sign.
         got = [(int(r[0]) if int(r[0]) >= 6 else r[0],) + r[1:]
                for r in records(os.path.join(work, "out.dat"), {0, 1})]
-        if collections.Counter(got) != expected:
+        if not same(collections.Counter(got), expected):
             fail(f"label {label}", f"{sorted(collections.Counter(got) - expected)[:4]} unexpected")
 
 
@@ -463,7 +470,7 @@ def averages_across_levels(work):
             got = collections.Counter((line[0:2], line[2:4], line[4:6], int(line[6:12]),
                                        int(line[12:18])) for line in f)
         want = once(("averages", what), lambda: expected(sets))
-        if got != want:
+        if not same(got, want):
             fail(what, f"{sorted(got - want)[:4]} too many, {sorted(want - got)[:4]} missing")
 
 
@@ -551,7 +558,7 @@ def hierarchy_runs(work):
         got = [r[0:2] + (r[4],) for r in records(os.path.join(work, "out.dat"), {0, 1})]
         expected = expanded_reference(rows, expansions, sets,
                                       sum if function == "TOTAL" else rounded_average)
-        if collections.Counter(got) != expected:
+        if not same(collections.Counter(got), expected):
             fail(what, f"{sorted(collections.Counter(got) - expected)[:5]} too many, "
                        f"{sorted(expected - collections.Counter(got))[:5]} missing")
     # One record (written four times): the grouping set that keeps the city holds its three
@@ -712,7 +719,7 @@ def spilled_paths(work):
                       for i, v in enumerate((line[0:2], line[2:6], line[6:10]))) +
                 (int(line[10:16]), int(line[16:22])) for line in f)
         want = once(("spilled paths", what), lambda: expected(expansions, sets))
-        if got != want:
+        if not same(got, want):
             fail(what, f"{sorted(got - want, key=str)[:3]} too many, "
                        f"{sorted(want - got, key=str)[:3]} missing")
 
