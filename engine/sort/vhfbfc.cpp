@@ -27,18 +27,6 @@
 
 namespace {
 
-// The bytes one read brings into the read area: the cut and the reader after it take the records
-// while their bytes are still in the processor's caches, where a read of the whole area would
-// have pushed its first records out before they are cut (a merge reads every input's area in
-// turn). The area keeps its planned size: an unfinished record waits in the carry area in front
-// of it for the next step, as at the end of a whole area. Whole I/O blocks, at most the area.
-constexpr int64_t kReadStep = 128 * 1024;
-
-int64_t readStep(int64_t room) {
-  const int64_t b = vh_block_size();
-  return std::min(room, std::max<int64_t>(kReadStep / b * b, b));
-}
-
 // A table of count numbers beside the records, holding the first used ones of the old table.
 template <class T>
 void growBeside(T** table, int32_t used, int32_t count) {
@@ -108,6 +96,15 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
 }
 
 }  // namespace
+
+// A read of the whole area would push its first records out of the caches before they are cut
+// (a merge reads every input's area in turn); a step's records are cut and taken while their
+// bytes are still there. The area keeps its planned size: an unfinished record waits in the carry
+// area in front of it for the next step, as at the end of a whole area.
+int64_t vh_read_step(int64_t room, int64_t step) {
+  const int64_t b = vh_block_size();
+  return std::min(room, std::max<int64_t>(step / b * b, b));
+}
 
 FileInputList* vh_file_input_list(const RunInputDescription* input,
                                   const RecordProcessingControl* control, int32_t only) {
@@ -217,7 +214,8 @@ int32_t vhfbfc(FileBlockReadState* s, int32_t* done) {
   FileInputList* list = s->inputs;
   FileInputEntry* entry = list->current < list->count ? &list->entries[list->current] : nullptr;
   int64_t bytes = 0;
-  const int result = vhsingt(list, s->buffer + s->carry, readStep(s->room), &bytes);
+  const int64_t step = vh_read_step(s->room, kBlockReadStep);
+  const int result = vhsingt(list, s->buffer + s->carry, step, &bytes);
   s->status = result;
   unsigned char* begin = s->buffer + s->carry - s->pending;
   int64_t left = 0;

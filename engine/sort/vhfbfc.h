@@ -1,5 +1,5 @@
 // Record blocks of the applications that move records without sorting them (the copy and the
-// direct merge): the inputs are read into the read area a step at a time (at most 128 KiB, so
+// direct merge): the inputs are read into the read area a step at a time (kBlockReadStep, so
 // that the records are cut and taken while their bytes are still in the caches), every step is
 // cut through the inputs' input record procedures, and the kept records are stored in one block
 // in the internal form the output record procedures read (a variable record behind its 2-byte
@@ -101,6 +101,13 @@ int64_t vh_prepare_input_reading(FileBlockReadState* state, FileInputList* input
 
 // Frees the buffers of vh_prepare_input_reading (the input is not open yet).
 void vh_release_input_buffers(FileBlockReadState* state);
+
+// The bytes one read brings into a read area of room bytes: step bytes in whole I/O blocks (at
+// least one), at most the area, so that the records are cut while their bytes are still in the
+// processor's caches.
+int64_t vh_read_step(int64_t room, int64_t step);
+// The step of vhfbfc, whose reader takes each block on the reading thread (the copy, the merge).
+constexpr int64_t kBlockReadStep = 128 * 1024;
 
 // Fills the next record block from the inputs: reads one step, cuts it through the record
 // procedure of the input it came from and stores the records the selection keeps. At the end of
