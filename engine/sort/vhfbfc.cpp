@@ -97,6 +97,15 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
 
 }  // namespace
 
+// A read of the whole area would push its first records out of the caches before they are cut
+// (a merge reads every input's area in turn); a step's records are cut and taken while their
+// bytes are still there. The area keeps its planned size: an unfinished record waits in the carry
+// area in front of it for the next step, as at the end of a whole area.
+int64_t vh_read_step(int64_t room, int64_t step) {
+  const int64_t b = vh_block_size();
+  return std::min(room, std::max<int64_t>(step / b * b, b));
+}
+
 FileInputList* vh_file_input_list(const RunInputDescription* input,
                                   const RecordProcessingControl* control, int32_t only) {
   std::vector<std::string> names;
@@ -205,7 +214,8 @@ int32_t vhfbfc(FileBlockReadState* s, int32_t* done) {
   FileInputList* list = s->inputs;
   FileInputEntry* entry = list->current < list->count ? &list->entries[list->current] : nullptr;
   int64_t bytes = 0;
-  const int result = vhsingt(list, s->buffer + s->carry, s->room, &bytes);
+  const int64_t step = vh_read_step(s->room, kBlockReadStep);
+  const int result = vhsingt(list, s->buffer + s->carry, step, &bytes);
   s->status = result;
   unsigned char* begin = s->buffer + s->carry - s->pending;
   int64_t left = 0;

@@ -1,10 +1,11 @@
 // Record blocks of the applications that move records without sorting them (the copy and the
-// direct merge): the inputs are read buffer by buffer, every buffer is cut through the inputs'
-// input record procedures, and the kept records are stored in one block in the internal form the
-// output record procedures read (a variable record behind its 2-byte big-endian length, a fixed
-// record as it is).
+// direct merge): the inputs are read into the read area a step at a time (kBlockReadStep, so
+// that the records are cut and taken while their bytes are still in the caches), every step is
+// cut through the inputs' input record procedures, and the kept records are stored in one block
+// in the internal form the output record procedures read (a variable record behind its 2-byte
+// big-endian length, a fixed record as it is).
 //
-// A block holds the records of one input buffer; it stays valid until the next fill. Where the
+// A block holds the records of one read step; it stays valid until the next fill. Where the
 // reader of the blocks takes each block before the next fill (inPlace set), a fixed record that
 // the cut hands over whole inside the read area is already in its internal form: the block points
 // at it there instead of copying it (the read area is not written before the next fill; the carry
@@ -101,7 +102,14 @@ int64_t vh_prepare_input_reading(FileBlockReadState* state, FileInputList* input
 // Frees the buffers of vh_prepare_input_reading (the input is not open yet).
 void vh_release_input_buffers(FileBlockReadState* state);
 
-// Fills the next record block from the inputs: reads one buffer, cuts it through the record
+// The bytes one read brings into a read area of room bytes: step bytes in whole I/O blocks (at
+// least one), at most the area, so that the records are cut while their bytes are still in the
+// processor's caches.
+int64_t vh_read_step(int64_t room, int64_t step);
+// The step of vhfbfc, whose reader takes each block on the reading thread (the copy, the merge).
+constexpr int64_t kBlockReadStep = 128 * 1024;
+
+// Fills the next record block from the inputs: reads one step, cuts it through the record
 // procedure of the input it came from and stores the records the selection keeps. At the end of
 // an input its unfinished bytes are reported and, where the organisation allows, repaired into
 // a last record. *done becomes 1 when every input has ended (the block may still hold records).

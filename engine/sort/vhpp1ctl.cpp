@@ -1039,7 +1039,11 @@ void startInputRead(ParallelPhase1Control* c) {
   FileInputList* inputs = c->run->inputs;
   b->entry = inputs->current < inputs->count ? &inputs->entries[inputs->current] : nullptr;
   vh_trace_begin(c->trace, 'I');
-  vh_input_read_start(inputs, c->read, b->allocation + b->carryRoom, b->room);
+  // A read step of the buffer: the cut takes its records while they are still in the caches.
+  // Larger than the copy's: each read here is cut by a step of its own.
+  constexpr int64_t kPhase1ReadStep = 512 * 1024;
+  vh_input_read_start(inputs, c->read, b->allocation + b->carryRoom,
+                      vh_read_step(b->room, kPhase1ReadStep));
   vh_trace_end(c->trace);
   c->reading = b;
 }

@@ -568,6 +568,129 @@ def copy_line_reads(work, rng):
             os.unlink(os.path.join(work, name))
 
 
+def read_step_lines(rng, size):
+    """Text lines of about size bytes for reads made a step at a time: first sixteen lines of the
+    longest length (65,535 bytes and the terminator), so that a line ends at every multiple of
+    64 KiB and so at the end of any read step of a power of two from 64 KiB up; then lines of 0 to
+    65,535 random bytes (many longer than a step of 64 KiB, most crossing a step's end), each
+    beginning with an 8-byte key. Answers the lines without terminators."""
+    letters = b"abcdefghijklmnopqrstuvwxyz"
+    lines = [bytes(rng.choice(letters) for _ in range(8)) + b"k" * (65535 - 8)
+             for _ in range(16)]
+    total = 16 * 65536
+    while total < size:
+        length = rng.choice([8, 9, 100, 4095, 65534, 65535, rng.randrange(8, 65536)])
+        line = bytes(rng.choice(letters) for _ in range(8)) + rng.randbytes(length - 8).translate(
+            bytes(97 + b % 26 for b in range(256)))
+        lines.append(line)
+        total += length + 1
+    return lines
+
+
+def read_step_records(work):
+    """The copy, the merge and the sort with the default read area, which is read a step at a
+    time: lines and fixed records ending at, crossing and longer than a step's end, a last line
+    without its terminator, empty inputs, and a record as long as the whole area (a 64 KiB area
+    and a 65,535-byte line); the copy on the copying thread and through the parallel filter,
+    against cp, GNU sort and GNU sort -m."""
+    rng = random.Random(4648)
+    lines = read_step_lines(rng, 5 << 20)
+    whole = b"".join(line + b"\n" for line in lines)
+    # Fixed records of 32 KiB end at every step's end; of 1,000 bytes they cross most of them.
+    fixed32 = b"".join(line[:32767].ljust(32767, b"f") + b"\n" for line in lines[:150])
+    fixed1000 = b"".join(line[:999].ljust(999, b"f") + b"\n" for line in lines * 16)
+    files = {"steps.txt": whole, "unended.txt": whole[:-1], "empty.txt": b"",
+             "fixed32.dat": fixed32, "fixed1000.dat": fixed1000}
+    for name, data in files.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    lf = ["STREAM", "LF", "65535"]
+    out = os.path.join(work, "steps.out")
+    made = [*files, "steps.out"]
+
+    def check(case, task, expected, environment=None, warned=False):
+        if os.path.exists(out):
+            os.unlink(out)
+        env = {"VARNHOLT_MBUFF_SIZE": ""}
+        env.update(environment or {})
+        status, _, err = run(work, task, environment=env)
+        # A last line without its terminator is reported (exit 1) and written whole.
+        if status != (1 if warned else 0):
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != expected:
+            fail(case, "the records differ")
+
+    copies = [
+        # (case, sources and their format, expected, a warning)
+        ("lines", ["steps.txt"], lf, whole, False),
+        ("a last line without terminator", ["unended.txt"], lf, whole, True),
+        ("an empty input between two", ["steps.txt", "empty.txt", "steps.txt"], lf,
+         whole + whole, False),
+        ("an empty input", ["empty.txt"], lf, b"", False),
+        # Two inputs: a plain copy of one fixed file would be the kernel's.
+        ("32 KiB records", ["fixed32.dat", "fixed32.dat"], ["32768", "FIXED"], fixed32 * 2, False),
+        ("1000-byte records", ["fixed1000.dat", "empty.txt", "fixed1000.dat"], ["1000", "FIXED"],
+         fixed1000 * 2, False),
+    ]
+    for case, sources, form, expected, warned in copies:
+        task = []
+        for name in sources:
+            task += ["/INFILE", name, *form]
+        for fil in ("0", "1"):
+            check(f"read steps: copy of {case}, filter {fil}",
+                  [*task, "/COPY", "/OUTFILE", "steps.out", *form], expected,
+                  {"VARNHOLT_HIGH_SPEED_FILTER": fil}, warned)
+
+    # Merges of sorted parts (equal keys in input order), against GNU sort -m.
+    gnu_sort = ["env", "LC_ALL=C", "sort", "-s", "-k1.1,1.8"]
+    for case, records, form in (("lines", lines, lf),
+                                ("1000-byte records", fixed1000.splitlines(), ["1000", "FIXED"])):
+        parts = []
+        for i in range(4):
+            name = f"steppart{i}"
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(tool(gnu_sort, b"".join(r + b"\n" for r in records[i::4])))
+            parts.append(name)
+        made += parts
+        expected = subprocess.run([*gnu_sort, "-m", *parts], cwd=work, stdout=subprocess.PIPE,
+                                  check=True).stdout
+        task = ["/MERGE"]
+        for name in parts:
+            task += ["/INFILE", name, *form]
+        check(f"read steps: merge of {case}", [*task, "/KEYS", "1", "CHARACTER", "8",
+                                               "/OUTFILE", "steps.out", *form], expected)
+    check("read steps: sort of lines", ["/INFILE", "steps.txt", *lf, "/KEYS", "1", "CHARACTER",
+                                        "8", "/STABLE", "/OUTFILE", "steps.out", *lf],
+          tool([*gnu_sort, os.path.join(work, "steps.txt")]))
+
+    # A record as long as the whole read area: 64 KiB read at a time.
+    longest = [b"m" * 65535, b"a" * 65535, b"z" * 9, b"b" * 65535]
+    with open(os.path.join(work, "longest.txt"), "wb") as f:
+        f.write(b"".join(line + b"\n" for line in longest))
+    made.append("longest.txt")
+    area = {"VARNHOLT_MBUFF_SIZE": "64"}
+    for fil in ("0", "1"):
+        check(f"read steps: copy of lines as long as the area, filter {fil}",
+              ["/INFILE", "longest.txt", *lf, "/INFILE", "longest.txt", *lf, "/COPY",
+               "/OUTFILE", "steps.out", *lf], read(os.path.join(work, "longest.txt")) * 2,
+              dict(area, VARNHOLT_HIGH_SPEED_FILTER=fil))
+    check("read steps: sort of lines as long as the area",
+          ["/INFILE", "longest.txt", *lf, "/KEYS", "1", "CHARACTER", "8", "/STABLE",
+           "/OUTFILE", "steps.out", *lf], tool([*gnu_sort, os.path.join(work, "longest.txt")]),
+          area)
+    with open(os.path.join(work, "longest1.txt"), "wb") as f:
+        f.write(b"".join(line + b"\n" for line in sorted(longest)))
+    made.append("longest1.txt")
+    expected = subprocess.run([*gnu_sort, "-m", "longest1.txt", "longest1.txt"], cwd=work,
+                              stdout=subprocess.PIPE, check=True).stdout
+    check("read steps: merge of lines as long as the area",
+          ["/MERGE", "/INFILE", "longest1.txt", *lf, "/INFILE", "longest1.txt", *lf, "/KEYS",
+           "1", "CHARACTER", "8", "/OUTFILE", "steps.out", *lf], expected, area)
+    for name in made:
+        if os.path.exists(os.path.join(work, name)):
+            os.unlink(os.path.join(work, name))
+
+
 def kernel_copies(work):
     """A copy of one fixed file into one fixed file of the same length with nothing between them is
     the kernel's (copy_file_range, seen through strace where it is installed); every case is
@@ -738,6 +861,7 @@ def main():
         merge_selection(work)
         merge_keys(work)
         copy_reads(work)
+        read_step_records(work)
         kernel_copies(work)
         regex_extractions(work)
         date_components(work)
