@@ -10,35 +10,19 @@
 namespace {
 
 #if defined(__SSE2__)
-// Whether any of the n (sixteen or more) bytes at p is c: sixteen at a time, the last sixteen
-// overlapping the ones before.
-inline bool containsByte(const unsigned char* p, size_t n, unsigned char c) {
-  const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
-  __m128i found = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)),
-                                 needle);
-  for (size_t k = 0; k + 16 <= n; k += 16) {
-    found = _mm_or_si128(
-        found, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), needle));
-  }
-  return _mm_movemask_epi8(found) != 0;
-}
-
-// Copies n (sixteen or more) bytes sixteen at a time, the last sixteen overlapping.
-inline void copyChunks(unsigned char* to, const unsigned char* from, size_t n) {
-  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16));
-  for (size_t k = 0; k + 16 <= n; k += 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), last);
-}
-
 // Copies the sixteen bytes at from to to and answers a bit for each of them that is the
 // needle's byte (bit 0 for the first).
 inline unsigned copyChunkMarking(unsigned char* to, const unsigned char* from, __m128i needle) {
   const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle)));
+}
+
+// A bit for each of the n (one to fifteen) bytes before end that is the needle's byte, bit 0 for
+// the first of them, from one look at the sixteen bytes that end at end (all readable).
+inline unsigned markLastBytes(const unsigned char* end, unsigned n, __m128i needle) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, needle))) >> (16 - n);
 }
 #endif
 
@@ -175,13 +159,13 @@ int decodeEnclosedField(const unsigned char* field, uint32_t length,
     const unsigned char* p = content;
     const unsigned char* end = content + contentLength;
     unsigned char* out = work.data;
-#if defined(__SSE2__)
     // Content without a closing character, the usual case, is copied whole after one look.
-    if (contentLength >= 16 && !containsByte(p, static_cast<size_t>(contentLength), close)) {
-      copyChunks(out, p, static_cast<size_t>(contentLength));
+    if (!fieldHoldsByte(p, static_cast<uint32_t>(contentLength), close)) {
+      copyValueBytes(out, p, static_cast<uint32_t>(contentLength));
       value = ValueSlice{work.data, static_cast<uint32_t>(contentLength)};
       return 0;
     }
+#if defined(__SSE2__)
     // Sixteen bytes at a time while as many are left. The output never runs ahead of the input,
     // so a store of sixteen stays within the content's length.
     const __m128i needle = _mm_set1_epi8(static_cast<char>(close));
@@ -201,6 +185,25 @@ int decodeEnclosedField(const unsigned char* field, uint32_t length,
       }
       *out++ = p[1];  // the second of a doubled pair
       p += 2;
+    }
+    if (p < end && end - field >= 16) {
+      // The last few bytes: one look marks their closing characters.
+      unsigned closes = markLastBytes(end, static_cast<unsigned>(end - p), needle);
+      while (closes != 0) {
+        const auto i = static_cast<unsigned>(__builtin_ctz(closes));
+        copyShortBytes(out, p, i);
+        out += i;
+        if (p + i + 1 == end) {
+          p = end;
+          break;
+        }
+        *out++ = p[i + 1];  // the second of a doubled pair
+        p += i + 2;
+        closes >>= i + 2;
+      }
+      copyShortBytes(out, p, static_cast<uint32_t>(end - p));
+      out += end - p;
+      p = end;
     }
 #endif
     while (p < end) {
@@ -250,16 +253,17 @@ int encodeEnclosedField(const unsigned char* value, uint32_t length, const char*
   if (w == 1) {
     // One byte a character: no call per byte.
     const auto close = static_cast<unsigned char>(*closing);
+    // A value without a closing character, the usual case, is copied whole after one look.
+    if (!fieldHoldsByte(value, length, close)) {
+      encloseNarrowPlainValue(value, length, static_cast<unsigned char>(*opening), close, out);
+      encoded = ValueSlice{work.data, length + 2};
+      describeEncodedField(information.enclosureAnalysis, opening, closing, 1, 0, length + 2);
+      return 0;
+    }
     *out++ = static_cast<unsigned char>(*opening);
     const unsigned char* p = value;
     const unsigned char* end = value + length;
 #if defined(__SSE2__)
-    // A value without a closing character, the usual case, is copied whole after one look.
-    if (length >= 16 && !containsByte(p, length, close)) {
-      copyChunks(out, p, length);
-      out += length;
-      p = end;
-    }
     // Sixteen bytes at a time while as many are left. The output is at most twice the input read
     // so far plus the opening character, so a store of sixteen stays within the needed length.
     const __m128i needle = _mm_set1_epi8(static_cast<char>(close));
@@ -275,6 +279,22 @@ int encodeEnclosedField(const unsigned char* value, uint32_t length, const char*
       *out++ = close;
       ++doubled;
       p += i;
+    }
+    if (p < end && length >= 16) {
+      // The last few bytes: one look marks their closing characters.
+      unsigned closes = markLastBytes(end, static_cast<unsigned>(end - p), needle);
+      while (closes != 0) {
+        const auto i = static_cast<unsigned>(__builtin_ctz(closes)) + 1;
+        copyShortBytes(out, p, i);
+        out += i;
+        *out++ = close;
+        ++doubled;
+        p += i;
+        closes >>= i;
+      }
+      copyShortBytes(out, p, static_cast<uint32_t>(end - p));
+      out += end - p;
+      p = end;
     }
 #endif
     while (p < end) {
@@ -315,15 +335,7 @@ int encodeEnclosedField(const unsigned char* value, uint32_t length, const char*
     out += w;
   }
   encoded = ValueSlice{work.data, static_cast<uint32_t>(out - work.data)};
-  if (EnclosureAnalysis* analysis = information.enclosureAnalysis) {
-    analysis->enclosed = 1;
-    analysis->opening = opening;
-    analysis->openingOffset = 0;
-    analysis->closing = closing;
-    analysis->open = 0;
-    analysis->doubled = doubled;
-    analysis->width = static_cast<int32_t>(w);
-    analysis->closingOffset = static_cast<int32_t>(encoded.length - w);
-  }
+  describeEncodedField(information.enclosureAnalysis, opening, closing, static_cast<int32_t>(w),
+                       doubled, encoded.length);
   return 0;
 }

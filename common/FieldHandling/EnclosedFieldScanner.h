@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/Generic/Utilities/ShortByteCopy.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,6 +41,86 @@ inline const char* findByteInField(const char* p, const char* end, char c, const
     if (*p == c) return p;
   }
   return end;
+}
+
+#if defined(__SSE2__)
+// Whether any of the n (sixteen or more) bytes at p is c: sixteen at a time, the last sixteen
+// overlapping the ones before.
+inline bool containsByte(const unsigned char* p, size_t n, unsigned char c) {
+  const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
+  __m128i found = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)),
+                                 needle);
+  for (size_t k = 0; k + 16 <= n; k += 16) {
+    found = _mm_or_si128(
+        found, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)), needle));
+  }
+  return _mm_movemask_epi8(found) != 0;
+}
+
+// Copies n (sixteen or more) bytes sixteen at a time, the last sixteen overlapping.
+inline void copyChunks(unsigned char* to, const unsigned char* from, size_t n) {
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 16));
+  for (size_t k = 0; k + 16 <= n; k += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), last);
+}
+#endif
+
+// Whether any of the n bytes at p is c, reading none beyond them: below sixteen bytes two words
+// that overlap in the middle are tested for a byte equal to c (the test is exact for "any").
+// Forced inline: the compiler otherwise makes a call of it in the files that use it often.
+[[gnu::always_inline]] inline bool fieldHoldsByte(const unsigned char* p, uint32_t n,
+                                                  unsigned char c) {
+#if defined(__SSE2__)
+  if (n >= 16) return containsByte(p, n, c);
+#endif
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  if (n >= 8) {
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+    head ^= kOnes * c;
+    tail ^= kOnes * c;
+    return (((head - kOnes) & ~head) | ((tail - kOnes) & ~tail)) & (kOnes << 7);
+  }
+  if (n >= 4) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    constexpr auto kOnes32 = static_cast<uint32_t>(kOnes);
+    head ^= kOnes32 * c;
+    tail ^= kOnes32 * c;
+    return (((head - kOnes32) & ~head) | ((tail - kOnes32) & ~tail)) & (kOnes32 << 7);
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    if (p[k] == c) return true;
+  }
+  return false;
+}
+
+// Copies the n bytes of a value (areas that do not overlap): values are short, so no call.
+[[gnu::always_inline]] inline void copyValueBytes(unsigned char* to, const unsigned char* from,
+                                                  uint32_t n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    copyChunks(to, from, n);
+    return;
+  }
+#endif
+  copyShortBytes(to, from, n);
+}
+
+// Encloses the n bytes at value, none of them the closing byte, in one-byte characters: writes
+// the n + 2 bytes into out (which must hold them).
+inline void encloseNarrowPlainValue(const unsigned char* value, uint32_t n, unsigned char opening,
+                                    unsigned char closing, unsigned char* out) {
+  out[0] = opening;
+  copyValueBytes(out + 1, value, n);
+  out[n + 1] = closing;
 }
 
 // The result of analysing one field.
@@ -210,6 +293,22 @@ class EnclosedFieldScanner {
 
 struct ValueExtractionInformation;
 struct ValueSlice;
+
+// Describes an enclosed text that encodeEnclosedField wrote (encodedLength bytes, opening and
+// closing width bytes each, doubled closing characters inside) in analysis, when there is one.
+inline void describeEncodedField(EnclosureAnalysis* analysis, const char* opening,
+                                 const char* closing, int32_t width, int32_t doubled,
+                                 uint32_t encodedLength) {
+  if (analysis == nullptr) return;
+  analysis->enclosed = 1;
+  analysis->opening = opening;
+  analysis->openingOffset = 0;
+  analysis->closing = closing;
+  analysis->open = 0;
+  analysis->doubled = doubled;
+  analysis->width = width;
+  analysis->closingOffset = static_cast<int32_t>(encodedLength - static_cast<uint32_t>(width));
+}
 
 // The content of an enclosed field (information's enclosure analysis describes it) with each
 // doubled closing character made single: in place when there is none, else copied into work.

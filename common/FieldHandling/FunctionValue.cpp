@@ -57,10 +57,17 @@ int FunctionValue::extractThrough(const unsigned char* record, uint32_t recordLe
   ValueSlice argumentWork{work.data, argumentLength};
   ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
   EnclosureAnalysis analysis{};
-  SeparatorDescription separators{};
   ValueExtractionInformation argumentInformation{};
   argumentInformation.enclosureAnalysis = &analysis;
-  argumentInformation.separatorDescription = &separators;
+  // Only element mode reads the argument's separators; otherwise the argument describes them
+  // straight to the caller.
+  SeparatorDescription separators;
+  SeparatorDescription* described = extraction.separatorDescription;
+  if (perElement_) {
+    separators = SeparatorDescription{};
+    described = &separators;
+  }
+  argumentInformation.separatorDescription = described;
   argumentInformation.context = extraction.context;
   ValueSlice argument{};
   const int answer = argument_->extractValue(record, recordLength, information, argumentWork,
@@ -76,6 +83,8 @@ int FunctionValue::extractThrough(const unsigned char* record, uint32_t recordLe
   extraction.rawLength = argumentInformation.rawLength;
   extraction.bitPosition = 0;
   if (answer == kMissing) {
+    // A missing value describes no separators.
+    if (described != nullptr) *described = SeparatorDescription{};
     if (missingStaysMissing) {
       value = argument;
       markNotEnclosed(extraction);
@@ -84,11 +93,13 @@ int FunctionValue::extractThrough(const unsigned char* record, uint32_t recordLe
     // Compress and enclose make a value of a missing argument: the empty one.
     argument = ValueSlice{resultWork.data, 0};
     analysis = EnclosureAnalysis{};
-    separators = SeparatorDescription{};
   }
-  if (extraction.separatorDescription != nullptr) *extraction.separatorDescription = separators;
+  const bool eachElement = perElement_ && separators.configured;
+  if (perElement_ && extraction.separatorDescription != nullptr) {
+    *extraction.separatorDescription = separators;
+  }
   const int transformed =
-      separators.configured && perElement_
+      eachElement
           ? transformEachElement(argument, argumentInformation, resultWork, value, extraction)
           : static_cast<const Function*>(this)->Function::transformValue(
                 argument, argumentInformation, resultWork, value, extraction);
@@ -326,13 +337,12 @@ int EncloseValueFunction::transformValue(const ValueSlice& argument,
                                          ValueSlice& work, ValueSlice& value,
                                          ValueExtractionInformation& out) const {
   const uint32_t outputLength = work.length / 3 * 2;
-  ValueSlice output{work.data, outputLength};
-  ValueSlice decoded{work.data + outputLength, work.length - outputLength};
   // Member by member: the argument was just written that way, and one wide load of it would
   // wait for both stores to finish.
   ValueSlice plain{argument.data, argument.length};
   if (isEnclosed(argumentInformation)) {
     // An enclosed argument is freed of its enclosing characters first, not enclosed twice.
+    ValueSlice decoded{work.data + outputLength, work.length - outputLength};
     if (decodeEnclosedField(argument.data, argument.length, argumentInformation, decoded,
                             plain) == kWorkTooSmall) {
       work.length = grown(3ULL * decoded.length, work.length);
@@ -340,11 +350,21 @@ int EncloseValueFunction::transformValue(const ValueSlice& argument,
     }
   }
   const uint64_t needed = 2ULL * static_cast<uint32_t>(length_) + 2ULL * plain.length;
-  if (output.length < needed) {
+  if (outputLength < needed) {
     work.length = grown(3 * needed, work.length);
     value = ValueSlice{work.data, 0};
     return kWorkTooSmall;
   }
+  // One-byte characters without a closing one inside, the usual case: nothing to double.
+  const auto close = static_cast<unsigned char>(*closing_);
+  if (length_ == 1 && !fieldHoldsByte(plain.data, plain.length, close)) {
+    encloseNarrowPlainValue(plain.data, plain.length, static_cast<unsigned char>(*opening_), close,
+                            work.data);
+    value = ValueSlice{work.data, plain.length + 2};
+    describeEncodedField(out.enclosureAnalysis, opening_, closing_, 1, 0, value.length);
+    return kFound;
+  }
+  ValueSlice output{work.data, outputLength};
   encodeEnclosedField(plain.data, plain.length, opening_, closing_, length_, output, value, out);
   return kFound;
 }

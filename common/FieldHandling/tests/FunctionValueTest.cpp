@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,18 +55,22 @@ struct Result {
   EnclosureAnalysis analysis{};
 };
 
-// Extracts value from record with a work area that grows as asked.
-Result extract(const ValueDescriptor& value, const std::string& record,
-               const ProcessedRecordInformation* information = nullptr) {
+// Extracts value from the length bytes of record with a work area that grows as asked.
+Result extractBytes(const ValueDescriptor& value, const unsigned char* record, uint32_t length,
+                    const ProcessedRecordInformation* information) {
   WorkBuffer buffer(nullptr, 0, 1u << 20);
   Result r;
   ValueSlice out{};
   ValueExtractionInformation extraction{};
   extraction.enclosureAnalysis = &r.analysis;
-  r.answer = value.extractValueGrowing(bytesOf(record), static_cast<uint32_t>(record.size()),
-                                       information, buffer, out, extraction);
+  r.answer = value.extractValueGrowing(record, length, information, buffer, out, extraction);
   r.text.assign(reinterpret_cast<const char*>(out.data), out.length);
   return r;
+}
+
+Result extract(const ValueDescriptor& value, const std::string& record,
+               const ProcessedRecordInformation* information = nullptr) {
+  return extractBytes(value, bytesOf(record), static_cast<uint32_t>(record.size()), information);
 }
 
 std::unique_ptr<ProcessedRecordInformation> process(const RecordDescriptor& d,
@@ -187,6 +192,71 @@ TEST(FunctionValues, AMissingArgument) {
   EXPECT_EQ(extract(*reduce, record, info.get()).answer, 2);
   EXPECT_EQ(extract(*compress, record, info.get()).answer, 0);
   EXPECT_EQ(extract(*compress, record, info.get()).text, "");
+}
+
+// Values of every length up to 40 bytes with quotes nowhere, first, last, doubled at either end,
+// in runs and everywhere, each the whole of a heap block of its own size (a read past its end
+// fails under the address checker): enclose doubles exactly the quotes, reduce of the enclosed
+// text gives the value back, both with the enclosure the result describes.
+TEST(FunctionValues, EncloseAndReduceOfValuesOfEveryShortLength) {
+  Quoted q;
+  q.d.addEnclosedDelimitedField(CustomValueId(1), 1, 0, false, 1, 0, false, textFormat().get());
+  const ValueDescriptor& field = *q.d.getFieldValue(CustomValueId(1));
+  const auto argument = wholeRecord();
+  std::unique_ptr<FunctionValue> enclose(
+      newEncloseValueFunction(*argument, kQuote, kQuote, 1, 0, nullptr));
+  std::unique_ptr<FunctionValue> reduce(newReduceValueFunction(field, 0, nullptr));
+  std::mt19937 random(41);
+  const auto inBlock = [](const std::string& s) {
+    std::unique_ptr<unsigned char[]> block(new unsigned char[s.size()]);
+    if (!s.empty()) std::memcpy(block.get(), s.data(), s.size());
+    return block;
+  };
+  for (uint32_t n = 0; n <= 40; ++n) {
+    std::vector<std::string> values = {std::string(n, 'a'), std::string(n, '\'')};
+    for (const std::vector<uint32_t>& quotes : std::vector<std::vector<uint32_t>>{
+             {0}, {n - 1}, {0, 1}, {n - 2, n - 1}, {n / 2, n / 2 + 1, n / 2 + 2}}) {
+      std::string v(n, 'b');
+      for (uint32_t at : quotes) {
+        if (at < n) v[at] = '\'';
+      }
+      values.push_back(v);
+    }
+    for (int k = 0; k < 4; ++k) {
+      std::string v;
+      for (uint32_t i = 0; i < n; ++i) {
+        v.push_back(random() % 5 == 0 ? '\'' : static_cast<char>('c' + random() % 3));
+      }
+      values.push_back(v);
+    }
+    for (const std::string& v : values) {
+      SCOPED_TRACE(v);
+      std::string enclosed = "'";
+      int32_t doubled = 0;
+      for (char c : v) {
+        enclosed.push_back(c);
+        if (c == '\'') {
+          enclosed.push_back(c);
+          ++doubled;
+        }
+      }
+      enclosed.push_back('\'');
+      const auto plain = inBlock(v);
+      const Result e = extractBytes(*enclose, plain.get(), n, nullptr);
+      EXPECT_EQ(e.answer, 0);
+      EXPECT_EQ(e.text, enclosed);
+      EXPECT_EQ(e.analysis.enclosed, 1);
+      EXPECT_EQ(e.analysis.doubled, doubled);
+      EXPECT_EQ(e.analysis.closingOffset, static_cast<int32_t>(enclosed.size()) - 1);
+      const auto text = inBlock(enclosed);
+      const auto length = static_cast<uint32_t>(enclosed.size());
+      std::unique_ptr<ProcessedRecordInformation> info(q.d.newProcessedRecordInformation());
+      info->processRecord(text.get(), length);
+      const Result r = extractBytes(*reduce, text.get(), length, info.get());
+      EXPECT_EQ(r.answer, 0);
+      EXPECT_EQ(r.text, v);
+    }
+  }
 }
 
 TEST(FunctionValues, ElementByElement) {
