@@ -913,8 +913,9 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
       if (g->action != kOmitGroup) check(g->reformat);
     }
   }
-  // A target whose fields are converted into its encoding writes its separator in it: a
-  // separator that is no ASCII text cannot be written so (2425 with its bytes).
+  // A target whose fields are converted into its encoding writes its separator in it, read as
+  // ASCII (a byte a character): one that encoding cannot write (a byte above 127 in a LOCAL
+  // target of a 7-bit locale) refuses the task (2425 with its bytes).
   if (task != nullptr && !targetSeparatorConverts(task, entry)) valid = false;
   // An XML target takes its layout's document now that the reformats are bound.
   if (valid && !vhxmloutput_setup_target(entry, context)) valid = false;
