@@ -60,6 +60,7 @@ constexpr int32_t kRecordNumberItem = 5;
 constexpr int32_t kConstantValue = 1;     // a value spec holding a constant
 constexpr int32_t kBitStringConstant = 2;
 constexpr int kMsgRecordNumberInvalid = 967;      // RECNUMIV
+constexpr int kMsgNotUnicode = 2425;              // INUNIVAL
 constexpr int32_t kUnsignedDecimal = 1;
 constexpr int32_t kRecordNumberDigits = 10;
 constexpr int32_t kDelimitedPart = 2;
@@ -568,19 +569,10 @@ FieldDefinition* delimitedSourceText(FieldDefinition* field) {
 // sources gets the field converted into the target's encoding field by field, its enclosing
 // characters with it; an item written ENCLOSEDBY a pair is enclosed in the sources' encoding
 // first (freed of the field's own enclosing characters there) and then converted as a whole.
-// Done once per item; a list laid out again for a target of another encoding cannot take a
-// second conversion.
+// The item is converted from its value as written: the list gives it back after each layout
+// (see ListedValues), so one list serves targets of different encodings.
 void putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
                          const TargetConversion* conversion) {
-  const uintptr_t wanted = conversion != nullptr ? static_cast<uintptr_t>(conversion->target) + 1
-                                                 : 0;
-  if (item->itemWords[kItemConvertedWord] != 0) {
-    if (item->itemWords[kItemConvertedWord] != wanted) {
-      vh_raise_not_built("not built: one reformat of delimited fields written into targets of "
-                         "different encodings");
-    }
-    return;
-  }
   if (conversion == nullptr || item->itemValue->valueKind != kValueField) return;
   auto* node = static_cast<ValueNode*>(item->itemValue->node);
   if (node->joinSide != 0) return;
@@ -603,8 +595,39 @@ void putInTargetEncoding(LayoutItem* item, FieldResolutionContext* context,
       value, flags, conversion->source, conversion->target, &changed);
   if (converted == nullptr) return;
   item->itemValue = vhgvnfld(converted, &node->nameLocation);
-  item->itemWords[kItemConvertedWord] = wanted;
+  item->itemWords[kItemConvertedWord] = static_cast<uintptr_t>(conversion->target) + 1;
 }
+
+// The values of a list's items as written, given back to the items when one layout of the list
+// is made: the next target (a task's group serves several) encloses and converts them anew for
+// its own encoding. The values made for a layout stay where its steps took them.
+class ListedValues {
+ public:
+  explicit ListedValues(void* list) {
+    for (auto* item = static_cast<LayoutItem*>(list); item != nullptr; item = item->next) {
+      if (item->itemWords[6] == 0) {
+        kept_.push_back({item, item->itemValue, item->itemWords[3]});
+      }
+    }
+  }
+  ~ListedValues() {
+    for (const Kept& k : kept_) {
+      k.item->itemValue = k.value;
+      k.item->itemWords[3] = k.enclosed;
+      k.item->itemWords[kItemConvertedWord] = 0;
+    }
+  }
+  ListedValues(const ListedValues&) = delete;
+  ListedValues& operator=(const ListedValues&) = delete;
+
+ private:
+  struct Kept {
+    LayoutItem* item;
+    ValueSpec* value;
+    uintptr_t enclosed;
+  };
+  std::vector<Kept> kept_;
+};
 
 // Checks each item of the list and puts its field into fields (see vhorfln). An item enclosed
 // in the sources' encoding before its conversion encloses with characters of that encoding.
@@ -631,6 +654,7 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
                          const TargetConversion* conversion, int32_t separatorLength,
                          int32_t* length, bool apart = false) {
   if (!isItemList(list)) vh_raise_not_built("not built: a record layout as the reformat");
+  const ListedValues asWritten(list);
   int32_t count = 0;
   bool positionalLayout = false;
   bool enclosed = false;
@@ -648,8 +672,6 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
       if (item->itemWords[1] == kItemEnclosedBy) {
         // The value is enclosed with the item's characters, each closing character inside it
         // doubled; a value read enclosed from its input is taken without its own characters.
-        // The item keeps its enclosure, so the value is wrapped once however often the list is
-        // laid out.
         if (item->itemWords[3] != kItemValueEnclosed) encloseItem(item);
         enclosed = true;
       }
@@ -793,6 +815,36 @@ bool vhorfln_needs_reduced_value(const ValueAttributes* result) {
   return result->occurrence == 3 && result->occurrenceCount == 1;
 }
 
+namespace {
+
+// The target's field separator, when one is given as a text: its bytes and length.
+const SeparatorText* givenSeparator(const OutputEntry* entry) {
+  const SeparatorText* separator = entry->fieldSeparator;
+  if (entry->separatorMode != 1 || separator == nullptr || separator->separatorKind != 1 ||
+      separator->length <= 0) {
+    return nullptr;
+  }
+  return separator;
+}
+
+bool targetSeparatorConverts(TaskDefinition* task, OutputEntry* entry) {
+  const SeparatorText* separator = givenSeparator(entry);
+  if (separator == nullptr) return true;
+  const TargetConversion* conversion = targetConversion(task, entry, ' ');
+  if (conversion == nullptr) return true;
+  int converted = 0;
+  if (vhfileencodingspec_convert(reinterpret_cast<const unsigned char*>(separator->bytes),
+                                 separator->length, kEncodingAscii, conversion->target,
+                                 &converted) != nullptr) {
+    return true;
+  }
+  vhperr(kMsgNotUnicode, 32, nullptr, 2, kInsertText, separator->bytes, separator->length,
+         kInsertText, "ASCII", 5);
+  return false;
+}
+
+}  // namespace
+
 int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
                 FieldResolutionContext* context, FieldDefinition** fields) {
   int32_t kept = 0;
@@ -861,6 +913,10 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
       if (g->action != kOmitGroup) check(g->reformat);
     }
   }
+  // A target whose fields are converted into its encoding writes its separator in it, read as
+  // ASCII (a byte a character): one that encoding cannot write (a byte above 127 in a LOCAL
+  // target of a 7-bit locale) refuses the task (2425 with its bytes).
+  if (task != nullptr && !targetSeparatorConverts(task, entry)) valid = false;
   // An XML target takes its layout's document now that the reformats are bound.
   if (valid && !vhxmloutput_setup_target(entry, context)) valid = false;
   return valid ? 1 : 0;
@@ -872,10 +928,8 @@ namespace {
 // as it stands, or in the target's encoding when its fields are converted into it (not in an
 // address output).
 int32_t itemSeparatorLength(OutputEntry* entry, const TargetConversion* conversion) {
-  const SeparatorText* separator = entry->fieldSeparator;
-  if (entry->separatorMode != 1 || separator == nullptr || separator->separatorKind != 1) {
-    return 0;
-  }
+  const SeparatorText* separator = givenSeparator(entry);
+  if (separator == nullptr) return 0;
   if (conversion == nullptr) return separator->length;
   int converted = 0;
   vhfileencodingspec_convert(reinterpret_cast<const unsigned char*>(separator->bytes),

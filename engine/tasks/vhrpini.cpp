@@ -103,6 +103,7 @@ namespace {
 constexpr int32_t kLargestInt = 2147483647;
 constexpr int kMsgTerminatedRun = 380;  // TERMI
 constexpr int kMsgQuit = 77;            // QUIT: ends after the messages shown
+constexpr int kMsgNotUnicode = 2425;    // INUNIVAL: a text that is not of its encoding
 
 void* zeroed(int64_t size) {
   void* block = vhgtmef(size);
@@ -676,7 +677,9 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
               reinterpret_cast<const unsigned char*>(separator->bytes), separator->length,
               kEncodingAscii, plan->encoding, &converted);
           if (bytes == nullptr) {
-            vh_raise_not_built("not built: a field separator the target's encoding cannot write");
+            // The target's check refuses such a separator; a run that skipped it stops here.
+            vhperr_raise(kMsgNotUnicode, 1024, 2, kInsertText, separator->bytes, separator->length,
+                         kInsertText, "ASCII", 5);
           }
           separator->bytes = reinterpret_cast<const char*>(bytes);
           separator->length = converted;

@@ -209,17 +209,13 @@ TEST_F(ReformatEncodingFiles, TheEbcdicTargetTakesTextInItsCodePageAndBinaryFiel
   EXPECT_EQ(readFile(dir_ + "/out"), want) << log;
 }
 
-// Quoted CSV records that python3's csv module wrote, in UTF-8 or in the EBCDIC code page 37,
-// reformatted into a delimited target of another encoding: a field, a span of two fields, a
-// field as it stands and a field written ENCLOSEDBY '"' come out as python3 makes them and
-// encodes them with its codecs, the target's separator, the span's comma and the enclosing
-// quotes in the target's encoding (before, the separator was lost, an enclosed UTF-8 field was
-// converted twice and an enclosed EBCDIC field written in its own code page between ASCII
-// quotes).
-TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparatorsAndQuotes) {
-  writeFile(dir_ + "/make.py", R"(
+// Writes in.csv, 5,000 quoted CSV records that python3's csv module made, in the source codec,
+// and for each target codec want.<codec>: the records reformatted as "f1, r, f2, f4 ENCLOSEDBY
+// '"'" lay them out (f1 and f2 as they stand, r the span of fields 2 and 3 joined by a comma,
+// f4 between quotes), separated by ';' and encoded by python3's codecs.
+const char kQuotedCsv[] = R"(
 import csv, io, random, sys
-source, target = sys.argv[1], sys.argv[2]
+source, targets = sys.argv[1], sys.argv[2:]
 random.seed(52)
 chunks = ['ab', 'c,d', 'e"f', '"', ',', 'gh i', '', '\u00e9', '\u00fc\u00f1', 'x)']
 rows = [[''.join(random.choice(chunks) for _ in range(random.randint(0, 3)))
@@ -235,8 +231,27 @@ got = list(csv.reader(io.StringIO(text.getvalue(), newline='')))
 assert got == rows
 lines = ''.join(';'.join([raw(r[0]), ','.join(r[1:3]), raw(r[1]), quoted(r[3])]) + '\n'
                 for r in got)
-open('want.out', 'wb').write(lines.encode(target))
-)");
+for target in targets:
+    open('want.' + target, 'wb').write(lines.encode(target))
+)";
+
+const char kQuotedCsvFields[] = "/FIELDS f1 1:, f2 2:, f4 4:, r 2: - 3:\n";
+const char kQuotedCsvItems[] = "/REFORMAT f1, r, f2, f4 ENCLOSEDBY '\"'\n";
+
+std::string quotedCsvSource(const std::string& encoding) {
+  return "/INFILE in.csv STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"' ENCODING " + encoding +
+         "\n" + kQuotedCsvFields;
+}
+
+// Quoted CSV records that python3's csv module wrote, in UTF-8 or in the EBCDIC code page 37,
+// reformatted into a delimited target of another encoding: a field, a span of two fields, a
+// field as it stands and a field written ENCLOSEDBY '"' come out as python3 makes them and
+// encodes them with its codecs, the target's separator, the span's comma and the enclosing
+// quotes in the target's encoding (before, the separator was lost, an enclosed UTF-8 field was
+// converted twice and an enclosed EBCDIC field written in its own code page between ASCII
+// quotes).
+TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparatorsAndQuotes) {
+  writeFile(dir_ + "/make.py", kQuotedCsv);
   struct Case {
     const char* source;  // the engine's name and python3's
     const char* sourceCodec;
@@ -256,19 +271,81 @@ open('want.out', 'wb').write(lines.encode(target))
               0);
     shell("rm -f '" + dir_ + "/out'");
     std::string log;
-    ASSERT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"' ENCODING " +
-                      std::string(c.source) +
-                      "\n/FIELDS f1 1:, f2 2:, f4 4:, r 2: - 3:\n/COPY\n"
-                      "/OUTFILE out STREAM LF ';' ENCODING " + c.target +
-                      "\n/REFORMAT f1, r, f2, f4 ENCLOSEDBY '\"'\n/END\n",
+    ASSERT_EQ(run(quotedCsvSource(c.source) + "/COPY\n/OUTFILE out STREAM LF ';' ENCODING " +
+                      c.target + "\n" + kQuotedCsvItems + "/END\n",
                   &log),
               0)
         << log;
     const std::string got = readFile(dir_ + "/out");
-    const std::string want = readFile(dir_ + "/want.out");
+    const std::string want = readFile(dir_ + "/want." + c.targetCodec);
     EXPECT_TRUE(got == want) << "the target differs from python3's csv and codecs (" << got.size()
                              << " bytes against " << want.size() << ")";
   }
+}
+
+// One reformat of the task's group serves targets of different encodings: each target converts
+// the items from their values as written (the second target used to find them converted into
+// the first one's encoding, and the run stopped), in whatever order the targets come; a target
+// of the sources' encoding between them takes the values as they are.
+TEST_F(ReformatEncodingFiles, OneGroupReformatServesTargetsOfDifferentEncodings) {
+  writeFile(dir_ + "/make.py", kQuotedCsv);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py utf-8 utf-8 utf-16-le cp037"), 0);
+  struct Target {
+    const char* engine;
+    const char* codec;
+  };
+  const std::vector<Target> orders[] = {
+      {{"UTF-8", "utf-8"}, {"UTF-16LE", "utf-16-le"}, {"CP37USA", "cp037"}},
+      {{"CP37USA", "cp037"}, {"UTF-8", "utf-8"}, {"UTF-16LE", "utf-16-le"}},
+  };
+  for (const std::vector<Target>& targets : orders) {
+    // Each target has a reformat of its own (a target of another encoding needs one); the
+    // task's group takes every record and lays it out by its own list.
+    std::string task = quotedCsvSource("UTF-8") + "/COPY\n/INCLUDE ALL\n" + kQuotedCsvItems;
+    for (size_t i = 0; i < targets.size(); ++i) {
+      task += "/OUTFILE out" + std::to_string(i) + " STREAM LF ';' ENCODING " +
+              targets[i].engine + "\n/REFORMAT f2, f1\n";
+    }
+    shell("rm -f '" + dir_ + "'/out?");
+    std::string log;
+    ASSERT_EQ(run(task + "/END\n", &log), 0) << log;
+    for (size_t i = 0; i < targets.size(); ++i) {
+      SCOPED_TRACE(targets[i].engine);
+      const std::string got = readFile(dir_ + "/out" + std::to_string(i));
+      const std::string want = readFile(dir_ + "/want." + targets[i].codec);
+      EXPECT_TRUE(got == want) << "the target differs from python3's csv and codecs ("
+                               << got.size() << " bytes against " << want.size() << ")";
+    }
+  }
+}
+
+// A target whose fields are converted into its encoding writes its separator in it, converted
+// from ASCII (a byte a character): in the C locale a LOCAL target cannot write the section sign
+// the task gives, and the task is refused with 2425 naming it (the run used to stop with "not
+// built"). A target of the sources' encoding writes the separator as given.
+TEST_F(ReformatEncodingFiles, ASeparatorTheTargetsEncodingCannotWriteIsRefused) {
+  writeFile(dir_ + "/make.py", kQuotedCsv);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py cp037"), 0);
+  const std::string separator = "\xC2\xA7";  // the section sign in UTF-8
+  auto task = [&](const char* source, const char* target) {
+    return quotedCsvSource(source) + "/COPY\n/OUTFILE out STREAM LF '" + separator +
+           "' ENCODING " + target + "\n" + kQuotedCsvItems + "/END\n";
+  };
+  std::string log;
+  EXPECT_EQ(run(task("CP37USA", "LOCAL"), &log, "LC_ALL=C"), 2) << log;
+  EXPECT_NE(log.find("(INUNIVAL) The text string <" + separator +
+                     "> cannot be interpreted as <ASCII> encoded Unicode characters"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Records read"), std::string::npos) << log;
+  EXPECT_FALSE(exists(dir_ + "/out"));
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py utf-8 utf-8"), 0);
+  ASSERT_EQ(run(task("UTF-8", "UTF-8"), &log, "LC_ALL=C"), 0) << log;
+  std::string want = readFile(dir_ + "/want.utf-8");
+  for (size_t at = want.find(';'); at != std::string::npos; at = want.find(';', at + 2)) {
+    want.replace(at, 1, separator);
+  }
+  EXPECT_TRUE(readFile(dir_ + "/out") == want);
 }
 
 }  // namespace
