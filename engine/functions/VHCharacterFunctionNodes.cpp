@@ -48,6 +48,10 @@ bool decodedDirectly(std::int32_t encoding) {
          encoding == kEncodingDefaultAscii;
 }
 
+bool isEbcdic(std::int32_t encoding) {
+  return CharacterEncodingHelper::isEbcdicEncoding(static_cast<EncodingEnum>(encoding));
+}
+
 bool isNative(std::int32_t encoding) {
   return encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE &&
          unicode_encoding_is_native_order(encoding) != 0;
@@ -443,7 +447,7 @@ bool VHTrimFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument
     textFormat_ = argument->format;
     textEncoding_ = encoding;
     // ASCII texts are trimmed byte by byte like texts without an encoding.
-    const bool ebcdic = CharacterEncodingHelper::isEbcdicEncoding(static_cast<EncodingEnum>(encoding));
+    const bool ebcdic = isEbcdic(encoding);
     unicode_ = !ebcdic && encoding != kEncodingDefaultAscii && encoding != kEncodingAscii;
     std::memset(byteSet_, 0, sizeof byteSet_);
     if (!unicode_) {
@@ -493,8 +497,8 @@ bool VHTrimFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument
   codePoints_.clear();
   std::int32_t target = -1;  // the encoding the characters are converted into, if any
   if (!unicode_) {
-    const bool textEbcdic = CharacterEncodingHelper::isEbcdicEncoding(static_cast<EncodingEnum>(textEncoding_));
-    if (textEbcdic && !CharacterEncodingHelper::isEbcdicEncoding(static_cast<EncodingEnum>(encoding))) {
+    const bool textEbcdic = isEbcdic(textEncoding_);
+    if (textEbcdic && !isEbcdic(encoding)) {
       target = textEncoding_;
     } else if (!textEbcdic && encoding != kEncodingDefaultAscii && encoding != kEncodingAscii) {
       target = kEncodingDefaultAscii;
@@ -637,9 +641,9 @@ std::int32_t decodePass(const unsigned char* in, std::int32_t size, unsigned cha
   std::int32_t read = 0;
   std::int32_t written = 0;
   while (read < size) {
-    const void* found = std::memchr(in + read, '%', static_cast<size_t>(size - read));
-    const std::int32_t stop =
-        found == nullptr ? size : static_cast<std::int32_t>(static_cast<const unsigned char*>(found) - in);
+    const auto* found = static_cast<const unsigned char*>(
+        std::memchr(in + read, '%', static_cast<size_t>(size - read)));
+    const std::int32_t stop = found == nullptr ? size : static_cast<std::int32_t>(found - in);
     std::memmove(out + written, in + read, static_cast<size_t>(stop - read));
     written += stop - read;
     read = stop;

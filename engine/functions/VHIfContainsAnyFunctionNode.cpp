@@ -64,7 +64,13 @@ bool VHIfContainsAnyFunctionNode::checkArgument(std::int32_t n, ValueAttributes*
                                                 const TextPosition* at) {
   if (!VHAdvancedComparisonFunctionNode::checkArgument(n, argument, at)) return false;
   if (n != arguments.count()) return true;
-  const std::list<std::string> patterns(values().begin(), values().end());
+  // Values enter the search in set order up to the first empty one (an empty value already
+  // answers IfContainsAny; FindContainedValue finds only the values before it).
+  std::list<std::string> patterns;
+  for (const std::string& value : values()) {
+    if (value.empty()) break;
+    patterns.push_back(value);
+  }
   search_ = newRabinKarpStringSearch(patterns).release();
   ObjectCollector* collector = runcontext_get_object_collector();
   if (collector == nullptr) reportInternalError("VHIfContainsAnyFunctionNode", 1);
