@@ -119,6 +119,25 @@ std::int32_t lengthOf(const ValueAttributes* argument) {
 
 }  // namespace
 
+// ---- what Translate and Trim share ----
+
+void VHTextEditFunctionNode::getResultFormat(std::int32_t* type, std::int32_t* length,
+                                             std::int32_t* variable, void** format) {
+  *type = 0;
+  *length = 0;
+  *variable = 1;
+  *format = textFormat_;
+}
+
+bool VHTextEditFunctionNode::getExpectedArgumentClass(std::int32_t, std::int32_t* cls) {
+  return expectTextArgument(cls);
+}
+
+int VHTextEditFunctionNode::getExpectedArgumentDescription(std::int32_t, const char** text,
+                                                           std::int32_t* length) {
+  return describeTextArgument(text, length);
+}
+
 // ---- Translate ----
 
 VHTranslateFunctionNode::VHTranslateFunctionNode() {
@@ -126,12 +145,11 @@ VHTranslateFunctionNode::VHTranslateFunctionNode() {
 }
 
 VHTranslateFunctionNode::VHTranslateFunctionNode(const VHTranslateFunctionNode& source)
-    : VHFunctionNode(source),
+    : VHTextEditFunctionNode(source),
       unicode_(source.unicode_),
       tableReady_(source.tableReady_),
       mapReady_(source.mapReady_),
       textLength_(source.textLength_),
-      textFormat_(source.textFormat_),
       text_(source.text_),
       from_(source.from_),
       to_(source.to_),
@@ -148,22 +166,6 @@ VHTranslateFunctionNode::VHTranslateFunctionNode(const VHTranslateFunctionNode& 
 
 VHTranslateFunctionNode::~VHTranslateFunctionNode() = default;
 
-void VHTranslateFunctionNode::getResultFormat(std::int32_t* type, std::int32_t* length,
-                                              std::int32_t* variable, void** format) {
-  *type = 0;
-  *length = 0;
-  *variable = 1;
-  *format = textFormat_;
-}
-
-bool VHTranslateFunctionNode::getExpectedArgumentClass(std::int32_t, std::int32_t* cls) {
-  return expectTextArgument(cls);
-}
-
-int VHTranslateFunctionNode::getExpectedArgumentDescription(std::int32_t, const char** text,
-                                                            std::int32_t* length) {
-  return describeTextArgument(text, length);
-}
 
 bool VHTranslateFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument,
                                             const TextPosition* at) {
@@ -396,14 +398,13 @@ int VHTranslateFunctionNode::evaluate(RecordInstance* record, ValueEvaluationSta
 VHTrimFunctionNode::VHTrimFunctionNode() = default;
 
 VHTrimFunctionNode::VHTrimFunctionNode(const VHTrimFunctionNode& source)
-    : VHFunctionNode(source),
+    : VHTextEditFunctionNode(source),
       unicode_(source.unicode_),
       charactersFixed_(source.charactersFixed_),
       setBuilt_(source.setBuilt_),
       side_(source.side_),
       textEncoding_(source.textEncoding_),
       charactersEncoding_(source.charactersEncoding_),
-      textFormat_(source.textFormat_),
       constantCharacters_(source.constantCharacters_),
       constantCharactersLength_(source.constantCharactersLength_),
       codePoints_(source.codePoints_) {
@@ -415,22 +416,6 @@ VHTrimFunctionNode::VHTrimFunctionNode(const VHTrimFunctionNode& source)
 
 VHTrimFunctionNode::~VHTrimFunctionNode() = default;
 
-void VHTrimFunctionNode::getResultFormat(std::int32_t* type, std::int32_t* length,
-                                         std::int32_t* variable, void** format) {
-  *type = 0;
-  *length = 0;
-  *variable = 1;
-  *format = textFormat_;
-}
-
-bool VHTrimFunctionNode::getExpectedArgumentClass(std::int32_t, std::int32_t* cls) {
-  return expectTextArgument(cls);
-}
-
-int VHTrimFunctionNode::getExpectedArgumentDescription(std::int32_t, const char** text,
-                                                       std::int32_t* length) {
-  return describeTextArgument(text, length);
-}
 
 UnicodeStringUtilities* VHTrimFunctionNode::utilities() {
   if (!utilities_) utilities_.reset(newUtilities());
@@ -612,14 +597,14 @@ int VHTrimFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState* s
     textToUtf8_->tryConvert(bytes, size, &bytes, &size);
     encoding = kEncodingUtf8;
   }
-  const void* piece = nullptr;
-  std::int32_t pieceLength = 0;
+  const void* kept = nullptr;
+  std::int32_t keptLength = 0;
   utilities()->trim(bytes, size, codePoints_, static_cast<EncodingEnum>(encoding),
-                    isNative(encoding), false, side_, &piece, &pieceLength);
-  const char* trimmed = static_cast<const char*>(piece);
-  if (utf8ToText_ != nullptr) utf8ToText_->tryConvert(trimmed, pieceLength, &trimmed, &pieceLength);
+                    isNative(encoding), false, side_, &kept, &keptLength);
+  const char* trimmed = static_cast<const char*>(kept);
+  if (utf8ToText_ != nullptr) utf8ToText_->tryConvert(trimmed, keptLength, &trimmed, &keptLength);
   *value = reinterpret_cast<const unsigned char*>(trimmed);
-  *length = pieceLength;
+  *length = keptLength;
   if (!charactersFixed_) codePoints_.clear();
   return result;
 }

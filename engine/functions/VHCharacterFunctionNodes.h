@@ -22,7 +22,22 @@
 class UnicodeConverterOfVarnholt;
 class UnicodeStringUtilities;
 
-class VHTranslateFunctionNode : public VHFunctionNode {
+// What Translate and Trim share: text arguments, and a text result of varying length in the
+// first argument's encoding.
+class VHTextEditFunctionNode : public VHFunctionNode {
+ public:
+  void getResultFormat(std::int32_t* type, std::int32_t* length, std::int32_t* variable,
+                       void** format) override;
+  std::int32_t getResultDataType() override { return 0; }
+  bool getExpectedArgumentClass(std::int32_t n, std::int32_t* cls) override;
+  int getExpectedArgumentDescription(std::int32_t n, const char** text,
+                                     std::int32_t* length) override;
+
+ protected:
+  void* textFormat_ = nullptr;  // the text's format (borrowed)
+};
+
+class VHTranslateFunctionNode : public VHTextEditFunctionNode {
  public:
   VHTranslateFunctionNode();
   VHTranslateFunctionNode(const VHTranslateFunctionNode& source);
@@ -31,12 +46,6 @@ class VHTranslateFunctionNode : public VHFunctionNode {
   VHFunctionNode* clone() const override { return new VHTranslateFunctionNode(*this); }
   std::int32_t getMinimumArgumentCount() const override { return 3; }
   std::int32_t getMaximumArgumentCount() const override { return 3; }
-  void getResultFormat(std::int32_t* type, std::int32_t* length, std::int32_t* variable,
-                       void** format) override;
-  std::int32_t getResultDataType() override { return 0; }
-  bool getExpectedArgumentClass(std::int32_t n, std::int32_t* cls) override;
-  int getExpectedArgumentDescription(std::int32_t n, const char** text,
-                                     std::int32_t* length) override;
   bool checkArgument(std::int32_t n, ValueAttributes* argument, const TextPosition* at) override;
   void getArgumentFormat(std::int32_t n, FieldProcessingInfo* argument, std::int32_t* type,
                          std::int32_t* length, std::int32_t* fixed, void** format) override;
@@ -71,7 +80,6 @@ class VHTranslateFunctionNode : public VHFunctionNode {
   bool mapReady_ = false;   // Unicode mode: the map holds the constant lists' translation
   std::int32_t table_[256];  // byte value, or -1: delete
   std::int32_t textLength_ = 65535;
-  void* textFormat_ = nullptr;  // the text's format (borrowed)
   Operand text_;
   Operand from_;
   Operand to_;
@@ -83,7 +91,7 @@ class VHTranslateFunctionNode : public VHFunctionNode {
   std::vector<std::pair<std::uint32_t, std::int32_t>> map_;  // sorted by key; -1 deletes
 };
 
-class VHTrimFunctionNode : public VHFunctionNode {
+class VHTrimFunctionNode : public VHTextEditFunctionNode {
  public:
   VHTrimFunctionNode();
   VHTrimFunctionNode(const VHTrimFunctionNode& source);
@@ -92,12 +100,6 @@ class VHTrimFunctionNode : public VHFunctionNode {
   VHFunctionNode* clone() const override { return new VHTrimFunctionNode(*this); }
   std::int32_t getMinimumArgumentCount() const override { return 1; }
   std::int32_t getMaximumArgumentCount() const override { return 3; }
-  void getResultFormat(std::int32_t* type, std::int32_t* length, std::int32_t* variable,
-                       void** format) override;
-  std::int32_t getResultDataType() override { return 0; }
-  bool getExpectedArgumentClass(std::int32_t n, std::int32_t* cls) override;
-  int getExpectedArgumentDescription(std::int32_t n, const char** text,
-                                     std::int32_t* length) override;
   bool checkArgument(std::int32_t n, ValueAttributes* argument, const TextPosition* at) override;
   void getArgumentFormat(std::int32_t n, FieldProcessingInfo* argument, std::int32_t* type,
                          std::int32_t* length, std::int32_t* fixed, void** format) override;
@@ -119,7 +121,6 @@ class VHTrimFunctionNode : public VHFunctionNode {
   bool byteSet_[256] = {};
   std::int32_t textEncoding_ = 9;
   std::int32_t charactersEncoding_ = 9;
-  void* textFormat_ = nullptr;  // borrowed
   const char* constantCharacters_ = nullptr;
   std::int32_t constantCharactersLength_ = 0;
   std::vector<std::uint32_t> codePoints_;
