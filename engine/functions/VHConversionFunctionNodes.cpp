@@ -58,14 +58,6 @@ std::int32_t scaleOf(const ValueAttributes* argument) {
   return argument->decimals > 0 ? argument->decimals : 0;
 }
 
-// The length of a numeric argument written as an edited numeric.
-std::int32_t editedLengthOf(const ValueAttributes* argument) {
-  const auto type = static_cast<std::int32_t>(argument->dataType);
-  if (vhopcls(type) == kClassFloat) return vhscllen(type, argument->length, scaleOf(argument), 16);
-  std::int32_t exact = 1;
-  return vhcvdtl(type, argument->format, argument->length, scaleOf(argument), 16,
-                 scaleOf(argument), &exact);
-}
 
 bool isBlankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
 
@@ -106,6 +98,14 @@ bool textToDouble(const unsigned char* text, std::int32_t length, char* work,
 
 }  // namespace
 
+std::int32_t vh_edited_length_of(const ValueAttributes* argument) {
+  const auto type = static_cast<std::int32_t>(argument->dataType);
+  if (vhopcls(type) == kClassFloat) return vhscllen(type, argument->length, scaleOf(argument), 16);
+  std::int32_t exact = 1;
+  return vhcvdtl(type, argument->format, argument->length, scaleOf(argument), 16,
+                 scaleOf(argument), &exact);
+}
+
 // ---- text constants ----
 
 std::int32_t TextLiteral::getText(const ConditionOperand* operand, const char** text,
@@ -135,7 +135,7 @@ bool VHToCharFunctionNode::checkArgument(std::int32_t, ValueAttributes* argument
   const auto type = static_cast<std::int32_t>(argument->dataType);
   switch (vhdtclas(type)) {
     case kTypeClassNumeric:
-      resultLength = getTextConversionDataType(type) == 22 ? 0 : editedLengthOf(argument);
+      resultLength = getTextConversionDataType(type) == 22 ? 0 : vh_edited_length_of(argument);
       variableLength = resultLength == 0 ? 1 : 0;
       return true;
     case kTypeClassDatetime:

@@ -12,6 +12,9 @@
 
 #include "engine/functions/VHFunctionNode.h"
 
+// The length of a numeric value of the attributes written as an edited numeric.
+std::int32_t vh_edited_length_of(const ValueAttributes* argument);
+
 class LOBObject;
 class UnicodeConverterOfVarnholt;
 struct ConditionOperand;

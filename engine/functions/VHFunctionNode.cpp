@@ -40,6 +40,7 @@
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/functions/VHAbsFunctionNode.h"
+#include "engine/functions/VHCharacterFunctionNodes.h"
 #include "engine/functions/VHCharacterLengthOfFunctionNode.h"
 #include "engine/functions/VHConversionFunctionNodes.h"
 #include "engine/functions/VHDateAddFunctionNode.h"
@@ -117,16 +118,16 @@ const FunctionRow kFunctions[] = {
     {"Substring", 2, 3, makeNode<VHSubStringFunctionNode>},
     {"ToChar", 1, 1, makeNode<VHToCharFunctionNode>},
     {"GetUserDefinedValue", 1, 1, makeNode<VHGetUserDefinedValueFunctionNode>},
-    {"SetUserDefinedValue", 2, 2, nullptr},
+    {"SetUserDefinedValue", 2, 2, makeNode<VHSetUserDefinedValueFunctionNode>},
     {"EvaluateExpressionList", 1, 32767, makeNode<VHEvaluateExpressionListFunctionNode>},
     {"Abs", 1, 1, makeNode<VHAbsFunctionNode>},
     {"ToUpper", 1, 2, makeNode<VHToUpperFunctionNode>},
     {"ToLower", 1, 2, makeNode<VHToLowerFunctionNode>},
-    {"Translate", -1, -1, nullptr},
+    {"Translate", 3, 3, makeNode<VHTranslateFunctionNode>},
     {"Mod", 2, 2, makeNode<VHModFunctionNode>},
     {"Pow", 2, 2, makeNode<VHPowFunctionNode>},
     {"Rand", 0, 1, makeNode<VHRandFunctionNode>},
-    {"Trim", -1, -1, nullptr},
+    {"Trim", 1, 3, makeNode<VHTrimFunctionNode>},
     {"Round", 1, 2, makeNode<VHRoundFunctionNode>},
     {"Truncate", 1, 2, makeNode<VHTruncateFunctionNode>},
     {"ToText", 1, 1, makeNode<VHToTextFunctionNode>},
@@ -136,12 +137,13 @@ const FunctionRow kFunctions[] = {
     {"GetExternalFunctionValue", 4, 32767, makeNode<VHGetExternalFunctionValueFunctionNode>},
     {"ToFile", 2, 2, makeNode<VHToFileFunctionNode>},
     {"IsValidNumber", 1, 1, makeNode<VHIsValidNumberFunctionNode>},
-    {"TLVInternalFunctionHD_AbortIfVarSet", -1, -1, nullptr},
+    {"TLVInternalFunctionHD_AbortIfVarSet", 1, 1,
+     makeNode<VHAbortIfVarSetInternalFunctionNode>},
     {"Replace", 3, 3, makeNode<VHReplaceFunctionNode>},
     {"IfContainsAny", 3, 4, makeNode<VHIfContainsAnyFunctionNode>},
-    {"FindContainedValue", -1, -1, nullptr},
+    {"FindContainedValue", 3, 4, makeNode<VHFindContainedValueFunctionNode>},
     {"IfEqualsAny", 3, 4, makeNode<VHIfEqualsAnyFunctionNode>},
-    {"URLDecode", -1, -1, nullptr},
+    {"URLDecode", 1, 3, makeNode<VHURLDecodeFunctionNode>},
     {"RegExReplace", 3, 3, makeNode<VHRegExReplaceFunctionNode>},
     {"Pad", 4, 4, makeNode<VHPadFunctionNode>},
 };

@@ -1,9 +1,11 @@
 // User-defined values and GetUserDefinedValue; see VHUserDefinedValueFunctionNode.h.
 #include "engine/functions/VHUserDefinedValueFunctionNode.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
+#include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/InvocationContext.h"
@@ -12,12 +14,14 @@
 #include "engine/api/vhperr.h"
 #include "engine/conversions/FieldEncodings.h"
 #include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtmenc.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/execution/RunContext.h"
 #include "engine/execution/vhclonemap.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/functions/VHConversionFunctionNodes.h"
 #include "engine/language/vhscan.h"
 
 namespace {
@@ -300,5 +304,183 @@ int VHGetUserDefinedValueFunctionNode::evaluate(RecordInstance* record, ValueEva
   *bitOffset = 0;
   *length = block->length;
   *status = block->status;
+  return 0;
+}
+
+// ---- SetUserDefinedValue ----
+
+namespace {
+
+constexpr int kMsgAsciiValue = 2948;      // AEVB
+constexpr int kMsgWideValue = 2949;       // SUDV
+constexpr int kMsgEbcdicValue = 2951;     // SUDVE
+constexpr int kMsgOtherEncoding = 2952;   // UDVD
+constexpr int kMsgDateNotLocal = 2953;    // DTTIMENC
+constexpr int kMsgForcedAbort = 487;
+constexpr std::int32_t kTypeBit = 19;
+constexpr std::int32_t kTypeDatetime = 15;
+
+}  // namespace
+
+void VHSetUserDefinedValueFunctionNode::getResultFormat(std::int32_t* type, std::int32_t* length,
+                                                        std::int32_t* variable, void** format) {
+  *type = 0;
+  *length = valueLength_;
+  *variable = valueVariable_;
+  *format = resultFormat_;
+}
+
+int VHSetUserDefinedValueFunctionNode::getExpectedArgumentDescription(std::int32_t n,
+                                                                      const char** text,
+                                                                      std::int32_t* length) {
+  if (n != 1) return 0;
+  *text = getTextKindName(true);
+  *length = static_cast<std::int32_t>(std::strlen(*text));
+  return 1;
+}
+
+bool VHSetUserDefinedValueFunctionNode::getExpectedArgumentClass(std::int32_t n,
+                                                                 std::int32_t* cls) {
+  if (n != 1) return false;
+  *cls = kTypeClassCharacter;
+  return true;
+}
+
+bool VHSetUserDefinedValueFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument,
+                                                      const TextPosition* at) {
+  if (n == 1) return checkValueNameArgument(n, argument, at);
+  const auto type = static_cast<std::int32_t>(argument->dataType);
+  bool valid = true;
+  if (type == kTypeBit) {
+    const char* names[] = {getTextKindName(false), getNumberKindName(false),
+                           getDateKindName(false)};
+    const char* kinds = nullptr;
+    std::int32_t kindsLength = 0;
+    joinKindNames(names, 3, &kinds, &kindsLength);
+    reportExpectedKind(2, kinds, kindsLength - 1, at);
+    argument->valid = 0;
+    valid = false;
+  }
+  if (vhdtclas(type) == kTypeClassNumeric) {
+    valueType_ = getTextConversionDataType(type);
+    valueLength_ = valueType_ == 22 ? 0 : vh_edited_length_of(argument);
+    valueVariable_ = valueLength_ == 0 ? 1 : 0;
+    valueFormat_ = nullptr;
+    return valid;
+  }
+  const std::int32_t encoding = getFieldEncoding(type, argument->format);
+  const char* nameOfName = CharacterEncodingHelper::getEncodingName(
+      static_cast<EncodingEnum>(nameEncoding_));
+  if (type == kTypeDatetime) {
+    if (nameEncoding_ != kEncodingLocal &&
+        DateTimeMaskEncoding(type, argument->format, nameEncoding_) == 0) {
+      vhperr(kMsgDateNotLocal, 2, nullptr, 1, kInsertText, valueName_, valueNameLength_);
+    }
+  } else if (encoding == kEncodingDefaultAscii) {
+    if (nameEncoding_ != kEncodingAscii) vhperr(kMsgAsciiValue, 2, nullptr, 0);
+  } else if (CharacterEncodingHelper::isEbcdicEncoding(static_cast<EncodingEnum>(encoding))) {
+    vhperr(kMsgEbcdicValue, 32, nullptr, 0);
+    valid = false;
+  } else if (encoding >= kEncodingUtf16 && encoding <= kEncodingUtf32LE) {
+    vhperr(kMsgWideValue, 32, nullptr, 0);
+    valid = false;
+  }
+  if (encoding != kEncodingDefaultAscii && encoding != nameEncoding_) {
+    const char* nameOfValue =
+        CharacterEncodingHelper::getEncodingName(static_cast<EncodingEnum>(encoding));
+    vhperr(kMsgOtherEncoding, 2, nullptr, 3, kInsertText, valueName_, valueNameLength_,
+           kInsertText, nameOfName, static_cast<int>(std::strlen(nameOfName)), kInsertText,
+           nameOfValue, static_cast<int>(std::strlen(nameOfValue)));
+  }
+  if (!valid) argument->valid = 0;
+  valueType_ = type;
+  valueLength_ = static_cast<std::int32_t>(argument->length);
+  valueVariable_ = fieldproperties_length_open(argument);
+  valueFormat_ = argument->format;
+  return valid;
+}
+
+void VHSetUserDefinedValueFunctionNode::getArgumentFormat(std::int32_t n,
+                                                          FieldProcessingInfo* argument,
+                                                          std::int32_t* type,
+                                                          std::int32_t* length,
+                                                          std::int32_t* fixed, void** format) {
+  if (n != 2) {
+    VHFunctionNode::getArgumentFormat(n, argument, type, length, fixed, format);
+    return;
+  }
+  *type = valueType_;
+  *length = valueLength_;
+  *fixed = valueVariable_ != 0 ? 0 : 1;
+  *format = valueFormat_;
+}
+
+int VHSetUserDefinedValueFunctionNode::evaluate(RecordInstance* record,
+                                                ValueEvaluationState* state,
+                                                const unsigned char** value,
+                                                std::int32_t* bitOffset, std::int32_t* length,
+                                                ValueResultFormat* format,
+                                                std::int32_t* status) {
+  ++vhfunction_evaluations;
+  int result = 0;
+  if (!reusesValueFor(record)) {
+    const unsigned char* bytes = nullptr;
+    std::int32_t size = 0;
+    std::int32_t valueStatus = 0;
+    result = readArgument(2, record, state, &bytes, &size, format, &valueStatus);
+    copyIntoBlock(record, bytes, size, valueStatus);
+    storeBlockInRegistry();
+  }
+  const valueHeader* block = info_->valueBlock;
+  *value = block->bytes;
+  *bitOffset = 0;
+  *length = block->length;
+  *status = block->status;
+  return result;
+}
+
+// ---- TLVInternalFunctionHD_AbortIfVarSet ----
+
+void VHAbortIfVarSetInternalFunctionNode::getResultFormat(std::int32_t* type,
+                                                          std::int32_t* length,
+                                                          std::int32_t* variable, void** format) {
+  *type = 0;
+  *length = 0;
+  *variable = 1;
+  *format = nullptr;
+}
+
+bool VHAbortIfVarSetInternalFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argument,
+                                                        const TextPosition* at) {
+  if (n != 1) reportInternalError("VHAbortIfVarSetInternalFunctionNode", __LINE__);
+  if (requireTextLiteralArgument(name, 1, getArgument(0), at) == 0) {
+    argument->valid = 0;
+    return false;
+  }
+  const char* text = nullptr;
+  std::int32_t length = 0;
+  valuereference_literal_text(getArgument(0), &text, &length, nullptr);
+  auto* copy = static_cast<char*>(vhgtmef(length + 1));
+  std::memcpy(copy, text, static_cast<size_t>(length));
+  copy[length] = '\0';
+  variable_ = copy;
+  return true;
+}
+
+int VHAbortIfVarSetInternalFunctionNode::evaluate(RecordInstance*, ValueEvaluationState*,
+                                                  const unsigned char** value,
+                                                  std::int32_t* bitOffset, std::int32_t* length,
+                                                  ValueResultFormat*, std::int32_t* status) {
+  static const unsigned char kLineFeed[] = "\n";
+  *value = kLineFeed;
+  *bitOffset = 0;
+  *length = 0;
+  *status = 0;
+  if (variable_ != nullptr && std::getenv(variable_) != nullptr) {
+    *status = kValueConversionFailed;
+    static const char kText[] = "Task forcefully aborted";
+    vhperr(kMsgForcedAbort, 1024, nullptr, 1, kInsertText, kText,
+           static_cast<int>(sizeof kText - 1));
+  }
   return 0;
 }

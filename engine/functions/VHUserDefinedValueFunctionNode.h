@@ -119,3 +119,60 @@ class VHGetUserDefinedValueFunctionNode : public VHUserDefinedValueFunctionNode 
                std::int32_t* bitOffset, std::int32_t* length, ValueResultFormat* format,
                std::int32_t* status) override;
 };
+
+// "SetUserDefinedValue"(name, value): stores the value under the name once per record and
+// yields it; a number is stored as its edited numeric text. Never folded, even for constants.
+class VHSetUserDefinedValueFunctionNode : public VHUserDefinedValueFunctionNode {
+ public:
+  VHSetUserDefinedValueFunctionNode() = default;
+  VHSetUserDefinedValueFunctionNode(const VHSetUserDefinedValueFunctionNode& source) = default;
+
+  VHFunctionNode* clone() const override { return new VHSetUserDefinedValueFunctionNode(*this); }
+  void getResultFormat(std::int32_t* type, std::int32_t* length, std::int32_t* variable,
+                       void** format) override;
+  std::int32_t getMaximumArgumentCount() const override { return 2; }
+  std::int32_t getMinimumArgumentCount() const override { return 2; }
+  int getExpectedArgumentDescription(std::int32_t n, const char** text,
+                                     std::int32_t* length) override;
+  bool getExpectedArgumentClass(std::int32_t n, std::int32_t* cls) override;
+  std::int32_t getResultDataType() override { return 0; }
+  bool isExtentArgument(std::int32_t index) override { return index == 1; }
+  bool checkArgument(std::int32_t n, ValueAttributes* argument, const TextPosition* at) override;
+  void getArgumentFormat(std::int32_t n, FieldProcessingInfo* argument, std::int32_t* type,
+                         std::int32_t* length, std::int32_t* fixed, void** format) override;
+  int evaluate(RecordInstance* record, ValueEvaluationState* state, const unsigned char** value,
+               std::int32_t* bitOffset, std::int32_t* length, ValueResultFormat* format,
+               std::int32_t* status) override;
+
+ private:
+  std::int32_t valueType_ = 12;
+  std::int32_t valueLength_ = 0;
+  std::int32_t valueVariable_ = 0;
+  void* valueFormat_ = nullptr;  // the argument's (borrowed)
+};
+
+// "TLVInternalFunctionHD_AbortIfVarSet"(variable): an empty text while the environment variable
+// is unset; the first record evaluated once it is set (to anything) ends the run with 487.
+class VHAbortIfVarSetInternalFunctionNode : public VHFunctionNode {
+ public:
+  VHAbortIfVarSetInternalFunctionNode() = default;
+  VHAbortIfVarSetInternalFunctionNode(const VHAbortIfVarSetInternalFunctionNode& source) =
+      default;
+
+  VHFunctionNode* clone() const override {
+    return new VHAbortIfVarSetInternalFunctionNode(*this);
+  }
+  void getResultFormat(std::int32_t* type, std::int32_t* length, std::int32_t* variable,
+                       void** format) override;
+  std::int32_t getMaximumArgumentCount() const override { return 1; }
+  std::int32_t getMinimumArgumentCount() const override { return 1; }
+  std::int32_t getResultDataType() override { return 0; }
+  bool hasConstantArguments() override { return false; }
+  bool checkArgument(std::int32_t n, ValueAttributes* argument, const TextPosition* at) override;
+  int evaluate(RecordInstance* record, ValueEvaluationState* state, const unsigned char** value,
+               std::int32_t* bitOffset, std::int32_t* length, ValueResultFormat* format,
+               std::int32_t* status) override;
+
+ private:
+  const char* variable_ = nullptr;  // NUL-terminated, in the general area
+};

@@ -1,6 +1,6 @@
 // Every function name the factory knows, called from a task run through the command program:
-// a built function runs (or is refused for arguments it cannot take), any other ends the run with
-// a terminating message that names it, and no call reaches an internal-error stop.
+// each runs (or is refused for arguments it cannot take), and no call reaches an internal-error
+// stop.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,52 +16,52 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
   struct Case {
     const char* name;
     const char* arguments;
-    bool built;
     const char* result = "8 CHARACTER";
     const char* refusal = nullptr;  // a built function refused for arguments of this task
   };
   // The arguments fit the argument limits each function declares.
   const Case cases[] = {
-      {"LengthOf", "q", true, "10 EN"},
-      {"Sqrt", "n", true, "8 EN"},
-      {"ToDate", "t, \"YEAR-MM0-DD0\"", true, ""},
-      {"ToNumber", "q", true, "8 EN"},
-      {"DateLastDay", "d, \"month\"", true, ""},
-      {"DatePart", "d, \"day\"", true, "8 EN"},
-      {"DateDiff", "d, d, \"day\"", true, "8 EN"},
-      {"DateAdd", "d, n, \"day\"", true, ""},
-      {"IsValidDate", "d", true, "4 INTEGER"},
-      {"Substring", "q, 2", true},
-      {"ToChar", "n", true},
-      {"GetUserDefinedValue", "\"X\"", true},
-      {"SetUserDefinedValue", "q, q", false},
-      {"EvaluateExpressionList", "n, q", true},
-      {"Abs", "n", true, "8 EN"},
-      {"ToUpper", "q", true},
-      {"ToLower", "q", true},
-      {"Translate", "q", false},
-      {"Mod", "n, n", true, "8 EN"},
-      {"Pow", "n, 2", true, "8 EN"},
-      {"Rand", "", true, "8 EN"},
-      {"Trim", "q", false},
-      {"Round", "n", true, ""},
-      {"Truncate", "n, -1", true, ""},
-      {"ToText", "n", true},
-      {"Encode", "q, \"ASCII\"", true},
-      {"IsSubcubeRecord", "\"agg.group\"", true, "8 CHARACTER", "(AGGRPDEF)"},
-      {"CharacterLengthOf", "q", true, "8 EN"},
-      {"GetExternalFunctionValue", "\"libnone.so\", \"CHARACTER 8\", \"f\", \"\"", true, "8 CHARACTER", "(EFUNLIBE)"},
-      {"ToFile", "q, \"x\"", true, "8 CHARACTER",
+      {"LengthOf", "q", "10 EN"},
+      {"Sqrt", "n", "8 EN"},
+      {"ToDate", "t, \"YEAR-MM0-DD0\"", ""},
+      {"ToNumber", "q", "8 EN"},
+      {"DateLastDay", "d, \"month\"", ""},
+      {"DatePart", "d, \"day\"", "8 EN"},
+      {"DateDiff", "d, d, \"day\"", "8 EN"},
+      {"DateAdd", "d, n, \"day\"", ""},
+      {"IsValidDate", "d", "4 INTEGER"},
+      {"Substring", "q, 2"},
+      {"ToChar", "n"},
+      {"GetUserDefinedValue", "\"X\""},
+      {"SetUserDefinedValue", "\"X\", q"},
+      {"EvaluateExpressionList", "n, q"},
+      {"Abs", "n", "8 EN"},
+      {"ToUpper", "q"},
+      {"ToLower", "q"},
+      {"Translate", "q, \"3\", \"x\""},
+      {"Mod", "n, n", "8 EN"},
+      {"Pow", "n, 2", "8 EN"},
+      {"Rand", "", "8 EN"},
+      {"Trim", "q"},
+      {"Round", "n", ""},
+      {"Truncate", "n, -1", ""},
+      {"ToText", "n"},
+      {"Encode", "q, \"ASCII\""},
+      {"IsSubcubeRecord", "\"agg.group\"", "8 CHARACTER", "(AGGRPDEF)"},
+      {"CharacterLengthOf", "q", "8 EN"},
+      {"GetExternalFunctionValue", "\"libnone.so\", \"CHARACTER 8\", \"f\", \"\"", "8 CHARACTER",
+       "(EFUNLIBE)"},
+      {"ToFile", "q, \"x\"", "8 CHARACTER",
        "(FUNEXPDT) the function ToFile expects argument 1 to be large object"},
-      {"IsValidNumber", "q", true, "4 INTEGER"},
-      {"TLVInternalFunctionHD_AbortIfVarSet", "q", false},
-      {"Replace", "q, \"3\", \"x\"", true},
-      {"IfContainsAny", "q, \"LIST\", \"3\"", true, "4 INTEGER"},
-      {"FindContainedValue", "q", false},
-      {"IfEqualsAny", "q, \"list\", \"37,x\", \",\"", true, "4 INTEGER"},
-      {"URLDecode", "q", false},
-      {"RegExReplace", "q, U'3', U'x'", true},
-      {"Pad", "q, \"left\", \"x\", 4", true, "4 CHARACTER"},
+      {"IsValidNumber", "q", "4 INTEGER"},
+      {"TLVInternalFunctionHD_AbortIfVarSet", "\"TLV_FACTORY_TEST_UNSET\""},
+      {"Replace", "q, \"3\", \"x\""},
+      {"IfContainsAny", "q, \"LIST\", \"3\"", "4 INTEGER"},
+      {"FindContainedValue", "q, \"LIST\", \"3\""},
+      {"IfEqualsAny", "q, \"list\", \"37,x\", \",\"", "4 INTEGER"},
+      {"URLDecode", "q"},
+      {"RegExReplace", "q, U'3', U'x'"},
+      {"Pad", "q, \"left\", \"x\", 4", "4 CHARACTER"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,14 +79,9 @@ TEST_F(FunctionFactory, EveryKnownNameRunsOrIsRefusedByName) {
     if (c.refusal != nullptr) {
       EXPECT_EQ(status, 2) << log;
       EXPECT_NE(log.find(c.refusal), std::string::npos) << log;
-    } else if (c.built) {
+    } else {
       EXPECT_EQ(status, 0) << log;
       EXPECT_TRUE(exists(dir_ + "/out.txt"));
-    } else {
-      EXPECT_EQ(status, 2) << log;
-      EXPECT_NE(log.find(std::string("(CALLNOTAPPLICABLE)")), std::string::npos) << log;
-      EXPECT_NE(log.find(std::string("not built: the function ") + c.name), std::string::npos)
-          << log;
     }
   }
 }
