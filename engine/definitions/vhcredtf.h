@@ -49,8 +49,9 @@ ProcessingDescriptor* vh_new_conversion_step(ProcessingDescriptor* input, int32_
 
 // The steps of a date edit mask on a datetime value written in valueMask: the value rewritten
 // into mask (a date reformat node), as character data of the given length (when 0, the longest
-// text the mask writes); when translate is set, a conversion step that brings that text to character
-// data follows. A missing or empty mask is internal error 899 of vhcredtf. Returns the last step.
+// text the mask writes); when translate is set, a conversion step that brings that text to
+// character data follows. A missing or empty mask is internal error 899 of vhcredtf. Returns the
+// last step.
 ProcessingDescriptor* vh_new_date_mask_steps(ProcessingDescriptor* input,
                                              const DateMaskRecord* valueMask,
                                              const DateMaskRecord* mask, int32_t length,

@@ -194,7 +194,9 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   std::vector<FieldDefinition*> fields;
   bool varying = false;
   for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
-    if (isDelimited(p->field)) vh_raise_not_built("not built: delimited fields in an input reformat");
+    if (isDelimited(p->field)) {
+      vh_raise_not_built("not built: delimited fields in an input reformat");
+    }
     varying = varying || hasVariableLength(p->field);
     fields.push_back(p->field);
   }
