@@ -14,8 +14,9 @@
 namespace {
 
 // Lines of a 6-letter name (few letters, so that names repeat), a 5-digit number and a 4-letter
-// tail: "name  number tail" at 1, 8 and 14.
-std::string makeLines(int count, unsigned seed) {
+// tail: "name  number tail" at 1, 8 and 14. A varying tail runs to the line's end, from none to
+// 12 letters.
+std::string makeLines(int count, unsigned seed, bool varyingTail = false) {
   std::mt19937 rng(seed);
   std::string s;
   for (int r = 0; r < count; ++r) {
@@ -23,7 +24,8 @@ std::string makeLines(int count, unsigned seed) {
     char rest[24];
     std::snprintf(rest, sizeof rest, " %05u ", static_cast<unsigned>(rng() % 100000));
     s += rest;
-    for (int i = 0; i < 4; ++i) s += static_cast<char>('a' + rng() % 26);
+    const unsigned tail = varyingTail ? rng() % 13 : 4;
+    for (unsigned i = 0; i < tail; ++i) s += static_cast<char>('a' + rng() % 26);
     s += '\n';
   }
   return s;
@@ -141,26 +143,10 @@ TEST_F(InputReformatFiles, FixedRecordsAreReshapedAndNumberedAcrossInputs) {
   EXPECT_TRUE(readFile(dir_ + "/out.bin") == joined) << "output differs";
 }
 
-// Lines whose tail runs to the line's end, from none to 12 letters: "name  number tail".
-std::string makeVaryingLines(int count, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s;
-  for (int r = 0; r < count; ++r) {
-    for (int i = 0; i < 6; ++i) s += static_cast<char>('A' + rng() % 4);
-    char rest[24];
-    std::snprintf(rest, sizeof rest, " %05u ", static_cast<unsigned>(rng() % 100000));
-    s += rest;
-    const unsigned tail = rng() % 13;
-    for (unsigned i = 0; i < tail; ++i) s += static_cast<char>('a' + rng() % 26);
-    s += '\n';
-  }
-  return s;
-}
-
 // A field running to the record's end, kept last, makes records of varying length: sorted by a
 // field before it, and copied, against GNU sort and awk of the same lines.
 TEST_F(InputReformatFiles, AFieldOfVaryingLengthLastMakesRecordsOfVaryingLength) {
-  writeFile(dir_ + "/in.txt", makeVaryingLines(30000, 43));
+  writeFile(dir_ + "/in.txt", makeLines(30000, 43, true));
   struct Case {
     const char* what;
     const char* statements;
