@@ -8,6 +8,9 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/LocaleConventions.h"
+#include "common/MessageFormatting/MessageRecord.h"
+#include "common/ValueHandling/DateTimeEdit.h"
+#include "common/ValueHandling/VHDateMaskElement.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "common/ValueHandling/vhregex.h"
 #include "engine/api/vherrframe.h"
@@ -18,11 +21,17 @@
 #include "engine/definitions/vhckboo.h"
 #include "engine/conversions/vhdaggfm.h"
 #include "engine/conversions/vhdtclas.h"
-#include "engine/definitions/vhdtmask.h"
+#include "engine/conversions/vhdtlnc.h"
+#include "engine/conversions/vhrvfld.h"
+#include "engine/conversions/vhvalnode.h"
+#include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/definitions/vhvaldsc.h"
+#include "engine/functions/ValueKindText.h"
 #include "engine/functions/vhfunceval.h"
+#include "engine/language/vhdte.h"
 #include "engine/records/vheditmask.h"
+#include "engine/tasks/vhvalset.h"
 
 namespace {
 
@@ -141,16 +150,57 @@ ProcessingDescriptor* vh_new_conversion_step(ProcessingDescriptor* input, int32_
   }
 }
 
-ProcessingDescriptor* vh_new_date_mask_steps(ProcessingDescriptor* input, const char* maskText,
-                                             const void* mask, int32_t length,
-                                             int32_t localeFlag, int32_t translate,
-                                             RecordErrorHandler handler) {
-  const int32_t textLength =
-      maskText != nullptr ? static_cast<int32_t>(std::strlen(maskText)) : 0;
-  DateValueFormatter* formatter = vh_date_mask_value(maskText, mask, textLength, localeFlag);
-  ProcessingDescriptor* formatted = textStep(input, formatter, 0, nullptr, length, handler);
+ProcessingDescriptor* vh_new_date_mask_steps(ProcessingDescriptor* input,
+                                             const DateMaskRecord* valueMask,
+                                             const DateMaskRecord* mask, int32_t length,
+                                             int32_t translate, RecordErrorHandler handler) {
+  if (valueMask == nullptr || mask == nullptr || mask->elements == nullptr) {
+    reportInternalError("vhcredtf", 899);
+  }
+  // Without a length the text takes the longest the mask writes (names of the locale included),
+  // so that no value is cut.
+  int32_t textLength = vhdtlnc_text_length(mask->elements);
+  int32_t longest = 0;
+  int32_t shortest = 0;
+  computeDateMaskLengths(mask->elements, vhlocale_conventions(), &longest, &shortest);
+  if (longest > textLength) textLength = longest;
+  ProcessingDescriptor* formatted = vh_new_date_reformat_node(
+      input, valueMask, mask, length > 0 ? length : textLength, textLength);
+  // The mask's text is character data of its own length, not a date of the value's format.
+  formatted->dataType = 0;
+  formatted->formatSettings = nullptr;
+  formatted->recordErrorHandler = handler;
   if (translate == 0) return formatted;
-  return vh_new_conversion_step(formatted, 0, nullptr, length, handler);
+  return vh_new_conversion_step(formatted, 0, nullptr, formatted->length, handler);
+}
+
+ProcessingDescriptor* vh_date_mask_constant(ProcessingDescriptor* steps) {
+  if (steps == nullptr || steps->kind != kDescDateReformat) reportInternalError("vhcredtf", 900);
+  const ProcessingDescriptor* constant = steps->slot[kDateSlotChild].descriptor;
+  if (constant == nullptr || constant->kind != kDescConstant) reportInternalError("vhcredtf", 901);
+  const auto* bytes = static_cast<const char*>(constant->slot[kConstSlotBytes].pointer);
+  const auto have = static_cast<int32_t>(constant->slot[kConstSlotLength].word);
+  const auto room = static_cast<int32_t>(steps->slot[kDateSlotBufferLength].word);
+  auto* text = static_cast<char*>(vhgtmef(room));
+  int32_t written = room;
+  int status = 0;
+  int failedPart = 0;
+  vh_edit_date_time_value(bytes, have > 0 ? have : 0, text, &written,
+                          static_cast<const DateTimeEdit*>(steps->slot[kDateSlotEdit].pointer),
+                          &status, &failedPart);
+  if (status != 0) {
+    // A constant its own mask does not read fails once, before any record.
+    char part[520];
+    int32_t partLength = 0;
+    valuekind_get_text(failedPart, part, &partLength);
+    vhperr_raise(975, 1024, 2, kInsertText, bytes, have, kInsertText, part, partLength);
+  }
+  const auto length = static_cast<int32_t>(steps->length);
+  for (int32_t i = written; i < length; ++i) text[i] = ' ';
+  ProcessingDescriptor* result = vh_new_value_descriptor(text, 0, length);
+  result->dataType = 0;
+  result->padByte = ' ';
+  return result;
 }
 
 ProcessingDescriptor* vhcredtf(ProcessingContext*, int32_t valueType, int32_t valueLength,
@@ -181,10 +231,17 @@ ProcessingDescriptor* vhcredtf(ProcessingContext*, int32_t valueType, int32_t va
     case 3:
       return numericMask(valueType, valueLength, valueScale, valueFormat, resultLength,
                          static_cast<const MaskHolder*>(edit->argument), input, handler);
-    case 4:
-      if (valueType == 15 || input->kind == kDescConstant)
-        vh_raise_not_built("not built: date masks and masks of constants");
-      reportInternalError("vhcredtf", 899);
+    case 4: {
+      // A date edit mask: the value rewritten from its own mask into the edit's; a constant is
+      // rewritten once, here.
+      const auto* format = static_cast<const DateFormatNode*>(valueFormat);
+      if (valueType != 15 || format == nullptr) reportInternalError("vhcredtf", 899);
+      ProcessingDescriptor* steps =
+          vh_new_date_mask_steps(input, format->mask,
+                                 static_cast<const DateMaskRecord*>(edit->argument),
+                                 resultLength, 0, handler);
+      return input->kind == kDescConstant ? vh_date_mask_constant(steps) : steps;
+    }
     case 5: {
       // The sub-fields the expression captures, laid out by the format (the whole match without
       // one); a value that does not match is a failed conversion with no text.

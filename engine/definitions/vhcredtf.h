@@ -7,6 +7,7 @@
 
 #include "engine/definitions/ProcessingDescriptor.h"
 
+struct DateMaskRecord;
 struct MaskNode;
 struct ProcessingContext;
 
@@ -23,8 +24,9 @@ struct EditSpecification {
 // result by its type, format and length. A missing edit or input is an internal error of
 // vhcredtf (lines 772 and 773); an edit function of sub-kind 4 on a value that is not edited
 // numeric is internal error "VHCREDTF" 1, an unknown sub-kind "VHCREDTF" 2. Edits that need
-// objects not built yet (date masks, extractions, file objects, the routines of edit functions
-// 3 and 4, character-set translations) report message 1402.
+// objects not built yet (extractions, file objects, the routines of edit functions
+// 3 and 4, character-set translations) report message 1402. A date edit mask over anything but a
+// datetime value with its format is internal error 899.
 ProcessingDescriptor* vhcredtf(ProcessingContext* context, int32_t valueType, int32_t valueLength,
                                int32_t valueScale, void* valueFormat, int32_t editDigits,
                                int32_t decimals, int32_t targetType, void* targetFormat,
@@ -45,12 +47,16 @@ ProcessingDescriptor* vh_new_conversion_step(ProcessingDescriptor* input, int32_
                                              void* format, int32_t length,
                                              RecordErrorHandler handler);
 
-// The steps of a date edit mask on a datetime value: a text step (kind 13) whose argument is the
-// mask's value formatter (vh_date_mask_value with the mask text, mask node and localeFlag) and
-// whose result is the text of the given length, then, when translate is set, a conversion step
-// that brings that text to character data. The formatting routine of the first step is not built:
-// evaluating it reports message 1402. Returns the last step.
-ProcessingDescriptor* vh_new_date_mask_steps(ProcessingDescriptor* input, const char* maskText,
-                                             const void* mask, int32_t length,
-                                             int32_t localeFlag, int32_t translate,
-                                             RecordErrorHandler handler);
+// The steps of a date edit mask on a datetime value written in valueMask: the value rewritten
+// into mask (a date reformat node), as character data of the given length (when 0, the longest
+// text the mask writes); when translate is set, a conversion step that brings that text to
+// character data follows. A missing or empty mask is internal error 899 of vhcredtf. Returns the
+// last step.
+ProcessingDescriptor* vh_new_date_mask_steps(ProcessingDescriptor* input,
+                                             const DateMaskRecord* valueMask,
+                                             const DateMaskRecord* mask, int32_t length,
+                                             int32_t translate, RecordErrorHandler handler);
+
+// The date mask steps over a constant, run once: a constant of the text, padded with blanks to
+// the steps' length. A constant the value's mask does not read raises message 975.
+ProcessingDescriptor* vh_date_mask_constant(ProcessingDescriptor* steps);

@@ -79,7 +79,7 @@ int32_t textFormatLength(const TextFormat* format, int32_t characterLength) {
 }
 
 // The edit a value field's derivation asks for, on a value of the data type.
-EditSpecification editOf(const FieldDefinition* field, int32_t valueType) {
+EditSpecification editOf(const FieldDefinition* field, int32_t valueType, void* valueFormat) {
   const int32_t kind = field->value.derivationKind;
   void* argument = field->value.derivationArgument;
   switch (kind) {
@@ -95,6 +95,7 @@ EditSpecification editOf(const FieldDefinition* field, int32_t valueType) {
       ValueAttributes attributes{};
       vh_init_field_attributes(&attributes);
       attributes.dataType = static_cast<uint32_t>(valueType);
+      attributes.format = valueFormat;  // a date mask may show only the parts it holds
       const int mode = vhperr_get_message_mode();
       vhperr_set_message_mode(2);
       int parsed = 0;
@@ -264,11 +265,12 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
 
   // The edit works on the value as it now is: converted to the declared form, or kept.
   const auto valueType = keepsValue ? static_cast<int32_t>(value->dataType) : v.dataType;
-  const EditSpecification edit = editOf(definition, valueType);
   const auto valueLength = keepsValue ? static_cast<int32_t>(value->length) : v.length;
   void* valueFormat = keepsValue ? formatOf(value) : encoding;
-  // A numeric mask without a declared length is as long as the positions it can write.
-  const bool maskLength = edit.editKind == 3 && v.lengthGiven == 0;
+  const EditSpecification edit = editOf(definition, valueType, valueFormat);
+  // A mask without a declared length is as long as the positions it can write (a date mask's
+  // text length).
+  const bool maskLength = (edit.editKind == 3 || edit.editKind == 4) && v.lengthGiven == 0;
   descriptor = vhcredtf(context, valueType, valueLength, v.decimals, valueFormat, v.digits,
                         v.decimals, type, encoding, maskLength ? 0 : length, &edit, 0, descriptor,
                         nullptr);

@@ -188,13 +188,16 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   PlacedReformatField* placed = vhirfln(items, &context, &faults);
   if (faults > 0 || placed == nullptr) vhperr_raise(kMsgQuit, 1024, 0);
 
-  // The records are built by the reformat steps of the targets' item lists; fields whose bytes
-  // those steps lay out otherwise than the packed list (bits, delimited and varying fields)
-  // are not reshaped yet.
+  // The records are built by the reformat steps of the targets' item lists, which pack bit
+  // fields and place a field of varying length last as the list does. A delimited field would
+  // have to be located in records that are no longer delimited.
   std::vector<FieldDefinition*> fields;
+  bool varying = false;
   for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
-    if (p->bitField != 0 || hasVariableLength(p->field))
-      vh_raise_not_built("not built: bit, delimited and varying fields in an input reformat");
+    if (isDelimited(p->field)) {
+      vh_raise_not_built("not built: delimited fields in an input reformat");
+    }
+    varying = varying || hasVariableLength(p->field);
     fields.push_back(p->field);
   }
   const uint8_t fill = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
@@ -202,12 +205,26 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   ReformatInputDescriptor* entry =
       vhgrfmi(inputSide, fill, inputSide->maximumRecordLength, fields.data(),
               static_cast<int32_t>(fields.size()), &length);
-  // Every field is laid out one after another; the steps must build that record.
+  // Every field is laid out one after another (a run of bits closed to a whole byte); the steps
+  // must build that record. A field of varying length, last, adds from none of its bytes to as
+  // many as the longest record read holds.
   int32_t end = 0;
+  const PlacedReformatField* last = nullptr;
   for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
-    end = p->byteOffset + p->length;
+    end = p->bitField != 0 ? p->byteOffset + (p->bitOffset + p->length + 7) / 8
+                           : p->byteOffset + p->length;
+    last = p;
   }
-  if (end != length) vhinterr("vhirfmi", 3);
+  if (varying ? end > length : end != length) vhinterr("vhirfmi", 3);
+  const int32_t shortest = end;
+  if (varying) {
+    // At most the bytes from the field's start to the end of the longest record read.
+    const PositionPart* part = positionOf(last->field);
+    const int32_t most = inputSide->maximumRecordLength -
+                         (part != nullptr ? part->positional.startPosition - 1 : 0);
+    length = end + (most > 0 ? most : 0);
+  }
+  if (length > kLongestReshaped) length = kLongestReshaped;
 
   auto* numbered = static_cast<double*>(vhgtmef(sizeof(double)));
   *numbered = 0;
@@ -219,7 +236,7 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
     std::memset(reformat, 0, sizeof *reformat);
     reformat->entry = entry;
     reformat->fields = placed;
-    reformat->shortest = length;
+    reformat->shortest = shortest;
     reformat->longest = length;
     reformat->numbered = numbered;
     valueevaluationstate_init(&reformat->state);
@@ -231,12 +248,17 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
 
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
                                  const TaskDefinition* task) {
-  auto bind = [side](FieldDefinition* field, int32_t start) {
+  auto bind = [side](FieldDefinition* field, int32_t start, int32_t bitOffset = 0) {
     const PositionPart* part = positionOf(field);
     // A copy of the field at its new place; the side finds it under the field itself.
     auto* moved = static_cast<PositionPart*>(vhgtmef(sizeof(PositionPart)));
     *moved = *part;
-    moved->positional.startPosition = start + 1;
+    if (part->subKind == 0) {
+      moved->bit.bytePosition = start + 1;
+      moved->bit.bitLocation = bitOffset + 1;
+    } else {
+      moved->positional.startPosition = start + 1;
+    }
     auto* copy = static_cast<FieldDefinition*>(vhgtmef(sizeof(FieldDefinition)));
     *copy = *field;
     copy->layout.positionPart = moved;
@@ -246,8 +268,9 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
   };
   for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
     const PositionPart* part = positionOf(p->field);
-    if (part == nullptr || part->subKind != 1) continue;  // numbers and values are not referred to
-    bind(p->field, p->byteOffset);
+    // Numbers and values are not referred to.
+    if (part == nullptr || (part->subKind != 1 && part->subKind != 0)) continue;
+    bind(p->field, p->byteOffset, p->bitOffset);
   }
   // Fields not listed whose bytes lie within a kept field are kept with it.
   for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {

@@ -37,7 +37,7 @@ struct PlacedReformatField {
 struct InputReformat {
   ReformatInputDescriptor* entry;
   PlacedReformatField* fields;
-  int32_t shortest;             // length of the reshaped records (they have one length)
+  int32_t shortest;             // the shortest reshaped record (a field of varying length last)
   int32_t longest;
   double* numbered;             // records numbered so far, over the inputs in order
   char* work;                   // the reshaped records of the batch being cut

@@ -463,3 +463,26 @@ OutputRecordProcedure vhoupfn(RecLevelProcInfo* input, RecLevelProcInfo* output,
       vhinterr("VHOUPFN", 1);
   }
 }
+
+void vh_hang_reformat_plan(RecLevelProcInfo* output, OutputReformatPlan* plan) {
+  switch (output->code) {
+    case kLevelOutputFixed:
+      static_cast<FixedOutputFormat*>(output->format)->reformatPlan = plan;
+      break;
+    case kLevelOutputStream:
+      static_cast<StreamOutputFormat*>(output->format)->reformatPlan = plan;
+      break;
+    case kLevelOutputVariable:
+      static_cast<VariableOutputFormat*>(output->format)->reformatPlan = plan;
+      break;
+    default:
+      vhinterr("VHOUPFN", 1);
+  }
+}
+
+OutputRecordProcedure vh_install_reformat_output(RecLevelProcInfo* input,
+                                                 RecLevelProcInfo* output,
+                                                 OutputReformatPlan* plan, int32_t mode) {
+  vh_hang_reformat_plan(output, plan);
+  return vhoupfn(input, output, mode);
+}

@@ -17,6 +17,16 @@ constexpr int32_t kOutputChoiceCallerFetch = 4;
 // is fixed. An unknown target code is the internal error VHOUPFN 1.
 OutputRecordProcedure vhoupfn(RecLevelProcInfo* input, RecLevelProcInfo* output, int32_t mode);
 
+// Installs a target's reformat: the plan (null for a target that takes the records as they are)
+// is hung on the target's organisation descriptor (vh_hang_reformat_plan), and the target's
+// record procedure is the one vhoupfn then chooses.
+OutputRecordProcedure vh_install_reformat_output(RecLevelProcInfo* input,
+                                                 RecLevelProcInfo* output,
+                                                 OutputReformatPlan* plan, int32_t mode);
+// Hangs the plan on a fixed, stream or variable target's organisation descriptor; another
+// target code is the internal error VHOUPFN 1.
+void vh_hang_reformat_plan(RecLevelProcInfo* output, OutputReformatPlan* plan);
+
 // Fixed input to fixed output; fixed input to variable output; any input to stream output.
 int vhftofr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
             ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,

@@ -559,23 +559,6 @@ void setTargetSeparator(RecLevelProcInfo* info, FieldSeparatorDescription* separ
   }
 }
 
-// Hangs the plan on the output's organisation descriptor.
-void setReformatPlan(RecLevelProcInfo* info, OutputReformatPlan* plan) {
-  switch (info->code) {
-    case kLevelOutputFixed:
-      static_cast<FixedOutputFormat*>(info->format)->reformatPlan = plan;
-      break;
-    case kLevelOutputStream:
-      static_cast<StreamOutputFormat*>(info->format)->reformatPlan = plan;
-      break;
-    case kLevelOutputVariable:
-      static_cast<VariableOutputFormat*>(info->format)->reformatPlan = plan;
-      break;
-    default:
-      vhinterr("VHINRLP", 5);
-  }
-}
-
 // A target written in an encoding of its own pads its records with the fill character in that
 // encoding: the pattern for every writer that takes one, and for an EBCDIC code page also the
 // fill byte (the converted blank, 0x40), which the writers without a pattern use.
@@ -653,7 +636,6 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     const int32_t lineEncoding =
         encoded ? plan->encoding : plan == nullptr ? ownCharactersTargetOf(e) : 0;
     RecLevelProcInfo* info = outputLevelInfo(e, length > 65535 ? 65535 : length, lineEncoding);
-    if (plan != nullptr) setReformatPlan(info, plan);
     // A stream target's header record goes in front of its first record (the target's open
     // check refuses a header of other organisations).
     int32_t headerLength = 0;
@@ -689,15 +671,16 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     }
     control->outputLevelInfo[i] = info;
     const int32_t mode = vhgtotyp(e) == 4 ? kOutputChoiceCallerFetch : 1;
+    const OutputRecordProcedure procedure =
+        vh_install_reformat_output(control->processingInfo, info, plan, mode);
     if (e->reportDefinition != nullptr) {
-      // A report's records are its lines: the report road writes them.
+      // A report's records are its lines: the report road writes them (through the plan).
       vhrptout_install(info, static_cast<ReportDefinition*>(e->reportDefinition), control->side,
                        e->maxRecordLength > 0 ? 1 : 0, plan != nullptr ? reformatted : 0);
       control->outputProcedures[i] = reinterpret_cast<void*>(&vhrptout_write);
       continue;
     }
-    control->outputProcedures[i] =
-        reinterpret_cast<void*>(vhoupfn(control->processingInfo, info, mode));
+    control->outputProcedures[i] = reinterpret_cast<void*>(procedure);
   }
 }
 
@@ -1394,7 +1377,7 @@ void vhrpini_set_output_item(void* item) {
 
 void vhrpini_set_reformat_list(OutputReformatPlan* list) {
   RecordProcessingControl* control = vhrpini_get_control();
-  if (control->outputCount > 0) setReformatPlan(control->outputLevelInfo[0], list);
+  if (control->outputCount > 0) vh_hang_reformat_plan(control->outputLevelInfo[0], list);
 }
 
 int vhrpini_simple_fixed() {

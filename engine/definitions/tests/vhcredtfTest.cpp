@@ -1,9 +1,14 @@
 // The edit of a value: the steps of a numeric edit mask and of the edit functions, and the
 // edits that cannot be.
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/definitions/vhcredtf.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/vhfldtyp.h"
+#include "engine/language/vhdte.h"
+#include "engine/tasks/vhvalset.h"
 #include "engine/records/vheditmask.h"
 #include "engine/definitions/tests/ValueSetupFixture.h"
 
@@ -79,6 +84,52 @@ TEST_F(EditBuilderTest, ANumericMaskWorksOnTheEditedFormOfItsDigits) {
                 EXPECT_EQ(text->slot[kConvSlotSourceType].word, c.type) << c.what;
               }),
               0);
+  }
+}
+
+// A date mask over a constant is applied once: the text of the mask is the constant; a constant
+// its own format does not read fails with 975 before any record.
+TEST_F(EditBuilderTest, ADateMaskOverAConstantIsAppliedOnce) {
+  auto mask = [](const char* text) {
+    auto* record = static_cast<DateMaskRecord*>(vhgtmef(sizeof(DateMaskRecord)));
+    EXPECT_EQ(vhparse_date_mask_text(record, text, static_cast<int32_t>(std::strlen(text))), 1)
+        << text;
+    return record;
+  };
+  struct Case {
+    const char* value;
+    const char* mask;
+    int32_t length;  // 0: the mask's own
+    const char* text;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"2024-03-05", "DD0.MM0.YEAR", 0, "05.03.2024", 0},
+      {"1999-12-31", "YEAR", 0, "1999", 0},
+      {"2000-02-29", "MM0/DD0", 8, "02/29   ", 0},
+      {"2024-13-05", "DD0.MM0.YEAR", 0, "", 975},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    const int error = inCall([&] {
+      DateFormatNode* format = static_cast<DateFormatNode*>(vhgtmef(sizeof(DateFormatNode)));
+      *format = DateFormatNode{mask("YEAR-MM0-DD0"), {0, 0}};
+      const auto length = static_cast<int32_t>(std::strlen(c.value));
+      ProcessingDescriptor* constant =
+          vh_new_value_descriptor(const_cast<char*>(c.value), 0, length);
+      constant->dataType = 15;
+      const EditSpecification edit{4, 0, mask(c.mask)};
+      ProcessingDescriptor* last = vhcredtf(&context_, 15, length, -1, format, -1, -1, 0,
+                                            nullptr, c.length, &edit, 0, constant, nullptr);
+      ASSERT_EQ(last->kind, kDescConstant) << c.mask;
+      EXPECT_EQ(last->dataType, 0) << c.mask;
+      text.assign(static_cast<const char*>(last->slot[kConstSlotBytes].pointer),
+                  static_cast<size_t>(last->slot[kConstSlotLength].word));
+    });
+    EXPECT_EQ(error, c.error) << c.value << " " << c.mask;
+    if (c.error == 0) {
+      EXPECT_EQ(text, c.text) << c.mask;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/ValueHandling/vhregex.h"
 #include "engine/api/vhmem.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhcredtf.h"
@@ -15,6 +16,7 @@
 #include "engine/definitions/vhvaldsc.h"
 #include "engine/definitions/vhvallist.h"
 #include "engine/execution/vhclonemap.h"
+#include "engine/language/vhdte.h"
 #include "engine/records/vhrfm1in.h"
 
 namespace {
@@ -176,20 +178,30 @@ TEST_F(ValueDescriptors, AnExtractionsCopyHasItsOwnExpressionReleasedWithIt) {
   vhregex_free(expression);
 }
 
-TEST_F(ValueDescriptors, DateMaskStepsFormatWithTheMasksFormatterAndTranslateWhenAsked) {
+TEST_F(ValueDescriptors, DateMaskStepsRewriteTheValueAsTextAndTranslateWhenAsked) {
+  auto mask = [](const char* text) {
+    auto* record = static_cast<DateMaskRecord*>(vhgtmef(sizeof(DateMaskRecord)));
+    EXPECT_EQ(vhparse_date_mask_text(record, text, static_cast<int32_t>(std::strlen(text))), 1);
+    return record;
+  };
   ProcessingDescriptor* input = vh_new_processing_descriptor(kDescRecordField);
   input->dataType = 15;
-  ProcessingDescriptor* plain = vh_new_date_mask_steps(input, "YYYY-MM-DD", nullptr, 10, 0, 0, nullptr);
-  EXPECT_EQ(plain->kind, kDescTextRoutine);
-  EXPECT_EQ(plain->slot[1].descriptor, input);
-  EXPECT_NE(plain->slot[0].pointer, nullptr) << "the formatter is the step's argument";
+  const DateMaskRecord* stamp = mask("YEAR-MM0-DD0 HH0:MI0:SE0");
+  // Without a length the text is as long as the mask writes.
+  ProcessingDescriptor* plain =
+      vh_new_date_mask_steps(input, stamp, mask("DD0.MM0.YEAR"), 0, 0, nullptr);
+  EXPECT_EQ(plain->kind, kDescDateReformat);
+  EXPECT_EQ(plain->slot[kDateSlotChild].descriptor, input);
+  EXPECT_EQ(plain->dataType, 0);
+  EXPECT_EQ(plain->formatSettings, nullptr);
   EXPECT_EQ(plain->length, 10);
   ProcessingDescriptor* translated =
-      vh_new_date_mask_steps(input, "YYYY-MM-DD", nullptr, 10, 0, 1, nullptr);
+      vh_new_date_mask_steps(input, stamp, mask("YEAR"), 6, 1, nullptr);
   ASSERT_EQ(translated->kind, kDescTextRoutine);
   EXPECT_EQ(translated->dataType, 0);
   ASSERT_NE(translated->slot[1].descriptor, nullptr);
-  EXPECT_EQ(translated->slot[1].descriptor->slot[1].descriptor, input);
+  EXPECT_EQ(translated->slot[1].descriptor->kind, kDescDateReformat);
+  EXPECT_EQ(translated->slot[1].descriptor->length, 6);
 }
 
 class ValueLists : public ValueDescriptors {};

@@ -14,8 +14,9 @@
 namespace {
 
 // Lines of a 6-letter name (few letters, so that names repeat), a 5-digit number and a 4-letter
-// tail: "name  number tail" at 1, 8 and 14.
-std::string makeLines(int count, unsigned seed) {
+// tail: "name  number tail" at 1, 8 and 14. A varying tail runs to the line's end, from none to
+// 12 letters.
+std::string makeLines(int count, unsigned seed, bool varyingTail = false) {
   std::mt19937 rng(seed);
   std::string s;
   for (int r = 0; r < count; ++r) {
@@ -23,7 +24,8 @@ std::string makeLines(int count, unsigned seed) {
     char rest[24];
     std::snprintf(rest, sizeof rest, " %05u ", static_cast<unsigned>(rng() % 100000));
     s += rest;
-    for (int i = 0; i < 4; ++i) s += static_cast<char>('a' + rng() % 26);
+    const unsigned tail = varyingTail ? rng() % 13 : 4;
+    for (unsigned i = 0; i < tail; ++i) s += static_cast<char>('a' + rng() % 26);
     s += '\n';
   }
   return s;
@@ -139,6 +141,73 @@ TEST_F(InputReformatFiles, FixedRecordsAreReshapedAndNumberedAcrossInputs) {
   for (const std::string& record : want) joined += record + "\n";
   EXPECT_EQ(readFile(dir_ + "/out.bin").size(), joined.size());
   EXPECT_TRUE(readFile(dir_ + "/out.bin") == joined) << "output differs";
+}
+
+// A field running to the record's end, kept last, makes records of varying length: sorted by a
+// field before it, and copied, against GNU sort and awk of the same lines.
+TEST_F(InputReformatFiles, AFieldOfVaryingLengthLastMakesRecordsOfVaryingLength) {
+  writeFile(dir_ + "/in.txt", makeLines(30000, 43, true));
+  struct Case {
+    const char* what;
+    const char* statements;
+    const char* judge;
+  };
+  const Case cases[] = {
+      {"by a field before it", "/REFORMAT number, name, rest\n/KEYS name\n",
+       "LC_ALL=C sort -s -k1.1,1.6 in.txt | awk '{print substr($0,8,5) substr($0,1,6) "
+       "substr($0,14)}'"},
+      {"copied in the input order", "/REFORMAT number, rest\n/COPY\n",
+       "awk '{print substr($0,8,5) substr($0,14)}' in.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run("/INFILE in.txt STREAM LF\n/FIELDS name 1 CHARACTER 6, number 8 CHARACTER 5, "
+                  "rest 14 CHARACTER\n" + std::string(c.statements) +
+                      "/OUTFILE out.txt STREAM LF\n",
+                  &log),
+              0)
+        << log;
+    const std::string want = expected(c.judge);
+    EXPECT_FALSE(want.empty());
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+  }
+}
+
+// Bit fields are packed bit after bit, their run closed to a whole byte before the next field,
+// and a key over a bit field reads it at its new place: the bits of each line taken here.
+TEST_F(InputReformatFiles, BitFieldsArePackedAndSortWhereTheyNowLie) {
+  const std::string lines = readFile(dir_ + "/in.txt");
+  struct Line {
+    std::string name;
+    unsigned low;   // 3 bits of byte 1 from its second bit
+    unsigned high;  // 4 bits of byte 8 from its fifth bit
+  };
+  std::vector<Line> records;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    const std::string line = lines.substr(at, end - at);
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(line[i]); };
+    records.push_back({line.substr(0, 6), (byte(0) >> 4) & 7u, byte(7) & 15u});
+    at = end + 1;
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const Line& a, const Line& b) { return a.high < b.high; });
+  std::string want;
+  for (const Line& r : records) {
+    // 3 + 4 bits from the first bit of the byte, the last bit zero.
+    want += static_cast<char>((r.low << 5) | (r.high << 1));
+    want += r.name + "\n";
+  }
+  std::string log;
+  ASSERT_EQ(run(std::string(kFields) +
+                    "/FIELDS low 1b2 3 BITS, high 8b5 4 BITS\n/REFORMAT low, high, name\n"
+                    "/KEYS high\n/OUTFILE out.txt STREAM LF\n",
+                &log),
+            0)
+      << log;
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
 }
 
 TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) {

@@ -850,6 +850,50 @@ def date_components(work):
             os.unlink(path)
 
 
+def derived_date_masks(work):
+    """A DATETIME field shown through date masks in parentheses: each derived field written by
+    /REFORMAT is what python3's strftime gives for the same timestamps; a mask asking for a
+    part the field's format does not hold ends the run with 996, once, and writes nothing."""
+    rng = random.Random(5596)
+    start = datetime.datetime(1950, 1, 1)
+    stamps = [datetime.datetime(2000, 2, 29, 0, 0, 0), datetime.datetime(1999, 12, 31, 23, 59, 59)]
+    stamps += [start + datetime.timedelta(seconds=rng.randrange(120 * 365 * 86400))
+               for _ in range(2000)]
+    with open(os.path.join(work, "stamps.txt"), "w") as f:
+        f.write("".join("%s r%05d\n" % (t.strftime("%Y-%m-%d %H:%M:%S"), i)
+                        for i, t in enumerate(stamps)))
+    # (mask, strftime format, width): a mask with month names is as wide as its longest text.
+    masks = [("DD0.MM0.YEAR", "%d.%m.%Y", 10), ("HH0:MI0", "%H:%M", 5),
+             ("MM0/DD0/YEAR HH0:MI0:SE0", "%m/%d/%Y %H:%M:%S", 19), ("YEARMM0DD0", "%Y%m%d", 8),
+             ("DD0-MON-YEAR", "%d-%B-%Y", 17)]
+    fields = []
+    for i, (mask, _, _) in enumerate(masks):
+        fields += ["/DERIVEDFIELD", "d%d" % i, "t", "(%s)" % mask]
+    out = os.path.join(work, "masks.out")
+    status, _, err = run(work, ["/COPY", "/INFILE", "stamps.txt", "STREAM", "LF",
+                                "/FIELDS", "t", "1", "DATETIME", "(YEAR-MM0-DD0 HH0:MI0:SE0)", "19",
+                                *fields, "/OUTFILE", "masks.out", "STREAM", "LF", "'|'",
+                                "/REFORMAT", ",".join("d%d" % i for i in range(len(masks)))],
+                         environment={"LC_ALL": "C"})
+    expected = "".join("|".join(t.strftime(f).ljust(w) for _, f, w in masks) + "\n"
+                       for t in stamps).encode()
+    if status != 0:
+        fail("date masks written", f"exit status {status}\n{err}")
+    elif read(out) != expected:
+        fail("date masks written", "the masked dates differ from python3's strftime")
+    if os.path.exists(out):
+        os.unlink(out)
+    # The date alone holds no hour.
+    with open(os.path.join(work, "days.txt"), "w") as f:
+        f.write("2024-03-05 r0001\n")
+    status, _, err = run(work, ["/COPY", "/INFILE", "days.txt", "STREAM", "LF",
+                                "/FIELDS", "d", "1", "DATETIME", "(YEAR-MM0-DD0)", "10",
+                                "/DERIVEDFIELD", "h", "d", "(DD0.MM0.YEAR HH0)",
+                                "/OUTFILE", "masks.out", "STREAM", "LF", "/REFORMAT", "h"])
+    if status != 2 or err.count("(DATECOMPNOTAV)") != 1 or os.path.exists(out):
+        fail("date mask with a part the value lacks", f"exit status {status}\n{err}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -865,6 +909,7 @@ def main():
         kernel_copies(work)
         regex_extractions(work)
         date_components(work)
+        derived_date_masks(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1
