@@ -360,6 +360,52 @@ TEST(ReadSqlStatement, RowsAreWrittenIntoTheirRecordsByTheColumnsPlan) {
   }
 }
 
+TEST(ReadSqlStatement, RowsOfFilledColumnsAreCopiedInBlocksUpToTheFirstOtherRow) {
+  // Columns without indicators, all copied as they are: the rows whose values fill their slots
+  // go into the stage buffer a block at a time; a short or empty value stops the block and its
+  // row takes the value-by-value way (blanks behind it), and a block ends where the stage
+  // buffer or the bind buffer ends. Stage buffers of 40 bytes take six 6-byte records, bind
+  // buffers 8 rows.
+  const int kRows = 60;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kRows; ++i) {
+    std::string a = std::string(1, static_cast<char>('a' + i % 26)) + "bc";
+    std::string b = std::to_string(10 + i % 90);
+    std::string c = std::string(1, static_cast<char>('A' + i % 26));
+    if (i % 7 == 3) a = "q";
+    if (i % 11 == 5) c = "";
+    if (i == kRows - 1) b = "z";
+    rows.push_back({a, b, c});
+    expected.push_back((a + "   ").substr(0, 3) + (b + " ").substr(0, 2) + (c + " ").substr(0, 1));
+  }
+  for (standin::Profile profile : {standin::Profile::Oracle, standin::Profile::Odbc,
+                                   standin::Profile::Sybase}) {
+    for (bool pipelined : {true, false}) {
+      Harness h(profile);
+      h.connection.scripts().maximumRows = 8;
+      h.connection.results()["select  * from \"s\".\"t\""] = {
+          {{"A", 3, false}, {"B", 2, false}, {"C", 1, false}}, rows};
+      std::unique_ptr<ReadSqlStatement> statement =
+          pipelined ? h.reader() : std::make_unique<SerialReader>(&h.connection);
+      statement->setTableName("s.t");
+      statement->execute(h.writer);
+      standin::StageBuffers stage(3, 40);
+      stage.startConsumer();
+      statement->read(stage.manager(), h.writer);
+      stage.join();
+      const std::vector<std::string> records = standin::fixedRecords(stage.filled, 6);
+      ASSERT_EQ(records.size(), expected.size()) << static_cast<int>(profile) << pipelined;
+      for (int i = 0; i < kRows; ++i) {
+        EXPECT_EQ(records[i], expected[i])
+            << "row " << i << " profile " << static_cast<int>(profile) << " " << pipelined;
+      }
+      for (const auto& buffer : stage.filled) EXPECT_EQ(buffer.size() % 6, 0u);
+      EXPECT_TRUE(h.writer.messages().empty());
+    }
+  }
+}
+
 TEST(ReadSqlStatement, NullableColumnsCompletedFromTheResultTakeNoIndicatorBytes) {
   // Layouts completed from columns give a nullable column an indicator id without a format:
   // its record holds the value alone.
