@@ -2,11 +2,12 @@
 // 1,000 packed rows in memory) into stage buffers of 1 MiB that a consumer thread empties: the
 // pipelined read (fetches overlap with the unloading activities on a scheduler of four workers)
 // and the serial read (fetch, then unload, on one thread). In the same program a loop copies the
-// same row bytes row by row into the same stage buffers. Counters: rows per second, MB of
-// record bytes per second, processor time of the whole program per row (every thread: the
-// fetching, the unloading activities and the consumer), and allocations per 1,000 rows (counted
-// by the program's allocator: what remains is per bind buffer and per stage buffer, not per
-// row).
+// same row bytes row by row into the same stage buffers, and the stand-in's fetches run alone
+// (its share of a read). Counters: rows per second, MB of record bytes per second, processor
+// time of the whole program per row (every thread: the fetching, the unloading activities and
+// the consumer) split into the reading thread's and the other threads', and allocations per
+// 1,000 rows (counted by the program's allocator: what remains is per bind buffer and per stage
+// buffer, not per row).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "bench/counting_allocator.h"
+#include "common/DatabaseIo/BindBufferValueAccessor.h"
 
 // The stand-in DBMS of the database layer's tests, compiled into this program.
 #define TALVANE_UNITY_ID database_read_bench_standin
@@ -73,15 +75,43 @@ class SerialReader : public standin::ReadStatement {
   bool usesPipelinedRead() override { return false; }
 };
 
-// Processor time of the whole program so far, in nanoseconds.
-uint64_t processNanoseconds() {
+uint64_t clockNanoseconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
+// Fetches every row into the bind buffers and hands nothing on: the stand-in DBMS's share of a
+// read.
+class FetchOnlyReader : public SerialReader {
+ public:
+  using SerialReader::SerialReader;
+  void fetchAll(MessageWriterInterface& writer) {
+    BindBufferManager* buffers = getBindBufferManager();
+    for (;;) {
+      BindBuffer* buffer = buffers->takeEmptyBuffer();
+      buffer->getReader()->prepareForFetch(buffer);
+      const bool rows = fetchIntoBindBuffer(buffer, writer);
+      buffers->returnEmptyBuffer(buffer);
+      if (!rows) return;
+    }
+  }
+};
 
-void report(benchmark::State& state, uint64_t bytes, uint64_t allocations, uint64_t cpu) {
+// Processor time of the whole program so far, in nanoseconds.
+uint64_t processNanoseconds() { return clockNanoseconds(CLOCK_PROCESS_CPUTIME_ID); }
+// Processor time of the calling thread so far.
+uint64_t threadNanoseconds() { return clockNanoseconds(CLOCK_THREAD_CPUTIME_ID); }
+
+void report(benchmark::State& state, uint64_t bytes, uint64_t allocations, uint64_t cpu,
+            uint64_t readerCpu = 0) {
   const double rows = static_cast<double>(kRows) * state.iterations();
+  // The reading thread's own share (the fetches, and in the serial read the unloading too);
+  // the rest is the unloading activities' and the consumer's. With processors to spare a
+  // pipelined read takes about the larger of the two.
+  if (readerCpu != 0) {
+    state.counters["reader_ns/row"] = static_cast<double>(readerCpu) / rows;
+    state.counters["others_ns/row"] = static_cast<double>(cpu - readerCpu) / rows;
+  }
   state.counters["rows/s"] = benchmark::Counter(rows, benchmark::Counter::kIsRate);
   state.counters["MB/s"] =
       benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsRate);
@@ -89,7 +119,9 @@ void report(benchmark::State& state, uint64_t bytes, uint64_t allocations, uint6
   state.counters["allocs/1000rows"] = static_cast<double>(allocations) * 1000.0 / rows;
 }
 
-void readRows(benchmark::State& state, bool pipelined) {
+enum class ReadKind { kPipelined, kSerial, kFetchOnly };
+
+void readRows(benchmark::State& state, ReadKind read) {
   standin::RunEnvironment run;
   SilentMessageWriter writer;
   standin::Connection connection(standin::Profile::Odbc);
@@ -111,10 +143,13 @@ void readRows(benchmark::State& state, bool pipelined) {
   uint64_t bytes = 0;
   uint64_t allocations = 0;
   uint64_t cpu = 0;
+  uint64_t readerCpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<ReadSqlStatement> statement(
-        pipelined ? connection.createStatementToRead(false, false) : new SerialReader(&connection));
+        read == ReadKind::kPipelined  ? connection.createStatementToRead(false, false)
+        : read == ReadKind::kSerial ? new SerialReader(&connection)
+                                    : new FetchOnlyReader(&connection));
     statement->setSqlText(kQuery);
     statement->execute(writer);
     standin::StageBuffers stage(4, kStageBufferSize);
@@ -124,18 +159,28 @@ void readRows(benchmark::State& state, bool pipelined) {
     const uint64_t started = processNanoseconds();
     {
       Consumer consumer(stage.manager());
-      statement->read(stage.manager(), writer);
+      const uint64_t readerStarted = threadNanoseconds();
+      if (read == ReadKind::kFetchOnly) {
+        dynamic_cast<FetchOnlyReader*>(statement.get())->fetchAll(writer);
+        DataBuffer* last = stage.manager()->getFreeBuffer();
+        last->setLastBuffer(true);
+        stage.manager()->putFilledBuffer(last);
+      } else {
+        statement->read(stage.manager(), writer);
+      }
+      readerCpu += threadNanoseconds() - readerStarted;
       consumer.join();
       bytes += consumer.bytes;
     }
     cpu += processNanoseconds() - started;
     allocations += bench_allocations.load() - before;
   }
-  report(state, bytes, allocations, cpu);
+  report(state, bytes, allocations, cpu, readerCpu);
 }
 
-void BM_PipelinedRead(benchmark::State& state) { readRows(state, true); }
-void BM_SerialRead(benchmark::State& state) { readRows(state, false); }
+void BM_PipelinedRead(benchmark::State& state) { readRows(state, ReadKind::kPipelined); }
+void BM_SerialRead(benchmark::State& state) { readRows(state, ReadKind::kSerial); }
+void BM_FetchOnly(benchmark::State& state) { readRows(state, ReadKind::kFetchOnly); }
 
 // The same rows copied one by one into the same stage buffers, handed to the same consumer.
 void BM_RowCopyLoop(benchmark::State& state) {
@@ -184,6 +229,8 @@ BENCHMARK(BM_PipelinedRead)
     ->Iterations(3)
     ->Arg(10000)
     ->Arg(1000);
+// The stand-in's fetches alone, into bind buffers of 10,000 rows.
+BENCHMARK(BM_FetchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(10000);
 BENCHMARK(BM_SerialRead)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

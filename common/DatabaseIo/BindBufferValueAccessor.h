@@ -62,6 +62,15 @@ class BindBufferValueAccessor {
   }
   // Moves to the first column of the next row; false past the last row.
   bool nextRow();
+  // Row-wise buffers: the bytes from one row to the next, the rows from the current one to the
+  // last, and a move by rows of them (at most to the last row).
+  uint32_t getRowStride() const { return rowStride_; }
+  int32_t getRowsLeft() const { return lastRow_ - row_ + 1; }
+  void skipRows(int32_t rows) {
+    column_ = 0;
+    row_ += rows;
+    rowOffset_ += static_cast<size_t>(rows) * rowStride_;
+  }
 
  protected:
   // Kinds 0 and 1: the first row's slots and each column's data size; kind 0 the row stride.

@@ -453,6 +453,7 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
                                           const BindBufferValueReader& reader) {
   m_fixedUnloadPrepared = true;
   m_fixedRecordLength = 0;
+  m_copyRunsOnly = false;
   m_unloadSteps.clear();
   if (!getFixedValuePlaces(*descriptor, m_fixedPlaces)) return;
   if (m_fixedPlaces.size() != m_values.size()) return;
@@ -499,9 +500,18 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
                     step.columns, reader.getLengthSize()) &&
         slotsFollow([&](int32_t c) { return reader.getIndicatorSlotAt(c); }, step.column,
                     step.columns, reader.getIndicatorSize());
+    step.slotsInOneBlock =
+        step.slotsSideBySide &&
+        reader.getIndicatorSlotAt(step.column) == reader.getLengthSlotAt(step.column) +
+                                                      step.lengthBytes;
     step.filledSlots = static_cast<uint32_t>(m_filledSlotBytes.size());
     m_filledSlotBytes.resize(m_filledSlotBytes.size() + step.lengthBytes + step.indicatorBytes);
   }
+  m_copyRunsOnly = reader.hasRowWiseSlots() && !m_unloadSteps.empty() &&
+                   std::all_of(m_unloadSteps.begin(), m_unloadSteps.end(),
+                               [](const UnloadStep& step) {
+                                 return step.kind == UnloadStep::kCopyRun && step.slotsSideBySide;
+                               });
   m_fixedRecordLength = length;
 }
 
@@ -547,6 +557,41 @@ bool ReadSqlStatement::fillsRun(const BindBufferValueReader& reader, UnloadStep&
     step.filledSlotsKnown = true;
   }
   return true;
+}
+
+int32_t ReadSqlStatement::copyFilledRows(const BindBufferValueReader& reader, int32_t rows,
+                                         unsigned char* record) const {
+  // Held in locals: the record bytes written may alias anything, members would be read again
+  // for every row.
+  const UnloadStep* const steps = m_unloadSteps.data();
+  const UnloadStep* const stepsEnd = steps + m_unloadSteps.size();
+  const unsigned char* const filledSlots = m_filledSlotBytes.data();
+  const uint32_t recordLength = m_fixedRecordLength;
+  const size_t stride = reader.getRowStride();
+  for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
+    if (!step->filledSlotsKnown) return 0;
+  }
+  for (int32_t row = 0; row < rows; ++row) {
+    const size_t offset = static_cast<size_t>(row) * stride;
+    for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
+      const unsigned char* known = filledSlots + step->filledSlots;
+      const unsigned char* lengths = reader.getLengthSlotAt(step->column) + offset;
+      if (step->slotsInOneBlock) {
+        if (std::memcmp(lengths, known, step->lengthBytes + step->indicatorBytes) != 0) {
+          return row;
+        }
+      } else if (std::memcmp(lengths, known, step->lengthBytes) != 0 ||
+                 std::memcmp(reader.getIndicatorSlotAt(step->column) + offset,
+                             known + step->lengthBytes, step->indicatorBytes) != 0) {
+        return row;
+      }
+    }
+    for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
+      std::memcpy(record + step->offset, reader.getDataAt(step->column) + offset, step->length);
+    }
+    record += recordLength;
+  }
+  return rows;
 }
 
 void ReadSqlStatement::copyFixedValue(const BindBufferValueReader& reader, int32_t column,
@@ -686,6 +731,30 @@ void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterfa
   int32_t row = 0;
   while (converting && rowAvailable && !isFinished()) {
     if (inPlace && freeLength >= m_fixedRecordLength) {
+      if (m_copyRunsOnly) {
+        // The rows whose runs are filled, as many as fit, block by block; a row that is not
+        // filled goes the way below.
+        const int32_t rowsLeft = reader->getRowsLeft();
+        const int32_t copied = copyFilledRows(
+            *reader, static_cast<int32_t>(std::min<uint32_t>(freeLength / m_fixedRecordLength,
+                                                              static_cast<uint32_t>(rowsLeft))),
+            position);
+        if (copied > 0) {
+          const uint32_t bytes = static_cast<uint32_t>(copied) * m_fixedRecordLength;
+          recordCount += copied;
+          byteCount += static_cast<int32_t>(bytes);
+          position += bytes;
+          freeLength -= bytes;
+          m_inBuffer->setRegion(position, freeLength);
+          row += copied;
+          if (copied == rowsLeft) {
+            rowAvailable = false;
+          } else {
+            reader->skipRows(copied);
+          }
+          continue;
+        }
+      }
       // The common case: every value written straight into its place.
       uint32_t problems = 0;
       if (!writeFixedRecord(*reader, position)) {

@@ -178,11 +178,15 @@ class ReadSqlStatement : public virtual IOSqlStatement {
     uint32_t lengthBytes = 0;     // a run's length slots side by side: their bytes
     uint32_t indicatorBytes = 0;  // the same for its indicator slots
     bool slotsSideBySide = false;
+    bool slotsInOneBlock = false;  // the indicator slots right behind the length slots
     bool filledSlotsKnown = false;
     uint32_t filledSlots = 0;  // where the slot bytes of a filled run are kept
   };
   std::vector<UnloadStep> m_unloadSteps;
   std::vector<unsigned char> m_filledSlotBytes;
+  // Every step a run with its slots side by side in a row-wise buffer: the rows that fill their
+  // runs are copied block by block (copyFilledRows).
+  bool m_copyRunsOnly = false;
 
  private:
   // Plans the in-place writing of rows read by reader (positioned on a buffer's first row).
@@ -197,6 +201,10 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   void copyFixedValue(const BindBufferValueReader& reader, int32_t column, unsigned char* record);
   // Whether each value of the run in the reader's current row is present and fills its slot.
   bool fillsRun(const BindBufferValueReader& reader, UnloadStep& step);
+  // With m_copyRunsOnly: writes the records of up to rows rows from the reader's current row on
+  // at record, as long as each row's slots show filled runs; answers the rows written.
+  int32_t copyFilledRows(const BindBufferValueReader& reader, int32_t rows,
+                         unsigned char* record) const;
   // Fills m_values, m_converters and m_valuePositions from the reader's current row (row of
   // buffer).
   void stageRowValues(const BindBufferValueReader& reader, BindBuffer* buffer, int32_t row);

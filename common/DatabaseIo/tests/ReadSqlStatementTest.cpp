@@ -79,6 +79,22 @@ class SerialReader : public standin::ReadStatement {
   bool usesPipelinedRead() override { return false; }
 };
 
+// A read statement of table s.t, executed: pipelined, or serial.
+std::unique_ptr<ReadSqlStatement> executedTableReader(Harness& h, bool pipelined) {
+  std::unique_ptr<ReadSqlStatement> statement =
+      pipelined ? h.reader() : std::make_unique<SerialReader>(&h.connection);
+  statement->setTableName("s.t");
+  statement->execute(h.writer);
+  return statement;
+}
+
+// Reads every row into the stage buffers and waits for their consumer.
+void readAll(ReadSqlStatement& statement, Harness& h, standin::StageBuffers& stage) {
+  stage.startConsumer();
+  statement.read(stage.manager(), h.writer);
+  stage.join();
+}
+
 std::string idText(int i) {
   char text[8];
   snprintf(text, sizeof text, "%06d", i);
@@ -298,19 +314,14 @@ TEST(ReadSqlStatement, ReadsEveryRowInOrderThroughThreeBindBuffers) {
   for (bool pipelined : {true, false}) {
     Harness h;
     addNumberedRows(h.connection, "select  * from \"s\".\"t\"", 10000);
-    std::unique_ptr<ReadSqlStatement> statement =
-        pipelined ? h.reader() : std::make_unique<SerialReader>(&h.connection);
-    statement->setTableName("s.t");
-    statement->execute(h.writer);
+    std::unique_ptr<ReadSqlStatement> statement = executedTableReader(h, pipelined);
     EXPECT_EQ(statement->getBindingBufferRecordCount(), 37);
     uint32_t bufferBytes = 0, area = 0, recordLength = 0, a = 0, b = 0;
     statement->getBufferSizes(bufferBytes, area, recordLength, a, b);
     EXPECT_EQ(recordLength, 12u);
     EXPECT_EQ(bufferBytes, 12u * 37);
     standin::StageBuffers stage(3, 1000);
-    stage.startConsumer();
-    statement->read(stage.manager(), h.writer);
-    stage.join();
+    readAll(*statement, h, stage);
     const std::vector<std::string> records = standin::fixedRecords(stage.filled, 12);
     ASSERT_EQ(records.size(), 10000u) << pipelined;
     for (int i = 0; i < 10000; ++i) {
@@ -357,6 +368,47 @@ TEST(ReadSqlStatement, RowsAreWrittenIntoTheirRecordsByTheColumnsPlan) {
           << "row " << i << " profile " << static_cast<int>(profile);
     }
     EXPECT_TRUE(h.writer.messages().empty());
+  }
+}
+
+TEST(ReadSqlStatement, RowsOfFilledColumnsAreCopiedInBlocksUpToTheFirstOtherRow) {
+  // Columns without indicators, all copied as they are: the rows whose values fill their slots
+  // go into the stage buffer a block at a time; a short or empty value stops the block and its
+  // row takes the value-by-value way (blanks behind it), and a block ends where the stage
+  // buffer or the bind buffer ends. Stage buffers of 40 bytes take six 6-byte records, bind
+  // buffers 8 rows.
+  const int kRows = 60;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kRows; ++i) {
+    std::string a = std::string(1, static_cast<char>('a' + i % 26)) + "bc";
+    std::string b = std::to_string(10 + i % 90);
+    std::string c = std::string(1, static_cast<char>('A' + i % 26));
+    if (i % 7 == 3) a = "q";
+    if (i % 11 == 5) c = "";
+    if (i == kRows - 1) b = "z";
+    rows.push_back({a, b, c});
+    expected.push_back((a + "   ").substr(0, 3) + (b + " ").substr(0, 2) + (c + " ").substr(0, 1));
+  }
+  for (standin::Profile profile : {standin::Profile::Oracle, standin::Profile::Odbc,
+                                   standin::Profile::Sybase}) {
+    for (bool pipelined : {true, false}) {
+      Harness h(profile);
+      h.connection.scripts().maximumRows = 8;
+      h.connection.results()["select  * from \"s\".\"t\""] = {
+          {{"A", 3, false}, {"B", 2, false}, {"C", 1, false}}, rows};
+      std::unique_ptr<ReadSqlStatement> statement = executedTableReader(h, pipelined);
+      standin::StageBuffers stage(3, 40);
+      readAll(*statement, h, stage);
+      const std::vector<std::string> records = standin::fixedRecords(stage.filled, 6);
+      ASSERT_EQ(records.size(), expected.size()) << static_cast<int>(profile) << pipelined;
+      for (int i = 0; i < kRows; ++i) {
+        EXPECT_EQ(records[i], expected[i])
+            << "row " << i << " profile " << static_cast<int>(profile) << " " << pipelined;
+      }
+      for (const auto& buffer : stage.filled) EXPECT_EQ(buffer.size() % 6, 0u);
+      EXPECT_TRUE(h.writer.messages().empty());
+    }
   }
 }
 
@@ -632,14 +684,9 @@ TEST(ReadSqlStatement, ARecordLongerThanAnEmptyStageBufferEndsTheReadWithAMessag
   for (bool pipelined : {true, false}) {
     Harness h;
     addNumberedRows(h.connection, "select  * from \"s\".\"t\"", 10);
-    std::unique_ptr<ReadSqlStatement> statement =
-        pipelined ? h.reader() : std::make_unique<SerialReader>(&h.connection);
-    statement->setTableName("s.t");
-    statement->execute(h.writer);
+    std::unique_ptr<ReadSqlStatement> statement = executedTableReader(h, pipelined);
     standin::StageBuffers stage(3, 10);
-    stage.startConsumer();
-    statement->read(stage.manager(), h.writer);
-    stage.join();
+    readAll(*statement, h, stage);
     const auto messages = h.writer.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].id, 2269);
@@ -652,10 +699,7 @@ TEST(ReadSqlStatement, AConsumerThatCancelsEndsTheReadQuietly) {
   for (bool pipelined : {true, false}) {
     Harness h;
     addNumberedRows(h.connection, "select  * from \"s\".\"t\"", 10000);
-    std::unique_ptr<ReadSqlStatement> statement =
-        pipelined ? h.reader() : std::make_unique<SerialReader>(&h.connection);
-    statement->setTableName("s.t");
-    statement->execute(h.writer);
+    std::unique_ptr<ReadSqlStatement> statement = executedTableReader(h, pipelined);
     standin::StageBuffers stage(3, 120);
     stage.startConsumer(4);
     EXPECT_NO_THROW(statement->read(stage.manager(), h.writer));
