@@ -63,6 +63,9 @@ int vh_check_subfield_numbers(SubfieldFormat* format);
 // array of field definitions), else 0. An unnamed layout field is bound to an available field at
 // the same position.
 int vh_check_condition_fields(ConditionNode* node, FieldDefinition** available);
+// Whether a condition refers only to fields of a range (a null-ended array of field
+// definitions), as vh_check_condition_fields decides it.
+bool condition_within_range(ConditionNode* condition, FieldDefinition** range);
 int vh_check_operand_fields(ValueSpec* operand, FieldDefinition** available);
 int vhckaeo(ArithmeticNode* node, FieldDefinition** available);
 int vhckflo(void** reference, FieldDefinition** available, FieldDefinition* field);

@@ -66,6 +66,10 @@ int vh_check_condition_fields(ConditionNode* node, FieldDefinition** available) 
   }
 }
 
+bool condition_within_range(ConditionNode* condition, FieldDefinition** range) {
+  return condition == nullptr || vh_check_condition_fields(condition, range) != 0;
+}
+
 int vh_check_operand_fields(ValueSpec* operand, FieldDefinition** available) {
   switch (operand->valueKind) {
     case 0: {

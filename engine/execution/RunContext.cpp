@@ -63,6 +63,7 @@ void runcontext_destroy_collectors() {
   RunContext* run = vhctx()->runContext;
   delete run->definitionCollector;
   run->definitionCollector = nullptr;
+  run->fileAttributes = nullptr;  // the definition collector owned it
   delete run->collector;
   run->collector = nullptr;
   run->sortworkReadBufferPool = nullptr;  // the main collector owned it

@@ -9,6 +9,7 @@ class MessageFormatter;
 class ObjectCollector;
 class TemporaryFileManager;
 class CompressedSortworkReadBufferPool;
+class FileNameToFileAttributeMap;
 class FileNameToMetadataGeneratorMap;
 class TLVExecutionEnvironment;
 struct DatabaseEnvironment;
@@ -37,6 +38,9 @@ struct RunContext {
   CompressedSortworkReadBufferPool* sortworkReadBufferPool;
   // The layout description files written, made on first use; the main collector owns it.
   FileNameToMetadataGeneratorMap* metadataGenerators;
+  // The files layouts export their descriptions to, by name, made on first use; the definition
+  // collector owns it.
+  FileNameToFileAttributeMap* fileAttributes;
 };
 
 // Sets up the current invocation's run context and sets the message mode to 1.

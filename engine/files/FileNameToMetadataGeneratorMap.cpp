@@ -30,6 +30,27 @@ void FileNameToMetadataGeneratorMap::insert(const std::string& fileName,
   generators_[fileName] = generator;
 }
 
+FileNameToFileAttributeMap* FileNameToFileAttributeMap::get() {
+  RunContext* run = vhctx()->runContext;
+  if (run == nullptr || run->definitionCollector == nullptr) vhinterr("FNTFAMAP", 1);
+  if (run->fileAttributes == nullptr) {
+    auto* map = new FileNameToFileAttributeMap();
+    run->definitionCollector->add(map);
+    run->fileAttributes = map;
+  }
+  return run->fileAttributes;
+}
+
+bool FileNameToFileAttributeMap::find(const std::string& fileName, void** file) const {
+  const auto at = files_.find(fileName);
+  *file = at != files_.end() ? at->second : nullptr;
+  return at != files_.end();
+}
+
+void FileNameToFileAttributeMap::insert(const std::string& fileName, void* file) {
+  files_[fileName] = file;
+}
+
 RecordLayoutMetadataGenerator* vhorfmi_register_description(
     const std::string& fileName, const std::function<RecordLayoutMetadataGenerator*()>& make) {
   FileNameToMetadataGeneratorMap* map = FileNameToMetadataGeneratorMap::get();

@@ -24,6 +24,23 @@ class FileNameToMetadataGeneratorMap {
   std::map<std::string, RecordLayoutMetadataGenerator*> generators_;
 };
 
+// The files of an invocation that layouts export their descriptions to, by name: several layouts
+// naming one file share its file definition; a name whose file could not be made stays
+// registered without one, so that it is reported once.
+class FileNameToFileAttributeMap {
+ public:
+  // The map of the calling thread's invocation, made on first use and owned by the invocation's
+  // definition collector.
+  static FileNameToFileAttributeMap* get();
+
+  // Whether the name is registered; *file is its file definition (null: none could be made).
+  bool find(const std::string& fileName, void** file) const;
+  void insert(const std::string& fileName, void* file);
+
+ private:
+  std::map<std::string, void*> files_;
+};
+
 // Registers the description file of a layout for the invocation: when no generator has the
 // file yet, make's generator is registered with the invocation's main object collector, entered
 // under the file's name and answered; when an earlier target has the file, null (make is not

@@ -1038,7 +1038,9 @@ void DynamicLayout::setUpDescriptionFile(OutputEntry* output) {
   }
   const std::string name =
       describeFileName(std::string(file->name, static_cast<size_t>(file->nameLength)));
-  if (!name.empty()) writeDescription(name);
+  if (name.empty() || getLayoutFieldDefinitions() == nullptr) return;
+  exportFile_ = exportFileNamed(name);
+  if (exportFile_ != nullptr) writeDescription(name);
 }
 
 std::string DynamicLayout::describeFileName(const std::string& targetPath) const {
@@ -1061,31 +1063,35 @@ std::string DynamicLayout::describeFileName(const std::string& targetPath) const
   return directory + name_ + ".txt";
 }
 
-void DynamicLayout::writeDescription(const std::string& fileName) const {
-  const FieldDefinition* layout = const_cast<DynamicLayout*>(this)->getLayoutFieldDefinitions();
-  if (layout == nullptr) return;
-  if (FileNameToMetadataGeneratorMap::get()->find(fileName) != nullptr) return;
+void* DynamicLayout::exportFileNamed(const std::string& fileName) {
+  FileNameToFileAttributeMap* files = FileNameToFileAttributeMap::get();
+  void* made = nullptr;
+  if (files->find(fileName, &made)) return made;
   if (!writable(fileName)) {
     vhmsg_queue(kMsgNoAccess, 32, 1, kInsertText, fileName.data(),
                 static_cast<int>(fileName.size()));
+  } else {
+    int32_t isDirectory = 0;
+    vhfiledef_build(0, fileName.data(), static_cast<int32_t>(fileName.size()), fileName.data(),
+                    static_cast<int32_t>(fileName.size()), -1, nullptr, &isDirectory, &made);
+    if (isDirectory != 0) made = nullptr;
+  }
+  if (made == nullptr) {
     vhperr(kMsgExportFailed, 32, nullptr, 1, kInsertText, fileName.data(),
            static_cast<int>(fileName.size()));
-    return;
   }
-  int32_t isDirectory = 0;
-  void* made = nullptr;
-  vhfiledef_build(0, fileName.data(), static_cast<int32_t>(fileName.size()), fileName.data(),
-                  static_cast<int32_t>(fileName.size()), -1, nullptr, &isDirectory, &made);
-  if (made == nullptr || isDirectory != 0) {
-    vhperr(kMsgExportFailed, 32, nullptr, 1, kInsertText, fileName.data(),
-           static_cast<int>(fileName.size()));
-    return;
-  }
+  files->insert(fileName, made);
+  return made;
+}
+
+void DynamicLayout::writeDescription(const std::string& fileName) const {
+  const FieldDefinition* layout = const_cast<DynamicLayout*>(this)->getLayoutFieldDefinitions();
+  if (layout == nullptr || getExportFile() == nullptr) return;
   // One description per file and invocation: a second target naming the same file leaves the
   // first target's description. The generator owns the writer; it opens, writes and closes it.
   RecordLayoutMetadataGenerator* generator = vhorfmi_register_description(fileName, [&] {
     return new RecordLayoutTLVOptionsGenerator(
-        new VHOutfileWriter(static_cast<FileDefinition*>(made)), 0);
+        new VHOutfileWriter(static_cast<FileDefinition*>(getExportFile())), 0);
   });
   if (generator == nullptr) return;
   generator->generate(layout);

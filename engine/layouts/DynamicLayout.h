@@ -40,14 +40,21 @@ class DynamicLayout : public ReformattedLayout {
   // Whether the definition asks for its description to be exported (EXPORT).
   bool exported() const;
   // When exported, describes the layout for the target: in the file describeFileName names
-  // after the target's path; 3082 for a target without a name.
+  // after the target's path (the export file), whose definition is shared by every layout that
+  // names it; 3082 for a target without a name.
   void setUpDescriptionFile(OutputEntry* output);
+  // The file definition of the description file, or null (not exported, or not writable).
+  void* getExportFile() const { return exportFile_; }
   // The name of the description file for a target written to targetPath (empty: none): next to
   // the target when its path has a directory, else in TLVDataDirectory when that is set and not
   // empty, else in the working directory; 3087 when the layout's name is no valid file name.
   std::string describeFileName(const std::string& targetPath) const;
-  // Writes the description file (the layout as a task-language record layout); 3084 when it
-  // cannot be written.
+  // The file definition of the description file of that name, made and registered for the
+  // invocation on first use; null with 360 and 3084 (or 3084 alone) when it cannot be made,
+  // reported once per name.
+  static void* exportFileNamed(const std::string& fileName);
+  // Writes the description (the layout as a task-language record layout) into the export file,
+  // unless an earlier layout has written that file.
   void writeDescription(const std::string& fileName) const;
   // The record-layout definitions of the description: a record definition named after the
   // layout, followed by one definition per field with its position, its null kind (an indicator
@@ -122,6 +129,7 @@ class DynamicLayout : public ReformattedLayout {
   bool noFieldEncodings_ = false;
   bool preserveNulls_ = false;
   FieldDefinition* layoutFieldDefinitions_ = nullptr;
+  void* exportFile_ = nullptr;  // the description file's definition
 };
 
 // A dynamic layout of the definition, registered with the invocation's object collector.

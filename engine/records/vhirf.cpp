@@ -1,6 +1,7 @@
 // Input reformats; see vhirf.h.
 #include "engine/records/vhirf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -300,6 +301,26 @@ int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinit
     }
   }
   return 0;
+}
+
+FieldDefinition** vh_input_reformat_range(const InputReformat* reformat,
+                                          const TaskDefinition* task) {
+  std::vector<FieldDefinition*> range;
+  for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
+    range.push_back(p->field);
+  }
+  for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    int32_t start = 0;
+    if (placedFor(reformat->fields, f) == nullptr &&
+        vh_input_reformat_place_of(reformat, f, &start)) {
+      range.push_back(f);
+    }
+  }
+  auto* fields = static_cast<FieldDefinition**>(
+      vhgtmef(static_cast<int64_t>(sizeof(FieldDefinition*) * (range.size() + 1))));
+  std::copy(range.begin(), range.end(), fields);
+  fields[range.size()] = nullptr;
+  return fields;
 }
 
 int32_t vh_input_reformat_check_side(const InputReformat* reformat,

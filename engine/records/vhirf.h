@@ -74,6 +74,11 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
 int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,
                                int32_t* start);
 
+// The fields of the reshaped records as a null-ended array: the kept fields and the task's
+// other fields whose bytes lie wholly within a kept field.
+FieldDefinition** vh_input_reformat_range(const InputReformat* reformat,
+                                          const TaskDefinition* task);
+
 // Issues 317 (severity 32) for every named record field of the side, and every key field of the
 // task, that the reformat does not keep; answers the number of such fields.
 int32_t vh_input_reformat_check_side(const InputReformat* reformat,

@@ -28,6 +28,8 @@
 #include "engine/definitions/KeyInformation.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhckboo.h"
+#include "engine/definitions/vhckmsg.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhblksz.h"
 #include "engine/records/vhinf.h"
@@ -104,6 +106,7 @@ constexpr int32_t kLargestInt = 2147483647;
 constexpr int kMsgTerminatedRun = 380;  // TERMI
 constexpr int kMsgQuit = 77;            // QUIT: ends after the messages shown
 constexpr int kMsgNotUnicode = 2425;    // INUNIVAL: a text that is not of its encoding
+constexpr int kMsgNotAvailable = 317;   // OFNA
 
 void* zeroed(int64_t size) {
   void* block = vhgtmef(size);
@@ -836,6 +839,26 @@ bool fetchReformats(const TaskDefinition* task) {
 }
 
 // Every output's record selection: its own groups and the task's output record count.
+// Message 317 at every target selection whose condition refers to a field outside the records
+// the input reformat makes; answers their number.
+int32_t conditionsOutsideRange(const TaskDefinition* task, const InputReformat* reformat) {
+  FieldDefinition** range = nullptr;
+  int32_t outside = 0;
+  for (OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    for (const SelectionItem* s = e->selections; s != nullptr; s = s->nextSelection) {
+      const auto* named = static_cast<const NamedCondition*>(s->condition);
+      if (named == nullptr || named->condition == nullptr) continue;
+      if (range == nullptr) range = vh_input_reformat_range(reformat, task);
+      if (!condition_within_range(named->condition, range)) {
+        vhck_report(kMsgNotAvailable, 32, &s->location);
+        ++outside;
+      }
+    }
+  }
+  if (range != nullptr) vhfrmef(reinterpret_cast<void**>(&range));
+  return outside;
+}
+
 void installOutputSelections(TaskDefinition* task, RecordProcessingControl* control,
                              RecordSideContext* side) {
   const bool byTaskGroups = groupsReformat(task);
@@ -1127,9 +1150,11 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   vhsmini_install(task, descriptor, longest);
   installOutputs(task, control, longest);
   installOutputSelections(task, control, side);
-  // A field the input reformat does not keep is not in the records the run carries.
+  // A field the input reformat does not keep is not in the records the run carries: a target's
+  // condition over one is reported at its selection, any other use once for the field.
   if (control->inputReformats != nullptr &&
-      vh_input_reformat_check_side(control->inputReformats[0], side, task) > 0) {
+      (conditionsOutsideRange(task, control->inputReformats[0]) > 0 ||
+       vh_input_reformat_check_side(control->inputReformats[0], side, task) > 0)) {
     vhperr_raise(kMsgQuit, 1024, 0);
   }
   // A tag sort stores keys and tags; the outputs still take the records as read.

@@ -91,6 +91,35 @@ TEST_F(DynamicLayoutFiles, TheDescriptionGoesNextToTheTargetElseToTheDataDirecto
   }
 }
 
+TEST_F(DynamicLayoutFiles, TargetsNamingOneDescriptionFileShareItAndItsFaultIsReportedOnce) {
+  generate(50);
+  ASSERT_EQ(shell("mkdir -p '" + dir_ + "/sub'"), 0);
+  const std::string layouts =
+      std::string(kRecord) + "/DYNAMICLAYOUT out POSITIONAL EXPORT BASELAYOUT rec MODIFICATION "
+      "out.b DELETE";
+  const std::string second = "/OUTFILE sub/p STREAM LF\n/REFORMAT LAYOUT out\n";
+  std::string log;
+  ASSERT_EQ(run(task(layouts, "sub/o") + second, &log), 0) << log;
+  const std::string want = oracle("x[0:8]+x[18:28]");
+  EXPECT_TRUE(readFile(dir_ + "/sub/o") == want);
+  EXPECT_TRUE(readFile(dir_ + "/sub/p") == want);
+  const std::string description = readFile(dir_ + "/sub/out.txt");
+  EXPECT_EQ(description.find("/RECORDLAYOUT"), description.rfind("/RECORDLAYOUT")) << description;
+  ASSERT_NE(description.find("c CHARACTER 6"), std::string::npos) << description;
+
+  // A folder that does not exist: the description cannot be exported, said once for the file.
+  EXPECT_NE(run(task(layouts, "none/o") + "/OUTFILE none/p STREAM LF\n/REFORMAT LAYOUT out\n",
+                &log),
+            0);
+  auto count = [&log](const std::string& what) {
+    int n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("(UNEXPRLF)"), 1) << log;
+  EXPECT_EQ(count("(ISRFL)"), 1) << log;
+}
+
 TEST_F(DynamicLayoutFiles, ModificationsChangeTheFieldsAndTheirGroups) {
   generate(50);
   const std::string record =

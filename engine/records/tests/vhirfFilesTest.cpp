@@ -234,4 +234,34 @@ TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) 
   }
 }
 
+TEST_F(InputReformatFiles, ATargetsConditionMustReadFieldsTheReshapedRecordsHold) {
+  // A condition over a field inside a kept field selects as it would over the input; one over
+  // a dropped field is reported at each selection that names it, and nothing is written.
+  const std::string task = std::string(kFields) +
+                           "/FIELDS inner 2 CHARACTER 3\n/CONDITION inb inner EQ \"AAA\"\n"
+                           "/CONDITION high number GE \"50000\"\n/REFORMAT tail, name\n"
+                           "/KEYS name\n/OUTFILE all.txt STREAM LF\n/OUTFILE out.txt STREAM LF\n";
+  std::string log;
+  ASSERT_EQ(run(task + "/INCLUDE inb\n", &log), 0) << log;
+  const std::string want = expected(
+      "awk 'substr($0,2,3) == \"AAA\"' in.txt | LC_ALL=C sort -s -k1.1,1.6 | "
+      "awk '{print substr($0,14,4) substr($0,1,6)}'");
+  EXPECT_FALSE(want.empty());
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+
+  shell("cd '" + dir_ + "' && rm -f out.txt all.txt");
+  EXPECT_EQ(run(task + "/INCLUDE inb\n/INCLUDE high\n/OUTFILE more.txt STREAM LF\n/OMIT high\n",
+                &log),
+            2)
+      << log;
+  size_t count = 0;
+  for (size_t at = log.find("(OFNA)"); at != std::string::npos; at = log.find("(OFNA)", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 2u) << log;
+  EXPECT_NE(log.find("/OMIT high"), std::string::npos) << log;
+  EXPECT_NE(log.find("/INCLUDE high"), std::string::npos) << log;
+  EXPECT_FALSE(exists(dir_ + "/out.txt"));
+}
+
 }  // namespace
