@@ -778,10 +778,8 @@ void vh_phase1_files(SortRunState* run) {
     }
   }
   vhfrmef(reinterpret_cast<void**>(&pending));
-  vh_close_input_files(run->inputs);
   endPhase1Loop(&p);
-  vh_phase1_ring_free(&loop.ring);
-  for (void*& buffer : inputBuffers) vh_free_buffer(&buffer);
+  vh_phase1_inputs_close(run->inputs, &loop.ring, input, kInputBuffers);
   freeWriteBuffer(&p);
   vhmem_update_peak_rss();
 }

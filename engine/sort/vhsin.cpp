@@ -5,6 +5,7 @@
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/sort/vhbfral.h"
 #include "engine/sort/vhcntlst.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/sort/vhsrcin.h"
@@ -195,6 +196,17 @@ void vh_phase1_ring_free(Phase1ReadControl* control) {
   control->doneCursor = control->readCursor = nullptr;
   control->readingCursor = control->freeCursor = nullptr;
   control->nodeCount = 0;
+}
+
+void vh_phase1_inputs_close(FileInputList* inputs, Phase1ReadControl* control,
+                            Phase1InputBuffer* buffers, int32_t count) {
+  vh_close_input_files(inputs);
+  vh_phase1_ring_free(control);
+  for (int32_t i = 0; i < count; ++i) {
+    void* allocation = buffers[i].data;
+    vh_free_buffer(&allocation);
+    buffers[i] = Phase1InputBuffer{i + 1 < count ? &buffers[i + 1] : nullptr, nullptr, 0, 0};
+  }
 }
 
 void vh_input_read_done(Phase1RingNode* node, unsigned char* data, int64_t bytes, int result,

@@ -92,6 +92,12 @@ void vh_phase1_ring_recycle(Phase1ReadControl* control);
 // Frees the ring's nodes.
 void vh_phase1_ring_free(Phase1ReadControl* control);
 
+struct Phase1InputBuffer;
+// The end of phase 1's reading: closes the inputs, frees the ring's nodes and the count input
+// buffers of its chain (their data are the buffers' allocations), which are left empty.
+void vh_phase1_inputs_close(FileInputList* inputs, Phase1ReadControl* control,
+                            Phase1InputBuffer* buffers, int32_t count);
+
 // Accounts a completed read of node into the current input of list: the data (from data, bytes
 // of it) become the node's, the node moves to the buffers read, and the read result (42 more,
 // 80 switched, 171 ended) is noted on the node; with 171 the control's more-input switch is

@@ -403,13 +403,9 @@ void vhcopy_run(StateRecord* state) {
     vh_copy_setup_released(state, c);
     return;
   }
-  // The copy's road through the sort core in input order carries no group numbers.
-  if (vh_record_groups_numbered(task) != 0) {
-    vh_raise_not_built(
-        "not built: record groups that reformat in a copy from the calling program's input "
-        "routine or to its fetch");
-  }
-  if (!routine || outputs != 4) {
+  // The routine's records handed straight to the caller carry no group number: records of
+  // groups take the sort core's road too, which numbers them and keeps their input order.
+  if (!routine || outputs != 4 || vh_record_groups_numbered(task) != 0) {
     // Released records fetched by the caller and the routine's records into files move through
     // the sort core's file road in their input order.
     vhfrmef(reinterpret_cast<void**>(&c));

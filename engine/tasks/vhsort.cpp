@@ -1067,9 +1067,19 @@ void vhsort_run(StateRecord* state) {
                 release, release);
   if (c->inputOrder != 0) {
     // A copy keeps the input order: no key part is compared, the run's hidden sequence part
-    // alone orders the records.
+    // alone orders the records. Records of the task's groups that reformat carry their group's
+    // number in the key area for the writers and the fetch; no part compares it.
     KeyCompareContext* keys = vhctx()->keyCompareContext;
-    if (keys != nullptr && keys->keys != nullptr) keys->keys->partCount = keys->keys->hiddenPartCount;
+    if (keys != nullptr && keys->keys != nullptr) {
+      keys->keys->partCount = keys->keys->hiddenPartCount;
+      if (keys->keys->groups == nullptr && vh_record_groups_numbered(task) != 0) {
+        auto* groups = sortZeroed<KeyGroupCompare>();
+        for (const OutputSelection* g = task->taskSelections; g != nullptr; g = g->next) {
+          ++groups->groupCount;
+        }
+        keys->keys->groups = groups;
+      }
+    }
   }
   const bool fromFiles = c->input.inputKind == kRunInputFiles;
   const bool files = fromFiles && c->output.outputKind == kRunOutputFiles;

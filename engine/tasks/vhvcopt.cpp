@@ -2,10 +2,12 @@
 #include "engine/tasks/vhvcopt.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -187,14 +189,6 @@ void completeKeyFields(TaskDefinition* task) {
   }
 }
 
-// One file input reading standard input.
-InputEntry* defaultInput() {
-  InputEntry* in = nullptr;
-  vh_new_file_input(&in, nullptr);
-  vhinf_set_name(in, "/dev/stdin", 10);
-  return in;
-}
-
 // A source that names a file but has lost its file part cannot be read.
 bool withoutFilePart(const InputEntry* entry) {
   return entry->sourceKind == 2 && entry->sourcePart == nullptr;
@@ -257,12 +251,20 @@ int vhvcopt_input_list(InputList* list, TaskDefinition*) {
   if (last != nullptr) last->next = nullptr;
   list->head = kept;
   list->tail = last;
-  if (list->head == nullptr) {
-    InputEntry* in = defaultInput();
-    if (in->sourcePart == nullptr) vhperr_raise(77, 1024, 0);
-    list->head = list->tail = in;
-  }
+  if (list->head == nullptr) vh_set_input_as_descriptor(list, STDIN_FILENO);
   return dropped;
+}
+
+void vh_set_input_as_descriptor(InputList* list, int descriptor) {
+  if (list->head != nullptr) vhinterr("SETINPUTASDESCRIPTOR", 1);
+  InputEntry* in = nullptr;
+  vh_new_file_input(&in, nullptr);
+  if (in->sourcePart == nullptr) vhperr_raise(77, 1024, 0);
+  // Standard input keeps its own name: its records start behind the task text read from it.
+  char name[32] = "/dev/stdin";
+  if (descriptor != STDIN_FILENO) std::snprintf(name, sizeof name, "/dev/fd/%d", descriptor);
+  vhinf_set_name(in, name, static_cast<int32_t>(std::strlen(name)));
+  list->head = list->tail = in;
 }
 
 void vhvcopt_xml_sources(TaskDefinition* task) {
@@ -420,7 +422,7 @@ void vhvcopt(TaskDefinition* task) {
   if (task->stableSetting == 0) task->stableSetting = kNo;
   vhvcopt_type_checks(task);
   // Without sources the task reads standard input, without targets it writes standard output.
-  if (task->inputList.head == nullptr) task->inputList.head = task->inputList.tail = defaultInput();
+  if (task->inputList.head == nullptr) vh_set_input_as_descriptor(&task->inputList, STDIN_FILENO);
   if (task->outputList.head == nullptr) {
     // The descriptor of standard output, written as it is and never closed here.
     OutputEntry* out = nullptr;

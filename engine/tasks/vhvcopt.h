@@ -29,6 +29,10 @@ void* vh_validated_task_collation();
 // Drops the list's entries whose file part is missing, makes the default input (standard input)
 // when the list is or becomes empty; 1 when entries were dropped.
 int vhvcopt_input_list(InputList* list, TaskDefinition* task);
+// Gives a source list without entries one file source reading the open descriptor (standard
+// input by its own name); a list that has an entry already is internal error
+// "SETINPUTASDESCRIPTOR" 1.
+void vh_set_input_as_descriptor(InputList* list, int descriptor);
 // The same for each side of a join; the sides' entries are then chained in side order and the
 // chain becomes the task's input list.
 void vhvcopt_join_inputs(TaskDefinition* task);

@@ -426,6 +426,61 @@ TEST_F(FetchedTargetSelection, ReleasedRecordsOfACopyAreReformattedByTheirGroups
   EXPECT_TRUE(readFile("two.txt") == two) << "second target differs";
 }
 
+// A copy's records from the caller's input routine into a file or to the fetch, and released
+// into a file with the caller's fetch beside it: each laid out by the task's group that took it,
+// in input order (a group's keys order nothing in a copy), in memory and through sortwork,
+// against awk. (A copy cannot fetch what it is released alone: 362.)
+TEST_F(FetchedTargetSelection, RoutineAndFetchedRecordsOfACopyAreReformattedByTheirGroups) {
+  const std::vector<std::string> lines = numberedLines(120000, 41, 3);
+  fetchSelRecords = &lines;
+  const std::string head =
+      "/COPY /HIDEOUTFILESFROMSETTARGET /INPROCEDURE 20 /FIELDS class 1 CHARACTER 1, "
+      "number 2 CHARACTER 5 /CONDITION isA class EQ \"a\" /CONDITION isB class EQ \"b\" "
+      "/INCLUDE isA /REFORMAT number, class /INCLUDE isB /KEYS number DESCENDING "
+      "/REFORMAT class, number /INCLUDE ALL ";
+  const std::string expected = shell(
+      "awk '/^a/{print substr($0,2,5) \"a\"; next} /^b/{print \"b\" substr($0,2,5); next} "
+      "{print}' in.txt");
+  const std::string work = "/MEMORY 1 MEGABYTES /WORKSPACE " + dir_ + " ";
+  const std::string file = "/OUTFILE " + dir_ + "/out.txt STREAM LF ";
+  struct Case {
+    const char* what;
+    std::string memory;
+    bool routine;  // else released
+    bool written;  // into out.txt
+    bool fetched;
+  };
+  const Case cases[] = {
+      {"routine into a file", "", true, true, false},
+      {"routine into a file through sortwork", work, true, true, false},
+      {"routine to the fetch", "", true, false, true},
+      {"released into a file and fetched", "", false, true, true},
+      {"released into a file and fetched through sortwork", work, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((dir_ + "/out.txt").c_str());
+    fetchSelNext = 0;
+    const std::string targets =
+        (c.written ? file : std::string()) + (c.fetched ? "/OUTPROCEDURE" : "");
+    ASSERT_EQ(setup(c.memory + head + targets,
+                    c.routine ? reinterpret_cast<void*>(&fetchSelGive) : nullptr),
+              0)
+        << varn_get_error_number();
+    if (!c.routine) {
+      releaseAll(lines);
+      if (HasFatalFailure()) return;
+    }
+    if (c.fetched) {
+      const std::string got = fetchAll();
+      EXPECT_EQ(got.size(), expected.size());
+      EXPECT_TRUE(got == expected) << "fetched records differ";
+    }
+    endAllInvocations();
+    if (c.written) EXPECT_TRUE(readFile("out.txt") == expected) << "file target differs";
+  }
+}
+
 
 // A copy's records of files fetched by the caller, each laid out by the task's group that took it
 // (a catch-all group's as they are), after the target's own group, with whole and small reads,
