@@ -112,8 +112,25 @@ void countRecord(CopyControl* c, int32_t n) {
 }
 
 // Set-up for a copy whose records come from the caller's input routine and go to the caller.
+// The fetched target's reformat and its own separator are applied as each record is handed
+// out, when the target lays records out.
+void takeFetchLayout(CopyControl* c, const RecordProcessingControl* control) {
+  if (control == nullptr || control->outputCount != 1 || control->outputLevelInfo[0] == nullptr ||
+      control->outputLevelInfo[0]->code != kLevelOutputVariable) {
+    return;
+  }
+  auto* format = static_cast<VariableOutputFormat*>(control->outputLevelInfo[0]->format);
+  if (vhrfmr1_lays_out(control->processingInfo, control->outputLevelInfo[0]) == 0) return;
+  c->fetchLayout = control;
+  c->fetchRecord = zeroed<RecordInstance>();
+  if (format->spareRecord == nullptr) {
+    format->spareRecord =
+        static_cast<char*>(vhgtmef(format->maximumLength > 0 ? format->maximumLength : 1));
+  }
+}
+
 void setupRoutineToCaller(StateRecord* state, CopyControl* c, RunInputDescription* input,
-                          RunRecordInfo* recordInfo) {
+                          RunRecordInfo* recordInfo, const RecordProcessingControl* control) {
   vhiuial(1, nullptr, 3,
           reinterpret_cast<CallerInputRoutine>(
               static_cast<uintptr_t>(input->callerInput.callerHandle)),
@@ -127,6 +144,10 @@ void setupRoutineToCaller(StateRecord* state, CopyControl* c, RunInputDescriptio
   c->capacity = static_cast<int32_t>(c->blockSize / 2);
   c->records = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * c->capacity));
   c->handle = vhinvocation_current();
+  // The block keeps each record behind its 2-byte length; the target's layout reads it in the
+  // records' own form.
+  c->variable = form != nullptr && form->layoutKind == 1 ? 1 : 0;
+  takeFetchLayout(c, control);
   (void)state;
 }
 
@@ -261,21 +282,7 @@ void vh_copy_setup_files(StateRecord* state, CopyControl* c) {
   // The task's groups that reformat lay each fetched record out by the group that took it.
   const int32_t keepGroups = vh_record_groups_numbered(state->task) != 0 ? 1 : 0;
   vh_free_task(&state->task);
-  // The fetched target's reformat and its own separator are applied as each record is handed
-  // out.
-  if (s.control != nullptr && s.control->outputCount == 1 &&
-      s.control->outputLevelInfo[0] != nullptr &&
-      s.control->outputLevelInfo[0]->code == kLevelOutputVariable) {
-    auto* format = static_cast<VariableOutputFormat*>(s.control->outputLevelInfo[0]->format);
-    if (vhrfmr1_lays_out(s.control->processingInfo, s.control->outputLevelInfo[0]) != 0) {
-      c->fetchLayout = s.control;
-      c->fetchRecord = zeroed<RecordInstance>();
-      if (format->spareRecord == nullptr) {
-        format->spareRecord = static_cast<char*>(vhgtmef(format->maximumLength > 0
-                                                            ? format->maximumLength : 1));
-      }
-    }
-  }
+  takeFetchLayout(c, s.control);
   CopyGuard guard{c};
   startReading(c, &s, keepGroups);
   guard.c = nullptr;
@@ -419,17 +426,19 @@ void vhcopy_run(StateRecord* state) {
   RunModes modes{};
   int64_t expected = 0;
   vh_setup_merge(state, &input, &output, &recordInfo, &modes, &expected);
+  const RecordProcessingControl* control = nullptr;
   if (input.inputKind == kRunInputCallerControl && output.outputKind == kRunOutputCaller &&
       state->task != nullptr) {
     // The routine's records pass the task's input selection on their way to the caller.
     const RecordProcedureState* form = recordInfo.recordProcedure;
-    vhrpini_released_records(state->task, form != nullptr && form->layoutKind == 1 ? 1 : 0,
-                             form != nullptr && form->recordLength > 0 ? form->recordLength
-                                                                        : 65535);
+    const int32_t variable = form != nullptr && form->layoutKind == 1 ? 1 : 0;
+    const int32_t longest =
+        form != nullptr && form->recordLength > 0 ? form->recordLength : 65535;
+    control = vhrpini_released_records(state->task, variable, longest);
   }
   if (state->task != nullptr) vh_free_task(&state->task);
   if (input.inputKind == kRunInputCallerControl && output.outputKind == kRunOutputCaller) {
-    setupRoutineToCaller(state, c, &input, &recordInfo);
+    setupRoutineToCaller(state, c, &input, &recordInfo, control);
     return;
   }
   vh_raise_not_built("not built: this combination of copy inputs and outputs");
@@ -604,9 +613,10 @@ int vh_copy_next_record(CopyControl* c, char* buffer, int* length) {
     // Laid out by the target's reformat, from the record as the block holds it.
     const RecordProcessingControl* layout = c->fetchLayout;
     int32_t delivered = *length;
-    const int32_t* entries = c->read->block.groups;
-    vhrfmr1(layout->processingInfo, layout->outputLevelInfo[0], c->fetchRecord, nullptr,
-            &c->read->block.records[c->handedOut],
+    const int32_t* entries = c->read != nullptr ? c->read->block.groups : nullptr;
+    char* stored = c->read != nullptr ? c->read->block.records[c->handedOut]
+                                      : c->records[c->handedOut] - (c->variable != 0 ? 2 : 0);
+    vhrfmr1(layout->processingInfo, layout->outputLevelInfo[0], c->fetchRecord, nullptr, &stored,
             entries != nullptr ? entries[c->handedOut] : 0, buffer, &delivered);
     ++c->handedOut;
     countRecord(c, n);

@@ -102,6 +102,13 @@ class FetchedTargetSelection : public ::testing::Test {
     EXPECT_EQ(std::system(("cd '" + dir_ + "' && " + command + " > oracle.out").c_str()), 0);
     return readFile("oracle.out");
   }
+  // The text of the last error.
+  static std::string errorText() {
+    char message[512];
+    int length = sizeof message;
+    varn_get_error_message(message, &length);
+    return std::string(message, length > 0 ? static_cast<size_t>(length) : 0);
+  }
   std::string fetchAll() {
     std::string out;
     for (;;) {
@@ -778,3 +785,50 @@ TEST_F(FetchedTargetSelection, FetchedRecordsCarryTheTargetsOwnSeparator) {
 }
 
 }  // namespace
+
+// A copy's records from the caller's input routine to its fetch are laid out by the fetched
+// target's own /REFORMAT (they were handed out as given), also of its own group, against awk.
+// Delimited records the caller supplies are not taken apart: fields over them and a separator of
+// the fetched target's own stop the run by name instead of handing the records out unchanged.
+TEST_F(FetchedTargetSelection, RoutineRecordsOfACopyAreLaidOutByTheFetchedTarget) {
+  const std::vector<std::string> lines = numberedLines(20000, 47, 3);
+  fetchSelRecords = &lines;
+  const std::string head = "/COPY /INPROCEDURE 20 /FIELDS class 1 CHARACTER 1, "
+                           "number 2 CHARACTER 5 /CONDITION isA class EQ \"a\" /OUTPROCEDURE ";
+  struct Case {
+    std::string target;
+    std::string oracle;
+  };
+  const Case cases[] = {
+      {"/REFORMAT number, class", "awk '{print substr($0,2,5) substr($0,1,1)}' in.txt"},
+      {"/INCLUDE isA /REFORMAT class, number", "awk '/^a/{print substr($0,1,6)}' in.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string expected = shell(c.oracle);
+    ASSERT_FALSE(expected.empty());
+    fetchSelNext = 0;
+    ASSERT_EQ(setup(head + c.target, reinterpret_cast<void*>(&fetchSelGive)), 0)
+        << varn_get_error_number() << errorText();
+    const std::string got = fetchAll();
+    EXPECT_EQ(got.substr(0, 40), expected.substr(0, 40));
+    EXPECT_TRUE(got == expected) << "fetched records differ";
+    endAllInvocations();
+  }
+  const std::string delimited = "/COPY /INPROCEDURE 40 ',' /FIELDS n 1: CHARACTER, "
+                                "w 2: CHARACTER /OUTPROCEDURE ";
+  for (const char* target : {"/REFORMAT w, n", "';'"}) {
+    SCOPED_TRACE(target);
+    fetchSelNext = 0;
+    int status = setup(delimited + target, reinterpret_cast<void*>(&fetchSelGive));
+    if (status == 0) {
+      char buffer[64];
+      int length = sizeof buffer;
+      status = varn_return_record(buffer, &length, &handle_);
+    }
+    EXPECT_EQ(status, -1);
+    const std::string message = errorText();
+    EXPECT_NE(message.find("not built:"), std::string::npos) << message;
+    endAllInvocations();
+  }
+}
