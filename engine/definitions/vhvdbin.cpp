@@ -21,6 +21,7 @@
 #include "engine/definitions/vhdatabaseinputspec.h"
 #include "engine/conversions/vhdts.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/files/FileChain.h"
 
 namespace {
 
@@ -72,10 +73,10 @@ void vhvdbin_adopt_sap_sources(TaskDefinition* task) {
   constexpr int32_t kNoSeparator = 2;
   bool detached = false;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
-    if (vhgtityp(entry) != 8) continue;
+    if (infile_is_sap_source(entry) == 0) continue;
     auto* part = static_cast<OtherSourcePart*>(
         static_cast<SourceSpecification*>(entry->sourcePart)->specPart);
-    if (part->otherKind != kOtherKindSapInput || part->databaseSource == nullptr) continue;
+    if (part->databaseSource == nullptr) continue;
     const auto* sap = static_cast<const SapInputSpec*>(part->databaseSource);
     DatabaseSourceSpec* source = nullptr;
     vh_new_database_source_spec(&source);

@@ -117,6 +117,14 @@ InputEntry* filechain_find_type(InputEntry* first, const InputEntry* last, int t
   return nullptr;
 }
 
+int infile_is_sap_source(const InputEntry* entry) {
+  constexpr int kOtherSource = 8;
+  if (vhgtityp(entry) != kOtherSource || entry->sourcePart == nullptr) return 0;
+  const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
+  const auto* part = static_cast<const OtherSourcePart*>(spec->specPart);
+  return part != nullptr && part->otherKind == kOtherKindSapInput ? 1 : 0;
+}
+
 int filechain_same_delimiters(InputEntry* first, InputEntry* last) {
   if (first == nullptr || last == nullptr) return 1;
   // The comparison walks the chain to its end: it is cut after last for the call.

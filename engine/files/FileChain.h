@@ -25,6 +25,8 @@ InputEntry* filechain_find_type(InputEntry* first, const InputEntry* last, int t
 // 1 when the sources from first to last have the same field separator and enclosing characters
 // (vhidlmeq), else 0; 1 for a single source or none.
 int filechain_same_delimiters(InputEntry* first, InputEntry* last);
+// 1 when the source is a named source of the SAP kind (a /SAPINPUT), else 0.
+int infile_is_sap_source(const InputEntry* entry);
 // The number of targets from first to last; 0 when last is null.
 int32_t outputchain_count(const OutputEntry* first, const OutputEntry* last);
 // The first target of the list whose output type (vhgtotyp) is the given one, or null.

@@ -124,7 +124,7 @@ FileInputList** inputLists(const RunInputDescription* input,
 }
 
 // Closes the merge's inputs and outputs; flush 0 after a failure.
-void endRun(MergeRunControl* c, int flush) {
+void vh_merge_inputs_close(MergeRunControl* c, int flush) {
   if (c->ended != 0) return;
   c->ended = 1;
   if (c->started != 0) vh_direct_merge_end(&c->merge);
@@ -214,7 +214,7 @@ void vh_merge_inputs(StateRecord* state) {
   vhmrgip(&c->merge, &c->outputs);
   vhmem_update_peak_rss();
   guard.c = nullptr;
-  endRun(c, 1);
+  vh_merge_inputs_close(c, 1);
 }
 
 void vh_merge_with_own_blocks(StateRecord* state, RunStatistics** statistics) {
@@ -294,7 +294,7 @@ int vhmerge_return_record(char* buffer, int* length) {
   MergeRunControl* c = requireControl();
   if (c->finished != 0 || !nextBatch(c)) {
     c->finished = 1;
-    endRun(c, 0);
+    vh_merge_inputs_close(c, 0);
     *length = 0;
     return 0;
   }
@@ -382,7 +382,7 @@ RunStatistics* vhmerge_statistics() {
 }
 
 void vhmerge_end() {
-  if (MergeRunControl* c = runControl(); c != nullptr) endRun(c, 0);
+  if (MergeRunControl* c = runControl(); c != nullptr) vh_merge_inputs_close(c, 0);
   if (vhsortctl_current() != nullptr) vhsort_end();
   vhctx()->mergeControl = nullptr;
 }

@@ -1206,16 +1206,16 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   processing->format = descriptor;
   processing->fieldSeparator = notDelimited();
   // Records the caller supplies are not taken apart at the separator its source declares: a
-  // target it fetches from with a separator of its own would get them as supplied.
+  // target with a separator of its own would get them as supplied.
   if (const FieldSeparatorDescription* supplied = inputsSeparator(task); supplied->present != 0) {
     for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
       const FieldSeparatorDescription* own =
-          vhgtotyp(e) == 4 ? givenSeparator(e->separatorMode, e->fieldSeparator, nullptr) : nullptr;
+          givenSeparator(e->separatorMode, e->fieldSeparator, nullptr);
       if (own != nullptr && (own->length != supplied->length ||
                              std::memcmp(own->bytes, supplied->bytes, own->length) != 0)) {
         vh_raise_not_built(
-            "not built: records the calling program supplies re-separated for the target it "
-            "fetches from");
+            "not built: records the calling program supplies re-separated into a target's own "
+            "separator");
       }
     }
   }

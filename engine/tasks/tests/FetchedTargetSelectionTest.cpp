@@ -789,7 +789,7 @@ TEST_F(FetchedTargetSelection, FetchedRecordsCarryTheTargetsOwnSeparator) {
 // A copy's records from the caller's input routine to its fetch are laid out by the fetched
 // target's own /REFORMAT (they were handed out as given), also of its own group, against awk.
 // Delimited records the caller supplies are not taken apart: fields over them and a separator of
-// the fetched target's own stop the run by name instead of handing the records out unchanged.
+// a target's own stop the run by name instead of handing the records out unchanged.
 TEST_F(FetchedTargetSelection, RoutineRecordsOfACopyAreLaidOutByTheFetchedTarget) {
   const std::vector<std::string> lines = numberedLines(20000, 47, 3);
   fetchSelRecords = &lines;
@@ -816,8 +816,10 @@ TEST_F(FetchedTargetSelection, RoutineRecordsOfACopyAreLaidOutByTheFetchedTarget
     endAllInvocations();
   }
   const std::string delimited = "/COPY /INPROCEDURE 40 ',' /FIELDS n 1: CHARACTER, "
-                                "w 2: CHARACTER /OUTPROCEDURE ";
-  for (const char* target : {"/REFORMAT w, n", "';'"}) {
+                                "w 2: CHARACTER ";
+  const std::string file = "/OUTFILE " + dir_ + "/out.txt STREAM LF ';'";
+  for (const std::string& target :
+       {std::string("/OUTPROCEDURE /REFORMAT w, n"), std::string("/OUTPROCEDURE ';'"), file}) {
     SCOPED_TRACE(target);
     fetchSelNext = 0;
     int status = setup(delimited + target, reinterpret_cast<void*>(&fetchSelGive));
