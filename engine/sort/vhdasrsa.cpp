@@ -31,17 +31,23 @@ struct Located {
   int32_t length;
 };
 
-// The first part's data through its 16-bit header at the key address.
+// Where the first part's header lies: at the key address, or in the key area before the record
+// for a part located when the record was stored.
+inline const unsigned char* firstHeader(KeyAddress key, const KeyCompareContext* context) {
+  return key + context->keys->parts[0].offset;
+}
+
+// The first part's data through its 16-bit header.
 inline Located located16(KeyAddress key, const KeyCompareContext* context) {
   uint16_t header[2];
-  std::memcpy(header, key, sizeof header);
+  std::memcpy(header, firstHeader(key, context), sizeof header);
   return {dataBase(key, context) + header[0], static_cast<int32_t>(header[1])};
 }
 
-// The first part's data through its 32-bit header at the key address.
+// The first part's data through its 32-bit header.
 inline Located located32(KeyAddress key, const KeyCompareContext* context) {
   int32_t header[2];
-  std::memcpy(header, key, sizeof header);
+  std::memcpy(header, firstHeader(key, context), sizeof header);
   return {dataBase(key, context) + header[0], header[1]};
 }
 
@@ -263,18 +269,19 @@ int32_t commonPrefix(KeyAddress* entries, int32_t d, int32_t count, int32_t star
 
 // ---- key length and prefixes ----
 
-int32_t vh_dsort_min_length(KeyAddress* entries, int32_t count, int headerWidth) {
+int32_t vh_dsort_min_length(KeyAddress* entries, int32_t count, int headerWidth,
+                            int32_t headerOffset) {
   int32_t shortest = INT32_MAX;
   if (headerWidth == 16) {
     for (int32_t i = 0; i < count; ++i) {
       uint16_t header[2];
-      std::memcpy(header, entries[i], sizeof header);
+      std::memcpy(header, entries[i] + headerOffset, sizeof header);
       if (header[1] < shortest) shortest = header[1];
     }
   } else {
     for (int32_t i = 0; i < count; ++i) {
       int32_t header[2];
-      std::memcpy(header, entries[i], sizeof header);
+      std::memcpy(header, entries[i] + headerOffset, sizeof header);
       if (header[1] < shortest) shortest = header[1];
     }
   }
@@ -290,7 +297,7 @@ int32_t vh_dsort_key_length(KeyAddress* entries, int32_t count, int keyClass,
       return first->length;
     case kKeyClassVarBytes:
     case kKeyClassVarTranslated:
-      return vh_dsort_min_length(entries, count, 16);
+      return vh_dsort_min_length(entries, count, 16, first->offset);
     default:
       break;
   }
@@ -301,12 +308,12 @@ int32_t vh_dsort_key_length(KeyAddress* entries, int32_t count, int keyClass,
       return isCollated(first) ? first->length : 0;
     case kKeyLocated32:
     case kKeyLengthFirst32:
-      return vh_dsort_min_length(entries, count, 32);
+      return vh_dsort_min_length(entries, count, 32, first->offset);
     case kKeyLocated16:
     case kKeyLengthFirst16:
-      return vh_dsort_min_length(entries, count, 16);
+      return vh_dsort_min_length(entries, count, 16, first->offset);
     case kKeyRoutine16:
-      return isCollated(first) ? vh_dsort_min_length(entries, count, 16) : 0;
+      return isCollated(first) ? vh_dsort_min_length(entries, count, 16, first->offset) : 0;
     default:
       return 0;
   }
@@ -317,7 +324,7 @@ bool vh_dsort_length_first_fits(KeyAddress* entries, int32_t count,
   if (context->keys->parts[0].kind != kKeyLengthFirst32) return true;
   for (int32_t i = 0; i < count; ++i) {
     int32_t header[2];
-    std::memcpy(header, entries[i], sizeof header);
+    std::memcpy(header, firstHeader(entries[i], context), sizeof header);
     if (header[1] < 0 || header[1] >= kDsortBuckets) return false;
   }
   return true;
@@ -567,9 +574,9 @@ void distribute16(int32_t pos, KeyAddress* entries, int32_t count, KeyCompareCon
   if (lengthPass(context->dsort)) {
     distribute(
         pos, entries, count, context, false,
-        [](KeyAddress key) {
+        [context](KeyAddress key) {
           uint16_t header[2];
-          std::memcpy(header, key, sizeof header);
+          std::memcpy(header, firstHeader(key, context), sizeof header);
           return static_cast<uint32_t>(header[1]);
         },
         compare, kernel);
@@ -622,9 +629,9 @@ void vh_dsort_distribute_var32(int32_t pos, KeyAddress* entries, int32_t count, 
     // vh_dsort_try keeps runs with lengths outside 0-65,535 away from this pass.
     distribute(
         pos, entries, count, context, false,
-        [](KeyAddress key) {
+        [context](KeyAddress key) {
           int32_t header[2];
-          std::memcpy(header, key, sizeof header);
+          std::memcpy(header, firstHeader(key, context), sizeof header);
           return static_cast<uint32_t>(header[1]) & 0xFFFFu;
         },
         vh_cmp_general, vh_qsort_general);

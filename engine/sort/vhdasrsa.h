@@ -38,9 +38,11 @@ extern DsortAllocators vh_dsort_allocators;
 int32_t vh_dsort_key_length(KeyAddress* entries, int32_t count, int keyClass,
                             const KeyCompareContext* context);
 
-// The shortest data length of the first part over the run, through its header at the key
-// address (headerWidth 16: unsigned 16-bit lengths, 32: signed 32-bit lengths).
-int32_t vh_dsort_min_length(KeyAddress* entries, int32_t count, int headerWidth);
+// The shortest data length of the first part over the run, through its header headerOffset
+// bytes from the key address (headerWidth 16: unsigned 16-bit lengths, 32: signed 32-bit
+// lengths).
+int32_t vh_dsort_min_length(KeyAddress* entries, int32_t count, int headerWidth,
+                            int32_t headerOffset = 0);
 
 // False when the first part orders by length through a 32-bit header and some entry's data
 // length lies outside 0-65,535: the length-first pass has no bucket for it.

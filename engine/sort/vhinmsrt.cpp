@@ -22,6 +22,20 @@ constexpr int kNoMemory = 84;
 
 bool isCollated(const KeyPart* part) { return part->routine == vh_compare_collated; }
 
+// A part whose value is found through the header at its offset.
+bool isLocated(const KeyPart* part) {
+  switch (part->kind) {
+    case kKeyLocated16:
+    case kKeyLocated32:
+    case kKeyLengthFirst16:
+    case kKeyLengthFirst32:
+    case kKeyRoutine16:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 int vh_dsort_catch_no_memory(ErrorFrame*, int*) {
@@ -139,9 +153,10 @@ bool vh_dsort_try(KeyAddress* entries, int32_t count, KeyCompareContext* context
     n = count - nullCount;
   }
   if (n <= 15) return false;
-  // Digits and prefixes are read from the key address: a first part elsewhere (a key made of
-  // its hidden part alone) is left to the kernel.
-  if (first->offset != 0) return false;
+  // Digits and prefixes of a fixed first part are read from the key address: such a part
+  // elsewhere (a key made of its hidden part alone) is left to the kernel. A located part is
+  // read through its header wherever that lies (the key area before the record).
+  if (first->offset != 0 && !isLocated(first)) return false;
   const int32_t d = vh_dsort_key_length(rest, n, keyClass, context);
   if (d < 2) return false;
   // Only data lengths 0-65,535 have a bucket in the length-first pass; the kernel sorts others.

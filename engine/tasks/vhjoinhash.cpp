@@ -11,6 +11,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/conversions/vhclrio.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/sort/vhbfral.h"
 #include "engine/tasks/vhjpath.h"
 
 namespace {
@@ -22,13 +23,15 @@ constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
 constexpr int64_t kChunkBytes = 8 << 20;
 constexpr uint8_t kHashKeyPad = ' ';
 
-// A slot of the table: the hash of an entry's keys, the entry (-1: free) and the entry's first
-// record. A probe reads one slot, mostly one cache line, and that record only when the hashes
-// agree; a key of one record is written from the slot alone.
+// A slot of the table: the hash of an entry's keys, the entry (-1: free), the entry's first
+// record and its record count (negative until a big-side record matched it; given back to the
+// entry when the big side ends). A probe reads one slot, mostly one cache line, and that record
+// only when the hashes agree; a key of one record is paired and written from the slot alone.
 struct HashSlot {
   uint64_t hash;
   int64_t entry;
   const JoinRecordNode* first;
+  int64_t count;
 };
 
 // Big-side records probed together: their slots, then the records the slots name, are asked for
@@ -75,6 +78,8 @@ void* take(HashJoinTable* table, int64_t bytes) {
   if (table->chunk == nullptr || table->chunkLeft < bytes) {
     const int64_t size = bytes > kChunkBytes ? bytes : kChunkBytes;
     table->chunk = static_cast<unsigned char*>(vhgtmef(size));
+    // Probes read the held records in no order: large pages spare most address translations.
+    vh_advise_large_pages(table->chunk, size);
     table->chunkLeft = size;
     table->bytes += size;
     if (table->chunkCount == table->chunkRoom) {
@@ -283,27 +288,28 @@ void vhjoin_hash_plan(JoinControl* control, HashJoinTable* table) {
   const int64_t slotCount = int64_t{1} << bits;
   table->slotMask = static_cast<uint64_t>(slotCount - 1);
   table->slotShift = 64 - bits;
-  table->slots =
-      static_cast<HashSlot*>(vhgtmef(slotCount * static_cast<int64_t>(sizeof(HashSlot))));
-  for (int64_t i = 0; i < slotCount; ++i) table->slots[i] = HashSlot{0, -1, nullptr};
+  const int64_t slotBytes = slotCount * static_cast<int64_t>(sizeof(HashSlot));
+  table->slots = static_cast<HashSlot*>(vhgtmef(slotBytes));
+  vh_advise_large_pages(table->slots, slotBytes);
+  for (int64_t i = 0; i < slotCount; ++i) table->slots[i] = HashSlot{0, -1, nullptr, 0};
   for (int64_t e = 0; e < table->entryCount_; ++e) {
     const JoinRecordNode* first = table->records[table->entryFirst[e]];
     const uint64_t hash = vhjoin_hash(first, control->keyCount);
     uint64_t i = homeSlot(hash, table->slotShift);
     while (table->slots[i].entry >= 0) i = (i + 1) & table->slotMask;
-    table->slots[i] = HashSlot{hash, e, first};
+    table->slots[i] = HashSlot{hash, e, first, table->entryCount[e]};
   }
   control->memoryUsed +=
       table->recordCount * 24 + slotCount * static_cast<int64_t>(sizeof(HashSlot));
 }
 
 // The slot of the entry whose key equals the big-side record's (of the given hash), or none.
-const HashSlot* vhjoin_probe(const JoinControl* control, const HashJoinTable* table,
-                             const JoinRecordNode* n, uint64_t hash, bool bigIsLeft) {
+HashSlot* vhjoin_probe(const JoinControl* control, const HashJoinTable* table,
+                       const JoinRecordNode* n, uint64_t hash, bool bigIsLeft) {
   if (table->entryCount_ == 0) return nullptr;
   for (uint64_t i = homeSlot(hash, table->slotShift); table->slots[i].entry >= 0;
        i = (i + 1) & table->slotMask) {
-    const HashSlot& slot = table->slots[i];
+    HashSlot& slot = table->slots[i];
     if (slot.hash != hash) continue;
     if ((bigIsLeft ? vhjoin_keys_equal(n, slot.first, control)
                    : vhjoin_keys_equal(slot.first, n, control)) == 0) {
@@ -358,9 +364,9 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
     }
     for (int32_t w = 0; w < held; ++w) {
       JoinRecordNode* n = window[w];
-      const HashSlot* found = vhjoin_probe(control, table, n, hashes[w], bigIsLeft);
+      HashSlot* found = vhjoin_probe(control, table, n, hashes[w], bigIsLeft);
       if (found != nullptr) {
-        int64_t& count = table->entryCount[found->entry];
+        int64_t& count = found->count;
         if (count < 0) count = -count;
         vhjoin_count_paired(big, n);
         if (write && count == 1) {
@@ -433,6 +439,10 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
   if (!vhjoin_load_small(control, small, &table)) return false;
   vhjoin_hash_plan(control, &table);
   vhjoin_stream_big(control, big, &table);
+  // The entries take back their counts, matched ones positive.
+  for (uint64_t i = 0; table.slots != nullptr && i <= table.slotMask; ++i) {
+    if (table.slots[i].entry >= 0) table.entryCount[table.slots[i].entry] = table.slots[i].count;
+  }
   const bool bigIsLeft = big->sideNumber == 1;
   // The small side's keys: matched ones count as paired, the others are written when kept.
   for (int64_t e = 0; e < table.entryCount_; ++e) {

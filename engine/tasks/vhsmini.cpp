@@ -18,6 +18,7 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/language/vhdte.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/tasks/vhsum.h"
@@ -199,8 +200,11 @@ void setUpAccumulator(SummaryField* f) {
 }
 
 // The null indication of a field: kind 2 null when blank or empty, 8 an indicator byte just
-// before the field (null when 0); fields of any other kind are never null.
-void setNullIndication(SummaryField* f, int32_t indication) {
+// before the field (null when 0); fields of any other kind are never null. A field nullable by
+// the task's setting is null when empty if the task's /NULLIF classes (nullIfEmpty) take its
+// data type, and never null otherwise.
+void setNullIndication(SummaryField* f, int32_t indication, int32_t dataType,
+                       int32_t nullIfEmpty) {
   f->nullPosition = -1;
   switch (indication) {
     case kNullIfEmptyIndication:
@@ -212,7 +216,8 @@ void setNullIndication(SummaryField* f, int32_t indication) {
       f->nullPosition = f->position - 1;
       break;
     case kTaskSettingIndication:
-      vh_raise_not_built("not built: summarising fields nullable by the task's setting");
+      f->nullKind = type_class_matches(dataType, nullIfEmpty & 15) ? 2 : 0;
+      break;
     default:
       f->nullKind = 0;
       break;
@@ -231,7 +236,8 @@ const DateMaskElement* dateMaskOf(const void* formatSettings) {
 // enclosing characters included). Its place and length are found in every record; the values are
 // held in buffers of the longest record.
 void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
-                       const FieldDefinition* field, int32_t longestRecord) {
+                       const FieldDefinition* field, int32_t longestRecord,
+                       int32_t nullIfEmpty) {
   const auto& d = field->layout.positionPart->delimited;
   const bool oneField = d.endField <= 0 || d.endField == d.startField;
   const bool summable = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime ||
@@ -252,7 +258,7 @@ void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
   std::memcpy(f->delimitedWords, words, sizeof words);
   if (field->layout.nullIndication == kNullBytePrefixIndication)
     vh_raise_not_built("not built: summarising delimited fields with a null indicator byte");
-  setNullIndication(f, field->layout.nullIndication);
+  setNullIndication(f, field->layout.nullIndication, d.dataType, nullIfEmpty);
   f->textWork = static_cast<char*>(smZeroed(kEditedTextBytes));
   control->allFixed = 0;
   control->someFieldNotAtFixedPosition = 1;
@@ -277,9 +283,11 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     const auto* field = static_cast<const FieldDefinition*>(entry->field);
     const PositionPart* part = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                     : nullptr;
-    // Bit fields may be null by the byte in front of their first byte (NULLBYTEPREFIX).
+    // Bit fields may be null by the byte in front of their first byte (NULLBYTEPREFIX); the
+    // task's setting never makes bits null.
     if (field != nullptr && field->kind == 2 && field->layout.nullIndication > 1 &&
-        field->layout.nullIndication != kNullBytePrefixIndication && part != nullptr &&
+        field->layout.nullIndication != kNullBytePrefixIndication &&
+        field->layout.nullIndication != kTaskSettingIndication && part != nullptr &&
         part->subKind == 0) {
       vh_raise_not_built("not built: summarising bit fields that may be null");
     }
@@ -292,11 +300,11 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
                                           kTypeBit, part->bit.bytePosition - 1, span);
       f->bitOffset = first;
       f->bitLength = part->bit.bitCount;
-      setNullIndication(f, field->layout.nullIndication);
+      setNullIndication(f, field->layout.nullIndication, kTypeBit, task->nullIfEmpty);
       continue;
     }
     if (field != nullptr && field->kind == 2 && part != nullptr && part->subKind == 2) {
-      addDelimitedField(control, entry, field, longestRecord);
+      addDelimitedField(control, entry, field, longestRecord, task->nullIfEmpty);
       continue;
     }
     // Other fields have a fixed position and length: repeated and value fields need the
@@ -313,7 +321,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
         control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(p.dataType),
         p.startPosition - 1, p.length,
         p.dataType == kTypeDatetime ? dateMaskOf(p.formatSettings) : nullptr);
-    setNullIndication(f, field->layout.nullIndication);
+    setNullIndication(f, field->layout.nullIndication, p.dataType, task->nullIfEmpty);
   }
   // Averages are divided once, at the merge, over every value of the group; records whose
   // fields have no fixed place are folded in phase 1 only while their fields keep their widths.

@@ -30,18 +30,20 @@ enum class Layout {
   kNullable,    // [key][indicator][seq]: nullable first part, indicator byte after the key
   kVar16,       // [header 16][seq][data]: kind 21 (pad 0) or 24 through a 16-bit header
   kVar32,       // [header 32][seq][data]: kind 19 or 23 through a 32-bit header
+  kArea32,      // [header 32][seq] before the key address, the data at it: a part located
+                // when the record was stored, its header in the key area before the record
   kTranslated,  // [key][seq]: kind 26 compared by the collating-table routine
 };
 
 class Records {
  public:
-  // Stores a record with the given data; returns its key address.
-  KeyAddress add(const std::vector<unsigned char>& data) {
+  // Stores a record with the given data; returns its key address, keyAt bytes into the data.
+  KeyAddress add(const std::vector<unsigned char>& data, size_t keyAt = 0) {
     auto block = std::make_unique<unsigned char[]>(data.size() + kPrefix);
     block[0] = static_cast<unsigned char>(data.size() >> 8);
     block[1] = static_cast<unsigned char>(data.size());
     std::memcpy(block.get() + kPrefix, data.data(), data.size());
-    KeyAddress key = block.get() + kPrefix;
+    KeyAddress key = block.get() + kPrefix + keyAt;
     blocks_.push_back(std::move(block));
     entries.push_back(key);
     return key;
@@ -103,6 +105,11 @@ struct KeySetup {
         parts[0].length = -1;
         parts[1].offset = 8;
         break;
+      case Layout::kArea32:
+        parts[0].length = -1;
+        parts[0].offset = -kAreaBytes;
+        parts[1].offset = -4;
+        break;
     }
     parts[1].length = 4;
     context.keys = &keys;
@@ -110,6 +117,12 @@ struct KeySetup {
     context.lengthAdjustment = 0;
     context.distributionPlanned = 1;
   }
+
+  // Bytes of the kArea32 layout before the key address: the header and the sequence number.
+  static constexpr int32_t kAreaBytes = 12;
+
+  // Where the key address lies in the data of a record of the layout.
+  size_t keyAt() const { return layout == Layout::kArea32 ? kAreaBytes : 0; }
 
   // Builds the record of one key text (and null flag for the nullable layout).
   std::vector<unsigned char> record(const std::string& key, uint32_t seq, bool null = false) const {
@@ -144,6 +157,15 @@ struct KeySetup {
         std::memcpy(data.data() + 12, key.data(), key.size());
         break;
       }
+      case Layout::kArea32: {
+        // The value starts at the key address, kPrefix bytes after the base it counts from.
+        data.resize(kAreaBytes + key.size());
+        const int32_t header[2] = {kPrefix, static_cast<int32_t>(key.size())};
+        std::memcpy(data.data(), header, 8);
+        putSeq(data, 8, seq);
+        std::memcpy(data.data() + kAreaBytes, key.data(), key.size());
+        break;
+      }
     }
     return data;
   }
@@ -156,9 +178,10 @@ struct KeySetup {
         std::memcpy(header, key, 4);
         return std::string(reinterpret_cast<const char*>(key - kPrefix + header[0]), header[1]);
       }
-      case Layout::kVar32: {
+      case Layout::kVar32:
+      case Layout::kArea32: {
         int32_t header[2];
-        std::memcpy(header, key, 8);
+        std::memcpy(header, key + parts[0].offset, 8);
         return std::string(reinterpret_cast<const char*>(key - kPrefix + header[0]),
                            static_cast<size_t>(header[1]));
       }

@@ -142,6 +142,8 @@ TEST_F(InmemSort, OrderMatchesGnuSortForEverySettingAndKeyShape) {
       {"variable descending", Layout::kVar16, kKeyLocated16, true, "-r"},
       {"translated (case folded)", Layout::kTranslated, kKeyRoutineFixed, false, "-f"},
       {"variable 32-bit (class 1)", Layout::kVar32, kKeyLocated32, false, ""},
+      {"located in the key area", Layout::kArea32, kKeyLocated32, false, ""},
+      {"located in the key area, descending", Layout::kArea32, kKeyLocated32, true, "-r"},
   };
   unsigned char fold[256];
   for (int i = 0; i < 256; ++i)
@@ -167,19 +169,23 @@ TEST_F(InmemSort, OrderMatchesGnuSortForEverySettingAndKeyShape) {
         const int n = 3000;
         for (int i = 0; i < n; ++i) {
           int length = 10;
-          if (form.layout == Layout::kVar16 || form.layout == Layout::kVar32) {
+          if (form.layout == Layout::kVar16 || form.layout == Layout::kVar32 ||
+              form.layout == Layout::kArea32) {
             length = static_cast<int>(shape.prefix.size()) + 2 + static_cast<int>(rng() % 5);
           }
           std::string key =
               shape.prefix +
               randomKey(rng, length - static_cast<int>(shape.prefix.size()), shape.alphabet);
-          records.add(setup.record(key, static_cast<uint32_t>(i)));
+          records.add(setup.record(key, static_cast<uint32_t>(i)), setup.keyAt());
         }
         const std::vector<std::string> expected =
             gnuSort(lines(setup, records.entries), form.gnuOptions);
         vh_inmem_sort(records.entries.data(), n, &setup.context);
         EXPECT_EQ(lines(setup, records.entries), expected) << what;
         EXPECT_EQ(state->enabled, 1u) << what;
+        if (form.layout == Layout::kArea32 && shape.alphabet.size() > 1) {
+          EXPECT_NE(state->buckets, nullptr) << what << ": the distribution sort took the run";
+        }
       }
     }
   }

@@ -573,11 +573,63 @@ def delimited_scientific_numbers(work):
                     break
 
 
+def fields_nullable_by_the_task(work):
+    """A field nullable by the task's setting (TASKSETTING) is null when empty if /NULLIF takes
+    its type's class and an ordinary value otherwise: a table of fixed and delimited cases, then
+    100,000 delimited lines (a fifth of the amounts empty, ten keys with no amount at all)
+    averaged per key in memory and over sortwork against python3's Decimal, rounded half away
+    from zero over the values that are there (an empty field where a key has none)."""
+    from decimal import Decimal, ROUND_HALF_UP
+    fixed = ("{nullif}/INFILE in.txt STREAM LF\n"
+             "/RECORDLAYOUT r {{ k CHARACTER 1, v EN 4 TASKSETTING, t CHARACTER 1 }}\n/KEYS k\n"
+             "/SUMMARIZE {function} v\n{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    delimited = ('{nullif}/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n'
+                 "/DELIMITEDRECORDLAYOUT d {{ k, v EN TASKSETTING, t }}\n/KEYS k\n"
+                 "/SUMMARIZE {function} v\n{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    numbers = "/NULLIF NUMBER EMPTY\n"
+    fixed_lines = ["k  10a", "k    b", "k  21c", "j    d", "m   1e", "m   2f"]
+    delimited_lines = ["k,10,a", "k,,b", "k,21,c", "j,,d"]
+    cases = [
+        (fixed, numbers, "AVERAGE", fixed_lines, ["j    d", "k  16a", "m   2e"]),
+        (fixed, "", "AVERAGE", fixed_lines, ["j    d", "k  10a", "m   2e"]),
+        (fixed, numbers, "MINIMUM", fixed_lines, ["j    d", "k  10a", "m   1e"]),
+        (fixed, "", "MINIMUM", fixed_lines, ["j    d", "k    a", "m   1e"]),
+        (delimited, numbers, "AVERAGE", delimited_lines, ["j,,d", "k,16,a"]),
+        (delimited, "/NULLIF CHARACTER EMPTY\n", "AVERAGE", delimited_lines + ["j,,e"],
+         ["j,0,d", "k,10,a"]),
+        (delimited, numbers, "TOTAL", delimited_lines, ["j,,d", "k,31,a"]),
+    ]
+    for task, nullif, function, lines, expected in cases:
+        lines_case(work, f"TASKSETTING {function} {nullif!r} {lines}",
+                   task.format(nullif=nullif, function=function, memory=""), lines, expected)
+
+    rng = random.Random(23)
+    lines, groups, firsts = [], {}, {}
+    for i in range(100000):
+        key = "k%03d" % rng.randrange(300)
+        amount = "" if key < "k010" or rng.randrange(5) == 0 else str(rng.randrange(100000))
+        lines.append("%s,%s,p%d" % (key, amount, i))
+        groups.setdefault(key, [])
+        if amount:
+            groups[key].append(int(amount))
+        firsts.setdefault(key, lines[-1])
+    expected = []
+    for key in sorted(groups):
+        values = groups[key]
+        average = "" if not values else str(int(
+            (Decimal(sum(values)) / len(values)).quantize(Decimal(1), rounding=ROUND_HALF_UP)))
+        expected.append("%s,%s,%s" % (key, average, firsts[key].split(",")[2]))
+    for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+        lines_case(work, f"TASKSETTING averages of generated lines {memory!r}",
+                   delimited.format(nullif=numbers, function="AVERAGE", memory=memory), lines,
+                   expected)
+
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
-             null_indicated_bit_fields, delimited_scientific_numbers):
+             null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
