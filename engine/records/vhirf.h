@@ -40,6 +40,7 @@ struct InputReformat {
   int32_t shortest;             // the shortest reshaped record (a field of varying length last)
   int32_t longest;
   double* numbered;             // records numbered so far, over the inputs in order
+  int32_t input;                // the input's index: its delimiters find its delimited fields
   char* work;                   // the reshaped records of the batch being cut
   int64_t workSize;
   ValueEvaluationState state;

@@ -335,6 +335,28 @@ KeyDescList* groupKeyList(const KeyCompareHeader* header, int variable, const Ke
   return keys;
 }
 
+// A text key of the variable section that is a field of the record running to the record's end
+// (a field without a length): it is compared where it lies, from *source (counted from the
+// data) over at most *length bytes, the bytes a shorter record lacks standing as the pad byte.
+bool textToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int32_t* source,
+                     int32_t* length) {
+  if (control == nullptr || control->keySetCount != 1 || item.compareCode != kCmpVariableBytes) {
+    return false;
+  }
+  for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
+    if (n->itemOffset - control->firstItemOffset != item.offset) continue;
+    const ProcessingDescriptor* d = n->valueDescriptor;
+    if (n->kind != kKeyPartVariable || n->dataType != kTypeCharacter || d == nullptr ||
+        d->kind != kDescRecordField || n->keyLength <= 0) {
+      return false;
+    }
+    *source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
+    *length = n->keyLength;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable,
@@ -363,8 +385,15 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     part.descending = item.descending;
     // A value the key set-up builds in front of the data is copied into the run's key area.
     const bool copied = part.offset < 0;
-    if (copied && !itemCopies(item, i, control, copies, &copyCount))
+    int32_t source = 0;
+    int32_t textLength = 0;
+    const bool inRecord = copied && textToRecordEnd(item, control, &source, &textLength);
+    if (inRecord) {
+      part.offset = source;
+      part.length = textLength;
+    } else if (copied && !itemCopies(item, i, control, copies, &copyCount)) {
       vh_raise_not_built("not built: key values converted or collated into the key area");
+    }
     // A null indicator in the record is compared where it lies, before the value (0: null).
     if (item.nullKind == 1) {
       part.nullIndicatorKind = 1;
@@ -372,6 +401,13 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       ++keys->nullablePartCount;
     } else if (item.nullKind != 0 && item.nullKind != 2) {
       vh_raise_not_built("not built: keys whose null state is kept in the key");
+    }
+    if (inRecord) {
+      part.kind = kKeyBytesToEnd;
+      if (item.nullKind == 2) {
+        blankNullPart(item, blankNulls++, control, keys->padByte, false, &part);
+      }
+      continue;
     }
     if (copied && item.compareCode == kCmpVariableBytes) {
       part.kind = kKeyBytes;
