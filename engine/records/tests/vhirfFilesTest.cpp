@@ -222,9 +222,10 @@ TEST_F(InputReformatFiles, BitFieldsArePackedAndSortWhereTheyNowLie) {
 
 // Comma-separated rows written by python3's csv (quoted only where a value holds a comma or a
 // quote): a 6-letter code, a name, a number and a note. For each file the views of the reshaped
-// records: "name" the code and the name's bytes as they stand in the row, "tail" the code and
-// the name, number and note as csv reads them, joined by the file's separator; a file of the
-// same rows separated by semicolons; and the rows cut in two, each half in its names' order.
+// records: "name" the code and the name's bytes as they stand in the row, "number" the code and
+// the number, "tail" the code and the name, number and note as csv reads them, joined by the
+// file's separator; a file of the same rows separated by semicolons; and the rows cut in two,
+// each half in its names' order.
 constexpr const char* kCsvRows = R"(
 import csv, random
 random.seed(11)
@@ -244,6 +245,8 @@ def write(path, rows, sep=','):
         csv.writer(f, delimiter=sep, lineterminator='\n').writerows(rows)
     with open(path + '.name', 'w') as f:
         f.writelines(r[0] + raw(r[1], sep) + '\n' for r in rows)
+    with open(path + '.number', 'w') as f:
+        f.writelines(r[0] + r[2] + '\n' for r in rows)
     with open(path + '.tail', 'w') as f:
         f.writelines(r[0] + sep.join(r[1:]) + '\n' for r in rows)
 write('in.csv', rows)
@@ -262,7 +265,7 @@ TEST_F(InputReformatFiles, ADelimitedFieldKeptLastIsReadWhereItNowLies) {
   writeFile(dir_ + "/rows.py", generator);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
   const std::string csv = "STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n";
-  const std::string fields = "/FIELDS code 1 CHARACTER 6, name 2:, tail 2:-4:\n";
+  const std::string fields = "/FIELDS code 1 CHARACTER 6, name 2:, number 3: EN, tail 2:-4:\n";
   struct Case {
     const char* what;
     std::string statements;  // inputs, fields and statements before the output
@@ -276,6 +279,9 @@ TEST_F(InputReformatFiles, ADelimitedFieldKeptLastIsReadWhereItNowLies) {
            "/REFORMAT code, name\n/KEYS name DESCENDING\n/MEMORY 1 MEGABYTES\n/WORKSPACE " +
            dir_ + "\n",
        "LC_ALL=C sort -s -k1.7r in.csv.name"},
+      {"sorted by a number kept last", "/INFILE in.csv " + csv + fields +
+           "/REFORMAT code, number\n/KEYS number DESCENDING\n",
+       "LC_ALL=C sort -s -k1.7nr in.csv.number"},
       {"several fields kept as one, sorted by the code", "/INFILE in.csv " + csv + fields +
            "/REFORMAT code, tail\n/KEYS code DESCENDING\n",
        "LC_ALL=C sort -s -k1.1,1.6r in.csv.tail"},
