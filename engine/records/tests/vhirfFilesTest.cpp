@@ -46,6 +46,15 @@ class InputReformatFiles : public TalvaneDirectoryTest {
     EXPECT_EQ(shell("cd '" + dir_ + "' && " + pipeline + " > expected.out"), 0) << pipeline;
     return readFile(dir_ + "/expected.out");
   }
+  // Runs a task writing out.txt that must end the run (status 2) with the message, and nothing
+  // written.
+  void expectRefused(const std::string& task, const char* message) {
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    EXPECT_EQ(run(task, &log), 2) << log;
+    EXPECT_NE(log.find(message), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+  }
 };
 
 TEST_F(InputReformatFiles, RecordsKeepTheListedFieldsAndSortByThemWhereTheyNowLie) {
@@ -335,10 +344,7 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string log;
-    EXPECT_EQ(run(head + c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 2) << log;
-    EXPECT_NE(log.find(c.message), std::string::npos) << log;
-    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+    expectRefused(head + c.statements + "/OUTFILE out.txt STREAM LF\n", c.message);
   }
 }
 
@@ -357,12 +363,7 @@ TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    shell("cd '" + dir_ + "' && rm -f out.txt");
-    std::string log;
-    EXPECT_EQ(run(std::string(kFields) + c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 2)
-        << log;
-    EXPECT_NE(log.find(c.message), std::string::npos) << log;
-    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+    expectRefused(std::string(kFields) + c.statements + "/OUTFILE out.txt STREAM LF\n", c.message);
   }
 }
 
