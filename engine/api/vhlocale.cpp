@@ -17,6 +17,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhwarn.h"
+#include "engine/tasks/vhtcsvc.h"
 
 void vhlocale_init() {
   RuntimeServices& rt = vhctx()->runtime;
@@ -40,6 +41,11 @@ const char* vhlocale(const char* categoryName) {
                 failure, static_cast<int>(std::strlen(failure)));
   }
   return name;
+}
+
+int vhlocale_is_native(const char* categoryName) {
+  if (vhctx()->runtime.localeFlags == nullptr) vhlocale_init();
+  return vhlocale_name_is_native(vhlocale(categoryName));
 }
 
 void vhlocale_ctype(char* data, std::int32_t length) {

@@ -14,6 +14,10 @@ void vhlocale_init();
 // time, warns with 576 when the configured locale could not be used.
 const char* vhlocale(const char* categoryName);
 
+// Sets the named category through vhlocale (making the invocation's locale state on first use)
+// and answers 1 when its locale is the system's own (neither "C" nor "POSIX"), else 0.
+int vhlocale_is_native(const char* categoryName);
+
 // vhlocale("LC_CTYPE"), then converts the bytes to upper case in place.
 void vhlocale_ctype(char* data, std::int32_t length);
 

@@ -8,6 +8,7 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhlocale.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -153,12 +154,6 @@ void baseWeights(int32_t base, bool folded, uint8_t* weights) {
   }
 }
 
-// Whether the category's locale is one of the system's own (not "C" or "POSIX").
-bool nativeLocale(int category) {
-  const char* name = std::setlocale(category, nullptr);
-  return name != nullptr && std::strcmp(name, "C") != 0 && std::strcmp(name, "POSIX") != 0;
-}
-
 }  // namespace
 
 void vh_mark_dictionary_characters(int32_t option, int32_t base, int32_t mode, uint8_t* table) {
@@ -169,7 +164,9 @@ void vh_mark_dictionary_characters(int32_t option, int32_t base, int32_t mode, u
     vhperr(kMsgMultibyteNullCharacters, 2, nullptr, 0);
     return;
   }
-  const bool native = locale && (nativeLocale(LC_COLLATE) || nativeLocale(LC_CTYPE));
+  // The character classes are LC_CTYPE's; the invocation's categories are set through vhlocale.
+  const bool nativeClasses = vhlocale_is_native("LC_CTYPE") != 0;
+  const bool native = locale && (nativeClasses || vhlocale_is_native("LC_COLLATE") != 0);
   for (int b = 0; b < 256; ++b) {
     const bool printable = std::isprint(b) != 0;
     const bool dictionary = std::isalnum(b) != 0 || (!native && (b == ' ' || b == '\t'));

@@ -94,6 +94,27 @@ bool sourceSpan(const FieldDefinition* field, int32_t* start, int32_t* end) {
   return true;
 }
 
+// A delimited field kept last, as it lies in the reshaped record: its bytes from start to the
+// record's end, read as the field's type.
+PositionPart positionalRest(const PositionPart& delimited, int32_t start) {
+  PositionPart rest;
+  std::memset(&rest, 0, sizeof rest);
+  rest.subKind = 1;
+  rest.level = delimited.level;
+  rest.positional.startPosition = start + 1;
+  rest.positional.dataType = delimited.delimited.dataType;
+  rest.positional.formatSettings = delimited.delimited.formatSettings;
+  rest.positional.length = 0;
+  rest.positional.digits = delimited.delimited.digits;
+  rest.positional.decimals = delimited.delimited.decimals;
+  rest.positional.collationNumber = delimited.delimited.collationNumber;
+  rest.positional.collatingSequence = delimited.delimited.collatingSequence;
+  rest.positional.collationKind = delimited.delimited.collationKind;
+  rest.positional.collationLocation = delimited.delimited.collationLocation;
+  rest.positional.encoding = delimited.delimited.encoding;
+  return rest;
+}
+
 const PlacedReformatField* placedFor(const PlacedReformatField* list,
                                      const FieldDefinition* field) {
   for (; list != nullptr; list = list->next) {
@@ -190,14 +211,11 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   if (faults > 0 || placed == nullptr) vhperr_raise(kMsgQuit, 1024, 0);
 
   // The records are built by the reformat steps of the targets' item lists, which pack bit
-  // fields and place a field of varying length last as the list does. A delimited field would
-  // have to be located in records that are no longer delimited.
+  // fields and place a field of varying length last as the list does. A delimited field, last,
+  // is located in each record as read and its bytes run to the end of the reshaped record.
   std::vector<FieldDefinition*> fields;
   bool varying = false;
   for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
-    if (isDelimited(p->field)) {
-      vh_raise_not_built("not built: delimited fields in an input reformat");
-    }
     varying = varying || hasVariableLength(p->field);
     fields.push_back(p->field);
   }
@@ -219,10 +237,12 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   if (varying ? end > length : end != length) vhinterr("vhirfmi", 3);
   const int32_t shortest = end;
   if (varying) {
-    // At most the bytes from the field's start to the end of the longest record read.
+    // At most the bytes from the field's start to the end of the longest record read (a
+    // delimited field may start at the record's first byte).
     const PositionPart* part = positionOf(last->field);
+    const bool positional = part != nullptr && part->subKind == 1;
     const int32_t most = inputSide->maximumRecordLength -
-                         (part != nullptr ? part->positional.startPosition - 1 : 0);
+                         (positional ? part->positional.startPosition - 1 : 0);
     length = end + (most > 0 ? most : 0);
   }
   if (length > kLongestReshaped) length = kLongestReshaped;
@@ -240,6 +260,7 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
     reformat->shortest = shortest;
     reformat->longest = length;
     reformat->numbered = numbered;
+    reformat->input = i;
     valueevaluationstate_init(&reformat->state);
     list[i] = reformat;
   }
@@ -257,6 +278,8 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
     if (part->subKind == 0) {
       moved->bit.bytePosition = start + 1;
       moved->bit.bitLocation = bitOffset + 1;
+    } else if (part->subKind == 2) {
+      *moved = positionalRest(*part, start);
     } else {
       moved->positional.startPosition = start + 1;
     }
@@ -270,7 +293,7 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
   for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
     const PositionPart* part = positionOf(p->field);
     // Numbers and values are not referred to.
-    if (part == nullptr || (part->subKind != 1 && part->subKind != 0)) continue;
+    if (part == nullptr) continue;
     bind(p->field, p->byteOffset, p->bitOffset);
   }
   // Fields not listed whose bytes lie within a kept field are kept with it.
@@ -359,6 +382,7 @@ int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* recor
   for (int32_t i = 0; i < count; ++i) {
     record->data = reinterpret_cast<const char*>(data[i]);
     record->length = lengths[i];
+    record->inputIndex = reformat->input;  // its delimited fields are found by its input's
     recordinstance_bind_layout(record, nullptr);
     // The record's number: the records numbered before it, from 1.
     record->counters[0] = *reformat->numbered;

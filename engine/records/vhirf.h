@@ -5,7 +5,9 @@
 // path reshapes each batch of cut records with vh_reformat_input_records before the records are
 // selected and stored. Every later reference to a kept field (keys, conditions, output items)
 // is taken at its place in the reshaped record (vh_input_reformat_bind_side); a reference to a
-// field the reformat does not keep is message 317.
+// field the reformat does not keep is message 317. A delimited field, which must stand last, is
+// found in each record as read by its input's delimiters; in the reshaped record its bytes run
+// from its place to the record's end, so it is read there as a field without a length.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,7 @@ struct InputReformat {
   int32_t shortest;             // the shortest reshaped record (a field of varying length last)
   int32_t longest;
   double* numbered;             // records numbered so far, over the inputs in order
+  int32_t input;                // the input's index: its delimiters find its delimited fields
   char* work;                   // the reshaped records of the batch being cut
   int64_t workSize;
   ValueEvaluationState state;

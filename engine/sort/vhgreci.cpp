@@ -335,6 +335,31 @@ KeyDescList* groupKeyList(const KeyCompareHeader* header, int variable, const Ke
   return keys;
 }
 
+// A key value of the variable section that is a field of the record running to the record's
+// end (a field without a length): it is compared where it lies, from *source (counted from the
+// data) over at most *length bytes, text with the bytes a shorter record lacks standing as the
+// pad byte, a value compared by its routine (an edited number) up to the record's end.
+bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int32_t* source,
+                      int32_t* length) {
+  const bool text = item.compareCode == kCmpVariableBytes;
+  const bool routine = (item.compareCode == kCmpVariableRoutine ||
+                        item.compareCode == kCmpVariableGrouped) &&
+                       item.compareRoutine != nullptr;
+  if (control == nullptr || control->keySetCount != 1 || (!text && !routine)) return false;
+  for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
+    if (n->itemOffset - control->firstItemOffset != item.offset) continue;
+    const ProcessingDescriptor* d = n->valueDescriptor;
+    if (n->kind != kKeyPartVariable || (text && n->dataType != kTypeCharacter) || d == nullptr ||
+        d->kind != kDescRecordField || d->slot[kFieldSlotFixed].word != 0 || n->keyLength <= 0) {
+      return false;
+    }
+    *source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
+    *length = n->keyLength;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable,
@@ -363,8 +388,15 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     part.descending = item.descending;
     // A value the key set-up builds in front of the data is copied into the run's key area.
     const bool copied = part.offset < 0;
-    if (copied && !itemCopies(item, i, control, copies, &copyCount))
+    int32_t source = 0;
+    int32_t valueLength = 0;
+    const bool inRecord = copied && valueToRecordEnd(item, control, &source, &valueLength);
+    if (inRecord) {
+      part.offset = source;
+      part.length = valueLength;
+    } else if (copied && !itemCopies(item, i, control, copies, &copyCount)) {
       vh_raise_not_built("not built: key values converted or collated into the key area");
+    }
     // A null indicator in the record is compared where it lies, before the value (0: null).
     if (item.nullKind == 1) {
       part.nullIndicatorKind = 1;
@@ -372,6 +404,17 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       ++keys->nullablePartCount;
     } else if (item.nullKind != 0 && item.nullKind != 2) {
       vh_raise_not_built("not built: keys whose null state is kept in the key");
+    }
+    if (inRecord) {
+      part.kind = item.compareCode == kCmpVariableBytes ? kKeyBytesToEnd : kKeyRoutineToEnd;
+      if (part.kind == kKeyRoutineToEnd) {
+        part.routine = item.compareRoutine;
+        part.parameter = item.routineParameter;
+      }
+      if (item.nullKind == 2) {
+        blankNullPart(item, blankNulls++, control, keys->padByte, false, &part);
+      }
+      continue;
     }
     if (copied && item.compareCode == kCmpVariableBytes) {
       part.kind = kKeyBytes;

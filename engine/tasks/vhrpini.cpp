@@ -704,13 +704,12 @@ bool reformatsOrNumbers(const TaskDefinition* task) {
 }
 
 // With an input reformat, what still reads fields at their places in the records as read:
-// targets' item lists (their steps take the positions of the fields' definitions), summaries,
-// delimited inputs and the aggregate application's own readers. A run with them would read the
-// reshaped records at the wrong places.
-void refuseWithInputReformat(const TaskDefinition* task, bool delimited) {
-  if (delimited || task->summarizedFields != nullptr || task->summaryOption == 1 || task->taskType == 5) {
-    vh_raise_not_built(
-        "not built: an input reformat with delimited records, summaries or aggregation");
+// targets' item lists (their steps take the positions of the fields' definitions), summaries
+// and the aggregate application's own readers. A run with them would read the reshaped records
+// at the wrong places.
+void refuseWithInputReformat(const TaskDefinition* task) {
+  if (task->summarizedFields != nullptr || task->summaryOption == 1 || task->taskType == 5) {
+    vh_raise_not_built("not built: an input reformat with summaries or aggregation");
   }
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (e->reformat != nullptr || e->reformatItemCount > 0)
@@ -1042,7 +1041,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
 
   // An input reformat: the run carries the reshaped records, which have the reformat's length.
   if (task->reformat != nullptr) {
-    refuseWithInputReformat(task, enclosed || separated);
+    refuseWithInputReformat(task);
     auto* inputSide = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
     inputSide->minimumRecordLength = shortest;
     inputSide->maximumRecordLength = longest;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/vhlocale.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/definitions/vhaltseq.h"
 #include "engine/conversions/vhcolseq.h"
@@ -223,7 +224,9 @@ TEST_F(CollationTest, WeightRoutinesFillToTheirWidth) {
 
 // NONPRINTABLE and NONDICTIONARY name the bytes outside the C locale's classes: printable is
 // 0x20-0x7E; dictionary bytes are letters, digits, blank and tab (also under the locale base
-// when the locale is C). Mode 2 adds the named bytes to a set, another mode clears their entries.
+// when the invocation's locale is C; under a native one the sorts of ContextCollationFilesTest
+// show blank and tab named too). Mode 2 adds the named bytes to a set, another mode clears
+// their entries.
 TEST_F(CollationTest, DictionaryAndPrintableOptionsNameTheBytesOutsideTheirClasses) {
   const std::string savedCtype = std::setlocale(LC_CTYPE, nullptr);
   const std::string savedCollate = std::setlocale(LC_COLLATE, nullptr);
@@ -248,6 +251,9 @@ TEST_F(CollationTest, DictionaryAndPrintableOptionsNameTheBytesOutsideTheirClass
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "option " << c.option << " base " << c.base << " mode "
                                     << c.mode);
+    const bool nativeLocale =
+        vhlocale_is_native("LC_COLLATE") != 0 || vhlocale_is_native("LC_CTYPE") != 0;
+    if (c.base == 4 && !c.namesNothing && nativeLocale) continue;
     uint8_t table[256];
     std::fill(table, table + 256, c.start);
     vh_mark_dictionary_characters(c.option, c.base, c.mode, table);

@@ -468,6 +468,35 @@ TEST_F(CollatedKeySort, NonprintableAndNondictionaryCharactersAreIgnoredAsGnuSor
   }
 }
 
+// Under the locale's sequence NONDICTIONARY keeps blank and tab as dictionary characters only
+// when the locale is not one of the system's own: under C the order is GNU sort's -d; under a
+// native single-byte locale only letters and digits count, so the order is -d's over the keys
+// without their blanks and tabs.
+TEST_F(CollatedKeySort, NondictionaryUnderTheLocalesSequenceDropsBlanksInNativeLocalesOnly) {
+  writeFile(dir_ + "/in.txt", randomKeys(3000, 17, "aAbBzZ\xE4\xC4\xDF-.'\t\x02\x1b 19"));
+  const auto same = [](const std::string& k) { return k; };
+  const auto withoutBlanks = [](const std::string& k) {
+    return replaced(replaced(k, " ", ""), "\t", "");
+  };
+  struct Case {
+    const char* locale;
+    std::function<std::string(const std::string&)> rewrite;
+  };
+  const Case cases[] = {{"C", same}, {"de_DE.ISO-8859-1", withoutBlanks}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    if (!localeInstalled(c.locale)) continue;
+    std::string output;
+    runTask(c.locale,
+            "/COLLATINGSEQUENCE s LOCALE NULLCHAR NONDICTIONARY\n/INFILE in.txt 20\n"
+            "/KEYS 1 CHARACTER 12 s\n/OUTFILE out.txt 20\n",
+            &output);
+    const std::string expected = gnuOrderByStandIn(dir_, c.locale, c.rewrite, "-d");
+    ASSERT_EQ(output.size(), expected.size());
+    EXPECT_TRUE(output == expected) << "first lines:\n" << output.substr(0, 200);
+  }
+}
+
 TEST_F(CollatedKeySort, NondictionaryUnderAMultibyteLocaleWarnsAndIgnoresNothing) {
   if (!localeInstalled("en_US.UTF-8")) GTEST_SKIP() << "no en_US.UTF-8 locale";
   writeFile(dir_ + "/in.txt", makeRecords(1000, 6, 16));

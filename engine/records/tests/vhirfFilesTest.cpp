@@ -46,6 +46,15 @@ class InputReformatFiles : public TalvaneDirectoryTest {
     EXPECT_EQ(shell("cd '" + dir_ + "' && " + pipeline + " > expected.out"), 0) << pipeline;
     return readFile(dir_ + "/expected.out");
   }
+  // Runs a task writing out.txt that must end the run (status 2) with the message, and nothing
+  // written.
+  void expectRefused(const std::string& task, const char* message) {
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    EXPECT_EQ(run(task, &log), 2) << log;
+    EXPECT_NE(log.find(message), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+  }
 };
 
 TEST_F(InputReformatFiles, RecordsKeepTheListedFieldsAndSortByThemWhereTheyNowLie) {
@@ -158,6 +167,16 @@ TEST_F(InputReformatFiles, AFieldOfVaryingLengthLastMakesRecordsOfVaryingLength)
        "substr($0,14)}'"},
       {"copied in the input order", "/REFORMAT number, rest\n/COPY\n",
        "awk '{print substr($0,8,5) substr($0,14)}' in.txt"},
+      // A key on the field itself compares its bytes up to each record's end, the bytes a
+      // shorter one lacks as blanks (the tails are letters: the order is sort's).
+      {"by the field itself", "/REFORMAT name, rest\n/KEYS rest\n",
+       "LC_ALL=C sort -s -t '|' -k1.14 in.txt | awk '{print substr($0,1,6) substr($0,14)}'"},
+      {"by the field itself, descending, then by a field before it",
+       "/REFORMAT number, name, rest\n/KEYS rest DESCENDING, name\n",
+       "LC_ALL=C sort -s -t '|' -k1.14r -k1.1,1.6 in.txt | "
+       "awk '{print substr($0,8,5) substr($0,1,6) substr($0,14)}'"},
+      {"the same field as a key of the records as read", "/KEYS rest\n",
+       "LC_ALL=C sort -s -t '|' -k1.14 in.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,6 +229,125 @@ TEST_F(InputReformatFiles, BitFieldsArePackedAndSortWhereTheyNowLie) {
   EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
 }
 
+// Comma-separated rows written by python3's csv (quoted only where a value holds a comma or a
+// quote): a 6-letter code, a name, a number and a note. For each file the views of the reshaped
+// records: "name" the code and the name's bytes as they stand in the row, "number" the code and
+// the number, "tail" the code and the name, number and note as csv reads them, joined by the
+// file's separator; a file of the same rows separated by semicolons; and the rows cut in two,
+// each half in its names' order.
+constexpr const char* kCsvRows = R"(
+import csv, random
+random.seed(11)
+def word(n):
+    return ''.join(random.choice('abmqxyzAMZ') for _ in range(n))
+def name():
+    w = word(random.randint(1, 9))
+    if random.random() < 0.2: w += ',' + word(2)
+    if random.random() < 0.1: w = w[:2] + '"' + w[2:]
+    return w
+def raw(v, sep):
+    return '"' + v.replace('"', '""') + '"' if sep in v or '"' in v else v
+rows = [[''.join(random.choice('ABCD') for _ in range(6)), name(),
+         str(random.randint(0, 99999)), word(random.randint(0, 6))] for _ in range(ROWS)]
+def write(path, rows, sep=','):
+    with open(path, 'w', newline='') as f:
+        csv.writer(f, delimiter=sep, lineterminator='\n').writerows(rows)
+    with open(path + '.name', 'w') as f:
+        f.writelines(r[0] + raw(r[1], sep) + '\n' for r in rows)
+    with open(path + '.number', 'w') as f:
+        f.writelines(r[0] + r[2] + '\n' for r in rows)
+    with open(path + '.tail', 'w') as f:
+        f.writelines(r[0] + sep.join(r[1:]) + '\n' for r in rows)
+write('in.csv', rows)
+write('semi.csv', rows, ';')
+half = len(rows) // 2
+write('a.csv', sorted(rows[:half], key=lambda r: raw(r[1], ',')))
+write('b.csv', sorted(rows[half:], key=lambda r: raw(r[1], ',')))
+)";
+
+// A delimited field kept last lies from its new place to the end of each reshaped record: keys,
+// conditions and record numbers read it there, in a sort in memory and through sortwork, a copy
+// and a merge, and over sources whose separators differ.
+TEST_F(InputReformatFiles, ADelimitedFieldKeptLastIsReadWhereItNowLies) {
+  std::string generator = kCsvRows;
+  generator.replace(generator.find("ROWS"), 4, "40000");
+  writeFile(dir_ + "/rows.py", generator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string csv = "STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n";
+  const std::string fields = "/FIELDS code 1 CHARACTER 6, name 2:, number 3: EN, tail 2:-4:\n";
+  struct Case {
+    const char* what;
+    std::string statements;  // inputs, fields and statements before the output
+    const char* judge;       // shell pipeline over the views
+  };
+  const Case cases[] = {
+      {"sorted by the kept field", "/INFILE in.csv " + csv + fields +
+           "/REFORMAT code, name\n/KEYS name\n",
+       "LC_ALL=C sort -s -k1.7 in.csv.name"},
+      {"sorted by the kept field through sortwork", "/INFILE in.csv " + csv + fields +
+           "/REFORMAT code, name\n/KEYS name DESCENDING\n/MEMORY 1 MEGABYTES\n/WORKSPACE " +
+           dir_ + "\n",
+       "LC_ALL=C sort -s -k1.7r in.csv.name"},
+      {"sorted by a number kept last", "/INFILE in.csv " + csv + fields +
+           "/REFORMAT code, number\n/KEYS number DESCENDING\n",
+       "LC_ALL=C sort -s -k1.7nr in.csv.number"},
+      {"several fields kept as one, sorted by the code", "/INFILE in.csv " + csv + fields +
+           "/REFORMAT code, tail\n/KEYS code DESCENDING\n",
+       "LC_ALL=C sort -s -k1.1,1.6r in.csv.tail"},
+      {"selected by a condition over the kept field and copied", "/INFILE in.csv " + csv +
+           fields + "/CONDITION late name GE \"m\"\n/REFORMAT code, name\n/INCLUDE late\n/COPY\n",
+       "awk 'substr($0,7) >= \"m\"' in.csv.name"},
+      {"numbered as read and copied", "/INFILE in.csv " + csv + fields +
+           "/REFORMAT code, RECORDNUMBER, name\n/COPY\n",
+       "awk '{printf \"%s%010d%s\\n\", substr($0,1,6), NR, substr($0,7)}' in.csv.name"},
+      {"merged", "/MERGE\n/INFILE a.csv " + csv + "/INFILE b.csv " + csv + fields +
+           "/REFORMAT code, name\n/KEYS name\n",
+       "LC_ALL=C sort -m -s -k1.7 a.csv.name b.csv.name"},
+      {"sources separated apart", "/INFILE in.csv " + csv +
+           "/INFILE semi.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"'\n" + fields +
+           "/REFORMAT code, tail\n/KEYS code\n",
+       "cat in.csv.tail semi.csv.tail | LC_ALL=C sort -s -k1.1,1.6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 0) << log;
+    const std::string want = expected(c.judge);
+    EXPECT_GT(want.size(), 100000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+    if (c.statements.find("/MEMORY") != std::string::npos) {
+      EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
+    }
+  }
+}
+
+// A delimited field that the reshaped records do not hold, a delimited field before another
+// field, and summaries over reshaped records end the run before anything is written.
+TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun) {
+  writeFile(dir_ + "/in.csv", "AB,x,1\nCD,y,2\n");
+  const std::string head =
+      "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+      "/FIELDS code 1 CHARACTER 2, name 2:, count 3:, initial 2:1 - 2:1\n";
+  struct Case {
+    const char* what;
+    const char* statements;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a key on a delimited field not kept", "/REFORMAT code, name\n/KEYS count\n", "(OFNA)"},
+      {"a key inside the kept delimited field", "/REFORMAT code, name\n/KEYS initial\n",
+       "(OFNA)"},
+      {"a delimited field before another", "/REFORMAT name, count\n/KEYS code\n", "(VFNL)"},
+      {"summaries", "/REFORMAT code, name\n/KEYS code\n/SUMMARIZE TOTAL code\n",
+       "not built: an input reformat with summaries or aggregation"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectRefused(head + c.statements + "/OUTFILE out.txt STREAM LF\n", c.message);
+  }
+}
+
 TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) {
   struct Case {
     const char* what;
@@ -225,12 +363,7 @@ TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    shell("cd '" + dir_ + "' && rm -f out.txt");
-    std::string log;
-    EXPECT_EQ(run(std::string(kFields) + c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 2)
-        << log;
-    EXPECT_NE(log.find(c.message), std::string::npos) << log;
-    EXPECT_FALSE(exists(dir_ + "/out.txt"));
+    expectRefused(std::string(kFields) + c.statements + "/OUTFILE out.txt STREAM LF\n", c.message);
   }
 }
 
