@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "common/DatabaseIo/BindBufferManager.h"
 #include "common/DatabaseIo/BindBufferValueAccessor.h"
@@ -577,52 +578,66 @@ int32_t ReadSqlStatement::writeRowsDirectly(const BindBufferValueReader& reader,
   const int64_t nullValue = reader.getNullValue();
   m_stepSlots.resize(m_unloadSteps.size());
   StepSlots* const slots = m_stepSlots.data();
+  bool copyRuns = false;
   for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
-    if (step->kind == UnloadStep::kCopyRun && !step->filledSlotsKnown) return 0;
+    if (step->kind == UnloadStep::kCopyRun) {
+      if (!step->filledSlotsKnown) return 0;
+      copyRuns = true;
+    }
     slots[step - steps] = StepSlots{reader.getDataAt(step->column),
                                     reader.getLengthSlotAt(step->column),
                                     reader.getIndicatorSlotAt(step->column)};
   }
-  for (int32_t row = 0; row < rows; ++row) {
-    const size_t offset = static_cast<size_t>(row) * stride;
-    for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
-      if (step->kind != UnloadStep::kCopyRun) continue;
-      const StepSlots& at = slots[step - steps];
-      const unsigned char* known = filledSlots + step->filledSlots;
-      if (step->slotsInOneBlock) {
-        if (std::memcmp(at.lengths + offset, known, step->lengthBytes + step->indicatorBytes) !=
-            0) {
+  // The slot sizes as constants where they are the usual two bytes: each slot is then one load.
+  const auto writeRows = [&](auto indicatorBytes, auto lengthBytes) -> int32_t {
+    for (int32_t row = 0; row < rows; ++row) {
+      const size_t offset = static_cast<size_t>(row) * stride;
+      for (const UnloadStep* step = copyRuns ? steps : stepsEnd; step != stepsEnd; ++step) {
+        if (step->kind != UnloadStep::kCopyRun) continue;
+        const StepSlots& at = slots[step - steps];
+        const unsigned char* known = filledSlots + step->filledSlots;
+        if (step->slotsInOneBlock) {
+          if (std::memcmp(at.lengths + offset, known,
+                          step->lengthBytes + step->indicatorBytes) != 0) {
+            return row;
+          }
+        } else if (std::memcmp(at.lengths + offset, known, step->lengthBytes) != 0 ||
+                   std::memcmp(at.indicators + offset, known + step->lengthBytes,
+                               step->indicatorBytes) != 0) {
           return row;
         }
-      } else if (std::memcmp(at.lengths + offset, known, step->lengthBytes) != 0 ||
-                 std::memcmp(at.indicators + offset, known + step->lengthBytes,
-                             step->indicatorBytes) != 0) {
-        return row;
       }
+      // A value that is null or does not convert cleanly leaves the row to the general way,
+      // which writes the whole record again.
+      for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
+        const StepSlots& at = slots[step - steps];
+        if (step->kind == UnloadStep::kCopyRun) {
+          std::memcpy(record + step->offset, at.data + offset, step->length);
+          continue;
+        }
+        const int32_t indicatorWidth = indicatorBytes;
+        const int32_t lengthWidth = lengthBytes;
+        if (BindBufferValueReader::readSlot(at.indicators + offset, indicatorWidth) ==
+            nullValue) {
+          return row;
+        }
+        const int64_t length =
+            lengthWidth == 0 ? reader.getDataSizeAt(step->column)
+                             : BindBufferValueReader::readSlot(at.lengths + offset, lengthWidth);
+        if (!step->direct.function(step->direct.info, at.data + offset,
+                                   static_cast<uint32_t>(length < 0 ? 0 : length),
+                                   record + step->offset, step->length)) {
+          return row;
+        }
+      }
+      record += recordLength;
     }
-    // A value that is null or does not convert cleanly leaves the row to the general way, which
-    // writes the whole record again.
-    for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
-      const StepSlots& at = slots[step - steps];
-      if (step->kind == UnloadStep::kCopyRun) {
-        std::memcpy(record + step->offset, at.data + offset, step->length);
-        continue;
-      }
-      if (BindBufferValueReader::readSlot(at.indicators + offset, indicatorSize) == nullValue) {
-        return row;
-      }
-      const int64_t length = lengthSize == 0
-                                 ? reader.getDataSizeAt(step->column)
-                                 : BindBufferValueReader::readSlot(at.lengths + offset, lengthSize);
-      if (!step->direct.function(step->direct.info, at.data + offset,
-                                 static_cast<uint32_t>(length < 0 ? 0 : length),
-                                 record + step->offset, step->length)) {
-        return row;
-      }
-    }
-    record += recordLength;
+    return rows;
+  };
+  if (indicatorSize == 2 && lengthSize == 2) {
+    return writeRows(std::integral_constant<int32_t, 2>{}, std::integral_constant<int32_t, 2>{});
   }
-  return rows;
+  return writeRows(indicatorSize, lengthSize);
 }
 
 void ReadSqlStatement::copyFixedValue(const BindBufferValueReader& reader, int32_t column,

@@ -314,7 +314,10 @@ ConversionStatus OracleVarNumToEditedNumericConversionImp<Alignment>::convert(
     ValueFormatConversionInfo*) {
   OracleNumberReading number;
   sourceLength = readOracleNumber(static_cast<const unsigned char*>(source), number);
-  const char point = EditedNumericDecodingOptions().decimalCharacter;
+  // Only a value with a fraction shows the process decimal point.
+  const bool fraction =
+      !number.zero && number.exponent < static_cast<int32_t>(number.digitCount);
+  const char point = fraction ? EditedNumericDecodingOptions().decimalCharacter : '.';
   char* out = static_cast<char*>(target);
   const uint32_t length = oracleNumberTextLength(number);
   if (length <= targetLength) {
