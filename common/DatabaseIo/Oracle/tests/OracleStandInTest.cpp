@@ -339,7 +339,8 @@ TEST_F(OracleStandIn, ATableReadEqualsTheServersRowsAndItsEstimateComesFromTheSt
 // rows written value by value (SAL after a null indicator makes every row take that way): the
 // bytes of EMPNO, ENAME and HIREDATE and the messages must agree. Nulls, empty and full texts,
 // negative numbers, numbers too long for EMPNO's 6 places, and dates before 1000, BC and 9999
-// send rows of the straight way back to the other one in the middle of a fetch.
+// send rows of the straight way back to the other one in the middle of a fetch; so does every
+// third row's null SAL.
 TEST_F(OracleStandIn, RowsWrittenStraightIntoRecordsEqualTheValueByValueWay) {
   fillEmp(0);
   EXPECT_EQ(
@@ -355,13 +356,13 @@ TEST_F(OracleStandIn, RowsWrittenStraightIntoRecordsEqualTheValueByValueWay) {
       "");
   std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
   constexpr size_t kShared = 6 + 20 + 8;
-  auto read = [&](bool withSalary, std::vector<std::vector<std::string>>& messages) {
+  auto read = [&](bool salaryNullable, std::vector<std::vector<std::string>>& messages) {
     RecordLayout layout;
     addField(layout, "EMPNO", editedNumber(6), false);
     addField(layout, "ENAME", fixedText(20), false);
     addField(layout, "HIREDATE", yyyymmdd, false);
-    if (withSalary) addField(layout, "SAL", editedNumber(12), true);
-    const size_t length = kShared + (withSalary ? 13 : 0);
+    addField(layout, "SAL", editedNumber(12), salaryNullable);
+    const size_t length = kShared + (salaryNullable ? 13 : 12);
     std::unique_ptr<ReadSqlStatement> statement(connection->createStatementToRead(false, true));
     statement->setTableName("SCOTT.EMP");
     statement->setTableNameForMessages("SCOTT.EMP");
