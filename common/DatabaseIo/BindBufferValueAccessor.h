@@ -42,6 +42,33 @@ class BindBufferValueAccessor {
     return readSlot(getLengthSlotAt(c), lengthSize_);
   }
   unsigned char* getDataAt(int32_t c) const { return currentData_[c] + rowOffset_; }
+  // The indicator value of a null, and the column's data size (its length when rows carry
+  // none).
+  int64_t getNullValue() const { return nullValue_; }
+  int64_t getDataSizeAt(int32_t c) const { return dataSizes_[c]; }
+  // The value of an indicator or length slot of size bytes (2, 4 or 8).
+  static int64_t readSlot(const unsigned char* slot, int32_t size) {
+    switch (size) {
+      case 8: {
+        int64_t value;
+        memcpy(&value, slot, 8);
+        return value;
+      }
+      case 4: {
+        int32_t value;
+        memcpy(&value, slot, 4);
+        return value;
+      }
+      case 2: {
+        int16_t value;
+        memcpy(&value, slot, 2);
+        return value;
+      }
+      default:
+        reportInternalError("HalvornEngine/implementation/DatabaseIo/BindBufferValueAccessor", 60);
+    }
+  }
+
   unsigned char* getIndicatorSlotAt(int32_t c) const {
     return currentIndicator_[c] + rowOffset_;
   }
@@ -78,27 +105,7 @@ class BindBufferValueAccessor {
   // Kind 2: the fixed-length flags and lengths of the columns; the current lengths and
   // indicators point into the accessor's own arrays, a clear presence flag meaning null.
   void setUpVariableLength(VariableLengthColumnBindBuffer* buffer);
-  static int64_t readSlot(const unsigned char* slot, int32_t size) {
-    switch (size) {
-      case 8: {
-        int64_t value;
-        memcpy(&value, slot, 8);
-        return value;
-      }
-      case 4: {
-        int32_t value;
-        memcpy(&value, slot, 4);
-        return value;
-      }
-      case 2: {
-        int16_t value;
-        memcpy(&value, slot, 2);
-        return value;
-      }
-      default:
-        reportInternalError("HalvornEngine/implementation/DatabaseIo/BindBufferValueAccessor", 60);
-    }
-  }
+
   // Parses the row starting at rowStart_ as far as the filled data holds it.
   void parseVariableRow();
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "common/DatabaseIo/BindBufferManager.h"
 #include "common/DatabaseIo/BindBufferValueAccessor.h"
@@ -453,7 +454,7 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
                                           const BindBufferValueReader& reader) {
   m_fixedUnloadPrepared = true;
   m_fixedRecordLength = 0;
-  m_copyRunsOnly = false;
+  m_rowsWrittenDirectly = false;
   m_unloadSteps.clear();
   if (!getFixedValuePlaces(*descriptor, m_fixedPlaces)) return;
   if (m_fixedPlaces.size() != m_values.size()) return;
@@ -476,6 +477,9 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
       m_unloadSteps.push_back({UnloadStep::kNullable, j, 1, place.offset, place.length, slot});
     } else if (replacement.converter != nullptr) {
       m_unloadSteps.push_back({UnloadStep::kConvert, j, 1, place.offset, place.length, slot});
+      if (!findDirectConversion(replacement.converter, m_unloadSteps.back().direct)) {
+        m_unloadSteps.back().direct = DirectConversion{};
+      }
     } else {
       UnloadStep* run = m_unloadSteps.empty() ? nullptr : &m_unloadSteps.back();
       if (run != nullptr && run->kind == UnloadStep::kCopyRun && reader.hasRowWiseSlots() &&
@@ -507,11 +511,12 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
     step.filledSlots = static_cast<uint32_t>(m_filledSlotBytes.size());
     m_filledSlotBytes.resize(m_filledSlotBytes.size() + step.lengthBytes + step.indicatorBytes);
   }
-  m_copyRunsOnly = reader.hasRowWiseSlots() && !m_unloadSteps.empty() &&
-                   std::all_of(m_unloadSteps.begin(), m_unloadSteps.end(),
-                               [](const UnloadStep& step) {
-                                 return step.kind == UnloadStep::kCopyRun && step.slotsSideBySide;
-                               });
+  m_rowsWrittenDirectly =
+      reader.hasRowWiseSlots() && !m_unloadSteps.empty() &&
+      std::all_of(m_unloadSteps.begin(), m_unloadSteps.end(), [](const UnloadStep& step) {
+        return (step.kind == UnloadStep::kCopyRun && step.slotsSideBySide) ||
+               (step.kind == UnloadStep::kConvert && step.direct.function != nullptr);
+      });
   m_fixedRecordLength = length;
 }
 
@@ -559,39 +564,80 @@ bool ReadSqlStatement::fillsRun(const BindBufferValueReader& reader, UnloadStep&
   return true;
 }
 
-int32_t ReadSqlStatement::copyFilledRows(const BindBufferValueReader& reader, int32_t rows,
-                                         unsigned char* record) const {
+int32_t ReadSqlStatement::writeRowsDirectly(const BindBufferValueReader& reader, int32_t rows,
+                                            unsigned char* record) {
   // Held in locals: the record bytes written may alias anything, members would be read again
-  // for every row.
+  // for every value.
   const UnloadStep* const steps = m_unloadSteps.data();
   const UnloadStep* const stepsEnd = steps + m_unloadSteps.size();
   const unsigned char* const filledSlots = m_filledSlotBytes.data();
   const uint32_t recordLength = m_fixedRecordLength;
   const size_t stride = reader.getRowStride();
+  const int32_t lengthSize = reader.getLengthSize();
+  const int32_t indicatorSize = reader.getIndicatorSize();
+  const int64_t nullValue = reader.getNullValue();
+  m_stepSlots.resize(m_unloadSteps.size());
+  StepSlots* const slots = m_stepSlots.data();
+  bool copyRuns = false;
   for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
-    if (!step->filledSlotsKnown) return 0;
+    if (step->kind == UnloadStep::kCopyRun) {
+      if (!step->filledSlotsKnown) return 0;
+      copyRuns = true;
+    }
+    slots[step - steps] = StepSlots{reader.getDataAt(step->column),
+                                    reader.getLengthSlotAt(step->column),
+                                    reader.getIndicatorSlotAt(step->column)};
   }
-  for (int32_t row = 0; row < rows; ++row) {
-    const size_t offset = static_cast<size_t>(row) * stride;
-    for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
-      const unsigned char* known = filledSlots + step->filledSlots;
-      const unsigned char* lengths = reader.getLengthSlotAt(step->column) + offset;
-      if (step->slotsInOneBlock) {
-        if (std::memcmp(lengths, known, step->lengthBytes + step->indicatorBytes) != 0) {
+  // The slot sizes as constants where they are the usual two bytes: each slot is then one load.
+  const auto writeRows = [&](auto indicatorBytes, auto lengthBytes) -> int32_t {
+    for (int32_t row = 0; row < rows; ++row) {
+      const size_t offset = static_cast<size_t>(row) * stride;
+      for (const UnloadStep* step = copyRuns ? steps : stepsEnd; step != stepsEnd; ++step) {
+        if (step->kind != UnloadStep::kCopyRun) continue;
+        const StepSlots& at = slots[step - steps];
+        const unsigned char* known = filledSlots + step->filledSlots;
+        if (step->slotsInOneBlock) {
+          if (std::memcmp(at.lengths + offset, known,
+                          step->lengthBytes + step->indicatorBytes) != 0) {
+            return row;
+          }
+        } else if (std::memcmp(at.lengths + offset, known, step->lengthBytes) != 0 ||
+                   std::memcmp(at.indicators + offset, known + step->lengthBytes,
+                               step->indicatorBytes) != 0) {
           return row;
         }
-      } else if (std::memcmp(lengths, known, step->lengthBytes) != 0 ||
-                 std::memcmp(reader.getIndicatorSlotAt(step->column) + offset,
-                             known + step->lengthBytes, step->indicatorBytes) != 0) {
-        return row;
       }
+      // A value that is null or does not convert cleanly leaves the row to the general way,
+      // which writes the whole record again.
+      for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
+        const StepSlots& at = slots[step - steps];
+        if (step->kind == UnloadStep::kCopyRun) {
+          std::memcpy(record + step->offset, at.data + offset, step->length);
+          continue;
+        }
+        const int32_t indicatorWidth = indicatorBytes;
+        const int32_t lengthWidth = lengthBytes;
+        if (BindBufferValueReader::readSlot(at.indicators + offset, indicatorWidth) ==
+            nullValue) {
+          return row;
+        }
+        const int64_t length =
+            lengthWidth == 0 ? reader.getDataSizeAt(step->column)
+                             : BindBufferValueReader::readSlot(at.lengths + offset, lengthWidth);
+        if (!step->direct.function(step->direct.info, at.data + offset,
+                                   static_cast<uint32_t>(length < 0 ? 0 : length),
+                                   record + step->offset, step->length)) {
+          return row;
+        }
+      }
+      record += recordLength;
     }
-    for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
-      std::memcpy(record + step->offset, reader.getDataAt(step->column) + offset, step->length);
-    }
-    record += recordLength;
+    return rows;
+  };
+  if (indicatorSize == 2 && lengthSize == 2) {
+    return writeRows(std::integral_constant<int32_t, 2>{}, std::integral_constant<int32_t, 2>{});
   }
-  return rows;
+  return writeRows(indicatorSize, lengthSize);
 }
 
 void ReadSqlStatement::copyFixedValue(const BindBufferValueReader& reader, int32_t column,
@@ -731,11 +777,11 @@ void ReadSqlStatement::unloadBindBuffer(BindBuffer* buffer, MessageWriterInterfa
   int32_t row = 0;
   while (converting && rowAvailable && !isFinished()) {
     if (inPlace && freeLength >= m_fixedRecordLength) {
-      if (m_copyRunsOnly) {
-        // The rows whose runs are filled, as many as fit, block by block; a row that is not
-        // filled goes the way below.
+      if (m_rowsWrittenDirectly) {
+        // The rows whose runs are filled and whose converted values fit, as many as fit, block
+        // by block; any other row goes the way below.
         const int32_t rowsLeft = reader->getRowsLeft();
-        const int32_t copied = copyFilledRows(
+        const int32_t copied = writeRowsDirectly(
             *reader, static_cast<int32_t>(std::min<uint32_t>(freeLength / m_fixedRecordLength,
                                                               static_cast<uint32_t>(rowsLeft))),
             position);

@@ -30,6 +30,7 @@ class BindBufferValueReader;
 class DBInBuffer;
 class SetOfValuesRecordDescriptor;
 struct FixedValuePlace;
+class ValueFormatConversionInfo;
 class ValueFormatConverter;
 
 // What a null value of one bound column becomes, and the converter of a present one.
@@ -38,6 +39,17 @@ struct NullReplacement {
   unsigned char* blanks = nullptr;  // owned; length bytes of 0x20
   int32_t length = 0;
   ValueFormatConverter* converter = nullptr;  // the bind field's
+};
+
+// A bind field's conversion called straight for the values of one fixed place: a plain function
+// over the converter's state, found once per statement. It answers true when it filled the
+// place exactly as the converter and the place's fill would, without a problem; on false the
+// row is written again the general way.
+struct DirectConversion {
+  using Function = bool (*)(ValueFormatConversionInfo* info, const unsigned char* value,
+                            uint32_t length, unsigned char* place, uint32_t placeLength);
+  Function function = nullptr;
+  ValueFormatConversionInfo* info = nullptr;
 };
 
 class ReadSqlStatement : public virtual IOSqlStatement {
@@ -113,6 +125,12 @@ class ReadSqlStatement : public virtual IOSqlStatement {
                                                const std::vector<std::string>& columnNames);
   // Pipelined unless the statement reads directly or a column is a large object.
   virtual bool usesPipelinedRead();
+  // The direct form of a converted column's converter, for the DBMS whose converters have one;
+  // false: the column's values go through the converter.
+  virtual bool findDirectConversion(ValueFormatConverter* converter,
+                                    DirectConversion& conversion) {
+    return false;
+  }
   // The DBMS fetches the next rows into the buffer (its row count or used length) and answers
   // whether any came.
   virtual bool fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterface& writer) = 0;
@@ -181,12 +199,21 @@ class ReadSqlStatement : public virtual IOSqlStatement {
     bool slotsInOneBlock = false;  // the indicator slots right behind the length slots
     bool filledSlotsKnown = false;
     uint32_t filledSlots = 0;  // where the slot bytes of a filled run are kept
+    DirectConversion direct = {};  // a converted column's, when its converter has one
   };
   std::vector<UnloadStep> m_unloadSteps;
   std::vector<unsigned char> m_filledSlotBytes;
-  // Every step a run with its slots side by side in a row-wise buffer: the rows that fill their
-  // runs are copied block by block (copyFilledRows).
-  bool m_copyRunsOnly = false;
+  // Every step a run with its slots side by side or a column converted directly, in a row-wise
+  // buffer: the rows whose runs are filled and whose converted values are present and fit are
+  // written block by block (writeRowsDirectly).
+  bool m_rowsWrittenDirectly = false;
+  // writeRowsDirectly's slots of each step in the reader's current row, taken once a call.
+  struct StepSlots {
+    const unsigned char* data;
+    const unsigned char* lengths;
+    const unsigned char* indicators;
+  };
+  std::vector<StepSlots> m_stepSlots;
 
  private:
   // Plans the in-place writing of rows read by reader (positioned on a buffer's first row).
@@ -201,10 +228,11 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   void copyFixedValue(const BindBufferValueReader& reader, int32_t column, unsigned char* record);
   // Whether each value of the run in the reader's current row is present and fills its slot.
   bool fillsRun(const BindBufferValueReader& reader, UnloadStep& step);
-  // With m_copyRunsOnly: writes the records of up to rows rows from the reader's current row on
-  // at record, as long as each row's slots show filled runs; answers the rows written.
-  int32_t copyFilledRows(const BindBufferValueReader& reader, int32_t rows,
-                         unsigned char* record) const;
+  // With m_rowsWrittenDirectly: writes the records of up to rows rows from the reader's current
+  // row on at record, as long as each row's slots show filled runs and its converted values are
+  // present and written cleanly; answers the rows written.
+  int32_t writeRowsDirectly(const BindBufferValueReader& reader, int32_t rows,
+                            unsigned char* record);
   // Fills m_values, m_converters and m_valuePositions from the reader's current row (row of
   // buffer).
   void stageRowValues(const BindBufferValueReader& reader, BindBuffer* buffer, int32_t row);

@@ -287,12 +287,20 @@ uint32_t writeOracleNumberText(const OracleNumberReading& number, char point, ch
     *p++ = kPairs.text[2 * d + 1];
     first = 1;
   }
-  for (int32_t i = first; i < n; ++i) {
+  // The whole digits two by two, then the point and the fraction's.
+  int32_t i = first;
+  for (const int32_t whole = e < n ? e : n; i < whole; ++i, p += 2) {
+    std::memcpy(p, &kPairs.text[2 * number.digit(static_cast<uint32_t>(i))], 2);
+  }
+  if (i < n) {
     if (i == e) *p++ = point;
+    for (; i + 1 < n; ++i, p += 2) {
+      std::memcpy(p, &kPairs.text[2 * number.digit(static_cast<uint32_t>(i))], 2);
+    }
+    // The fraction ends without a trailing zero.
     const int d = number.digit(static_cast<uint32_t>(i));
     *p++ = kPairs.text[2 * d];
-    // The fraction ends without a trailing zero.
-    if (i + 1 < n || e >= n || d % 10 != 0) *p++ = kPairs.text[2 * d + 1];
+    if (d % 10 != 0) *p++ = kPairs.text[2 * d + 1];
   }
   for (int32_t z = 0; z < 2 * (e - n); ++z) *p++ = '0';
   return static_cast<uint32_t>(p - at);
@@ -306,7 +314,10 @@ ConversionStatus OracleVarNumToEditedNumericConversionImp<Alignment>::convert(
     ValueFormatConversionInfo*) {
   OracleNumberReading number;
   sourceLength = readOracleNumber(static_cast<const unsigned char*>(source), number);
-  const char point = EditedNumericDecodingOptions().decimalCharacter;
+  // Only a value with a fraction shows the process decimal point.
+  const bool fraction =
+      !number.zero && number.exponent < static_cast<int32_t>(number.digitCount);
+  const char point = fraction ? EditedNumericDecodingOptions().decimalCharacter : '.';
   char* out = static_cast<char*>(target);
   const uint32_t length = oracleNumberTextLength(number);
   if (length <= targetLength) {

@@ -17,6 +17,8 @@ class LenDescFormatToFixedFormatConverter
   ~LenDescFormatToFixedFormatConverter() override { delete inner_; }
   ConversionStatus convert(const void* source, std::uint32_t& sourceLength, void* target,
                            std::uint32_t& targetLength) override;
+  // Without an inner converter the value is copied and filled by the body alone.
+  bool hasInnerConverter() const { return inner_ != nullptr; }
 
  private:
   ValueFormatConverter* inner_;  // owned, may be null

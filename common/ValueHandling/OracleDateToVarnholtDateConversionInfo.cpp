@@ -139,9 +139,21 @@ void OracleDateToVarnholtDateConversionInfo::prepareGather() {
     digit.half = static_cast<std::uint8_t>(place % 2);
     digit.bias = static_cast<std::uint8_t>(place < 4 ? 100 : place < 8 ? 0 : 1);
   }
+  gathersFixedCharacters_ = false;
   for (std::int32_t j = 0; j < editedLength; ++j) {
     if (gatherPlaces_[j] == 14) gatherCharacters_[j] = '.';
+    if (gatherPlaces_[j] < 0 || gatherPlaces_[j] == 14) gathersFixedCharacters_ = true;
   }
+  gatherPairCount_ = 0;
+  gathersInPairs_ = !gathersFraction_;
+  for (std::int32_t k = 0; gathersInPairs_ && k < gatherDigitCount_; k += 2) {
+    const GatherDigit& first = gatherDigits_[k];
+    const GatherDigit* second = k + 1 < gatherDigitCount_ ? &gatherDigits_[k + 1] : nullptr;
+    gathersInPairs_ = first.half == 0 && second != nullptr && second->half == 1 &&
+                      second->byte == first.byte && second->target == first.target + 1;
+    gatherPairs_[gatherPairCount_++] = first;
+  }
+  if (!gathersInPairs_) gatherPairCount_ = 0;
   gatherLength_ = editedLength;
 }
 

@@ -32,6 +32,14 @@ class OracleDateToVarnholtDateConversionInfo : public ValueFormatConversionInfo 
   std::int32_t getGatherDigitCount() const { return gatherDigitCount_; }
   const GatherDigit* getGatherDigits() const { return gatherDigits_; }
   bool gathersFraction() const { return gathersFraction_; }
+  // Whether every digit place lies beside the other digit of its byte (first digit first) and
+  // none is of the fraction: the copy then takes the digits two by two, getGatherPairs()
+  // giving each pair's first place (half 0).
+  bool gathersInPairs() const { return gathersInPairs_; }
+  std::int32_t getGatherPairCount() const { return gatherPairCount_; }
+  const GatherDigit* getGatherPairs() const { return gatherPairs_; }
+  // Whether the target has characters of its own between the digits.
+  bool gathersFixedCharacters() const { return gathersFixedCharacters_; }
 
  private:
   static constexpr std::int32_t kGatherCapacity = 48;
@@ -46,6 +54,10 @@ class OracleDateToVarnholtDateConversionInfo : public ValueFormatConversionInfo 
   std::int32_t gatherDigitCount_ = 0;
   GatherDigit gatherDigits_[kGatherCapacity] = {};
   bool gathersFraction_ = false;
+  bool gathersInPairs_ = false;
+  std::int32_t gatherPairCount_ = 0;
+  GatherDigit gatherPairs_[kGatherCapacity] = {};
+  bool gathersFixedCharacters_ = true;
 };
 
 OracleDateToVarnholtDateConversionInfo* newOracleDateToVarnholtDateConversionInfo();

@@ -45,7 +45,19 @@ bool isPlainDate(const unsigned char* value) {
 void gather(const unsigned char* value, std::uint32_t length,
             const OracleDateToVarnholtDateConversionInfo& state, char* out) {
   using GatherDigit = OracleDateToVarnholtDateConversionInfo::GatherDigit;
-  std::memcpy(out, state.getGatherCharacters(), static_cast<std::size_t>(state.getGatherLength()));
+  if (state.gathersFixedCharacters()) {
+    std::memcpy(out, state.getGatherCharacters(),
+                static_cast<std::size_t>(state.getGatherLength()));
+  }
+  if (state.gathersInPairs()) {
+    const GatherDigit* pairs = state.getGatherPairs();
+    const std::int32_t count = state.getGatherPairCount();
+    for (std::int32_t k = 0; k < count; ++k) {
+      const GatherDigit& pair = pairs[k];
+      std::memcpy(out + pair.target, &kDigitPairs.text[2 * (value[pair.byte] - pair.bias)], 2);
+    }
+    return;
+  }
   char fraction[9];
   if (state.gathersFraction()) {
     std::uint32_t nanoseconds = 0;

@@ -426,17 +426,19 @@ int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) 
     row.length.resize(positions);
     row.present.resize(positions);
   }
-  if (pieces_.size() < positions) pieces_.resize(positions);
-  // The row's arrays by their addresses: a store of a byte would otherwise make the compiler
-  // fetch every array's address again.
-  const unsigned char** const values = row.value.data();
-  uint32_t* const lengths = row.length.data();
-  unsigned char* const present = row.present.data();
-  row.columns = 0;
   const uint32_t size = blockSize_;
   const unsigned char* b = block_;
-  if (offset + 3 > size) return badBlock(currentAddress());
+  if (offset + 3 > size) {
+    row.columns = 0;
+    return badBlock(currentAddress());
+  }
   if ((b[offset] & 0x2F) == 0x2C) {
+    // The row's arrays by their addresses: a store of a byte would otherwise make the compiler
+    // fetch every array's address again.
+    const unsigned char** const values = row.value.data();
+    uint32_t* const lengths = row.length.data();
+    unsigned char* const present = row.present.data();
+    row.columns = 0;
     // The common row: one head piece that holds its columns whole.
     const uint32_t wanted = std::min<uint32_t>(b[offset + 2], positions);
     uint32_t p = offset + 3;
@@ -464,6 +466,18 @@ int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) 
     row.columns = wanted;
     return kBlock;
   }
+  return readPiecedRow(offset, lastColumn, row);
+}
+
+int OracleBlockScanner::readPiecedRow(uint32_t offset, uint32_t lastColumn, Row& row) {
+  const uint32_t positions = lastColumn + 1;
+  if (pieces_.size() < positions) pieces_.resize(positions);
+  const unsigned char** const values = row.value.data();
+  uint32_t* const lengths = row.length.data();
+  unsigned char* const present = row.present.data();
+  row.columns = 0;
+  const uint32_t size = blockSize_;
+  const unsigned char* b = block_;
   for (uint32_t c = 0; c < positions; ++c) present[c] = 0;
   // The address of the block b lies in: the opened block's is worked out only for a report.
   uint32_t chainedAddress = 0;

@@ -116,6 +116,9 @@ class OracleBlockScanner {
   // The data header offset of a block, or 0 when the block is too small for it.
   uint32_t dataHeader(const unsigned char* block) const;
   int badBlock(uint32_t address);
+  // readRow's way for every row but one of a single head piece holding its columns whole:
+  // pieces, migrated and chained rows, split columns.
+  int readPiecedRow(uint32_t offset, uint32_t lastColumn, Row& row);
   // The address of the block at the read buffer's current index.
   uint32_t currentAddress() const;
 

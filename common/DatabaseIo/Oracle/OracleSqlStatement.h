@@ -77,4 +77,10 @@ class OracleReadSqlStatement : public virtual ReadSqlStatement, public OracleIOS
   const ColumnList& completeColumnDescriptions(MessageWriterInterface&) override {
     return m_columnDescriptions;
   }
+
+ protected:
+  // Dates and numbers into character fields and texts into fixed character fields are
+  // converted by their bodies straight into the record.
+  bool findDirectConversion(ValueFormatConverter* converter,
+                            DirectConversion& conversion) override;
 };

@@ -335,6 +335,76 @@ TEST_F(OracleStandIn, ATableReadEqualsTheServersRowsAndItsEstimateComesFromTheSt
             1u);
 }
 
+// Rows written straight into their records (no field with a null indicator) against the same
+// rows written value by value (SAL after a null indicator makes every row take that way): the
+// bytes of EMPNO, ENAME and HIREDATE and the messages must agree. Nulls, empty and full texts,
+// negative numbers, numbers too long for EMPNO's 6 places, and dates before 1000, BC and 9999
+// send rows of the straight way back to the other one in the middle of a fetch; so does every
+// third row's null SAL.
+TEST_F(OracleStandIn, RowsWrittenStraightIntoRecordsEqualTheValueByValueWay) {
+  fillEmp(0);
+  EXPECT_EQ(
+      server().psql(
+          "insert into \"SCOTT\".\"EMP\" select case when i % 97 = 0 then i * 1000"
+          " when i % 13 = 0 then -i else i end,"
+          " case when i % 7 = 0 then null"
+          " else substr('abcdefghijklmnopqrstuvwxyz', 1 + i % 5, i % 21) end,"
+          " case when i % 17 = 0 then null when i % 19 = 0 then date '0044-03-15 BC'"
+          " when i % 23 = 0 then date '0999-12-31' when i % 29 = 0 then date '9999-12-31'"
+          " when i % 31 = 0 then date '2000-02-29' else date '1600-01-01' + i * 50 end,"
+          " case when i % 3 = 0 then null else i * 1.25 end from generate_series(1, 3000) i;"),
+      "");
+  std::unique_ptr<Oci8DatabaseConnection> connection = connectScott();
+  constexpr size_t kShared = 6 + 20 + 8;
+  auto read = [&](bool salaryNullable, std::vector<std::vector<std::string>>& messages) {
+    RecordLayout layout;
+    addField(layout, "EMPNO", editedNumber(6), false);
+    addField(layout, "ENAME", fixedText(20), false);
+    addField(layout, "HIREDATE", yyyymmdd, false);
+    addField(layout, "SAL", editedNumber(12), salaryNullable);
+    const size_t length = kShared + (salaryNullable ? 13 : 12);
+    std::unique_ptr<ReadSqlStatement> statement(connection->createStatementToRead(false, true));
+    statement->setTableName("SCOTT.EMP");
+    statement->setTableNameForMessages("SCOTT.EMP");
+    statement->setRecordLayout(layout);
+    standin::RecordingMessageWriter writer;
+    statement->execute(writer);
+    statement->setExecutionEnvironment(run_.get());
+    standin::StageBuffers stage(4, static_cast<uint32_t>(length * 700));
+    stage.startConsumer();
+    statement->read(stage.manager(), writer);
+    stage.join();
+    std::vector<std::string> records;
+    for (const std::string& record : standin::fixedRecords(stage.filled, length)) {
+      records.push_back(record.substr(0, kShared));
+    }
+    for (const auto& message : writer.messages()) {
+      std::vector<std::string> text{std::to_string(message.id)};
+      text.insert(text.end(), message.arguments.begin(), message.arguments.end());
+      messages.push_back(text);
+    }
+    std::sort(records.begin(), records.end());
+    std::sort(messages.begin(), messages.end());
+    return records;
+  };
+  std::vector<std::vector<std::string>> straightMessages;
+  std::vector<std::vector<std::string>> generalMessages;
+  const std::vector<std::string> straight = read(false, straightMessages);
+  const std::vector<std::string> general = read(true, generalMessages);
+  ASSERT_EQ(straight.size(), 3000u);
+  EXPECT_EQ(straight, general);
+  // The numbers of seven digits (i * 1000 from i = 1067 on) are reported in both.
+  EXPECT_FALSE(straightMessages.empty());
+  EXPECT_EQ(straightMessages, generalMessages);
+  const auto with = [&](const std::string& part) {
+    return std::count_if(straight.begin(), straight.end(), [&](const std::string& record) {
+      return record.find(part) != std::string::npos;
+    });
+  };
+  EXPECT_EQ(with("  -130abcd                "), 1);  // 130 % 21 = 4 letters, then blanks
+  EXPECT_EQ(with("    14                    "), 1);  // a null text is blank
+}
+
 TEST_F(OracleStandIn, TwoPartitionsAreReadOnTwoSessionsAndOneIsReadWhole) {
   fillEmp(5000);
   EXPECT_EQ(server().psql("insert into all_tab_partitions values ('SCOTT', 'EMP', 'P1'),"
