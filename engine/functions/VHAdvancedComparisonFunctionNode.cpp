@@ -7,7 +7,6 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/LocaleInfo.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
-#include "common/Generic/Utilities/UtfConversions.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vhperr.h"
 #include "engine/conversions/FieldEncodings.h"
@@ -69,23 +68,6 @@ bool reversibly(std::int32_t from, std::int32_t to, const std::string& text, std
   return true;
 }
 
-// A text literal of the default encoding holds the task's own bytes. Compared with Unicode text,
-// one with letters outside ASCII is read as the UTF-8 it is (as the string utilities read text of
-// the default encoding): taken as ASCII, its bytes would become other letters on the way to the
-// text's encoding, and the values would never be found.
-bool readAsUtf8(std::int32_t textEncoding, const char* literal, std::int32_t length) {
-  if (!CharacterEncodingHelper::isUnicodeEncoding(static_cast<EncodingEnum>(textEncoding)) ||
-      literal == nullptr || length <= 0) {
-    return false;
-  }
-  bool ascii = true;
-  for (std::int32_t i = 0; i < length && ascii; ++i) {
-    ascii = static_cast<unsigned char>(literal[i]) < 0x80;
-  }
-  const auto bytes = static_cast<std::uint32_t>(length);
-  return !ascii && check_utf8_text(literal, &bytes);
-}
-
 }  // namespace
 
 bool VHAdvancedComparisonFunctionNode::isSingleByteEncoding(std::int32_t encoding) {
@@ -138,7 +120,7 @@ bool VHAdvancedComparisonFunctionNode::checkArgument(std::int32_t n, ValueAttrib
   // A U'...' text is UTF-8, an L'...' text the locale's; others take the default.
   std::int32_t literalEncoding =
       form != 9 ? form : getEffectiveFieldEncoding(type, argument->format);
-  if (form == 9 && n > 2 && readAsUtf8(firstEncoding_, text, length)) {
+  if (form == 9 && n > 2 && literal_read_as_utf8(firstEncoding_, text, length)) {
     literalEncoding = kEncodingUtf8;
   }
   const int nameLength = static_cast<int>(std::strlen(name));
