@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/functions/tests/AccentedWords.h"
 #include "engine/sort/tests/TestFiles.h"
 
 namespace TALVANE_UNITY_ID {
@@ -142,16 +143,7 @@ TEST_F(AdvancedComparison, TextsHoldingANulByteAreComparedWhole) {
 // are found in UTF-8 text (IfContainsAny, FindContainedValue) and equal to it (IfEqualsAny).
 // Generated 12-byte fields of accented words against python3, in the C and a UTF-8 locale.
 TEST_F(AdvancedComparison, ListValuesOutsideAsciiAreFoundInUtf8Text) {
-  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c '\n"
-                  "import random\n"
-                  "r = random.Random(7)\n"
-                  "with open(\"in.txt\", \"wb\") as f:\n"
-                  "  for i in range(20000):\n"
-                  "    w = \"\".join(r.choice(\"ae\\u00e9\\u00fc\\u00df\") for _ in range(r.randint(1, 5)))\n"
-                  "    b = w.encode()\n"
-                  "    f.write(b + b\".\" * (12 - len(b)) + b\"\\n\")\n"
-                  "'"),
-            0);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c '" + accentedWordsProgram(7) + "'"), 0);
   for (const char* locale : {"LC_ALL=C", "LC_ALL=de_DE.UTF-8"}) {
     SCOPED_TRACE(locale);
     unlink((dir_ + "/out.txt").c_str());

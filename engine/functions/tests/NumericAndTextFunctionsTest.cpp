@@ -19,6 +19,7 @@
 #include "engine/functions/VHRandFunctionNode.h"
 #include "engine/functions/VHReplaceFunctionNode.h"
 #include "engine/functions/VHSubStringFunctionNode.h"
+#include "engine/functions/tests/AccentedWords.h"
 #include "engine/sort/tests/TestFiles.h"
 
 namespace TALVANE_UNITY_ID {
@@ -464,16 +465,7 @@ TEST_F(NumericAndTextFunctions, SubstringRunTimeChecksAndUtf8Texts) {
 // Replace over UTF-8 texts with search and replacement texts holding letters outside ASCII, as
 // the task wrote them: generated 12-byte fields of accented words against python3's replace.
 TEST_F(NumericAndTextFunctions, ReplaceTextsOutsideAsciiInUtf8Texts) {
-  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c '\n"
-                  "import random\n"
-                  "r = random.Random(11)\n"
-                  "with open(\"in.txt\", \"wb\") as f:\n"
-                  "  for i in range(20000):\n"
-                  "    w = \"\".join(r.choice(\"ae\\u00e9\\u00fc\\u00df\") for _ in range(r.randint(1, 5)))\n"
-                  "    b = w.encode()\n"
-                  "    f.write(b + b\".\" * (12 - len(b)) + b\"\\n\")\n"
-                  "'"),
-            0);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c '" + accentedWordsProgram(11) + "'"), 0);
   std::string log;
   ASSERT_EQ(run("/COPY /INFILE in.txt STREAM LF\n"
                 "/RECORDLAYOUT l { t CHARACTER 12 ENCODING UTF-8 }\n"
