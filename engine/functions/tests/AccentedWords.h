@@ -11,7 +11,8 @@ inline std::string accentedWordsProgram(int seed) {
          "r = random.Random(" + std::to_string(seed) + ")\n"
          "with open(\"in.txt\", \"wb\") as f:\n"
          "  for i in range(20000):\n"
-         "    w = \"\".join(r.choice(\"ae\\u00e9\\u00fc\\u00df\") for _ in range(r.randint(1, 5)))\n"
+         "    n = r.randint(1, 5)\n"
+         "    w = \"\".join(r.choice(\"ae\\u00e9\\u00fc\\u00df\") for _ in range(n))\n"
          "    b = w.encode()\n"
          "    f.write(b + b\".\" * (12 - len(b)) + b\"\\n\")\n";
 }
