@@ -118,8 +118,11 @@ bool VHAdvancedComparisonFunctionNode::checkArgument(std::int32_t n, ValueAttrib
   std::int32_t form = 9;
   valuereference_literal_text(getArgument(n - 1), &text, &length, &form);
   // A U'...' text is UTF-8, an L'...' text the locale's; others take the default.
-  const std::int32_t literalEncoding =
+  std::int32_t literalEncoding =
       form != 9 ? form : getEffectiveFieldEncoding(type, argument->format);
+  if (form == 9 && n > 2 && literal_read_as_utf8(firstEncoding_, text, length)) {
+    literalEncoding = kEncodingUtf8;
+  }
   const int nameLength = static_cast<int>(std::strlen(name));
   switch (n) {
     case 2:

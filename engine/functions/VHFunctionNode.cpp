@@ -11,6 +11,7 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/Generic/Utilities/UtfConversions.h"
 #include "common/ResourceInterlude/MessageCatalogue.h"
 #include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
@@ -588,6 +589,19 @@ int valuereference_literal_text(const ValueSpec* operand, const char** text, std
   *length = static_cast<std::int32_t>(constant->valueWords[1]);
   if (encoding != nullptr) *encoding = static_cast<std::int32_t>(constant->valueWords[2]);
   return 1;
+}
+
+bool literal_read_as_utf8(std::int32_t textEncoding, const char* literal, std::int32_t length) {
+  if (!CharacterEncodingHelper::isUnicodeEncoding(static_cast<EncodingEnum>(textEncoding)) ||
+      literal == nullptr || length <= 0) {
+    return false;
+  }
+  bool ascii = true;
+  for (std::int32_t i = 0; i < length && ascii; ++i) {
+    ascii = static_cast<unsigned char>(literal[i]) < 0x80;
+  }
+  const auto bytes = static_cast<std::uint32_t>(length);
+  return !ascii && check_utf8_text(literal, &bytes);
 }
 
 const TokenLocation* VHFunctionNodeHelper::messageLocation(const TextPosition* at,

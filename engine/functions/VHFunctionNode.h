@@ -67,6 +67,11 @@ int fieldproperties_length_open(const ValueAttributes* attributes);
 // 1 with the literal's bytes, length and encoding when the operand is a text literal; else 0.
 int valuereference_literal_text(const ValueSpec* operand, const char** text, std::int32_t* length,
                                 std::int32_t* encoding);
+// Whether a text literal of the default encoding is read as UTF-8 where it meets text of the
+// given encoding: the text is Unicode and the literal, well-formed UTF-8, holds letters outside
+// ASCII. The literal holds the task's own bytes, as the string utilities read them; taken as
+// ASCII they would become other letters on the way into the text's encoding.
+bool literal_read_as_utf8(std::int32_t textEncoding, const char* literal, std::int32_t length);
 
 struct VHFunctionNode : protected VHFunctionNodeHelper {
   char name[40];  // the canonical name, NUL-terminated

@@ -78,14 +78,18 @@ bool VHReplaceFunctionNode::checkArgument(std::int32_t n, ValueAttributes* argum
   }
   const char* text = nullptr;
   std::int32_t length = 0;
-  const bool constant = valuereference_literal_text(getArgument(n - 1), &text, &length, nullptr) != 0;
+  std::int32_t form = 9;
+  const bool constant = valuereference_literal_text(getArgument(n - 1), &text, &length, &form) != 0;
+  const std::int32_t literalEncoding =
+      constant && form == 9 && literal_read_as_utf8(firstEncoding_, text, length) ? kEncodingUtf8
+                                                                                   : encoding;
   if (n == 2) {
-    secondEncoding_ = encoding;
+    secondEncoding_ = literalEncoding;
     hasSearchConstant_ = constant;
     if (constant) ensureConstantCapacity(2, text, length);
     return true;
   }
-  thirdEncoding_ = encoding;
+  thirdEncoding_ = literalEncoding;
   hasReplacementConstant_ = constant;
   if (constant) ensureConstantCapacity(3, text, length);
   // The constants in the source's encoding, then in the processing encoding.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/functions/tests/AccentedWords.h"
 #include "engine/sort/tests/TestFiles.h"
 
 namespace TALVANE_UNITY_ID {
@@ -136,6 +137,45 @@ TEST_F(AdvancedComparison, TextsHoldingANulByteAreComparedWhole) {
   EXPECT_EQ(readFile(dir_ + "/out.txt"), "0\n1\n");
   ASSERT_EQ(runValue("IfContainsAny(w, \"LIST\", \"cd\")", &log), 0) << log;
   EXPECT_EQ(readFile(dir_ + "/out.txt"), "1\n0\n");
+}
+
+// A LIST literal holding letters outside ASCII is read as UTF-8, as the task wrote it: its values
+// are found in UTF-8 text (IfContainsAny, FindContainedValue) and equal to it (IfEqualsAny).
+// Generated 12-byte fields of accented words against python3, in the C and a UTF-8 locale.
+TEST_F(AdvancedComparison, ListValuesOutsideAsciiAreFoundInUtf8Text) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c '" + accentedWordsProgram(7) + "'"), 0);
+  for (const char* locale : {"LC_ALL=C", "LC_ALL=de_DE.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    ASSERT_EQ(run("/COPY /INFILE in.txt STREAM LF\n"
+                  "/RECORDLAYOUT l { t CHARACTER 12 ENCODING UTF-8 }\n"
+                  "/DERIVEDFIELD c FUNCTIONCALL IfContainsAny(l.t, \"LIST\", \"\xC3\xA9\xC3\xA9,"
+                  "\xC3\xBC\xC3\x9F\") 1 EN\n"
+                  "/DERIVEDFIELD e FUNCTIONCALL IfEqualsAny(l.t, \"LIST\", \"\xC3\xA9..........,"
+                  "a\xC3\xBC.........\") 1 EN\n"
+                  "/DERIVEDFIELD f FUNCTIONCALL FindContainedValue(l.t, \"LIST\", \"q|\xC3\x9F|"
+                  "\xC3\xA9\", \"|\")\n"
+                  "/DERIVEDFIELD bar '|' 1 CHARACTER\n"
+                  "/OUTFILE out.txt STREAM LF OVERWRITE 40\n"
+                  "/REFORMAT c, e, bar, f, bar\n",
+                  &log, locale),
+              0)
+        << log;
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c '\n"
+                    "out = open(\"expected.txt\", \"wb\")\n"
+                    "for line in open(\"in.txt\", encoding=\"utf-8\"):\n"
+                    "  w = line.rstrip(\"\\n\")\n"
+                    "  c = any(v in w for v in [\"\\u00e9\\u00e9\", \"\\u00fc\\u00df\"])\n"
+                    "  e = w in [\"\\u00e9\" + \".\" * 10, \"a\\u00fc\" + \".\" * 9]\n"
+                    "  at = [(w.find(v), v) for v in [\"q\", \"\\u00df\", \"\\u00e9\"] if v in w]\n"
+                    "  f = min(at)[1] if at else \"\"\n"
+                    "  out.write((\"%d%d|%s|\\n\" % (c, e, f)).encode())\n"
+                    "'"),
+              0);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/expected.txt"))
+        << readFile(dir_ + "/out.txt").substr(0, 200);
+  }
 }
 
 TEST_F(AdvancedComparison, SetArgumentsAreCheckedBeforeTheRun) {

@@ -19,6 +19,7 @@
 #include "engine/functions/VHRandFunctionNode.h"
 #include "engine/functions/VHReplaceFunctionNode.h"
 #include "engine/functions/VHSubStringFunctionNode.h"
+#include "engine/functions/tests/AccentedWords.h"
 #include "engine/sort/tests/TestFiles.h"
 
 namespace TALVANE_UNITY_ID {
@@ -459,6 +460,35 @@ TEST_F(NumericAndTextFunctions, SubstringRunTimeChecksAndUtf8Texts) {
                 &log),
             0);
   EXPECT_NE(log.find("(CAFU)"), std::string::npos) << log;
+}
+
+// Replace over UTF-8 texts with search and replacement texts holding letters outside ASCII, as
+// the task wrote them: generated 12-byte fields of accented words against python3's replace.
+TEST_F(NumericAndTextFunctions, ReplaceTextsOutsideAsciiInUtf8Texts) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c '" + accentedWordsProgram(11) + "'"), 0);
+  std::string log;
+  ASSERT_EQ(run("/COPY /INFILE in.txt STREAM LF\n"
+                "/RECORDLAYOUT l { t CHARACTER 12 ENCODING UTF-8 }\n"
+                "/DERIVEDFIELD a FUNCTIONCALL Replace(l.t, \"\xC3\xA9\", \"E\")\n"
+                "/DERIVEDFIELD b FUNCTIONCALL Replace(l.t, \"\xC3\x9F.\", \"ss\")\n"
+                "/DERIVEDFIELD c FUNCTIONCALL Replace(l.t, \"a\", \"\xC3\xA2\")\n"
+                "/DERIVEDFIELD bar '|' 1 CHARACTER\n"
+                "/OUTFILE out.txt STREAM LF OVERWRITE 80\n/REFORMAT a, bar, b, bar, c, bar\n",
+                &log, "LC_ALL=C"),
+            0)
+      << log;
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c '\n"
+                  "out = open(\"expected.txt\", \"wb\")\n"
+                  "for line in open(\"in.txt\", encoding=\"utf-8\"):\n"
+                  "  w = line.rstrip(\"\\n\")\n"
+                  "  a = w.replace(\"\\u00e9\", \"E\")\n"
+                  "  b = w.replace(\"\\u00df.\", \"ss\")\n"
+                  "  c = w.replace(\"a\", \"\\u00e2\")\n"
+                  "  out.write((\"%s|%s|%s|\\n\" % (a, b, c)).encode())\n"
+                  "'"),
+            0);
+  EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/expected.txt"))
+      << readFile(dir_ + "/out.txt").substr(0, 200);
 }
 
 // ToUpper, ToLower, Substring and CharacterLengthOf of encoded texts (UTF-8, and the locale's
