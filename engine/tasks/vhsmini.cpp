@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -30,6 +31,8 @@ constexpr uint32_t kMaximum = 4;
 constexpr uint32_t kMinimum = 5;
 constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
+constexpr const char* kKindNotBuilt = "not built: summarising fields of this kind";
+constexpr const char* kRepeatedNotBuilt = "not built: summarising repeated fields of this layout";
 // The null indications of a field definition.
 constexpr int32_t kNullIfEmptyIndication = 2;     // NULLIFEMPTY
 constexpr int32_t kNullBytePrefixIndication = 8;  // NULLBYTEPREFIX
@@ -235,15 +238,19 @@ const DateMaskElement* dateMaskOf(const void* formatSettings) {
 // may also span several delimited fields (taken as the bytes they cover, separators and
 // enclosing characters included). Its place and length are found in every record; the values are
 // held in buffers of the longest record.
+// An occurrence of a repeated field (or of a member of a repeated group) lies `shift` fields
+// after the first.
 void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
                        const FieldDefinition* field, int32_t longestRecord,
-                       int32_t nullIfEmpty) {
+                       int32_t nullIfEmpty, int32_t shift) {
   const auto& d = field->layout.positionPart->delimited;
   const bool oneField = d.endField <= 0 || d.endField == d.startField;
   const bool summable = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime ||
                         d.dataType == kTypeScientific ||
                         (d.dataType == kTypeEditedNumeric && d.formatSettings == nullptr);
-  if ((!oneField && d.dataType != kTypeCharacter) || d.occurrenceCount > 1 || !summable) {
+  // A repeated field's occurrences are one field each; a span of fields repeated has none.
+  if ((!oneField && d.dataType != kTypeCharacter) || (d.occurrenceCount > 1 && !oneField) ||
+      !summable) {
     vh_raise_not_built("not built: summarising delimited fields of this type or span");
   }
   const int32_t longest = std::max(longestRecord, 1);
@@ -252,8 +259,9 @@ void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
       longest, d.dataType == kTypeDatetime ? dateMaskOf(d.formatSettings) : nullptr);
   f->variableField = 1;
   f->delimitedSpan = oneField ? 0 : 1;
-  const int32_t words[6] = {d.startField - 1,          std::max(d.startOffset - 1, 0),
-                            d.startNoBlank == 1 ? 1 : 0, d.endField - 1,
+  const int32_t endField = d.endField > 0 ? d.endField + shift : d.endField;
+  const int32_t words[6] = {d.startField + shift - 1,   std::max(d.startOffset - 1, 0),
+                            d.startNoBlank == 1 ? 1 : 0, endField - 1,
                             d.endOffset - 1,            d.endNoBlank == 1 ? 1 : 0};
   std::memcpy(f->delimitedWords, words, sizeof words);
   if (field->layout.nullIndication == kNullBytePrefixIndication)
@@ -262,6 +270,98 @@ void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
   f->textWork = static_cast<char*>(smZeroed(kEditedTextBytes));
   control->allFixed = 0;
   control->someFieldNotAtFixedPosition = 1;
+}
+
+// The layout field a summary entry folds: the field itself, the field an alias stands for, or
+// the field a value field (/DERIVEDFIELD) takes unchanged, whose place the folded value is
+// written to. A value field computed from its field (another type or length, an edit, an
+// expression) has no place in the record for its folded value: the task stops with 432.
+const FieldDefinition* placedField(const FieldDefinition* field) {
+  for (int depth = 0; depth < 64; ++depth) {
+    if (field == nullptr) vh_raise_not_built(kKindNotBuilt);
+    if (field->kind == 2) return field;
+    if (field->kind == 5) {
+      field = field->aliased;
+      continue;
+    }
+    if (field->kind != 3) vh_raise_not_built(kKindNotBuilt);
+    const ValueSpec* value = field->value.value;
+    const auto* node = value != nullptr && value->valueKind == 0
+                           ? static_cast<const ValueNode*>(value->node)
+                           : nullptr;
+    if (node == nullptr || node->resolutionState != 1 || node->target == nullptr ||
+        field->value.derivationKind != 0 || field->value.upperCase != 0 ||
+        (field->check.edit != nullptr && field->check.edit->editKind != 0)) {
+      break;
+    }
+    const FieldDefinition* placed =
+        placedField(static_cast<const FieldDefinition*>(node->target));
+    // Only the target's own value: no type or length of the value field's own.
+    const PositionPart* part = placed->layout.positionPart;
+    int32_t type = 12;
+    int32_t length = 0;
+    if (part != nullptr && part->subKind == 1) {
+      type = part->positional.dataType;
+      length = part->positional.length;
+    } else if (part != nullptr && part->subKind == 2) {
+      type = part->delimited.dataType;
+    } else if (part != nullptr && part->subKind == 0) {
+      type = kTypeBit;
+    }
+    const bool ownType = field->value.dataType != 12 && field->value.dataType != type;
+    const bool ownLength = field->value.lengthGiven != 0 && field->value.length != length;
+    if (ownType || ownLength) break;
+    return placed;
+  }
+  vhperr_raise(kMsgNotSummarizable, 1024, 0);
+}
+
+// One occurrence of a layout field: how far it lies after the field's first occurrence, and how
+// far the occurrence of the groups it is a member of lies after their first (where its null
+// indicator byte is: one in front of the field, for all of the field's own repeats).
+struct Occurrence {
+  int64_t shift;
+  int64_t groupShift;
+};
+
+// Where the occurrences of a layout field lie: its own repeats (REPEAT), and those of every
+// repeated group it is a member of, each occurrence folded on its own. In the unit of the
+// field's place: bytes for positional fields, bits for bit fields, fields for delimited fields;
+// in ascending order, the first occurrence first.
+std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
+  const int32_t kind = field->layout.positionPart->subKind;
+  std::vector<Occurrence> all{{0, 0}};
+  auto repeat = [&all](int32_t count, int64_t stride, bool own) {
+    if (count <= 1) return;
+    const size_t n = all.size();
+    for (int32_t i = 1; i < count; ++i) {
+      for (size_t k = 0; k < n; ++k) {
+        all.push_back({all[k].shift + stride * i, all[k].groupShift + (own ? 0 : stride * i)});
+      }
+    }
+  };
+  for (const FieldDefinition* f = field; f != nullptr; f = f->layout.parent) {
+    if (f->kind != 2 || f->layout.positionPart == nullptr) break;
+    const PositionPart* part = f->layout.positionPart;
+    const bool own = f == field;
+    if (part->subKind == 1) {
+      const int64_t bytes = static_cast<int64_t>(part->positional.length) +
+                            std::max(part->positional.occurrenceSlack, 0);
+      if (part->positional.occurrenceCount > 1 && (bytes <= 0 || kind == 2))
+        vh_raise_not_built(kRepeatedNotBuilt);
+      repeat(part->positional.occurrenceCount, kind == 0 ? bytes * 8 : bytes, own);
+    } else if (part->subKind == 0) {
+      if (part->bit.occurrenceCount > 1 && kind != 0) vh_raise_not_built(kRepeatedNotBuilt);
+      repeat(part->bit.occurrenceCount, part->bit.bitCount, own);
+    } else {
+      if (part->delimited.occurrenceCount > 1 && (kind != 2 || part->delimited.fieldCount <= 0))
+        vh_raise_not_built("not built: summarising delimited fields of this type or span");
+      repeat(part->delimited.occurrenceCount, part->delimited.fieldCount, own);
+    }
+  }
+  std::sort(all.begin(), all.end(),
+            [](const Occurrence& a, const Occurrence& b) { return a.shift < b.shift; });
+  return all;
 }
 
 }  // namespace
@@ -280,48 +380,58 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
   }
   SummaryControl* control = vhsmini_new_control();
   for (SummaryFieldEntry* entry = first; entry != nullptr; entry = entry->next) {
-    const auto* field = static_cast<const FieldDefinition*>(entry->field);
-    const PositionPart* part = field != nullptr && field->kind == 2 ? field->layout.positionPart
-                                                                    : nullptr;
+    const FieldDefinition* field =
+        placedField(static_cast<const FieldDefinition*>(entry->field));
+    const PositionPart* part = field->layout.positionPart;
+    if (part == nullptr) vh_raise_not_built(kKindNotBuilt);
     // Bit fields may be null by the byte in front of their first byte (NULLBYTEPREFIX); the
     // task's setting never makes bits null.
-    if (field != nullptr && field->kind == 2 && field->layout.nullIndication > 1 &&
+    if (field->layout.nullIndication > 1 &&
         field->layout.nullIndication != kNullBytePrefixIndication &&
-        field->layout.nullIndication != kTaskSettingIndication && part != nullptr &&
-        part->subKind == 0) {
+        field->layout.nullIndication != kTaskSettingIndication && part->subKind == 0) {
       vh_raise_not_built("not built: summarising bit fields that may be null");
     }
-    if (part != nullptr && part->subKind == 0 && part->bit.occurrenceCount <= 1 &&
-        part->bit.bitCount > 0) {
-      // A bit field: the bytes its bits touch, and where the bits lie in them.
-      const int32_t first = part->bit.bitLocation - 1;
-      const int32_t span = (first + part->bit.bitCount + 7) / 8;
-      SummaryField* f = vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
-                                          kTypeBit, part->bit.bytePosition - 1, span);
-      f->bitOffset = first;
-      f->bitLength = part->bit.bitCount;
-      setNullIndication(f, field->layout.nullIndication, kTypeBit, task->nullIfEmpty);
-      continue;
+    for (const Occurrence& occurrence : occurrencesOf(field)) {
+      const int64_t shift = occurrence.shift;
+      if (part->subKind == 0 && part->bit.bitCount > 0) {
+        // A bit field: the bytes its bits touch, and where the bits lie in them.
+        const int64_t bit = static_cast<int64_t>(part->bit.bytePosition - 1) * 8 +
+                            part->bit.bitLocation - 1 + shift;
+        const auto first = static_cast<int32_t>(bit % 8);
+        const int32_t span = (first + part->bit.bitCount + 7) / 8;
+        SummaryField* f = vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
+                                            kTypeBit, static_cast<int32_t>(bit / 8), span);
+        f->bitOffset = first;
+        f->bitLength = part->bit.bitCount;
+        setNullIndication(f, field->layout.nullIndication, kTypeBit, task->nullIfEmpty);
+        if (f->nullKind == 8) {
+          f->nullPosition = static_cast<int32_t>(
+              ((part->bit.bytePosition - 1) * 8LL + part->bit.bitLocation - 1 +
+               occurrence.groupShift) / 8 - 1);
+        }
+        continue;
+      }
+      if (part->subKind == 2) {
+        addDelimitedField(control, entry, field, longestRecord, task->nullIfEmpty,
+                          static_cast<int32_t>(shift));
+        continue;
+      }
+      // Other fields have a fixed position and length.
+      if (part->subKind != 1) vh_raise_not_built(kKindNotBuilt);
+      if (part->positional.length <= 0)
+        vh_raise_not_built("not built: summarising fields running to the record's end");
+      const auto& p = part->positional;
+      // An edited numeric written by a mask of its own.
+      if (p.dataType == kTypeEditedNumeric && p.formatSettings != nullptr)
+        vh_raise_not_built("not built: summarising edited numerics with a mask");
+      SummaryField* f = vhsmini_add_field(
+          control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(p.dataType),
+          static_cast<int32_t>(p.startPosition - 1 + shift), p.length,
+          p.dataType == kTypeDatetime ? dateMaskOf(p.formatSettings) : nullptr);
+      setNullIndication(f, field->layout.nullIndication, p.dataType, task->nullIfEmpty);
+      if (f->nullKind == 8)
+        f->nullPosition = static_cast<int32_t>(p.startPosition - 2 + occurrence.groupShift);
     }
-    if (field != nullptr && field->kind == 2 && part != nullptr && part->subKind == 2) {
-      addDelimitedField(control, entry, field, longestRecord, task->nullIfEmpty);
-      continue;
-    }
-    // Other fields have a fixed position and length: repeated and value fields need the
-    // record-instance path of the fold.
-    if (field == nullptr || field->kind != 2 || part == nullptr || part->subKind != 1 ||
-        part->positional.length <= 0 || part->positional.occurrenceCount > 1) {
-      vh_raise_not_built("not built: summarising repeated fields and value fields");
-    }
-    const auto& p = part->positional;
-    // An edited numeric written by a mask of its own.
-    if (p.dataType == kTypeEditedNumeric && p.formatSettings != nullptr)
-      vh_raise_not_built("not built: summarising edited numerics with a mask");
-    SummaryField* f = vhsmini_add_field(
-        control, static_cast<uint32_t>(entry->function), static_cast<uint32_t>(p.dataType),
-        p.startPosition - 1, p.length,
-        p.dataType == kTypeDatetime ? dateMaskOf(p.formatSettings) : nullptr);
-    setNullIndication(f, field->layout.nullIndication, p.dataType, task->nullIfEmpty);
   }
   // Averages are divided once, at the merge, over every value of the group; records whose
   // fields have no fixed place are folded in phase 1 only while their fields keep their widths.

@@ -405,7 +405,8 @@ bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at,
       }
       return true;
     case 8:
-      f->newNullPosition = f->newPosition - 1;
+      // Set up with the field: one byte in front of it, or of the first of its own repeats.
+      f->newNullPosition = f->nullPosition;
       return data[f->newNullPosition] == 0;
     default:
       return false;

@@ -625,11 +625,158 @@ def fields_nullable_by_the_task(work):
                    expected)
 
 
+def binary_case(work, case, task, records, expected):
+    """Runs the task over the records as in.bin: its output must be the expected bytes."""
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"".join(records))
+    status, err = run(work, task)
+    if status != 0:
+        return fail(case, err)
+    with open(os.path.join(work, "out.bin"), "rb") as f:
+        got = f.read()
+    if got != expected:
+        fail(case, f"{got!r} != {expected!r}")
+
+
+def repeated_fields_per_occurrence(work):
+    """A repeated field (REPEAT) and a member of a repeated group fold each occurrence on its own:
+    a table of fixed, bit and delimited tasks (an occurrence whose total overflows issues SOVFL
+    and starts a new summary record; one indicator byte in front of a repeated field says for
+    every occurrence whether it is null), then generated records summed, averaged, minimised and
+    maximised per occurrence in memory and over sortwork against python3's Decimal."""
+    from decimal import Decimal, ROUND_HALF_UP
+    fixed = ("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r {{ {layout} }}\n/KEYS k\n"
+             "/SUMMARIZE {function} v\n{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    delimited = ('/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n'
+                 "/DELIMITEDRECORDLAYOUT d {{ {layout} }}\n/KEYS k\n"
+                 "/SUMMARIZE {function} v\n{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    cases = [
+        (fixed, "k CHARACTER 1, v EN 2 REPEAT 2", "TOTAL", ["k0102", "k0304", "j0506"],
+         ["j0506", "k 4 6"]),
+        (fixed, "k CHARACTER 1, v CHARACTER 1 REPEAT 3", "MAXIMUM", ["ka9c", "kb1a", "kz0b"],
+         ["kz9c"]),
+        (fixed, "k CHARACTER 1, v CHARACTER 1 REPEAT 3", "MINIMUM", ["ka9c", "kb1a", "kz0b"],
+         ["ka0a"]),
+        (fixed, "k CHARACTER 1, g { v EN 2, c CHARACTER 1 } REPEAT 2",
+         "TOTAL", ["k01a02b", "k03c04d", "j05e06f"], ["j05e06f", "k 4a 6b"]),
+        (delimited, "k, v EN REPEAT 2, t", "TOTAL",
+         ["k,1,2,a", "k,3,4,b", "j,5,6,c", "k,10,95,d"], ["j,5,6,c", "k,14,101,a"]),
+        (delimited, "k, g { v EN, w } REPEAT 2", "TOTAL",
+         ["k,1,x,2,a", "k,3,y,4,b", "j,5,z,6,c"], ["j,5,z,6,c", "k,4,x,6,a"]),
+        (delimited, "k, v REPEAT 2", "MAXIMUM", ["k,pear,b", "k,fig,kiwi"], ["k,pear,kiwi"]),
+    ]
+    for task, layout, function, lines, expected in cases:
+        lines_case(work, f"{function} of {layout!r} {lines}",
+                   task.format(layout=layout, function=function, memory=""), lines, expected)
+    # The second occurrence's total overflows: SOVFL, the record starts a new summary record.
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("k0102\nk0304\nk0798\n")
+    status, err = run(work, fixed.format(layout="k CHARACTER 1, v EN 2 REPEAT 2",
+                                         function="TOTAL", memory=""))
+    with open(os.path.join(work, "out.txt")) as f:
+        got = f.read().splitlines() if status in (0, 1) else []
+    if "(SOVFL)" not in err or got != ["k 4 6", "k0798"]:
+        fail("an occurrence's total overflows", f"status {status}: {got} {err}")
+    binary = ("/INFILE in.bin {length} FIXED\n/RECORDLAYOUT r {{ {layout} }}\n/KEYS k\n"
+              "/SUMMARIZE {function} v\n/OUTFILE out.bin OVERWRITE {length} FIXED\n")
+    cases = [
+        ("k CHARACTER 1, v BITS 4 REPEAT 6", 4, "MINIMUM",
+         [b"k\x12\x34\x56", b"k\x99\x99\x01"], b"k\x12\x34\x01"),
+        ("k CHARACTER 1, i CHARACTER 1, v EN 2 NULLBYTEPREFIX REPEAT 2", 6, "TOTAL",
+         [b"k\x01 1 2", b"k\x00 9 9", b"k\x01 3 1", b"j\x01 5 5"], b"j\x01 5 5k\x01 4 3"),
+        ("k CHARACTER 1, i CHARACTER 1, v EN 2 NULLBYTEPREFIX REPEAT 2", 6, "TOTAL",
+         [b"k\x00 1 2", b"k\x00 9 9"], b"k\x00    "),
+    ]
+    for layout, length, function, records, expected in cases:
+        binary_case(work, f"{function} of {layout!r} {records}",
+                    binary.format(layout=layout, length=length, function=function),
+                    records, expected)
+
+    rng = random.Random(29)
+    rows, groups, firsts = [], {}, {}
+    for i in range(150000):
+        key = "k%03d" % rng.randrange(300)
+        values = [rng.randrange(1000) for _ in range(3)]
+        rows.append((key, values, "%06d" % i))
+        groups.setdefault(key, []).append(values)
+        firsts.setdefault(key, rows[-1])
+
+    def fold(function, column):
+        if function == "TOTAL":
+            return sum(column)
+        if function == "AVERAGE":
+            return int((Decimal(sum(column)) / len(column)).quantize(Decimal(1), ROUND_HALF_UP))
+        return max(column) if function == "MAXIMUM" else min(column)
+
+    with open(os.path.join(work, "fixed.txt"), "w") as f:
+        f.write("".join("%s%s%s\n" % (k, "".join("%6d" % v for v in vs), t) for k, vs, t in rows))
+    with open(os.path.join(work, "delimited.txt"), "w") as f:
+        f.write("".join("%s,%s,p%s\n" % (k, ",".join(map(str, vs)), t) for k, vs, t in rows))
+    sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    for function in ("TOTAL", "AVERAGE", "MINIMUM", "MAXIMUM"):
+        folded = {k: [fold(function, [vs[n] for vs in groups[k]]) for n in range(3)]
+                  for k in groups}
+        for memory in ("", sortwork):
+            for form, task, expected in (
+                    ("fixed", fixed.format(layout="k CHARACTER 4, v EN 6 REPEAT 3, "
+                                                  "t CHARACTER 6", function=function,
+                                           memory=memory),
+                     ["%s%s%s" % (k, "".join("%6d" % v for v in folded[k]), firsts[k][2])
+                      for k in sorted(groups)]),
+                    ("delimited", delimited.format(layout="k, v EN REPEAT 3, t",
+                                                   function=function, memory=memory),
+                     ["%s,%s,p%s" % (k, ",".join(map(str, folded[k])), firsts[k][2])
+                      for k in sorted(groups)])):
+                case = f"{form} {function} per occurrence of generated records {memory!r}"
+                os.replace(os.path.join(work, form + ".txt"), os.path.join(work, "in.txt"))
+                status, err = run(work, task)
+                os.replace(os.path.join(work, "in.txt"), os.path.join(work, form + ".txt"))
+                if status != 0:
+                    fail(case, err)
+                    continue
+                with open(os.path.join(work, "out.txt")) as f:
+                    got = f.read().splitlines()
+                if got != expected:
+                    fail(case, "differs from python3's Decimal")
+
+
+def value_fields(work):
+    """A value field that takes a field of the record unchanged (/DERIVEDFIELD s a, also through
+    another value field) folds that field in its place; one that computes its value (an
+    expression, another type or length, a substring, a record number) has no place for the
+    folded value: FSMIV, nothing written."""
+    fixed = ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, a 2 EN 2, b 4 EN 2\n"
+             "/DERIVEDFIELD t a\n/DERIVEDFIELD s {value}\n/KEYS k\n/SUMMARIZE {function} s\n"
+             "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    lines = ["k0102", "k0304", "j0506", "k0708"]
+    for value, function, expected in (("a", "TOTAL", ["j0506", "k1102"]),
+                                      ("t", "MAXIMUM", ["j0506", "k0702"]),
+                                      ("a EN 2", "MINIMUM", ["j0506", "k0102"])):
+        lines_case(work, f"{function} of the value field {value!r}",
+                   fixed.format(value=value, function=function), lines, expected)
+    lines_case(work, "TOTAL of a value field taking a delimited field",
+               '/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n'
+               "/DELIMITEDRECORDLAYOUT d { k, v EN, t }\n/DERIVEDFIELD s v\n/KEYS k\n"
+               "/SUMMARIZE TOTAL s\n/OUTFILE out.txt OVERWRITE STREAM LF\n",
+               ["k,1,x", "k,22,y", "j,3,z"], ["j,3,z", "k,23,x"])
+    for value in ("a + b EN 4", "a EN 4", "a SUBSTRING 1 1", "RECORDNUMBER 10 EN"):
+        case = f"TOTAL of the value field {value!r}"
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+        out = os.path.join(work, "out.txt")
+        if os.path.exists(out):
+            os.remove(out)
+        status, err = run(work, fixed.format(value=value, function="TOTAL"))
+        if status == 0 or "(FSMIV)" not in err or "not built" in err or os.path.exists(out):
+            fail(case, f"status {status}: {err}")
+
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
-             null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task):
+             null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task,
+             repeated_fields_per_occurrence, value_fields):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
