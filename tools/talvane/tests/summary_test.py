@@ -673,8 +673,10 @@ def repeated_fields_per_occurrence(work):
         f.write("k0102\nk0304\nk0798\n")
     status, err = run(work, fixed.format(layout="k CHARACTER 1, v EN 2 REPEAT 2",
                                          function="TOTAL", memory=""))
-    with open(os.path.join(work, "out.txt")) as f:
-        got = f.read().splitlines() if status in (0, 1) else []
+    got = []
+    if status in (0, 1):
+        with open(os.path.join(work, "out.txt")) as f:
+            got = f.read().splitlines()
     if "(SOVFL)" not in err or got != ["k 4 6", "k0798"]:
         fail("an occurrence's total overflows", f"status {status}: {got} {err}")
     binary = ("/INFILE in.bin {length} FIXED\n/RECORDLAYOUT r {{ {layout} }}\n/KEYS k\n"
