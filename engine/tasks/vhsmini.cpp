@@ -237,9 +237,8 @@ const DateMaskElement* dateMaskOf(const void* formatSettings) {
 // selected, edited numerics and numbers in scientific notation of any function; character data
 // may also span several delimited fields (taken as the bytes they cover, separators and
 // enclosing characters included). Its place and length are found in every record; the values are
-// held in buffers of the longest record.
-// An occurrence of a repeated field (or of a member of a repeated group) lies `shift` fields
-// after the first.
+// held in buffers of the longest record. An occurrence of a repeated field (or of a member of a
+// repeated group) lies `shift` fields after the first.
 void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
                        const FieldDefinition* field, int32_t longestRecord,
                        int32_t nullIfEmpty, int32_t shift) {
@@ -248,9 +247,7 @@ void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
   const bool summable = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime ||
                         d.dataType == kTypeScientific ||
                         (d.dataType == kTypeEditedNumeric && d.formatSettings == nullptr);
-  // A repeated field's occurrences are one field each; a span of fields repeated has none.
-  if ((!oneField && d.dataType != kTypeCharacter) || (d.occurrenceCount > 1 && !oneField) ||
-      !summable) {
+  if ((!oneField && d.dataType != kTypeCharacter) || !summable) {
     vh_raise_not_built("not built: summarising delimited fields of this type or span");
   }
   const int32_t longest = std::max(longestRecord, 1);

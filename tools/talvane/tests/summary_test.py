@@ -664,6 +664,9 @@ def repeated_fields_per_occurrence(work):
         (delimited, "k, g { v EN, w } REPEAT 2", "TOTAL",
          ["k,1,x,2,a", "k,3,y,4,b", "j,5,z,6,c"], ["j,5,z,6,c", "k,4,x,6,a"]),
         (delimited, "k, v REPEAT 2", "MAXIMUM", ["k,pear,b", "k,fig,kiwi"], ["k,pear,kiwi"]),
+        # A repeated group as a whole: each occurrence the text of its two fields.
+        (delimited, "k, v { a, b } REPEAT 2, t", "MAXIMUM",
+         ["k,a,b,c,d,x", "k,ee,f,g,hh,y", "j,1,2,3,4,z"], ["j,1,2,3,4,z", "k,ee,f,g,hh,x"]),
     ]
     for task, layout, function, lines, expected in cases:
         lines_case(work, f"{function} of {layout!r} {lines}",
