@@ -6,7 +6,8 @@ message SOVFL and two records of that key, the first holding the total before th
 delimited amounts that widen their records (a table of tasks and expected lines, generated lines
 against GNU sort -s piped into an awk fold, a record grown past 65535 bytes dropped with
 SUM_TOO_LONG); the MINIMUM and MAXIMUM of datetimes by date and time, against python3's datetime,
-and of numbers in scientific notation by value, against python3's Decimal.
+and of numbers in scientific notation by value, against python3's Decimal; repeated fields folded
+occurrence by occurrence, and value fields folded in the place of the field they take.
 Usage: summary_test.py <talvane program>
 """
 import os
@@ -643,7 +644,8 @@ def repeated_fields_per_occurrence(work):
     a table of fixed, bit and delimited tasks (an occurrence whose total overflows issues SOVFL
     and starts a new summary record; one indicator byte in front of a repeated field says for
     every occurrence whether it is null), then generated records summed, averaged, minimised and
-    maximised per occurrence in memory and over sortwork against python3's Decimal."""
+    maximised, and the first and last values taken, per occurrence in memory and over sortwork
+    against python3's Decimal."""
     from decimal import Decimal, ROUND_HALF_UP
     fixed = ("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r {{ {layout} }}\n/KEYS k\n"
              "/SUMMARIZE {function} v\n{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n")
@@ -711,6 +713,8 @@ def repeated_fields_per_occurrence(work):
             return sum(column)
         if function == "AVERAGE":
             return int((Decimal(sum(column)) / len(column)).quantize(Decimal(1), ROUND_HALF_UP))
+        if function in ("FIRST", "LAST"):
+            return column[0] if function == "FIRST" else column[-1]
         return max(column) if function == "MAXIMUM" else min(column)
 
     with open(os.path.join(work, "fixed.txt"), "w") as f:
@@ -718,7 +722,7 @@ def repeated_fields_per_occurrence(work):
     with open(os.path.join(work, "delimited.txt"), "w") as f:
         f.write("".join("%s,%s,p%s\n" % (k, ",".join(map(str, vs)), t) for k, vs, t in rows))
     sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
-    for function in ("TOTAL", "AVERAGE", "MINIMUM", "MAXIMUM"):
+    for function in ("TOTAL", "AVERAGE", "MINIMUM", "MAXIMUM", "FIRST", "LAST"):
         folded = {k: [fold(function, [vs[n] for vs in groups[k]]) for n in range(3)]
                   for k in groups}
         for memory in ("", sortwork):
