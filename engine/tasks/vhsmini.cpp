@@ -31,6 +31,7 @@ constexpr uint32_t kMaximum = 4;
 constexpr uint32_t kMinimum = 5;
 constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
+constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr const char* kKindNotBuilt = "not built: summarising fields of this kind";
 constexpr const char* kRepeatedNotBuilt = "not built: summarising repeated fields of this layout";
 // The null indications of a field definition.
@@ -376,9 +377,14 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     vhperr_raise(kMsgNotSummarizable, 1024, 0);
   }
   SummaryControl* control = vhsmini_new_control();
+  std::vector<const FieldDefinition*> folded;
   for (SummaryFieldEntry* entry = first; entry != nullptr; entry = entry->next) {
     const FieldDefinition* field =
         placedField(static_cast<const FieldDefinition*>(entry->field));
+    // A field named again through a value field would be folded twice in one place.
+    if (std::find(folded.begin(), folded.end(), field) != folded.end())
+      vhperr_raise(kMsgOverlap, 1024, 0);
+    folded.push_back(field);
     const PositionPart* part = field->layout.positionPart;
     if (part == nullptr) vh_raise_not_built(kKindNotBuilt);
     // Bit fields may be null by the byte in front of their first byte (NULLBYTEPREFIX); the
