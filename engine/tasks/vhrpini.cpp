@@ -837,6 +837,15 @@ bool fetchReformats(const TaskDefinition* task) {
   return false;
 }
 
+// 1 when the target the caller fetches from declares a field separator of its own.
+bool fetchSeparates(const TaskDefinition* task) {
+  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (vhgtotyp(e) == 4 && givenSeparator(e->separatorMode, e->fieldSeparator, nullptr) != nullptr)
+      return true;
+  }
+  return false;
+}
+
 // Every output's record selection: its own groups and the task's output record count.
 // Message 317 at every target selection whose condition refers to a field outside the records
 // the input reformat makes; answers their number.
@@ -1173,6 +1182,40 @@ RecordSideContext* releasedSide(const TaskDefinition* task, int32_t variable, in
   return side;
 }
 
+// The records the caller releases or its input routine gives are all the first source's (the
+// routine is asked for source 1 only): delimited as that source declares, or not at all.
+FieldSeparatorDescription* releasedSeparator(const TaskDefinition* task) {
+  const InputEntry* first = task->inputList.head;
+  return first != nullptr ? inputSeparator(first) : notDelimited();
+}
+
+// The caller's sources as input levels that carry their delimited-record descriptors, when a
+// source declares a separator or enclosing characters or a field is found among blanks: the
+// fields of released records are found by the first source's scanner, as the fields of a file's
+// records by their input's. The levels read nothing; they only hold the descriptors.
+void describeCallerSources(const TaskDefinition* task, RecordProcessingControl* control) {
+  bool delimited = false;
+  int32_t count = 0;
+  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+    delimited = delimited || e->separatorMode == 1 || e->enclosingCharacters != nullptr;
+    ++count;
+  }
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    if (f->layout.positionPart != nullptr && f->layout.positionPart->subKind == 2) delimited = true;
+  }
+  if (!delimited || count == 0) return;
+  auto** levels = static_cast<RecLevelProcInfo**>(zeroed(8LL * count));
+  for (int32_t i = 0; i < count; ++i) {
+    auto* level = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
+    level->code = kLevelInputVariable;
+    level->format = zeroed(sizeof(VariableInputFormat));
+    levels[i] = level;
+  }
+  vhdlmini(task->inputList.head, levels, count);
+  control->inputs = levels;
+  control->inputCount = count;
+}
+
 }  // namespace
 
 KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t variable,
@@ -1203,21 +1246,11 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   auto* processing = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
   processing->code = kLevelProcessing;
   processing->format = descriptor;
-  processing->fieldSeparator = notDelimited();
-  // Records the caller supplies are not taken apart at the separator its source declares: a
-  // target with a separator of its own would get them as supplied.
-  if (const FieldSeparatorDescription* supplied = inputsSeparator(task); supplied->present != 0) {
-    for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
-      const FieldSeparatorDescription* own =
-          givenSeparator(e->separatorMode, e->fieldSeparator, nullptr);
-      if (own != nullptr && (own->length != supplied->length ||
-                             std::memcmp(own->bytes, supplied->bytes, own->length) != 0)) {
-        vh_raise_not_built(
-            "not built: records the calling program supplies re-separated into a target's own "
-            "separator");
-      }
-    }
-  }
+  // The records are delimited as their source declares: a target with a separator of its own
+  // re-separates them (separators inside enclosed fields stay data), and their delimited fields
+  // are found by the source's scanner.
+  processing->fieldSeparator = releasedSeparator(task);
+  describeCallerSources(task, control);
   control->processingInfo = processing;
   control->settings->maximumRecordLength = longest;
   control->settings->variableInternal = descriptor->variableInternal;
@@ -1227,9 +1260,9 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   // key end as the builders of records read from files do.
   setUpKeys(task, control, descriptor, side, variable != 0, 1);
   control->side = side;
-  if (groupsReformat(task) || fetchReformats(task)) {
+  if (groupsReformat(task) || fetchReformats(task) || fetchSeparates(task)) {
     // The fetch lays each record out by its target's reformat, or by the group that took it:
-    // the target's reformat plan.
+    // the target's reformat plan; or re-separates it with the target's own separator.
     installOutputs(task, control, longest);
     installOutputSelections(task, control, side);
   }

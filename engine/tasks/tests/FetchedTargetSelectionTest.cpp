@@ -787,9 +787,8 @@ TEST_F(FetchedTargetSelection, FetchedRecordsCarryTheTargetsOwnSeparator) {
 }  // namespace
 
 // A copy's records from the caller's input routine to its fetch are laid out by the fetched
-// target's own /REFORMAT (they were handed out as given), also of its own group, against awk.
-// Delimited records the caller supplies are not taken apart: fields over them and a separator of
-// a target's own stop the run by name instead of handing the records out unchanged.
+// target's own /REFORMAT (they were handed out as given), also of its own group, against awk;
+// delimited ones by their delimited fields and a target's own separator.
 TEST_F(FetchedTargetSelection, RoutineRecordsOfACopyAreLaidOutByTheFetchedTarget) {
   const std::vector<std::string> lines = numberedLines(20000, 47, 3);
   fetchSelRecords = &lines;
@@ -815,22 +814,186 @@ TEST_F(FetchedTargetSelection, RoutineRecordsOfACopyAreLaidOutByTheFetchedTarget
     EXPECT_TRUE(got == expected) << "fetched records differ";
     endAllInvocations();
   }
+  // Delimited records: their fields are found by the source's separator, and a target's own
+  // separator takes its place.
+  const std::vector<std::string> delimitedLines = {"12,ab", "7,cd", ",e"};
+  fetchSelRecords = &delimitedLines;
   const std::string delimited = "/COPY /INPROCEDURE 40 ',' /FIELDS n 1: CHARACTER, "
                                 "w 2: CHARACTER ";
-  const std::string file = "/OUTFILE " + dir_ + "/out.txt STREAM LF ';'";
-  for (const std::string& target :
-       {std::string("/OUTPROCEDURE /REFORMAT w, n"), std::string("/OUTPROCEDURE ';'"), file}) {
-    SCOPED_TRACE(target);
+  const Case delimitedCases[] = {
+      {"/OUTPROCEDURE /REFORMAT w, n", "ab12\ncd7\ne\n"},
+      {"/OUTPROCEDURE ';'", "12;ab\n7;cd\n;e\n"},
+      {"/OUTFILE " + dir_ + "/out.txt STREAM LF ';'", "12;ab\n7;cd\n;e\n"},
+  };
+  for (const Case& c : delimitedCases) {
+    SCOPED_TRACE(c.target);
     fetchSelNext = 0;
-    int status = setup(delimited + target, reinterpret_cast<void*>(&fetchSelGive));
-    if (status == 0) {
-      char buffer[64];
-      int length = sizeof buffer;
-      status = varn_return_record(buffer, &length, &handle_);
-    }
-    EXPECT_EQ(status, -1);
-    const std::string message = errorText();
-    EXPECT_NE(message.find("not built:"), std::string::npos) << message;
+    ASSERT_EQ(setup(delimited + c.target, reinterpret_cast<void*>(&fetchSelGive)), 0)
+        << varn_get_error_number() << errorText();
+    const bool fetched = c.target.find("/OUTPROCEDURE") != std::string::npos;
+    const std::string got = fetched ? fetchAll() : std::string();
     endAllInvocations();
+    EXPECT_EQ(fetched ? got : readFile("out.txt"), c.oracle);
+  }
+}
+
+namespace {
+
+// gen: for each line "n count separator order" of gen.txt, writes in<n>.txt of count delimited
+// lines: a key of 6 letters from a small pool, a word, a field enclosed in double quotes that
+// holds every separator of the tests (and doubled quotes), the line's number; in key order when
+// the order is "key". check: for each line "n source target copies order columns" of check.txt,
+// reads a target's records got<n>.txt as python3's csv reads them with the target's separator
+// into got<n>.canon, and writes want<n>.txt: the records of in<n>.txt read with the source's
+// separator, copies times over, in key order (stable) when asked, the columns asked; one record
+// a line, fields apart by 0x1f.
+const char kSeparatedRecords[] = R"(
+import csv, random, sys
+def gen(n, count, sep, order):
+    random.seed(48 + int(n))
+    keys = [''.join(random.choice('ABCDEFGH') for _ in range(6)) for _ in range(30)]
+    pieces = ['ab', ',', ';', '|', ':', '"', 'c d', '']
+    rows = []
+    for r in range(int(count)):
+        quoted = ''.join(random.choice(pieces) for _ in range(random.randint(0, 4)))
+        rows.append([random.choice(keys), random.choice(['x', 'yy', 'zzz']),
+                     '"' + quoted.replace('"', '""') + '"', str(r)])
+    if order == 'key':
+        rows.sort(key=lambda row: row[0])
+    with open('in%s.txt' % n, 'w', newline='') as f:
+        f.writelines(sep.join(row) + '\n' for row in rows)
+def check(n, source, target, copies, order, columns):
+    rows = list(csv.reader(open('in%s.txt' % n, newline=''), delimiter=source)) * int(copies)
+    if order == 'key':
+        rows.sort(key=lambda row: row[0])
+    picked = range(4) if columns == 'all' else [int(c) for c in columns.split(',')]
+    with open('want%s.txt' % n, 'w', newline='') as f:
+        f.writelines('\x1f'.join(row[c] for c in picked) + '\n' for row in rows)
+    got = list(csv.reader(open('got%s.txt' % n, newline=''), delimiter=target))
+    with open('got%s.canon' % n, 'w', newline='') as f:
+        f.writelines('\x1f'.join(row) + '\n' for row in got)
+for line in open(sys.argv[1] + '.txt'):
+    (gen if sys.argv[1] == 'gen' else check)(*line.split())
+)";
+
+}  // namespace
+
+// Delimited records the calling program supplies take a target's own separator as records of a
+// file source do: whole records are re-separated, separators inside enclosed fields staying
+// data, and reformat items of delimited fields are found in them and written apart by the
+// target's separator. Records of the caller's input routine and records released one by one
+// (one source), in a copy and a sort, in one load and through sortwork, into files and to the
+// fetch; a buffer the caller supplies beside a file (several sources) in a sort and a merge;
+// against python3's csv module.
+TEST_F(FetchedTargetSelection, SuppliedRecordsTakeTheTargetsOwnSeparator) {
+  std::ofstream(dir_ + "/records.py") << kSeparatedRecords;
+  const std::string fields =
+      "/FIELDS k 1: CHARACTER, w 2: CHARACTER, q 3: CHARACTER, r 4: CHARACTER ";
+  const std::string work = "/MEMORY 1 MEGABYTES /WORKSPACE " + dir_ + " ";
+  const std::string file = "/OUTFILE " + dir_ + "/out.txt STREAM LF ";
+  const std::string beside = "/HIDEOUTFILESFROMSETTARGET " + file;
+  const std::string keys = "/KEYS 1 CHARACTER 6 ";
+  enum Supply { kRoutine, kReleased, kBufferAndFile };
+  struct Case {
+    const char* what;
+    std::string source;      // the separator of the records supplied
+    std::string statements;  // the application, its keys and memory
+    Supply supply;
+    std::string targets;     // {} stands for the target's separator
+    std::string target;      // the target's separator
+    bool fetched;            // the records checked are fetched, else out.txt's
+    const char* order;       // "key": sorted by k, stable
+    const char* columns;     // the fields of each record checked
+  };
+  const Case cases[] = {
+      {"routine copy into a file", ",", "/COPY ", kRoutine, file + "'{}'", ";", false, "in",
+       "all"},
+      {"routine copy to the fetch", ",", "/COPY ", kRoutine, "/OUTPROCEDURE '{}'", "|", true, "in",
+       "all"},
+      {"released copy into a file, fetched beside", "|", "/COPY ", kReleased,
+       beside + "'{}' /OUTPROCEDURE '{}'", ",", true, "in", "all"},
+      {"released copy into a file beside the fetch", "|", "/COPY ", kReleased,
+       beside + "'{}' /OUTPROCEDURE '{}'", ",", false, "in", "all"},
+      {"released sort to the fetch", ";", keys, kReleased, "/OUTPROCEDURE '{}'", ",", true, "key",
+       "all"},
+      {"released sort to the fetch through sortwork", ";", work + keys, kReleased,
+       "/OUTPROCEDURE '{}'", ":", true, "key", "all"},
+      {"released sort into a file through sortwork", ",", work + keys, kReleased, file + "'{}'",
+       "|", false, "key", "all"},
+      {"routine sort into a file", ":", keys, kRoutine, file + "'{}'", ";", false, "key", "all"},
+      {"routine copy reformatted to the fetch", ",", "/COPY ", kRoutine,
+       "/OUTPROCEDURE '{}' /REFORMAT r, k, w", ";", true, "in", "3,0,1"},
+      {"released sort reformatted into a file through sortwork", "|", work + keys, kReleased,
+       file + "'{}' /REFORMAT w, r", ",", false, "key", "1,3"},
+      {"buffer and file sorted to the fetch", ",", keys, kBufferAndFile, "/OUTPROCEDURE '{}'",
+       ";", true, "key", "all"},
+      {"buffer and file merged into a file", ";", "/MERGE " + keys, kBufferAndFile,
+       file + "'{}'", "|", false, "key", "all"},
+  };
+  // The inputs of every case first, then one check of them all (python3 starts slowly).
+  const size_t count = sizeof cases / sizeof cases[0];
+  std::string gen;
+  std::string check;
+  for (size_t n = 0; n < count; ++n) {
+    const Case& c = cases[n];
+    // Beyond a megabyte of memory where sortwork is asked for; in key order for a merge.
+    const bool many = c.statements.find("/MEMORY") != std::string::npos;
+    const bool merge = c.statements.find("/MERGE") != std::string::npos;
+    gen += std::to_string(n) + (many ? " 60000 " : " 5000 ") + c.source +
+           (merge ? " key\n" : " in\n");
+    check += std::to_string(n) + " " + c.source + " " + c.target +
+             (c.supply == kBufferAndFile ? " 2 " : " 1 ") + c.order + " " + c.columns + "\n";
+  }
+  std::ofstream(dir_ + "/gen.txt") << gen;
+  std::ofstream(dir_ + "/check.txt") << check;
+  ASSERT_EQ(std::system(("cd '" + dir_ + "' && python3 records.py gen").c_str()), 0);
+  for (size_t n = 0; n < count; ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(c.what);
+    const std::string input = "in" + std::to_string(n) + ".txt";
+    const std::string supplied = readFile(input);
+    std::vector<std::string> lines;
+    {
+      std::istringstream in(supplied);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::string targets = c.targets;
+    for (size_t at; (at = targets.find("{}")) != std::string::npos;) {
+      targets.replace(at, 2, c.target);
+    }
+    const std::string delimited = "FIELDSEPARATOR '" + c.source + "' ENCLOSEDBY '\"' ";
+    const bool buffer = c.supply == kBufferAndFile;
+    const std::string sources =
+        buffer ? "/INBUFFER STREAM LF " + delimited + "/INFILE " + dir_ + "/" + input +
+                     " STREAM LF " + delimited
+               : "/INPROCEDURE 80 " + delimited;
+    const std::string task = c.statements + sources + fields + targets;
+    std::remove((dir_ + "/out.txt").c_str());
+    fetchSelRecords = &lines;
+    fetchSelNext = 0;
+    handle_ = 0;
+    int length = static_cast<int>(task.size());
+    int bufferLength = static_cast<int>(supplied.size());
+    ASSERT_EQ(varn_setup(task.data(), &length,
+                         buffer ? const_cast<char*>(supplied.data()) : nullptr,
+                         buffer ? &bufferLength : nullptr, nullptr, nullptr, nullptr, nullptr,
+                         c.supply == kRoutine ? reinterpret_cast<void*>(&fetchSelGive) : nullptr,
+                         &handle_),
+              0)
+        << varn_get_error_number() << errorText();
+    if (c.supply == kReleased) releaseAll(lines);
+    if (HasFatalFailure()) return;
+    const std::string fetched = c.fetched ? fetchAll() : std::string();
+    endAllInvocations();
+    std::ofstream(dir_ + "/got" + std::to_string(n) + ".txt")
+        << (c.fetched ? fetched : readFile("out.txt"));
+  }
+  ASSERT_EQ(std::system(("cd '" + dir_ + "' && python3 records.py check").c_str()), 0);
+  for (size_t n = 0; n < count; ++n) {
+    SCOPED_TRACE(cases[n].what);
+    const std::string want = readFile("want" + std::to_string(n) + ".txt");
+    const std::string got = readFile("got" + std::to_string(n) + ".canon");
+    EXPECT_EQ(got.substr(0, 80), want.substr(0, 80));
+    EXPECT_TRUE(got == want) << "records differ from python3's csv";
   }
 }
