@@ -368,7 +368,7 @@ int vh_line_copy(FileBlockReadState* read, FileOutputs* outputs) {
   if (!done || lseek(file->descriptor, static_cast<off_t>(to), SEEK_SET) < 0) {
     if (ftruncate(file->descriptor, 0) != 0 || lseek(file->descriptor, 0, SEEK_SET) != 0) {
       const int32_t error = errno;
-      vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, file->name, file->nameLength,
+      vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, file->path, file->pathLength,
                    kInsertSystemError, &error, 4);
     }
     return 0;
