@@ -196,6 +196,17 @@ bool endsWithLineFeed(int fd, int64_t size) {
   }
 }
 
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+  explicit Descriptor(int d) : fd(d) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  int fd;
+};
+
 // What the lines of one input came to.
 struct LineTally {
   double records = 0;
@@ -223,7 +234,7 @@ bool writeAll(int fd, const unsigned char* data, int64_t n, loff_t* to) {
 bool copyInputLines(int fd, int64_t size, int target, loff_t* to, unsigned char* buffer,
                     int64_t step, const LineBounds& bounds, LineTally* tally) {
   int64_t from = 0;
-  int64_t open = 0;       // bytes of the current line in earlier steps
+  int64_t carried = 0;    // bytes of the current line in earlier steps
   bool lineStart = true;  // the next byte starts a line
   LineTally t;
   while (from < size) {
@@ -238,20 +249,20 @@ bool copyInputLines(int fd, int64_t size, int target, loff_t* to, unsigned char*
       if (lineStart && bounds.nulFirstChanges != 0 && *p == 0) return false;
       const auto* lf = static_cast<const unsigned char*>(std::memchr(p, '\n', end - p));
       if (lf == nullptr) {
-        open += end - p;
+        carried += end - p;
         lineStart = false;
         break;
       }
-      const int64_t length = open + (lf - p);
+      const int64_t length = carried + (lf - p);
       t.longest = std::max(t.longest, length);
       t.shortest = std::min(t.shortest, length);
       t.records += 1;
       t.bytes += static_cast<double>(length);
-      open = 0;
+      carried = 0;
       lineStart = true;
       p = lf + 1;
     }
-    if (t.longest > bounds.longest || open > bounds.longest ||
+    if (t.longest > bounds.longest || carried > bounds.longest ||
         (t.records > 0 && t.shortest < bounds.shortest))
       return false;
     if (!writeAll(target, buffer, n, to)) return false;
@@ -357,12 +368,14 @@ int vh_line_copy(FileBlockReadState* read, FileOutputs* outputs) {
   bool done = true;
   for (int32_t i = 0; i < list->count && done; ++i) {
     FileInputEntry& e = list->entries[i];
-    const int fd = i == 0 ? e.fd : open(e.name, O_RDONLY | O_CLOEXEC);
+    // The first input is the list's own; a later one is opened here (and closed also when an
+    // interrupt ends the run) and again by the record road, which reports its faults.
+    const Descriptor later(i == 0 ? -1 : open(e.name, O_RDONLY | O_CLOEXEC));
+    const int fd = i == 0 ? e.fd : later.fd;
     int64_t size = 0;
     done = regularFile(fd, &size) && endsWithLineFeed(fd, size) &&
            copyInputLines(fd, size, file->descriptor, &to, buffer, step, bounds,
                           &tallies[static_cast<size_t>(i)]);
-    if (i > 0 && fd >= 0) close(fd);
   }
   // What was written goes: the record road writes the target from its first byte again.
   if (!done || lseek(file->descriptor, static_cast<off_t>(to), SEEK_SET) < 0) {
