@@ -150,7 +150,8 @@ bool plainLineInput(const RecLevelProcInfo* info, LineBounds* bounds) {
   if (!lf) return false;
   bounds->shortest = std::max<int64_t>(bounds->shortest, f->minLength);
   bounds->longest = std::min<int64_t>(bounds->longest, f->maxLength);
-  if (f->keepNul == 0) bounds->nulFirstChanges = 1;
+  // The cut passes over NUL characters at a record's start only among terminator characters.
+  if (f->terminatorKind == 4 && f->keepNul == 0) bounds->nulFirstChanges = 1;
   return true;
 }
 

@@ -793,7 +793,8 @@ def line_copies(work):
     """A copy of LF lines from plain files into a plain file with nothing between them passes the
     bytes as they stand (pwrite64, seen through strace where it is installed); where a line would
     not pass unchanged (cut to a maximum, no terminator at the end) or the copy selects, limits or
-    appends, the records are copied one by one. Every case is checked against cat of the inputs
+    appends, the records are copied one by one (the target written again from its start when the
+    bytes passed first). Every case is checked against cat of the inputs
     or python3's reading of the lines, and the statistics against the lines' own counts."""
     rng = random.Random(4649)
     # Sixteen lines of 65,535 bytes end at every multiple of 64 KiB, the empty line after them
@@ -854,6 +855,11 @@ def line_copies(work):
         ("a first input without its last terminator",
          [*source("lcunended.txt", "lcshapes.txt"), "/COPY", *out, *lf], None,
          cat("lccrlf.txt", "lcshapes.txt"), 1, None, False),
+        # The first input passes as it stands, the second is found unended: the target is
+        # written again record by record.
+        ("a second input without its last terminator",
+         [*source("lccrlf.txt", "lcunended.txt"), "/COPY", *out, *lf], None,
+         cat("lccrlf.txt", "lccrlf.txt"), 1, counts(["lccrlf.txt", "lcunended.txt"]), None),
         # Lines cut to the source's maximum (exit 1) or the target's.
         ("lines longer than the source's maximum",
          [*source("lcshapes.txt", form=["STREAM", "LF", "1000"]), "/COPY", *out, "STREAM", "LF",
