@@ -179,6 +179,8 @@ bool plainLineTarget(const FileOutputs* f, LineBounds* bounds) {
   return true;
 }
 
+// An input read from its first byte as the file stands: not standard input opened anew (its
+// records start behind the task text), compressed, reshaped, limited or fed by the caller.
 bool inputEntryIsPlain(const FileInputEntry& e) {
   return e.finished == 0 && e.unitsRead == 0 && e.compression == 0 && e.decompressor == nullptr &&
          e.objectIo == nullptr && e.inputReformat == nullptr && e.dropBlank == 0 &&
