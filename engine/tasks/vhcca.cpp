@@ -252,6 +252,9 @@ void copyFiles(StateRecord* state, CopyControl* c) {
   if (vh_kernel_copy_possible(c->read, c->outputs, s.control) != 0 &&
       vh_kernel_copy(c->read, c->outputs) != 0) {
     // The kernel copied the file as it stands.
+  } else if (vh_line_copy_possible(c->read, c->outputs, s.control) != 0 &&
+             vh_line_copy(c->read, c->outputs) != 0) {
+    // The lines passed as they stand, counted on the way.
   } else if (vh_high_speed_filter_wanted(s.control, c->outputs) != 0) {
     vh_parallel_copy_files(c->read, c->outputs);
   } else {

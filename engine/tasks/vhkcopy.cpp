@@ -1,11 +1,15 @@
 // The copy's kernel road; see vhkcopy.h.
 #include "engine/tasks/vhkcopy.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
 
 #include "engine/api/vhintr.h"
 #include "engine/api/vhperr.h"
@@ -24,6 +28,7 @@
 namespace {
 
 constexpr int kMsgQuitRun = 77;
+constexpr int kMsgWriteFailed = 75;  // unable to write to file "%.*s"
 // One transfer between interrupt polls.
 constexpr int64_t kTransferBytes = int64_t{64} << 20;
 
@@ -63,10 +68,22 @@ int32_t plainFixedInput(const FileBlockReadState* read) {
   return f->recordLength == read->recordLength ? f->recordLength : 0;
 }
 
-// The single target: a fixed-record regular file written from its first byte, replaced or
-// new, whose writer copies each record of the given length as it is.
-bool plainFixedTarget(const FileOutputs* f, int32_t length) {
-  if (f == nullptr || f->count != 1 || f->controls == nullptr || f->variable != 0) return false;
+// Nothing of the run selects, limits, reformats or watches records on their way.
+bool controlIsIdle(const RecordProcessingControl* control) {
+  if (control == nullptr || control->selection != nullptr ||
+      control->fetchSelection != nullptr || control->anyInputLimits != 0 ||
+      control->inputLimits != nullptr ||
+      (control->inputReformats != nullptr && control->inputReformats[0] != nullptr) ||
+      (control->settings != nullptr && control->settings->limitsActive != 0) ||
+      (control->reservation != nullptr && control->reservation->anyOutputHook != 0))
+    return false;
+  return control->inputSelection == nullptr || selectionIsIdle(*control->inputSelection);
+}
+
+// The single target's file: a regular file of the file system written from its first byte,
+// replaced or new, without compression, partitions, blocks or a caller's buffer.
+bool plainTargetFile(const FileOutputs* f) {
+  if (f == nullptr || f->count != 1 || f->controls == nullptr) return false;
   const OutputFileControl* out = f->controls[0];
   if (out == nullptr || out->partitioner != nullptr || out->objectIo != nullptr ||
       out->programBuffer != 0 || out->addresses != nullptr || out->bomLength != 0 ||
@@ -80,9 +97,14 @@ bool plainFixedTarget(const FileOutputs* f, int32_t length) {
       file->xmlWriter != nullptr || file->tape != nullptr || file->writeLimitPosition >= 0 ||
       file->currentPosition != 1 || file->fileType != kFileRegular)
     return false;
-  if (def->appendMode != 0 || def->compression != 0 || def->remoteName != nullptr ||
-      def->startPosition > 1)
-    return false;
+  return def->appendMode == 0 && def->compression == 0 && def->remoteName == nullptr &&
+         def->startPosition <= 1;
+}
+
+// The single target: a fixed-record regular file written from its first byte, replaced or
+// new, whose writer copies each record of the given length as it is.
+bool plainFixedTarget(const FileOutputs* f, int32_t length) {
+  if (!plainTargetFile(f) || f->variable != 0) return false;
   if (f->procedures[0] != reinterpret_cast<void*>(vhftofr)) return false;
   const RecLevelProcInfo* level = f->levels[0];
   if (level == nullptr || level->code != kLevelOutputFixed || level->recordSelection != nullptr ||
@@ -100,18 +122,165 @@ bool plainFixedTarget(const FileOutputs* f, int32_t length) {
          vh_reseparation_needed(g.single, fmt->fieldSeparator) == 0;
 }
 
+// ---- the lines road ----------------------------------------------------------------------
+
+// The bounds a line must keep to pass unchanged from the inputs to the target: no cut, no pad,
+// and (where NUL characters are passed over at a record's start) no NUL first.
+struct LineBounds {
+  int64_t shortest;
+  int64_t longest;
+  int32_t nulFirstChanges;
+};
+
+// An input organisation whose records are its lines as they stand: LF-terminated stream records
+// of single-byte characters, without a file header, skipped records, alignment, fields whose
+// enclosures could hold a terminator, or an over-long record still open. Narrows the bounds.
+bool plainLineInput(const RecLevelProcInfo* info, LineBounds* bounds) {
+  if (info == nullptr || info->code != kLevelInputStream || info->headerLength != 0 ||
+      info->inputRecordProcedure != reinterpret_cast<void*>(vhbrrfs) || info->format == nullptr)
+    return false;
+  const auto* f = static_cast<const StreamInputFormat*>(info->format);
+  if (f->width > 1 || f->alignment > 1 || f->recordsToSkip != 0 || f->delimited != nullptr ||
+      (f->carry != nullptr && f->carry->bytes != 0) || f->maxLength < 0)
+    return false;
+  const bool lf = f->terminatorKind == 4
+                      ? f->terminators != nullptr && f->terminators->count == 1 &&
+                            f->terminators->entries[0] == '\n'
+                      : f->terminatorKind == 5 && f->literalLength == 1 && f->literal[0] == '\n';
+  if (!lf) return false;
+  bounds->shortest = std::max<int64_t>(bounds->shortest, f->minLength);
+  bounds->longest = std::min<int64_t>(bounds->longest, f->maxLength);
+  // The cut passes over NUL characters at a record's start only among terminator characters.
+  if (f->terminatorKind == 4 && f->keepNul == 0) bounds->nulFirstChanges = 1;
+  return true;
+}
+
+// The single target: LF-terminated stream records of single-byte characters whose writer copies
+// each record as it is (no reformat, selection, report, header line, alignment or change of
+// field separators). Narrows the bounds.
+bool plainLineTarget(const FileOutputs* f, LineBounds* bounds) {
+  if (!plainTargetFile(f) || f->procedures[0] != reinterpret_cast<void*>(vhctosr)) return false;
+  const RecLevelProcInfo* level = f->levels[0];
+  if (level == nullptr || level->code != kLevelOutputStream || level->recordSelection != nullptr ||
+      level->reportHolder != nullptr || level->format == nullptr)
+    return false;
+  const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
+  if (fmt->terminatorKind != 5 || fmt->terminatorLength != 1 || fmt->terminatorString == nullptr ||
+      fmt->terminatorString[0] != '\n' || fmt->width > 1 || fmt->alignment > 1 ||
+      fmt->reformatPlan != nullptr || fmt->derivedChain != nullptr ||
+      fmt->evaluationList != nullptr || fmt->header != nullptr || fmt->selection != nullptr ||
+      fmt->maximumLength < 0)
+    return false;
+  SourceGeometry g{};
+  vh_source_geometry(f->processing, &g);
+  if (vh_reseparation_needed(g.single, fmt->fieldSeparator) != 0) return false;
+  bounds->shortest = std::max<int64_t>(bounds->shortest, fmt->minimumLength);
+  bounds->longest = std::min<int64_t>(bounds->longest, fmt->maximumLength);
+  return true;
+}
+
+// An input read from its first byte as the file stands: not standard input opened anew (its
+// records start behind the task text), compressed, reshaped, limited or fed by the caller.
+bool inputEntryIsPlain(const FileInputEntry& e) {
+  return e.finished == 0 && e.unitsRead == 0 && e.compression == 0 && e.decompressor == nullptr &&
+         e.objectIo == nullptr && e.inputReformat == nullptr && e.dropBlank == 0 &&
+         e.stopAfter == 0 && e.bomSkip == 0 && e.peekedOpen == 0 && e.peeked == nullptr &&
+         e.name != nullptr && std::strcmp(e.name, "/dev/stdin") != 0;
+}
+
+// 1 when a file of size bytes ends with a line feed or is empty; pread keeps the offset.
+bool endsWithLineFeed(int fd, int64_t size) {
+  if (size == 0) return true;
+  unsigned char last = 0;
+  for (;;) {
+    const ssize_t n = pread(fd, &last, 1, static_cast<off_t>(size - 1));
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1 && last == '\n';
+  }
+}
+
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+  explicit Descriptor(int d) : fd(d) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  int fd;
+};
+
+// What the lines of one input came to.
+struct LineTally {
+  double records = 0;
+  double bytes = 0;  // without terminators
+  int64_t longest = 0;
+  int64_t shortest = INT64_MAX;
+};
+
+bool writeAll(int fd, const unsigned char* data, int64_t n, loff_t* to) {
+  while (n > 0) {
+    const ssize_t w = pwrite(fd, data, static_cast<size_t>(n), static_cast<off_t>(*to));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= w;
+    *to += w;
+  }
+  return true;
+}
+
+// Copies one input of size bytes into the target at *to, a step at a time through the buffer,
+// counting its lines with a wide scan (memchr); the bytes pass as they are. Answers false as soon
+// as a line would not pass unchanged (out of the bounds, a NUL first where it would be passed
+// over, the last line without terminator) or a transfer fails: the record road then starts over.
+bool copyInputLines(int fd, int64_t size, int target, loff_t* to, unsigned char* buffer,
+                    int64_t step, const LineBounds& bounds, LineTally* tally) {
+  int64_t from = 0;
+  int64_t carried = 0;    // bytes of the current line in earlier steps
+  bool lineStart = true;  // the next byte starts a line
+  LineTally t;
+  while (from < size) {
+    if (vhintr_poll() != 0) vhperr_raise(kMsgQuitRun, 1024, 0);
+    const auto want = static_cast<size_t>(std::min<int64_t>(size - from, step));
+    const ssize_t n = pread(fd, buffer, want, static_cast<off_t>(from));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // a fault, or an input that shrank
+    const unsigned char* p = buffer;
+    const unsigned char* end = buffer + n;
+    while (p < end) {
+      if (lineStart && bounds.nulFirstChanges != 0 && *p == 0) return false;
+      const auto* lf = static_cast<const unsigned char*>(std::memchr(p, '\n', end - p));
+      if (lf == nullptr) {
+        carried += end - p;
+        lineStart = false;
+        break;
+      }
+      const int64_t length = carried + (lf - p);
+      t.longest = std::max(t.longest, length);
+      t.shortest = std::min(t.shortest, length);
+      t.records += 1;
+      t.bytes += static_cast<double>(length);
+      carried = 0;
+      lineStart = true;
+      p = lf + 1;
+    }
+    if (t.longest > bounds.longest || carried > bounds.longest ||
+        (t.records > 0 && t.shortest < bounds.shortest))
+      return false;
+    if (!writeAll(target, buffer, n, to)) return false;
+    from += n;
+  }
+  if (!lineStart) return false;  // the last line has no terminator: its own messages
+  *tally = t;
+  return true;
+}
+
 }  // namespace
 
 int vh_kernel_copy_possible(const FileBlockReadState* read, const FileOutputs* outputs,
                             const RecordProcessingControl* control) {
-  if (read == nullptr || control == nullptr || control->selection != nullptr ||
-      control->fetchSelection != nullptr || control->anyInputLimits != 0 ||
-      control->inputLimits != nullptr ||
-      (control->inputReformats != nullptr && control->inputReformats[0] != nullptr) ||
-      (control->settings != nullptr && control->settings->limitsActive != 0) ||
-      (control->reservation != nullptr && control->reservation->anyOutputHook != 0))
-    return 0;
-  if (control->inputSelection != nullptr && !selectionIsIdle(*control->inputSelection)) return 0;
+  if (read == nullptr || !controlIsIdle(control)) return 0;
   const int32_t length = plainFixedInput(read);
   if (length == 0 || !plainFixedTarget(outputs, length)) return 0;
   int64_t inSize = 0;
@@ -155,6 +324,101 @@ int vh_kernel_copy(FileBlockReadState* read, FileOutputs* outputs) {
   }
   file->currentPosition = file->nextPosition = 1.0 + static_cast<double>(to);
   e.position = 1.0 + static_cast<double>(from);
+  read->endOfInput = 1;
+  read->status = kAllInputEnded;
+  return 1;
+}
+
+int vh_line_copy_possible(const FileBlockReadState* read, const FileOutputs* outputs,
+                          const RecordProcessingControl* control) {
+  if (read == nullptr || !controlIsIdle(control) || read->pending != 0 || read->endOfInput != 0 ||
+      read->buffer == nullptr || read->room <= 0 || !selectionIsIdle(read->sourceBlock.selection))
+    return 0;
+  const FileInputList* list = read->inputs;
+  if (list == nullptr || list->count < 1 || list->current != 0) return 0;
+  LineBounds bounds{0, INT32_MAX, 0};
+  for (int32_t i = 0; i < list->count; ++i) {
+    const FileInputEntry& e = list->entries[i];
+    if (!inputEntryIsPlain(e) || !plainLineInput(e.recordLevel, &bounds)) return 0;
+    // The first input is open; the others open as the copy reaches them.
+    if ((i == 0) != (e.open != 0) || (i == 0 && e.position != 1)) return 0;
+    struct stat st {};
+    if (i == 0 ? fstat(e.fd, &st) != 0 : stat(e.name, &st) != 0) return 0;
+    if (!S_ISREG(st.st_mode)) return 0;
+  }
+  if (!plainLineTarget(outputs, &bounds) || bounds.shortest > bounds.longest) return 0;
+  int64_t outSize = 0;
+  // Only an empty target can be started over by the record road.
+  if (!regularFile(outputs->controls[0]->engineFile->descriptor, &outSize) || outSize != 0)
+    return 0;
+  // A last line without terminator has its own messages: the record road reports it.
+  const FileInputEntry& first = list->entries[0];
+  int64_t size = 0;
+  return regularFile(first.fd, &size) && endsWithLineFeed(first.fd, size) ? 1 : 0;
+}
+
+int vh_line_copy(FileBlockReadState* read, FileOutputs* outputs) {
+  FileInputList* list = read->inputs;
+  OutputFileControl* out = outputs->controls[0];
+  EngineFile* file = out->engineFile;
+  LineBounds bounds{0, INT32_MAX, 0};
+  for (int32_t i = 0; i < list->count; ++i) plainLineInput(list->entries[i].recordLevel, &bounds);
+  plainLineTarget(outputs, &bounds);
+  unsigned char* buffer = read->buffer + read->carry;
+  const int64_t step = vh_read_step(read->room, kLineCopyStep);
+  std::vector<LineTally> tallies(static_cast<size_t>(list->count));
+  loff_t to = 0;
+  bool done = true;
+  for (int32_t i = 0; i < list->count && done; ++i) {
+    FileInputEntry& e = list->entries[i];
+    // The first input is the list's own; a later one is opened here (and closed also when an
+    // interrupt ends the run) and again by the record road, which reports its faults.
+    const Descriptor later(i == 0 ? -1 : open(e.name, O_RDONLY | O_CLOEXEC));
+    const int fd = i == 0 ? e.fd : later.fd;
+    int64_t size = 0;
+    done = regularFile(fd, &size) && endsWithLineFeed(fd, size) &&
+           copyInputLines(fd, size, file->descriptor, &to, buffer, step, bounds,
+                          &tallies[static_cast<size_t>(i)]);
+  }
+  // What was written goes: the record road writes the target from its first byte again.
+  if (!done || lseek(file->descriptor, static_cast<off_t>(to), SEEK_SET) < 0) {
+    if (ftruncate(file->descriptor, 0) != 0 || lseek(file->descriptor, 0, SEEK_SET) != 0) {
+      const int32_t error = errno;
+      vhperr_raise(kMsgWriteFailed, 1024, 2, kInsertText, file->path, file->pathLength,
+                   kInsertSystemError, &error, 4);
+    }
+    return 0;
+  }
+  // The records as each input's cut and the writer would have booked them.
+  double records = 0;
+  double bytes = 0;
+  int64_t longest = 0;
+  for (int32_t i = 0; i < list->count; ++i) {
+    const LineTally& t = tallies[static_cast<size_t>(i)];
+    auto* in = static_cast<InputCounters*>(list->entries[i].recordLevel->counters);
+    in->recordsRead += t.records;
+    in->bytesRead += t.bytes;
+    if (t.records > 0) {
+      in->longestRead = std::max(in->longestRead, static_cast<int32_t>(t.longest));
+      in->longestDelivered = std::max(in->longestDelivered, static_cast<int32_t>(t.longest));
+    }
+    records += t.records;
+    bytes += t.bytes;
+    longest = std::max(longest, t.longest);
+  }
+  read->recordsKept += records;
+  auto* stats = static_cast<OutputStatistics*>(outputs->levels[0]->counters);
+  if (stats != nullptr) {
+    stats->recordsWritten += records;
+    stats->bytesWritten += bytes;
+    if (records > 0) {
+      stats->largestLength = std::max(stats->largestLength, static_cast<int32_t>(longest));
+    }
+  }
+  file->currentPosition = file->nextPosition = 1.0 + static_cast<double>(to);
+  FileInputEntry& first = list->entries[0];
+  int64_t size = 0;
+  if (regularFile(first.fd, &size)) first.position = 1.0 + static_cast<double>(size);
   read->endOfInput = 1;
   read->status = kAllInputEnded;
   return 1;

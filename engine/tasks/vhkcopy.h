@@ -1,8 +1,9 @@
-// The copy's kernel road: a copy of one fixed-record file into one fixed-record file of the same
-// record length, with nothing between them that changes, drops or counts records apart (no
-// selection, reformat, limits, report, partitioning, blocking, alignment, separators or
-// compression), is the input's bytes as they stand. Such a copy is done by the kernel
-// (copy_file_range), page cache to page cache, without reading the records into the process.
+// The copy's pass-through roads. The kernel road: a copy of one fixed-record file into one
+// fixed-record file of the same record length, with nothing between them that changes, drops or
+// counts records apart (no selection, reformat, limits, report, partitioning, blocking,
+// alignment, separators or compression), is the input's bytes as they stand. Such a copy is done
+// by the kernel (copy_file_range), page cache to page cache, without reading the records into
+// the process.
 //
 // The road is taken only when the input and the target are regular files, the target starts
 // empty at its first byte, and the input holds whole records; the counters afterwards are those
@@ -10,6 +11,16 @@
 // (another file system, an old kernel) or a transfer fails, nothing of the run has moved: the
 // caller copies record by record from the start, overwriting what the kernel wrote, and reports
 // any fault the usual way.
+//
+// The lines road: a copy of LF-terminated lines of single-byte characters, from one or more
+// regular files into one such file, with nothing between them that changes, drops or counts
+// records apart (as above, and no cut, pad or NUL passed over at a line's start), is again the
+// inputs' bytes as they stand. Each input is read a step at a time into the read area, its lines
+// are counted with a wide scan (memchr), and the step is written as it is; the counters are those
+// the record-by-record copy would have left. The road is taken only when every input ends with
+// its terminator and the target starts empty; when a line turns out not to pass unchanged (too
+// long or too short for the formats, a NUL where a line starts) or a transfer fails, the target
+// is emptied again and the caller copies record by record from the start.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +37,16 @@ int vh_kernel_copy_possible(const FileBlockReadState* read, const FileOutputs* o
 // written; the read state has ended afterwards. Answers 1 when done, 0 when the caller must copy
 // record by record instead (then nothing is booked). Polls for an interrupt between transfers.
 int vh_kernel_copy(FileBlockReadState* read, FileOutputs* outputs);
+
+// The step of the lines road: read, counted and written while it is in the caches.
+constexpr int64_t kLineCopyStep = 128 * 1024;
+
+// 1 when the copy from the read state's inputs into the outputs may go by the lines road.
+int vh_line_copy_possible(const FileBlockReadState* read, const FileOutputs* outputs,
+                          const RecordProcessingControl* control);
+
+// Copies every input into the target by the lines road and books the records read and written;
+// the read state has ended afterwards. Answers 1 when done, 0 when the caller must copy record by
+// record instead (then nothing is booked and the target is empty). Polls for an interrupt
+// between steps.
+int vh_line_copy(FileBlockReadState* read, FileOutputs* outputs);

@@ -778,6 +778,142 @@ def kernel_copies(work):
             os.unlink(os.path.join(work, path))
 
 
+def statistics_of(messages):
+    """The counts of the statistics lines: records read and output, data read and output, the
+    input and output record lengths."""
+    found = {}
+    for name in ("Records read", "Records output", "Data read (bytes)", "Data output (bytes)",
+                 "Input record length", "Output record length"):
+        match = re.search(re.escape(name) + r":\s+([\d,]+)", messages)
+        found[name] = int(match.group(1).replace(",", "")) if match else None
+    return found
+
+
+def line_copies(work):
+    """A copy of LF lines from plain files into a plain file with nothing between them passes the
+    bytes as they stand (pwrite64, seen through strace where it is installed); where a line would
+    not pass unchanged (cut to a maximum, no terminator at the end) or the copy selects, limits or
+    appends, the records are copied one by one (the target written again from its start when the
+    bytes passed first). Every case is checked against cat of the inputs
+    or python3's reading of the lines, and the statistics against the lines' own counts."""
+    rng = random.Random(4649)
+    # Sixteen lines of 65,535 bytes end at every multiple of 64 KiB, the empty line after them
+    # has its terminator first in a step; then lines of every length up to 65,535 crossing the
+    # steps, empty lines, carriage returns before a terminator and NUL characters first.
+    shapes = read_step_lines(rng, 3 << 20)
+    shapes[16:16] = [b""]
+    for _ in range(3000):
+        line = bytes(rng.choice(b"abc \r\0") for _ in range(rng.choice([0, 1, 2, 99, 300])))
+        shapes.insert(rng.randrange(17, len(shapes)), line)
+    crlf = [b"%07d some text\r" % n for n in range(20000)]
+    files = {"lcshapes.txt": shapes, "lccrlf.txt": crlf, "lcone.txt": [b""], "lcempty.txt": []}
+    for name, lines in files.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(b"".join(line + b"\n" for line in lines))
+    with open(os.path.join(work, "lcunended.txt"), "wb") as f:
+        f.write(b"".join(line + b"\n" for line in crlf)[:-1])
+    files["lcunended.txt"] = crlf
+    lf = ["STREAM", "LF", "65535"]
+    old = b"old line\n" * 100000  # a target longer than the copy
+
+    def cat(*names):
+        return tool(["cat", *(os.path.join(work, name) for name in names)]) if names else b""
+
+    def counts(names, cut=None):
+        lines = [line[:cut] for name in names for line in files[name]]
+        total = sum(len(line) for line in lines)
+        longest = max((len(line) for line in lines), default=0)
+        return {"Records read": len(lines), "Records output": len(lines),
+                "Data read (bytes)": total, "Data output (bytes)": total,
+                "Input record length": longest, "Output record length": longest}
+
+    def source(*names, form=lf):
+        task = []
+        for name in names:
+            task += ["/INFILE", name, *form]
+        return task
+
+    out = ["/OUTFILE", "lcout.txt"]
+    shapes_cut = b"".join(line[:1000] + b"\n" for line in shapes)
+    cases = [
+        # (case, task, old target or None, expected target, exit status, statistics, lines road)
+        ("lines of every shape", [*source("lcshapes.txt"), "/COPY", *out, *lf], None,
+         cat("lcshapes.txt"), 0, counts(["lcshapes.txt"]), True),
+        ("carriage returns kept", [*source("lccrlf.txt"), "/COPY", *out, *lf], None,
+         cat("lccrlf.txt"), 0, counts(["lccrlf.txt"]), True),
+        ("several inputs, an empty one between",
+         [*source("lcshapes.txt", "lcempty.txt", "lccrlf.txt", "lcone.txt"), "/COPY", *out, *lf],
+         None, cat("lcshapes.txt", "lcempty.txt", "lccrlf.txt", "lcone.txt"), 0,
+         counts(["lcshapes.txt", "lccrlf.txt", "lcone.txt"]), True),
+        ("an empty input", [*source("lcempty.txt"), "/COPY", *out, *lf], None, b"", 0,
+         counts([]), None),
+        ("over a longer target", [*source("lccrlf.txt"), "/COPY", *out, *lf, "OVERWRITE"], old,
+         cat("lccrlf.txt"), 0, counts(["lccrlf.txt"]), None),
+        # A last line without terminator is reported (exit 1) and written whole.
+        ("a last line without terminator", [*source("lcunended.txt"), "/COPY", *out, *lf], None,
+         cat("lccrlf.txt"), 1, counts(["lcunended.txt"]), False),
+        ("a first input without its last terminator",
+         [*source("lcunended.txt", "lcshapes.txt"), "/COPY", *out, *lf], None,
+         cat("lccrlf.txt", "lcshapes.txt"), 1, None, False),
+        # The first input passes as it stands, the second is found unended: the target is
+        # written again record by record.
+        ("a second input without its last terminator",
+         [*source("lccrlf.txt", "lcunended.txt"), "/COPY", *out, *lf], None,
+         cat("lccrlf.txt", "lccrlf.txt"), 1, counts(["lccrlf.txt", "lcunended.txt"]), None),
+        # Lines cut to the source's maximum (exit 1) or the target's.
+        ("lines longer than the source's maximum",
+         [*source("lcshapes.txt", form=["STREAM", "LF", "1000"]), "/COPY", *out, "STREAM", "LF",
+          "1000"], None, shapes_cut, 1, None, False),
+        ("lines longer than the target's maximum",
+         [*source("lcshapes.txt"), "/COPY", *out, "STREAM", "LF", "1000"], None, shapes_cut, 0,
+         None, False),
+        ("appended", [*source("lccrlf.txt"), "/COPY", *out, *lf, "APPEND"], old[:900],
+         old[:900] + cat("lccrlf.txt"), 0, None, False),
+        ("stopped after 10", [*source("lccrlf.txt"), "/STOPAFTER", "10", "/COPY", *out, *lf],
+         None, b"".join(line + b"\n" for line in crlf[:10]), 0, None, False),
+    ]
+    traced = shutil.which("strace") is not None
+    target = os.path.join(work, "lcout.txt")
+    trace = os.path.join(work, "lc.trace")
+    for case, task, before, expected, status, statistics, road in cases:
+        case = "lines copy: " + case
+        for path in (target, trace):
+            if os.path.exists(path):
+                os.unlink(path)
+        if before is not None:
+            with open(target, "wb") as f:
+                f.write(before)
+        done = subprocess.run([TALVANE, "/NOPRODUCTID", *task], cwd=work,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE)
+        messages = (done.stdout + done.stderr).decode("latin-1")
+        if done.returncode != status:
+            fail(case, f"exit status {done.returncode}\n{messages}")
+            continue
+        if read(target) != expected:
+            fail(case, "the copied lines differ")
+        if statistics is not None and statistics_of(messages) != statistics:
+            fail(case, f"statistics {statistics_of(messages)}, expected {statistics}")
+        if traced and road is not None:
+            os.unlink(target)
+            if before is not None:
+                with open(target, "wb") as f:
+                    f.write(before)
+            options = os.environ.get("ASAN_OPTIONS", "")
+            subprocess.run(["strace", "-f", "-qq", "-e", "trace=pwrite64", "-o", trace,
+                            TALVANE, "/NOPRODUCTID", *task], cwd=work, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           env=dict(os.environ, ASAN_OPTIONS=options + ":detect_leaks=0"))
+            if read(target) != expected:
+                fail(case, "the copied lines differ under strace")
+            used = "pwrite64(" in (read(trace) or b"").decode("latin-1")
+            if used != road:
+                fail(case, "passed as they stand" if used else "not passed as they stand")
+    for name in [*files, "lcout.txt", "lc.trace"]:
+        if os.path.exists(os.path.join(work, name)):
+            os.unlink(os.path.join(work, name))
+
+
 def date_components(work):
     """A date component the DATETIME field's mask does not hold ends the run with 996, once,
     and writes nothing; the eight components of a date and time are what python3's datetime
@@ -907,6 +1043,7 @@ def main():
         copy_reads(work)
         read_step_records(work)
         kernel_copies(work)
+        line_copies(work)
         regex_extractions(work)
         date_components(work)
         derived_date_masks(work)
