@@ -72,6 +72,12 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
                                  const TaskDefinition* task);
 
+// A copy of a layout field at its place in the reshaped records (a kept delimited field as the
+// bytes from its place to the record's end), or none when the records do not hold it. The copy
+// lives in the general memory area.
+FieldDefinition* vh_input_reformat_moved_field(const InputReformat* reformat,
+                                               const FieldDefinition* field);
+
 // 1 when the field is in the reshaped records (listed, or its bytes within a listed positional
 // field), with its 0-based start there in *start; else 0.
 int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,

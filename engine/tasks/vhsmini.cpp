@@ -20,6 +20,7 @@
 #include "engine/conversions/vhdtypes.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/records/vhirf.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/tasks/vhsum.h"
 
@@ -30,6 +31,7 @@ constexpr uint32_t kMaximum = 4;
 constexpr uint32_t kMinimum = 5;
 constexpr uint32_t kAverage = 6;
 constexpr int kMsgNotSummarizable = 432;  // FSMIV
+constexpr int kMsgNotKeptForSummary = 438;  // FNASM
 // The null indications of a field definition.
 constexpr int32_t kNullIfEmptyIndication = 2;     // NULLIFEMPTY
 constexpr int32_t kNullBytePrefixIndication = 8;  // NULLBYTEPREFIX
@@ -264,23 +266,46 @@ void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
   control->someFieldNotAtFixedPosition = 1;
 }
 
+// A summarised field as it lies in the records an input reformat reshaped: a copy at its place
+// there. A delimited field is kept last, as the bytes from its place to the record's end, which
+// the fold does not read.
+const FieldDefinition* reshapedField(const InputReformat* reformat,
+                                     const SummaryFieldEntry* entry) {
+  const auto* field = static_cast<const FieldDefinition*>(entry->field);
+  if (field == nullptr || field->kind != 2) return field;
+  if (field->layout.positionPart->subKind == 2)
+    vh_raise_not_built("not built: summarising a delimited field kept by an input reformat");
+  const FieldDefinition* moved = vh_input_reformat_moved_field(reformat, field);
+  if (moved == nullptr) {
+    // Only a positional field without a length passes the check without being kept.
+    vhperr(kMsgNotKeptForSummary, 32, nullptr, 0);
+    vhperr_raise(kMsgNotSummarizable, 1024, 0);
+  }
+  return moved;
+}
+
 }  // namespace
 
-SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary) {
+SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary,
+                        const InputReformat* reformat) {
   auto* first = static_cast<SummaryFieldEntry*>(task->summarizedFields);
   if (first == nullptr || first->field == nullptr) return nullptr;
   FieldResolutionContext context{};
   fieldresolutioncontext_init(&context);
   context.task = task;
   SummaryPositionNode* positions = nullptr;
-  if (vh_check_summary_fields(first, &context, 0, nullptr, &positions) != 1) {
+  // Under an input reformat only totals of fields the reshaped records hold are summarised.
+  FieldDefinition** kept = reformat != nullptr ? vh_input_reformat_range(reformat, task) : nullptr;
+  if (vh_check_summary_fields(first, &context, reformat != nullptr ? 1 : 0, kept, &positions) !=
+      1) {
     // The check reported what is wrong with the list.
     if (vhmsg_first_pending() != nullptr) vhperr_raise_pending();
     vhperr_raise(kMsgNotSummarizable, 1024, 0);
   }
   SummaryControl* control = vhsmini_new_control();
   for (SummaryFieldEntry* entry = first; entry != nullptr; entry = entry->next) {
-    const auto* field = static_cast<const FieldDefinition*>(entry->field);
+    const auto* field = reformat != nullptr ? reshapedField(reformat, entry)
+                                            : static_cast<const FieldDefinition*>(entry->field);
     const PositionPart* part = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                     : nullptr;
     // Bit fields may be null by the byte in front of their first byte (NULLBYTEPREFIX); the
@@ -429,7 +454,7 @@ int vhsum_task_has_fields(const TaskDefinition* task) {
 }
 
 void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descriptor,
-                     int32_t longestRecord) {
+                     int32_t longestRecord, const InputReformat* reformat) {
   if (task->summarizedFields == nullptr) return;
   // The switches the sort's phases read: equal keys meet in one merge, and without fields the
   // first record of each key stays.
@@ -438,7 +463,7 @@ void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descripto
   list[1] = nullptr;
   task->summaryFieldList = list;
   task->summaryOption = 1;
-  SummaryControl* control = vhsmini(task, longestRecord, 1);
+  SummaryControl* control = vhsmini(task, longestRecord, 1, reformat);
   if (control == nullptr) return;
   vhsum_set_geometry(control, descriptor->variableInternal, descriptor->fixedRecordLength,
                      descriptor->keyAreaLength);
