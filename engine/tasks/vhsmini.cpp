@@ -237,9 +237,9 @@ const DateMaskElement* dateMaskOf(const void* formatSettings) {
 // may also span several delimited fields (taken as the bytes they cover, separators and
 // enclosing characters included). Its place and length are found in every record; the values are
 // held in buffers of the longest record.
-void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
-                       const FieldDefinition* field, int32_t longestRecord,
-                       int32_t nullIfEmpty) {
+SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
+                                const FieldDefinition* field, int32_t longestRecord,
+                                int32_t nullIfEmpty) {
   const auto& d = field->layout.positionPart->delimited;
   const bool oneField = d.endField <= 0 || d.endField == d.startField;
   const bool summable = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime ||
@@ -264,17 +264,16 @@ void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
   f->textWork = static_cast<char*>(smZeroed(kEditedTextBytes));
   control->allFixed = 0;
   control->someFieldNotAtFixedPosition = 1;
+  return f;
 }
 
 // A summarised field as it lies in the records an input reformat reshaped: a copy at its place
-// there. A delimited field is kept last, as the bytes from its place to the record's end, which
-// the fold does not read.
+// there (a delimited field, kept last, is taken as it is and placed by the caller).
 const FieldDefinition* reshapedField(const InputReformat* reformat,
                                      const SummaryFieldEntry* entry) {
   const auto* field = static_cast<const FieldDefinition*>(entry->field);
-  if (field == nullptr || field->kind != 2) return field;
-  if (field->layout.positionPart->subKind == 2)
-    vh_raise_not_built("not built: summarising a delimited field kept by an input reformat");
+  if (field == nullptr || field->kind != 2 || field->layout.positionPart->subKind == 2)
+    return field;
   const FieldDefinition* moved = vh_input_reformat_moved_field(reformat, field);
   if (moved == nullptr) {
     // Only a positional field without a length passes the check without being kept.
@@ -329,7 +328,15 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       continue;
     }
     if (field != nullptr && field->kind == 2 && part != nullptr && part->subKind == 2) {
-      addDelimitedField(control, entry, field, longestRecord, task->nullIfEmpty);
+      SummaryField* f = addDelimitedField(control, entry, field, longestRecord, task->nullIfEmpty);
+      // Kept last by an input reformat: its bytes run from its place to the record's end.
+      int32_t start = 0;
+      if (reformat != nullptr && vh_input_reformat_place_of(reformat, field, &start) != 0) {
+        f->toRecordEnd = 1;
+        f->recordEndStart = start;
+      } else if (reformat != nullptr) {
+        vhinterr("VHSMINI", 2);  // the check passes only kept fields
+      }
       continue;
     }
     // Other fields have a fixed position and length: repeated and value fields need the

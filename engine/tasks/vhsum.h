@@ -139,6 +139,8 @@ struct SummaryField {
   uint32_t variableField;      // the place is found in each record (delimitedWords)
   int32_t delimitedWords[6];   // start field, offset, no-blank; end field, offset, no-blank
   uint32_t delimitedSpan;      // the field spans several delimited fields: taken as it stands
+  uint32_t toRecordEnd;        // a delimited field an input reformat kept last: its bytes run
+  int32_t recordEndStart;      // from this 0-based place to the record's end
   uint32_t nullKind;           // 0 never null, 2 null when blank or empty, 8 indicator byte
   unsigned char padByte;       // the blank of the field's encoding
   uint8_t newPresent;          // 0 when the value of the record being folded is null

@@ -397,9 +397,53 @@ TEST_F(InputReformatFiles, TotalsAreTakenWhereTheReshapedRecordsHoldTheirFields)
   }
 }
 
+// A total of a delimited field kept last is taken from its place to the record's end, within
+// the enclosing characters the first record of its key kept; amounts that are never negative
+// make each total at least as wide as every value and partial total of its key, so that it is
+// written as python3's Decimal sum, in memory and through sortwork.
+TEST_F(InputReformatFiles, ATotalOfADelimitedFieldKeptLastRunsToTheRecordsEnd) {
+  writeFile(dir_ + "/rows.py", R"(
+import random
+from decimal import Decimal
+random.seed(29)
+pool = [''.join(random.choice('ABCDEFGH') for _ in range(6)) for _ in range(6000)]
+rows = [(random.choice(pool), 'n%d' % i, Decimal(random.randint(0, 99999)).scaleb(-2),
+         random.random() < 0.3) for i in range(60000)]
+def text(amount, quoted):
+    return '"%s"' % amount if quoted else str(amount)
+with open('in.csv', 'w') as f:
+    f.writelines('%s,%s,%s\n' % (c, n, text(a, q)) for c, n, a, q in rows)
+groups = {}
+for r in rows:
+    groups.setdefault(r[0], []).append(r)
+with open('expected.out', 'w') as f:
+    for code in sorted(groups):
+        g = groups[code]
+        f.write(code + text(sum((r[2] for r in g), Decimal('0.00')), g[0][3]) + '\n')
+)");
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string want = readFile(dir_ + "/expected.out");
+  EXPECT_GT(want.size(), 50000u);
+  const std::string task =
+      "/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/FIELDS code 1 CHARACTER 6, amount 3: - 3: EN\n/REFORMAT code, amount\n/KEYS code\n"
+      "/SUMMARIZE TOTAL amount\n";
+  for (const std::string& memory :
+       {std::string(), "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n"}) {
+    SCOPED_TRACE(memory.empty() ? "in memory" : "through sortwork");
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(task + memory + "/OUTFILE out.txt STREAM LF\n", &log), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+    if (!memory.empty()) {
+      EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
+    }
+  }
+}
+
 // A delimited field that the reshaped records do not hold, a delimited field before another
 // field, and summaries the reshaped records cannot give end the run before anything is written:
-// only totals are taken, of fields the records hold, and not of a kept delimited field.
+// only totals are taken, of fields the records hold.
 TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun) {
   writeFile(dir_ + "/in.csv", "AB,x,1\nCD,y,2\n");
   const std::string head =
@@ -420,9 +464,6 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
       {"an average of a kept field",
        "/REFORMAT code, amount\n/KEYS code\n/SUMMARIZE AVERAGE amount\n",
        "(SUMINRFMTNOTALLOWED)"},
-      {"a total of the kept delimited field",
-       "/REFORMAT code, amount\n/KEYS code\n/SUMMARIZE TOTAL amount\n",
-       "not built: summarising a delimited field kept by an input reformat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
