@@ -159,10 +159,19 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
   PlacedReformatField** tail = &first;
   int64_t bits = 0;  // the running place, in bits
   bool delimitedSeen = false;
+  bool delimitedFollowed = false;
   const bool lenient = lenientRunMode();
   for (int32_t i = 0; i < resolved; ++i) {
     FieldDefinition* field = fields[static_cast<size_t>(i)];
-    if (hasVariableLength(field) && i + 1 < resolved) fault(kMsgVariableNotLast);
+    if (hasVariableLength(field) && i + 1 < resolved) {
+      // Delimited fields one after another would stay delimited in the reshaped record, which
+      // holds one, last.
+      if (isDelimited(field) && isDelimited(fields[static_cast<size_t>(i) + 1])) {
+        delimitedFollowed = true;
+      } else {
+        fault(kMsgVariableNotLast);
+      }
+    }
     if (isIncompleteMultiple(field) && !lenient) fault(kMsgIncompleteMultiple);
     if (isDelimited(field)) {
       delimitedSeen = true;
@@ -190,6 +199,8 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
     *tail = placed;
     tail = &placed->next;
   }
+  if (delimitedFollowed && *faults == 0)
+    vh_raise_not_built("not built: more than one delimited field kept by an input reformat");
   return first;
 }
 

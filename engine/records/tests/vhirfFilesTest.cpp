@@ -442,8 +442,9 @@ with open('expected.out', 'w') as f:
 }
 
 // A delimited field that the reshaped records do not hold, a delimited field before another
-// field, and summaries the reshaped records cannot give end the run before anything is written:
-// only totals are taken, of fields the records hold.
+// field (several delimited fields are not kept yet), and summaries the reshaped records cannot
+// give end the run before anything is written: only totals are taken, of fields the records
+// hold.
 TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun) {
   writeFile(dir_ + "/in.csv", "AB,x,1\nCD,y,2\n");
   const std::string head =
@@ -458,7 +459,10 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
       {"a key on a delimited field not kept", "/REFORMAT code, name\n/KEYS count\n", "(OFNA)"},
       {"a key inside the kept delimited field", "/REFORMAT code, name\n/KEYS initial\n",
        "(OFNA)"},
-      {"a delimited field before another", "/REFORMAT name, count\n/KEYS code\n", "(VFNL)"},
+      {"a delimited field before another", "/REFORMAT name, count\n/KEYS code\n",
+       "not built: more than one delimited field kept by an input reformat"},
+      {"a delimited field before a positional one", "/REFORMAT name, code\n/KEYS code\n",
+       "(PFWLC)"},
       {"a total of a field not kept", "/REFORMAT code, name\n/KEYS code\n/SUMMARIZE TOTAL amount\n",
        "(OFNA)"},
       {"an average of a kept field",
