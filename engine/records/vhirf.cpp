@@ -159,10 +159,19 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
   PlacedReformatField** tail = &first;
   int64_t bits = 0;  // the running place, in bits
   bool delimitedSeen = false;
+  bool delimitedFollowed = false;
   const bool lenient = lenientRunMode();
   for (int32_t i = 0; i < resolved; ++i) {
     FieldDefinition* field = fields[static_cast<size_t>(i)];
-    if (hasVariableLength(field) && i + 1 < resolved) fault(kMsgVariableNotLast);
+    if (hasVariableLength(field) && i + 1 < resolved) {
+      // Delimited fields one after another would stay delimited in the reshaped record, which
+      // holds one, last.
+      if (isDelimited(field) && isDelimited(fields[static_cast<size_t>(i) + 1])) {
+        delimitedFollowed = true;
+      } else {
+        fault(kMsgVariableNotLast);
+      }
+    }
     if (isIncompleteMultiple(field) && !lenient) fault(kMsgIncompleteMultiple);
     if (isDelimited(field)) {
       delimitedSeen = true;
@@ -190,6 +199,8 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
     *tail = placed;
     tail = &placed->next;
   }
+  if (delimitedFollowed && *faults == 0)
+    vh_raise_not_built("not built: more than one delimited field kept by an input reformat");
   return first;
 }
 
@@ -268,25 +279,35 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   return list;
 }
 
+namespace {
+
+// A copy of the field at its place in the reshaped record (start its 0-based byte, bitOffset
+// the first bit of a bit field there).
+FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t bitOffset) {
+  const PositionPart* part = positionOf(field);
+  auto* moved = static_cast<PositionPart*>(vhgtmef(sizeof(PositionPart)));
+  *moved = *part;
+  if (part->subKind == 0) {
+    moved->bit.bytePosition = start + 1;
+    moved->bit.bitLocation = bitOffset + 1;
+  } else if (part->subKind == 2) {
+    *moved = positionalRest(*part, start);
+  } else {
+    moved->positional.startPosition = start + 1;
+  }
+  auto* copy = static_cast<FieldDefinition*>(vhgtmef(sizeof(FieldDefinition)));
+  *copy = *field;
+  copy->layout.positionPart = moved;
+  return copy;
+}
+
+}  // namespace
+
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
                                  const TaskDefinition* task) {
   auto bind = [side](FieldDefinition* field, int32_t start, int32_t bitOffset = 0) {
-    const PositionPart* part = positionOf(field);
-    // A copy of the field at its new place; the side finds it under the field itself.
-    auto* moved = static_cast<PositionPart*>(vhgtmef(sizeof(PositionPart)));
-    *moved = *part;
-    if (part->subKind == 0) {
-      moved->bit.bytePosition = start + 1;
-      moved->bit.bitLocation = bitOffset + 1;
-    } else if (part->subKind == 2) {
-      *moved = positionalRest(*part, start);
-    } else {
-      moved->positional.startPosition = start + 1;
-    }
-    auto* copy = static_cast<FieldDefinition*>(vhgtmef(sizeof(FieldDefinition)));
-    *copy = *field;
-    copy->layout.positionPart = moved;
-    FieldProcessingInfo* info = vhflini(side, copy);
+    // The side finds the copy at the new place under the field itself.
+    FieldProcessingInfo* info = vhflini(side, movedCopy(field, start, bitOffset));
     info->field = field;
     vh_context_add_field(side, info);
   };
@@ -299,10 +320,22 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
   // Fields not listed whose bytes lie within a kept field are kept with it.
   for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
     int32_t start = 0;
-    if (placedFor(reformat->fields, f) == nullptr && vh_input_reformat_place_of(reformat, f, &start)) {
+    if (placedFor(reformat->fields, f) == nullptr &&
+        vh_input_reformat_place_of(reformat, f, &start)) {
       bind(f, start);
     }
   }
+}
+
+FieldDefinition* vh_input_reformat_moved_field(const InputReformat* reformat,
+                                               const FieldDefinition* field) {
+  if (field == nullptr || positionOf(field) == nullptr) return nullptr;
+  if (const PlacedReformatField* p = placedFor(reformat->fields, field)) {
+    return movedCopy(field, p->byteOffset, p->bitOffset);
+  }
+  int32_t start = 0;
+  if (vh_input_reformat_place_of(reformat, field, &start) == 0) return nullptr;
+  return movedCopy(field, start, 0);
 }
 
 int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,

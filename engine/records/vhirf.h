@@ -3,11 +3,12 @@
 //
 // vhirfln lays the list out, vhirfmi makes the per-input reformats of a run, and the record
 // path reshapes each batch of cut records with vh_reformat_input_records before the records are
-// selected and stored. Every later reference to a kept field (keys, conditions, output items)
-// is taken at its place in the reshaped record (vh_input_reformat_bind_side); a reference to a
-// field the reformat does not keep is message 317. A delimited field, which must stand last, is
-// found in each record as read by its input's delimiters; in the reshaped record its bytes run
-// from its place to the record's end, so it is read there as a field without a length.
+// selected and stored. Every later reference to a kept field (keys, conditions, output items,
+// summarised totals) is taken at its place in the reshaped record (vh_input_reformat_bind_side,
+// vh_input_reformat_moved_field); a reference to a field the reformat does not keep is message
+// 317. A delimited field, which must stand last, is found in each record as read by its input's
+// delimiters; in the reshaped record its bytes run from its place to the record's end, so it is
+// read there as a field without a length.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +56,8 @@ struct InputReformat {
 // multiple field (577), a positional field after a delimited one (500), a field given twice
 // (304, not placed again); when every item resolved, a nullable field (2083) and an item with a
 // separator or enclosure of its own (1899). Bit fields are packed bit by bit, other fields start
-// at a whole byte.
+// at a whole byte. A delimited field followed by another stops the run (not built) when nothing
+// else is wrong.
 PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
                              int32_t* faults);
 
@@ -71,6 +73,12 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
 // task's other fields whose bytes lie wholly within a kept field.
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
                                  const TaskDefinition* task);
+
+// A copy of a layout field at its place in the reshaped records (a kept delimited field as the
+// bytes from its place to the record's end), or none when the records do not hold it. The copy
+// lives in the general memory area.
+FieldDefinition* vh_input_reformat_moved_field(const InputReformat* reformat,
+                                               const FieldDefinition* field);
 
 // 1 when the field is in the reshaped records (listed, or its bytes within a listed positional
 // field), with its 0-based start there in *start; else 0.

@@ -704,13 +704,11 @@ bool reformatsOrNumbers(const TaskDefinition* task) {
 }
 
 // With an input reformat, what still reads fields at their places in the records as read:
-// targets' item lists (their steps take the positions of the fields' definitions), summaries
-// and the aggregate application's own readers. A run with them would read the reshaped records
-// at the wrong places.
+// targets' item lists (their steps take the positions of the fields' definitions). A run with
+// them would read the reshaped records at the wrong places. Summaries read the reshaped
+// records; an aggregate task refuses an input reformat when it is checked (2208).
 void refuseWithInputReformat(const TaskDefinition* task) {
-  if (task->summarizedFields != nullptr || task->summaryOption == 1 || task->taskType == 5) {
-    vh_raise_not_built("not built: an input reformat with summaries or aggregation");
-  }
+  if (task->taskType == 5) vhinterr("VHRPINI", 1);
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (e->reformat != nullptr || e->reformatItemCount > 0)
       vh_raise_not_built("not built: an input reformat together with output reformats");
@@ -1155,7 +1153,8 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     settings->limitsActive = 1;
   }
   installSequenceCheck(task, control, descriptor, longest);
-  vhsmini_install(task, descriptor, longest);
+  vhsmini_install(task, descriptor, longest,
+                  control->inputReformats != nullptr ? control->inputReformats[0] : nullptr);
   installOutputs(task, control, longest);
   installOutputSelections(task, control, side);
   // A field the input reformat does not keep is not in the records the run carries: a target's

@@ -21,6 +21,7 @@
 #include "engine/conversions/vhdtypes.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/records/vhirf.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/tasks/vhsum.h"
 
@@ -34,6 +35,7 @@ constexpr int kMsgNotSummarizable = 432;  // FSMIV
 constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr const char* kKindNotBuilt = "not built: summarising fields of this kind";
 constexpr const char* kRepeatedNotBuilt = "not built: summarising repeated fields of this layout";
+constexpr int kMsgNotKeptForSummary = 438;  // FNASM
 // The null indications of a field definition.
 constexpr int32_t kNullIfEmptyIndication = 2;     // NULLIFEMPTY
 constexpr int32_t kNullBytePrefixIndication = 8;  // NULLBYTEPREFIX
@@ -240,9 +242,9 @@ const DateMaskElement* dateMaskOf(const void* formatSettings) {
 // enclosing characters included). Its place and length are found in every record; the values are
 // held in buffers of the longest record. An occurrence of a repeated field (or of a member of a
 // repeated group) lies `shift` fields after the first.
-void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
-                       const FieldDefinition* field, int32_t longestRecord,
-                       int32_t nullIfEmpty, int32_t shift) {
+SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
+                                const FieldDefinition* field, int32_t longestRecord,
+                                int32_t nullIfEmpty, int32_t shift) {
   const auto& d = field->layout.positionPart->delimited;
   const bool oneField = d.endField <= 0 || d.endField == d.startField;
   const bool summable = d.dataType == kTypeCharacter || d.dataType == kTypeDatetime ||
@@ -268,6 +270,22 @@ void addDelimitedField(SummaryControl* control, const SummaryFieldEntry* entry,
   f->textWork = static_cast<char*>(smZeroed(kEditedTextBytes));
   control->allFixed = 0;
   control->someFieldNotAtFixedPosition = 1;
+  return f;
+}
+
+// A summarised field as it lies in the records an input reformat reshaped: a copy at its place
+// there (a delimited field, kept last, is taken as it is and placed by the caller).
+const FieldDefinition* reshapedField(const InputReformat* reformat,
+                                     const FieldDefinition* field) {
+  if (field->kind != 2 || field->layout.positionPart->subKind == 2)
+    return field;
+  const FieldDefinition* moved = vh_input_reformat_moved_field(reformat, field);
+  if (moved == nullptr) {
+    // Only a positional field without a length passes the check without being kept.
+    vhperr(kMsgNotKeptForSummary, 32, nullptr, 0);
+    vhperr_raise(kMsgNotSummarizable, 1024, 0);
+  }
+  return moved;
 }
 
 // The layout field a summary entry folds: the field itself, the field an alias stands for, or
@@ -364,14 +382,18 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
 
 }  // namespace
 
-SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary) {
+SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary,
+                        const InputReformat* reformat) {
   auto* first = static_cast<SummaryFieldEntry*>(task->summarizedFields);
   if (first == nullptr || first->field == nullptr) return nullptr;
   FieldResolutionContext context{};
   fieldresolutioncontext_init(&context);
   context.task = task;
   SummaryPositionNode* positions = nullptr;
-  if (vh_check_summary_fields(first, &context, 0, nullptr, &positions) != 1) {
+  // Under an input reformat only totals of fields the reshaped records hold are summarised.
+  FieldDefinition** kept = reformat != nullptr ? vh_input_reformat_range(reformat, task) : nullptr;
+  if (vh_check_summary_fields(first, &context, reformat != nullptr ? 1 : 0, kept, &positions) !=
+      1) {
     // The check reported what is wrong with the list.
     if (vhmsg_first_pending() != nullptr) vhperr_raise_pending();
     vhperr_raise(kMsgNotSummarizable, 1024, 0);
@@ -385,6 +407,8 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     if (std::find(folded.begin(), folded.end(), field) != folded.end())
       vhperr_raise(kMsgOverlap, 1024, 0);
     folded.push_back(field);
+    // Under an input reformat the field is read where the reshaped records hold it.
+    if (reformat != nullptr) field = reshapedField(reformat, field);
     const PositionPart* part = field->layout.positionPart;
     if (part == nullptr) vh_raise_not_built(kKindNotBuilt);
     // Bit fields may be null by the byte in front of their first byte (NULLBYTEPREFIX); the
@@ -394,7 +418,11 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
         field->layout.nullIndication != kTaskSettingIndication && part->subKind == 0) {
       vh_raise_not_built("not built: summarising bit fields that may be null");
     }
-    for (const Occurrence& occurrence : occurrencesOf(field)) {
+    const std::vector<Occurrence> occurrences = occurrencesOf(field);
+    // Where the occurrences after the first lie in reshaped records is not worked out.
+    if (reformat != nullptr && occurrences.size() > 1)
+      vh_raise_not_built("not built: summarising repeated fields of input-reformatted records");
+    for (const Occurrence& occurrence : occurrences) {
       const int64_t shift = occurrence.shift;
       if (part->subKind == 0 && part->bit.bitCount > 0) {
         // A bit field: the bytes its bits touch, and where the bits lie in them.
@@ -415,8 +443,16 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
         continue;
       }
       if (part->subKind == 2) {
-        addDelimitedField(control, entry, field, longestRecord, task->nullIfEmpty,
-                          static_cast<int32_t>(shift));
+        SummaryField* f = addDelimitedField(control, entry, field, longestRecord,
+                                            task->nullIfEmpty, static_cast<int32_t>(shift));
+        // Kept last by an input reformat: its bytes run from its place to the record's end.
+        int32_t start = 0;
+        if (reformat != nullptr && vh_input_reformat_place_of(reformat, field, &start) != 0) {
+          f->toRecordEnd = 1;
+          f->recordEndStart = start;
+        } else if (reformat != nullptr) {
+          vhinterr("VHSMINI", 2);  // the check passes only kept fields
+        }
         continue;
       }
       // Other fields have a fixed position and length.
@@ -542,7 +578,7 @@ int vhsum_task_has_fields(const TaskDefinition* task) {
 }
 
 void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descriptor,
-                     int32_t longestRecord) {
+                     int32_t longestRecord, const InputReformat* reformat) {
   if (task->summarizedFields == nullptr) return;
   // The switches the sort's phases read: equal keys meet in one merge, and without fields the
   // first record of each key stays.
@@ -551,7 +587,7 @@ void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descripto
   list[1] = nullptr;
   task->summaryFieldList = list;
   task->summaryOption = 1;
-  SummaryControl* control = vhsmini(task, longestRecord, 1);
+  SummaryControl* control = vhsmini(task, longestRecord, 1, reformat);
   if (control == nullptr) return;
   vhsum_set_geometry(control, descriptor->variableInternal, descriptor->fixedRecordLength,
                      descriptor->keyAreaLength);

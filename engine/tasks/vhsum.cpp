@@ -377,10 +377,24 @@ const DelimitedScanInfo* scanInfoOf(const SummaryControl* c) {
 }
 
 // Finds a delimited field in the record: its place without enclosing characters. False when the
-// record has fewer fields.
+// record has fewer fields. A field an input reformat kept last runs from its place to the
+// record's end, enclosing characters and all.
 bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char* data,
                    int32_t length) {
   const DelimitedScanInfo* scan = scanInfoOf(c);
+  if (f->toRecordEnd != 0) {
+    int32_t start = f->recordEndStart;
+    int32_t count = length - start;
+    if (count < 0) return false;
+    if (count >= 2 && scan->opens[data[start]] != 0 &&
+        data[start + count - 1] == scan->closing[data[start]]) {
+      ++start;
+      count -= 2;
+    }
+    f->newPosition = start;
+    f->newFieldLength = count;
+    return true;
+  }
   DelimitedFieldSpan span{};
   vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data), length,
                           f->delimitedWords, scan->scanner->enclosedScanner() != nullptr, &span);

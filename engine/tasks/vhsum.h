@@ -139,6 +139,8 @@ struct SummaryField {
   uint32_t variableField;      // the place is found in each record (delimitedWords)
   int32_t delimitedWords[6];   // start field, offset, no-blank; end field, offset, no-blank
   uint32_t delimitedSpan;      // the field spans several delimited fields: taken as it stands
+  uint32_t toRecordEnd;        // a delimited field an input reformat kept last: its bytes run
+  int32_t recordEndStart;      // from this 0-based place to the record's end
   uint32_t nullKind;           // 0 never null, 2 null when blank or empty, 8 indicator byte
   unsigned char padByte;       // the blank of the field's encoding
   uint8_t newPresent;          // 0 when the value of the record being folded is null
@@ -215,8 +217,12 @@ struct SummaryControl {
 // the run with message 1402. The geometry words are the caller's to set. integratedSummary asks
 // phase 1 to summarise its loads too; averages are then folded only at the merge, and fields
 // without a fixed place in phase 1 only while they keep their widths. maximumSummaryLength is
-// vhsmini_maximum_length of longestRecord.
-SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary);
+// vhsmini_maximum_length of longestRecord. With an input reformat the fields are read where
+// they lie in the reshaped records: only totals of fields the records hold (1879 for other
+// functions, 317 or 438 for a field not kept).
+struct InputReformat;
+SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t integratedSummary,
+                        const InputReformat* reformat = nullptr);
 
 // The longest summary record of a summary whose stored records are at most longestRecord long:
 // longestRecord itself when every field has a fixed place, else longestRecord plus an allowance
@@ -249,10 +255,11 @@ SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint
 int vhsum_task_has_fields(const TaskDefinition* task);
 
 // Installs the task's summary in the record-processing set-up: the task's summary switches, and
-// the summary control on the processing descriptor (none for duplicate removal).
+// the summary control on the processing descriptor (none for duplicate removal); the records
+// are the ones the input reformat reshaped when it is given.
 struct RecordProcessingDescriptor;
 void vhsmini_install(TaskDefinition* task, RecordProcessingDescriptor* descriptor,
-                     int32_t longestRecord);
+                     int32_t longestRecord, const InputReformat* reformat = nullptr);
 
 // Sets the stored-record geometry the fold reads and makes the two record buffers of the merge.
 void vhsum_set_geometry(SummaryControl* control, int32_t variable, int32_t fixedLength,

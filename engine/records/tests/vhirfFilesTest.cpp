@@ -322,13 +322,134 @@ TEST_F(InputReformatFiles, ADelimitedFieldKeptLastIsReadWhereItNowLies) {
   }
 }
 
+// Fixed records of a 6-letter name (from a pool, so that names repeat), a packed decimal of 6
+// bytes, a little-endian INTEGER 4, an edited number of 10 characters with two decimals and a
+// 4-letter tail (30 bytes). For each reformat of the test below, the summary records python3
+// expects: by name, the first record's other bytes, the totals summed as Decimals.
+constexpr const char* kSummaryRows = R"(
+import random, struct
+from decimal import Decimal
+random.seed(23)
+def packed(value, size):
+    digits = '%0*d' % (size * 2 - 1, abs(value))
+    nibbles = [int(d) for d in digits] + [0xD if value < 0 else 0xC]
+    return bytes(nibbles[i] << 4 | nibbles[i + 1] for i in range(0, len(nibbles), 2))
+def edited(value):
+    return format(value, '10.2f').encode()
+pool = [''.join(random.choice('ABCDEFGH') for _ in range(6)) for _ in range(9000)]
+rows = [(random.choice(pool), random.randint(-9999999, 9999999), random.randint(-99999, 99999),
+         Decimal(random.randint(-999999, 999999)).scaleb(-2),
+         ''.join(random.choice('wxyz') for _ in range(4))) for _ in range(100000)]
+with open('in.bin', 'wb') as f:
+    f.writelines(n.encode() + packed(p, 6) + struct.pack('<i', c) + edited(a) + t.encode()
+                 for n, p, c, a, t in rows)
+groups = {}
+for r in rows:
+    groups.setdefault(r[0], []).append(r)
+each, block = [], []
+for name in sorted(groups):
+    g = groups[name]
+    p = sum(r[1] for r in g)
+    c = sum(r[2] for r in g)
+    a = sum((r[3] for r in g), Decimal(0))
+    t = g[0][4].encode()
+    each.append(t + struct.pack('<i', c) + name.encode() + edited(a) + packed(p, 6))
+    block.append(t + packed(p, 6) + struct.pack('<i', c) + name.encode() + edited(a))
+open('each.expected', 'wb').write(b''.join(each))
+open('block.expected', 'wb').write(b''.join(block))
+)";
+
+// Totals of the fields an input reformat keeps are taken where the reshaped records hold them,
+// kept themselves or inside a kept field, in memory and through sortwork.
+TEST_F(InputReformatFiles, TotalsAreTakenWhereTheReshapedRecordsHoldTheirFields) {
+  writeFile(dir_ + "/rows.py", kSummaryRows);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string head =
+      "/INFILE in.bin FIXED 30\n/FIELDS name 1 CHARACTER 6, pd 7 PD 6, count 13 INTEGER 4, "
+      "amount 17 EN 10, tail 27 CHARACTER 4, block 7 CHARACTER 10\n";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n";
+  struct Case {
+    const char* what;
+    const char* reformat;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"each field kept", "/REFORMAT tail, count, name, amount, pd\n", "each.expected"},
+      {"two fields inside a kept one", "/REFORMAT tail, block, name, amount\n", "block.expected"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& memory : {std::string(), sortwork}) {
+      SCOPED_TRACE(std::string(c.what) + (memory.empty() ? "" : ", through sortwork"));
+      shell("cd '" + dir_ + "' && rm -f out.bin");
+      std::string log;
+      ASSERT_EQ(run(head + c.reformat + "/KEYS name\n/SUMMARIZE TOTAL pd, TOTAL count, " +
+                        "TOTAL amount\n" + memory + "/OUTFILE out.bin FIXED 30\n",
+                    &log),
+                0)
+          << log;
+      const std::string want = readFile(dir_ + "/" + c.expected);
+      EXPECT_GT(want.size(), 100000u);
+      EXPECT_TRUE(readFile(dir_ + "/out.bin") == want) << "output differs";
+      if (!memory.empty()) {
+        EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
+      }
+    }
+  }
+}
+
+// A total of a delimited field kept last is taken from its place to the record's end, within
+// the enclosing characters the first record of its key kept; amounts that are never negative
+// make each total at least as wide as every value and partial total of its key, so that it is
+// written as python3's Decimal sum, in memory and through sortwork.
+TEST_F(InputReformatFiles, ATotalOfADelimitedFieldKeptLastRunsToTheRecordsEnd) {
+  writeFile(dir_ + "/rows.py", R"(
+import random
+from decimal import Decimal
+random.seed(29)
+pool = [''.join(random.choice('ABCDEFGH') for _ in range(6)) for _ in range(6000)]
+rows = [(random.choice(pool), 'n%d' % i, Decimal(random.randint(0, 99999)).scaleb(-2),
+         random.random() < 0.3) for i in range(60000)]
+def text(amount, quoted):
+    return '"%s"' % amount if quoted else str(amount)
+with open('in.csv', 'w') as f:
+    f.writelines('%s,%s,%s\n' % (c, n, text(a, q)) for c, n, a, q in rows)
+groups = {}
+for r in rows:
+    groups.setdefault(r[0], []).append(r)
+with open('expected.out', 'w') as f:
+    for code in sorted(groups):
+        g = groups[code]
+        f.write(code + text(sum((r[2] for r in g), Decimal('0.00')), g[0][3]) + '\n')
+)");
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string want = readFile(dir_ + "/expected.out");
+  EXPECT_GT(want.size(), 50000u);
+  const std::string task =
+      "/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/FIELDS code 1 CHARACTER 6, amount 3: - 3: EN\n/REFORMAT code, amount\n/KEYS code\n"
+      "/SUMMARIZE TOTAL amount\n";
+  for (const std::string& memory :
+       {std::string(), "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n"}) {
+    SCOPED_TRACE(memory.empty() ? "in memory" : "through sortwork");
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(task + memory + "/OUTFILE out.txt STREAM LF\n", &log), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+    if (!memory.empty()) {
+      EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
+    }
+  }
+}
+
 // A delimited field that the reshaped records do not hold, a delimited field before another
-// field, and summaries over reshaped records end the run before anything is written.
+// field (several delimited fields are not kept yet), and summaries the reshaped records cannot
+// give end the run before anything is written: only totals are taken, of fields the records
+// hold.
 TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun) {
   writeFile(dir_ + "/in.csv", "AB,x,1\nCD,y,2\n");
   const std::string head =
       "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
-      "/FIELDS code 1 CHARACTER 2, name 2:, count 3:, initial 2:1 - 2:1\n";
+      "/FIELDS code 1 CHARACTER 2, name 2:, count 3:, initial 2:1 - 2:1, amount 3: - 3: EN\n";
   struct Case {
     const char* what;
     const char* statements;
@@ -338,9 +459,15 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
       {"a key on a delimited field not kept", "/REFORMAT code, name\n/KEYS count\n", "(OFNA)"},
       {"a key inside the kept delimited field", "/REFORMAT code, name\n/KEYS initial\n",
        "(OFNA)"},
-      {"a delimited field before another", "/REFORMAT name, count\n/KEYS code\n", "(VFNL)"},
-      {"summaries", "/REFORMAT code, name\n/KEYS code\n/SUMMARIZE TOTAL code\n",
-       "not built: an input reformat with summaries or aggregation"},
+      {"a delimited field before another", "/REFORMAT name, count\n/KEYS code\n",
+       "not built: more than one delimited field kept by an input reformat"},
+      {"a delimited field before a positional one", "/REFORMAT name, code\n/KEYS code\n",
+       "(PFWLC)"},
+      {"a total of a field not kept", "/REFORMAT code, name\n/KEYS code\n/SUMMARIZE TOTAL amount\n",
+       "(OFNA)"},
+      {"an average of a kept field",
+       "/REFORMAT code, amount\n/KEYS code\n/SUMMARIZE AVERAGE amount\n",
+       "(SUMINRFMTNOTALLOWED)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
