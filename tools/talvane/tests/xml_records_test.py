@@ -9,7 +9,8 @@ indicator byte; a gzip-compressed document; an XML target written by the engine 
 its own schema; an empty document (no records, a normal end). Each value has a fixed place:
 text 256 bytes left-aligned, numbers 32 right-aligned; a longer text is cut at a character
 boundary with a warning; UTF-16 documents keep their encoding and blanks (checked with iconv);
-booleans and binary values. The fixtures are vetted by xmllint first.
+booleans and binary values; texts of whitespace alone kept as xml.etree reads them. The
+fixtures are vetted by xmllint first.
 Usage: xml_records_test.py <talvane program>
 """
 import base64
