@@ -162,6 +162,7 @@ class Extractor {
   bool isNil() const;
   void advance();
   void filterFrom();
+  void advanceKeepingBlanks();
   void setCurrentName();
   bool pushSimpleContent(ExceptionNotifier* notifier, const ExtractInstruction& push,
                          const ExtractInstruction& value, bool fixed);
@@ -229,4 +230,6 @@ class Extractor {
   bool running = false;
   bool released = false;
   const char* currentName = "";
+  // The whitespace items read since the last start tag of a text value (capacity kept).
+  std::string blanks;
 };

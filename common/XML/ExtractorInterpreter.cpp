@@ -122,6 +122,22 @@ void Extractor::advance() {
   filterFrom();
 }
 
+// Advances as advance() does, keeping the text of the whitespace items it passes in blanks:
+// between a text value's start and end tags they are its value, as the document has it.
+void Extractor::advanceKeepingBlanks() {
+  blanks.clear();
+  readResult = wrapper->readNext(reader);
+  nodeType = wrapper->getNodeType(reader);
+  while (readResult == 1 && skipped(nodeType)) {
+    if (nodeType == kXmlNodeWhitespace || nodeType == kXmlNodeSignificantWhitespace) {
+      const char* text = wrapper->getValue(reader);
+      if (text != nullptr) blanks += text;
+    }
+    readResult = wrapper->readNext(reader);
+    nodeType = wrapper->getNodeType(reader);
+  }
+}
+
 void Extractor::setCurrentName() {
   const char* name = wrapper->getItemName(reader);
   currentName = name != nullptr ? name : "";
@@ -141,7 +157,9 @@ uint64_t Extractor::extractRecords(ExtractOutputBuffer* out, ExceptionNotifier* 
 
 // The simple-content procedure of the pushes 18-21 when nil is not true: an empty element or
 // a start tag followed by its end tag gives the absent value (the default, or empty for a fixed
-// value); one text or CDATA item gives its text, compared with a fixed value.
+// value); one text or CDATA item gives its text, compared with a fixed value. A text value
+// whose content is whitespace alone keeps it (a string keeps its whitespace; the other types
+// collapse it, which leaves them absent).
 bool Extractor::pushSimpleContent(ExceptionNotifier* notifier, const ExtractInstruction& push,
                                   const ExtractInstruction& value, bool fixed) {
   const bool convert = push.convert != 0;
@@ -151,9 +169,17 @@ bool Extractor::pushSimpleContent(ExceptionNotifier* notifier, const ExtractInst
     recordBuffer->appendValue(absent, absentLength, convert);
     return true;
   }
-  advance();
+  advanceKeepingBlanks();
   if (readResult == 1 && nodeType == kXmlNodeEndElement) {
-    recordBuffer->appendValue(absent, absentLength, convert);
+    if (convert && !blanks.empty()) {
+      recordBuffer->appendValue(blanks.data(), static_cast<uint32_t>(blanks.size()), true);
+      if (fixed && value.text != blanks) {
+        report(notifier, kMsgFixedValue, kError,
+               {localName(push.text.c_str()), lineText(), documentName, value.text});
+      }
+    } else {
+      recordBuffer->appendValue(absent, absentLength, convert);
+    }
     return true;
   }
   if (readResult == 1 && (nodeType == kXmlNodeText || nodeType == kXmlNodeCData)) {

@@ -226,12 +226,14 @@ void includeAll(XMLDocumentField* field) {
 }
 
 // orders: order* with @id required, customer, amount; amount nillable when asked, with a
-// fixed value when given; @id with a fixed value when given (optional when asked).
+// fixed or default value when given; @id with a fixed value when given (optional when asked).
 Element* ordersLayout(bool nillableAmount = false, const char* fixedAmount = nullptr,
-                      const char* fixedId = nullptr, bool optionalId = false) {
+                      const char* fixedId = nullptr, bool optionalId = false,
+                      const char* defaultAmount = nullptr) {
   Element* amount = textElement("amount");
   amount->setNillable(nillableAmount);
   if (fixedAmount != nullptr) amount->setFixedValue(fixedAmount);
+  if (defaultAmount != nullptr) amount->setDefaultValue(defaultAmount);
   Element* order = parent(
       "order", new ElementChildren(one(textElement("customer")), one(amount), kGroupSequence));
   auto* id = new ElementAttribute("id", optionalId, fixedId != nullptr, "",
@@ -378,6 +380,34 @@ TEST(Extractor, NilAndFixedValues) {
       EXPECT_EQ(run.notifier.messages[0].arguments,
                 (std::vector<std::string>{"amount", "1", "doc.xml", "5"}));
     }
+  }
+}
+
+// A text value whose content is whitespace alone keeps it, as xml.etree reads it; comments
+// and processing instructions between the blanks are passed over. An empty element still
+// gives the default.
+TEST(Extractor, BlankOnlyTextValuesKeepTheirWhitespace) {
+  if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
+  struct Case {
+    const char* content;
+    Record record;
+    std::vector<int> messages;
+  };
+  const Case cases[] = {
+      {"<customer>   </customer><amount>1</amount>", {"1", "   ", "1"}, {}},
+      {"<customer>\n\t </customer><amount>1</amount>", {"1", "\n\t ", "1"}, {}},
+      {"<customer> <!--c--><?p x?>  </customer><amount>1</amount>", {"1", "   ", "1"}, {}},
+      {"<customer>c</customer><amount>  </amount>", {"1", "c", "  "}, {}},
+      {"<customer>c</customer><amount></amount>", {"1", "c", "7"}, {}},
+      {"<customer>c</customer><amount/>", {"1", "c", "7"}, {}},
+      {"<customer> c </customer><amount>1</amount>", {"1", " c ", "1"}, {}},
+  };
+  for (const Case& c : cases) {
+    Extraction run(ordersLayout(false, nullptr, nullptr, false, "7"),
+                   std::string("<orders><order id='1'>") + c.content + "</order></orders>",
+                   "TTT");
+    EXPECT_EQ(run.all(), std::vector<Record>{c.record}) << c.content;
+    EXPECT_EQ(run.notifier.numbers(), c.messages) << c.content;
   }
 }
 

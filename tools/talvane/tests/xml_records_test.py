@@ -9,7 +9,8 @@ indicator byte; a gzip-compressed document; an XML target written by the engine 
 its own schema; an empty document (no records, a normal end). Each value has a fixed place:
 text 256 bytes left-aligned, numbers 32 right-aligned; a longer text is cut at a character
 boundary with a warning; UTF-16 documents keep their encoding and blanks (checked with iconv);
-booleans and binary values. The fixtures are vetted by xmllint first.
+booleans and binary values; texts of whitespace alone kept as xml.etree reads them. The
+fixtures are vetted by xmllint first.
 Usage: xml_records_test.py <talvane program>
 """
 import base64
@@ -358,6 +359,30 @@ def main():
                             + binascii.unhexlify(order.findtext("tag")).ljust(TEXT, b"\0")
                             + base64.b64decode(order.findtext("blob")).ljust(TEXT, b"\0"))
         check("booleans and binary values", work, ["/COPY", "/INFILE", "t.xml", "XML"], expected)
+
+        # A text whose content is whitespace alone keeps it, as xml.etree reads it (comments
+        # and processing instructions between the blanks left out); the schema's default
+        # applies to an empty element only.
+        write(work, "b.xsd", XSD.replace('name="customer" type="xs:string"',
+                                         'name="customer" type="xs:string" default="none"')
+              .encode())
+        blank_body = ('<order id="1"><customer>   </customer></order>\n'
+                      '<order id="2"><customer/></order>\n'
+                      '<order id="3"><customer> <!-- c --> </customer><amount>1</amount></order>\n'
+                      '<order id="4"><customer> <?p x?>\t</customer></order>\n'
+                      '<order id="5"><customer> x </customer></order>\n')
+        write(work, "b.xml", schema_document(blank_body).replace('"orders.xsd"', '"b.xsd"')
+              .encode())
+        done = subprocess.run(["xmllint", "--noout", "--schema", "b.xsd", "b.xml"], cwd=work,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if done.returncode != 0:
+            failures.append("fixture b.xml")
+        blank_records = [(i, c or "none", a) for i, c, a in oracle(os.path.join(work, "b.xml"))]
+        check("blank-only texts", work, ["/COPY", "/INFILE", "b.xml", "XML"],
+              [fixed(r) for r in blank_records], "b.txt")
+        check("blank-only texts into a delimited file", work, ["/COPY", "/INFILE", "b.xml", "XML"],
+              [b"|".join((r[1].encode().ljust(TEXT), r[0].encode().ljust(TEXT)))
+               for r in blank_records], "b.csv", ["'|'", "/REFORMAT", "customer,", "id"])
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
