@@ -1382,6 +1382,40 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
   return 42;
 }
 
+int32_t vhsum_binary_total_count(const SummaryControl* control) {
+  static_assert(VHSUM_MOST_BINARY_TOTALS == kMostPlainFields);
+  if (control == nullptr || control->hasAverage != 0 || !plainTotalFields(control)) return 0;
+  int32_t n = 0;
+  for (const SummaryField* f = control->fields; f != nullptr; f = f->next) ++n;
+  return n;
+}
+
+bool vhsum_read_binary_totals(const SummaryControl* control, const unsigned char* record,
+                              int64_t* totals, int32_t* fractions) {
+  return readPlainTotals(control, record, totals, fractions);
+}
+
+int vhsum_add_binary_totals(const SummaryControl* control, int64_t* totals, int32_t* fractions,
+                            const int64_t* values, const int32_t* valueFractions) {
+  return addPlainTotals(control, totals, fractions, values, valueFractions);
+}
+
+void vhsum_write_binary_totals(const SummaryControl* control, const int64_t* totals,
+                               const int32_t* fractions, unsigned char* record) {
+  writePlainTotals(control, totals, fractions, record);
+}
+
+bool vhsum_binary_totals_cut(const SummaryControl* control, const int64_t* totals,
+                             const int32_t* fractions) {
+  int32_t n = 0;
+  for (const SummaryField* f = control->fields; f != nullptr; f = f->next, ++n) {
+    bool belowOne = false;
+    const int32_t width = plainTotalWidth(totals[n], fractions[n], &belowOne);
+    if (belowOne && width + 1 > f->length) return true;
+  }
+  return false;
+}
+
 int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned char* record) {
   // The state lives as long as the control: nothing is allocated per fold.
   SummaryState* state = stateOf(control);

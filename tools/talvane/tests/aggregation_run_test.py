@@ -620,6 +620,46 @@ def grouping_sorts(work):
             fail(what, "work space used")
 
 
+def kept_records_on_any_processor_count(work):
+    """A summarising sort whose groups fit keeps each group's first record (its tag, a field no
+    summary names) and its LAST value from the group's last record, as LC_ALL=C sort -s piped
+    into awk does, whether the run may use one, two or six processors and whether one memory
+    load or many hold the input."""
+    rng = random.Random(57)
+    path = os.path.join(work, "in.txt")
+    with open(path, "w") as f:
+        f.write(once("kept records", lambda: "".join(
+            "k%04d%8d%8d%07d\n" % (rng.randrange(9000), rng.randrange(-10000, 10001),
+                                   rng.randrange(100000), n)
+            for n in range(400000))))
+    fold = ("function out() { if (n) printf \"%s%8d%8d%s\\n\", key, s, l, tag }"
+            "{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; z = substr($0, 14, 8) + 0;"
+            "  if (n && k == key) { s += a; l = z } else { out(); key = k; s = a; l = z;"
+            "  tag = substr($0, 22, 7); n = 1 } } END { out() }")
+    expected = once("kept records folded", lambda: subprocess.run(
+        f"LC_ALL=C sort -s -k1.1,1.5 {path} | awk '{fold}'", shell=True,
+        stdout=subprocess.PIPE, check=True).stdout)
+    for processors in ("1", "2", "6"):
+        for memory in ("", "/MEMORY 24 MEGABYTES\n"):
+            what = f"kept records on {processors} processors {memory.strip()}"
+            done = subprocess.run(
+                [TALVANE], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                input=(memory + "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 5, "
+                       "amount 6 EN 8, late 14 EN 8\n/KEYS k\n/SUMMARIZE TOTAL amount, "
+                       "LAST late\n/OUTFILE out.txt OVERWRITE\n").encode(),
+                env=dict(os.environ, VARNHOLT_MAXIMUM_CPU_PROCESSES=processors, **MODE))
+            text = done.stdout.decode("latin-1")
+            if done.returncode not in (0, 1):
+                fail(what, text)
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                got = f.read()
+            if got != expected:
+                wrong = [a[:5] for a, b in zip(got.splitlines(), expected.splitlines()) if a != b]
+                fail(what, f"{len(wrong)} groups differ from sort -s piped into awk, "
+                           f"first {wrong[:3]}\n{text}")
+
+
 def subcube_records(work):
     """IsSubcubeRecord("S.G2") of a SUBCUBE of three named groups answers 1 exactly for the
     records of G2's grouping set: an output selecting them holds a GROUP BY a, and a reformat
@@ -725,7 +765,9 @@ def spilled_paths(work):
 
 
 def main():
-    checks = (grouping_sorts, subcube_records, spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
+    checks = (grouping_sorts, kept_records_on_any_processor_count, subcube_records,
+              spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes,
+              small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels,
               averages_across_levels)
