@@ -1147,6 +1147,13 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     vh_output_sets_init(&outputSets, run);
     c->outputSets = &outputSets;
   }
+  if (object == nullptr && hooks == nullptr) {
+    // A summary folded in phase 1 folds each load's groups apart and their partial records again
+    // at the merge, in the order of their first records: every load must hold a stretch of the
+    // input of its own, or a group's LAST value comes from a record that is not its last.
+    const SummaryControl* summary = vhsum_current_control();
+    if (summary != nullptr && summary->integratedSummary != 0) c->partitions = 1;
+  }
   if (object != nullptr) {
     // An aggregation folds its records in input order (a group keeps its first record, LAST
     // takes its last one): one partition per load keeps the order, as for the outputs above.

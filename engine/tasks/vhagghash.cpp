@@ -267,6 +267,7 @@ int foldTotals(AggregationHashTable* h, HashEntry* e, const unsigned char* r) {
   const int added = vhsum_add_binary_totals(h->fold, totals, fractions, values, valueFractions);
   if (added != 1) return added;
   e->totals = kTotalsHeld;
+  for (int32_t i = 0; i < h->totalCount; ++i) e->fractions[i] = static_cast<int8_t>(fractions[i]);
   if (vhsum_binary_totals_cut(h->fold, totals, fractions)) {
     // The text fold cuts such a total where it writes it and goes on from what it reads back.
     writeTotals(h, e);
@@ -274,8 +275,10 @@ int foldTotals(AggregationHashTable* h, HashEntry* e, const unsigned char* r) {
       e->totals = kTotalsInText;
       return 1;
     }
+    for (int32_t i = 0; i < h->totalCount; ++i) {
+      e->fractions[i] = static_cast<int8_t>(fractions[i]);
+    }
   }
-  for (int32_t i = 0; i < h->totalCount; ++i) e->fractions[i] = static_cast<int8_t>(fractions[i]);
   return 1;
 }
 
@@ -395,14 +398,21 @@ bool growBuckets(AggregationHashTable* h) {
   // Entries keep the low half of their hash: the buckets take no more of it.
   if (size > (size_t{1} << 32)) return false;
   if (h->used + static_cast<int64_t>(size * sizeof(HashEntry*)) > h->memory) return false;
+  // Each chain splits into two, its entries keeping their order: the newest entry of a key
+  // stays the one its key finds first (a group started again after a refused fold).
   std::vector<HashEntry*> grown(size, nullptr);
   const uint64_t mask = size - 1;
   for (HashEntry* head : h->buckets) {
+    // The chain of bucket i goes to buckets i and i + size / 2.
+    HashEntry** tails[2] = {nullptr, nullptr};
     while (head != nullptr) {
       HashEntry* next = head->next;
-      HashEntry*& slot = grown[head->hash & mask];
-      head->next = slot;
-      slot = head;
+      const size_t slot = head->hash & mask;
+      const int half = slot < size / 2 ? 0 : 1;
+      if (tails[half] == nullptr) tails[half] = &grown[slot];
+      head->next = nullptr;
+      *tails[half] = head;
+      tails[half] = &head->next;
       head = next;
     }
   }
