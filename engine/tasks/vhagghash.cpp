@@ -1,9 +1,12 @@
 // Hash aggregation of an aggregation path; see vhagghash.h.
 //
-// An entry is a bucket link and the hash, then the stored record as the phase-1 control keeps it
-// (sequence, 2-byte length of a variable record, data): the fold and the writers read it as they
-// read any stored record. The fold is the summary's own (vhsum_fold_record): the entry's record
-// takes the folded values.
+// An entry is a bucket link, the low half of the hash and the fold's state, then
+// the stored record as the phase-1 control keeps it (sequence, 2-byte length of a variable
+// record, data): the fold and the writers read it as they read any stored record. The fold is
+// the summary's own (vhsum_fold_record): the entry's record takes the folded values; a summary of
+// totals of edited numerics alone keeps them as binary numbers beside the record instead, edited
+// into it when the entry leaves the table. The loads come in input order (the phase-1 control
+// fills one partition per load for a table), so that a group keeps its first record.
 #include "engine/tasks/vhagghash.h"
 
 #include <fcntl.h>
@@ -45,11 +48,11 @@
 constexpr int32_t kHeldFractions = 5;
 
 // An entry of a path's hash table.
+// Its order among entries of equal keys (a group started again after a refused fold) is the
+// input sequence number its stored record begins with: as wide as the input, and the same
+// whatever the table was emptied or the loads were cut.
 struct AggregationHashEntry {
   AggregationHashEntry* next;
-  // The entry's place among all the table made in the run (never started again when the table
-  // is emptied): equal keys, a group started again after a refused fold, keep this order.
-  int64_t sequence;
   uint32_t hash;      // the low half of the key's hash
   int32_t level;      // the grouping set of the entry (0 unless the path expands hierarchies)
   int16_t refused;    // 0, or the message its record takes: 942 too short, 435 an overflow
@@ -58,7 +61,7 @@ struct AggregationHashEntry {
   // A table of binary totals: the totals, 8 bytes each. With hierarchies, the 16-bit level
   // numbers of the key parts. Then the stored record.
 };
-static_assert(sizeof(AggregationHashEntry) == 32);
+static_assert(sizeof(AggregationHashEntry) == 24);
 
 namespace {
 
@@ -128,7 +131,6 @@ struct AggregationHashTable {
   // Binary totals: their count (0: the table folds texts) and their place in an entry.
   int32_t totalCount;
   int32_t totalsAt;
-  int64_t made;                   // entries made in the run
   SortRunState* run;
   SortFileRun* fileRun;
   int32_t prefix;                 // bytes in front of a stored record's data
@@ -227,8 +229,27 @@ unsigned char* extensionOf(const AggregationHashTable* h, const HashEntry* e) {
   return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->extensionAt;
 }
 
+static_assert(kSequenceBytes == sizeof(uint64_t));
+
+// The input sequence number of the entry's stored record (its prefix's first bytes, high first).
+uint64_t inputSequenceOf(const AggregationHashTable* h, const HashEntry* e) {
+  uint64_t big = 0;
+  std::memcpy(&big, reinterpret_cast<const unsigned char*>(e) + h->header, sizeof big);
+  return __builtin_bswap64(big);
+}
+
 int64_t* totalsOf(const AggregationHashTable* h, HashEntry* e) {
   return reinterpret_cast<int64_t*>(reinterpret_cast<unsigned char*>(e) + h->totalsAt);
+}
+
+// The entry's binary totals' fraction digits, in and out (a table holds at most kHeldFractions).
+void keepFractions(const AggregationHashTable* h, HashEntry* e, const int32_t* fractions) {
+  const int32_t n = std::min(h->totalCount, kHeldFractions);
+  for (int32_t i = 0; i < n; ++i) e->fractions[i] = static_cast<int8_t>(fractions[i]);
+}
+void heldFractions(const AggregationHashTable* h, const HashEntry* e, int32_t* fractions) {
+  const int32_t n = std::min(h->totalCount, kHeldFractions);
+  for (int32_t i = 0; i < n; ++i) fractions[i] = e->fractions[i];
 }
 
 // Takes the binary totals of a new entry from its record's texts; an entry whose texts are not
@@ -237,7 +258,7 @@ void startTotals(AggregationHashTable* h, HashEntry* e) {
   int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
   e->totals = kTotalsInText;
   if (!vhsum_read_binary_totals(h->fold, recordOf(h, e), totalsOf(h, e), fractions)) return;
-  for (int32_t i = 0; i < h->totalCount; ++i) e->fractions[i] = static_cast<int8_t>(fractions[i]);
+  keepFractions(h, e, fractions);
   e->totals = kTotalsWritten;
 }
 
@@ -245,7 +266,7 @@ void startTotals(AggregationHashTable* h, HashEntry* e) {
 void writeTotals(AggregationHashTable* h, HashEntry* e) {
   if (e->totals != kTotalsHeld) return;
   int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
-  for (int32_t i = 0; i < h->totalCount; ++i) fractions[i] = e->fractions[i];
+  heldFractions(h, e, fractions);
   vhsum_write_binary_totals(h->fold, totalsOf(h, e), fractions, recordOf(h, e));
   e->totals = kTotalsWritten;
 }
@@ -262,12 +283,12 @@ int foldTotals(AggregationHashTable* h, HashEntry* e, const unsigned char* r) {
     return -1;
   }
   int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
-  for (int32_t i = 0; i < h->totalCount; ++i) fractions[i] = e->fractions[i];
+  heldFractions(h, e, fractions);
   int64_t* totals = totalsOf(h, e);
   const int added = vhsum_add_binary_totals(h->fold, totals, fractions, values, valueFractions);
   if (added != 1) return added;
   e->totals = kTotalsHeld;
-  for (int32_t i = 0; i < h->totalCount; ++i) e->fractions[i] = static_cast<int8_t>(fractions[i]);
+  keepFractions(h, e, fractions);
   if (vhsum_binary_totals_cut(h->fold, totals, fractions)) {
     // The text fold cuts such a total where it writes it and goes on from what it reads back.
     writeTotals(h, e);
@@ -275,9 +296,7 @@ int foldTotals(AggregationHashTable* h, HashEntry* e, const unsigned char* r) {
       e->totals = kTotalsInText;
       return 1;
     }
-    for (int32_t i = 0; i < h->totalCount; ++i) {
-      e->fractions[i] = static_cast<int8_t>(fractions[i]);
-    }
+    keepFractions(h, e, fractions);
   }
   return 1;
 }
@@ -435,7 +454,6 @@ bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t
   if (at == nullptr) return false;
   auto* e = reinterpret_cast<HashEntry*>(at);
   e->hash = static_cast<uint32_t>(hash);
-  e->sequence = h->made++;
   e->refused = static_cast<int16_t>(refused);
   e->level = level;
   e->totals = kTotalsInText;
@@ -691,7 +709,7 @@ std::vector<HashEntry*> vh_group_entries(const AggregationHashTable* h) {
   }
   std::sort(entries.begin(), entries.end(), [h](HashEntry* a, HashEntry* b) {
     const int c = compareEntries(h, a, b);
-    return c != 0 ? c < 0 : a->sequence < b->sequence;
+    return c != 0 ? c < 0 : inputSequenceOf(h, a) < inputSequenceOf(h, b);
   });
   return entries;
 }
