@@ -977,8 +977,14 @@ int32_t vh_parallel_input_count(int32_t wanted, int allowed) {
 
 namespace {
 
-// The decision of vh_parallel_phase1_wanted; anySize: an input of any size may take the control.
-int phase1Wanted(SortRunState* run, bool anySize) {
+// Who asks for the parallel control: a sort (large inputs on several processors), a run that
+// only a load's aggregation can serve (inputs of any size), or a hash table that folds the loads
+// (large inputs, on any number of processors and within any memory limit).
+enum class Phase1Reach { kSort, kAnySize, kTable };
+
+// The decision of vh_parallel_phase1_wanted and its companions.
+int phase1Wanted(SortRunState* run, Phase1Reach reach) {
+  const bool anySize = reach == Phase1Reach::kAnySize;
   if (run->source == nullptr || run->inputs == nullptr || run->inputs->count < 1) return 0;
   if (run->context == nullptr || !keysCopyable(run->context)) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
@@ -1000,8 +1006,12 @@ int phase1Wanted(SortRunState* run, bool anySize) {
   int64_t dataSize = plan->dataSize;
   if (dataSize == 0 && vh_inputs_unsized(run->inputs) != 0) dataSize = kUnsizedDataBytes;
   if (!anySize && ultra != 1234 && dataSize < vh_min_parallel_data_size() * 1024) return 0;
-  if ((anySize ? vh_plan_ultra_any_size(1, 0) : vh_plan_ultra(plan->memory, 1, 0, dataSize)) == 0)
-    return 0;
+  // A table's fold needs no sort workers nor the memory of a large sort: the control runs its
+  // steps on the calling thread when there is no worker.
+  const bool planned = reach == Phase1Reach::kSort
+                           ? vh_plan_ultra(plan->memory, 1, 0, dataSize) != 0
+                           : vh_plan_ultra_any_size(1, 0) != 0;
+  if (!planned) return 0;
   // Memory too small to cut into loads and partitions leaves the sort to the serial phase 1.
   Phase1BufferPlan trial{};
   RsaLayout layout{};
@@ -1010,9 +1020,15 @@ int phase1Wanted(SortRunState* run, bool anySize) {
 
 }  // namespace
 
-int vh_parallel_phase1_wanted(SortRunState* run) { return phase1Wanted(run, false); }
+int vh_parallel_phase1_wanted(SortRunState* run) { return phase1Wanted(run, Phase1Reach::kSort); }
 
-int vh_parallel_phase1_possible(SortRunState* run) { return phase1Wanted(run, true); }
+int vh_parallel_phase1_possible(SortRunState* run) {
+  return phase1Wanted(run, Phase1Reach::kAnySize);
+}
+
+int vh_parallel_phase1_feeds_table(SortRunState* run) {
+  return phase1Wanted(run, Phase1Reach::kTable);
+}
 
 int vh_parallel_input_read_done(ParallelPhase1Control* c, Phase1ReadBuffer* b, int64_t bytes) {
   ++c->readsDone;
@@ -1131,7 +1147,19 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     vh_output_sets_init(&outputSets, run);
     c->outputSets = &outputSets;
   }
+  if (object == nullptr && hooks == nullptr) {
+    // A summary folded in phase 1 folds each load's groups apart and their partial records again
+    // at the merge, in the order of their first records: every load must hold a stretch of the
+    // input of its own, or a group's LAST value comes from a record that is not its last.
+    const SummaryControl* summary = vhsum_current_control();
+    if (summary != nullptr && summary->integratedSummary != 0) c->partitions = 1;
+  }
   if (object != nullptr) {
+    // An aggregation folds its records in input order (a group keeps its first record, LAST
+    // takes its last one): one partition per load keeps the order, as for the outputs above.
+    // Several partitions fill side by side, so that a later buffer's records could come first
+    // in a load and the rest of an earlier buffer only in the next load.
+    c->partitions = 1;
     vh_aggregation_control_init(
         &aggregation, object, nullptr,
         AggregationHooks{relayRecycle, relayFinishOutputs, relayDeliver, &relay});

@@ -145,6 +145,11 @@ int vh_parallel_phase1_wanted(SortRunState* run);
 // records only a load's aggregation can serve): the decision above without its size threshold.
 int vh_parallel_phase1_possible(SortRunState* run);
 
+// 1 when the parallel control could fold the input into a hash table on any number of
+// processors (none, one or more CPU workers) and within any memory limit: the decision of
+// vh_parallel_phase1_wanted without its demands on the processors and the memory of a large sort.
+int vh_parallel_phase1_feeds_table(SortRunState* run);
+
 // Starts a step of the control (on a CPU worker when it may go to one); its completion comes
 // back through the control's loop.
 void vh_start_control_step(ParallelPhase1Control* control, int32_t type, void* node);

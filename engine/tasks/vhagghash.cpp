@@ -1,9 +1,12 @@
 // Hash aggregation of an aggregation path; see vhagghash.h.
 //
-// An entry is a bucket link and the hash, then the stored record as the phase-1 control keeps it
-// (sequence, 2-byte length of a variable record, data): the fold and the writers read it as they
-// read any stored record. The fold is the summary's own (vhsum_fold_record): the entry's record
-// takes the folded values.
+// An entry is a bucket link, the low half of the hash and the fold's state, then
+// the stored record as the phase-1 control keeps it (sequence, 2-byte length of a variable
+// record, data): the fold and the writers read it as they read any stored record. The fold is
+// the summary's own (vhsum_fold_record): the entry's record takes the folded values; a summary of
+// totals of edited numerics alone keeps them as binary numbers beside the record instead, edited
+// into it when the entry leaves the table. The loads come in input order (the phase-1 control
+// fills one partition per load for a table), so that a group keeps its first record.
 #include "engine/tasks/vhagghash.h"
 
 #include <fcntl.h>
@@ -41,15 +44,24 @@
 #include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhsum.h"
 
+// The most totals whose fraction digits an entry's header holds (binary totals, see below).
+constexpr int32_t kHeldFractions = 5;
+
 // An entry of a path's hash table.
+// Its order among entries of equal keys (a group started again after a refused fold) is the
+// input sequence number its stored record begins with: as wide as the input, and the same
+// whatever the table was emptied or the loads were cut.
 struct AggregationHashEntry {
   AggregationHashEntry* next;
-  uint64_t hash;
-  int64_t sequence;   // the entry's place among those made, for the order of equal keys
-  int32_t refused;    // 0, or the message its record takes: 942 too short, 435 an overflow
+  uint32_t hash;      // the low half of the key's hash
   int32_t level;      // the grouping set of the entry (0 unless the path expands hierarchies)
-  // With hierarchies, the 16-bit level numbers of the key parts follow; then the stored record.
+  int16_t refused;    // 0, or the message its record takes: 942 too short, 435 an overflow
+  uint8_t totals;     // where the totals of a table of binary totals are (kTotals...)
+  int8_t fractions[kHeldFractions];  // the binary totals' fraction digits
+  // A table of binary totals: the totals, 8 bytes each. With hierarchies, the 16-bit level
+  // numbers of the key parts. Then the stored record.
 };
+static_assert(sizeof(AggregationHashEntry) == 24);
 
 namespace {
 
@@ -69,6 +81,15 @@ constexpr int kMsgWorkFileNotMade = 352;  // UCUN
 constexpr int kMsgWorkFileAccess = 369;   // UAWF
 
 constexpr int64_t kEntryHeader = sizeof(HashEntry);
+
+// A table whose summary holds only totals of edited numerics keeps each entry's totals as
+// binary numbers and edits them into its record once, when the entries leave the table or
+// spill: a fold reads the record's texts alone. The record's texts are current (kTotalsInText:
+// no binary totals, the summary's own fold; kTotalsWritten: the binary ones are current too) or
+// older than the binary totals (kTotalsHeld).
+constexpr uint8_t kTotalsInText = 0;
+constexpr uint8_t kTotalsWritten = 1;
+constexpr uint8_t kTotalsHeld = 2;
 // What one entry of a compared table's index takes: its node in the ordered map and its place
 // in the list of entries.
 constexpr int64_t kIndexEntryBytes = 80;
@@ -107,6 +128,9 @@ struct AggregationHashTable {
   // Tables of the other paths of the pass fed from the same loads (sources read once).
   std::vector<AggregationHashTable*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
+  // Binary totals: their count (0: the table folds texts) and their place in an entry.
+  int32_t totalCount;
+  int32_t totalsAt;
   SortRunState* run;
   SortFileRun* fileRun;
   int32_t prefix;                 // bytes in front of a stored record's data
@@ -151,24 +175,48 @@ bool AggregationIndexOrder::operator()(const unsigned char* a, const unsigned ch
 
 namespace {
 
+// Eight bytes of a key from at, of which the first n (1 to 8) count; the rest are zero.
+inline uint64_t keyWord(const unsigned char* at, int32_t n) {
+  uint64_t w = 0;
+  if (n >= 8) {
+    std::memcpy(&w, at, 8);
+  } else {
+    std::memcpy(&w, at, static_cast<size_t>(n));
+  }
+  return w;
+}
+
+// Mixes a key word into the hash (a multiply and a fold of the high half, so that every byte
+// of the word reaches the low bits the buckets take).
+inline uint64_t mixWord(uint64_t x, uint64_t w) {
+  x = (x ^ w) * 0x9E3779B97F4A7C15ULL;
+  return x ^ (x >> 32);
+}
+
+// The hash of the record's dimension bytes, taken eight bytes a step.
 uint64_t vh_aggregation_key_hash(const AggregationHashTable* h, const unsigned char* data) {
   uint64_t x = 0xAAAAAAAAAAAAAAAAULL;
   for (int32_t p = 0; p < h->partCount; ++p) {
     const unsigned char* at = data + h->offsets[static_cast<size_t>(p)];
-    for (int32_t i = 0; i < h->lengths[static_cast<size_t>(p)]; ++i) {
-      x = (x ^ at[i]) * 0x100000001B3ULL;
-    }
+    int32_t left = h->lengths[static_cast<size_t>(p)];
+    for (; left >= 8; left -= 8, at += 8) x = mixWord(x, keyWord(at, 8));
+    if (left > 0) x = mixWord(x, keyWord(at, left));
   }
   return x ^ (x >> 29);
 }
 
+// Equal dimension bytes, compared a word at a time.
 bool vh_aggregation_keys_equal(const AggregationHashTable* h, const unsigned char* a,
                                const unsigned char* b) {
   for (int32_t p = 0; p < h->partCount; ++p) {
     const auto o = static_cast<size_t>(h->offsets[static_cast<size_t>(p)]);
-    if (std::memcmp(a + o, b + o, static_cast<size_t>(h->lengths[static_cast<size_t>(p)])) != 0) {
-      return false;
+    const unsigned char* x = a + o;
+    const unsigned char* y = b + o;
+    int32_t left = h->lengths[static_cast<size_t>(p)];
+    for (; left >= 8; left -= 8, x += 8, y += 8) {
+      if (keyWord(x, 8) != keyWord(y, 8)) return false;
     }
+    if (left > 0 && keyWord(x, left) != keyWord(y, left)) return false;
   }
   return true;
 }
@@ -179,6 +227,78 @@ unsigned char* recordOf(const AggregationHashTable* h, const HashEntry* e) {
 
 unsigned char* extensionOf(const AggregationHashTable* h, const HashEntry* e) {
   return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->extensionAt;
+}
+
+static_assert(kSequenceBytes == sizeof(uint64_t));
+
+// The input sequence number of the entry's stored record (its prefix's first bytes, high first).
+uint64_t inputSequenceOf(const AggregationHashTable* h, const HashEntry* e) {
+  uint64_t big = 0;
+  std::memcpy(&big, reinterpret_cast<const unsigned char*>(e) + h->header, sizeof big);
+  return __builtin_bswap64(big);
+}
+
+int64_t* totalsOf(const AggregationHashTable* h, HashEntry* e) {
+  return reinterpret_cast<int64_t*>(reinterpret_cast<unsigned char*>(e) + h->totalsAt);
+}
+
+// The entry's binary totals' fraction digits, in and out (a table holds at most kHeldFractions).
+void keepFractions(const AggregationHashTable* h, HashEntry* e, const int32_t* fractions) {
+  const int32_t n = std::min(h->totalCount, kHeldFractions);
+  for (int32_t i = 0; i < n; ++i) e->fractions[i] = static_cast<int8_t>(fractions[i]);
+}
+void heldFractions(const AggregationHashTable* h, const HashEntry* e, int32_t* fractions) {
+  const int32_t n = std::min(h->totalCount, kHeldFractions);
+  for (int32_t i = 0; i < n; ++i) fractions[i] = e->fractions[i];
+}
+
+// Takes the binary totals of a new entry from its record's texts; an entry whose texts are not
+// plain is folded by the summary itself.
+void startTotals(AggregationHashTable* h, HashEntry* e) {
+  int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
+  e->totals = kTotalsInText;
+  if (!vhsum_read_binary_totals(h->fold, recordOf(h, e), totalsOf(h, e), fractions)) return;
+  keepFractions(h, e, fractions);
+  e->totals = kTotalsWritten;
+}
+
+// Edits the entry's binary totals into its record when they are newer than its texts.
+void writeTotals(AggregationHashTable* h, HashEntry* e) {
+  if (e->totals != kTotalsHeld) return;
+  int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
+  heldFractions(h, e, fractions);
+  vhsum_write_binary_totals(h->fold, totalsOf(h, e), fractions, recordOf(h, e));
+  e->totals = kTotalsWritten;
+}
+
+// Folds the record's totals into the entry's binary totals: 1 folded, 3 refused as an overflow
+// (the entry unchanged), -1 when the record's texts are not plain (the entry's totals are then
+// written into its record and the summary's own fold takes over).
+int foldTotals(AggregationHashTable* h, HashEntry* e, const unsigned char* r) {
+  int64_t values[VHSUM_MOST_BINARY_TOTALS];
+  int32_t valueFractions[VHSUM_MOST_BINARY_TOTALS];
+  if (!vhsum_read_binary_totals(h->fold, r, values, valueFractions)) {
+    writeTotals(h, e);
+    e->totals = kTotalsInText;
+    return -1;
+  }
+  int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
+  heldFractions(h, e, fractions);
+  int64_t* totals = totalsOf(h, e);
+  const int added = vhsum_add_binary_totals(h->fold, totals, fractions, values, valueFractions);
+  if (added != 1) return added;
+  e->totals = kTotalsHeld;
+  keepFractions(h, e, fractions);
+  if (vhsum_binary_totals_cut(h->fold, totals, fractions)) {
+    // The text fold cuts such a total where it writes it and goes on from what it reads back.
+    writeTotals(h, e);
+    if (!vhsum_read_binary_totals(h->fold, recordOf(h, e), totals, fractions)) {
+      e->totals = kTotalsInText;
+      return 1;
+    }
+    keepFractions(h, e, fractions);
+  }
+  return 1;
 }
 
 // Folds the record into the entry's record: 1 folded, 0 or 3 refused (vhsum_fold_record).
@@ -199,6 +319,14 @@ int foldEntry(AggregationHashTable* h, HashEntry* e, unsigned char* r) {
 bool foldIntoFound(AggregationHashTable* h, HashEntry* found, unsigned char* r, int32_t* refused) {
   *refused = 0;
   if (found == nullptr) return false;
+  if (found->totals != kTotalsInText) {
+    const int added = foldTotals(h, found, r);
+    if (added == 1) return true;
+    if (added == 3) {
+      *refused = kMsgSummaryOverflow;
+      return false;
+    }
+  }
   const int folded = foldEntry(h, found, r);
   if (folded == 1) return true;
   *refused = folded == 3 ? kMsgSummaryOverflow : kMsgRecordTooShortForSum;
@@ -286,15 +414,24 @@ unsigned char* take(AggregationHashTable* h, int64_t bytes) {
 // Doubles the buckets once the entries outnumber them; false when the memory does not hold them.
 bool growBuckets(AggregationHashTable* h) {
   const size_t size = h->buckets.size() * 2;
+  // Entries keep the low half of their hash: the buckets take no more of it.
+  if (size > (size_t{1} << 32)) return false;
   if (h->used + static_cast<int64_t>(size * sizeof(HashEntry*)) > h->memory) return false;
+  // Each chain splits into two, its entries keeping their order: the newest entry of a key
+  // stays the one its key finds first (a group started again after a refused fold).
   std::vector<HashEntry*> grown(size, nullptr);
   const uint64_t mask = size - 1;
   for (HashEntry* head : h->buckets) {
+    // The chain of bucket i goes to buckets i and i + size / 2.
+    HashEntry** tails[2] = {nullptr, nullptr};
     while (head != nullptr) {
       HashEntry* next = head->next;
-      HashEntry*& slot = grown[head->hash & mask];
-      head->next = slot;
-      slot = head;
+      const size_t slot = head->hash & mask;
+      const int half = slot < size / 2 ? 0 : 1;
+      if (tails[half] == nullptr) tails[half] = &grown[slot];
+      head->next = nullptr;
+      *tails[half] = head;
+      tails[half] = &head->next;
       head = next;
     }
   }
@@ -316,15 +453,16 @@ bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t
   unsigned char* at = take(h, h->header + span);
   if (at == nullptr) return false;
   auto* e = reinterpret_cast<HashEntry*>(at);
-  e->hash = hash;
-  e->sequence = h->entries;
-  e->refused = refused;
+  e->hash = static_cast<uint32_t>(hash);
+  e->refused = static_cast<int16_t>(refused);
   e->level = level;
+  e->totals = kTotalsInText;
   if (h->hierarchy != nullptr) {
     std::memcpy(numbersOf(e), h->numbers.data(), h->numbers.size() * sizeof(int16_t));
   }
   std::memcpy(at + h->header, data - h->prefix, static_cast<size_t>(span));
   if (h->extensionBound != 0) vhsum_start_extension(h->fold, recordOf(h, e), extensionOf(h, e));
+  if (h->totalCount != 0) startTotals(h, e);
   if (h->compared != 0) {
     // The index finds the newest entry of a key: a group started again after a refused fold.
     const auto [at, made] = h->index->try_emplace(recordOf(h, e), e);
@@ -347,7 +485,8 @@ bool vh_path_flush(AggregationHashTable* h);
 bool foldTagged(AggregationHashTable* h, unsigned char* r, int32_t level) {
   const uint64_t hash = taggedHashOf(h, r, level);
   HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
-  while (found != nullptr && (found->hash != hash || !sameTagged(h, found, r, level))) {
+  while (found != nullptr &&
+         (found->hash != static_cast<uint32_t>(hash) || !sameTagged(h, found, r, level))) {
     found = found->next;
   }
   int32_t refused = 0;
@@ -491,7 +630,8 @@ bool foldOne(AggregationHashTable* h, unsigned char* r, uint64_t hash) {
   // The buckets may have doubled with the record before.
   HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
   while (found != nullptr &&
-         (found->hash != hash || !vh_aggregation_keys_equal(h, recordOf(h, found), r))) {
+         (found->hash != static_cast<uint32_t>(hash) ||
+          !vh_aggregation_keys_equal(h, recordOf(h, found), r))) {
     found = found->next;
   }
   int32_t refused = 0;
@@ -569,7 +709,7 @@ std::vector<HashEntry*> vh_group_entries(const AggregationHashTable* h) {
   }
   std::sort(entries.begin(), entries.end(), [h](HashEntry* a, HashEntry* b) {
     const int c = compareEntries(h, a, b);
-    return c != 0 ? c < 0 : a->sequence < b->sequence;
+    return c != 0 ? c < 0 : inputSequenceOf(h, a) < inputSequenceOf(h, b);
   });
   return entries;
 }
@@ -640,6 +780,7 @@ bool vh_path_flush(AggregationHashTable* h) {
   const int64_t first = h->spillSize;
   h->spillBuffer.clear();
   for (HashEntry* e : vh_group_entries(h)) {
+    writeTotals(h, e);
     const int64_t length = blockLength(h, e);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&length);
     h->spillBuffer.insert(h->spillBuffer.end(), bytes, bytes + sizeof length);
@@ -822,6 +963,7 @@ void vh_path_end_of_phase1(AggregationHashTable* h) {
   levels.reserve(entries.size());
   extensions.reserve(entries.size());
   for (HashEntry* e : entries) {
+    writeTotals(h, e);
     if (e->refused != 0) reportRefused(h, e);
     records.push_back(recordOf(h, e));
     levels.push_back(e->level);
@@ -860,6 +1002,14 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
     h->extensionAt = h->header;
     h->extensionBound = vhavgext_length(h->fold);
     h->header += (h->extensionBound + 7) & ~7;
+  }
+  // Binary totals in the plain table (the entries' level numbers and index need none).
+  const int32_t totals = vhsum_binary_total_count(h->fold);
+  if (h->compared == 0 && h->hierarchy == nullptr && h->extensionBound == 0 && totals > 0 &&
+      totals <= kHeldFractions) {
+    h->totalCount = totals;
+    h->totalsAt = h->header;
+    h->header += 8 * totals;
   }
   h->buckets.assign(static_cast<size_t>(kFirstBuckets), nullptr);
   if (h->compared != 0) {
@@ -938,7 +1088,9 @@ int vh_agghash_run(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* 
                          : h->partCount == 0
                              ? "not built: a path without dimensions over inputs or summaries that the phase-1 control does not read"
                              : "not built: hierarchy dimensions over inputs or summaries that the phase-1 control does not read");
-  } else if (!served || vh_parallel_phase1_wanted(run) == 0) {
+  } else if (!served || vh_parallel_phase1_feeds_table(run) == 0) {
+    // The loads go to the table on any number of processors (the control runs its steps on
+    // this thread without a worker): only inputs the control cannot read are sorted.
     return 0;
   }
   prepare(h, fileRun, run, own);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdarg>
 #include <cstring>
 
@@ -1005,10 +1006,47 @@ constexpr int64_t kPowersOfTen[19] = {1,
                                       100000000000000000,
                                       1000000000000000000};
 
+// A text of at most 8 bytes that is blanks then digits alone, read eight bytes at a time: true
+// with its number; false for any other text (signs, points, blanks after a digit, all blanks),
+// which the byte loop reads.
+bool readRightAlignedDigits(const unsigned char* text, int32_t length, int64_t* value) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+  if (length > 8) return false;
+  // The text at the word's end, blanks in front: the first byte of the text is the lowest one
+  // after the blanks (the words are read in the machine's little-endian order).
+  uint64_t word = kBlanks;
+  if (length == 8) {
+    std::memcpy(&word, text, 8);
+  } else {
+    std::memcpy(reinterpret_cast<unsigned char*>(&word) + (8 - length), text,
+                static_cast<size_t>(length));
+  }
+  const uint64_t unblank = word ^ kBlanks;
+  if (unblank == 0) return false;
+  // Leading blanks become '0' (0x20 | 0x10); every byte must then be a digit.
+  const int leading = std::countr_zero(unblank) >> 3;
+  const uint64_t zeros = leading == 0 ? 0 : (0x1010101010101010ULL >> (64 - 8 * leading));
+  uint64_t digits = word | zeros;
+  if (((digits & 0xF0F0F0F0F0F0F0F0ULL) |
+       (((digits + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) !=
+      0x3333333333333333ULL) {
+    return false;
+  }
+  // Eight digits to their number: pairs, then fours, then the eight.
+  digits = ((digits & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+  digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+  *value = static_cast<int64_t>(((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
+  return true;
+}
+
 // An edited numeric's text of at most kLongestBinaryTotal bytes read as digits scaled by
 // 10^fraction; false for any text of other shape and for all blanks.
 bool readPlainEdited(const unsigned char* text, int32_t length, int64_t* value,
                      int32_t* fraction) {
+  if (readRightAlignedDigits(text, length, value)) {
+    *fraction = 0;
+    return true;
+  }
   int32_t i = 0;
   while (i < length && text[i] == ' ') ++i;
   int32_t end = length;
@@ -1066,6 +1104,17 @@ int32_t plainTotalWidth(int64_t value, int32_t fraction, bool* belowOne) {
     integer /= 10;
   }
   return digits + (fraction > 0 ? fraction + 1 : 0) + (value < 0 ? 1 : 0);
+}
+
+// Whether the general fold's text of a total fits a field of length bytes (plainTotalWidth at
+// most length), checked against a power of ten: the integer digits the field leaves room for.
+bool plainTotalFits(int64_t value, int32_t fraction, int32_t length) {
+  const int32_t integerRoom = length - (value < 0 ? 1 : 0) - (fraction > 0 ? fraction + 1 : 0);
+  if (integerRoom < 0) return false;
+  if (integerRoom + fraction > 18) return true;  // any 64-bit total below 10^19 fits
+  const uint64_t magnitude =
+      value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  return magnitude < static_cast<uint64_t>(kPowersOfTen[integerRoom + fraction]);
 }
 
 constexpr int32_t kMostPlainFields = 16;
@@ -1148,17 +1197,22 @@ int addPlainTotals(const SummaryControl* c, int64_t* totals, int32_t* fractions,
   bool overflow = false;
   int32_t n = 0;
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
-    const int32_t fraction = std::max(fractions[n], valueFractions[n]);
-    int64_t a = 0;
-    int64_t b = 0;
-    if (!scaleUp(totals[n], fraction - fractions[n], &a) ||
-        !scaleUp(values[n], fraction - valueFractions[n], &b) ||
-        __builtin_add_overflow(a, b, &sums[n])) {
-      return 3;
+    int32_t fraction = fractions[n];
+    if (fraction == valueFractions[n]) {
+      // Equal fractions (the usual case) add as they are.
+      if (__builtin_add_overflow(totals[n], values[n], &sums[n])) return 3;
+    } else {
+      fraction = std::max(fractions[n], valueFractions[n]);
+      int64_t a = 0;
+      int64_t b = 0;
+      if (!scaleUp(totals[n], fraction - fractions[n], &a) ||
+          !scaleUp(values[n], fraction - valueFractions[n], &b) ||
+          __builtin_add_overflow(a, b, &sums[n])) {
+        return 3;
+      }
     }
     sumFractions[n] = fraction;
-    bool belowOne = false;
-    if (plainTotalWidth(sums[n], fraction, &belowOne) > f->length) overflow = true;
+    if (!plainTotalFits(sums[n], fraction, f->length)) overflow = true;
   }
   if (overflow) return 3;
   std::memcpy(totals, sums, sizeof(int64_t) * static_cast<size_t>(n));
@@ -1395,6 +1449,43 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
   }
   vherrframe_pop();
   return 42;
+}
+
+int32_t vhsum_binary_total_count(const SummaryControl* control) {
+  static_assert(VHSUM_MOST_BINARY_TOTALS == kMostPlainFields);
+  if (control == nullptr || control->hasAverage != 0 || !plainTotalFields(control)) return 0;
+  int32_t n = 0;
+  for (const SummaryField* f = control->fields; f != nullptr; f = f->next) ++n;
+  return n;
+}
+
+bool vhsum_read_binary_totals(const SummaryControl* control, const unsigned char* record,
+                              int64_t* totals, int32_t* fractions) {
+  return readPlainTotals(control, record, totals, fractions);
+}
+
+int vhsum_add_binary_totals(const SummaryControl* control, int64_t* totals, int32_t* fractions,
+                            const int64_t* values, const int32_t* valueFractions) {
+  return addPlainTotals(control, totals, fractions, values, valueFractions);
+}
+
+void vhsum_write_binary_totals(const SummaryControl* control, const int64_t* totals,
+                               const int32_t* fractions, unsigned char* record) {
+  writePlainTotals(control, totals, fractions, record);
+}
+
+bool vhsum_binary_totals_cut(const SummaryControl* control, const int64_t* totals,
+                             const int32_t* fractions) {
+  int32_t n = 0;
+  for (const SummaryField* f = control->fields; f != nullptr; f = f->next, ++n) {
+    const int64_t v = totals[n];
+    const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    if (magnitude >= static_cast<uint64_t>(kPowersOfTen[fractions[n]])) continue;  // 1 or more
+    bool belowOne = false;
+    const int32_t width = plainTotalWidth(v, fractions[n], &belowOne);
+    if (belowOne && width + 1 > f->length) return true;
+  }
+  return false;
 }
 
 int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned char* record) {

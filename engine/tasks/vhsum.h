@@ -305,6 +305,36 @@ void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompar
 // then and no message issued. Allocates nothing: a hash table folds record by record with it.
 int vhsum_fold_record(SummaryControl* control, unsigned char* open, unsigned char* record);
 
+// The most totals a summary may keep as binary numbers (vhsum_binary_total_count).
+constexpr int32_t VHSUM_MOST_BINARY_TOTALS = 16;
+
+// The number of the summary's fields when they are all totals of edited numerics at a fixed
+// place, never null, of at most 18 bytes (at most VHSUM_MOST_BINARY_TOTALS of them) and no
+// averages travel with the records: a hash table may keep such totals as binary numbers and
+// edit them into the record once. 0 otherwise.
+int32_t vhsum_binary_total_count(const SummaryControl* control);
+
+// Reads the record's totals as binary numbers: totals[i] the digits of field i scaled by
+// 10^fractions[i]. False when a field lies beyond the record or its text is not plain (signs,
+// digits and one point between blanks): the record's fold is then the general one.
+bool vhsum_read_binary_totals(const SummaryControl* control, const unsigned char* record,
+                              int64_t* totals, int32_t* fractions);
+
+// Adds values to totals as vhsum_fold_record adds the texts: 1 added; 3 when a sum would not fit
+// its field (totals unchanged), the fold's refusal of an overflow.
+int vhsum_add_binary_totals(const SummaryControl* control, int64_t* totals, int32_t* fractions,
+                            const int64_t* values, const int32_t* valueFractions);
+
+// Edits the totals into the record's fields as vhsum_fold_record writes them.
+void vhsum_write_binary_totals(const SummaryControl* control, const int64_t* totals,
+                               const int32_t* fractions, unsigned char* record);
+
+// Whether the text fold would write a total whose text it cannot read back as the same number
+// (a total below 1 whose zero does not fit its field is cut): the holder of binary totals then
+// writes them into the record at once and reads them back.
+bool vhsum_binary_totals_cut(const SummaryControl* control, const int64_t* totals,
+                             const int32_t* fractions);
+
 // Writes into extension (vhavgext_length bytes) the averages of a group of the one stored
 // record: its values counted once, or counts of 0 when they cannot be taken. A fold into the
 // record then reads it through extensionIn and writes it back through extensionOut.

@@ -620,6 +620,148 @@ def grouping_sorts(work):
             fail(what, "work space used")
 
 
+def kept_records_on_any_processor_count(work):
+    """A summarising sort whose groups fit keeps each group's first record (its tag, a field no
+    summary names) and its LAST value from the group's last record, as LC_ALL=C sort -s piped
+    into awk does, whether the run may use one, two or six processors and whether one memory
+    load or many hold the input."""
+    rng = random.Random(57)
+    path = os.path.join(work, "in.txt")
+    with open(path, "w") as f:
+        f.write(once("kept records", lambda: "".join(
+            "k%04d%8d%8d%07d\n" % (rng.randrange(9000), rng.randrange(-10000, 10001),
+                                   rng.randrange(100000), n)
+            for n in range(400000))))
+    fold = ("function out() { if (n) printf \"%s%8d%8d%s\\n\", key, s, l, tag }"
+            "{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0; z = substr($0, 14, 8) + 0;"
+            "  if (n && k == key) { s += a; l = z } else { out(); key = k; s = a; l = z;"
+            "  tag = substr($0, 22, 7); n = 1 } } END { out() }")
+    expected = once("kept records folded", lambda: subprocess.run(
+        f"LC_ALL=C sort -s -k1.1,1.5 {path} | awk '{fold}'", shell=True,
+        stdout=subprocess.PIPE, check=True).stdout)
+    for processors in ("1", "2", "6"):
+        for memory in ("", "/MEMORY 24 MEGABYTES\n"):
+            what = f"kept records on {processors} processors {memory.strip()}"
+            done = subprocess.run(
+                [TALVANE], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                input=(memory + "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 5, "
+                       "amount 6 EN 8, late 14 EN 8\n/KEYS k\n/SUMMARIZE TOTAL amount, "
+                       "LAST late\n/OUTFILE out.txt OVERWRITE\n").encode(),
+                env=dict(os.environ, VARNHOLT_MAXIMUM_CPU_PROCESSES=processors, **MODE))
+            text = done.stdout.decode("latin-1")
+            if done.returncode not in (0, 1):
+                fail(what, text)
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                got = f.read()
+            if got != expected:
+                wrong = [a[:5] for a, b in zip(got.splitlines(), expected.splitlines()) if a != b]
+                fail(what, f"{len(wrong)} groups differ from sort -s piped into awk, "
+                           f"first {wrong[:3]}\n{text}")
+
+
+def sequential_totals(lines, key_of, text_of, width):
+    """The groups a fold in input order makes of lines sorted stably by key: per key, totals of
+    Decimal values, a group started again where the total would need more than width bytes (its
+    digits without leading zeros, the sign)."""
+    groups = []
+    for line in sorted(lines, key=key_of):
+        value = Decimal(text_of(line))
+        if groups and groups[-1][0] == key_of(line):
+            total = groups[-1][1] + value
+            if len(str(abs(total))) + (total < 0) <= width:
+                groups[-1][1] = total
+                continue
+        groups.append([key_of(line), value])
+    return groups
+
+
+def edited_totals(work):
+    """Totals of edited numerics of many shapes (signs, points, blanks, fractions of different
+    lengths, totals below 1 that lose their zero in a narrow field) come out of the hash table
+    as the sorted road writes them, byte for byte, and equal Decimal sums; totals overflowing a
+    narrow field give 435 and split their groups as a fold in input order does."""
+    if MODE:
+        return  # compares the hashed and the sorted road itself
+    rng = random.Random(61)
+    shapes = ("%d", "%+d", "%d.5", "-%d.25", "%d.125", " %d", "-%d", "%d.", "+%d.0")
+    # Each key's small totals go .75, .25, .50, .00 and again: below 1, with no room for the
+    # zero in front of the point.
+    smalls = (".75", "-.5", ".25", "-.5")
+    seen = collections.Counter()
+    lines = []
+    for n in range(60000):
+        key = "k%03d" % rng.randrange(500)
+        wide = rng.choice(shapes) % rng.randrange(1000)
+        small = smalls[seen[key] % 4]
+        seen[key] += 1
+        narrow = "%d" % rng.randrange(-400, 400)
+        lines.append("%s%-10s%3s%4s\n" % (key, wide, small, narrow) if n % 3 == 0 else
+                     "%s%10s%3s%4s\n" % (key, wide, small, narrow))
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(lines))
+    fields = "/FIELDS k 1 CHARACTER 4, wide 5 EN 10, small 15 EN 3, narrow 18 EN 4\n"
+
+    def fold(summary, env):
+        done = subprocess.run(
+            [TALVANE], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            input=("/INFILE in.txt STREAM LF\n" + fields + "/KEYS k\n/SUMMARIZE " + summary +
+                   "\n/OUTFILE out.txt OVERWRITE\n").encode(), env=dict(os.environ, **env))
+        with open(os.path.join(work, "out.txt")) as f:
+            return done.returncode, "(SOVFL)" in done.stdout.decode("latin-1"), f.read()
+    # Totals that fit whatever records a fold meets first: the sort's bytes.
+    if fold("TOTAL wide", MODES["hashed"]) != fold("TOTAL wide", {"VARNHOLT_ULTRA": "0"}):
+        fail("edited totals", "the hash table wrote other bytes than the sort")
+    status, overflowed, text = fold("TOTAL wide, TOTAL small", MODES["hashed"])
+    want = collections.defaultdict(Decimal)
+    for line in lines:
+        want[line[:4]] += Decimal(line[4:14])
+    want = {k: (v, (".00", ".75", ".25", ".50")[seen[k] % 4]) for k, v in want.items()}
+    got = {line[:4]: (Decimal(line[4:14]), line[14:17]) for line in text.splitlines()}
+    if status != 0 or got != want:
+        wrong = sorted(k for k in want if got.get(k) != want[k])[:3]
+        fail("edited totals", f"status {status}, totals differ from Decimal sums: "
+                              f"{[(k, got.get(k), want[k]) for k in wrong]}")
+    # A fold in input order splits the groups whose totals overflow where the table does.
+    status, overflowed, text = fold("TOTAL narrow", MODES["hashed"])
+    want = [(k, v) for k, v in sequential_totals(lines, lambda l: l[:4], lambda l: l[17:21], 4)]
+    got = [(line[:4], Decimal(line[17:21])) for line in text.splitlines()]
+    if status != 1 or not overflowed or got != want:
+        fail("overflowing totals", f"status {status}, 435 {overflowed}, "
+                                   f"{len(got)} groups against {len(want)}")
+
+def grouping_sorts_on_few_processors(work):
+    """A summarising sort whose groups fit is folded in the hash table when the run may use one
+    or two processors too (the loads of the parallel phase 1 go to the table without sort
+    workers): its output equals python's totals and the sorted road's bytes."""
+    if MODE:
+        return  # compares the roads itself
+    rng = random.Random(67)
+    lines = once("few processors", lambda: ["%05d%8d\n" % (rng.randrange(10000),
+                                                          rng.randrange(-99999, 100000))
+                                            for _ in range(600000)])
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(lines))
+    want = collections.defaultdict(int)
+    for line in lines:
+        want[line[:5]] += int(line[5:13])
+    expected = "".join("%s%8d\n" % (k, v) for k, v in sorted(want.items()))
+    task_text = ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 5, amt 6 EN 8\n/KEYS k\n"
+                 "/SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    for processors in ("1", "2"):
+        for road, env in (("hashed", {}), ("sorted", {"VARNHOLT_ULTRA": "0"})):
+            what = f"grouping sort on {processors} processors, {road}"
+            done = subprocess.run(
+                [TALVANE], cwd=work, input=task_text.encode(), stdout=subprocess.PIPE,
+                stderr=subprocess.STDOUT,
+                env=dict(os.environ, VARNHOLT_MAXIMUM_CPU_PROCESSES=processors, **env))
+            if done.returncode != 0:
+                fail(what, done.stdout.decode("latin-1"))
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                if f.read() != expected:
+                    fail(what, "differs from python's totals")
+
 def subcube_records(work):
     """IsSubcubeRecord("S.G2") of a SUBCUBE of three named groups answers 1 exactly for the
     records of G2's grouping set: an output selecting them holds a GROUP BY a, and a reformat
@@ -725,7 +867,10 @@ def spilled_paths(work):
 
 
 def main():
-    checks = (grouping_sorts, subcube_records, spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes, small_stream_file,
+    checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
+              grouping_sorts_on_few_processors, subcube_records,
+              spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes,
+              small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels,
               averages_across_levels)
