@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/fields/tests/MixedDelimitedInputs.h"
 #include "engine/sort/tests/TestFiles.h"
@@ -318,6 +320,63 @@ TEST_F(DelimitedFieldsFiles, SourcesWithTheirOwnDelimitersAreReadEachByItsOwn) {
     EXPECT_TRUE(out == readFile(dir_ + "/" + c.oracle)) << out.substr(0, 400);
   }
   EXPECT_EQ(shell("ls '" + dir_ + "/work' | grep -q ."), 1) << "sortwork left behind";
+}
+
+// Partitioned targets of a copy and of a merge over inputs whose delimiters differ: each
+// partition's writer reads each record's fields by its own input's delimiters (it is handed its
+// share of a batch apart from the records' source numbers), dealt round robin and in
+// partitions of 10,000 records, each partition file against its share of python3's lines. (The
+// run used to stop with "not built".)
+TEST_F(DelimitedFieldsFiles, PartitionsOfSourcesWithTheirOwnDelimitersReadEachByItsOwn) {
+  writeFile(dir_ + "/gen.py", kMixedGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000"), 0);
+  const auto inputs = [](const std::string& suffix) {
+    return "/INFILE a" + suffix + " STREAM LF FIELDSEPARATOR \";\"\n" +
+           "/INFILE b" + suffix + " STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n" +
+           "/INFILE c" + suffix + " STREAM LF FIELDSEPARATOR \"|\"\n" +
+           std::string(kCsvTask).substr(std::string(kCsvTask).find("/FIELDS"));
+  };
+  struct Case {
+    const char* what;
+    std::string task;
+    const char* oracle;
+    const char* scheme;
+    int parts;
+    bool roundRobin;  // record i goes to partition i mod parts, else 10,000 records a partition
+  };
+  const Case cases[] = {
+      {"copy, round robin", inputs(".csv") + "/COPY\n", "want.txt", "RANDOM PARTITIONCOUNT 3", 3,
+       true},
+      {"copy, 10,000 a partition", inputs(".csv") + "/COPY\n", "want.txt",
+       "RANDOM PARTITIONSIZE 10000 RECORDS", 4, false},
+      {"merge, round robin", inputs(".s.csv") + "/KEYS f2\n/MERGE\n", "merged.txt",
+       "RANDOM PARTITIONCOUNT 3", 3, true},
+      {"merge, 10,000 a partition", inputs(".s.csv") + "/KEYS f2\n/MERGE\n", "merged.txt",
+       "RANDOM PARTITIONSIZE 10000 RECORDS", 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("rm -f '" + dir_ + "'/out_*.txt");
+    std::string log;
+    ASSERT_EQ(run(std::string("/PARTITION p ") + c.scheme + "\n" + c.task +
+                      "/OUTFILE out.txt STREAM LF PARTITION p\n/REFORMAT c3, bar, c1, bar, c2\n",
+                  &log),
+              0)
+        << log;
+    std::vector<std::string> want(static_cast<size_t>(c.parts));
+    const std::string lines = readFile(dir_ + "/" + c.oracle);
+    size_t i = 0;
+    for (size_t at = 0; at < lines.size(); ++i) {
+      const size_t end = lines.find('\n', at) + 1;
+      want[c.roundRobin ? i % c.parts : std::min<size_t>(i / 10000, c.parts - 1)] +=
+          lines.substr(at, end - at);
+      at = end;
+    }
+    for (int k = 0; k < c.parts; ++k) {
+      const std::string name = "out_" + std::to_string(k + 1) + ".txt";
+      EXPECT_TRUE(readFile(dir_ + "/" + name) == want[static_cast<size_t>(k)]) << name;
+    }
+  }
 }
 
 // Task errors of delimited inputs and reformats: the message, the exit status, nothing read.
