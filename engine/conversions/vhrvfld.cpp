@@ -28,6 +28,7 @@
 #include "engine/conversions/vhvalsvc.h"
 #include "engine/conversions/vhsignfm.h"
 #include "engine/definitions/vhsrcfld.h"
+#include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/conversions/SpaceInEncoding.h"
@@ -1272,6 +1273,18 @@ void vh_value_memo_keep(RecordValueMemo* memo, int32_t index, ValueMemoEntry* en
     char* copy = storeBytes(memo->rows, infoLength);
     std::memcpy(copy, info, static_cast<size_t>(infoLength));
     entry->info = copy;
+  }
+  // The notes of a span's separators lie in the node's buffer too, which the next record's
+  // extraction overwrites.
+  if (entry->format.separators != nullptr) {
+    const SpanSeparators& notes = *entry->format.separators;
+    const size_t offsetsSize = sizeof(int32_t) * static_cast<size_t>(notes.count);
+    char* copy = storeBytes(memo->rows, static_cast<int32_t>(sizeof(SpanSeparators) + offsetsSize));
+    auto* offsets = reinterpret_cast<int32_t*>(copy + sizeof(SpanSeparators));
+    if (notes.count > 0) std::memcpy(offsets, notes.offsets, offsetsSize);
+    auto* kept = reinterpret_cast<SpanSeparators*>(copy);
+    *kept = SpanSeparators{offsets, notes.count, notes.length};
+    entry->format.separators = kept;
   }
 }
 

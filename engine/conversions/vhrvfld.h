@@ -8,6 +8,7 @@
 struct NullBlankValue;
 struct ProcessingDescriptor;
 struct RecordInstance;
+struct SpanSeparators;
 // A node of a value tree, as value extraction sees it.
 using FieldValueNode = ProcessingDescriptor;
 struct ValueEvaluationState;
@@ -37,10 +38,15 @@ struct ValueResultFormat {
   int32_t nullPosition;     // record position of the null indicator that was tested, -1 none
   int32_t enclosed;         // 1: the value keeps an enclosing character at each end
   int32_t enclosingLength;
+  // A value spanning several delimited fields: where the separators between them lie in it (a
+  // writer with another separator replaces them), else none.
+  const SpanSeparators* separators;
 };
 
 // The empty result format: no scale, no null position.
-inline ValueResultFormat vh_empty_result_format() { return ValueResultFormat{0, -1, 0, 0, -1, 0, 0}; }
+inline ValueResultFormat vh_empty_result_format() {
+  return ValueResultFormat{0, -1, 0, 0, -1, 0, 0, nullptr};
+}
 
 // The per-record memo. A node's memo index below slotCount names a slot; the slot names a bit of
 // the per-record bit map and a cache entry (a negative entry: not memoised).

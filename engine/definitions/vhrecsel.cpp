@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -138,6 +139,72 @@ uint16_t vh_output_selection_source(const RecordSelection* s, const char* record
   return static_cast<uint16_t>(source);
 }
 
+// An open-addressed table from the address of each record kept of a batch to its position.
+struct KeptSourceIndex {
+  const char** addresses;   // capacity slots, null when free
+  int32_t* positions;
+  int32_t capacity;         // a power of two, at least twice the batch
+  uint64_t batchNumber;     // the batch the table holds; 0 none
+};
+
+namespace {
+
+uint32_t addressSlot(const char* address, int32_t capacity) {
+  auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address));
+  bits *= 0x9E3779B97F4A7C15ull;
+  return static_cast<uint32_t>(bits >> 32) & static_cast<uint32_t>(capacity - 1);
+}
+
+void indexKeptRecords(RecordSelection* s) {
+  if (s->keptIndex == nullptr) {
+    s->keptIndex = static_cast<KeptSourceIndex*>(vhgtmef(sizeof(KeptSourceIndex)));
+    std::memset(s->keptIndex, 0, sizeof(KeptSourceIndex));
+  }
+  KeptSourceIndex* index = s->keptIndex;
+  if (index->capacity < 2 * s->lastKeptCount) {
+    int32_t capacity = index->capacity > 0 ? index->capacity : 1024;
+    while (capacity < 2 * s->lastKeptCount) capacity *= 2;
+    if (index->addresses != nullptr) {
+      vhfrmef(reinterpret_cast<void**>(&index->addresses));
+      vhfrmef(reinterpret_cast<void**>(&index->positions));
+    }
+    index->addresses =
+        static_cast<const char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * capacity));
+    index->positions =
+        static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * capacity));
+    index->capacity = capacity;
+  }
+  std::memset(index->addresses, 0, sizeof(char*) * static_cast<size_t>(index->capacity));
+  for (int32_t i = 0; i < s->lastKeptCount; ++i) {
+    uint32_t slot = addressSlot(s->kept[i], index->capacity);
+    while (index->addresses[slot] != nullptr) {
+      slot = (slot + 1) & static_cast<uint32_t>(index->capacity - 1);
+    }
+    index->addresses[slot] = s->kept[i];
+    index->positions[slot] = i;
+  }
+  index->batchNumber = s->batchNumber;
+}
+
+}  // namespace
+
+uint16_t vh_output_selection_kept_source(RecordSelection* s, const char* record) {
+  if (s->lastSources == nullptr || record == nullptr) reportInternalError(__FILE__, __LINE__);
+  if (s->keptIndex == nullptr || s->keptIndex->batchNumber != s->batchNumber) {
+    indexKeptRecords(s);
+  }
+  const KeptSourceIndex* index = s->keptIndex;
+  uint32_t slot = addressSlot(record, index->capacity);
+  for (int32_t probes = 0; probes < index->capacity; ++probes) {
+    const char* address = index->addresses[slot];
+    if (address == record) return s->lastSources[index->positions[slot]];
+    if (address == nullptr) break;
+    slot = (slot + 1) & static_cast<uint32_t>(index->capacity - 1);
+  }
+  reportInternalError(__FILE__, __LINE__);
+  return 0;
+}
+
 int32_t vh_record_selection_decide(const RecordSelection* selection, const unsigned char* data,
                                    int32_t length, uint16_t sourceNumber,
                                    RecordInstance* instance) {
@@ -237,6 +304,8 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
   *batch = s->kept;
   *count = kept;
   s->lastSources = batchSources != nullptr ? s->keptSources : nullptr;
+  s->lastKeptCount = kept;
+  ++s->batchNumber;
   if (s->groupIndexes != 0) *groups = s->keptGroups;
 }
 

@@ -90,6 +90,11 @@ struct RecordSelection {
   // 1: the numbers are taken because the inputs' delimiters differ (the writer reads the
   // record's fields by its source's), whether or not a condition tests them.
   int32_t sourcesForFields;
+  // The records kept of the last batch, its number (counting the batches decided), and the
+  // index by address over them that vh_output_selection_kept_source builds on first use.
+  int32_t lastKeptCount;
+  uint64_t batchNumber;
+  struct KeptSourceIndex* keptIndex;
 };
 
 // The batch the selection chain routed last: each record's output number (0 none).
@@ -136,6 +141,13 @@ int32_t vh_output_selection_tests_source(const RecLevelProcInfo* output);
 // else where the run placed it in the record (0 when the selection reads none).
 uint16_t vh_output_selection_source(const RecordSelection* selection, const char* record,
                                     const uint16_t* batchSources, int32_t i);
+
+// The number of the source a record of the last batch the selection kept came from, found by
+// the record's address among the kept records (a partitioned target's writer is handed its
+// share of the batch apart from the numbers beside it). The index over the batch is built on
+// the first request of each batch and grows only for a larger one; a record not kept in the
+// batch is an internal error.
+uint16_t vh_output_selection_kept_source(RecordSelection* selection, const char* record);
 
 // A sequence check over records of at most longest bytes (variable: behind a 2-byte length).
 InputSequenceCheck* vh_new_input_sequence_check(int32_t mode, int32_t* faultWord,

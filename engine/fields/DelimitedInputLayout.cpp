@@ -316,6 +316,27 @@ uint8_t* room(DelimitedRangeBuffer* buffer, int32_t needed) {
   return buffer->bytes;
 }
 
+// The notes' array with room for count separators, emptied.
+int32_t* noteRoom(DelimitedRangeBuffer* buffer, int32_t count) {
+  if (buffer->separatorOffsets == nullptr || buffer->separatorCapacity < count) {
+    if (buffer->separatorOffsets != nullptr) {
+      void* old = buffer->separatorOffsets;
+      vhfrmef(&old);
+    }
+    const int32_t capacity = count > 4 ? count : 4;
+    buffer->separatorOffsets = static_cast<int32_t*>(
+        vhgtmef(static_cast<int64_t>(capacity) * static_cast<int64_t>(sizeof(int32_t))));
+    buffer->separatorCapacity = capacity;
+  }
+  buffer->separators = SpanSeparators{buffer->separatorOffsets, 0, 0};
+  return buffer->separatorOffsets;
+}
+
+// Whether the layout's fields are separated by separator bytes that a span's notes can name.
+bool notedSeparators(const DelimitedInputLayout* layout) {
+  return layout->hasSeparator != 0 && layout->blankSeparated == 0 && layout->separatorLength > 0;
+}
+
 // A span of several fields with enclosed ones among them, each field of the span without its
 // enclosing characters and its doubled closing characters made single, joined by the separators
 // the record has between them. The span's bytes (*value, *valueLength) are replaced by the result
@@ -334,6 +355,9 @@ bool reduceElements(const DelimitedInputLayout* layout, const DelimitedRangeRefe
   const int32_t spanStart = static_cast<int32_t>(*value - data);
   const int32_t spanEnd = spanStart + *valueLength;
   uint8_t* out = room(buffer, *valueLength);
+  int32_t* notes = noteRoom(buffer, range->lastField - range->firstField);
+  const bool noting = notedSeparators(layout);
+  int32_t noted = 0;
   int32_t n = 0;
   int32_t copiedTo = spanStart;  // the bytes before this offset are written (or passed over)
   for (int32_t i = range->firstField; i <= range->lastField; ++i) {
@@ -343,6 +367,10 @@ bool reduceElements(const DelimitedInputLayout* layout, const DelimitedRangeRefe
     const int32_t to = f->offset + f->length < spanEnd ? f->offset + f->length : spanEnd;
     // The separator between the previous field and this one, as the record has it.
     if (from > copiedTo) {
+      if (noting && from - copiedTo == layout->separatorLength &&
+          noted < range->lastField - range->firstField) {
+        notes[noted++] = n;
+      }
       std::memcpy(out + n, data + copiedTo, static_cast<size_t>(from - copiedTo));
       n += from - copiedTo;
     }
@@ -366,6 +394,7 @@ bool reduceElements(const DelimitedInputLayout* layout, const DelimitedRangeRefe
   }
   *value = out;
   *valueLength = n;
+  if (noted > 0) buffer->separators = SpanSeparators{notes, noted, layout->separatorLength};
   return true;
 }
 
@@ -408,6 +437,31 @@ int32_t delimitedrange_locate(const DelimitedRangeReference* range,
   return count;
 }
 
+const SpanSeparators* delimitedrange_note_separators(const DelimitedRangeReference* range,
+                                                     const DelimitedInputLayout* layout,
+                                                     int32_t valueOffset, int32_t valueLength,
+                                                     DelimitedRangeBuffer* buffer) {
+  buffer->separators = SpanSeparators{buffer->separatorOffsets, 0, 0};
+  if (range->lastField <= range->firstField || !notedSeparators(layout)) return nullptr;
+  int32_t* notes = noteRoom(buffer, range->lastField - range->firstField);
+  const int32_t width = layout->separatorLength;
+  const int32_t end = valueOffset + valueLength;
+  int32_t noted = 0;
+  for (int32_t i = range->firstField; i < range->lastField; ++i) {
+    const LocatedField* f = fieldAt(layout, i);
+    const LocatedField* next = fieldAt(layout, i + 1);
+    if (f == nullptr || next == nullptr) break;
+    // The separator runs from the field's end to the next field's start.
+    const int32_t at = f->offset + f->length;
+    if (next->offset != at + width || at < valueOffset) continue;
+    if (at + width > end) break;
+    notes[noted++] = at - valueOffset;
+  }
+  if (noted == 0) return nullptr;
+  buffer->separators = SpanSeparators{notes, noted, width};
+  return &buffer->separators;
+}
+
 int32_t delimitedrange_reduce(const uint8_t* value, int32_t length, uint8_t opening,
                               uint8_t closing, uint8_t* out) {
   if (length <= 0 || value[0] != opening) {
@@ -432,6 +486,7 @@ int32_t delimitedrange_extract(const DelimitedRangeReference* range,
                                int32_t length, DelimitedRangeBuffer* buffer,
                                const uint8_t** value, int32_t* valueLength,
                                DelimitedRangeInfo* info) {
+  buffer->separators = SpanSeparators{buffer->separatorOffsets, 0, 0};
   const LocatedField* first = fieldAt(layout, range->firstField);
   info->fieldOffset = first != nullptr ? first->offset : -1;
   info->fieldLength = first != nullptr ? first->length : 0;
@@ -515,6 +570,9 @@ int32_t delimitedrange_extract(const DelimitedRangeReference* range,
   if (range->lastField > range->firstField && first != nullptr) {
     if (reduceElements(layout, range, data, buffer, value, valueLength)) return count;
   }
+  // The notes keep their offsets when the closing character is appended below.
+  delimitedrange_note_separators(range, layout, static_cast<int32_t>(*value - data),
+                                 *valueLength, buffer);
   const LocatedField* last = range->lastField >= 0 ? fieldAt(layout, range->lastField) : nullptr;
   if (last != nullptr && last->enclosed != 0 && last->stillOpen != 0 && *valueLength >= 0) {
     const int32_t n = *valueLength;

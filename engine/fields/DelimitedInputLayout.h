@@ -101,10 +101,26 @@ struct DelimitedRangeInfo {
   int32_t fieldLength;
 };
 
-// A growable buffer that range extraction writes added bytes into; kept between records.
+// Where the separators between the fields of a value that spans several delimited fields lie:
+// count separators of length bytes each, at the given offsets from the value's first byte
+// (ascending). A separator character inside an enclosed field is data and has no entry. A writer
+// with a separator of its own replaces each (SpanSeparators travel with the value, see
+// ValueResultFormat).
+struct SpanSeparators {
+  const int32_t* offsets;
+  int32_t count;
+  int32_t length;
+};
+
+// A growable buffer that range extraction writes added bytes into, and the notes of the
+// separators of the last span extracted; kept between records, grown only for a longer value or
+// a span of more fields.
 struct DelimitedRangeBuffer {
   uint8_t* bytes;
   int32_t capacity;
+  int32_t* separatorOffsets;
+  int32_t separatorCapacity;
+  SpanSeparators separators;
 };
 
 // The plain bytes of a range of the located fields of a record (enclosing characters are data):
@@ -119,13 +135,24 @@ int32_t delimitedrange_locate(const DelimitedRangeReference* range,
 // enclosing characters (the closing one appended when the record ended inside it), a piece of an
 // enclosed field taken from its text with the doubled closing characters undone (enclosed again
 // unless an end position is given and both skip flags are equal). Bytes that must be added are
-// written into buffer, which grows only when too small. Returns the count as above (0 for a plain
-// piece of an enclosed field).
+// written into buffer, which grows only when too small. The separators between the fields of a
+// span are noted in buffer->separators (those inside an enclosed field are data). Returns the
+// count as above (0 for a plain piece of an enclosed field).
 int32_t delimitedrange_extract(const DelimitedRangeReference* range,
                                const DelimitedInputLayout* layout, const uint8_t* data,
                                int32_t length, DelimitedRangeBuffer* buffer,
                                const uint8_t** value, int32_t* valueLength,
                                DelimitedRangeInfo* info);
+
+// Notes in buffer->separators where the separators between the located fields of a range lie
+// in a value cut from the record as it stands (delimitedrange_locate), the value starting at
+// valueOffset of the record: none for a range of one field, for fields separated by runs of
+// blanks, or when the value holds no separator. Answers the notes, or null when there are none.
+// (delimitedrange_extract notes the separators of every value it answers itself.)
+const SpanSeparators* delimitedrange_note_separators(const DelimitedRangeReference* range,
+                                                     const DelimitedInputLayout* layout,
+                                                     int32_t valueOffset, int32_t valueLength,
+                                                     DelimitedRangeBuffer* buffer);
 
 // An enclosed value without its enclosing characters, each doubled closing character once: the
 // text is written to out (room bytes at least length - 2) and its length returned. A value that

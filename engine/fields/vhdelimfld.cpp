@@ -205,10 +205,15 @@ int locate(RecordInstance* record, ValueResultFormat* format, const unsigned cha
   DelimitedRangeInfo got{};
   const uint8_t* bytes = nullptr;
   if (enclosed) {
-    delimitedrange_extract(&range, layout, data, record->length, rangeBuffer(node), &bytes,
-                           length, &got);
+    DelimitedRangeBuffer* buffer = rangeBuffer(node);
+    delimitedrange_extract(&range, layout, data, record->length, buffer, &bytes, length, &got);
+    if (buffer->separators.count > 0) format->separators = &buffer->separators;
   } else {
     delimitedrange_locate(&range, layout, data, record->length, &bytes, length, &got);
+    if (range.lastField > range.firstField) {
+      format->separators = delimitedrange_note_separators(
+          &range, layout, static_cast<int32_t>(bytes - data), *length, rangeBuffer(node));
+    }
   }
   *value = bytes;
   if (got.missing != 0) format->shortRecord = 1;

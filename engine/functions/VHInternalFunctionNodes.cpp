@@ -364,6 +364,7 @@ VHEncodeEnclosedValueFunctionNode::VHEncodeEnclosedValueFunctionNode(
 }
 
 VHEncodeEnclosedValueFunctionNode::~VHEncodeEnclosedValueFunctionNode() {
+  delete[] spanOffsets_;
   delete pairsConverter_;
   delete[] reduce_;
   while (separations_ != nullptr) {
@@ -506,6 +507,10 @@ int VHEncodeEnclosedValueFunctionNode::convertValue(RecordInstance* record,
   const unsigned char* bytes = nullptr;
   std::int32_t size = 0;
   const int result = readValue(record, state, &bytes, &size, format, status);
+  // The separators of a span lie elsewhere once it is converted: only a span converted field by
+  // field, or passed on as it is, is described again.
+  const SpanSeparators* notes = format->separators;
+  format->separators = nullptr;
   if (*status == 0 && format->enclosed != 0 && size >= 2 * format->enclosingLength) {
     const std::int32_t width = format->enclosingLength > 0 ? format->enclosingLength : 1;
     const unsigned char* opening = bytes;
@@ -601,12 +606,17 @@ int VHEncodeEnclosedValueFunctionNode::convertValue(RecordInstance* record,
   }
   if (*status == 0) {
     if (dataConverter_ != nullptr) {
+      if (internalOption != 0 && notes != nullptr && notes->count > 0 &&
+          convertSpan(record, state, bytes, size, *notes, value, length, format, status)) {
+        return result;
+      }
       if (!convertBytes(dataConverter_, record, state, bytes, size, value, length, status)) {
         *length = 0;
       }
     } else {
       *value = bytes;
       *length = size;
+      format->separators = notes;
     }
     return result;
   }
@@ -624,6 +634,80 @@ int VHEncodeEnclosedValueFunctionNode::convertValue(RecordInstance* record,
   *value = bytes;
   *length = size;
   return result;
+}
+
+bool VHEncodeEnclosedValueFunctionNode::convertSpan(RecordInstance* record,
+                                                    ValueEvaluationState* state,
+                                                    const unsigned char* bytes, std::int32_t size,
+                                                    const SpanSeparators& notes,
+                                                    const unsigned char** value,
+                                                    std::int32_t* length,
+                                                    ValueResultFormat* format,
+                                                    std::int32_t* status) {
+  const std::int32_t width = notes.length;
+  if (width <= 0 || width > static_cast<std::int32_t>(sizeof spanSourceSeparator_) ||
+      notes.offsets[0] < 0 || notes.offsets[0] + width > size) {
+    return false;
+  }
+  const unsigned char* converted = nullptr;
+  std::int32_t convertedLength = 0;
+  // The separator in the target encoding, converted when first met (inputs whose delimiters
+  // differ bring others).
+  const unsigned char* separator = bytes + notes.offsets[0];
+  if (spanSourceLength_ != width ||
+      std::memcmp(spanSourceSeparator_, separator, static_cast<size_t>(width)) != 0) {
+    UnicodeConverterOfVarnholt* converter =
+        separatorConverter_ != nullptr ? separatorConverter_ : dataConverter_;
+    std::int32_t converting = 0;
+    if (!convertBytes(converter, record, state, separator, width, &converted, &convertedLength,
+                      &converting) ||
+        converting != 0 || convertedLength <= 0 ||
+        convertedLength > static_cast<std::int32_t>(sizeof spanSeparator_)) {
+      spanSourceLength_ = 0;
+      return false;
+    }
+    std::memcpy(spanSeparator_, converted, static_cast<size_t>(convertedLength));
+    spanSeparatorLength_ = convertedLength;
+    std::memcpy(spanSourceSeparator_, separator, static_cast<size_t>(width));
+    spanSourceLength_ = width;
+  }
+  if (spanCapacity_ < notes.count) {
+    delete[] spanOffsets_;
+    spanCapacity_ = notes.count > 4 ? notes.count : 4;
+    spanOffsets_ = new std::int32_t[static_cast<size_t>(spanCapacity_)];
+  }
+  std::int32_t used = 0;
+  std::int32_t noted = 0;
+  std::int32_t from = 0;
+  // Each field's bytes converted; a failed conversion ends the value empty with its status.
+  auto field = [&](std::int32_t at, std::int32_t n) {
+    if (n <= 0) return true;
+    if (!convertBytes(dataConverter_, record, state, bytes + at, n, &converted, &convertedLength,
+                      status)) {
+      return false;
+    }
+    put(&used, converted, convertedLength);
+    return true;
+  };
+  bool converting = true;
+  for (std::int32_t k = 0; converting && k < notes.count; ++k) {
+    const std::int32_t at = notes.offsets[k];
+    if (at < from || at + width > size) continue;
+    converting = field(from, at - from);
+    spanOffsets_[noted++] = used;
+    put(&used, spanSeparator_, spanSeparatorLength_);
+    from = at + width;
+  }
+  if (converting) converting = field(from, size - from);
+  *value = scratch;
+  if (!converting) {
+    *length = 0;
+    return true;
+  }
+  *length = used;
+  spanNotes_ = SpanSeparators{spanOffsets_, noted, spanSeparatorLength_};
+  format->separators = noted > 0 ? &spanNotes_ : nullptr;
+  return true;
 }
 
 void VHEncodeEnclosedValueFunctionNode::describeSeparation(ExtractedValueInfo* information,

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "common/FieldHandling/RecordDescriptor.h"
+#include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/vhrvecfl.h"
 #include "engine/functions/VHFunctionNode.h"
 
@@ -185,6 +186,14 @@ class VHEncodeEnclosedValueFunctionNode : public VHFunctionNode {
                                  std::int32_t* status);
   // Writes bytes at the end of the node buffer's used part, growing the buffer by doubling.
   void put(std::int32_t* used, const unsigned char* bytes, std::int32_t length);
+  // Converts a value spanning several delimited fields field by field, each separator between
+  // them converted too, and describes where the converted separators lie (format->separators),
+  // so that a target with a separator of its own replaces them as it does the sources'. False,
+  // with nothing done, when the notes name no separator this can convert.
+  bool convertSpan(RecordInstance* record, ValueEvaluationState* state,
+                   const unsigned char* bytes, std::int32_t size, const SpanSeparators& notes,
+                   const unsigned char** value, std::int32_t* length, ValueResultFormat* format,
+                   std::int32_t* status);
 
   std::int32_t enclosingSource_, dataSource_, enclosingTarget_, dataTarget_;
   std::int32_t reEnclose_ = 0;
@@ -201,6 +210,15 @@ class VHEncodeEnclosedValueFunctionNode : public VHFunctionNode {
   std::int32_t reduceSize_ = 0;
   ExtractedValueInfo extracted_{};
   TargetSeparation* separations_ = nullptr;  // one per source scanner met; owned, not copied
+  // The last span converted field by field: where its separators lie (owned, grown for a span
+  // of more fields; not copied), and the separator it met with its conversion.
+  std::int32_t* spanOffsets_ = nullptr;
+  std::int32_t spanCapacity_ = 0;
+  SpanSeparators spanNotes_{};
+  unsigned char spanSourceSeparator_[16] = {};
+  std::int32_t spanSourceLength_ = 0;
+  unsigned char spanSeparator_[64] = {};
+  std::int32_t spanSeparatorLength_ = 0;
 };
 
 // The makers of the definitions: each node comes from the permanent area, as the parser's nodes

@@ -13,6 +13,7 @@
 #include "engine/definitions/vhoutdsc.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/sort/vhlayrpt.h"
+#include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/functions/VHBuildRatUsingRecordDescriptor.h"
 #include "engine/conversions/SpaceInEncoding.h"
@@ -40,8 +41,49 @@ void copyBits(const uint8_t* source, int32_t sourceOffset, uint8_t* target,
   }
 }
 
-bool separatorsEqual(const FieldSeparatorDescription& a, const char* bytes, int32_t length) {
-  return a.length == length && (length == 0 || std::memcmp(a.bytes, bytes, length) == 0);
+// Whether the build writes the step's value with the target's separator in place of each
+// separator its span of delimited fields has.
+bool respans(const ReformatStep& s, int32_t reseparate) {
+  return reseparate != 0 && s.reseparate != 0 && s.spanSeparators != nullptr &&
+         s.spanSeparators->count > 0 && s.bitLength <= 0 && s.nested == 0;
+}
+
+// The length of the step's value once each noted separator is one of targetLength bytes.
+int64_t respannedLength(const ReformatStep& s, int32_t targetLength) {
+  const SpanSeparators& notes = *s.spanSeparators;
+  int64_t length = s.valueLength;
+  int32_t from = 0;
+  for (int32_t k = 0; k < notes.count; ++k) {
+    const int32_t at = notes.offsets[k];
+    if (at < from || at + notes.length > s.valueLength) continue;
+    length += targetLength - notes.length;
+    from = at + notes.length;
+  }
+  return length;
+}
+
+// Writes the step's value with the target's separator in place of each noted one, at most limit
+// bytes of it; answers the whole length.
+int64_t writeRespanned(const ReformatStep& s, char* out, int64_t limit, const char* target,
+                       int32_t targetLength) {
+  const SpanSeparators& notes = *s.spanSeparators;
+  int64_t full = 0;
+  auto put = [&](const char* bytes, int64_t n) {
+    if (full < limit && n > 0) {
+      std::memmove(out + full, bytes, static_cast<size_t>(std::min(n, limit - full)));
+    }
+    full += n;
+  };
+  int32_t from = 0;
+  for (int32_t k = 0; k < notes.count; ++k) {
+    const int32_t at = notes.offsets[k];
+    if (at < from || at + notes.length > s.valueLength) continue;
+    put(s.value + from, at - from);
+    put(target, targetLength);
+    from = at + notes.length;
+  }
+  put(s.value + from, s.valueLength - from);
+  return full;
 }
 
 }  // namespace
@@ -105,20 +147,16 @@ int reformat_evaluate_fields(ReformatInputDescriptor* entry, RecordInstance* rec
 
 namespace {
 
-int64_t stepsLength(const ReformatStep* steps, int32_t count, const char* targetSeparator,
-                    int32_t targetLength, int32_t reseparate) {
+int64_t stepsLength(const ReformatStep* steps, int32_t count, int32_t targetLength,
+                    int32_t reseparate) {
   int64_t total = 0;
   for (int32_t i = 0; i < count; ++i) {
     const ReformatStep& s = steps[i];
     if (s.active == 0) continue;
-    if (s.bitLength > 0) {
+    if (s.bitLength > 0 || s.fixedLength != 0) {
       total += s.outputLength;
-    } else if (s.fixedLength != 0 && s.outputLength != s.valueLength) {
-      total += s.outputLength;
-    } else if (reseparate != 0 && s.reseparate != 0 && s.valueSeparator.present != 0 &&
-               !separatorsEqual(s.valueSeparator, targetSeparator, targetLength)) {
-      total += vh_reseparated_length(s.value, s.valueLength, &s.valueSeparator, targetSeparator,
-                                     targetLength);
+    } else if (respans(s, reseparate)) {
+      total += respannedLength(s, targetLength);
     } else {
       total += s.valueLength;
     }
@@ -131,8 +169,9 @@ int64_t stepsLength(const ReformatStep* steps, int32_t count, const char* target
 
 int32_t vhrfm_entry_length(ReformatInputDescriptor* entry, const char* targetSeparator,
                            int32_t targetSeparatorLength, int32_t reseparate) {
-  return static_cast<int32_t>(stepsLength(entry->steps, entry->stepCount, targetSeparator,
-                                          targetSeparatorLength, reseparate));
+  (void)targetSeparator;
+  return static_cast<int32_t>(
+      stepsLength(entry->steps, entry->stepCount, targetSeparatorLength, reseparate));
 }
 
 namespace {
@@ -244,7 +283,27 @@ void vhDoReformat(char** cursor, int64_t bytesFree, ReformatStep* steps, int32_t
     ReformatStep& s = steps[i];
     if (s.active == 0) continue;
     int64_t written = 0;
-    if (s.bitLength > 0) {
+    if (respans(s, reseparate)) {
+      // The span's separators become the target's, then a fixed step is cut or padded.
+      if (s.fixedLength != 0) {
+        const int64_t full =
+            writeRespanned(s, out, s.outputLength, targetSeparator, targetSeparatorLength);
+        if (full < s.outputLength) {
+          vhDoReformat_fit(&s, s.encodingKind == 4 ? 0x20 : s.fillByte, out,
+                           static_cast<int32_t>(full), out, s.outputLength);
+        }
+        written = s.outputLength;
+      } else {
+        const int64_t room =
+            bytesFree - static_cast<int64_t>(targetSeparatorLength) * s.separatorsToAppend;
+        written = respannedLength(s, targetSeparatorLength);
+        if (written > room) {
+          *cursor = nullptr;
+          return;
+        }
+        writeRespanned(s, out, written, targetSeparator, targetSeparatorLength);
+      }
+    } else if (s.bitLength > 0) {
       // The field's bits go from the target bit on; the other bits of the bytes they touch are
       // zero, except those of a first byte that holds the bit fields before them. The next value
       // starts behind the bytes the field completes.
@@ -273,20 +332,6 @@ void vhDoReformat(char** cursor, int64_t bytesFree, ReformatStep* steps, int32_t
       // A value that failed may have no bytes at all.
       if (s.valueLength > 0) std::memmove(out, s.value, static_cast<size_t>(s.valueLength));
       written = s.valueLength;
-    }
-    if (reseparate != 0 && s.reseparate != 0 && s.valueSeparator.present != 0 &&
-        !separatorsEqual(s.valueSeparator, targetSeparator, targetSeparatorLength)) {
-      const int64_t room =
-          bytesFree - static_cast<int64_t>(targetSeparatorLength) * s.separatorsToAppend;
-      const int64_t length = vh_reseparated_length(out, written, &s.valueSeparator,
-                                                   targetSeparator, targetSeparatorLength);
-      if (length > room) {
-        *cursor = nullptr;
-        return;
-      }
-      vh_reseparate_where_it_stands(out, written, &s.valueSeparator, targetSeparator,
-                                    targetSeparatorLength);
-      written = length;
     }
     out += written;
     bytesFree -= written;
@@ -361,7 +406,8 @@ namespace {
 // The bytes of a value node for the record and their count (0 for a null value); without a
 // caller's evaluation state the node is evaluated with a fresh one.
 const char* evaluateValue(ProcessingDescriptor* node, RecordInstance* record,
-                          ValueEvaluationState* state, int32_t* length) {
+                          ValueEvaluationState* state, int32_t* length,
+                          const SpanSeparators** separators = nullptr) {
   ValueEvaluationState own{};
   if (state == nullptr) {
     valueevaluationstate_init(&own);
@@ -374,6 +420,7 @@ const char* evaluateValue(ProcessingDescriptor* node, RecordInstance* record,
   int32_t valueState = kValueValid;
   vhrvfld(node, record, state, &value, &bitOffset, length, &format, &valueState);
   if (valueState == kValueNull || value == nullptr || *length < 0) *length = 0;
+  if (separators != nullptr) *separators = *length > 0 ? format.separators : nullptr;
   // In a report line a value whose conversion failed (it overflowed) shows '#'s.
   if ((valueState == kValueConversionFailed || valueState == kValueRaised) && *length > 0 &&
       vhrs_report_is_active() != 0) {
@@ -387,8 +434,114 @@ const char* evaluateValue(ProcessingDescriptor* node, RecordInstance* record,
 
 void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state) {
   step->value = evaluateValue(static_cast<ProcessingDescriptor*>(step->valueNode), record, state,
-                              &step->valueLength);
+                              &step->valueLength,
+                              step->reseparate != 0 ? &step->spanSeparators : nullptr);
 }
+
+// A converting step's span of delimited fields: its fields converted one by one, each separator
+// between them converted into the target's encoding as well, with notes of where those lie.
+// Made on the step's first span; the bytes and notes grow only for a longer span.
+struct SpanConversion {
+  char* bytes;
+  int64_t capacity;
+  int64_t length;
+  int32_t* offsets;
+  int32_t offsetCapacity;
+  SpanSeparators notes;
+  char sourceSeparator[16];      // the separator last converted, as the record has it
+  int32_t sourceSeparatorLength;
+  char separator[64];            // it in the target's encoding
+  int32_t separatorLength;
+};
+
+namespace {
+
+void appendConverted(SpanConversion* span, const char* bytes, int64_t n) {
+  if (n <= 0) return;
+  if (span->length + n > span->capacity) {
+    int64_t capacity = span->capacity > 0 ? span->capacity : 256;
+    while (capacity < span->length + n) capacity *= 2;
+    auto* grown = static_cast<char*>(vhgtmef(capacity));
+    if (span->length > 0) std::memcpy(grown, span->bytes, static_cast<size_t>(span->length));
+    if (span->bytes != nullptr) vhfrmef(reinterpret_cast<void**>(&span->bytes));
+    span->bytes = grown;
+    span->capacity = capacity;
+  }
+  std::memcpy(span->bytes + span->length, bytes, static_cast<size_t>(n));
+  span->length += n;
+}
+
+// Converts the step's value field by field into its span conversion; false, with nothing
+// changed, when a separator cannot be converted (the whole value is converted then).
+bool convertSpan(ReformatStep* step, RecordInstance* record, UnicodeConverterOfVarnholt* converter) {
+  const SpanSeparators& notes = *step->spanSeparators;
+  if (notes.length <= 0 || notes.length > static_cast<int32_t>(sizeof(SpanConversion{}.sourceSeparator))) {
+    return false;
+  }
+  if (step->spanConversion == nullptr) {
+    step->spanConversion = static_cast<SpanConversion*>(vhgtmef(sizeof(SpanConversion)));
+    std::memset(step->spanConversion, 0, sizeof(SpanConversion));
+  }
+  SpanConversion* span = step->spanConversion;
+  const int32_t position = step->sourcePosition + 1;
+  const char* converted = nullptr;
+  int32_t length = 0;
+  int code = 0;
+  // The separator in the target's encoding: converted when first met (inputs whose delimiters
+  // differ may bring another).
+  const char* first = step->value + notes.offsets[0];
+  if (span->sourceSeparatorLength != notes.length ||
+      std::memcmp(span->sourceSeparator, first, static_cast<size_t>(notes.length)) != 0) {
+    converter->convertField(record->data, record->length, position, first, notes.length,
+                            &converted, &length, &code);
+    if (code != 0 || length <= 0 || length > static_cast<int32_t>(sizeof span->separator)) {
+      span->sourceSeparatorLength = 0;
+      return false;
+    }
+    std::memcpy(span->separator, converted, static_cast<size_t>(length));
+    span->separatorLength = length;
+    std::memcpy(span->sourceSeparator, first, static_cast<size_t>(notes.length));
+    span->sourceSeparatorLength = notes.length;
+  }
+  if (span->offsetCapacity < notes.count) {
+    if (span->offsets != nullptr) vhfrmef(reinterpret_cast<void**>(&span->offsets));
+    span->offsets = static_cast<int32_t*>(
+        vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * std::max(notes.count, 4)));
+    span->offsetCapacity = std::max(notes.count, 4);
+  }
+  span->length = 0;
+  int32_t noted = 0;
+  int32_t from = 0;
+  auto convertPart = [&](int32_t at, int32_t n) {
+    if (n <= 0) return;
+    converter->convertField(record->data, record->length, position, step->value + at, n,
+                            &converted, &length, &code);
+    appendConverted(span, converted, length);
+  };
+  for (int32_t k = 0; k < notes.count; ++k) {
+    const int32_t at = notes.offsets[k];
+    if (at < from || at + notes.length > step->valueLength) continue;
+    convertPart(from, at - from);
+    span->offsets[noted++] = static_cast<int32_t>(span->length);
+    appendConverted(span, span->separator, span->separatorLength);
+    from = at + notes.length;
+  }
+  convertPart(from, step->valueLength - from);
+  int64_t total = span->length;
+  if (step->fixedLength != 0 && total > step->outputLength) {
+    total = static_cast<int64_t>(CharacterEncodingHelper::wholeCharacterPrefix(
+        span->bytes, static_cast<int32_t>(total), step->outputLength,
+        converter->getTargetEncoding()));
+    while (noted > 0 && span->offsets[noted - 1] + span->separatorLength > total) --noted;
+  }
+  span->notes = SpanSeparators{span->offsets, noted, span->separatorLength};
+  step->value = span->bytes;
+  step->valueLength = static_cast<int32_t>(total);
+  step->spanSeparators = noted > 0 ? &span->notes : nullptr;
+  return true;
+}
+
+}  // namespace
 
 void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
                               ValueEvaluationState* state) {
@@ -406,6 +559,11 @@ void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
   }
   if (step->valueLength <= 0) return;
   auto* converter = static_cast<UnicodeConverterOfVarnholt*>(step->conversion);
+  if (step->kind != kStepSourceField && step->spanSeparators != nullptr &&
+      step->spanSeparators->count > 0 && convertSpan(step, record, converter)) {
+    return;
+  }
+  step->spanSeparators = nullptr;
   const char* converted = nullptr;
   int32_t length = 0;
   int code = 0;

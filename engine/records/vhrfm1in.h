@@ -23,6 +23,8 @@ struct RecordInstance;
 struct ValueEvaluationState;
 struct ReformatStep;
 struct RecordValueMemo;
+struct SpanSeparators;
+struct SpanConversion;
 
 using ReformatStepCallback = void (*)(ReformatStep* step, RecordInstance* record,
                                       ValueEvaluationState* state);
@@ -63,7 +65,11 @@ struct ReformatStep {
   int32_t encodingKind;       // 4: fill the whole output with the encoded space
   const char* value;          // set per record by the step callback
   int32_t valueLength;
-  FieldSeparatorDescription valueSeparator;
+  // Set per record with the value: a value spanning several delimited fields notes where the
+  // separators between them lie; a reseparating build writes the target's separator in place of
+  // each (in a value converted into the target's encoding, of each converted one). Else none.
+  const SpanSeparators* spanSeparators;
+  SpanConversion* spanConversion;  // converting steps: the converted span and its notes, or none
   int32_t separatorsToAppend; // copies of the target separator that follow the value
   int32_t spareWords[2];      // -1 and 0 when made
   char* shortBuffer;          // bit steps: the field's bytes when the record ends inside them

@@ -428,7 +428,10 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
   vhrfm1in_step_init(&item, &settings, 0, itemKind, 0, 0, &step, 0, &end, &start);
   if (fillerBitsOf(field) > 0) step.stepCallback = vhrfm1in_zero_bits_step;
   if (conversion != nullptr && inTargetEncoding) {
-    // Converted by its value already: it takes the room of the longest value converted.
+    // Converted by its value already, a delimited field of the sources field by field: a span
+    // of several fields takes the target's separator as it would unconverted. It takes the room
+    // of the longest value converted.
+    step.reseparate = 1;
     if (step.fixedLength == 0) {
       step.outputLength =
           convertedLength(step.outputLength > 0 ? step.outputLength : settings.longestValue,

@@ -40,17 +40,19 @@ struct Batch {
   ValueEvaluationState* state;
   // The target's selection when records come with the number of their source (it tests it, or
   // the inputs' delimiters differ), else none; the numbers of this call's records when they came
-  // beside the batch (none: read from each stored record).
-  const RecordSelection* sources;
+  // beside the batch (none: read from each stored record, or, with sourcesByAddress, found by
+  // each record's address among the records the selection kept of the batch).
+  RecordSelection* sources;
   const uint16_t* batchSources;
+  int32_t sourcesByAddress;
 };
 
 // Where the numbers of the sources of the call's records are: read from the stored records, or
 // beside the batch the target's selection kept (records may start within it, where a batch is
-// written in several calls). Records of inputs whose delimiters differ always come with them
-// (the set-up refuses a copy's or a merge's partitions, which are handed their shares alone).
+// written in several calls). A partition of a copy's or a merge's target is handed its share of
+// the batch alone: its records' numbers are found by their addresses among the kept records.
 void takeSources(Batch* b, const RecLevelProcInfo* target, char** records) {
-  const auto* s = static_cast<const RecordSelection*>(target->recordSelection);
+  auto* s = static_cast<RecordSelection*>(target->recordSelection);
   if (s == nullptr || s->testsSource == 0) return;
   if (s->storedSourceOffset != INT32_MIN) {  // placed by the run (vhrecsel: not placed)
     b->sources = s;
@@ -59,6 +61,11 @@ void takeSources(Batch* b, const RecLevelProcInfo* target, char** records) {
   if (s->lastSources != nullptr && records >= s->kept && records < s->kept + s->keptCapacity) {
     b->sources = s;
     b->batchSources = s->lastSources + (records - s->kept);
+    return;
+  }
+  if (s->lastSources != nullptr && s->sourcesForFields != 0) {
+    b->sources = s;
+    b->sourcesByAddress = 1;
     return;
   }
   if (s->sourcesForFields != 0) reportInternalError(__FILE__, __LINE__);
@@ -118,7 +125,9 @@ bool locate(Batch* b, char* stored, int32_t i, int32_t sourceIndex, int32_t writ
     // partition, to its partition), this call's, and the first record's number.
     RecordInstance* rec = b->record;
     // The record's fields are found by the delimiters of the input it came from.
-    if (b->sources != nullptr) {
+    if (b->sourcesByAddress != 0) {
+      rec->inputIndex = vh_output_selection_kept_source(b->sources, stored);
+    } else if (b->sources != nullptr) {
       rec->inputIndex = vh_output_selection_source(b->sources, stored, b->batchSources, i);
     }
     rec->counters[0] = b->plan->numberEachPartition != 0 ? vh_output_written_before(rec)

@@ -361,13 +361,14 @@ bool nextBlock(CopyControl* c) {
                            b->sources != nullptr ? b->sources[i] : 0);
         if (entry < 0) continue;
         b->records[kept] = b->records[i];
+        if (b->sources != nullptr) b->sources[kept] = b->sources[i];
         b->groups[kept++] = entry;
       }
       b->count = kept;
       return true;
     }
     b->count = vh_fetch_keep(vh_fetch_selection(), b->records, b->count, c->read->variable,
-                             c->read->recordLength, b->records, b->sources);
+                             c->read->recordLength, b->records, b->sources, b->sources);
     return true;
   }
   if (c->endOfInput != 0 || c->callerInput == nullptr) return false;
@@ -449,6 +450,15 @@ void vhcopy_run(StateRecord* state) {
 
 namespace {
 
+// The fetched record at position i of the block is read by the delimiters of its own input: its
+// number goes to the record instance the target's writer reads it through. Records the caller
+// releases (no block) come from one source.
+void takeSource(CopyControl* c, int32_t i) {
+  if (c->read == nullptr) return;
+  const uint16_t* sources = c->read->block.sources;
+  c->fetchRecord->inputIndex = sources != nullptr ? sources[i] : 0;
+}
+
 // The records of a set laid out by the fetched target's writer (its reformat, its separator),
 // each behind its 2-byte length in the copy's set area: their addresses, described by form.
 char** layOutSet(CopyControl* c, char** records, int32_t count, ReturnedRecordForm* form) {
@@ -471,6 +481,7 @@ char** layOutSet(CopyControl* c, char** records, int32_t count, ReturnedRecordFo
   char* out = c->fetchSetBytes;
   for (int32_t i = 0; i < count; ++i) {
     int32_t delivered = longest;
+    takeSource(c, c->handedOut + i);
     vhrfmr1(layout->processingInfo, target, c->fetchRecord, nullptr, &records[i],
             entries != nullptr ? entries[c->handedOut + i] : 0, out + 2, &delivered);
     out[0] = static_cast<char>(delivered >> 8);
@@ -619,6 +630,7 @@ int vh_copy_next_record(CopyControl* c, char* buffer, int* length) {
     const int32_t* entries = c->read != nullptr ? c->read->block.groups : nullptr;
     char* stored = c->read != nullptr ? c->read->block.records[c->handedOut]
                                       : c->records[c->handedOut] - (c->variable != 0 ? 2 : 0);
+    takeSource(c, c->handedOut);
     vhrfmr1(layout->processingInfo, layout->outputLevelInfo[0], c->fetchRecord, nullptr, &stored,
             entries != nullptr ? entries[c->handedOut] : 0, buffer, &delivered);
     ++c->handedOut;

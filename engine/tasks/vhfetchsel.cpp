@@ -72,9 +72,13 @@ int32_t vh_fetch_select(RecordSelection* s, KeyAddress* records, int32_t count, 
 }
 
 int32_t vh_fetch_keep(RecordSelection* s, char* const* records, int32_t count, int32_t variable,
-                      int32_t fixedLength, char** kept, const uint16_t* sources) {
+                      int32_t fixedLength, char** kept, const uint16_t* sources,
+                      uint16_t* keptSources) {
   if (s == nullptr) {
     if (kept != records) std::memmove(kept, records, sizeof(char*) * static_cast<size_t>(count));
+    if (keptSources != nullptr && sources != nullptr && keptSources != sources) {
+      std::memmove(keptSources, sources, sizeof(uint16_t) * static_cast<size_t>(count));
+    }
     return count;
   }
   const int32_t header = variable != 0 ? 2 : 0;
@@ -83,7 +87,9 @@ int32_t vh_fetch_keep(RecordSelection* s, char* const* records, int32_t count, i
     const auto* record = reinterpret_cast<const unsigned char*>(records[i]);
     const int32_t length = variable != 0 ? (record[0] << 8 | record[1]) : fixedLength;
     const uint16_t source = sources != nullptr ? sources[i] : 0;
-    if (vh_fetch_takes(s, record + header, length, source) != 0) kept[n++] = records[i];
+    if (vh_fetch_takes(s, record + header, length, source) == 0) continue;
+    if (keptSources != nullptr) keptSources[n] = source;
+    kept[n++] = records[i];
   }
   return n;
 }

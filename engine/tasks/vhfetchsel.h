@@ -37,7 +37,8 @@ int32_t vh_fetch_select(RecordSelection* selection, KeyAddress* records, int32_t
 // each address is where the record's internal form starts (a variable record's 2-byte length
 // first). The batch itself is left as it is, so a merge can still read its last record; kept
 // may be the batch itself. sources: the number of each record's source beside the batch (a
-// merge's or a copy's), or none. Answers the records kept.
+// merge's or a copy's), or none; keptSources, when given, receives the numbers of the records
+// kept in their order (it may be sources itself). Answers the records kept.
 int32_t vh_fetch_keep(RecordSelection* selection, char* const* records, int32_t count,
                       int32_t variable, int32_t fixedLength, char** kept,
-                      const uint16_t* sources = nullptr);
+                      const uint16_t* sources = nullptr, uint16_t* keptSources = nullptr);

@@ -886,13 +886,9 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
         vh_new_output_selection(side, e->selections, task->outputRecordCount,
                                 control->processingInfo, storedGroups, takesSources);
     if (s == nullptr) continue;
+    // A copy's or a merge's partitions are handed their records without the numbers beside
+    // them: their writer finds each by the record's address (vh_output_selection_kept_source).
     s->sourcesForFields = control->sourcesDelimitedApart;
-    // A copy's or a merge's partitions are handed their records without the numbers beside them.
-    if (s->sourcesForFields != 0 && partitioner != nullptr && task->taskType != 1) {
-      vh_raise_not_built(
-          "not built: delimited fields of sources whose delimiters differ in partitioned targets "
-          "of a copy or a merge");
-    }
     if (partitionsTestSource != 0) partitioner->readSourcesThrough(s);
     if (storedGroups != 0 && vhgtotyp(e) != 1 && vhgtotyp(e) != 4) {
       vh_raise_not_built(
@@ -900,12 +896,7 @@ void installOutputSelections(TaskDefinition* task, RecordProcessingControl* cont
     }
     if (vhgtotyp(e) == 4) {
       // The fetch applies the target's selection to the records it hands out, and lays them out
-      // by the groups that took them.
-      if (control->sourcesDelimitedApart != 0) {
-        vh_raise_not_built(
-            "not built: delimited fields of sources whose delimiters differ in records the "
-            "calling program fetches");
-      }
+      // by the groups that took them (each record's fields by its own input's delimiters).
       control->fetchSelection = s;
       control->fetchLevel = control->outputLevelInfo[i];
       continue;

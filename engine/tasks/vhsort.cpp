@@ -338,7 +338,14 @@ void spillRecords(void* context, const KeyAddress* records, int32_t count,
     const int32_t n = vh_stored_length(run, data);
     if (w->format != nullptr) {
       const int32_t entry = vh_fetch_entry(selection, data, n);
-      if (entry >= 0) spillLaidOut(w, entry, data, n);
+      if (entry < 0) continue;
+      // The record's fields are found by the delimiters of its own input, whose number the run
+      // placed in its key area.
+      if (selection != nullptr && selection->sourcesForFields != 0) {
+        w->record->inputIndex = vh_output_selection_source(
+            selection, reinterpret_cast<const char*>(data), nullptr, 0);
+      }
+      spillLaidOut(w, entry, data, n);
       continue;
     }
     if (vh_fetch_takes(selection, data, n) == 0) continue;

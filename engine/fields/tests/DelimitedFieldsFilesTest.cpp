@@ -5,8 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "engine/fields/tests/MixedDelimitedInputs.h"
 #include "engine/sort/tests/TestFiles.h"
 
 namespace TALVANE_UNITY_ID {
@@ -190,64 +193,92 @@ with open('in.txt', 'w') as f, open('want.txt', 'w') as w:
   }
 }
 
-// Writes three inputs that declare their own delimiters: a.csv cut at ';', b.csv at ',' with
-// fields quoted by '"' as csv.writer quotes them, c.csv at '|', each holding the others'
-// separators (and a.csv and c.csv quotes) as data; the same records sorted by field 2 in
-// a.s.csv, b.s.csv and c.s.csv. The oracles, fields 3, 1 and 2 as in want.txt: want.txt in
-// input order, sorted.txt in the stable order of field 2, bycut.txt of field 3 cut to 12 bytes,
-// merged.txt the sorted files merged by field 2.
-const char kMixedGenerator[] = R"(
+// Writes in.csv, 20,000 records of 1 to 5 fields cut at ',' (argument 1: "1" quoted as
+// csv.writer quotes them, with commas and quotes inside fields, and non-ASCII letters; "0" plain),
+// and the oracles of "/REFORMAT f1, r" with r the span of fields 2 and 3, in a target separated by
+// argument 2: want.txt in input order, sorted.txt in the stable order of field 2. A span is
+// its fields as csv.reader or split reads them joined by the target's separator; f1 as it
+// stands in the record.
+const char kSpanGenerator[] = R"(
 import csv, random, sys
-count = int(sys.argv[1])
-random.seed(4949)
-def word(extra):
-    return ''.join(random.choice('abcdefghij0123456789' + extra)
-                   for _ in range(random.randint(1, 14)))
-inputs = [('a', ';', ',|"'), ('b', ',', ';|'), ('c', '|', ';,"')]
-def make(sep, extra):
-    rows = []
-    for i in range(count):
-        row = [word(extra)]
-        for j in range(random.randint(0, 5)):
-            r = random.random()
-            if r < 0.1:
-                row.append('')
-            elif sep == ',' and r < 0.25:
-                row.append(word('') + ',' + word(''))
-            elif sep == ',' and r < 0.35:
-                row.append('say "' + word('') + '" now')
-            else:
-                row.append(word(extra))
-        rows.append(row)
-    return rows
-def write(name, sep, rows):
-    with open(name, 'w', newline='') as f:
-        if sep == ',':
-            csv.writer(f, lineterminator='\n').writerows(rows)
-        else:
-            f.writelines(sep.join(r) + '\n' for r in rows)
-def read(name, sep):
-    if sep == ',':
-        return list(csv.reader(open(name, newline='')))
-    return [l[:-1].split(sep) for l in open(name, newline='')]
+quoted, sep = sys.argv[1] == '1', sys.argv[2]
+random.seed(4912)
+if quoted:
+    pieces = ['ab', 'c,d', 'e"f', ',', 'gh i', '', 'x|y', '\u00e9']
+else:
+    pieces = ['ab', 'cd', 'gh i', '', 'x;y', 'z|']
+rows = [['k%d' % i] + [''.join(random.choice(pieces) for _ in range(random.randint(0, 3)))
+                       for _ in range(random.randint(0, 4))] for i in range(20000)]
+with open('in.csv', 'w', newline='', encoding='utf-8') as f:
+    if quoted:
+        csv.writer(f, lineterminator='\n').writerows(rows)
+    else:
+        f.writelines(','.join(r) + '\n' for r in rows)
+if quoted:
+    got = list(csv.reader(open('in.csv', newline='', encoding='utf-8')))
+else:
+    got = [l[:-1].split(',') for l in open('in.csv', newline='')]
+assert got == rows
 def field(r, n):
     return r[n] if n < len(r) else ''
-def cut(r, n):
-    return (field(r, n) + ' ' * 12)[:12]
 def line(r):
-    return '|'.join([cut(r, 2), cut(r, 0), cut(r, 1)]) + '\n'
-got, merged = [], []
-for name, sep, extra in inputs:
-    rows = make(sep, extra)
-    write(name + '.csv', sep, rows)
-    write(name + '.s.csv', sep, sorted(rows, key=lambda r: field(r, 1)))
-    got += read(name + '.csv', sep)
-    merged += read(name + '.s.csv', sep)
-open('want.txt', 'w').writelines(line(r) for r in got)
-open('sorted.txt', 'w').writelines(line(r) for r in sorted(got, key=lambda r: field(r, 1)))
-open('bycut.txt', 'w').writelines(line(r) for r in sorted(got, key=lambda r: cut(r, 2)))
-open('merged.txt', 'w').writelines(line(r) for r in sorted(merged, key=lambda r: field(r, 1)))
+    return r[0] + sep + sep.join(r[1:3]) + '\n'
+open('want.txt', 'w', encoding='utf-8').writelines(line(r) for r in got)
+open('sorted.txt', 'w', encoding='utf-8').writelines(
+    line(r) for r in sorted(got, key=lambda r: field(r, 1)))
 )";
+
+// A span of several delimited fields written to a target with a separator of its own takes that
+// separator between its fields (it used to keep the input's: "a,b,c" with "r 2: - 3:" into a '|'
+// target gave "a|b,c"); a separator inside quotes stays data. Copied and sorted, from plain and
+// quoted fields, with separators of one and two bytes, and into a target of another encoding
+// (what iconv makes of python3's lines).
+TEST_F(DelimitedFieldsFiles, SpansTakeTheTargetsSeparatorInPlaceOfTheirInputs) {
+  writeFile(dir_ + "/gen.py", kSpanGenerator);
+  struct Case {
+    const char* name;
+    bool quoted;
+    const char* separator;
+    const char* process;
+    const char* oracle;
+    const char* encoding;  // the target's, in the engine's name and iconv's; none: the input's
+    const char* iconv;
+  };
+  const Case cases[] = {
+      {"plain fields copied into '|'", false, "|", "/COPY\n", "want.txt", nullptr, nullptr},
+      {"plain fields sorted into '::'", false, "::", "/KEYS f2\n", "sorted.txt", nullptr,
+       nullptr},
+      {"quoted fields copied into '|'", true, "|", "/COPY\n", "want.txt", nullptr, nullptr},
+      {"quoted fields sorted into ';'", true, ";", "/KEYS f2\n", "sorted.txt", nullptr, nullptr},
+      {"quoted fields copied into UTF-16LE", true, ";", "/COPY\n", "want.txt", "UTF-16LE",
+       "UTF-16LE"},
+      {"quoted fields copied into code page 37", true, "::", "/COPY\n", "want.txt", "CP37USA",
+       "IBM037"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py " + (c.quoted ? "1" : "0") + " '" +
+                    c.separator + "'"),
+              0);
+    std::string want = readFile(dir_ + "/" + c.oracle);
+    std::string input = "/INFILE in.csv STREAM LF FIELDSEPARATOR \",\"";
+    if (c.quoted) input += " ENCLOSEDBY '\"' ENCODING UTF-8";
+    std::string output = std::string("/OUTFILE out.txt STREAM LF '") + c.separator + "'";
+    if (c.encoding != nullptr) {
+      output += std::string(" ENCODING ") + c.encoding;
+      ASSERT_EQ(shell("cd '" + dir_ + "' && iconv -f UTF-8 -t " + c.iconv + " " + c.oracle +
+                      " > want.iconv"),
+                0);
+      want = readFile(dir_ + "/want.iconv");
+    }
+    shell("rm -f '" + dir_ + "/out.txt'");
+    const std::string out = runTask(input + "\n/FIELDS f1 1:, f2 2:, r 2: - 3:\n" + c.process +
+                                    output + "\n/REFORMAT f1, r\n");
+    EXPECT_TRUE(out == want) << "the target differs from python3's (" << out.size()
+                             << " bytes against " << want.size() << ")\n"
+                             << out.substr(0, 300);
+  }
+}
 
 // Inputs whose separators and enclosing characters differ: each record's fields are found by
 // its own input's delimiters in the reformat and in the keys, in a copy, a sort (one thread,
@@ -289,6 +320,63 @@ TEST_F(DelimitedFieldsFiles, SourcesWithTheirOwnDelimitersAreReadEachByItsOwn) {
     EXPECT_TRUE(out == readFile(dir_ + "/" + c.oracle)) << out.substr(0, 400);
   }
   EXPECT_EQ(shell("ls '" + dir_ + "/work' | grep -q ."), 1) << "sortwork left behind";
+}
+
+// Partitioned targets of a copy and of a merge over inputs whose delimiters differ: each
+// partition's writer reads each record's fields by its own input's delimiters (it is handed its
+// share of a batch apart from the records' source numbers), dealt round robin and in
+// partitions of 10,000 records, each partition file against its share of python3's lines. (The
+// run used to stop with "not built".)
+TEST_F(DelimitedFieldsFiles, PartitionsOfSourcesWithTheirOwnDelimitersReadEachByItsOwn) {
+  writeFile(dir_ + "/gen.py", kMixedGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000"), 0);
+  const auto inputs = [](const std::string& suffix) {
+    return "/INFILE a" + suffix + " STREAM LF FIELDSEPARATOR \";\"\n" +
+           "/INFILE b" + suffix + " STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n" +
+           "/INFILE c" + suffix + " STREAM LF FIELDSEPARATOR \"|\"\n" +
+           std::string(kCsvTask).substr(std::string(kCsvTask).find("/FIELDS"));
+  };
+  struct Case {
+    const char* what;
+    std::string task;
+    const char* oracle;
+    const char* scheme;
+    int parts;
+    bool roundRobin;  // record i goes to partition i mod parts, else 10,000 records a partition
+  };
+  const Case cases[] = {
+      {"copy, round robin", inputs(".csv") + "/COPY\n", "want.txt", "RANDOM PARTITIONCOUNT 3", 3,
+       true},
+      {"copy, 10,000 a partition", inputs(".csv") + "/COPY\n", "want.txt",
+       "RANDOM PARTITIONSIZE 10000 RECORDS", 4, false},
+      {"merge, round robin", inputs(".s.csv") + "/KEYS f2\n/MERGE\n", "merged.txt",
+       "RANDOM PARTITIONCOUNT 3", 3, true},
+      {"merge, 10,000 a partition", inputs(".s.csv") + "/KEYS f2\n/MERGE\n", "merged.txt",
+       "RANDOM PARTITIONSIZE 10000 RECORDS", 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("rm -f '" + dir_ + "'/out_*.txt");
+    std::string log;
+    ASSERT_EQ(run(std::string("/PARTITION p ") + c.scheme + "\n" + c.task +
+                      "/OUTFILE out.txt STREAM LF PARTITION p\n/REFORMAT c3, bar, c1, bar, c2\n",
+                  &log),
+              0)
+        << log;
+    std::vector<std::string> want(static_cast<size_t>(c.parts));
+    const std::string lines = readFile(dir_ + "/" + c.oracle);
+    size_t i = 0;
+    for (size_t at = 0; at < lines.size(); ++i) {
+      const size_t end = lines.find('\n', at) + 1;
+      want[c.roundRobin ? i % c.parts : std::min<size_t>(i / 10000, c.parts - 1)] +=
+          lines.substr(at, end - at);
+      at = end;
+    }
+    for (int k = 0; k < c.parts; ++k) {
+      const std::string name = "out_" + std::to_string(k + 1) + ".txt";
+      EXPECT_TRUE(readFile(dir_ + "/" + name) == want[static_cast<size_t>(k)]) << name;
+    }
+  }
 }
 
 // Task errors of delimited inputs and reformats: the message, the exit status, nothing read.

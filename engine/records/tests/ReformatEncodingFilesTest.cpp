@@ -211,8 +211,8 @@ TEST_F(ReformatEncodingFiles, TheEbcdicTargetTakesTextInItsCodePageAndBinaryFiel
 
 // Writes in.csv, 5,000 quoted CSV records that python3's csv module made, in the source codec,
 // and for each target codec want.<codec>: the records reformatted as "f1, r, f2, f4 ENCLOSEDBY
-// '"'" lay them out (f1 and f2 as they stand, r the span of fields 2 and 3 joined by a comma,
-// f4 between quotes), separated by ';' and encoded by python3's codecs.
+// '"'" lay them out (f1 and f2 as they stand, r the span of fields 2 and 3 joined by the
+// target's separator, f4 between quotes), separated by ';' and encoded by python3's codecs.
 const char kQuotedCsv[] = R"(
 import csv, io, random, sys
 source, targets = sys.argv[1], sys.argv[2:]
@@ -229,7 +229,7 @@ def quoted(field):
     return '"' + field.replace('"', '""') + '"'
 got = list(csv.reader(io.StringIO(text.getvalue(), newline='')))
 assert got == rows
-lines = ''.join(';'.join([raw(r[0]), ','.join(r[1:3]), raw(r[1]), quoted(r[3])]) + '\n'
+lines = ''.join(';'.join([raw(r[0]), ';'.join(r[1:3]), raw(r[1]), quoted(r[3])]) + '\n'
                 for r in got)
 for target in targets:
     open('want.' + target, 'wb').write(lines.encode(target))
@@ -246,10 +246,11 @@ std::string quotedCsvSource(const std::string& encoding) {
 // Quoted CSV records that python3's csv module wrote, in UTF-8 or in the EBCDIC code page 37,
 // reformatted into a delimited target of another encoding: a field, a span of two fields, a
 // field as it stands and a field written ENCLOSEDBY '"' come out as python3 makes them and
-// encodes them with its codecs, the target's separator, the span's comma and the enclosing
-// quotes in the target's encoding (before, the separator was lost, an enclosed UTF-8 field was
-// converted twice and an enclosed EBCDIC field written in its own code page between ASCII
-// quotes).
+// encodes them with its codecs, the target's separator (also between the span's fields, as a
+// target of the sources' encoding has it) and the enclosing quotes in the target's encoding
+// (before, the separator was lost, an enclosed UTF-8 field was converted twice, an enclosed
+// EBCDIC field written in its own code page between ASCII quotes, and the span kept the input's
+// comma).
 TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparatorsAndQuotes) {
   writeFile(dir_ + "/make.py", kQuotedCsv);
   struct Case {
@@ -286,7 +287,8 @@ TEST_F(ReformatEncodingFiles, QuotedDelimitedFieldsAreConvertedWithTheirSeparato
 // One reformat of the task's group serves targets of different encodings: each target converts
 // the items from their values as written (the second target used to find them converted into
 // the first one's encoding, and the run stopped), in whatever order the targets come; a target
-// of the sources' encoding between them takes the values as they are.
+// of the sources' encoding between them takes the values as they are. Each writes the span with
+// its separator between the fields, whatever its encoding.
 TEST_F(ReformatEncodingFiles, OneGroupReformatServesTargetsOfDifferentEncodings) {
   writeFile(dir_ + "/make.py", kQuotedCsv);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py utf-8 utf-8 utf-16-le cp037"), 0);
@@ -322,7 +324,8 @@ TEST_F(ReformatEncodingFiles, OneGroupReformatServesTargetsOfDifferentEncodings)
 // A target whose fields are converted into its encoding writes its separator in it, converted
 // from ASCII (a byte a character): in the C locale a LOCAL target cannot write the section sign
 // the task gives, and the task is refused with 2425 naming it (the run used to stop with "not
-// built"). A target of the sources' encoding writes the separator as given.
+// built"). A target of the sources' encoding writes the separator as given, between its items
+// and between the fields of a span.
 TEST_F(ReformatEncodingFiles, ASeparatorTheTargetsEncodingCannotWriteIsRefused) {
   writeFile(dir_ + "/make.py", kQuotedCsv);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py cp037"), 0);

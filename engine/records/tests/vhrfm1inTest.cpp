@@ -16,6 +16,7 @@
 #include "engine/tasks/vhvalset.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/vhenghlp.h"
+#include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/RecordInstance.h"
 
 namespace {
@@ -162,7 +163,9 @@ TEST_F(ReformatStepTest, AReseparatedValueThatDoesNotFitEndsTheBuild) {
   step->value = "a,b,c";
   step->valueLength = 5;
   step->reseparate = 1;
-  step->valueSeparator = {1, ",", 1, 0, 0, nullptr, nullptr};
+  const int32_t offsets[] = {1, 3};
+  const SpanSeparators notes{offsets, 2, 1};
+  step->spanSeparators = &notes;
   std::string out(16, '?');
   char* cursor = out.data();
   vhDoReformat(&cursor, 16, step, 1, nullptr, "::", 2, 1);

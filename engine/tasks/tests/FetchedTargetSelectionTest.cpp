@@ -18,6 +18,7 @@
 
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/fields/tests/MixedDelimitedInputs.h"
 #include "engine/tasks/vhcca.h"
 #include "engine/tasks/vhrat2rs.h"
 #include "engine/tasks/vhsort.h"
@@ -779,6 +780,59 @@ TEST_F(FetchedTargetSelection, FetchedRecordsCarryTheTargetsOwnSeparator) {
       while (vhsort_return_set(&set, 1, 1000) == 1) fetchSelCollect(&sets, &set);
     }
     EXPECT_EQ(sets.substr(0, 60), expected.substr(0, 60));
+    EXPECT_TRUE(sets == expected) << "as record sets";
+    endAllInvocations();
+  }
+}
+
+// Records of inputs that declare their own delimiters (';', ',' with quoted fields, '|'), fetched
+// by the caller through a reformat of their delimited fields, read each record's fields by its
+// own input's delimiters, as python3's csv module and split read each file: a copy, a sort in
+// memory and through sortwork, and a merge, fetched one by one and as record sets. (The run used
+// to stop with "not built".)
+TEST_F(FetchedTargetSelection, FetchedRecordsOfInputsWithTheirOwnDelimitersAreLaidOutByThem) {
+  std::ofstream(dir_ + "/gen.py") << kMixedGenerator;
+  shell("python3 gen.py 8000");
+  const auto inputs = [&](const std::string& suffix) {
+    return "/INFILE " + dir_ + "/a" + suffix + " STREAM LF FIELDSEPARATOR \";\" /INFILE " + dir_ +
+           "/b" + suffix + " STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"' /INFILE " + dir_ +
+           "/c" + suffix + " STREAM LF FIELDSEPARATOR \"|\" /FIELDS f1 1:, f2 2:, f3 3: "
+           "/DERIVEDFIELD c1 f1 12 CHARACTER /DERIVEDFIELD c2 f2 12 CHARACTER "
+           "/DERIVEDFIELD c3 f3 12 CHARACTER /DERIVEDFIELD bar \"|\" 1 CHARACTER ";
+  };
+  const std::string target = "/OUTPROCEDURE /REFORMAT c3, bar, c1, bar, c2";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES /WORKSPACE " + dir_ + " ";
+  struct Case {
+    std::string task;
+    const char* oracle;
+    bool copy;  // the record sets are the copy's, else the sort's return
+  };
+  const Case cases[] = {
+      {"/COPY " + inputs(".csv"), "want.txt", true},
+      {inputs(".csv") + "/KEYS f2 ", "sorted.txt", false},
+      {sortwork + inputs(".csv") + "/KEYS f2 ", "sorted.txt", false},
+      {"/MERGE " + inputs(".s.csv") + "/KEYS f2 ", "merged.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    const std::string expected = readFile(c.oracle);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(setup(c.task + target), 0) << varn_get_error_number() << errorText();
+    const std::string got = fetchAll();
+    EXPECT_EQ(got.substr(0, 80), expected.substr(0, 80));
+    EXPECT_TRUE(got == expected) << "fetched one by one";
+    endAllInvocations();
+    ASSERT_EQ(setup(c.task + target), 0) << varn_get_error_number() << errorText();
+    ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+    std::string sets;
+    if (c.copy) {
+      while (vh_copy_to_record_sets(fetchSelCollect, &sets) == 1) {
+      }
+    } else {
+      ReturnedRecordSet set{};
+      while (vhsort_return_set(&set, 1, 1000) == 1) fetchSelCollect(&sets, &set);
+    }
+    EXPECT_EQ(sets.substr(0, 80), expected.substr(0, 80));
     EXPECT_TRUE(sets == expected) << "as record sets";
     endAllInvocations();
   }

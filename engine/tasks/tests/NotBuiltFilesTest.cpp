@@ -31,11 +31,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN /KEYS k /SUMMARIZE TOTAL n"
        " /OUTFILE out.txt STREAM LF OVERWRITE\n",
        "not built: summarising delimited fields of sources whose delimiters differ"},
-      // A copy hands a partition its share of the records without their sources' numbers.
-      {"/PARTITION p RANDOM 3 RECORDS PARTITIONCOUNT 2"
-       " /INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
-       " /FIELDS k 1: /COPY /OUTFILE out.txt STREAM LF OVERWRITE PARTITION p /REFORMAT k\n",
-       "not built: delimited fields of sources whose delimiters differ in partitioned targets"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
