@@ -255,7 +255,8 @@ void makeLanes(CopyOutputSet* set, int64_t blockBytes) {
   FileOutputs* f = set->outputs;
   const RecLevelProcInfo* level = f->levels[set->output];
   const int32_t count = std::clamp(vhppctl_cpu_process_count(), 1, kMostLanes);
-  set->lanes = static_cast<ReformatLane*>(vhgtmef(static_cast<int64_t>(sizeof(ReformatLane)) * count));
+  set->lanes =
+      static_cast<ReformatLane*>(vhgtmef(static_cast<int64_t>(sizeof(ReformatLane)) * count));
   std::memset(static_cast<void*>(set->lanes), 0, sizeof(ReformatLane) * static_cast<size_t>(count));
   set->laneCount = count;
   size_t formatSize = 0;
@@ -314,7 +315,8 @@ int32_t recordsWrittenOf(const CopyOutputSet* set, int32_t first, int32_t count)
 void startLanes(CopyOutputSet* set) {
   const int32_t total = set->selectedCount;
   const int32_t per = std::max((total + set->laneCount - 1) / set->laneCount, kLeastLaneRecords);
-  const auto* stats = static_cast<const OutputStatistics*>(set->outputs->levels[set->output]->counters);
+  const auto* stats =
+      static_cast<const OutputStatistics*>(set->outputs->levels[set->output]->counters);
   double before = stats->recordsWritten;
   set->lanesStarted = 0;
   set->lanesTaken = 0;

@@ -180,7 +180,9 @@ TEST_F(PlanCopies, PlansWithPartsThatHaveNoCopyAreNotCloned) {
       {"a record descriptor builds the records",
        [](OutputReformatPlan* p) { p->entries[0]->targetDescriptor = p; }},
       {"a step callback of another module",
-       [](OutputReformatPlan* p) { p->entries[0]->steps[1].stepCallback = vhrfm1in_converting_step; }},
+       [](OutputReformatPlan* p) {
+         p->entries[0]->steps[1].stepCallback = vhrfm1in_converting_step;
+       }},
       {"a nested step converts",
        [](OutputReformatPlan* p) {
          ReformatStep& s = p->entries[0]->steps[0];
