@@ -213,8 +213,11 @@ TEST_F(HighSpeedFilter, ReformatsBuiltOnWorkersMatchTheSerialCopyAndAwk) {
 }
 
 TEST_F(HighSpeedFilter, ReformatsWithStateOrMessagesGiveTheSerialResultsAndMessages) {
-  // Three negative numbers among many blocks of records: each square root of one warns.
-  writeFile(dir_ + "/in.csv", makeWordLines(250000, 7, {5, 120001, 249999}));
+  // A negative number every 997 records, in every lane's run: each square root of one warns,
+  // more warnings than the run reports before its limit.
+  std::vector<int> negative;
+  for (int r = 5; r <= 250000; r += 997) negative.push_back(r);
+  writeFile(dir_ + "/in.csv", makeWordLines(250000, 7, negative));
   const std::string fields =
       "/INFILE in.csv STREAM LF FIELDSEPARATOR \",\"\n/FIELDS w 1:, n 2: EN\n/COPY\n";
   struct Case {
@@ -252,7 +255,7 @@ TEST_F(HighSpeedFilter, ReformatsWithStateOrMessagesGiveTheSerialResultsAndMessa
       for (size_t at = m.find(c.warning); at != std::string::npos; at = m.find(c.warning, at + 1)) {
         ++count;
       }
-      EXPECT_GE(count, 3u) << m;
+      EXPECT_GE(count, 50u) << m;
     }
   }
 }
