@@ -233,7 +233,8 @@ OutputReformatPlan** planSlot(OutputRecordProcedure procedure, void* format, siz
 // 1 when the output's reformat may run in lanes: a reformatting writer whose plan has worker
 // copies and keeps no state across records, steps that go to CPU workers, statistics to count
 // in, no header line (written once, in front of the first record), no numbering by partition and
-// no selection that reads the records' sources beside them. Decided once per copy.
+// no selection that reads the records' sources beside them or shares its values with the
+// reformat. Decided once per copy.
 bool lanesWanted(const FileOutputs* f, int32_t o) {
   const auto procedure = reinterpret_cast<OutputRecordProcedure>(f->procedures[o]);
   const RecLevelProcInfo* level = f->levels[o];
@@ -245,8 +246,12 @@ bool lanesWanted(const FileOutputs* f, int32_t o) {
   if (procedure == vhrfmrs && static_cast<const StreamOutputFormat*>(level->format)->header) {
     return false;
   }
+  // A selection that shares values with the reformat hands the writer what its conditions
+  // evaluated for each record (once a record): a lane would evaluate them again.
   const auto* selection = static_cast<const RecordSelection*>(level->recordSelection);
-  if (selection != nullptr && selection->testsSource != 0) return false;
+  if (selection != nullptr && (selection->testsSource != 0 || selection->memo != nullptr)) {
+    return false;
+  }
   if (vhppctl_steps_to_workers() == 0) return false;
   return vhrfm_plan_keeps_state(plan) == 0;
 }
