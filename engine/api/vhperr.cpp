@@ -41,7 +41,15 @@ MessageInsert* nextSlot(MessageRecord* record, const char* traceId) {
   return &record->inserts[record->insertCount];
 }
 
+// 1 while the calling thread holds its messages back (vhmsg_hold_messages), 2 once it held one.
+thread_local int t_messagesHeld = 0;
+
 MessageRecord* newRecord(int number, int severity) {
+  if (t_messagesHeld != 0) {
+    // Every message is built here first: a thread that holds them back stops its work instead.
+    t_messagesHeld = 2;
+    throw HeldMessage{};
+  }
   auto* record = static_cast<MessageRecord*>(vhgtmef_try(sizeof(MessageRecord)));
   if (record == nullptr) vhabsgnl(84);
   std::memset(static_cast<void*>(record), 0, sizeof(MessageRecord));
@@ -422,3 +430,7 @@ void vhmsg_free_chain(MessageRecord* chain) {
     chain = next;
   }
 }
+
+void vhmsg_hold_messages(int on) { t_messagesHeld = on != 0 ? 1 : 0; }
+
+int vhmsg_held_back() { return t_messagesHeld == 2 ? 1 : 0; }

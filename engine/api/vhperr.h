@@ -58,3 +58,13 @@ void vhmsg_free_chain(MessageRecord* chain);
 
 // Builds a record with private copies of count inserts from a va_list (shared by the raisers).
 MessageRecord* vhmsg_build_v(int number, int severity, int count, va_list inserts);
+
+// Thrown where a message would be built while the calling thread holds its messages back.
+struct HeldMessage {};
+// Makes the calling thread hold back its messages (on 1) or issue them again (0). While they are
+// held, building or issuing any message (a warning, a raised failure) notes it and throws
+// HeldMessage instead: work a worker does on the master's behalf ends there, and the master does
+// it again with the message issued in its place and order.
+void vhmsg_hold_messages(int on);
+// 1 when a message was held back since the calling thread began to hold them.
+int vhmsg_held_back();

@@ -1109,6 +1109,29 @@ RecordValueMemo* vh_new_value_memo(int32_t slotCount) {
   return memo;
 }
 
+RecordValueMemo* vh_copy_value_memo(const RecordValueMemo* memo) {
+  if (memo == nullptr) return nullptr;
+  auto* copy = static_cast<RecordValueMemo*>(vhgtmef(sizeof(RecordValueMemo)));
+  *copy = *memo;
+  const int64_t bitBytes = 8 * (int64_t{memo->bitWords} + 1);
+  const int64_t entryBytes = static_cast<int64_t>(sizeof(ValueMemoEntry)) * (memo->entryCount + 1);
+  copy->ownBits = static_cast<uint64_t*>(vhgtmef(bitBytes));
+  copy->ownEntries = static_cast<ValueMemoEntry*>(vhgtmef(entryBytes));
+  std::memset(copy->ownBits, 0, static_cast<size_t>(bitBytes));
+  std::memset(static_cast<void*>(copy->ownEntries), 0, static_cast<size_t>(entryBytes));
+  copy->bits = copy->ownBits;
+  copy->entries = copy->ownEntries;
+  copy->rows = nullptr;
+  return copy;
+}
+
+void vh_free_value_memo_copy(RecordValueMemo* copy) {
+  if (copy == nullptr) return;
+  vhfrmef(reinterpret_cast<void**>(&copy->ownBits));
+  vhfrmef(reinterpret_cast<void**>(&copy->ownEntries));
+  vhfrmef(reinterpret_cast<void**>(&copy));
+}
+
 void vh_value_memo_next_record(RecordValueMemo* memo) {
   if (memo != nullptr) std::memset(memo->bits, 0, 8 * static_cast<size_t>(memo->bitWords));
 }

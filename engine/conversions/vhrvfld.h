@@ -104,6 +104,10 @@ inline ValueMemoEntry* vh_value_memo_claim(RecordValueMemo* memo, int32_t index,
 
 // A memo of slotCount slots, slot i naming bit i and entry i, from the general area.
 RecordValueMemo* vh_new_value_memo(int32_t slotCount);
+// A worker's copy of a memo: the same slots (shared, never written per record), its own empty
+// bits and entries, no rows. Freed by vh_free_value_memo_copy.
+RecordValueMemo* vh_copy_value_memo(const RecordValueMemo* memo);
+void vh_free_value_memo_copy(RecordValueMemo* copy);
 // Forgets every memoised value: called by the record instance for each new record.
 void vh_value_memo_next_record(RecordValueMemo* memo);
 

@@ -117,6 +117,18 @@ void vh_delete_descriptor_with_buffers(ProcessingDescriptor* descriptor, const i
   vh_delete_processing_descriptor(descriptor);
 }
 
+int vh_descriptor_children(const ProcessingDescriptor* descriptor,
+                           ProcessingDescriptor* children[2]) {
+  if (descriptor == nullptr) return 0;
+  const ChildSlots slots = childSlotsOf(descriptor->kind);
+  int count = 0;
+  for (int i = 0; i < slots.count; ++i) {
+    ProcessingDescriptor* child = descriptor->slot[slots.slot[i]].descriptor;
+    if (child != nullptr) children[count++] = child;
+  }
+  return count;
+}
+
 int vh_value_kind_of(const ProcessingDescriptor* descriptor, int32_t* kind) {
   *kind = descriptor->kind;
   int32_t childKind = 0;

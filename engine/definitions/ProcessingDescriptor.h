@@ -118,6 +118,11 @@ ProcessingDescriptor* vh_clone_descriptor_with_buffers(ProcessingDescriptor* des
 void vh_delete_descriptor_with_buffers(ProcessingDescriptor* descriptor, const int* bufferSlots,
                                        int count);
 
+// The inner value descriptors of a descriptor, by its kind's child slots above (a conditional
+// value's condition is not one): up to two into children, their count answered.
+int vh_descriptor_children(const ProcessingDescriptor* descriptor,
+                           ProcessingDescriptor* children[2]);
+
 // Reports whether the value kind of a descriptor tree is known: kind 24 with its second word
 // cleared, kind 2 whose two children are both known, or kind 12 whose child is known. *kind is
 // the descriptor's kind either way.

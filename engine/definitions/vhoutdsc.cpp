@@ -51,6 +51,10 @@ ProcessingDescriptor* vh_new_output_descriptor() {
   return descriptor;
 }
 
+bool vh_is_output_descriptor(const ProcessingDescriptor* descriptor) {
+  return descriptor != nullptr && descriptor->cloneProc == cloneOutputDescriptor;
+}
+
 void vh_bind_output_descriptor(ProcessingContext* context, ConditionNode* condition,
                                ProcessingDescriptor* value, int32_t defaultFlag,
                                ProcessingDescriptor* binding, ProcessingDescriptor* second,

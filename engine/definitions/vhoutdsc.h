@@ -22,6 +22,9 @@ constexpr int kOutputDescriptorValueSlot = 3;
 
 // A new, empty decision with its clone and delete callbacks.
 ProcessingDescriptor* vh_new_output_descriptor();
+// True for a decision made by vh_new_output_descriptor: its value sits in slot
+// kOutputDescriptorValueSlot, the next decision in slot 2.
+bool vh_is_output_descriptor(const ProcessingDescriptor* descriptor);
 
 // Binds one output into the chain through binding (made by vh_new_output_descriptor).
 // With a condition: the binding takes the condition's tree of the context; it yields the

@@ -120,7 +120,8 @@ void vhpcpres(WorkerRequest* reply) {
     case kStepBuildKeys: kind = {'K', kBusyPhase1Step}; break;
     case kStepSort: kind = {'S', kBusyPhase1Step}; break;
     case kStepWriteOut:
-    case kStepWriteOutput: kind = {'F', kBusyPhase1Step}; break;
+    case kStepWriteOutput:
+    case kStepReformatLane: kind = {'F', kBusyPhase1Step}; break;
     case kStepLoadRecords: kind = {'L', kBusyPhase1Step}; break;
     case kStepMerge: kind = {'M', kBusyMergeStep}; break;
     case kStepPointerFill: kind = {'P', kBusyMergeStep}; break;

@@ -46,6 +46,7 @@
 #include "engine/conversions/vhvlencs.h"
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/records/vhrfm1in.h"
+#include "engine/records/vhrfmclone.h"
 #include "engine/definitions/ReformatRecords.h"
 #include "engine/files/vhXmlOutput.h"
 #include "engine/layouts/OutputLayoutBinding.h"
@@ -1061,6 +1062,8 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
     vhrfm_settle_copy(plan->entries[i]);
     if (made > *length) *length = made;
   }
+  // Whether workers may have copies of the plan is settled once, here.
+  vhrfm_plan_enable_clones(plan);
   return plan;
 }
 

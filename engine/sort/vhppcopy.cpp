@@ -19,6 +19,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhqueue.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/fields/vhfldsep.h"
 #include "engine/tasks/vhcca.h"
@@ -29,12 +30,43 @@
 #include "engine/records/vhofxsi.h"
 #include "engine/records/vhoupfn.h"
 #include "engine/records/vhoutfmt.h"
+#include "engine/records/vhrfm1in.h"
+#include "engine/records/vhrfmclone.h"
+#include "engine/records/vhrfmr.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/definitions/vhrecsel.h"
+#include "engine/execution/vhclonemap.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/sort/vhsrcin.h"
 #include "engine/sort/vhstep.h"
 #include "engine/sort/vhworker.h"
+
+// One lane of a reformatting output (see vhppcopy.h): a run of the block's selected records built
+// on a CPU worker with the lane's own copies.
+struct ReformatLane {
+  CopyOutputSet* set;
+  RecLevelProcInfo level;     // the target's description over the lane's format and statistics
+  union {
+    FixedOutputFormat fixed;
+    VariableOutputFormat variable;
+    StreamOutputFormat stream;
+  } format;                   // the target's format over the lane's copy of the plan
+  OutputStatistics stats;     // what the lane's run added; the master adds it to the output's
+  RecordInstance record;
+  OutputReformat* plan;       // the lane's copy of the plan, in its clone set
+  unsigned cloneSet;
+  RecordValueMemo* memo;      // the lane's copy of the record instance's memo, or none
+  char* bytes;
+  int64_t capacity;
+  int64_t used;               // bytes the run made
+  int32_t first;              // the run: the set's selected records first to first + count - 1
+  int32_t count;
+  int32_t taken;              // records the run built (fewer when the bytes were full)
+  double writtenBefore;       // the output's records in front of the run
+  int32_t held;               // 1: a message was held back; the master builds the whole run
+  int32_t finished;
+  StepContext* step;          // its step on a worker, or none
+};
 
 namespace {
 
@@ -42,6 +74,12 @@ namespace {
 constexpr int32_t kCopyBlocks = 3;
 // The least record set: outputs with small buffers still take many records per step.
 constexpr int64_t kLeastSetBytes = 1 << 20;
+
+// Lanes of one output: at most one per CPU process, each run at least kLeastLaneRecords records.
+constexpr int32_t kMostLanes = 16;
+constexpr int32_t kLeastLaneRecords = 1024;
+// The largest bytes of a lane, grown from the output's set size when a run did not fit.
+constexpr int64_t kMostLaneBytes = int64_t{1} << 28;
 
 bool directWriter(void* procedure) {
   const auto p = reinterpret_cast<OutputRecordProcedure>(procedure);
@@ -121,11 +159,9 @@ struct BorrowedBuffer {
 // copied into the buffer first: the write is over when vhofflush returns. A part of a unit left in
 // the buffer is completed from the set first, so a set is copied only up to its first unit. A
 // direct-I/O file keeps its own aligned buffer.
-void appendToOutput(CopyOutputSet* set) {
+void appendBytes(CopyOutputSet* set, const char* from, int64_t left) {
   OutputFileControl* out = set->outputs->controls[set->output];
   OutputBuffer& b = out->buffer;
-  const char* from = set->bytes;
-  int64_t left = set->used;
   const int64_t unit = out->blockUnit;
   const bool ownBuffer = out->engineFile != nullptr && out->engineFile->direct != 0;
   if (b.length > 0 && b.length < unit && unit > 0 && left >= 2 * unit - b.length && !ownBuffer &&
@@ -164,7 +200,209 @@ void appendToOutput(CopyOutputSet* set) {
     left -= n;
   }
   vhofflush(out, 0);
+}
+
+void appendToOutput(CopyOutputSet* set) {
+  appendBytes(set, set->bytes, set->used);
   set->used = 0;
+}
+
+// ---- lanes of reformatting outputs ----
+
+OutputRecordProcedure procedureOf(const CopyOutputSet* set) {
+  return reinterpret_cast<OutputRecordProcedure>(set->outputs->procedures[set->output]);
+}
+
+// The target's reformat plan as its reformatting writer reads it, and the size of its format.
+OutputReformatPlan** planSlot(OutputRecordProcedure procedure, void* format, size_t* size) {
+  if (procedure == vhrfmrf) {
+    *size = sizeof(FixedOutputFormat);
+    return &static_cast<FixedOutputFormat*>(format)->reformatPlan;
+  }
+  if (procedure == vhrfmrv) {
+    *size = sizeof(VariableOutputFormat);
+    return &static_cast<VariableOutputFormat*>(format)->reformatPlan;
+  }
+  if (procedure == vhrfmrs) {
+    *size = sizeof(StreamOutputFormat);
+    return &static_cast<StreamOutputFormat*>(format)->reformatPlan;
+  }
+  return nullptr;
+}
+
+// 1 when the output's reformat may run in lanes: a reformatting writer whose plan has worker
+// copies and keeps no state across records, steps that go to CPU workers, statistics to count
+// in, no header line (written once, in front of the first record), no numbering by partition and
+// no selection that reads the records' sources beside them or shares its values with the
+// reformat. Decided once per copy.
+bool lanesWanted(const FileOutputs* f, int32_t o) {
+  const auto procedure = reinterpret_cast<OutputRecordProcedure>(f->procedures[o]);
+  const RecLevelProcInfo* level = f->levels[o];
+  size_t size = 0;
+  OutputReformatPlan** slot = planSlot(procedure, level->format, &size);
+  if (slot == nullptr || *slot == nullptr || level->counters == nullptr) return false;
+  const OutputReformatPlan* plan = *slot;
+  if (plan->header.clone == nullptr || plan->numberEachPartition != 0) return false;
+  if (procedure == vhrfmrs && static_cast<const StreamOutputFormat*>(level->format)->header) {
+    return false;
+  }
+  // A selection that shares values with the reformat hands the writer what its conditions
+  // evaluated for each record (once a record): a lane would evaluate them again.
+  const auto* selection = static_cast<const RecordSelection*>(level->recordSelection);
+  if (selection != nullptr && (selection->testsSource != 0 || selection->memo != nullptr)) {
+    return false;
+  }
+  if (vhppctl_steps_to_workers() == 0) return false;
+  return vhrfm_plan_keeps_state(plan) == 0;
+}
+
+void makeLanes(CopyOutputSet* set, int64_t blockBytes) {
+  FileOutputs* f = set->outputs;
+  const RecLevelProcInfo* level = f->levels[set->output];
+  const int32_t count = std::clamp(vhppctl_cpu_process_count(), 1, kMostLanes);
+  set->lanes =
+      static_cast<ReformatLane*>(vhgtmef(static_cast<int64_t>(sizeof(ReformatLane)) * count));
+  std::memset(static_cast<void*>(set->lanes), 0, sizeof(ReformatLane) * static_cast<size_t>(count));
+  set->laneCount = count;
+  size_t formatSize = 0;
+  OutputReformatPlan* plan = *planSlot(procedureOf(set), level->format, &formatSize);
+  // A lane's run is about a block's records over the lanes: its bytes hold it twice over.
+  const int64_t bytes = std::min(std::max(set->capacity, 2 * blockBytes / count), kMostLaneBytes);
+  for (int32_t i = 0; i < count; ++i) {
+    ReformatLane* lane = &set->lanes[i];
+    lane->set = set;
+    lane->level = *level;
+    std::memcpy(static_cast<void*>(&lane->format), level->format, formatSize);
+    lane->level.format = &lane->format;
+    lane->level.counters = &lane->stats;
+    lane->cloneSet = vhclonedmemorymap_add_set();
+    vhclonedmemorymap_select_set(lane->cloneSet);
+    lane->plan = plan->header.clone(&plan->header);
+    vhclonedmemorymap_select_originals();
+    *planSlot(procedureOf(set), &lane->format, &formatSize) =
+        reinterpret_cast<OutputReformatPlan*>(lane->plan);
+    // The lane's record instance locates delimited fields in a layout of its own.
+    lane->record = set->record;
+    lane->record.delimitedLayout = nullptr;
+    lane->record.locatedFields = nullptr;
+    lane->record.scratch = nullptr;
+    lane->memo = vh_copy_value_memo(set->record.valueMemo);
+    lane->record.valueMemo = lane->memo;
+    lane->capacity = bytes;
+    lane->bytes = static_cast<char*>(vhgtmef(bytes));
+  }
+}
+
+void freeLanes(CopyOutputSet* set) {
+  if (set->lanes == nullptr) return;
+  for (int32_t i = 0; i < set->laneCount; ++i) {
+    ReformatLane* lane = &set->lanes[i];
+    vhclonedmemorymap_select_set(lane->cloneSet);
+    lane->plan->release(lane->plan);
+    vhclonedmemorymap_select_originals();
+    vh_free_value_memo_copy(lane->memo);
+    vhfrmef(reinterpret_cast<void**>(&lane->bytes));
+  }
+  vhfrmef(reinterpret_cast<void**>(&set->lanes));
+  set->laneCount = 0;
+}
+
+// The records of a run of the set's selected records that the writer writes: a record no entry
+// of the plan takes (group -1) is passed over without a number.
+int32_t recordsWrittenOf(const CopyOutputSet* set, int32_t first, int32_t count) {
+  if (set->groups == nullptr) return count;
+  int32_t written = 0;
+  for (int32_t i = first; i < first + count; ++i) written += set->groups[i] != -1 ? 1 : 0;
+  return written;
+}
+
+// Cuts the set's selected records of its block into runs and starts each lane's step.
+void startLanes(CopyOutputSet* set) {
+  const int32_t total = set->selectedCount;
+  const int32_t per = std::max((total + set->laneCount - 1) / set->laneCount, kLeastLaneRecords);
+  const auto* stats =
+      static_cast<const OutputStatistics*>(set->outputs->levels[set->output]->counters);
+  double before = stats->recordsWritten;
+  set->lanesStarted = 0;
+  set->lanesTaken = 0;
+  for (int32_t first = 0; first < total; first += per) {
+    ReformatLane* lane = &set->lanes[set->lanesStarted++];
+    lane->first = first;
+    lane->count = std::min(per, total - first);
+    lane->writtenBefore = before;
+    before += recordsWrittenOf(set, first, lane->count);
+    lane->stats = OutputStatistics{};
+    lane->taken = 0;
+    lane->used = 0;
+    lane->held = 0;
+    lane->finished = 0;
+    StepContext* step = vh_start_phase1_step(kStepReformatLane, lane);
+    lane->step = step->onWorker != 0 ? step : nullptr;
+  }
+}
+
+// Builds the set's selected records from to end on the master with the output's own plan, as the
+// serial copy does, and appends them.
+void buildOnMaster(CopyOutputSet* set, int32_t from, int32_t end) {
+  FileOutputs* f = set->outputs;
+  const int32_t o = set->output;
+  const auto* stats = static_cast<const OutputStatistics*>(f->levels[o]->counters);
+  while (from < end) {
+    set->record.recordsWrittenTarget = stats->recordsWritten;
+    int32_t n = end - from;
+    char* cursor = set->bytes;
+    procedureOf(set)(f->processing, f->levels[o], &set->record, nullptr, set->selected + from,
+                     set->groups != nullptr ? set->groups + from : nullptr, set->capacity, &n,
+                     &cursor, nullptr);
+    // Not even one record fitted an empty record set: no buffer can hold it.
+    if (n == 0) vhperr_raise(kMsgRecordLength, 1024, 0);
+    set->used = cursor - set->bytes;
+    appendToOutput(set);
+    from += n;
+  }
+}
+
+void addStatistics(OutputStatistics* to, const OutputStatistics& from) {
+  to->largestLength = std::max(to->largestLength, from.largestLength);
+  to->recordsWritten += from.recordsWritten;
+  to->recordsTruncated += from.recordsTruncated;
+  to->recordsPadded += from.recordsPadded;
+  to->bytesWritten += from.bytesWritten;
+  to->recordsDropped += from.recordsDropped;
+  to->bytesDropped += from.bytesDropped;
+}
+
+// Takes a finished lane's run: its statistics and bytes, then on the master what the lane did not
+// build (all of it when a message was held back).
+void takeLane(CopyOutputSet* set, ReformatLane* lane) {
+  int32_t built = 0;
+  if (lane->held == 0) {
+    addStatistics(static_cast<OutputStatistics*>(set->outputs->levels[set->output]->counters),
+                  lane->stats);
+    appendBytes(set, lane->bytes, lane->used);
+    built = lane->taken;
+  }
+  if (lane->held == 0 && built < lane->count && lane->capacity < kMostLaneBytes) {
+    // The run did not fit: the lane takes twice the bytes from the next block on.
+    vhfrmef(reinterpret_cast<void**>(&lane->bytes));
+    lane->capacity = std::min(2 * lane->capacity, kMostLaneBytes);
+    lane->bytes = static_cast<char*>(vhgtmef(lane->capacity));
+  }
+  buildOnMaster(set, lane->first + built, lane->first + lane->count);
+}
+
+// Takes the set's finished lanes in order; once every lane of the block is taken, so is the block.
+void takeLanes(CopyPipeline* p, CopyOutputSet* set) {
+  if (set->lanes == nullptr || set->block == nullptr || set->lanesStarted == 0) return;
+  while (set->lanesTaken < set->lanesStarted) {
+    ReformatLane* lane = &set->lanes[set->lanesTaken];
+    if (lane->finished == 0) return;
+    takeLane(set, lane);
+    ++set->lanesTaken;
+  }
+  set->lanesStarted = 0;
+  set->lanesTaken = 0;
+  blockTaken(p, set);
 }
 
 // Starts the set's next step when it is idle and a block waits for it; blocks without records
@@ -183,6 +421,10 @@ void startOutput(CopyPipeline* p, CopyOutputSet* set) {
     if (set->selectedCount == 0) blockTaken(p, set);
   }
   if (set->block == nullptr || set->step != nullptr) return;
+  if (set->lanes != nullptr) {
+    if (set->lanesStarted == 0) startLanes(set);
+    return;
+  }
   if (set->onWorker != 0) {
     StepContext* step = vh_start_phase1_step(kStepWriteOutput, set);
     if (step->onWorker != 0) set->step = step;
@@ -203,37 +445,60 @@ void outputDone(CopyPipeline* p, CopyOutputSet* set) {
 }
 
 // Posts the worker steps that have finished and hands every finished step to its set.
+bool stepFinished(const StepContext* step) {
+  return step != nullptr &&
+         std::atomic_ref<int32_t>(const_cast<StepContext*>(step)->done.completed)
+                 .load(std::memory_order_acquire) != 0;
+}
+
 void takeFinished(CopyPipeline* p) {
   for (int32_t o = 0; o < p->outputs->count; ++o) {
-    StepContext* step = p->sets[o].step;
-    if (step != nullptr &&
-        std::atomic_ref<int32_t>(step->done.completed).load(std::memory_order_acquire) != 0) {
-      p->sets[o].step = nullptr;
+    CopyOutputSet* set = &p->sets[o];
+    StepContext* step = set->step;
+    if (stepFinished(step)) {
+      set->step = nullptr;
       vh_wait_step(step);
+    }
+    for (int32_t l = 0; l < set->lanesStarted; ++l) {
+      ReformatLane* lane = &set->lanes[l];
+      if (stepFinished(lane->step)) {
+        StepContext* laneStep = lane->step;
+        lane->step = nullptr;
+        vh_wait_step(laneStep);
+      }
     }
   }
   while (StepContext* done = vh_take_step_completion()) {
     int32_t type = 0;
     void* node = nullptr;
     vhPh1CpuCheck(done, &type, &node);
+    if (type == kStepReformatLane) {
+      static_cast<ReformatLane*>(node)->finished = 1;
+      continue;
+    }
     if (type != kStepWriteOutput) vhinterr("VHPPCOPY", 2);
     outputDone(p, static_cast<CopyOutputSet*>(node));
   }
+  for (int32_t o = 0; o < p->outputs->count; ++o) takeLanes(p, &p->sets[o]);
 }
 
 bool anyOnWorker(const CopyPipeline* p) {
   for (int32_t o = 0; o < p->outputs->count; ++o) {
-    if (p->sets[o].step != nullptr) return true;
+    const CopyOutputSet& set = p->sets[o];
+    if (set.step != nullptr) return true;
+    for (int32_t l = 0; l < set.lanesStarted; ++l) {
+      if (set.lanes[l].step != nullptr) return true;
+    }
   }
   return false;
 }
 
 bool anyFinished(const CopyPipeline* p) {
   for (int32_t o = 0; o < p->outputs->count; ++o) {
-    StepContext* step = p->sets[o].step;
-    if (step != nullptr &&
-        std::atomic_ref<int32_t>(step->done.completed).load(std::memory_order_acquire) != 0) {
-      return true;
+    const CopyOutputSet& set = p->sets[o];
+    if (stepFinished(set.step)) return true;
+    for (int32_t l = 0; l < set.lanesStarted; ++l) {
+      if (stepFinished(set.lanes[l].step)) return true;
     }
   }
   return false;
@@ -260,6 +525,7 @@ void makeSets(CopyPipeline* p) {
     set->record = f->records[o];
     set->capacity = std::max<int64_t>(f->controls[o]->buffer.capacity, kLeastSetBytes);
     set->bytes = static_cast<char*>(vhgtmef(set->capacity));
+    if (lanesWanted(f, o)) makeLanes(set, p->blocks[0].records.byteCapacity);
   }
 }
 
@@ -333,6 +599,7 @@ void freeBlocks(CopyPipeline* p) {
   for (int32_t o = 0; o < p->outputs->count; ++o) {
     p->outputs->records[o] = p->sets[o].record;
     vhfrmef(reinterpret_cast<void**>(&p->sets[o].bytes));
+    freeLanes(&p->sets[o]);
   }
   vhfrmef(reinterpret_cast<void**>(&p->sets));
 }
@@ -435,5 +702,34 @@ void vh_step_write_output(StepContext* context) {
             &cursor, nullptr);
   set->taken = n;
   set->used = cursor - set->bytes;
+  context->status = 42;
+}
+
+void vh_step_reformat_lane(StepContext* context) {
+  auto* lane = static_cast<ReformatLane*>(context->workNode);
+  CopyOutputSet* set = lane->set;
+  RecordInstance* savedRecord = nullptr;
+  ValueEvaluationState* savedState = nullptr;
+  recordinstance_get_current(&savedRecord, &savedState);
+  recordinstance_set_current(&lane->record, &context->evaluation);
+  vhmsg_hold_messages(1);
+  char* cursor = lane->bytes;
+  int32_t n = lane->count;
+  try {
+    lane->record.recordsWrittenTarget = lane->writtenBefore;
+    lane->record.scratch = nullptr;
+    procedureOf(set)(set->outputs->processing, &lane->level, &lane->record, nullptr,
+                     set->selected + lane->first,
+                     set->groups != nullptr ? set->groups + lane->first : nullptr, lane->capacity,
+                     &n, &cursor, nullptr);
+    lane->held = vhmsg_held_back();
+  } catch (...) {
+    // A message held back, or a failure the master meets again when it builds the run.
+    lane->held = 1;
+  }
+  vhmsg_hold_messages(0);
+  recordinstance_set_current(savedRecord, savedState);
+  lane->taken = n;
+  lane->used = cursor - lane->bytes;
   context->status = 42;
 }

@@ -10,6 +10,17 @@
 // Only the master issues messages and file requests: an output whose procedure may report a
 // record (padded, truncated, reformatted or selected records) runs its steps inline on the
 // master, in the same order and through the same record sets.
+//
+// An output that reformats its records (vhrfmrf, vhrfmrv, vhrfmrs) through a plan whose workers
+// can have copies of it (vhrfmclone.h), and whose values keep no state from record to record,
+// has lanes instead: each block's selected records are cut into runs, one per lane, and every
+// lane builds its run on a CPU worker with its own copies of the plan, the target's description,
+// the record instance and the statistics, numbering its records from the output's records in
+// front of its run. The master takes the lanes in order: it adds a lane's statistics to the
+// output's and appends its bytes. A worker issues no message: a lane that was about to (a
+// warning, a failed conversion) stops, and the master builds that run itself with the output's
+// own plan, so that its messages come as the serial copy issues them; so is what did not fit a
+// lane's bytes.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +29,7 @@
 #include "engine/sort/vhfbfc.h"
 
 struct FileOutputs;
+struct ReformatLane;
 struct StepContext;
 struct RecordProcessingControl;
 
@@ -47,6 +59,10 @@ struct CopyOutputSet {
   int64_t capacity;
   int64_t used;                 // bytes the last step made
   StepContext* step;            // its step on a worker, or none
+  ReformatLane* lanes;          // the output's lanes, or none
+  int32_t laneCount;
+  int32_t lanesStarted;         // lanes given a run of the current block
+  int32_t lanesTaken;           // of them, taken by the master in order
 };
 
 // 1 when every output of the copy can take record sets: file outputs written through their own

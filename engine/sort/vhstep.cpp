@@ -208,6 +208,7 @@ int vhGetPh1CpuFunc(int32_t type, StepRoutine* routine, StepInitialiser* initial
     case kStepLoadRecords: *routine = loadRecordsStep; *tag = 'L'; return toWorkers;
     case kStepWriteOutput: *routine = vh_step_write_output; *tag = 'F'; return toWorkers;
     case kStepOutputSet: *routine = vh_step_output_set; *tag = 'O'; return toWorkers;
+    case kStepReformatLane: *routine = vh_step_reformat_lane; *tag = 'F'; return toWorkers;
     case kStepAggregate: *routine = vh_step_aggregate; *tag = 'a'; return toWorkers;
     case kStepAggregatePrepare: *routine = vh_step_aggregate_prepare; *tag = 'a'; return toWorkers;
     case kStepAggregatePath: *routine = vh_step_aggregate_path; *tag = 'A'; return toWorkers;

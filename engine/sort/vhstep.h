@@ -32,6 +32,9 @@ constexpr int32_t kStepAggregatePrepare = 13;
 constexpr int32_t kStepAggregatePath = 14;
 // A load's records into one output's buffer (vhOutputRecordSet.h).
 constexpr int32_t kStepOutputSet = 15;
+// A run of a block's records reformatted by one lane of an output of the high-speed filter
+// (vhppcopy.h).
+constexpr int32_t kStepReformatLane = 16;
 // Merge step types.
 constexpr int32_t kStepMerge = 7;
 constexpr int32_t kStepPointerFill = 8;
@@ -119,6 +122,9 @@ void vh_step_aggregate_path(StepContext* context);
 // Output step of the high-speed filter (vhppcopy.h): one output's record procedure turns a run
 // of a block's records into the output's record set.
 void vh_step_write_output(StepContext* context);
+// Reformat step of the high-speed filter: one lane of an output builds its run of a block's
+// records with its own copies, holding back every message (vhppcopy.h).
+void vh_step_reformat_lane(StepContext* context);
 
 // Gives the finished step's type and work node (its status must be 42) and frees the context.
 void vhPh1CpuCheck(StepContext* completed, int32_t* type, void** workNode);

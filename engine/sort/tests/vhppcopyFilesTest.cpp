@@ -5,6 +5,8 @@
 // target's own /INCLUDE and /OMIT included).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,6 +136,126 @@ TEST_F(HighSpeedFilter, EverySettingWritesTheSameFilesAsTheOutsideTools) {
       if (!c.oracles[o].empty()) {
         EXPECT_EQ(shell("cd '" + dir_ + "' && " + c.oracles[o] + " | cmp -s - " + serial), 0);
       }
+    }
+  }
+}
+
+// Lines "word,number": words of 1 to 12 small letters, numbers from -999999 to 999999; the
+// numbers of the lines listed are made negative, the others positive, when any are listed.
+std::string makeWordLines(int count, unsigned seed, const std::vector<int>& negative = {}) {
+  std::mt19937 rng(seed);
+  std::string all;
+  for (int r = 1; r <= count; ++r) {
+    const int length = 1 + static_cast<int>(rng() % 12);
+    for (int i = 0; i < length; ++i) all += static_cast<char>('a' + rng() % 26);
+    long number = static_cast<long>(rng() % 1999999) - 999999;
+    if (!negative.empty()) {
+      const bool listed = std::find(negative.begin(), negative.end(), r) != negative.end();
+      number = listed ? -(std::labs(number) + 1) : std::labs(number);
+    }
+    all += "," + std::to_string(number) + "\n";
+  }
+  return all;
+}
+
+// The serial copy loop, the filter with lanes for three CPU processes and with the default.
+constexpr const char* kLaneSettings[] = {"VARNHOLT_HIGH_SPEED_FILTER=0",
+                                         "VARNHOLT_MAXIMUM_CPU_PROCESSES=3",
+                                         "unset VARNHOLT_HIGH_SPEED_FILTER;"};
+
+TEST_F(HighSpeedFilter, ReformatsBuiltOnWorkersMatchTheSerialCopyAndAwk) {
+  writeFile(dir_ + "/in.csv", makeWordLines(250000, 52));
+  const std::string fields =
+      "/INFILE in.csv STREAM LF FIELDSEPARATOR \",\"\n/FIELDS w 1:, n 2: EN\n"
+      "/DERIVEDFIELD s FUNCTIONCALL Substring(w, 2, 3) 3 CHARACTER\n"
+      "/DERIVEDFIELD u FUNCTIONCALL ToUpper(w) 12 CHARACTER\n"
+      "/DERIVEDFIELD l FUNCTIONCALL LengthOf(w)\n"
+      "/CONDITION early w LT \"m\"\n/CONDITION late w GE \"m\"\n/CONDITION negative n LT 0\n"
+      "/DERIVEDFIELD d IF negative THEN \"-\" ELSE \"+\" 1 CHARACTER\n/COPY\n";
+  struct Case {
+    const char* what;
+    const char* target;
+    const char* awk;  // the oracle: an awk program over in.csv split at commas
+  };
+  const Case cases[] = {
+      {"functions of the word as derived fields",
+       "/OUTFILE o.out STREAM LF\n/REFORMAT s, u, l\n",
+       R"({printf "%-3.3s%-12.12s%010d\n", substr($1,2,3), toupper($1), length($1)})"},
+      {"fields moved into a delimited target",
+       "/OUTFILE o.out STREAM LF ';'\n/REFORMAT n, w, u\n",
+       R"({printf "%s;%s;%-12.12s\n", $2, $1, toupper($1)})"},
+      {"a fixed target without terminators",
+       "/OUTFILE o.out 26 FIXED\n/REFORMAT u, d, l, s\n",
+       R"({printf "%-12.12s%s%010d%-3.3s", toupper($1), $2 < 0 ? "-" : "+", length($1),
+           substr($1,2,3)})"},
+      {"the target's own selection numbers the records it takes",
+       "/OUTFILE o.out STREAM LF RECORDNUMBER\n/INCLUDE early\n/REFORMAT d, w\n",
+       R"($1 < "m" {printf "%010d%s%s\n", ++c, $2 < 0 ? "-" : "+", $1})"},
+      {"record numbers among the items",
+       "/OUTFILE o.out STREAM LF\n/INCLUDE late\n/REFORMAT RECORDNUMBER, s\n",
+       R"($1 >= "m" {printf "%010d%-3.3s\n", ++c, substr($1,2,3)})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir_ + "/oracle.awk", c.awk);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C awk -F, -f oracle.awk in.csv > awk.out"), 0);
+    for (int setting = 0; setting < 3; ++setting) {
+      SCOPED_TRACE(kLaneSettings[setting]);
+      writeFile(dir_ + "/job.task", fields + c.target);
+      const int status = shell("cd '" + dir_ + "' && rm -f o.out && " + kLaneSettings[setting] +
+                               " '" + program_ + "' < job.task > job.log 2>&1");
+      const std::string log = readFile(dir_ + "/job.log");
+      ASSERT_EQ(status, 0) << log;
+      EXPECT_EQ(messages(log).find(" record "), std::string::npos) << log;
+      EXPECT_EQ(shell("cd '" + dir_ + "' && cmp awk.out o.out"), 0);
+    }
+  }
+}
+
+TEST_F(HighSpeedFilter, ReformatsWithStateOrMessagesGiveTheSerialResultsAndMessages) {
+  // A negative number every 997 records, in every lane's run: each square root of one warns,
+  // more warnings than the run reports before its limit.
+  std::vector<int> negative;
+  for (int r = 5; r <= 250000; r += 997) negative.push_back(r);
+  writeFile(dir_ + "/in.csv", makeWordLines(250000, 7, negative));
+  const std::string fields =
+      "/INFILE in.csv STREAM LF FIELDSEPARATOR \",\"\n/FIELDS w 1:, n 2: EN\n/COPY\n";
+  struct Case {
+    const char* what;
+    const char* items;
+    const char* warning;  // the tag of a warning (1894) every setting reports, or none
+  };
+  const Case cases[] = {
+      // A random sequence runs on from record to record: one copy of the plan draws it.
+      {"a random number for each record", "/DERIVEDFIELD r FUNCTIONCALL Rand()\n"
+                                          "/OUTFILE o.out STREAM LF\n/REFORMAT r, w\n",
+       nullptr},
+      {"a warning for some records", "/DERIVEDFIELD q FUNCTIONCALL Sqrt(n)\n"
+                                     "/OUTFILE o.out STREAM LF\n/REFORMAT w, q\n",
+       "(NVSA)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string logs[3];
+    for (int setting = 0; setting < 3; ++setting) {
+      SCOPED_TRACE(kLaneSettings[setting]);
+      writeFile(dir_ + "/job.task", fields + c.items);
+      const int status = shell("cd '" + dir_ + "' && " + kLaneSettings[setting] + " '" +
+                               program_ + "' < job.task > job.log 2>&1; s=$?; mv o.out o." +
+                               std::to_string(setting) + "; exit $s");
+      logs[setting] = readFile(dir_ + "/job.log");
+      EXPECT_LE(status, 1) << logs[setting];
+      EXPECT_EQ(messages(logs[setting]), messages(logs[0]));
+      EXPECT_EQ(shell("cd '" + dir_ + "' && cmp o.0 o." + std::to_string(setting)), 0);
+    }
+    if (c.warning != nullptr) {
+      // A warning for each negative number (in the order of the records, as compared above).
+      const std::string m = messages(logs[0]);
+      size_t count = 0;
+      for (size_t at = m.find(c.warning); at != std::string::npos; at = m.find(c.warning, at + 1)) {
+        ++count;
+      }
+      EXPECT_GE(count, 50u) << m;
     }
   }
 }
