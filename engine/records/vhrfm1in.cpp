@@ -473,11 +473,12 @@ void appendConverted(SpanConversion* span, const char* bytes, int64_t n) {
 
 // Converts the step's value field by field into its span conversion; false, with nothing
 // changed, when a separator cannot be converted (the whole value is converted then).
-bool convertSpan(ReformatStep* step, RecordInstance* record, UnicodeConverterOfVarnholt* converter) {
+bool convertSpan(ReformatStep* step, RecordInstance* record,
+                 UnicodeConverterOfVarnholt* converter) {
   const SpanSeparators& notes = *step->spanSeparators;
-  if (notes.length <= 0 || notes.length > static_cast<int32_t>(sizeof(SpanConversion{}.sourceSeparator))) {
-    return false;
-  }
+  constexpr auto kMostSeparatorBytes =
+      static_cast<int32_t>(sizeof(SpanConversion{}.sourceSeparator));
+  if (notes.length <= 0 || notes.length > kMostSeparatorBytes) return false;
   if (step->spanConversion == nullptr) {
     step->spanConversion = static_cast<SpanConversion*>(vhgtmef(sizeof(SpanConversion)));
     std::memset(step->spanConversion, 0, sizeof(SpanConversion));
