@@ -51,6 +51,19 @@ void fetchSelCollect(void* target, ReturnedRecordSet* set) {
   }
 }
 
+// Every record a copy (or else a sort) hands on as record sets, gathered one line each.
+std::string fetchedAsRecordSets(bool copy) {
+  std::string sets;
+  if (copy) {
+    while (vh_copy_to_record_sets(fetchSelCollect, &sets) == 1) {
+    }
+  } else {
+    ReturnedRecordSet set{};
+    while (vhsort_return_set(&set, 1, 1000) == 1) fetchSelCollect(&sets, &set);
+  }
+  return sets;
+}
+
 class FetchedTargetSelection : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -771,14 +784,7 @@ TEST_F(FetchedTargetSelection, FetchedRecordsCarryTheTargetsOwnSeparator) {
     endAllInvocations();
     ASSERT_EQ(setup(c.task + "/OUTPROCEDURE ';' " + c.target), 0) << varn_get_error_number();
     ASSERT_EQ(vhinvocation_attach(&handle_), 42);
-    std::string sets;
-    if (c.copy) {
-      while (vh_copy_to_record_sets(fetchSelCollect, &sets) == 1) {
-      }
-    } else {
-      ReturnedRecordSet set{};
-      while (vhsort_return_set(&set, 1, 1000) == 1) fetchSelCollect(&sets, &set);
-    }
+    const std::string sets = fetchedAsRecordSets(c.copy);
     EXPECT_EQ(sets.substr(0, 60), expected.substr(0, 60));
     EXPECT_TRUE(sets == expected) << "as record sets";
     endAllInvocations();
@@ -824,14 +830,7 @@ TEST_F(FetchedTargetSelection, FetchedRecordsOfInputsWithTheirOwnDelimitersAreLa
     endAllInvocations();
     ASSERT_EQ(setup(c.task + target), 0) << varn_get_error_number() << errorText();
     ASSERT_EQ(vhinvocation_attach(&handle_), 42);
-    std::string sets;
-    if (c.copy) {
-      while (vh_copy_to_record_sets(fetchSelCollect, &sets) == 1) {
-      }
-    } else {
-      ReturnedRecordSet set{};
-      while (vhsort_return_set(&set, 1, 1000) == 1) fetchSelCollect(&sets, &set);
-    }
+    const std::string sets = fetchedAsRecordSets(c.copy);
     EXPECT_EQ(sets.substr(0, 80), expected.substr(0, 80));
     EXPECT_TRUE(sets == expected) << "as record sets";
     endAllInvocations();
