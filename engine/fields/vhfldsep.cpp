@@ -94,62 +94,6 @@ void vh_reseparate_in_place(char* data, int64_t length, const FieldSeparatorDesc
   }
 }
 
-int64_t vh_reseparate_where_it_stands(char* data, int64_t length,
-                                      const FieldSeparatorDescription* source, const char* target,
-                                      int32_t targetLength) {
-  const int32_t sepLength = separatorLength(source);
-  if (sepLength <= 0) return length;
-  if (targetLength <= sepLength) {
-    // Front to back: the write position never passes the read position.
-    int64_t written = 0;
-    int64_t start = 0;
-    while (true) {
-      const int64_t at = nextSeparator(data, length, start, source, sepLength);
-      std::memmove(data + written, data + start, static_cast<size_t>(at - start));
-      written += at - start;
-      if (at >= length) break;
-      std::memcpy(data + written, target, static_cast<size_t>(targetLength));
-      written += targetLength;
-      start = at + sepLength;
-    }
-    return written;
-  }
-  // Back to front: the separators' places are found first, front to back (kept on the stack
-  // for up to 256 separators, found again from the front beyond that), then the fields are moved
-  // from the last one on.
-  constexpr int64_t kKept = 256;
-  int64_t places[kKept];
-  int64_t count = 0;
-  for (int64_t at = nextSeparator(data, length, 0, source, sepLength); at < length;
-       at = nextSeparator(data, length, at + sepLength, source, sepLength)) {
-    if (count < kKept) places[count] = at;
-    ++count;
-  }
-  const int64_t total = length + count * (static_cast<int64_t>(targetLength) - sepLength);
-  auto place = [&](int64_t n) {  // the n-th separator, counted from 1
-    if (n <= kKept) return places[n - 1];
-    int64_t k = 0;
-    for (int64_t p = nextSeparator(data, length, 0, source, sepLength); p < length;
-         p = nextSeparator(data, length, p + sepLength, source, sepLength)) {
-      if (++k == n) return p;
-    }
-    return length;
-  };
-  int64_t end = length;  // end of the field being moved, in the old layout
-  int64_t out = total;   // end of its new place
-  for (int64_t n = count; n > 0; --n) {
-    const int64_t at = place(n);
-    const int64_t fieldStart = at + sepLength;
-    const int64_t fieldLength = end - fieldStart;
-    out -= fieldLength;
-    std::memmove(data + out, data + fieldStart, static_cast<size_t>(fieldLength));
-    out -= targetLength;
-    std::memcpy(data + out, target, static_cast<size_t>(targetLength));
-    end = at;
-  }
-  return total;
-}
-
 int vh_reseparation_needed(const FieldSeparatorDescription* sourceSingle,
                            const FieldSeparatorDescription* target) {
   if (target == nullptr || target->present == 0) return 0;

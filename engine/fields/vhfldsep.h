@@ -35,13 +35,6 @@ int64_t vh_reseparate_copy(const char* data, int64_t length,
 void vh_reseparate_in_place(char* data, int64_t length, const FieldSeparatorDescription* source,
                             const char* target);
 
-// Re-separates the record where it stands, whatever the two separators' lengths: the bytes at
-// data must have room for the re-separated length, which is answered. Shorter separators are
-// written front to back, longer ones back to front, so no byte is overwritten before it is read.
-int64_t vh_reseparate_where_it_stands(char* data, int64_t length,
-                                      const FieldSeparatorDescription* source, const char* target,
-                                      int32_t targetLength);
-
 // 1 when the target's records must be re-separated from the source's: the target is delimited
 // and the source has several layouts (sourceSingle null) with a target separator that was given,
 // or a source separator without bytes, or separators whose bytes differ.

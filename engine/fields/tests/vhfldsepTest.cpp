@@ -48,16 +48,11 @@ TEST(FieldSeparators, RecordsAreReseparatedCopiedOrWhereTheyStand) {
                                  static_cast<int64_t>(copy.size())),
               static_cast<int64_t>(expected.size()));
     EXPECT_EQ(copy.substr(0, expected.size()), expected);
-    std::string standing = c.text + std::string(expected.size() + 8, '?');
-    const int64_t n = vh_reseparate_where_it_stands(standing.data(),
-                                                    static_cast<int64_t>(c.text.size()), &source,
-                                                    c.to.data(), toLength);
-    EXPECT_EQ(standing.substr(0, static_cast<size_t>(n)), expected);
   }
 }
 
-// Enclosed fields keep the separators they hold: only those between fields change, whether the
-// record is copied or re-separated where it stands, to a shorter or a longer separator.
+// Enclosed fields keep the separators they hold: only those between fields change, to a shorter
+// or a longer separator.
 TEST(FieldSeparators, SeparatorsInsideEnclosedFieldsAreData) {
   unsigned char closing[256] = {};
   closing['"'] = '"';
@@ -91,10 +86,6 @@ TEST(FieldSeparators, SeparatorsInsideEnclosedFieldsAreData) {
     vh_reseparate_copy(c.text.data(), length, &source, c.to.data(), toLength, copy.data(),
                        static_cast<int64_t>(copy.size()));
     EXPECT_EQ(copy, c.expected);
-    std::string standing = c.text + std::string(c.expected.size(), '?');
-    const int64_t n =
-        vh_reseparate_where_it_stands(standing.data(), length, &source, c.to.data(), toLength);
-    EXPECT_EQ(standing.substr(0, static_cast<size_t>(n)), c.expected);
     if (c.from.size() == c.to.size()) {
       std::string inPlace = c.text;
       vh_reseparate_in_place(inPlace.data(), length, &source, c.to.data());
