@@ -691,6 +691,23 @@ def read_step_records(work):
             os.unlink(os.path.join(work, name))
 
 
+def run_traced(work, task, target, before, expected, trace, call):
+    """Runs the task once more under strace, which the leak checker cannot run beside, with the
+    target as it was before the first run (before None: no target). Answers whether the target
+    came out as expected and whether the run made the system call."""
+    os.unlink(target)
+    if before is not None:
+        with open(target, "wb") as f:
+            f.write(before)
+    options = os.environ.get("ASAN_OPTIONS", "")
+    subprocess.run(["strace", "-f", "-qq", "-e", "trace=" + call, "-o", trace,
+                    TALVANE, "/NOPRODUCTID", *task], cwd=work, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   env=dict(os.environ, ASAN_OPTIONS=options + ":detect_leaks=0"))
+    used = call + "(" in (read(trace) or b"").decode("latin-1")
+    return read(target) == expected, used
+
+
 def kernel_copies(work):
     """A copy of one fixed file into one fixed file of the same length with nothing between them is
     the kernel's (copy_file_range, seen through strace where it is installed); every case is
@@ -758,19 +775,9 @@ def kernel_copies(work):
         if kernel and (read_count is None or int(read_count.group(1).replace(",", "")) != count):
             fail(case, f"records read {read_count and read_count.group(1)}, expected {count}")
         if traced:
-            # Once more under strace, which the leak checker cannot run beside.
-            os.unlink(out)
-            if before is not None:
-                with open(out, "wb") as f:
-                    f.write(before)
-            options = os.environ.get("ASAN_OPTIONS", "")
-            subprocess.run(["strace", "-f", "-qq", "-e", "trace=copy_file_range", "-o", trace,
-                            TALVANE, "/NOPRODUCTID", *task], cwd=work, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           env=dict(os.environ, ASAN_OPTIONS=options + ":detect_leaks=0"))
-            if read(out) != expected:
+            same, used = run_traced(work, task, out, before, expected, trace, "copy_file_range")
+            if not same:
                 fail(case, "the copied records differ under strace")
-            used = "copy_file_range(" in (read(trace) or b"").decode("latin-1")
             if used != kernel:
                 fail(case, "copied by the kernel" if used else "not copied by the kernel")
     for path in ("kcout.dat", "kc.trace"):
@@ -895,18 +902,9 @@ def line_copies(work):
         if statistics is not None and statistics_of(messages) != statistics:
             fail(case, f"statistics {statistics_of(messages)}, expected {statistics}")
         if traced and road is not None:
-            os.unlink(target)
-            if before is not None:
-                with open(target, "wb") as f:
-                    f.write(before)
-            options = os.environ.get("ASAN_OPTIONS", "")
-            subprocess.run(["strace", "-f", "-qq", "-e", "trace=pwrite64", "-o", trace,
-                            TALVANE, "/NOPRODUCTID", *task], cwd=work, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           env=dict(os.environ, ASAN_OPTIONS=options + ":detect_leaks=0"))
-            if read(target) != expected:
+            same, used = run_traced(work, task, target, before, expected, trace, "pwrite64")
+            if not same:
                 fail(case, "the copied lines differ under strace")
-            used = "pwrite64(" in (read(trace) or b"").decode("latin-1")
             if used != road:
                 fail(case, "passed as they stand" if used else "not passed as they stand")
     for name in [*files, "lcout.txt", "lc.trace"]:
