@@ -12,7 +12,6 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
-#include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhcvbi.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhdtypes.h"
@@ -506,7 +505,9 @@ int vhaddxen(const void* a, int32_t aLength, const void* b, int32_t bLength, voi
   if (xSign == ySign) {
     addDigits(xd, yd, width);
   } else {
-    int order = vh_compare_padded(x + 1, aLength - 1, y + 1, bLength - 1, '0', nullptr);
+    // The magnitudes compared aligned: an operand's integer digit count says nothing of its
+    // size when it keeps a zero in front of the point (0.5 against .75).
+    int order = std::memcmp(xd, yd, static_cast<size_t>(width));
     if (order >= 0) {
       subtractDigits(xd, yd, xd, width);
     } else {

@@ -115,6 +115,12 @@ TEST_F(Arithmetic, ExactDecimalAddition) {
       {xen(0, 2, "12"), xen(1, 1, "5"), xen(0, 1, "7")},
       {xen(1, 0, ""), xen(0, 1, "35"), xen(0, 1, "35")},
       {xen(1, 0, "5"), xen(0, 0, "25"), xen(1, 0, "25")},
+      // A zero in front of the point, or none, leaves the magnitudes as they are.
+      {xen(1, 0, "75"), xen(0, 1, "05"), xen(1, 0, "25")},
+      {xen(0, 1, "05"), xen(1, 0, "75"), xen(1, 0, "25")},
+      {xen(0, 0, "75"), xen(1, 1, "05"), xen(0, 0, "25")},
+      {xen(1, 2, "005"), xen(0, 0, "7"), xen(0, 0, "2")},
+      {xen(1, 1, "05"), xen(0, 0, "50"), xen(1, 0, "00")},
   };
   for (const Case& c : cases) {
     unsigned char result[32];

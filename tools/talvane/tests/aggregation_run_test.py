@@ -712,16 +712,19 @@ def edited_totals(work):
     # Totals that fit whatever records a fold meets first: the sort's bytes.
     if fold("TOTAL wide", MODES["hashed"]) != fold("TOTAL wide", {"VARNHOLT_ULTRA": "0"}):
         fail("edited totals", "the hash table wrote other bytes than the sort")
-    status, overflowed, text = fold("TOTAL wide, TOTAL small", MODES["hashed"])
     want = collections.defaultdict(Decimal)
     for line in lines:
         want[line[:4]] += Decimal(line[4:14])
     want = {k: (v, (".00", ".75", ".25", ".50")[seen[k] % 4]) for k, v in want.items()}
-    got = {line[:4]: (Decimal(line[4:14]), line[14:17]) for line in text.splitlines()}
-    if status != 0 or got != want:
-        wrong = sorted(k for k in want if got.get(k) != want[k])[:3]
-        fail("edited totals", f"status {status}, totals differ from Decimal sums: "
-                              f"{[(k, got.get(k), want[k]) for k in wrong]}")
+    # Both roads fold each key into one record: no small total needs its zero.
+    for road, env in (("hashed", MODES["hashed"]), ("sorted", {"VARNHOLT_ULTRA": "0"})):
+        status, overflowed, text = fold("TOTAL wide, TOTAL small", env)
+        got = {line[:4]: (Decimal(line[4:14]), line[14:17]) for line in text.splitlines()}
+        if status != 0 or len(text.splitlines()) != len(want) or got != want:
+            wrong = sorted(k for k in want if got.get(k) != want[k])[:3]
+            fail(f"edited totals, {road}",
+                 f"status {status}, {len(text.splitlines())} records for {len(want)} keys, "
+                 f"totals differ from Decimal sums: {[(k, got.get(k), want[k]) for k in wrong]}")
     # A fold in input order splits the groups whose totals overflow where the table does.
     status, overflowed, text = fold("TOTAL narrow", MODES["hashed"])
     want = [(k, v) for k, v in sequential_totals(lines, lambda l: l[:4], lambda l: l[17:21], 4)]
