@@ -698,6 +698,11 @@ def edited_totals(work):
         narrow = "%d" % rng.randrange(-400, 400)
         lines.append("%s%-10s%3s%4s\n" % (key, wide, small, narrow) if n % 3 == 0 else
                      "%s%10s%3s%4s\n" % (key, wide, small, narrow))
+    # A wide total below 1 (.75, kept without its zero) less a smaller value.
+    for wide in (".25", ".5", "-.25"):
+        small = smalls[seen["k999"] % 4]
+        seen["k999"] += 1
+        lines.append("k999%10s%3s%4s\n" % (wide, small, "1"))
     with open(os.path.join(work, "in.txt"), "w") as f:
         f.write("".join(lines))
     fields = "/FIELDS k 1 CHARACTER 4, wide 5 EN 10, small 15 EN 3, narrow 18 EN 4\n"
