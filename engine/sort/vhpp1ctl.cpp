@@ -342,7 +342,7 @@ void startStep(ParallelPhase1Control* c, int32_t type, void* node);
 // read buffer to the load without waiting in the buffer's table. Answers false to leave the
 // buffer to the cut and key-building steps.
 bool cutAndBuildAtOnce(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
-  if (vhppctl_steps_to_workers() != 0 || c->aggregation != nullptr ||
+  if (vhppctl_steps_to_workers() != 0 || c->aggregation != nullptr || c->keepOrder != 0 ||
       c->queues[kQueueSplitBuffers].count > 0) {
     return false;
   }
@@ -409,8 +409,84 @@ void startStep(ParallelPhase1Control* c, int32_t type, void* node) {
   }
 }
 
+void closeFilling(ParallelPhase1Control* c);
+
+// The records of the buffer, from its first not yet stored, that the rest of the filling load
+// holds (bytes and table entries as vh_store_into_partition stores them), and their bytes.
+int32_t recordsTheLoadHolds(const ParallelPhase1Control* c, const Phase1ReadBuffer* b,
+                            int64_t* bytes) {
+  const RecordStorageArea* area = c->filling->area;
+  const int64_t room = area->recordBytes - c->carvedBytes;
+  const int32_t most = std::min(b->count, area->tableCapacity - c->carvedEntries);
+  const int32_t keyMinimum = c->run->keyMinimum;
+  const int32_t* lengths = b->lengths + b->first;
+  int64_t used = 0;
+  int32_t n = 0;
+  for (; n < most; ++n) {
+    const int64_t space = c->prefix + std::max(lengths[n], keyMinimum);
+    if (used + space > room) break;
+    used += space;
+  }
+  *bytes = used;
+  return n;
+}
+
+// Event 2 for loads that keep input order: the first cut buffer gets a free partition whose
+// slice starts where the slice paired before it ends and holds what of the buffer the load
+// still holds. Once a buffer does not fit whole, the load takes no further buffer and closes
+// when its last step is done; the buffer's rest (or the whole buffer, when nothing more fits)
+// opens the next load.
+void pairInOrder(ParallelPhase1Control* c) {
+  while (c->queues[kQueueSplitBuffers].count > 0) {
+    if (c->filling == nullptr) {
+      auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads)));
+      if (load == nullptr) return;
+      vh_rsa_empty(load->area);
+      vhPartitionKatAndRsa(load->area, c->queues, c->partitions);
+      c->filling = load;
+      c->carvedBytes = 0;
+      c->carvedEntries = 0;
+      c->fillingFull = 0;
+    }
+    if (c->fillingFull != 0) return;
+    auto* part = static_cast<KatPartition*>(vh_list_take_first(queue(c, kKatFreePartitionQueue)));
+    if (part == nullptr) return;
+    auto* b = static_cast<Phase1ReadBuffer*>(vh_list_take_first(queue(c, kQueueSplitBuffers)));
+    int64_t bytes = 0;
+    const int32_t held = recordsTheLoadHolds(c, b, &bytes);
+    if (held < b->count) c->fillingFull = 1;
+    if (held == 0) {
+      // Not one record more fits (an empty load holds at least a record of the longest length).
+      if (c->carvedEntries == 0) vhinterr("VHPP1CTL", 363);
+      vh_list_push(queue(c, kQueueSplitBuffers), b);
+      vh_list_push(queue(c, kKatFreePartitionQueue), part);
+      if (c->keysInFlight == 0) closeFilling(c);
+      continue;
+    }
+    RecordStorageArea* area = c->filling->area;
+    part->sliceTableStart = area->tableStart + c->carvedEntries;
+    part->sliceEntries = held;
+    part->sliceTableCursor = part->sliceTableStart;
+    part->filledCount = 0;
+    part->sliceRecordStart = area->areaStart + c->carvedBytes;
+    part->sliceRecordBytes = bytes;
+    part->sliceRecordCursor = part->sliceRecordStart;
+    c->carvedBytes += bytes;
+    c->carvedEntries += held;
+    b->partition = part;
+    b->area = area;
+    ++c->keysInFlight;
+    ++c->stepsIssued;
+    startStep(c, kStepBuildKeys, b);
+  }
+}
+
 // Event 2: pairs cut buffers with free partitions of the load being filled.
 void vhpp1_pair_areas(ParallelPhase1Control* c) {
+  if (c->keepOrder != 0) {
+    pairInOrder(c);
+    return;
+  }
   while (c->queues[kQueueSplitBuffers].count > 0) {
     if (c->filling == nullptr) {
       auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads)));
@@ -437,7 +513,25 @@ void closeFilling(ParallelPhase1Control* c) {
   c->filling = nullptr;
   while (vh_list_take_first(queue(c, kKatFreePartitionQueue)) != nullptr) {
   }
-  vh_close_partitioned_area(load->area);
+  if (c->keepOrder != 0) {
+    // The slices lie one after the other from the table's and the record area's starts, each
+    // filled to its end: the table is whole as it stands.
+    RecordStorageArea* area = load->area;
+    int32_t shortest = kRsaNoShortestRecord;
+    int32_t nullKey = 0;
+    for (const KatPartition* part = area->partitions; part != nullptr; part = part->next) {
+      shortest = std::min(shortest, part->shortestRecord);
+      nullKey = nullKey != 0 || part->nullKeyFlag != 0 ? 1 : 0;
+    }
+    area->entryCount = c->carvedEntries;
+    area->tableCursor = area->tableStart + c->carvedEntries;
+    area->shortestRecord = shortest;
+    area->nullKeyFlag = nullKey;
+    area->recordCursor = area->areaStart + c->carvedBytes;
+    c->fillingFull = 0;
+  } else {
+    vh_close_partitioned_area(load->area);
+  }
   if (c->aggregation != nullptr && load->area->entryCount > 0) {
     vhpp1_area_filled(c->aggregation, load);
     return;
@@ -507,6 +601,21 @@ void releasePartition(ParallelPhase1Control* c, Phase1ReadBuffer* b) {
   KatPartition* part = b->partition;
   b->partition = nullptr;
   b->area = nullptr;
+  if (c->keepOrder != 0) {
+    // The slice was sized to the records it took; the partition takes the next slice. A buffer
+    // with records left filled the load: they open the next one.
+    if (part->filledCount != part->sliceEntries) vhinterr("VHPP1CTL", 364);
+    vh_list_push(queue(c, kKatFreePartitionQueue), part);
+    if (b->count > 0) {
+      vh_list_push(queue(c, kQueueSplitBuffers), b);
+    } else if (b->moreToCut != 0) {
+      vhpp1_start_read(c, b);
+    } else {
+      recycleBuffer(c, b);
+    }
+    if (c->filling != nullptr && c->fillingFull != 0 && c->keysInFlight == 0) closeFilling(c);
+    return;
+  }
   if (b->count > 0) {
     vh_list_push(queue(c, kQueueSplitBuffers), b);
   } else {
@@ -1152,14 +1261,12 @@ void runControl(SortRunState* run, AggregationObject* object, const AggregationH
     // at the merge, in the order of their first records: every load must hold a stretch of the
     // input of its own, or a group's LAST value comes from a record that is not its last.
     const SummaryControl* summary = vhsum_current_control();
-    if (summary != nullptr && summary->integratedSummary != 0) c->partitions = 1;
+    if (summary != nullptr && summary->integratedSummary != 0) c->keepOrder = 1;
   }
   if (object != nullptr) {
     // An aggregation folds its records in input order (a group keeps its first record, LAST
-    // takes its last one): one partition per load keeps the order, as for the outputs above.
-    // Several partitions fill side by side, so that a later buffer's records could come first
-    // in a load and the rest of an earlier buffer only in the next load.
-    c->partitions = 1;
+    // takes its last one): loads keep the order.
+    c->keepOrder = 1;
     vh_aggregation_control_init(
         &aggregation, object, nullptr,
         AggregationHooks{relayRecycle, relayFinishOutputs, relayDeliver, &relay});

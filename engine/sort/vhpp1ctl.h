@@ -83,6 +83,15 @@ struct ParallelPhase1Control {
   Phase1Load* loads;
   int32_t loadCount;
   int32_t partitions;            // N partitions per load
+  // Loads that keep input order (runs that fold records as they come): each buffer paired with
+  // a partition gets the slice of the load that follows the slice paired before it, sized to
+  // its records, so the load's table holds its records in input order whatever partition stores
+  // them first. A buffer the rest of the load cannot hold fills it, and its remaining records
+  // open the next load.
+  int32_t keepOrder;
+  int64_t carvedBytes;           // record bytes of the filling load given to slices
+  int32_t carvedEntries;         // table entries of the filling load given to slices
+  int32_t fillingFull;           // the filling load takes no further buffer
   Phase1Load* filling;           // the load being filled, or none
   Phase1ReadBuffer* cutting;     // a buffer whose table filled before its bytes were cut
   int32_t keysInFlight;          // 'K' steps of the filling load
