@@ -76,7 +76,13 @@ constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
 constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 constexpr int64_t kFirstBuckets = 1024;
-constexpr int32_t kFetchedAhead = 8;
+// Records whose hashes are taken ahead of their folds: the bucket of the record kBucketsAhead
+// places on is fetched, and the first entry of the one kEntriesAhead places on, while a record
+// folds; kFetchedAhead records are held at once.
+constexpr int32_t kFetchedAhead = 16;
+constexpr int32_t kBucketsAhead = 10;
+constexpr int32_t kEntriesAhead = 5;
+static_assert(kEntriesAhead < kBucketsAhead && kBucketsAhead < kFetchedAhead);
 constexpr int kMsgWorkFileNotMade = 352;  // UCUN
 constexpr int kMsgWorkFileAccess = 369;   // UAWF
 
@@ -597,30 +603,46 @@ void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
     }
     return;
   }
-  // Records go in groups whose buckets, then first entries, are fetched ahead of their folds.
+  // Each record's bucket, then its bucket's first entry, are fetched some records ahead of its
+  // fold, so that the fold finds them in the cache.
   uint64_t hashes[kFetchedAhead];
   unsigned char* records[kFetchedAhead];
-  for (int32_t base = 0; base < batch->recordCount; base += kFetchedAhead) {
-    const int32_t count = std::min(kFetchedAhead, batch->recordCount - base);
-    for (int32_t k = 0; k < count; ++k) {
-      unsigned char* r = vh_build_aggregation_record(h, batch->records[base + k], k);
-      if (r == nullptr) {
-        h->overflowed = 1;
-        return;
-      }
-      records[k] = r;
-      hashes[k] = vh_aggregation_key_hash(h, r);
-      __builtin_prefetch(&h->buckets[hashes[k] & (h->buckets.size() - 1)]);
+  const int32_t n = batch->recordCount;
+  auto hashAhead = [&](int32_t i) {
+    const int32_t slot = i % kFetchedAhead;
+    unsigned char* r = vh_build_aggregation_record(h, batch->records[i], slot);
+    if (r == nullptr) return false;
+    records[slot] = r;
+    hashes[slot] = vh_aggregation_key_hash(h, r);
+    __builtin_prefetch(&h->buckets[hashes[slot] & (h->buckets.size() - 1)]);
+    return true;
+  };
+  for (int32_t i = 0; i < std::min(kBucketsAhead, n); ++i) {
+    if (!hashAhead(i)) {
+      h->overflowed = 1;
+      return;
     }
-    for (int32_t k = 0; k < count; ++k) {
-      const HashEntry* head = h->buckets[hashes[k] & (h->buckets.size() - 1)];
-      if (head != nullptr) __builtin_prefetch(head);
+  }
+  const int64_t keyBytes = h->header + h->prefix + h->keyEnd;
+  for (int32_t i = 0; i < n; ++i) {
+    if (i + kBucketsAhead < n && !hashAhead(i + kBucketsAhead)) {
+      h->overflowed = 1;
+      return;
     }
-    for (int32_t k = 0; k < count; ++k) {
-      if (!foldOne(h, records[k], hashes[k])) {
-        h->overflowed = 1;
-        return;
+    if (i + kEntriesAhead < n) {
+      const uint64_t hash = hashes[(i + kEntriesAhead) % kFetchedAhead];
+      const auto* head =
+          reinterpret_cast<const char*>(h->buckets[hash & (h->buckets.size() - 1)]);
+      if (head != nullptr) {
+        // The entry's header and its record's dimensions, which may reach into the next line.
+        __builtin_prefetch(head);
+        __builtin_prefetch(head + keyBytes - 1);
       }
+    }
+    const int32_t slot = i % kFetchedAhead;
+    if (!foldOne(h, records[slot], hashes[slot])) {
+      h->overflowed = 1;
+      return;
     }
   }
 }
