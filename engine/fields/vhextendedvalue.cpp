@@ -299,21 +299,10 @@ bool anyGroupedItemTakesPart(const ExtendedValueItem* list, int32_t listKind) {
   return false;
 }
 
-bool anySummaryItemTakesPart(const ExtendedValueItem* list) {
-  for (const ExtendedValueItem* e = list; e != nullptr; e = e->next) {
-    if (summaryItemTakesPart(e)) return true;
-  }
-  return false;
-}
-
-// The slots of a summary list's taking-part items (vhextendedvalue_count_fields stops at a first
-// entry without a field; a list whose first item is skipped still counts its others here).
-int32_t summarySlots(const ExtendedValueItem* list) {
-  int32_t slots = 0;
-  for (const ExtendedValueItem* e = list; e != nullptr; e = e->next) {
-    if (summaryItemTakesPart(e)) slots += slotsOf(e->field);
-  }
-  return slots;
+// A summary list whose first entry has no field is a summary without fields: none of its items
+// takes part (vhextendedvalue_count_fields).
+bool summaryListHasFields(const ExtendedValueItem* list) {
+  return list != nullptr && list->field != nullptr;
 }
 
 // Adds one value to the extended descriptor under id with a format of the type and length (a
@@ -353,7 +342,7 @@ struct ExtendedSetBuilder {
 bool vhextendedvalue_is_needed(const ExtendedValueRequest* request, int32_t callerFlag) {
   bool needed = request->subcubeRequested != 0;
   if (request->summaryItems != nullptr) {
-    if (anySummaryItemTakesPart(request->summaryItems)) needed = true;
+    if (vhextendedvalue_count_fields(request->summaryItems) > 0) needed = true;
     if (request->aggregationItems != nullptr &&
         anyGroupedItemTakesPart(request->aggregationItems, kExtendedAggregationListKind)) {
       needed = true;
@@ -374,7 +363,7 @@ ExtendedValueSet* vhextendedvalue_build_set(RecordDescriptor* descriptor,
   const int32_t n = (recordNumber != 0 ? 1 : 0) + subcube +
                     vhextendedvalue_count_grouped(request->periodItems,
                                                   kExtendedPeriodListKind) +
-                    summarySlots(request->summaryItems) +
+                    vhextendedvalue_count_fields(request->summaryItems) +
                     vhextendedvalue_count_grouped(request->aggregationItems,
                                                   kExtendedAggregationListKind);
   if (n == 0) return nullptr;
@@ -384,7 +373,9 @@ ExtendedValueSet* vhextendedvalue_build_set(RecordDescriptor* descriptor,
     if (!vhextendedvalue_entry_counts(e, kExtendedPeriodListKind)) continue;
     if (!builder.addField(e->field)) return nullptr;
   }
-  for (const ExtendedValueItem* e = request->summaryItems; e != nullptr; e = e->next) {
+  const ExtendedValueItem* summaries =
+      summaryListHasFields(request->summaryItems) ? request->summaryItems : nullptr;
+  for (const ExtendedValueItem* e = summaries; e != nullptr; e = e->next) {
     if (!summaryItemTakesPart(e)) continue;
     if (!builder.addField(e->field)) return nullptr;
   }

@@ -163,7 +163,8 @@ bool vhextendedvalue_has_header_fields(const ExtendedValueItem* list);
 
 // What an input's extended values are made of: the task's lists of items (none for a list the
 // task does not have) and the record-processing control's words. A summary item takes part when
-// it is not skipped; a group-by-period item when it counts in a grouped list of kind 2 (its field
+// it is not skipped (none does in a list whose first entry has no field: a summary without
+// fields); a group-by-period item when it counts in a grouped list of kind 2 (its field
 // flagged), an aggregation item when it counts in one of kind 1 (vhextendedvalue_entry_counts).
 struct ExtendedValueRequest {
   const ExtendedValueItem* periodItems;

@@ -268,6 +268,7 @@ TEST(ExtendedValueNeed, TheSubcubeRequestTakingPartItemsAndTheCallerAskForExtend
   ExtendedValueItem layoutOnly{&layout, 0, 1, nullptr};
   ExtendedValueItem period{&value, 0, 1, nullptr};
   ExtendedValueItem unflagged{&value, 0, 0, nullptr};
+  ExtendedValueItem noFields{nullptr, 0, 0, &summary};  // a summary without fields
   struct Case {
     const char* what;
     ExtendedValueRequest request;
@@ -280,6 +281,7 @@ TEST(ExtendedValueNeed, TheSubcubeRequestTakingPartItemsAndTheCallerAskForExtend
       {"caller", {nullptr, nullptr, nullptr, 0, 0}, 1, true},
       {"summary item", {nullptr, &summary, nullptr, 0, 0}, 0, true},
       {"skipped summary item", {nullptr, &skipped, nullptr, 0, 0}, 0, false},
+      {"summary without fields", {nullptr, &noFields, nullptr, 0, 0}, 0, false},
       {"aggregation item beside a summary list", {nullptr, &skipped, &aggregation, 0, 0}, 0,
        true},
       {"aggregation item without a summary list", {nullptr, nullptr, &aggregation, 0, 0}, 0,
