@@ -1311,25 +1311,12 @@ void vh_value_memo_keep(RecordValueMemo* memo, int32_t index, ValueMemoEntry* en
   }
 }
 
-int vhrvfld(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
-            const unsigned char** value, int32_t* bitOffset, int32_t* length,
-            ValueResultFormat* format, int32_t* valueState) {
+int vhrvfld_evaluate(ProcessingDescriptor* node, RecordInstance* record,
+                     ValueEvaluationState* state, ValueMemoEntry* entry,
+                     const unsigned char** value, int32_t* bitOffset, int32_t* length,
+                     ValueResultFormat* format, int32_t* valueState) {
   state->valueUnderEvaluation = node;
   state->pendingState = 0;
-  bool cached = false;
-  ValueMemoEntry* entry = vh_value_memo_claim(record->valueMemo, node->memoIndex, &cached);
-  if (cached) {
-    *value = entry->value;
-    *bitOffset = entry->bitOffset;
-    *length = entry->length;
-    *format = entry->format;
-    *valueState = entry->state;
-    state->valueOffset = entry->fieldOffset;
-    state->valueLength = entry->fieldLength;
-    state->dataType = entry->fieldType;
-    state->attributes = entry->fieldAttributes;
-    return entry->result;
-  }
   Value out{nullptr, 0, 0, vh_empty_result_format(), kValueValid};
   const int result = evaluate(node, record, state, &out);
   if (out.state == kValueValid) out.state = state->pendingState;

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/fields/RecordInstance.h"
+
 struct NullBlankValue;
 struct ProcessingDescriptor;
 struct RecordInstance;
@@ -264,13 +267,42 @@ using FieldEncodingRoutine = int (*)(const void* source, int32_t sourceLength, v
                                      int32_t targetLength, const void* translation,
                                      ConversionStatus* status);
 
+// The evaluation behind vhrvfld when the record's memo does not hold the node's value yet:
+// evaluates node and, when entry is given (the memo's entry claimed for it), keeps the result in
+// it.
+int vhrvfld_evaluate(ProcessingDescriptor* node, RecordInstance* record,
+                     ValueEvaluationState* state, ValueMemoEntry* entry,
+                     const unsigned char** value, int32_t* bitOffset, int32_t* length,
+                     ValueResultFormat* format, int32_t* valueState);
+
 // Evaluates node for the record: *value, *bitOffset, *length, *format and *valueState (0 valid,
 // 2 a conversion failed, 3 a failure was raised, 4 null). Returns the node's secondary result (0
 // for most kinds). The pointer stays valid until the node is evaluated again. A kind this build
-// whose service is not built yet raises message 1402.
-int vhrvfld(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
-            const unsigned char** value, int32_t* bitOffset, int32_t* length,
-            ValueResultFormat* format, int32_t* valueState);
+// whose service is not built yet raises message 1402. A value the record's memo already holds
+// is answered here, without a call: a value used several times in a record costs one evaluation
+// and a copy for each further use.
+inline int vhrvfld(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+                   const unsigned char** value, int32_t* bitOffset, int32_t* length,
+                   ValueResultFormat* format, int32_t* valueState) {
+  bool cached = false;
+  ValueMemoEntry* entry = vh_value_memo_claim(record->valueMemo, node->memoIndex, &cached);
+  if (!cached) {
+    return vhrvfld_evaluate(node, record, state, entry, value, bitOffset, length, format,
+                            valueState);
+  }
+  state->valueUnderEvaluation = node;
+  state->pendingState = 0;
+  *value = entry->value;
+  *bitOffset = entry->bitOffset;
+  *length = entry->length;
+  *format = entry->format;
+  *valueState = entry->state;
+  state->valueOffset = entry->fieldOffset;
+  state->valueLength = entry->fieldLength;
+  state->dataType = entry->fieldType;
+  state->attributes = entry->fieldAttributes;
+  return entry->result;
+}
 
 // The condition and key code's form: the value of the descriptor for a record given by its bytes
 // and source number, with its null state (0 or 4; a failed conversion counts as valid).

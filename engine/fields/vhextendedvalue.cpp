@@ -55,6 +55,7 @@ ExtendedValueSet* vhextendedvalue_new_set(RecordDescriptor* descriptor, int32_t 
   set->converters = zeroed<ValueFormatConverter*>(count);
   set->statuses = zeroed<uint32_t>(count);
   set->valueRecords = zeroed<ProcessingDescriptor*>(count);
+  set->buildValues = zeroed<NewFieldValue>(count);
   return set;
 }
 
@@ -94,15 +95,16 @@ void vhextendedvalue_locate_values(ExtendedValueSet* set, RecordInstance* record
 uint32_t vhextendedvalue_build_record(ExtendedValueSet* set, const unsigned char* input,
                                       int32_t length, unsigned char* output, int32_t room,
                                       int32_t* needed) {
-  std::vector<NewFieldValue> values(static_cast<size_t>(set->count));
+  NewFieldValue* values = set->buildValues;
   for (int32_t i = 0; i < set->count; ++i) {
     const MemoryLocationArray::Location& location = set->locations->at(i);
-    values[static_cast<size_t>(i)] = NewFieldValue{
-        location.data, static_cast<uint32_t>(location.length > 0 ? location.length : 0), true};
+    values[i] = NewFieldValue{location.data,
+                              static_cast<uint32_t>(location.length > 0 ? location.length : 0),
+                              true};
   }
   RecordOutputArea area{output, static_cast<uint64_t>(room > 0 ? room : 0), 0};
   const uint32_t flags = extendedOf(set->descriptor)
-                             ->buildRecord(input, static_cast<uint32_t>(length), values.data(),
+                             ->buildRecord(input, static_cast<uint32_t>(length), values,
                                            set->converters, set->statuses, area);
   if ((flags & UpdatableFieldSet::kLengthLimitPassed) != 0) {
     *needed = kExtendedRecordTooLong;
@@ -277,4 +279,128 @@ int32_t vhextendedvalue_count_header_fields(const ExtendedValueItem* list) {
 
 bool vhextendedvalue_has_header_fields(const ExtendedValueItem* list) {
   return vhextendedvalue_count_header_fields(list) > 0;
+}
+
+namespace {
+
+constexpr int32_t kExtendedSubcubeId = 1;
+constexpr int32_t kExtendedSubcubeType = 8;  // signed integer
+constexpr int32_t kExtendedSubcubeLength = 2;
+constexpr int32_t kExtendedCharacterType = 0;
+
+bool summaryItemTakesPart(const ExtendedValueItem* entry) {
+  return entry->skipped == 0 && entry->field != nullptr;
+}
+
+bool anyGroupedItemTakesPart(const ExtendedValueItem* list, int32_t listKind) {
+  for (const ExtendedValueItem* e = list; e != nullptr; e = e->next) {
+    if (vhextendedvalue_entry_counts(e, listKind)) return true;
+  }
+  return false;
+}
+
+// A summary list whose first entry has no field is a summary without fields: none of its items
+// takes part (vhextendedvalue_count_fields).
+bool summaryListHasFields(const ExtendedValueItem* list) {
+  return list != nullptr && list->field != nullptr;
+}
+
+// Adds one value to the extended descriptor under id with a format of the type and length (a
+// length of 0 becomes 1).
+void addExtendedValue(ExtendedSetOfValuesRecordDescriptor* extended, const ValueId& id,
+                      int32_t dataType, const void* formatSettings, int32_t length) {
+  const std::unique_ptr<ValueFormat> format(createValueFormatForDataType(
+      dataType, formatSettings, static_cast<uint32_t>(length > 0 ? length : 1), true));
+  extended->addValue(id, format.get());
+}
+
+struct ExtendedSetBuilder {
+  ExtendedSetOfValuesRecordDescriptor* extended;
+  ExtendedValueSet* set;
+  ExtendedFieldLookup lookup;
+  void* context;
+  int32_t next;
+
+  bool addField(FieldDefinition* field) {
+    ExtendedFieldValues values{};
+    if (!lookup(field, &values, context) || values.id == nullptr) return false;
+    if (slotsOf(field) == 2) {
+      if (values.indicatorId == nullptr) return false;
+      addExtendedValue(extended, *values.indicatorId, kExtendedCharacterType, nullptr, 1);
+      set->valueRecords[next++] = values.indicator;
+    }
+    addExtendedValue(extended, *values.id, values.dataType, values.formatSettings,
+                     values.length);
+    set->valueRecords[next++] = values.value;
+    if (values.baseId != nullptr) extended->addValueIdAlias(*values.baseId, *values.id);
+    return true;
+  }
+};
+
+}  // namespace
+
+bool vhextendedvalue_is_needed(const ExtendedValueRequest* request, int32_t callerFlag) {
+  bool needed = request->subcubeRequested != 0;
+  if (request->summaryItems != nullptr) {
+    if (vhextendedvalue_count_fields(request->summaryItems) > 0) needed = true;
+    if (request->aggregationItems != nullptr &&
+        anyGroupedItemTakesPart(request->aggregationItems, kExtendedAggregationListKind)) {
+      needed = true;
+    }
+  }
+  if (request->outputSummary != 0) {
+    if (request->summaryItems != nullptr) reportInternalError(kModule, 421);
+    if (anyGroupedItemTakesPart(request->periodItems, kExtendedPeriodListKind)) needed = true;
+  }
+  return needed || callerFlag != 0;
+}
+
+ExtendedValueSet* vhextendedvalue_build_set(RecordDescriptor* descriptor,
+                                            const ExtendedValueRequest* request,
+                                            int32_t recordNumber, ExtendedFieldLookup lookup,
+                                            void* context) {
+  const int32_t subcube = request->subcubeRequested != 0 ? 1 : 0;
+  const int32_t n = (recordNumber != 0 ? 1 : 0) + subcube +
+                    vhextendedvalue_count_grouped(request->periodItems,
+                                                  kExtendedPeriodListKind) +
+                    vhextendedvalue_count_fields(request->summaryItems) +
+                    vhextendedvalue_count_grouped(request->aggregationItems,
+                                                  kExtendedAggregationListKind);
+  if (n == 0) return nullptr;
+  ExtendedSetBuilder builder{extendedOf(descriptor), vhextendedvalue_new_set(descriptor, n), lookup,
+                     context, 0};
+  for (const ExtendedValueItem* e = request->periodItems; e != nullptr; e = e->next) {
+    if (!vhextendedvalue_entry_counts(e, kExtendedPeriodListKind)) continue;
+    if (!builder.addField(e->field)) return nullptr;
+  }
+  const ExtendedValueItem* summaries =
+      summaryListHasFields(request->summaryItems) ? request->summaryItems : nullptr;
+  for (const ExtendedValueItem* e = summaries; e != nullptr; e = e->next) {
+    if (!summaryItemTakesPart(e)) continue;
+    if (!builder.addField(e->field)) return nullptr;
+  }
+  for (const ExtendedValueItem* e = request->aggregationItems; e != nullptr; e = e->next) {
+    if (!vhextendedvalue_entry_counts(e, kExtendedAggregationListKind)) continue;
+    if (!builder.addField(e->field)) return nullptr;
+  }
+  if (subcube != 0) {
+    // Located at a constant 0 until the aggregation points it at the record's subcube number.
+    static const unsigned char kNoSubcube[kExtendedSubcubeLength] = {0, 0};
+    addExtendedValue(builder.extended, CorvanelCustomValueId(kExtendedSubcubeId),
+                     kExtendedSubcubeType, nullptr, kExtendedSubcubeLength);
+    builder.set->locations->at(builder.next++) = {kNoSubcube, kExtendedSubcubeLength};
+  }
+  // The record-number value's slot, last, is filled by the record-processing set-up.
+  return builder.set;
+}
+
+int32_t vhextendedvalue_subcube_position(RecordDescriptor* descriptor) {
+  if (descriptor == nullptr) return -1;
+  const ValueDescriptor* value =
+      descriptor->getFieldValue(CorvanelCustomValueId(kExtendedSubcubeId));
+  if (value == nullptr) return -1;
+  uint32_t byteOffset = 0;
+  int32_t bitOffset = 0;
+  if (!value->getFixedPosition(byteOffset, bitOffset)) return -1;
+  return static_cast<int32_t>(byteOffset);
 }

@@ -20,6 +20,7 @@ class RecordDescriptor;
 class ValueDescriptor;
 class ValueFormatConverter;
 class ValueId;
+struct NewFieldValue;
 struct ProcessingDescriptor;
 struct RecordInstance;
 struct ValueEvaluationState;
@@ -45,7 +46,8 @@ class MemoryLocationArray : public Cloneable {
 
 // The extended values of an input: its extended descriptor, the n values' locations,
 // converters (none: written as located), statuses and engine value records (none for a value
-// whose location others set), and the buffer built records go to.
+// whose location others set), the buffer built records go to, and the build's own table of the
+// located values (made with the set, so that building a record allocates nothing).
 struct ExtendedValueSet {
   RecordDescriptor* descriptor;
   int32_t count;
@@ -55,6 +57,7 @@ struct ExtendedValueSet {
   ValueFormatConverter** converters;
   uint32_t* statuses;
   ProcessingDescriptor** valueRecords;
+  NewFieldValue* buildValues;
 };
 
 // What the needed length of a built record says beyond its length.
@@ -157,3 +160,58 @@ int32_t vhextendedvalue_count_grouped(const ExtendedValueItem* list, int32_t lis
 // The value slots of the entries of a header field list whose field is no record-layout field.
 int32_t vhextendedvalue_count_header_fields(const ExtendedValueItem* list);
 bool vhextendedvalue_has_header_fields(const ExtendedValueItem* list);
+
+// What an input's extended values are made of: the task's lists of items (none for a list the
+// task does not have) and the record-processing control's words. A summary item takes part when
+// it is not skipped (none does in a list whose first entry has no field: a summary without
+// fields); a group-by-period item when it counts in a grouped list of kind 2 (its field
+// flagged), an aggregation item when it counts in one of kind 1 (vhextendedvalue_entry_counts).
+struct ExtendedValueRequest {
+  const ExtendedValueItem* periodItems;
+  const ExtendedValueItem* summaryItems;
+  const ExtendedValueItem* aggregationItems;
+  int32_t subcubeRequested;  // the control asks for the subcube identifier
+  int32_t outputSummary;     // the control's output-summary word: periods without a summary list
+};
+
+constexpr int32_t kExtendedPeriodListKind = 2;
+constexpr int32_t kExtendedAggregationListKind = 1;
+
+// Whether the input needs an extended value set: the subcube request; with a summary list a
+// taking-part item in it or in the aggregation list; with the output-summary word a taking-part
+// period item (a summary list beside that word is an internal error); the caller's flag always.
+bool vhextendedvalue_is_needed(const ExtendedValueRequest* request, int32_t callerFlag);
+
+// How the record-processing set-up hands over a field's values: its value id, the id of the base
+// field it is defined on (none otherwise), its data type, format and length, and its processing
+// value; for a field with an external null indication also the indicator's id and value.
+struct ExtendedFieldValues {
+  const ValueId* id;
+  const ValueId* baseId;
+  int32_t dataType;
+  const void* formatSettings;
+  int32_t length;
+  ProcessingDescriptor* value;
+  const ValueId* indicatorId;
+  ProcessingDescriptor* indicator;
+};
+// Fills *values for the field; false when the field cannot be given (the set is not made).
+using ExtendedFieldLookup = bool (*)(FieldDefinition* field, ExtendedFieldValues* values,
+                                     void* context);
+
+// The set over the extended descriptor: the period items' values, the summary items', the
+// aggregation items' (each field's null indicator first when it has one), the subcube
+// identifier when requested (custom value 1, a 2-byte signed integer located at a constant 0
+// until the aggregation points it at the record's subcube number, no value record), and with
+// recordNumber a last slot the set-up fills with the record-number value. A field defined on a
+// base field makes the base's id an alias of its own. None when there are no values, or when the
+// lookup refuses a field.
+ExtendedValueSet* vhextendedvalue_build_set(RecordDescriptor* descriptor,
+                                            const ExtendedValueRequest* request,
+                                            int32_t recordNumber, ExtendedFieldLookup lookup,
+                                            void* context);
+
+// The byte at which the subcube identifier stands in the records the extended descriptor builds
+// (the first word of its lengths); -1 when the descriptor has no subcube identifier or it has no
+// fixed place.
+int32_t vhextendedvalue_subcube_position(RecordDescriptor* descriptor);

@@ -18,6 +18,7 @@
 #include "engine/conversions/vhvlencs.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SubfieldSpecIterator.h"
+#include "engine/fields/vhrnbyrf.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/language/vhsymref.h"
 
@@ -272,6 +273,16 @@ bool ReformattedLayout::writesIndicator(const ReformattedLayoutField& field) con
 bool ReformattedLayout::hasCompositeOrArrayFields() const {
   for (const ReformattedLayoutField* field : fields_) {
     if (!field->included || field->occurrences > 0) return true;
+  }
+  return false;
+}
+
+bool ReformattedLayout::hasFlaggedValueItems() const {
+  // An item wrapped for enclosing characters holds the wrapper, so the fields written are asked
+  // as well as the items.
+  if (vhrnbyrf(items_) != 0) return true;
+  for (const ReformattedLayoutField* field : fields_) {
+    if (field->included && vhrnbyrf_field(field->outputField) != 0) return true;
   }
   return false;
 }

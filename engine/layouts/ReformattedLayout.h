@@ -115,6 +115,8 @@ class ReformattedLayout {
   void makeItems();
   // True when a field is a composite or spans more than one delimited field.
   bool hasCompositeOrArrayFields() const;
+  // Whether a field the layout writes is computed from the record number (vhrnbyrf).
+  bool hasFlaggedValueItems() const;
   // Appends the name of every included field, in order.
   void collectFieldNames(std::vector<std::string>* names) const;
   // The index of the field a qualified name ("layout.group.field", subscripts as "name[n]")

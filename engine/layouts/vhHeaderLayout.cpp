@@ -1,10 +1,7 @@
 // Header layouts of delimited sources; see vhHeaderLayout.h.
 #include "engine/layouts/vhHeaderLayout.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "common/Generic/Utilities/EncodingEnum.h"
@@ -20,12 +17,12 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/files/FileEncodingSpecHelper.h"
+#include "engine/files/vhInputFileSpecHelper.h"
 #include "engine/layouts/vhtasksvc.h"
 #include "engine/records/vhinf.h"
 
 namespace {
 
-constexpr int kMsgOpen = 12;                  // EOPEN
 constexpr int kMsgLayoutsDiffer = 2416;       // HLTDIFFR
 constexpr int kMsgHeaderEmpty = 2484;         // HLTEMPTY
 constexpr int32_t kRecordLimit = 65535;       // a header record is at most this long
@@ -94,27 +91,17 @@ bool hasHeaderLayout(const InputEntry* source) {
   return file != nullptr && file->headerLayout.length > 0 && file->headerLayout.data != nullptr;
 }
 
-int64_t peekFileHead(const char* path, char* buffer, int64_t size) {
-  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    const std::string name(path);
-    vhperr_raise(kMsgOpen, 1024, 1, kInsertText, name.data(), static_cast<int>(name.size()));
-  }
-  int64_t total = 0;
-  while (total < size) {
-    const ssize_t got = ::read(descriptor, buffer + total, static_cast<size_t>(size - total));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    total += got;
-  }
-  ::close(descriptor);
-  return total;
+int64_t peekFileHead(FileSourcePart* file, int stream, char* buffer, int64_t size) {
+  if (file == nullptr || size <= 0) return 0;
+  const int most = static_cast<int>(size < INT32_MAX ? size : INT32_MAX);
+  return vhinputfilespec_peek(file, stream, reinterpret_cast<unsigned char*>(buffer), most);
 }
 
-bool readHeaderRecord(const InputEntry* source, int32_t number, char* buffer, int32_t room,
+bool readHeaderRecord(InputEntry* source, int32_t number, char* buffer, int32_t room,
                       int32_t* length) {
   *length = 0;
-  const FileSourcePart* file = fileOf(source);
+  // The peek makes the file's definition, which the source's reading then uses.
+  auto* file = const_cast<FileSourcePart*>(fileOf(source));
   const auto* spec = static_cast<const SourceSpecification*>(source->sourcePart);
   if (file == nullptr || file->name == nullptr || file->nameLength <= 0 || number < 1) return false;
   if ((spec->recordFormat != kFormatStream && spec->recordFormat != kFormatStreamTerminated &&
@@ -130,8 +117,8 @@ bool readHeaderRecord(const InputEntry* source, int32_t number, char* buffer, in
   // The records before it and the record itself lie within this many bytes.
   const int64_t span = static_cast<int64_t>(number) * (kRecordLimit + ending.size());
   std::string head(static_cast<size_t>(span), '\0');
-  const std::string path(file->name, static_cast<size_t>(file->nameLength));
-  head.resize(static_cast<size_t>(peekFileHead(path.c_str(), head.data(), span)));
+  // A pipe is read once: the bytes looked at here are the first its reading delivers.
+  head.resize(static_cast<size_t>(peekFileHead(file, 1, head.data(), span)));
   size_t at = 0;
   for (int32_t n = 1; n < number; ++n) {
     const size_t end = head.find(ending, at);

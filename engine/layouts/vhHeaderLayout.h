@@ -11,6 +11,7 @@
 #include <vector>
 
 struct FieldDefinition;
+struct FileSourcePart;
 struct InputEntry;
 struct TaskDefinition;
 
@@ -20,9 +21,10 @@ void setUpHeaderLayout(TaskDefinition* task, InputEntry* source, int32_t index);
 // True when the source's file names a header.
 bool hasHeaderLayout(const InputEntry* source);
 // Reads record number (1-based) of the source's file into buffer (room bytes); *length receives
-// its length without its terminator. False when the file has fewer records or cannot be read.
-// Only stream files are read so.
-bool readHeaderRecord(const InputEntry* source, int32_t number, char* buffer, int32_t room,
+// its length without its terminator, and the source's reading still delivers every record (a
+// pipe's bytes are kept for it). False when the file has fewer records or cannot be read. Only
+// stream files are read so.
+bool readHeaderRecord(InputEntry* source, int32_t number, char* buffer, int32_t room,
                       int32_t* length);
 // The names in the record from field skip+1 on: each field freed of its enclosing characters
 // (doubled closing characters made single), converted from the source's encoding into the
@@ -44,6 +46,8 @@ int headerLayoutsDiffer(const FieldDefinition* existing, const FieldDefinition* 
 // Appends the chain to the task's layout fields; false when a name is already a layout field of
 // the task outside header layouts (475, severity 32).
 bool registerHeaderLayout(TaskDefinition* task, FieldDefinition* chain, const InputEntry* source);
-// Up to size bytes of the start of the file (a plain file, read from its start and left
-// unchanged); the count read. A file that cannot be opened raises 12 at severity 1024.
-int64_t peekFileHead(const char* path, char* buffer, int64_t size);
+// Up to size bytes of the start of the source's file without consuming them; the count read. A
+// file that can be read again is read at its start and left as it was; a pipe is read only with
+// stream set, and keeps the bytes for the source's reading, which delivers them first. A file
+// that cannot be opened raises 12 (2260 through a remote connection) at severity 1024.
+int64_t peekFileHead(FileSourcePart* file, int stream, char* buffer, int64_t size);

@@ -154,8 +154,10 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
     if (part != nullptr && vhcompressedfilehelper_is_compressed(part->compression)) {
       e.compression = vhcompressedfilehelper_resolve_source(
           part, static_cast<FileDefinition*>(part->engineFile));
-      vh_file_input_take_peeked_pipe(&e, part);
     }
+    // A pipe whose start was looked at before the run (its header, its compression) is read on
+    // from there, the bytes looked at first.
+    if (part != nullptr) vh_file_input_take_peeked_pipe(&e, part);
   }
   return list;
 }

@@ -609,8 +609,10 @@ FileInputList* fileInputs(const RunInputDescription* input) {
     if (vhcompressedfilehelper_is_compressed(part->compression)) {
       list->entries[i].compression = vhcompressedfilehelper_resolve_source(
           part, static_cast<FileDefinition*>(part->engineFile));
-      vh_file_input_take_peeked_pipe(&list->entries[i], part);
     }
+    // A pipe whose start was looked at before the run (its header, its compression) is read on
+    // from there, the bytes looked at first.
+    vh_file_input_take_peeked_pipe(&list->entries[i], part);
     list->entries[i].bomSkip = vhfileencodingspec_source_bom_skip(f->entry);
   }
   return list;

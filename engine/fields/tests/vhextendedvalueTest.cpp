@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -248,6 +249,162 @@ TEST(ExtendedValueSlots, NullableFieldsTakeTwoSlotsAndLayoutFieldsNoneWhereTheKi
   EXPECT_EQ(vhextendedvalue_count_header_fields(chain(layoutOnly)), 0);
   EXPECT_FALSE(vhextendedvalue_has_header_fields(layoutOnly.data()));
   EXPECT_FALSE(vhextendedvalue_has_header_fields(nullptr));
+}
+
+}  // namespace TALVANE_UNITY_ID
+
+namespace TALVANE_UNITY_ID {
+
+TEST(ExtendedValueNeed, TheSubcubeRequestTakingPartItemsAndTheCallerAskForExtendedValues) {
+  FieldDefinition value{};
+  value.kind = 3;
+  FieldDefinition layout{};
+  layout.kind = 2;
+  // A summary item that takes part and one that is skipped; an aggregation item that counts in
+  // its list, one of a layout field that does not; a flagged period item and an unflagged one.
+  ExtendedValueItem summary{&value, 0, 0, nullptr};
+  ExtendedValueItem skipped{&value, 1, 0, nullptr};
+  ExtendedValueItem aggregation{&value, 0, 0, nullptr};
+  ExtendedValueItem layoutOnly{&layout, 0, 1, nullptr};
+  ExtendedValueItem period{&value, 0, 1, nullptr};
+  ExtendedValueItem unflagged{&value, 0, 0, nullptr};
+  ExtendedValueItem noFields{nullptr, 0, 0, &summary};  // a summary without fields
+  struct Case {
+    const char* what;
+    ExtendedValueRequest request;
+    int32_t callerFlag;
+    bool needed;
+  };
+  const Case cases[] = {
+      {"nothing", {nullptr, nullptr, nullptr, 0, 0}, 0, false},
+      {"subcube", {nullptr, nullptr, nullptr, 1, 0}, 0, true},
+      {"caller", {nullptr, nullptr, nullptr, 0, 0}, 1, true},
+      {"summary item", {nullptr, &summary, nullptr, 0, 0}, 0, true},
+      {"skipped summary item", {nullptr, &skipped, nullptr, 0, 0}, 0, false},
+      {"summary without fields", {nullptr, &noFields, nullptr, 0, 0}, 0, false},
+      {"aggregation item beside a summary list", {nullptr, &skipped, &aggregation, 0, 0}, 0,
+       true},
+      {"aggregation item without a summary list", {nullptr, nullptr, &aggregation, 0, 0}, 0,
+       false},
+      {"aggregation of a layout field", {nullptr, &skipped, &layoutOnly, 0, 0}, 0, false},
+      {"period item, output summary", {&period, nullptr, nullptr, 0, 1}, 0, true},
+      {"unflagged period item", {&unflagged, nullptr, nullptr, 0, 1}, 0, false},
+      {"period item without the output summary", {&period, nullptr, nullptr, 0, 0}, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vhextendedvalue_is_needed(&c.request, c.callerFlag), c.needed) << c.what;
+  }
+}
+
+// A set made from the task's lists: the values in the order periods, summaries, aggregations,
+// subcube identifier, record number; a field with an external null indication brings its
+// indicator first; every value reads back from a built record, a base field's id as an alias.
+class ExtendedValueSetTest : public ExtendedRecordTest {
+ protected:
+  struct Given {
+    FieldDefinition* field;
+    ExtendedFieldValues values;
+  };
+  static bool lookup(FieldDefinition* field, ExtendedFieldValues* values, void* context) {
+    for (const Given& g : *static_cast<std::vector<Given>*>(context)) {
+      if (g.field == field) {
+        *values = g.values;
+        return true;
+      }
+    }
+    return false;
+  }
+  static ProcessingDescriptor* record(uintptr_t tag) {
+    return reinterpret_cast<ProcessingDescriptor*>(tag);
+  }
+};
+
+TEST_F(ExtendedValueSetTest, TheListsValuesComeInOrderTheIndicatorFirst) {
+  base_ = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 10, 0);
+  descriptor_ = vhextendedvalue_new_descriptor(base_);
+  FieldDefinition period{};
+  period.kind = 3;
+  FieldDefinition nullable{};  // a layout field with an indicator byte
+  nullable.kind = 2;
+  nullable.layout.nullIndication = 8;
+  FieldDefinition summed{};
+  summed.kind = 3;
+  FieldDefinition aggregated{};
+  aggregated.kind = 3;
+  const CorvanelCustomValueId periodId(20), nullableId(21), indicatorId(22), summedId(23),
+      aggregatedId(24), baseId(25);
+  std::vector<Given> given = {
+      {&period, {&periodId, nullptr, 0, nullptr, 4, record(0x10), nullptr, nullptr}},
+      {&nullable, {&nullableId, nullptr, 0, nullptr, 3, record(0x20), &indicatorId, record(0x28)}},
+      {&summed, {&summedId, &baseId, 0, nullptr, 0, record(0x30), nullptr, nullptr}},
+      {&aggregated, {&aggregatedId, nullptr, 0, nullptr, 5, record(0x40), nullptr, nullptr}},
+  };
+  ExtendedValueItem periods{&period, 0, 1, nullptr};
+  ExtendedValueItem skippedSummary{&aggregated, 1, 0, nullptr};
+  ExtendedValueItem summed2{&summed, 0, 0, nullptr};
+  ExtendedValueItem summaries{&nullable, 0, 0, &skippedSummary};
+  skippedSummary.next = &summed2;
+  ExtendedValueItem aggregations{&aggregated, 0, 0, nullptr};
+  const ExtendedValueRequest request{&periods, &summaries, &aggregations, 1, 0};
+  ASSERT_TRUE(vhextendedvalue_is_needed(&request, 0));
+  ExtendedValueSet* set = vhextendedvalue_build_set(descriptor_, &request, 1, lookup, &given);
+  ASSERT_NE(set, nullptr);
+  // period, indicator, nullable, summed, aggregated, subcube, record number
+  ASSERT_EQ(set->count, 7);
+  const ProcessingDescriptor* expected[] = {record(0x10), record(0x28), record(0x20),
+                                            record(0x30), record(0x40), nullptr, nullptr};
+  for (int32_t i = 0; i < set->count; ++i) EXPECT_EQ(set->valueRecords[i], expected[i]) << i;
+
+  // Located values of this record (a summed value of length 0 was given one byte), the subcube
+  // identifier still at its constant 0; the record-number slot is the set-up's to fill.
+  const char* bytes[] = {"PPPP", "\1", "NNN", "S", "AAAAA"};
+  const int32_t lengths[] = {4, 1, 3, 1, 5};
+  for (int32_t i = 0; i < 5; ++i) {
+    set->locations->at(i) = {reinterpret_cast<const unsigned char*>(bytes[i]), lengths[i]};
+  }
+  const MemoryLocationArray::Location subcube = set->locations->at(5);
+  ASSERT_EQ(subcube.length, 2);
+  EXPECT_EQ(subcube.data[0] | subcube.data[1], 0);
+  vhextendedvalue_set_buffer(set, 256);
+  const std::string input = "abcdefghij";
+  int32_t needed = 0;
+  ASSERT_EQ(vhextendedvalue_build_record(set, reinterpret_cast<const unsigned char*>(input.data()),
+                                         10, set->recordBuffer, set->bufferLength, &needed),
+            0u);
+  const std::string built(reinterpret_cast<const char*>(set->recordBuffer),
+                          static_cast<size_t>(needed));
+  const ValueId* ids[] = {&periodId, &indicatorId, &nullableId, &summedId, &aggregatedId};
+  for (int32_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(read(descriptor_->getFieldValue(*ids[i]), built), bytes[i]) << i;
+  }
+  EXPECT_EQ(read(descriptor_->getFieldValue(baseId), built), "S");
+  EXPECT_EQ(read(vhextendedvalue_base_record_value(descriptor_), built), input);
+  // The subcube identifier's bytes stand at its place in every record built.
+  const int32_t at = vhextendedvalue_subcube_position(descriptor_);
+  ASSERT_GE(at, 0);
+  ASSERT_LE(at + 2, needed);
+  EXPECT_EQ(built.substr(static_cast<size_t>(at), 2), std::string(2, '\0'));
+  const unsigned char group[2] = {0x12, 0x34};
+  set->locations->at(5) = {group, 2};
+  ASSERT_EQ(vhextendedvalue_build_record(set, reinterpret_cast<const unsigned char*>(input.data()),
+                                         10, set->recordBuffer, set->bufferLength, &needed),
+            0u);
+  EXPECT_EQ(std::memcmp(set->recordBuffer + at, group, 2), 0);
+}
+
+TEST_F(ExtendedValueSetTest, NoValuesMakeNoSetAndAFieldTheSetUpCannotGiveMakesNone) {
+  base_ = vhrecorddescriptorcreator_new_user(0, 0, 0, nullptr, nullptr, 10, 0);
+  descriptor_ = vhextendedvalue_new_descriptor(base_);
+  std::vector<Given> none;
+  const ExtendedValueRequest empty{nullptr, nullptr, nullptr, 0, 0};
+  EXPECT_FALSE(vhextendedvalue_is_needed(&empty, 0));
+  EXPECT_EQ(vhextendedvalue_build_set(descriptor_, &empty, 0, lookup, &none), nullptr);
+  EXPECT_EQ(vhextendedvalue_subcube_position(descriptor_), -1);
+  FieldDefinition unknown{};
+  unknown.kind = 3;
+  ExtendedValueItem summaries{&unknown, 0, 0, nullptr};
+  const ExtendedValueRequest request{nullptr, &summaries, nullptr, 0, 0};
+  EXPECT_EQ(vhextendedvalue_build_set(descriptor_, &request, 0, lookup, &none), nullptr);
 }
 
 }  // namespace TALVANE_UNITY_ID

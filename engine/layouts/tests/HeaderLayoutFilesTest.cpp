@@ -76,4 +76,34 @@ TEST_F(HeaderLayoutFiles, HeadersThatNameNoFieldsOrDisagreeStopTheTask) {
   }
 }
 
+// A source read from a pipe: the header's look at the start keeps what it read for the source's
+// reading, so every record after the header is copied (looked at through the pipe's own
+// descriptor, the records were gone and the run waited for a writer that had left).
+TEST_F(HeaderLayoutFiles, APipesHeaderIsReadWithoutConsumingItsRecords) {
+  std::string want;
+  std::string data = " A , B ,C\n";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(10000 + i);  // in the order of the sort below
+    data += "x" + n + ",y" + n + ",z" + n + "\n";
+    want += "y" + n + ",x" + n + "\n";
+  }
+  writeFile(dir_ + "/data.csv", data);
+  // A copy, and a sort by a key that keeps the order.
+  for (const char* process : {"/COPY", "/KEYS B"}) {
+    SCOPED_TRACE(process);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && rm -f p.csv o && mkfifo p.csv && "
+                    "(timeout 90 sh -c 'cat data.csv > p.csv' &)"),
+              0);
+    std::string log;
+    // The bound keeps a run that waits for the pipe's records from holding the suite up.
+    ASSERT_EQ(run(std::string("/HEADER hdr 1 RECORDS NAMESRECORD 1 SKIPFIELDS 1 LAYOUT names\n") +
+                      "/INFILE p.csv STREAM LF FIELDSEPARATOR ',' HEADER hdr LAYOUT names\n" +
+                      process + "\n/OUTFILE o STREAM LF \",\"\n/REFORMAT C, B\n",
+                  &log, "timeout 60"),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/o"), want);
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID
