@@ -273,6 +273,27 @@ SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry
   return f;
 }
 
+// A positional field without a length (character data only, by the grammars): its bytes run
+// from its place to each record's end, so its place and length are taken in every record as
+// those of a delimited field an input reformat kept last are (taken as they stand, no enclosing
+// characters removed); a value from another record brings its length along and the summary
+// record is rebuilt. The values are held in buffers of the longest record.
+void addFieldToRecordEnd(SummaryControl* control, const SummaryFieldEntry* entry,
+                         const FieldDefinition* field, int32_t longestRecord,
+                         int32_t nullIfEmpty, int64_t shift) {
+  const auto& p = field->layout.positionPart->positional;
+  const auto start = static_cast<int32_t>(p.startPosition - 1 + shift);
+  SummaryField* f = vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
+                                      static_cast<uint32_t>(p.dataType), start,
+                                      std::max(longestRecord, 1));
+  f->variableField = 1;
+  f->toRecordEnd = kRecordEndPositional;
+  f->recordEndStart = start;
+  setNullIndication(f, field->layout.nullIndication, p.dataType, nullIfEmpty);
+  control->allFixed = 0;
+  control->someFieldNotAtFixedPosition = 1;
+}
+
 // A summarised field as it lies in the records an input reformat reshaped: a copy at its place
 // there (a delimited field, kept last, is taken as it is and placed by the caller).
 const FieldDefinition* reshapedField(const InputReformat* reformat,
@@ -448,18 +469,20 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
         // Kept last by an input reformat: its bytes run from its place to the record's end.
         int32_t start = 0;
         if (reformat != nullptr && vh_input_reformat_place_of(reformat, field, &start) != 0) {
-          f->toRecordEnd = 1;
+          f->toRecordEnd = kRecordEndDelimited;
           f->recordEndStart = start;
         } else if (reformat != nullptr) {
           vhinterr("VHSMINI", 2);  // the check passes only kept fields
         }
         continue;
       }
-      // Other fields have a fixed position and length.
       if (part->subKind != 1) vh_raise_not_built(kKindNotBuilt);
-      if (part->positional.length <= 0)
-        vh_raise_not_built("not built: summarising fields running to the record's end");
       const auto& p = part->positional;
+      if (p.length <= 0) {
+        addFieldToRecordEnd(control, entry, field, longestRecord, task->nullIfEmpty, shift);
+        continue;
+      }
+      // Other fields have a fixed position and length.
       // An edited numeric written by a mask of its own.
       if (p.dataType == kTypeEditedNumeric && p.formatSettings != nullptr)
         vh_raise_not_built("not built: summarising edited numerics with a mask");

@@ -103,6 +103,12 @@ struct SummaryState {
   int32_t plainTotalFields;  // 0 not yet asked; 1 every field a plain edited total, 2 not
 };
 
+// The fields that run to the record's end (SummaryField::toRecordEnd): a delimited field an input
+// reformat kept last, taken without its enclosing characters, and a positional field without a
+// length, taken as it stands.
+constexpr uint32_t kRecordEndDelimited = 1;
+constexpr uint32_t kRecordEndPositional = 2;
+
 // One summarised field: where it lies in the record, its function, and the buffers the fold
 // works in (allocated at set-up, so that a fold allocates nothing).
 struct SummaryField {
@@ -139,8 +145,8 @@ struct SummaryField {
   uint32_t variableField;      // the place is found in each record (delimitedWords)
   int32_t delimitedWords[6];   // start field, offset, no-blank; end field, offset, no-blank
   uint32_t delimitedSpan;      // the field spans several delimited fields: taken as it stands
-  uint32_t toRecordEnd;        // a delimited field an input reformat kept last: its bytes run
-  int32_t recordEndStart;      // from this 0-based place to the record's end
+  uint32_t toRecordEnd;        // a field whose bytes run from recordEndStart (0-based) to the
+  int32_t recordEndStart;      // record's end: kRecordEndDelimited or kRecordEndPositional
   uint32_t nullKind;           // 0 never null, 2 null when blank or empty, 8 indicator byte
   unsigned char padByte;       // the blank of the field's encoding
   uint8_t newPresent;          // 0 when the value of the record being folded is null

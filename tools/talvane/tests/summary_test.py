@@ -786,12 +786,109 @@ def value_fields(work):
         fail("a field summarised directly and through a value field", f"status {status}: {err}")
 
 
+def fields_running_to_the_record_end(work):
+    """A positional field without a length runs from its place to each record's end: MINIMUM and
+    MAXIMUM compare its bytes (a shorter value that is a prefix is lower), FIRST and LAST take a
+    value with its own length (the summary record shrinks or grows); on generated lines of
+    varying length in memory and over sortwork (also with an expansion buffer of one slot)
+    against python3; in fixed records; on delimited lines taken as they stand (enclosing
+    characters kept); null when empty by NULLIFEMPTY. TOTAL and AVERAGE of such character data
+    are refused with FSMIV; a record that ends before the field's place stays unsummarised, with
+    SHSUM at the merge."""
+    positional = ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 3, v 4 CHARACTER\n/KEYS k\n"
+                  "/SUMMARIZE {function} v\n{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    cases = [
+        (positional, "MINIMUM", ["kkkpear", "kkkfig", "kkkfigs", "jjj5"], ["jjj5", "kkkfig"]),
+        (positional, "MAXIMUM", ["kkkab", "kkkabc", "kkk", "kkkaa"], ["kkkabc"]),
+        (positional, "LAST", ["kkkpear", "kkkkiwifruit", "jjj", "jjjx"],
+         ["jjjx", "kkkkiwifruit"]),
+        (positional, "FIRST", ["kkkpear", "kkkkiwifruit"], ["kkkpear"]),
+        (positional, "LAST", ["kkkkiwifruit", "kkk"], ["kkk"]),
+        # The field's bytes as they stand, enclosing characters and separators included.
+        ('/INFILE in.txt STREAM LF FIELDSEPARATOR "," ENCLOSEDBY \'"\'\n'
+         "/FIELDS k 1 CHARACTER 1, v 3 CHARACTER\n/KEYS k\n/SUMMARIZE {function} v\n"
+         "{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n", "LAST",
+         ['k,"ab"', "k,x", 'j,"c",d', 'j,"e"'], ['j,"e"', "k,x"]),
+        ("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r {{ k CHARACTER 1, v CHARACTER NULLIFEMPTY }}\n"
+         "/KEYS k\n/SUMMARIZE {function} v\n{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n",
+         "MINIMUM", ["k", "kzz", "k", "kz", "j", "j"], ["j", "kz"]),
+    ]
+    for task, function, lines, expected in cases:
+        lines_case(work, f"{function} to the record's end {lines}",
+                   task.format(function=function, memory=""), lines, expected)
+    binary_case(work, "MAXIMUM to the end of fixed records",
+                "/INFILE in.bin 5 FIXED\n/FIELDS k 1 CHARACTER 1, v 3 CHARACTER\n/KEYS k\n"
+                "/SUMMARIZE MAXIMUM v\n/OUTFILE out.bin OVERWRITE 5 FIXED\n",
+                [b"kaabc", b"kbbac", b"jabcd", b"kccab"], b"jabcdkacab")
+    for function in ("TOTAL", "AVERAGE"):
+        case = f"{function} of character data to the record's end"
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("kkk1\nkkk2\n")
+        out = os.path.join(work, "out.txt")
+        if os.path.exists(out):
+            os.remove(out)
+        status, err = run(work, positional.format(function=function, memory=""))
+        if status == 0 or "(FSMIV)" not in err or "not built" in err or os.path.exists(out):
+            fail(case, f"status {status}: {err}")
+
+    rng = random.Random(31)
+    lines, groups = [], {}
+    for i in range(150000):
+        key = "%03d" % rng.randrange(400)
+        # Values of 0 to 30 bytes over a small alphabet: many share a prefix.
+        value = "".join(rng.choice("abc") for _ in range(rng.randrange(31)))
+        lines.append(key + value)
+        groups.setdefault(key, []).append(value)
+    folds = {"MINIMUM": min, "MAXIMUM": max, "FIRST": lambda vs: vs[0],
+             "LAST": lambda vs: vs[-1]}
+    sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    for function, fold in folds.items():
+        expected = [k + fold(groups[k]) for k in sorted(groups)]
+        for memory, setting in (("", {}), (sortwork, {}),
+                                (sortwork, {"VARNHOLT_SUM_BUFFER_SLOTS": "1"})):
+            case = f"{function} to the record's end of generated lines {memory!r} {setting}"
+            with open(os.path.join(work, "in.txt"), "w") as f:
+                f.write("".join(line + "\n" for line in lines))
+            status, err = run(work, positional.format(function=function, memory=memory),
+                              setting)
+            if status != 0:
+                fail(case, err)
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = f.read().splitlines()
+            if got != expected:
+                fail(case, "differs from python3")
+
+    # Records that end before the field's place: passed on as they are, SHSUM at the merge;
+    # the keys without such records are summarised.
+    short = ["00", "05", "17"]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines + short))
+    status, err = run(work, "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 2, v 4 CHARACTER\n"
+                            "/KEYS k\n/SUMMARIZE MAXIMUM v\n" + sortwork +
+                      "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    got = []
+    if status in (0, 1):
+        with open(os.path.join(work, "out.txt")) as f:
+            got = f.read().splitlines()
+    by_prefix = {}
+    for line in lines:
+        by_prefix.setdefault(line[:2], []).append(line)
+    want = {p: group[0][:3] + max(line[3:] for line in group)
+            for p, group in by_prefix.items() if p not in short}
+    kept = [line for line in got if len(line) == 2]
+    summarised = {line[:2]: line for line in got if line[:2] not in short}
+    if "(SHSUM)" not in err or kept != short or summarised != want:
+        fail("records ending before the field's place", f"status {status}: {err[:400]}")
+
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task,
-             repeated_fields_per_occurrence, value_fields):
+             repeated_fields_per_occurrence, value_fields,
+             fields_running_to_the_record_end):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
