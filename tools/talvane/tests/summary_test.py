@@ -882,13 +882,91 @@ def fields_running_to_the_record_end(work):
         fail("records ending before the field's place", f"status {status}: {err[:400]}")
 
 
+def null_byte_prefix_members_of_groups(work):
+    """A member of a repeated group with a null-byte prefix (NULLBYTEPREFIX) has its indicator in
+    the byte in front of it, which the group declares: every occurrence is as long as its members,
+    so a copy with /REFORMAT takes each occurrence's fields and the field after the group where
+    the records hold them, and a summary folds each occurrence by its own indicator (null values
+    not counted; an occurrence null in every record of a group written as blanks with indicator
+    0), in memory and over sortwork, against python3's Decimal."""
+    from decimal import Decimal, ROUND_HALF_UP
+    layout = ("/RECORDLAYOUT r { k CHARACTER 3, g { i CHARACTER 1, v EN 6 NULLBYTEPREFIX } "
+              "REPEAT 3, t CHARACTER 4 }\n")
+    length = 3 + 3 * 7 + 4
+    rng = random.Random(37)
+    records, groups = [], {}
+    for n in range(150000):
+        key = b"%03d" % rng.randrange(400)
+        occurrences = []
+        for _ in range(3):
+            present = rng.randrange(5) != 0 and key != b"000"
+            # A null value's digits are not read.
+            occurrences.append((rng.randrange(1, 256) if present else 0, rng.randrange(100)))
+        tail = b"%04d" % (n % 10000)
+        record = key + b"".join(bytes([i]) + b"%6d" % v for i, v in occurrences) + tail
+        records.append(record)
+        groups.setdefault(key, []).append(record)
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"".join(records))
+
+    def occurrence(record, n):
+        at = 3 + 7 * n
+        return record[at], int(record[at + 1:at + 7])
+
+    copy = ("/INFILE in.bin %d FIXED\n" % length + layout +
+            "/COPY\n/OUTFILE out.bin OVERWRITE 17 FIXED\n/REFORMAT v[3], i[2], v[1], t\n")
+    status, err = run(work, copy)
+    expected = b"".join(r[18:24] + r[10:11] + r[4:10] + r[24:28] for r in records)
+    if status != 0:
+        fail("copy of the members of a repeated group", err)
+    else:
+        with open(os.path.join(work, "out.bin"), "rb") as f:
+            if f.read() != expected:
+                fail("copy of the members of a repeated group", "differs from python3")
+
+    def fold(function, values):
+        if function == "TOTAL":
+            return sum(values)
+        if function == "AVERAGE":
+            return int((Decimal(sum(values)) / len(values)).quantize(Decimal(1), ROUND_HALF_UP))
+        return max(values) if function == "MAXIMUM" else min(values)
+
+    for function in ("TOTAL", "AVERAGE", "MINIMUM", "MAXIMUM"):
+        expected = b""
+        for key in sorted(groups):
+            group = groups[key]
+            first = bytearray(group[0])
+            if len(group) > 1:
+                for n in range(3):
+                    values = [v for i, v in (occurrence(r, n) for r in group) if i != 0]
+                    at = 3 + 7 * n
+                    if values:
+                        first[at] = first[at] or 1
+                        first[at + 1:at + 7] = b"%6d" % fold(function, values)
+                    else:
+                        first[at] = 0
+                        first[at + 1:at + 7] = b" " * 6
+            expected += bytes(first)
+        for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+            case = f"{function} per occurrence with null-byte prefixes {memory!r}"
+            status, err = run(work, "/INFILE in.bin %d FIXED\n" % length + layout +
+                              f"/KEYS k\n/SUMMARIZE {function} v\n{memory}"
+                              "/OUTFILE out.bin OVERWRITE %d FIXED\n" % length)
+            if status != 0:
+                fail(case, err)
+                continue
+            with open(os.path.join(work, "out.bin"), "rb") as f:
+                if f.read() != expected:
+                    fail(case, "differs from python3's Decimal")
+
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
-             fields_running_to_the_record_end):
+             fields_running_to_the_record_end, null_byte_prefix_members_of_groups):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
