@@ -14,6 +14,7 @@
 #include "engine/conversions/vharith.h"
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhcvfix.h"
+#include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhkeyrtn.h"
@@ -312,8 +313,9 @@ const FieldDefinition* reshapedField(const InputReformat* reformat,
 // The layout field a summary entry folds: the field itself, the field an alias stands for, or
 // the field a value field (/DERIVEDFIELD) takes unchanged, whose place the folded value is
 // written to. A value field computed from its field (another type or length, an edit, an
-// expression) has no place in the record for its folded value: the task stops with 432.
-const FieldDefinition* placedField(const FieldDefinition* field) {
+// expression) has no place in the record for its folded value: the task stops with 432 at the
+// summary entry's place in the task text (at).
+const FieldDefinition* placedField(const FieldDefinition* field, const TextPosition* at) {
   for (int depth = 0; depth < 64; ++depth) {
     if (field == nullptr) vh_raise_not_built(kKindNotBuilt);
     if (field->kind == 2) return field;
@@ -332,7 +334,7 @@ const FieldDefinition* placedField(const FieldDefinition* field) {
       break;
     }
     const FieldDefinition* placed =
-        placedField(static_cast<const FieldDefinition*>(node->target));
+        placedField(static_cast<const FieldDefinition*>(node->target), at);
     // Only the target's own value: no type or length of the value field's own.
     const PositionPart* part = placed->layout.positionPart;
     int32_t type = 12;
@@ -350,7 +352,8 @@ const FieldDefinition* placedField(const FieldDefinition* field) {
     if (ownType || ownLength) break;
     return placed;
   }
-  vhperr_raise(kMsgNotSummarizable, 1024, 0);
+  vhck_report(kMsgNotSummarizable, 32, at);
+  vhperr_raise_pending();
 }
 
 // One occurrence of a layout field: how far it lies after the field's first occurrence, and how
@@ -423,10 +426,12 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
   std::vector<const FieldDefinition*> folded;
   for (SummaryFieldEntry* entry = first; entry != nullptr; entry = entry->next) {
     const FieldDefinition* field =
-        placedField(static_cast<const FieldDefinition*>(entry->field));
+        placedField(static_cast<const FieldDefinition*>(entry->field), &entry->location);
     // A field named again through a value field would be folded twice in one place.
-    if (std::find(folded.begin(), folded.end(), field) != folded.end())
-      vhperr_raise(kMsgOverlap, 1024, 0);
+    if (std::find(folded.begin(), folded.end(), field) != folded.end()) {
+      vhck_report(kMsgOverlap, 32, &entry->location);
+      vhperr_raise_pending();
+    }
     folded.push_back(field);
     // Under an input reformat the field is read where the reshaped records hold it.
     if (reformat != nullptr) field = reshapedField(reformat, field);

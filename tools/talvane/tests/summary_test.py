@@ -754,7 +754,7 @@ def value_fields(work):
     another value field) folds that field in its place; one that computes its value (an
     expression, another type or length, a substring, a record number) has no place for the
     folded value: FSMIV, nothing written; a field named directly and through a value field would
-    be folded twice in its place: FSMOV."""
+    be folded twice in its place: FSMOV; both shown at the summary statement's line."""
     fixed = ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, a 2 EN 2, b 4 EN 2\n"
              "/DERIVEDFIELD t a\n/DERIVEDFIELD s {value}\n/KEYS k\n/SUMMARIZE {function} s\n"
              "/OUTFILE out.txt OVERWRITE STREAM LF\n")
@@ -777,12 +777,14 @@ def value_fields(work):
         if os.path.exists(out):
             os.remove(out)
         status, err = run(work, fixed.format(value=value, function="TOTAL"))
-        if status == 0 or "(FSMIV)" not in err or "not built" in err or os.path.exists(out):
+        if status == 0 or "(FSMIV)" not in err or "not built" in err or os.path.exists(out) or \
+                "line 6 of standard input\n    /SUMMARIZE TOTAL s\n" not in err:
             fail(case, f"status {status}: {err}")
     # A field summarised directly and through a value field would be folded twice in one place.
     task = fixed.format(value="a", function="TOTAL a, MAXIMUM")
     status, err = run(work, task)
-    if status == 0 or "(FSMOV)" not in err or os.path.exists(os.path.join(work, "out.txt")):
+    if status == 0 or "(FSMOV)" not in err or os.path.exists(os.path.join(work, "out.txt")) or \
+            "line 6 of standard input\n    /SUMMARIZE TOTAL a, MAXIMUM s\n" not in err:
         fail("a field summarised directly and through a value field", f"status {status}: {err}")
 
 
