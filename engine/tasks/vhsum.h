@@ -217,7 +217,8 @@ struct SummaryControl {
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
 // removal) or the task does not summarise. Fields are positional fields of fixed position and
-// length, bit fields, or delimited fields (character data, also over several delimited fields;
+// length, positional character fields without a length (from their place to each record's
+// end), bit fields, or delimited fields (character data, also over several delimited fields;
 // edited numerics, numbers in scientific notation and datetimes of one field), each possibly
 // nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop
 // the run with message 1402. The geometry words are the caller's to set. integratedSummary asks
