@@ -30,7 +30,6 @@ constexpr std::int32_t kNoType = 32;         // a field written without a type
 constexpr std::int32_t kBitCount = 33;       // first: the bit count of BITS
 
 constexpr std::int32_t kNullIfEmpty = 2;
-constexpr std::int32_t kRecordLayoutNullBytePrefix = 8;
 
 // The data-type keys of layout_type_keyword's single-keyword rules 83-92 and 97-101.
 constexpr int kRecordLayoutTypeKeys[] = {2, 2, 17, 8, 16, 7, 15, 11, 20, 9};
@@ -166,7 +165,11 @@ int checkField(FieldDefinition* field, const ParserValue* sequence, const Source
   return answer;
 }
 
-// The size of a group from its direct members, which follow it one level deeper.
+// The size of a group from its direct members, which follow it one level deeper. A member with a
+// null-byte prefix takes no byte of its own for its indicator: the indicator is the byte in
+// front of it, which the layout declares (a field or filler), as vhdfldpn places the members; a
+// byte counted for it would lie behind the group's last member, and each further occurrence of
+// a repeated group would start one byte late.
 int closeLayoutGroup(FieldDefinition* group, const ParserValue* repeat, const SourceLocation* at,
                      const int* reportErrors) {
   const std::int32_t level = group->layout.positionPart->level;
@@ -182,10 +185,6 @@ int closeLayoutGroup(FieldDefinition* group, const ParserValue* repeat, const So
     if (part->level != level + 1) continue;
     any = true;
     lastMember = part;
-    if (member->layout.nullIndication == kRecordLayoutNullBytePrefix) {
-      bytes += (bits + 7) / 8 + 1;
-      bits = 0;
-    }
     if (part->subKind == 0) {
       bits +=
           static_cast<std::int64_t>(part->bit.bitCount) * std::max(part->bit.occurrenceCount, 1);

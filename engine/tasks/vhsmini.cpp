@@ -14,6 +14,7 @@
 #include "engine/conversions/vharith.h"
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhcvfix.h"
+#include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhkeyrtn.h"
@@ -273,6 +274,27 @@ SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry
   return f;
 }
 
+// A positional field without a length (character data only, by the grammars): its bytes run
+// from its place to each record's end, so its place and length are taken in every record as
+// those of a delimited field an input reformat kept last are (taken as they stand, no enclosing
+// characters removed); a value from another record brings its length along and the summary
+// record is rebuilt. The values are held in buffers of the longest record.
+void addFieldToRecordEnd(SummaryControl* control, const SummaryFieldEntry* entry,
+                         const FieldDefinition* field, int32_t longestRecord,
+                         int32_t nullIfEmpty, int64_t shift) {
+  const auto& p = field->layout.positionPart->positional;
+  const auto start = static_cast<int32_t>(p.startPosition - 1 + shift);
+  SummaryField* f = vhsmini_add_field(control, static_cast<uint32_t>(entry->function),
+                                      static_cast<uint32_t>(p.dataType), start,
+                                      std::max(longestRecord, 1));
+  f->variableField = 1;
+  f->toRecordEnd = kRecordEndPositional;
+  f->recordEndStart = start;
+  setNullIndication(f, field->layout.nullIndication, p.dataType, nullIfEmpty);
+  control->allFixed = 0;
+  control->someFieldNotAtFixedPosition = 1;
+}
+
 // A summarised field as it lies in the records an input reformat reshaped: a copy at its place
 // there (a delimited field, kept last, is taken as it is and placed by the caller).
 const FieldDefinition* reshapedField(const InputReformat* reformat,
@@ -291,8 +313,9 @@ const FieldDefinition* reshapedField(const InputReformat* reformat,
 // The layout field a summary entry folds: the field itself, the field an alias stands for, or
 // the field a value field (/DERIVEDFIELD) takes unchanged, whose place the folded value is
 // written to. A value field computed from its field (another type or length, an edit, an
-// expression) has no place in the record for its folded value: the task stops with 432.
-const FieldDefinition* placedField(const FieldDefinition* field) {
+// expression) has no place in the record for its folded value: the task stops with 432 at the
+// summary entry's place in the task text (at).
+const FieldDefinition* placedField(const FieldDefinition* field, const TextPosition* at) {
   for (int depth = 0; depth < 64; ++depth) {
     if (field == nullptr) vh_raise_not_built(kKindNotBuilt);
     if (field->kind == 2) return field;
@@ -311,7 +334,7 @@ const FieldDefinition* placedField(const FieldDefinition* field) {
       break;
     }
     const FieldDefinition* placed =
-        placedField(static_cast<const FieldDefinition*>(node->target));
+        placedField(static_cast<const FieldDefinition*>(node->target), at);
     // Only the target's own value: no type or length of the value field's own.
     const PositionPart* part = placed->layout.positionPart;
     int32_t type = 12;
@@ -329,7 +352,8 @@ const FieldDefinition* placedField(const FieldDefinition* field) {
     if (ownType || ownLength) break;
     return placed;
   }
-  vhperr_raise(kMsgNotSummarizable, 1024, 0);
+  vhck_report(kMsgNotSummarizable, 32, at);
+  vhperr_raise_pending();
 }
 
 // One occurrence of a layout field: how far it lies after the field's first occurrence, and how
@@ -402,10 +426,12 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
   std::vector<const FieldDefinition*> folded;
   for (SummaryFieldEntry* entry = first; entry != nullptr; entry = entry->next) {
     const FieldDefinition* field =
-        placedField(static_cast<const FieldDefinition*>(entry->field));
+        placedField(static_cast<const FieldDefinition*>(entry->field), &entry->location);
     // A field named again through a value field would be folded twice in one place.
-    if (std::find(folded.begin(), folded.end(), field) != folded.end())
-      vhperr_raise(kMsgOverlap, 1024, 0);
+    if (std::find(folded.begin(), folded.end(), field) != folded.end()) {
+      vhck_report(kMsgOverlap, 32, &entry->location);
+      vhperr_raise_pending();
+    }
     folded.push_back(field);
     // Under an input reformat the field is read where the reshaped records hold it.
     if (reformat != nullptr) field = reshapedField(reformat, field);
@@ -448,18 +474,20 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
         // Kept last by an input reformat: its bytes run from its place to the record's end.
         int32_t start = 0;
         if (reformat != nullptr && vh_input_reformat_place_of(reformat, field, &start) != 0) {
-          f->toRecordEnd = 1;
+          f->toRecordEnd = kRecordEndDelimited;
           f->recordEndStart = start;
         } else if (reformat != nullptr) {
           vhinterr("VHSMINI", 2);  // the check passes only kept fields
         }
         continue;
       }
-      // Other fields have a fixed position and length.
       if (part->subKind != 1) vh_raise_not_built(kKindNotBuilt);
-      if (part->positional.length <= 0)
-        vh_raise_not_built("not built: summarising fields running to the record's end");
       const auto& p = part->positional;
+      if (p.length <= 0) {
+        addFieldToRecordEnd(control, entry, field, longestRecord, task->nullIfEmpty, shift);
+        continue;
+      }
+      // Other fields have a fixed position and length.
       // An edited numeric written by a mask of its own.
       if (p.dataType == kTypeEditedNumeric && p.formatSettings != nullptr)
         vh_raise_not_built("not built: summarising edited numerics with a mask");

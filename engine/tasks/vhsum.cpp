@@ -379,7 +379,8 @@ const DelimitedScanInfo* scanInfoOf(const SummaryControl* c) {
 
 // Finds a delimited field in the record: its place without enclosing characters. False when the
 // record has fewer fields. A field an input reformat kept last runs from its place to the
-// record's end, enclosing characters and all.
+// record's end, without enclosing characters around it; a positional field without a length
+// runs there as it stands (false when the record ends before its place).
 bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char* data,
                    int32_t length) {
   const DelimitedScanInfo* scan = scanInfoOf(c);
@@ -387,7 +388,7 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
     int32_t start = f->recordEndStart;
     int32_t count = length - start;
     if (count < 0) return false;
-    if (count >= 2 && scan->opens[data[start]] != 0 &&
+    if (f->toRecordEnd == kRecordEndDelimited && count >= 2 && scan->opens[data[start]] != 0 &&
         data[start + count - 1] == scan->closing[data[start]]) {
       ++start;
       count -= 2;
@@ -1396,9 +1397,17 @@ int32_t summarizeMerged(SummaryControl* c, const KeyCompareContext* keys, unsign
   return written;
 }
 
+// 1 when some field is found by the delimited fields of its record.
+bool readsDelimitedFields(const SummaryControl* c) {
+  for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+    if (f->variableField != 0 && f->toRecordEnd != kRecordEndPositional) return true;
+  }
+  return false;
+}
+
 // Once per run, before the first batch: the fields' scanner and the expansion buffer's area.
 void prepareFieldsWithoutPlace(SummaryControl* c) {
-  if (c->delimitedInfo == nullptr) {
+  if (c->delimitedInfo == nullptr && readsDelimitedFields(c)) {
     const DelimitedScanInfo* scan = vh_input_delimited_info(0);  // one serves all inputs
     if (scan == nullptr || scan->scanner == nullptr)
       vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");

@@ -103,6 +103,12 @@ struct SummaryState {
   int32_t plainTotalFields;  // 0 not yet asked; 1 every field a plain edited total, 2 not
 };
 
+// The fields that run to the record's end (SummaryField::toRecordEnd): a delimited field an input
+// reformat kept last, taken without its enclosing characters, and a positional field without a
+// length, taken as it stands.
+constexpr uint32_t kRecordEndDelimited = 1;
+constexpr uint32_t kRecordEndPositional = 2;
+
 // One summarised field: where it lies in the record, its function, and the buffers the fold
 // works in (allocated at set-up, so that a fold allocates nothing).
 struct SummaryField {
@@ -139,8 +145,8 @@ struct SummaryField {
   uint32_t variableField;      // the place is found in each record (delimitedWords)
   int32_t delimitedWords[6];   // start field, offset, no-blank; end field, offset, no-blank
   uint32_t delimitedSpan;      // the field spans several delimited fields: taken as it stands
-  uint32_t toRecordEnd;        // a delimited field an input reformat kept last: its bytes run
-  int32_t recordEndStart;      // from this 0-based place to the record's end
+  uint32_t toRecordEnd;        // a field whose bytes run from recordEndStart (0-based) to the
+  int32_t recordEndStart;      // record's end: kRecordEndDelimited or kRecordEndPositional
   uint32_t nullKind;           // 0 never null, 2 null when blank or empty, 8 indicator byte
   unsigned char padByte;       // the blank of the field's encoding
   uint8_t newPresent;          // 0 when the value of the record being folded is null
@@ -211,7 +217,8 @@ struct SummaryControl {
 
 // The summary of the task's /SUMMARIZE list, or none when the list has no field (duplicate
 // removal) or the task does not summarise. Fields are positional fields of fixed position and
-// length, bit fields, or delimited fields (character data, also over several delimited fields;
+// length, positional character fields without a length (from their place to each record's
+// end), bit fields, or delimited fields (character data, also over several delimited fields;
 // edited numerics, numbers in scientific notation and datetimes of one field), each possibly
 // nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop
 // the run with message 1402. The geometry words are the caller's to set. integratedSummary asks

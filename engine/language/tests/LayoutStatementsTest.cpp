@@ -191,27 +191,20 @@ TEST_F(LayoutStatements, RecordLayoutTextsAndTheirErrorNumbers) {
   }
 }
 
-TEST_F(LayoutStatements, RecordLayoutGroupSizesAndPositions) {
-  ASSERT_EQ(define("/RECORDLAYOUT r { a 4, b 2 PD, g { c 1, d 3 BITS, e 5 BITS } REPEAT 2, "
-                   "f 2, FILLER 3, h { x 3 BITS, y 3 BITS, z 3 BITS }, k 1 }"),
-            0);
-  struct Expected {
-    const char* name;
-    int level;
-    int kind;      // 1 positional, 0 bit
-    int position;  // start byte
-    int size;      // bytes, or bits of a bit part
-    int bit;       // bit location of a bit part
-  };
-  const Expected expected[] = {
-      {"r", 1, 1, 1, 18, 0}, {"a", 2, 1, 1, 4, 0},  {"b", 2, 1, 5, 2, 0},
-      {"g", 2, 1, 7, 2, 0},  {"c", 3, 1, 7, 1, 0},  {"d", 3, 0, 8, 3, 1},
-      {"e", 3, 0, 8, 5, 4},  {"f", 2, 1, 11, 2, 0}, {"", 2, 1, 13, 3, 0},
-      {"h", 2, 0, 16, 9, 1}, {"x", 3, 0, 16, 3, 1}, {"y", 3, 0, 16, 3, 4},
-      {"z", 3, 0, 16, 3, 7}, {"k", 2, 1, 18, 1, 0},
-  };
-  const FieldDefinition* field = task()->layoutFields;
-  for (const Expected& e : expected) {
+// What a layout field's position part should hold.
+struct ExpectedLayoutField {
+  const char* name;
+  int level;
+  int kind;      // 1 positional, 0 bit
+  int position;  // start byte
+  int size;      // bytes, or bits of a bit part
+  int bit;       // bit location of a bit part
+};
+
+// Checks the task's layout fields, in order, against the expected ones.
+void expectLayoutFields(const FieldDefinition* field,
+                        const std::vector<ExpectedLayoutField>& expected) {
+  for (const ExpectedLayoutField& e : expected) {
     ASSERT_NE(field, nullptr) << e.name;
     EXPECT_EQ(std::string(field->name.data == nullptr ? "" : field->name.data,
                           static_cast<size_t>(field->name.length)),
@@ -230,6 +223,33 @@ TEST_F(LayoutStatements, RecordLayoutGroupSizesAndPositions) {
     field = field->layout.nextLayoutField;
   }
   EXPECT_EQ(field, nullptr);
+}
+
+TEST_F(LayoutStatements, RecordLayoutGroupSizesAndPositions) {
+  ASSERT_EQ(define("/RECORDLAYOUT r { a 4, b 2 PD, g { c 1, d 3 BITS, e 5 BITS } REPEAT 2, "
+                   "f 2, FILLER 3, h { x 3 BITS, y 3 BITS, z 3 BITS }, k 1 }"),
+            0);
+  expectLayoutFields(task()->layoutFields,
+                     {{"r", 1, 1, 1, 18, 0}, {"a", 2, 1, 1, 4, 0},  {"b", 2, 1, 5, 2, 0},
+                      {"g", 2, 1, 7, 2, 0},  {"c", 3, 1, 7, 1, 0},  {"d", 3, 0, 8, 3, 1},
+                      {"e", 3, 0, 8, 5, 4},  {"f", 2, 1, 11, 2, 0}, {"", 2, 1, 13, 3, 0},
+                      {"h", 2, 0, 16, 9, 1}, {"x", 3, 0, 16, 3, 1}, {"y", 3, 0, 16, 3, 4},
+                      {"z", 3, 0, 16, 3, 7}, {"k", 2, 1, 18, 1, 0}});
+}
+
+// A member with a null-byte prefix has its indicator in the byte in front of it, which the
+// layout declares: its group is as long as its members, so a repeated group's occurrences and
+// the fields after the group lie where the members end.
+TEST_F(LayoutStatements, RecordLayoutNullBytePrefixMembersTakeNoExtraByte) {
+  ASSERT_EQ(define("/RECORDLAYOUT r { k 1, i 1, v EN 2 NULLBYTEPREFIX, "
+                   "g { j 1, w EN 2 NULLBYTEPREFIX } REPEAT 2, "
+                   "h { q 1, n 3 BITS NULLBYTEPREFIX, o 5 BITS }, t 1 }"),
+            0);
+  expectLayoutFields(task()->layoutFields,
+                     {{"r", 1, 1, 1, 13, 0}, {"k", 2, 1, 1, 1, 0},   {"i", 2, 1, 2, 1, 0},
+                      {"v", 2, 1, 3, 2, 0},  {"g", 2, 1, 5, 3, 0},   {"j", 3, 1, 5, 1, 0},
+                      {"w", 3, 1, 6, 2, 0},  {"h", 2, 1, 11, 2, 0},  {"q", 3, 1, 11, 1, 0},
+                      {"n", 3, 0, 12, 3, 1}, {"o", 3, 0, 12, 5, 4},  {"t", 2, 1, 13, 1, 0}});
 }
 
 TEST_F(LayoutStatements, HeaderAndDataSizeTexts) {

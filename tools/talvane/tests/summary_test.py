@@ -754,7 +754,7 @@ def value_fields(work):
     another value field) folds that field in its place; one that computes its value (an
     expression, another type or length, a substring, a record number) has no place for the
     folded value: FSMIV, nothing written; a field named directly and through a value field would
-    be folded twice in its place: FSMOV."""
+    be folded twice in its place: FSMOV; both shown at the summary statement's line."""
     fixed = ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 1, a 2 EN 2, b 4 EN 2\n"
              "/DERIVEDFIELD t a\n/DERIVEDFIELD s {value}\n/KEYS k\n/SUMMARIZE {function} s\n"
              "/OUTFILE out.txt OVERWRITE STREAM LF\n")
@@ -777,13 +777,189 @@ def value_fields(work):
         if os.path.exists(out):
             os.remove(out)
         status, err = run(work, fixed.format(value=value, function="TOTAL"))
-        if status == 0 or "(FSMIV)" not in err or "not built" in err or os.path.exists(out):
+        if status == 0 or "(FSMIV)" not in err or "not built" in err or os.path.exists(out) or \
+                "line 6 of standard input\n    /SUMMARIZE TOTAL s\n" not in err:
             fail(case, f"status {status}: {err}")
     # A field summarised directly and through a value field would be folded twice in one place.
     task = fixed.format(value="a", function="TOTAL a, MAXIMUM")
     status, err = run(work, task)
-    if status == 0 or "(FSMOV)" not in err or os.path.exists(os.path.join(work, "out.txt")):
+    if status == 0 or "(FSMOV)" not in err or os.path.exists(os.path.join(work, "out.txt")) or \
+            "line 6 of standard input\n    /SUMMARIZE TOTAL a, MAXIMUM s\n" not in err:
         fail("a field summarised directly and through a value field", f"status {status}: {err}")
+
+
+def fields_running_to_the_record_end(work):
+    """A positional field without a length runs from its place to each record's end: MINIMUM and
+    MAXIMUM compare its bytes (a shorter value that is a prefix is lower), FIRST and LAST take a
+    value with its own length (the summary record shrinks or grows); on generated lines of
+    varying length in memory and over sortwork (also with an expansion buffer of one slot)
+    against python3; in fixed records; on delimited lines taken as they stand (enclosing
+    characters kept); null when empty by NULLIFEMPTY. TOTAL and AVERAGE of such character data
+    are refused with FSMIV; a record that ends before the field's place stays unsummarised, with
+    SHSUM at the merge."""
+    positional = ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 3, v 4 CHARACTER\n/KEYS k\n"
+                  "/SUMMARIZE {function} v\n{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    cases = [
+        (positional, "MINIMUM", ["kkkpear", "kkkfig", "kkkfigs", "jjj5"], ["jjj5", "kkkfig"]),
+        (positional, "MAXIMUM", ["kkkab", "kkkabc", "kkk", "kkkaa"], ["kkkabc"]),
+        (positional, "LAST", ["kkkpear", "kkkkiwifruit", "jjj", "jjjx"],
+         ["jjjx", "kkkkiwifruit"]),
+        (positional, "FIRST", ["kkkpear", "kkkkiwifruit"], ["kkkpear"]),
+        (positional, "LAST", ["kkkkiwifruit", "kkk"], ["kkk"]),
+        # The field's bytes as they stand, enclosing characters and separators included.
+        ('/INFILE in.txt STREAM LF FIELDSEPARATOR "," ENCLOSEDBY \'"\'\n'
+         "/FIELDS k 1 CHARACTER 1, v 3 CHARACTER\n/KEYS k\n/SUMMARIZE {function} v\n"
+         "{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n", "LAST",
+         ['k,"ab"', "k,x", 'j,"c",d', 'j,"e"'], ['j,"e"', "k,x"]),
+        ("/INFILE in.txt STREAM LF\n/RECORDLAYOUT r {{ k CHARACTER 1, v CHARACTER NULLIFEMPTY }}\n"
+         "/KEYS k\n/SUMMARIZE {function} v\n{memory}/OUTFILE out.txt OVERWRITE STREAM LF\n",
+         "MINIMUM", ["k", "kzz", "k", "kz", "j", "j"], ["j", "kz"]),
+    ]
+    for task, function, lines, expected in cases:
+        lines_case(work, f"{function} to the record's end {lines}",
+                   task.format(function=function, memory=""), lines, expected)
+    binary_case(work, "MAXIMUM to the end of fixed records",
+                "/INFILE in.bin 5 FIXED\n/FIELDS k 1 CHARACTER 1, v 3 CHARACTER\n/KEYS k\n"
+                "/SUMMARIZE MAXIMUM v\n/OUTFILE out.bin OVERWRITE 5 FIXED\n",
+                [b"kaabc", b"kbbac", b"jabcd", b"kccab"], b"jabcdkacab")
+    for function in ("TOTAL", "AVERAGE"):
+        case = f"{function} of character data to the record's end"
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("kkk1\nkkk2\n")
+        out = os.path.join(work, "out.txt")
+        if os.path.exists(out):
+            os.remove(out)
+        status, err = run(work, positional.format(function=function, memory=""))
+        if status == 0 or "(FSMIV)" not in err or "not built" in err or os.path.exists(out):
+            fail(case, f"status {status}: {err}")
+
+    rng = random.Random(31)
+    lines, groups = [], {}
+    for i in range(150000):
+        key = "%03d" % rng.randrange(400)
+        # Values of 0 to 30 bytes over a small alphabet: many share a prefix.
+        value = "".join(rng.choice("abc") for _ in range(rng.randrange(31)))
+        lines.append(key + value)
+        groups.setdefault(key, []).append(value)
+    folds = {"MINIMUM": min, "MAXIMUM": max, "FIRST": lambda vs: vs[0],
+             "LAST": lambda vs: vs[-1]}
+    sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    for function, fold in folds.items():
+        expected = [k + fold(groups[k]) for k in sorted(groups)]
+        for memory, setting in (("", {}), (sortwork, {}),
+                                (sortwork, {"VARNHOLT_SUM_BUFFER_SLOTS": "1"})):
+            case = f"{function} to the record's end of generated lines {memory!r} {setting}"
+            with open(os.path.join(work, "in.txt"), "w") as f:
+                f.write("".join(line + "\n" for line in lines))
+            status, err = run(work, positional.format(function=function, memory=memory),
+                              setting)
+            if status != 0:
+                fail(case, err)
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = f.read().splitlines()
+            if got != expected:
+                fail(case, "differs from python3")
+
+    # Records that end before the field's place: passed on as they are, SHSUM at the merge;
+    # the keys without such records are summarised.
+    short = ["00", "05", "17"]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines + short))
+    status, err = run(work, "/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 2, v 4 CHARACTER\n"
+                            "/KEYS k\n/SUMMARIZE MAXIMUM v\n" + sortwork +
+                      "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    got = []
+    if status in (0, 1):
+        with open(os.path.join(work, "out.txt")) as f:
+            got = f.read().splitlines()
+    by_prefix = {}
+    for line in lines:
+        by_prefix.setdefault(line[:2], []).append(line)
+    want = {p: group[0][:3] + max(line[3:] for line in group)
+            for p, group in by_prefix.items() if p not in short}
+    kept = [line for line in got if len(line) == 2]
+    summarised = {line[:2]: line for line in got if line[:2] not in short}
+    if "(SHSUM)" not in err or kept != short or summarised != want:
+        fail("records ending before the field's place", f"status {status}: {err[:400]}")
+
+
+def null_byte_prefix_members_of_groups(work):
+    """A member of a repeated group with a null-byte prefix (NULLBYTEPREFIX) has its indicator in
+    the byte in front of it, which the group declares: every occurrence is as long as its members,
+    so a copy with /REFORMAT takes each occurrence's fields and the field after the group where
+    the records hold them, and a summary folds each occurrence by its own indicator (null values
+    not counted; an occurrence null in every record of a group written as blanks with indicator
+    0), in memory and over sortwork, against python3's Decimal."""
+    from decimal import Decimal, ROUND_HALF_UP
+    layout = ("/RECORDLAYOUT r { k CHARACTER 3, g { i CHARACTER 1, v EN 6 NULLBYTEPREFIX } "
+              "REPEAT 3, t CHARACTER 4 }\n")
+    length = 3 + 3 * 7 + 4
+    rng = random.Random(37)
+    records, groups = [], {}
+    for n in range(150000):
+        key = b"%03d" % rng.randrange(400)
+        occurrences = []
+        for _ in range(3):
+            present = rng.randrange(5) != 0 and key != b"000"
+            # A null value's digits are not read.
+            occurrences.append((rng.randrange(1, 256) if present else 0, rng.randrange(100)))
+        tail = b"%04d" % (n % 10000)
+        record = key + b"".join(bytes([i]) + b"%6d" % v for i, v in occurrences) + tail
+        records.append(record)
+        groups.setdefault(key, []).append(record)
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"".join(records))
+
+    def occurrence(record, n):
+        at = 3 + 7 * n
+        return record[at], int(record[at + 1:at + 7])
+
+    copy = ("/INFILE in.bin %d FIXED\n" % length + layout +
+            "/COPY\n/OUTFILE out.bin OVERWRITE 17 FIXED\n/REFORMAT v[3], i[2], v[1], t\n")
+    status, err = run(work, copy)
+    expected = b"".join(r[18:24] + r[10:11] + r[4:10] + r[24:28] for r in records)
+    if status != 0:
+        fail("copy of the members of a repeated group", err)
+    else:
+        with open(os.path.join(work, "out.bin"), "rb") as f:
+            if f.read() != expected:
+                fail("copy of the members of a repeated group", "differs from python3")
+
+    def fold(function, values):
+        if function == "TOTAL":
+            return sum(values)
+        if function == "AVERAGE":
+            return int((Decimal(sum(values)) / len(values)).quantize(Decimal(1), ROUND_HALF_UP))
+        return max(values) if function == "MAXIMUM" else min(values)
+
+    for function in ("TOTAL", "AVERAGE", "MINIMUM", "MAXIMUM"):
+        expected = b""
+        for key in sorted(groups):
+            group = groups[key]
+            first = bytearray(group[0])
+            if len(group) > 1:
+                for n in range(3):
+                    values = [v for i, v in (occurrence(r, n) for r in group) if i != 0]
+                    at = 3 + 7 * n
+                    if values:
+                        first[at] = first[at] or 1
+                        first[at + 1:at + 7] = b"%6d" % fold(function, values)
+                    else:
+                        first[at] = 0
+                        first[at + 1:at + 7] = b" " * 6
+            expected += bytes(first)
+        for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+            case = f"{function} per occurrence with null-byte prefixes {memory!r}"
+            status, err = run(work, "/INFILE in.bin %d FIXED\n" % length + layout +
+                              f"/KEYS k\n/SUMMARIZE {function} v\n{memory}"
+                              "/OUTFILE out.bin OVERWRITE %d FIXED\n" % length)
+            if status != 0:
+                fail(case, err)
+                continue
+            with open(os.path.join(work, "out.bin"), "rb") as f:
+                if f.read() != expected:
+                    fail(case, "differs from python3's Decimal")
 
 
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
@@ -791,7 +967,8 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task,
-             repeated_fields_per_occurrence, value_fields):
+             repeated_fields_per_occurrence, value_fields,
+             fields_running_to_the_record_end, null_byte_prefix_members_of_groups):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
