@@ -87,6 +87,12 @@ bool isConstant(const FieldProcessingInfo* info) {
   return info->valueDescriptor != nullptr && info->valueDescriptor->kind == kDescConstant;
 }
 
+// A value of varying length without a declared length (a derived text of a function, say): no
+// length to fit the other side to; each record's value is compared whole.
+bool withoutLength(const FieldProcessingInfo* info) {
+  return !isConstant(info) && info->varyingLength != 0 && info->length == 0;
+}
+
 // Binds a side: a constant's bytes and length, else extraction through its descriptor.
 void bindSide(const FieldProcessingInfo* info, uint32_t* kind, const void** value,
               int32_t* length) {
@@ -450,10 +456,10 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
   if (!contains) {
     if (node->leftKind == kSideConstant && node->rightKind == kSideExtracted &&
-        node->leftLength > node->rightLength)
+        !withoutLength(ri) && node->leftLength > node->rightLength)
       node->leftLength = node->rightLength;
     if (node->rightKind == kSideConstant && node->leftKind == kSideExtracted &&
-        node->rightLength > node->leftLength)
+        !withoutLength(li) && node->rightLength > node->leftLength)
       node->rightLength = node->leftLength;
   }
   if (weighed || localeWeighed) {
@@ -478,8 +484,8 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   }
   // A side that may be short, or a shorter value, compares as padded with the fill byte.
   const bool padding = (li->mayBeShort != 0 && !isConstant(li)) ||
-                       (ri->mayBeShort != 0 && !isConstant(ri)) ||
-                       node->leftLength != node->rightLength;
+                       (ri->mayBeShort != 0 && !isConstant(ri)) || withoutLength(li) ||
+                       withoutLength(ri) || node->leftLength != node->rightLength;
   if (contains) {
     node->mode = 1;
     node->routine = reinterpret_cast<void*>(vhcmfpt(static_cast<int32_t>(kTypeCharacter),
@@ -737,9 +743,12 @@ int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
     takeCutValue(record, node->rightKind, node->rightValue, right, rightLength,
                  node->rightLength, &rightNull);
   }
-  if (node->leftKind == kSideExtracted && leftLength > node->leftLength)
+  // An extracted value is read no further than its declared length; one without a declared
+  // length is taken whole.
+  if (node->leftKind == kSideExtracted && node->leftLength > 0 && leftLength > node->leftLength)
     leftLength = node->leftLength;
-  if (node->rightKind == kSideExtracted && rightLength > node->rightLength)
+  if (node->rightKind == kSideExtracted && node->rightLength > 0 &&
+      rightLength > node->rightLength)
     rightLength = node->rightLength;
   double leftNumber = 0;
   double rightNumber = 0;
