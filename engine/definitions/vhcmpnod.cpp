@@ -40,6 +40,7 @@
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhmaxlen.h"
 #include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/conversions/VHUnicode.h"
 
@@ -91,6 +92,12 @@ bool isConstant(const FieldProcessingInfo* info) {
 // length to fit the other side to; each record's value is compared whole.
 bool withoutLength(const FieldProcessingInfo* info) {
   return !isConstant(info) && info->varyingLength != 0 && info->length == 0;
+}
+
+// The length a side's common form is chosen for: a value without a declared length counts as
+// long as the longest text, as a delimited field does.
+int32_t formLength(const FieldProcessingInfo* info) {
+  return withoutLength(info) ? vhgmaxln_character() : static_cast<int32_t>(info->length);
 }
 
 // Binds a side: a constant's bytes and length, else extraction through its descriptor.
@@ -308,6 +315,7 @@ void sideValue(const ComparedRecord* record, uint32_t kind, const void* value, i
 int32_t charsetOf(const FieldProcessingInfo* info) {
   return info->encoding != nullptr ? info->encoding->code : 0;
 }
+constexpr int32_t kUtf8 = 13;  // the charset code of UTF-8 text
 bool isUnicodeCharset(int32_t charset) { return charset >= 13 && charset <= 15; }
 bool isEbcdicCharset(int32_t charset) { return charset >= 2 && charset <= 12; }
 
@@ -323,10 +331,11 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   const int32_t rightCharset = charsetOf(ri);
   const bool handled = isUnicodeCharset(leftCharset) || isUnicodeCharset(rightCharset) ||
                        (isEbcdicCharset(leftCharset) && isEbcdicCharset(rightCharset));
+  const bool unbounded = withoutLength(li) || withoutLength(ri);
   ComparisonForm form{};
-  vhcmdtln(static_cast<int32_t>(kTypeCharacter), li->encoding, static_cast<int32_t>(li->length),
-           0, 0, static_cast<int32_t>(kTypeCharacter), ri->encoding,
-           static_cast<int32_t>(ri->length), 0, 0, static_cast<int32_t>(node->op), 0, &form);
+  vhcmdtln(static_cast<int32_t>(kTypeCharacter), li->encoding, formLength(li), 0, 0,
+           static_cast<int32_t>(kTypeCharacter), ri->encoding, formLength(ri), 0, 0,
+           static_cast<int32_t>(node->op), 0, &form);
   const auto* common = static_cast<const FieldEncodingDescriptor*>(form.characterSet);
   const bool unicodeCommon = common != nullptr && isUnicodeCharset(common->code);
   auto convert = [&](FieldProcessingInfo* info, int32_t length) {
@@ -335,8 +344,8 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
     *converted = *info;
     converted->valueDescriptor = vh_get_conversion_descriptor(
         info->valueDescriptor, static_cast<int32_t>(info->dataType), info->encoding,
-        static_cast<int32_t>(info->length), static_cast<int32_t>(kTypeCharacter), form.characterSet,
-        length, -1, -1, kConvertFixedLength);
+        formLength(info), static_cast<int32_t>(kTypeCharacter), form.characterSet, length, -1, -1,
+        kConvertFixedLength);
     converted->encoding = const_cast<FieldEncodingDescriptor*>(common);
     // A value re-encoded into another Unicode charset takes its converted length.
     if (unicodeCommon && charsetOf(info) != common->code) length = converted->valueDescriptor->length;
@@ -360,6 +369,11 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   li = convert(li, sideLength(li, form.firstLength, rightFixed));
   ri = convert(ri, sideLength(ri, form.secondLength, leftFixed));
   if (!handled) return false;
+  // A value without a declared length is filled per record with a single-byte blank, which is
+  // not the blank of UTF-16, UTF-32 or EBCDIC text.
+  if (unbounded && (common == nullptr || common->code != kUtf8))
+    vh_raise_not_built("not built: texts without a declared length compared in UTF-16, UTF-32 "
+                       "or EBCDIC");
   bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
   bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
   const int32_t charset = common != nullptr ? common->code : 0;

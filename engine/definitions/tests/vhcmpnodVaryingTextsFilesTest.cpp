@@ -75,4 +75,56 @@ TEST_F(VaryingTextConditions, SelectsAsTheSameTextWithALongerDeclaredLength) {
   }
 }
 
+// The same text in UTF-8, compared in its Unicode form; in UTF-16 the blank that fills a value
+// per record is not the encoding's, so the run stops as not built rather than select wrongly.
+TEST_F(VaryingTextConditions, EncodedTextsWithoutADeclaredLength) {
+  const char* const texts[] = {"ab", "abc", "b", "a", "ab ", ""};
+  std::string utf8;
+  std::string utf16;
+  for (int i = 0; i < 6; ++i) {
+    const std::string text = (std::string(texts[i]) + "    ").substr(0, 4);
+    const std::string number = "0" + std::to_string(i);
+    utf8 += text + number;
+    for (char c : text) utf16 += std::string{c, '\0'};
+    utf16 += number;
+  }
+  writeFile(dir_ + "/u8.dat", utf8);
+  writeFile(dir_ + "/u16.dat", utf16);
+  auto task = [](const char* encoding, int length, const char* condition) {
+    const std::string record = std::to_string(length + 2);
+    return std::string("/RECORDLAYOUT r { a CHARACTER ") + std::to_string(length) +
+           " ENCODING " + encoding + ", n CHARACTER 2 }\n/INFILE " +
+           (length == 4 ? "u8.dat" : "u16.dat") + " FIXED " + record +
+           "\n/DERIVEDFIELD w FUNCTIONCALL ToUpper(r.a)\n/CONDITION pick " + condition +
+           "\n/COPY\n/OUTFILE out FIXED " + record + "\n/INCLUDE pick\n";
+  };
+  // The line numbers of the records selected.
+  auto numbers = [this]() {
+    const std::string out = readFile(dir_ + "/out");
+    std::string picked;
+    for (size_t at = 4; at + 2 <= out.size(); at += 6) picked += out.substr(at, 2) + " ";
+    return picked;
+  };
+  struct Case {
+    const char* condition;
+    const char* numbers;
+  };
+  const Case cases[] = {
+      {"w EQ 'AB'", "00 04 "},      {"w GT 'AB'", "01 02 "}, {"w EQ ''", "05 "},
+      {"w NE 'A'", "00 01 02 04 05 "}, {"w LT 'ABC'", "00 03 04 05 "},
+  };
+  for (const Case& c : cases) {
+    unlink((dir_ + "/out").c_str());
+    std::string log;
+    EXPECT_EQ(run(task("UTF-8", 4, c.condition), &log), 0) << log;
+    EXPECT_EQ(numbers(), c.numbers) << c.condition;
+  }
+  std::string log;
+  EXPECT_NE(run(task("UTF-16LE", 8, "w EQ 'AB'"), &log), 0);
+  EXPECT_NE(log.find("not built: texts without a declared length compared in UTF-16, UTF-32 or "
+                     "EBCDIC"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace
