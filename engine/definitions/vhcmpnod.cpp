@@ -332,6 +332,7 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   const bool handled = isUnicodeCharset(leftCharset) || isUnicodeCharset(rightCharset) ||
                        (isEbcdicCharset(leftCharset) && isEbcdicCharset(rightCharset));
   const bool unbounded = withoutLength(li) || withoutLength(ri);
+  const bool constantSide = isConstant(li) || isConstant(ri);
   ComparisonForm form{};
   vhcmdtln(static_cast<int32_t>(kTypeCharacter), li->encoding, formLength(li), 0, 0,
            static_cast<int32_t>(kTypeCharacter), ri->encoding, formLength(ri), 0, 0,
@@ -369,11 +370,12 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   li = convert(li, sideLength(li, form.firstLength, rightFixed));
   ri = convert(ri, sideLength(ri, form.secondLength, leftFixed));
   if (!handled) return false;
-  // A value without a declared length is filled per record with a single-byte blank, which is
-  // not the blank of UTF-16, UTF-32 or EBCDIC text.
-  if (unbounded && (common == nullptr || common->code != kUtf8))
-    vh_raise_not_built("not built: texts without a declared length compared in UTF-16, UTF-32 "
-                       "or EBCDIC");
+  // A value without a declared length is compared here at the longest text's length: right
+  // against a UTF-8 constant fitted to that length with blanks; a value of another field is not
+  // fitted, and the single-byte blank is not that of UTF-16, UTF-32 or EBCDIC text.
+  if (unbounded && (common == nullptr || common->code != kUtf8 || !constantSide))
+    vh_raise_not_built("not built: texts without a declared length compared in Unicode or "
+                       "EBCDIC, except with a UTF-8 constant");
   bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
   bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
   const int32_t charset = common != nullptr ? common->code : 0;

@@ -1,8 +1,8 @@
 // Texts of varying length without a declared length (a derived text of a function) compared in
 // conditions, end to end through the command program: each record's value is compared whole,
 // the shorter side filled with blanks, against constants shorter and longer than the value and
-// against a field of the record. The same text given a declared length longer than any value
-// selects the same records, and a few cases are spelled out.
+// against a field of the record, and searched (CT, NC). The same text given a declared length
+// longer than any value selects the same records, and a few cases are spelled out.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +50,8 @@ TEST_F(VaryingTextConditions, AValueWithoutADeclaredLengthIsComparedWholeAndPadd
       {"w EQ y", "ab,AB\nb,B\nab ,AB \n"},
       {"w GT y", "abc,AB\n"},
       {"y GT w", "a,ZZ\n,A\n"},
+      {"w CT 'B'", "ab,AB\nabc,AB\nb,B\nab ,AB \n"},
+      {"w NC 'B'", "a,ZZ\n,A\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(selected("", c.condition), c.records) << c.condition;
 }
@@ -75,8 +77,9 @@ TEST_F(VaryingTextConditions, SelectsAsTheSameTextWithALongerDeclaredLength) {
   }
 }
 
-// The same text in UTF-8, compared in its Unicode form; in UTF-16 the blank that fills a value
-// per record is not the encoding's, so the run stops as not built rather than select wrongly.
+// The same text in UTF-8 against constants, compared in its Unicode form. Against a field of the
+// record, or in UTF-16, whose blank is not the byte that fills a value, the run stops as not
+// built rather than select wrongly.
 TEST_F(VaryingTextConditions, EncodedTextsWithoutADeclaredLength) {
   const char* const texts[] = {"ab", "abc", "b", "a", "ab ", ""};
   std::string utf8;
@@ -119,12 +122,16 @@ TEST_F(VaryingTextConditions, EncodedTextsWithoutADeclaredLength) {
     EXPECT_EQ(run(task("UTF-8", 4, c.condition), &log), 0) << log;
     EXPECT_EQ(numbers(), c.numbers) << c.condition;
   }
-  std::string log;
-  EXPECT_NE(run(task("UTF-16LE", 8, "w EQ 'AB'"), &log), 0);
-  EXPECT_NE(log.find("not built: texts without a declared length compared in UTF-16, UTF-32 or "
-                     "EBCDIC"),
-            std::string::npos)
-      << log;
+  // Against a field, or in UTF-16, the run stops.
+  const std::string stops[] = {task("UTF-8", 4, "w EQ r.a"), task("UTF-16LE", 8, "w EQ 'AB'")};
+  for (const std::string& stopped : stops) {
+    std::string log;
+    EXPECT_NE(run(stopped, &log), 0);
+    EXPECT_NE(log.find("not built: texts without a declared length compared in Unicode or "
+                       "EBCDIC, except with a UTF-8 constant"),
+              std::string::npos)
+        << log;
+  }
 }
 
 }  // namespace
