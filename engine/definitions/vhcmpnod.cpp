@@ -40,6 +40,7 @@
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhinvoc.h"
+#include "engine/api/vhmaxlen.h"
 #include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/conversions/VHUnicode.h"
 
@@ -85,6 +86,18 @@ void* fillParameter(uint8_t fill) {
 
 bool isConstant(const FieldProcessingInfo* info) {
   return info->valueDescriptor != nullptr && info->valueDescriptor->kind == kDescConstant;
+}
+
+// A value of varying length without a declared length (a derived text of a function, say): no
+// length to fit the other side to; each record's value is compared whole.
+bool withoutLength(const FieldProcessingInfo* info) {
+  return !isConstant(info) && info->varyingLength != 0 && info->length == 0;
+}
+
+// The length a side's common form is chosen for: a value without a declared length counts as
+// long as the longest text, as a delimited field does.
+int32_t formLength(const FieldProcessingInfo* info) {
+  return withoutLength(info) ? vhgmaxln_character() : static_cast<int32_t>(info->length);
 }
 
 // Binds a side: a constant's bytes and length, else extraction through its descriptor.
@@ -302,6 +315,7 @@ void sideValue(const ComparedRecord* record, uint32_t kind, const void* value, i
 int32_t charsetOf(const FieldProcessingInfo* info) {
   return info->encoding != nullptr ? info->encoding->code : 0;
 }
+constexpr int32_t kUtf8 = 13;  // the charset code of UTF-8 text
 bool isUnicodeCharset(int32_t charset) { return charset >= 13 && charset <= 15; }
 bool isEbcdicCharset(int32_t charset) { return charset >= 2 && charset <= 12; }
 
@@ -317,10 +331,12 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   const int32_t rightCharset = charsetOf(ri);
   const bool handled = isUnicodeCharset(leftCharset) || isUnicodeCharset(rightCharset) ||
                        (isEbcdicCharset(leftCharset) && isEbcdicCharset(rightCharset));
+  const bool unbounded = withoutLength(li) || withoutLength(ri);
+  const bool constantSide = isConstant(li) || isConstant(ri);
   ComparisonForm form{};
-  vhcmdtln(static_cast<int32_t>(kTypeCharacter), li->encoding, static_cast<int32_t>(li->length),
-           0, 0, static_cast<int32_t>(kTypeCharacter), ri->encoding,
-           static_cast<int32_t>(ri->length), 0, 0, static_cast<int32_t>(node->op), 0, &form);
+  vhcmdtln(static_cast<int32_t>(kTypeCharacter), li->encoding, formLength(li), 0, 0,
+           static_cast<int32_t>(kTypeCharacter), ri->encoding, formLength(ri), 0, 0,
+           static_cast<int32_t>(node->op), 0, &form);
   const auto* common = static_cast<const FieldEncodingDescriptor*>(form.characterSet);
   const bool unicodeCommon = common != nullptr && isUnicodeCharset(common->code);
   auto convert = [&](FieldProcessingInfo* info, int32_t length) {
@@ -329,8 +345,8 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
     *converted = *info;
     converted->valueDescriptor = vh_get_conversion_descriptor(
         info->valueDescriptor, static_cast<int32_t>(info->dataType), info->encoding,
-        static_cast<int32_t>(info->length), static_cast<int32_t>(kTypeCharacter), form.characterSet,
-        length, -1, -1, kConvertFixedLength);
+        formLength(info), static_cast<int32_t>(kTypeCharacter), form.characterSet, length, -1, -1,
+        kConvertFixedLength);
     converted->encoding = const_cast<FieldEncodingDescriptor*>(common);
     // A value re-encoded into another Unicode charset takes its converted length.
     if (unicodeCommon && charsetOf(info) != common->code) length = converted->valueDescriptor->length;
@@ -354,6 +370,12 @@ bool setUpEncodedCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   li = convert(li, sideLength(li, form.firstLength, rightFixed));
   ri = convert(ri, sideLength(ri, form.secondLength, leftFixed));
   if (!handled) return false;
+  // A value without a declared length is compared here at the longest text's length: right
+  // against a UTF-8 constant fitted to that length with blanks; a value of another field is not
+  // fitted, and the single-byte blank is not that of UTF-16, UTF-32 or EBCDIC text.
+  if (unbounded && (common == nullptr || common->code != kUtf8 || !constantSide))
+    vh_raise_not_built("not built: texts without a declared length compared in Unicode or "
+                       "EBCDIC, except with a UTF-8 constant");
   bindSide(li, &node->leftKind, &node->leftValue, &node->leftLength);
   bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
   const int32_t charset = common != nullptr ? common->code : 0;
@@ -450,10 +472,10 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   bindSide(ri, &node->rightKind, &node->rightValue, &node->rightLength);
   if (!contains) {
     if (node->leftKind == kSideConstant && node->rightKind == kSideExtracted &&
-        node->leftLength > node->rightLength)
+        !withoutLength(ri) && node->leftLength > node->rightLength)
       node->leftLength = node->rightLength;
     if (node->rightKind == kSideConstant && node->leftKind == kSideExtracted &&
-        node->rightLength > node->leftLength)
+        !withoutLength(li) && node->rightLength > node->leftLength)
       node->rightLength = node->leftLength;
   }
   if (weighed || localeWeighed) {
@@ -478,8 +500,8 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   }
   // A side that may be short, or a shorter value, compares as padded with the fill byte.
   const bool padding = (li->mayBeShort != 0 && !isConstant(li)) ||
-                       (ri->mayBeShort != 0 && !isConstant(ri)) ||
-                       node->leftLength != node->rightLength;
+                       (ri->mayBeShort != 0 && !isConstant(ri)) || withoutLength(li) ||
+                       withoutLength(ri) || node->leftLength != node->rightLength;
   if (contains) {
     node->mode = 1;
     node->routine = reinterpret_cast<void*>(vhcmfpt(static_cast<int32_t>(kTypeCharacter),
@@ -737,9 +759,12 @@ int VHCMPOP(const ComparedRecord* record, const ComparisonNode* node) {
     takeCutValue(record, node->rightKind, node->rightValue, right, rightLength,
                  node->rightLength, &rightNull);
   }
-  if (node->leftKind == kSideExtracted && leftLength > node->leftLength)
+  // An extracted value is read no further than its declared length; one without a declared
+  // length is taken whole.
+  if (node->leftKind == kSideExtracted && node->leftLength > 0 && leftLength > node->leftLength)
     leftLength = node->leftLength;
-  if (node->rightKind == kSideExtracted && rightLength > node->rightLength)
+  if (node->rightKind == kSideExtracted && node->rightLength > 0 &&
+      rightLength > node->rightLength)
     rightLength = node->rightLength;
   double leftNumber = 0;
   double rightNumber = 0;

@@ -38,7 +38,7 @@ struct ComparisonNode {
   uint32_t rightKind;
   uint32_t leftNullState;
   uint32_t rightNullState;
-  int32_t leftLength;
+  int32_t leftLength;      // an extracted side's declared length, 0 for a text without one
   int32_t rightLength;
   const void* leftValue;   // constant data, or the side's ProcessingDescriptor
   const void* rightValue;
