@@ -274,10 +274,11 @@ SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry
 }
 
 // A summarised field as it lies in the records an input reformat reshaped: a copy at its place
-// there (a delimited field, kept last, is taken as it is and placed by the caller).
+// there (a delimited field kept alone, last, is taken as it is and placed by the caller).
 const FieldDefinition* reshapedField(const InputReformat* reformat,
                                      const FieldDefinition* field) {
-  if (field->kind != 2 || field->layout.positionPart->subKind == 2)
+  if (field->kind != 2 ||
+      (field->layout.positionPart->subKind == 2 && reformat->delimitedKept < 2))
     return field;
   const FieldDefinition* moved = vh_input_reformat_moved_field(reformat, field);
   if (moved == nullptr) {
@@ -445,13 +446,14 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       if (part->subKind == 2) {
         SummaryField* f = addDelimitedField(control, entry, field, longestRecord,
                                             task->nullIfEmpty, static_cast<int32_t>(shift));
-        // Kept last by an input reformat: its bytes run from its place to the record's end.
+        // Kept alone, last, by an input reformat: its bytes run from its place to the record's
+        // end (kept with others, it is a delimited field of the reshaped records).
         int32_t start = 0;
-        if (reformat != nullptr && vh_input_reformat_place_of(reformat, field, &start) != 0) {
+        if (reformat != nullptr && reformat->delimitedKept < 2) {
+          // The check passes only kept fields.
+          if (vh_input_reformat_place_of(reformat, field, &start) == 0) vhinterr("VHSMINI", 2);
           f->toRecordEnd = 1;
           f->recordEndStart = start;
-        } else if (reformat != nullptr) {
-          vhinterr("VHSMINI", 2);  // the check passes only kept fields
         }
         continue;
       }
