@@ -20,6 +20,7 @@
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/FieldInitialization.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhctxfld.h"
 #include "engine/records/vhrfm1in.h"
 #include "engine/records/vhrecproc.h"
@@ -406,6 +407,22 @@ FieldDefinition* vh_input_reformat_moved_field(const InputReformat* reformat,
   int32_t start = 0;
   if (vh_input_reformat_place_of(reformat, field, &start) == 0) return nullptr;
   return movedCopy(field, start, 0);
+}
+
+void vh_input_reformat_summary_place(const void* place, const FieldDefinition* field,
+                                     SummaryPositionNode* node) {
+  const PositionPart* part = positionOf(field);
+  if (part == nullptr || part->subKind == 2) return;
+  const FieldDefinition* moved =
+      vh_input_reformat_moved_field(static_cast<const InputReformat*>(place), field);
+  if (moved == nullptr) return;
+  const PositionPart* now = moved->layout.positionPart;
+  if (now->subKind == 0) {
+    node->position = now->bit.bytePosition;
+    node->bitOffset = now->bit.bitLocation;
+  } else {
+    node->position = now->positional.startPosition;
+  }
 }
 
 int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,

@@ -25,6 +25,7 @@ struct LayoutItem;
 struct ProcessingContext;
 struct RecordProcessingDescriptor;
 struct ReformatInputDescriptor;
+struct SummaryPositionNode;
 struct TaskDefinition;
 
 // One field of an input reformat at its place in the reshaped record.
@@ -97,6 +98,12 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
 // lives in the general memory area.
 FieldDefinition* vh_input_reformat_moved_field(const InputReformat* reformat,
                                                const FieldDefinition* field);
+
+// Where the reshaped records hold a summarised positional or bit field: its node's position
+// (and a bit field's bit) are moved there (a SummaryFieldPlace; place is the InputReformat). A
+// field the records do not hold, and a delimited field, keep theirs.
+void vh_input_reformat_summary_place(const void* place, const FieldDefinition* field,
+                                     SummaryPositionNode* node);
 
 // 1 when the field is in the reshaped records (listed, or its bytes within a listed positional
 // field), with its 0-based start there in *start; else 0.

@@ -563,6 +563,11 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
     SCOPED_TRACE(c.what);
     expectRefused(head + c.statements + "/OUTFILE out.txt STREAM LF\n", c.message);
   }
+  SCOPED_TRACE("several delimited fields of blank-separated records");
+  expectRefused("/INFILE in.csv STREAM LF\n/FIELDS code 1 CHARACTER 2, name 2:, count 3:\n"
+                "/REFORMAT code, name, count\n/KEYS code\n/OUTFILE out.txt STREAM LF\n",
+                "not built: several delimited fields kept by an input reformat from records "
+                "without a field separator");
 }
 
 TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) {
