@@ -425,6 +425,25 @@ void vh_input_reformat_summary_place(const void* place, const FieldDefinition* f
   }
 }
 
+int vh_input_reformat_holds_repeats(const InputReformat* reformat, const FieldDefinition* field,
+                                    int64_t lastShift) {
+  const PositionPart* part = positionOf(field);
+  if (part == nullptr || part->subKind != 1 || part->positional.length <= 0) return 0;
+  // The kept field the first occurrence is read in (vh_input_reformat_place_of) must hold all.
+  int32_t from = 0;
+  int32_t own = 0;  // the end of its own repeats
+  if (!sourceSpan(field, &from, &own)) return 0;
+  const int64_t to = from + lastShift + part->positional.length;
+  for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
+    int32_t keptFrom = 0;
+    int32_t keptTo = 0;
+    if (sourceSpan(p->field, &keptFrom, &keptTo) && from >= keptFrom && own <= keptTo) {
+      return to <= keptTo ? 1 : 0;
+    }
+  }
+  return 0;
+}
+
 int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,
                                int32_t* start) {
   if (const PlacedReformatField* p = placedFor(reformat->fields, field)) {

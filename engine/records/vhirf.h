@@ -105,6 +105,12 @@ FieldDefinition* vh_input_reformat_moved_field(const InputReformat* reformat,
 void vh_input_reformat_summary_place(const void* place, const FieldDefinition* field,
                                      SummaryPositionNode* node);
 
+// 1 when one positional field the reformat keeps holds the bytes of a positional field's
+// occurrences in the records as read, the last lastShift bytes after the first; the reshaped
+// records then hold them as far apart. 0 otherwise.
+int vh_input_reformat_holds_repeats(const InputReformat* reformat, const FieldDefinition* field,
+                                    int64_t lastShift);
+
 // 1 when the field is in the reshaped records (listed, or its bytes within a listed positional
 // field), with its 0-based start there in *start; else 0.
 int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,

@@ -422,8 +422,10 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       vh_raise_not_built("not built: summarising bit fields that may be null");
     }
     const std::vector<Occurrence> occurrences = occurrencesOf(field);
-    // Where the occurrences after the first lie in reshaped records is not worked out.
-    if (reformat != nullptr && occurrences.size() > 1)
+    // The later occurrences lie as far from the first as they did when the kept field that
+    // holds the first holds them all.
+    if (reformat != nullptr && occurrences.size() > 1 &&
+        !vh_input_reformat_holds_repeats(reformat, folded.back(), occurrences.back().shift))
       vh_raise_not_built("not built: summarising repeated fields of input-reformatted records");
     for (const Occurrence& occurrence : occurrences) {
       const int64_t shift = occurrence.shift;

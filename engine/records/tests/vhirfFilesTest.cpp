@@ -487,6 +487,67 @@ TEST_F(InputReformatFiles, TotalsAreTakenWhereTheReshapedRecordsHoldTheirFields)
   }
 }
 
+// Records of a 4-character key and three occurrences of a 2-digit number: in.txt as a group
+// of the number and a tag letter repeated, flat.txt as the numbers one after another and the
+// tags after them. The totals python3 expects when the occurrences are kept inside one field
+// (block), the key after it: by key, each occurrence totalled, the first record's tags.
+constexpr const char* kRepeatedRows = R"(
+import random
+random.seed(37)
+keys = ['K%03d' % k for k in range(400)]
+rows = [(random.choice(keys), [random.randint(0, 4) for _ in range(3)],
+         ''.join(random.choice('xyz') for _ in range(3))) for _ in range(3000)]
+grouped = lambda ns, ts: ''.join('%02d%s' % (n, t) for n, t in zip(ns, ts))
+flat = lambda ns, ts: ''.join('%02d' % n for n in ns) + ts
+groups = {}
+for k, ns, ts in rows:
+    groups.setdefault(k, []).append((ns, ts))
+for name, form in (('in', grouped), ('flat', flat)):
+    with open(name + '.txt', 'w') as f:
+        f.writelines(k + form(ns, ts) + '\n' for k, ns, ts in rows)
+    with open(name + '.expected', 'w') as f:
+        for k in sorted(groups):
+            g = groups[k]
+            f.write(form([sum(ns[i] for ns, _ in g) for i in range(3)], g[0][1]) + k + '\n')
+)";
+
+// Repeated fields inside a kept field are totalled where the reshaped records hold each
+// occurrence, a field's own repeats and a group's; when the kept field holds only the first
+// occurrence, the run stops before anything is written.
+TEST_F(InputReformatFiles, RepeatedFieldsInsideAKeptFieldAreTotalledWhereTheRecordsHoldThem) {
+  writeFile(dir_ + "/rows.py", kRepeatedRows);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  struct Case {
+    const char* what;
+    const char* input;
+    const char* layout;
+  };
+  const Case cases[] = {
+      {"a group's repeats", "in",
+       "/RECORDLAYOUT r { key CHARACTER 4, g { n ZD 2, tag CHARACTER 1 } REPEAT 3 }\n"},
+      {"a field's own repeats", "flat",
+       "/RECORDLAYOUT r { key CHARACTER 4, n ZD 2 REPEAT 3, tags CHARACTER 3 }\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(std::string("/INFILE ") + c.input + ".txt STREAM LF\n" + c.layout +
+                      "/FIELDS block 5 CHARACTER 9\n/REFORMAT block, key\n/KEYS key\n"
+                      "/SUMMARIZE TOTAL n\n/OUTFILE out.txt STREAM LF\n",
+                  &log),
+              0)
+        << log;
+    const std::string want = readFile(dir_ + "/" + c.input + ".expected");
+    EXPECT_GT(want.size(), 4000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+  }
+  expectRefused("/INFILE in.txt STREAM LF\n" + std::string(cases[0].layout) +
+                    "/FIELDS first 5 CHARACTER 3\n/REFORMAT first, key\n/KEYS key\n"
+                    "/SUMMARIZE TOTAL n\n/OUTFILE out.txt STREAM LF\n",
+                "not built: summarising repeated fields of input-reformatted records");
+}
+
 // A total of a delimited field kept last is taken from its place to the record's end, within
 // the enclosing characters the first record of its key kept; amounts that are never negative
 // make each total at least as wide as every value and partial total of its key, so that it is
