@@ -355,6 +355,7 @@ write('numbered.expected', ['%s%010d%s' % (r[0], n + 1, keep(r, ',', 2, 3)[6:])
                             for n, r in enumerate(rows)])
 both = [(r, ',') for r in rows] + [(r, ';') for r in rows]
 write('apart.expected', [keep(r, sep, 3, 1) for r, sep in sorted(both, key=lambda b: b[0][1])])
+write('apart_late.expected', [keep(r, sep, 1, 3) for r, sep in both if raw(r[3], sep) >= 'm'])
 groups = {}
 for r in rows:
     groups.setdefault(r[0], []).append(r)
@@ -393,6 +394,10 @@ TEST_F(InputReformatFiles, SeveralDelimitedFieldsKeptStayDelimitedInTheReshapedR
        comma + "/INFILE semi.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"'\n" + fields +
            "/REFORMAT code, note, name\n/KEYS name\n",
        "apart.expected"},
+      {"sources separated apart, selected by the second kept field and copied",
+       comma + "/INFILE semi.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"'\n" + fields +
+           "/CONDITION late note GE \"m\"\n/REFORMAT code, name, note\n/INCLUDE late\n/COPY\n",
+       "apart_late.expected"},
       {"totals of the second kept field",
        comma + fields + "/REFORMAT code, name, number, note\n/KEYS code\n" +
            "/SUMMARIZE TOTAL number\n",
