@@ -521,7 +521,11 @@ int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* recor
   // are scanned with the input's own descriptor, not the reshaped records'.
   const char* separator = nullptr;
   int32_t separatorLength = 0;
-  const DelimitedScanInfo* delimitedBefore = record->delimitedInfo;
+  struct Restore {  // also when a record's message unwinds
+    RecordInstance* record;
+    const DelimitedScanInfo* before;
+    ~Restore() { record->delimitedInfo = before; }
+  } restore{record, record->delimitedInfo};
   if (reformat->asRead != nullptr) {
     separator = reinterpret_cast<const char*>(reformat->asRead->separator);
     separatorLength = reformat->asRead->separatorLength;
@@ -552,6 +556,5 @@ int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* recor
     lengths[kept] = static_cast<int32_t>(cursor - start);
     ++kept;
   }
-  record->delimitedInfo = delimitedBefore;
   return kept;
 }
