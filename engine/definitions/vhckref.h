@@ -58,13 +58,20 @@ struct SummaryPositionNode {
   SummaryPositionNode* next;
 };
 
+// Moves a checked field's position node to where the records summarised hold the field (the
+// records an input reformat reshaped); place is what the routine was given.
+using SummaryFieldPlace = void (*)(const void* place, const FieldDefinition* field,
+                                   SummaryPositionNode* node);
+
 // Checks the summarized fields: their references, eligibility, availability after the input
 // reformat (reformatCheck, with the reformat's null-ended field list) and, when all passed,
 // overlaps. Returns 1 when every entry is valid; the position nodes go to *positions in entry
-// order.
+// order, each moved by moveTo when one is given, so that overlaps are judged where the records
+// summarised hold the fields.
 int vh_check_summary_fields(SummaryFieldEntry* entries, FieldResolutionContext* context,
                             int reformatCheck, FieldDefinition** available,
-                            SummaryPositionNode** positions);
+                            SummaryPositionNode** positions, SummaryFieldPlace moveTo = nullptr,
+                            const void* place = nullptr);
 
 // 1 when the field may be summarized by the function, 0 when not, -1 when not and already
 // reported (818 for a single value of a delimited field).

@@ -121,7 +121,8 @@ int vh_summary_eligible(int32_t function, SummaryFieldEntry* entry, ValueAttribu
 
 int vh_check_summary_fields(SummaryFieldEntry* entries, FieldResolutionContext* context,
                             int reformatCheck, FieldDefinition** available,
-                            SummaryPositionNode** positions) {
+                            SummaryPositionNode** positions, SummaryFieldPlace moveTo,
+                            const void* place) {
   bool allValid = true;
   SummaryPositionNode** tail = positions;
   *positions = nullptr;
@@ -171,6 +172,9 @@ int vh_check_summary_fields(SummaryFieldEntry* entries, FieldResolutionContext* 
       auto* node = static_cast<SummaryPositionNode*>(vhgtmef(sizeof(SummaryPositionNode)));
       *node = SummaryPositionNode{field.position, static_cast<int32_t>(field.bitOffset),
                                   field.length, field.isBitField, field.occurrence, nullptr};
+      if (moveTo != nullptr && isLayoutField(entry->field)) {
+        moveTo(place, static_cast<const FieldDefinition*>(entry->field), node);
+      }
       *tail = node;
       tail = &node->next;
       continue;

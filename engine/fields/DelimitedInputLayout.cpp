@@ -39,6 +39,7 @@ void delimitedinputlayout_init(DelimitedInputLayout* layout, const DelimitedScan
   layout->opens = info->opens;
   layout->closingOf = info->closing;
   layout->scanner = info->scanner;
+  layout->startOffset = info->recordStart;
 }
 
 void delimitedinputlayout_reserve(DelimitedInputLayout* layout, int32_t count) {

@@ -26,12 +26,19 @@
 #include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/records/vhirf.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhrpini.h"
 
 const DelimitedScanInfo* vh_input_delimited_info(int32_t input) {
   const RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr || control->inputs == nullptr || control->inputCount <= 0) return nullptr;
+  // Records an input reformat reshaped keep their delimited fields from a later place.
+  if (control->inputReformats != nullptr) {
+    const InputReformat* reformat =
+        control->inputReformats[input < control->inputCount ? input : 0];
+    if (reformat != nullptr && reformat->reshaped != nullptr) return reformat->reshaped;
+  }
   const RecLevelProcInfo* info = control->inputs[input < control->inputCount ? input : 0];
   if (info == nullptr || info->format == nullptr) return nullptr;
   switch (info->code) {
@@ -281,10 +288,12 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
       locator->perSource == nullptr   ? locator->info
       : source < locator->sourceCount ? locator->perSource[source]
                                       : locator->perSource[0];
+  // Fields are counted from the record's first field (later in reshaped records).
+  const int32_t from = info->recordStart < length ? info->recordStart : length;
   DelimitedFieldSpan span;
-  vh_find_delimited_field(info->scanner, reinterpret_cast<const char*>(record), length,
-                          locator->position, locator->analyseEnclosure, &span);
-  DelimitedKeyValue value{record + span.start, span.length, -1};
+  vh_find_delimited_field(info->scanner, reinterpret_cast<const char*>(record) + from,
+                          length - from, locator->position, locator->analyseEnclosure, &span);
+  DelimitedKeyValue value{record + from + span.start, span.length, -1};
   if (span.enclosed != 0 && value.length >= 2 && info->opens[value.data[0]] != 0) {
     value.closing = info->closing[value.data[0]];
     ++value.data;

@@ -31,7 +31,9 @@ struct DelimitedFieldSpan {
 };
 
 // The delimited-record descriptor of source input (the first for an index beyond the sources),
-// or none when the run's inputs are not delimited.
+// or none when the run's inputs are not delimited. Under an input reformat that keeps several
+// delimited fields, the descriptor of the input's reshaped records (fields counted from the
+// first kept delimited field's place).
 const DelimitedScanInfo* vh_input_delimited_info(int32_t input);
 
 // Finds the field that the six position words describe (0-based): start field, byte offset in

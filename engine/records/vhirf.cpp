@@ -20,8 +20,10 @@
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/FieldInitialization.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhctxfld.h"
 #include "engine/records/vhrfm1in.h"
+#include "engine/records/vhrecproc.h"
 #include "engine/records/vhrfmpln.h"
 
 namespace {
@@ -51,6 +53,13 @@ const PositionPart* positionOf(const FieldDefinition* field) {
 bool isDelimited(const FieldDefinition* field) {
   const PositionPart* part = positionOf(field);
   return part != nullptr && part->subKind == 2;
+}
+
+// One whole delimited field: no part of it, no range over several.
+bool isWholeDelimited(const FieldDefinition* field) {
+  const auto& d = positionOf(field)->delimited;
+  return d.startOffset <= 1 && d.startNoBlank != 1 &&
+         (d.endField <= 0 || (d.endField == d.startField && d.endOffset <= 0));
 }
 
 bool isBits(const FieldDefinition* field) {
@@ -159,22 +168,21 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
   PlacedReformatField** tail = &first;
   int64_t bits = 0;  // the running place, in bits
   bool delimitedSeen = false;
-  bool delimitedFollowed = false;
+  int32_t delimitedCount = 0;
+  bool delimitedPart = false;  // a part of a delimited field, or a range of them
   const bool lenient = lenientRunMode();
   for (int32_t i = 0; i < resolved; ++i) {
     FieldDefinition* field = fields[static_cast<size_t>(i)];
-    if (hasVariableLength(field) && i + 1 < resolved) {
-      // Delimited fields one after another would stay delimited in the reshaped record, which
-      // holds one, last.
-      if (isDelimited(field) && isDelimited(fields[static_cast<size_t>(i) + 1])) {
-        delimitedFollowed = true;
-      } else {
-        fault(kMsgVariableNotLast);
-      }
+    // Delimited fields one after another stay delimited in the reshaped record.
+    if (hasVariableLength(field) && i + 1 < resolved &&
+        !(isDelimited(field) && isDelimited(fields[static_cast<size_t>(i) + 1]))) {
+      fault(kMsgVariableNotLast);
     }
     if (isIncompleteMultiple(field) && !lenient) fault(kMsgIncompleteMultiple);
     if (isDelimited(field)) {
       delimitedSeen = true;
+      ++delimitedCount;
+      delimitedPart = delimitedPart || !isWholeDelimited(field);
     } else if (delimitedSeen && positionOf(field) != nullptr) {
       fault(kMsgPositionalAfter);
     }
@@ -199,8 +207,13 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
     *tail = placed;
     tail = &placed->next;
   }
-  if (delimitedFollowed && *faults == 0)
-    vh_raise_not_built("not built: more than one delimited field kept by an input reformat");
+  // A part's or a range's bytes are not one field of the reshaped record: its enclosing
+  // characters are taken off.
+  if (delimitedCount > 1 && delimitedPart && *faults == 0) {
+    vh_raise_not_built(
+        "not built: a part or a range of delimited fields kept with other delimited fields by an "
+        "input reformat");
+  }
   return first;
 }
 
@@ -226,15 +239,18 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   // is located in each record as read and its bytes run to the end of the reshaped record.
   std::vector<FieldDefinition*> fields;
   bool varying = false;
+  int32_t delimitedKept = 0;
   for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
     varying = varying || hasVariableLength(p->field);
+    if (isDelimited(p->field)) ++delimitedKept;
     fields.push_back(p->field);
   }
   const uint8_t fill = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   int32_t length = 0;
+  // Several delimited fields are kept apart by the input's separator.
   ReformatInputDescriptor* entry =
       vhgrfmi(inputSide, fill, inputSide->maximumRecordLength, fields.data(),
-              static_cast<int32_t>(fields.size()), &length);
+              static_cast<int32_t>(fields.size()), &length, delimitedKept > 1);
   // Every field is laid out one after another (a run of bits closed to a whole byte); the steps
   // must build that record. A field of varying length, last, adds from none of its bytes to as
   // many as the longest record read holds.
@@ -272,6 +288,7 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
     reformat->longest = length;
     reformat->numbered = numbered;
     reformat->input = i;
+    reformat->delimitedKept = delimitedKept;
     valueevaluationstate_init(&reformat->state);
     list[i] = reformat;
   }
@@ -279,17 +296,70 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   return list;
 }
 
+void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
+                                  DelimitedScanInfo* const* scans) {
+  if (reformats == nullptr || reformats[0]->delimitedKept < 2) return;
+  const PlacedReformatField* first = reformats[0]->fields;
+  while (first != nullptr && !isDelimited(first->field)) first = first->next;
+  if (first == nullptr) vhinterr("vhirfmi", 5);
+  const int32_t separators = reformats[0]->delimitedKept - 1;
+  int32_t widest = 0;  // the longest separator
+  for (int32_t i = 0; i < count; ++i) {
+    InputReformat* reformat = reformats[i];
+    if (reformat->reshaped != nullptr) continue;  // shared by the inputs after the list's
+    const DelimitedScanInfo* own = scans != nullptr ? scans[i] : nullptr;
+    if (own == nullptr || own->scanner == nullptr || own->separatorLength <= 0 ||
+        own->blankSeparated != 0) {
+      vh_raise_not_built(
+          "not built: several delimited fields kept by an input reformat from records without a "
+          "field separator");
+    }
+    auto* reshaped = static_cast<DelimitedScanInfo*>(vhgtmef(sizeof(DelimitedScanInfo)));
+    *reshaped = *own;
+    reshaped->recordStart = first->byteOffset;
+    reformat->asRead = own;
+    reformat->reshaped = reshaped;
+    widest = std::max(widest, own->separatorLength);
+  }
+  // Each delimited field may be as long as the longest record read, a separator after each but
+  // the last.
+  const InputReformat* any = reformats[0];
+  const int64_t field = any->longest - any->shortest;
+  const int64_t longest = any->longest + static_cast<int64_t>(separators) * (widest + field);
+  for (int32_t i = 0; i < count; ++i) {
+    reformats[i]->longest = static_cast<int32_t>(std::min<int64_t>(longest, kLongestReshaped));
+  }
+}
+
 namespace {
 
+// The 0-based number of a kept delimited field among the delimited fields the reformat keeps,
+// or -1 when it keeps the field alone (read from its place to the record's end) or not at all.
+int32_t delimitedNumber(const InputReformat* reformat, const FieldDefinition* field) {
+  if (reformat->delimitedKept < 2) return -1;
+  int32_t n = 0;
+  for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
+    if (p->field == field) return n;
+    if (isDelimited(p->field)) ++n;
+  }
+  return -1;
+}
+
 // A copy of the field at its place in the reshaped record (start its 0-based byte, bitOffset
-// the first bit of a bit field there).
-FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t bitOffset) {
+// the first bit of a bit field there; a delimited field kept with others, the number of the
+// field there, counted from the first kept).
+FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t bitOffset,
+                           int32_t delimitedAt = -1) {
   const PositionPart* part = positionOf(field);
   auto* moved = static_cast<PositionPart*>(vhgtmef(sizeof(PositionPart)));
   *moved = *part;
   if (part->subKind == 0) {
     moved->bit.bytePosition = start + 1;
     moved->bit.bitLocation = bitOffset + 1;
+  } else if (part->subKind == 2 && delimitedAt >= 0) {
+    // One whole field (the others stop the run in vhirfln).
+    moved->delimited.startField = delimitedAt + 1;
+    if (moved->delimited.endField > 0) moved->delimited.endField = delimitedAt + 1;
   } else if (part->subKind == 2) {
     *moved = positionalRest(*part, start);
   } else {
@@ -305,9 +375,10 @@ FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t 
 
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
                                  const TaskDefinition* task) {
-  auto bind = [side](FieldDefinition* field, int32_t start, int32_t bitOffset = 0) {
+  auto bind = [side, reformat](FieldDefinition* field, int32_t start, int32_t bitOffset = 0) {
     // The side finds the copy at the new place under the field itself.
-    FieldProcessingInfo* info = vhflini(side, movedCopy(field, start, bitOffset));
+    FieldProcessingInfo* info =
+        vhflini(side, movedCopy(field, start, bitOffset, delimitedNumber(reformat, field)));
     info->field = field;
     vh_context_add_field(side, info);
   };
@@ -331,11 +402,46 @@ FieldDefinition* vh_input_reformat_moved_field(const InputReformat* reformat,
                                                const FieldDefinition* field) {
   if (field == nullptr || positionOf(field) == nullptr) return nullptr;
   if (const PlacedReformatField* p = placedFor(reformat->fields, field)) {
-    return movedCopy(field, p->byteOffset, p->bitOffset);
+    return movedCopy(field, p->byteOffset, p->bitOffset, delimitedNumber(reformat, field));
   }
   int32_t start = 0;
   if (vh_input_reformat_place_of(reformat, field, &start) == 0) return nullptr;
   return movedCopy(field, start, 0);
+}
+
+void vh_input_reformat_summary_place(const void* place, const FieldDefinition* field,
+                                     SummaryPositionNode* node) {
+  const PositionPart* part = positionOf(field);
+  if (part == nullptr || part->subKind == 2) return;
+  const FieldDefinition* moved =
+      vh_input_reformat_moved_field(static_cast<const InputReformat*>(place), field);
+  if (moved == nullptr) return;
+  const PositionPart* now = moved->layout.positionPart;
+  if (now->subKind == 0) {
+    node->position = now->bit.bytePosition;
+    node->bitOffset = now->bit.bitLocation;
+  } else {
+    node->position = now->positional.startPosition;
+  }
+}
+
+int vh_input_reformat_holds_repeats(const InputReformat* reformat, const FieldDefinition* field,
+                                    int64_t lastShift) {
+  const PositionPart* part = positionOf(field);
+  if (part == nullptr || part->subKind != 1 || part->positional.length <= 0) return 0;
+  // The kept field the first occurrence is read in (vh_input_reformat_place_of) must hold all.
+  int32_t from = 0;
+  int32_t own = 0;  // the end of its own repeats
+  if (!sourceSpan(field, &from, &own)) return 0;
+  const int64_t to = from + lastShift + part->positional.length;
+  for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
+    int32_t keptFrom = 0;
+    int32_t keptTo = 0;
+    if (sourceSpan(p->field, &keptFrom, &keptTo) && from >= keptFrom && own <= keptTo) {
+      return to <= keptTo ? 1 : 0;
+    }
+  }
+  return 0;
 }
 
 int vh_input_reformat_place_of(const InputReformat* reformat, const FieldDefinition* field,
@@ -411,6 +517,20 @@ int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* recor
   }
   char* cursor = reformat->work;
   const char* limit = reformat->work + reformat->workSize;
+  // Several delimited fields are written apart by the input's separator; the records as read
+  // are scanned with the input's own descriptor, not the reshaped records'.
+  const char* separator = nullptr;
+  int32_t separatorLength = 0;
+  struct Restore {  // also when a record's message unwinds
+    RecordInstance* record;
+    const DelimitedScanInfo* before;
+    ~Restore() { record->delimitedInfo = before; }
+  } restore{record, record->delimitedInfo};
+  if (reformat->asRead != nullptr) {
+    separator = reinterpret_cast<const char*>(reformat->asRead->separator);
+    separatorLength = reformat->asRead->separatorLength;
+    record->delimitedInfo = reformat->asRead;
+  }
   int32_t kept = 0;
   for (int32_t i = 0; i < count; ++i) {
     record->data = reinterpret_cast<const char*>(data[i]);
@@ -423,13 +543,14 @@ int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* recor
     record->counters[2] = 1;
     *reformat->numbered += 1;
     entry->prepare(entry, record, &reformat->state, nullptr, 0);
-    const int32_t length = entry->length(entry, nullptr, 0, 0);
+    const int32_t length = entry->length(entry, separator, separatorLength, 0);
     if (length > kLongestReshaped || length > limit - cursor) {
       vhperr(kMsgReformatTooLong, 2, nullptr, 0);
       continue;
     }
     char* start = cursor;
-    vhDoReformat(&cursor, limit - start, entry->steps, entry->stepCount, nullptr, nullptr, 0, 0);
+    vhDoReformat(&cursor, limit - start, entry->steps, entry->stepCount, nullptr, separator,
+                 separatorLength, 0);
     if (cursor == nullptr) vhinterr("vhirfmi", 4);
     data[kept] = reinterpret_cast<const unsigned char*>(start);
     lengths[kept] = static_cast<int32_t>(cursor - start);

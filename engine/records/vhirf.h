@@ -6,15 +6,18 @@
 // selected and stored. Every later reference to a kept field (keys, conditions, output items,
 // summarised totals) is taken at its place in the reshaped record (vh_input_reformat_bind_side,
 // vh_input_reformat_moved_field); a reference to a field the reformat does not keep is message
-// 317. A delimited field, which must stand last, is found in each record as read by its input's
-// delimiters; in the reshaped record its bytes run from its place to the record's end, so it is
-// read there as a field without a length.
+// 317. Delimited fields, which stand after the positional ones, are found in each record as read
+// by its input's delimiters. One alone runs from its place to the end of the reshaped record and
+// is read there as a field without a length; several stay delimited: each is written as it
+// stands in the record as read, the input's separator between them, and read from the first's
+// place on by the input's delimiters (the input's descriptor with that start, `reshaped`).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/fields/RecordInstance.h"
 
+struct DelimitedScanInfo;
 struct FieldDefinition;
 struct FieldResolutionContext;
 struct InputEntry;
@@ -22,6 +25,7 @@ struct LayoutItem;
 struct ProcessingContext;
 struct RecordProcessingDescriptor;
 struct ReformatInputDescriptor;
+struct SummaryPositionNode;
 struct TaskDefinition;
 
 // One field of an input reformat at its place in the reshaped record.
@@ -47,6 +51,12 @@ struct InputReformat {
   char* work;                   // the reshaped records of the batch being cut
   int64_t workSize;
   ValueEvaluationState state;
+  // Several delimited fields kept: how the input's records are read as they are cut, and how
+  // the reshaped records are (the same delimiters, fields counted from the first one kept);
+  // none otherwise.
+  const DelimitedScanInfo* asRead;
+  DelimitedScanInfo* reshaped;
+  int32_t delimitedKept;        // delimited fields kept
 };
 
 // Lays out the fields of an input reformat list in order and answers the list of placed fields
@@ -56,8 +66,8 @@ struct InputReformat {
 // multiple field (577), a positional field after a delimited one (500), a field given twice
 // (304, not placed again); when every item resolved, a nullable field (2083) and an item with a
 // separator or enclosure of its own (1899). Bit fields are packed bit by bit, other fields start
-// at a whole byte. A delimited field followed by another stops the run (not built) when nothing
-// else is wrong.
+// at a whole byte. Delimited fields one after another are accepted; among several, a part of a
+// field or a range of fields stops the run (not built) when nothing else is wrong.
 PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
                              int32_t* faults);
 
@@ -67,6 +77,15 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
 InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int32_t flag,
                         int32_t inputCount, InputEntry* inputs, void* defaultReformat,
                         RecordProcessingDescriptor* block);
+
+// Makes the reshaped records of reformats that keep several delimited fields delimited: each
+// input's reformat reads its records by scans[i] (the input's descriptor) and writes its
+// separator between the delimited fields, which the reshaped records' descriptor (a copy that
+// counts fields from the first delimited field's place) finds again. Records of inputs without
+// a field separator stop the run (not built). The longest reshaped record grows by the
+// separators. Nothing is done for other reformats.
+void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
+                                  DelimitedScanInfo* const* scans);
 
 // Enters every kept field of the reformat into the side at its place in the reshaped record, so
 // that the side's keys, conditions and output items read the reshaped records; so are the
@@ -79,6 +98,18 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
 // lives in the general memory area.
 FieldDefinition* vh_input_reformat_moved_field(const InputReformat* reformat,
                                                const FieldDefinition* field);
+
+// Where the reshaped records hold a summarised positional or bit field: its node's position
+// (and a bit field's bit) are moved there (a SummaryFieldPlace; place is the InputReformat). A
+// field the records do not hold, and a delimited field, keep theirs.
+void vh_input_reformat_summary_place(const void* place, const FieldDefinition* field,
+                                     SummaryPositionNode* node);
+
+// 1 when one positional field the reformat keeps holds the bytes of a positional field's
+// occurrences in the records as read, the last lastShift bytes after the first; the reshaped
+// records then hold them as far apart. 0 otherwise.
+int vh_input_reformat_holds_repeats(const InputReformat* reformat, const FieldDefinition* field,
+                                    int64_t lastShift);
 
 // 1 when the field is in the reshaped records (listed, or its bytes within a listed positional
 // field), with its 0-based start there in *start; else 0.

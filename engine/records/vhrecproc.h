@@ -77,6 +77,9 @@ struct DelimitedScanInfo {
   int32_t encoding;
   void* bufferIo;                  // the input's buffer I/O object, or none
   DelimitedFieldScanner* scanner;  // the file's field scanner, owned by the run's collector
+  // Where the first field starts in a record: 0 in the records as read; in records an input
+  // reformat reshaped, the place of the first delimited field it keeps.
+  int32_t recordStart;
 };
 
 struct FixedInputFormat {

@@ -1069,13 +1069,21 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
 
 ReformatInputDescriptor* vhgrfmi(ProcessingContext* side, uint8_t fillByte,
                                  int32_t longest, FieldDefinition** fields,
-                                 int32_t count, int32_t* length) {
+                                 int32_t count, int32_t* length, bool separateDelimited) {
   ReformatSettings settings{};
   settings.fillByte = fillByte;
   settings.recordLength = longest;
   settings.longestValue = longest;
   std::vector<ReformatStep> made;
-  for (int32_t i = 0; i < count; ++i) addStep(&made, side, settings, fields[i], nullptr);
+  bool delimitedBefore = false;
+  for (int32_t i = 0; i < count; ++i) {
+    const FieldDefinition* f = fields[i];
+    const bool delimited = f->kind == 2 && f->layout.positionPart != nullptr &&
+                           f->layout.positionPart->subKind == 2;
+    addStep(&made, side, settings, fields[i], nullptr,
+            separateDelimited && delimited && delimitedBefore);
+    delimitedBefore = delimitedBefore || delimited;
+  }
   packBitSteps(made);
   return entryOf(made, length);
 }

@@ -1006,6 +1006,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   // delimited fields are found in each record with their scanners.
   bool enclosed = false;
   bool separated = false;
+  DelimitedScanInfo** scans = nullptr;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     enclosed = enclosed || entry->enclosingCharacters != nullptr;
     separated = separated || entry->separatorMode == 1;
@@ -1017,7 +1018,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
       delimitedFields = true;
   }
   if (enclosed || separated || delimitedFields) {
-    DelimitedScanInfo** scans = vhdlmini(task->inputList.head, control->inputs, count);
+    scans = vhdlmini(task->inputList.head, control->inputs, count);
     // Inputs whose delimiters differ: every record carries the number of its input past the
     // input selection, so that keys, conditions of targets and reformats find its fields by
     // that input's delimiters (a join's sides carry their own). An input that declares no
@@ -1048,6 +1049,8 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     inputSide->identifiers = vhidalloc_new();
     control->inputReformats =
         vhirfmi(task, inputSide, 1, count, task->inputList.head, task->reformat, nullptr);
+    // Several delimited fields kept stay delimited in the reshaped records.
+    vh_input_reformat_delimiters(control->inputReformats, count, scans);
     shortest = control->inputReformats[0]->shortest;
     longest = control->inputReformats[0]->longest;
     header = 0;

@@ -296,10 +296,11 @@ void addFieldToRecordEnd(SummaryControl* control, const SummaryFieldEntry* entry
 }
 
 // A summarised field as it lies in the records an input reformat reshaped: a copy at its place
-// there (a delimited field, kept last, is taken as it is and placed by the caller).
+// there (a delimited field kept alone, last, is taken as it is and placed by the caller).
 const FieldDefinition* reshapedField(const InputReformat* reformat,
                                      const FieldDefinition* field) {
-  if (field->kind != 2 || field->layout.positionPart->subKind == 2)
+  if (field->kind != 2 ||
+      (field->layout.positionPart->subKind == 2 && reformat->delimitedKept < 2))
     return field;
   const FieldDefinition* moved = vh_input_reformat_moved_field(reformat, field);
   if (moved == nullptr) {
@@ -416,8 +417,10 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
   SummaryPositionNode* positions = nullptr;
   // Under an input reformat only totals of fields the reshaped records hold are summarised.
   FieldDefinition** kept = reformat != nullptr ? vh_input_reformat_range(reformat, task) : nullptr;
-  if (vh_check_summary_fields(first, &context, reformat != nullptr ? 1 : 0, kept, &positions) !=
-      1) {
+  // Overlaps are judged where the reshaped records hold the fields.
+  if (vh_check_summary_fields(first, &context, reformat != nullptr ? 1 : 0, kept, &positions,
+                              reformat != nullptr ? &vh_input_reformat_summary_place : nullptr,
+                              reformat) != 1) {
     // The check reported what is wrong with the list.
     if (vhmsg_first_pending() != nullptr) vhperr_raise_pending();
     vhperr_raise(kMsgNotSummarizable, 1024, 0);
@@ -445,8 +448,10 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       vh_raise_not_built("not built: summarising bit fields that may be null");
     }
     const std::vector<Occurrence> occurrences = occurrencesOf(field);
-    // Where the occurrences after the first lie in reshaped records is not worked out.
-    if (reformat != nullptr && occurrences.size() > 1)
+    // The later occurrences lie as far from the first as they did when the kept field that
+    // holds the first holds them all.
+    if (reformat != nullptr && occurrences.size() > 1 &&
+        !vh_input_reformat_holds_repeats(reformat, folded.back(), occurrences.back().shift))
       vh_raise_not_built("not built: summarising repeated fields of input-reformatted records");
     for (const Occurrence& occurrence : occurrences) {
       const int64_t shift = occurrence.shift;
@@ -471,13 +476,14 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       if (part->subKind == 2) {
         SummaryField* f = addDelimitedField(control, entry, field, longestRecord,
                                             task->nullIfEmpty, static_cast<int32_t>(shift));
-        // Kept last by an input reformat: its bytes run from its place to the record's end.
+        // Kept alone, last, by an input reformat: its bytes run from its place to the record's
+        // end (kept with others, it is a delimited field of the reshaped records).
         int32_t start = 0;
-        if (reformat != nullptr && vh_input_reformat_place_of(reformat, field, &start) != 0) {
+        if (reformat != nullptr && reformat->delimitedKept < 2) {
+          // The check passes only kept fields.
+          if (vh_input_reformat_place_of(reformat, field, &start) == 0) vhinterr("VHSMINI", 2);
           f->toRecordEnd = kRecordEndDelimited;
           f->recordEndStart = start;
-        } else if (reformat != nullptr) {
-          vhinterr("VHSMINI", 2);  // the check passes only kept fields
         }
         continue;
       }

@@ -397,10 +397,14 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
     f->newFieldLength = count;
     return true;
   }
+  // Fields are counted from the record's first field (later in reshaped records).
+  const int32_t from = scan->recordStart < length ? scan->recordStart : length;
   DelimitedFieldSpan span{};
-  vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data), length,
-                          f->delimitedWords, scan->scanner->enclosedScanner() != nullptr, &span);
+  vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data) + from,
+                          length - from, f->delimitedWords,
+                          scan->scanner->enclosedScanner() != nullptr, &span);
   if (span.found == 0) return false;
+  span.start += from;
   // A field over several delimited fields is taken with their enclosing characters.
   if (span.enclosed != 0 && f->delimitedSpan == 0 && span.length >= 2 &&
       scan->opens[data[span.start]] != 0) {

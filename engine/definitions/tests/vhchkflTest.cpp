@@ -4,9 +4,12 @@
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhcktask.h"
+#include "engine/records/vhirf.h"
 #include "engine/records/vhrfmpln.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -272,6 +275,54 @@ TEST_F(SummaryCheckTest, SummarizedFieldsMustNotOverlap) {
     SCOPED_TRACE(c.what);
     const int32_t function = c.first->layout.positionPart->subKind == 0 ? 4 : 2;
     EXPECT_EQ(checkAll({entry(c.first, function), entry(c.second)}), c.valid);
+    EXPECT_EQ(messages(), c.valid == 1 ? Messages{} : Messages{433});
+  }
+}
+
+// Under an input reformat, summed fields overlap where the reshaped records hold them: a field
+// kept on its own lies apart from the kept field it is read inside of, one kept only inside
+// another stays within it.
+TEST_F(SummaryCheckTest, FieldsOfReshapedRecordsOverlapWhereTheRecordsHoldThem) {
+  FieldDefinition* whole = positional("W", 1, 9, 4);
+  FieldDefinition* part = positional("P", 3, 9, 2);
+  FieldDefinition* after = positional("A", 5, 9, 2);
+  struct Kept {
+    FieldDefinition* field;
+    int32_t at;  // 0-based byte in the reshaped record
+  };
+  struct Case {
+    const char* what;
+    std::vector<Kept> kept;
+    FieldDefinition* second;  // summed with whole
+    int valid;
+  };
+  const Case cases[] = {
+      {"a field inside another, kept on its own after it", {{whole, 0}, {part, 4}}, part, 1},
+      {"a field inside another, kept on its own before it", {{part, 0}, {whole, 2}}, part, 1},
+      {"a field kept only inside another", {{whole, 0}}, part, 0},
+      {"fields apart as read, kept in the other order", {{after, 0}, {whole, 2}}, after, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<PlacedReformatField> placed(c.kept.size());
+    std::vector<FieldDefinition*> available;
+    for (size_t i = 0; i < c.kept.size(); ++i) {
+      placed[i] = PlacedReformatField{c.kept[i].field, nullptr, 0, c.kept[i].at, 0, 0,
+                                      i + 1 < c.kept.size() ? &placed[i + 1] : nullptr};
+      placed[i].length = c.kept[i].field->layout.positionPart->positional.length;
+      available.push_back(c.kept[i].field);
+    }
+    if (std::find(available.begin(), available.end(), c.second) == available.end())
+      available.push_back(c.second);  // within a kept field: the reshaped records hold it
+    available.push_back(nullptr);
+    InputReformat reformat{};
+    reformat.fields = placed.data();
+    SummaryFieldEntry* first = entry(whole);
+    first->next = entry(c.second);
+    SummaryPositionNode* positions = nullptr;
+    EXPECT_EQ(vh_check_summary_fields(first, &context_, 1, available.data(), &positions,
+                                      &vh_input_reformat_summary_place, &reformat),
+              c.valid);
     EXPECT_EQ(messages(), c.valid == 1 ? Messages{} : Messages{433});
   }
 }

@@ -322,6 +322,101 @@ TEST_F(InputReformatFiles, ADelimitedFieldKeptLastIsReadWhereItNowLies) {
   }
 }
 
+// Rows by python3's csv of a 6-letter code, a name, a number and a note (quoted where a value
+// holds the file's separator or a quote), once separated by commas and once by semicolons, and
+// the records python3 expects of each reformat below that keeps several delimited fields: each
+// kept as it stands in its row, the row's own separator between them. A key compares a quoted
+// value without its quotes; a condition, as over the records as read, with them.
+constexpr const char* kSeveralKept = R"(
+import csv, random
+random.seed(17)
+def word(n):
+    return ''.join(random.choice('abmqxyzAMZ') for _ in range(n))
+def text(n):
+    w = word(n)
+    if random.random() < 0.2: w += random.choice(',;') + word(2)
+    if random.random() < 0.1: w = w[:2] + '"' + w[2:]
+    return w
+rows = [[''.join(random.choice('ABCD') for _ in range(6)), text(random.randint(1, 9)),
+         str(random.randint(0, 99999)), text(random.randint(0, 6))] for _ in range(30000)]
+def raw(v, sep):
+    return '"' + v.replace('"', '""') + '"' if sep in v or '"' in v else v
+for path, sep in (('in.csv', ','), ('semi.csv', ';')):
+    with open(path, 'w', newline='') as f:
+        csv.writer(f, delimiter=sep, lineterminator='\n').writerows(rows)
+def keep(r, sep, *fields):
+    return r[0] + sep.join(raw(r[i], sep) for i in fields) + '\n'
+def write(name, lines):
+    open(name, 'w').write(''.join(lines))
+write('by_note.expected', [keep(r, ',', 1, 3, 2)
+                           for r in sorted(rows, key=lambda r: r[3], reverse=True)])
+write('late.expected', [keep(r, ',', 1, 3, 2) for r in rows if raw(r[3], ',') >= 'm'])
+write('numbered.expected', ['%s%010d%s' % (r[0], n + 1, keep(r, ',', 2, 3)[6:])
+                            for n, r in enumerate(rows)])
+both = [(r, ',') for r in rows] + [(r, ';') for r in rows]
+write('apart.expected', [keep(r, sep, 3, 1) for r, sep in sorted(both, key=lambda b: b[0][1])])
+write('apart_late.expected', [keep(r, sep, 1, 3) for r, sep in both if raw(r[3], sep) >= 'm'])
+groups = {}
+for r in rows:
+    groups.setdefault(r[0], []).append(r)
+write('totals.expected', [keep([c, g[0][1], str(sum(int(r[2]) for r in g)), g[0][3]], ',', 1, 2, 3)
+                          for c, g in sorted(groups.items())])
+)";
+
+// Several delimited fields kept stay delimited in the reshaped records: keys, conditions,
+// record numbers and totals find each kept field by its input's delimiters, counted from the
+// first kept delimited field, in a sort through sortwork and in memory, a copy, and over
+// sources whose separators differ; each against python3's csv.
+TEST_F(InputReformatFiles, SeveralDelimitedFieldsKeptStayDelimitedInTheReshapedRecords) {
+  writeFile(dir_ + "/rows.py", kSeveralKept);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string comma = "/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n";
+  const std::string fields =
+      "/FIELDS code 1 CHARACTER 6, name 2:, number 3: - 3: EN, note 4:\n";
+  struct Case {
+    const char* what;
+    std::string statements;  // inputs, fields and statements before the output
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"sorted by the second kept field, descending through sortwork",
+       comma + fields + "/REFORMAT code, name, note, number\n/KEYS note DESCENDING\n" +
+           "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n",
+       "by_note.expected"},
+      {"selected by a condition over the second kept field and copied",
+       comma + fields + "/CONDITION late note GE \"m\"\n/REFORMAT code, name, note, number\n" +
+           "/INCLUDE late\n/COPY\n",
+       "late.expected"},
+      {"numbered as read and copied",
+       comma + fields + "/REFORMAT code, RECORDNUMBER, number, note\n/COPY\n",
+       "numbered.expected"},
+      {"sources separated apart, sorted by the second kept field",
+       comma + "/INFILE semi.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"'\n" + fields +
+           "/REFORMAT code, note, name\n/KEYS name\n",
+       "apart.expected"},
+      {"sources separated apart, selected by the second kept field and copied",
+       comma + "/INFILE semi.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"'\n" + fields +
+           "/CONDITION late note GE \"m\"\n/REFORMAT code, name, note\n/INCLUDE late\n/COPY\n",
+       "apart_late.expected"},
+      {"totals of the second kept field",
+       comma + fields + "/REFORMAT code, name, number, note\n/KEYS code\n" +
+           "/SUMMARIZE TOTAL number\n",
+       "totals.expected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 0) << log;
+    const std::string want = readFile(dir_ + "/" + c.expected);
+    EXPECT_GT(want.size(), 50000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+    if (c.statements.find("/MEMORY") != std::string::npos) {
+      EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
+    }
+  }
+}
+
 // Fixed records of a 6-letter name (from a pool, so that names repeat), a packed decimal of 6
 // bytes, a little-endian INTEGER 4, an edited number of 10 characters with two decimals and a
 // 4-letter tail (30 bytes). For each reformat of the test below, the summary records python3
@@ -397,6 +492,67 @@ TEST_F(InputReformatFiles, TotalsAreTakenWhereTheReshapedRecordsHoldTheirFields)
   }
 }
 
+// Records of a 4-character key and three occurrences of a 2-digit number: in.txt as a group
+// of the number and a tag letter repeated, flat.txt as the numbers one after another and the
+// tags after them. The totals python3 expects when the occurrences are kept inside one field
+// (block), the key after it: by key, each occurrence totalled, the first record's tags.
+constexpr const char* kRepeatedRows = R"(
+import random
+random.seed(37)
+keys = ['K%03d' % k for k in range(400)]
+rows = [(random.choice(keys), [random.randint(0, 4) for _ in range(3)],
+         ''.join(random.choice('xyz') for _ in range(3))) for _ in range(3000)]
+grouped = lambda ns, ts: ''.join('%02d%s' % (n, t) for n, t in zip(ns, ts))
+flat = lambda ns, ts: ''.join('%02d' % n for n in ns) + ts
+groups = {}
+for k, ns, ts in rows:
+    groups.setdefault(k, []).append((ns, ts))
+for name, form in (('in', grouped), ('flat', flat)):
+    with open(name + '.txt', 'w') as f:
+        f.writelines(k + form(ns, ts) + '\n' for k, ns, ts in rows)
+    with open(name + '.expected', 'w') as f:
+        for k in sorted(groups):
+            g = groups[k]
+            f.write(form([sum(ns[i] for ns, _ in g) for i in range(3)], g[0][1]) + k + '\n')
+)";
+
+// Repeated fields inside a kept field are totalled where the reshaped records hold each
+// occurrence, a field's own repeats and a group's; when the kept field holds only the first
+// occurrence, the run stops before anything is written.
+TEST_F(InputReformatFiles, RepeatedFieldsInsideAKeptFieldAreTotalledWhereTheRecordsHoldThem) {
+  writeFile(dir_ + "/rows.py", kRepeatedRows);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  struct Case {
+    const char* what;
+    const char* input;
+    const char* layout;
+  };
+  const Case cases[] = {
+      {"a group's repeats", "in",
+       "/RECORDLAYOUT r { key CHARACTER 4, g { n ZD 2, tag CHARACTER 1 } REPEAT 3 }\n"},
+      {"a field's own repeats", "flat",
+       "/RECORDLAYOUT r { key CHARACTER 4, n ZD 2 REPEAT 3, tags CHARACTER 3 }\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(std::string("/INFILE ") + c.input + ".txt STREAM LF\n" + c.layout +
+                      "/FIELDS block 5 CHARACTER 9\n/REFORMAT block, key\n/KEYS key\n"
+                      "/SUMMARIZE TOTAL n\n/OUTFILE out.txt STREAM LF\n",
+                  &log),
+              0)
+        << log;
+    const std::string want = readFile(dir_ + "/" + c.input + ".expected");
+    EXPECT_GT(want.size(), 4000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+  }
+  expectRefused("/INFILE in.txt STREAM LF\n" + std::string(cases[0].layout) +
+                    "/FIELDS first 5 CHARACTER 3\n/REFORMAT first, key\n/KEYS key\n"
+                    "/SUMMARIZE TOTAL n\n/OUTFILE out.txt STREAM LF\n",
+                "not built: summarising repeated fields of input-reformatted records");
+}
+
 // A total of a delimited field kept last is taken from its place to the record's end, within
 // the enclosing characters the first record of its key kept; amounts that are never negative
 // make each total at least as wide as every value and partial total of its key, so that it is
@@ -441,10 +597,9 @@ with open('expected.out', 'w') as f:
   }
 }
 
-// A delimited field that the reshaped records do not hold, a delimited field before another
-// field (several delimited fields are not kept yet), and summaries the reshaped records cannot
-// give end the run before anything is written: only totals are taken, of fields the records
-// hold.
+// A delimited field that the reshaped records do not hold, a part of a delimited field kept
+// with another one (not built yet), and summaries the reshaped records cannot give end the run
+// before anything is written: only totals are taken, of fields the records hold.
 TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun) {
   writeFile(dir_ + "/in.csv", "AB,x,1\nCD,y,2\n");
   const std::string head =
@@ -459,8 +614,9 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
       {"a key on a delimited field not kept", "/REFORMAT code, name\n/KEYS count\n", "(OFNA)"},
       {"a key inside the kept delimited field", "/REFORMAT code, name\n/KEYS initial\n",
        "(OFNA)"},
-      {"a delimited field before another", "/REFORMAT name, count\n/KEYS code\n",
-       "not built: more than one delimited field kept by an input reformat"},
+      {"a part of a delimited field with another", "/REFORMAT initial, count\n/KEYS code\n",
+       "not built: a part or a range of delimited fields kept with other delimited fields by an "
+       "input reformat"},
       {"a delimited field before a positional one", "/REFORMAT name, code\n/KEYS code\n",
        "(PFWLC)"},
       {"a total of a field not kept", "/REFORMAT code, name\n/KEYS code\n/SUMMARIZE TOTAL amount\n",
@@ -473,6 +629,11 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
     SCOPED_TRACE(c.what);
     expectRefused(head + c.statements + "/OUTFILE out.txt STREAM LF\n", c.message);
   }
+  SCOPED_TRACE("several delimited fields of blank-separated records");
+  expectRefused("/INFILE in.csv STREAM LF\n/FIELDS code 1 CHARACTER 2, name 2:, count 3:\n"
+                "/REFORMAT code, name, count\n/KEYS code\n/OUTFILE out.txt STREAM LF\n",
+                "not built: several delimited fields kept by an input reformat from records "
+                "without a field separator");
 }
 
 TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) {
