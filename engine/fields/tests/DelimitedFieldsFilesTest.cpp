@@ -326,7 +326,8 @@ TEST_F(DelimitedFieldsFiles, SourcesWithTheirOwnDelimitersAreReadEachByItsOwn) {
 // partition's writer reads each record's fields by its own input's delimiters (it is handed its
 // share of a batch apart from the records' source numbers), dealt round robin and in
 // partitions of 10,000 records, each partition file against its share of python3's lines. (The
-// run used to stop with "not built".)
+// run used to stop with "not built".) Whole records into such a target take its separator in
+// place of their own input's (they kept theirs).
 TEST_F(DelimitedFieldsFiles, PartitionsOfSourcesWithTheirOwnDelimitersReadEachByItsOwn) {
   writeFile(dir_ + "/gen.py", kMixedGenerator);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000"), 0);
@@ -343,7 +344,10 @@ TEST_F(DelimitedFieldsFiles, PartitionsOfSourcesWithTheirOwnDelimitersReadEachBy
     const char* scheme;
     int parts;
     bool roundRobin;  // record i goes to partition i mod parts, else 10,000 records a partition
+    const char* target = "STREAM LF PARTITION p\n/REFORMAT c3, bar, c1, bar, c2\n";
   };
+  // Whole records take the target's separator in place of their own input's.
+  const char* const whole = "STREAM LF PARTITION p '#'\n";
   const Case cases[] = {
       {"copy, round robin", inputs(".csv") + "/COPY\n", "want.txt", "RANDOM PARTITIONCOUNT 3", 3,
        true},
@@ -353,13 +357,17 @@ TEST_F(DelimitedFieldsFiles, PartitionsOfSourcesWithTheirOwnDelimitersReadEachBy
        "RANDOM PARTITIONCOUNT 3", 3, true},
       {"merge, 10,000 a partition", inputs(".s.csv") + "/KEYS f2\n/MERGE\n", "merged.txt",
        "RANDOM PARTITIONSIZE 10000 RECORDS", 4, false},
+      {"whole records, copy, round robin", inputs(".csv") + "/COPY\n", "whole.txt",
+       "RANDOM PARTITIONCOUNT 3", 3, true, whole},
+      {"whole records, merge, 10,000 a partition", inputs(".s.csv") + "/KEYS f2\n/MERGE\n",
+       "whole_merged.txt", "RANDOM PARTITIONSIZE 10000 RECORDS", 4, false, whole},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     shell("rm -f '" + dir_ + "'/out_*.txt");
     std::string log;
     ASSERT_EQ(run(std::string("/PARTITION p ") + c.scheme + "\n" + c.task +
-                      "/OUTFILE out.txt STREAM LF PARTITION p\n/REFORMAT c3, bar, c1, bar, c2\n",
+                      "/OUTFILE out.txt " + c.target,
                   &log),
               0)
         << log;
