@@ -61,7 +61,8 @@ struct Cut {
 };
 
 Cut sourceCut(const Separation& sep, const char* stored, int32_t i, const SourceGeometry& g) {
-  const FieldSeparatorDescription* own = vh_source_separator(g, vh_call_source(sep.sources, stored, i));
+  const FieldSeparatorDescription* own =
+      vh_source_separator(g, vh_call_source(sep.sources, stored, i));
   if (vh_reseparation_needed(own, sep.targetDescription) == 0) return Cut{nullptr, 0};
   return Cut{own, own->bytes == nullptr || own->length != sep.targetLength ? 1 : 0};
 }
