@@ -32,13 +32,14 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN /KEYS k /SUMMARIZE TOTAL n"
        " /OUTFILE out.txt STREAM LF OVERWRITE\n",
        "not built: summarising delimited fields of sources whose delimiters differ"},
-      // A stage hands its records on without their inputs' numbers, by which each would be
-      // re-separated into the target's separator (it used to keep each input's).
+      // A stage hands its records on without their inputs' numbers, by which the last stage
+      // would re-separate each into the target's separator (the run used to go on and keep
+      // each input's).
       {"/INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
-       " /KEYS 1:1 /OUTFILE out.txt STREAM LF OVERWRITE '#'\n",
+       " /FIELDS k 1 CHARACTER 2 /KEYS k /OUTFILE out.txt STREAM LF OVERWRITE '#'\n",
        "not built: delimited fields of sources whose delimiters differ in a stage of a "
        "multi-process run",
-       "MPP_TYPE=Phase1Processor"},
+       "MPP_TYPE=Phase1Processor MPP_OUTPUT='1 1 1 '"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
