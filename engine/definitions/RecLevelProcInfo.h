@@ -37,6 +37,10 @@ struct RecLevelProcInfo {
   int32_t variableFlag;         // processing side: 1 records carry a 2-byte length, else fixed
   FieldSeparatorDescription* fieldSeparator;     // null: per layout (processing side)
   FieldSeparatorDescription** layoutSeparators;  // indexed by layout number
+  // Processing side, inputs whose delimiters differ: each input's description, indexed by the
+  // source number the records carry (fieldSeparator then describes no common cut); else none.
+  FieldSeparatorDescription** sourceSeparators;
+  int32_t sourceSeparatorCount;
   void* recordSelection;        // outputs: the RecordSelection of the target (vhrecsel.h), or none
   ReportHolder* reportHolder;   // an output with a report: its template; shared by worker copies
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/fields/RecordInstance.h"
@@ -24,11 +25,17 @@ struct Separation {
   int32_t differentLengths;      // the separators differ in length: measure per record
   const char* target;
   int32_t targetLength;
+  // Inputs whose delimiters differ: each record is re-separated from its own input's
+  // description, found by the number it comes with.
+  int32_t perSource;
+  const FieldSeparatorDescription* targetDescription;
+  CallSources sources;
 };
 
-Separation decideSeparation(const SourceGeometry& g, const FieldSeparatorDescription* target) {
+Separation decideSeparation(const SourceGeometry& g, const FieldSeparatorDescription* target,
+                            const RecLevelProcInfo* level, char** records) {
   Separation s{};
-  s.apply = vh_reseparation_needed(g.single, target);
+  s.apply = vh_geometry_reseparates(g, target);
   if (s.apply == 0) return s;
   s.target = target->bytes;
   s.targetLength = target->length;
@@ -36,7 +43,36 @@ Separation decideSeparation(const SourceGeometry& g, const FieldSeparatorDescrip
                                g.single->length != target->length
                            ? 1
                            : 0;
+  if (g.sources != nullptr) {
+    s.perSource = 1;
+    s.targetDescription = target;
+    vh_call_sources(&s.sources, level, records);
+    // Without the numbers every record would be taken for the first input's.
+    if (s.sources.selection == nullptr) reportInternalError(__FILE__, __LINE__);
+  }
   return s;
+}
+
+// How one record is re-separated: from the description (none: copied as it is), measured when
+// its separator and the target's differ in length.
+struct Cut {
+  const FieldSeparatorDescription* from;
+  int32_t differentLengths;
+};
+
+Cut sourceCut(const Separation& sep, const char* stored, int32_t i, const SourceGeometry& g) {
+  const FieldSeparatorDescription* own =
+      vh_source_separator(g, vh_call_source(sep.sources, stored, i));
+  if (vh_reseparation_needed(own, sep.targetDescription) == 0) return Cut{nullptr, 0};
+  return Cut{own, own->bytes == nullptr || own->length != sep.targetLength ? 1 : 0};
+}
+
+// The cut of record i of the batch (stored as handed, its data at data).
+inline Cut cutOf(const Separation& sep, const SourceGeometry& g, const char* stored,
+                 const char* data, int32_t i) {
+  if (sep.apply == 0) return Cut{nullptr, 0};
+  if (sep.perSource != 0) return sourceCut(sep, stored, i, g);
+  return Cut{vh_record_separator(g, data), sep.differentLengths};
 }
 
 // Batch totals stored once at the end.
@@ -57,17 +93,16 @@ void storeTotals(OutputStatistics* stats, const BatchTotals& t) {
   stats->recordsPadded += t.padded;
 }
 
-// The record's bytes at the cursor, re-separated when asked, at most room bytes; answers the
+// The record's bytes at the cursor, re-separated by its cut, at most room bytes; answers the
 // length of the whole (re-separated) record.
-int64_t copyRecord(const Separation& sep, const SourceGeometry& g, const char* data,
-                   int32_t length, char* out, int64_t room) {
-  if (sep.apply != 0 && sep.differentLengths != 0) {
-    return vh_reseparate_copy(data, length, vh_record_separator(g, data), sep.target,
-                              sep.targetLength, out, room);
+int64_t copyRecord(const Separation& sep, const Cut& cut, const char* data, int32_t length,
+                   char* out, int64_t room) {
+  if (cut.from != nullptr && cut.differentLengths != 0) {
+    return vh_reseparate_copy(data, length, cut.from, sep.target, sep.targetLength, out, room);
   }
   const int64_t take = std::min<int64_t>(length, room);
   std::memcpy(out, data, static_cast<size_t>(take));
-  if (sep.apply != 0) vh_reseparate_in_place(out, take, vh_record_separator(g, data), sep.target);
+  if (cut.from != nullptr) vh_reseparate_in_place(out, take, cut.from, sep.target);
   return length;
 }
 
@@ -81,11 +116,10 @@ inline bool endsWithTerminator(const char* data, int32_t length, const char* ter
                      static_cast<size_t>(terminatorLength)) == 0;
 }
 
-int32_t measured(const Separation& sep, const SourceGeometry& g, const char* data,
-                 int32_t length) {
-  if (sep.apply == 0 || sep.differentLengths == 0) return length;
-  return static_cast<int32_t>(vh_reseparated_length(data, length, vh_record_separator(g, data),
-                                                    sep.target, sep.targetLength));
+int32_t measured(const Separation& sep, const Cut& cut, const char* data, int32_t length) {
+  if (cut.from == nullptr || cut.differentLengths == 0) return length;
+  return static_cast<int32_t>(
+      vh_reseparated_length(data, length, cut.from, sep.target, sep.targetLength));
 }
 
 // Fixed output from any source.
@@ -95,7 +129,7 @@ int fixedWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstan
   auto* fmt = static_cast<FixedOutputFormat*>(target->format);
   SourceGeometry g{};
   vh_source_geometry(source, &g);
-  const Separation sep = decideSeparation(g, fmt->fieldSeparator);
+  const Separation sep = decideSeparation(g, fmt->fieldSeparator, target, records);
   const int32_t n = fmt->recordLength;
   const int64_t alignPad = vh_alignment_pad(n, fmt->alignment);
   const int64_t slot = n + alignPad;
@@ -126,7 +160,8 @@ int fixedWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstan
     if (room < slot) break;
     int32_t length = 0;
     const char* data = vh_record_data(g, records[taken], &length);
-    const int64_t full = copyRecord(sep, g, data, length, out, n);
+    const int64_t full = copyRecord(sep, cutOf(sep, g, records[taken], data, taken), data,
+                                    length, out, n);
     if (full < n) {
       padding_fill(out + full, n - full, fmt->padPattern, fmt->padPatternLength, fmt->fillByte);
       ++t.padded;
@@ -163,7 +198,7 @@ int variableWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordIns
   auto* fmt = static_cast<VariableOutputFormat*>(target->format);
   SourceGeometry g{};
   vh_source_geometry(source, &g);
-  const Separation sep = decideSeparation(g, fmt->fieldSeparator);
+  const Separation sep = decideSeparation(g, fmt->fieldSeparator, target, records);
   const bool blocked = fmt->unblocked == 0 && fmt->blockSize > 0;
   int32_t blockLeft = fmt->blockBytesLeft;
   const uint16_t typeBits = fmt->recordType != 0 ? 0x4000 : 0;
@@ -181,7 +216,8 @@ int variableWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordIns
   for (; taken < offered && !tableFull; ++taken) {
     int32_t length = 0;
     const char* data = vh_record_data(g, records[taken], &length);
-    const int32_t l = measured(sep, g, data, length);
+    const Cut cut = cutOf(sep, g, records[taken], data, taken);
+    const int32_t l = measured(sep, cut, data, length);
     int32_t d = l;
     int kind = -1;
     if (l > fmt->maximumLength) {
@@ -226,7 +262,7 @@ int variableWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordIns
       out[1] = static_cast<char>(word & 0xFF);
     }
     char* body = out + front;
-    const int64_t copied = std::min<int64_t>(copyRecord(sep, g, data, length, body, d), d);
+    const int64_t copied = std::min<int64_t>(copyRecord(sep, cut, data, length, body, d), d);
     if (copied < d) {
       padding_fill(body + copied, d - copied, fmt->padPattern, fmt->padPatternLength,
                    fmt->fillByte);
@@ -322,7 +358,7 @@ int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   }
   SourceGeometry g{};
   vh_source_geometry(source, &g);
-  const Separation sep = decideSeparation(g, fmt->fieldSeparator);
+  const Separation sep = decideSeparation(g, fmt->fieldSeparator, target, records);
   const int32_t w = fmt->width > 0 ? fmt->width : 1;
   const bool kind4 = fmt->terminatorKind == 4;
   const auto* pair0 = kind4 ? fmt->terminators->entries + 3 * w : nullptr;
@@ -339,7 +375,8 @@ int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   for (; taken < offered && !tableFull; ++taken) {
     int32_t length = 0;
     const char* data = vh_record_data(g, records[taken], &length);
-    const int32_t full = measured(sep, g, data, length);
+    const Cut cut = cutOf(sep, g, records[taken], data, taken);
+    const int32_t full = measured(sep, cut, data, length);
     // Where the data ends and which terminator follows it are judged on the source's bytes
     // (re-separation never touches a record's end).
     int32_t w_ = full;
@@ -370,7 +407,7 @@ int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
       break;
     }
     if (addresses != nullptr) tableFull = vh_address_append(addresses, out) != 0;
-    int64_t copied = copyRecord(sep, g, data, length, out, dataLength);
+    int64_t copied = copyRecord(sep, cut, data, length, out, dataLength);
     if (copied > dataLength) copied = dataLength;
     int32_t written = static_cast<int32_t>(copied);
     if (kind == kOutputTruncated) {

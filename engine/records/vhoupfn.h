@@ -1,7 +1,8 @@
 // The choice of each output's record procedure and the direct writers, which copy records
 // unchanged into fixed, variable and stream outputs: padded or cut to the output's limits,
-// framed, re-separated when the output's field separator differs, aligned, counted and warned
-// about per record whose length changed.
+// framed, re-separated when the output's field separator differs (each record from its own
+// input's, where the inputs' delimiters differ), aligned, counted and warned about per record
+// whose length changed.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,16 @@
 // Helpers shared by the output record procedures (see vhoutfmt.h).
 #include "engine/records/vhoutfmt.h"
 
+#include <climits>
 #include <cstring>
+
+#include "common/Generic/Utilities/InternalError.h"
 
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhrecrpt.h"
 #include "engine/definitions/RecLevelProcInfo.h"
+#include "engine/definitions/vhrecsel.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/fields/vhfldsep.h"
 #include "engine/records/vhrecproc.h"
@@ -66,6 +70,8 @@ void vh_source_geometry(const RecLevelProcInfo* source, SourceGeometry* g) {
       g->variable = source->variableFlag == 1 ? 1 : 0;
       g->prefixLength = source->prefixLength;
       g->layouts = source->layoutSeparators;
+      g->sources = source->sourceSeparators;
+      g->sourceCount = source->sourceSeparatorCount;
       if (source->format != nullptr) {
         const auto* fmt = static_cast<const RecordProcessingDescriptor*>(source->format);
         g->variable = fmt->variableInternal != 0 ? 1 : 0;
@@ -84,6 +90,46 @@ const FieldSeparatorDescription* vh_record_separator(const SourceGeometry& g, co
   uint16_t layout = 0;
   std::memcpy(&layout, data - g.prefixLength - 2, sizeof(layout));
   return g.layouts[layout];
+}
+
+const FieldSeparatorDescription* vh_source_separator(const SourceGeometry& g, int32_t source) {
+  if (source < 0 || source >= g.sourceCount) reportInternalError(__FILE__, __LINE__);
+  return g.sources[source];
+}
+
+int vh_geometry_reseparates(const SourceGeometry& g, const FieldSeparatorDescription* target) {
+  if (g.sources == nullptr) return vh_reseparation_needed(g.single, target);
+  for (int32_t i = 0; i < g.sourceCount; ++i) {
+    if (vh_reseparation_needed(g.sources[i], target) != 0) return 1;
+  }
+  return 0;
+}
+
+void vh_call_sources(CallSources* sources, const RecLevelProcInfo* target, char** records) {
+  *sources = CallSources{};
+  auto* s = static_cast<RecordSelection*>(target->recordSelection);
+  if (s == nullptr || s->testsSource == 0) return;
+  if (s->storedSourceOffset != INT32_MIN) {  // placed by the run (vhrecsel: not placed)
+    sources->selection = s;
+    return;
+  }
+  if (s->lastSources != nullptr && records >= s->kept && records < s->kept + s->keptCapacity) {
+    sources->selection = s;
+    sources->beside = s->lastSources + (records - s->kept);
+    return;
+  }
+  if (s->lastSources != nullptr && s->sourcesForFields != 0) {
+    sources->selection = s;
+    sources->byAddress = 1;
+    return;
+  }
+  if (s->sourcesForFields != 0) reportInternalError(__FILE__, __LINE__);
+}
+
+uint16_t vh_call_source(const CallSources& sources, const char* stored, int32_t i) {
+  if (sources.byAddress != 0) return vh_output_selection_kept_source(sources.selection, stored);
+  if (sources.selection == nullptr) return 0;
+  return vh_output_selection_source(sources.selection, stored, sources.beside, i);
 }
 
 double vh_output_written_before(const RecordInstance* record) {

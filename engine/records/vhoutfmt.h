@@ -18,6 +18,7 @@ struct RecLevelProcInfo;
 struct RecordInstance;
 struct ValueEvaluationState;
 struct FieldSeparatorDescription;
+struct RecordSelection;
 struct OutputReformatPlan;
 
 // Statistics of one output, updated once per batch.
@@ -152,6 +153,10 @@ struct SourceGeometry {
   int32_t prefixLength;
   const FieldSeparatorDescription* single;     // null: per layout
   FieldSeparatorDescription* const* layouts;   // indexed by layout number
+  // Inputs whose delimiters differ: each input's description by the record's source number
+  // (single then cuts nothing); else none.
+  FieldSeparatorDescription* const* sources;
+  int32_t sourceCount;
 };
 void vh_source_geometry(const RecLevelProcInfo* source, SourceGeometry* geometry);
 inline const char* vh_record_data(const SourceGeometry& g, const char* stored, int32_t* length) {
@@ -166,6 +171,29 @@ inline const char* vh_record_data(const SourceGeometry& g, const char* stored, i
 // The field-separator description of one record: the single one, or the layout table's entry
 // whose number is the native 16-bit word 2 bytes in front of the record's prefix.
 const FieldSeparatorDescription* vh_record_separator(const SourceGeometry& g, const char* data);
+// The field-separator description of the input whose number a record carries (inputs whose
+// delimiters differ); a number outside the table is the internal error it is.
+const FieldSeparatorDescription* vh_source_separator(const SourceGeometry& g, int32_t source);
+// 1 when records of the geometry are re-separated into the target's separator: the common or
+// per-layout description asks for it, or, for inputs whose delimiters differ, any input's.
+int vh_geometry_reseparates(const SourceGeometry& g, const FieldSeparatorDescription* target);
+
+// Where a writer finds the number of the input each record of a call came from, for a target
+// whose conditions test it or whose records' inputs differ in their delimiters: in the stored
+// record (the run placed it in the key area), beside the batch the target's selection kept, or
+// by the record's address among the records it kept (a partition is handed its share apart
+// from the numbers). No selection: the records carry no numbers.
+struct CallSources {
+  RecordSelection* selection;
+  const uint16_t* beside;
+  int32_t byAddress;
+};
+// Takes the numbers' place for a call on the target's records (as the writer is handed them).
+// A selection that takes the numbers for the records' fields but finds them nowhere is an
+// internal error.
+void vh_call_sources(CallSources* sources, const RecLevelProcInfo* target, char** records);
+// The number of the input record i of the call (stored as handed) came from; 0 without numbers.
+uint16_t vh_call_source(const CallSources& sources, const char* stored, int32_t i);
 
 // The length-change warnings of the output procedures (severity 2, with the record): kind 0
 // padded (279, or 2454 partitioned), 1 truncated (1860, 2456), 2 cut by a target record

@@ -38,45 +38,20 @@ struct Batch {
   void* savedScratch;
   RecordInstance* record;
   ValueEvaluationState* state;
-  // The target's selection when records come with the number of their source (it tests it, or
-  // the inputs' delimiters differ), else none; the numbers of this call's records when they came
-  // beside the batch (none: read from each stored record, or, with sourcesByAddress, found by
-  // each record's address among the records the selection kept of the batch).
-  RecordSelection* sources;
-  const uint16_t* batchSources;
-  int32_t sourcesByAddress;
+  // Where the numbers of the sources of the call's records are, when they come with them (the
+  // target tests them, or the inputs' delimiters differ); none otherwise.
+  CallSources sources;
+  // Inputs whose delimiters differ into a target with a separator of its own: each record is
+  // re-separated from its own input's, reseparate and differentLengths being its own.
+  int32_t perSource;
 };
-
-// Where the numbers of the sources of the call's records are: read from the stored records, or
-// beside the batch the target's selection kept (records may start within it, where a batch is
-// written in several calls). A partition of a copy's or a merge's target is handed its share of
-// the batch alone: its records' numbers are found by their addresses among the kept records.
-void takeSources(Batch* b, const RecLevelProcInfo* target, char** records) {
-  auto* s = static_cast<RecordSelection*>(target->recordSelection);
-  if (s == nullptr || s->testsSource == 0) return;
-  if (s->storedSourceOffset != INT32_MIN) {  // placed by the run (vhrecsel: not placed)
-    b->sources = s;
-    return;
-  }
-  if (s->lastSources != nullptr && records >= s->kept && records < s->kept + s->keptCapacity) {
-    b->sources = s;
-    b->batchSources = s->lastSources + (records - s->kept);
-    return;
-  }
-  if (s->lastSources != nullptr && s->sourcesForFields != 0) {
-    b->sources = s;
-    b->sourcesByAddress = 1;
-    return;
-  }
-  if (s->sourcesForFields != 0) reportInternalError(__FILE__, __LINE__);
-}
 
 void beginBatch(Batch* b, RecLevelProcInfo* source, RecordInstance* record,
                 ValueEvaluationState* state, OutputReformatPlan* plan,
                 const FieldSeparatorDescription* targetSeparator, void* evaluationList,
                 int32_t evaluationMode, const RecLevelProcInfo* target, char** records) {
   vh_source_geometry(source, &b->g);
-  if (plan != nullptr) takeSources(b, target, records);
+  if (plan != nullptr || b->g.sources != nullptr) vh_call_sources(&b->sources, target, records);
   b->plan = plan;
   b->record = record;
   b->state = state;
@@ -87,6 +62,8 @@ void beginBatch(Batch* b, RecLevelProcInfo* source, RecordInstance* record,
   }
   b->targetSeparator = targetSeparator;
   b->reseparate = vh_reseparation_needed(b->g.single, targetSeparator);
+  b->perSource =
+      b->g.sources != nullptr && vh_geometry_reseparates(b->g, targetSeparator) != 0 ? 1 : 0;
   b->separatorBytes = targetSeparator != nullptr ? targetSeparator->bytes : nullptr;
   b->separatorLength = targetSeparator != nullptr ? targetSeparator->length : 0;
   b->differentLengths = b->reseparate != 0 && (b->g.single == nullptr ||
@@ -109,6 +86,19 @@ struct Located {
   int32_t outputLength;
 };
 
+// Records of inputs whose delimiters differ: the record is re-separated from its own input's
+// separator, or copied as it is where that input's needs no change; the batch's decision is
+// this record's until the next is located.
+void chooseSourceCut(Batch* b, Located* r) {
+  r->separator = vh_source_separator(b->g, b->record->inputIndex);
+  b->reseparate = vh_reseparation_needed(r->separator, b->targetSeparator);
+  b->differentLengths =
+      b->reseparate != 0 && (r->separator->bytes == nullptr ||
+                             r->separator->length != b->separatorLength)
+          ? 1
+          : 0;
+}
+
 // Locates the record and asks its output length (shared step 5.1-5.3). False for a record that
 // does not go to this target.
 bool locate(Batch* b, char* stored, int32_t i, int32_t sourceIndex, int32_t writtenInCall,
@@ -119,17 +109,17 @@ bool locate(Batch* b, char* stored, int32_t i, int32_t sourceIndex, int32_t writ
   b->record->length = r->length;
   r->separator = vh_record_separator(b->g, r->data);
   r->entry = nullptr;
+  // The record's fields are found by the delimiters of the input it came from (the fetch sets
+  // the number of a record it hands over itself).
+  if (b->sources.selection != nullptr) {
+    b->record->inputIndex = vh_call_source(b->sources, stored, i);
+  }
+  if (b->perSource != 0) chooseSourceCut(b, r);
   if (b->plan != nullptr) {
     if (sourceIndex < 0 || sourceIndex >= b->plan->entryCount) reportInternalError(__FILE__, __LINE__);
     // The record's number: the records already written to the target (or, when numbered by
     // partition, to its partition), this call's, and the first record's number.
     RecordInstance* rec = b->record;
-    // The record's fields are found by the delimiters of the input it came from.
-    if (b->sourcesByAddress != 0) {
-      rec->inputIndex = vh_output_selection_kept_source(b->sources, stored);
-    } else if (b->sources != nullptr) {
-      rec->inputIndex = vh_output_selection_source(b->sources, stored, b->batchSources, i);
-    }
     rec->counters[0] = b->plan->numberEachPartition != 0 ? vh_output_written_before(rec)
                                                           : rec->recordsWrittenTarget;
     rec->counters[1] = writtenInCall;
@@ -622,7 +612,9 @@ int vhrfmr1_lays_out(const RecLevelProcInfo* source, const RecLevelProcInfo* tar
   if (fmt->reseparateOff != 0 || source == nullptr) return 0;
   SourceGeometry g{};
   vh_source_geometry(source, &g);
-  // Records of several layouts are re-separated one by one by the writer, not here.
+  // Records of several layouts are re-separated one by one by the writer, not here; records of
+  // inputs whose delimiters differ here, each from its own input's.
+  if (g.sources != nullptr) return vh_geometry_reseparates(g, fmt->fieldSeparator);
   return g.single != nullptr ? vh_reseparation_needed(g.single, fmt->fieldSeparator) : 0;
 }
 

@@ -636,7 +636,7 @@ int vh_output_step_on_worker(const FileOutputs* f, int32_t o) {
   switch (level->code) {
     case kLevelOutputFixed: {
       const auto* fmt = static_cast<const FixedOutputFormat*>(level->format);
-      return vh_reseparation_needed(g.single, fmt->fieldSeparator) == 0 && g.variable == 0 &&
+      return vh_geometry_reseparates(g, fmt->fieldSeparator) == 0 && g.variable == 0 &&
                      g.recordLength == fmt->recordLength
                  ? 1
                  : 0;
@@ -644,7 +644,7 @@ int vh_output_step_on_worker(const FileOutputs* f, int32_t o) {
     case kLevelOutputVariable: {
       const auto* fmt = static_cast<const VariableOutputFormat*>(level->format);
       const int32_t shortest = g.variable != 0 ? 0 : g.recordLength;
-      return vh_reseparation_needed(g.single, fmt->fieldSeparator) == 0 &&
+      return vh_geometry_reseparates(g, fmt->fieldSeparator) == 0 &&
                      g.recordLength <= fmt->maximumLength && shortest >= fmt->minimumLength
                  ? 1
                  : 0;
@@ -652,7 +652,7 @@ int vh_output_step_on_worker(const FileOutputs* f, int32_t o) {
     case kLevelOutputStream: {
       // A terminator taken off the data may shorten any record.
       const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
-      return vh_reseparation_needed(g.single, fmt->fieldSeparator) == 0 &&
+      return vh_geometry_reseparates(g, fmt->fieldSeparator) == 0 &&
                      g.recordLength <= fmt->maximumLength && fmt->minimumLength <= 0
                  ? 1
                  : 0;

@@ -119,7 +119,7 @@ bool plainFixedTarget(const FileOutputs* f, int32_t length) {
   SourceGeometry g{};
   vh_source_geometry(f->processing, &g);
   return g.variable == 0 && g.dataOffset == 0 && g.recordLength == length &&
-         vh_reseparation_needed(g.single, fmt->fieldSeparator) == 0;
+         vh_geometry_reseparates(g, fmt->fieldSeparator) == 0;
 }
 
 // ---- the lines road ----------------------------------------------------------------------
@@ -173,7 +173,7 @@ bool plainLineTarget(const FileOutputs* f, LineBounds* bounds) {
     return false;
   SourceGeometry g{};
   vh_source_geometry(f->processing, &g);
-  if (vh_reseparation_needed(g.single, fmt->fieldSeparator) != 0) return false;
+  if (vh_geometry_reseparates(g, fmt->fieldSeparator) != 0) return false;
   bounds->shortest = std::max<int64_t>(bounds->shortest, fmt->minimumLength);
   bounds->longest = std::min<int64_t>(bounds->longest, fmt->maximumLength);
   return true;

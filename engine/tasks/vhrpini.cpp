@@ -299,6 +299,28 @@ FieldSeparatorDescription* inputsSeparator(const TaskDefinition* task) {
   return shared != nullptr ? shared : notDelimited();
 }
 
+// 1 when a target, a file or the one the caller fetches from, declares a field separator of its
+// own: whole records are re-separated into it.
+bool targetsSeparate(const TaskDefinition* task) {
+  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
+    if (givenSeparator(e->separatorMode, e->fieldSeparator, nullptr) != nullptr) return true;
+  }
+  return false;
+}
+
+// Inputs whose delimiters differ: the writers re-separate each record from its own input's
+// separator and enclosing pairs, by the number it carries. An input cut at no separator of its
+// own keeps its records as they are.
+void describeEachInput(const TaskDefinition* task, RecLevelProcInfo* processing, int32_t count) {
+  auto** each = static_cast<FieldSeparatorDescription**>(zeroed(8LL * (count > 0 ? count : 1)));
+  int32_t n = 0;
+  for (const InputEntry* e = task->inputList.head; e != nullptr && n < count; e = e->next) {
+    each[n++] = inputSeparator(e);
+  }
+  processing->sourceSeparators = each;
+  processing->sourceSeparatorCount = n;
+}
+
 // The record-level information of one file input, by its record format code.
 RecLevelProcInfo* inputLevelInfo(InputEntry* entry) {
   auto* info = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
@@ -1023,8 +1045,9 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
     // input selection, so that keys, conditions of targets and reformats find its fields by
     // that input's delimiters (a join's sides carry their own). An input that declares no
     // delimiters of its own (such as the file of a function's value set) is read with the first
-    // input's, as before.
-    if (delimitedFields && task->taskType != 4) {
+    // input's, as before. Whole records written to a target with a separator of its own find
+    // their input's delimiters by the same number.
+    if ((delimitedFields || targetsSeparate(task)) && task->taskType != 4) {
       const InputEntry* first = task->inputList.head;
       const auto declares = [](const InputEntry* e) {
         return e->separatorMode == 1 || e->enclosingCharacters != nullptr;
@@ -1089,6 +1112,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
   processing->code = kLevelProcessing;
   processing->format = descriptor;
   processing->fieldSeparator = inputsSeparator(task);
+  if (control->sourcesDelimitedApart != 0) describeEachInput(task, processing, count);
   control->processingInfo = processing;
   control->keyInfo = keys;
   control->moveRecords = variable ? vh_move_variable_records : vh_move_fixed_records;

@@ -262,8 +262,18 @@ struct SpillWriter {
   VariableOutputFormat* format;
   RecordInstance* record;
   const FieldSeparatorDescription* separator;
+  // Inputs whose delimiters differ: each input's description, by the number the record carries
+  // (the separator above then cuts nothing); else none.
+  SourceGeometry geometry;
   SortFileRun* folded;  // the run whose summary folds the records first, or none
 };
+
+// The description the record being written is cut by: its own input's, where the inputs'
+// delimiters differ (its number is in the record instance), else the records' common one.
+const FieldSeparatorDescription* spillCut(const SpillWriter* w) {
+  if (w->geometry.sources == nullptr) return w->separator;
+  return vh_source_separator(w->geometry, w->record->inputIndex);
+}
 
 const KeyAddress* foldSummary(SortFileRun* f, const KeyAddress* records, int32_t* count,
                               const SortRunState* run);
@@ -292,10 +302,10 @@ void spillFlush(SpillWriter* w) {
 // room it needs when it does not fit in room bytes.
 int64_t reseparated(const SpillWriter* w, const char* data, int32_t n, char* out, int64_t room) {
   const FieldSeparatorDescription* target = w->format->fieldSeparator;
-  const int64_t needed =
-      vh_reseparated_length(data, n, w->separator, target->bytes, target->length);
+  const FieldSeparatorDescription* cut = spillCut(w);
+  const int64_t needed = vh_reseparated_length(data, n, cut, target->bytes, target->length);
   if (needed > room) return -needed;
-  return vh_reseparate_copy(data, n, w->separator, target->bytes, target->length, out, room);
+  return vh_reseparate_copy(data, n, cut, target->bytes, target->length, out, room);
 }
 
 // Writes a record laid out by the plan's entry (or re-separated) behind its 2-byte length, cut
@@ -312,7 +322,7 @@ void spillLaidOut(SpillWriter* w, int32_t entry, const unsigned char* data, int3
                           room)
             : vhrfmr_build_record(w->plan, entry, w->record, nullptr, f->evaluationList,
                                   f->evaluationMode, reinterpret_cast<const char*>(data), n,
-                                  reinterpret_cast<char*>(out), room, w->separator,
+                                  reinterpret_cast<char*>(out), room, spillCut(w),
                                   f->fieldSeparator);
     if (built >= 0) {
       const int64_t kept = std::min<int64_t>(built, std::min<int64_t>(longest, 65535));
@@ -430,6 +440,7 @@ SpillWriter* newSpill(RecLevelProcInfo* level = nullptr) {
     w->format = static_cast<VariableOutputFormat*>(laidOut->format);
     w->plan = w->format->reformatPlan;
     w->separator = vhrpini_get_control()->processingInfo->fieldSeparator;
+    vh_source_geometry(vhrpini_get_control()->processingInfo, &w->geometry);
     w->record = sortZeroed<RecordInstance>();
     recordinstance_init(w->record);
   }

@@ -326,7 +326,8 @@ TEST_F(DelimitedFieldsFiles, SourcesWithTheirOwnDelimitersAreReadEachByItsOwn) {
 // partition's writer reads each record's fields by its own input's delimiters (it is handed its
 // share of a batch apart from the records' source numbers), dealt round robin and in
 // partitions of 10,000 records, each partition file against its share of python3's lines. (The
-// run used to stop with "not built".)
+// run used to stop with "not built".) Whole records into such a target take its separator in
+// place of their own input's (they kept theirs).
 TEST_F(DelimitedFieldsFiles, PartitionsOfSourcesWithTheirOwnDelimitersReadEachByItsOwn) {
   writeFile(dir_ + "/gen.py", kMixedGenerator);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000"), 0);
@@ -343,7 +344,10 @@ TEST_F(DelimitedFieldsFiles, PartitionsOfSourcesWithTheirOwnDelimitersReadEachBy
     const char* scheme;
     int parts;
     bool roundRobin;  // record i goes to partition i mod parts, else 10,000 records a partition
+    const char* target = "STREAM LF PARTITION p\n/REFORMAT c3, bar, c1, bar, c2\n";
   };
+  // Whole records take the target's separator in place of their own input's.
+  const char* const whole = "STREAM LF PARTITION p '#'\n";
   const Case cases[] = {
       {"copy, round robin", inputs(".csv") + "/COPY\n", "want.txt", "RANDOM PARTITIONCOUNT 3", 3,
        true},
@@ -353,13 +357,17 @@ TEST_F(DelimitedFieldsFiles, PartitionsOfSourcesWithTheirOwnDelimitersReadEachBy
        "RANDOM PARTITIONCOUNT 3", 3, true},
       {"merge, 10,000 a partition", inputs(".s.csv") + "/KEYS f2\n/MERGE\n", "merged.txt",
        "RANDOM PARTITIONSIZE 10000 RECORDS", 4, false},
+      {"whole records, copy, round robin", inputs(".csv") + "/COPY\n", "whole.txt",
+       "RANDOM PARTITIONCOUNT 3", 3, true, whole},
+      {"whole records, merge, 10,000 a partition", inputs(".s.csv") + "/KEYS f2\n/MERGE\n",
+       "whole_merged.txt", "RANDOM PARTITIONSIZE 10000 RECORDS", 4, false, whole},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     shell("rm -f '" + dir_ + "'/out_*.txt");
     std::string log;
     ASSERT_EQ(run(std::string("/PARTITION p ") + c.scheme + "\n" + c.task +
-                      "/OUTFILE out.txt STREAM LF PARTITION p\n/REFORMAT c3, bar, c1, bar, c2\n",
+                      "/OUTFILE out.txt " + c.target,
                   &log),
               0)
         << log;
@@ -377,6 +385,82 @@ TEST_F(DelimitedFieldsFiles, PartitionsOfSourcesWithTheirOwnDelimitersReadEachBy
       EXPECT_TRUE(readFile(dir_ + "/" + name) == want[static_cast<size_t>(k)]) << name;
     }
   }
+}
+
+// Inputs whose separators and enclosing characters differ, written to a target with a
+// separator of its own: each whole record takes the target's in place of its own input's (a
+// separator inside quotes staying data), and a span of several delimited fields the target's
+// between its fields, as python3's csv module and split read each file; in a copy (serial and
+// parallel), a sort in memory and through sortwork, and a merge, into stream and variable
+// targets and a separator of one and of two bytes. (Each input's separators were kept.)
+TEST_F(DelimitedFieldsFiles, RecordsOfSourcesWithTheirOwnDelimitersTakeTheTargetsSeparator) {
+  writeFile(dir_ + "/gen.py", kMixedGenerator);
+  mkdir((dir_ + "/work").c_str(), 0700);
+  const auto inputs = [](const std::string& suffix) {
+    return "/INFILE a" + suffix + " STREAM LF FIELDSEPARATOR \";\"\n" +
+           "/INFILE b" + suffix + " STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n" +
+           "/INFILE c" + suffix + " STREAM LF FIELDSEPARATOR \"|\"\n";
+  };
+  const std::string byField2 = "/FIELDS f2 2:\n/KEYS f2\n";
+  const std::string span = "/FIELDS f1 1:, f2 2:, r 2: - 3:\n";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "/work\n";
+  const char* const serial = "VARNHOLT_ULTRA=0";
+  const char* const parallel = "VARNHOLT_ULTRA=1234 VARNHOLT_MAXIMUM_CPU_PROCESSES=3";
+  struct Case {
+    const char* what;
+    const char* separator;
+    std::string task;
+    const char* target;    // the organisation
+    const char* reformat;
+    const char* environment;
+    const char* oracle;
+  };
+  const Case cases[] = {
+      {"copy", "#", inputs(".csv") + "/COPY\n", "STREAM LF", "", serial, "whole.txt"},
+      {"copy, several threads", "#", inputs(".csv") + "/COPY\n", "STREAM LF", "", parallel,
+       "whole.txt"},
+      {"copy into the third input's separator", "|", inputs(".csv") + "/COPY\n", "STREAM LF",
+       "", serial, "whole.txt"},
+      {"copy into a variable target", "::", inputs(".csv") + "/COPY\n", "VARIABLE", "", serial,
+       "whole.txt"},
+      {"sort, two-byte separator", "::", inputs(".csv") + byField2, "STREAM LF", "", parallel,
+       "whole_sorted.txt"},
+      {"sort through sortwork", "#", sortwork + inputs(".csv") + byField2, "STREAM LF", "",
+       serial, "whole_sorted.txt"},
+      {"merge", "#", inputs(".s.csv") + byField2 + "/MERGE\n", "STREAM LF", "", serial,
+       "whole_merged.txt"},
+      {"span, copy", "#", inputs(".csv") + span + "/COPY\n", "STREAM LF", "/REFORMAT f1, r\n",
+       serial, "span.txt"},
+      {"span, sort through sortwork", "::", sortwork + inputs(".csv") + span + "/KEYS f2\n",
+       "STREAM LF", "/REFORMAT f1, r\n", serial, "span_sorted.txt"},
+      {"span, merge", "#", inputs(".s.csv") + span + "/KEYS f2\n/MERGE\n", "STREAM LF",
+       "/REFORMAT f1, r\n", serial, "span_merged.txt"},
+  };
+  std::string generated;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (generated != c.separator) {
+      ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000 '" + c.separator + "'"), 0);
+      generated = c.separator;
+    }
+    const bool variable = std::string(c.target) == "VARIABLE";
+    std::string out = runTask(c.task + "/OUTFILE out.txt " + c.target + " OVERWRITE '" +
+                                  c.separator + "'\n" + c.reformat,
+                              c.environment);
+    if (variable) {
+      // Each record behind its 2-byte big-endian length, as a line.
+      std::string lines;
+      for (size_t at = 0; at + 2 <= out.size();) {
+        const size_t n = static_cast<unsigned char>(out[at]) * 256u +
+                         static_cast<unsigned char>(out[at + 1]);
+        lines += out.substr(at + 2, n) + "\n";
+        at += 2 + n;
+      }
+      out = lines;
+    }
+    EXPECT_TRUE(out == readFile(dir_ + "/" + c.oracle)) << out.substr(0, 400);
+  }
+  EXPECT_EQ(shell("ls '" + dir_ + "/work' | grep -q ."), 1) << "sortwork left behind";
 }
 
 // Task errors of delimited inputs and reformats: the message, the exit status, nothing read.

@@ -837,6 +837,58 @@ TEST_F(FetchedTargetSelection, FetchedRecordsOfInputsWithTheirOwnDelimitersAreLa
   }
 }
 
+// Records of inputs whose separators and enclosing characters differ, fetched from a target with
+// a separator of its own: a whole record takes that separator in place of its own input's (a
+// separator inside quotes staying data), and a span of several delimited fields takes it
+// between its fields, as python3's csv module and split read each file; a copy, a sort in memory
+// and through sortwork, and a merge, fetched one by one and as record sets. (Each input's
+// separators were kept.)
+TEST_F(FetchedTargetSelection, FetchedRecordsOfInputsWithTheirOwnDelimitersTakeItsSeparator) {
+  std::ofstream(dir_ + "/gen.py") << kMixedGenerator;
+  shell("python3 gen.py 8000 '#'");
+  const auto inputs = [&](const std::string& suffix) {
+    return "/INFILE " + dir_ + "/a" + suffix + " STREAM LF FIELDSEPARATOR \";\" /INFILE " + dir_ +
+           "/b" + suffix + " STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"' /INFILE " + dir_ +
+           "/c" + suffix + " STREAM LF FIELDSEPARATOR \"|\" ";
+  };
+  const std::string fields = "/FIELDS f1 1:, f2 2:, r 2: - 3: ";
+  const std::string whole = "/OUTPROCEDURE '#'";
+  const std::string span = "/OUTPROCEDURE '#' /REFORMAT f1, r";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES /WORKSPACE " + dir_ + " ";
+  struct Case {
+    std::string task;
+    std::string target;
+    const char* oracle;
+    bool copy;  // the record sets are the copy's, else the sort's return
+  };
+  const Case cases[] = {
+      {"/COPY " + inputs(".csv"), whole, "whole.txt", true},
+      {inputs(".csv") + fields + "/KEYS f2 ", whole, "whole_sorted.txt", false},
+      {sortwork + inputs(".csv") + fields + "/KEYS f2 ", whole, "whole_sorted.txt", false},
+      {"/MERGE " + inputs(".s.csv") + fields + "/KEYS f2 ", whole, "whole_merged.txt", false},
+      {"/COPY " + inputs(".csv") + fields, span, "span.txt", true},
+      {inputs(".csv") + fields + "/KEYS f2 ", span, "span_sorted.txt", false},
+      {sortwork + inputs(".csv") + fields + "/KEYS f2 ", span, "span_sorted.txt", false},
+      {"/MERGE " + inputs(".s.csv") + fields + "/KEYS f2 ", span, "span_merged.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task + c.target);
+    const std::string expected = readFile(c.oracle);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(setup(c.task + c.target), 0) << varn_get_error_number() << errorText();
+    const std::string got = fetchAll();
+    EXPECT_EQ(got.substr(0, 80), expected.substr(0, 80));
+    EXPECT_TRUE(got == expected) << "fetched one by one";
+    endAllInvocations();
+    ASSERT_EQ(setup(c.task + c.target), 0) << varn_get_error_number() << errorText();
+    ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+    const std::string sets = fetchedAsRecordSets(c.copy);
+    EXPECT_EQ(sets.substr(0, 80), expected.substr(0, 80));
+    EXPECT_TRUE(sets == expected) << "as record sets";
+    endAllInvocations();
+  }
+}
+
 }  // namespace
 
 // A copy's records from the caller's input routine to its fetch are laid out by the fetched

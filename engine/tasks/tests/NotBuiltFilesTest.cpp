@@ -19,6 +19,7 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   struct Case {
     const char* task;
     const char* named;
+    const char* environment = "";
   };
   const Case cases[] = {
       {"/INFILE a.txt STREAM LF /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
@@ -31,11 +32,19 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN /KEYS k /SUMMARIZE TOTAL n"
        " /OUTFILE out.txt STREAM LF OVERWRITE\n",
        "not built: summarising delimited fields of sources whose delimiters differ"},
+      // A stage hands its records on without their inputs' numbers, by which the last stage
+      // would re-separate each into the target's separator (the run used to go on and keep
+      // each input's).
+      {"/INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
+       " /FIELDS k 1 CHARACTER 2 /KEYS k /OUTFILE out.txt STREAM LF OVERWRITE '#'\n",
+       "not built: delimited fields of sources whose delimiters differ in a stage of a "
+       "multi-process run",
+       "MPP_TYPE=Phase1Processor MPP_OUTPUT='1 1 1 '"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
     std::string log;
-    EXPECT_EQ(run(c.task, &log), 2) << log;
+    EXPECT_EQ(run(c.task, &log, c.environment), 2) << log;
     const size_t at = log.find("(CALLNOTAPPLICABLE) an unexpected subroutine has been called\n");
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_NE(log.find(c.named, at), std::string::npos) << log;
