@@ -91,6 +91,7 @@ struct CopyPipeline {
   FileBlockReadState* read;
   unsigned char* ownBuffer;    // the read state's own read buffer, given back at the end
   int32_t ownInPlace;          // the read state's own inPlace, given back at the end
+  int64_t ownStep;             // the read state's own step, given back at the end
   FileOutputs* outputs;
   CopyRecordBlock* blocks;
   int32_t blockCount;
@@ -527,6 +528,13 @@ void makeSets(CopyPipeline* p) {
     set->bytes = static_cast<char*>(vhgtmef(set->capacity));
     if (lanesWanted(f, o)) makeLanes(set, p->blocks[0].records.byteCapacity);
   }
+  // Each lane's run of a block is about what one read step brings: the blocks of a copy with lanes
+  // hold a step for each lane, so that a lane's step on a worker, the hand-offs around it and the
+  // writes of its bytes come once for every step read, not once for a sixth of one.
+  int32_t lanes = 0;
+  for (int32_t o = 0; o < f->count; ++o) lanes = std::max(lanes, p->sets[o].laneCount);
+  p->ownStep = p->read->step;
+  if (lanes > 1) p->read->step = lanes * kBlockReadStep;
 }
 
 // Read buffers for every block of the ring, fixed records only; the read state's own buffer is
@@ -583,6 +591,7 @@ void freeBlocks(CopyPipeline* p) {
   }
   read->buffer = p->ownBuffer;
   read->inPlace = p->ownInPlace;
+  read->step = p->ownStep;
   read->block = p->blocks[0].records;
   for (int32_t i = 1; i < p->blockCount; ++i) {
     if (p->blocks[i].readBuffer != nullptr) {
