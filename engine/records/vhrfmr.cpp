@@ -448,6 +448,14 @@ bool endsWithString(const char* data, int64_t length, const char* terminator, in
 
 }  // namespace
 
+int vhrfmrs_write_header(RecLevelProcInfo* source, RecLevelProcInfo* target,
+                         RecordInstance* record, ValueEvaluationState* state, int64_t bytesFree,
+                         char** cursor) {
+  const auto* fmt = static_cast<const StreamOutputFormat*>(target->format);
+  if (fmt->header == nullptr || *fmt->header->written != 0) return 1;
+  return writeStreamHeader(source, target, record, state, &bytesFree, cursor) ? 1 : 0;
+}
+
 int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
             ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
             int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses) {

@@ -233,9 +233,12 @@ OutputReformatPlan** planSlot(OutputRecordProcedure procedure, void* format, siz
 
 // 1 when the output's reformat may run in lanes: a reformatting writer whose plan has worker
 // copies and keeps no state across records, steps that go to CPU workers, statistics to count
-// in, no header line (written once, in front of the first record), no numbering by partition and
-// no selection that reads the records' sources beside them or shares its values with the
-// reformat. Decided once per copy.
+// in, and no selection that shares its values with the reformat. Decided once per copy.
+//
+// A header line is written by the master in front of the first run (startLanes). Targets of the
+// filter are never partitioned (vh_parallel_copy_possible), so numbering each partition from its
+// start numbers the target's records, which the lanes count. A selection that tests the records'
+// sources leaves their numbers beside the records it kept, which the lanes only read.
 bool lanesWanted(const FileOutputs* f, int32_t o) {
   const auto procedure = reinterpret_cast<OutputRecordProcedure>(f->procedures[o]);
   const RecLevelProcInfo* level = f->levels[o];
@@ -243,16 +246,12 @@ bool lanesWanted(const FileOutputs* f, int32_t o) {
   OutputReformatPlan** slot = planSlot(procedure, level->format, &size);
   if (slot == nullptr || *slot == nullptr || level->counters == nullptr) return false;
   const OutputReformatPlan* plan = *slot;
-  if (plan->header.clone == nullptr || plan->numberEachPartition != 0) return false;
-  if (procedure == vhrfmrs && static_cast<const StreamOutputFormat*>(level->format)->header) {
-    return false;
-  }
+  if (plan->header.clone == nullptr || f->records[o].partitionNumber != 0) return false;
   // A selection that shares values with the reformat hands the writer what its conditions
-  // evaluated for each record (once a record): a lane would evaluate them again.
+  // evaluated for each record (once a record) in rows of the output's memo and a store beside
+  // them: a lane would evaluate them again, or write into rows and a store the lanes share.
   const auto* selection = static_cast<const RecordSelection*>(level->recordSelection);
-  if (selection != nullptr && (selection->testsSource != 0 || selection->memo != nullptr)) {
-    return false;
-  }
+  if (selection != nullptr && selection->memo != nullptr) return false;
   if (vhppctl_steps_to_workers() == 0) return false;
   return vhrfm_plan_keeps_state(plan) == 0;
 }
@@ -282,6 +281,8 @@ void makeLanes(CopyOutputSet* set, int64_t blockBytes) {
     vhclonedmemorymap_select_originals();
     *planSlot(procedureOf(set), &lane->format, &formatSize) =
         reinterpret_cast<OutputReformatPlan*>(lane->plan);
+    // The header line is the master's (startLanes).
+    if (procedureOf(set) == vhrfmrs) lane->format.stream.header = nullptr;
     // The lane's record instance locates delimited fields in a layout of its own.
     lane->record = set->record;
     lane->record.delimitedLayout = nullptr;
@@ -317,9 +318,27 @@ int32_t recordsWrittenOf(const CopyOutputSet* set, int32_t first, int32_t count)
   return written;
 }
 
+// Writes the output's header line on the master in front of its first record, as the serial
+// writer does when it takes its first record.
+void writeHeaderFirst(CopyOutputSet* set) {
+  FileOutputs* f = set->outputs;
+  RecLevelProcInfo* level = f->levels[set->output];
+  if (procedureOf(set) != vhrfmrs) return;
+  const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
+  if (fmt->header == nullptr || *fmt->header->written != 0) return;
+  char* cursor = set->bytes;
+  if (vhrfmrs_write_header(f->processing, level, &set->record, nullptr, set->capacity,
+                           &cursor) == 0) {
+    vhperr_raise(kMsgRecordLength, 1024, 0);
+  }
+  set->used = cursor - set->bytes;
+  appendToOutput(set);
+}
+
 // Cuts the set's selected records of its block into runs and starts each lane's step.
 void startLanes(CopyOutputSet* set) {
   const int32_t total = set->selectedCount;
+  writeHeaderFirst(set);
   const int32_t per = std::max((total + set->laneCount - 1) / set->laneCount, kLeastLaneRecords);
   const auto* stats =
       static_cast<const OutputStatistics*>(set->outputs->levels[set->output]->counters);
