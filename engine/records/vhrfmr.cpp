@@ -424,10 +424,14 @@ bool writeStreamHeader(RecLevelProcInfo* source, RecLevelProcInfo* target,
   fmt->maximumLength = 65535;
   fmt->reformatPlan = header->plan;
   fmt->header = nullptr;
+  // The line comes from no source: the target's selection, which finds the sources of its records
+  // (by their addresses among those it kept, when the inputs' delimiters differ), is not asked.
+  RecLevelProcInfo headerTarget = *target;
+  headerTarget.recordSelection = nullptr;
   int32_t one = 1;
   char* out = *cursor;
-  vhrfmrs(&empty, target, &privateRecord, &privateState, records, nullptr, *room, &one, &out,
-          nullptr);
+  vhrfmrs(&empty, &headerTarget, &privateRecord, &privateState, records, nullptr, *room, &one,
+          &out, nullptr);
   fmt->header = header;
   fmt->maximumLength = maximum;
   fmt->reformatPlan = plan;
