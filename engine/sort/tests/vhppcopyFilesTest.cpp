@@ -272,7 +272,7 @@ TEST_F(HighSpeedFilter, HeaderLinesNumbersAndSourceTestsInLanesMatchTheSerialCop
       "/DERIVEDFIELD s FUNCTIONCALL Substring(w, 2, 3) 3 CHARACTER\n"
       "/DERIVEDFIELD u FUNCTIONCALL ToUpper(w) 12 CHARACTER\n"
       "/DERIVEDFIELD l FUNCTIONCALL LengthOf(w)\n/CONDITION early w LT \"m\"\n"
-      "/CONDITION fromB ALIAS EQ b\n/COPY\n";
+      "/CONDITION fromA ALIAS EQ a\n/CONDITION fromB ALIAS EQ b\n/COPY\n";
   struct Case {
     const char* what;
     const char* target;
@@ -289,8 +289,8 @@ TEST_F(HighSpeedFilter, HeaderLinesNumbersAndSourceTestsInLanesMatchTheSerialCop
        "/OUTFILE o.out STREAM LF\n/INCLUDE fromB\n/REFORMAT RECORDNUMBER, u, s\n",
        R"(FILENAME == "b.csv" {
             printf "%010d%-12.12s%-3.3s\n", ++c, toupper($1), substr($1,2,3)})"},
-      {"a selection that omits a source",
-       "/OUTFILE o.out STREAM LF \"|\"\n/OMIT fromB\n/REFORMAT n, w\n",
+      {"the other source's fields into a delimited target",
+       "/OUTFILE o.out STREAM LF \"|\"\n/INCLUDE fromA\n/REFORMAT n, w\n",
        R"(FILENAME == "a.csv" {printf "%s|%s\n", $2, $1})"},
   };
   for (const Case& c : cases) {
