@@ -1104,6 +1104,7 @@ RecordValueMemo* vh_new_value_memo(int32_t slotCount) {
   memo->ownBits = memo->bits;
   memo->ownEntries = memo->entries;
   memo->rows = nullptr;
+  memo->rowsOf = nullptr;
   for (int32_t i = 0; i < slotCount; ++i) memo->slots[i] = ValueMemoSlot{i, i};
   vh_value_memo_next_record(memo);
   return memo;
@@ -1143,6 +1144,7 @@ RecordValueMemo* vh_copy_value_memo(const RecordValueMemo* memo) {
   copy->bits = copy->ownBits;
   copy->entries = copy->ownEntries;
   copy->rows = nullptr;
+  copy->rowsOf = memo->rowsOf != nullptr ? memo->rowsOf : memo;
   return copy;
 }
 
@@ -1283,6 +1285,23 @@ void vh_value_memo_add_row(RecordValueMemo* memo, const char* key) {
 
 void vh_value_memo_bind(RecordValueMemo* memo, const char* key) {
   if (memo == nullptr) return;
+  if (memo->rowsOf != nullptr) {
+    // A worker's copy: the record's row, when the batch has one, is copied in; the row is only read.
+    const ValueMemoRows* rows = memo->rowsOf->rows;
+    const int32_t row = findRow(rows, key);
+    memo->bits = memo->ownBits;
+    memo->entries = memo->ownEntries;
+    if (row < 0) {
+      vh_value_memo_next_record(memo);
+      return;
+    }
+    std::memcpy(memo->bits, rows->bits + static_cast<int64_t>(row) * memo->bitWords,
+                8 * static_cast<size_t>(memo->bitWords));
+    std::memcpy(static_cast<void*>(memo->entries),
+                rows->entries + static_cast<int64_t>(row) * memo->entryCount,
+                sizeof(ValueMemoEntry) * static_cast<size_t>(memo->entryCount));
+    return;
+  }
   const int32_t row = findRow(memo->rows, key);
   if (row < 0) {
     memo->bits = memo->ownBits;

@@ -232,13 +232,15 @@ OutputReformatPlan** planSlot(OutputRecordProcedure procedure, void* format, siz
 }
 
 // 1 when the output's reformat may run in lanes: a reformatting writer whose plan has worker
-// copies and keeps no state across records, steps that go to CPU workers, statistics to count
-// in, and no selection that shares its values with the reformat. Decided once per copy.
+// copies and keeps no state across records, steps that go to CPU workers and statistics to count
+// in. Decided once per copy.
 //
 // A header line is written by the master in front of the first run (startLanes). Targets of the
 // filter are never partitioned (vh_parallel_copy_possible), so numbering each partition from its
 // start numbers the target's records, which the lanes count. A selection that tests the records'
-// sources leaves their numbers beside the records it kept, which the lanes only read.
+// sources leaves their numbers beside the records it kept, and one that shares its values with
+// the reformat leaves them in its memo's rows of the block: the lanes only read either, while the
+// master selects no other block for the output (vh_copy_value_memo).
 bool lanesWanted(const FileOutputs* f, int32_t o) {
   const auto procedure = reinterpret_cast<OutputRecordProcedure>(f->procedures[o]);
   const RecLevelProcInfo* level = f->levels[o];
@@ -247,11 +249,6 @@ bool lanesWanted(const FileOutputs* f, int32_t o) {
   if (slot == nullptr || *slot == nullptr || level->counters == nullptr) return false;
   const OutputReformatPlan* plan = *slot;
   if (plan->header.clone == nullptr || f->records[o].partitionNumber != 0) return false;
-  // A selection that shares values with the reformat hands the writer what its conditions
-  // evaluated for each record (once a record) in rows of the output's memo and a store beside
-  // them: a lane would evaluate them again, or write into rows and a store the lanes share.
-  const auto* selection = static_cast<const RecordSelection*>(level->recordSelection);
-  if (selection != nullptr && selection->memo != nullptr) return false;
   if (vhppctl_steps_to_workers() == 0) return false;
   return vhrfm_plan_keeps_state(plan) == 0;
 }
