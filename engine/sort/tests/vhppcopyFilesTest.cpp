@@ -260,7 +260,7 @@ TEST_F(HighSpeedFilter, ReformatsWithStateOrMessagesGiveTheSerialResultsAndMessa
   }
 }
 
-TEST_F(HighSpeedFilter, HeaderLinesNumbersAndSourceTestsInLanesMatchTheSerialCopyAndAwk) {
+TEST_F(HighSpeedFilter, HeaderLinesNumbersAndSelectionsInLanesMatchTheSerialCopyAndAwk) {
   // Two inputs whose fields are found by separators of their own.
   writeFile(dir_ + "/a.csv", makeWordLines(150000, 11));
   std::string b = makeWordLines(100000, 12);
@@ -285,6 +285,10 @@ TEST_F(HighSpeedFilter, HeaderLinesNumbersAndSourceTestsInLanesMatchTheSerialCop
       {"numbers of each partition of a target that has none",
        "/OUTFILE o.out STREAM LF RECORDNUMBER EACHPARTITION\n/INCLUDE early\n/REFORMAT s, l\n",
        R"($1 < "m" {printf "%010d%-3.3s%010d\n", ++c, substr($1,2,3), length($1)})"},
+      {"a selection that shares the word's values with the reformat",
+       "/OUTFILE o.out STREAM LF\n/INCLUDE early\n/REFORMAT u, s, l, w\n",
+       R"($1 < "m" {printf "%-12.12s%-3.3s%010d%s\n", toupper($1), substr($1,2,3), length($1),
+                   $1})"},
       {"a selection that tests the source",
        "/OUTFILE o.out STREAM LF\n/INCLUDE fromB\n/REFORMAT RECORDNUMBER, u, s\n",
        R"(FILENAME == "b.csv" {
