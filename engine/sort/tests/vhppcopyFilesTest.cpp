@@ -233,6 +233,11 @@ TEST_F(HighSpeedFilter, ReformatsWithStateOrMessagesGiveTheSerialResultsAndMessa
       {"a warning for some records", "/DERIVEDFIELD q FUNCTIONCALL Sqrt(n)\n"
                                      "/OUTFILE o.out STREAM LF\n/REFORMAT w, q\n",
        "(NVSA)"},
+      // The master builds a run that warned while the other lanes read the selection's values.
+      {"a warning for some records of a selection sharing the word's values",
+       "/DERIVEDFIELD q FUNCTIONCALL Sqrt(n)\n/CONDITION early w LT \"m\"\n"
+       "/OUTFILE o.out STREAM LF\n/INCLUDE early\n/REFORMAT w, q, w\n",
+       "(NVSA)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
