@@ -1286,7 +1286,8 @@ void vh_value_memo_add_row(RecordValueMemo* memo, const char* key) {
 void vh_value_memo_bind(RecordValueMemo* memo, const char* key) {
   if (memo == nullptr) return;
   if (memo->rowsOf != nullptr) {
-    // A worker's copy: the record's row, when the batch has one, is copied in; the row is only read.
+    // A worker's copy: the record's row of the open batch, when it has one, is copied in; the
+    // row is only read.
     const ValueMemoRows* rows = memo->rowsOf->rows;
     const int32_t row = findRow(rows, key);
     memo->bits = memo->ownBits;
