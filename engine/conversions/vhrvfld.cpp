@@ -1104,32 +1104,55 @@ RecordValueMemo* vh_new_value_memo(int32_t slotCount) {
   memo->ownBits = memo->bits;
   memo->ownEntries = memo->entries;
   memo->rows = nullptr;
+  memo->rowsOf = nullptr;
   for (int32_t i = 0; i < slotCount; ++i) memo->slots[i] = ValueMemoSlot{i, i};
   vh_value_memo_next_record(memo);
   return memo;
 }
 
+namespace {
+
+// A worker's copy of a memo is written for every record it evaluates (the bits, the entries and
+// the bound pointers): it takes cache lines of its own, so that copies made one after another for
+// workers running side by side, and the blocks around them, never share a line.
+constexpr uintptr_t kMemoLine = 64;
+
+int64_t lineRounded(int64_t bytes) {
+  return (bytes + static_cast<int64_t>(kMemoLine) - 1) & ~static_cast<int64_t>(kMemoLine - 1);
+}
+
+}  // namespace
+
 RecordValueMemo* vh_copy_value_memo(const RecordValueMemo* memo) {
   if (memo == nullptr) return nullptr;
-  auto* copy = static_cast<RecordValueMemo*>(vhgtmef(sizeof(RecordValueMemo)));
+  const int64_t headBytes = lineRounded(sizeof(RecordValueMemo));
+  const int64_t bitBytes = lineRounded(8 * (int64_t{memo->bitWords} + 1));
+  const int64_t entryBytes =
+      lineRounded(static_cast<int64_t>(sizeof(ValueMemoEntry)) * (memo->entryCount + 1));
+  // The block's address is kept just in front of the first line, for vh_free_value_memo_copy.
+  const int64_t total = headBytes + bitBytes + entryBytes;
+  auto* block = static_cast<char*>(vhgtmef(total + sizeof(void*) + kMemoLine - 1));
+  const uintptr_t first =
+      (reinterpret_cast<uintptr_t>(block) + sizeof(void*) + kMemoLine - 1) & ~(kMemoLine - 1);
+  auto* lines = reinterpret_cast<char*>(first);
+  std::memcpy(lines - sizeof(void*), &block, sizeof(void*));
+  std::memset(lines, 0, static_cast<size_t>(total));
+  auto* copy = reinterpret_cast<RecordValueMemo*>(lines);
   *copy = *memo;
-  const int64_t bitBytes = 8 * (int64_t{memo->bitWords} + 1);
-  const int64_t entryBytes = static_cast<int64_t>(sizeof(ValueMemoEntry)) * (memo->entryCount + 1);
-  copy->ownBits = static_cast<uint64_t*>(vhgtmef(bitBytes));
-  copy->ownEntries = static_cast<ValueMemoEntry*>(vhgtmef(entryBytes));
-  std::memset(copy->ownBits, 0, static_cast<size_t>(bitBytes));
-  std::memset(static_cast<void*>(copy->ownEntries), 0, static_cast<size_t>(entryBytes));
+  copy->ownBits = reinterpret_cast<uint64_t*>(lines + headBytes);
+  copy->ownEntries = reinterpret_cast<ValueMemoEntry*>(lines + headBytes + bitBytes);
   copy->bits = copy->ownBits;
   copy->entries = copy->ownEntries;
   copy->rows = nullptr;
+  copy->rowsOf = memo->rowsOf != nullptr ? memo->rowsOf : memo;
   return copy;
 }
 
 void vh_free_value_memo_copy(RecordValueMemo* copy) {
   if (copy == nullptr) return;
-  vhfrmef(reinterpret_cast<void**>(&copy->ownBits));
-  vhfrmef(reinterpret_cast<void**>(&copy->ownEntries));
-  vhfrmef(reinterpret_cast<void**>(&copy));
+  void* block = nullptr;
+  std::memcpy(&block, reinterpret_cast<char*>(copy) - sizeof(void*), sizeof(void*));
+  vhfrmef(&block);
 }
 
 void vh_value_memo_next_record(RecordValueMemo* memo) {
@@ -1262,6 +1285,24 @@ void vh_value_memo_add_row(RecordValueMemo* memo, const char* key) {
 
 void vh_value_memo_bind(RecordValueMemo* memo, const char* key) {
   if (memo == nullptr) return;
+  if (memo->rowsOf != nullptr) {
+    // A worker's copy: the record's row of the open batch, when it has one, is copied in; the
+    // row is only read.
+    const ValueMemoRows* rows = memo->rowsOf->rows;
+    const int32_t row = findRow(rows, key);
+    memo->bits = memo->ownBits;
+    memo->entries = memo->ownEntries;
+    if (row < 0) {
+      vh_value_memo_next_record(memo);
+      return;
+    }
+    std::memcpy(memo->bits, rows->bits + static_cast<int64_t>(row) * memo->bitWords,
+                8 * static_cast<size_t>(memo->bitWords));
+    std::memcpy(static_cast<void*>(memo->entries),
+                rows->entries + static_cast<int64_t>(row) * memo->entryCount,
+                sizeof(ValueMemoEntry) * static_cast<size_t>(memo->entryCount));
+    return;
+  }
   const int32_t row = findRow(memo->rows, key);
   if (row < 0) {
     memo->bits = memo->ownBits;

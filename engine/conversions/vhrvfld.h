@@ -86,6 +86,11 @@ struct RecordValueMemo {
   uint64_t* ownBits;
   ValueMemoEntry* ownEntries;
   ValueMemoRows* rows;      // a batch's rows, or none before the first batch
+  // A worker's copy: the memo whose open batch it reads. Binding a record copies the record's row
+  // of that batch (what the target's conditions evaluated) into the copy's own bits and entries,
+  // so that the worker evaluates those values no second time and writes nothing the memo's other
+  // readers see. None for any other memo.
+  const RecordValueMemo* rowsOf;
 };
 
 // The memo entry of a node's memo index for the current record, or none when the node is not
@@ -108,7 +113,9 @@ inline ValueMemoEntry* vh_value_memo_claim(RecordValueMemo* memo, int32_t index,
 // A memo of slotCount slots, slot i naming bit i and entry i, from the general area.
 RecordValueMemo* vh_new_value_memo(int32_t slotCount);
 // A worker's copy of a memo: the same slots (shared, never written per record), its own empty
-// bits and entries, no rows. Freed by vh_free_value_memo_copy.
+// bits and entries, no rows of its own: it reads the rows of the memo copied (rowsOf), which the
+// copy's worker must not run beside a change of (the memo's batch is opened before the worker
+// starts and not again until it has finished). Freed by vh_free_value_memo_copy.
 RecordValueMemo* vh_copy_value_memo(const RecordValueMemo* memo);
 void vh_free_value_memo_copy(RecordValueMemo* copy);
 // Forgets every memoised value: called by the record instance for each new record.

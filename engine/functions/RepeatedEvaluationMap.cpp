@@ -453,5 +453,6 @@ RecordValueMemo* repeatedevaluationmap_value_memo(RepeatedEvaluationMap* map) {
   memo->ownBits = memo->bits;
   memo->ownEntries = memo->entries;
   memo->rows = nullptr;
+  memo->rowsOf = nullptr;
   return memo;
 }

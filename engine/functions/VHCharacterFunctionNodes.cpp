@@ -319,7 +319,7 @@ int VHTranslateFunctionNode::evaluate(RecordInstance* record, ValueEvaluationSta
                                       const unsigned char** value, std::int32_t* bitOffset,
                                       std::int32_t* length, ValueResultFormat* format,
                                       std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   *bitOffset = 0;
   *value = scratch;
   *length = 0;
@@ -535,7 +535,7 @@ int VHTrimFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState* s
                                  const unsigned char** value, std::int32_t* bitOffset,
                                  std::int32_t* length, ValueResultFormat* format,
                                  std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   *bitOffset = 0;
   const unsigned char* text = nullptr;
   std::int32_t size = 0;
@@ -770,7 +770,7 @@ int VHURLDecodeFunctionNode::evaluate(RecordInstance* record, ValueEvaluationSta
                                       const unsigned char** value, std::int32_t* bitOffset,
                                       std::int32_t* length, ValueResultFormat* format,
                                       std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   *bitOffset = 0;
   const unsigned char* text = nullptr;
   std::int32_t size = 0;

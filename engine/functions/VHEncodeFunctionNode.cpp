@@ -175,7 +175,7 @@ int VHEncodeFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState*
                                    const unsigned char** value, std::int32_t* bitOffset,
                                    std::int32_t* length, ValueResultFormat* format,
                                    std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   *bitOffset = 0;
   const unsigned char* bytes = nullptr;
   std::int32_t size = 0;

@@ -60,7 +60,7 @@ int VHEvaluateExpressionListFunctionNode::evaluate(RecordInstance* record,
                                                    std::int32_t* bitOffset, std::int32_t* length,
                                                    ValueResultFormat* format,
                                                    std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   // Every argument is evaluated, whatever the status of the one before; the last one's value
   // is the function's.
   int result = 0;

@@ -1,6 +1,7 @@
 // Function nodes, the function factory and the phases every node passes; see VHFunctionNode.h.
 #include "engine/functions/VHFunctionNode.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cmath>
@@ -249,7 +250,17 @@ void VHFunctionNodeHelper::joinKindNames(const char* const* names, int32_t count
 
 // ---- construction ----
 
-std::int64_t vhfunction_evaluations = 0;
+bool vhfunction_counting_evaluations = false;
+
+namespace {
+std::atomic<std::int64_t> evaluationCount{0};
+}  // namespace
+
+std::int64_t vhfunction_evaluations() { return evaluationCount.load(std::memory_order_relaxed); }
+
+void vhfunction_count_evaluation_slow() {
+  evaluationCount.fetch_add(1, std::memory_order_relaxed);
+}
 
 VHFunctionNode::VHFunctionNode()
     : name{},

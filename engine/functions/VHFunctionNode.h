@@ -228,9 +228,16 @@ struct VHFunctionNode : protected VHFunctionNodeHelper {
   static void reportWithRecord(RecordInstance* record, int number, int count, ...);
 };
 
-// How many times a function node's evaluate ran in this process (a test's count of the work a
-// cache or a fold saves).
-extern std::int64_t vhfunction_evaluations;
+// How many times a function node's evaluate ran in this process while
+// vhfunction_counting_evaluations is set (a test's count of the work a cache or a fold saves).
+// Lanes evaluate on several threads at once: the count is atomic, and it is not kept at all
+// unless asked for, so that no run writes one shared word for every record.
+extern bool vhfunction_counting_evaluations;
+std::int64_t vhfunction_evaluations();
+void vhfunction_count_evaluation_slow();
+inline void vhfunction_count_evaluation() {
+  if (vhfunction_counting_evaluations) vhfunction_count_evaluation_slow();
+}
 
 // Kinds of the internal nodes (VHInternalFunctionNodes.h).
 constexpr std::int32_t kInternalCompressValue = 1;

@@ -533,7 +533,7 @@ int VHGetExternalFunctionValueFunctionNode::evaluate(RecordInstance* record,
                                                      std::int32_t* length,
                                                      ValueResultFormat* format,
                                                      std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   if (function_ == nullptr || working_.list.count == nullptr || resultBlock_.length == nullptr) {
     reportInternalError("VHGetExternalFunctionValueFunctionNode", 2);
   }

@@ -87,7 +87,7 @@ int VHIfContainsAnyFunctionNode::evaluate(RecordInstance* record, ValueEvaluatio
                                           const unsigned char** value, std::int32_t* bitOffset,
                                           std::int32_t* length, ValueResultFormat* format,
                                           std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   const unsigned char* text = nullptr;
   std::int32_t size = 0;
   std::int32_t argumentStatus = 0;
@@ -175,7 +175,7 @@ int VHFindContainedValueFunctionNode::evaluate(RecordInstance* record,
                                                std::int32_t* bitOffset, std::int32_t* length,
                                                ValueResultFormat* format,
                                                std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   const unsigned char* text = nullptr;
   std::int32_t size = 0;
   const int result = readArgument(1, record, state, &text, &size, format, status);

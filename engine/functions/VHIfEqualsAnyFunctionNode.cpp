@@ -132,7 +132,7 @@ int VHIfEqualsAnyFunctionNode::evaluate(RecordInstance* record, ValueEvaluationS
                                         const unsigned char** value, std::int32_t* bitOffset,
                                         std::int32_t* length, ValueResultFormat* format,
                                         std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   const unsigned char* text = nullptr;
   std::int32_t size = 0;
   std::int32_t argumentStatus = 0;

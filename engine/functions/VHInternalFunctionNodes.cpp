@@ -122,7 +122,7 @@ int VHFunctionValueNode::evaluate(RecordInstance* record, ValueEvaluationState* 
                                   const unsigned char** value, std::int32_t* bitOffset,
                                   std::int32_t* length, ValueResultFormat* format,
                                   std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   VarnholtProcessedRecordInformation local(record, state);
   const bool install = record->processedRecordInformation == nullptr;
   if (install) record->processedRecordInformation = &local;
@@ -475,7 +475,7 @@ int VHEncodeEnclosedValueFunctionNode::evaluate(RecordInstance* record,
                                                 const unsigned char** value,
                                                 std::int32_t* bitOffset, std::int32_t* length,
                                                 ValueResultFormat* format, std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   *bitOffset = 0;
   const int result = convertValue(record, state, value, length, format, status);
   describeSeparation(&extracted_, record, state, status);

@@ -98,7 +98,7 @@ int VHIsSubcubeRecordFunctionNode::evaluate(RecordInstance* record, ValueEvaluat
                                             std::int32_t* status) {
   (void)record;
   (void)state;
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   // The argument names the group; what is tested is the group of the record being written,
   // which the aggregation's level output keeps in the invocation while it writes the record.
   const std::int32_t identifier = vhctx()->subcubeGroup;

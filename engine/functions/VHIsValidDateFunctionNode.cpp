@@ -124,7 +124,7 @@ int VHIsValidDateFunctionNode::evaluate(RecordInstance* record, ValueEvaluationS
                                         const unsigned char** value, std::int32_t* bitOffset,
                                         std::int32_t* length, ValueResultFormat* format,
                                         std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   // A value that cannot be read is no date: its conversion reports nothing.
   const std::int32_t saved = state->conversionFlag;
   state->conversionFlag = 0;

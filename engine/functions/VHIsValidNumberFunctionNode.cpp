@@ -109,7 +109,7 @@ int VHIsValidNumberFunctionNode::evaluate(RecordInstance* record, ValueEvaluatio
                                           const unsigned char** value, std::int32_t* bitOffset,
                                           std::int32_t* length, ValueResultFormat* format,
                                           std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   std::int32_t answer = constantValue_;
   int result = 0;
   if (constantResult_ == 0) {

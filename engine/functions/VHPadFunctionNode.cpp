@@ -315,7 +315,7 @@ int VHPadFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState* st
                                 const unsigned char** value, std::int32_t* bitOffset,
                                 std::int32_t* length, ValueResultFormat* format,
                                 std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   const unsigned char* text = nullptr;
   std::int32_t size = 0;
   const int result = readArgument(1, record, state, &text, &size, format, status);

@@ -423,7 +423,7 @@ int VHRegExReplaceFunctionNode::evaluate(RecordInstance* record, ValueEvaluation
                                          const unsigned char** value, std::int32_t* bitOffset,
                                          std::int32_t* length, ValueResultFormat* format,
                                          std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   *bitOffset = 0;
   *length = 0;
   const unsigned char* subject = nullptr;

@@ -293,7 +293,7 @@ int VHGetUserDefinedValueFunctionNode::evaluate(RecordInstance* record, ValueEva
                                                 const unsigned char** value,
                                                 std::int32_t* bitOffset, std::int32_t* length,
                                                 ValueResultFormat*, std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   if (!reusesValueFor(record)) {
     const valueHeader* entry = valueIndex_ >= 0 ? table_->values[valueIndex_] : nullptr;
     copyIntoBlock(record, entry != nullptr ? entry->bytes : nullptr,
@@ -421,7 +421,7 @@ int VHSetUserDefinedValueFunctionNode::evaluate(RecordInstance* record,
                                                 std::int32_t* bitOffset, std::int32_t* length,
                                                 ValueResultFormat* format,
                                                 std::int32_t* status) {
-  ++vhfunction_evaluations;
+  vhfunction_count_evaluation();
   int result = 0;
   if (!reusesValueFor(record)) {
     const unsigned char* bytes = nullptr;

@@ -414,10 +414,14 @@ bool writeStreamHeader(RecLevelProcInfo* source, RecLevelProcInfo* target,
   fmt->maximumLength = 65535;
   fmt->reformatPlan = header->plan;
   fmt->header = nullptr;
+  // The line comes from no source: the target's selection, which finds the sources of its records
+  // (by their addresses among those it kept, when the inputs' delimiters differ), is not asked.
+  RecLevelProcInfo headerTarget = *target;
+  headerTarget.recordSelection = nullptr;
   int32_t one = 1;
   char* out = *cursor;
-  vhrfmrs(&empty, target, &privateRecord, &privateState, records, nullptr, *room, &one, &out,
-          nullptr);
+  vhrfmrs(&empty, &headerTarget, &privateRecord, &privateState, records, nullptr, *room, &one,
+          &out, nullptr);
   fmt->header = header;
   fmt->maximumLength = maximum;
   fmt->reformatPlan = plan;
@@ -437,6 +441,14 @@ bool endsWithString(const char* data, int64_t length, const char* terminator, in
 }
 
 }  // namespace
+
+int vhrfmrs_write_header(RecLevelProcInfo* source, RecLevelProcInfo* target,
+                         RecordInstance* record, ValueEvaluationState* state, int64_t bytesFree,
+                         char** cursor) {
+  const auto* fmt = static_cast<const StreamOutputFormat*>(target->format);
+  if (fmt->header == nullptr || *fmt->header->written != 0) return 1;
+  return writeStreamHeader(source, target, record, state, &bytesFree, cursor) ? 1 : 0;
+}
 
 int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,
             ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,

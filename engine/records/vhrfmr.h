@@ -17,6 +17,13 @@ int vhrfmrs(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
             ValueEvaluationState* state, char** records, const int32_t* sourceIndexes,
             int64_t bytesFree, int32_t* count, char** cursor, RecordAddressTable* addresses);
 
+// Writes a stream target's header line at *cursor when it has one not yet written, as vhrfmrs
+// does in front of the target's first record, and moves *cursor past it. Answers 0 when the line
+// did not fit into bytesFree bytes (nothing written), else 1.
+int vhrfmrs_write_header(RecLevelProcInfo* source, RecLevelProcInfo* target,
+                         RecordInstance* record, ValueEvaluationState* state, int64_t bytesFree,
+                         char** cursor);
+
 // The single-record writer of records fetched by the caller: the record of the source index
 // (-1: none, answers 2) written into the caller's buffer of *length bytes, reformatted or
 // re-separated, cut to the maximum or padded to the minimum; *length receives the delivered

@@ -216,7 +216,7 @@ int32_t vhfbfc(FileBlockReadState* s, int32_t* done) {
   FileInputList* list = s->inputs;
   FileInputEntry* entry = list->current < list->count ? &list->entries[list->current] : nullptr;
   int64_t bytes = 0;
-  const int64_t step = vh_read_step(s->room, kBlockReadStep);
+  const int64_t step = vh_read_step(s->room, s->step > 0 ? s->step : kBlockReadStep);
   const int result = vhsingt(list, s->buffer + s->carry, step, &bytes);
   s->status = result;
   unsigned char* begin = s->buffer + s->carry - s->pending;

@@ -41,7 +41,8 @@ struct FileBlockReadState {
   FileInputList* inputs;
   unsigned char* buffer;    // carry area, then the read area
   int64_t carry;            // bytes in front of the read area for an unfinished record
-  int64_t room;             // bytes of one read
+  int64_t room;             // bytes of the read area
+  int64_t step;             // bytes of one read when above 0, else kBlockReadStep
   int64_t pending;          // bytes of an unfinished record in front of the next read
   int32_t status;           // of the last read: 42, 80 (one input ended) or 171 (all ended)
   int32_t endOfInput;       // 1 once every input has ended
@@ -109,11 +110,11 @@ int64_t vh_read_step(int64_t room, int64_t step);
 // The step of vhfbfc, whose reader takes each block on the reading thread (the copy, the merge).
 constexpr int64_t kBlockReadStep = 128 * 1024;
 
-// Fills the next record block from the inputs: reads one step, cuts it through the record
-// procedure of the input it came from and stores the records the selection keeps. At the end of
-// an input its unfinished bytes are reported and, where the organisation allows, repaired into
-// a last record. *done becomes 1 when every input has ended (the block may still hold records).
-// Answers the block's record count.
+// Fills the next record block from the inputs: reads one step (the state's step, else
+// kBlockReadStep), cuts it through the record procedure of the input it came from and stores the
+// records the selection keeps. At the end of an input its unfinished bytes are reported and, where
+// the organisation allows, repaired into a last record. *done becomes 1 when every input has ended
+// (the block may still hold records). Answers the block's record count.
 int32_t vhfbfc(FileBlockReadState* state, int32_t* done);
 
 // Closes the inputs and frees the buffers; also after a failed run, and more than once.

@@ -91,6 +91,7 @@ struct CopyPipeline {
   FileBlockReadState* read;
   unsigned char* ownBuffer;    // the read state's own read buffer, given back at the end
   int32_t ownInPlace;          // the read state's own inPlace, given back at the end
+  int64_t ownStep;             // the read state's own step, given back at the end
   FileOutputs* outputs;
   CopyRecordBlock* blocks;
   int32_t blockCount;
@@ -231,10 +232,15 @@ OutputReformatPlan** planSlot(OutputRecordProcedure procedure, void* format, siz
 }
 
 // 1 when the output's reformat may run in lanes: a reformatting writer whose plan has worker
-// copies and keeps no state across records, steps that go to CPU workers, statistics to count
-// in, no header line (written once, in front of the first record), no numbering by partition and
-// no selection that reads the records' sources beside them or shares its values with the
-// reformat. Decided once per copy.
+// copies and keeps no state across records, steps that go to CPU workers and statistics to count
+// in. Decided once per copy.
+//
+// A header line is written by the master in front of the first run (startLanes). Targets of the
+// filter are never partitioned (vh_parallel_copy_possible), so numbering each partition from its
+// start numbers the target's records, which the lanes count. A selection that tests the records'
+// sources leaves their numbers beside the records it kept, and one that shares its values with
+// the reformat leaves them in its memo's rows of the block: the lanes only read either, while the
+// master selects no other block for the output (vh_copy_value_memo).
 bool lanesWanted(const FileOutputs* f, int32_t o) {
   const auto procedure = reinterpret_cast<OutputRecordProcedure>(f->procedures[o]);
   const RecLevelProcInfo* level = f->levels[o];
@@ -242,16 +248,7 @@ bool lanesWanted(const FileOutputs* f, int32_t o) {
   OutputReformatPlan** slot = planSlot(procedure, level->format, &size);
   if (slot == nullptr || *slot == nullptr || level->counters == nullptr) return false;
   const OutputReformatPlan* plan = *slot;
-  if (plan->header.clone == nullptr || plan->numberEachPartition != 0) return false;
-  if (procedure == vhrfmrs && static_cast<const StreamOutputFormat*>(level->format)->header) {
-    return false;
-  }
-  // A selection that shares values with the reformat hands the writer what its conditions
-  // evaluated for each record (once a record): a lane would evaluate them again.
-  const auto* selection = static_cast<const RecordSelection*>(level->recordSelection);
-  if (selection != nullptr && (selection->testsSource != 0 || selection->memo != nullptr)) {
-    return false;
-  }
+  if (plan->header.clone == nullptr || f->records[o].partitionNumber != 0) return false;
   if (vhppctl_steps_to_workers() == 0) return false;
   return vhrfm_plan_keeps_state(plan) == 0;
 }
@@ -281,6 +278,8 @@ void makeLanes(CopyOutputSet* set, int64_t blockBytes) {
     vhclonedmemorymap_select_originals();
     *planSlot(procedureOf(set), &lane->format, &formatSize) =
         reinterpret_cast<OutputReformatPlan*>(lane->plan);
+    // The header line is the master's (startLanes).
+    if (procedureOf(set) == vhrfmrs) lane->format.stream.header = nullptr;
     // The lane's record instance locates delimited fields in a layout of its own.
     lane->record = set->record;
     lane->record.delimitedLayout = nullptr;
@@ -316,9 +315,27 @@ int32_t recordsWrittenOf(const CopyOutputSet* set, int32_t first, int32_t count)
   return written;
 }
 
+// Writes the output's header line on the master in front of its first record, as the serial
+// writer does when it takes its first record.
+void writeHeaderFirst(CopyOutputSet* set) {
+  FileOutputs* f = set->outputs;
+  RecLevelProcInfo* level = f->levels[set->output];
+  if (procedureOf(set) != vhrfmrs) return;
+  const auto* fmt = static_cast<const StreamOutputFormat*>(level->format);
+  if (fmt->header == nullptr || *fmt->header->written != 0) return;
+  char* cursor = set->bytes;
+  if (vhrfmrs_write_header(f->processing, level, &set->record, nullptr, set->capacity,
+                           &cursor) == 0) {
+    vhperr_raise(kMsgRecordLength, 1024, 0);
+  }
+  set->used = cursor - set->bytes;
+  appendToOutput(set);
+}
+
 // Cuts the set's selected records of its block into runs and starts each lane's step.
 void startLanes(CopyOutputSet* set) {
   const int32_t total = set->selectedCount;
+  writeHeaderFirst(set);
   const int32_t per = std::max((total + set->laneCount - 1) / set->laneCount, kLeastLaneRecords);
   const auto* stats =
       static_cast<const OutputStatistics*>(set->outputs->levels[set->output]->counters);
@@ -527,6 +544,13 @@ void makeSets(CopyPipeline* p) {
     set->bytes = static_cast<char*>(vhgtmef(set->capacity));
     if (lanesWanted(f, o)) makeLanes(set, p->blocks[0].records.byteCapacity);
   }
+  // Each lane's run of a block is about what one read step brings: the blocks of a copy with lanes
+  // hold a step for each lane, so that a lane's step on a worker, the hand-offs around it and the
+  // writes of its bytes come once for every step read, not once for a sixth of one.
+  int32_t lanes = 0;
+  for (int32_t o = 0; o < f->count; ++o) lanes = std::max(lanes, p->sets[o].laneCount);
+  p->ownStep = p->read->step;
+  if (lanes > 1) p->read->step = lanes * kBlockReadStep;
 }
 
 // Read buffers for every block of the ring, fixed records only; the read state's own buffer is
@@ -583,6 +607,7 @@ void freeBlocks(CopyPipeline* p) {
   }
   read->buffer = p->ownBuffer;
   read->inPlace = p->ownInPlace;
+  read->step = p->ownStep;
   read->block = p->blocks[0].records;
   for (int32_t i = 1; i < p->blockCount; ++i) {
     if (p->blocks[i].readBuffer != nullptr) {

@@ -20,7 +20,9 @@
 // output's and appends its bytes. A worker issues no message: a lane that was about to (a
 // warning, a failed conversion) stops, and the master builds that run itself with the output's
 // own plan, so that its messages come as the serial copy issues them; so is what did not fit a
-// lane's bytes.
+// lane's bytes. A stream target's header line is the master's, written in front of the first run.
+// A copy with lanes reads a step for each lane into a block (vhfbfc), so that a run is about one
+// step's records.
 #pragma once
 
 #include <cstdint>

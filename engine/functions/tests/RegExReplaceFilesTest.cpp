@@ -33,7 +33,8 @@ class TextFunctions : public TalvaneDirectoryTest {
   // Runs the task in this process: how many function evaluations it made.
   std::int64_t evaluationsOf(const std::string& task) {
     const std::string log = dir_ + "/run.log";
-    const std::int64_t before = vhfunction_evaluations;
+    vhfunction_counting_evaluations = true;
+    const std::int64_t before = vhfunction_evaluations();
     int handle = 0;
     EXPECT_EQ(varn_define_application(task.data(), static_cast<int>(task.size()), log.data(),
                                       static_cast<int>(log.size()), &handle),
@@ -43,7 +44,8 @@ class TextFunctions : public TalvaneDirectoryTest {
     varn_end(&handle);
     endAllInvocations();
     std::remove(log.c_str());
-    return vhfunction_evaluations - before;
+    vhfunction_counting_evaluations = false;
+    return vhfunction_evaluations() - before;
   }
   // A copy of in.txt whose only item is the derived field r, defined by the function call.
   int runDerived(const std::string& fields, const std::string& derivation, std::string* log,

@@ -233,6 +233,11 @@ TEST_F(HighSpeedFilter, ReformatsWithStateOrMessagesGiveTheSerialResultsAndMessa
       {"a warning for some records", "/DERIVEDFIELD q FUNCTIONCALL Sqrt(n)\n"
                                      "/OUTFILE o.out STREAM LF\n/REFORMAT w, q\n",
        "(NVSA)"},
+      // The master builds a run that warned while the other lanes read the selection's values.
+      {"a warning for some records of a selection sharing the word's values",
+       "/DERIVEDFIELD q FUNCTIONCALL Sqrt(n)\n/CONDITION early w LT \"m\"\n"
+       "/OUTFILE o.out STREAM LF\n/INCLUDE early\n/REFORMAT w, q, w\n",
+       "(NVSA)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -256,6 +261,62 @@ TEST_F(HighSpeedFilter, ReformatsWithStateOrMessagesGiveTheSerialResultsAndMessa
         ++count;
       }
       EXPECT_GE(count, 50u) << m;
+    }
+  }
+}
+
+TEST_F(HighSpeedFilter, HeaderLinesNumbersAndSelectionsInLanesMatchTheSerialCopyAndAwk) {
+  // Two inputs whose fields are found by separators of their own.
+  writeFile(dir_ + "/a.csv", makeWordLines(150000, 11));
+  std::string b = makeWordLines(100000, 12);
+  std::replace(b.begin(), b.end(), ',', ';');
+  writeFile(dir_ + "/b.csv", b);
+  const std::string head =
+      "/INFILE a.csv ALIAS a STREAM LF FIELDSEPARATOR \",\"\n"
+      "/INFILE b.csv ALIAS b STREAM LF FIELDSEPARATOR \";\"\n/FIELDS w 1:, n 2: EN\n"
+      "/DERIVEDFIELD s FUNCTIONCALL Substring(w, 2, 3) 3 CHARACTER\n"
+      "/DERIVEDFIELD u FUNCTIONCALL ToUpper(w) 12 CHARACTER\n"
+      "/DERIVEDFIELD l FUNCTIONCALL LengthOf(w)\n/CONDITION early w LT \"m\"\n"
+      "/CONDITION fromA ALIAS EQ a\n/CONDITION fromB ALIAS EQ b\n/COPY\n";
+  struct Case {
+    const char* what;
+    const char* target;
+    const char* awk;  // the oracle over a.csv and b.csv, split at either separator
+  };
+  const Case cases[] = {
+      {"a header line in front of the first record",
+       "/OUTFILE o.out STREAM LF \",\" HEADER\n/REFORMAT w, u, l\n",
+       R"(BEGIN {print "w,u,l"} {printf "%s,%-12.12s,%010d\n", $1, toupper($1), length($1)})"},
+      {"numbers of each partition of a target that has none",
+       "/OUTFILE o.out STREAM LF RECORDNUMBER EACHPARTITION\n/INCLUDE early\n/REFORMAT s, l\n",
+       R"($1 < "m" {printf "%010d%-3.3s%010d\n", ++c, substr($1,2,3), length($1)})"},
+      {"a selection that shares the word's values with the reformat",
+       "/OUTFILE o.out STREAM LF\n/INCLUDE early\n/REFORMAT u, s, l, w\n",
+       R"($1 < "m" {printf "%-12.12s%-3.3s%010d%s\n", toupper($1), substr($1,2,3), length($1),
+                   $1})"},
+      {"a selection that tests the source",
+       "/OUTFILE o.out STREAM LF\n/INCLUDE fromB\n/REFORMAT RECORDNUMBER, u, s\n",
+       R"(FILENAME == "b.csv" {
+            printf "%010d%-12.12s%-3.3s\n", ++c, toupper($1), substr($1,2,3)})"},
+      {"the other source's fields into a delimited target",
+       "/OUTFILE o.out STREAM LF \"|\"\n/INCLUDE fromA\n/REFORMAT n, w\n",
+       R"(FILENAME == "a.csv" {printf "%s|%s\n", $2, $1})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir_ + "/oracle.awk", c.awk);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C awk -F'[,;]' -f oracle.awk a.csv b.csv > "
+                    "awk.out"),
+              0);
+    for (int setting = 0; setting < 3; ++setting) {
+      SCOPED_TRACE(kLaneSettings[setting]);
+      writeFile(dir_ + "/job.task", head + c.target);
+      const int status = shell("cd '" + dir_ + "' && rm -f o.out && " + kLaneSettings[setting] +
+                               " '" + program_ + "' < job.task > job.log 2>&1");
+      const std::string log = readFile(dir_ + "/job.log");
+      ASSERT_EQ(status, 0) << log;
+      EXPECT_EQ(messages(log).find(" record "), std::string::npos) << log;
+      EXPECT_EQ(shell("cd '" + dir_ + "' && cmp awk.out o.out"), 0);
     }
   }
 }
