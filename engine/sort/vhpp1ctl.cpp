@@ -411,6 +411,20 @@ void startStep(ParallelPhase1Control* c, int32_t type, void* node) {
 
 void closeFilling(ParallelPhase1Control* c);
 
+// Makes a free load, emptied and cut into the partitions, the one being filled; false when no
+// load is free.
+bool openFillingLoad(ParallelPhase1Control* c) {
+  auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads)));
+  if (load == nullptr) return false;
+  vh_rsa_empty(load->area);
+  vhPartitionKatAndRsa(load->area, c->queues, c->partitions);
+  c->filling = load;
+  c->carvedBytes = 0;
+  c->carvedEntries = 0;
+  c->fillingFull = 0;
+  return true;
+}
+
 // The records of the buffer, from its first not yet stored, that the rest of the filling load
 // holds (bytes and table entries as vh_store_into_partition stores them), and their bytes.
 int32_t recordsTheLoadHolds(const ParallelPhase1Control* c, const Phase1ReadBuffer* b,
@@ -438,16 +452,7 @@ int32_t recordsTheLoadHolds(const ParallelPhase1Control* c, const Phase1ReadBuff
 // opens the next load.
 void pairInOrder(ParallelPhase1Control* c) {
   while (c->queues[kQueueSplitBuffers].count > 0) {
-    if (c->filling == nullptr) {
-      auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads)));
-      if (load == nullptr) return;
-      vh_rsa_empty(load->area);
-      vhPartitionKatAndRsa(load->area, c->queues, c->partitions);
-      c->filling = load;
-      c->carvedBytes = 0;
-      c->carvedEntries = 0;
-      c->fillingFull = 0;
-    }
+    if (c->filling == nullptr && !openFillingLoad(c)) return;
     if (c->fillingFull != 0) return;
     auto* part = static_cast<KatPartition*>(vh_list_take_first(queue(c, kKatFreePartitionQueue)));
     if (part == nullptr) return;
@@ -488,13 +493,7 @@ void vhpp1_pair_areas(ParallelPhase1Control* c) {
     return;
   }
   while (c->queues[kQueueSplitBuffers].count > 0) {
-    if (c->filling == nullptr) {
-      auto* load = static_cast<Phase1Load*>(vh_list_take_first(queue(c, kQueueFreeLoads)));
-      if (load == nullptr) return;
-      vh_rsa_empty(load->area);
-      vhPartitionKatAndRsa(load->area, c->queues, c->partitions);
-      c->filling = load;
-    }
+    if (c->filling == nullptr && !openFillingLoad(c)) return;
     auto* part = static_cast<KatPartition*>(vh_list_take_first(queue(c, kKatFreePartitionQueue)));
     if (part == nullptr) return;
     auto* b = static_cast<Phase1ReadBuffer*>(vh_list_take_first(queue(c, kQueueSplitBuffers)));

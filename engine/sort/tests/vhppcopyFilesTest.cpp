@@ -38,6 +38,11 @@ std::string makeFixed(int count, int length, unsigned seed) {
 constexpr const char* kSettings[] = {"VARNHOLT_HIGH_SPEED_FILTER=0", "unset VARNHOLT_HIGH_SPEED_FILTER;",
                                      "VARNHOLT_HIGH_SPEED_FILTER=1"};
 
+// The serial copy loop, the filter with lanes for three CPU processes and with the default.
+constexpr const char* kLaneSettings[] = {"VARNHOLT_HIGH_SPEED_FILTER=0",
+                                         "VARNHOLT_MAXIMUM_CPU_PROCESSES=3",
+                                         "unset VARNHOLT_HIGH_SPEED_FILTER;"};
+
 class HighSpeedFilter : public TalvaneDirectoryTest {
  protected:
   // Runs the task with the setting; the outputs are renamed with the setting's index.
@@ -51,6 +56,19 @@ class HighSpeedFilter : public TalvaneDirectoryTest {
       shell("cd '" + dir_ + "' && mv " + o + " " + o + "." + std::to_string(setting));
     }
     return status;
+  }
+  // Runs the task in each lane setting: o.out must equal awk.out, with no record message.
+  void expectLanesWriteTheOracle(const std::string& task) {
+    for (int setting = 0; setting < 3; ++setting) {
+      SCOPED_TRACE(kLaneSettings[setting]);
+      writeFile(dir_ + "/job.task", task);
+      const int status = shell("cd '" + dir_ + "' && rm -f o.out && " + kLaneSettings[setting] +
+                               " '" + program_ + "' < job.task > job.log 2>&1");
+      const std::string log = readFile(dir_ + "/job.log");
+      ASSERT_EQ(status, 0) << log;
+      EXPECT_EQ(messages(log).find(" record "), std::string::npos) << log;
+      EXPECT_EQ(shell("cd '" + dir_ + "' && cmp awk.out o.out"), 0);
+    }
   }
   // The log's lines that name a record or a failure, without the run's figures.
   static std::string messages(const std::string& log) {
@@ -158,11 +176,6 @@ std::string makeWordLines(int count, unsigned seed, const std::vector<int>& nega
   return all;
 }
 
-// The serial copy loop, the filter with lanes for three CPU processes and with the default.
-constexpr const char* kLaneSettings[] = {"VARNHOLT_HIGH_SPEED_FILTER=0",
-                                         "VARNHOLT_MAXIMUM_CPU_PROCESSES=3",
-                                         "unset VARNHOLT_HIGH_SPEED_FILTER;"};
-
 TEST_F(HighSpeedFilter, ReformatsBuiltOnWorkersMatchTheSerialCopyAndAwk) {
   writeFile(dir_ + "/in.csv", makeWordLines(250000, 52));
   const std::string fields =
@@ -199,16 +212,7 @@ TEST_F(HighSpeedFilter, ReformatsBuiltOnWorkersMatchTheSerialCopyAndAwk) {
     SCOPED_TRACE(c.what);
     writeFile(dir_ + "/oracle.awk", c.awk);
     ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C awk -F, -f oracle.awk in.csv > awk.out"), 0);
-    for (int setting = 0; setting < 3; ++setting) {
-      SCOPED_TRACE(kLaneSettings[setting]);
-      writeFile(dir_ + "/job.task", fields + c.target);
-      const int status = shell("cd '" + dir_ + "' && rm -f o.out && " + kLaneSettings[setting] +
-                               " '" + program_ + "' < job.task > job.log 2>&1");
-      const std::string log = readFile(dir_ + "/job.log");
-      ASSERT_EQ(status, 0) << log;
-      EXPECT_EQ(messages(log).find(" record "), std::string::npos) << log;
-      EXPECT_EQ(shell("cd '" + dir_ + "' && cmp awk.out o.out"), 0);
-    }
+    expectLanesWriteTheOracle(fields + c.target);
   }
 }
 
@@ -308,16 +312,7 @@ TEST_F(HighSpeedFilter, HeaderLinesNumbersAndSelectionsInLanesMatchTheSerialCopy
     ASSERT_EQ(shell("cd '" + dir_ + "' && LC_ALL=C awk -F'[,;]' -f oracle.awk a.csv b.csv > "
                     "awk.out"),
               0);
-    for (int setting = 0; setting < 3; ++setting) {
-      SCOPED_TRACE(kLaneSettings[setting]);
-      writeFile(dir_ + "/job.task", head + c.target);
-      const int status = shell("cd '" + dir_ + "' && rm -f o.out && " + kLaneSettings[setting] +
-                               " '" + program_ + "' < job.task > job.log 2>&1");
-      const std::string log = readFile(dir_ + "/job.log");
-      ASSERT_EQ(status, 0) << log;
-      EXPECT_EQ(messages(log).find(" record "), std::string::npos) << log;
-      EXPECT_EQ(shell("cd '" + dir_ + "' && cmp awk.out o.out"), 0);
-    }
+    expectLanesWriteTheOracle(head + c.target);
   }
 }
 
