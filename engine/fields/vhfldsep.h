@@ -40,3 +40,13 @@ void vh_reseparate_in_place(char* data, int64_t length, const FieldSeparatorDesc
 // or a source separator without bytes, or separators whose bytes differ.
 int vh_reseparation_needed(const FieldSeparatorDescription* sourceSingle,
                            const FieldSeparatorDescription* target);
+// 1 when re-separating a record from the source's separator into one of targetLength bytes may
+// change its length, so each record is measured: several layouts (sourceSingle null), a source
+// separator without bytes, or separators of different lengths.
+inline int vh_reseparation_changes_length(const FieldSeparatorDescription* sourceSingle,
+                                          int32_t targetLength) {
+  return sourceSingle == nullptr || sourceSingle->bytes == nullptr ||
+                 sourceSingle->length != targetLength
+             ? 1
+             : 0;
+}

@@ -39,10 +39,7 @@ Separation decideSeparation(const SourceGeometry& g, const FieldSeparatorDescrip
   if (s.apply == 0) return s;
   s.target = target->bytes;
   s.targetLength = target->length;
-  s.differentLengths = g.single == nullptr || g.single->bytes == nullptr ||
-                               g.single->length != target->length
-                           ? 1
-                           : 0;
+  s.differentLengths = vh_reseparation_changes_length(g.single, target->length);
   if (g.sources != nullptr) {
     s.perSource = 1;
     s.targetDescription = target;
@@ -64,7 +61,7 @@ Cut sourceCut(const Separation& sep, const char* stored, int32_t i, const Source
   const FieldSeparatorDescription* own =
       vh_source_separator(g, vh_call_source(sep.sources, stored, i));
   if (vh_reseparation_needed(own, sep.targetDescription) == 0) return Cut{nullptr, 0};
-  return Cut{own, own->bytes == nullptr || own->length != sep.targetLength ? 1 : 0};
+  return Cut{own, vh_reseparation_changes_length(own, sep.targetLength)};
 }
 
 // The cut of record i of the batch (stored as handed, its data at data).

@@ -93,10 +93,7 @@ void chooseSourceCut(Batch* b, Located* r) {
   r->separator = vh_source_separator(b->g, b->record->inputIndex);
   b->reseparate = vh_reseparation_needed(r->separator, b->targetSeparator);
   b->differentLengths =
-      b->reseparate != 0 && (r->separator->bytes == nullptr ||
-                             r->separator->length != b->separatorLength)
-          ? 1
-          : 0;
+      b->reseparate != 0 ? vh_reseparation_changes_length(r->separator, b->separatorLength) : 0;
 }
 
 // Locates the record and asks its output length (shared step 5.1-5.3). False for a record that
