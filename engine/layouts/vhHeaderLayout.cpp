@@ -1,10 +1,14 @@
 // Header layouts of delimited sources; see vhHeaderLayout.h.
 #include "engine/layouts/vhHeaderLayout.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
+#include "common/Generic/Utilities/Bzip2InputByteStream.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/Generic/Utilities/GzipInputByteStream.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -16,7 +20,10 @@
 #include "engine/definitions/HeaderRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/execution/RunContext.h"
 #include "engine/files/FileEncodingSpecHelper.h"
+#include "engine/files/VarnholtCompressedObjectIO.h"
+#include "engine/files/vhCompressedFileHelper.h"
 #include "engine/files/vhInputFileSpecHelper.h"
 #include "engine/layouts/vhtasksvc.h"
 #include "engine/records/vhinf.h"
@@ -28,6 +35,7 @@ constexpr int kMsgHeaderEmpty = 2484;         // HLTEMPTY
 constexpr int32_t kRecordLimit = 65535;       // a header record is at most this long
 constexpr int32_t kHeaderBuilt = 1;           // layout.flags[0] of fields made from a header
 constexpr int32_t kHeaderNoEncoding = 9;
+constexpr int kDecompressedBlock = 64 * 1024;  // the decompressing reader's block of a head
 
 const FileSourcePart* fileOf(const InputEntry* source) {
   if (source == nullptr || source->sourceKind != 2) return nullptr;
@@ -84,6 +92,92 @@ FieldDefinition* newDelimitedField(FieldDefinition** head, FieldDefinition** tai
   return field;
 }
 
+
+// The raw bytes at the start of a source file, looked at without consuming them: each read asks
+// the look at the head for everything up to the bytes wanted, so that a pipe keeps every byte
+// it gave for the source's reading.
+class PeekedFileHead : public InputByteStreamInterface {
+ public:
+  explicit PeekedFileHead(FileSourcePart* file) : file_(file) {}
+  bool getName(std::string& name) override {
+    name.assign(file_->name, static_cast<size_t>(file_->nameLength));
+    return true;
+  }
+  bool open() override { return true; }
+  int getAlignment() override { return 1; }
+  int getTransferUnit() override { return 1; }
+  int read(void* buffer, int size, int& count) override {
+    fill(position_ + size);
+    const int64_t left = static_cast<int64_t>(bytes_.size()) - position_;
+    count = static_cast<int>(left < size ? left : size);
+    std::memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(count));
+    position_ += count;
+    return ended_ && position_ == static_cast<int64_t>(bytes_.size()) ? kEnd : kMore;
+  }
+  bool close() override { return true; }
+  BasicExceptionMessage* getErrorMessage() override { return nullptr; }
+
+ private:
+  // Looks again until wanted bytes are held or a look brings nothing new (the file's end).
+  void fill(int64_t wanted) {
+    while (!ended_ && static_cast<int64_t>(bytes_.size()) < wanted) {
+      std::string more(static_cast<size_t>(wanted), '\0');
+      const int64_t got = peekFileHead(file_, 1, more.data(), wanted);
+      if (got <= static_cast<int64_t>(bytes_.size())) {
+        ended_ = true;
+        break;
+      }
+      more.resize(static_cast<size_t>(got));
+      bytes_.swap(more);
+    }
+  }
+
+  FileSourcePart* file_;
+  std::string bytes_;       // the head as far as it was looked at
+  int64_t position_ = 0;    // the next byte read hands out
+  bool ended_ = false;      // the file holds no more than bytes_
+};
+
+// The first span bytes of the source's data (fewer when it is shorter) into *head; a compressed
+// source's data are its uncompressed bytes. False when a COMPRESSED source holds no compressed
+// data (1409, reported by the detection).
+bool readHead(FileSourcePart* file, int64_t span, std::string* head) {
+  if (file->compression >= 2) vhcompressedfilehelper_resolve_source(file, nullptr);
+  const int32_t kind = file->compression == 5 ? 1 : file->compression == 4 ? 2 : 0;
+  if (file->compression == 1) return false;
+  head->assign(static_cast<size_t>(span), '\0');
+  if (kind == 0) {
+    // A pipe may deliver its head in pieces: the look is repeated until span bytes are held.
+    PeekedFileHead raw(file);
+    int got = 0;
+    raw.read(head->data(), static_cast<int>(span), got);
+    head->resize(static_cast<size_t>(got));
+    return true;
+  }
+  GarbageCollectedMemoryAllocator* allocator = runcontext_get_page_aligned_allocator();
+  if (allocator == nullptr) vhinterr("vhHeaderLayout", 120);
+  auto* raw = new PeekedFileHead(file);
+  std::unique_ptr<CompressedInputByteStream> stream;
+  if (kind == 1) {
+    stream.reset(new GzipInputByteStream(kDecompressedBlock, raw, allocator));
+  } else {
+    stream.reset(new Bzip2InputByteStream(kDecompressedBlock, raw, allocator));
+  }
+  stream->open();
+  int64_t done = 0;
+  while (done < span) {
+    const int most = static_cast<int>(span - done < kDecompressedBlock ? span - done
+                                                                        : kDecompressedBlock);
+    int got = 0;
+    const int status = vhcompressed_read(stream.get(), head->data() + done, most, &got);
+    done += got;
+    if (status != InputByteStreamInterface::kMore) break;
+  }
+  stream->close();
+  head->resize(static_cast<size_t>(done));
+  return true;
+}
+
 }  // namespace
 
 bool hasHeaderLayout(const InputEntry* source) {
@@ -100,36 +194,47 @@ int64_t peekFileHead(FileSourcePart* file, int stream, char* buffer, int64_t siz
 bool readHeaderRecord(InputEntry* source, int32_t number, char* buffer, int32_t room,
                       int32_t* length) {
   *length = 0;
-  // The peek makes the file's definition, which the source's reading then uses.
+  // The look at the head makes the file's definition, which the source's reading then uses.
   auto* file = const_cast<FileSourcePart*>(fileOf(source));
   const auto* spec = static_cast<const SourceSpecification*>(source->sourcePart);
   if (file == nullptr || file->name == nullptr || file->nameLength <= 0 || number < 1) return false;
-  if ((spec->recordFormat != kFormatStream && spec->recordFormat != kFormatStreamTerminated &&
-       spec->recordFormat != kFormatNotGiven) ||
-      file->compression >= 2 || file->serverConnection != nullptr) {
-    vh_raise_not_built("not built: header records of sources other than plain stream files");
+  // Records of other formats carry no names record; the source's completion says so (2366).
+  const uint32_t format = spec->recordFormat;
+  const bool fixed = format == kFormatFixed || format == kFormatMainframeFixed;
+  if (!fixed && format != kFormatStream && format != kFormatStreamTerminated &&
+      format != kFormatNotGiven) {
+    return false;
   }
+  if (fixed && source->maxRecordLength <= 0) return false;
   const ByteText* terminator = spec->recordTerminator;
   const std::string ending = terminator != nullptr && terminator->length > 0
                                  ? std::string(terminator->bytes,
                                                static_cast<size_t>(terminator->length))
                                  : std::string("\n");
   // The records before it and the record itself lie within this many bytes.
-  const int64_t span = static_cast<int64_t>(number) * (kRecordLimit + ending.size());
-  std::string head(static_cast<size_t>(span), '\0');
-  // A pipe is read once: the bytes looked at here are the first its reading delivers.
-  head.resize(static_cast<size_t>(peekFileHead(file, 1, head.data(), span)));
+  const int64_t recordRoom = fixed ? source->maxRecordLength
+                                   : kRecordLimit + static_cast<int64_t>(ending.size());
+  const int64_t span = std::min<int64_t>(static_cast<int64_t>(number) * recordRoom, INT32_MAX);
+  std::string head;
+  if (!readHead(file, span, &head)) return false;
   size_t at = 0;
-  for (int32_t n = 1; n < number; ++n) {
-    const size_t end = head.find(ending, at);
-    if (end == std::string::npos) return false;
-    at = end + ending.size();
+  size_t end = 0;
+  if (fixed) {
+    at = static_cast<size_t>(number - 1) * static_cast<size_t>(source->maxRecordLength);
+    if (at >= head.size()) return false;
+    end = std::min(head.size(), at + static_cast<size_t>(source->maxRecordLength));
+  } else {
+    for (int32_t n = 1; n < number; ++n) {
+      const size_t next = head.find(ending, at);
+      if (next == std::string::npos) return false;
+      at = next + ending.size();
+    }
+    if (at >= head.size()) return false;
+    end = head.find(ending, at);
+    if (end == std::string::npos) end = head.size();
+    // A line ended by a carriage return and a line feed read as lines ended by a line feed.
+    if (ending == "\n" && end > at && head[end - 1] == '\r') --end;
   }
-  if (at >= head.size()) return false;
-  size_t end = head.find(ending, at);
-  if (end == std::string::npos) end = head.size();
-  // A line ended by a carriage return and a line feed read as lines ended by a line feed.
-  if (ending == "\n" && end > at && head[end - 1] == '\r') --end;
   const int64_t size = static_cast<int64_t>(end - at);
   if (size > room) return false;
   std::memcpy(buffer, head.data() + at, static_cast<size_t>(size));

@@ -22,8 +22,10 @@ void setUpHeaderLayout(TaskDefinition* task, InputEntry* source, int32_t index);
 bool hasHeaderLayout(const InputEntry* source);
 // Reads record number (1-based) of the source's file into buffer (room bytes); *length receives
 // its length without its terminator, and the source's reading still delivers every record (a
-// pipe's bytes are kept for it). False when the file has fewer records or cannot be read. Only
-// stream files are read so.
+// pipe's bytes are kept for it). Stream and fixed-length records are read so, compressed or not,
+// local, on a server or through a pipe; a compressed source's records are its uncompressed
+// data's. False when the file has fewer records or cannot be read, or its records are of
+// another format.
 bool readHeaderRecord(InputEntry* source, int32_t number, char* buffer, int32_t room,
                       int32_t* length);
 // The names in the record from field skip+1 on: each field freed of its enclosing characters

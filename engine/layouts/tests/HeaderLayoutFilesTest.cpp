@@ -106,4 +106,65 @@ TEST_F(HeaderLayoutFiles, APipesHeaderIsReadWithoutConsumingItsRecords) {
   }
 }
 
+
+// Sources whose names record is not a plain stream file's line: compressed by gzip or bzip2
+// (also through a pipe), fixed-length records (also compressed), and a names record behind
+// records longer than the reader's blocks. The names come from the uncompressed records and
+// the header's records are passed over, as in a plain file.
+TEST_F(HeaderLayoutFiles, NamesRecordsOfCompressedAndFixedLengthSourcesNameTheFields) {
+  std::string stream = " A , B ,C\n";
+  std::string fixed = "A,B,C" + std::string(15, ' ');  // the name C trimmed
+  std::string want;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(10000 + i);
+    stream += "x" + n + ",y" + n + ",z" + n + "\n";
+    fixed += "x" + n + ",y" + n + ",z" + n;  // 20 bytes a record
+    want += "z" + n + ",x" + n + "\n";
+  }
+  const std::string line(40000, 'w');
+  const std::string longFirst = line + "\n" + line + "\n" + stream;
+  writeFile(dir_ + "/s.csv", stream);
+  writeFile(dir_ + "/f.dat", fixed);
+  writeFile(dir_ + "/l.csv", longFirst);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && gzip -k s.csv && bzip2 -k s.csv && gzip -k f.dat && "
+                  "bzip2 -k l.csv && mkfifo p.csv"),
+            0);
+  const std::string delimited = " STREAM LF COMPRESSED FIELDSEPARATOR ','";
+  struct Case {
+    const char* source;
+    std::string options;
+    const char* header;
+    bool pipe;  // the source is read through p.csv, into which cat writes it
+  };
+  const char* first = "/HEADER hdr 1 RECORDS NAMESRECORD 1 LAYOUT names";
+  const Case cases[] = {
+      {"s.csv.gz", delimited, first, false},
+      {"s.csv.bz2", delimited, first, false},
+      {"s.csv.gz", delimited, first, true},
+      {"s.csv.bz2", delimited, first, true},
+      {"f.dat", " FIXED 20 FIELDSEPARATOR ','", first, false},
+      {"f.dat.gz", " FIXED 20 COMPRESSED FIELDSEPARATOR ','", first, false},
+      {"l.csv.bz2", delimited, "/HEADER hdr 3 RECORDS NAMESRECORD 3 LAYOUT names", false},
+      {"l.csv.bz2", delimited, "/HEADER hdr 3 RECORDS NAMESRECORD 3 LAYOUT names", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + (c.pipe ? " through a pipe" : ""));
+    std::string name = c.source;
+    std::string command = "cd '" + dir_ + "' && rm -f o";
+    if (c.pipe) {
+      command += " && (timeout 90 sh -c 'cat " + name + " > p.csv' &)";
+      name = "p.csv";
+    }
+    ASSERT_EQ(shell(command), 0);
+    std::string log;
+    ASSERT_EQ(run(std::string(c.header) + "\n/INFILE " + name + c.options +
+                      " HEADER hdr LAYOUT names\n/COPY\n/OUTFILE o STREAM LF \",\"\n"
+                      "/REFORMAT C, A\n",
+                  &log, "timeout 60"),
+              0)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/o"), want);
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID
