@@ -538,6 +538,50 @@ TEST_F(RemoteFilesTest, ReadsAndWritesCompressedFilesThroughTheConnection) {
   }
 }
 
+// A source on a server that names its fields in a header record: the names record is read
+// through the connection (uncompressed from a gzip file too), and the records after it are data.
+TEST_F(RemoteFilesTest, ReadsTheNamesRecordOfASourceThroughTheConnection) {
+  std::string data = " A , B ,C\n";
+  std::string want;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string n = std::to_string(10000 + i);
+    data += "x" + n + ",y" + n + ",z" + n + "\n";
+    want += "z" + n + ",x" + n + "\n";
+  }
+  servers->writeUserFile("named.csv", data, 0644);
+  const std::string plain = servers->home + "/named.csv";
+  shell("gzip -c '" + plain + "' > '" + plain + ".gz'");
+  chown((plain + ".gz").c_str(), servers->uid, servers->gid);
+  struct Case {
+    const char* name;
+    std::string connection;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"sftp", sftpConnection(), " STREAM LF"},
+      {"sftp gzip", sftpConnection(), ".gz STREAM LF COMPRESSED"},
+      {"ftp", ftpConnection(servers->ftpPort), " STREAM LF"},
+      {"ftp gzip", ftpConnection(servers->ftpPort), ".gz STREAM LF COMPRESSED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = servers->home + "/named.out";
+    unlink(target.c_str());
+    std::string output;
+    EXPECT_EQ(servers->runTalvane(program(),
+                                  c.connection +
+                                      "/HEADER hdr 1 RECORDS NAMESRECORD 1 LAYOUT names\n"
+                                      "/INFILE " + plain + c.source +
+                                      " SERVERCONNECTION box FIELDSEPARATOR ',' HEADER hdr "
+                                      "LAYOUT names\n/COPY\n/OUTFILE " + target +
+                                      " OVERWRITE STREAM LF \",\"\n/REFORMAT C, A\n/END\n",
+                                  output),
+              0)
+        << output;
+    EXPECT_EQ(RemoteServers::read(target), want);
+  }
+}
+
 // Without its driver library a connection cannot be made: 2906 for FTP, 2772 for Secure FTP.
 TEST_F(RemoteFilesTest, ReportsAMissingDriverLibrary) {
   makeLines("driverless.txt", 10, 8);
