@@ -78,6 +78,7 @@ constexpr int32_t kNullType = 20;
 constexpr int32_t kLargeObject = 21;
 constexpr int32_t kScientific = 22;
 constexpr int32_t kNoEncoding = 9;
+constexpr int32_t kAsciiEncoding = 8;
 constexpr int kMsgEncodingsOverridden = 2716;  // TEOFE
 
 std::string nameOf(const FieldDefinition* field) { return countedtext_to_string(field->name); }
@@ -296,7 +297,6 @@ DynamicLayoutField* DynamicLayout::addField(void* valueSpec, uint32_t level,
                                             const std::string& newName, uint32_t nullKind) {
   const Reference reference = referenceOf(valueSpec);
   if (reference.target == nullptr) return nullptr;
-  if (reference.joinSide != 0) vh_raise_not_built("not built: join sides in a dynamic layout");
   FieldDefinition* field = fieldresolution_resolve_field(reference.target, reference.byPointer,
                                                          context_, reference.location);
   while (field != nullptr && field->kind == 5 && field->aliased != nullptr &&
@@ -309,6 +309,7 @@ DynamicLayoutField* DynamicLayout::addField(void* valueSpec, uint32_t level,
   vhchkfl(field, context_, &attributes);
   if (attributes.valid != 1) return nullptr;
   auto* made = new DynamicLayoutField(newName.empty() ? nameOf(field) : newName, level, nullKind);
+  made->joinSide = reference.joinSide;
   made->sourceField = field;
   made->sourceAttributes = attributes;
   made->setOccurrences(occurrencesOf(field));
@@ -321,6 +322,8 @@ bool DynamicLayout::addFieldWithSubfields(void* valueSpec, bool retainComposite,
                                           std::vector<ReformattedLayoutField*>* out) {
   DynamicLayoutField* record = addField(valueSpec, 1, newName, nullKind);
   if (record == nullptr) return false;
+  // The subfields of a join side's record are that side's.
+  const int32_t side = record->joinSide;
   std::vector<ReformattedLayoutField*> collected;
   SubfieldSpecIterator subfields(expandBaseLayouts_ ? record->sourceField : nullptr);
   if (!subfields.next()) {
@@ -347,6 +350,7 @@ bool DynamicLayout::addFieldWithSubfields(void* valueSpec, bool retainComposite,
         return false;
       }
       if (made->sourceAttributes.occurrence == 4) made->openEnded = true;
+      made->joinSide = side;
       collected.push_back(made);
     } while (subfields.next());
   }
@@ -620,6 +624,20 @@ bool DynamicLayout::makeOutputFields() {
   }
   reportOverriddenEncodings();
   return true;
+}
+
+bool DynamicLayout::sameBytesInTarget(uint32_t encoding) const {
+  // A field without an encoding of its own is written as it is read into an ASCII target (the
+  // target file's encoding when it names none).
+  const auto target = static_cast<uint32_t>(targetEncoding_);
+  return targetEncoding_ == kNoEncoding || encoding == target ||
+         (encoding == kNoEncoding && targetEncoding_ == kAsciiEncoding);
+}
+
+bool DynamicLayout::writesSourceAsRead(const ReformattedLayoutField& field) const {
+  return field.outputField == field.sourceField && field.outputNullIndication != 8 &&
+         field.sourceAttributes.hasProcessingFormat == 0 && field.sourceAttributes.isBitField == 0 &&
+         sameBytesInTarget(field.sourceAttributes.encoding);
 }
 
 void DynamicLayout::settleNullIndication(ReformattedLayoutField* field) {

@@ -36,6 +36,10 @@ class DynamicLayout : public ReformattedLayout {
   // items. XML layouts refuse array fields and otherwise stop with "not built".
   bool build() override;
   bool hasExpandedFields() const override { return expandBaseLayouts_; }
+  // The field's source written unconverted (its own output field), without an indicator byte.
+  bool writesSourceAsRead(const ReformattedLayoutField& field) const override;
+  // Whether a value of the encoding is written into the target unconverted.
+  bool sameBytesInTarget(uint32_t encoding) const;
 
   // Whether the definition asks for its description to be exported (EXPORT).
   bool exported() const;

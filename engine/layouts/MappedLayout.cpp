@@ -39,6 +39,7 @@ constexpr int kMsgCompressedPositional = 2643;  // CMPRSNVL
 constexpr int kMsgMappedLayoutNotDefined = 297;  // FLND
 
 constexpr int32_t kMappedKindLayout = 2;
+constexpr int32_t kNoFieldEncoding = 9;  // a field without an encoding of its own
 constexpr int32_t kMappedKindValue = 3;
 constexpr int32_t kMappedBitPart = 0;
 constexpr int32_t kMappedPositionalPart = 1;
@@ -231,11 +232,11 @@ bool MappedLayout::applyMappings() {
       return false;
     }
     const auto* node = static_cast<const ValueNode*>(value->node);
-    if (node->joinSide != 0) vh_raise_not_built("not built: join sides in a mapped layout");
     FieldDefinition* sourceField = fieldresolution_resolve_field(
         node->target, node->referenceKind == 1 ? 1 : 0, context_, &node->nameLocation);
     if (sourceField == nullptr) return false;
     field->sourceField = sourceField;
+    field->joinSide = node->joinSide;
     field->mapped = true;
     vh_init_field_attributes(&field->sourceAttributes);
     vhchkfl(sourceField, context_, &field->sourceAttributes);
@@ -272,6 +273,19 @@ bool MappedLayout::applyMappings() {
     }
   }
   return ok;
+}
+
+bool MappedLayout::writesSourceAsRead(const ReformattedLayoutField& base) const {
+  const auto& field = static_cast<const MappedLayoutField&>(base);
+  const ValueAttributes& in = field.sourceAttributes;
+  const ValueAttributes& out = field.outputAttributes;
+  const auto type = static_cast<int32_t>(in.dataType);
+  const bool plain = type == kTypeCharacter || (vhopcls(type) & (kClassDecimal | kClassInteger |
+                                                                 kClassFloat)) != 0;
+  return field.mapped && field.xmlField == nullptr && plain && out.dataType == in.dataType &&
+         out.length == in.length && out.decimals == in.decimals && out.encoding == in.encoding &&
+         in.hasProcessingFormat == 0 && out.hasProcessingFormat == 0 && in.isBitField == 0 &&
+         field.encoding == kNoFieldEncoding && !externallyNullable(&field);
 }
 
 bool MappedLayout::makeOutputFields() {

@@ -38,6 +38,9 @@ class MappedLayout : public ReformattedLayout {
   // succeeds; answers whether the layout is valid.
   bool build() override;
   bool hasExpandedFields() const override { return true; }
+  // A mapped source of the target field's own type, length, scale and encoding, not bits, dates
+  // or large objects, onto a target field without an external null indication.
+  bool writesSourceAsRead(const ReformattedLayoutField& field) const override;
 
   bool makeTargetFields();
   bool applyMappings();

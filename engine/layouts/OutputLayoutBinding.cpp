@@ -81,3 +81,29 @@ ReformattedLayout* output_layout_bind(TaskDefinition* task, OutputEntry* output,
   if (layout->isValid()) layout->setUpDescriptionFile(output);
   return layout;
 }
+
+ReformattedLayout* output_layout_bound(void* reformat) {
+  if (reformat == nullptr) return nullptr;
+  // An item list starts with an unnamed item that has a value; a layout reference does not.
+  const auto* first = static_cast<const LayoutItem*>(reformat);
+  if (first->itemNameLength == 0 && first->itemName == nullptr && first->itemValue != nullptr) {
+    return nullptr;
+  }
+  const auto* options = static_cast<const ReformatLayoutOptions*>(
+      static_cast<const ReformatSpec*>(reformat)->options);
+  if (options == nullptr || options->bindingState == 0) return nullptr;
+  return static_cast<ReformattedLayout*>(options->boundLayout);
+}
+
+void output_layout_join_fields(const ReformattedLayout* layout,
+                               std::vector<SideFieldAsRead>* fields) {
+  if (layout->sideFieldsAsRead(fields)) return;
+  if (!layout->hasJoinSideFields()) {
+    vh_raise_not_built("not built: join target fields without their side");
+  }
+  if (dynamic_cast<const MappedLayout*>(layout) != nullptr) {
+    vh_raise_not_built("not built: join sides in a mapped layout that converts their values");
+  }
+  vh_raise_not_built(
+      "not built: join sides in a dynamic layout that converts, encloses or delimits them");
+}

@@ -2,10 +2,13 @@
 // once when the task's reformats are checked before the run and kept with the reformat.
 #pragma once
 
+#include <vector>
+
 struct FieldResolutionContext;
 struct OutputEntry;
 struct ReformatSpec;
 struct TaskDefinition;
+struct SideFieldAsRead;
 class ReformattedLayout;
 
 // The layout of the reformat: the /DYNAMICLAYOUT of that name, built, with its description file
@@ -16,3 +19,11 @@ class ReformattedLayout;
 // reports 2445 and binds the layout.
 ReformattedLayout* output_layout_bind(TaskDefinition* task, OutputEntry* output,
                                       ReformatSpec* reformat, FieldResolutionContext* context);
+// The layout a reformat (a target's or a group's) was bound to before the run; null when the
+// reformat lists its items, or names a layout that was not bound or could not be.
+ReformattedLayout* output_layout_bound(void* reformat);
+// What a join's target writes through its layout: the side fields, when the layout writes each
+// as the side holds it (ReformattedLayout::sideFieldsAsRead); otherwise the run stops with the
+// feature not built.
+void output_layout_join_fields(const ReformattedLayout* layout,
+                               std::vector<SideFieldAsRead>* fields);

@@ -287,6 +287,28 @@ bool ReformattedLayout::hasFlaggedValueItems() const {
   return false;
 }
 
+bool ReformattedLayout::hasJoinSideFields() const {
+  for (const ReformattedLayoutField* field : fields_) {
+    if (field->joinSide != 0) return true;
+  }
+  return false;
+}
+
+bool ReformattedLayout::sideFieldsAsRead(std::vector<SideFieldAsRead>* fields) const {
+  fields->clear();
+  if (kind_ != kLayoutPositional || enclosingMode_ != 0 || compressed_) return false;
+  for (const ReformattedLayoutField* field : fields_) {
+    if (!field->included) continue;
+    if ((field->joinSide != 1 && field->joinSide != 2) || field->sourceField == nullptr ||
+        !writesSourceAsRead(*field)) {
+      fields->clear();
+      return false;
+    }
+    fields->push_back(SideFieldAsRead{field->joinSide, field->sourceField});
+  }
+  return !fields->empty();
+}
+
 void ReformattedLayout::collectFieldNames(std::vector<std::string>* names) const {
   for (const ReformattedLayoutField* field : fields_) {
     if (field->included) names->push_back(field->name);

@@ -58,6 +58,13 @@ class ReformattedLayoutField {
   bool bitGroup = false;                   // a composite whose included descendants are bits
   uint32_t nullIndication = 0;             // 0 none; 1, 2, 4, 8, 16 as the null options
   uint32_t outputNullIndication = 0;       // the kind the field is written with: 1, 2 or 8
+  int32_t joinSide = 0;                    // 1 left, 2 right: a field of that side of a join
+};
+
+// A field of a join's side that a layout writes as the side holds it.
+struct SideFieldAsRead {
+  int32_t side;            // 1 left, 2 right
+  FieldDefinition* field;  // the side's field (borrowed)
 };
 
 class ReformattedLayout {
@@ -117,6 +124,16 @@ class ReformattedLayout {
   bool hasCompositeOrArrayFields() const;
   // Whether a field the layout writes is computed from the record number (vhrnbyrf).
   bool hasFlaggedValueItems() const;
+  // Whether a field of the layout is read from a side of a join.
+  bool hasJoinSideFields() const;
+  // The side fields a join's target writes through the layout, in order, when the layout writes
+  // each as its side holds it: a positional layout without enclosing characters whose included
+  // fields are all fields of a side, each written in its own type, length, scale and encoding
+  // without an indicator byte. False (*fields empty) when a field is converted or of no side.
+  bool sideFieldsAsRead(std::vector<SideFieldAsRead>* fields) const;
+  // Whether the included field's output is its source's value unchanged: the same bytes in the
+  // same type, length, scale and encoding, without an indicator byte. The base answers false.
+  virtual bool writesSourceAsRead(const ReformattedLayoutField&) const { return false; }
   // Appends the name of every included field, in order.
   void collectFieldNames(std::vector<std::string>* names) const;
   // The index of the field a qualified name ("layout.group.field", subscripts as "name[n]")

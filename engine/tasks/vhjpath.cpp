@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -32,6 +33,8 @@
 #include "engine/definitions/vhkyinf.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/layouts/OutputLayoutBinding.h"
+#include "engine/layouts/ReformattedLayout.h"
 #include "engine/records/vhdlminf.h"
 #include "engine/records/vhgenirl.h"
 #include "engine/records/vhrecproc.h"
@@ -268,6 +271,13 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, void* 
     tail = &item->next;
   };
   if (itemCount > 0 && reformat != nullptr) {
+    if (const ReformattedLayout* layout = output_layout_bound(reformat)) {
+      // A layout writes the sides' fields it names, each as the side holds it.
+      std::vector<SideFieldAsRead> fields;
+      output_layout_join_fields(layout, &fields);
+      for (const SideFieldAsRead& field : fields) add(field.side, field.field);
+      reformat = nullptr;
+    }
     for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
       const ValueSpec* value = item->itemValue;
       if (value == nullptr || value->valueKind != kValueFieldItem) {
