@@ -297,6 +297,7 @@ DynamicLayoutField* DynamicLayout::addField(void* valueSpec, uint32_t level,
                                             const std::string& newName, uint32_t nullKind) {
   const Reference reference = referenceOf(valueSpec);
   if (reference.target == nullptr) return nullptr;
+  checkJoinSide(reference.joinSide);
   FieldDefinition* field = fieldresolution_resolve_field(reference.target, reference.byPointer,
                                                          context_, reference.location);
   while (field != nullptr && field->kind == 5 && field->aliased != nullptr &&
@@ -636,7 +637,8 @@ bool DynamicLayout::sameBytesInTarget(uint32_t encoding) const {
 
 bool DynamicLayout::writesSourceAsRead(const ReformattedLayoutField& field) const {
   return field.outputField == field.sourceField && field.outputNullIndication != 8 &&
-         field.sourceAttributes.hasProcessingFormat == 0 && field.sourceAttributes.isBitField == 0 &&
+         field.sourceAttributes.hasProcessingFormat == 0 &&
+         field.sourceAttributes.isBitField == 0 &&
          sameBytesInTarget(field.sourceAttributes.encoding);
 }
 

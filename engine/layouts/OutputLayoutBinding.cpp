@@ -98,7 +98,7 @@ ReformattedLayout* output_layout_bound(void* reformat) {
 void output_layout_join_fields(const ReformattedLayout* layout,
                                std::vector<SideFieldAsRead>* fields) {
   if (layout->sideFieldsAsRead(fields)) return;
-  if (!layout->hasJoinSideFields()) {
+  if (!layout->everyFieldOfASide()) {
     vh_raise_not_built("not built: join target fields without their side");
   }
   if (dynamic_cast<const MappedLayout*>(layout) != nullptr) {

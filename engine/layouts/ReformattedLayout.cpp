@@ -8,14 +8,17 @@
 #include "common/FieldHandling/RecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/XML/XMLDocumentLayout.h"
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ReformatRecords.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/conversions/vhvlencs.h"
+#include "engine/fields/FieldResolution.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SubfieldSpecIterator.h"
 #include "engine/fields/vhrnbyrf.h"
@@ -30,6 +33,7 @@ constexpr int kMsgQualifiedNameExpected = 2652;  // QUALIEXP
 constexpr int kMsgFieldNotDefined = 297;     // FLND
 constexpr int kMsgDefinedTwice = 475;        // DUPNM
 constexpr int32_t kReformattedEncodingAscii = 8;
+constexpr int32_t kJoinTask = 4;  // the task type of a join
 constexpr int32_t kReformattedEncodingDefaultAscii = 9;
 constexpr uint32_t kNotNullableOption = 1;  // NOTNULLABLE given for the layout field
 
@@ -287,11 +291,19 @@ bool ReformattedLayout::hasFlaggedValueItems() const {
   return false;
 }
 
-bool ReformattedLayout::hasJoinSideFields() const {
+bool ReformattedLayout::everyFieldOfASide() const {
   for (const ReformattedLayoutField* field : fields_) {
-    if (field->joinSide != 0) return true;
+    if (field->included && field->joinSide != 1 && field->joinSide != 2) return false;
   }
-  return false;
+  return true;
+}
+
+void ReformattedLayout::checkJoinSide(int32_t side) const {
+  if (side == 0) return;
+  const TaskDefinition* task = context_ != nullptr ? context_->task : nullptr;
+  if (task == nullptr || task->taskType != kJoinTask) {
+    vh_raise_not_built("not built: fields of a join side");
+  }
 }
 
 bool ReformattedLayout::sideFieldsAsRead(std::vector<SideFieldAsRead>* fields) const {

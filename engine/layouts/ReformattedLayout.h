@@ -124,8 +124,8 @@ class ReformattedLayout {
   bool hasCompositeOrArrayFields() const;
   // Whether a field the layout writes is computed from the record number (vhrnbyrf).
   bool hasFlaggedValueItems() const;
-  // Whether a field of the layout is read from a side of a join.
-  bool hasJoinSideFields() const;
+  // Whether every included field of the layout is read from a side of a join.
+  bool everyFieldOfASide() const;
   // The side fields a join's target writes through the layout, in order, when the layout writes
   // each as its side holds it: a positional layout without enclosing characters whose included
   // fields are all fields of a side, each written in its own type, length, scale and encoding
@@ -163,6 +163,9 @@ class ReformattedLayout {
   // Whether the field's value is written with the null indicator byte its source field holds
   // before it (XML layouts; not for a field given NOTNULLABLE).
   bool writesIndicator(const ReformattedLayoutField& field) const;
+  // A field of a join's side (side 1 or 2) is read from joined records only: in any other task
+  // the run stops with the feature not built, as for a listed item.
+  void checkJoinSide(int32_t side) const;
   // The index after the subtree of the field at index.
   size_t subtreeEnd(size_t index) const;
   // The index of the nearest earlier field of a smaller level, or -1.

@@ -79,24 +79,28 @@ TEST_F(JoinSideLayoutFiles, ALayoutOfTheSidesFieldsWritesThemAsTheSidesHoldThem)
 
 TEST_F(JoinSideLayoutFiles, ALayoutThatConvertsASidesFieldStopsNamingWhatIsNotBuilt) {
   struct Case {
-    const char* layouts;
-    const char* reformat;
+    std::string task;
     const char* message;
   };
   const Case cases[] = {
-      {"/RECORDLAYOUT tgt { x 5, y 6 }\n",
-       "LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:lv, tgt.y EQ RIGHTSIDE:rv",
+      {task("", "/RECORDLAYOUT tgt { x 5, y 6 }\n",
+            "LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:lv, tgt.y EQ RIGHTSIDE:rv"),
        "not built: join sides in a mapped layout that converts their values"},
-      {"/DELIMITEDRECORDLAYOUT rec { a, b }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
-       "MODIFICATION out.a REPLACEWITH LEFTSIDE:lv, out.b REPLACEWITH RIGHTSIDE:rv\n",
-       "LAYOUT out",
+      {task("", "/DELIMITEDRECORDLAYOUT rec { a, b }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+                "MODIFICATION out.a REPLACEWITH LEFTSIDE:lv, out.b REPLACEWITH RIGHTSIDE:rv\n",
+            "LAYOUT out"),
        "not built: join sides in a dynamic layout that converts, encloses or delimits them"},
+      // A side's field outside a join, as for a listed item.
+      {"/INFILE l.txt STREAM LF\n/FIELDS lv 7 CHARACTER 4\n/RECORDLAYOUT rec { a 4 }\n"
+       "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec MODIFICATION out.a REPLACEWITH LEFTSIDE:lv\n"
+       "/COPY\n/OUTFILE o STREAM LF\n/REFORMAT LAYOUT out\n",
+       "not built: fields of a join side"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     std::string log;
     shell("rm -f '" + dir_ + "/o'");
-    EXPECT_EQ(run(task("", c.layouts, c.reformat), &log), 2) << log;
+    EXPECT_EQ(run(c.task, &log), 2) << log;
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
     EXPECT_FALSE(exists(dir_ + "/o"));
   }
