@@ -82,13 +82,14 @@ ReformattedLayout* output_layout_bind(TaskDefinition* task, OutputEntry* output,
   return layout;
 }
 
-ReformattedLayout* output_layout_bound(void* reformat) {
-  if (reformat == nullptr) return nullptr;
+bool reformat_lists_items(const void* reformat) {
   // An item list starts with an unnamed item that has a value; a layout reference does not.
   const auto* first = static_cast<const LayoutItem*>(reformat);
-  if (first->itemNameLength == 0 && first->itemName == nullptr && first->itemValue != nullptr) {
-    return nullptr;
-  }
+  return first->itemNameLength == 0 && first->itemName == nullptr && first->itemValue != nullptr;
+}
+
+ReformattedLayout* output_layout_bound(void* reformat) {
+  if (reformat == nullptr || reformat_lists_items(reformat)) return nullptr;
   const auto* options = static_cast<const ReformatLayoutOptions*>(
       static_cast<const ReformatSpec*>(reformat)->options);
   if (options == nullptr || options->bindingState == 0) return nullptr;

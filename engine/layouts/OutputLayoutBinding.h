@@ -19,6 +19,8 @@ class ReformattedLayout;
 // reports 2445 and binds the layout.
 ReformattedLayout* output_layout_bind(TaskDefinition* task, OutputEntry* output,
                                       ReformatSpec* reformat, FieldResolutionContext* context);
+// Whether a reformat (a target's or a group's) lists its items rather than naming a layout.
+bool reformat_lists_items(const void* reformat);
 // The layout a reformat (a target's or a group's) was bound to before the run; null when the
 // reformat lists its items, or names a layout that was not bound or could not be.
 ReformattedLayout* output_layout_bound(void* reformat);

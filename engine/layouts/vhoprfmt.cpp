@@ -15,6 +15,7 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/functions/VHInternalFunctionNodes.h"
+#include "engine/layouts/OutputLayoutBinding.h"
 #include "engine/layouts/ReformattedLayout.h"
 #include "engine/records/vhopf.h"
 
@@ -220,15 +221,9 @@ void setUpTargetHeader(TaskDefinition*, OutputEntry* output, FieldResolutionCont
     reformat = output->selections->reformatItems;
   }
   if (reformat == nullptr) return;  // the target's open check reports 2361
-  const auto* first = static_cast<const LayoutItem*>(reformat);
-  const bool list =
-      first->itemNameLength == 0 && first->itemName == nullptr && first->itemValue != nullptr;
-  if (!list) {
-    const auto* options =
-        static_cast<const ReformatLayoutOptions*>(static_cast<ReformatSpec*>(reformat)->options);
-    if (options == nullptr || options->bindingState == 0 || options->boundLayout == nullptr)
-      return;
-    const auto* layout = static_cast<const ReformattedLayout*>(options->boundLayout);
+  if (!reformat_lists_items(reformat)) {
+    const ReformattedLayout* layout = output_layout_bound(reformat);
+    if (layout == nullptr) return;
     if (!layout->isValid() || !checkHeaderLayout(layout, output)) return;
     header->items = makeLayoutHeader(layout, file->encoding);
     return;
