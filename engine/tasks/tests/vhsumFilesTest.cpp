@@ -413,4 +413,45 @@ TEST_F(Summaries, TotalsOfSourcesWhoseDelimitersDifferReadEachRecordByItsOwn) {
   }
 }
 
+// Two summarised fields whose bytes overlap would fold into each other: the task is refused with
+// 433 at the later one, where the records summarised hold them (the records as read, or those an
+// input reformat reshaped); fields apart there are folded.
+TEST_F(Summaries, FieldsWhoseBytesOverlapWhereTheRecordsHoldThemAreRefused) {
+  writeFile(dir_ + "/in.txt", "k000120030xyz\nk000100050xyz\nk101010002xyz\n");
+  struct Case {
+    const char* what;
+    const char* statements;
+    const char* expected;  // none: refused with 433
+  };
+  const Case cases[] = {
+      {"bytes 3-6 and 5-8", "/SUMMARIZE TOTAL a, TOTAL b\n", nullptr},
+      {"bytes 3-6 and 7-10", "/SUMMARIZE TOTAL a, TOTAL c\n", "k0  22  80xyz\nk101010002xyz\n"},
+      {"bytes 3-6 and 5-8, kept together inside one field",
+       "/REFORMAT k, w\n/SUMMARIZE TOTAL a, TOTAL b\n", nullptr},
+      {"bytes 3-6 and 5-8, kept each on its own",
+       "/REFORMAT k, a, b\n/SUMMARIZE TOTAL a, TOTAL b\n", "k0  222200\nk101010100\n"},
+      {"bytes 3-6 and 7-10, kept inside one field",
+       "/REFORMAT k, w\n/SUMMARIZE TOTAL a, TOTAL c\n", "k0  22  80\nk101010002\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    const int status =
+        run(std::string("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 2, a 3 EN 4, b 5 EN 4, "
+                        "c 7 EN 4, w 3 CHARACTER 8\n/KEYS k\n") +
+                c.statements + "/OUTFILE out.txt STREAM LF\n",
+            &log);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(status, 2) << log;
+      EXPECT_NE(log.find("(FSMOV) field overlaps another summarized field"), std::string::npos)
+          << log;
+      EXPECT_FALSE(exists(dir_ + "/out.txt"));
+    } else {
+      EXPECT_EQ(status, 0) << log;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+    }
+  }
+}
+
 }  // namespace
