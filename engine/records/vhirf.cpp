@@ -377,6 +377,9 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     InputReformat* reformat = reformats[i];
     if (reformat->reshaped != nullptr) continue;  // shared by the inputs after the list's
     const DelimitedScanInfo* own = scans != nullptr ? scans[i] : nullptr;
+    // Blank-separated records cannot hold an empty field between two others: a run of blanks
+    // is one separator and an empty value is written as nothing, so the fields after an empty
+    // kept field would be read one place early.
     if (own == nullptr || own->scanner == nullptr || own->separatorLength <= 0 ||
         own->blankSeparated != 0) {
       vh_raise_not_built(
