@@ -689,8 +689,9 @@ with open('expected.out', 'w') as f:
 }
 
 // A delimited field that the reshaped records do not hold, a range of delimited fields kept
-// with another one from records without enclosing characters (not built), and summaries the reshaped records cannot give end the run
-// before anything is written: only totals are taken, of fields the records hold.
+// with another one from records without enclosing characters (not built), and summaries the
+// reshaped records cannot give end the run before anything is written: only totals are taken,
+// of fields the records hold.
 TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun) {
   writeFile(dir_ + "/in.csv", "AB,x,1\nCD,y,2\n");
   const std::string head =
