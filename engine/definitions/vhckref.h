@@ -67,11 +67,14 @@ using SummaryFieldPlace = void (*)(const void* place, const FieldDefinition* fie
 // reformat (reformatCheck, with the reformat's null-ended field list) and, when all passed,
 // overlaps. Returns 1 when every entry is valid; the position nodes go to *positions in entry
 // order, each moved by moveTo when one is given, so that overlaps are judged where the records
-// summarised hold the fields.
+// summarised hold the fields. positioned 1 marks every entry positioned first (the fields of a
+// task's /SUMMARIZE lie at places in its records: overlapping bytes are 433); 0 leaves each
+// entry's own flag. Without reformat checking an entry whose field is not a layout field is
+// never positioned.
 int vh_check_summary_fields(SummaryFieldEntry* entries, FieldResolutionContext* context,
                             int reformatCheck, FieldDefinition** available,
                             SummaryPositionNode** positions, SummaryFieldPlace moveTo = nullptr,
-                            const void* place = nullptr);
+                            const void* place = nullptr, int positioned = 0);
 
 // 1 when the field may be summarized by the function, 0 when not, -1 when not and already
 // reported (818 for a single value of a delimited field).

@@ -122,11 +122,12 @@ int vh_summary_eligible(int32_t function, SummaryFieldEntry* entry, ValueAttribu
 int vh_check_summary_fields(SummaryFieldEntry* entries, FieldResolutionContext* context,
                             int reformatCheck, FieldDefinition** available,
                             SummaryPositionNode** positions, SummaryFieldPlace moveTo,
-                            const void* place) {
+                            const void* place, int positioned) {
   bool allValid = true;
   SummaryPositionNode** tail = positions;
   *positions = nullptr;
   for (SummaryFieldEntry* entry = entries; entry != nullptr; entry = entry->next) {
+    if (positioned != 0) entry->positioned = 1;
     ValueAttributes field{};
     vh_init_field_attributes(&field);
     vh_check_value_reference(entry->field, context, entry->referenceKind, &entry->location, 0, 0,

@@ -62,6 +62,12 @@ bool isWholeDelimited(const FieldDefinition* field) {
          (d.endField <= 0 || (d.endField == d.startField && d.endOffset <= 0));
 }
 
+// A range over several delimited fields: its value holds the separators between them.
+bool isRangeOfFields(const FieldDefinition* field) {
+  const auto& d = positionOf(field)->delimited;
+  return d.endField > d.startField;
+}
+
 bool isBits(const FieldDefinition* field) {
   const PositionPart* part = positionOf(field);
   return part != nullptr && part->subKind == 0;
@@ -168,8 +174,6 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
   PlacedReformatField** tail = &first;
   int64_t bits = 0;  // the running place, in bits
   bool delimitedSeen = false;
-  int32_t delimitedCount = 0;
-  bool delimitedPart = false;  // a part of a delimited field, or a range of them
   const bool lenient = lenientRunMode();
   for (int32_t i = 0; i < resolved; ++i) {
     FieldDefinition* field = fields[static_cast<size_t>(i)];
@@ -181,8 +185,6 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
     if (isIncompleteMultiple(field) && !lenient) fault(kMsgIncompleteMultiple);
     if (isDelimited(field)) {
       delimitedSeen = true;
-      ++delimitedCount;
-      delimitedPart = delimitedPart || !isWholeDelimited(field);
     } else if (delimitedSeen && positionOf(field) != nullptr) {
       fault(kMsgPositionalAfter);
     }
@@ -206,13 +208,6 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
     }
     *tail = placed;
     tail = &placed->next;
-  }
-  // A part's or a range's bytes are not one field of the reshaped record: its enclosing
-  // characters are taken off.
-  if (delimitedCount > 1 && delimitedPart && *faults == 0) {
-    vh_raise_not_built(
-        "not built: a part or a range of delimited fields kept with other delimited fields by an "
-        "input reformat");
   }
   return first;
 }
@@ -262,6 +257,29 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
     last = p;
   }
   if (varying ? end > length : end != length) vhinterr("vhirfmi", 3);
+  // Parts and ranges kept with other delimited fields: their steps, which are the entry's last
+  // ones with the fields from the first delimited field on (those are values of their own,
+  // never merged with a neighbour).
+  int32_t* partSteps = nullptr;
+  int32_t partCount = 0;
+  if (delimitedKept > 1) {
+    int32_t tail = 0;  // fields from the first delimited one on
+    bool seen = false;
+    for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
+      seen = seen || isDelimited(p->field);
+      if (seen) ++tail;
+    }
+    if (tail > entry->stepCount) vhinterr("vhirfmi", 6);
+    partSteps = static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * tail));
+    int32_t step = entry->stepCount - tail;
+    seen = false;
+    for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
+      seen = seen || isDelimited(p->field);
+      if (!seen) continue;
+      if (isDelimited(p->field) && !isWholeDelimited(p->field)) partSteps[partCount++] = step;
+      ++step;
+    }
+  }
   const int32_t shortest = end;
   if (varying) {
     // At most the bytes from the field's start to the end of the longest record read (a
@@ -289,12 +307,56 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
     reformat->numbered = numbered;
     reformat->input = i;
     reformat->delimitedKept = delimitedKept;
+    reformat->partSteps = partSteps;
+    reformat->partCount = partCount;
     valueevaluationstate_init(&reformat->state);
     list[i] = reformat;
   }
   for (; i < inputCount; ++i) list[i] = list[0];
   return list;
 }
+
+namespace {
+
+// How an input's reformat encloses the parts and ranges it keeps with other delimited fields
+// again: by the input's first enclosing pair ("\"" when it has it); `marks` gets 2 for every
+// enclosing character and 1 for the separator's first byte. Nothing when the input has no
+// enclosing characters: its fields never hold a separator, so neither does a part; a range
+// always does and stops the run.
+void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool ranges,
+                 int32_t fieldLongest) {
+  if (own->width != 1) {
+    vh_raise_not_built(
+        "not built: a part or a range of delimited fields kept with other delimited fields by an "
+        "input reformat in an encoding of several bytes a character");
+  }
+  int opening = -1;
+  auto* marks = static_cast<uint8_t*>(vhgtmef(256));
+  std::memset(marks, 0, 256);
+  if (own->enclosed != 0) {
+    for (int c = 0; c < 256; ++c) {
+      if (own->opens[c] == 0) continue;
+      if (opening < 0 || c == '"') opening = c;
+      marks[c] = 2;
+      marks[own->closing[c]] = 2;
+    }
+  }
+  if (opening < 0) {
+    if (ranges) {
+      vh_raise_not_built(
+          "not built: a range of delimited fields kept with other delimited fields by an input "
+          "reformat from records without enclosing characters");
+    }
+    return;
+  }
+  marks[own->separator[0]] |= 1;
+  reformat->opening = static_cast<uint8_t>(opening);
+  reformat->closing = own->closing[opening];
+  reformat->marks = marks;
+  reformat->partLongest = fieldLongest > 0 ? fieldLongest : 0;
+}
+
+}  // namespace
 
 void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
                                   DelimitedScanInfo* const* scans) {
@@ -303,11 +365,21 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
   while (first != nullptr && !isDelimited(first->field)) first = first->next;
   if (first == nullptr) vhinterr("vhirfmi", 5);
   const int32_t separators = reformats[0]->delimitedKept - 1;
+  bool ranges = false;  // a kept range of fields among the parts
+  for (const PlacedReformatField* p = first; p != nullptr; p = p->next) {
+    ranges = ranges || (isDelimited(p->field) && !isWholeDelimited(p->field) &&
+                        isRangeOfFields(p->field));
+  }
+  // What one kept field may hold: the bytes of the longest record read.
+  const int32_t fieldLongest = reformats[0]->longest - reformats[0]->shortest;
   int32_t widest = 0;  // the longest separator
   for (int32_t i = 0; i < count; ++i) {
     InputReformat* reformat = reformats[i];
     if (reformat->reshaped != nullptr) continue;  // shared by the inputs after the list's
     const DelimitedScanInfo* own = scans != nullptr ? scans[i] : nullptr;
+    // Blank-separated records cannot hold an empty field between two others: a run of blanks
+    // is one separator and an empty value is written as nothing, so the fields after an empty
+    // kept field would be read one place early.
     if (own == nullptr || own->scanner == nullptr || own->separatorLength <= 0 ||
         own->blankSeparated != 0) {
       vh_raise_not_built(
@@ -320,12 +392,16 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     reformat->asRead = own;
     reformat->reshaped = reshaped;
     widest = std::max(widest, own->separatorLength);
+    if (reformat->partCount > 0) encloseWith(reformat, own, ranges, fieldLongest);
   }
   // Each delimited field may be as long as the longest record read, a separator after each but
   // the last.
   const InputReformat* any = reformats[0];
   const int64_t field = any->longest - any->shortest;
-  const int64_t longest = any->longest + static_cast<int64_t>(separators) * (widest + field);
+  // A part or range enclosed again takes its two enclosing characters and, at most, a double
+  // of each of its bytes.
+  const int64_t longest = any->longest + static_cast<int64_t>(separators) * (widest + field) +
+                          static_cast<int64_t>(any->partCount) * (field + 2);
   for (int32_t i = 0; i < count; ++i) {
     reformats[i]->longest = static_cast<int32_t>(std::min<int64_t>(longest, kLongestReshaped));
   }
@@ -357,9 +433,17 @@ FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t 
     moved->bit.bytePosition = start + 1;
     moved->bit.bitLocation = bitOffset + 1;
   } else if (part->subKind == 2 && delimitedAt >= 0) {
-    // One whole field (the others stop the run in vhirfln).
+    // Each kept field is one field there; a part or a range kept is the whole of its field.
     moved->delimited.startField = delimitedAt + 1;
-    if (moved->delimited.endField > 0) moved->delimited.endField = delimitedAt + 1;
+    if (!isWholeDelimited(field)) {
+      moved->delimited.startOffset = 0;
+      moved->delimited.startNoBlank = 2;
+      moved->delimited.endField = 0;
+      moved->delimited.endOffset = 0;
+      moved->delimited.endNoBlank = 2;
+    } else if (moved->delimited.endField > 0) {
+      moved->delimited.endField = delimitedAt + 1;
+    }
   } else if (part->subKind == 2) {
     *moved = positionalRest(*part, start);
   } else {
@@ -505,6 +589,64 @@ int32_t vh_input_reformat_check_side(const InputReformat* reformat,
   return missing;
 }
 
+namespace {
+
+// Whether a kept part's or range's value must be enclosed to stay one field of the reshaped
+// record: it holds the separator or an enclosing character.
+bool needsEnclosing(const InputReformat* reformat, const char* value, int32_t length) {
+  const DelimitedScanInfo* own = reformat->asRead;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(value);
+  for (int32_t i = 0; i < length; ++i) {
+    const uint8_t b = bytes[i];
+    if (reformat->marks[b] == 0) continue;
+    if ((reformat->marks[b] & 2) != 0) return true;  // an enclosing character
+    if (length - i >= own->separatorLength &&
+        std::memcmp(bytes + i, own->separator, static_cast<size_t>(own->separatorLength)) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Encloses the values of the kept parts and ranges that need it in the reformat's work area
+// (grown, rarely, to the record's need), each closing character inside doubled; the steps then
+// write the enclosed values.
+void encloseParts(InputReformat* reformat, ReformatInputDescriptor* entry) {
+  int64_t need = 0;
+  for (int32_t k = 0; k < reformat->partCount; ++k) {
+    const ReformatStep& step = entry->steps[reformat->partSteps[k]];
+    if (step.value != nullptr && step.valueLength > 0) need += 2LL * step.valueLength + 2;
+  }
+  if (need > reformat->enclosedWorkSize) {
+    const int64_t size = std::max<int64_t>(
+        need, static_cast<int64_t>(reformat->partCount) * (2LL * reformat->partLongest + 2));
+    if (reformat->enclosedWork != nullptr) {
+      vhfrmef(reinterpret_cast<void**>(&reformat->enclosedWork));
+    }
+    reformat->enclosedWork = static_cast<char*>(vhgtmef(size));
+    reformat->enclosedWorkSize = size;
+  }
+  char* out = reformat->enclosedWork;
+  for (int32_t k = 0; k < reformat->partCount; ++k) {
+    ReformatStep& step = entry->steps[reformat->partSteps[k]];
+    if (step.value == nullptr || step.valueLength <= 0 ||
+        !needsEnclosing(reformat, step.value, step.valueLength))
+      continue;
+    char* start = out;
+    *out++ = static_cast<char>(reformat->opening);
+    for (int32_t i = 0; i < step.valueLength; ++i) {
+      if (static_cast<uint8_t>(step.value[i]) == reformat->closing) {
+        *out++ = static_cast<char>(reformat->closing);
+      }
+      *out++ = step.value[i];
+    }
+    *out++ = static_cast<char>(reformat->closing);
+    step.value = start;
+    step.valueLength = static_cast<int32_t>(out - start);
+  }
+}
+
+}  // namespace
+
 int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* record,
                                   const unsigned char** data, int32_t* lengths, int32_t count) {
   ReformatInputDescriptor* entry = reformat->entry;
@@ -543,6 +685,7 @@ int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* recor
     record->counters[2] = 1;
     *reformat->numbered += 1;
     entry->prepare(entry, record, &reformat->state, nullptr, 0);
+    if (reformat->marks != nullptr) encloseParts(reformat, entry);
     const int32_t length = entry->length(entry, separator, separatorLength, 0);
     if (length > kLongestReshaped || length > limit - cursor) {
       vhperr(kMsgReformatTooLong, 2, nullptr, 0);

@@ -10,7 +10,10 @@
 // by its input's delimiters. One alone runs from its place to the end of the reshaped record and
 // is read there as a field without a length; several stay delimited: each is written as it
 // stands in the record as read, the input's separator between them, and read from the first's
-// place on by the input's delimiters (the input's descriptor with that start, `reshaped`).
+// place on by the input's delimiters (the input's descriptor with that start, `reshaped`). A
+// part of a field or a range of fields kept among them is one field there too: its value (read
+// without enclosing characters) is enclosed again by the input's first enclosing pair, closing
+// characters doubled, when it holds the separator or an enclosing character.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +60,18 @@ struct InputReformat {
   const DelimitedScanInfo* asRead;
   DelimitedScanInfo* reshaped;
   int32_t delimitedKept;        // delimited fields kept
+  // Parts and ranges of delimited fields kept with others: the indices of their steps in the
+  // entry (shared by the inputs), and how this input encloses them again (no marks: its
+  // records have no enclosing characters, so a part never needs it). `marks` flags the bytes
+  // that may make a value need enclosing: 2 an enclosing character, 1 the separator's first.
+  const int32_t* partSteps;
+  int32_t partCount;
+  int32_t partLongest;          // the longest value of one such step, before enclosing
+  uint8_t opening;
+  uint8_t closing;
+  const uint8_t* marks;
+  char* enclosedWork;           // the enclosed values of the record being reshaped
+  int64_t enclosedWorkSize;
 };
 
 // Lays out the fields of an input reformat list in order and answers the list of placed fields
@@ -66,8 +81,8 @@ struct InputReformat {
 // multiple field (577), a positional field after a delimited one (500), a field given twice
 // (304, not placed again); when every item resolved, a nullable field (2083) and an item with a
 // separator or enclosure of its own (1899). Bit fields are packed bit by bit, other fields start
-// at a whole byte. Delimited fields one after another are accepted; among several, a part of a
-// field or a range of fields stops the run (not built) when nothing else is wrong.
+// at a whole byte. Delimited fields one after another are accepted, parts of fields and ranges
+// of fields among them.
 PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
                              int32_t* faults);
 
@@ -82,8 +97,11 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
 // input's reformat reads its records by scans[i] (the input's descriptor) and writes its
 // separator between the delimited fields, which the reshaped records' descriptor (a copy that
 // counts fields from the first delimited field's place) finds again. Records of inputs without
-// a field separator stop the run (not built). The longest reshaped record grows by the
-// separators. Nothing is done for other reformats.
+// a field separator stop the run (not built), as do a kept range of fields from records
+// without enclosing characters (its separators would split it) and kept parts or ranges in an
+// encoding of several bytes a character. The longest reshaped record grows by the separators
+// and by what enclosing the parts and ranges again may add. Nothing is done for other
+// reformats.
 void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
                                   DelimitedScanInfo* const* scans);
 

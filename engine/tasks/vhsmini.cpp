@@ -417,10 +417,11 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
   SummaryPositionNode* positions = nullptr;
   // Under an input reformat only totals of fields the reshaped records hold are summarised.
   FieldDefinition** kept = reformat != nullptr ? vh_input_reformat_range(reformat, task) : nullptr;
-  // Overlaps are judged where the reshaped records hold the fields.
+  // Overlaps are judged where the reshaped records hold the fields: the fields of the list lie
+  // at places in the records.
   if (vh_check_summary_fields(first, &context, reformat != nullptr ? 1 : 0, kept, &positions,
                               reformat != nullptr ? &vh_input_reformat_summary_place : nullptr,
-                              reformat) != 1) {
+                              reformat, 1) != 1) {
     // The check reported what is wrong with the list.
     if (vhmsg_first_pending() != nullptr) vhperr_raise_pending();
     vhperr_raise(kMsgNotSummarizable, 1024, 0);

@@ -377,13 +377,23 @@ const DelimitedScanInfo* scanInfoOf(const SummaryControl* c) {
   return static_cast<const DelimitedScanInfo*>(c->delimitedInfo);
 }
 
+// The descriptor the record's delimited fields are found by (data: its data): the inputs' one,
+// or, when their delimiters differ, that of the input whose number its key area carries.
+const DelimitedScanInfo* scanInfoOf(const SummaryControl* c, const unsigned char* data) {
+  if (c->sourceDelimitedInfo == nullptr) return scanInfoOf(c);
+  int32_t source = 0;
+  std::memcpy(&source, data + c->keyArea->numberOffset + kKeyAreaSourceWithin, sizeof source);
+  if (source < 0 || source >= c->sourceCount) vhinterr("VHSUM", 31);
+  return static_cast<const DelimitedScanInfo*>(c->sourceDelimitedInfo[source]);
+}
+
 // Finds a delimited field in the record: its place without enclosing characters. False when the
 // record has fewer fields. A field an input reformat kept last runs from its place to the
 // record's end, without enclosing characters around it; a positional field without a length
 // runs there as it stands (false when the record ends before its place).
 bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char* data,
                    int32_t length) {
-  const DelimitedScanInfo* scan = scanInfoOf(c);
+  const DelimitedScanInfo* scan = scanInfoOf(c, data);
   if (f->toRecordEnd != 0) {
     int32_t start = f->recordEndStart;
     int32_t count = length - start;
@@ -1417,8 +1427,20 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
       vh_raise_not_built("not built: summarising delimited fields of inputs without delimiters");
     const RecordProcessingControl* control = vhrpini_get_control();
     if (control != nullptr && control->sourcesDelimitedApart != 0) {
-      vh_raise_not_built(
-          "not built: summarising delimited fields of sources whose delimiters differ");
+      // Each record is read by its own input's delimiters, by the number its key area carries.
+      if (c->keyArea == nullptr || c->keyArea->sourceNumbered == 0) {
+        vh_raise_not_built(
+            "not built: summarising delimited fields of sources whose delimiters differ");
+      }
+      auto** each = static_cast<const void**>(
+          vhgtmef(static_cast<int64_t>(sizeof(void*)) * control->inputCount));
+      for (int32_t n = 0; n < control->inputCount; ++n) {
+        const DelimitedScanInfo* own = vh_input_delimited_info(n);
+        // An input without delimiters of its own is read with the first's.
+        each[n] = own != nullptr && own->scanner != nullptr ? own : scan;
+      }
+      c->sourceDelimitedInfo = each;
+      c->sourceCount = control->inputCount;
     }
     c->delimitedInfo = scan;
   }

@@ -190,6 +190,10 @@ struct SummaryControl {
   int32_t fieldCount;
   SummaryField** byPosition;     // the fields in the order of their places in the summary record
   const void* delimitedInfo;     // the inputs' delimited-record descriptor (DelimitedScanInfo)
+  // Inputs whose delimiters differ: each input's descriptor (DelimitedScanInfo) by the source
+  // number a record carries in its key area (keyArea->sourceNumbered); none otherwise.
+  const void* const* sourceDelimitedInfo;
+  int32_t sourceCount;
   char* textWork;                // the edited text of one value
   SummaryExpansionBuffer expansionBuffer;
   unsigned char* expansionArea;  // the area the buffer lies over, and its size

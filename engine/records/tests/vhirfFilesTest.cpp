@@ -417,6 +417,97 @@ TEST_F(InputReformatFiles, SeveralDelimitedFieldsKeptStayDelimitedInTheReshapedR
   }
 }
 
+// The rows of the test above with parts of fields and ranges of fields kept among the delimited
+// fields: a part is bytes 2-5 of the name as read (without its enclosing characters, doubled
+// closing characters single), a range the number and the note joined by the separator. In the
+// reshaped records each is one field, enclosed again when it holds the separator or a quote.
+constexpr const char* kPartsKept = R"(
+import csv, random
+random.seed(29)
+def word(n, letters='abmqxyzAMZ'):
+    return ''.join(random.choice(letters) for _ in range(n))
+def text(n):
+    w = word(n)
+    if random.random() < 0.25: w = w[:1] + random.choice(',;') + w[1:]
+    if random.random() < 0.15: w = w[:2] + '"' + w[2:]
+    return w
+rows = [[''.join(random.choice('ABCD') for _ in range(6)), text(random.randint(1, 9)),
+         str(random.randint(0, 99999)), text(random.randint(0, 6))] for _ in range(30000)]
+plain = [[r[0], word(random.randint(1, 9)), r[2], word(random.randint(0, 6))] for r in rows]
+def raw(v, sep):
+    return '"' + v.replace('"', '""') + '"' if sep in v or '"' in v else v
+for path, sep, rs in (('in.csv', ',', rows), ('semi.csv', ';', rows), ('plain.csv', ',', plain)):
+    with open(path, 'w', newline='') as f:
+        csv.writer(f, delimiter=sep, lineterminator='\n').writerows(rs)
+def part(r):
+    return r[1][1:5]
+def span(r, sep):
+    return r[2] + sep + r[3]
+def keep(r, sep, *values):
+    return r[0] + sep.join(raw(v, sep) for v in values) + '\n'
+def write(name, lines):
+    open(name, 'w').write(''.join(lines))
+write('by_part.expected', [keep(r, ',', part(r), span(r, ','), r[3])
+                           for r in sorted(rows, key=part, reverse=True)])
+write('by_span.expected', [keep(r, ',', r[1], span(r, ','), part(r))
+                           for r in sorted(rows, key=lambda r: span(r, ','))])
+write('part_late.expected', [keep(r, ',', r[3], part(r)) for r in rows
+                             if raw(part(r), ',') >= 'm'])
+both = [(r, ',') for r in rows] + [(r, ';') for r in rows]
+write('apart.expected', [keep(r, sep, part(r), span(r, sep), r[1])
+                         for r, sep in sorted(both, key=lambda b: part(b[0]))])
+write('plain.expected', [keep(r, ',', part(r), r[3]) for r in sorted(plain, key=part)])
+)";
+
+// A part of a delimited field and a range of delimited fields kept with other delimited fields
+// are each one field of the reshaped records: keys, conditions and copies take them there, in
+// memory and through sortwork, from sources of different separators; python3's csv writes the
+// inputs and the expected records.
+TEST_F(InputReformatFiles, PartsAndRangesKeptWithOtherDelimitedFieldsAreOneFieldEach) {
+  writeFile(dir_ + "/rows.py", kPartsKept);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string comma = "/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n";
+  const std::string fields =
+      "/FIELDS code 1 CHARACTER 6, name 2:, initials 2:2 - 2:5, span 3: - 4:, note 4:\n";
+  struct Case {
+    const char* what;
+    std::string statements;  // inputs, fields and statements before the output
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"sorted by the part, descending through sortwork",
+       comma + fields + "/REFORMAT code, initials, span, note\n/KEYS initials DESCENDING\n" +
+           "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n",
+       "by_part.expected"},
+      {"sorted by the range in memory",
+       comma + fields + "/REFORMAT code, name, span, initials\n/KEYS span\n", "by_span.expected"},
+      {"selected by a condition over the part and copied",
+       comma + fields + "/CONDITION late initials GE \"m\"\n/REFORMAT code, note, initials\n" +
+           "/INCLUDE late\n/COPY\n",
+       "part_late.expected"},
+      {"sources separated apart, sorted by the part",
+       comma + "/INFILE semi.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"'\n" + fields +
+           "/REFORMAT code, initials, span, name\n/KEYS initials\n",
+       "apart.expected"},
+      {"a part of records without enclosing characters",
+       "/INFILE plain.csv STREAM LF FIELDSEPARATOR ','\n" + fields +
+           "/REFORMAT code, initials, note\n/KEYS initials\n",
+       "plain.expected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 0) << log;
+    const std::string want = readFile(dir_ + "/" + c.expected);
+    EXPECT_GT(want.size(), 50000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+    if (c.statements.find("/MEMORY") != std::string::npos) {
+      EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
+    }
+  }
+}
+
 // Fixed records of a 6-letter name (from a pool, so that names repeat), a packed decimal of 6
 // bytes, a little-endian INTEGER 4, an edited number of 10 characters with two decimals and a
 // 4-letter tail (30 bytes). For each reformat of the test below, the summary records python3
@@ -597,14 +688,16 @@ with open('expected.out', 'w') as f:
   }
 }
 
-// A delimited field that the reshaped records do not hold, a part of a delimited field kept
-// with another one (not built yet), and summaries the reshaped records cannot give end the run
-// before anything is written: only totals are taken, of fields the records hold.
+// A delimited field that the reshaped records do not hold, a range of delimited fields kept
+// with another one from records without enclosing characters (not built), and summaries the
+// reshaped records cannot give end the run before anything is written: only totals are taken,
+// of fields the records hold.
 TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun) {
   writeFile(dir_ + "/in.csv", "AB,x,1\nCD,y,2\n");
   const std::string head =
       "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
-      "/FIELDS code 1 CHARACTER 2, name 2:, count 3:, initial 2:1 - 2:1, amount 3: - 3: EN\n";
+      "/FIELDS code 1 CHARACTER 2, name 2:, count 3:, initial 2:1 - 2:1, amount 3: - 3: EN, "
+      "both 2: - 3:\n";
   struct Case {
     const char* what;
     const char* statements;
@@ -614,9 +707,10 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
       {"a key on a delimited field not kept", "/REFORMAT code, name\n/KEYS count\n", "(OFNA)"},
       {"a key inside the kept delimited field", "/REFORMAT code, name\n/KEYS initial\n",
        "(OFNA)"},
-      {"a part of a delimited field with another", "/REFORMAT initial, count\n/KEYS code\n",
-       "not built: a part or a range of delimited fields kept with other delimited fields by an "
-       "input reformat"},
+      {"a range of delimited fields with another, without enclosing characters",
+       "/REFORMAT code, both, count\n/KEYS code\n",
+       "not built: a range of delimited fields kept with other delimited fields by an input "
+       "reformat from records without enclosing characters"},
       {"a delimited field before a positional one", "/REFORMAT name, code\n/KEYS code\n",
        "(PFWLC)"},
       {"a total of a field not kept", "/REFORMAT code, name\n/KEYS code\n/SUMMARIZE TOTAL amount\n",

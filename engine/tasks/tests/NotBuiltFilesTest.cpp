@@ -26,12 +26,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
        " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
        "not built: join target items other than the fields of a side"},
-      // A summary finds the fields it totals with the first input's delimiters: the second
-      // input's would be misread.
-      {"/INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
-       " /FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN /KEYS k /SUMMARIZE TOTAL n"
-       " /OUTFILE out.txt STREAM LF OVERWRITE\n",
-       "not built: summarising delimited fields of sources whose delimiters differ"},
       // A stage hands its records on without their inputs' numbers, by which the last stage
       // would re-separate each into the target's separator (the run used to go on and keep
       // each input's).

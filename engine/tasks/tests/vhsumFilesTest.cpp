@@ -347,4 +347,111 @@ TEST_F(Summaries, AnAverageOfSinglePrecisionFloatsIsDividedInTheirForm) {
             record('a', 0.5f) + record('b', 8.0f / 3.0f) + record('c', 7.0f));
 }
 
+// Two sources of different separators (a ',' and a ';' file, keys enclosed where they hold a
+// separator), by python3's csv, and what a summary of them gives: the first record of each key
+// (the first source's before the second's) in its own source's separator, its count replaced by
+// the group's total. sorted.csv and sorted.ssv hold the same rows sorted by key, for a merge.
+constexpr const char* kSourcesApart = R"(
+import csv, random
+random.seed(53)
+keys = [''.join(random.choice('abcd,;') for _ in range(6)) for _ in range(3000)]
+def rows(n):
+    return [[random.choice(keys), str(random.randint(0, 99999)),
+             ''.join(random.choice('xyz;,') for _ in range(3))] for _ in range(n)]
+a, b = rows(50000), rows(50000)
+def write(path, sep, rs):
+    with open(path, 'w', newline='') as f:
+        csv.writer(f, delimiter=sep, lineterminator='\n').writerows(rs)
+write('a.csv', ',', a)
+write('b.csv', ';', b)
+write('sorted.csv', ',', sorted(a, key=lambda r: r[0]))
+write('sorted.ssv', ';', sorted(b, key=lambda r: r[0]))
+def raw(v, sep):
+    return '"' + v.replace('"', '""') + '"' if sep in v or '"' in v else v
+first, total = {}, {}
+for r, sep in [(r, ',') for r in a] + [(r, ';') for r in b]:
+    first.setdefault(r[0], (r, sep))
+    total[r[0]] = total.get(r[0], 0) + int(r[1])
+with open('expected', 'w') as f:
+    for k in sorted(first):
+        r, sep = first[k]
+        f.write(sep.join([raw(k, sep), str(total[k]), raw(r[2], sep)]) + '\n')
+)";
+
+// A total of a delimited field over sources whose delimiters differ reads each record's field by
+// its own source's delimiters, in memory, through sortwork and in a merge.
+TEST_F(Summaries, TotalsOfSourcesWhoseDelimitersDifferReadEachRecordByItsOwn) {
+  writeFile(dir_ + "/rows.py", kSourcesApart);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string fields =
+      "/FIELDS k 1:, n 2: - 2: EN\n/KEYS k\n/SUMMARIZE TOTAL n\n/OUTFILE out.txt STREAM LF\n";
+  auto sources = [](const char* first, const char* second) {
+    return std::string("/INFILE ") + first + " STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n" +
+           "/INFILE " + second + " STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"'\n";
+  };
+  struct Case {
+    const char* what;
+    std::string task;
+  };
+  const Case cases[] = {
+      {"sorted in memory", sources("a.csv", "b.csv") + fields},
+      {"sorted through sortwork",
+       sources("a.csv", "b.csv") + "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n" + fields},
+      {"merged", sources("sorted.csv", "sorted.ssv") + "/MERGE\n" + fields},
+  };
+  const std::string want = readFile(dir_ + "/expected");
+  ASSERT_GT(want.size(), 30000u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    ASSERT_EQ(run(c.task, &log), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+    if (c.task.find("/MEMORY") != std::string::npos) {
+      EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
+    }
+  }
+}
+
+// Two summarised fields whose bytes overlap would fold into each other: the task is refused with
+// 433 at the later one, where the records summarised hold them (the records as read, or those an
+// input reformat reshaped); fields apart there are folded.
+TEST_F(Summaries, FieldsWhoseBytesOverlapWhereTheRecordsHoldThemAreRefused) {
+  writeFile(dir_ + "/in.txt", "k000120030xyz\nk000100050xyz\nk101010002xyz\n");
+  struct Case {
+    const char* what;
+    const char* statements;
+    const char* expected;  // none: refused with 433
+  };
+  const Case cases[] = {
+      {"bytes 3-6 and 5-8", "/SUMMARIZE TOTAL a, TOTAL b\n", nullptr},
+      {"bytes 3-6 and 7-10", "/SUMMARIZE TOTAL a, TOTAL c\n", "k0  22  80xyz\nk101010002xyz\n"},
+      {"bytes 3-6 and 5-8, kept together inside one field",
+       "/REFORMAT k, w\n/SUMMARIZE TOTAL a, TOTAL b\n", nullptr},
+      {"bytes 3-6 and 5-8, kept each on its own",
+       "/REFORMAT k, a, b\n/SUMMARIZE TOTAL a, TOTAL b\n", "k0  222200\nk101010100\n"},
+      {"bytes 3-6 and 7-10, kept inside one field",
+       "/REFORMAT k, w\n/SUMMARIZE TOTAL a, TOTAL c\n", "k0  22  80\nk101010002\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    const int status =
+        run(std::string("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 2, a 3 EN 4, b 5 EN 4, "
+                        "c 7 EN 4, w 3 CHARACTER 8\n/KEYS k\n") +
+                c.statements + "/OUTFILE out.txt STREAM LF\n",
+            &log);
+    if (c.expected == nullptr) {
+      EXPECT_EQ(status, 2) << log;
+      EXPECT_NE(log.find("(FSMOV) field overlaps another summarized field"), std::string::npos)
+          << log;
+      EXPECT_FALSE(exists(dir_ + "/out.txt"));
+    } else {
+      EXPECT_EQ(status, 0) << log;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.expected);
+    }
+  }
+}
+
 }  // namespace
