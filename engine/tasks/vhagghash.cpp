@@ -1,11 +1,15 @@
 // Hash aggregation of an aggregation path; see vhagghash.h.
 //
-// An entry is a bucket link, the low half of the hash and the fold's state, then
-// the stored record as the phase-1 control keeps it (sequence, 2-byte length of a variable
-// record, data): the fold and the writers read it as they read any stored record. The fold is
-// the summary's own (vhsum_fold_record): the entry's record takes the folded values; a summary of
-// totals of edited numerics alone keeps them as binary numbers beside the record instead, edited
-// into it when the entry leaves the table. The loads come in input order (the phase-1 control
+// The buckets are open: a key's entry lies in the first bucket from its hash's that holds it or
+// is empty (the next one after a taken bucket, round the end). A bucket word holds the entry's
+// address and, in its high 16 bits, bits of the key's hash the bucket's place does not take, so
+// that a walk reads only entries whose key may be the one sought. An entry is the link to the
+// older entry of its key (a group started again after a refused fold), the low half of the hash
+// and the fold's state, then the stored record as the phase-1 control keeps it (sequence, 2-byte
+// length of a variable record, data): the fold and the writers read it as they read any stored
+// record. The fold is the summary's own (vhsum_fold_record): the entry's record takes the folded
+// values; a summary of totals of edited numerics alone keeps them as binary numbers beside the
+// record instead, edited into it when the entry leaves the table. The loads come in input order (the phase-1 control
 // fills one partition per load for a table), so that a group keeps its first record.
 #include "engine/tasks/vhagghash.h"
 
@@ -52,7 +56,7 @@ constexpr int32_t kHeldFractions = 5;
 // input sequence number its stored record begins with: as wide as the input, and the same
 // whatever the table was emptied or the loads were cut.
 struct AggregationHashEntry {
-  AggregationHashEntry* next;
+  AggregationHashEntry* next;  // the older entry of the same key, or none
   uint32_t hash;      // the low half of the key's hash
   int32_t level;      // the grouping set of the entry (0 unless the path expands hierarchies)
   int16_t refused;    // 0, or the message its record takes: 942 too short, 435 an overflow
@@ -76,9 +80,13 @@ constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
 constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 constexpr int64_t kFirstBuckets = 1024;
+// A bucket word: the entry's address in its low 48 bits, the key's tag in the high 16; 0 empty.
+constexpr uint64_t kTagBits = ~((uint64_t{1} << 48) - 1);
+// Buckets walked ahead of a record's fold to find the entry to fetch.
+constexpr int32_t kBucketsLooked = 8;
 // Records whose hashes are taken ahead of their folds: the bucket of the record kBucketsAhead
-// places on is fetched, and the first entry of the one kEntriesAhead places on, while a record
-// folds; kFetchedAhead records are held at once.
+// places on is fetched, and the entry whose tag the one kEntriesAhead places on finds, while a
+// record folds; kFetchedAhead records are held at once.
 constexpr int32_t kFetchedAhead = 16;
 constexpr int32_t kBucketsAhead = 10;
 constexpr int32_t kEntriesAhead = 5;
@@ -140,7 +148,7 @@ struct AggregationHashTable {
   SortRunState* run;
   SortFileRun* fileRun;
   int32_t prefix;                 // bytes in front of a stored record's data
-  std::vector<HashEntry*> buckets;
+  std::vector<uint64_t> buckets;  // open buckets: tag and entry address, 0 when empty
   int64_t entries;
   std::vector<std::unique_ptr<unsigned char[]>> chunks;
   std::vector<int64_t> chunkSizes;
@@ -199,6 +207,14 @@ inline uint64_t mixWord(uint64_t x, uint64_t w) {
   return x ^ (x >> 32);
 }
 
+// Spreads every bit of x over the whole word: the buckets take the low bits, the tags the high
+// ones, and keys that differ only in their last bytes must differ in both.
+inline uint64_t finishHash(uint64_t x) {
+  x = (x ^ (x >> 33)) * 0xFF51AFD7ED558CCDULL;
+  x = (x ^ (x >> 33)) * 0xC4CEB9FE1A85EC53ULL;
+  return x ^ (x >> 33);
+}
+
 // The hash of the record's dimension bytes, taken eight bytes a step.
 uint64_t vh_aggregation_key_hash(const AggregationHashTable* h, const unsigned char* data) {
   uint64_t x = 0xAAAAAAAAAAAAAAAAULL;
@@ -208,7 +224,7 @@ uint64_t vh_aggregation_key_hash(const AggregationHashTable* h, const unsigned c
     for (; left >= 8; left -= 8, at += 8) x = mixWord(x, keyWord(at, 8));
     if (left > 0) x = mixWord(x, keyWord(at, left));
   }
-  return x ^ (x >> 29);
+  return finishHash(x);
 }
 
 // Equal dimension bytes, compared a word at a time.
@@ -225,6 +241,31 @@ bool vh_aggregation_keys_equal(const AggregationHashTable* h, const unsigned cha
     if (left > 0 && keyWord(x, left) != keyWord(y, left)) return false;
   }
   return true;
+}
+
+// The entry a bucket word holds (none for an empty bucket).
+inline HashEntry* entryOf(uint64_t word) {
+  return reinterpret_cast<HashEntry*>(static_cast<uintptr_t>(word & ~kTagBits));
+}
+
+// The bucket word of an entry of a key of that hash.
+inline uint64_t bucketWord(const HashEntry* e, uint64_t hash) {
+  return (hash & kTagBits) | static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e));
+}
+
+// The bucket holding the newest entry of the key of that hash for which same(entry) holds, or the
+// empty bucket ending its walk (the buckets are never all taken).
+template <class Same>
+inline uint64_t* findBucket(AggregationHashTable* h, uint64_t hash, Same same) {
+  const uint64_t mask = h->buckets.size() - 1;
+  const uint64_t tag = hash & kTagBits;
+  for (uint64_t i = hash & mask;; i = (i + 1) & mask) {
+    uint64_t* b = &h->buckets[i];
+    if (*b == 0) return b;
+    if ((*b & kTagBits) != tag) continue;
+    HashEntry* e = entryOf(*b);
+    if (e->hash == static_cast<uint32_t>(hash) && same(e)) return b;
+  }
 }
 
 unsigned char* recordOf(const AggregationHashTable* h, const HashEntry* e) {
@@ -358,7 +399,7 @@ uint64_t taggedHashOf(const AggregationHashTable* h, const unsigned char* data, 
       x = (x ^ at[i]) * 0x100000001B3ULL;
     }
   }
-  return x ^ (x >> 29);
+  return finishHash(x);
 }
 
 // Parts are equal when their level numbers are equal and not 0, or both 0 and their bytes equal.
@@ -386,7 +427,7 @@ int64_t entrySpan(const AggregationHashTable* h, const unsigned char* data) {
 
 int64_t bucketBytes(const AggregationHashTable* h) {
   if (h->compared != 0) return h->entries * kIndexEntryBytes;
-  return static_cast<int64_t>(h->buckets.size() * sizeof(HashEntry*));
+  return static_cast<int64_t>(h->buckets.size() * sizeof(uint64_t));
 }
 
 // Room for an entry of bytes from the chunks; none when the table's memory is spent.
@@ -417,48 +458,43 @@ unsigned char* take(AggregationHashTable* h, int64_t bytes) {
   return at;
 }
 
-// Doubles the buckets once the entries outnumber them; false when the memory does not hold them.
+// Doubles the buckets once the entries fill three quarters of them; false when the memory does
+// not hold them.
 bool growBuckets(AggregationHashTable* h) {
   const size_t size = h->buckets.size() * 2;
   // Entries keep the low half of their hash: the buckets take no more of it.
   if (size > (size_t{1} << 32)) return false;
-  if (h->used + static_cast<int64_t>(size * sizeof(HashEntry*)) > h->memory) return false;
-  // Each chain splits into two, its entries keeping their order: the newest entry of a key
-  // stays the one its key finds first (a group started again after a refused fold).
-  std::vector<HashEntry*> grown(size, nullptr);
+  if (h->used + static_cast<int64_t>(size * sizeof(uint64_t)) > h->memory) return false;
+  // A key's entries go together (the newest in the bucket, the older ones behind it).
+  std::vector<uint64_t> grown(size, 0);
   const uint64_t mask = size - 1;
-  for (HashEntry* head : h->buckets) {
-    // The chain of bucket i goes to buckets i and i + size / 2.
-    HashEntry** tails[2] = {nullptr, nullptr};
-    while (head != nullptr) {
-      HashEntry* next = head->next;
-      const size_t slot = head->hash & mask;
-      const int half = slot < size / 2 ? 0 : 1;
-      if (tails[half] == nullptr) tails[half] = &grown[slot];
-      head->next = nullptr;
-      *tails[half] = head;
-      tails[half] = &head->next;
-      head = next;
-    }
+  for (const uint64_t word : h->buckets) {
+    if (word == 0) continue;
+    uint64_t i = entryOf(word)->hash & mask;
+    while (grown[i] != 0) i = (i + 1) & mask;
+    grown[i] = word;
   }
   h->buckets.swap(grown);
   return true;
 }
 
 // A new entry holding a copy of the stored record, the one its key finds first from now on
-// (a record its group's entry could not take starts the group again, as the sort's fold does);
-// false when memory is spent.
+// (a record its group's entry older could not take starts the group again, as the sort's fold
+// does); false when memory is spent.
 bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t refused,
-            int32_t level = 0) {
+            HashEntry* older, int32_t level = 0) {
   if (h->compared != 0) {
     if (h->used + bucketBytes(h) + kIndexEntryBytes > h->memory) return false;
-  } else if (h->entries + 1 > static_cast<int64_t>(h->buckets.size()) && !growBuckets(h)) {
+  } else if (4 * (h->entries + 1) > 3 * static_cast<int64_t>(h->buckets.size()) &&
+             !growBuckets(h)) {
     return false;
   }
   const int64_t span = entrySpan(h, data);
   unsigned char* at = take(h, h->header + span);
   if (at == nullptr) return false;
   auto* e = reinterpret_cast<HashEntry*>(at);
+  // A bucket word keeps 48 bits of the address.
+  if ((reinterpret_cast<uintptr_t>(e) & kTagBits) != 0) vhinterr("VHAGGHASH", 2);
   e->hash = static_cast<uint32_t>(hash);
   e->refused = static_cast<int16_t>(refused);
   e->level = level;
@@ -477,9 +513,10 @@ bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t
     ++h->entries;
     return true;
   }
-  HashEntry*& slot = h->buckets[hash & (h->buckets.size() - 1)];
-  e->next = slot;
-  slot = e;
+  // The older entry's bucket, or the empty one its key's walk ends at.
+  uint64_t* bucket = findBucket(h, hash, [older](const HashEntry* x) { return x == older; });
+  e->next = entryOf(*bucket);
+  *bucket = bucketWord(e, hash);
   ++h->entries;
   return true;
 }
@@ -490,16 +527,13 @@ bool vh_path_flush(AggregationHashTable* h);
 // is spent.
 bool foldTagged(AggregationHashTable* h, unsigned char* r, int32_t level) {
   const uint64_t hash = taggedHashOf(h, r, level);
-  HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
-  while (found != nullptr &&
-         (found->hash != static_cast<uint32_t>(hash) || !sameTagged(h, found, r, level))) {
-    found = found->next;
-  }
+  HashEntry* found =
+      entryOf(*findBucket(h, hash, [&](HashEntry* e) { return sameTagged(h, e, r, level); }));
   int32_t refused = 0;
   if (foldIntoFound(h, found, r, &refused)) return true;
-  if (insert(h, r, hash, refused, level)) return true;
+  if (insert(h, r, hash, refused, found, level)) return true;
   // An emptied table takes the record as a new entry (its group's fold goes on at the merge).
-  return vh_path_flush(h) && insert(h, r, hash, refused, level);
+  return vh_path_flush(h) && insert(h, r, hash, refused, nullptr, level);
 }
 
 // Expands a record across the hierarchies of its dimensions and folds every expansion into the
@@ -578,7 +612,8 @@ bool foldCompared(AggregationHashTable* h, unsigned char* r) {
   int32_t refused = 0;
   if (foldIntoFound(h, found != h->index->end() ? found->second : nullptr, r, &refused))
     return true;
-  return insert(h, r, 0, refused) || (vh_path_flush(h) && insert(h, r, 0, refused));
+  return insert(h, r, 0, refused, nullptr) ||
+         (vh_path_flush(h) && insert(h, r, 0, refused, nullptr));
 }
 
 // Folds a load's records into one table.
@@ -630,13 +665,20 @@ void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
       return;
     }
     if (i + kEntriesAhead < n) {
+      // The first entry of the walk whose tag is the key's, if the walk is short.
       const uint64_t hash = hashes[(i + kEntriesAhead) % kFetchedAhead];
-      const auto* head =
-          reinterpret_cast<const char*>(h->buckets[hash & (h->buckets.size() - 1)]);
-      if (head != nullptr) {
+      const uint64_t mask = h->buckets.size() - 1;
+      const uint64_t tag = hash & kTagBits;
+      uint64_t at = hash & mask;
+      for (int32_t k = 0; k < kBucketsLooked; ++k, at = (at + 1) & mask) {
+        const uint64_t word = h->buckets[at];
+        if (word == 0) break;
+        if ((word & kTagBits) != tag) continue;
         // The entry's header and its record's dimensions, which may reach into the next line.
+        const auto* head = reinterpret_cast<const char*>(entryOf(word));
         __builtin_prefetch(head);
         __builtin_prefetch(head + keyBytes - 1);
+        break;
       }
     }
     const int32_t slot = i % kFetchedAhead;
@@ -650,15 +692,12 @@ void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
 // Folds one record of the hash into the table; false when memory is spent.
 bool foldOne(AggregationHashTable* h, unsigned char* r, uint64_t hash) {
   // The buckets may have doubled with the record before.
-  HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
-  while (found != nullptr &&
-         (found->hash != static_cast<uint32_t>(hash) ||
-          !vh_aggregation_keys_equal(h, recordOf(h, found), r))) {
-    found = found->next;
-  }
+  HashEntry* found = entryOf(*findBucket(
+      h, hash, [h, r](HashEntry* e) { return vh_aggregation_keys_equal(h, recordOf(h, e), r); }));
   int32_t refused = 0;
   if (foldIntoFound(h, found, r, &refused)) return true;
-  return insert(h, r, hash, refused) || (vh_path_flush(h) && insert(h, r, hash, refused));
+  return insert(h, r, hash, refused, found) ||
+         (vh_path_flush(h) && insert(h, r, hash, refused, nullptr));
 }
 
 // Folds a load's records into the table and its companions.
@@ -725,8 +764,8 @@ std::vector<HashEntry*> vh_group_entries(const AggregationHashTable* h) {
     entries = h->listed;
   } else {
     entries.reserve(static_cast<size_t>(h->entries));
-    for (HashEntry* head : h->buckets) {
-      for (HashEntry* e = head; e != nullptr; e = e->next) entries.push_back(e);
+    for (const uint64_t word : h->buckets) {
+      for (HashEntry* e = entryOf(word); e != nullptr; e = e->next) entries.push_back(e);
     }
   }
   std::sort(entries.begin(), entries.end(), [h](HashEntry* a, HashEntry* b) {
@@ -816,7 +855,7 @@ bool vh_path_flush(AggregationHashTable* h) {
   writeSpill(h, h->spillBuffer.data(), h->spillBuffer.size());
   h->spillBuffer.clear();
   h->runs.emplace_back(first, h->spillSize);
-  std::fill(h->buckets.begin(), h->buckets.end(), nullptr);
+  std::fill(h->buckets.begin(), h->buckets.end(), uint64_t{0});
   if (h->compared != 0) {
     h->index->clear();
     h->indexMemory->release();
@@ -1033,7 +1072,7 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
     h->totalsAt = h->header;
     h->header += 8 * totals;
   }
-  h->buckets.assign(static_cast<size_t>(kFirstBuckets), nullptr);
+  h->buckets.assign(static_cast<size_t>(kFirstBuckets), 0);
   if (h->compared != 0) {
     h->keys = vh_aggregation_level_keys(run->context, h->path, own->dataOffset, h->partCount);
     h->indexMemory = std::make_unique<std::pmr::monotonic_buffer_resource>();
