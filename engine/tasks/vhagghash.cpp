@@ -3,10 +3,10 @@
 // The buckets are open: a key's entry lies in the first bucket from its hash's that holds it or
 // is empty (the next one after a taken bucket, round the end). A bucket word holds the entry's
 // address and, in its high 16 bits, bits of the key's hash the bucket's place does not take, so
-// that a walk reads only entries whose key may be the one sought. An entry is the link to the
-// older entry of its key (a group started again after a refused fold), the low half of the hash
-// and the fold's state, then the stored record as the phase-1 control keeps it (sequence, 2-byte
-// length of a variable record, data): the fold and the writers read it as they read any stored
+// that a walk reads only entries whose key may be the one sought; the buckets hold up to three
+// quarters as many entries, more when the memory does not hold twice the buckets. An entry is the
+// low half of the hash and the fold's state, then the stored record as the phase-1 control keeps
+// it (sequence, 2-byte length of a variable record, data): the fold and the writers read it as they read any stored
 // record. The fold is the summary's own (vhsum_fold_record): the entry's record takes the folded
 // values; a summary of totals of edited numerics alone keeps them as binary numbers beside the
 // record instead, edited into it when the entry leaves the table. The loads come in input order (the phase-1 control
@@ -56,7 +56,6 @@ constexpr int32_t kHeldFractions = 5;
 // input sequence number its stored record begins with: as wide as the input, and the same
 // whatever the table was emptied or the loads were cut.
 struct AggregationHashEntry {
-  AggregationHashEntry* next;  // the older entry of the same key, or none
   uint32_t hash;      // the low half of the key's hash
   int32_t level;      // the grouping set of the entry (0 unless the path expands hierarchies)
   int16_t refused;    // 0, or the message its record takes: 942 too short, 435 an overflow
@@ -65,7 +64,7 @@ struct AggregationHashEntry {
   // A table of binary totals: the totals, 8 bytes each. With hierarchies, the 16-bit level
   // numbers of the key parts. Then the stored record.
 };
-static_assert(sizeof(AggregationHashEntry) == 24);
+static_assert(sizeof(AggregationHashEntry) == 16);
 
 namespace {
 
@@ -150,6 +149,9 @@ struct AggregationHashTable {
   int32_t prefix;                 // bytes in front of a stored record's data
   std::vector<uint64_t> buckets;  // open buckets: tag and entry address, 0 when empty
   int64_t entries;
+  // Entries no bucket holds any longer: a group's older entries, which a record their fold
+  // refused started again.
+  std::vector<HashEntry*> retired;
   std::vector<std::unique_ptr<unsigned char[]>> chunks;
   std::vector<int64_t> chunkSizes;
   size_t nextChunk;               // the next chunk a table emptied by a spill takes again
@@ -485,9 +487,12 @@ bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t
             HashEntry* older, int32_t level = 0) {
   if (h->compared != 0) {
     if (h->used + bucketBytes(h) + kIndexEntryBytes > h->memory) return false;
-  } else if (4 * (h->entries + 1) > 3 * static_cast<int64_t>(h->buckets.size()) &&
-             !growBuckets(h)) {
-    return false;
+  } else {
+    // Filled to three quarters the buckets double; when the memory does not hold that, they
+    // take entries up to 31 in 32 of them.
+    const int64_t held = h->entries - static_cast<int64_t>(h->retired.size()) + 1;
+    const auto size = static_cast<int64_t>(h->buckets.size());
+    if (4 * held > 3 * size && !growBuckets(h) && 32 * held > 31 * size) return false;
   }
   const int64_t span = entrySpan(h, data);
   unsigned char* at = take(h, h->header + span);
@@ -515,7 +520,7 @@ bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t
   }
   // The older entry's bucket, or the empty one its key's walk ends at.
   uint64_t* bucket = findBucket(h, hash, [older](const HashEntry* x) { return x == older; });
-  e->next = entryOf(*bucket);
+  if (*bucket != 0) h->retired.push_back(older);
   *bucket = bucketWord(e, hash);
   ++h->entries;
   return true;
@@ -756,22 +761,66 @@ int compareEntries(const AggregationHashTable* h, HashEntry* a, HashEntry* b) {
   return 0;
 }
 
+// The first eight bytes of the record's dimensions, one part after the other, as a number that
+// orders as they do (0 bytes after the last part).
+uint64_t leadingKeyBytes(const AggregationHashTable* h, const unsigned char* data) {
+  unsigned char bytes[8] = {};
+  int32_t taken = 0;
+  for (int32_t p = 0; p < h->partCount && taken < 8; ++p) {
+    const int32_t n = std::min(h->lengths[static_cast<size_t>(p)], 8 - taken);
+    std::memcpy(bytes + taken, data + h->offsets[static_cast<size_t>(p)], static_cast<size_t>(n));
+    taken += n;
+  }
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return __builtin_bswap64(word);
+}
+
+// Entries further on in the bucket array whose record is fetched while one is read.
+constexpr size_t kListedAhead = 8;
+
 // The table's entries in the path's key order; equal keys (a group whose fold was refused)
 // keep the order they were made in.
 std::vector<HashEntry*> vh_group_entries(const AggregationHashTable* h) {
-  std::vector<HashEntry*> entries;
-  if (h->compared != 0) {
-    entries = h->listed;
-  } else {
-    entries.reserve(static_cast<size_t>(h->entries));
-    for (const uint64_t word : h->buckets) {
-      for (HashEntry* e = entryOf(word); e != nullptr; e = e->next) entries.push_back(e);
-    }
-  }
-  std::sort(entries.begin(), entries.end(), [h](HashEntry* a, HashEntry* b) {
+  auto before = [h](HashEntry* a, HashEntry* b) {
     const int c = compareEntries(h, a, b);
     return c != 0 ? c < 0 : inputSequenceOf(h, a) < inputSequenceOf(h, b);
+  };
+  std::vector<HashEntry*> entries;
+  if (h->compared != 0 || h->hierarchy != nullptr) {
+    if (h->compared != 0) {
+      entries = h->listed;
+    } else {
+      entries.reserve(static_cast<size_t>(h->entries));
+      for (const uint64_t word : h->buckets) {
+        if (word != 0) entries.push_back(entryOf(word));
+      }
+      entries.insert(entries.end(), h->retired.begin(), h->retired.end());
+    }
+    std::sort(entries.begin(), entries.end(), before);
+    return entries;
+  }
+  // Plain dimensions order by their bytes: the entries are sorted by their first eight bytes,
+  // read once each, and compared whole only where those are equal.
+  std::vector<std::pair<uint64_t, HashEntry*>> keyed;
+  keyed.reserve(static_cast<size_t>(h->entries));
+  const size_t buckets = h->buckets.size();
+  for (size_t i = 0; i < buckets; ++i) {
+    if (i + kListedAhead < buckets && h->buckets[i + kListedAhead] != 0) {
+      const HashEntry* ahead = entryOf(h->buckets[i + kListedAhead]);
+      __builtin_prefetch(recordOf(h, ahead));
+      __builtin_prefetch(ahead);
+    }
+    if (h->buckets[i] == 0) continue;
+    HashEntry* e = entryOf(h->buckets[i]);
+    keyed.emplace_back(leadingKeyBytes(h, recordOf(h, e)), e);
+  }
+  for (HashEntry* e : h->retired) keyed.emplace_back(leadingKeyBytes(h, recordOf(h, e)), e);
+  std::sort(keyed.begin(), keyed.end(), [&before](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : before(a.second, b.second);
   });
+  entries.reserve(keyed.size());
+  for (const auto& k : keyed) entries.push_back(k.second);
   return entries;
 }
 
@@ -856,6 +905,7 @@ bool vh_path_flush(AggregationHashTable* h) {
   h->spillBuffer.clear();
   h->runs.emplace_back(first, h->spillSize);
   std::fill(h->buckets.begin(), h->buckets.end(), uint64_t{0});
+  h->retired.clear();
   if (h->compared != 0) {
     h->index->clear();
     h->indexMemory->release();
@@ -1017,21 +1067,33 @@ void vh_path_end_of_phase1(AggregationHashTable* h) {
   }
   if (h->entries == 0) return;
   const std::vector<HashEntry*> entries = vh_group_entries(h);
+  // In blocks, each written while its entries are still in the cache.
+  constexpr size_t kBlock = 4096;
   std::vector<KeyAddress> records;
   std::vector<int32_t> levels;
   std::vector<unsigned char*> extensions;
-  records.reserve(entries.size());
-  levels.reserve(entries.size());
-  extensions.reserve(entries.size());
-  for (HashEntry* e : entries) {
+  records.reserve(std::min(entries.size(), kBlock));
+  levels.reserve(std::min(entries.size(), kBlock));
+  extensions.reserve(std::min(entries.size(), kBlock));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + kListedAhead < entries.size()) {
+      __builtin_prefetch(entries[i + kListedAhead]);
+      __builtin_prefetch(recordOf(h, entries[i + kListedAhead]));
+    }
+    HashEntry* e = entries[i];
     writeTotals(h, e);
     if (e->refused != 0) reportRefused(h, e);
     records.push_back(recordOf(h, e));
     levels.push_back(e->level);
     extensions.push_back(extensionOf(h, e));
+    if (records.size() == kBlock || i + 1 == entries.size()) {
+      vh_entry_output_record(h, records.data(), levels.data(), extensions.data(),
+                             static_cast<int32_t>(records.size()));
+      records.clear();
+      levels.clear();
+      extensions.clear();
+    }
   }
-  vh_entry_output_record(h, records.data(), levels.data(), extensions.data(),
-           static_cast<int32_t>(records.size()));
 }
 
 // The table's entries, then each companion's, which ends its level output at once (the run
