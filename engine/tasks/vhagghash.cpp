@@ -148,6 +148,7 @@ struct AggregationHashTable {
   SortFileRun* fileRun;
   int32_t prefix;                 // bytes in front of a stored record's data
   std::vector<uint64_t> buckets;  // open buckets: tag and entry address, 0 when empty
+  uint64_t hashMask;              // the bits of a key's hash kept (all but in tests)
   int64_t entries;
   // Entries no bucket holds any longer: a group's older entries, which a record their fold
   // refused started again.
@@ -226,7 +227,7 @@ uint64_t vh_aggregation_key_hash(const AggregationHashTable* h, const unsigned c
     for (; left >= 8; left -= 8, at += 8) x = mixWord(x, keyWord(at, 8));
     if (left > 0) x = mixWord(x, keyWord(at, left));
   }
-  return finishHash(x);
+  return finishHash(x) & h->hashMask;
 }
 
 // Equal dimension bytes, compared a word at a time.
@@ -401,7 +402,7 @@ uint64_t taggedHashOf(const AggregationHashTable* h, const unsigned char* data, 
       x = (x ^ at[i]) * 0x100000001B3ULL;
     }
   }
-  return finishHash(x);
+  return finishHash(x) & h->hashMask;
 }
 
 // Parts are equal when their level numbers are equal and not 0, or both 0 and their bytes equal.
@@ -1135,6 +1136,11 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
     h->header += 8 * totals;
   }
   h->buckets.assign(static_cast<size_t>(kFirstBuckets), 0);
+  // Tests make keys collide: TLV_TEST_AGGREGATION_HASH is a mask of the hash bits kept (0: every
+  // key walks from the one bucket and bears the one tag).
+  h->hashMask = ~uint64_t{0};
+  if (const char* mask = std::getenv("TLV_TEST_AGGREGATION_HASH"); mask != nullptr && *mask != 0)
+    h->hashMask = std::strtoull(mask, nullptr, 0);
   if (h->compared != 0) {
     h->keys = vh_aggregation_level_keys(run->context, h->path, own->dataOffset, h->partCount);
     h->indexMemory = std::make_unique<std::pmr::monotonic_buffer_resource>();
