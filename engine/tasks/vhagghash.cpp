@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <new>
 #include <vector>
 
 #include "engine/api/RecordMessageReport.h"
@@ -39,6 +40,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/sort/vhaggpath.h"
+#include "engine/sort/vhbfral.h"
 #include "engine/sort/vhppagg.h"
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhsrtcore.h"
@@ -95,6 +97,52 @@ constexpr int kMsgWorkFileAccess = 369;   // UAWF
 
 constexpr int64_t kEntryHeader = sizeof(HashEntry);
 
+// Memory of the table taken with malloc and given back with free.
+struct FreeBytes {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// Blocks of a large page or more of a large table lie on large pages where the system gives them:
+// a table of many groups is read at random places, each a page-table walk on small pages (a small
+// table only touches what it takes of its first chunk). Throws std::bad_alloc as new does.
+void* tableMemory(int64_t bytes, bool large) {
+  constexpr int64_t kLargePage = int64_t{2} << 20;
+  void* p = nullptr;
+  if (large && bytes >= kLargePage) {
+    const int64_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    p = std::aligned_alloc(static_cast<size_t>(kLargePage), static_cast<size_t>(rounded));
+    if (p != nullptr) vh_advise_large_pages(p, rounded);
+  } else {
+    p = std::malloc(static_cast<size_t>(bytes));
+  }
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+// The bucket words, all 0 when made.
+class BucketWords {
+ public:
+  size_t size() const { return count_; }
+  uint64_t& operator[](size_t i) { return words_[i]; }
+  uint64_t operator[](size_t i) const { return words_[i]; }
+  const uint64_t* begin() const { return words_.get(); }
+  const uint64_t* end() const { return words_.get() + count_; }
+  void assign(size_t count) {
+    words_.reset(static_cast<uint64_t*>(tableMemory(static_cast<int64_t>(count * 8), true)));
+    count_ = count;
+    clear();
+  }
+  void clear() { std::memset(words_.get(), 0, count_ * sizeof(uint64_t)); }
+  void swap(BucketWords& other) {
+    words_.swap(other.words_);
+    std::swap(count_, other.count_);
+  }
+
+ private:
+  std::unique_ptr<uint64_t[], FreeBytes> words_;
+  size_t count_ = 0;
+};
+
 // A table whose summary holds only totals of edited numerics keeps each entry's totals as
 // binary numbers and edits them into its record once, when the entries leave the table or
 // spill: a fold reads the record's texts alone. The record's texts are current (kTotalsInText:
@@ -147,13 +195,13 @@ struct AggregationHashTable {
   SortRunState* run;
   SortFileRun* fileRun;
   int32_t prefix;                 // bytes in front of a stored record's data
-  std::vector<uint64_t> buckets;  // open buckets: tag and entry address, 0 when empty
+  BucketWords buckets;            // open buckets: tag and entry address, 0 when empty
   uint64_t hashMask;              // the bits of a key's hash kept (all but in tests)
   int64_t entries;
   // Entries no bucket holds any longer: a group's older entries, which a record their fold
   // refused started again.
   std::vector<HashEntry*> retired;
-  std::vector<std::unique_ptr<unsigned char[]>> chunks;
+  std::vector<std::unique_ptr<unsigned char[], FreeBytes>> chunks;
   std::vector<int64_t> chunkSizes;
   size_t nextChunk;               // the next chunk a table emptied by a spill takes again
   unsigned char* cursor;
@@ -448,7 +496,8 @@ unsigned char* take(AggregationHashTable* h, int64_t bytes) {
           std::max(std::clamp(h->memory / 8, kSmallestChunk, kLargestChunk), bytes);
       if (h->used + size + bucketBytes(h) > h->memory) return nullptr;
       const auto at = static_cast<std::ptrdiff_t>(h->nextChunk);
-      h->chunks.emplace(h->chunks.begin() + at, new unsigned char[static_cast<size_t>(size)]);
+      h->chunks.emplace(h->chunks.begin() + at,
+                        static_cast<unsigned char*>(tableMemory(size, !h->chunks.empty())));
       h->chunkSizes.insert(h->chunkSizes.begin() + at, size);
       h->cursor = h->chunks[h->nextChunk].get();
       h->chunkEnd = h->cursor + size;
@@ -469,7 +518,8 @@ bool growBuckets(AggregationHashTable* h) {
   if (size > (size_t{1} << 32)) return false;
   if (h->used + static_cast<int64_t>(size * sizeof(uint64_t)) > h->memory) return false;
   // A key's entries go together (the newest in the bucket, the older ones behind it).
-  std::vector<uint64_t> grown(size, 0);
+  BucketWords grown;
+  grown.assign(size);
   const uint64_t mask = size - 1;
   for (const uint64_t word : h->buckets) {
     if (word == 0) continue;
@@ -905,7 +955,7 @@ bool vh_path_flush(AggregationHashTable* h) {
   writeSpill(h, h->spillBuffer.data(), h->spillBuffer.size());
   h->spillBuffer.clear();
   h->runs.emplace_back(first, h->spillSize);
-  std::fill(h->buckets.begin(), h->buckets.end(), uint64_t{0});
+  h->buckets.clear();
   h->retired.clear();
   if (h->compared != 0) {
     h->index->clear();
@@ -1135,7 +1185,7 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
     h->totalsAt = h->header;
     h->header += 8 * totals;
   }
-  h->buckets.assign(static_cast<size_t>(kFirstBuckets), 0);
+  h->buckets.assign(static_cast<size_t>(kFirstBuckets));
   // Tests make keys collide: TLV_TEST_AGGREGATION_HASH is a mask of the hash bits kept (0: every
   // key walks from the one bucket and bears the one tag).
   h->hashMask = ~uint64_t{0};
