@@ -369,25 +369,41 @@ void writeTotals(AggregationHashTable* h, HashEntry* e) {
   e->totals = kTotalsWritten;
 }
 
+// Whether a binary total is below 1 (its magnitude below 10^fraction), the only kind the text
+// fold may cut.
+bool someBelowOne(const AggregationHashTable* h, const int64_t* totals, const int32_t* fractions) {
+  static constexpr uint64_t kTens[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
+                                       1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
+                                       10000000000ULL, 100000000000ULL, 1000000000000ULL,
+                                       10000000000000ULL, 100000000000000ULL,
+                                       1000000000000000ULL, 10000000000000000ULL,
+                                       100000000000000000ULL, 1000000000000000000ULL};
+  for (int32_t i = 0; i < h->totalCount; ++i) {
+    const int64_t v = totals[i];
+    const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    const int32_t f = fractions[i];
+    if (f < 0 || f > 18 || magnitude < kTens[f]) return true;
+  }
+  return false;
+}
+
 // Folds the record's totals into the entry's binary totals: 1 folded, 3 refused as an overflow
 // (the entry unchanged), -1 when the record's texts are not plain (the entry's totals are then
 // written into its record and the summary's own fold takes over).
 int foldTotals(AggregationHashTable* h, HashEntry* e, const unsigned char* r) {
-  int64_t values[VHSUM_MOST_BINARY_TOTALS];
-  int32_t valueFractions[VHSUM_MOST_BINARY_TOTALS];
-  if (!vhsum_read_binary_totals(h->fold, r, values, valueFractions)) {
+  int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
+  heldFractions(h, e, fractions);
+  int64_t* totals = totalsOf(h, e);
+  const int added = vhsum_fold_binary_totals(h->fold, r, totals, fractions);
+  if (added == -1) {
     writeTotals(h, e);
     e->totals = kTotalsInText;
     return -1;
   }
-  int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
-  heldFractions(h, e, fractions);
-  int64_t* totals = totalsOf(h, e);
-  const int added = vhsum_add_binary_totals(h->fold, totals, fractions, values, valueFractions);
   if (added != 1) return added;
   e->totals = kTotalsHeld;
   keepFractions(h, e, fractions);
-  if (vhsum_binary_totals_cut(h->fold, totals, fractions)) {
+  if (someBelowOne(h, totals, fractions) && vhsum_binary_totals_cut(h->fold, totals, fractions)) {
     // The text fold cuts such a total where it writes it and goes on from what it reads back.
     writeTotals(h, e);
     if (!vhsum_read_binary_totals(h->fold, recordOf(h, e), totals, fractions)) {
