@@ -4,13 +4,14 @@
 // is empty (the next one after a taken bucket, round the end). A bucket word holds the entry's
 // address and, in its high 16 bits, bits of the key's hash the bucket's place does not take, so
 // that a walk reads only entries whose key may be the one sought; the buckets hold up to three
-// quarters as many entries, more when the memory does not hold twice the buckets. An entry is the
-// low half of the hash and the fold's state, then the stored record as the phase-1 control keeps
-// it (sequence, 2-byte length of a variable record, data): the fold and the writers read it as they read any stored
-// record. The fold is the summary's own (vhsum_fold_record): the entry's record takes the folded
-// values; a summary of totals of edited numerics alone keeps them as binary numbers beside the
-// record instead, edited into it when the entry leaves the table. The loads come in input order (the phase-1 control
-// fills one partition per load for a table), so that a group keeps its first record.
+// quarters as many entries, more when the memory does not hold twice the buckets. An entry is
+// the low half of the hash and the fold's state, then the stored record as the phase-1 control
+// keeps it (sequence, 2-byte length of a variable record, data): the fold and the writers read
+// it as they read any stored record. The fold is the summary's own (vhsum_fold_record): the
+// entry's record takes the folded values; a summary of totals of edited numerics alone keeps
+// them as binary numbers beside the record instead, edited into it when the entry leaves the
+// table. The loads come in input order (the phase-1 control fills one partition per load for a
+// table), so that a group keeps its first record.
 #include "engine/tasks/vhagghash.h"
 
 #include <fcntl.h>
@@ -533,7 +534,7 @@ bool growBuckets(AggregationHashTable* h) {
   // Entries keep the low half of their hash: the buckets take no more of it.
   if (size > (size_t{1} << 32)) return false;
   if (h->used + static_cast<int64_t>(size * sizeof(uint64_t)) > h->memory) return false;
-  // A key's entries go together (the newest in the bucket, the older ones behind it).
+  // Each bucket word moves whole (a key has one: its newest entry).
   BucketWords grown;
   grown.assign(size);
   const uint64_t mask = size - 1;
