@@ -1,12 +1,17 @@
 // Hash aggregation of an aggregation path; see vhagghash.h.
 //
-// An entry is a bucket link, the low half of the hash and the fold's state, then
-// the stored record as the phase-1 control keeps it (sequence, 2-byte length of a variable
-// record, data): the fold and the writers read it as they read any stored record. The fold is
-// the summary's own (vhsum_fold_record): the entry's record takes the folded values; a summary of
-// totals of edited numerics alone keeps them as binary numbers beside the record instead, edited
-// into it when the entry leaves the table. The loads come in input order (the phase-1 control
-// fills one partition per load for a table), so that a group keeps its first record.
+// The buckets are open: a key's entry lies in the first bucket from its hash's that holds it or
+// is empty (the next one after a taken bucket, round the end). A bucket word holds the entry's
+// address and, in its high 16 bits, bits of the key's hash the bucket's place does not take, so
+// that a walk reads only entries whose key may be the one sought; the buckets hold up to three
+// quarters as many entries, more when the memory does not hold twice the buckets. An entry is
+// the low half of the hash and the fold's state, then the stored record as the phase-1 control
+// keeps it (sequence, 2-byte length of a variable record, data): the fold and the writers read
+// it as they read any stored record. The fold is the summary's own (vhsum_fold_record): the
+// entry's record takes the folded values; a summary of totals of edited numerics alone keeps
+// them as binary numbers beside the record instead, edited into it when the entry leaves the
+// table. The loads come in input order (the phase-1 control fills one partition per load for a
+// table), so that a group keeps its first record.
 #include "engine/tasks/vhagghash.h"
 
 #include <fcntl.h>
@@ -23,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <new>
 #include <vector>
 
 #include "engine/api/RecordMessageReport.h"
@@ -35,6 +41,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/sort/vhaggpath.h"
+#include "engine/sort/vhbfral.h"
 #include "engine/sort/vhppagg.h"
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhsrtcore.h"
@@ -52,7 +59,6 @@ constexpr int32_t kHeldFractions = 5;
 // input sequence number its stored record begins with: as wide as the input, and the same
 // whatever the table was emptied or the loads were cut.
 struct AggregationHashEntry {
-  AggregationHashEntry* next;
   uint32_t hash;      // the low half of the key's hash
   int32_t level;      // the grouping set of the entry (0 unless the path expands hierarchies)
   int16_t refused;    // 0, or the message its record takes: 942 too short, 435 an overflow
@@ -61,7 +67,7 @@ struct AggregationHashEntry {
   // A table of binary totals: the totals, 8 bytes each. With hierarchies, the 16-bit level
   // numbers of the key parts. Then the stored record.
 };
-static_assert(sizeof(AggregationHashEntry) == 24);
+static_assert(sizeof(AggregationHashEntry) == 16);
 
 namespace {
 
@@ -76,9 +82,13 @@ constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
 constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 constexpr int64_t kFirstBuckets = 1024;
+// A bucket word: the entry's address in its low 48 bits, the key's tag in the high 16; 0 empty.
+constexpr uint64_t kTagBits = ~((uint64_t{1} << 48) - 1);
+// Buckets walked ahead of a record's fold to find the entry to fetch.
+constexpr int32_t kBucketsLooked = 8;
 // Records whose hashes are taken ahead of their folds: the bucket of the record kBucketsAhead
-// places on is fetched, and the first entry of the one kEntriesAhead places on, while a record
-// folds; kFetchedAhead records are held at once.
+// places on is fetched, and the entry whose tag the one kEntriesAhead places on finds, while a
+// record folds; kFetchedAhead records are held at once.
 constexpr int32_t kFetchedAhead = 16;
 constexpr int32_t kBucketsAhead = 10;
 constexpr int32_t kEntriesAhead = 5;
@@ -87,6 +97,52 @@ constexpr int kMsgWorkFileNotMade = 352;  // UCUN
 constexpr int kMsgWorkFileAccess = 369;   // UAWF
 
 constexpr int64_t kEntryHeader = sizeof(HashEntry);
+
+// Memory of the table taken with malloc and given back with free.
+struct FreeBytes {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// Blocks of a large page or more of a large table lie on large pages where the system gives them:
+// a table of many groups is read at random places, each a page-table walk on small pages (a small
+// table only touches what it takes of its first chunk). Throws std::bad_alloc as new does.
+void* tableMemory(int64_t bytes, bool large) {
+  constexpr int64_t kLargePage = int64_t{2} << 20;
+  void* p = nullptr;
+  if (large && bytes >= kLargePage) {
+    const int64_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    p = std::aligned_alloc(static_cast<size_t>(kLargePage), static_cast<size_t>(rounded));
+    if (p != nullptr) vh_advise_large_pages(p, rounded);
+  } else {
+    p = std::malloc(static_cast<size_t>(bytes));
+  }
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+// The bucket words, all 0 when made.
+class BucketWords {
+ public:
+  size_t size() const { return count_; }
+  uint64_t& operator[](size_t i) { return words_[i]; }
+  uint64_t operator[](size_t i) const { return words_[i]; }
+  const uint64_t* begin() const { return words_.get(); }
+  const uint64_t* end() const { return words_.get() + count_; }
+  void assign(size_t count) {
+    words_.reset(static_cast<uint64_t*>(tableMemory(static_cast<int64_t>(count * 8), true)));
+    count_ = count;
+    clear();
+  }
+  void clear() { std::memset(words_.get(), 0, count_ * sizeof(uint64_t)); }
+  void swap(BucketWords& other) {
+    words_.swap(other.words_);
+    std::swap(count_, other.count_);
+  }
+
+ private:
+  std::unique_ptr<uint64_t[], FreeBytes> words_;
+  size_t count_ = 0;
+};
 
 // A table whose summary holds only totals of edited numerics keeps each entry's totals as
 // binary numbers and edits them into its record once, when the entries leave the table or
@@ -140,9 +196,13 @@ struct AggregationHashTable {
   SortRunState* run;
   SortFileRun* fileRun;
   int32_t prefix;                 // bytes in front of a stored record's data
-  std::vector<HashEntry*> buckets;
+  BucketWords buckets;            // open buckets: tag and entry address, 0 when empty
+  uint64_t hashMask;              // the bits of a key's hash kept (all but in tests)
   int64_t entries;
-  std::vector<std::unique_ptr<unsigned char[]>> chunks;
+  // Entries no bucket holds any longer: a group's older entries, which a record their fold
+  // refused started again.
+  std::vector<HashEntry*> retired;
+  std::vector<std::unique_ptr<unsigned char[], FreeBytes>> chunks;
   std::vector<int64_t> chunkSizes;
   size_t nextChunk;               // the next chunk a table emptied by a spill takes again
   unsigned char* cursor;
@@ -199,6 +259,14 @@ inline uint64_t mixWord(uint64_t x, uint64_t w) {
   return x ^ (x >> 32);
 }
 
+// Spreads every bit of x over the whole word: the buckets take the low bits, the tags the high
+// ones, and keys that differ only in their last bytes must differ in both.
+inline uint64_t finishHash(uint64_t x) {
+  x = (x ^ (x >> 33)) * 0xFF51AFD7ED558CCDULL;
+  x = (x ^ (x >> 33)) * 0xC4CEB9FE1A85EC53ULL;
+  return x ^ (x >> 33);
+}
+
 // The hash of the record's dimension bytes, taken eight bytes a step.
 uint64_t vh_aggregation_key_hash(const AggregationHashTable* h, const unsigned char* data) {
   uint64_t x = 0xAAAAAAAAAAAAAAAAULL;
@@ -208,7 +276,7 @@ uint64_t vh_aggregation_key_hash(const AggregationHashTable* h, const unsigned c
     for (; left >= 8; left -= 8, at += 8) x = mixWord(x, keyWord(at, 8));
     if (left > 0) x = mixWord(x, keyWord(at, left));
   }
-  return x ^ (x >> 29);
+  return finishHash(x) & h->hashMask;
 }
 
 // Equal dimension bytes, compared a word at a time.
@@ -225,6 +293,31 @@ bool vh_aggregation_keys_equal(const AggregationHashTable* h, const unsigned cha
     if (left > 0 && keyWord(x, left) != keyWord(y, left)) return false;
   }
   return true;
+}
+
+// The entry a bucket word holds (none for an empty bucket).
+inline HashEntry* entryOf(uint64_t word) {
+  return reinterpret_cast<HashEntry*>(static_cast<uintptr_t>(word & ~kTagBits));
+}
+
+// The bucket word of an entry of a key of that hash.
+inline uint64_t bucketWord(const HashEntry* e, uint64_t hash) {
+  return (hash & kTagBits) | static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e));
+}
+
+// The bucket holding the newest entry of the key of that hash for which same(entry) holds, or the
+// empty bucket ending its walk (the buckets are never all taken).
+template <class Same>
+inline uint64_t* findBucket(AggregationHashTable* h, uint64_t hash, Same same) {
+  const uint64_t mask = h->buckets.size() - 1;
+  const uint64_t tag = hash & kTagBits;
+  for (uint64_t i = hash & mask;; i = (i + 1) & mask) {
+    uint64_t* b = &h->buckets[i];
+    if (*b == 0) return b;
+    if ((*b & kTagBits) != tag) continue;
+    HashEntry* e = entryOf(*b);
+    if (e->hash == static_cast<uint32_t>(hash) && same(e)) return b;
+  }
 }
 
 unsigned char* recordOf(const AggregationHashTable* h, const HashEntry* e) {
@@ -277,25 +370,41 @@ void writeTotals(AggregationHashTable* h, HashEntry* e) {
   e->totals = kTotalsWritten;
 }
 
+// Whether a binary total is below 1 (its magnitude below 10^fraction), the only kind the text
+// fold may cut.
+bool someBelowOne(const AggregationHashTable* h, const int64_t* totals, const int32_t* fractions) {
+  static constexpr uint64_t kTens[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
+                                       1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
+                                       10000000000ULL, 100000000000ULL, 1000000000000ULL,
+                                       10000000000000ULL, 100000000000000ULL,
+                                       1000000000000000ULL, 10000000000000000ULL,
+                                       100000000000000000ULL, 1000000000000000000ULL};
+  for (int32_t i = 0; i < h->totalCount; ++i) {
+    const int64_t v = totals[i];
+    const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    const int32_t f = fractions[i];
+    if (f < 0 || f > 18 || magnitude < kTens[f]) return true;
+  }
+  return false;
+}
+
 // Folds the record's totals into the entry's binary totals: 1 folded, 3 refused as an overflow
 // (the entry unchanged), -1 when the record's texts are not plain (the entry's totals are then
 // written into its record and the summary's own fold takes over).
 int foldTotals(AggregationHashTable* h, HashEntry* e, const unsigned char* r) {
-  int64_t values[VHSUM_MOST_BINARY_TOTALS];
-  int32_t valueFractions[VHSUM_MOST_BINARY_TOTALS];
-  if (!vhsum_read_binary_totals(h->fold, r, values, valueFractions)) {
+  int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
+  heldFractions(h, e, fractions);
+  int64_t* totals = totalsOf(h, e);
+  const int added = vhsum_fold_binary_totals(h->fold, r, totals, fractions);
+  if (added == -1) {
     writeTotals(h, e);
     e->totals = kTotalsInText;
     return -1;
   }
-  int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
-  heldFractions(h, e, fractions);
-  int64_t* totals = totalsOf(h, e);
-  const int added = vhsum_add_binary_totals(h->fold, totals, fractions, values, valueFractions);
   if (added != 1) return added;
   e->totals = kTotalsHeld;
   keepFractions(h, e, fractions);
-  if (vhsum_binary_totals_cut(h->fold, totals, fractions)) {
+  if (someBelowOne(h, totals, fractions) && vhsum_binary_totals_cut(h->fold, totals, fractions)) {
     // The text fold cuts such a total where it writes it and goes on from what it reads back.
     writeTotals(h, e);
     if (!vhsum_read_binary_totals(h->fold, recordOf(h, e), totals, fractions)) {
@@ -358,7 +467,7 @@ uint64_t taggedHashOf(const AggregationHashTable* h, const unsigned char* data, 
       x = (x ^ at[i]) * 0x100000001B3ULL;
     }
   }
-  return x ^ (x >> 29);
+  return finishHash(x) & h->hashMask;
 }
 
 // Parts are equal when their level numbers are equal and not 0, or both 0 and their bytes equal.
@@ -386,7 +495,7 @@ int64_t entrySpan(const AggregationHashTable* h, const unsigned char* data) {
 
 int64_t bucketBytes(const AggregationHashTable* h) {
   if (h->compared != 0) return h->entries * kIndexEntryBytes;
-  return static_cast<int64_t>(h->buckets.size() * sizeof(HashEntry*));
+  return static_cast<int64_t>(h->buckets.size() * sizeof(uint64_t));
 }
 
 // Room for an entry of bytes from the chunks; none when the table's memory is spent.
@@ -404,7 +513,8 @@ unsigned char* take(AggregationHashTable* h, int64_t bytes) {
           std::max(std::clamp(h->memory / 8, kSmallestChunk, kLargestChunk), bytes);
       if (h->used + size + bucketBytes(h) > h->memory) return nullptr;
       const auto at = static_cast<std::ptrdiff_t>(h->nextChunk);
-      h->chunks.emplace(h->chunks.begin() + at, new unsigned char[static_cast<size_t>(size)]);
+      h->chunks.emplace(h->chunks.begin() + at,
+                        static_cast<unsigned char*>(tableMemory(size, !h->chunks.empty())));
       h->chunkSizes.insert(h->chunkSizes.begin() + at, size);
       h->cursor = h->chunks[h->nextChunk].get();
       h->chunkEnd = h->cursor + size;
@@ -417,48 +527,47 @@ unsigned char* take(AggregationHashTable* h, int64_t bytes) {
   return at;
 }
 
-// Doubles the buckets once the entries outnumber them; false when the memory does not hold them.
+// Doubles the buckets once the entries fill three quarters of them; false when the memory does
+// not hold them.
 bool growBuckets(AggregationHashTable* h) {
   const size_t size = h->buckets.size() * 2;
   // Entries keep the low half of their hash: the buckets take no more of it.
   if (size > (size_t{1} << 32)) return false;
-  if (h->used + static_cast<int64_t>(size * sizeof(HashEntry*)) > h->memory) return false;
-  // Each chain splits into two, its entries keeping their order: the newest entry of a key
-  // stays the one its key finds first (a group started again after a refused fold).
-  std::vector<HashEntry*> grown(size, nullptr);
+  if (h->used + static_cast<int64_t>(size * sizeof(uint64_t)) > h->memory) return false;
+  // Each bucket word moves whole (a key has one: its newest entry).
+  BucketWords grown;
+  grown.assign(size);
   const uint64_t mask = size - 1;
-  for (HashEntry* head : h->buckets) {
-    // The chain of bucket i goes to buckets i and i + size / 2.
-    HashEntry** tails[2] = {nullptr, nullptr};
-    while (head != nullptr) {
-      HashEntry* next = head->next;
-      const size_t slot = head->hash & mask;
-      const int half = slot < size / 2 ? 0 : 1;
-      if (tails[half] == nullptr) tails[half] = &grown[slot];
-      head->next = nullptr;
-      *tails[half] = head;
-      tails[half] = &head->next;
-      head = next;
-    }
+  for (const uint64_t word : h->buckets) {
+    if (word == 0) continue;
+    uint64_t i = entryOf(word)->hash & mask;
+    while (grown[i] != 0) i = (i + 1) & mask;
+    grown[i] = word;
   }
   h->buckets.swap(grown);
   return true;
 }
 
 // A new entry holding a copy of the stored record, the one its key finds first from now on
-// (a record its group's entry could not take starts the group again, as the sort's fold does);
-// false when memory is spent.
+// (a record its group's entry older could not take starts the group again, as the sort's fold
+// does); false when memory is spent.
 bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t refused,
-            int32_t level = 0) {
+            HashEntry* older, int32_t level = 0) {
   if (h->compared != 0) {
     if (h->used + bucketBytes(h) + kIndexEntryBytes > h->memory) return false;
-  } else if (h->entries + 1 > static_cast<int64_t>(h->buckets.size()) && !growBuckets(h)) {
-    return false;
+  } else {
+    // Filled to three quarters the buckets double; when the memory does not hold that, they
+    // take entries up to 31 in 32 of them.
+    const int64_t held = h->entries - static_cast<int64_t>(h->retired.size()) + 1;
+    const auto size = static_cast<int64_t>(h->buckets.size());
+    if (4 * held > 3 * size && !growBuckets(h) && 32 * held > 31 * size) return false;
   }
   const int64_t span = entrySpan(h, data);
   unsigned char* at = take(h, h->header + span);
   if (at == nullptr) return false;
   auto* e = reinterpret_cast<HashEntry*>(at);
+  // A bucket word keeps 48 bits of the address.
+  if ((reinterpret_cast<uintptr_t>(e) & kTagBits) != 0) vhinterr("VHAGGHASH", 2);
   e->hash = static_cast<uint32_t>(hash);
   e->refused = static_cast<int16_t>(refused);
   e->level = level;
@@ -477,9 +586,10 @@ bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t
     ++h->entries;
     return true;
   }
-  HashEntry*& slot = h->buckets[hash & (h->buckets.size() - 1)];
-  e->next = slot;
-  slot = e;
+  // The older entry's bucket, or the empty one its key's walk ends at.
+  uint64_t* bucket = findBucket(h, hash, [older](const HashEntry* x) { return x == older; });
+  if (*bucket != 0) h->retired.push_back(older);
+  *bucket = bucketWord(e, hash);
   ++h->entries;
   return true;
 }
@@ -490,16 +600,13 @@ bool vh_path_flush(AggregationHashTable* h);
 // is spent.
 bool foldTagged(AggregationHashTable* h, unsigned char* r, int32_t level) {
   const uint64_t hash = taggedHashOf(h, r, level);
-  HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
-  while (found != nullptr &&
-         (found->hash != static_cast<uint32_t>(hash) || !sameTagged(h, found, r, level))) {
-    found = found->next;
-  }
+  HashEntry* found =
+      entryOf(*findBucket(h, hash, [&](HashEntry* e) { return sameTagged(h, e, r, level); }));
   int32_t refused = 0;
   if (foldIntoFound(h, found, r, &refused)) return true;
-  if (insert(h, r, hash, refused, level)) return true;
+  if (insert(h, r, hash, refused, found, level)) return true;
   // An emptied table takes the record as a new entry (its group's fold goes on at the merge).
-  return vh_path_flush(h) && insert(h, r, hash, refused, level);
+  return vh_path_flush(h) && insert(h, r, hash, refused, nullptr, level);
 }
 
 // Expands a record across the hierarchies of its dimensions and folds every expansion into the
@@ -578,7 +685,8 @@ bool foldCompared(AggregationHashTable* h, unsigned char* r) {
   int32_t refused = 0;
   if (foldIntoFound(h, found != h->index->end() ? found->second : nullptr, r, &refused))
     return true;
-  return insert(h, r, 0, refused) || (vh_path_flush(h) && insert(h, r, 0, refused));
+  return insert(h, r, 0, refused, nullptr) ||
+         (vh_path_flush(h) && insert(h, r, 0, refused, nullptr));
 }
 
 // Folds a load's records into one table.
@@ -630,13 +738,20 @@ void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
       return;
     }
     if (i + kEntriesAhead < n) {
+      // The first entry of the walk whose tag is the key's, if the walk is short.
       const uint64_t hash = hashes[(i + kEntriesAhead) % kFetchedAhead];
-      const auto* head =
-          reinterpret_cast<const char*>(h->buckets[hash & (h->buckets.size() - 1)]);
-      if (head != nullptr) {
+      const uint64_t mask = h->buckets.size() - 1;
+      const uint64_t tag = hash & kTagBits;
+      uint64_t at = hash & mask;
+      for (int32_t k = 0; k < kBucketsLooked; ++k, at = (at + 1) & mask) {
+        const uint64_t word = h->buckets[at];
+        if (word == 0) break;
+        if ((word & kTagBits) != tag) continue;
         // The entry's header and its record's dimensions, which may reach into the next line.
+        const auto* head = reinterpret_cast<const char*>(entryOf(word));
         __builtin_prefetch(head);
         __builtin_prefetch(head + keyBytes - 1);
+        break;
       }
     }
     const int32_t slot = i % kFetchedAhead;
@@ -650,15 +765,12 @@ void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
 // Folds one record of the hash into the table; false when memory is spent.
 bool foldOne(AggregationHashTable* h, unsigned char* r, uint64_t hash) {
   // The buckets may have doubled with the record before.
-  HashEntry* found = h->buckets[hash & (h->buckets.size() - 1)];
-  while (found != nullptr &&
-         (found->hash != static_cast<uint32_t>(hash) ||
-          !vh_aggregation_keys_equal(h, recordOf(h, found), r))) {
-    found = found->next;
-  }
+  HashEntry* found = entryOf(*findBucket(
+      h, hash, [h, r](HashEntry* e) { return vh_aggregation_keys_equal(h, recordOf(h, e), r); }));
   int32_t refused = 0;
   if (foldIntoFound(h, found, r, &refused)) return true;
-  return insert(h, r, hash, refused) || (vh_path_flush(h) && insert(h, r, hash, refused));
+  return insert(h, r, hash, refused, found) ||
+         (vh_path_flush(h) && insert(h, r, hash, refused, nullptr));
 }
 
 // Folds a load's records into the table and its companions.
@@ -717,22 +829,66 @@ int compareEntries(const AggregationHashTable* h, HashEntry* a, HashEntry* b) {
   return 0;
 }
 
+// The first eight bytes of the record's dimensions, one part after the other, as a number that
+// orders as they do (0 bytes after the last part).
+uint64_t leadingKeyBytes(const AggregationHashTable* h, const unsigned char* data) {
+  unsigned char bytes[8] = {};
+  int32_t taken = 0;
+  for (int32_t p = 0; p < h->partCount && taken < 8; ++p) {
+    const int32_t n = std::min(h->lengths[static_cast<size_t>(p)], 8 - taken);
+    std::memcpy(bytes + taken, data + h->offsets[static_cast<size_t>(p)], static_cast<size_t>(n));
+    taken += n;
+  }
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return __builtin_bswap64(word);
+}
+
+// Entries further on in the bucket array whose record is fetched while one is read.
+constexpr size_t kListedAhead = 8;
+
 // The table's entries in the path's key order; equal keys (a group whose fold was refused)
 // keep the order they were made in.
 std::vector<HashEntry*> vh_group_entries(const AggregationHashTable* h) {
-  std::vector<HashEntry*> entries;
-  if (h->compared != 0) {
-    entries = h->listed;
-  } else {
-    entries.reserve(static_cast<size_t>(h->entries));
-    for (HashEntry* head : h->buckets) {
-      for (HashEntry* e = head; e != nullptr; e = e->next) entries.push_back(e);
-    }
-  }
-  std::sort(entries.begin(), entries.end(), [h](HashEntry* a, HashEntry* b) {
+  auto before = [h](HashEntry* a, HashEntry* b) {
     const int c = compareEntries(h, a, b);
     return c != 0 ? c < 0 : inputSequenceOf(h, a) < inputSequenceOf(h, b);
+  };
+  std::vector<HashEntry*> entries;
+  if (h->compared != 0 || h->hierarchy != nullptr) {
+    if (h->compared != 0) {
+      entries = h->listed;
+    } else {
+      entries.reserve(static_cast<size_t>(h->entries));
+      for (const uint64_t word : h->buckets) {
+        if (word != 0) entries.push_back(entryOf(word));
+      }
+      entries.insert(entries.end(), h->retired.begin(), h->retired.end());
+    }
+    std::sort(entries.begin(), entries.end(), before);
+    return entries;
+  }
+  // Plain dimensions order by their bytes: the entries are sorted by their first eight bytes,
+  // read once each, and compared whole only where those are equal.
+  std::vector<std::pair<uint64_t, HashEntry*>> keyed;
+  keyed.reserve(static_cast<size_t>(h->entries));
+  const size_t buckets = h->buckets.size();
+  for (size_t i = 0; i < buckets; ++i) {
+    if (i + kListedAhead < buckets && h->buckets[i + kListedAhead] != 0) {
+      const HashEntry* ahead = entryOf(h->buckets[i + kListedAhead]);
+      __builtin_prefetch(recordOf(h, ahead));
+      __builtin_prefetch(ahead);
+    }
+    if (h->buckets[i] == 0) continue;
+    HashEntry* e = entryOf(h->buckets[i]);
+    keyed.emplace_back(leadingKeyBytes(h, recordOf(h, e)), e);
+  }
+  for (HashEntry* e : h->retired) keyed.emplace_back(leadingKeyBytes(h, recordOf(h, e)), e);
+  std::sort(keyed.begin(), keyed.end(), [&before](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : before(a.second, b.second);
   });
+  entries.reserve(keyed.size());
+  for (const auto& k : keyed) entries.push_back(k.second);
   return entries;
 }
 
@@ -816,7 +972,8 @@ bool vh_path_flush(AggregationHashTable* h) {
   writeSpill(h, h->spillBuffer.data(), h->spillBuffer.size());
   h->spillBuffer.clear();
   h->runs.emplace_back(first, h->spillSize);
-  std::fill(h->buckets.begin(), h->buckets.end(), nullptr);
+  h->buckets.clear();
+  h->retired.clear();
   if (h->compared != 0) {
     h->index->clear();
     h->indexMemory->release();
@@ -978,21 +1135,33 @@ void vh_path_end_of_phase1(AggregationHashTable* h) {
   }
   if (h->entries == 0) return;
   const std::vector<HashEntry*> entries = vh_group_entries(h);
+  // In blocks, each written while its entries are still in the cache.
+  constexpr size_t kBlock = 4096;
   std::vector<KeyAddress> records;
   std::vector<int32_t> levels;
   std::vector<unsigned char*> extensions;
-  records.reserve(entries.size());
-  levels.reserve(entries.size());
-  extensions.reserve(entries.size());
-  for (HashEntry* e : entries) {
+  records.reserve(std::min(entries.size(), kBlock));
+  levels.reserve(std::min(entries.size(), kBlock));
+  extensions.reserve(std::min(entries.size(), kBlock));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + kListedAhead < entries.size()) {
+      __builtin_prefetch(entries[i + kListedAhead]);
+      __builtin_prefetch(recordOf(h, entries[i + kListedAhead]));
+    }
+    HashEntry* e = entries[i];
     writeTotals(h, e);
     if (e->refused != 0) reportRefused(h, e);
     records.push_back(recordOf(h, e));
     levels.push_back(e->level);
     extensions.push_back(extensionOf(h, e));
+    if (records.size() == kBlock || i + 1 == entries.size()) {
+      vh_entry_output_record(h, records.data(), levels.data(), extensions.data(),
+                             static_cast<int32_t>(records.size()));
+      records.clear();
+      levels.clear();
+      extensions.clear();
+    }
   }
-  vh_entry_output_record(h, records.data(), levels.data(), extensions.data(),
-           static_cast<int32_t>(records.size()));
 }
 
 // The table's entries, then each companion's, which ends its level output at once (the run
@@ -1033,7 +1202,12 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
     h->totalsAt = h->header;
     h->header += 8 * totals;
   }
-  h->buckets.assign(static_cast<size_t>(kFirstBuckets), nullptr);
+  h->buckets.assign(static_cast<size_t>(kFirstBuckets));
+  // Tests make keys collide: TLV_TEST_AGGREGATION_HASH is a mask of the hash bits kept (0: every
+  // key walks from the one bucket and bears the one tag).
+  h->hashMask = ~uint64_t{0};
+  if (const char* mask = std::getenv("TLV_TEST_AGGREGATION_HASH"); mask != nullptr && *mask != 0)
+    h->hashMask = std::strtoull(mask, nullptr, 0);
   if (h->compared != 0) {
     h->keys = vh_aggregation_level_keys(run->context, h->path, own->dataOffset, h->partCount);
     h->indexMemory = std::make_unique<std::pmr::monotonic_buffer_resource>();

@@ -1504,6 +1504,72 @@ int vhsum_add_binary_totals(const SummaryControl* control, int64_t* totals, int3
   return addPlainTotals(control, totals, fractions, values, valueFractions);
 }
 
+int vhsum_fold_binary_totals(const SummaryControl* control, const unsigned char* record,
+                             int64_t* totals, int32_t* fractions) {
+  // readPlainTotals and addPlainTotals field by field: a text that is not plain answers -1
+  // whatever an earlier field's sum did, as reading every field first does.
+  const unsigned char* data = record + control->dataOffset;
+  const int32_t length = recordLength(control, record);
+  const SummaryField* only = control->fields;
+  if (only != nullptr && only->next == nullptr) {
+    // One total, the usual summary of a grouping sort: no arrays.
+    int64_t value = 0;
+    int32_t valueFraction = 0;
+    if (only->position + only->length > length ||
+        !readPlainEdited(data + only->position, only->length, &value, &valueFraction)) {
+      return -1;
+    }
+    int64_t sum = 0;
+    const int32_t fraction = std::max(*fractions, valueFraction);
+    if (fraction == *fractions && fraction == valueFraction) {
+      if (__builtin_add_overflow(*totals, value, &sum)) return 3;
+    } else {
+      int64_t a = 0;
+      int64_t b = 0;
+      if (!scaleUp(*totals, fraction - *fractions, &a) ||
+          !scaleUp(value, fraction - valueFraction, &b) || __builtin_add_overflow(a, b, &sum)) {
+        return 3;
+      }
+    }
+    if (!plainTotalFits(sum, fraction, only->length)) return 3;
+    *totals = sum;
+    *fractions = fraction;
+    return 1;
+  }
+  int64_t sums[kMostPlainFields];
+  int32_t sumFractions[kMostPlainFields];
+  bool overflow = false;
+  int32_t n = 0;
+  for (const SummaryField* f = control->fields; f != nullptr; f = f->next, ++n) {
+    int64_t value = 0;
+    int32_t valueFraction = 0;
+    if (f->position + f->length > length ||
+        !readPlainEdited(data + f->position, f->length, &value, &valueFraction)) {
+      return -1;
+    }
+    if (overflow) continue;
+    int32_t fraction = fractions[n];
+    if (fraction == valueFraction) {
+      overflow = __builtin_add_overflow(totals[n], value, &sums[n]);
+    } else {
+      fraction = std::max(fraction, valueFraction);
+      int64_t a = 0;
+      int64_t b = 0;
+      overflow = !scaleUp(totals[n], fraction - fractions[n], &a) ||
+                 !scaleUp(value, fraction - valueFraction, &b) ||
+                 __builtin_add_overflow(a, b, &sums[n]);
+    }
+    sumFractions[n] = fraction;
+    if (!overflow && !plainTotalFits(sums[n], fraction, f->length)) overflow = true;
+  }
+  if (overflow) return 3;
+  for (int32_t i = 0; i < n; ++i) {
+    totals[i] = sums[i];
+    fractions[i] = sumFractions[i];
+  }
+  return 1;
+}
+
 void vhsum_write_binary_totals(const SummaryControl* control, const int64_t* totals,
                                const int32_t* fractions, unsigned char* record) {
   writePlainTotals(control, totals, fractions, record);

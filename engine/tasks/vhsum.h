@@ -336,6 +336,12 @@ bool vhsum_read_binary_totals(const SummaryControl* control, const unsigned char
 int vhsum_add_binary_totals(const SummaryControl* control, int64_t* totals, int32_t* fractions,
                             const int64_t* values, const int32_t* valueFractions);
 
+// vhsum_read_binary_totals of the record added to totals by vhsum_add_binary_totals, in one
+// step: -1 when the record's texts are not plain, else what the addition answers (totals
+// unchanged unless 1).
+int vhsum_fold_binary_totals(const SummaryControl* control, const unsigned char* record,
+                             int64_t* totals, int32_t* fractions);
+
 // Edits the totals into the record's fields as vhsum_fold_record writes them.
 void vhsum_write_binary_totals(const SummaryControl* control, const int64_t* totals,
                                const int32_t* fractions, unsigned char* record);

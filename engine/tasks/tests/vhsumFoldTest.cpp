@@ -263,6 +263,57 @@ TEST_F(SummaryFold, TextThatIsNotANumberIsNotSummed) {
             (Texts{"a  1", "a x2", "a3.5"}));
 }
 
+TEST_F(SummaryFold, BinaryTotalsFoldedInOneStepAsReadThenAdded) {
+  // Records of a key byte and edited numerics of 4 and 3 bytes; the totals held before the fold.
+  struct Case {
+    int32_t fields;
+    std::string data;
+    int64_t totals[2];
+    int32_t fractions[2];
+    int answer;
+  };
+  const Case cases[] = {
+      {1, "a  12", {30, 0}, {0, 0}, 1},
+      {1, "a 1.5", {30, 0}, {0, 0}, 1},      // the total takes the value's fraction
+      {1, "a  -7", {725, 0}, {2, 0}, 1},     // the value takes the total's: 0.25
+      {1, "a 999", {9990, 0}, {1, 0}, 3},    // 1098.9 does not fit 4 bytes
+      {1, "a 1-2", {30, 0}, {0, 0}, -1},
+      {1, "a    ", {30, 0}, {0, 0}, -1},
+      {2, "a  12 .5", {30, 4}, {0, 1}, 1},
+      {2, "a9999  1", {30, 4}, {0, 0}, 3},   // the first overflows, the second fits
+      {2, "a9999 x1", {30, 4}, {0, 0}, -1},  // the first overflows, the second is not plain
+      {2, "a   1999", {30, 4}, {0, 0}, 3},   // the second overflows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    setUp(false, 8);
+    vhsmini_add_field(control_, kTotal, kTypeEditedNumeric, 1, 4);
+    if (c.fields == 2) vhsmini_add_field(control_, kTotal, kTypeEditedNumeric, 5, 3);
+    geometry();
+    ASSERT_EQ(vhsum_binary_total_count(control_), c.fields);
+    const std::string data = c.data + std::string(8 - c.data.size(), ' ');
+    unsigned char* r = record(data);
+    int64_t totals[2] = {c.totals[0], c.totals[1]};
+    int32_t fractions[2] = {c.fractions[0], c.fractions[1]};
+    EXPECT_EQ(vhsum_fold_binary_totals(control_, r, totals, fractions), c.answer);
+    // What reading the record and adding its values gives.
+    int64_t expected[2] = {c.totals[0], c.totals[1]};
+    int32_t expectedFractions[2] = {c.fractions[0], c.fractions[1]};
+    int64_t values[2] = {};
+    int32_t valueFractions[2] = {};
+    const int answer =
+        vhsum_read_binary_totals(control_, r, values, valueFractions)
+            ? vhsum_add_binary_totals(control_, expected, expectedFractions, values,
+                                      valueFractions)
+            : -1;
+    EXPECT_EQ(answer, c.answer);
+    for (int32_t i = 0; i < c.fields; ++i) {
+      EXPECT_EQ(totals[i], expected[i]) << i;
+      EXPECT_EQ(fractions[i], expectedFractions[i]) << i;
+    }
+  }
+}
+
 TEST_F(SummaryFold, TypesWithoutAFoldRoutineAreRefused) {
   setUp(false, 8);
   int raised = 0;

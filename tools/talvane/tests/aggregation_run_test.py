@@ -874,9 +874,61 @@ def spilled_paths(work):
                        f"{sorted(want - got, key=str)[:3]} missing")
 
 
+def colliding_hashes(work):
+    """Keys whose hashes collide in the table (a test mask keeps none of the hash's bits, only
+    the bits that choose the bucket, or only the tag's) are told apart by their bytes: a
+    summarising sort with totals that overflow a narrow field, its groups split and started
+    again as a fold in input order splits them, blank keys among them, and a CUBE of three,
+    each equal to its python reference."""
+    if MODE:
+        return  # runs the hashed road itself
+    rng = random.Random(71)
+    lines = once("colliding hashes", lambda: [
+        "%5s%8d%3d\n" % ("" if n % 97 == 0 else "k%04d" % rng.randrange(2500),
+                         rng.randrange(-99999, 100000), rng.randrange(-400, 400))
+        for n in range(30000)])
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(lines))
+    # Per key in input order: a record joins its group while both totals fit their fields.
+    want = []
+    for line in sorted(lines, key=lambda l: l[:5]):
+        wide, narrow = int(line[5:13]), int(line[13:16])
+        if want and want[-1][0] == line[:5]:
+            w, n = want[-1][1] + wide, want[-1][2] + narrow
+            if len(str(w)) <= 8 and len(str(n)) <= 3:
+                want[-1][1:] = [w, n]
+                continue
+        want.append([line[:5], wide, narrow])
+    rows = generate(os.path.join(work, "in.dat"), 20000, 12, 73)
+    dims = [0, 1, 2]
+    cubed = reference(rows, set(dims), cube(dims))
+    for mask in ("0", "0xffff000000000000", "0xffffffffffff"):
+        env = dict(os.environ, TLV_TEST_AGGREGATION_HASH=mask, **MODES["hashed"])
+        what = f"colliding hashes {mask}"
+        done = subprocess.run(
+            [TALVANE], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+            input=("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 5, wide 6 EN 8, "
+                   "narrow 14 EN 3\n/KEYS k\n/SUMMARIZE TOTAL wide, TOTAL narrow\n"
+                   "/OUTFILE out.txt OVERWRITE\n").encode())
+        with open(os.path.join(work, "out.txt")) as f:
+            got = [[line[:5], int(line[5:13]), int(line[13:16])] for line in f]
+        if done.returncode != 1 or "(SOVFL)" not in done.stdout.decode("latin-1") or got != want:
+            wrong = [(g, w) for g, w in zip(got, want) if g != w][:3]
+            fail(what, f"status {done.returncode}, {len(got)} groups against {len(want)}, "
+                       f"first differences {wrong}")
+        done = subprocess.run([TALVANE], cwd=work, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, env=env,
+                              input=task("a, b, c", "CUBE").encode())
+        got = collections.Counter(records(os.path.join(work, "out.dat"), dims))
+        if done.returncode != 0 or not same(got, cubed):
+            fail(what + ", CUBE (a, b, c)",
+                 f"status {done.returncode}, {sorted(got - cubed)[:3]} too many, "
+                 f"{sorted(cubed - got)[:3]} missing")
+
+
 def main():
     checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
-              grouping_sorts_on_few_processors, subcube_records,
+              grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
