@@ -1201,6 +1201,27 @@ bool readPlainTotals(const SummaryControl* c, const unsigned char* r, int64_t* t
   return true;
 }
 
+// One total plus one value at the larger of their fractions: false when the sum overflows or
+// does not fit the total's field.
+inline bool addPlainTotal(int64_t total, int32_t fraction, int64_t value, int32_t valueFraction,
+                          int32_t length, int64_t* sum, int32_t* sumFraction) {
+  if (fraction == valueFraction) {
+    // Equal fractions (the usual case) add as they are.
+    if (__builtin_add_overflow(total, value, sum)) return false;
+  } else {
+    const int32_t wider = std::max(fraction, valueFraction);
+    int64_t a = 0;
+    int64_t b = 0;
+    if (!scaleUp(total, wider - fraction, &a) || !scaleUp(value, wider - valueFraction, &b) ||
+        __builtin_add_overflow(a, b, sum)) {
+      return false;
+    }
+    fraction = wider;
+  }
+  *sumFraction = fraction;
+  return plainTotalFits(*sum, fraction, length);
+}
+
 // Adds the record's plain totals to totals: 1 added, 3 refused as the general fold refuses an
 // overflow (totals unchanged). Texts of at most 18 bytes and totals that fit them have fewer
 // than 19 digits; an operand aligned beyond 64 bits exceeds the other a hundredfold, so that
@@ -1212,24 +1233,11 @@ int addPlainTotals(const SummaryControl* c, int64_t* totals, int32_t* fractions,
   bool overflow = false;
   int32_t n = 0;
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
-    int32_t fraction = fractions[n];
-    if (fraction == valueFractions[n]) {
-      // Equal fractions (the usual case) add as they are.
-      if (__builtin_add_overflow(totals[n], values[n], &sums[n])) return 3;
-    } else {
-      fraction = std::max(fractions[n], valueFractions[n]);
-      int64_t a = 0;
-      int64_t b = 0;
-      if (!scaleUp(totals[n], fraction - fractions[n], &a) ||
-          !scaleUp(values[n], fraction - valueFractions[n], &b) ||
-          __builtin_add_overflow(a, b, &sums[n])) {
-        return 3;
-      }
+    if (!addPlainTotal(totals[n], fractions[n], values[n], valueFractions[n], f->length,
+                       &sums[n], &sumFractions[n])) {
+      return 3;
     }
-    sumFractions[n] = fraction;
-    if (!plainTotalFits(sums[n], fraction, f->length)) overflow = true;
   }
-  if (overflow) return 3;
   std::memcpy(totals, sums, sizeof(int64_t) * static_cast<size_t>(n));
   std::memcpy(fractions, sumFractions, sizeof(int32_t) * static_cast<size_t>(n));
   return 1;
@@ -1520,18 +1528,11 @@ int vhsum_fold_binary_totals(const SummaryControl* control, const unsigned char*
       return -1;
     }
     int64_t sum = 0;
-    const int32_t fraction = std::max(*fractions, valueFraction);
-    if (fraction == *fractions && fraction == valueFraction) {
-      if (__builtin_add_overflow(*totals, value, &sum)) return 3;
-    } else {
-      int64_t a = 0;
-      int64_t b = 0;
-      if (!scaleUp(*totals, fraction - *fractions, &a) ||
-          !scaleUp(value, fraction - valueFraction, &b) || __builtin_add_overflow(a, b, &sum)) {
-        return 3;
-      }
+    int32_t fraction = 0;
+    if (!addPlainTotal(*totals, *fractions, value, valueFraction, only->length, &sum,
+                       &fraction)) {
+      return 3;
     }
-    if (!plainTotalFits(sum, fraction, only->length)) return 3;
     *totals = sum;
     *fractions = fraction;
     return 1;
@@ -1548,19 +1549,8 @@ int vhsum_fold_binary_totals(const SummaryControl* control, const unsigned char*
       return -1;
     }
     if (overflow) continue;
-    int32_t fraction = fractions[n];
-    if (fraction == valueFraction) {
-      overflow = __builtin_add_overflow(totals[n], value, &sums[n]);
-    } else {
-      fraction = std::max(fraction, valueFraction);
-      int64_t a = 0;
-      int64_t b = 0;
-      overflow = !scaleUp(totals[n], fraction - fractions[n], &a) ||
-                 !scaleUp(value, fraction - valueFraction, &b) ||
-                 __builtin_add_overflow(a, b, &sums[n]);
-    }
-    sumFractions[n] = fraction;
-    if (!overflow && !plainTotalFits(sums[n], fraction, f->length)) overflow = true;
+    overflow = !addPlainTotal(totals[n], fractions[n], value, valueFraction, f->length, &sums[n],
+                              &sumFractions[n]);
   }
   if (overflow) return 3;
   for (int32_t i = 0; i < n; ++i) {
