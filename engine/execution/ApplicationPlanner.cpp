@@ -19,6 +19,7 @@
 #include "engine/api/vhinvstate.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhrc.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -38,6 +39,8 @@
 namespace {
 
 constexpr int kQuit = 77;  // QUIT: the product terminates without showing the messages again
+constexpr int kMsgInternalError = 1326;  // ASSERT
+constexpr int kSeverityError = 32;
 constexpr int kDatabaseKind = 8;
 constexpr int32_t kWaitMilliseconds = 2000;
 
@@ -207,6 +210,7 @@ RunStatistics* applicationplanner_plan_and_run(TaskDefinition** holder) {
     }
     succeeded = planner.plan() && planner.run();
     statistics = planner.getStatistics();
+    if (!succeeded) planner.reportUnexplainedFailure();
   }
   if (!succeeded) vhperr_raise(kQuit, 1024, 0);
   *holder = nullptr;
@@ -369,7 +373,10 @@ bool ApplicationPlannerAndRunner::run() {
   if (result) {
     bool completed = false;
     while (!completed) {
-      if (vhintr_test()) controller_->requestAbort();
+      if (vhintr_test()) {
+        stopAsked_ = true;
+        controller_->requestAbort();
+      }
       result = controller_->waitForCompletion(kWaitMilliseconds, &completed);
     }
   }
@@ -379,6 +386,16 @@ bool ApplicationPlannerAndRunner::run() {
   if (vhinvocation_is_valid(back)) vhinvocation_attach(&back);
   vh_free_task(&task_);
   return result;
+}
+
+void ApplicationPlannerAndRunner::reportUnexplainedFailure() {
+  // A stage that fails has reported why (its statement, the engine's run, the controller), and
+  // the call's record then holds an error; a stop the caller asked for ends the run without a
+  // message, as the engine's own loops do. A failure that reported nothing is named here, so
+  // that the 77 which follows never ends the run without a numbered message.
+  if (stopAsked_ || writer_ == nullptr || vhrc_severity() >= kSeverityError) return;
+  writer_->writeMessage(StatusMessage(kMsgInternalError, "a stage failed without a message",
+                                      "engine/execution/ApplicationPlanner", "run", 2));
 }
 
 void ApplicationPlannerAndRunner::correctTargetFigures() {

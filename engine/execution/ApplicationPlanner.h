@@ -97,6 +97,9 @@ class ApplicationPlannerAndRunner {
   bool plan();
   bool run();
   RunStatistics* getStatistics() const { return statistics_; }
+  // After a failed plan or run: message 1326 when nothing reported the failure and no stop
+  // was asked for.
+  void reportUnexplainedFailure();
   // The engine's copy of the task (made by plan).
   TaskDefinition* getEngineTask() const { return engineTask_; }
 
@@ -120,6 +123,7 @@ class ApplicationPlannerAndRunner {
   PointerArray targetStages_{4, 4};
   PointerArray targetPositions_{4, 4};  // each target stage's output number, as an integer
   RunStatistics* statistics_ = nullptr;
+  bool stopAsked_ = false;  // the interrupt test asked the graph to abort
   TRuntimeExceptionReporter reporter_;
   SynchronizedMessageWriter* writer_ = nullptr;
 };

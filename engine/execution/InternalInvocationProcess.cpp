@@ -127,24 +127,24 @@ bool InternalInvocationProcess::run() {
   if (severity != 1 && severity != 2 && severity != 16 && severity != 32) {
     reportInternalError("InternalInvocationProcess::run", 1);
   }
-  // A run that ended with an error (32) has failed, though its invocation lives on.
-  const bool succeeded = severity != 32;
-  if (succeeded) {
-    RunStatistics* figures = nullptr;
-    const int status = varn_statistic_internal(&figures, handle_);
-    attachBack(owner_);
-    if (status == -1) {
-      // The run happens on a stage thread, which has no call to end: the run fails instead,
-      // and the planner ends its call with 77.
-      handle_ = 0;
-      return false;
-    }
-    statistics_ = figures != nullptr ? vhcmsta_copy(figures) : nullptr;
+  // An error (32) does not fail the run: the engine reported it and went on to the end, as a
+  // run into files does, and the calling invocation ends with it. Nor could it: the return
+  // record is shared with the calling invocation, where the other stages' errors (a value cut
+  // to fit its column) land while this run is still going.
+  RunStatistics* figures = nullptr;
+  const int status = varn_statistic_internal(&figures, handle_);
+  attachBack(owner_);
+  if (status == -1) {
+    // The run happens on a stage thread, which has no call to end: the run fails instead,
+    // and the planner ends its call with 77.
+    handle_ = 0;
+    return false;
   }
+  statistics_ = figures != nullptr ? vhcmsta_copy(figures) : nullptr;
   int handle = handle_.exchange(0);
   varn_end(&handle);
   attachBack(before);
-  return succeeded;
+  return true;
 }
 
 void InternalInvocationProcess::stop() {

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/MessageFormatting/MessageWriterInterface.h"
+#include "common/MessageFormatting/StatusMessage.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vherrframe.h"
@@ -77,6 +79,22 @@ class StandInOutput : public HalvornEngineDatabaseOutput {
   StageStatistics rejected;
 };
 
+// What the stand-in controller saw, kept by the test (the planner deletes the controller).
+struct ControllerLog {
+  std::vector<std::string> calls;
+  bool failLink = false;
+  bool failRun = false;
+  bool interruptAtFirstWait = false;  // the planning invocation is asked to stop meanwhile
+  // Another stage reports an error (a value cut to fit its column) while the engine still runs.
+  bool errorWhileTheEngineRuns = false;
+  bool stageFailsSilently = false;  // the graph ends by an abort nothing reported
+  MessageWriterInterface* writer = nullptr;  // the planner's
+  int inputStages = 0;
+  int outputStages = 0;
+};
+
+ControllerLog* g_log = nullptr;
+
 class InputPort : public HalvornEngineInputBufferManager {
  public:
   explicit InputPort(const std::vector<std::string>* buffers) : buffers_(buffers) {}
@@ -105,25 +123,21 @@ class OutputPort : public HalvornEngineOutputBufferManager {
   bool releaseData(uint32_t filled, bool last) override {
     output_->written.append(buffer_, filled);
     if (last) output_->lastSeen = true;
+    if (g_log->errorWhileTheEngineRuns && !reported_) {
+      // A write stage's thread, as the real graph has one, reporting while the engine runs.
+      reported_ = true;
+      std::thread([] {
+        g_log->writer->writeMessage(StatusMessage(2047, "s.t", 2));
+      }).join();
+    }
     return true;
   }
 
  private:
   StandInOutput* output_;
   char buffer_[10];
+  bool reported_ = false;
 };
-
-// What the stand-in controller saw, kept by the test (the planner deletes the controller).
-struct ControllerLog {
-  std::vector<std::string> calls;
-  bool failLink = false;
-  bool failRun = false;
-  bool interruptAtFirstWait = false;  // the planning invocation is asked to stop meanwhile
-  int inputStages = 0;
-  int outputStages = 0;
-};
-
-ControllerLog* g_log = nullptr;
 
 class StandInController : public HalvornEngineExecutionController {
  public:
@@ -217,7 +231,7 @@ class StandInController : public HalvornEngineExecutionController {
     worker_.join();
     *completed = true;
     // A graph ended by an abort has failed, whatever its engine process answered.
-    return result_ && !aborted_;
+    return result_ && !aborted_ && !g_log->stageFailsSilently;
   }
   void getDataProducingStageStatistics(HalvornEngineDataProducingStageId*,
                                        StageStatistics* statistics) override {
@@ -245,7 +259,8 @@ class StandInController : public HalvornEngineExecutionController {
 };
 
 HalvornEngineExecutionController* makeStandIn(HalvornEngineExecutionEnvironment*,
-                                              MessageWriterInterface*) {
+                                              MessageWriterInterface* writer) {
+  g_log->writer = writer;
   return new StandInController();
 }
 
@@ -525,50 +540,77 @@ TEST_F(PlannedRun, AnInterruptBetweenWaitsAbortsTheGraph) {
   EXPECT_FALSE(vhinvocation_is_valid(handle));  // 77 ended the invocation
 }
 
+TEST_F(PlannedRun, AnErrorAnotherStageReportsWhileTheEngineRunsDoesNotFailTheEngineRun) {
+  // The internal invocation shares its return record with the planning invocation, where a
+  // write stage's error lands while the engine still runs: the engine's run has not failed by
+  // it, the graph is not aborted, every record reaches the target and the run ends with that
+  // error, not with a 77 of its own.
+  log_.errorWhileTheEngineRuns = true;
+  StandInOutput output;
+  int handle = defineSort([&](TaskDefinition* task) { databaseTarget(task, &output); });
+  const std::string records = fileRecords;
+  fileRecords.clear();
+  // The error is a record's (2047 at severity 32): the run completes, as with the engine's own.
+  EXPECT_EQ(varn_run(handle), 0);
+  EXPECT_EQ(varn_get_error_number(), 3047);
+  EXPECT_EQ(log_.calls, (std::vector<std::string>{"producing", "link process:0 -> output"}));
+  EXPECT_EQ(output.written, gnuSorted(records, 4));
+  EXPECT_TRUE(output.lastSeen);
+  ASSERT_TRUE(vhinvocation_is_valid(handle));
+  RunStatistics* figures = plannedStatistics(handle);
+  ASSERT_NE(figures, nullptr);
+  EXPECT_EQ(figures->targets[1].recordsWritten, 20);
+  EXPECT_EQ(varn_end(&handle), 0);
+}
+
 TEST_F(PlannedRun, AFailedPlanEndsTheRunWithANumberedMessage) {
   struct Case {
     const char* name;
     bool controller;
     bool failLink;
     bool failRun;
+    bool stageFailsSilently;
   };
+  // The stand-in's failures report nothing: the planner names them (1326) before its 77.
   const Case cases[] = {
       // The layer's own controller takes only the outputs its connections made.
-      {"the layer's controller", false, false, false},
-      {"a link fails", true, true, false},
-      {"the graph cannot run", true, false, true},
+      {"the layer's controller", false, false, false, false},
+      {"a link fails", true, true, false, false},
+      {"the graph cannot run", true, false, true, false},
+      {"a stage fails without a message", true, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log_ = ControllerLog{};
     log_.failLink = c.failLink;
     log_.failRun = c.failRun;
+    log_.stageFailsSilently = c.stageFailsSilently;
     halvornengine_set_controller_factory(c.controller ? makeStandIn : nullptr);
     StandInOutput output;
     int handle = defineSort([&](TaskDefinition* task) { databaseTarget(task, &output); });
     EXPECT_EQ(varn_run(handle), -1);
-    if (!c.controller) {
-      EXPECT_EQ(varn_get_error_number(), 2326);
-    }
-    EXPECT_EQ(output.written, "");
+    EXPECT_EQ(varn_get_error_number(), 2326);
+    EXPECT_FALSE(vhinvocation_is_valid(handle));  // 77 ended the invocation
+    if (!c.stageFailsSilently) EXPECT_EQ(output.written, "");
     fileRecords.clear();
     endAllInvocations();
   }
 }
 
-TEST_F(PlannedRun, AnInternalRunThatEndedWithAnErrorHasFailed) {
+TEST_F(PlannedRun, AnInternalRunThatEndedWithAnErrorEndsThePlannedRunWithIt) {
   // A record longer than its source allows is cut with message 39 (severity 32, a record
-  // message): the internal run goes on to its end, but it ended with an error, so the planned
-  // run fails with that message and the planner's 77 ends the invocation.
+  // message): the internal run goes on to its end and has not failed, so the graph ends
+  // normally, the target has every record, and the planned run ends with that message as a run
+  // into files does (no 77).
   struct Case {
     const char* what;
     const char* lines;
-    int status;
     int errorNumber;
+    std::string written;  // what the database target received
   };
   const Case cases[] = {
-      {"every record within the longest length", "bb\naa\n", 0, 0},
-      {"a record cut to the longest length", "bbbbbbbbbb\naa\n", -1, 1039},
+      {"every record within the longest length", "bb\naa\n", 0, "aa\r\nbb\r\n"},
+      {"a record cut to the longest length", "bbbbbbbbbb\naa\n", 1039, "aa\r\nbbbbb\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -591,14 +633,12 @@ TEST_F(PlannedRun, AnInternalRunThatEndedWithAnErrorHasFailed) {
     StandInOutput output;
     callMapped([&](StateRecord* state) { databaseTarget(state->task, &output); }, StatePair{2, 2},
                &handle);
-    EXPECT_EQ(varn_run(handle), c.status);
+    EXPECT_EQ(varn_run(handle), 0);  // a record's error, as in a run into files
     EXPECT_EQ(varn_get_error_number(), c.errorNumber);
     EXPECT_EQ(log_.calls, (std::vector<std::string>{"producing", "link process:0 -> output"}));
-    if (c.status == 0) {
-      EXPECT_EQ(varn_end(&handle), 0);
-    } else {
-      EXPECT_FALSE(vhinvocation_is_valid(handle));  // 77 ended the invocation
-    }
+    EXPECT_EQ(output.written, c.written);
+    EXPECT_TRUE(output.lastSeen);
+    EXPECT_EQ(varn_end(&handle), 0);
   }
 }
 

@@ -604,8 +604,9 @@ def failures_end_the_run(server, work):
 
 def rows_longer_than_a_record(server, work):
     # 280 varchar(250) columns read blank-padded, each after its null indicator, make a
-    # 70,280-byte row: each row is cut to 65,535 bytes with 2047 (an error: the run ends with
-    # status 2 once the rows are written) and the next row follows the cut one.
+    # 70,280-byte row: each row is cut to 65,535 bytes with 2047 (a record's error, as the
+    # engine's own cut of a record too long for its source: the run completes with status 1)
+    # and the next row follows the cut one.
     columns = [f"c{k}" for k in range(280)]
     server.psql("drop table if exists wide; create table wide("
                 + ", ".join(f"{c} varchar(250)" for c in columns) + "); insert into wide select "
@@ -614,8 +615,9 @@ def rows_longer_than_a_record(server, work):
     task = (CONNECTION.format(password="secret") + "/DBINPUT pg TABLE 'public.wide' ALIAS wide\n"
             "/OUTFILE wide.out OVERWRITE\n")
     status, messages = run(server, work, task)
-    if status != 2 or messages.count("a record extracted from table public.wide was truncated "
-                                      "to maximum length of 65535 bytes") != 3:
+    if (status != 1 or "(ABORT)" in messages
+            or messages.count("a record extracted from table public.wide was truncated "
+                              "to maximum length of 65535 bytes") != 3):
         shown = [line[:160] for line in messages.splitlines() if line.startswith("Talvane :")]
         fail("rows longer than a record", f"exit status {status}: {shown}")
     with open(os.path.join(work, "wide.out"), "rb") as f:

@@ -129,8 +129,9 @@ def call_repeatedly(work):
     if output.count("(SIPV)") != 1 or output.count("(VSIP)") != 1 or \
             "X'6162636465666768696A6B6C'" not in output or "abcdefghijkl" not in output:
         fail(case, f"messages: {output}")
-    # The rejected set is an error of the run (severity 2 of the database layer).
-    if code != 2:
+    # The rejected set is a record's error (severity 2 of the database layer, reported with
+    # its record): the run goes on to its end and completes with status 1, never aborted.
+    if code != 1 or "(ABORT)" in output:
         fail(case, f"exit {code}")
 
     # Values the parameter file's records do not hold at a fixed place (derived fields, one of
@@ -266,7 +267,8 @@ def delimited_parameter_files(work):
         check_clean(case, output)
         want = [f"call {module.split()[0]} {e}" for e in expected]
         got = [line for line in calls.splitlines() if line.startswith("call ")]
-        if got != want or code != (2 if rejected else 0) or "not built" in output:
+        if got != want or code != (1 if rejected else 0) or "not built" in output \
+                or "(ABORT)" in output:
             fail(case, f"exit {code}, calls: {got} != {want}, {output}")
         if rejected and (output.count("(SIPV)") != 1 or rejected not in output):
             fail(case, f"messages: {output}")
@@ -387,7 +389,7 @@ def import_tables(work):
         work, CONNECTION + "/SAPINPUT sap RFM CALLONCE Z_TAGS PARAMETERIN TAGS TABLE ('a', 1), "
         "('abcdefg', 2) PARAMETEREXTRACT TAGS ALIAS src\n/COPY\n/OUTFILE out.txt OVERWRITE\n")
     check_clean(case, output)
-    if code != 2 or "call " in calls or output.count("(SIPV)") != 1 or \
+    if code != 1 or "(ABORT)" in output or "call " in calls or output.count("(SIPV)") != 1 or \
             output.count("(VSIP)") != 1 or "X'61626364656667'" not in output:
         fail(case, f"exit {code}, calls: {calls}, {output}")
 
