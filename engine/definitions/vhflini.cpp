@@ -196,6 +196,9 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
   selector->name = own->valueDescriptor->name;
   selector->dataType = own->valueDescriptor->dataType;
   selector->length = own->valueDescriptor->length;
+  selector->formatSettings = own->valueDescriptor->formatSettings;
+  selector->padByte = own->valueDescriptor->padByte;
+  selector->padText = own->valueDescriptor->padText;
   own->valueDescriptor = selector;
   own->fixedLength = 0;
   return own;
