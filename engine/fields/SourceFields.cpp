@@ -47,28 +47,38 @@ int32_t vhsourcefields_source_of(const FieldDefinition* field) {
   return field->layout.boundSource - 1;
 }
 
-int32_t vhsourcefields_placed_apart(const TaskDefinition* task) {
+int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const InputEntry* first,
+                                          const InputEntry* last) {
   if (task == nullptr) return 0;
-  int32_t first = 0;
-  for (const FieldDefinition* f = task->layoutFields; f != nullptr;
-       f = f->layout.nextLayoutField) {
-    if (!isLayoutRecord(f) || f->layout.flags[0] != kHeaderBuilt) continue;
-    const int32_t bound = f->layout.boundSource;
-    if (bound == 0) continue;
-    if (first == 0) first = bound;
-    else if (bound != first) return 1;
+  int32_t bound = 0;
+  for (const InputEntry* e = first; e != nullptr; e = e->next) {
+    if (layoutOfSource(task, e->number) != nullptr && ++bound > 1) return 1;
+    if (e == last) break;
   }
   return 0;
 }
 
+int32_t vhsourcefields_placed_apart(const TaskDefinition* task) {
+  if (task == nullptr) return 0;
+  return vhsourcefields_placed_apart_among(task, task->inputList.head, task->inputList.tail);
+}
+
 FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
-                                                FieldDefinition* field, int32_t source,
+                                                FieldDefinition* field, int32_t position,
                                                 int32_t* missing) {
   *missing = 0;
   if (task == nullptr || field == nullptr || field->kind != kKindLayout ||
-      field->layout.boundSource == 0 || field->layout.boundSource == source + 1) {
+      field->layout.boundSource == 0) {
     return field;
   }
+  // The source's number in the task's definition, which bound the headers' fields.
+  const InputEntry* entry = task->inputList.head;
+  for (int32_t n = 0; n < position && entry != nullptr; ++n) {
+    entry = entry == task->inputList.tail ? nullptr : entry->next;
+  }
+  if (entry == nullptr) return field;
+  const int32_t source = entry->number;
+  if (field->layout.boundSource == source + 1) return field;
   const FieldDefinition* layout = layoutOfSource(task, source);
   if (layout == nullptr) return field;
   for (FieldDefinition* f = layout->layout.nextLayoutField;

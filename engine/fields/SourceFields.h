@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct FieldDefinition;
+struct InputEntry;
 struct ProcessingDescriptor;
 struct TaskDefinition;
 
@@ -21,15 +22,19 @@ void vhsourcefields_bind(FieldDefinition* field, int32_t source);
 // The source a field is bound to (0-based), or -1 for a field of no one source.
 int32_t vhsourcefields_source_of(const FieldDefinition* field);
 
-// 1 when the task's fields are placed apart: header layouts of two sources, each bound to its
-// own source; else 0.
+// 1 when the task's fields are placed apart: two of its sources have header layouts of their
+// own bound to them; else 0.
 int32_t vhsourcefields_placed_apart(const TaskDefinition* task);
+// The same among the sources from first to last (both included) of the task's definition.
+int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const InputEntry* first,
+                                          const InputEntry* last);
 
-// The field read for field in the records of source: the field itself when it is bound to no
-// source or when that source has no header layout of its own; the same-named field of that
-// source's header layout; none (and *missing 1) when that layout has no field of the name.
+// The field read for field in the records of the task's source at position (0-based, the
+// number its records carry): the field itself when it is bound to no source or when that source
+// has no header layout of its own; the same-named field of that source's header layout; none (and
+// *missing 1) when that layout has no field of the name.
 FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
-                                                FieldDefinition* field, int32_t source,
+                                                FieldDefinition* field, int32_t position,
                                                 int32_t* missing);
 
 // The number of the task's sources.
