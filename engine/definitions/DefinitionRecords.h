@@ -168,6 +168,9 @@ struct InputEntry {
   InputEntry* next;
   CountedText sourceName;         // "1", "2.1", ...: set once before the run (SourceFunctions)
   int32_t accessKind;             // 2 read through an attached source object, else 0
+  // The source's code-base RecordDescriptor (registered with the invocation's collector), made
+  // on first use; none until a field is bound to the source.
+  void* recordDescriptor;
 };
 
 // The task's header of targets.

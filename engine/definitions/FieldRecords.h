@@ -172,6 +172,10 @@ struct FieldDefinition {
       // outermost level and for fields outside structured layouts.
       FieldDefinition* parent;
       int32_t foldedRepeats;  // a resolved copy of an array: the repeats folded into its length
+      // The source whose header record placed the field: its number + 1; 0 for a field of no
+      // one source. sharedSources is 1 when a further source reads its records by the field.
+      int32_t boundSource;
+      int32_t sharedSources;
     } layout;
     struct {
       int32_t dataType;           // 12 undefined

@@ -26,6 +26,10 @@
 #include "engine/definitions/vhnewdesc.h"
 #include "engine/conversions/vhocchook.h"
 #include "engine/fields/NullIndication.h"
+#include "engine/fields/SourceFields.h"
+#include "engine/api/vhmem.h"
+#include "engine/api/vhtaskcur.h"
+#include "engine/definitions/vhsrcfld.h"
 #include "engine/definitions/vhctxfld.h"
 #include "engine/definitions/vhfldesc.h"
 
@@ -153,13 +157,62 @@ FieldProcessingInfo* delimitedField(ProcessingContext* context, FieldDefinition*
   return info;
 }
 
+// A field of a source's header layout when the task's sources place their fields apart: one
+// value per source, chosen by the record's source when it is evaluated (the same-named field of
+// that source's header, a missing value where its header lacks the name). None when every source
+// reads the field at its own place.
+FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* field) {
+  const TaskDefinition* task = vhtask_current();
+  if (vhsourcefields_source_of(field) < 0 || vhsourcefields_placed_apart(task) == 0) {
+    return nullptr;
+  }
+  const int32_t count = vhsourcefields_source_count(task);
+  if (count < 2) return nullptr;
+  auto** entries = static_cast<ProcessingDescriptor**>(
+      vhgtmef(static_cast<int64_t>(sizeof(ProcessingDescriptor*)) * count));
+  FieldProcessingInfo* own = nullptr;
+  bool apart = false;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t missing = 0;
+    FieldDefinition* placed = vhsourcefields_field_of_source(task, field, i, &missing);
+    if (placed == nullptr) {
+      entries[i] = vhsourcefields_missing_value(field);
+      apart = true;
+      continue;
+    }
+    FieldProcessingInfo* info = delimitedField(context, placed, placed->layout.positionPart);
+    if (placed == field) own = info;
+    if (placed->layout.positionPart->delimited.startField !=
+        field->layout.positionPart->delimited.startField) {
+      apart = true;
+    }
+    entries[i] = info->valueDescriptor;
+  }
+  if (!apart) return nullptr;
+  if (own == nullptr) own = delimitedField(context, field, field->layout.positionPart);
+  ProcessingDescriptor* selector = vh_new_source_field_info();
+  selector->slot[kSourceDescriptorsSlot].pointer = entries;
+  selector->slot[kSourceCountSlot].word = count;
+  selector->name = own->valueDescriptor->name;
+  selector->dataType = own->valueDescriptor->dataType;
+  selector->length = own->valueDescriptor->length;
+  selector->formatSettings = own->valueDescriptor->formatSettings;
+  selector->padByte = own->valueDescriptor->padByte;
+  selector->padText = own->valueDescriptor->padText;
+  own->valueDescriptor = selector;
+  own->fixedLength = 0;
+  return own;
+}
+
 FieldProcessingInfo* recordField(ProcessingContext* context, FieldDefinition* field) {
   PositionPart* part = field->layout.positionPart;
   if (part == nullptr) reportInternalError(__FILE__, __LINE__);
   switch (part->subKind) {
     case kPositionalPart: return positionalField(context, field, part);
     case kBitPart: return bitField(context, field, part);
-    case kDelimitedPart: return delimitedField(context, field, part);
+    case kDelimitedPart:
+      if (FieldProcessingInfo* bySource = fieldBySource(context, field)) return bySource;
+      return delimitedField(context, field, part);
     default: reportInternalError(__FILE__, __LINE__);
   }
 }

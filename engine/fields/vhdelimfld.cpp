@@ -20,6 +20,7 @@
 #include "engine/definitions/vhnewdesc.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhvarkey.h"
+#include "engine/definitions/vhsrcfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/conversions/vhrvfld.h"
@@ -258,6 +259,10 @@ struct DelimitedKeyLocator {
   const DelimitedScanInfo** perSource;
   int32_t sourceCount;
   int32_t position[6];
+  // A field of sources whose headers place it apart: its six position words in each source's
+  // records, by source number (a source without the field looks beyond every record's fields);
+  // none when every source finds it at position.
+  const int32_t (*placeOfSource)[6];
   bool analyseEnclosure;
   uint8_t fill;
   // An edited numeric field: the part's copy of the invocation's digit table (the locale's
@@ -291,8 +296,11 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
   // Fields are counted from the record's first field (later in reshaped records).
   const int32_t from = info->recordStart < length ? info->recordStart : length;
   DelimitedFieldSpan span;
+  const int32_t* position = locator->placeOfSource == nullptr ? locator->position
+                            : source < locator->sourceCount   ? locator->placeOfSource[source]
+                                                              : locator->placeOfSource[0];
   vh_find_delimited_field(info->scanner, reinterpret_cast<const char*>(record) + from,
-                          length - from, locator->position, locator->analyseEnclosure, &span);
+                          length - from, position, locator->analyseEnclosure, &span);
   DelimitedKeyValue value{record + from + span.start, span.length, -1};
   if (span.enclosed != 0 && value.length >= 2 && info->opens[value.data[0]] != 0) {
     value.closing = info->closing[value.data[0]];
@@ -312,11 +320,58 @@ int nextEnclosedByte(const DelimitedKeyValue& value, int32_t* at) {
 
 }  // namespace
 
+namespace {
+
+bool locatedField(const ProcessingDescriptor* node) {
+  return node != nullptr && (node->kind == kDescDelimited || node->kind == kDescEnclosed);
+}
+
+// A field read by its record's source (kind 29, SourceFields.h) whose value in every source is
+// such a field or missing: the first source's field, and the position words per source in
+// *places (a missing field starts beyond any record's fields). None for any other value.
+const ProcessingDescriptor* placedBySource(const ProcessingDescriptor* node,
+                                           const int32_t (**places)[6]) {
+  *places = nullptr;
+  if (node == nullptr || node->kind != kDescBySource) return node;
+  const RecordProcessingControl* control = vhrpini_get_control();
+  const auto count = static_cast<int32_t>(node->slot[kSourceCountSlot].word);
+  if (control == nullptr || control->sourcesDelimitedApart == 0 || count < 1 ||
+      count != control->inputCount) {
+    return nullptr;
+  }
+  ProcessingDescriptor* const* entries =
+      static_cast<ProcessingDescriptor* const*>(node->slot[kSourceDescriptorsSlot].pointer);
+  const ProcessingDescriptor* first = nullptr;
+  for (int32_t n = 0; n < count; ++n) {
+    const ProcessingDescriptor* entry = entries[n];
+    if (entry != nullptr && entry->kind == kDescConstant) continue;
+    if (!locatedField(entry)) return nullptr;
+    if (first == nullptr) first = entry;
+    else if (entry->kind != first->kind || entry->dataType != first->dataType) return nullptr;
+  }
+  if (first == nullptr) return nullptr;
+  auto* each = static_cast<int32_t(*)[6]>(
+      vhgtmef(static_cast<int64_t>(sizeof(int32_t[6])) * count));
+  constexpr int32_t kBeyondEveryField = 1 << 20;
+  for (int32_t n = 0; n < count; ++n) {
+    const ProcessingDescriptor* entry = entries[n];
+    for (int i = 0; i < 6; ++i) {
+      each[n][i] = entry->kind == kDescConstant ? (i == 0 ? kBeyondEveryField : i == 4 ? -1 : 0)
+                                                : static_cast<int32_t>(entry->slot[i].word);
+    }
+  }
+  *places = each;
+  return first;
+}
+
+}  // namespace
+
 bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                                  const ProcessingContext* compared, KeyNode* part,
                                  int16_t* compareCode, void* dateReader) {
-  const ProcessingDescriptor* node = info->valueDescriptor;
-  if (node == nullptr || (node->kind != kDescDelimited && node->kind != kDescEnclosed)) return false;
+  const int32_t (*places)[6] = nullptr;
+  const ProcessingDescriptor* node = placedBySource(info->valueDescriptor, &places);
+  if (!locatedField(node)) return false;
   // Character data, and edited numerics compared by value.
   const bool date = info->dataType == kTypeDatetime && dateReader != nullptr;
   if (info->dataType != 0 && info->dataType != kTypeEditedNumeric && !date) return false;
@@ -339,6 +394,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   *locator = DelimitedKeyLocator{};
   locator->info = scan;
   for (int i = 0; i < 6; ++i) locator->position[i] = static_cast<int32_t>(node->slot[i].word);
+  locator->placeOfSource = places;
   locator->analyseEnclosure =
       node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr;
   const RecordProcessingControl* control = vhrpini_get_control();

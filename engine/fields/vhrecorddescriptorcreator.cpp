@@ -35,6 +35,7 @@ namespace {
 constexpr int32_t kTypeUnsignedInteger = 9;
 constexpr int32_t kCreatorAscii = 8;
 constexpr int32_t kDefaultAscii = 9;
+constexpr int32_t kLongestRecord = 65535;
 
 template <typename T>
 T* collected(T* object) {
@@ -161,6 +162,20 @@ RecordDescriptor* vhrecorddescriptorcreator_for_file(DescribedFile* file, int32_
   return vhrecorddescriptorcreator_new_user(sourceNumber, idNumber, file->optionsState,
                                             &file->options, file->enclosing,
                                             file->maximumLength, file->minimumLength);
+}
+
+RecordDescriptor* vhrecorddescriptorcreator_for_source(InputEntry* entry, int32_t sourceNumber,
+                                                       int32_t idNumber) {
+  if (entry == nullptr) reportInternalError("VHRecordDescriptorCreator", 311);
+  DescribedFile file{};
+  file.descriptor = static_cast<RecordDescriptor*>(entry->recordDescriptor);
+  vhdelimiteroptions_of_chain_with_enclosing(entry, entry, &file.optionsState, &file.options,
+                                             &file.enclosing);
+  file.maximumLength = entry->maxRecordLength > 0 ? entry->maxRecordLength : kLongestRecord;
+  file.minimumLength = entry->minRecordLength > 0 ? entry->minRecordLength : 0;
+  RecordDescriptor* made = vhrecorddescriptorcreator_for_file(&file, sourceNumber, idNumber);
+  entry->recordDescriptor = made;
+  return made;
 }
 
 bool vhrecorddescriptorcreator_files_alike(const DescribedFile* chain, bool oneKindPerFile) {

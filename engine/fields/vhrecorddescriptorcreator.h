@@ -73,6 +73,12 @@ RecordDescriptor* vhrecorddescriptorcreator_for_file(DescribedFile* file, int32_
 // oneKindPerFile is an internal error.
 bool vhrecorddescriptorcreator_files_alike(const DescribedFile* chain, bool oneKindPerFile);
 
+// The descriptor of one source of the task (its own delimiters and enclosing pairs, its record
+// lengths, the source number under CorvanelSourceNumberId(idNumber)): made on first use and kept
+// with the source, so that every field bound to the source is added to the same descriptor.
+RecordDescriptor* vhrecorddescriptorcreator_for_source(InputEntry* entry, int32_t sourceNumber,
+                                                       int32_t idNumber);
+
 // One descriptor for a chain: a single file's (first source number), the first file's of alike
 // files (source number 0), else a MixedRecordDescriptor with the files' descriptors as record
 // types, numbered first, first + 1, ...

@@ -21,6 +21,10 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/execution/RunContext.h"
+#include "engine/fields/CorvanelValueId.h"
+#include "engine/fields/FieldInitialization.h"
+#include "engine/fields/SourceFields.h"
+#include "engine/fields/vhrecorddescriptorcreator.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/files/VarnholtCompressedObjectIO.h"
 #include "engine/files/vhCompressedFileHelper.h"
@@ -377,7 +381,7 @@ bool registerHeaderLayout(TaskDefinition* task, FieldDefinition* chain, const In
   return true;
 }
 
-void setUpHeaderLayout(TaskDefinition* task, InputEntry* source, int32_t) {
+void setUpHeaderLayout(TaskDefinition* task, InputEntry* source, int32_t index) {
   if (!hasHeaderLayout(source)) return;
   auto* spec = static_cast<SourceSpecification*>(source->sourcePart);
   auto* file = static_cast<FileSourcePart*>(spec->specPart);
@@ -402,5 +406,21 @@ void setUpHeaderLayout(TaskDefinition* task, InputEntry* source, int32_t) {
   FieldDefinition* use = nullptr;
   bool reuse = false;
   if (!findExistingHeaderLayout(task, chain, &use, source, &reuse)) return;
-  if (!reuse) registerHeaderLayout(task, chain, source);
+  if (!reuse && registerHeaderLayout(task, chain, source)) {
+    bindHeaderLayoutValues(task, chain, source, index);
+  }
+}
+
+void bindHeaderLayoutValues(TaskDefinition* task, FieldDefinition* chain, InputEntry* source,
+                            int32_t index) {
+  if (task->inputList.head == nullptr || task->inputList.head->next == nullptr) return;
+  RecordDescriptor* descriptor = vhrecorddescriptorcreator_for_source(source, index, 0);
+  const int32_t length = source->maxRecordLength > 0 ? source->maxRecordLength : kRecordLimit;
+  for (FieldDefinition* f = chain; f != nullptr; f = f->layout.nextLayoutField) {
+    if (f != chain && f->layout.positionPart->level <= 1) break;
+    vhsourcefields_bind(f, index);
+    if (f == chain) continue;  // the record entry places no value of its own
+    const CorvanelValueId id(f, index);
+    fieldinit_add_field(id, descriptor, f, 1, length);
+  }
 }

@@ -48,6 +48,12 @@ int headerLayoutsDiffer(const FieldDefinition* existing, const FieldDefinition* 
 // Appends the chain to the task's layout fields; false when a name is already a layout field of
 // the task outside header layouts (475, severity 32).
 bool registerHeaderLayout(TaskDefinition* task, FieldDefinition* chain, const InputEntry* source);
+// In a task of several sources: binds each field of a newly defined header layout to the
+// source (number index), so that the name is read at its own header's place in that source's
+// records, and adds the fields to the source's record descriptor under CorvanelValueId(field,
+// index). A field already bound to another source is marked as shared by several sources.
+void bindHeaderLayoutValues(TaskDefinition* task, FieldDefinition* chain, InputEntry* source,
+                            int32_t index);
 // Up to size bytes of the start of the source's file without consuming them; the count read. A
 // file that can be read again is read at its start and left as it was; a pipe is read only with
 // stream set, and keeps the bytes for the source's reading, which delivers them first. A file

@@ -33,6 +33,7 @@
 #include "engine/definitions/vhkyinf.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/layouts/OutputLayoutBinding.h"
 #include "engine/layouts/ReformattedLayout.h"
 #include "engine/records/vhdlminf.h"
@@ -324,6 +325,12 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
   if (entry->selections != nullptr) {
     plan->selection = vh_new_output_selection(joinedContext(control), entry->selections, -1.0,
                                               nullptr);
+    // A joined record pairs records of the two sides' sources, and the sides' runs hand their
+    // records on without the numbers of the sources they came from: every joined record would
+    // count as the first source's.
+    if (plan->selection != nullptr && plan->selection->testsSource != 0) {
+      vh_raise_not_built("not built: source-name (ALIAS) tests on joined records");
+    }
     plan->groupItems = static_cast<JoinOutputItem**>(
         zeroed(static_cast<int64_t>(sizeof(JoinOutputItem*)) * (plan->selection->groupCount + 1)));
     int32_t i = 0;
@@ -590,6 +597,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       vh_join_drop_output_selection(task);
   }
   for (JoinSideRun* side : {control->left, control->right}) {
+    // A side's records reach the pairing without the numbers of their sources, by which a name
+    // would be read at each source's own place.
+    if (vhsourcefields_placed_apart_among(task, side->definition->inputs.head,
+                                          side->definition->inputs.tail) != 0) {
+      vh_raise_not_built(
+          "not built: header layouts that place a name apart in the sources of one join side");
+    }
     side->context->inputLayouts = layouts != nullptr ? layouts + side->firstInput : nullptr;
     side->context->inputLayoutCount = side->inputCount;
     vhjoin_estimate(side);

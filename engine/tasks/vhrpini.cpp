@@ -44,6 +44,7 @@
 #include "engine/sort/vhsrcin.h"
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/functions/VHBuildRatUsingRecordDescriptor.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkyini.h"
@@ -1058,6 +1059,11 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
           control->sourcesDelimitedApart = 1;
         }
       }
+    }
+    // Sources whose headers place a name apart: a field of a header is read at the place its
+    // record's source gives the name, by the number the record carries.
+    if (vhsourcefields_placed_apart(task) != 0 && task->taskType != 4) {
+      control->sourcesDelimitedApart = 1;
     }
   }
 

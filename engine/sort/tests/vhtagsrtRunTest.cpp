@@ -167,6 +167,27 @@ TEST_F(TagSortEndToEnd, TwoLineInputsAreReadBackFromTheInputEachTagNames) {
       << "the order GNU sort -s gives";
 }
 
+// A target whose selection tests the records' source (ALIAS) needs each record's source number,
+// which tags do not carry: short of sortwork, such a sort is not turned into a tag sort but
+// sorts its records whole, and the target gets the second input's lines in GNU sort's order.
+TEST_F(TagSortEndToEnd, ASourceTestingTargetKeepsTheRecordSort) {
+  writeFile(file("a.txt"), makeLines(1500, 3000, 6000, 31));
+  writeFile(file("b.txt"), makeLines(1500, 2900, 6000, 32));
+  const std::string task = "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n/INFILE " +
+                           file("a.txt") + " ALIAS one STREAM LF\n/INFILE " + file("b.txt") +
+                           " ALIAS two STREAM LF\n/KEYS 1 CHARACTER 8\n"
+                           "/CONDITION fromTwo ALIAS EQ two\n/OUTFILE " + file("out.txt") +
+                           " STREAM LF OVERWRITE\n/INCLUDE fromTwo\n";
+  for (Room given : {Room::kAskedForTags, Room::kBetween}) {
+    room = given;
+    std::vector<int> messages;
+    ASSERT_EQ(run(task, &messages), 0);
+    EXPECT_FALSE(has(messages, 67)) << "no tag sort is weighed";
+    EXPECT_TRUE(readFile(file("out.txt")) == gnuSort("-k1.1,1.8", "b.txt"))
+        << "the second input's lines in the order GNU sort -s gives";
+  }
+}
+
 // A variable input (each record behind its 2-byte big-endian length) of records of 3000 to 6000
 // bytes into a variable output: the tags locate records of every length, and each record read
 // back has its own length. The tag sort writes what the record sort writes, in GNU sort's order.

@@ -16,6 +16,9 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   writeFile(dir_ + "/s.txt", "1.5E+02   x\n");
   writeFile(dir_ + "/a.csv", "x1,1\n");
   writeFile(dir_ + "/b.csv", "x2;2\n");
+  writeFile(dir_ + "/h1.csv", "A,B\na,1\n");
+  writeFile(dir_ + "/h2.csv", "B;A\n2;a\n");
+  writeFile(dir_ + "/h3.csv", "K\na\n");
   struct Case {
     const char* task;
     const char* named;
@@ -34,6 +37,23 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        "not built: delimited fields of sources whose delimiters differ in a stage of a "
        "multi-process run",
        "MPP_TYPE=Phase1Processor MPP_OUTPUT='1 1 1 '"},
+      // Every joined record counted as the first source's: a test of the second source
+      // selected nothing, one of the first source everything.
+      {"/INFILE a.txt ALIAS one STREAM LF /INFILE b.txt ALIAS two STREAM LF"
+       " /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
+       " /INFILE b.txt ALIAS three STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
+       " /CONDITION fromTwo ALIAS EQ two"
+       " /OUTFILE out.txt STREAM LF OVERWRITE /INCLUDE fromTwo\n",
+       "not built: source-name (ALIAS) tests on joined records"},
+      // A join side whose sources' headers place A apart read every record's A at the first
+      // header's place: the second source's record did not pair.
+      {"/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1 /HEADER n2 1 RECORDS NAMESRECORD 1 LAYOUT l2"
+       " /HEADER n3 1 RECORDS NAMESRECORD 1 LAYOUT l3"
+       " /INFILE h1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1"
+       " /INFILE h2.csv STREAM LF FIELDSEPARATOR ';' HEADER n2 LAYOUT l2 /JOINKEYS A"
+       " /INFILE h3.csv STREAM LF FIELDSEPARATOR ',' HEADER n3 LAYOUT l3 /JOINKEYS K"
+       " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:A, RIGHTSIDE:K\n",
+       "not built: header layouts that place a name apart in the sources of one join side"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);

@@ -1,0 +1,110 @@
+// Fields bound to sources; see SourceFields.h.
+#include "engine/fields/SourceFields.h"
+
+#include "engine/conversions/vhrvfld.h"
+#include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/TaskDefinition.h"
+#include "engine/records/vhinf.h"
+
+namespace {
+
+constexpr int32_t kKindLayout = 2;
+constexpr int32_t kHeaderBuilt = 1;  // layout.flags[0] of fields made from a header record
+constexpr int32_t kNullable = 2 | 4 | 8;
+
+bool isLayoutRecord(const FieldDefinition* f) {
+  return f->kind == kKindLayout && f->layout.positionPart != nullptr &&
+         f->layout.positionPart->level == 1;
+}
+
+// The header layout bound to the source (its record entry), or none.
+const FieldDefinition* layoutOfSource(const TaskDefinition* task, int32_t source) {
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr;
+       f = f->layout.nextLayoutField) {
+    if (isLayoutRecord(f) && f->layout.flags[0] == kHeaderBuilt &&
+        f->layout.boundSource == source + 1) {
+      return f;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void vhsourcefields_bind(FieldDefinition* field, int32_t source) {
+  if (field->kind != kKindLayout) return;
+  if (field->layout.boundSource == 0) {
+    field->layout.boundSource = source + 1;
+  } else if (field->layout.boundSource != source + 1) {
+    field->layout.sharedSources = 1;
+  }
+}
+
+int32_t vhsourcefields_source_of(const FieldDefinition* field) {
+  if (field == nullptr || field->kind != kKindLayout) return -1;
+  return field->layout.boundSource - 1;
+}
+
+int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const InputEntry* first,
+                                          const InputEntry* last) {
+  if (task == nullptr) return 0;
+  int32_t bound = 0;
+  for (const InputEntry* e = first; e != nullptr; e = e->next) {
+    if (layoutOfSource(task, e->number) != nullptr && ++bound > 1) return 1;
+    if (e == last) break;
+  }
+  return 0;
+}
+
+int32_t vhsourcefields_placed_apart(const TaskDefinition* task) {
+  if (task == nullptr) return 0;
+  return vhsourcefields_placed_apart_among(task, task->inputList.head, task->inputList.tail);
+}
+
+FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
+                                                FieldDefinition* field, int32_t position,
+                                                int32_t* missing) {
+  *missing = 0;
+  if (task == nullptr || field == nullptr || field->kind != kKindLayout ||
+      field->layout.boundSource == 0) {
+    return field;
+  }
+  // The source's number in the task's definition, which bound the headers' fields.
+  const InputEntry* entry = task->inputList.head;
+  for (int32_t n = 0; n < position && entry != nullptr; ++n) {
+    entry = entry == task->inputList.tail ? nullptr : entry->next;
+  }
+  if (entry == nullptr) return field;
+  const int32_t source = entry->number;
+  if (field->layout.boundSource == source + 1) return field;
+  const FieldDefinition* layout = layoutOfSource(task, source);
+  if (layout == nullptr) return field;
+  for (FieldDefinition* f = layout->layout.nextLayoutField;
+       f != nullptr && !isLayoutRecord(f); f = f->layout.nextLayoutField) {
+    if (vhinf_same_name(f->name.data, f->name.length, field->name.data, field->name.length))
+      return f;
+  }
+  *missing = 1;
+  return nullptr;
+}
+
+int32_t vhsourcefields_source_count(const TaskDefinition* task) {
+  int32_t count = 0;
+  if (task == nullptr) return 0;
+  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
+    ++count;
+    if (e == task->inputList.tail) break;
+  }
+  return count;
+}
+
+ProcessingDescriptor* vhsourcefields_missing_value(const FieldDefinition* field) {
+  ProcessingDescriptor* d = vh_new_processing_descriptor(kDescConstant);
+  d->slot[kConstSlotLength].word = 0;
+  const bool nullable = field != nullptr && field->kind == kKindLayout &&
+                        (field->layout.nullIndication & kNullable) != 0;
+  d->slot[kConstSlotState].word = nullable ? kValueNull : kValueValid;
+  return d;
+}

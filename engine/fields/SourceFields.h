@@ -1,0 +1,45 @@
+// Fields bound to sources. A delimited source whose header record names its fields places each
+// name where its own header puts it; when two sources of a task carry header layouts of their
+// own, the same name may lie at different places in their records. A field made from a header is
+// bound to its source (FieldDefinition::layout.boundSource); a field so bound is read in each
+// record at the place of the same-named field of the record's source.
+//
+// Which source a record came from is the number it carries (RecordInstance::inputIndex): the
+// record-processing set-up has every record carry it when fields are placed apart.
+#pragma once
+
+#include <cstdint>
+
+struct FieldDefinition;
+struct InputEntry;
+struct ProcessingDescriptor;
+struct TaskDefinition;
+
+// Binds a field to the source of that number (0-based). A field already bound to another source
+// keeps its binding and is marked as shared by several sources.
+void vhsourcefields_bind(FieldDefinition* field, int32_t source);
+
+// The source a field is bound to (0-based), or -1 for a field of no one source.
+int32_t vhsourcefields_source_of(const FieldDefinition* field);
+
+// 1 when the task's fields are placed apart: two of its sources have header layouts of their
+// own bound to them; else 0.
+int32_t vhsourcefields_placed_apart(const TaskDefinition* task);
+// The same among the sources from first to last (both included) of the task's definition.
+int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const InputEntry* first,
+                                          const InputEntry* last);
+
+// The field read for field in the records of the task's source at position (0-based, the
+// number its records carry): the field itself when it is bound to no source or when that source
+// has no header layout of its own; the same-named field of that source's header layout; none (and
+// *missing 1) when that layout has no field of the name.
+FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
+                                                FieldDefinition* field, int32_t position,
+                                                int32_t* missing);
+
+// The number of the task's sources.
+int32_t vhsourcefields_source_count(const TaskDefinition* task);
+
+// The value of a field in the records of a source that lacks it: empty, null when the field is
+// nullable.
+ProcessingDescriptor* vhsourcefields_missing_value(const FieldDefinition* field);

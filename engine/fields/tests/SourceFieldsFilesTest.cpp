@@ -1,0 +1,117 @@
+// Sources whose header records name their fields in orders of their own, cut at separators of
+// their own: a name stands for the field its record's source's header names so, in reformats,
+// derived fields, conditions and keys, and a source whose header lacks the name gives an empty
+// value. python3's csv.DictReader over each source is the oracle, its stable sort of the order.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/sort/tests/TestFiles.h"
+
+namespace TALVANE_UNITY_ID {
+
+// Writes four sources and want.txt (fields A, B, C and D of every record, in source order, each
+// as DictReader reads it cut or blank-padded to 10 bytes, joined by '|'), sorted.txt (the same in
+// the stable order of A) and picked.txt (the records whose A is the most frequent value).
+const char kGenerator[] = R"(
+import csv, random, sys
+count = int(sys.argv[1])
+random.seed(4913)
+sources = [('s0.csv', ',', ['A', 'B', 'C']),
+           ('s1.txt', ';', ['C', 'A', 'B']),
+           ('s2.csv', ',', [' B ', 'C']),
+           ('s3.txt', '|', ['D', 'B', 'A', 'C'])]
+def value(sep):
+    r = random.random()
+    if r < 0.1:
+        return ''
+    word = ''.join(random.choice('abcdefghij0123456789') for _ in range(random.randint(1, 12)))
+    if r < 0.2:
+        return word + sep + word[:3]
+    if r < 0.25:
+        return 'q""' + word
+    return word
+rows = []
+for name, sep, header in sources:
+    with open(name, 'w', newline='') as f:
+        w = csv.writer(f, delimiter=sep, lineterminator='\n')
+        w.writerow(header)
+        for i in range(count):
+            fields = [value(sep) for _ in header]
+            # Some records end early: their last fields are missing.
+            if random.random() < 0.1:
+                fields = fields[:random.randint(1, len(fields) - 1)] + ['x']
+            w.writerow(fields)
+    with open(name, newline='') as f:
+        reader = csv.reader(f, delimiter=sep)
+        names = [n.strip() for n in next(reader)]
+        for fields in reader:
+            rows.append({n: (fields[i] if i < len(fields) else '') for i, n in enumerate(names)})
+def line(row):
+    return '|'.join((row.get(n, '') + ' ' * 10)[:10] for n in 'ABCD') + '\n'
+with open('want.txt', 'w') as f:
+    f.writelines(line(r) for r in rows)
+with open('sorted.txt', 'w') as f:
+    f.writelines(line(r) for r in sorted(rows, key=lambda r: r.get('A', '')))
+counts = {}
+for r in rows:
+    if r.get('A', ''):
+        counts[r['A']] = counts.get(r['A'], 0) + 1
+top = max(sorted(counts), key=lambda a: counts[a])
+with open('top.txt', 'w') as f:
+    f.write(top)
+with open('picked.txt', 'w') as f:
+    f.writelines(line(r) for r in rows if r.get('A', '') == top)
+)";
+
+const char kSources[] =
+    "/HEADER h0 1 RECORDS NAMESRECORD 1 LAYOUT l0\n"
+    "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT l1\n"
+    "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT l2\n"
+    "/HEADER h3 1 RECORDS NAMESRECORD 1 LAYOUT l3\n"
+    "/INFILE s0.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER h0 LAYOUT l0\n"
+    "/INFILE s1.txt STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"' HEADER h1 LAYOUT l1\n"
+    "/INFILE s2.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER h2 LAYOUT l2\n"
+    "/INFILE s3.txt STREAM LF FIELDSEPARATOR '|' ENCLOSEDBY '\"' HEADER h3 LAYOUT l3\n"
+    "/DERIVEDFIELD ca A 10 CHARACTER\n"
+    "/DERIVEDFIELD cb B 10 CHARACTER\n"
+    "/DERIVEDFIELD cc C 10 CHARACTER\n"
+    "/DERIVEDFIELD cd D 10 CHARACTER\n"
+    "/DERIVEDFIELD bar \"|\" 1 CHARACTER\n";
+
+const char kWritten[] =
+    "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT ca, bar, cb, bar, cc, bar, cd\n";
+
+class SourceFieldsFiles : public TalvaneDirectoryTest {};
+
+TEST_F(SourceFieldsFiles, ANameIsReadWhereItsRecordsSourceHeaderPutsIt) {
+  writeFile(dir_ + "/gen.py", kGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000"), 0);
+  const std::string top = readFile(dir_ + "/top.txt");
+  struct Case {
+    const char* what;
+    std::string process;
+    const char* environment;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"copy", "/COPY\n", "VARNHOLT_ULTRA=0", "want.txt"},
+      {"copy in parallel", "/COPY\n", "VARNHOLT_ULTRA=1234", "want.txt"},
+      {"sort by A in memory", "/KEYS A\n", "", "sorted.txt"},
+      {"sort by A through sortwork", "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n/KEYS A\n",
+       "", "sorted.txt"},
+      {"a condition on A", "/COPY\n/CONDITION c A EQ \"" + top + "\"\n/INCLUDE c\n", "",
+       "picked.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string log;
+    ASSERT_EQ(run(kSources + c.process + kWritten, &log, c.environment), 0) << log;
+    const std::string got = readFile(dir_ + "/out.txt");
+    const std::string want = readFile(dir_ + "/" + c.want);
+    EXPECT_TRUE(got == want) << "differs from python3's DictReader (" << got.size() << " bytes, "
+                             << want.size() << " wanted)";
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
