@@ -22,6 +22,7 @@
 #include "engine/conversions/vhdtypes.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/records/vhirf.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/tasks/vhsum.h"
@@ -441,6 +442,10 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     if (reformat != nullptr) field = reshapedField(reformat, field);
     const PositionPart* part = field->layout.positionPart;
     if (part == nullptr) vh_raise_not_built(kKindNotBuilt);
+    // Such a field lies in each record where its own source's header puts the name; the fold
+    // would read it at one place for all.
+    if (vhsourcefields_source_of(field) >= 0 && vhsourcefields_placed_apart(task) != 0)
+      vh_raise_not_built("not built: summarising header fields the sources' headers place apart");
     // Bit fields may be null by the byte in front of their first byte (NULLBYTEPREFIX); the
     // task's setting never makes bits null.
     if (field->layout.nullIndication > 1 &&
