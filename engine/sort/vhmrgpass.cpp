@@ -57,19 +57,6 @@ void forEachPiece(SortString* s, F f) {
   for (StringPiece* p = s->firstPiece; p != nullptr && n < s->pieceCount; p = p->next, ++n) f(p);
 }
 
-// Records the copies out of a sorted table ask for ahead of the one they copy: a sorted table's
-// records lie anywhere in their load, so each is asked for well before it is read.
-constexpr int32_t kCopyPrefetchDistance = 8;
-
-// Asks for the first two lines of record i + kCopyPrefetchDistance of the table, prefix
-// included, when the table has it.
-inline void prefetchAhead(const KeyAddress* records, int32_t i, int32_t count, int32_t prefix) {
-  if (i + kCopyPrefetchDistance >= count) return;
-  const unsigned char* ahead = records[i + kCopyPrefetchDistance] - prefix;
-  __builtin_prefetch(ahead);
-  __builtin_prefetch(ahead + 64);
-}
-
 int64_t areaBytes(const RecordStorageArea* area) {
   return area->recordBytes + 8 * static_cast<int64_t>(area->tableCapacity) + area->extraBytes;
 }
@@ -330,7 +317,7 @@ void deliverBlock(SortRunState* run, const MergeOutputBlock* block, bool finalPa
   const int32_t prefix = vh_record_prefix(run);
   if (!finalPass) {
     for (int32_t i = 0; i < block->count; ++i) {
-      prefetchAhead(block->records, i, block->count, prefix);
+      vh_prefetch_stored(block->records, i, block->count, prefix);
       const unsigned char* data = block->records[i];
       vh_writer_put(writer, data - prefix, vh_stored_span(run, data));
     }
@@ -343,7 +330,7 @@ void deliverBlock(SortRunState* run, const MergeOutputBlock* block, bool finalPa
   }
   const int32_t lengthBytes = run->variable != 0 ? 2 : 0;
   for (int32_t i = 0; i < block->count; ++i) {
-    prefetchAhead(block->records, i, block->count, lengthBytes);
+    vh_prefetch_stored(block->records, i, block->count, lengthBytes);
     const unsigned char* data = block->records[i];
     int64_t n = vh_stored_length(run, data);
     if (output->used + n > output->capacity) flushOutput(output);
@@ -384,7 +371,7 @@ void writeLoad(SortRunState* run, StringPiece* piece, SortworkStringWriter* writ
   RecordStorageArea* area = piece->area;
   const int32_t prefix = vh_record_prefix(run);
   for (int32_t i = 0; i < area->entryCount; ++i) {
-    prefetchAhead(area->tableStart, i, area->entryCount, prefix);
+    vh_prefetch_stored(area->tableStart, i, area->entryCount, prefix);
     const unsigned char* data = area->tableStart[i];
     vh_writer_put(writer, data - prefix, vh_stored_span(run, data));
   }

@@ -54,8 +54,13 @@ int indexOf(const LoadCycle* cycle, const RecordStorageArea* load) {
 }
 
 void prepareSort(LoadCycle* cycle, RecordStorageArea* load) {
-  vh_load_sort_prepare(cycle->run, load,
-                       cycle->loadCount < 2 ? nullptr : cycle->contexts[indexOf(cycle, load)]);
+  if (cycle->loadCount < 2) {
+    vh_load_sort_prepare(cycle->run, load, nullptr);
+    return;
+  }
+  const int i = indexOf(cycle, load);
+  vh_load_sort_prepare(cycle->run, load, cycle->contexts[i]);
+  vh_load_keep_tables(load, cycle->contexts[i], &cycle->tables[i]);
 }
 
 void afterSort(LoadCycle* cycle, RecordStorageArea* load) { vh_load_sort_after(cycle->run, load); }
@@ -110,6 +115,7 @@ void vh_load_keep(SortRunState* run, RecordStorageArea* load) {
 void vh_load_write_out(SortRunState* run, SortworkStringWriter* writer, RecordStorageArea* load) {
   const int32_t prefix = vh_record_prefix(run);
   for (int32_t i = 0; i < load->entryCount; ++i) {
+    vh_prefetch_stored(load->tableStart, i, load->entryCount, prefix);
     const unsigned char* data = load->tableStart[i];
     vh_writer_put(writer, data - prefix, vh_stored_span(run, data));
   }
@@ -144,7 +150,21 @@ void vh_load_sort_prepare(SortRunState* run, RecordStorageArea* load, KeyCompare
   load->keyWorkContext = own;
 }
 
+void vh_load_keep_tables(RecordStorageArea* load, KeyCompareContext* own,
+                         DistributionSortState** tables) {
+  load->sortTables = vh_dsort_state_get(tables, own);
+}
+
+void vh_load_release_tables(DistributionSortState** tables) {
+  if (*tables == nullptr) return;
+  vh_dsort_release_tables(*tables);
+  void* p = *tables;
+  vhfrmef(&p);
+  *tables = nullptr;
+}
+
 void vh_load_sort_after(SortRunState* run, RecordStorageArea* load) {
+  load->sortTables = nullptr;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
     vh_remove_equal_keys(load->tableStart, &load->entryCount, run->context);
   } else {
@@ -215,7 +235,9 @@ RecordStorageArea* vh_load_cycle_close(LoadCycle* cycle, RecordStorageArea* load
   return older;
 }
 
-void vh_load_cycle_end(LoadCycle* cycle, RecordStorageArea* load) {
+namespace {
+
+void endLoads(LoadCycle* cycle, RecordStorageArea* load) {
   // Oldest first: the load whose sort is in flight, then the current one.
   if (cycle->sorting != nullptr) {
     RecordStorageArea* older = cycle->sorting;
@@ -246,4 +268,11 @@ void vh_load_cycle_end(LoadCycle* cycle, RecordStorageArea* load) {
     RecordStorageArea* other = cycle->loads[i];
     if (other != load && other->areaStart != nullptr && other->entryCount == 0) vh_rsa_free(other);
   }
+}
+
+}  // namespace
+
+void vh_load_cycle_end(LoadCycle* cycle, RecordStorageArea* load) {
+  endLoads(cycle, load);
+  for (DistributionSortState*& tables : cycle->tables) vh_load_release_tables(&tables);
 }
