@@ -45,8 +45,6 @@ struct RecordStorageArea {
   int32_t* workArray;                 // tableCapacity + 1 slots of the area's clone set (kind 3)
   void* templateClone;                // the clone set's copy of the control's template object
   KeyCompareContext* keyWorkContext;  // private comparison context (not for layout kinds 3, 5)
-  DistributionSortState* sortTables;  // distribution tables the load's next sort takes, kept
-                                      // across its refills; none: the sorting thread's own
   uint32_t cloneSet;                  // clone set of the record-processing objects, 0 none
   RecordStorageArea* next;            // next area of the chain
 };

@@ -493,7 +493,6 @@ constexpr int32_t kInputBuffers = 2;
 struct LoadSlot {
   RecordStorageArea* load;
   KeyCompareContext* context;
-  DistributionSortState* tables;  // its distribution tables, kept across its refills
   StepContext* step;
   int32_t finished;  // its step's completion has been taken
 };
@@ -520,7 +519,6 @@ LoadSlot* slotOf(Phase1Loop* loop, const SortRunState* run, RecordStorageArea* l
 }
 
 void freeSlots(Phase1Loop* loop) {
-  for (int32_t i = 0; i < loop->slotCount; ++i) vh_load_release_tables(&loop->slots[i].tables);
   vhfrmef(reinterpret_cast<void**>(&loop->slots));
   loop->slotCount = 0;
 }
@@ -541,7 +539,6 @@ void startLoadSort(Phase1State* p, RecordStorageArea* load) {
   vh_load_sort_prepare(p->run, load, slot->context);
   slot->finished = 0;
   if (slot->context != nullptr) {
-    vh_load_keep_tables(load, slot->context, &slot->tables);
     slot->step = vh_start_phase1_step(kStepSort, load);
   } else {
     slot->step = nullptr;

@@ -54,13 +54,8 @@ int indexOf(const LoadCycle* cycle, const RecordStorageArea* load) {
 }
 
 void prepareSort(LoadCycle* cycle, RecordStorageArea* load) {
-  if (cycle->loadCount < 2) {
-    vh_load_sort_prepare(cycle->run, load, nullptr);
-    return;
-  }
-  const int i = indexOf(cycle, load);
-  vh_load_sort_prepare(cycle->run, load, cycle->contexts[i]);
-  vh_load_keep_tables(load, cycle->contexts[i], &cycle->tables[i]);
+  vh_load_sort_prepare(cycle->run, load,
+                       cycle->loadCount < 2 ? nullptr : cycle->contexts[indexOf(cycle, load)]);
 }
 
 void afterSort(LoadCycle* cycle, RecordStorageArea* load) { vh_load_sort_after(cycle->run, load); }
@@ -150,21 +145,7 @@ void vh_load_sort_prepare(SortRunState* run, RecordStorageArea* load, KeyCompare
   load->keyWorkContext = own;
 }
 
-void vh_load_keep_tables(RecordStorageArea* load, KeyCompareContext* own,
-                         DistributionSortState** tables) {
-  load->sortTables = vh_dsort_state_get(tables, own);
-}
-
-void vh_load_release_tables(DistributionSortState** tables) {
-  if (*tables == nullptr) return;
-  vh_dsort_release_tables(*tables);
-  void* p = *tables;
-  vhfrmef(&p);
-  *tables = nullptr;
-}
-
 void vh_load_sort_after(SortRunState* run, RecordStorageArea* load) {
-  load->sortTables = nullptr;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
     vh_remove_equal_keys(load->tableStart, &load->entryCount, run->context);
   } else {
@@ -235,9 +216,7 @@ RecordStorageArea* vh_load_cycle_close(LoadCycle* cycle, RecordStorageArea* load
   return older;
 }
 
-namespace {
-
-void endLoads(LoadCycle* cycle, RecordStorageArea* load) {
+void vh_load_cycle_end(LoadCycle* cycle, RecordStorageArea* load) {
   // Oldest first: the load whose sort is in flight, then the current one.
   if (cycle->sorting != nullptr) {
     RecordStorageArea* older = cycle->sorting;
@@ -268,11 +247,4 @@ void endLoads(LoadCycle* cycle, RecordStorageArea* load) {
     RecordStorageArea* other = cycle->loads[i];
     if (other != load && other->areaStart != nullptr && other->entryCount == 0) vh_rsa_free(other);
   }
-}
-
-}  // namespace
-
-void vh_load_cycle_end(LoadCycle* cycle, RecordStorageArea* load) {
-  endLoads(cycle, load);
-  for (DistributionSortState*& tables : cycle->tables) vh_load_release_tables(&tables);
 }

@@ -17,7 +17,6 @@ struct SortRunState;
 struct SortworkStringWriter;
 struct StepContext;
 struct KeyCompareContext;
-struct DistributionSortState;
 
 struct LoadCycle {
   SortRunState* run;
@@ -26,10 +25,6 @@ struct LoadCycle {
   int32_t loadCount;               // 2 when sorts go to workers, else 1
   RecordStorageArea* loads[2];
   KeyCompareContext* contexts[2];  // the loads' own comparison contexts (two loads only)
-  // The loads' own distribution tables (two loads only): made by a load's first sort and kept
-  // for its next ones, so that each sort of a refilled load finds its tables in memory it has
-  // touched before instead of fresh pages. The plan reserves them with every load's entries.
-  DistributionSortState* tables[2];
   RecordStorageArea* sorting;      // the load whose sort step is in flight, or none
   StepContext* step;               // its step
 };
@@ -57,13 +52,6 @@ bool vh_load_keys_copyable(const KeyCompareContext* context);
 KeyCompareContext* vh_load_context_copy(const KeyCompareContext* from);
 // Readies a load's sort: with its own context copy (refreshed from the run's), else the run's.
 void vh_load_sort_prepare(SortRunState* run, RecordStorageArea* load, KeyCompareContext* own);
-// A load sorting with its own context own keeps its distribution tables across its refills: its
-// next sort takes *tables, made by its first sort, in memory its earlier sorts touched instead
-// of fresh pages (the plan reserves the tables with every load's entries). Set after
-// vh_load_sort_prepare; vh_load_release_tables gives them back once the load sorts no more.
-void vh_load_keep_tables(RecordStorageArea* load, KeyCompareContext* own,
-                         DistributionSortState** tables);
-void vh_load_release_tables(DistributionSortState** tables);
 // After its sort: duplicate removal without fields, or the summary's fold, on the run's context.
 void vh_load_sort_after(SortRunState* run, RecordStorageArea* load);
 // Keeps a sorted load in memory as the run's next string.

@@ -312,15 +312,13 @@ void vhscpreq(WorkerRequest* request, WorkerRecord* self) {
   }
   switch (request->stepCode) {
     case kStepSort: {
-      // The load's own comparison context gets the load's own distribution tables, else the
-      // worker's.
+      // The load's own comparison context gets the worker's own distribution tables.
       auto* load = static_cast<RecordStorageArea*>(step->workNode);
       KeyCompareContext* context = load->keyWorkContext;
       if (context == nullptr || context == vhctx()->keyCompareContext) vhinterr("VHSCPREQ", 2);
-      DistributionSortState* tables = load->sortTables != nullptr ? load->sortTables : self->dsort;
       const int16_t kind = context->keys->parts[0].kind;
-      tables->lengthFirst = kind == kKeyLengthFirst32 || kind == kKeyLengthFirst16 ? 1 : 0;
-      context->dsort = tables;
+      self->dsort->lengthFirst = kind == kKeyLengthFirst32 || kind == kKeyLengthFirst16 ? 1 : 0;
+      context->dsort = self->dsort;
       break;
     }
     case kStepBuildKeys: case kStepWriteOut: case kStepLoadRecords: case kStepWriteOutput:
@@ -332,9 +330,8 @@ void vhscpreq(WorkerRequest* request, WorkerRecord* self) {
       vhinterr("VHSCPREQ", 1);
   }
   routine(step);
-  // A load's distribution tables are as large as its table of entries: the worker gives its
-  // own back after each sort, so that only the loads sorting at once hold them, as planned (a
-  // load that keeps tables of its own has them reserved with its entries).
+  // A load's distribution tables are as large as its table of entries: the worker gives them
+  // back after each sort, so that only the loads sorting at once hold them, as planned.
   if (request->stepCode == kStepSort) vh_worker_final_release(nullptr, self);
 }
 
