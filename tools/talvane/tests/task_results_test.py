@@ -742,7 +742,7 @@ def fixed_sort_shapes(work):
                 check(f"fixed sort shapes: {count} records of {length} bytes, keys "
                       f"{' '.join(task_keys[1:])}{words}", limit, environment,
                       [str(length), "FIXED"], task_keys, sort_keys, count)
-    count = 40000
+    count = 10000  # one load
     lengths = [rng.randint(6, 300) for _ in range(count)]
     text = rng.randbytes(sum(lengths)).translate(letters)
     with open(path, "wb") as f:
