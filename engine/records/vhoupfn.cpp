@@ -19,6 +19,17 @@
 
 namespace {
 
+// Records the whole-record writers ask for ahead of the one they copy: a sort hands them its
+// records in key order, which lie anywhere in its loads.
+constexpr int32_t kRecordsAhead = 8;
+
+// Asks for the first two lines of the record kRecordsAhead after record i of the batch.
+inline void prefetchAhead(char* const* records, int32_t i, int32_t count) {
+  if (i + kRecordsAhead >= count) return;
+  __builtin_prefetch(records[i + kRecordsAhead]);
+  __builtin_prefetch(records[i + kRecordsAhead] + 64);
+}
+
 // Separator handling of one batch, decided once.
 struct Separation {
   int32_t apply;                 // the records are re-separated
@@ -155,6 +166,7 @@ int fixedWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstan
       }
     }
     if (room < slot) break;
+    prefetchAhead(records, taken, offered);
     int32_t length = 0;
     const char* data = vh_record_data(g, records[taken], &length);
     const int64_t full = copyRecord(sep, cutOf(sep, g, records[taken], data, taken), data,
@@ -211,6 +223,7 @@ int variableWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordIns
   int32_t taken = 0;
   bool tableFull = false;
   for (; taken < offered && !tableFull; ++taken) {
+    prefetchAhead(records, taken, offered);
     int32_t length = 0;
     const char* data = vh_record_data(g, records[taken], &length);
     const Cut cut = cutOf(sep, g, records[taken], data, taken);

@@ -110,7 +110,7 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
                 bool fixedFirst, Digit digit, Compare compare, Kernel kernel) {
   DistributionSortState* state = context->dsort;
   int32_t* table = state->buckets;
-  int32_t* digits = state->links;
+  uint16_t* digits = state->links;
   for (int32_t i = state->lowestBucket; i <= state->highestBucket; ++i) table[i] = -1;
 
   // Each entry's digit is kept in the link array; a bucket's table entry counts its entries
@@ -121,7 +121,7 @@ void distribute(int32_t pos, KeyAddress* entries, int32_t n, KeyCompareContext* 
   for (int32_t i = 0; i < n; ++i) {
     if (i + kAhead < n) __builtin_prefetch(entries[i + kAhead] + pos);
     const uint32_t g = digit(entries[i]);
-    digits[i] = static_cast<int32_t>(g);
+    digits[i] = static_cast<uint16_t>(g);
     ++table[g];
     if (g < low) low = g;
     if (g > high) high = g;
@@ -421,8 +421,8 @@ void vh_dsort_prepare(int32_t count, DistributionSortState* state) {
               vh_dsort_allocators.large(static_cast<int64_t>(kDsortBuckets) * 4));
           state->scratch =
               static_cast<KeyAddress*>(vh_dsort_allocators.large(static_cast<int64_t>(count) * 8));
-          state->links =
-              static_cast<int32_t*>(vh_dsort_allocators.large(static_cast<int64_t>(count) * 4));
+          state->links = static_cast<uint16_t*>(
+              vh_dsort_allocators.large(static_cast<int64_t>(count) * sizeof(uint16_t)));
           state->capacity = count;
           state->highestBucket = kDsortBuckets - 1;
           state->lowestBucket = 0;
@@ -439,8 +439,8 @@ void vh_dsort_prepare(int32_t count, DistributionSortState* state) {
           vh_dsort_allocators.freeLarge(reinterpret_cast<void**>(&state->links));
           state->scratch =
               static_cast<KeyAddress*>(vh_dsort_allocators.large(static_cast<int64_t>(count) * 8));
-          state->links =
-              static_cast<int32_t*>(vh_dsort_allocators.large(static_cast<int64_t>(count) * 4));
+          state->links = static_cast<uint16_t*>(
+              vh_dsort_allocators.large(static_cast<int64_t>(count) * sizeof(uint16_t)));
           state->capacity = count;
         }
       },

@@ -30,8 +30,9 @@ constexpr int kMsgSortOptimizationDisabled = 807;
 
 // Number of buckets of one distribution: one per two-byte digit.
 constexpr int32_t kDsortBuckets = 65536;
-// Memory of the distribution tables of one sort: the buckets, then 12 bytes per entry (the
-// scratch array and the links); memory plans reserve it for each load sorting at once.
+// Memory of the distribution tables of one sort: the buckets, then 12 bytes per entry; memory
+// plans reserve it for each load sorting at once. The tables take 10 of the 12: 8 for the
+// scratch array, 2 for the digits.
 constexpr int64_t kDsortTableBytes = int64_t{kDsortBuckets} * 4;
 constexpr int64_t kDsortTableBytesPerEntry = 12;
 // The bucket table a plan reserves per sorting load: none below 4 MiB of memory, whose loads
@@ -45,7 +46,7 @@ struct DistributionSortState {
   uint32_t enabled;         // 1 when made; cleared for good after a memory failure
   int32_t* buckets;         // kDsortBuckets heads (during a distribution) or sizes; -1 empty
   int32_t capacity;         // entries the link and scratch arrays hold
-  int32_t* links;           // each entry's digit during a distribution
+  uint16_t* links;          // each entry's digit during a distribution
   KeyAddress* scratch;      // the second array of the ping-pong between passes
   int32_t highestBucket;    // highest bucket index the last distribution used
   int32_t lowestBucket;     // lowest bucket index the last distribution used

@@ -317,6 +317,7 @@ void deliverBlock(SortRunState* run, const MergeOutputBlock* block, bool finalPa
   const int32_t prefix = vh_record_prefix(run);
   if (!finalPass) {
     for (int32_t i = 0; i < block->count; ++i) {
+      vh_prefetch_stored(block->records, i, block->count, prefix);
       const unsigned char* data = block->records[i];
       vh_writer_put(writer, data - prefix, vh_stored_span(run, data));
     }
@@ -327,7 +328,9 @@ void deliverBlock(SortRunState* run, const MergeOutputBlock* block, bool finalPa
     if (block->count > 0) run->sink(run->sinkContext, block->records, block->count, run);
     return;
   }
+  const int32_t lengthBytes = run->variable != 0 ? 2 : 0;
   for (int32_t i = 0; i < block->count; ++i) {
+    vh_prefetch_stored(block->records, i, block->count, lengthBytes);
     const unsigned char* data = block->records[i];
     int64_t n = vh_stored_length(run, data);
     if (output->used + n > output->capacity) flushOutput(output);
@@ -368,6 +371,7 @@ void writeLoad(SortRunState* run, StringPiece* piece, SortworkStringWriter* writ
   RecordStorageArea* area = piece->area;
   const int32_t prefix = vh_record_prefix(run);
   for (int32_t i = 0; i < area->entryCount; ++i) {
+    vh_prefetch_stored(area->tableStart, i, area->entryCount, prefix);
     const unsigned char* data = area->tableStart[i];
     vh_writer_put(writer, data - prefix, vh_stored_span(run, data));
   }
@@ -1232,6 +1236,18 @@ void vh_group_strings_by_key_range(SortRunState* run, int summary, int summaryWi
 
 namespace {
 
+// Whether the merge of a group of one string would place its records as its pieces hold them,
+// one after another: its loop removes no duplicates, calls no tie-break routine and checks no
+// sequence, and no CPU workers would cut the string into key ranges to copy it in parallel.
+bool mergesAsCopied(const SortRunState* run) {
+  const RunModes* modes = run->modes;
+  if (modes != nullptr && (modes->mergeSwitch != 0 || modes->summaryWithoutFields != 0 ||
+                           modes->callerRoutine != nullptr)) {
+    return false;
+  }
+  return vhppctl_steps_to_workers() == 0 || vhppctl_cpu_workers() < 2;
+}
+
 }  // namespace
 
 void vh_sort_bound_events(BoundEvent* events, int32_t count, int touch,
@@ -1254,8 +1270,9 @@ void vhksmrg(SortRunState* run, StringGroup* group) {
   const int32_t n = group->count;
   if (n == 0) return;
   // A string whose pieces follow one another is copied; a group that may hold equal keys of
-  // several strings goes through the merge, whose loop sees every record of a key in turn.
-  if (group->merge == 0 && n == 1) {
+  // several strings goes through the merge, whose loop sees every record of a key in turn. A
+  // string alone is copied as well where the merge would only copy it.
+  if (n == 1 && (group->merge == 0 || mergesAsCopied(run))) {
     copyString(run, strings[0]);
   } else {
     mergeGroup(run, strings, n);

@@ -110,6 +110,7 @@ void vh_load_keep(SortRunState* run, RecordStorageArea* load) {
 void vh_load_write_out(SortRunState* run, SortworkStringWriter* writer, RecordStorageArea* load) {
   const int32_t prefix = vh_record_prefix(run);
   for (int32_t i = 0; i < load->entryCount; ++i) {
+    vh_prefetch_stored(load->tableStart, i, load->entryCount, prefix);
     const unsigned char* data = load->tableStart[i];
     vh_writer_put(writer, data - prefix, vh_stored_span(run, data));
   }

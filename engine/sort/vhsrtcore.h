@@ -129,6 +129,18 @@ inline int64_t vh_stored_span(const SortRunState* run, const unsigned char* data
   return vh_record_prefix(run) + (length < run->keyMinimum ? run->keyMinimum : length);
 }
 
+// Asks for the first two lines of the stored record (prefix included) eight entries after entry
+// i of a sorted table, when the table has it: the copies out of a sorted table read records
+// that lie anywhere in their load.
+inline void vh_prefetch_stored(const KeyAddress* records, int32_t i, int32_t count,
+                               int32_t prefix) {
+  constexpr int32_t kAhead = 8;
+  if (i + kAhead >= count) return;
+  const unsigned char* ahead = records[i + kAhead] - prefix;
+  __builtin_prefetch(ahead);
+  __builtin_prefetch(ahead + 64);
+}
+
 // Discards the selected records of a batch (results[i] not -1) that are shorter than the run's
 // shortestKeyed: message 189 for each, its result becomes -1, and it is counted with its bytes
 // as discarded on the input's counters (when given). Called only while shortestKeyed is set.

@@ -694,8 +694,10 @@ def read_step_records(work):
 def fixed_sort_shapes(work):
     """Sorts of fixed records of 7 to 32,768 bytes, crossing the ends of the input reads or (the
     longer ones) ending at each of them, keys with many equal values in front of and inside the
-    record, ascending and descending, against GNU sort -s; each in memory and, under a memory
-    limit, through several loads and sortwork."""
+    record, ascending and descending, against GNU sort -s; each in memory, in memory in one
+    process (whose one sorted load goes to the output without a merge) and, under a memory
+    limit, through several loads and sortwork. Lines of 6 to 300 bytes take the two in-memory
+    roads as well."""
     rng = random.Random(4646)
     letters = bytes(97 + b % 4 for b in range(256))  # four letters: many equal keys
     body = bytes(65 + b % 26 for b in range(256))
@@ -703,10 +705,31 @@ def fixed_sort_shapes(work):
         (["/KEYS", "1", "CHARACTER", "2"], ["-k1.1,1.2"]),
         (["/KEYS", "4", "CHARACTER", "3", "DESCENDING"], ["-k1.4,1.6r"]),
     ]
-    # (record length with its terminator, count): 5 MiB or more, past the first reads
-    shapes = [(7, 750001), (100, 52431), (1000, 5245), (4096, 1281), (32768, 161)]
+    one_process = {"VARNHOLT_MAXIMUM_CPU_PROCESSES": "1"}
+    # (limit, environment, words of the case)
+    roads = [([], {}, ""), ([], one_process, ", one process"),
+             (["/MEMORY", "2", "MEGABYTES"], {}, ", memory 2 MiB")]
     path = os.path.join(work, "steps.dat")
     out = os.path.join(work, "steps.out")
+
+    def check(case, limit, environment, form, task_keys, sort_keys, count):
+        if os.path.exists(out):
+            os.unlink(out)
+        status, _, err = run(work, [*limit, "/INFILE", "steps.dat", *form, *task_keys, "/STABLE",
+                                    "/OUTFILE", "steps.out", *form],
+                             environment={"VARNHOLT_MBUFF_SIZE": "", **environment})
+        expected = tool(["env", "LC_ALL=C", "sort", "-s", *sort_keys, path])
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != expected:
+            fail(case, "the records differ from GNU sort's")
+        elif statistic(err, "Records sorted:") != count:
+            fail(case, f"records sorted: {statistic(err, 'Records sorted:')}")
+        elif limit and not statistic(err, "Workspace used (bytes):"):
+            fail(case, "the limit did not send the records through sortwork")
+
+    # (record length with its terminator, count): 5 MiB or more, past the first reads
+    shapes = [(7, 750001), (100, 52431), (1000, 5245), (4096, 1281), (32768, 161)]
     for length, count in shapes:
         keyed = rng.randbytes(count * 6).translate(letters)
         rest = rng.randbytes(count * (length - 7)).translate(body)
@@ -714,25 +737,24 @@ def fixed_sort_shapes(work):
             f.write(b"".join(keyed[i * 6:i * 6 + 6] +
                              rest[i * (length - 7):(i + 1) * (length - 7)] + b"\n"
                              for i in range(count)))
-        for limit in ([], ["/MEMORY", "2", "MEGABYTES"]):
+        for limit, environment, words in roads:
             for task_keys, sort_keys in keys:
-                case = (f"fixed sort shapes: {count} records of {length} bytes, keys "
-                        f"{' '.join(task_keys[1:])}{', memory 2 MiB' if limit else ''}")
-                if os.path.exists(out):
-                    os.unlink(out)
-                status, _, err = run(work, [*limit, "/INFILE", "steps.dat", str(length), "FIXED",
-                                            *task_keys, "/STABLE", "/OUTFILE", "steps.out",
-                                            str(length), "FIXED"],
-                                     environment={"VARNHOLT_MBUFF_SIZE": ""})
-                expected = tool(["env", "LC_ALL=C", "sort", "-s", *sort_keys, path])
-                if status != 0:
-                    fail(case, f"exit status {status}\n{err}")
-                elif read(out) != expected:
-                    fail(case, "the records differ from GNU sort's")
-                elif statistic(err, "Records sorted:") != count:
-                    fail(case, f"records sorted: {statistic(err, 'Records sorted:')}")
-                elif limit and not statistic(err, "Workspace used (bytes):"):
-                    fail(case, "the limit did not send the records through sortwork")
+                check(f"fixed sort shapes: {count} records of {length} bytes, keys "
+                      f"{' '.join(task_keys[1:])}{words}", limit, environment,
+                      [str(length), "FIXED"], task_keys, sort_keys, count)
+    count = 10000  # one load
+    lengths = [rng.randint(6, 300) for _ in range(count)]
+    text = rng.randbytes(sum(lengths)).translate(letters)
+    with open(path, "wb") as f:
+        at = 0
+        for n in lengths:
+            f.write(text[at:at + n] + b"\n")
+            at += n
+    for limit, environment, words in roads[:2]:
+        for task_keys, sort_keys in keys:
+            check(f"fixed sort shapes: {count} lines of 6 to 300 bytes, keys "
+                  f"{' '.join(task_keys[1:])}{words}", limit, environment, ["STREAM", "LF"],
+                  task_keys, sort_keys, count)
     for name in (path, out):
         if os.path.exists(name):
             os.unlink(name)
