@@ -15,18 +15,13 @@
 
 #include "common/FieldHandling/RecordDescriptorImp.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
-#include "common/FieldHandling/ValueId.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
-#include "common/Generic/Utilities/SilentExceptionNotifier.h"
 #include "common/Generic/Utilities/NotBuilt.h"
-#include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/ValueHandling/ValueArchitecture.h"
 #include "common/ValueHandling/ValueFormat.h"
-#include "common/ValueHandling/ValueFormatCreator.h"
 #include "common/XML/ExtractRecordBuffer.h"
-#include "common/XML/DTDNode.h"
 #include "common/XML/XMLDocumentField.h"
-#include "common/XML/XMLType.h"
+#include "common/XML/XmlSourceRecordDescriptor.h"
 #include "engine/api/VarnholtObjectIO.h"
 #include "engine/api/vhsrcset.h"
 #include "engine/conversions/ValueFormatTranslatorOfVarnholt.h"
@@ -77,11 +72,6 @@ constexpr int kMsgExtractTwice = 2340;      // XML2DEC
 constexpr int kMsgDtdWildcard = 2955;       // WCDTDV
 constexpr int kMsgEncodingDiffers = 2973;   // WCENDIFF
 
-// Widths of the values in a source's records: every value has a fixed place, so that the
-// task's fields, keys and conditions find it where the record holds it. A longer value is cut
-// at a character boundary and the record reported (2833).
-constexpr uint32_t kTextWidth = 256;
-constexpr uint32_t kNumberWidth = 32;
 constexpr int32_t kFieldSymbol = 0;
 constexpr int32_t kNotNullable = 0;
 constexpr int32_t kNullBytePrefix = 8;  // NULLBYTEPREFIX: an indicator byte before the value
@@ -269,35 +259,6 @@ void collectNames(XmlExtractElement* first, std::map<const void*, std::string>* 
   }
 }
 
-// The fixed format of a value of the field in the source's records.
-ValueFormat* fixedFormatOf(const XMLDocumentFieldImp* field, int32_t encoding) {
-  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-  const int code = field->getNode() != nullptr && field->getNode()->getType() != nullptr
-                       ? field->getNode()->getType()->getType()
-                       : kXmlTypeString;
-  switch (field->getTypeCategory()) {
-    case 2:
-      if (code == kXmlTypeFloat || code == kXmlTypeDouble) {
-        creator->designateFixedScientificNotation(kNumberWidth, kEncodingDefaultAscii);
-      } else {
-        EditedNumericFormattingOptionsImp options(".", "");
-        creator->designateFixedEditedNumeric(options, kNumberWidth, 2, kEncodingDefaultAscii);
-      }
-      break;
-    case 4:
-      // A boolean is the first bit of its byte (1 true).
-      creator->designateBit(1);
-      break;
-    case 5:
-      // The decoded bytes of a binary value, the rest of its place zero bytes.
-      creator->designateFixedRaw(kTextWidth);
-      break;
-    default:
-      creator->designateFixedChar(kTextWidth, static_cast<EncodingEnum>(encoding));
-  }
-  return creator->getValueFormat();
-}
-
 // A NUL-terminated copy in the invocation's permanent area, in upper case when asked.
 char* permanentCopy(const std::string& text, bool upper) {
   auto* copy = static_cast<char*>(vhgtmef(static_cast<int64_t>(text.size()) + 1));
@@ -351,61 +312,18 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
   part->level = level;
 }
 
-// What the walk over a layout's selected values builds: the record descriptor's values (a
-// null indicator byte before a nillable value) and, for the first file, the task's fields.
-struct RecordBuild {
-  TaskDefinition* task;      // none: the fields exist already
-  const std::map<const void*, std::string>* names;
-  SetOfValuesRecordDescriptor* descriptor;
-  int32_t encoding;
-  int32_t position = 1;      // of the next value, 1-based
-  int32_t nextId = 1;
-};
-
-void addValues(XMLDocumentFieldImp* field, RecordBuild* build) {
-  if (!field->isIncluded()) return;
-  if (field->hasChildren()) {
-    for (int i = 0; i < field->getChildCount(); ++i) addValues(field->getChildImp(i), build);
-    return;
-  }
-  if (field->getNode() == nullptr) reportInternalError("vhXmlInput", 470);
-  std::unique_ptr<ValueFormat> format(fixedFormatOf(field, build->encoding));
-  const bool nullable = field->isNillable();
-  if (nullable) {
-    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-    creator->designateFixedChar(1, kEncodingDefaultAscii);
-    std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-    const CustomValueId id(build->nextId++);
-    field->setNullIndicatorValueId(new CustomValueId(id));
-    build->descriptor->addValue(id, indicator.get());
-    build->position += 1;
-  }
-  const CustomValueId id(build->nextId++);
-  field->setValueId(new CustomValueId(id));
-  // A number or a boolean is converted into its place (see createReadingConverter); text is
-  // copied.
-  if (field->getTypeCategory() == 2 || field->getTypeCategory() == 4) {
-    SilentExceptionNotifier silent;
-    field->setValueFormat(static_cast<ValueFormat*>(format->clone()), &silent);
-  }
-  build->descriptor->addValue(id, format.get());
-  if (build->task != nullptr) {
-    auto named = build->names->find(static_cast<XMLDocumentField*>(field));
-    const std::string name = named != build->names->end() ? named->second : field->getName();
-    defineTaskField(build->task, name, *format, build->position, nullable);
-  }
-  build->position += static_cast<int32_t>(format->getByteLength());
-}
-
-// The source's records: fixed, one value after another (see addValues). The first file of a
-// pattern also defines the task's fields under the layout's name.
+// The source's records, fixed (see XmlSourceRecordDescriptor.h): every value has a place of
+// its own, so that the task's fields, keys and conditions find it where the record holds it. A
+// longer value is cut at a character boundary and the record reported (2833). The first file
+// of a pattern also defines the task's fields under the layout's name, named by their elements
+// or /XMLEXTRACT aliases.
 void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceState* state,
                           XmlExtractElement* tree) {
   FileSourcePart* file = vhinf_get_file(entry);
   auto* layout = dynamic_cast<XMLDocumentLayoutImp*>(state->layout);
   if (layout == nullptr) reportInternalError("vhXmlInput", 500);
-  auto* descriptor =
-      dynamic_cast<SetOfValuesRecordDescriptor*>(newSetOfValuesRecordDescriptor());
+  XmlSourceRecordDescriptor records(layout, file->encoding, XmlRecordForm::kFixed);
+  SetOfValuesRecordDescriptor* descriptor = records.takeDescriptor();
   runcontext_get_first_object_collector()->add(descriptor);
   std::map<const void*, std::string> names;
   collectNames(tree, &names);
@@ -413,10 +331,13 @@ void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceStat
   int32_t level = 1;
   vhsymb_define(static_cast<int32_t>(layoutName.size()), permanentCopy(layoutName, false),
                 nullptr, kFieldSymbol, &level);
-  RecordBuild build{task, &names, descriptor, file->encoding};
-  addValues(layout, &build);
+  for (const XmlSourceRecordDescriptor::Place& place : records.places()) {
+    auto named = names.find(static_cast<XMLDocumentField*>(place.field));
+    const std::string name = named != names.end() ? named->second : place.field->getName();
+    defineTaskField(task, name, *place.format, place.offset + 1, place.indicatorOffset >= 0);
+  }
   state->descriptor = descriptor;
-  state->recordLength = build.position - 1;
+  state->recordLength = static_cast<int32_t>(records.maximumLength());
 }
 
 // The source's records are fixed, of the descriptor's length.
