@@ -140,7 +140,9 @@ struct XmlSourceState {
   XMLDocument* document;                   // the invocation's object collector owns it
   XMLDocumentLayout* layout;               // likewise; a follower's is the first file's
   SetOfValuesRecordDescriptor* descriptor; // likewise; shared by the files of a pattern
-  int32_t recordLength;
+  XmlRecordForm form;                      // the task's choice, the same for every source
+  int32_t recordLength;                    // the longest record
+  int32_t minimumLength;                   // the shortest (the longest's when fixed)
   int32_t compression;                     // 0 none, 1 gzip, 2 bzip2
   std::string* name;                       // the object collector owns it
   RawSource* raw;                          // the object collector owns it
@@ -312,17 +314,18 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
   part->level = level;
 }
 
-// The source's records, fixed (see XmlSourceRecordDescriptor.h): every value has a place of
-// its own, so that the task's fields, keys and conditions find it where the record holds it. A
-// longer value is cut at a character boundary and the record reported (2833). The first file
-// of a pattern also defines the task's fields under the layout's name, named by their elements
-// or /XMLEXTRACT aliases.
+// The source's records in the task's form (see XmlSourceRecordDescriptor.h). Fixed, every
+// value has a place of its own, so that the task's fields, keys and conditions find it where
+// the record holds it; a longer value is cut at a character boundary and the record reported
+// (2833). The first file of a pattern also defines the task's fields under the layout's name,
+// named by their elements or /XMLEXTRACT aliases. A task field names a value by its place:
+// the varying form is chosen only for tasks whose uses name no value of the offset table.
 void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceState* state,
                           XmlExtractElement* tree) {
   FileSourcePart* file = vhinf_get_file(entry);
   auto* layout = dynamic_cast<XMLDocumentLayoutImp*>(state->layout);
   if (layout == nullptr) reportInternalError("vhXmlInput", 500);
-  XmlSourceRecordDescriptor records(layout, file->encoding, XmlRecordForm::kFixed);
+  XmlSourceRecordDescriptor records(layout, file->encoding, state->form);
   SetOfValuesRecordDescriptor* descriptor = records.takeDescriptor();
   runcontext_get_first_object_collector()->add(descriptor);
   std::map<const void*, std::string> names;
@@ -334,22 +337,25 @@ void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceStat
   for (const XmlSourceRecordDescriptor::Place& place : records.places()) {
     auto named = names.find(static_cast<XMLDocumentField*>(place.field));
     const std::string name = named != names.end() ? named->second : place.field->getName();
+    if (place.offset < 0) reportInternalError("vhXmlInput", 510);
     defineTaskField(task, name, *place.format, place.offset + 1, place.indicatorOffset >= 0);
   }
   state->descriptor = descriptor;
   state->recordLength = static_cast<int32_t>(records.maximumLength());
+  state->minimumLength = static_cast<int32_t>(records.minimumLength());
 }
 
-// The source's records are fixed, of the descriptor's length.
+// The source's records: fixed, of the descriptor's length, or variable between its shortest
+// and longest.
 void useRecords(InputEntry* entry, const XmlSourceState* state) {
-  vhdts_set_format(entry, kFormatFixed);
+  vhdts_set_format(entry, state->form == XmlRecordForm::kFixed ? kFormatFixed : kFormatVariable);
   entry->maxRecordLength = state->recordLength;
-  entry->minRecordLength = state->recordLength;
+  entry->minRecordLength = state->minimumLength;
 }
 
 // Sets up one source; false when it reported an error or could not be read. The document is
 // closed at the end: the run reopens it.
-bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
+bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first, XmlRecordForm form) {
   FileSourcePart* file = vhinf_get_file(entry);
   auto* xml = static_cast<XmlSourceRecord*>(file->xmlSource);
   const bool onServer = file->serverConnection != nullptr;
@@ -375,6 +381,7 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   ObjectCollector* collector = runcontext_get_first_object_collector();
   auto* state = static_cast<XmlSourceState*>(vhgtmps(sizeof(XmlSourceState)));
   *state = XmlSourceState{};
+  state->form = form;
   state->name = new std::string(name);
   collector->add(state->name);
   state->raw = new RawSource();
@@ -468,6 +475,7 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
     state->layout = model->layout;
     state->descriptor = model->descriptor;
     state->recordLength = model->recordLength;
+    state->minimumLength = model->minimumLength;
     document->closeReader();
     file->xmlState = state;
     useRecords(entry, state);
@@ -598,11 +606,16 @@ void vhxmlinput_setup_sources(TaskDefinition* task) {
   bool any = false;
   bool clean = true;
   FirstFile first;
+  // One form for the records of every XML source of the task, chosen by what the task does
+  // with them.
+  const XmlRecordForm form = vhxmlsource_reads_varying(vhxmlsource_uses(task))
+                                 ? XmlRecordForm::kVarying
+                                 : XmlRecordForm::kFixed;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     if (vhxmlinput_is_xml_file(entry)) {
       any = true;
       if (entry->expandedFromWildcard == 0 || entry->expansionGroup == entry) first = FirstFile{};
-      if (!setUpSource(task, entry, &first)) clean = false;
+      if (!setUpSource(task, entry, &first, form)) clean = false;
     }
     if (entry == task->inputList.tail) break;
   }
@@ -720,4 +733,60 @@ XMLDocumentLayout* vhxmlinput_task_layout(const std::string& name, TaskDefinitio
   }
   const XMLDocumentLayout* found = metadataLayoutNamed(name, task);
   return found != nullptr ? cloneOf(found) : nullptr;
+}
+
+// The uses a task makes of its XML sources' records.
+namespace {
+
+constexpr int32_t kUsesSortTask = 1;
+constexpr int32_t kUsesMergeTask = 2;
+constexpr int32_t kUsesJoinTask = 4;
+constexpr int32_t kUsesAggregateTask = 5;
+constexpr int32_t kUsesCallerFetches = 1;
+constexpr int32_t kUsesSummarise = 1;
+
+// What one target does with the records.
+uint32_t xmlTargetUses(const OutputEntry* target) {
+  uint32_t uses = target->selections != nullptr ? kXmlUseConditions : 0;
+  if (target->reformat != nullptr) return uses | kXmlUseReformat;
+  if (target->targetKind == kUsesCallerFetches) return uses | kXmlUseWholeToCaller;
+  const TargetSpecification* spec = target->targetSpecification;
+  if (spec != nullptr && spec->recordFormat == kFormatVariable) {
+    return uses | kXmlUseWholeIntoVariable;
+  }
+  // Fixed and stream targets, delimited or not, and those that take the sources' format.
+  return uses | kXmlUseWholeIntoText;
+}
+
+}  // namespace
+
+uint32_t vhxmlsource_uses(TaskDefinition* task) {
+  uint32_t uses = 0;
+  for (OutputEntry* target = task->outputList.head; target != nullptr; target = target->next) {
+    uses |= xmlTargetUses(target);
+    if (target == task->outputList.tail) break;
+  }
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    if (!vhxmlinput_is_xml_file(entry)) uses |= kXmlUseOtherSources;
+    if (entry == task->inputList.tail) break;
+  }
+  const int32_t type = task->taskType;
+  if (type == kUsesSortTask || type == kUsesMergeTask || task->keys != nullptr) {
+    uses |= kXmlUseOrder;
+  }
+  if (type == kUsesJoinTask || task->joinSpec != nullptr) uses |= kXmlUseJoin;
+  if (task->taskSelections != nullptr || task->namedConditions != nullptr) {
+    uses |= kXmlUseConditions;
+  }
+  if (task->reformat != nullptr) uses |= kXmlUseInputReformat;
+  if (task->valueFields != nullptr) uses |= kXmlUseDerivedFields;
+  if (type == kUsesAggregateTask || task->summarizedFields != nullptr ||
+      task->summaryOption == kUsesSummarise || task->aggregates != nullptr) {
+    uses |= kXmlUseSummaries;
+  }
+  return uses;
+}
+
+bool vhxmlsource_reads_varying(uint32_t uses) {
+  return uses != 0 && (uses & ~kXmlVaryingUses) == 0;
 }
