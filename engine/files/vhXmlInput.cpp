@@ -15,18 +15,13 @@
 
 #include "common/FieldHandling/RecordDescriptorImp.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
-#include "common/FieldHandling/ValueId.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
-#include "common/Generic/Utilities/SilentExceptionNotifier.h"
 #include "common/Generic/Utilities/NotBuilt.h"
-#include "common/ValueHandling/EditedNumericFormattingOptions.h"
 #include "common/ValueHandling/ValueArchitecture.h"
 #include "common/ValueHandling/ValueFormat.h"
-#include "common/ValueHandling/ValueFormatCreator.h"
 #include "common/XML/ExtractRecordBuffer.h"
-#include "common/XML/DTDNode.h"
 #include "common/XML/XMLDocumentField.h"
-#include "common/XML/XMLType.h"
+#include "common/XML/XmlSourceRecordDescriptor.h"
 #include "engine/api/VarnholtObjectIO.h"
 #include "engine/api/vhsrcset.h"
 #include "engine/conversions/ValueFormatTranslatorOfVarnholt.h"
@@ -77,11 +72,6 @@ constexpr int kMsgExtractTwice = 2340;      // XML2DEC
 constexpr int kMsgDtdWildcard = 2955;       // WCDTDV
 constexpr int kMsgEncodingDiffers = 2973;   // WCENDIFF
 
-// Widths of the values in a source's records: every value has a fixed place, so that the
-// task's fields, keys and conditions find it where the record holds it. A longer value is cut
-// at a character boundary and the record reported (2833).
-constexpr uint32_t kTextWidth = 256;
-constexpr uint32_t kNumberWidth = 32;
 constexpr int32_t kFieldSymbol = 0;
 constexpr int32_t kNotNullable = 0;
 constexpr int32_t kNullBytePrefix = 8;  // NULLBYTEPREFIX: an indicator byte before the value
@@ -150,7 +140,9 @@ struct XmlSourceState {
   XMLDocument* document;                   // the invocation's object collector owns it
   XMLDocumentLayout* layout;               // likewise; a follower's is the first file's
   SetOfValuesRecordDescriptor* descriptor; // likewise; shared by the files of a pattern
-  int32_t recordLength;
+  XmlRecordForm form;                      // the task's choice, the same for every source
+  int32_t recordLength;                    // the longest record
+  int32_t minimumLength;                   // the shortest (the longest's when fixed)
   int32_t compression;                     // 0 none, 1 gzip, 2 bzip2
   std::string* name;                       // the object collector owns it
   RawSource* raw;                          // the object collector owns it
@@ -269,35 +261,6 @@ void collectNames(XmlExtractElement* first, std::map<const void*, std::string>* 
   }
 }
 
-// The fixed format of a value of the field in the source's records.
-ValueFormat* fixedFormatOf(const XMLDocumentFieldImp* field, int32_t encoding) {
-  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-  const int code = field->getNode() != nullptr && field->getNode()->getType() != nullptr
-                       ? field->getNode()->getType()->getType()
-                       : kXmlTypeString;
-  switch (field->getTypeCategory()) {
-    case 2:
-      if (code == kXmlTypeFloat || code == kXmlTypeDouble) {
-        creator->designateFixedScientificNotation(kNumberWidth, kEncodingDefaultAscii);
-      } else {
-        EditedNumericFormattingOptionsImp options(".", "");
-        creator->designateFixedEditedNumeric(options, kNumberWidth, 2, kEncodingDefaultAscii);
-      }
-      break;
-    case 4:
-      // A boolean is the first bit of its byte (1 true).
-      creator->designateBit(1);
-      break;
-    case 5:
-      // The decoded bytes of a binary value, the rest of its place zero bytes.
-      creator->designateFixedRaw(kTextWidth);
-      break;
-    default:
-      creator->designateFixedChar(kTextWidth, static_cast<EncodingEnum>(encoding));
-  }
-  return creator->getValueFormat();
-}
-
 // A NUL-terminated copy in the invocation's permanent area, in upper case when asked.
 char* permanentCopy(const std::string& text, bool upper) {
   auto* copy = static_cast<char*>(vhgtmef(static_cast<int64_t>(text.size()) + 1));
@@ -351,61 +314,19 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
   part->level = level;
 }
 
-// What the walk over a layout's selected values builds: the record descriptor's values (a
-// null indicator byte before a nillable value) and, for the first file, the task's fields.
-struct RecordBuild {
-  TaskDefinition* task;      // none: the fields exist already
-  const std::map<const void*, std::string>* names;
-  SetOfValuesRecordDescriptor* descriptor;
-  int32_t encoding;
-  int32_t position = 1;      // of the next value, 1-based
-  int32_t nextId = 1;
-};
-
-void addValues(XMLDocumentFieldImp* field, RecordBuild* build) {
-  if (!field->isIncluded()) return;
-  if (field->hasChildren()) {
-    for (int i = 0; i < field->getChildCount(); ++i) addValues(field->getChildImp(i), build);
-    return;
-  }
-  if (field->getNode() == nullptr) reportInternalError("vhXmlInput", 470);
-  std::unique_ptr<ValueFormat> format(fixedFormatOf(field, build->encoding));
-  const bool nullable = field->isNillable();
-  if (nullable) {
-    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-    creator->designateFixedChar(1, kEncodingDefaultAscii);
-    std::unique_ptr<ValueFormat> indicator(creator->getValueFormat());
-    const CustomValueId id(build->nextId++);
-    field->setNullIndicatorValueId(new CustomValueId(id));
-    build->descriptor->addValue(id, indicator.get());
-    build->position += 1;
-  }
-  const CustomValueId id(build->nextId++);
-  field->setValueId(new CustomValueId(id));
-  // A number or a boolean is converted into its place (see createReadingConverter); text is
-  // copied.
-  if (field->getTypeCategory() == 2 || field->getTypeCategory() == 4) {
-    SilentExceptionNotifier silent;
-    field->setValueFormat(static_cast<ValueFormat*>(format->clone()), &silent);
-  }
-  build->descriptor->addValue(id, format.get());
-  if (build->task != nullptr) {
-    auto named = build->names->find(static_cast<XMLDocumentField*>(field));
-    const std::string name = named != build->names->end() ? named->second : field->getName();
-    defineTaskField(build->task, name, *format, build->position, nullable);
-  }
-  build->position += static_cast<int32_t>(format->getByteLength());
-}
-
-// The source's records: fixed, one value after another (see addValues). The first file of a
-// pattern also defines the task's fields under the layout's name.
+// The source's records in the task's form (see XmlSourceRecordDescriptor.h). Fixed, every
+// value has a place of its own, so that the task's fields, keys and conditions find it where
+// the record holds it; a longer value is cut at a character boundary and the record reported
+// (2833). The first file of a pattern also defines the task's fields under the layout's name,
+// named by their elements or /XMLEXTRACT aliases. A task field names a value by its place:
+// the varying form is chosen only for tasks whose uses name no value of the offset table.
 void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceState* state,
                           XmlExtractElement* tree) {
   FileSourcePart* file = vhinf_get_file(entry);
   auto* layout = dynamic_cast<XMLDocumentLayoutImp*>(state->layout);
   if (layout == nullptr) reportInternalError("vhXmlInput", 500);
-  auto* descriptor =
-      dynamic_cast<SetOfValuesRecordDescriptor*>(newSetOfValuesRecordDescriptor());
+  XmlSourceRecordDescriptor records(layout, file->encoding, state->form);
+  SetOfValuesRecordDescriptor* descriptor = records.takeDescriptor();
   runcontext_get_first_object_collector()->add(descriptor);
   std::map<const void*, std::string> names;
   collectNames(tree, &names);
@@ -413,22 +334,28 @@ void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceStat
   int32_t level = 1;
   vhsymb_define(static_cast<int32_t>(layoutName.size()), permanentCopy(layoutName, false),
                 nullptr, kFieldSymbol, &level);
-  RecordBuild build{task, &names, descriptor, file->encoding};
-  addValues(layout, &build);
+  for (const XmlSourceRecordDescriptor::Place& place : records.places()) {
+    auto named = names.find(static_cast<XMLDocumentField*>(place.field));
+    const std::string name = named != names.end() ? named->second : place.field->getName();
+    if (place.offset < 0) reportInternalError("vhXmlInput", 510);
+    defineTaskField(task, name, *place.format, place.offset + 1, place.indicatorOffset >= 0);
+  }
   state->descriptor = descriptor;
-  state->recordLength = build.position - 1;
+  state->recordLength = static_cast<int32_t>(records.maximumLength());
+  state->minimumLength = static_cast<int32_t>(records.minimumLength());
 }
 
-// The source's records are fixed, of the descriptor's length.
+// The source's records: fixed, of the descriptor's length, or variable between its shortest
+// and longest.
 void useRecords(InputEntry* entry, const XmlSourceState* state) {
-  vhdts_set_format(entry, kFormatFixed);
+  vhdts_set_format(entry, state->form == XmlRecordForm::kFixed ? kFormatFixed : kFormatVariable);
   entry->maxRecordLength = state->recordLength;
-  entry->minRecordLength = state->recordLength;
+  entry->minRecordLength = state->minimumLength;
 }
 
 // Sets up one source; false when it reported an error or could not be read. The document is
 // closed at the end: the run reopens it.
-bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
+bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first, XmlRecordForm form) {
   FileSourcePart* file = vhinf_get_file(entry);
   auto* xml = static_cast<XmlSourceRecord*>(file->xmlSource);
   const bool onServer = file->serverConnection != nullptr;
@@ -454,6 +381,7 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
   ObjectCollector* collector = runcontext_get_first_object_collector();
   auto* state = static_cast<XmlSourceState*>(vhgtmps(sizeof(XmlSourceState)));
   *state = XmlSourceState{};
+  state->form = form;
   state->name = new std::string(name);
   collector->add(state->name);
   state->raw = new RawSource();
@@ -547,6 +475,7 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first) {
     state->layout = model->layout;
     state->descriptor = model->descriptor;
     state->recordLength = model->recordLength;
+    state->minimumLength = model->minimumLength;
     document->closeReader();
     file->xmlState = state;
     useRecords(entry, state);
@@ -677,11 +606,16 @@ void vhxmlinput_setup_sources(TaskDefinition* task) {
   bool any = false;
   bool clean = true;
   FirstFile first;
+  // One form for the records of every XML source of the task, chosen by what the task does
+  // with them.
+  const XmlRecordForm form = vhxmlsource_reads_varying(vhxmlsource_uses(task))
+                                 ? XmlRecordForm::kVarying
+                                 : XmlRecordForm::kFixed;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     if (vhxmlinput_is_xml_file(entry)) {
       any = true;
       if (entry->expandedFromWildcard == 0 || entry->expansionGroup == entry) first = FirstFile{};
-      if (!setUpSource(task, entry, &first)) clean = false;
+      if (!setUpSource(task, entry, &first, form)) clean = false;
     }
     if (entry == task->inputList.tail) break;
   }
@@ -799,4 +733,60 @@ XMLDocumentLayout* vhxmlinput_task_layout(const std::string& name, TaskDefinitio
   }
   const XMLDocumentLayout* found = metadataLayoutNamed(name, task);
   return found != nullptr ? cloneOf(found) : nullptr;
+}
+
+// The uses a task makes of its XML sources' records.
+namespace {
+
+constexpr int32_t kUsesSortTask = 1;
+constexpr int32_t kUsesMergeTask = 2;
+constexpr int32_t kUsesJoinTask = 4;
+constexpr int32_t kUsesAggregateTask = 5;
+constexpr int32_t kUsesCallerFetches = 1;
+constexpr int32_t kUsesSummarise = 1;
+
+// What one target does with the records.
+uint32_t xmlTargetUses(const OutputEntry* target) {
+  uint32_t uses = target->selections != nullptr ? kXmlUseConditions : 0;
+  if (target->reformat != nullptr) return uses | kXmlUseReformat;
+  if (target->targetKind == kUsesCallerFetches) return uses | kXmlUseWholeToCaller;
+  const TargetSpecification* spec = target->targetSpecification;
+  if (spec != nullptr && spec->recordFormat == kFormatVariable) {
+    return uses | kXmlUseWholeIntoVariable;
+  }
+  // Fixed and stream targets, delimited or not, and those that take the sources' format.
+  return uses | kXmlUseWholeIntoText;
+}
+
+}  // namespace
+
+uint32_t vhxmlsource_uses(TaskDefinition* task) {
+  uint32_t uses = 0;
+  for (OutputEntry* target = task->outputList.head; target != nullptr; target = target->next) {
+    uses |= xmlTargetUses(target);
+    if (target == task->outputList.tail) break;
+  }
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    if (!vhxmlinput_is_xml_file(entry)) uses |= kXmlUseOtherSources;
+    if (entry == task->inputList.tail) break;
+  }
+  const int32_t type = task->taskType;
+  if (type == kUsesSortTask || type == kUsesMergeTask || task->keys != nullptr) {
+    uses |= kXmlUseOrder;
+  }
+  if (type == kUsesJoinTask || task->joinSpec != nullptr) uses |= kXmlUseJoin;
+  if (task->taskSelections != nullptr || task->namedConditions != nullptr) {
+    uses |= kXmlUseConditions;
+  }
+  if (task->reformat != nullptr) uses |= kXmlUseInputReformat;
+  if (task->valueFields != nullptr) uses |= kXmlUseDerivedFields;
+  if (type == kUsesAggregateTask || task->summarizedFields != nullptr ||
+      task->summaryOption == kUsesSummarise || task->aggregates != nullptr) {
+    uses |= kXmlUseSummaries;
+  }
+  return uses;
+}
+
+bool vhxmlsource_reads_varying(uint32_t uses) {
+  return uses != 0 && (uses & ~kXmlVaryingUses) == 0;
 }

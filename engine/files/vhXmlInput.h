@@ -54,9 +54,11 @@ XmlExtractElement* vhxmlinput_new_element(const char* name, int32_t length,
 bool vhxmlinput_is_xml_file(InputEntry* entry);
 // Sets up every XML source of the task, in list order (see above). The messages of a document,
 // its layout and its extract specification are reported at error severity. A source set up
-// cleanly delivers fixed records: each selected value of the layout at its own place (text 256
-// bytes, numbers 32 right-aligned, a nillable value after its indicator byte), the first file's
-// values as task fields named by their elements (or /XMLEXTRACT aliases) under the layout's name.
+// cleanly delivers records in the form the task's uses choose (vhxmlsource_uses below), fixed
+// unless every use reads records of varying length: each selected value of the layout at its
+// own place (text 256 bytes, numbers 32 right-aligned, a nillable value after its indicator
+// byte), the first file's values as task fields named by their elements (or /XMLEXTRACT
+// aliases) under the layout's name.
 void vhxmlinput_setup_sources(TaskDefinition* task);
 
 class VarnholtObjectIO;
@@ -86,3 +88,35 @@ XMLDocumentLayout* vhxmlinput_find_metadata_layout(const std::string& name, Task
 // metadata layout of the name (2560 when several have it). A clone the caller owns; none when
 // the task has no such layout.
 XMLDocumentLayout* vhxmlinput_task_layout(const std::string& name, TaskDefinition* task);
+
+// What a task does with the records of its XML sources, and the form of those records that
+// follows from it. An XML source's records are fixed (every value at a place of its own) or
+// of varying length (texts and binary values through the record's offset table; see
+// common/XML/XmlSourceRecordDescriptor.h). The form is chosen once per task, when its XML
+// sources are set up: the varying form only when every use the task makes of the records is
+// one that reads them in that form; any other task keeps the fixed form, so that what runs
+// with fixed records runs unchanged. The uses, one bit each:
+enum XmlSourceUse : uint32_t {
+  kXmlUseWholeIntoText = 1u << 0,      // a target without /REFORMAT: stream or fixed
+  kXmlUseWholeIntoVariable = 1u << 1,  // a variable (length-word) target without /REFORMAT
+  kXmlUseWholeToCaller = 1u << 2,      // records the calling program fetches as they are
+  kXmlUseReformat = 1u << 3,           // a target's /REFORMAT
+  kXmlUseOrder = 1u << 4,              // records ordered by keys or whole (sort, merge)
+  kXmlUseConditions = 1u << 5,         // /INCLUDE, /OMIT and named conditions
+  kXmlUseInputReformat = 1u << 6,      // the task's own /REFORMAT of the records read
+  kXmlUseDerivedFields = 1u << 7,      // /DERIVEDFIELD values
+  kXmlUseSummaries = 1u << 8,          // /SUMMARIZE and aggregations
+  kXmlUseJoin = 1u << 9,               // a join of the records
+  kXmlUseOtherSources = 1u << 10,      // sources that are not XML beside the XML ones
+};
+
+// The uses that read records of varying length. None yet: whole records written into a
+// target keep the values at their places (never the record's inner form), and fields, keys,
+// conditions and reformats name the values by their places.
+constexpr uint32_t kXmlVaryingUses = 0;
+
+// The uses the task makes of its sources' records (the bits above).
+uint32_t vhxmlsource_uses(TaskDefinition* task);
+// The form of the records for the uses: varying only when there is a use and every one is
+// among kXmlVaryingUses.
+bool vhxmlsource_reads_varying(uint32_t uses);

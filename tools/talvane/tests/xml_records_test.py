@@ -6,7 +6,8 @@ amounts) described by an XML Schema and by a DTD, copied, sorted by /KEYS over t
 fields and selected by a condition; the same document in ISO-8859-1; /XMLEXTRACT selecting and
 renaming; id, customer and amount reformatted into a delimited file; a nillable value with its
 indicator byte; a gzip-compressed document; an XML target written by the engine read back over
-its own schema; an empty document (no records, a normal end). Each value has a fixed place:
+its own schema; an empty document (no records, a normal end). Each value has a fixed place
+(whole records into variable targets too; fields reformatted into variable and fixed targets):
 text 256 bytes left-aligned, numbers 32 right-aligned; a longer text is cut at a character
 boundary with a warning; UTF-16 documents keep their encoding and blanks (checked with iconv);
 booleans and binary values; texts of whitespace alone kept as xml.etree reads them. The
@@ -170,6 +171,27 @@ def check(case, work, arguments, expected, output="out.txt", target=()):
                             text[-2000:]))
 
 
+def check_target(case, work, arguments, target, expected, output):
+    """Runs the task into a target of its own format (target: what follows the name) and
+    compares the file's bytes with the expected ones."""
+    status, text = run(work, arguments + ["/OUTFILE", output, "OVERWRITE", *target])
+    path = os.path.join(work, output)
+    got = open(path, "rb").read() if os.path.exists(path) else b""
+    if status != 0 or got != expected:
+        failures.append(case)
+        first = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b),
+                     min(len(got), len(expected)))
+        sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference at %d\n"
+                         "got  %r\nwant %r\n%s\n"
+                         % (case, status, len(got), len(expected), first,
+                            got[first:first + 80], expected[first:first + 80], text[-2000:]))
+
+
+def with_length_words(records):
+    """Records of a variable target: each after its length in two bytes, high byte first."""
+    return b"".join(len(r).to_bytes(2, "big") + r for r in records)
+
+
 def write(work, name, data):
     with open(os.path.join(work, name), "wb") as f:
         f.write(data)
@@ -216,6 +238,24 @@ def main():
               ["/INFILE", "s.xml", "XML", "/KEYS", "customer,", "id"], keyed)
         check("DTD sorted by customer and id", work,
               ["/INFILE", "d.xml", "XML", "/KEYS", "customer,", "id"], dtd_keyed)
+        # Whole records into a variable target hold the values at their places, as a line does;
+        # reformatted ones into a variable and a fixed target hold the fields as they are placed.
+        check_target("schema copy into a variable target", work,
+                     ["/COPY", "/INFILE", "s.xml", "XML"], ["VARIABLE"],
+                     with_length_words(lines), "copy.var")
+        check_target("schema sorted into a variable target", work,
+                     ["/INFILE", "s.xml", "XML", "/KEYS", "customer,", "id"], ["VARIABLE"],
+                     with_length_words(keyed), "sorted.var")
+        check_target("fields reformatted into a variable target", work,
+                     ["/COPY", "/INFILE", "s.xml", "XML"],
+                     ["VARIABLE", "/REFORMAT", "customer,", "id"],
+                     with_length_words([r[1].encode().ljust(TEXT) + r[0].encode().ljust(TEXT)
+                                        for r in records]), "fields.var")
+        check_target("fields reformatted into a fixed target", work,
+                     ["/COPY", "/INFILE", "s.xml", "XML"],
+                     [str(NUMBER + TEXT), "FIXED", "/REFORMAT", "amount,", "customer"],
+                     b"".join(fixed(r)[2 * TEXT:] + r[1].encode().ljust(TEXT) for r in records),
+                     "fields.fix")
         by_amount = sorted((r for r in records if r[2] is not None and Decimal(r[2]) > 5000),
                            key=lambda r: (Decimal(r[2]), r[0]))
         check("numbers selected and sorted by value", work,

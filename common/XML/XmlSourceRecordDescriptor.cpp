@@ -1,0 +1,144 @@
+// The records of an XML source in their two forms; see XmlSourceRecordDescriptor.h.
+#include "common/XML/XmlSourceRecordDescriptor.h"
+
+#include "common/FieldHandling/RecordDescriptorImp.h"
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+#include "common/FieldHandling/ValueId.h"
+#include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/Generic/Utilities/InternalError.h"
+#include "common/Generic/Utilities/SilentExceptionNotifier.h"
+#include "common/ValueHandling/EditedNumericFormattingOptions.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatCreator.h"
+#include "common/XML/DTDNode.h"
+#include "common/XML/XMLDocumentField.h"
+#include "common/XML/XMLDocumentLayout.h"
+#include "common/XML/XMLType.h"
+
+namespace {
+
+// A field's type categories (XMLDocumentFieldImp::getTypeCategory).
+constexpr int kCategoryNumber = 2;
+constexpr int kCategoryBoolean = 4;
+constexpr int kCategoryBinary = 5;
+
+// The format of a value of the field in the records of the form.
+ValueFormat* formatOf(const XMLDocumentFieldImp* field, int32_t encoding, XmlRecordForm form) {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  const int code = field->getNode() != nullptr && field->getNode()->getType() != nullptr
+                       ? field->getNode()->getType()->getType()
+                       : kXmlTypeString;
+  const bool varying = form == XmlRecordForm::kVarying;
+  constexpr uint32_t kText = XmlSourceRecordDescriptor::kTextWidth;
+  constexpr uint32_t kNumber = XmlSourceRecordDescriptor::kNumberWidth;
+  switch (field->getTypeCategory()) {
+    case kCategoryNumber:
+      if (code == kXmlTypeFloat || code == kXmlTypeDouble) {
+        creator->designateFixedScientificNotation(kNumber, kEncodingDefaultAscii);
+      } else {
+        EditedNumericFormattingOptionsImp options(".", "");
+        creator->designateFixedEditedNumeric(options, kNumber, 2, kEncodingDefaultAscii);
+      }
+      break;
+    case kCategoryBoolean:
+      // A boolean is the first bit of its byte (1 true).
+      creator->designateBit(1);
+      break;
+    case kCategoryBinary:
+      // The decoded bytes of a binary value; at a fixed place the rest of it is zero bytes.
+      if (varying) {
+        creator->designateVariableRaw(kText);
+      } else {
+        creator->designateFixedRaw(kText);
+      }
+      break;
+    default:
+      if (varying) {
+        creator->designateVariableChar(kText, static_cast<EncodingEnum>(encoding));
+      } else {
+        creator->designateFixedChar(kText, static_cast<EncodingEnum>(encoding));
+      }
+  }
+  return creator->getValueFormat();
+}
+
+ValueFormat* indicatorFormat() {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  creator->designateFixedChar(1, kEncodingDefaultAscii);
+  return creator->getValueFormat();
+}
+
+}  // namespace
+
+XmlSourceRecordDescriptor::XmlSourceRecordDescriptor(XMLDocumentLayoutImp* layout,
+                                                     int32_t encoding, XmlRecordForm form)
+    : form_(form), encoding_(encoding) {
+  descriptor_.reset(dynamic_cast<SetOfValuesRecordDescriptor*>(newSetOfValuesRecordDescriptor()));
+  if (descriptor_ == nullptr || layout == nullptr) {
+    reportInternalError("XmlSourceRecordDescriptor", 70);
+  }
+  addValues(layout);
+  placeValues();
+  minimum_ = descriptor_->getMinimumLength();
+  maximum_ = descriptor_->getMaximumLength();
+}
+
+XmlSourceRecordDescriptor::~XmlSourceRecordDescriptor() = default;
+
+SetOfValuesRecordDescriptor* XmlSourceRecordDescriptor::takeDescriptor() {
+  return descriptor_.release();
+}
+
+void XmlSourceRecordDescriptor::addValues(XMLDocumentFieldImp* field) {
+  if (!field->isIncluded()) return;
+  if (field->hasChildren()) {
+    for (int i = 0; i < field->getChildCount(); ++i) addValues(field->getChildImp(i));
+    return;
+  }
+  if (field->getNode() == nullptr) reportInternalError("XmlSourceRecordDescriptor", 100);
+  std::unique_ptr<ValueFormat> format(formatOf(field, encoding_, form_));
+  Place place{field, format.get(), -1, -1, -1, -1};
+  if (field->isNillable()) {
+    std::unique_ptr<ValueFormat> indicator(indicatorFormat());
+    const CustomValueId id(nextId_++);
+    field->setNullIndicatorValueId(new CustomValueId(id));
+    descriptor_->addValue(id, indicator.get());
+    place.indicatorOffset = 0;  // placed by placeValues
+  }
+  const CustomValueId id(nextId_++);
+  field->setValueId(new CustomValueId(id));
+  // A number or a boolean is converted into its place; text and binary values are copied.
+  const int category = field->getTypeCategory();
+  if (category == kCategoryNumber || category == kCategoryBoolean) {
+    SilentExceptionNotifier silent;
+    field->setValueFormat(static_cast<ValueFormat*>(format->clone()), &silent);
+  }
+  descriptor_->addValue(id, format.get());
+  places_.push_back(place);
+  formats_.push_back(std::move(format));
+}
+
+// The set-of-values layout puts the values of fixed length first, in the order they were
+// added, after the length word and the offset table (when there are values of varying length),
+// and gives the others the table's entries in the order they were added.
+void XmlSourceRecordDescriptor::placeValues() {
+  int32_t tableValues = 0;
+  for (const Place& place : places_) {
+    if (!place.format->isFixedLength()) ++tableValues;
+  }
+  int32_t offset = tableValues > 0 ? 2 + 2 * tableValues : 0;
+  int32_t entry = 2;
+  Place* lastTableValue = nullptr;
+  for (Place& place : places_) {
+    if (place.indicatorOffset == 0) place.indicatorOffset = offset++;
+    if (place.format->isFixedLength()) {
+      place.offset = offset;
+      offset += static_cast<int32_t>(place.format->getByteLength());
+      continue;
+    }
+    place.tableEntry = entry;
+    if (lastTableValue != nullptr) lastTableValue->nextTableEntry = entry;
+    lastTableValue = &place;
+    entry += 2;
+  }
+}

@@ -1,0 +1,72 @@
+// The records an XML source delivers: set-of-values records of the selected values of the
+// source's layout, in the layout's field order, a nillable value after its one-byte null
+// indicator ("1" present, "0" null). They come in two forms:
+//
+//   fixed    every value at a place of its own: texts and binary values 256 bytes (a text
+//            filled with blanks, binary bytes with zero bytes), numbers 32 right-aligned,
+//            booleans one byte; no length word, no offset table.
+//   varying  texts and binary values of at most 256 bytes through the record's offset table,
+//            numbers, booleans and indicators at fixed places before them (see
+//            SetOfValuesRecordDescriptor.h): a record is as long as its values.
+//
+// Values of at most 256 bytes are the same in both forms. A longer text is cut at a character
+// boundary at its fixed place (the extraction reports the record, 2833); the varying form cuts
+// it at its 256th byte. The descriptor gives each selected field its value ids (and a number
+// or a boolean its reading format) and tells where each value lies.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class SetOfValuesRecordDescriptor;
+class ValueFormat;
+class XMLDocumentFieldImp;
+class XMLDocumentLayoutImp;
+
+enum class XmlRecordForm { kFixed, kVarying };
+
+class XmlSourceRecordDescriptor {
+ public:
+  // Where one selected value lies in the records.
+  struct Place {
+    XMLDocumentFieldImp* field;
+    const ValueFormat* format;  // the value's format in the records (owned by the descriptor)
+    int32_t indicatorOffset;    // offset of the null indicator byte; -1 without one
+    int32_t offset;             // offset of a value at a fixed place; -1 for a table value
+    int32_t tableEntry;         // offset of a table value's entry in the offset table, else -1
+    int32_t nextTableEntry;     // the next table value's entry; -1 when it runs to the end
+  };
+
+  // The width of a text or binary value, and of a number, in the records.
+  static constexpr uint32_t kTextWidth = 256;
+  static constexpr uint32_t kNumberWidth = 32;
+
+  // Lays the layout's selected values out in the form, the texts in the encoding.
+  XmlSourceRecordDescriptor(XMLDocumentLayoutImp* layout, int32_t encoding, XmlRecordForm form);
+  ~XmlSourceRecordDescriptor();
+  XmlSourceRecordDescriptor(const XmlSourceRecordDescriptor&) = delete;
+  XmlSourceRecordDescriptor& operator=(const XmlSourceRecordDescriptor&) = delete;
+
+  XmlRecordForm form() const { return form_; }
+  // The set-of-values descriptor of the records; the caller takes it over.
+  SetOfValuesRecordDescriptor* takeDescriptor();
+  // The selected values in the layout's field order.
+  const std::vector<Place>& places() const { return places_; }
+  // The records' shortest and longest lengths (equal in the fixed form).
+  uint32_t minimumLength() const { return minimum_; }
+  uint32_t maximumLength() const { return maximum_; }
+
+ private:
+  void addValues(XMLDocumentFieldImp* field);
+  void placeValues();
+
+  XmlRecordForm form_;
+  int32_t encoding_;
+  std::unique_ptr<SetOfValuesRecordDescriptor> descriptor_;  // until taken
+  std::vector<std::unique_ptr<ValueFormat>> formats_;        // the places' formats
+  std::vector<Place> places_;
+  int32_t nextId_ = 1;
+  uint32_t minimum_ = 0;
+  uint32_t maximum_ = 0;
+};

@@ -1,0 +1,244 @@
+// The records of an XML source in both forms: a document python3 generates (texts with markup
+// and two-byte characters, empty and blank-only texts, texts of up to 240 bytes, nil and absent
+// nillable elements, absent numbers, hexBinary values) is extracted once into fixed records and
+// once into records of varying length. Every value read through each descriptor's read plan
+// lies where the descriptor's places say, the varying values are what xml.etree reads (a null
+// indicator is the byte 1 or 0), and the fixed records hold the same values at their places.
+#include "common/XML/XmlSourceRecordDescriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+#include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/XML/Element.h"
+#include "common/XML/ExtractRecordBuffer.h"
+#include "common/XML/XMLDocument.h"
+#include "common/XML/XMLDocumentField.h"
+#include "common/XML/XMLDocumentLayout.h"
+#include "common/XML/tests/ExtractorTestSupport.h"
+#include "common/XML/tests/XmlTestSupport.h"
+
+namespace TALVANE_UNITY_ID {
+
+struct Bytes {
+  std::string bytes;
+  size_t at = 0;
+  XMLDocument* document = nullptr;
+  static int read(void* context, char* buffer, int length) {
+    auto* source = static_cast<Bytes*>(context);
+    if (source->at == 0) {
+      source->document->detectEncoding(source->bytes.data(),
+                                       static_cast<int>(source->bytes.size()));
+    }
+    const size_t n = std::min(static_cast<size_t>(length), source->bytes.size() - source->at);
+    std::memcpy(buffer, source->bytes.data() + source->at, n);
+    source->at += n;
+    return static_cast<int>(n);
+  }
+};
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string unhex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+void includeEveryLeaf(XMLDocumentField* field) {
+  if (!field->hasChildren()) {
+    field->include(true);
+    field->createValueFormat(kEncodingUtf8);
+    return;
+  }
+  for (int i = 0; i < field->getChildCount(); ++i) includeEveryLeaf(field->getChild(i));
+}
+
+// The records of the document in the form: each record's values in the descriptor's order.
+std::vector<std::vector<std::string>> extract(const std::string& text, XmlRecordForm form,
+                                              std::vector<XmlSourceRecordDescriptor::Place>*
+                                                  places) {
+  std::vector<std::vector<std::string>> records;
+  xmltest::Environment environment(true);
+  XMLDocumentImp document(&environment);
+  Bytes source{text, 0, &document};
+  xmltest::KeepingNotifier notifier;
+  EXPECT_TRUE(document.openForReading(&Bytes::read, &source, "orders.xml", &notifier, true));
+  std::vector<XMLDocumentLayout*> layouts = document.getLayouts(&notifier);
+  EXPECT_FALSE(layouts.empty());
+  if (layouts.empty()) return records;
+  std::unique_ptr<XMLDocumentLayout> layout(layouts[0]);
+  for (size_t i = 1; i < layouts.size(); ++i) delete layouts[i];
+  auto* imp = dynamic_cast<XMLDocumentLayoutImp*>(layout.get());
+  includeEveryLeaf(imp);
+  imp->getElementTree()->refreshSelection();
+  XmlSourceRecordDescriptor made(imp, kEncodingUtf8, form);
+  std::unique_ptr<SetOfValuesRecordDescriptor> descriptor(made.takeDescriptor());
+  *places = made.places();
+  document.closeReader();
+  source.at = 0;
+  document.prepareExtraction(descriptor.get(), layout.get());
+  const SetOfValuesReadPlan& plan = descriptor->getReadPlan();
+  std::vector<unsigned char> area(1 << 16);
+  std::vector<ValueSlice> values(plan.valueCount());
+  std::vector<int> answers(plan.valueCount());
+  for (;;) {
+    ExtractOutputBuffer out{area.data(), area.size(), 0};
+    const int used = document.extractRecord(&out, &notifier);
+    if (used <= 0) break;
+    for (int at = 0; at < used;) {
+      const unsigned char* r = area.data() + at;
+      uint32_t size = made.maximumLength();
+      if (form == XmlRecordForm::kVarying) size = readLengthWord(r) + 2;
+      EXPECT_GE(size, made.minimumLength());
+      EXPECT_LE(size, made.maximumLength());
+      plan.read(r, size, values.data(), answers.data());
+      std::vector<std::string> record;
+      for (const ValueSlice& v : values) {
+        record.emplace_back(reinterpret_cast<const char*>(v.data), v.length);
+      }
+      // Each place says where the plan found the value.
+      size_t k = 0;
+      for (const XmlSourceRecordDescriptor::Place& place : *places) {
+        if (place.indicatorOffset >= 0) {
+          EXPECT_EQ(values[k].data, r + place.indicatorOffset);
+          ++k;
+        }
+        if (place.offset >= 0) {
+          EXPECT_EQ(values[k].data, r + place.offset);
+        } else if (values[k].length != 0) {
+          // (An empty value may be answered at the record's start.)
+          uint16_t entry = 0;
+          std::memcpy(&entry, r + place.tableEntry, sizeof entry);
+          EXPECT_EQ(values[k].data, r + entry);
+          if (place.nextTableEntry >= 0) {
+            std::memcpy(&entry, r + place.nextTableEntry, sizeof entry);
+            EXPECT_EQ(values[k].data + values[k].length, r + entry);
+          } else {
+            EXPECT_EQ(values[k].data + values[k].length, r + size);
+          }
+        }
+        ++k;
+      }
+      records.push_back(record);
+      at += static_cast<int>(size);
+    }
+  }
+  EXPECT_TRUE(notifier.messages.empty());
+  return records;
+}
+
+TEST(XmlSourceRecordDescriptor, BothFormsHoldTheValuesXmlEtreeReads) {
+  if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
+  const std::string schema = xmltest::writeTestFile(
+      "forms.xsd",
+      "<?xml version='1.0'?>\n<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+      "<xs:element name='orders'><xs:complexType><xs:sequence>\n"
+      "<xs:element name='order' minOccurs='0' maxOccurs='unbounded'><xs:complexType>\n"
+      "<xs:sequence><xs:element name='customer' type='xs:string'/>\n"
+      "<xs:element name='note' type='xs:string' nillable='true' minOccurs='0'/>\n"
+      "<xs:element name='amount' type='xs:decimal' minOccurs='0'/>\n"
+      "<xs:element name='data' type='xs:hexBinary' minOccurs='0'/></xs:sequence>\n"
+      "<xs:attribute name='id' type='xs:string' use='required'/>\n"
+      "</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element>\n"
+      "</xs:schema>\n");
+  const std::string make = xmltest::writeTestFile(
+      "forms.py",
+      "import random, sys\n"
+      "import xml.etree.ElementTree as E\n"
+      "from xml.sax.saxutils import escape\n"
+      "random.seed(62)\n"
+      "schema, path = sys.argv[1], sys.argv[2]\n"
+      "def text():\n"
+      "    k = random.choice([0, 0, 1, 3, 40, 120])\n"
+      "    return ''.join(random.choice('a\\u00e9<&> z') for _ in range(k))\n"
+      "out = ['<?xml version=\"1.0\" encoding=\"UTF-8\"?>\\n<orders '\n"
+      "       'xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" '\n"
+      "       'xsi:noNamespaceSchemaLocation=\"%s\">\\n' % schema]\n"
+      "for i in range(400):\n"
+      "    c = text()\n"
+      "    c = random.choice(['<customer>%s</customer>' % escape(c), '<customer/>',\n"
+      "                       '<customer>   </customer>'])\n"
+      "    n = random.choice(['', '<note xsi:nil=\"true\"/>',\n"
+      "                       '<note>%s</note>' % escape(text())])\n"
+      "    a = random.choice(['', '<amount>%d.%02d</amount>' % (random.randrange(99999),\n"
+      "                                                       random.randrange(100))])\n"
+      "    d = random.choice(['', '<data></data>',\n"
+      "                       '<data>%s</data>' % bytes(random.randrange(256)\n"
+      "                           for _ in range(random.randint(1, 120))).hex().upper()])\n"
+      "    out.append('<order id=\"%s\">%s%s%s%s</order>\\n'\n"
+      "               % (escape(text() or str(i), {'\"': '&quot;'}), c, n, a, d))\n"
+      "out.append('</orders>\\n')\n"
+      "open(path, 'w', encoding='utf-8').write(''.join(out))\n"
+      "NIL = '{http://www.w3.org/2001/XMLSchema-instance}nil'\n"
+      "with open(path + '.want', 'w') as want:\n"
+      "    for o in E.parse(path).getroot():\n"
+      "        note = o.find('note')\n"
+      "        nil = note is None or note.get(NIL) == 'true'\n"
+      "        data = bytes.fromhex(o.findtext('data') or '')\n"
+      "        row = [o.get('id'), o.findtext('customer') or '', '0' if nil else '1',\n"
+      "               '' if nil else note.text or '']\n"
+      "        want.write(' '.join([v.encode().hex() for v in row] + [data.hex()]) + '\\n')\n");
+  const std::string document = xmltest::testDir() + "/forms.xml";
+  ASSERT_EQ(std::system(("python3 " + make + " " + schema + " " + document).c_str()), 0);
+  ASSERT_TRUE(xmltest::xmllintAccepts("--schema " + schema + " " + document));
+  const std::string text = fileText(document);
+
+  std::vector<XmlSourceRecordDescriptor::Place> fixedPlaces;
+  std::vector<XmlSourceRecordDescriptor::Place> varyingPlaces;
+  const auto fixed = extract(text, XmlRecordForm::kFixed, &fixedPlaces);
+  const auto varying = extract(text, XmlRecordForm::kVarying, &varyingPlaces);
+  ASSERT_EQ(fixed.size(), 400u);
+  ASSERT_EQ(varying.size(), fixed.size());
+  // id, customer, the note's indicator and the note, amount, data.
+  ASSERT_EQ(fixed[0].size(), 6u);
+  // The fixed form has no table; the varying one reaches its texts and binary values through it
+  // and keeps numbers and indicators at fixed places.
+  for (const auto& place : fixedPlaces) EXPECT_LT(place.tableEntry, 0);
+  ASSERT_EQ(varyingPlaces.size(), 5u);
+  const bool throughTable[] = {true, true, true, false, true};
+  for (size_t i = 0; i < varyingPlaces.size(); ++i) {
+    EXPECT_EQ(varyingPlaces[i].tableEntry >= 0, throughTable[i]) << i;
+  }
+
+  std::istringstream want(fileText(document + ".want"));
+  for (size_t r = 0; r < fixed.size(); ++r) {
+    SCOPED_TRACE("record " + std::to_string(r + 1));
+    std::string line;
+    std::getline(want, line);
+    std::vector<std::string> expected;
+    std::istringstream hexes(line);
+    for (std::string hex; std::getline(hexes, hex, ' ');) expected.push_back(unhex(hex));
+    if (!line.empty() && line.back() == ' ') expected.emplace_back();
+    ASSERT_EQ(expected.size(), 5u);
+    const std::vector<std::string>& v = varying[r];
+    EXPECT_EQ(v[0], expected[0]);
+    EXPECT_EQ(v[1], expected[1]);
+    EXPECT_EQ(v[2], std::string(1, static_cast<char>(expected[2] == "1")));
+    EXPECT_EQ(v[3], expected[3]);
+    EXPECT_EQ(v[5], expected[4]);
+    // The fixed record holds the same values at places of 256 bytes, the amount alike.
+    EXPECT_EQ(fixed[r][0], v[0] + std::string(256 - v[0].size(), ' '));
+    EXPECT_EQ(fixed[r][1], v[1] + std::string(256 - v[1].size(), ' '));
+    EXPECT_EQ(fixed[r][2], v[2]);
+    EXPECT_EQ(fixed[r][3], v[3] + std::string(256 - v[3].size(), ' '));
+    EXPECT_EQ(fixed[r][4], v[4]);
+    EXPECT_EQ(fixed[r][5], v[5] + std::string(256 - v[5].size(), '\0'));
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID

@@ -1,0 +1,86 @@
+// What a task does with the records of its XML sources, read from the defined task, and the
+// form of the records that follows: every task the engine runs with fixed XML records keeps
+// them, whatever it does with them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine/files/vhXmlInput.h"
+#include "engine/language/tests/TaskTextFixture.h"
+
+namespace TALVANE_UNITY_ID {
+
+// A document over its XML Schema in a folder of the test's own: a task is set up from it.
+class XmlSourceUses : public TaskTextTest {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tlv_xml_uses.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::ofstream(dir_ + "/orders.xsd")
+        << "<?xml version='1.0'?>\n<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+           "<xs:element name='orders'><xs:complexType><xs:sequence>\n"
+           "<xs:element name='order' minOccurs='0' maxOccurs='unbounded'><xs:complexType>\n"
+           "<xs:sequence><xs:element name='customer' type='xs:string'/>\n"
+           "<xs:element name='amount' type='xs:decimal'/></xs:sequence>\n"
+           "<xs:attribute name='id' type='xs:string' use='required'/>\n"
+           "</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element>\n"
+           "</xs:schema>\n";
+    std::ofstream(dir_ + "/orders.xml")
+        << "<?xml version='1.0'?>\n<orders xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
+           " xsi:noNamespaceSchemaLocation='" + dir_ + "/orders.xsd'>\n"
+           "<order id='1'><customer>A</customer><amount>3</amount></order>\n</orders>\n";
+    std::ofstream(dir_ + "/other.txt") << "x\n";
+  }
+  void TearDown() override {
+    TaskTextTest::TearDown();
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  std::string dir_;
+};
+
+TEST_F(XmlSourceUses, EachUseOfTheRecordsIsSeenAndKeepsTheFixedForm) {
+  struct Case {
+    const char* text;
+    uint32_t uses;
+  };
+  const std::string source = "/INFILE " + dir_ + "/orders.xml XML\n";
+  const Case cases[] = {
+      {"/COPY\n@/OUTFILE out STREAM LF\n", kXmlUseWholeIntoText},
+      {"/COPY\n@/OUTFILE out 544 FIXED\n", kXmlUseWholeIntoText},
+      {"/COPY\n@/OUTFILE out\n", kXmlUseWholeIntoText},
+      {"/COPY\n@/OUTFILE out VARIABLE\n", kXmlUseWholeIntoVariable},
+      {"/COPY\n@/OUTFILE out VARIABLE\n/REFORMAT customer, id\n", kXmlUseReformat},
+      {"/COPY\n@/OUTFILE out STREAM LF\n/REFORMAT customer\n/OUTFILE all VARIABLE\n",
+       kXmlUseReformat | kXmlUseWholeIntoVariable},
+      {"@/KEYS customer, id\n/OUTFILE out STREAM LF\n",
+       kXmlUseOrder | kXmlUseWholeIntoText},
+      {"/MERGE\n@/KEYS id\n/OUTFILE out VARIABLE\n", kXmlUseOrder | kXmlUseWholeIntoVariable},
+      {"/COPY\n@/CONDITION big amount GT 5000\n/INCLUDE big\n/OUTFILE out STREAM LF\n",
+       kXmlUseConditions | kXmlUseWholeIntoText},
+      {"/COPY\n@/CONDITION big amount GT 5000\n/OUTFILE out VARIABLE\n/INCLUDE big\n",
+       kXmlUseConditions | kXmlUseWholeIntoVariable},
+      {"/COPY\n@/DERIVEDFIELD who customer 8 CHARACTER\n/OUTFILE out VARIABLE\n/REFORMAT who\n",
+       kXmlUseDerivedFields | kXmlUseReformat},
+      {"@/KEYS customer\n/SUMMARIZE TOTAL amount\n/OUTFILE out STREAM LF\n",
+       kXmlUseOrder | kXmlUseSummaries | kXmlUseWholeIntoText},
+      {"/COPY\n@/INFILE %/other.txt STREAM LF\n/OUTFILE out VARIABLE\n",
+       kXmlUseOtherSources | kXmlUseWholeIntoVariable},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    text.replace(text.find('@'), 1, source);
+    if (text.find('%') != std::string::npos) text.replace(text.find('%'), 1, dir_);
+    text += "/END\n";
+    SCOPED_TRACE(text);
+    ASSERT_EQ(define(text), 0);
+    const uint32_t uses = vhxmlsource_uses(task());
+    EXPECT_EQ(uses, c.uses);
+    EXPECT_FALSE(vhxmlsource_reads_varying(uses));
+    endAllInvocations();
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
