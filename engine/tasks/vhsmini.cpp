@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #include "engine/api/vherrframe.h"
@@ -20,8 +19,8 @@
 #include "engine/definitions/vhfldtyp.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/language/vhdte.h"
-#include "engine/language/vhsymref.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/records/vhirf.h"
@@ -39,8 +38,6 @@ constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr const char* kKindNotBuilt = "not built: summarising fields of this kind";
 constexpr const char* kRepeatedNotBuilt = "not built: summarising repeated fields of this layout";
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
-constexpr const char* kCountsNotBuilt =
-    "not built: summarising fields placed by more than one occurrence count";
 constexpr const char* kCountKindNotBuilt =
     "not built: summarising fields placed by a count field of this kind";
 // The null indications of a field definition.
@@ -373,15 +370,6 @@ struct Occurrence {
                     // 0 when the field is in no such group
 };
 
-// A group of a copybook record that occurs as often as a count field of the record says (OCCURS
-// ... DEPENDING ON).
-bool countedGroup(const FieldDefinition* g) {
-  const PositionPart* part = g->layout.positionPart;
-  return g->kind == 2 && part != nullptr && part->subKind == 1 &&
-         part->positional.dimension != nullptr &&
-         part->positional.dimension->dependingOn != nullptr;
-}
-
 // Where the occurrences of a layout field lie: its own repeats (REPEAT), and those of every
 // repeated group it is a member of, each occurrence folded on its own. In the unit of the
 // field's place: bytes for positional fields, bits for bit fields, fields for delimited fields;
@@ -389,7 +377,6 @@ bool countedGroup(const FieldDefinition* g) {
 std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
   const int32_t kind = field->layout.positionPart->subKind;
   std::vector<Occurrence> all{{0, 0, 0}};
-  bool countSeen = false;
   auto repeat = [&all](int32_t count, int64_t stride, bool own, bool counted) {
     const size_t n = all.size();
     if (counted) {
@@ -407,9 +394,7 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
     if (f->kind != 2 || f->layout.positionPart == nullptr) break;
     const PositionPart* part = f->layout.positionPart;
     const bool own = f == field;
-    const bool counted = countedGroup(f);
-    if (counted && countSeen) vh_raise_not_built(kCountsNotBuilt);
-    countSeen = countSeen || counted;
+    const bool counted = vh_counted_group(f);
     if (part->subKind == 1) {
       const int64_t bytes = static_cast<int64_t>(part->positional.length) +
                             std::max(part->positional.occurrenceSlack, 0);
@@ -430,101 +415,21 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
   return all;
 }
 
-// The outermost field of the layout the field is in (a copybook's record).
-const FieldDefinition* recordOf(const FieldDefinition* f) {
-  while (f->layout.parent != nullptr) f = f->layout.parent;
-  return f;
-}
-
-bool named(const FieldDefinition* f, const NameReference* name) {
-  return f->name.length == name->length &&
-         strncasecmp(f->name.data, name->text, static_cast<size_t>(name->length)) == 0;
-}
-
-bool memberOf(const FieldDefinition* f, const FieldDefinition* group) {
-  for (const FieldDefinition* p = f; p != nullptr; p = p->layout.parent) {
-    if (p == group) return true;
-  }
-  return false;
-}
-
-// A positional field of the task's layouts that is neither a REDEFINES marker nor a RENAMES.
-bool placedAsItIs(const FieldDefinition* f) {
-  return f->kind == 2 && f->layout.positionPart != nullptr &&
-         f->layout.positionPart->subKind == 1;
-}
-
-// The count field a counted group's DEPENDING ON names: the field of the group's record with
-// that name inside groups of its qualifiers' names, in order outwards; none when there is no
-// such field or more than one.
-const FieldDefinition* countFieldOf(const TaskDefinition* task, const FieldDefinition* group) {
-  const FieldDefinition* record = recordOf(group);
-  const NameReference* names = group->layout.positionPart->positional.dimension->dependingOn;
-  const FieldDefinition* found = nullptr;
-  for (const FieldDefinition* f = task->layoutFields; f != nullptr;
-       f = f->layout.nextLayoutField) {
-    if (!placedAsItIs(f) || !named(f, names) || recordOf(f) != record) continue;
-    const NameReference* qualifier = names->next;
-    for (const FieldDefinition* p = f->layout.parent; p != nullptr && qualifier != nullptr;
-         p = p->layout.parent) {
-      if (named(p, qualifier)) qualifier = qualifier->next;
-    }
-    if (qualifier != nullptr) continue;
-    if (found != nullptr) return nullptr;
-    found = f;
-  }
-  return found;
-}
-
-// A field of the task's layouts that repeats, or is a member of a group that does.
-bool repeated(const FieldDefinition* f) {
-  for (const FieldDefinition* p = f; p != nullptr; p = p->layout.parent) {
-    const PositionPart* part = p->layout.positionPart;
-    if (part != nullptr && part->subKind == 1 &&
-        (part->positional.occurrenceCount > 1 || part->positional.dimension != nullptr)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Where a positional field's occurrence depends on a count field of its record: a member of a
 // counted group is held by records whose count reaches its occurrence, at the place it has with
 // any count; a field after a counted group lies one occurrence earlier for each one the record
 // lacks (the layout places fields as for the largest count). Sets the field's count words; a
-// field neither in nor after a counted group is left as it is. Fields placed by more than one
-// count, and counts that are not fixed numeric fields in front of their group, stop the run as
-// not built.
+// field neither in nor after a counted group is left as it is. Counts that are not fixed numeric
+// fields in front of their group stop the run as not built.
 void placeByCount(const TaskDefinition* task, SummaryControl* control, SummaryField* f,
                   const FieldDefinition* field, const Occurrence& occurrence) {
-  const FieldDefinition* group = nullptr;
-  for (const FieldDefinition* g = field; g != nullptr && group == nullptr; g = g->layout.parent) {
-    if (countedGroup(g)) group = g;
-  }
-  const int32_t occurrenceNumber = group != nullptr ? occurrence.counted : 0;
-  const FieldDefinition* record = recordOf(field);
-  const int64_t first = f->position;
-  const int64_t end = first + f->length;
-  for (const FieldDefinition* g = task->layoutFields; g != nullptr;
-       g = g->layout.nextLayoutField) {
-    if (!countedGroup(g) || recordOf(g) != record || memberOf(field, g)) continue;
-    const auto& p = g->layout.positionPart->positional;
-    // The group the field is a member of (the layout may list a copy of it).
-    if (group != nullptr && p.dimension == group->layout.positionPart->positional.dimension)
-      continue;
-    const int64_t step = static_cast<int64_t>(p.length) + std::max(p.occurrenceSlack, 0);
-    const int64_t start = p.startPosition - 1;
-    const int64_t stop = start + step * p.dimension->maxOccurrences;
-    if (end <= start) continue;  // the group lies after the field
-    // After the group, or over it (a REDEFINES of its bytes).
-    if (group != nullptr || first < stop) vh_raise_not_built(kCountsNotBuilt);
-    group = g;
-  }
+  bool member = false;
+  const FieldDefinition* group = vh_counted_group_placing(task, field, &member);
   if (group == nullptr) return;
   if (f->nullPosition >= 0 || f->bitLength > 0) vh_raise_not_built(kCountKindNotBuilt);
   const auto& g = group->layout.positionPart->positional;
-  const FieldDefinition* count = countFieldOf(task, group);
-  if (count == nullptr || repeated(count)) vh_raise_not_built(kCountKindNotBuilt);
+  const FieldDefinition* count = vh_counted_group_count(task, group);
+  if (count == nullptr) vh_raise_not_built(kCountKindNotBuilt);
   const auto& p = count->layout.positionPart->positional;
   f->countRead = p.length > 0 && p.startPosition - 1 + p.length <= g.startPosition - 1
                      ? vhcvfix(p.dataType, p.length, kTypeSignedInteger, 8)
@@ -534,8 +439,8 @@ void placeByCount(const TaskDefinition* task, SummaryControl* control, SummaryFi
   f->countLength = p.length;
   f->countMinimum = g.dimension->minOccurrences;
   f->countMaximum = g.dimension->maxOccurrences;
-  f->countedOccurrence = occurrenceNumber;
-  f->countStep = g.length + std::max(g.occurrenceSlack, 0);
+  f->countedOccurrence = member ? occurrence.counted : 0;
+  f->countStep = vh_counted_group_step(group);
   f->placeAtLargest = f->position;
   control->allFixed = 0;
   control->someFieldNotAtFixedPosition = 1;

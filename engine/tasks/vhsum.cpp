@@ -438,7 +438,7 @@ bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at,
 // lie within its group's limits (else 2169 stops the run), then whether the record holds the
 // field's occurrence (newHeld) and where the field lies. False when the record ends before the
 // count or a field it holds.
-bool placeByCount(const SummaryControl* c, SummaryField* f, const unsigned char* data,
+bool takePlaceByCount(const SummaryControl* c, SummaryField* f, const unsigned char* data,
                   int32_t length) {
   if (f->countPosition + f->countLength > length) return false;
   const unsigned char* at = data + f->countPosition;
@@ -477,7 +477,7 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
     if (f->variableField != 0) {
       if (!findDelimited(c, f, data, length)) return Taken::kShort;
     } else if (f->countRead != nullptr) {
-      if (!placeByCount(c, f, data, length)) return Taken::kShort;
+      if (!takePlaceByCount(c, f, data, length)) return Taken::kShort;
       f->newFieldLength = f->length;
       if (f->newHeld == 0) {
         f->newPresent = 0;
