@@ -435,6 +435,10 @@ void placeByCount(const TaskDefinition* task, SummaryControl* control, SummaryFi
                      ? vhcvfix(p.dataType, p.length, kTypeSignedInteger, 8)
                      : nullptr;
   if (f->countRead == nullptr) vh_raise_not_built(kCountKindNotBuilt);
+  // Binary items carry an attribute block when they are stored high byte first on this host.
+  const bool binary = p.dataType == kTypeSignedInteger || p.dataType == kTypeUnsignedInteger;
+  f->countBigEndian = binary && p.formatSettings != nullptr ? 1 : 0;
+  if (f->countBigEndian != 0 && p.length > 8) vh_raise_not_built(kCountKindNotBuilt);
   f->countPosition = p.startPosition - 1;
   f->countLength = p.length;
   f->countMinimum = g.dimension->minOccurrences;

@@ -442,9 +442,16 @@ bool takePlaceByCount(const SummaryControl* c, SummaryField* f, const unsigned c
                   int32_t length) {
   if (f->countPosition + f->countLength > length) return false;
   const unsigned char* at = data + f->countPosition;
+  const unsigned char* value = at;
+  unsigned char reversed[8];
+  if (f->countBigEndian != 0) {
+    // At most 8 bytes (set-up): read in the host's order.
+    for (int32_t i = 0; i < f->countLength; ++i) reversed[i] = at[f->countLength - 1 - i];
+    value = reversed;
+  }
   int64_t count = -1;
   ConversionStatus status = vh_private_conversion_status();
-  if (f->countRead(at, f->countLength, &count, 8, &status) != 42 || count < f->countMinimum ||
+  if (f->countRead(value, f->countLength, &count, 8, &status) != 42 || count < f->countMinimum ||
       count > f->countMaximum) {
     int32_t smallest = f->countMinimum;
     int32_t largest = f->countMaximum;

@@ -168,6 +168,7 @@ struct SummaryField {
   int32_t countedOccurrence;
   int32_t countStep;
   int32_t placeAtLargest;
+  uint8_t countBigEndian;      // a binary count stored high byte first (a copybook's COMP)
   uint8_t newHeld;             // 0 when the record being folded lacks the occurrence
   uint8_t accumulatedHeld;     // 0 when the summary record lacks it
   int32_t lengthAfter;         // the field's length in the summary record after the fold

@@ -1028,6 +1028,20 @@ def groups_occurring_as_a_count_says(work):
         status, err = run(work, head + f"/KEYS {key}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
         if status != 2 or "not built: fields placed by an occurrence count" not in err:
             fail(f"a key on {key}", f"status {status}: {err}")
+    # A binary count (COMP), stored high byte first.
+    with open(os.path.join(work, "bin.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC 9(4) COMP.\n"
+                "           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9(3).\n")
+    binary = [(b"k1", [5]), (b"k1", [1, 2, 3]), (b"k1", [7]), (b"k2", [4, 4])]
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"".join(k + struct.pack(">H", len(a)) + b"".join(b"%03d" % x for x in a) + b"\n"
+                         for k, a in binary))
+    status, err = run(work, "/DATADICTIONARY bin.cpy COBOL\n/INFILE in.bin STREAM LF\n/KEYS K\n"
+                      "/STABLE\n/SUMMARIZE TOTAL A\n/OUTFILE out.bin OVERWRITE STREAM LF\n")
+    want = b"k1\0\x01005\nk1\0\x03008002003\nk2\0\x02004004\n"
+    with open(os.path.join(work, "out.bin"), "rb") as f:
+        if status != 1 or f.read() != want:
+            fail("a binary count", f"status {status}: {err}")
 
 
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
