@@ -446,6 +446,10 @@ void placeByCount(const TaskDefinition* task, SummaryControl* control, SummaryFi
   f->countedOccurrence = member ? occurrence.counted : 0;
   f->countStep = vh_counted_group_step(group);
   f->placeAtLargest = f->position;
+  bool counting = false;
+  for (const SummaryField* other = control->fields; other != nullptr; other = other->next)
+    counting = counting || other->countsRecords != 0;
+  f->countsRecords = counting ? 0 : 1;
   control->allFixed = 0;
   control->someFieldNotAtFixedPosition = 1;
 }
@@ -602,6 +606,8 @@ SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint
   f->fractionDigits = -1;
   f->nullPosition = -1;
   f->newNullPosition = -1;
+  f->newHeld = 1;
+  f->accumulatedHeld = 1;
   f->padByte = ' ';
   f->newPresent = f->accumulatedPresent = 1;
   setUpAccumulator(f);

@@ -438,8 +438,10 @@ bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at,
 // lie within its group's limits (else 2169 stops the run), then whether the record holds the
 // field's occurrence (newHeld) and where the field lies. False when the record ends before the
 // count or a field it holds.
-bool takePlaceByCount(const SummaryControl* c, SummaryField* f, const unsigned char* data,
+bool takePlaceByCount(SummaryControl* c, SummaryField* f, const unsigned char* data,
                   int32_t length) {
+  if (f->countsRecords != 0) ++c->recordsRead;
+  f->newHeld = 1;
   if (f->countPosition + f->countLength > length) return false;
   const unsigned char* at = data + f->countPosition;
   const unsigned char* value = at;
@@ -475,10 +477,8 @@ bool takePlaceByCount(const SummaryControl* c, SummaryField* f, const unsigned c
 Taken extractValues(SummaryControl* c, const unsigned char* r) {
   const int32_t length = recordLength(c, r);
   const unsigned char* data = r + c->dataOffset;
-  ++c->recordsRead;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     f->newPresent = 1;
-    f->newHeld = 1;
     f->newCount = 1;
     f->newNullPosition = -1;
     if (f->variableField != 0) {
@@ -625,7 +625,7 @@ bool decideFold(SummaryControl* c) {
       grows += f->lengthAfter - f->length;
       continue;
     }
-    if (f->accumulatedHeld == 0) {
+    if (f->countRead != nullptr && f->accumulatedHeld == 0) {
       // The summary record has no place for the occurrence: the group closes here.
       c->refusedForCount = 1;
       return false;
@@ -915,7 +915,7 @@ unsigned char* writeSummary(SummaryControl* c) {
     unsigned char* data = c->openRecord + c->dataOffset;
     bool reshaped = false;
     for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-      if (f->accumulatedHeld == 0) continue;  // an occurrence the record lacks
+      if (f->countRead != nullptr && f->accumulatedHeld == 0) continue;  // the record lacks it
       char* at = reinterpret_cast<char*>(data + f->position);
       const unsigned char* value = f->accumulated;
       int32_t valueLength = f->accumulatedLength;

@@ -169,8 +169,10 @@ struct SummaryField {
   int32_t countStep;
   int32_t placeAtLargest;
   uint8_t countBigEndian;      // a binary count stored high byte first (a copybook's COMP)
-  uint8_t newHeld;             // 0 when the record being folded lacks the occurrence
-  uint8_t accumulatedHeld;     // 0 when the summary record lacks it
+  uint8_t countsRecords;       // the first such field: counts the records read for 2169
+  uint8_t newHeld;             // 0 when the record being folded lacks the occurrence (always
+  uint8_t accumulatedHeld;     // 1 for fields placed by no count); 0 when the summary record
+                               // lacks it
   int32_t lengthAfter;         // the field's length in the summary record after the fold
   char* textWork;              // the edited text of its value (fields without a fixed place)
   const char* outText;         // what the summary record shows: text, its length, its width
@@ -207,7 +209,7 @@ struct SummaryControl {
   // A later record of the group held an occurrence of a counted group that the summary record
   // lacks: the fold was refused (942 at the merge, naming the summary record's length).
   uint32_t refusedForCount;
-  int64_t recordsRead;           // records whose values were taken, for the count's message
+  int64_t recordsRead;           // records whose count was read, for the count's message
   SummaryField** byPosition;     // the fields in the order of their places in the summary record
   const void* delimitedInfo;     // the inputs' delimited-record descriptor (DelimitedScanInfo)
   char* textWork;                // the edited text of one value
