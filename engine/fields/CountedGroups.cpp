@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr const char* kCountsNotBuilt = "not built: fields placed by more than one occurrence count";
+constexpr const char* kCountsNotBuilt =
+    "not built: fields placed by more than one occurrence count";
 
 // The outermost field of the layout the field is in (a copybook's record).
 const FieldDefinition* recordOf(const FieldDefinition* f) {
