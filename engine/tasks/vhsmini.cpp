@@ -431,7 +431,10 @@ void placeByCount(const TaskDefinition* task, SummaryControl* control, SummaryFi
   const FieldDefinition* count = vh_counted_group_count(task, group);
   if (count == nullptr) vh_raise_not_built(kCountKindNotBuilt);
   const auto& p = count->layout.positionPart->positional;
-  f->countRead = p.length > 0 && p.startPosition - 1 + p.length <= g.startPosition - 1
+  // A count is a number: display or packed decimals, or binary integers.
+  const bool number = (p.dataType >= kTypeUnsignedDecimal && p.dataType <= kTypeUnsignedInteger) ||
+                      p.dataType == kTypeLeadingEmbedded2;
+  f->countRead = number && p.length > 0 && p.startPosition - 1 + p.length <= g.startPosition - 1
                      ? vhcvfix(p.dataType, p.length, kTypeSignedInteger, 8)
                      : nullptr;
   if (f->countRead == nullptr) vh_raise_not_built(kCountKindNotBuilt);

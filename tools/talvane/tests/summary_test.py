@@ -1042,6 +1042,16 @@ def groups_occurring_as_a_count_says(work):
     with open(os.path.join(work, "out.bin"), "rb") as f:
         if status != 1 or f.read() != want:
             fail("a binary count", f"status {status}: {err}")
+    # A count that is no number.
+    with open(os.path.join(work, "text.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC X.\n"
+                "           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9(3).\n")
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"k11001\nk11002\n")
+    status, err = run(work, "/DATADICTIONARY text.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+                      "/KEYS K\n/SUMMARIZE TOTAL A\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    if status != 2 or "placed by a count field of this kind" not in err:
+        fail("a count that is no number", f"status {status}: {err}")
 
 
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
