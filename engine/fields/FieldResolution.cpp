@@ -7,8 +7,10 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
+#include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
@@ -329,7 +331,16 @@ FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
   const auto* name = static_cast<const NameReference*>(reference);
   if (name->text == nullptr) return subscriptedField(name, context, location);
   FieldDefinition* found = fieldresolution_find_field(reference, context->task);
-  if (found != nullptr) return found;
+  if (found != nullptr) {
+    // Only summaries read where a record's count puts a field; keys, conditions and reformats
+    // would read it where the largest count puts it.
+    bool member = false;
+    if (context->countPlacedFields == 0 &&
+        vh_counted_group_placing(context->task, found, &member) != nullptr) {
+      vh_raise_not_built("not built: fields placed by an occurrence count outside summaries");
+    }
+    return found;
+  }
   if (FieldDefinition* component = dateComponentField(name, context, location)) {
     return component;
   }

@@ -20,6 +20,7 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/language/vhdte.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/SourceFields.h"
@@ -38,6 +39,8 @@ constexpr int kMsgOverlap = 433;          // FSMOV
 constexpr const char* kKindNotBuilt = "not built: summarising fields of this kind";
 constexpr const char* kRepeatedNotBuilt = "not built: summarising repeated fields of this layout";
 constexpr int kMsgNotKeptForSummary = 438;  // FNASM
+constexpr const char* kCountKindNotBuilt =
+    "not built: summarising fields placed by a count field of this kind";
 // The null indications of a field definition.
 constexpr int32_t kNullIfEmptyIndication = 2;     // NULLIFEMPTY
 constexpr int32_t kNullBytePrefixIndication = 8;  // NULLBYTEPREFIX
@@ -364,6 +367,8 @@ const FieldDefinition* placedField(const FieldDefinition* field, const TextPosit
 struct Occurrence {
   int64_t shift;
   int64_t groupShift;
+  int32_t counted;  // the occurrence of the group a count field of the record counts (1-based),
+                    // 0 when the field is in no such group
 };
 
 // Where the occurrences of a layout field lie: its own repeats (REPEAT), and those of every
@@ -372,13 +377,17 @@ struct Occurrence {
 // in ascending order, the first occurrence first.
 std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
   const int32_t kind = field->layout.positionPart->subKind;
-  std::vector<Occurrence> all{{0, 0}};
-  auto repeat = [&all](int32_t count, int64_t stride, bool own) {
-    if (count <= 1) return;
+  std::vector<Occurrence> all{{0, 0, 0}};
+  auto repeat = [&all](int32_t count, int64_t stride, bool own, bool counted) {
     const size_t n = all.size();
+    if (counted) {
+      for (size_t k = 0; k < n; ++k) all[k].counted = 1;
+    }
+    if (count <= 1) return;
     for (int32_t i = 1; i < count; ++i) {
       for (size_t k = 0; k < n; ++k) {
-        all.push_back({all[k].shift + stride * i, all[k].groupShift + (own ? 0 : stride * i)});
+        all.push_back({all[k].shift + stride * i, all[k].groupShift + (own ? 0 : stride * i),
+                       counted ? i + 1 : all[k].counted});
       }
     }
   };
@@ -386,24 +395,67 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
     if (f->kind != 2 || f->layout.positionPart == nullptr) break;
     const PositionPart* part = f->layout.positionPart;
     const bool own = f == field;
+    const bool counted = vh_counted_group(f);
     if (part->subKind == 1) {
       const int64_t bytes = static_cast<int64_t>(part->positional.length) +
                             std::max(part->positional.occurrenceSlack, 0);
       if (part->positional.occurrenceCount > 1 && (bytes <= 0 || kind == 2))
         vh_raise_not_built(kRepeatedNotBuilt);
-      repeat(part->positional.occurrenceCount, kind == 0 ? bytes * 8 : bytes, own);
+      repeat(part->positional.occurrenceCount, kind == 0 ? bytes * 8 : bytes, own, counted);
     } else if (part->subKind == 0) {
       if (part->bit.occurrenceCount > 1 && kind != 0) vh_raise_not_built(kRepeatedNotBuilt);
-      repeat(part->bit.occurrenceCount, part->bit.bitCount, own);
+      repeat(part->bit.occurrenceCount, part->bit.bitCount, own, false);
     } else {
       if (part->delimited.occurrenceCount > 1 && (kind != 2 || part->delimited.fieldCount <= 0))
         vh_raise_not_built("not built: summarising delimited fields of this type or span");
-      repeat(part->delimited.occurrenceCount, part->delimited.fieldCount, own);
+      repeat(part->delimited.occurrenceCount, part->delimited.fieldCount, own, false);
     }
   }
   std::sort(all.begin(), all.end(),
             [](const Occurrence& a, const Occurrence& b) { return a.shift < b.shift; });
   return all;
+}
+
+// Where a positional field's occurrence depends on a count field of its record: a member of a
+// counted group is held by records whose count reaches its occurrence, at the place it has with
+// any count; a field after a counted group lies one occurrence earlier for each one the record
+// lacks (the layout places fields as for the largest count). Sets the field's count words; a
+// field neither in nor after a counted group is left as it is. Counts that are not fixed numeric
+// fields in front of their group stop the run as not built.
+void placeByCount(const TaskDefinition* task, SummaryControl* control, SummaryField* f,
+                  const FieldDefinition* field, const Occurrence& occurrence) {
+  bool member = false;
+  const FieldDefinition* group = vh_counted_group_placing(task, field, &member);
+  if (group == nullptr) return;
+  if (f->nullPosition >= 0 || f->bitLength > 0) vh_raise_not_built(kCountKindNotBuilt);
+  const auto& g = group->layout.positionPart->positional;
+  const FieldDefinition* count = vh_counted_group_count(task, group);
+  if (count == nullptr) vh_raise_not_built(kCountKindNotBuilt);
+  const auto& p = count->layout.positionPart->positional;
+  // A count is a number: display or packed decimals, or binary integers.
+  const bool number = (p.dataType >= kTypeUnsignedDecimal && p.dataType <= kTypeUnsignedInteger) ||
+                      p.dataType == kTypeLeadingEmbedded2;
+  f->countRead = number && p.length > 0 && p.startPosition - 1 + p.length <= g.startPosition - 1
+                     ? vhcvfix(p.dataType, p.length, kTypeSignedInteger, 8)
+                     : nullptr;
+  if (f->countRead == nullptr) vh_raise_not_built(kCountKindNotBuilt);
+  // Binary items carry an attribute block when they are stored high byte first on this host.
+  const bool binary = p.dataType == kTypeSignedInteger || p.dataType == kTypeUnsignedInteger;
+  f->countBigEndian = binary && p.formatSettings != nullptr ? 1 : 0;
+  if (f->countBigEndian != 0 && p.length > 8) vh_raise_not_built(kCountKindNotBuilt);
+  f->countPosition = p.startPosition - 1;
+  f->countLength = p.length;
+  f->countMinimum = g.dimension->minOccurrences;
+  f->countMaximum = g.dimension->maxOccurrences;
+  f->countedOccurrence = member ? occurrence.counted : 0;
+  f->countStep = vh_counted_group_step(group);
+  f->placeAtLargest = f->position;
+  bool counting = false;
+  for (const SummaryField* other = control->fields; other != nullptr; other = other->next)
+    counting = counting || other->countsRecords != 0;
+  f->countsRecords = counting ? 0 : 1;
+  control->allFixed = 0;
+  control->someFieldNotAtFixedPosition = 1;
 }
 
 }  // namespace
@@ -510,6 +562,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       setNullIndication(f, field->layout.nullIndication, p.dataType, task->nullIfEmpty);
       if (f->nullKind == 8)
         f->nullPosition = static_cast<int32_t>(p.startPosition - 2 + occurrence.groupShift);
+      placeByCount(task, control, f, field, occurrence);
     }
   }
   // Averages are divided once, at the merge, over every value of the group; records whose
@@ -562,6 +615,8 @@ SummaryField* vhsmini_add_field(SummaryControl* control, uint32_t function, uint
   f->fractionDigits = -1;
   f->nullPosition = -1;
   f->newNullPosition = -1;
+  f->newHeld = 1;
+  f->accumulatedHeld = 1;
   f->padByte = ' ';
   f->newPresent = f->accumulatedPresent = 1;
   setUpAccumulator(f);

@@ -230,6 +230,7 @@ constexpr uint32_t kFirst = 12;
 constexpr uint32_t kLast = 13;
 constexpr uint32_t kAny = 14;
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
+constexpr int kMsgCountOutOfRange = 2169;       // ODOFOOR
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgSummaryTooLong = 857;        // SUM_TOO_LONG
 constexpr int32_t kLongestRecord = 65535;
@@ -443,8 +444,46 @@ bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at,
   }
 }
 
+// A field placed by a count of its record (SummaryField::countRead): reads the count, which must
+// lie within its group's limits (else 2169 stops the run), then whether the record holds the
+// field's occurrence (newHeld) and where the field lies. False when the record ends before the
+// count or a field it holds.
+bool takePlaceByCount(SummaryControl* c, SummaryField* f, const unsigned char* data,
+                  int32_t length) {
+  if (f->countsRecords != 0) ++c->recordsRead;
+  f->newHeld = 1;
+  if (f->countPosition + f->countLength > length) return false;
+  const unsigned char* at = data + f->countPosition;
+  const unsigned char* value = at;
+  unsigned char reversed[8];
+  if (f->countBigEndian != 0) {
+    // At most 8 bytes (set-up): read in the host's order.
+    for (int32_t i = 0; i < f->countLength; ++i) reversed[i] = at[f->countLength - 1 - i];
+    value = reversed;
+  }
+  int64_t count = -1;
+  ConversionStatus status = vh_private_conversion_status();
+  if (f->countRead(value, f->countLength, &count, 8, &status) != 42 || count < f->countMinimum ||
+      count > f->countMaximum) {
+    int32_t smallest = f->countMinimum;
+    int32_t largest = f->countMaximum;
+    auto number = static_cast<int32_t>(std::min<int64_t>(c->recordsRead, INT32_MAX));
+    vhperr(kMsgCountOutOfRange, 1024, nullptr, 4, kInsertInteger, &smallest, 4, kInsertInteger,
+           &largest, 4, kInsertText, at, f->countLength, kInsertInteger, &number, 4);
+  }
+  if (f->countedOccurrence > count) {
+    f->newHeld = 0;
+    return true;
+  }
+  f->newPosition = f->placeAtLargest;
+  if (f->countedOccurrence == 0) {
+    f->newPosition -= static_cast<int32_t>(f->countMaximum - count) * f->countStep;
+  }
+  return f->newPosition + f->length <= length;
+}
+
 // Takes the values of the record's summary fields into their newValue buffers (a null value
-// takes none and clears newPresent).
+// takes none and clears newPresent, and so does an occurrence the record lacks).
 Taken extractValues(SummaryControl* c, const unsigned char* r) {
   const int32_t length = recordLength(c, r);
   const unsigned char* data = r + c->dataOffset;
@@ -454,6 +493,14 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
     f->newNullPosition = -1;
     if (f->variableField != 0) {
       if (!findDelimited(c, f, data, length)) return Taken::kShort;
+    } else if (f->countRead != nullptr) {
+      if (!takePlaceByCount(c, f, data, length)) return Taken::kShort;
+      f->newFieldLength = f->length;
+      if (f->newHeld == 0) {
+        f->newPresent = 0;
+        f->newLength = 0;
+        continue;
+      }
     } else {
       if (f->position + f->length > length) return Taken::kShort;
       f->newPosition = f->position;
@@ -556,8 +603,11 @@ void take(SummaryControl* c, unsigned char* r) {
   c->state->summaryOpen = 1;
   c->expansionBuffer.largestFolded = nullptr;
   c->expansionBuffer.largestFoldedLength = 0;
+  c->refusedForCount = 0;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     f->accumulatedPresent = f->newPresent;
+    f->accumulatedHeld = f->newHeld;
+    if (f->countRead != nullptr) f->position = f->newPosition;
     f->count = f->newPresent != 0 ? f->newCount : 0;
     if (f->newPresent != 0) {
       swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
@@ -584,6 +634,11 @@ bool decideFold(SummaryControl* c) {
       f->compareResult = 1;
       grows += f->lengthAfter - f->length;
       continue;
+    }
+    if (f->countRead != nullptr && f->accumulatedHeld == 0) {
+      // The summary record has no place for the occurrence: the group closes here.
+      c->refusedForCount = 1;
+      return false;
     }
     if (f->accumulatedPresent == 0) {
       // The first value of the group that is not null is taken.
@@ -870,6 +925,7 @@ unsigned char* writeSummary(SummaryControl* c) {
     unsigned char* data = c->openRecord + c->dataOffset;
     bool reshaped = false;
     for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
+      if (f->countRead != nullptr && f->accumulatedHeld == 0) continue;  // the record lacks it
       char* at = reinterpret_cast<char*>(data + f->position);
       const unsigned char* value = f->accumulated;
       int32_t valueLength = f->accumulatedLength;
@@ -1403,7 +1459,13 @@ int32_t summarizeMerged(SummaryControl* c, const KeyCompareContext* keys, unsign
         }
         continue;
       }
-      attachRecordMessage(c, r, kMsgSummaryOverflow, 0, nullptr);
+      if (c->refusedForCount != 0) {
+        // The summary record lacks an occurrence the record holds.
+        int32_t length = recordLength(c, c->openRecord);
+        attachRecordMessage(c, r, kMsgRecordTooShortForSum, 1, &length);
+      } else {
+        attachRecordMessage(c, r, kMsgSummaryOverflow, 0, nullptr);
+      }
     }
     if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
     take(c, r);

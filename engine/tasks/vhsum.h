@@ -155,6 +155,24 @@ struct SummaryField {
   int32_t newFieldLength;
   int32_t newNullPosition;     // its indicator byte, -1 none
   int32_t nullPosition;        // the indicator byte of the summary record, -1 none
+  // A field of a group that occurs as many times as a count field of the record says (a
+  // copybook's OCCURS ... DEPENDING ON), or a field after such a group: the count's place and
+  // reader (none when the field's place depends on no count) and its limits; the occurrence the
+  // field belongs to (1-based; 0 for a field after the group, which lies countStep bytes
+  // earlier for each occurrence the record lacks). position is then that of the largest count.
+  ConversionRoutine countRead;
+  int32_t countPosition;
+  int32_t countLength;
+  int32_t countMinimum;
+  int32_t countMaximum;
+  int32_t countedOccurrence;
+  int32_t countStep;
+  int32_t placeAtLargest;
+  uint8_t countBigEndian;      // a binary count stored high byte first (a copybook's COMP)
+  uint8_t countsRecords;       // the first such field: counts the records read for 2169
+  uint8_t newHeld;             // 0 when the record being folded lacks the occurrence (always
+  uint8_t accumulatedHeld;     // 1 for fields placed by no count); 0 when the summary record
+                               // lacks it
   int32_t lengthAfter;         // the field's length in the summary record after the fold
   char* textWork;              // the edited text of its value (fields without a fixed place)
   const char* outText;         // what the summary record shows: text, its length, its width
@@ -188,6 +206,10 @@ struct SummaryControl {
   uint32_t someFieldNotAtFixedPosition;
   int32_t growth;                // bytes the open summary record grows by
   int32_t fieldCount;
+  // A later record of the group held an occurrence of a counted group that the summary record
+  // lacks: the fold was refused (942 at the merge, naming the summary record's length).
+  uint32_t refusedForCount;
+  int64_t recordsRead;           // records whose count was read, for the count's message
   SummaryField** byPosition;     // the fields in the order of their places in the summary record
   const void* delimitedInfo;     // the inputs' delimited-record descriptor (DelimitedScanInfo)
   // Inputs whose delimiters differ: each input's descriptor (DelimitedScanInfo) by the source

@@ -7,7 +7,8 @@ delimited amounts that widen their records (a table of tasks and expected lines,
 against GNU sort -s piped into an awk fold, a record grown past 65535 bytes dropped with
 SUM_TOO_LONG); the MINIMUM and MAXIMUM of datetimes by date and time, against python3's datetime,
 and of numbers in scientific notation by value, against python3's Decimal; repeated fields folded
-occurrence by occurrence, and value fields folded in the place of the field they take.
+occurrence by occurrence, and value fields folded in the place of the field they take; copybook
+groups that occur as many times as a count field of the record says.
 Usage: summary_test.py <talvane program>
 """
 import os
@@ -962,13 +963,105 @@ def null_byte_prefix_members_of_groups(work):
                     fail(case, "differs from python3's Decimal")
 
 
+def groups_occurring_as_a_count_says(work):
+    """A copybook group that occurs as many times as a count field of the record says (OCCURS 0
+    TO 4 DEPENDING ON N), followed by a field whose place moves with the count: each record's
+    own count decides which occurrences it adds, and the field after the group is read where the
+    record holds it. A record holding an occurrence the group's summary record lacks closes the
+    group (SHSUM). Generated records with every count from 0 to the largest, in memory and
+    through sortwork, against a python3 fold; a count above the largest stops the run with
+    ODOFOOR; the same fields named by a key stop the run as not built."""
+    with open(os.path.join(work, "rec.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
+                "           05 G OCCURS 0 TO 4 TIMES DEPENDING ON N.\n"
+                "              10 A PIC 9(3).\n              10 B PIC X.\n"
+                "           05 T PIC 9(4).\n")
+    rng = random.Random(53)
+    records = []
+    for _ in range(200000):
+        key = b"%03d" % rng.randrange(400)
+        occurrences = [(rng.randrange(4), bytes([rng.randrange(97, 123)]))
+                       for _ in range(rng.randrange(5))]
+        records.append((key, occurrences, rng.randrange(3)))
+
+    def text(key, occurrences, tail):
+        return (key + b"%d" % len(occurrences) + b"".join(b"%03d" % a + b for a, b in occurrences)
+                + b"%04d" % tail + b"\n")
+
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(text(*r) for r in records))
+    groups = {}
+    for key, occurrences, tail in records:
+        groups.setdefault(key, []).append((occurrences, tail))
+    expected = b""
+    for key in sorted(groups):
+        summary = None
+        for occurrences, tail in groups[key]:
+            if summary is None or len(occurrences) > len(summary[0]):
+                if summary is not None:
+                    expected += text(key, *summary)
+                summary = ([list(o) for o in occurrences], tail)
+                continue
+            for n, (a, b) in enumerate(occurrences):
+                summary[0][n][0] += a
+                summary[0][n][1] = max(summary[0][n][1], b)
+            summary = (summary[0], summary[1] + tail)
+        expected += text(key, [tuple(o) for o in summary[0]], summary[1])
+    head = "/DATADICTIONARY rec.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+    for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+        case = f"groups occurring as a count says {memory!r}"
+        status, err = run(work, head + "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL A, MAXIMUM B, TOTAL T\n"
+                          + memory + "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 1 or "SHSUM" not in err:
+            fail(case, f"status {status}: {err}")
+            continue
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            if f.read() != expected:
+                fail(case, "differs from python3")
+    with open(os.path.join(work, "in.txt"), "ab") as f:
+        f.write(b"0015001a002b003c004d005e0001\n")
+    status, err = run(work, head + "/KEYS K\n/SUMMARIZE TOTAL A\n"
+                      "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    if status != 2 or 'should have a value between 0 and 4. It has a value of "5"' not in err:
+        fail("a count above the largest", f"status {status}: {err}")
+    for key in ("A", "T"):
+        status, err = run(work, head + f"/KEYS {key}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 2 or "not built: fields placed by an occurrence count" not in err:
+            fail(f"a key on {key}", f"status {status}: {err}")
+    # A binary count (COMP), stored high byte first.
+    with open(os.path.join(work, "bin.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC 9(4) COMP.\n"
+                "           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9(3).\n")
+    binary = [(b"k1", [5]), (b"k1", [1, 2, 3]), (b"k1", [7]), (b"k2", [4, 4])]
+    with open(os.path.join(work, "in.bin"), "wb") as f:
+        f.write(b"".join(k + struct.pack(">H", len(a)) + b"".join(b"%03d" % x for x in a) + b"\n"
+                         for k, a in binary))
+    status, err = run(work, "/DATADICTIONARY bin.cpy COBOL\n/INFILE in.bin STREAM LF\n/KEYS K\n"
+                      "/STABLE\n/SUMMARIZE TOTAL A\n/OUTFILE out.bin OVERWRITE STREAM LF\n")
+    want = b"k1\0\x01005\nk1\0\x03008002003\nk2\0\x02004004\n"
+    with open(os.path.join(work, "out.bin"), "rb") as f:
+        if status != 1 or f.read() != want:
+            fail("a binary count", f"status {status}: {err}")
+    # A count that is no number.
+    with open(os.path.join(work, "text.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC X.\n"
+                "           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9(3).\n")
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"k11001\nk11002\n")
+    status, err = run(work, "/DATADICTIONARY text.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+                      "/KEYS K\n/SUMMARIZE TOTAL A\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    if status != 2 or "placed by a count field of this kind" not in err:
+        fail("a count that is no number", f"status {status}: {err}")
+
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
-             fields_running_to_the_record_end, null_byte_prefix_members_of_groups):
+             fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
+             groups_occurring_as_a_count_says):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
