@@ -13,6 +13,7 @@
 #include "common/FieldHandling/ValueDescriptor.h"
 #include "engine/definitions/tests/DefinitionsFixture.h"
 #include "engine/fields/CorvanelValueId.h"
+#include "engine/fields/tests/DescriptorValues.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -71,19 +72,7 @@ class TaskFileDescriptors : public DefinitionsTest {
  protected:
   // The value of an id in a record, "<missing>" or "<unknown>".
   static std::string read(RecordDescriptor* d, const ValueId& id, const std::string& record) {
-    const ValueDescriptor* value = d->getFieldValue(id);
-    if (value == nullptr) return "<unknown>";
-    std::unique_ptr<ProcessedRecordInformation> info(d->newProcessedRecordInformation());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
-    info->processRecord(bytes, static_cast<uint32_t>(record.size()));
-    ValueSlice work{nullptr, 0};
-    ValueSlice out{};
-    ValueExtractionInformation how{};
-    if (value->extractValue(bytes, static_cast<uint32_t>(record.size()), info.get(), work, out,
-                            how) != ValueDescriptor::kFound) {
-      return "<missing>";
-    }
-    return std::string(reinterpret_cast<const char*>(out.data), out.length);
+    return descriptorValueOf(d, id, record);
   }
   static std::string number(uint16_t n) { return std::string(reinterpret_cast<char*>(&n), 2); }
 };

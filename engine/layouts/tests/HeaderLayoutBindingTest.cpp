@@ -17,6 +17,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/fields/CorvanelValueId.h"
 #include "engine/fields/SourceFields.h"
+#include "engine/fields/tests/DescriptorValues.h"
 
 namespace TALVANE_UNITY_ID {
 
@@ -55,21 +56,8 @@ class HeaderLayoutBinding : public DefinitionsTest {
   }
   // The value of an id in a record of the descriptor, "<missing>" or "<unknown>".
   static std::string read(void* descriptor, const ValueId& id, const std::string& record) {
-    auto* d = static_cast<RecordDescriptor*>(descriptor);
-    if (d == nullptr) return "<no descriptor>";
-    const ValueDescriptor* value = d->getFieldValue(id);
-    if (value == nullptr) return "<unknown>";
-    std::unique_ptr<ProcessedRecordInformation> info(d->newProcessedRecordInformation());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
-    info->processRecord(bytes, static_cast<uint32_t>(record.size()));
-    ValueSlice work{nullptr, 0};
-    ValueSlice out{};
-    ValueExtractionInformation how{};
-    if (value->extractValue(bytes, static_cast<uint32_t>(record.size()), info.get(), work, out,
-                            how) != ValueDescriptor::kFound) {
-      return "<missing>";
-    }
-    return std::string(reinterpret_cast<const char*>(out.data), out.length);
+    if (descriptor == nullptr) return "<no descriptor>";
+    return descriptorValueOf(static_cast<RecordDescriptor*>(descriptor), id, record);
   }
   int32_t sources_ = 0;
 };

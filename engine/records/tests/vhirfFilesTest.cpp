@@ -55,6 +55,26 @@ class InputReformatFiles : public TalvaneDirectoryTest {
     EXPECT_NE(log.find(message), std::string::npos) << log;
     EXPECT_FALSE(exists(dir_ + "/out.txt"));
   }
+  // A task of delimited fields kept by an input reformat and the file python3 wrote for it.
+  struct KeptCase {
+    const char* what;
+    std::string statements;  // inputs, fields and statements before the output
+    const char* expected;
+  };
+  // Runs the case into out.txt, which must equal its expected file; a case with /MEMORY must
+  // have used sortwork.
+  void expectWritten(const KeptCase& c) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 0) << log;
+    const std::string want = readFile(dir_ + "/" + c.expected);
+    EXPECT_GT(want.size(), 50000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+    if (c.statements.find("/MEMORY") != std::string::npos) {
+      EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
+    }
+  }
 };
 
 TEST_F(InputReformatFiles, RecordsKeepTheListedFieldsAndSortByThemWhereTheyNowLie) {
@@ -373,12 +393,7 @@ TEST_F(InputReformatFiles, SeveralDelimitedFieldsKeptStayDelimitedInTheReshapedR
   const std::string comma = "/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n";
   const std::string fields =
       "/FIELDS code 1 CHARACTER 6, name 2:, number 3: - 3: EN, note 4:\n";
-  struct Case {
-    const char* what;
-    std::string statements;  // inputs, fields and statements before the output
-    const char* expected;
-  };
-  const Case cases[] = {
+  const KeptCase cases[] = {
       {"sorted by the second kept field, descending through sortwork",
        comma + fields + "/REFORMAT code, name, note, number\n/KEYS note DESCENDING\n" +
            "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n",
@@ -403,18 +418,7 @@ TEST_F(InputReformatFiles, SeveralDelimitedFieldsKeptStayDelimitedInTheReshapedR
            "/SUMMARIZE TOTAL number\n",
        "totals.expected"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    shell("cd '" + dir_ + "' && rm -f out.txt");
-    std::string log;
-    ASSERT_EQ(run(c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 0) << log;
-    const std::string want = readFile(dir_ + "/" + c.expected);
-    EXPECT_GT(want.size(), 50000u);
-    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
-    if (c.statements.find("/MEMORY") != std::string::npos) {
-      EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
-    }
-  }
+  for (const KeptCase& c : cases) expectWritten(c);
 }
 
 // The rows of the test above with parts of fields and ranges of fields kept among the delimited
@@ -469,12 +473,7 @@ TEST_F(InputReformatFiles, PartsAndRangesKeptWithOtherDelimitedFieldsAreOneField
   const std::string comma = "/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n";
   const std::string fields =
       "/FIELDS code 1 CHARACTER 6, name 2:, initials 2:2 - 2:5, span 3: - 4:, note 4:\n";
-  struct Case {
-    const char* what;
-    std::string statements;  // inputs, fields and statements before the output
-    const char* expected;
-  };
-  const Case cases[] = {
+  const KeptCase cases[] = {
       {"sorted by the part, descending through sortwork",
        comma + fields + "/REFORMAT code, initials, span, note\n/KEYS initials DESCENDING\n" +
            "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n",
@@ -494,18 +493,7 @@ TEST_F(InputReformatFiles, PartsAndRangesKeptWithOtherDelimitedFieldsAreOneField
            "/REFORMAT code, initials, note\n/KEYS initials\n",
        "plain.expected"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    shell("cd '" + dir_ + "' && rm -f out.txt");
-    std::string log;
-    ASSERT_EQ(run(c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 0) << log;
-    const std::string want = readFile(dir_ + "/" + c.expected);
-    EXPECT_GT(want.size(), 50000u);
-    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
-    if (c.statements.find("/MEMORY") != std::string::npos) {
-      EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
-    }
-  }
+  for (const KeptCase& c : cases) expectWritten(c);
 }
 
 // Fixed records of a 6-letter name (from a pool, so that names repeat), a packed decimal of 6
