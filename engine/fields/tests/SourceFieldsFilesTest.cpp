@@ -196,4 +196,42 @@ TEST_F(SourceFieldsFiles, ASummaryFoldsEachRecordsFieldWhereItsSourceHeaderPutsI
   }
 }
 
+// A group whose records' sources lack the name: a record of such a source holds it empty, and
+// when the group's first record is of such a source it has no place for a value: the group
+// closes there with warning 942 instead of the value being written into the record elsewhere.
+TEST_F(SourceFieldsFiles, ASummaryRecordWhoseSourceLacksTheNameTakesNoValueForIt) {
+  writeFile(dir_ + "/g1.csv", "K,A\nk1,a1\nk2,a2\n");
+  writeFile(dir_ + "/g2.txt", "D;K;A\nd1;k1;b1\nd3;k3;b3\n");
+  const std::string g1 = "/INFILE g1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1\n";
+  const std::string g2 = "/INFILE g2.txt STREAM LF FIELDSEPARATOR ';' HEADER n2 LAYOUT l2\n";
+  struct Case {
+    std::string inputs;
+    const char* summary;
+    const char* want;
+    bool split;
+  };
+  const Case cases[] = {
+      {g1 + g2, "MAXIMUM A, LAST D", "k1,a1\nd1;k1;b1\nk2,a2\nd3;k3;b3\n", true},
+      {g1 + g2, "MAXIMUM A, MINIMUM D", "k1,a1\nd1;k1;b1\nk2,a2\nd3;k3;b3\n", true},
+      {g2 + g1, "MAXIMUM A, LAST D", ";k1;b1\nk2,a2\nd3;k3;b3\n", false},
+      {g2 + g1, "MAXIMUM A, FIRST D", "d1;k1;b1\nk2,a2\nd3;k3;b3\n", false},
+  };
+  for (const char* memory : {"", "/MEMORY 1 MEGABYTES /WORKSPACE . "}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(memory) + c.inputs + c.summary);
+      std::string log;
+      ASSERT_EQ(run(std::string(memory) +
+                        "/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1\n"
+                        "/HEADER n2 1 RECORDS NAMESRECORD 1 LAYOUT l2\n" +
+                        c.inputs + "/KEYS K\n/SUMMARIZE " + c.summary +
+                        "\n/OUTFILE out.txt STREAM LF OVERWRITE\n",
+                    &log),
+                c.split ? 1 : 0)
+          << log;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.want);
+      EXPECT_EQ(log.find("(SHSUM)") != std::string::npos, c.split) << log;
+    }
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID
