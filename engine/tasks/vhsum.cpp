@@ -651,25 +651,22 @@ bool decideFold(SummaryControl* c) {
   ConversionStatus status{0, -1, -1};
   int64_t grows = 0;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    if (f->sourceWords != nullptr && f->accumulatedHeld == 0) {
-      // The summary record's source lacks the name: a value of a record whose source has it
-      // has no place there, and the group closes; an empty one changes nothing.
-      if (f->newHeld != 0 && f->newPresent != 0) {
-        c->refusedForCount = 1;
-        return false;
-      }
-      f->compareResult = 1;
-      continue;
-    }
     if (f->newPresent == 0) {
       f->compareResult = 1;
       grows += f->lengthAfter - f->length;
       continue;
     }
-    if (f->countRead != nullptr && f->accumulatedHeld == 0) {
-      // The summary record has no place for the occurrence: the group closes here.
-      c->refusedForCount = 1;
-      return false;
+    if (f->accumulatedHeld == 0) {
+      // The summary record has no place for the occurrence, or for a value of a record whose
+      // source's header has the name its own source's lacks: the group closes here. The empty
+      // value of a record whose source lacks it too changes nothing.
+      if (f->countRead != nullptr || f->newHeld != 0) {
+        c->refusedForCount = 1;
+        return false;
+      }
+      f->newPresent = 0;
+      f->compareResult = 1;
+      continue;
     }
     if (f->accumulatedPresent == 0) {
       // The first value of the group that is not null is taken.
@@ -752,8 +749,7 @@ bool decideFold(SummaryControl* c) {
 
 void accept(SummaryControl* c) {
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    // A null value changes nothing, nor does any value of a field the summary record lacks.
-    if (f->newPresent == 0 || f->accumulatedHeld == 0) continue;
+    if (f->newPresent == 0) continue;  // a null value changes nothing
     if (f->accumulatedPresent == 0) {
       swapBuffers(f->newValue, f->newLength, f->accumulated, f->accumulatedLength);
       f->accumulatedPresent = 1;
