@@ -254,7 +254,10 @@ struct SummaryControl {
 // end), bit fields, or delimited fields (character data, also over several delimited fields;
 // edited numerics, numbers in scientific notation and datetimes of one field), each possibly
 // nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop
-// the run with message 1402. The geometry words are the caller's to set. integratedSummary asks
+// the run with message 1402. A header field the sources' headers place apart is read in each
+// record where its own source's header puts the name (empty where that header lacks it); a
+// summary record whose source lacks it takes no value for it, and a record whose source has it
+// closes that group (942 at the merge). The geometry words are the caller's to set. integratedSummary asks
 // phase 1 to summarise its loads too; averages are then folded only at the merge, and fields
 // without a fixed place in phase 1 only while they keep their widths. maximumSummaryLength is
 // vhsmini_maximum_length of longestRecord. With an input reformat the fields are read where
