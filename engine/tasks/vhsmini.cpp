@@ -241,6 +241,54 @@ const DateMaskElement* dateMaskOf(const void* formatSettings) {
   return format != nullptr && format->mask != nullptr ? format->mask->elements : nullptr;
 }
 
+// The words a delimited field is found by (start field, offset, no-blank; end field, offset,
+// no-blank), for its occurrence shift fields after the first.
+void delimitedWordsOf(const FieldDefinition* field, int32_t shift, int32_t* words) {
+  const auto& d = field->layout.positionPart->delimited;
+  const int32_t endField = d.endField > 0 ? d.endField + shift : d.endField;
+  const int32_t all[6] = {d.startField + shift - 1,   std::max(d.startOffset - 1, 0),
+                          d.startNoBlank == 1 ? 1 : 0, endField - 1,
+                          d.endOffset - 1,            d.endNoBlank == 1 ? 1 : 0};
+  std::memcpy(words, all, sizeof all);
+}
+
+// A header field the sources' headers place apart: the words of the same-named field of each
+// source's header, by the number its records carry (a source whose header lacks the name is
+// marked, its records holding the field empty). Fields of another type or span in another
+// source's header stop the run as not built.
+void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition* field,
+                   int32_t shift) {
+  const int32_t count = vhsourcefields_source_count(task);
+  auto* words = static_cast<int32_t*>(smZeroed(static_cast<int64_t>(sizeof(int32_t)) * 6 *
+                                               std::max(count, 1)));
+  auto* lacks = static_cast<uint8_t*>(smZeroed(std::max(count, 1)));
+  const auto& own = field->layout.positionPart->delimited;
+  const bool oneField = own.endField <= 0 || own.endField == own.startField;
+  for (int32_t n = 0; n < count; ++n) {
+    int32_t missing = 0;
+    const FieldDefinition* placed = vhsourcefields_field_of_source(task, field, n, &missing);
+    if (placed == nullptr) {
+      lacks[n] = 1;
+      continue;
+    }
+    const PositionPart* part = placed->layout.positionPart;
+    const bool alike = part != nullptr && part->subKind == 2 &&
+                       part->delimited.dataType == own.dataType &&
+                       part->delimited.formatSettings == own.formatSettings &&
+                       (part->delimited.endField <= 0 ||
+                        part->delimited.endField == part->delimited.startField) == oneField &&
+                       placed->layout.nullIndication == field->layout.nullIndication;
+    if (!alike) {
+      vh_raise_not_built(
+          "not built: summarising header fields of another type in another source's header");
+    }
+    delimitedWordsOf(placed, shift, words + static_cast<ptrdiff_t>(n) * 6);
+  }
+  f->sourceWords = words;
+  f->sourceLacks = lacks;
+  f->sourceWordCount = count;
+}
+
 // A delimited field (or a byte range inside one): character data and datetimes compared or
 // selected, edited numerics and numbers in scientific notation of any function; character data
 // may also span several delimited fields (taken as the bytes they cover, separators and
@@ -264,11 +312,7 @@ SummaryField* addDelimitedField(SummaryControl* control, const SummaryFieldEntry
       longest, d.dataType == kTypeDatetime ? dateMaskOf(d.formatSettings) : nullptr);
   f->variableField = 1;
   f->delimitedSpan = oneField ? 0 : 1;
-  const int32_t endField = d.endField > 0 ? d.endField + shift : d.endField;
-  const int32_t words[6] = {d.startField + shift - 1,   std::max(d.startOffset - 1, 0),
-                            d.startNoBlank == 1 ? 1 : 0, endField - 1,
-                            d.endOffset - 1,            d.endNoBlank == 1 ? 1 : 0};
-  std::memcpy(f->delimitedWords, words, sizeof words);
+  delimitedWordsOf(field, shift, f->delimitedWords);
   if (field->layout.nullIndication == kNullBytePrefixIndication)
     vh_raise_not_built("not built: summarising delimited fields with a null indicator byte");
   setNullIndication(f, field->layout.nullIndication, d.dataType, nullIfEmpty);
@@ -494,10 +538,15 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
     if (reformat != nullptr) field = reshapedField(reformat, field);
     const PositionPart* part = field->layout.positionPart;
     if (part == nullptr) vh_raise_not_built(kKindNotBuilt);
-    // Such a field lies in each record where its own source's header puts the name; the fold
-    // would read it at one place for all.
-    if (vhsourcefields_source_of(field) >= 0 && vhsourcefields_placed_apart(task) != 0)
-      vh_raise_not_built("not built: summarising header fields the sources' headers place apart");
+    // Such a field lies in each record where its own source's header puts the name.
+    const bool bySource =
+        vhsourcefields_source_of(field) >= 0 && vhsourcefields_placed_apart(task) != 0;
+    if (bySource && part->subKind != 2) vh_raise_not_built(kKindNotBuilt);
+    if (bySource && reformat != nullptr) {
+      vh_raise_not_built(
+          "not built: summarising header fields the sources' headers place apart in "
+          "input-reformatted records");
+    }
     // Bit fields may be null by the byte in front of their first byte (NULLBYTEPREFIX); the
     // task's setting never makes bits null.
     if (field->layout.nullIndication > 1 &&
@@ -534,6 +583,8 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       if (part->subKind == 2) {
         SummaryField* f = addDelimitedField(control, entry, field, longestRecord,
                                             task->nullIfEmpty, static_cast<int32_t>(shift));
+        if (bySource)
+          placeBySource(task, f, const_cast<FieldDefinition*>(field), static_cast<int32_t>(shift));
         // Kept alone, last, by an input reformat: its bytes run from its place to the record's
         // end (kept with others, it is a delimited field of the reshaped records).
         int32_t start = 0;

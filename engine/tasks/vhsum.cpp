@@ -378,12 +378,18 @@ const DelimitedScanInfo* scanInfoOf(const SummaryControl* c) {
   return static_cast<const DelimitedScanInfo*>(c->delimitedInfo);
 }
 
+// The number of the source the record came from (data: its data), as its key area carries it.
+int32_t sourceOf(const SummaryControl* c, const unsigned char* data) {
+  int32_t source = 0;
+  std::memcpy(&source, data + c->keyArea->numberOffset + kKeyAreaSourceWithin, sizeof source);
+  return source;
+}
+
 // The descriptor the record's delimited fields are found by (data: its data): the inputs' one,
 // or, when their delimiters differ, that of the input whose number its key area carries.
 const DelimitedScanInfo* scanInfoOf(const SummaryControl* c, const unsigned char* data) {
   if (c->sourceDelimitedInfo == nullptr) return scanInfoOf(c);
-  int32_t source = 0;
-  std::memcpy(&source, data + c->keyArea->numberOffset + kKeyAreaSourceWithin, sizeof source);
+  const int32_t source = sourceOf(c, data);
   if (source < 0 || source >= c->sourceCount) vhinterr("VHSUM", 31);
   return static_cast<const DelimitedScanInfo*>(c->sourceDelimitedInfo[source]);
 }
@@ -408,11 +414,26 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
     f->newFieldLength = count;
     return true;
   }
+  // A header field the sources' headers place apart lies where the record's source's header
+  // puts the name; a source whose header lacks it holds it empty, at no place.
+  const int32_t* words = f->delimitedWords;
+  if (f->sourceWords != nullptr) {
+    const int32_t source = sourceOf(c, data);
+    if (source < 0 || source >= f->sourceWordCount) vhinterr("VHSUM", 32);
+    if (f->sourceLacks[source] != 0) {
+      f->newHeld = 0;
+      f->newPosition = 0;
+      f->newFieldLength = 0;
+      return true;
+    }
+    f->newHeld = 1;
+    words = f->sourceWords + static_cast<ptrdiff_t>(source) * 6;
+  }
   // Fields are counted from the record's first field (later in reshaped records).
   const int32_t from = scan->recordStart < length ? scan->recordStart : length;
   DelimitedFieldSpan span{};
   vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data) + from,
-                          length - from, f->delimitedWords,
+                          length - from, words,
                           scan->scanner->enclosedScanner() != nullptr, &span);
   if (span.found == 0) return false;
   span.start += from;
@@ -635,10 +656,17 @@ bool decideFold(SummaryControl* c) {
       grows += f->lengthAfter - f->length;
       continue;
     }
-    if (f->countRead != nullptr && f->accumulatedHeld == 0) {
-      // The summary record has no place for the occurrence: the group closes here.
-      c->refusedForCount = 1;
-      return false;
+    if (f->accumulatedHeld == 0) {
+      // The summary record has no place for the occurrence, or for a value of a record whose
+      // source's header has the name its own source's lacks: the group closes here. The empty
+      // value of a record whose source lacks it too changes nothing.
+      if (f->countRead != nullptr || f->newHeld != 0) {
+        c->refusedForCount = 1;
+        return false;
+      }
+      f->newPresent = 0;
+      f->compareResult = 1;
+      continue;
     }
     if (f->accumulatedPresent == 0) {
       // The first value of the group that is not null is taken.
@@ -925,7 +953,12 @@ unsigned char* writeSummary(SummaryControl* c) {
     unsigned char* data = c->openRecord + c->dataOffset;
     bool reshaped = false;
     for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-      if (f->countRead != nullptr && f->accumulatedHeld == 0) continue;  // the record lacks it
+      if (f->accumulatedHeld == 0) {
+        // The record lacks it: nothing written, nothing moved.
+        f->outText = nullptr;
+        f->outWidth = f->length;
+        continue;
+      }
       char* at = reinterpret_cast<char*>(data + f->position);
       const unsigned char* value = f->accumulated;
       int32_t valueLength = f->accumulatedLength;
@@ -1511,6 +1544,14 @@ void prepareFieldsWithoutPlace(SummaryControl* c) {
       }
       c->sourceDelimitedInfo = each;
       c->sourceCount = control->inputCount;
+    }
+    // Header fields placed apart are found by the source number each record carries.
+    for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
+      if (f->sourceWords != nullptr &&
+          (c->keyArea == nullptr || c->keyArea->sourceNumbered == 0)) {
+        vh_raise_not_built(
+            "not built: summarising header fields of records that carry no source number");
+      }
     }
     c->delimitedInfo = scan;
   }

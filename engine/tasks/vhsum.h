@@ -145,6 +145,13 @@ struct SummaryField {
   uint32_t variableField;      // the place is found in each record (delimitedWords)
   int32_t delimitedWords[6];   // start field, offset, no-blank; end field, offset, no-blank
   uint32_t delimitedSpan;      // the field spans several delimited fields: taken as it stands
+  // A header field that the sources' headers place apart: delimitedWords of the same-named field
+  // of each source's header (6 words per source, by the number its records carry), and 1 for a
+  // source whose header lacks the name (its records hold the field empty, and a summary record
+  // of such a source has no place for the folded value: newHeld and accumulatedHeld are 0).
+  const int32_t* sourceWords;
+  const uint8_t* sourceLacks;
+  int32_t sourceWordCount;
   uint32_t toRecordEnd;        // a field whose bytes run from recordEndStart (0-based) to the
   int32_t recordEndStart;      // record's end: kRecordEndDelimited or kRecordEndPositional
   uint32_t nullKind;           // 0 never null, 2 null when blank or empty, 8 indicator byte
@@ -170,9 +177,9 @@ struct SummaryField {
   int32_t placeAtLargest;
   uint8_t countBigEndian;      // a binary count stored high byte first (a copybook's COMP)
   uint8_t countsRecords;       // the first such field: counts the records read for 2169
-  uint8_t newHeld;             // 0 when the record being folded lacks the occurrence (always
-  uint8_t accumulatedHeld;     // 1 for fields placed by no count); 0 when the summary record
-                               // lacks it
+  uint8_t newHeld;             // 0 when the record being folded lacks the occurrence or its
+  uint8_t accumulatedHeld;     // source's header the name (always 1 for other fields); 0 when
+                               // the summary record lacks it
   int32_t lengthAfter;         // the field's length in the summary record after the fold
   char* textWork;              // the edited text of its value (fields without a fixed place)
   const char* outText;         // what the summary record shows: text, its length, its width
@@ -247,7 +254,10 @@ struct SummaryControl {
 // end), bit fields, or delimited fields (character data, also over several delimited fields;
 // edited numerics, numbers in scientific notation and datetimes of one field), each possibly
 // nullable (NULLIFEMPTY, NULLBYTEPREFIX); types the fold has no routine for stop
-// the run with message 1402. The geometry words are the caller's to set. integratedSummary asks
+// the run with message 1402. A header field the sources' headers place apart is read in each
+// record where its own source's header puts the name (empty where that header lacks it); a
+// summary record whose source lacks it takes no value for it, and a record whose source has it
+// closes that group (942 at the merge). The geometry words are the caller's to set. integratedSummary asks
 // phase 1 to summarise its loads too; averages are then folded only at the merge, and fields
 // without a fixed place in phase 1 only while they keep their widths. maximumSummaryLength is
 // vhsmini_maximum_length of longestRecord. With an input reformat the fields are read where

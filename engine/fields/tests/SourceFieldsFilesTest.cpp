@@ -114,4 +114,124 @@ TEST_F(SourceFieldsFiles, ANameIsReadWhereItsRecordsSourceHeaderPutsIt) {
   }
 }
 
+// Summaries of header fields: three sources with headers of their own order and separators of
+// their own, and a fourth whose header lacks D (its records hold D empty). Writes want.txt: one
+// line per key in key order, the key and the group's maximum A, minimum B, first C and last D
+// (each cut or blank-padded to 10 bytes, joined by '|'), the group's records taken in the
+// stable order of the sort.
+const char kSummaryGenerator[] = R"(
+import csv, random, sys
+count = int(sys.argv[1])
+random.seed(7211)
+sources = [('s0.csv', ',', ['K', 'A', 'B', 'C', 'D']),
+           ('s1.txt', ';', ['C', 'K', 'D', 'A', 'B']),
+           ('s2.txt', '|', ['B', 'D', 'C', 'A', 'K']),
+           ('s3.txt', '|', ['A', 'C', 'K', 'B'])]
+def word():
+    return ''.join(random.choice('abcdefghij0123456789') for _ in range(random.randint(1, 9)))
+rows = []
+for name, sep, header in sources:
+    with open(name, 'w', newline='') as f:
+        w = csv.writer(f, delimiter=sep, lineterminator='\n')
+        w.writerow(header)
+        for i in range(count):
+            row = {n: word() for n in header}
+            row['K'] = 'k%03d' % random.randint(0, 299)
+            if 'A' in row and random.random() < 0.1:
+                row['A'] = ''
+            w.writerow([row[n] for n in header])
+    with open(name, newline='') as f:
+        rows.extend(dict(r) for r in csv.DictReader(f, delimiter=sep))
+groups = {}
+for r in rows:
+    groups.setdefault(r['K'], []).append(r)
+def cell(v):
+    return (v + ' ' * 10)[:10]
+with open('want.txt', 'w') as f:
+    for k in sorted(groups):
+        g = groups[k]
+        values = [k, max(r['A'] for r in g), min(r['B'] for r in g), g[0]['C'],
+                  g[-1].get('D', '')]
+        f.write('|'.join(cell(v) for v in values) + '\n')
+)";
+
+TEST_F(SourceFieldsFiles, ASummaryFoldsEachRecordsFieldWhereItsSourceHeaderPutsIt) {
+  writeFile(dir_ + "/gen.py", kSummaryGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000"), 0);
+  const std::string sources =
+      "/HEADER h0 1 RECORDS NAMESRECORD 1 LAYOUT l0\n"
+      "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT l1\n"
+      "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT l2\n"
+      "/HEADER h3 1 RECORDS NAMESRECORD 1 LAYOUT l3\n"
+      "/INFILE s0.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER h0 LAYOUT l0\n"
+      "/INFILE s1.txt STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"' HEADER h1 LAYOUT l1\n"
+      "/INFILE s2.txt STREAM LF FIELDSEPARATOR '|' ENCLOSEDBY '\"' HEADER h2 LAYOUT l2\n"
+      "/INFILE s3.txt STREAM LF FIELDSEPARATOR '|' ENCLOSEDBY '\"' HEADER h3 LAYOUT l3\n"
+      "/DERIVEDFIELD ck K 10 CHARACTER\n"
+      "/DERIVEDFIELD ca A 10 CHARACTER\n"
+      "/DERIVEDFIELD cb B 10 CHARACTER\n"
+      "/DERIVEDFIELD cc C 10 CHARACTER\n"
+      "/DERIVEDFIELD cd D 10 CHARACTER\n"
+      "/DERIVEDFIELD bar \"|\" 1 CHARACTER\n"
+      "/KEYS K\n"
+      "/SUMMARIZE MAXIMUM A, MINIMUM B, FIRST C, LAST D\n"
+      "/OUTFILE out.txt STREAM LF OVERWRITE\n"
+      "/REFORMAT ck, bar, ca, bar, cb, bar, cc, bar, cd\n";
+  struct Case {
+    const char* what;
+    std::string memory;
+  };
+  const Case cases[] = {
+      {"in memory", ""},
+      {"through sortwork", "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n"},
+  };
+  const std::string want = readFile(dir_ + "/want.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string log;
+    ASSERT_EQ(run(c.memory + sources, &log), 0) << log;
+    const std::string got = readFile(dir_ + "/out.txt");
+    EXPECT_TRUE(got == want) << "differs from python3's DictReader (" << got.size() << " bytes, "
+                             << want.size() << " wanted)";
+  }
+}
+
+// A group whose records' sources lack the name: a record of such a source holds it empty, and
+// when the group's first record is of such a source it has no place for a value: the group
+// closes there with warning 942 instead of the value being written into the record elsewhere.
+TEST_F(SourceFieldsFiles, ASummaryRecordWhoseSourceLacksTheNameTakesNoValueForIt) {
+  writeFile(dir_ + "/g1.csv", "K,A\nk1,a1\nk2,a2\n");
+  writeFile(dir_ + "/g2.txt", "D;K;A\nd1;k1;b1\nd3;k3;b3\n");
+  const std::string g1 = "/INFILE g1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1\n";
+  const std::string g2 = "/INFILE g2.txt STREAM LF FIELDSEPARATOR ';' HEADER n2 LAYOUT l2\n";
+  struct Case {
+    std::string inputs;
+    const char* summary;
+    const char* want;
+    bool split;
+  };
+  const Case cases[] = {
+      {g1 + g2, "MAXIMUM A, LAST D", "k1,a1\nd1;k1;b1\nk2,a2\nd3;k3;b3\n", true},
+      {g1 + g2, "MAXIMUM A, MINIMUM D", "k1,a1\nd1;k1;b1\nk2,a2\nd3;k3;b3\n", true},
+      {g2 + g1, "MAXIMUM A, LAST D", ";k1;b1\nk2,a2\nd3;k3;b3\n", false},
+      {g2 + g1, "MAXIMUM A, FIRST D", "d1;k1;b1\nk2,a2\nd3;k3;b3\n", false},
+  };
+  for (const char* memory : {"", "/MEMORY 1 MEGABYTES /WORKSPACE . "}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(memory) + c.inputs + c.summary);
+      std::string log;
+      ASSERT_EQ(run(std::string(memory) +
+                        "/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1\n"
+                        "/HEADER n2 1 RECORDS NAMESRECORD 1 LAYOUT l2\n" +
+                        c.inputs + "/KEYS K\n/SUMMARIZE " + c.summary +
+                        "\n/OUTFILE out.txt STREAM LF OVERWRITE\n",
+                    &log),
+                c.split ? 1 : 0)
+          << log;
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), c.want);
+      EXPECT_EQ(log.find("(SHSUM)") != std::string::npos, c.split) << log;
+    }
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -54,12 +54,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /INFILE h3.csv STREAM LF FIELDSEPARATOR ',' HEADER n3 LAYOUT l3 /JOINKEYS K"
        " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:A, RIGHTSIDE:K\n",
        "not built: header layouts that place a name apart in the sources of one join side"},
-      // The fold read B of the second source's records at the first header's place.
-      {"/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1 /HEADER n2 1 RECORDS NAMESRECORD 1 LAYOUT l2"
-       " /INFILE h1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1"
-       " /INFILE h2.csv STREAM LF FIELDSEPARATOR ';' HEADER n2 LAYOUT l2 /KEYS A"
-       " /SUMMARIZE MAXIMUM B /OUTFILE out.txt STREAM LF OVERWRITE\n",
-       "not built: summarising header fields the sources' headers place apart"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
