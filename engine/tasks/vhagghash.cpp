@@ -373,17 +373,8 @@ void writeTotals(AggregationHashTable* h, HashEntry* e) {
 // Whether a binary total is below 1 (its magnitude below 10^fraction), the only kind the text
 // fold may cut.
 bool someBelowOne(const AggregationHashTable* h, const int64_t* totals, const int32_t* fractions) {
-  static constexpr uint64_t kTens[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
-                                       1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL,
-                                       10000000000ULL, 100000000000ULL, 1000000000000ULL,
-                                       10000000000000ULL, 100000000000000ULL,
-                                       1000000000000000ULL, 10000000000000000ULL,
-                                       100000000000000000ULL, 1000000000000000000ULL};
   for (int32_t i = 0; i < h->totalCount; ++i) {
-    const int64_t v = totals[i];
-    const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    const int32_t f = fractions[i];
-    if (f < 0 || f > 18 || magnitude < kTens[f]) return true;
+    if (vhsum_total_below_one(totals[i], fractions[i])) return true;
   }
   return false;
 }

@@ -1090,26 +1090,6 @@ void attachRecordMessage(const SummaryControl* c, const unsigned char* r, int nu
 
 constexpr int32_t kLongestBinaryTotal = 18;  // 18 digits at most: any such text fits 64 bits
 
-constexpr int64_t kPowersOfTen[19] = {1,
-                                      10,
-                                      100,
-                                      1000,
-                                      10000,
-                                      100000,
-                                      1000000,
-                                      10000000,
-                                      100000000,
-                                      1000000000,
-                                      10000000000,
-                                      100000000000,
-                                      1000000000000,
-                                      10000000000000,
-                                      100000000000000,
-                                      1000000000000000,
-                                      10000000000000000,
-                                      100000000000000000,
-                                      1000000000000000000};
-
 // A text of at most 8 bytes that is blanks then digits alone, read eight bytes at a time: true
 // with its number; false for any other text (signs, points, blanks after a digit, all blanks),
 // which the byte loop reads.
@@ -1200,7 +1180,7 @@ void writePlainEdited(int64_t value, int32_t fraction, unsigned char* at, int32_
 // the total is below 1, whose text shows one more byte, a zero before the point.
 int32_t plainTotalWidth(int64_t value, int32_t fraction, bool* belowOne) {
   uint64_t integer = (value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value)) /
-                     static_cast<uint64_t>(kPowersOfTen[fraction]);
+                     static_cast<uint64_t>(kVhsumPowersOfTen[fraction]);
   *belowOne = integer == 0;
   int32_t digits = 0;
   while (integer != 0) {
@@ -1218,7 +1198,7 @@ bool plainTotalFits(int64_t value, int32_t fraction, int32_t length) {
   if (integerRoom + fraction > 18) return true;  // any 64-bit total below 10^19 fits
   const uint64_t magnitude =
       value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  return magnitude < static_cast<uint64_t>(kPowersOfTen[integerRoom + fraction]);
+  return magnitude < static_cast<uint64_t>(kVhsumPowersOfTen[integerRoom + fraction]);
 }
 
 constexpr int32_t kMostPlainFields = 16;
@@ -1249,7 +1229,7 @@ bool plainTotalsOnly(const SummaryControl* c) { return noExtensions(c) && plainT
 
 // A value scaled up by 10^shift; false beyond 64 bits.
 bool scaleUp(int64_t value, int32_t shift, int64_t* scaled) {
-  return !__builtin_mul_overflow(value, kPowersOfTen[shift], scaled);
+  return !__builtin_mul_overflow(value, kVhsumPowersOfTen[shift], scaled);
 }
 
 // Writes a total as the general fold writes its exact decimal sum: a total below 1 whose zero
@@ -1673,8 +1653,7 @@ bool vhsum_binary_totals_cut(const SummaryControl* control, const int64_t* total
   int32_t n = 0;
   for (const SummaryField* f = control->fields; f != nullptr; f = f->next, ++n) {
     const int64_t v = totals[n];
-    const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    if (magnitude >= static_cast<uint64_t>(kPowersOfTen[fractions[n]])) continue;  // 1 or more
+    if (!vhsum_total_below_one(v, fractions[n])) continue;
     bool belowOne = false;
     const int32_t width = plainTotalWidth(v, fractions[n], &belowOne);
     if (belowOne && width + 1 > f->length) return true;

@@ -378,6 +378,22 @@ int vhsum_fold_binary_totals(const SummaryControl* control, const unsigned char*
 void vhsum_write_binary_totals(const SummaryControl* control, const int64_t* totals,
                                const int32_t* fractions, unsigned char* record);
 
+// 10 to the powers 0-18: the fractions a binary total has at most.
+inline constexpr int64_t kVhsumPowersOfTen[19] = {
+    1,           10,           100,           1000,           10000,
+    100000,      1000000,      10000000,      100000000,      1000000000,
+    10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+    1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000};
+
+// Whether a binary total of that many fraction digits is below 1 (a fraction outside 0-18 counts
+// as below 1): only such totals can be cut by the text fold.
+inline bool vhsum_total_below_one(int64_t total, int32_t fraction) {
+  if (fraction < 0 || fraction > 18) return true;
+  const uint64_t magnitude =
+      total < 0 ? 0 - static_cast<uint64_t>(total) : static_cast<uint64_t>(total);
+  return magnitude < static_cast<uint64_t>(kVhsumPowersOfTen[fraction]);
+}
+
 // Whether the text fold would write a total whose text it cannot read back as the same number
 // (a total below 1 whose zero does not fit its field is cut): the holder of binary totals then
 // writes them into the record at once and reads them back.
