@@ -2,7 +2,6 @@
 // the sides' own tasks, and the outputs with their items; see vhjpath.h.
 #include "engine/tasks/vhjpath.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +41,7 @@
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/records/vhinf.h"
+#include "engine/tasks/vhppctl.h"
 #include "talvane/tlv.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
@@ -54,18 +54,6 @@ constexpr int32_t kCopyTask = 3;
 constexpr int32_t kLongestRecord = 65535;
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
 constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
-
-// The processors this process may run on (at least 1).
-int32_t processorsAvailable() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return count;
-  }
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int32_t>(online) : 1;
-}
 
 void* zeroed(int64_t bytes) {
   void* p = vhgtmef(bytes);
@@ -560,7 +548,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   control->callerInvocation = vhinvocation_current();
   control->fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   readSpeedSwitch(control);
-  control->workers = processorsAvailable();
+  // The CPU workers the invocation's parallel-processing control plans (its settings,
+  // VARNHOLT_MAXIMUM_PROCESSES and VARNHOLT_MAXIMUM_CPU_PROCESSES, and the processor cores).
+  control->workers = vhppctl_cpu_workers();
   // The join checks refuse selections before any target (850); a side's own selection is
   // hung on its side by the join filter optimiser, never on the task.
   if (task->taskSelections != nullptr) vhinterr("vhcetij_setup", 4);

@@ -153,13 +153,15 @@ TEST_F(JoinLeg, ALegWhosePipeCannotBeMadeIsWarning2173AndTheJoinWritesItself) {
   setenv("TLV_HIGH_SPEED_JOIN", "7", 1);
   ASSERT_EQ(runJoin(dir_ + "/out.txt", &error), 0) << error;
   const std::string own = read("out.txt");
-  // The leg is planned with at least two workers, whatever this machine has.
+  // The leg is planned with two CPU workers, whatever processors this process may run on.
   unsetenv("TLV_HIGH_SPEED_JOIN");
   setenv("VARNHOLT_MAXIMUM_PROCESSES", "4", 1);
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "4", 1);
   noPipes = 1;
   const int ran = runJoin(dir_ + "/out.txt", &error);
   noPipes = 0;
   unsetenv("VARNHOLT_MAXIMUM_PROCESSES");
+  unsetenv("VARNHOLT_MAXIMUM_CPU_PROCESSES");
   ASSERT_EQ(ran, 0) << error;
   EXPECT_TRUE(read("out.txt") == own);
   const std::string log = read("run.log");
