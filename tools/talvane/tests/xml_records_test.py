@@ -206,6 +206,113 @@ def vet(work, name, schema):
         sys.stderr.write("xmllint refused %s: %s\n" % (name, done.stdout.decode()[:500]))
 
 
+VARYING_XSD = """<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="orders">
+    <xs:complexType><xs:sequence>
+      <xs:element name="order" minOccurs="0" maxOccurs="unbounded">
+        <xs:complexType>
+          <xs:sequence>
+            <xs:element name="customer" type="xs:string"/>
+            <xs:element name="amount" type="xs:decimal"/>
+            <xs:element name="disc" type="xs:decimal" nillable="true"/>
+            <xs:element name="qty" type="xs:integer"/>
+            <xs:element name="paid" type="xs:boolean"/>
+          </xs:sequence>
+          <xs:attribute name="id" type="xs:integer" use="required"/>
+        </xs:complexType>
+      </xs:element>
+    </xs:sequence></xs:complexType>
+  </xs:element>
+</xs:schema>
+"""
+
+
+def varying_records(work):
+    """Tasks whose keys, conditions and target reformats name only numbers, booleans and
+    nillable numbers read the records in their varying form (texts through the offset table,
+    the record as long as its values): the same output as the fixed form, which a condition
+    naming the text (never used) keeps, both against xml.etree. The reported input record
+    length tells the form: the longest record's values, or every value at its place."""
+    write(work, "v.xsd", VARYING_XSD.encode())
+    rng = random.Random(620)
+    parts = []
+    for n in rng.sample(range(1000000), 3000):
+        customer = rng.choice(NAMES) + " " * rng.randrange(3) + "x" * rng.randrange(40)
+        disc = '<disc xsi:nil="true"/>' if rng.random() < 0.2 else "<disc>%d.%d</disc>" % (
+            rng.randrange(100), rng.randrange(10))
+        parts.append('<order id="%d"><customer>%s</customer><amount>%d.%02d</amount>%s'
+                     "<qty>%d</qty><paid>%s</paid></order>\n"
+                     % (n, customer.replace("&", "&amp;").replace("<", "&lt;"),
+                        rng.randrange(10000), rng.randrange(100), disc, rng.randrange(100),
+                        rng.choice(["true", "false", "1", "0"])))
+        if n % 13 == 0:
+            parts.append("<!-- c --><?p x?>\n")
+    write(work, "v.xml", schema_document("".join(parts)).replace('"orders.xsd"', '"v.xsd"')
+          .encode())
+    done = subprocess.run(["xmllint", "--noout", "--schema", "v.xsd", "v.xml"], cwd=work,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        failures.append("fixture v.xml")
+    rows = []
+    for order in ET.parse(os.path.join(work, "v.xml")).getroot().iter("order"):
+        nil = order.find("disc").get("{http://www.w3.org/2001/XMLSchema-instance}nil")
+        rows.append({"id": int(order.get("id")), "customer": order.findtext("customer"),
+                     "amount": order.findtext("amount"), "qty": int(order.findtext("qty")),
+                     "disc": None if nil == "true" else order.findtext("disc"),
+                     "paid": order.findtext("paid") in ("true", "1")})
+
+    def number(text):
+        return text.encode().rjust(NUMBER)
+
+    def place(row, name):
+        if name == "paid":
+            return b"\x80" if row["paid"] else b"\x00"
+        value = row[name]
+        return number("0" if value is None else str(value))
+
+    # The values at fixed places: id, amount, disc's indicator and value, qty (32 each and one
+    # byte), paid; the customer through the table (one two-byte entry).
+    fixed_part = NUMBER * 4 + 1 + 1
+    longest = max(len(r["customer"].encode()) for r in rows)
+    varying_length = 2 + fixed_part + longest
+    fixed_length = TEXT + fixed_part
+    cases = [
+        ("sorted by amount and id, numbers reformatted",
+         ["/KEYS", "amount,", "id"], ["/REFORMAT", "id,", "amount,", "disc,", "qty,", "paid"],
+         sorted(rows, key=lambda r: (Decimal(r["amount"]), r["id"])),
+         ["id", "amount", "disc", "qty", "paid"], b""),
+        ("selected by a condition on numbers, sorted descending",
+         ["/KEYS", "qty", "DESCENDING,", "id", "/CONDITION", "some", "qty", "GT", "60", "AND",
+          "(amount", "LT", "5000", "OR", "id", "LE", "400000)"],
+         ["/INCLUDE", "some", "/REFORMAT", "qty,", "id"],
+         sorted((r for r in rows if r["qty"] > 60 and (Decimal(r["amount"]) < 5000
+                                                      or r["id"] <= 400000)),
+                key=lambda r: (-r["qty"], r["id"])),
+         ["qty", "id"], b""),
+        ("copied into a delimited file, one group omitted",
+         ["/COPY", "/CONDITION", "cheap", "amount", "*", "qty", "LT", "20000"],
+         ["','", "/REFORMAT", "amount,", "qty,", "id", "/OMIT", "cheap"],
+         [r for r in rows if not Decimal(r["amount"]) * r["qty"] < 20000],
+         ["amount", "qty", "id"], b","),
+    ]
+    for case, task, target, selected, names, separator in cases:
+        want = [separator.join(place(r, n) for n in names) for r in selected]
+        for form, extra, length in (
+                ("varying", [], varying_length),
+                ("fixed", ["/CONDITION", "unused", "customer", "EQ", "'x'"], fixed_length)):
+            name = "varying %s: %s" % (form, case)
+            status, text = run(work, ["/INFILE", "v.xml", "XML", *task, *extra, "/OUTFILE",
+                                      "v.out", "OVERWRITE", "STREAM", "LF", *target])
+            got = open(os.path.join(work, "v.out"), "rb").read()
+            reported = "Input record length:%s" % str(length).rjust(20)
+            if status != 0 or got != b"".join(w + b"\n" for w in want) or reported not in text:
+                failures.append(name)
+                sys.stderr.write("failed: %s: status %d, %d bytes against %d\n%r\n%r\n%s\n"
+                                 % (name, status, len(got), sum(len(w) + 1 for w in want),
+                                    got[:200], b"\n".join(want)[:200], text[-1500:]))
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         write(work, "orders.xsd", XSD.encode())
@@ -423,6 +530,8 @@ def main():
         check("blank-only texts into a delimited file", work, ["/COPY", "/INFILE", "b.xml", "XML"],
               [b"|".join((r[1].encode().ljust(TEXT), r[0].encode().ljust(TEXT)))
                for r in blank_records], "b.csv", ["'|'", "/REFORMAT", "customer,", "id"])
+
+        varying_records(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
