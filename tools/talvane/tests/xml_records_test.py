@@ -10,8 +10,10 @@ its own schema; an empty document (no records, a normal end). Each value has a f
 (whole records into variable targets too; fields reformatted into variable and fixed targets):
 text 256 bytes left-aligned, numbers 32 right-aligned; a longer text is cut at a character
 boundary with a warning; UTF-16 documents keep their encoding and blanks (checked with iconv);
-booleans and binary values; texts of whitespace alone kept as xml.etree reads them. The
-fixtures are vetted by xmllint first.
+booleans and binary values; texts of whitespace alone kept as xml.etree reads them. Tasks
+whose keys, conditions and target reformats read only numbers and booleans get the records in
+their varying form (texts through the offset table) with the same output. The fixtures are
+vetted by xmllint first.
 Usage: xml_records_test.py <talvane program>
 """
 import base64
@@ -272,17 +274,21 @@ def varying_records(work):
         return number("0" if value is None else str(value))
 
     # The values at fixed places: id, amount, disc's indicator and value, qty (32 each and one
-    # byte), paid; the customer through the table (one two-byte entry).
-    fixed_part = NUMBER * 4 + 1 + 1
+    # byte), paid; the customer through the table (one two-byte entry). Selected by /XMLEXTRACT:
+    # id and qty.
     longest = max(len(r["customer"].encode()) for r in rows)
-    varying_length = 2 + fixed_part + longest
-    fixed_length = TEXT + fixed_part
+    everything = NUMBER * 4 + 1 + 1
+    source = ["/INFILE", "v.xml", "XML"]
+    write(work, "v2.xml", open(os.path.join(work, "v.xml"), "rb").read())
+    extracted = ["/XMLEXTRACT", "orders", "{", "order", "{", "id", "ALIAS", "oid,", "qty",
+                 "ALIAS", "q,", "customer", "}", "NORMALIZE", "}", "/INFILE", "v*.xml",
+                 "EXPANDWILDCARDS", "XML"]
     cases = [
-        ("sorted by amount and id, numbers reformatted",
+        ("sorted by amount and id, numbers reformatted", source, everything,
          ["/KEYS", "amount,", "id"], ["/REFORMAT", "id,", "amount,", "disc,", "qty,", "paid"],
          sorted(rows, key=lambda r: (Decimal(r["amount"]), r["id"])),
          ["id", "amount", "disc", "qty", "paid"], b""),
-        ("selected by a condition on numbers, sorted descending",
+        ("selected by a condition on numbers, sorted descending", source, everything,
          ["/KEYS", "qty", "DESCENDING,", "id", "/CONDITION", "some", "qty", "GT", "60", "AND",
           "(amount", "LT", "5000", "OR", "id", "LE", "400000)"],
          ["/INCLUDE", "some", "/REFORMAT", "qty,", "id"],
@@ -290,19 +296,22 @@ def varying_records(work):
                                                       or r["id"] <= 400000)),
                 key=lambda r: (-r["qty"], r["id"])),
          ["qty", "id"], b""),
-        ("copied into a delimited file, one group omitted",
+        ("copied into a delimited file, one group omitted", source, everything,
          ["/COPY", "/CONDITION", "cheap", "amount", "*", "qty", "LT", "20000"],
          ["','", "/REFORMAT", "amount,", "qty,", "id", "/OMIT", "cheap"],
          [r for r in rows if not Decimal(r["amount"]) * r["qty"] < 20000],
          ["amount", "qty", "id"], b","),
+        ("extracted under aliases from a pattern of two files", extracted, 2 * NUMBER,
+         ["/KEYS", "q,", "oid"], ["/REFORMAT", "oid,", "q"],
+         sorted(rows + rows, key=lambda r: (r["qty"], r["id"])), ["id", "qty"], b""),
     ]
-    for case, task, target, selected, names, separator in cases:
+    for case, read, fixed_part, task, target, selected, names, separator in cases:
         want = [separator.join(place(r, n) for n in names) for r in selected]
         for form, extra, length in (
-                ("varying", [], varying_length),
-                ("fixed", ["/CONDITION", "unused", "customer", "EQ", "'x'"], fixed_length)):
+                ("varying", [], 2 + fixed_part + longest),
+                ("fixed", ["/CONDITION", "unused", "customer", "EQ", "'x'"], TEXT + fixed_part)):
             name = "varying %s: %s" % (form, case)
-            status, text = run(work, ["/INFILE", "v.xml", "XML", *task, *extra, "/OUTFILE",
+            status, text = run(work, [*read, *task, *extra, "/OUTFILE",
                                       "v.out", "OVERWRITE", "STREAM", "LF", *target])
             got = open(os.path.join(work, "v.out"), "rb").read()
             reported = "Input record length:%s" % str(length).rjust(20)
