@@ -568,7 +568,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
             vhcompressed_input_over_object(state_->compression, raw->remote, name.c_str());
         runcontext_get_object_collector()->add(raw->decompressor);
       }
-      state_->document->prepareExtraction(state_->descriptor, state_->layout);
+      state_->document->prepareExtraction(state_->descriptor, state_->layout, true);
       return 1;
     }
     descriptor_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -583,7 +583,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
           vhcompressed_input_over_descriptor(state_->compression, raw->descriptor, name.c_str());
       runcontext_get_object_collector()->add(raw->decompressor);
     }
-    state_->document->prepareExtraction(state_->descriptor, state_->layout);
+    state_->document->prepareExtraction(state_->descriptor, state_->layout, true);
     return 1;
   }
   int isReady() override { return 1; }

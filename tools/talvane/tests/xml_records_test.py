@@ -452,6 +452,19 @@ def main():
             failures.append("long values cut")
             sys.stderr.write("failed: long values cut: status %d, %d reports\n%r\n%r\n%s\n"
                              % (status, reported, got[:600], want[:600], text[-2000:]))
+        # The same in the varying form (a task that reads the amount alone): the texts are cut
+        # alike, and the same records reported.
+        status, text = run(work, ["/COPY", "/INFILE", "long.xml", "XML", "/OUTFILE", "long.txt",
+                                  "OVERWRITE", "STREAM", "LF", "/REFORMAT", "amount"])
+        got = open(os.path.join(work, "long.txt"), "rb").read()
+        reported = text.count("one or more values were truncated while extracting a record "
+                              "from source \"long.xml\"")
+        longest = 2 * 2 + NUMBER + max(len(cut_utf8(c)) for i, c in long_rows) + len(b"5")
+        if (got != b"".join(b"0".rjust(NUMBER) + b"\n" for r in long_rows) or reported != 3
+                or status != 1 or "Input record length:%s" % str(longest).rjust(20) not in text):
+            failures.append("long values cut, varying form")
+            sys.stderr.write("failed: long values cut, varying form: status %d, %d reports\n%s\n"
+                             % (status, reported, text[-2000:]))
 
         # UTF-16 documents: texts keep the document's encoding and are filled with its own
         # blanks (iconv reads the places as the UTF-8 texts), cut without splitting a pair.
