@@ -318,6 +318,7 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
 // The engine's variable records begin after their length word: a value at offset n of a
 // record of the varying form is at byte n - 1 of the engine's record (1-based).
 constexpr int32_t kLengthWord = 2;
+constexpr uint32_t kLongestVariableRecord = 32767;
 
 // The source's records in the task's form (see XmlSourceRecordDescriptor.h). Fixed, every
 // value has a place of its own, so that the task's fields, keys and conditions find it where
@@ -352,7 +353,10 @@ void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceStat
         table = true;
       }
     }
-    if (!table || !vhxmlsource_names_fixed_places(task, layoutName, fixedNames)) {
+    // The engine reads a variable record's length word as a signed 16-bit number.
+    const bool measurable = records->maximumLength() <= kLongestVariableRecord + kLengthWord;
+    if (!table || !measurable ||
+        !vhxmlsource_names_fixed_places(task, layoutName, fixedNames)) {
       state->form = XmlRecordForm::kFixed;
       records.reset(new XmlSourceRecordDescriptor(layout, file->encoding, state->form));
     }

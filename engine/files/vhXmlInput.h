@@ -55,10 +55,12 @@ bool vhxmlinput_is_xml_file(InputEntry* entry);
 // Sets up every XML source of the task, in list order (see above). The messages of a document,
 // its layout and its extract specification are reported at error severity. A source set up
 // cleanly delivers records in the form the task's uses choose (vhxmlsource_uses below), fixed
-// unless every use reads records of varying length: each selected value of the layout at its
-// own place (text 256 bytes, numbers 32 right-aligned, a nillable value after its indicator
-// byte), the first file's values as task fields named by their elements (or /XMLEXTRACT
-// aliases) under the layout's name.
+// unless the task has one XML source (or the files of one pattern), every use reads records of
+// varying length and every field it names has a fixed place in them: fixed, each selected
+// value of the layout at its own place (text 256 bytes, numbers 32 right-aligned, a nillable
+// value after its indicator byte); varying, the texts through the offset table. The first
+// file's values (those at fixed places) become task fields named by their elements (or
+// /XMLEXTRACT aliases) under the layout's name.
 void vhxmlinput_setup_sources(TaskDefinition* task);
 
 class VarnholtObjectIO;

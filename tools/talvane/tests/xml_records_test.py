@@ -305,6 +305,27 @@ def varying_records(work):
          ["/KEYS", "q,", "oid"], ["/REFORMAT", "oid,", "q"],
          sorted(rows + rows, key=lambda r: (r["qty"], r["id"])), ["id", "qty"], b""),
     ]
+    # Records whose values could pass the 32,767 bytes a variable record's length word tells
+    # keep the fixed form: 130 texts of 256 bytes beside the number.
+    texts = ["t%d" % k for k in range(130)]
+    write(work, "w.xsd", VARYING_XSD.replace(
+        '<xs:element name="customer" type="xs:string"/>',
+        "".join('<xs:element name="%s" type="xs:string"/>' % t for t in texts)).encode())
+    wide = ['<order id="%d">%s<amount>1</amount><disc>2</disc><qty>%d</qty><paid>1</paid>'
+            "</order>\n" % (n, "".join("<%s>%s</%s>" % (t, chr(97 + n) * 256, t) for t in texts),
+                            n) for n in range(3)]
+    write(work, "w.xml", schema_document("".join(wide)).replace('"orders.xsd"', '"w.xsd"')
+          .encode())
+    status, text = run(work, ["/INFILE", "w.xml", "XML", "/KEYS", "qty", "DESCENDING",
+                              "/OUTFILE", "w.out", "OVERWRITE", "STREAM", "LF", "/REFORMAT",
+                              "id"])
+    path = os.path.join(work, "w.out")
+    got = open(path, "rb").read() if os.path.exists(path) else b""
+    if status != 0 or got != b"".join(number(str(n)) + b"\n" for n in (2, 1, 0)):
+        failures.append("varying: records past a length word's reach")
+        sys.stderr.write("failed: varying: records past a length word's reach: status %d\n%r\n%s\n"
+                         % (status, got[:200], text[-1500:]))
+
     for case, read, fixed_part, task, target, selected, names, separator in cases:
         want = [separator.join(place(r, n) for n in names) for r in selected]
         for form, extra, length in (
