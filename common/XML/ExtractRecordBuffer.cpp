@@ -62,10 +62,10 @@ ExtractRecordBuffer::ExtractRecordBuffer(uint32_t fieldCount, uint32_t indicator
     values[s] = NewFieldValue{nullptr, 0, true};
     if (converters[s] != nullptr) anyConverter = true;
   }
-  findFixedTexts();
+  findFixedTexts(false);
 }
 
-void ExtractRecordBuffer::findFixedTexts() {
+void ExtractRecordBuffer::findFixedTexts(bool varying) {
   const auto* definition = dynamic_cast<const SetOfValuesRecordDescriptorImpCommon*>(recordTarget);
   if (definition == nullptr) return;
   const std::vector<ValueFormat*>& formats = definition->definitionFormats();
@@ -74,7 +74,8 @@ void ExtractRecordBuffer::findFixedTexts() {
     const uint32_t s = fieldFirstSlot[f] + (hasIndicator[f] ? 1 : 0);
     const ValueFormat* format = formats[s];
     if (converters[s] != nullptr || format == nullptr || !format->hasArchitecture() ||
-        !format->isFixedLength() || getValueType(*format) != kValueTypeCharacter) {
+        !(format->isFixedLength() || (varying && format->isLengthDefined())) ||
+        getValueType(*format) != kValueTypeCharacter) {
       continue;
     }
     fixedWidths[f] = format->getByteLength();

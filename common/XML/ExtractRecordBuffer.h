@@ -57,6 +57,9 @@ class ExtractRecordBuffer {
   void appendAbsent(bool convert);
   // Forgets the fields from f on (nothing when f is not below the next field's index).
   void resetToField(uint32_t f);
+  // Texts of varying length from now on are cut as texts at a place are: at a character
+  // boundary within their longest, the record marked kValueCut (the records of an XML source).
+  void cutVaryingTexts() { findFixedTexts(true); }
   // Composes the record into out (or delivers the next piece of a spilled one); the bits above.
   uint32_t emitRecord(ExtractOutputBuffer* out);
 
@@ -72,8 +75,9 @@ class ExtractRecordBuffer {
   uint32_t deliverSpill(ExtractOutputBuffer* out);
   // The bits with kValueCut added when a value was cut to its place.
   uint32_t markCutValues(uint32_t result) const;
-  // The fixed places of the texts that are copied: width and character unit per field.
-  void findFixedTexts();
+  // The fixed places of the texts that are copied (with varying, also the longest of texts of
+  // varying length): width and character unit per field.
+  void findFixedTexts(bool varying);
   // The length of the text's longest head of at most width bytes that ends on a character.
   uint32_t cutToPlace(const unsigned char* text, uint32_t length, uint32_t f) const;
 
@@ -104,7 +108,8 @@ class ExtractRecordBuffer {
   uint32_t* fieldFirstSlot;                // owned, per field
   uint32_t fieldCount;
   uint32_t firstCutSlot;                   // the first slot whose value was cut; none: UINT32_MAX
-  uint32_t* fixedWidths;                   // owned, per field: its copied text's place, 0 none
+  uint32_t* fixedWidths;                   // owned, per field: its copied text's place (or
+                                           // longest), 0 none
   unsigned char* fixedUnits;               // owned, per field: 0 bytes, 1 UTF-8, 2/3 UTF-16LE/BE
   uint32_t firstShortSlot;                 // the first slot cut to its place; none: UINT32_MAX
 };

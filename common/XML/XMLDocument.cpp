@@ -129,7 +129,7 @@ Extractor* XMLDocumentImp::requireExtractor() const {
 }
 
 void XMLDocumentImp::prepareExtraction(SetOfValuesRecordDescriptor* recordTarget,
-                                       XMLDocumentLayout* layout) {
+                                       XMLDocumentLayout* layout, bool cutVaryingTexts) {
   Extractor* extractor = requireExtractor();
   extractor->reopen();
   auto* source = dynamic_cast<XMLDocumentLayoutImp*>(layout);
@@ -148,6 +148,7 @@ void XMLDocumentImp::prepareExtraction(SetOfValuesRecordDescriptor* recordTarget
   auto* spill = new ExtractOutputBuffer{new unsigned char[spillSize], spillSize, 0};
   auto* buffer =
       new ExtractRecordBuffer(n, c, hasIndicator, recordTarget, values, converters, spill);
+  if (cutVaryingTexts) buffer->cutVaryingTexts();
   extractor->setUp(program, buffer, name_.data(), static_cast<int32_t>(name_.size()),
                    source->getMetadataKind());
   delete program;

@@ -36,9 +36,11 @@ class XMLDocument {
   virtual bool openForReading(ReadCallback callback, void* context, const std::string& name,
                               ExceptionNotifier* reporter, bool twoPass) = 0;
   // Compiles the layout's extraction program and gives it, with a record buffer over the
-  // record target, to the extraction engine (reopened first for a two-pass document).
+  // record target, to the extraction engine (reopened first for a two-pass document). With
+  // cutVaryingTexts a text of varying length longer than its longest is cut at a character
+  // boundary and its record reported, as at a fixed place.
   virtual void prepareExtraction(SetOfValuesRecordDescriptor* recordTarget,
-                                 XMLDocumentLayout* layout) = 0;
+                                 XMLDocumentLayout* layout, bool cutVaryingTexts) = 0;
   virtual void closeReader() = 0;
   virtual bool hasExternalMetadata() = 0;
   // Writes the layout's metadata document (DTD or XML Schema) through the callback.
@@ -78,8 +80,8 @@ class XMLDocumentImp : public XMLDocument {
 
   bool openForReading(ReadCallback callback, void* context, const std::string& name,
                       ExceptionNotifier* reporter, bool twoPass) override;
-  void prepareExtraction(SetOfValuesRecordDescriptor* recordTarget,
-                         XMLDocumentLayout* layout) override;
+  void prepareExtraction(SetOfValuesRecordDescriptor* recordTarget, XMLDocumentLayout* layout,
+                         bool cutVaryingTexts) override;
   void closeReader() override;
   bool hasExternalMetadata() override;
   void writeMetadata(void* outputContext, WriteCallback callback) override;

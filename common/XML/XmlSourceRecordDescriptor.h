@@ -10,9 +10,10 @@
 //            SetOfValuesRecordDescriptor.h): a record is as long as its values.
 //
 // Values of at most 256 bytes are the same in both forms. A longer text is cut at a character
-// boundary at its fixed place (the extraction reports the record, 2833); the varying form cuts
-// it at its 256th byte. The descriptor gives each selected field its value ids (and a number
-// or a boolean its reading format) and tells where each value lies.
+// boundary at its fixed place, or within its longest in the varying form when the extraction
+// is prepared to cut texts of varying length alike (the extraction reports the record, 2833).
+// The descriptor gives each selected field its value ids (and a number or a boolean its
+// reading format) and tells where each value lies.
 #pragma once
 
 #include <cstdint>

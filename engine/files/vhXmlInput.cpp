@@ -32,6 +32,7 @@
 #include "engine/files/VarnholtRemoteFile.h"
 #include "engine/files/vhCompressedFileHelper.h"
 #include "engine/language/vhsymb.h"
+#include "engine/language/vhsymref.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
 #include "common/XML/XMLDocument.h"
@@ -314,43 +315,78 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
   part->level = level;
 }
 
+// The engine's variable records begin after their length word: a value at offset n of a
+// record of the varying form is at byte n - 1 of the engine's record (1-based).
+constexpr int32_t kLengthWord = 2;
+constexpr uint32_t kLongestVariableRecord = 32767;
+
 // The source's records in the task's form (see XmlSourceRecordDescriptor.h). Fixed, every
 // value has a place of its own, so that the task's fields, keys and conditions find it where
 // the record holds it; a longer value is cut at a character boundary and the record reported
 // (2833). The first file of a pattern also defines the task's fields under the layout's name,
-// named by their elements or /XMLEXTRACT aliases. A task field names a value by its place:
-// the varying form is chosen only for tasks whose uses name no value of the offset table.
+// named by their elements or /XMLEXTRACT aliases. A task field names a value by its place: the
+// varying form, when the task's uses allow it, is kept only when the task names no value of
+// the offset table (and the records have one); the values of the table get no task field.
 void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceState* state,
                           XmlExtractElement* tree) {
   FileSourcePart* file = vhinf_get_file(entry);
   auto* layout = dynamic_cast<XMLDocumentLayoutImp*>(state->layout);
   if (layout == nullptr) reportInternalError("vhXmlInput", 500);
-  XmlSourceRecordDescriptor records(layout, file->encoding, state->form);
-  SetOfValuesRecordDescriptor* descriptor = records.takeDescriptor();
-  runcontext_get_first_object_collector()->add(descriptor);
   std::map<const void*, std::string> names;
   collectNames(tree, &names);
   const std::string layoutName = layout->getName();
+  auto nameOf = [&names](const XmlSourceRecordDescriptor::Place& place) {
+    auto named = names.find(static_cast<XMLDocumentField*>(place.field));
+    return named != names.end() ? named->second : place.field->getName();
+  };
+  std::unique_ptr<XmlSourceRecordDescriptor> records(
+      new XmlSourceRecordDescriptor(layout, file->encoding, state->form));
+  if (state->form == XmlRecordForm::kVarying) {
+    std::vector<std::string> fixedNames;
+    bool table = false;
+    for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
+      if (place.offset >= 0) {
+        std::string name = nameOf(place);
+        for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+        fixedNames.push_back(name);
+      } else {
+        table = true;
+      }
+    }
+    // The engine reads a variable record's length word as a signed 16-bit number.
+    const bool measurable = records->maximumLength() <= kLongestVariableRecord + kLengthWord;
+    if (!table || !measurable ||
+        !vhxmlsource_names_fixed_places(task, layoutName, fixedNames)) {
+      state->form = XmlRecordForm::kFixed;
+      records.reset(new XmlSourceRecordDescriptor(layout, file->encoding, state->form));
+    }
+  }
+  SetOfValuesRecordDescriptor* descriptor = records->takeDescriptor();
+  runcontext_get_first_object_collector()->add(descriptor);
   int32_t level = 1;
   vhsymb_define(static_cast<int32_t>(layoutName.size()), permanentCopy(layoutName, false),
                 nullptr, kFieldSymbol, &level);
-  for (const XmlSourceRecordDescriptor::Place& place : records.places()) {
-    auto named = names.find(static_cast<XMLDocumentField*>(place.field));
-    const std::string name = named != names.end() ? named->second : place.field->getName();
-    if (place.offset < 0) reportInternalError("vhXmlInput", 510);
-    defineTaskField(task, name, *place.format, place.offset + 1, place.indicatorOffset >= 0);
+  const bool varying = state->form == XmlRecordForm::kVarying;
+  for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
+    if (place.offset < 0) {
+      if (!varying) reportInternalError("vhXmlInput", 510);
+      continue;
+    }
+    const int32_t position = varying ? place.offset + 1 - kLengthWord : place.offset + 1;
+    defineTaskField(task, nameOf(place), *place.format, position, place.indicatorOffset >= 0);
   }
   state->descriptor = descriptor;
-  state->recordLength = static_cast<int32_t>(records.maximumLength());
-  state->minimumLength = static_cast<int32_t>(records.minimumLength());
+  state->recordLength = static_cast<int32_t>(records->maximumLength());
+  state->minimumLength = static_cast<int32_t>(records->minimumLength());
 }
 
 // The source's records: fixed, of the descriptor's length, or variable between its shortest
-// and longest.
+// and longest (the engine counts a variable record's bytes after its length word).
 void useRecords(InputEntry* entry, const XmlSourceState* state) {
-  vhdts_set_format(entry, state->form == XmlRecordForm::kFixed ? kFormatFixed : kFormatVariable);
-  entry->maxRecordLength = state->recordLength;
-  entry->minRecordLength = state->minimumLength;
+  const bool fixed = state->form == XmlRecordForm::kFixed;
+  vhdts_set_format(entry, fixed ? kFormatFixed : kFormatVariable);
+  entry->maxRecordLength = state->recordLength - (fixed ? 0 : kLengthWord);
+  entry->minRecordLength = state->minimumLength - (fixed ? 0 : kLengthWord);
 }
 
 // Sets up one source; false when it reported an error or could not be read. The document is
@@ -474,6 +510,7 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first, XmlR
     if (model == nullptr) return false;
     state->layout = model->layout;
     state->descriptor = model->descriptor;
+    state->form = model->form;
     state->recordLength = model->recordLength;
     state->minimumLength = model->minimumLength;
     document->closeReader();
@@ -535,7 +572,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
             vhcompressed_input_over_object(state_->compression, raw->remote, name.c_str());
         runcontext_get_object_collector()->add(raw->decompressor);
       }
-      state_->document->prepareExtraction(state_->descriptor, state_->layout);
+      state_->document->prepareExtraction(state_->descriptor, state_->layout, true);
       return 1;
     }
     descriptor_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -550,7 +587,7 @@ class XmlSourceObjectIO : public VarnholtObjectIO {
           vhcompressed_input_over_descriptor(state_->compression, raw->descriptor, name.c_str());
       runcontext_get_object_collector()->add(raw->decompressor);
     }
-    state_->document->prepareExtraction(state_->descriptor, state_->layout);
+    state_->document->prepareExtraction(state_->descriptor, state_->layout, true);
     return 1;
   }
   int isReady() override { return 1; }
@@ -607,8 +644,16 @@ void vhxmlinput_setup_sources(TaskDefinition* task) {
   bool clean = true;
   FirstFile first;
   // One form for the records of every XML source of the task, chosen by what the task does
-  // with them.
-  const XmlRecordForm form = vhxmlsource_reads_varying(vhxmlsource_uses(task))
+  // with them: the varying form only for one source (or the files of one pattern), which
+  // makeRecordDescriptor keeps when the task names none of its values of the offset table.
+  int32_t sources = 0;
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    if (vhxmlinput_is_xml_file(entry) &&
+        (entry->expandedFromWildcard == 0 || entry->expansionGroup == entry))
+      ++sources;
+    if (entry == task->inputList.tail) break;
+  }
+  const XmlRecordForm form = sources == 1 && vhxmlsource_reads_varying(vhxmlsource_uses(task))
                                  ? XmlRecordForm::kVarying
                                  : XmlRecordForm::kFixed;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
@@ -747,8 +792,12 @@ constexpr int32_t kUsesSummarise = 1;
 
 // What one target does with the records.
 uint32_t xmlTargetUses(const OutputEntry* target) {
-  uint32_t uses = target->selections != nullptr ? kXmlUseConditions : 0;
+  uint32_t uses = target->selections != nullptr ? uint32_t{kXmlUseConditions} : 0u;
   if (target->reformat != nullptr) return uses | kXmlUseReformat;
+  for (const SelectionItem* item = target->selections; item != nullptr;
+       item = item->nextSelection) {
+    if (item->reformatItems != nullptr) return uses | kXmlUseReformat;
+  }
   if (target->targetKind == kUsesCallerFetches) return uses | kXmlUseWholeToCaller;
   const TargetSpecification* spec = target->targetSpecification;
   if (spec != nullptr && spec->recordFormat == kFormatVariable) {
@@ -789,4 +838,151 @@ uint32_t vhxmlsource_uses(TaskDefinition* task) {
 
 bool vhxmlsource_reads_varying(uint32_t uses) {
   return uses != 0 && (uses & ~kXmlVaryingUses) == 0;
+}
+
+// Which fields a task reads, for the choice of the varying form.
+namespace {
+
+constexpr int32_t kByName = 2;           // a key or value node names its field
+constexpr int32_t kValueField = 0;       // ValueSpec kinds: a field, a constant, arithmetic
+constexpr int32_t kValueConstant = 1;
+constexpr int32_t kValueArithmetic = 2;
+constexpr int32_t kGroupOmit = 2;        // a target's group that omits what it matches
+
+bool sameNameIgnoringCase(const char* text, int64_t length, const std::string& name) {
+  if (text == nullptr || length != static_cast<int64_t>(name.size())) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    char d = name[i];
+    if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 32);
+    if (c != d) return false;
+  }
+  return true;
+}
+
+// The names a task may read and the layout that may qualify them.
+struct FixedNames {
+  const std::string& layout;
+  const std::vector<std::string>& names;
+
+  // A name of the list, alone or after the layout's name; no subscripts.
+  bool accepts(const NameReference* reference) const {
+    if (reference == nullptr || reference->text == nullptr) return false;
+    const NameReference* qualifier = reference->next;
+    if (qualifier != nullptr && (qualifier->next != nullptr ||
+                                 !sameNameIgnoringCase(qualifier->text, qualifier->length, layout)))
+      return false;
+    for (const std::string& name : names) {
+      if (sameNameIgnoringCase(reference->text, reference->length, name)) return true;
+    }
+    return false;
+  }
+
+  // A field named from the list, a constant, or arithmetic over them.
+  bool value(const ValueSpec* spec) const {
+    if (spec == nullptr) return false;
+    switch (spec->valueKind) {
+      case kValueField: {
+        const auto* node = static_cast<const ValueNode*>(spec->node);
+        return node != nullptr && node->referenceKind == kByName && node->joinSide == 0 &&
+               accepts(static_cast<const NameReference*>(node->target));
+      }
+      case kValueConstant:
+        return true;
+      case kValueArithmetic: {
+        const auto* node = static_cast<const ArithmeticNode*>(spec->node);
+        return node != nullptr && value(node->left) &&
+               (node->nodeArity != 0 || value(node->right));
+      }
+      default:
+        return false;
+    }
+  }
+
+  // A condition over such values; a reference to a named condition is checked with it.
+  bool condition(const ConditionNode* node) const {
+    if (node == nullptr) return false;
+    switch (node->nodeKind) {
+      case kConditionValue:
+        return value(static_cast<const ValueSpec*>(node->left));
+      case kConditionComparison:
+        return value(static_cast<const ValueSpec*>(node->left)) && value(node->rightValue);
+      case kConditionAnd:
+      case kConditionOr:
+        return condition(static_cast<const ConditionNode*>(node->left)) &&
+               condition(static_cast<const ConditionNode*>(node->right));
+      case kConditionNamed:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool keys(const KeyDefinition* key) const {
+    for (; key != nullptr; key = key->next) {
+      if (key->fieldReferenceKind != kByName ||
+          !accepts(static_cast<const NameReference*>(key->field)))
+        return false;
+    }
+    return true;
+  }
+
+  // A target's reformat that lists its items, each such a value.
+  bool items(const void* reformat, int32_t count) const {
+    if (count <= 0) return false;
+    for (const auto* item = static_cast<const LayoutItem*>(reformat); item != nullptr;
+         item = item->next) {
+      if (!value(item->itemValue)) return false;
+    }
+    return true;
+  }
+
+  // A target of a format of its own whose every record is laid out by such a list: its own,
+  // or that of the group that takes the record (a group without one takes the target's; an
+  // OMIT at the end is followed by a group that takes the rest).
+  bool target(const OutputEntry* target) const {
+    const TargetSpecification* spec = target->targetSpecification;
+    if (spec == nullptr || spec->recordFormat == kFormatNotGiven || target->targetKind != 2 ||
+        target->reportDefinition != nullptr)
+      return false;
+    const bool own = target->reformat != nullptr || target->reformatItemCount > 0;
+    if (own && !items(target->reformat, target->reformatItemCount)) return false;
+    for (const SelectionItem* item = target->selections; item != nullptr;
+         item = item->nextSelection) {
+      if (item->reformatItemCount > 0 || item->reformatItems != nullptr) {
+        if (!items(item->reformatItems, item->reformatItemCount)) return false;
+      } else if (!own) {
+        return false;
+      }
+      if (item->nextSelection == nullptr && item->action == kGroupOmit && !own) return false;
+    }
+    return own || target->selections != nullptr;
+  }
+};
+
+}  // namespace
+
+bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
+                                    const std::vector<std::string>& names) {
+  const FixedNames fixed{layoutName, names};
+  if (task->layoutFields != nullptr || task->valueFields != nullptr || task->reformat != nullptr)
+    return false;
+  const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;
+  if ((ordered && task->keys == nullptr) || !fixed.keys(task->keys)) return false;
+  for (const OutputSelection* group = task->taskSelections; group != nullptr;
+       group = group->next) {
+    if (group->keys != nullptr || group->reformat != nullptr) return false;
+  }
+  for (const NamedCondition* named = task->namedConditions; named != nullptr;
+       named = named->next) {
+    if (!fixed.condition(named->condition)) return false;
+  }
+  bool anyTarget = false;
+  for (OutputEntry* target = task->outputList.head; target != nullptr; target = target->next) {
+    if (!fixed.target(target)) return false;
+    anyTarget = true;
+    if (target == task->outputList.tail) break;
+  }
+  return anyTarget;
 }

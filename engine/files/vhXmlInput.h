@@ -55,10 +55,12 @@ bool vhxmlinput_is_xml_file(InputEntry* entry);
 // Sets up every XML source of the task, in list order (see above). The messages of a document,
 // its layout and its extract specification are reported at error severity. A source set up
 // cleanly delivers records in the form the task's uses choose (vhxmlsource_uses below), fixed
-// unless every use reads records of varying length: each selected value of the layout at its
-// own place (text 256 bytes, numbers 32 right-aligned, a nillable value after its indicator
-// byte), the first file's values as task fields named by their elements (or /XMLEXTRACT
-// aliases) under the layout's name.
+// unless the task has one XML source (or the files of one pattern), every use reads records of
+// varying length and every field it names has a fixed place in them: fixed, each selected
+// value of the layout at its own place (text 256 bytes, numbers 32 right-aligned, a nillable
+// value after its indicator byte); varying, the texts through the offset table. The first
+// file's values (those at fixed places) become task fields named by their elements (or
+// /XMLEXTRACT aliases) under the layout's name.
 void vhxmlinput_setup_sources(TaskDefinition* task);
 
 class VarnholtObjectIO;
@@ -110,13 +112,23 @@ enum XmlSourceUse : uint32_t {
   kXmlUseOtherSources = 1u << 10,      // sources that are not XML beside the XML ones
 };
 
-// The uses that read records of varying length. None yet: whole records written into a
-// target keep the values at their places (never the record's inner form), and fields, keys,
-// conditions and reformats name the values by their places.
-constexpr uint32_t kXmlVaryingUses = 0;
+// The uses that read records of varying length: a target's /REFORMAT, keys and conditions,
+// as long as every field they name is a value at a fixed place of the varying form (a number,
+// a boolean, their null indicators); vhxmlsource_names_fixed_places tells. Whole records
+// written into a target keep the values at their places (never the record's inner form), and
+// a text or binary value of the offset table cannot be named by a field yet.
+constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions;
 
 // The uses the task makes of its sources' records (the bits above).
 uint32_t vhxmlsource_uses(TaskDefinition* task);
 // The form of the records for the uses: varying only when there is a use and every one is
 // among kXmlVaryingUses.
 bool vhxmlsource_reads_varying(uint32_t uses);
+// Whether every field the task's keys, conditions and target reformats read is one of the
+// names (the task's names of the values at fixed places of the varying form, upper case),
+// plain or qualified by the layout's name, and nothing else reads the records' bytes: no
+// field given by place, no layout reformat, no derived or layout field of the task's own, no
+// sort or merge without keys, no target whose format follows the source's. Conservative: what
+// it does not know answers false.
+bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
+                                    const std::vector<std::string>& names);

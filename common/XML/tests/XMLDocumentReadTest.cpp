@@ -146,7 +146,7 @@ TEST(XMLDocumentRead, ASourceIsReadThroughTheLayoutOfItsSchema) {
   dynamic_cast<XMLDocumentLayoutImp*>(layout.get())->getElementTree()->refreshSelection();
   document.closeReader();
   source.at = 0;  // the second pass reads the document again from its start
-  document.prepareExtraction(set, layout.get());
+  document.prepareExtraction(set, layout.get(), false);
   std::vector<unsigned char> area(4096);
   ExtractOutputBuffer out{area.data(), area.size(), 0};
   const int used = document.extractRecord(&out, &notifier);

@@ -91,7 +91,7 @@ std::vector<std::vector<std::string>> extract(const std::string& text, XmlRecord
   *places = made.places();
   document.closeReader();
   source.at = 0;
-  document.prepareExtraction(descriptor.get(), layout.get());
+  document.prepareExtraction(descriptor.get(), layout.get(), true);
   const SetOfValuesReadPlan& plan = descriptor->getReadPlan();
   std::vector<unsigned char> area(1 << 16);
   std::vector<ValueSlice> values(plan.valueCount());

@@ -78,7 +78,54 @@ TEST_F(XmlSourceUses, EachUseOfTheRecordsIsSeenAndKeepsTheFixedForm) {
     ASSERT_EQ(define(text), 0);
     const uint32_t uses = vhxmlsource_uses(task());
     EXPECT_EQ(uses, c.uses);
-    EXPECT_FALSE(vhxmlsource_reads_varying(uses));
+    // Where the uses allow the varying form, the task names a text of the offset table.
+    EXPECT_FALSE(vhxmlsource_reads_varying(uses) &&
+                 vhxmlsource_names_fixed_places(task(), "orders", {"AMOUNT"}));
+    endAllInvocations();
+  }
+}
+
+// In this layout only the amount has a fixed place in the varying form: id and customer are
+// texts of the offset table. The varying form is taken only where every value the task's keys,
+// conditions and reformats read is the amount, and every record reaches its target through a
+// reformat of such values.
+TEST_F(XmlSourceUses, TheVaryingFormOnlyWhereEveryNamedValueHasAFixedPlace) {
+  struct Case {
+    const char* text;
+    bool varying;
+  };
+  const std::string source = "/INFILE " + dir_ + "/orders.xml XML\n";
+  const Case cases[] = {
+      {"/COPY\n@/OUTFILE out STREAM LF\n/REFORMAT amount\n", true},
+      {"/COPY\n@/OUTFILE out STREAM LF\n/REFORMAT orders.amount, amount\n", true},
+      {"@/KEYS amount\n/CONDITION big amount GT 5000 AND (amount LT 9000 OR amount EQ 1)\n"
+       "/OUTFILE out 32 FIXED\n/INCLUDE big\n/REFORMAT amount\n",
+       true},
+      {"/COPY\n@/CONDITION c amount GT 1\n/OUTFILE out STREAM LF\n/REFORMAT amount\n/OMIT c\n",
+       true},
+      {"/MERGE\n@/KEYS amount DESCENDING\n/OUTFILE out VARIABLE\n/REFORMAT amount\n", true},
+      // A text named anywhere, even in a condition no target uses.
+      {"@/KEYS amount\n/OUTFILE out STREAM LF\n/REFORMAT amount, customer\n", false},
+      {"@/KEYS id\n/OUTFILE out STREAM LF\n/REFORMAT amount\n", false},
+      {"/COPY\n@/CONDITION c customer EQ 'x'\n/OUTFILE out STREAM LF\n/REFORMAT amount\n",
+       false},
+      // A qualifier other than the layout, a sort without keys, a target whose format follows
+      // the source's, a target's group that writes whole records, a layout field of the task.
+      {"/COPY\n@/OUTFILE out STREAM LF\n/REFORMAT other.amount\n", false},
+      {"@/OUTFILE out STREAM LF\n/REFORMAT amount\n", false},
+      {"/COPY\n@/OUTFILE out\n/REFORMAT amount\n", false},
+      {"/COPY\n@/CONDITION c amount GT 1\n/OUTFILE out STREAM LF\n/OMIT c\n", false},
+      {"/COPY\n@/FIELDS f 1:1 - 1:4\n/OUTFILE out STREAM LF\n/REFORMAT amount\n", false},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    text.replace(text.find('@'), 1, source);
+    text += "/END\n";
+    SCOPED_TRACE(text);
+    ASSERT_EQ(define(text), 0);
+    const bool varying = vhxmlsource_reads_varying(vhxmlsource_uses(task())) &&
+                         vhxmlsource_names_fixed_places(task(), "orders", {"AMOUNT"});
+    EXPECT_EQ(varying, c.varying);
     endAllInvocations();
   }
 }

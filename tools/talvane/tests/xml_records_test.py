@@ -10,8 +10,10 @@ its own schema; an empty document (no records, a normal end). Each value has a f
 (whole records into variable targets too; fields reformatted into variable and fixed targets):
 text 256 bytes left-aligned, numbers 32 right-aligned; a longer text is cut at a character
 boundary with a warning; UTF-16 documents keep their encoding and blanks (checked with iconv);
-booleans and binary values; texts of whitespace alone kept as xml.etree reads them. The
-fixtures are vetted by xmllint first.
+booleans and binary values; texts of whitespace alone kept as xml.etree reads them. Tasks
+whose keys, conditions and target reformats read only numbers and booleans get the records in
+their varying form (texts through the offset table) with the same output. The fixtures are
+vetted by xmllint first.
 Usage: xml_records_test.py <talvane program>
 """
 import base64
@@ -206,6 +208,141 @@ def vet(work, name, schema):
         sys.stderr.write("xmllint refused %s: %s\n" % (name, done.stdout.decode()[:500]))
 
 
+VARYING_XSD = """<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="orders">
+    <xs:complexType><xs:sequence>
+      <xs:element name="order" minOccurs="0" maxOccurs="unbounded">
+        <xs:complexType>
+          <xs:sequence>
+            <xs:element name="customer" type="xs:string"/>
+            <xs:element name="amount" type="xs:decimal"/>
+            <xs:element name="disc" type="xs:decimal" nillable="true"/>
+            <xs:element name="qty" type="xs:integer"/>
+            <xs:element name="paid" type="xs:boolean"/>
+          </xs:sequence>
+          <xs:attribute name="id" type="xs:integer" use="required"/>
+        </xs:complexType>
+      </xs:element>
+    </xs:sequence></xs:complexType>
+  </xs:element>
+</xs:schema>
+"""
+
+
+def varying_records(work):
+    """Tasks whose keys, conditions and target reformats name only numbers, booleans and
+    nillable numbers read the records in their varying form (texts through the offset table,
+    the record as long as its values): the same output as the fixed form, which a condition
+    naming the text (never used) keeps, both against xml.etree. The reported input record
+    length tells the form: the longest record's values, or every value at its place."""
+    write(work, "v.xsd", VARYING_XSD.encode())
+    rng = random.Random(620)
+    parts = []
+    for n in rng.sample(range(1000000), 3000):
+        customer = rng.choice(NAMES) + " " * rng.randrange(3) + "x" * rng.randrange(40)
+        disc = '<disc xsi:nil="true"/>' if rng.random() < 0.2 else "<disc>%d.%d</disc>" % (
+            rng.randrange(100), rng.randrange(10))
+        parts.append('<order id="%d"><customer>%s</customer><amount>%d.%02d</amount>%s'
+                     "<qty>%d</qty><paid>%s</paid></order>\n"
+                     % (n, customer.replace("&", "&amp;").replace("<", "&lt;"),
+                        rng.randrange(10000), rng.randrange(100), disc, rng.randrange(100),
+                        rng.choice(["true", "false", "1", "0"])))
+        if n % 13 == 0:
+            parts.append("<!-- c --><?p x?>\n")
+    write(work, "v.xml", schema_document("".join(parts)).replace('"orders.xsd"', '"v.xsd"')
+          .encode())
+    done = subprocess.run(["xmllint", "--noout", "--schema", "v.xsd", "v.xml"], cwd=work,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        failures.append("fixture v.xml")
+    rows = []
+    for order in ET.parse(os.path.join(work, "v.xml")).getroot().iter("order"):
+        nil = order.find("disc").get("{http://www.w3.org/2001/XMLSchema-instance}nil")
+        rows.append({"id": int(order.get("id")), "customer": order.findtext("customer"),
+                     "amount": order.findtext("amount"), "qty": int(order.findtext("qty")),
+                     "disc": None if nil == "true" else order.findtext("disc"),
+                     "paid": order.findtext("paid") in ("true", "1")})
+
+    def number(text):
+        return text.encode().rjust(NUMBER)
+
+    def place(row, name):
+        if name == "paid":
+            return b"\x80" if row["paid"] else b"\x00"
+        value = row[name]
+        return number("0" if value is None else str(value))
+
+    # The values at fixed places: id, amount, disc's indicator and value, qty (32 each and one
+    # byte), paid; the customer through the table (one two-byte entry). Selected by /XMLEXTRACT:
+    # id and qty.
+    longest = max(len(r["customer"].encode()) for r in rows)
+    everything = NUMBER * 4 + 1 + 1
+    source = ["/INFILE", "v.xml", "XML"]
+    write(work, "v2.xml", open(os.path.join(work, "v.xml"), "rb").read())
+    extracted = ["/XMLEXTRACT", "orders", "{", "order", "{", "id", "ALIAS", "oid,", "qty",
+                 "ALIAS", "q,", "customer", "}", "NORMALIZE", "}", "/INFILE", "v*.xml",
+                 "EXPANDWILDCARDS", "XML"]
+    cases = [
+        ("sorted by amount and id, numbers reformatted", source, everything,
+         ["/KEYS", "amount,", "id"], ["/REFORMAT", "id,", "amount,", "disc,", "qty,", "paid"],
+         sorted(rows, key=lambda r: (Decimal(r["amount"]), r["id"])),
+         ["id", "amount", "disc", "qty", "paid"], b""),
+        ("selected by a condition on numbers, sorted descending", source, everything,
+         ["/KEYS", "qty", "DESCENDING,", "id", "/CONDITION", "some", "qty", "GT", "60", "AND",
+          "(amount", "LT", "5000", "OR", "id", "LE", "400000)"],
+         ["/INCLUDE", "some", "/REFORMAT", "qty,", "id"],
+         sorted((r for r in rows if r["qty"] > 60 and (Decimal(r["amount"]) < 5000
+                                                      or r["id"] <= 400000)),
+                key=lambda r: (-r["qty"], r["id"])),
+         ["qty", "id"], b""),
+        ("copied into a delimited file, one group omitted", source, everything,
+         ["/COPY", "/CONDITION", "cheap", "amount", "*", "qty", "LT", "20000"],
+         ["','", "/REFORMAT", "amount,", "qty,", "id", "/OMIT", "cheap"],
+         [r for r in rows if not Decimal(r["amount"]) * r["qty"] < 20000],
+         ["amount", "qty", "id"], b","),
+        ("extracted under aliases from a pattern of two files", extracted, 2 * NUMBER,
+         ["/KEYS", "q,", "oid"], ["/REFORMAT", "oid,", "q"],
+         sorted(rows + rows, key=lambda r: (r["qty"], r["id"])), ["id", "qty"], b""),
+    ]
+    # Records whose values could pass the 32,767 bytes a variable record's length word tells
+    # keep the fixed form: 130 texts of 256 bytes beside the number.
+    texts = ["t%d" % k for k in range(130)]
+    write(work, "w.xsd", VARYING_XSD.replace(
+        '<xs:element name="customer" type="xs:string"/>',
+        "".join('<xs:element name="%s" type="xs:string"/>' % t for t in texts)).encode())
+    wide = ['<order id="%d">%s<amount>1</amount><disc>2</disc><qty>%d</qty><paid>1</paid>'
+            "</order>\n" % (n, "".join("<%s>%s</%s>" % (t, chr(97 + n) * 256, t) for t in texts),
+                            n) for n in range(3)]
+    write(work, "w.xml", schema_document("".join(wide)).replace('"orders.xsd"', '"w.xsd"')
+          .encode())
+    status, text = run(work, ["/INFILE", "w.xml", "XML", "/KEYS", "qty", "DESCENDING",
+                              "/OUTFILE", "w.out", "OVERWRITE", "STREAM", "LF", "/REFORMAT",
+                              "id"])
+    path = os.path.join(work, "w.out")
+    got = open(path, "rb").read() if os.path.exists(path) else b""
+    if status != 0 or got != b"".join(number(str(n)) + b"\n" for n in (2, 1, 0)):
+        failures.append("varying: records past a length word's reach")
+        sys.stderr.write("failed: varying: records past a length word's reach: status %d\n%r\n%s\n"
+                         % (status, got[:200], text[-1500:]))
+
+    for case, read, fixed_part, task, target, selected, names, separator in cases:
+        want = [separator.join(place(r, n) for n in names) for r in selected]
+        for form, extra, length in (
+                ("varying", [], 2 + fixed_part + longest),
+                ("fixed", ["/CONDITION", "unused", "customer", "EQ", "'x'"], TEXT + fixed_part)):
+            name = "varying %s: %s" % (form, case)
+            status, text = run(work, [*read, *task, *extra, "/OUTFILE",
+                                      "v.out", "OVERWRITE", "STREAM", "LF", *target])
+            got = open(os.path.join(work, "v.out"), "rb").read()
+            reported = "Input record length:%s" % str(length).rjust(20)
+            if status != 0 or got != b"".join(w + b"\n" for w in want) or reported not in text:
+                failures.append(name)
+                sys.stderr.write("failed: %s: status %d, %d bytes against %d\n%r\n%r\n%s\n"
+                                 % (name, status, len(got), sum(len(w) + 1 for w in want),
+                                    got[:200], b"\n".join(want)[:200], text[-1500:]))
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         write(work, "orders.xsd", XSD.encode())
@@ -336,6 +473,19 @@ def main():
             failures.append("long values cut")
             sys.stderr.write("failed: long values cut: status %d, %d reports\n%r\n%r\n%s\n"
                              % (status, reported, got[:600], want[:600], text[-2000:]))
+        # The same in the varying form (a task that reads the amount alone): the texts are cut
+        # alike, and the same records reported.
+        status, text = run(work, ["/COPY", "/INFILE", "long.xml", "XML", "/OUTFILE", "long.txt",
+                                  "OVERWRITE", "STREAM", "LF", "/REFORMAT", "amount"])
+        got = open(os.path.join(work, "long.txt"), "rb").read()
+        reported = text.count("one or more values were truncated while extracting a record "
+                              "from source \"long.xml\"")
+        longest = 2 * 2 + NUMBER + max(len(cut_utf8(c)) for i, c in long_rows) + len(b"5")
+        if (got != b"".join(b"0".rjust(NUMBER) + b"\n" for r in long_rows) or reported != 3
+                or status != 1 or "Input record length:%s" % str(longest).rjust(20) not in text):
+            failures.append("long values cut, varying form")
+            sys.stderr.write("failed: long values cut, varying form: status %d, %d reports\n%s\n"
+                             % (status, reported, text[-2000:]))
 
         # UTF-16 documents: texts keep the document's encoding and are filled with its own
         # blanks (iconv reads the places as the UTF-8 texts), cut without splitting a pair.
@@ -423,6 +573,8 @@ def main():
         check("blank-only texts into a delimited file", work, ["/COPY", "/INFILE", "b.xml", "XML"],
               [b"|".join((r[1].encode().ljust(TEXT), r[0].encode().ljust(TEXT)))
                for r in blank_records], "b.csv", ["'|'", "/REFORMAT", "customer,", "id"])
+
+        varying_records(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
