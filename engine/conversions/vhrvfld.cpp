@@ -1378,16 +1378,12 @@ int vhrvfld_evaluate(ProcessingDescriptor* node, RecordInstance* record,
   return result;
 }
 
-void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
-             const unsigned char** data, int32_t* length, int32_t* nullState) {
-  // A record of its own for the value, or the bound record the value's other consumers read
-  // (its memo answers for them all). A failed conversion is raised either way; the bound
-  // record's setting is as before afterwards, also when the failure unwinds.
-  RecordInstance own{};
-  own.data = reinterpret_cast<const char*>(record->data);
-  own.length = record->length;
-  own.inputIndex = record->sourceNumber;
-  RecordInstance* instance = record->instance != nullptr ? record->instance : &own;
+namespace {
+
+// The condition form's evaluation through instance, which conversion failures are raised for;
+// its setting is as before afterwards, also when the failure unwinds.
+void conditionValue(const ProcessingDescriptor* descriptor, RecordInstance* instance,
+                    const unsigned char** data, int32_t* length, int32_t* nullState) {
   struct RaisingConversions {
     RecordInstance* instance;
     int32_t saved;
@@ -1402,6 +1398,24 @@ void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* recor
   vhrvfld(const_cast<ProcessingDescriptor*>(descriptor), instance, &state, data, &bitOffset,
           length, &format, &valueState);
   *nullState = valueState == kValueNull ? kValueNull : 0;
+}
+
+}  // namespace
+
+void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
+             const unsigned char** data, int32_t* length, int32_t* nullState) {
+  // The bound record the value's other consumers read (its memo answers for them all), or a
+  // record of its own for the value. The own record is cleared only on that road: clearing it
+  // for every bound record cost more than the value itself.
+  if (record->instance != nullptr) {
+    conditionValue(descriptor, record->instance, data, length, nullState);
+    return;
+  }
+  RecordInstance own{};
+  own.data = reinterpret_cast<const char*>(record->data);
+  own.length = record->length;
+  own.inputIndex = record->sourceNumber;
+  conditionValue(descriptor, &own, data, length, nullState);
 }
 
 int vh_align_numeric_text(const char* text, int32_t length, char* out, int32_t outLength,

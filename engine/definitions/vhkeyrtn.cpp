@@ -4,6 +4,8 @@
 // collating transform are produced as they are compared, never built.
 #include "engine/definitions/vhkeyrtn.h"
 
+#include <langinfo.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -386,6 +388,15 @@ int vh_locale_compare_fill(const unsigned char* value1, const unsigned char* val
     }
   }
   return 0;
+}
+
+int vh_locale_collates_bytes() {
+#if defined(__GLIBC__)
+  // A locale without collating rules (C, POSIX, C.UTF-8) is one whose strcoll is strcmp.
+  return reinterpret_cast<uintptr_t>(nl_langinfo(_NL_COLLATE_NRULES)) == 0 ? 1 : 0;
+#else
+  return 0;
+#endif
 }
 
 LocaleCompareRoutine vh_select_locale_compare(int padding) {
