@@ -1378,16 +1378,12 @@ int vhrvfld_evaluate(ProcessingDescriptor* node, RecordInstance* record,
   return result;
 }
 
-void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
-             const unsigned char** data, int32_t* length, int32_t* nullState) {
-  // A record of its own for the value, or the bound record the value's other consumers read
-  // (its memo answers for them all). A failed conversion is raised either way; the bound
-  // record's setting is as before afterwards, also when the failure unwinds.
-  RecordInstance own{};
-  own.data = reinterpret_cast<const char*>(record->data);
-  own.length = record->length;
-  own.inputIndex = record->sourceNumber;
-  RecordInstance* instance = record->instance != nullptr ? record->instance : &own;
+namespace {
+
+// The condition form's evaluation through instance, which conversion failures are raised for;
+// its setting is as before afterwards, also when the failure unwinds.
+void conditionValue(const ProcessingDescriptor* descriptor, RecordInstance* instance,
+                    const unsigned char** data, int32_t* length, int32_t* nullState) {
   struct RaisingConversions {
     RecordInstance* instance;
     int32_t saved;
@@ -1402,6 +1398,44 @@ void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* recor
   vhrvfld(const_cast<ProcessingDescriptor*>(descriptor), instance, &state, data, &bitOffset,
           length, &format, &valueState);
   *nullState = valueState == kValueNull ? kValueNull : 0;
+}
+
+}  // namespace
+
+void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* record,
+             const unsigned char** data, int32_t* length, int32_t* nullState) {
+  // The bound record the value's other consumers read (its memo answers for them all), or a
+  // record of its own for the value. The own record is cleared only on that road: clearing it
+  // for every bound record cost more than the value itself.
+  const RecordInstance* bound = record->instance;
+  if (descriptor->kind == kDescRecordField && descriptor->nullTest == 0) {
+    // A field at a fixed place that the record holds whole and that is never null: its bytes
+    // where they lie, as the evaluation would answer, without its memo and state (a condition's
+    // commonest value, read for every record).
+    const auto* spec = static_cast<const NullIndicationSpec*>(descriptor->nullIndication);
+    const auto offset = static_cast<int64_t>(descriptor->slot[kFieldSlotOffset].word);
+    const auto fieldLength = static_cast<int64_t>(descriptor->slot[kFieldSlotLength].word);
+    const int32_t recordLength = bound != nullptr ? bound->length : record->length;
+    if ((spec == nullptr || spec->kind == kNullNever) &&
+        descriptor->slot[kFieldSlotBitOffset].word == 0 && offset >= 0 && fieldLength >= 0 &&
+        offset + fieldLength <= recordLength) {
+      const auto* bytes = bound != nullptr ? reinterpret_cast<const unsigned char*>(bound->data)
+                                           : record->data;
+      *data = bytes + offset;
+      *length = static_cast<int32_t>(fieldLength);
+      *nullState = 0;
+      return;
+    }
+  }
+  if (bound != nullptr) {
+    conditionValue(descriptor, record->instance, data, length, nullState);
+    return;
+  }
+  RecordInstance own{};
+  own.data = reinterpret_cast<const char*>(record->data);
+  own.length = record->length;
+  own.inputIndex = record->sourceNumber;
+  conditionValue(descriptor, &own, data, length, nullState);
 }
 
 int vh_align_numeric_text(const char* text, int32_t length, char* out, int32_t outLength,

@@ -510,8 +510,12 @@ void setUpCharacter(ComparisonNode* node, ProcessingContext* leftContext,
   } else if (padding || locale) {
     node->mode = 2;
     node->parameter = fillParameter(leftContext->keyFillByte);
-    node->routine = locale ? reinterpret_cast<void*>(vh_select_locale_compare(padding ? 1 : 0))
-                           : reinterpret_cast<void*>(&comparePaddedBytes);
+    // A locale that orders as bytes fills and compares as bytes, without the copies and
+    // strcoll calls of a locale compare (equal results: the padded texts are as long as each
+    // other, so collating them segment by segment is a byte compare).
+    const bool bytes = !locale || (padding && vh_locale_collates_bytes() != 0);
+    node->routine = bytes ? reinterpret_cast<void*>(&comparePaddedBytes)
+                          : reinterpret_cast<void*>(vh_select_locale_compare(padding ? 1 : 0));
   } else {
     node->mode = 1;
     node->routine = reinterpret_cast<void*>(vhcmfpt(static_cast<int32_t>(kTypeCharacter),

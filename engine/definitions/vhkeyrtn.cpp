@@ -4,6 +4,8 @@
 // collating transform are produced as they are compared, never built.
 #include "engine/definitions/vhkeyrtn.h"
 
+#include <langinfo.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -386,6 +388,23 @@ int vh_locale_compare_fill(const unsigned char* value1, const unsigned char* val
     }
   }
   return 0;
+}
+
+int vh_locale_collates_bytes() {
+#if defined(__GLIBC__)
+  // A locale without collating rules (C, POSIX, C.UTF-8) is one whose strcoll is strcmp. The
+  // count is a word of the locale's data that nl_langinfo hands back in the pointer's place,
+  // as the C library's own union of the two holds it (the rest of the pointer is not the
+  // count's).
+  union {
+    const char* string;
+    uint32_t word;
+  } rules{};
+  rules.string = nl_langinfo(_NL_COLLATE_NRULES);
+  return rules.word == 0 ? 1 : 0;
+#else
+  return 0;
+#endif
 }
 
 LocaleCompareRoutine vh_select_locale_compare(int padding) {

@@ -224,6 +224,11 @@ int vh_compare_little_endian_integer(const unsigned char* value1, const unsigned
 using LocaleCompareRoutine = int (*)(const unsigned char*, const unsigned char*, const int32_t*,
                                      const int32_t*, void**);
 
+// 1 when the LC_COLLATE locale of the calling thread has no collating rules, so that strcoll
+// orders texts as strcmp does (C, POSIX, C.UTF-8 in the GNU C library); else 0. Under such a
+// locale the padded locale compares give what a padded byte compare gives.
+int vh_locale_collates_bytes();
+
 // The locale compare for a comparison with or without padding: without it
 // vh_locale_compare_lengths; with it vh_locale_compare_fill when the C library's largest
 // character is one byte (MB_CUR_MAX 1), else vh_locale_compare_padded.

@@ -30,6 +30,7 @@ class ValueExtractionTest : public DefinitionsTest {
  protected:
   struct Result {
     std::string text;  // the value's bytes; "<null pointer>" for none
+    const unsigned char* value = nullptr;
     int32_t length = 0;
     int32_t state = 0;
     ValueResultFormat format{};
@@ -43,6 +44,7 @@ class ValueExtractionTest : public DefinitionsTest {
     const unsigned char* value = nullptr;
     int32_t bit = 0;
     vhrvfld(node, &instance_, &state_, &value, &bit, &r.length, &r.format, &r.state);
+    r.value = value;
     r.text = value == nullptr ? "<null pointer>"
                               : std::string(reinterpret_cast<const char*>(value),
                                             static_cast<size_t>(r.length > 0 ? r.length : 0));
@@ -342,6 +344,76 @@ TEST_F(ValueExtractionTest, MemoReturnsTheCachedValueUntilTheNextRecord) {
   eval(node, "xyz");
   eval(node, "xyz");
   EXPECT_EQ(g_calls, 4);
+}
+
+// The condition and key code's form (a record given by its bytes, or bound to a record instance
+// whose bytes it reads) answers what the evaluation answers for the same record: whole fields,
+// fields the record cuts short or lacks, bit fields and every null test.
+TEST_F(ValueExtractionTest, TheConditionFormReadsWhatTheEvaluationReads) {
+  struct Field {
+    const char* name;
+    ProcessingDescriptor* (*make)();
+  };
+  const std::vector<Field> kinds = {
+      {"plain", [] { return field(2, 3); }},
+      {"whole record", [] { return field(0, 7); }},
+      {"always null",
+       [] {
+         ProcessingDescriptor* d = field(2, 3);
+         d->nullTest = 1;
+         return d;
+       }},
+      {"byte before",
+       [] {
+         ProcessingDescriptor* d = field(2, 3);
+         d->nullTest = 3;
+         return d;
+       }},
+      {"null if blank", [] { return nullIfBlank(field(2, 3), {}); }},
+      {"indicator byte",
+       [] {
+         ProcessingDescriptor* d = field(2, 3);
+         auto* spec = static_cast<NullIndicationSpec*>(d->nullIndication);
+         spec->kind = kNullIndicatorByte;
+         spec->datum.position = 0;
+         return d;
+       }},
+      {"bits", [] { return vh_new_bit_descriptor(2, 3, 5, 0); }},
+  };
+  const std::vector<std::string> records = {
+      "abcdefg", std::string("a\0cde  ", 7), std::string("\0b   fg", 7), "abcd", "ab", ""};
+  for (const Field& kind : kinds) {
+    ProcessingDescriptor* d = kind.make();
+    for (const std::string& data : records) {
+      Result expected = eval(d, data);
+      const int32_t expectedNull = expected.state == kValueNull ? kValueNull : 0;
+      const auto* start = reinterpret_cast<const unsigned char*>(record_.data());
+      // Read from the compared bytes, then through a bound instance holding the record while the
+      // compared bytes are another's: where the value lies is told by its offset in the record.
+      const std::string other(data.size(), '#');
+      for (bool bound : {false, true}) {
+        RecordInstance instance{};
+        instance.data = data.data();
+        instance.length = static_cast<int32_t>(data.size());
+        const std::string& bytes = bound ? other : data;
+        ComparedRecord record{reinterpret_cast<const unsigned char*>(bytes.data()),
+                              static_cast<int32_t>(bytes.size()), 0};
+        if (bound) record.instance = &instance;
+        const unsigned char* value = nullptr;
+        int32_t length = -1;
+        int32_t null = -1;
+        vhrvfld(d, &record, &value, &length, &null);
+        const std::string what = std::string(kind.name) + " on '" + data + "', bound " +
+                                 (bound ? "yes" : "no");
+        EXPECT_EQ(null, expectedNull) << what;
+        if (null == kValueNull || expected.length <= 0) continue;
+        EXPECT_EQ(length, expected.length) << what;
+        EXPECT_EQ(value - reinterpret_cast<const unsigned char*>(data.data()),
+                  expected.value - start)
+            << what;
+      }
+    }
+  }
 }
 
 TEST_F(ValueExtractionTest, RecordCountersInputIndexAndNotNullFlag) {

@@ -264,6 +264,66 @@ TEST_F(ConditionTest, UnderALocaleAShorterConstantUsesThePaddedLocaleCompare) {
   std::setlocale(LC_CTYPE, ctype.c_str());
 }
 
+// A locale without collating rules orders as bytes: a shorter constant is filled and compared as
+// bytes there, and every comparison answers as the padded locale compare of that locale does
+// (bytes above 127, NUL, a tab below the fill, the fill itself); a locale with rules keeps its
+// own order.
+TEST_F(ConditionTest, UnderALocaleThatOrdersAsBytesTheFilledCompareAnswersAsTheLocale) {
+  const std::string collate = std::setlocale(LC_COLLATE, nullptr);
+  const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+  struct Locale {
+    const char* name;
+    int bytes;
+  };
+  const std::vector<Locale> locales = {
+      {"C", 1}, {"POSIX", 1}, {"C.UTF-8", 1}, {"de_DE.UTF-8", 0}};
+  const std::vector<std::string> constants = {"a", "B", "", "\xc3\xa9", std::string("a\0", 2)};
+  const std::vector<std::string> fields = {
+      "a  ",      "a\t ",     "a\tb", std::string("a\0 ", 3), std::string("\0\0\0", 3),
+      "B  ",      "b  ",      "   ",  "\xc3\xa9 ",            "\xc3\xa9\x80", "\x7f  ",
+      "aa ",      "A  ",      "\xff\xff\xff"};
+  const unsigned char fill = ' ';
+  void* fillSlot = nullptr;
+  std::memcpy(&fillSlot, &fill, 1);
+  int ran = 0;
+  for (const Locale& locale : locales) {
+    if (std::setlocale(LC_COLLATE, locale.name) == nullptr) continue;
+    std::setlocale(LC_CTYPE, locale.name);
+    ++ran;
+    EXPECT_EQ(vh_locale_collates_bytes(), locale.bytes) << locale.name;
+    for (int32_t op : {1, 2, 5, 6, 7, 8}) {
+      for (const std::string& constant : constants) {
+        ConditionEvalNode* tree = nullptr;
+        ValueSpec* right = newTextConstant(constant.data(), 0);
+        auto* operand = static_cast<ConditionOperand*>(right->node);
+        operand->valueWords[1] = constant.size();
+        ASSERT_EQ(build(compare(a_, op, right), &tree), 0);
+        for (const std::string& field : fields) {
+          const int32_t l1 = 3;
+          const auto l2 = static_cast<int32_t>(constant.size());
+          void* slot = fillSlot;
+          const int r = vh_locale_compare_padded(
+              reinterpret_cast<const unsigned char*>(field.data()),
+              reinterpret_cast<const unsigned char*>(constant.data()), &l1, &l2, &slot);
+          const int expected = op == 1   ? r == 0
+                               : op == 2 ? r != 0
+                               : op == 5 ? r > 0
+                               : op == 6 ? r < 0
+                               : op == 7 ? r >= 0
+                                         : r <= 0;
+          EXPECT_EQ(holds(tree, field + "xyz    "), expected ? 1 : 0)
+              << locale.name << " op " << op << " constant of " << constant.size()
+              << " bytes, field byte 0 " << static_cast<int>(static_cast<unsigned char>(field[0]))
+              << ", byte 1 " << static_cast<int>(static_cast<unsigned char>(field[1]));
+        }
+      }
+    }
+  }
+  std::setlocale(LC_COLLATE, collate.c_str());
+  std::setlocale(LC_CTYPE, ctype.c_str());
+  if (ran < 2) GTEST_SKIP() << "fewer than two of the locales are installed";
+}
+
 TEST_F(ConditionTest, NumbersCompareByValue) {
   FieldDefinition* packed = field(1, 3);
   packed->layout.positionPart->positional.dataType = 6;  // packed decimal, 5 digits
