@@ -196,8 +196,8 @@ struct AggregationHashTable {
   // The quick forms of the usual grouping (vh_path_phase1_step): a key of one part of at most
   // 8 bytes, compared as one word; records that never end before a dimension (no padded copy);
   // one binary total of at most 8 bytes in every record, whose blanks-then-digits texts are
-  // added here (from totalAt of the record's data, totalLength bytes; a sum fits the field
-  // below 10^totalLength, a negative one above -10^(totalLength - 1)), -1 none.
+  // added here (from totalAt of the record's data, totalLength bytes; a sum of such a text fits
+  // the field below totalAbove, 10^totalLength), totalAt -1 none.
   int32_t oneWord;
   int32_t keyShift;               // 8 x (8 - the part's length)
   int32_t unpadded;
@@ -205,7 +205,6 @@ struct AggregationHashTable {
   int32_t totalLength;
   uint64_t totalFront;            // the bytes before the total in the word ending with it
   int64_t totalAbove;
-  int64_t totalBelow;
   SortRunState* run;
   SortFileRun* fileRun;
   int32_t prefix;                 // bytes in front of a stored record's data
@@ -741,10 +740,11 @@ inline int addOneTotal(const AggregationHashTable* h, HashEntry* e, const unsign
   if (e->fractions[0] != 0 || !readBlankedDigits(h, r, &value)) {
     return 0;
   }
-  // Both below 10^8: no overflow.
+  // Both below 10^8: no overflow. The value is not negative, so a sum below 0 lies between the
+  // total, which fits, and 0: only a sum of 10^length or more does not fit.
   int64_t* total = totalsOf(h, e);
   const int64_t sum = *total + value;
-  if (sum >= 0 ? sum >= h->totalAbove : sum <= h->totalBelow) return 3;
+  if (sum >= h->totalAbove) return 3;
   *total = sum;
   e->totals = kTotalsHeld;
   return 1;
@@ -1312,7 +1312,6 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
     h->totalAt = h->fold->dataOffset + total->position;
     h->totalLength = total->length;
     h->totalAbove = kVhsumPowersOfTen[total->length];
-    h->totalBelow = -kVhsumPowersOfTen[total->length - 1];
     h->totalFront = total->length == 8 ? 0 : (uint64_t{1} << (8 * (8 - total->length))) - 1;
   }
   h->buckets.assign(static_cast<size_t>(kFirstBuckets));
