@@ -363,11 +363,47 @@ void heldFractions(const AggregationHashTable* h, const HashEntry* e, int32_t* f
   for (int32_t i = 0; i < n; ++i) fractions[i] = e->fractions[i];
 }
 
+// The text of a record's one total (1 to 8 bytes) when it is blanks then digits, at least one,
+// as its number; false for any other text (a sign, a point, a blank after a digit, all blanks),
+// which the summary reads. The text is read as the word that ends with it, its first byte the
+// lowest (the machine is little-endian), the bytes in front of it taken as blanks: a stored
+// record has its 8-byte sequence number in front of its data.
+inline bool readBlankedDigits(const AggregationHashTable* h, const unsigned char* data,
+                              int64_t* value) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+  uint64_t word = 0;
+  std::memcpy(&word, data + h->totalAt + h->totalLength - 8, sizeof word);
+  word = (word & ~h->totalFront) | (kBlanks & h->totalFront);
+  const uint64_t unblank = word ^ kBlanks;
+  if (unblank == 0) return false;
+  // The blanks in front become '0' (0x20 | 0x10); then every byte must be a digit.
+  const int blanks = std::countr_zero(unblank) >> 3;
+  uint64_t digits = word | (blanks == 0 ? 0 : 0x1010101010101010ULL >> (64 - 8 * blanks));
+  if (((digits & 0xF0F0F0F0F0F0F0F0ULL) |
+       (((digits + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) !=
+      0x3333333333333333ULL) {
+    return false;
+  }
+  // Pairs of digits, then fours, then the eight.
+  digits = ((digits & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+  digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+  *value = static_cast<int64_t>(((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
+  return true;
+}
+
 // Takes the binary totals of a new entry from its record's texts; an entry whose texts are not
 // plain is folded by the summary itself.
 void startTotals(AggregationHashTable* h, HashEntry* e) {
   int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
   e->totals = kTotalsInText;
+  int64_t value = 0;
+  if (h->totalAt >= 0 && readBlankedDigits(h, recordOf(h, e), &value)) {
+    // The usual text of a table's one total: a whole number.
+    *totalsOf(h, e) = value;
+    e->fractions[0] = 0;
+    e->totals = kTotalsWritten;
+    return;
+  }
   if (!vhsum_read_binary_totals(h->fold, recordOf(h, e), totalsOf(h, e), fractions)) return;
   keepFractions(h, e, fractions);
   e->totals = kTotalsWritten;
@@ -701,34 +737,6 @@ inline uint64_t oneKeyWord(const AggregationHashTable* h, const unsigned char* d
 }
 inline uint64_t oneWordHash(const AggregationHashTable* h, uint64_t word) {
   return finishHash(mixWord(0xAAAAAAAAAAAAAAAAULL, word)) & h->hashMask;
-}
-
-// The text of a record's one total (1 to 8 bytes) when it is blanks then digits, at least one,
-// as its number; false for any other text (a sign, a point, a blank after a digit, all blanks),
-// which the summary reads. The text is read as the word that ends with it, its first byte the
-// lowest (the machine is little-endian), the bytes in front of it taken as blanks: a stored
-// record has its 8-byte sequence number in front of its data.
-inline bool readBlankedDigits(const AggregationHashTable* h, const unsigned char* data,
-                              int64_t* value) {
-  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
-  uint64_t word = 0;
-  std::memcpy(&word, data + h->totalAt + h->totalLength - 8, sizeof word);
-  word = (word & ~h->totalFront) | (kBlanks & h->totalFront);
-  const uint64_t unblank = word ^ kBlanks;
-  if (unblank == 0) return false;
-  // The blanks in front become '0' (0x20 | 0x10); then every byte must be a digit.
-  const int blanks = std::countr_zero(unblank) >> 3;
-  uint64_t digits = word | (blanks == 0 ? 0 : 0x1010101010101010ULL >> (64 - 8 * blanks));
-  if (((digits & 0xF0F0F0F0F0F0F0F0ULL) |
-       (((digits + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) !=
-      0x3333333333333333ULL) {
-    return false;
-  }
-  // Pairs of digits, then fours, then the eight.
-  digits = ((digits & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
-  digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
-  *value = static_cast<int64_t>(((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
-  return true;
 }
 
 // Adds the record's one total to the entry's binary total when the total is a whole number and
