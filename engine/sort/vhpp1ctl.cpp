@@ -61,8 +61,10 @@ constexpr int kMsgNotMaximized = 1501;
 constexpr int kMsgMoreMemoryForCpus = 1404;
 // The size an input of unknown size is planned at: the least data size the parallel control takes.
 constexpr int64_t kUnsizedDataBytes = 104857600;
-// The most record bytes of a load that carries records to an aggregation.
-constexpr int64_t kAggregatedLoadBytes = int64_t{8} << 20;
+// The most record bytes of a load that carries records to an aggregation: loads go round and
+// round, and each is cleared by the system once, when first touched (four loads of 8 MiB took
+// about a tenth of a 10M-record aggregation's CPU in that clearing).
+constexpr int64_t kAggregatedLoadBytes = int64_t{1} << 20;
 
 // Scratch of the cut on the control's thread.
 struct CutScratch {

@@ -193,6 +193,18 @@ struct AggregationHashTable {
   // Binary totals: their count (0: the table folds texts) and their place in an entry.
   int32_t totalCount;
   int32_t totalsAt;
+  // The quick forms of the usual grouping (vh_path_phase1_step): a key of one part of at most
+  // 8 bytes, compared as one word; records that never end before a dimension (no padded copy);
+  // one binary total of at most 8 bytes in every record, whose blanks-then-digits texts are
+  // added here (from totalAt of the record's data, totalLength bytes; a sum of such a text fits
+  // the field below totalAbove, 10^totalLength), totalAt -1 none.
+  int32_t oneWord;
+  int32_t keyShift;               // 8 x (8 - the part's length)
+  int32_t unpadded;
+  int32_t totalAt;
+  int32_t totalLength;
+  uint64_t totalFront;            // the bytes before the total in the word ending with it
+  int64_t totalAbove;
   SortRunState* run;
   SortFileRun* fileRun;
   int32_t prefix;                 // bytes in front of a stored record's data
@@ -351,11 +363,47 @@ void heldFractions(const AggregationHashTable* h, const HashEntry* e, int32_t* f
   for (int32_t i = 0; i < n; ++i) fractions[i] = e->fractions[i];
 }
 
+// The text of a record's one total (1 to 8 bytes) when it is blanks then digits, at least one,
+// as its number; false for any other text (a sign, a point, a blank after a digit, all blanks),
+// which the summary reads. The text is read as the word that ends with it, its first byte the
+// lowest (the machine is little-endian), the bytes in front of it taken as blanks: a stored
+// record has its 8-byte sequence number in front of its data.
+inline bool readBlankedDigits(const AggregationHashTable* h, const unsigned char* data,
+                              int64_t* value) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+  uint64_t word = 0;
+  std::memcpy(&word, data + h->totalAt + h->totalLength - 8, sizeof word);
+  word = (word & ~h->totalFront) | (kBlanks & h->totalFront);
+  const uint64_t unblank = word ^ kBlanks;
+  if (unblank == 0) return false;
+  // The blanks in front become '0' (0x20 | 0x10); then every byte must be a digit.
+  const int blanks = std::countr_zero(unblank) >> 3;
+  uint64_t digits = word | (blanks == 0 ? 0 : 0x1010101010101010ULL >> (64 - 8 * blanks));
+  if (((digits & 0xF0F0F0F0F0F0F0F0ULL) |
+       (((digits + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) !=
+      0x3333333333333333ULL) {
+    return false;
+  }
+  // Pairs of digits, then fours, then the eight.
+  digits = ((digits & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+  digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+  *value = static_cast<int64_t>(((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
+  return true;
+}
+
 // Takes the binary totals of a new entry from its record's texts; an entry whose texts are not
 // plain is folded by the summary itself.
 void startTotals(AggregationHashTable* h, HashEntry* e) {
   int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
   e->totals = kTotalsInText;
+  int64_t value = 0;
+  if (h->totalAt >= 0 && readBlankedDigits(h, recordOf(h, e), &value)) {
+    // The usual text of a table's one total: a whole number.
+    *totalsOf(h, e) = value;
+    e->fractions[0] = 0;
+    e->totals = kTotalsWritten;
+    return;
+  }
   if (!vhsum_read_binary_totals(h->fold, recordOf(h, e), totalsOf(h, e), fractions)) return;
   keepFractions(h, e, fractions);
   e->totals = kTotalsWritten;
@@ -649,8 +697,6 @@ bool foldExpanded(AggregationHashTable* h, unsigned char* r) {
   return true;
 }
 
-bool foldOne(AggregationHashTable* h, unsigned char* r, uint64_t hash);
-
 // The record the table compares for a stored record r (slot: one of the records folded
 // together): r itself, or for a variable record that ends before a dimension a copy padded with
 // the keys' pad byte up to the dimensions' end, which compares as the sort compares r (its length
@@ -680,39 +726,85 @@ bool foldCompared(AggregationHashTable* h, unsigned char* r) {
          (vh_path_flush(h) && insert(h, r, 0, refused, nullptr));
 }
 
-// Folds a load's records into one table.
-void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
-  if (h->overflowed != 0) return;
-  if (h->compared != 0) {
-    for (int32_t i = 0; i < batch->recordCount; ++i) {
-      unsigned char* r = vh_build_aggregation_record(h, batch->records[i], 0);
-      if (r == nullptr || !foldCompared(h, r)) {
-        h->overflowed = 1;
-        return;
-      }
-    }
-    return;
+// The key word of a table of one part of at most 8 bytes (oneWord): the part's bytes, zeros
+// after them, as keyWord gives them. Read as the word that ends with the part: a stored record
+// has its 8-byte sequence number in front of its data, so the word never starts before it.
+inline uint64_t oneKeyWord(const AggregationHashTable* h, const unsigned char* data) {
+  static_assert(kSequenceBytes >= 8);
+  uint64_t w = 0;
+  std::memcpy(&w, data + h->keyEnd - 8, sizeof w);
+  return w >> h->keyShift;
+}
+inline uint64_t oneWordHash(const AggregationHashTable* h, uint64_t word) {
+  return finishHash(mixWord(0xAAAAAAAAAAAAAAAAULL, word)) & h->hashMask;
+}
+
+// Adds the record's one total to the entry's binary total when the total is a whole number and
+// the record's text blanks then digits: 1 added, 3 refused as the summary refuses a sum that
+// does not fit its field (the entry unchanged), 0 when foldTotals must take the record. A whole
+// total is never below 1 unless 0, whose text "0" the summary never cuts: no cut check here.
+inline int addOneTotal(const AggregationHashTable* h, HashEntry* e, const unsigned char* r) {
+  int64_t value = 0;
+  if (e->fractions[0] != 0 || !readBlankedDigits(h, r, &value)) {
+    return 0;
   }
-  if (h->hierarchy != nullptr) {
-    for (int32_t i = 0; i < batch->recordCount; ++i) {
-      if (!foldExpanded(h, batch->records[i])) {
-        h->overflowed = 1;
-        return;
-      }
+  // Both below 10^8: no overflow. The value is not negative, so a sum below 0 lies between the
+  // total, which fits, and 0: only a sum of 10^length or more does not fit.
+  int64_t* total = totalsOf(h, e);
+  const int64_t sum = *total + value;
+  if (sum >= h->totalAbove) return 3;
+  *total = sum;
+  e->totals = kTotalsHeld;
+  return 1;
+}
+
+// Folds one record into the table (its key's hash and, for a table of one short part, its key
+// word given); false when memory is spent.
+template <bool kOneWord, bool kOneTotal>
+bool foldOne(AggregationHashTable* h, unsigned char* r, uint64_t hash, uint64_t word) {
+  // The buckets may have doubled with the record before.
+  HashEntry* found = entryOf(*findBucket(h, hash, [h, r, word](HashEntry* e) {
+    if constexpr (kOneWord) {
+      return oneKeyWord(h, recordOf(h, e)) == word;
+    } else {
+      return vh_aggregation_keys_equal(h, recordOf(h, e), r);
     }
-    return;
+  }));
+  // A refused quick addition goes to the general one, which refuses it as well.
+  if (kOneTotal && found != nullptr && found->totals != kTotalsInText &&
+      addOneTotal(h, found, r) == 1) {
+    return true;
   }
-  // Each record's bucket, then its bucket's first entry, are fetched some records ahead of its
-  // fold, so that the fold finds them in the cache.
+  int32_t refused = 0;
+  if (foldIntoFound(h, found, r, &refused)) return true;
+  return insert(h, r, hash, refused, found) ||
+         (vh_path_flush(h) && insert(h, r, hash, refused, nullptr));
+}
+
+// Folds a load's records into a table of plain dimensions. Each record's bucket, then its
+// bucket's first entry, are fetched some records ahead of its fold, so that the fold finds them
+// in the cache.
+template <bool kOneWord, bool kOneTotal>
+void foldPlain(AggregationHashTable* h, AggregationBatch* batch) {
   uint64_t hashes[kFetchedAhead];
+  uint64_t words[kFetchedAhead];
   unsigned char* records[kFetchedAhead];
   const int32_t n = batch->recordCount;
   auto hashAhead = [&](int32_t i) {
     const int32_t slot = i % kFetchedAhead;
-    unsigned char* r = vh_build_aggregation_record(h, batch->records[i], slot);
-    if (r == nullptr) return false;
+    unsigned char* r = batch->records[i];
+    if (h->unpadded == 0) {
+      r = vh_build_aggregation_record(h, r, slot);
+      if (r == nullptr) return false;
+    }
     records[slot] = r;
-    hashes[slot] = vh_aggregation_key_hash(h, r);
+    if constexpr (kOneWord) {
+      words[slot] = oneKeyWord(h, r);
+      hashes[slot] = oneWordHash(h, words[slot]);
+    } else {
+      words[slot] = 0;
+      hashes[slot] = vh_aggregation_key_hash(h, r);
+    }
     __builtin_prefetch(&h->buckets[hashes[slot] & (h->buckets.size() - 1)]);
     return true;
   };
@@ -746,22 +838,46 @@ void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
       }
     }
     const int32_t slot = i % kFetchedAhead;
-    if (!foldOne(h, records[slot], hashes[slot])) {
+    if (!foldOne<kOneWord, kOneTotal>(h, records[slot], hashes[slot], words[slot])) {
       h->overflowed = 1;
       return;
     }
   }
 }
 
-// Folds one record of the hash into the table; false when memory is spent.
-bool foldOne(AggregationHashTable* h, unsigned char* r, uint64_t hash) {
-  // The buckets may have doubled with the record before.
-  HashEntry* found = entryOf(*findBucket(
-      h, hash, [h, r](HashEntry* e) { return vh_aggregation_keys_equal(h, recordOf(h, e), r); }));
-  int32_t refused = 0;
-  if (foldIntoFound(h, found, r, &refused)) return true;
-  return insert(h, r, hash, refused, found) ||
-         (vh_path_flush(h) && insert(h, r, hash, refused, nullptr));
+// Folds a load's records into one table.
+void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
+  if (h->overflowed != 0) return;
+  if (h->compared != 0) {
+    for (int32_t i = 0; i < batch->recordCount; ++i) {
+      unsigned char* r = vh_build_aggregation_record(h, batch->records[i], 0);
+      if (r == nullptr || !foldCompared(h, r)) {
+        h->overflowed = 1;
+        return;
+      }
+    }
+    return;
+  }
+  if (h->hierarchy != nullptr) {
+    for (int32_t i = 0; i < batch->recordCount; ++i) {
+      if (!foldExpanded(h, batch->records[i])) {
+        h->overflowed = 1;
+        return;
+      }
+    }
+    return;
+  }
+  if (h->oneWord != 0) {
+    if (h->totalAt >= 0) {
+      foldPlain<true, true>(h, batch);
+    } else {
+      foldPlain<true, false>(h, batch);
+    }
+  } else if (h->totalAt >= 0) {
+    foldPlain<false, true>(h, batch);
+  } else {
+    foldPlain<false, false>(h, batch);
+  }
 }
 
 // Folds a load's records into the table and its companions.
@@ -1192,6 +1308,19 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
     h->totalCount = totals;
     h->totalsAt = h->header;
     h->header += 8 * totals;
+  }
+  h->oneWord = h->partCount == 1 && h->lengths[0] <= 8 ? 1 : 0;
+  if (h->oneWord != 0) h->keyShift = 8 * (8 - h->lengths[0]);
+  h->unpadded = run->variable == 0 || run->keyMinimum >= h->keyEnd ? 1 : 0;
+  // One total of at most 8 bytes that every (fixed) record holds.
+  h->totalAt = -1;
+  const SummaryField* total = h->fold->fields;
+  if (h->totalCount == 1 && h->fold->variable == 0 && total->length >= 1 &&
+      total->length <= 8 && total->position + total->length <= h->fold->fixedLength) {
+    h->totalAt = h->fold->dataOffset + total->position;
+    h->totalLength = total->length;
+    h->totalAbove = kVhsumPowersOfTen[total->length];
+    h->totalFront = total->length == 8 ? 0 : (uint64_t{1} << (8 * (8 - total->length))) - 1;
   }
   h->buckets.assign(static_cast<size_t>(kFirstBuckets));
   // Tests make keys collide: TLV_TEST_AGGREGATION_HASH is a mask of the hash bits kept (0: every

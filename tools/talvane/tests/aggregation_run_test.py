@@ -926,8 +926,71 @@ def colliding_hashes(work):
                  f"{sorted(cubed - got)[:3]} missing")
 
 
+def fixed_record_totals(work):
+    """A summarising sort of fixed records with one total, the hash table's quick road: short
+    keys at the record's start and further on, totals at the record's start and further on,
+    texts of blanks then digits among signs, points and blanks after the digits, sums that
+    overflow the total's field (435, the group started again) and negative sums: the hashed
+    road writes the sorted road's bytes, and its groups are those of a fold in input order."""
+    if MODE:
+        return  # compares the hashed and the sorted road itself
+    rng = random.Random(83)
+    narrow = ("%3d", "%-3d", "%+d", "%d.")
+    wide = ("%5d", "%5d", "%-5d", "%+d", "%d.5", "%d.25", "%05d")
+    lines = []
+    for n in range(40000):
+        v = rng.randrange(-99, 1000) if n % 5 else rng.randrange(-99, 100)
+        text = rng.choice(narrow) % v if -10 < v < 100 else "%3d" % v
+        w = rng.randrange(-9999, 10000) if n % 3 else rng.randrange(-99, 100)
+        wtext = rng.choice(wide) % w if 0 <= w < 100 else "%5d" % w
+        # Keys that differ in front of their last 3 bytes as well.
+        key = "k%04d%03d" % (1111 * rng.randrange(3), rng.randrange(300))
+        lines.append("%3s%8s%5s\n" % (text, key, wtext))
+    # Sums at the edges of the fields: -100 and 1000 do not fit 3 bytes, -10000 and 100000 not 5.
+    for key, texts in (("kedge901", (("-99", "00099"), (" -1", "-9999"), ("  5", "   -1"))),
+                       ("kedge902", ((" 99", "99998"), ("900", "    1"), ("  1", "    1"))),
+                       ("kedge903", (("-50", "-5000"), ("-49", "-4999"), ("  0", "   -1")))):
+        lines += ["%3s%8s%5s\n" % (n, key, w) for n, w in texts]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(lines))
+    layouts = {"whole key": "k 4 CHARACTER 8", "key's last 3 bytes": "k 9 CHARACTER 3"}
+    for (name, key), total in itertools.product(layouts.items(), ("n", "w")):
+        outputs = {}
+        for road, env in (("hashed", MODES["hashed"]), ("sorted", {"VARNHOLT_ULTRA": "0"})):
+            done = subprocess.run(
+                [TALVANE], cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                env=dict(os.environ, **env),
+                input=(f"/INFILE in.txt FIXED 17\n/FIELDS n 1 EN 3, {key}, w 12 EN 5\n"
+                       f"/KEYS k\n/SUMMARIZE TOTAL {total}\n/OUTFILE out.txt OVERWRITE\n"
+                       ).encode())
+            out = os.path.join(work, "out.txt")
+            written = b""
+            if os.path.exists(out):
+                with open(out, "rb") as f:
+                    written = f.read()
+                os.remove(out)
+            outputs[road] = (done.returncode, "(SOVFL)" in done.stdout.decode("latin-1"),
+                             written)
+        what = f"fixed record totals, TOTAL {total}, {name}"
+        if outputs["hashed"] != outputs["sorted"]:
+            got, want = outputs["hashed"][2].splitlines(), outputs["sorted"][2].splitlines()
+            wrong = [(g, w) for g, w in zip(got, want) if g != w][:3]
+            fail(what, f"hashed {outputs['hashed'][:2]} and {len(got)} records, sorted "
+                       f"{outputs['sorted'][:2]} and {len(want)}: {wrong}")
+        if total == "n":
+            start = 3 if name == "whole key" else 8
+            key_of = lambda l: l[start:11]  # noqa: E731
+            want = [(k, v) for k, v in sequential_totals(lines, key_of, lambda l: l[:3], 3)]
+            got = [(line[start:11].decode(), Decimal(line[:3].decode()))
+                   for line in outputs["hashed"][2].splitlines()]
+            if outputs["hashed"][:2] != (1, True) or got != want:
+                fail(what, f"status {outputs['hashed'][:2]}, {len(got)} groups against "
+                           f"{len(want)} of a fold in input order")
+
+
 def main():
     checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
+              fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes,
               small_stream_file,
