@@ -238,10 +238,20 @@ bool ReformattedLayout::isDelimitedArray(const FieldDefinition* field) {
   return part != nullptr && part->subKind == 2 && part->delimited.occurrenceCount > 1;
 }
 
+FieldDefinition* ReformattedLayout::newValueFieldOver(FieldDefinition* source,
+                                                     int32_t side) const {
+  FieldDefinition* value = vh_new_named_value_field(source, context_->task);
+  static_cast<ValueNode*>(value->value.value->node)->joinSide = side;
+  return value;
+}
+
 LayoutItem* ReformattedLayout::makeItem(const ReformattedLayoutField& field,
                                         FieldDefinition* value) const {
   auto* item = static_cast<LayoutItem*>(vhgtmps(sizeof(LayoutItem)));
   item->itemValue = vh_make_field_value(value, 1, 0);
+  // A side's field written as it is (or a member of it) is named with its side, as a listed
+  // item is; a value field reads the sides' fields it was made over.
+  if (value->kind != 3) static_cast<ValueNode*>(item->itemValue->node)->joinSide = field.joinSide;
   // itemWords: 0 the separator mode, 1 the enclosure mode, 2 the separator copy, 3 its
   // length, 4 the enclosure, 5 the open-ended flag, 6 the item kind.
   if (enclosingMode_ == 1 || enclosingMode_ == 2) {

@@ -163,6 +163,9 @@ class ReformattedLayout {
   // Whether the field's value is written with the null indicator byte its source field holds
   // before it (XML layouts; not for a field given NOTNULLABLE).
   bool writesIndicator(const ReformattedLayoutField& field) const;
+  // A value field over the source field; with a join side (1 or 2) the reference names it, so
+  // that the value is read within that side's part of a joined record.
+  FieldDefinition* newValueFieldOver(FieldDefinition* source, int32_t side) const;
   // A field of a join's side (side 1 or 2) is read from joined records only: in any other task
   // the run stops with the feature not built, as for a listed item.
   void checkJoinSide(int32_t side) const;
