@@ -36,6 +36,7 @@
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/fields/vherrreport.h"
 #include "engine/fields/SubfieldSpecIterator.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
@@ -1168,6 +1169,7 @@ ProcessingDescriptor* vhgrfmi_item_value(const ReformatItemValue& item, int32_t*
 struct JoinedLayoutBuild {
   ReformatInputDescriptor* entry;
   RecordInstance* record;
+  ValueEvaluationState* state;
   const char* separator;
   int32_t separatorLength;
   char* scratch;  // a record longer than the target's longest is built here
@@ -1197,6 +1199,8 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
   collectEntryCache(build->entry);
   build->record = static_cast<RecordInstance*>(vhgtmef(sizeof(RecordInstance)));
   recordinstance_init(build->record);
+  build->record->errorRoutine = vherrreport_value_error;
+  build->state = static_cast<ValueEvaluationState*>(vhgtmef(sizeof(ValueEvaluationState)));
   if (separatorLength > 0) {
     // The separator as the target writes it between items (in its encoding when converted).
     const SeparatorText* given = givenSeparator(entry);
@@ -1219,7 +1223,21 @@ int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* join
   ReformatInputDescriptor* entry = build->entry;
   record->data = reinterpret_cast<const char*>(joined);
   record->length = length;
-  entry->prepare(entry, record, nullptr, nullptr, 0);
+  {
+    // The record is the thread's current one while its values are evaluated, so that a value
+    // that fails to convert is reported with its bytes and the record, and the run goes on.
+    struct Current {
+      RecordInstance* record = nullptr;
+      ValueEvaluationState* state = nullptr;
+      Current(RecordInstance* own, ValueEvaluationState* ownState) {
+        recordinstance_get_current(&record, &state);
+        recordinstance_set_current(own, ownState);
+      }
+      ~Current() { recordinstance_set_current(record, state); }
+    } current(record, build->state);
+    valueevaluationstate_init(build->state);
+    entry->prepare(entry, record, build->state, nullptr, 0);
+  }
   const int32_t needed = entry->length(entry, build->separator, build->separatorLength, 0);
   char* at = out;
   if (needed > room) {
