@@ -27,6 +27,7 @@ ReformattedLayout* output_layout_bound(void* reformat);
 // What a join's target writes through its layout: true with the side fields when the layout
 // writes each as the side holds it (ReformattedLayout::sideFieldsAsRead); false when it
 // converts, encloses or delimits them, so that its items are laid out over the joined records.
-// A layout with a field of no side stops the run with the feature not built.
+// A layout with a field read from the records without its side stops the run with the
+// feature not built.
 bool output_layout_join_fields(const ReformattedLayout* layout,
                                std::vector<SideFieldAsRead>* fields);

@@ -34,6 +34,7 @@ constexpr int kMsgFieldNotDefined = 297;     // FLND
 constexpr int kMsgDefinedTwice = 475;        // DUPNM
 constexpr int32_t kReformattedEncodingAscii = 8;
 constexpr int32_t kJoinTask = 4;  // the task type of a join
+constexpr int32_t kValueFieldKind = 3;  // a field's kind: a value field
 constexpr int32_t kReformattedEncodingDefaultAscii = 9;
 constexpr uint32_t kNotNullableOption = 1;  // NOTNULLABLE given for the layout field
 
@@ -303,7 +304,11 @@ bool ReformattedLayout::hasFlaggedValueItems() const {
 
 bool ReformattedLayout::everyFieldOfASide() const {
   for (const ReformattedLayoutField* field : fields_) {
-    if (field->included && field->joinSide != 1 && field->joinSide != 2) return false;
+    if (!field->included || field->joinSide == 1 || field->joinSide == 2) continue;
+    // A value (an unmapped target's null, a filler, a derived field) reads the sides' fields
+    // it names itself.
+    const FieldDefinition* source = field->sourceField;
+    if (source != nullptr && source->kind != kValueFieldKind) return false;
   }
   return true;
 }

@@ -124,7 +124,8 @@ class ReformattedLayout {
   bool hasCompositeOrArrayFields() const;
   // Whether a field the layout writes is computed from the record number (vhrnbyrf).
   bool hasFlaggedValueItems() const;
-  // Whether every included field of the layout is read from a side of a join.
+  // Whether every included field the layout reads from a record is read from a side of a join;
+  // a value (an unmapped target's null, a filler, a derived field) reads none itself.
   bool everyFieldOfASide() const;
   // The side fields a join's target writes through the layout, in order, when the layout writes
   // each as its side holds it: a positional layout without enclosing characters whose included

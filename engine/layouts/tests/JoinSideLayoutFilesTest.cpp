@@ -213,4 +213,40 @@ TEST_F(JoinSideLayoutFiles, ASidesValueThatFailsToConvertIsReportedAndTheRunGoes
   EXPECT_EQ(readFile(dir_ + "/o"), "abcd      42\nefgh00000000\nwxyz       7\n");
 }
 
+// A layout field that reads no record (an unmapped target's null) needs no side and is written
+// as in a plain record's layout; a field read from the records without its side stops the run.
+TEST_F(JoinSideLayoutFiles, OnlyFieldsReadFromTheRecordsNeedTheirSide) {
+  struct Case {
+    const char* mappings;
+    int exit;
+    const char* text;  // in the log, or the target
+  };
+  const Case cases[] = {
+      {"tgt.x EQ LEFTSIDE:lv, tgt.y EQ RIGHTSIDE:rv", 0, nullptr},
+      {"tgt.x EQ lv, tgt.y EQ RIGHTSIDE:rv", 2, "not built: join target fields without their side"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mappings);
+    std::string log;
+    shell("rm -f '" + dir_ + "/o'");
+    ASSERT_EQ(run(task("", "/RECORDLAYOUT tgt { x 4, y 6, z 3 NULLIFEMPTY }\n",
+                       std::string("LAYOUT tgt MAPPINGS ") + c.mappings),
+                  &log),
+              c.exit)
+        << log;
+    if (c.text != nullptr) {
+      EXPECT_NE(log.find(c.text), std::string::npos) << log;
+      continue;
+    }
+    EXPECT_NE(log.find("(RMAPNULL)"), std::string::npos) << log;
+    // The inner join's records, each with z's three blanks.
+    std::string want;
+    const std::string inner = readFile(dir_ + "/inner.want");
+    for (size_t at = 0, end; (end = inner.find('\n', at)) != std::string::npos; at = end + 1) {
+      want += inner.substr(at, end - at) + "   \n";
+    }
+    EXPECT_EQ(readFile(dir_ + "/o"), want);
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID
