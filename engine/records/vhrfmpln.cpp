@@ -1181,6 +1181,13 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
   if (items == nullptr || joined == nullptr || joined->joinSides[0] == nullptr) {
     reportInternalError("vhrfmpln", 9);
   }
+  // The join hands its targets' records to copies that write them as they come: a names record
+  // in front of them would be lost.
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file != nullptr && file->headerRecord != nullptr &&
+      static_cast<const TargetHeaderRecord*>(file->headerRecord)->items != nullptr) {
+    vh_raise_not_built("not built: header records of join targets");
+  }
   FieldResolutionContext context{};
   fieldresolutioncontext_init(&context);
   context.task = task;

@@ -6,6 +6,7 @@
 // naming what is not built.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "engine/sort/tests/TestFiles.h"
@@ -79,16 +80,38 @@ TEST_F(JoinSideLayoutFiles, ALayoutOfTheSidesFieldsWritesThemAsTheSidesHoldThem)
   }
 }
 
-TEST_F(JoinSideLayoutFiles, ASidesFieldOutsideAJoinStopsNamingWhatIsNotBuilt) {
-  std::string log;
-  EXPECT_EQ(run("/INFILE l.txt STREAM LF\n/FIELDS lv 7 CHARACTER 4\n/RECORDLAYOUT rec { a 4 }\n"
-                "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec MODIFICATION out.a REPLACEWITH "
-                "LEFTSIDE:lv\n/COPY\n/OUTFILE o STREAM LF\n/REFORMAT LAYOUT out\n",
-                &log),
-            2)
-      << log;
-  EXPECT_NE(log.find("not built: fields of a join side"), std::string::npos) << log;
-  EXPECT_FALSE(exists(dir_ + "/o"));
+TEST_F(JoinSideLayoutFiles, WhatIsNotBuiltStopsTheRunNamingIt) {
+  const std::string delimited =
+      "/DELIMITEDRECORDLAYOUT rec { a, b }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+      "MODIFICATION out.a REPLACEWITH LEFTSIDE:lv, out.b REPLACEWITH RIGHTSIDE:rv\n";
+  struct Case {
+    std::string task;
+    const char* message;
+  };
+  const Case cases[] = {
+      // A side's field outside a join, as for a listed item.
+      {"/INFILE l.txt STREAM LF\n/FIELDS lv 7 CHARACTER 4\n/RECORDLAYOUT rec { a 4 }\n"
+       "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec MODIFICATION out.a REPLACEWITH LEFTSIDE:lv\n"
+       "/COPY\n/OUTFILE o STREAM LF\n/REFORMAT LAYOUT out\n",
+       "not built: fields of a join side"},
+      // The names record of a join's delimited target would be lost.
+      {std::regex_replace(task("", delimited, "LAYOUT out"), std::regex("OVERWRITE"),
+                          "\",\" OVERWRITE HEADER"),
+       "not built: header records of join targets"},
+      // A side's bits in a delimited layout.
+      {std::regex_replace(task("", delimited, "LAYOUT out"), std::regex("lv 7 CHARACTER 4"),
+                          "lv 7 b1 4 BITS"),
+       "not built: bit or array fields of a join side in a layout that converts, encloses or "
+       "delimits them"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string log;
+    shell("rm -f '" + dir_ + "/o'");
+    EXPECT_EQ(run(c.task, &log), 2) << c.task << log;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_FALSE(exists(dir_ + "/o"));
+  }
 }
 
 // Sides for layouts that convert, enclose or delimit: n.txt and m.txt are positional (a 6-digit
