@@ -119,6 +119,7 @@ TEST_F(JoinSideLayoutFiles, WhatIsNotBuiltStopsTheRunNamingIt) {
 // l.csv and r.csv are python3's csv of a key and texts holding commas, quotes and blanks. Every
 // oracle is python3's, for the inner join, both sides' unpaired records and the right side's
 // alone: a missing side's values are missing (blanks in positional fields, empty delimited ones).
+// texts.* are the left letters, the right ones and the left number as written, all enclosed.
 constexpr const char* kConvertingSides = R"(
 import csv, random, struct
 random.seed(11)
@@ -157,6 +158,10 @@ joins = {'inner': sorted(left & right), 'both': sorted(left | right),
          'right': sorted(right - left)}
 for join, ks in joins.items():
     open('mapped.' + join, 'wb').write(b''.join(mapped(k) for k in ks))
+    with open('texts.' + join, 'w', newline='') as f:
+        csv.writer(f, quoting=csv.QUOTE_ALL, lineterminator='\n').writerows(
+            [lv[k] if k in left else '', rv[k] if k in right else '',
+             '%5d' % ln[k] if k in left else ''] for k in ks)
     for name, quoting in (('all', csv.QUOTE_ALL), ('minimal', csv.QUOTE_MINIMAL)):
         with open(name + '.' + join, 'w', newline='') as f:
             csv.writer(f, quoting=quoting, lineterminator='\n').writerows(
@@ -180,6 +185,11 @@ TEST_F(JoinSideLayoutFiles, ALayoutThatConvertsEnclosesOrDelimitsTheSidesFieldsW
       "/RECORDLAYOUT tgt { x 5, y 7, p 4 PD, i 4 INTEGER, e 8 EN }\n/OUTFILE o STREAM LF\n"
       "/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:lv, tgt.y EQ RIGHTSIDE:rv, "
       "tgt.p EQ LEFTSIDE:ln, tgt.i EQ LEFTSIDE:ln, tgt.e EQ LEFTSIDE:ln\n";
+  // Converted values enclosed in a delimited layout.
+  const std::string texts =
+      "/DELIMITEDRECORDLAYOUT tgt { x, y, n EN }\n/OUTFILE o STREAM LF \",\"\n"
+      "/REFORMAT LAYOUT tgt ENCLOSEDBY '\"' MAPPINGS tgt.x EQ LEFTSIDE:lv, "
+      "tgt.y EQ RIGHTSIDE:rv, tgt.n EQ LEFTSIDE:ln\n";
   // Fields of both sides, moved among each other, written delimited.
   const std::string dynamic =
       "/DELIMITEDRECORDLAYOUT rec { a, b, c, d }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
@@ -196,6 +206,7 @@ TEST_F(JoinSideLayoutFiles, ALayoutThatConvertsEnclosesOrDelimitsTheSidesFieldsW
   for (const auto& [join, suffix] : joins) {
     const Case cases[] = {
         {join, "mapped", positional + join + mapped},
+        {join, "texts", positional + join + texts},
         {join, "all", delimited + join + dynamic + "/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n"},
         // Not enclosed: each value as it stands in its record.
         {join, "minimal", delimited + join + dynamic + "/REFORMAT LAYOUT out\n"},
