@@ -139,8 +139,7 @@ int32_t occurrencesOf(const FieldDefinition* field) {
 
 // A value field over a text field whose value is written compressed (without the blanks around
 // it): a compress-value function over its value. A value field whose length handling is already
-// COMPRESSED is kept.
-// A side's field (side 1 or 2) is named with its side.
+// COMPRESSED is kept. A field of a join side (side 1 or 2) is named with its side.
 FieldDefinition* markCompressed(FieldDefinition* field, TaskDefinition* task, int32_t side) {
   constexpr int32_t kLengthHandling = 1;
   constexpr intptr_t kCompressed = 1;

@@ -252,7 +252,9 @@ LayoutItem* ReformattedLayout::makeItem(const ReformattedLayoutField& field,
   item->itemValue = vh_make_field_value(value, 1, 0);
   // A side's field written as it is (or a member of it) is named with its side, as a listed
   // item is; a value field reads the sides' fields it was made over.
-  if (value->kind != 3) static_cast<ValueNode*>(item->itemValue->node)->joinSide = field.joinSide;
+  if (value->kind != kValueFieldKind) {
+    static_cast<ValueNode*>(item->itemValue->node)->joinSide = field.joinSide;
+  }
   // itemWords: 0 the separator mode, 1 the enclosure mode, 2 the separator copy, 3 its
   // length, 4 the enclosure, 5 the open-ended flag, 6 the item kind.
   if (enclosingMode_ == 1 || enclosingMode_ == 2) {

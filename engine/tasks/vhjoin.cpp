@@ -299,7 +299,7 @@ int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
   std::memcpy(&kind, joined + 4, 2);
   if (offset > static_cast<uint32_t>(placed)) offset = static_cast<uint32_t>(placed);
   if (items != nullptr && items->laidOut != nullptr) {
-    // Laid out by the target's layout; the record was made as long as the layout's longest.
+    // Laid out by the target's layout, cut to the target's longest record.
     return static_cast<int32_t>(vhorfmi_joined_build(
         items->laidOut, joined, placed, reinterpret_cast<char*>(plan->record), plan->longest));
   }
