@@ -23,7 +23,11 @@ VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
       format_(createValueFormatForDataType(static_cast<int32_t>(field->dataType), field->encoding,
                                            field->length,
                                            field->fixedLength != 0 || field->mayBeShort == 0)) {
-  if (field_ == nullptr || field_->kind != kDescEnclosed) return;
+  // A join side's field (read within its side's part of a joined record) is enclosed as the
+  // side's own field is.
+  const ProcessingDescriptor* own =
+      field_ != nullptr && field_->kind == kDescJoinSide ? field_->slot[0].descriptor : field_;
+  if (own == nullptr || own->kind != kDescEnclosed) return;
   // The inputs' one-byte pairs: an opening character, closed by the pair's second text or by
   // itself. They are given in ASCII; the fields of EBCDIC files hold them in the files' code page.
   const InvocationContext* invocation = vhctx();

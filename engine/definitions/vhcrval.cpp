@@ -29,6 +29,7 @@ constexpr int32_t kUnary = 1;
 constexpr int32_t kBinary = 0;
 constexpr int32_t kNegation = 5;
 constexpr int32_t kMultiply = 2;
+constexpr int32_t kValueFieldKind = 3;  // a field's kind: a value field
 
 constexpr int kValueSlot[] = {0};
 
@@ -81,6 +82,12 @@ FieldProcessingInfo* joinSideField(ProcessingContext* context, const ValueNode* 
   auto* field = static_cast<FieldDefinition*>(reference->target);
   int32_t side = reference->joinSide;
   if (side == 0 && field != nullptr && field->kind == 5) side = field->check.boundSide;
+  if (side == 0 && field != nullptr && field->kind == kValueFieldKind) {
+    // A value computed from the joined record: the sides' fields it names are read through
+    // this context.
+    int32_t previousMaximum = 0;
+    return vh_field_descriptor_get_or_add(context, field, &previousMaximum);
+  }
   if (side != 1 && side != 2) vh_raise_not_built("not built: fields of a joined record without their side");
   int32_t previousMaximum = 0;
   const FieldProcessingInfo* own =

@@ -139,8 +139,8 @@ int32_t occurrencesOf(const FieldDefinition* field) {
 
 // A value field over a text field whose value is written compressed (without the blanks around
 // it): a compress-value function over its value. A value field whose length handling is already
-// COMPRESSED is kept.
-FieldDefinition* markCompressed(FieldDefinition* field, TaskDefinition* task) {
+// COMPRESSED is kept. A field of a join side (side 1 or 2) is named with its side.
+FieldDefinition* markCompressed(FieldDefinition* field, TaskDefinition* task, int32_t side) {
   constexpr int32_t kLengthHandling = 1;
   constexpr intptr_t kCompressed = 1;
   if (field->kind == kKindValue && field->value.derivationKind == kLengthHandling &&
@@ -148,6 +148,7 @@ FieldDefinition* markCompressed(FieldDefinition* field, TaskDefinition* task) {
     return field;
   }
   FieldDefinition* value = vh_new_named_value_field(field, task);
+  if (field->kind != kKindValue) static_cast<ValueNode*>(value->value.value->node)->joinSide = side;
   value->name.data = nullptr;
   vhvaluenode_make_compress_field(0, &value->value.value);
   return value;
@@ -601,7 +602,7 @@ bool DynamicLayout::makeOutputFields() {
     }
     FieldDefinition* candidate = movedLargeObject != nullptr ? movedLargeObject : source;
     if (convert) {
-      candidate = vh_new_named_value_field(source, task);
+      candidate = newValueFieldOver(source, field->joinSide);
       candidate->name.data = nullptr;
       candidate->value.dataType = newType;
       candidate->value.length = newLength;
@@ -613,7 +614,7 @@ bool DynamicLayout::makeOutputFields() {
     if (kind_ != kLayoutPositional && dataType != kNullType &&
         (convert || compressed_ || movedLargeObject != nullptr) &&
         vhdtclas(convert ? newType : dataType) == kTypeClassCharacter) {
-      candidate = markCompressed(candidate, task);
+      candidate = markCompressed(candidate, task, field->joinSide);
     }
     ValueAttributes output{};
     vh_init_field_attributes(&output);

@@ -290,7 +290,6 @@ bool MappedLayout::writesSourceAsRead(const ReformattedLayoutField& base) const 
 }
 
 bool MappedLayout::makeOutputFields() {
-  TaskDefinition* task = context_->task;
   for (ReformattedLayoutField* base : fields_) {
     auto* field = static_cast<MappedLayoutField*>(base);
     if (!field->included) continue;
@@ -305,7 +304,7 @@ bool MappedLayout::makeOutputFields() {
     if (field->mapped && !field->name.empty()) {
       // The source's value, converted to the target field's type and length; an XML element's
       // text is the source value's (the document's writer converts it).
-      output = vh_new_named_value_field(field->sourceField, task);
+      output = newValueFieldOver(field->sourceField, field->joinSide);
     } else {
       vh_new_value_field(&output);
       output->value.value = valuespec_new_function();

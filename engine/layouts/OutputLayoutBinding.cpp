@@ -96,15 +96,11 @@ ReformattedLayout* output_layout_bound(void* reformat) {
   return static_cast<ReformattedLayout*>(options->boundLayout);
 }
 
-void output_layout_join_fields(const ReformattedLayout* layout,
+bool output_layout_join_fields(const ReformattedLayout* layout,
                                std::vector<SideFieldAsRead>* fields) {
-  if (layout->sideFieldsAsRead(fields)) return;
+  if (layout->sideFieldsAsRead(fields)) return true;
   if (!layout->everyFieldOfASide()) {
     vh_raise_not_built("not built: join target fields without their side");
   }
-  if (dynamic_cast<const MappedLayout*>(layout) != nullptr) {
-    vh_raise_not_built("not built: join sides in a mapped layout that converts their values");
-  }
-  vh_raise_not_built(
-      "not built: join sides in a dynamic layout that converts, encloses or delimits them");
+  return false;
 }

@@ -24,8 +24,10 @@ bool reformat_lists_items(const void* reformat);
 // The layout a reformat (a target's or a group's) was bound to before the run; null when the
 // reformat lists its items, or names a layout that was not bound or could not be.
 ReformattedLayout* output_layout_bound(void* reformat);
-// What a join's target writes through its layout: the side fields, when the layout writes each
-// as the side holds it (ReformattedLayout::sideFieldsAsRead); otherwise the run stops with the
+// What a join's target writes through its layout: true with the side fields when the layout
+// writes each as the side holds it (ReformattedLayout::sideFieldsAsRead); false when it
+// converts, encloses or delimits them, so that its items are laid out over the joined records.
+// A layout with a field read from the records without its side stops the run with the
 // feature not built.
-void output_layout_join_fields(const ReformattedLayout* layout,
+bool output_layout_join_fields(const ReformattedLayout* layout,
                                std::vector<SideFieldAsRead>* fields);

@@ -34,6 +34,7 @@ constexpr int kMsgFieldNotDefined = 297;     // FLND
 constexpr int kMsgDefinedTwice = 475;        // DUPNM
 constexpr int32_t kReformattedEncodingAscii = 8;
 constexpr int32_t kJoinTask = 4;  // the task type of a join
+constexpr int32_t kValueFieldKind = 3;  // a field's kind: a value field
 constexpr int32_t kReformattedEncodingDefaultAscii = 9;
 constexpr uint32_t kNotNullableOption = 1;  // NOTNULLABLE given for the layout field
 
@@ -238,10 +239,22 @@ bool ReformattedLayout::isDelimitedArray(const FieldDefinition* field) {
   return part != nullptr && part->subKind == 2 && part->delimited.occurrenceCount > 1;
 }
 
+FieldDefinition* ReformattedLayout::newValueFieldOver(FieldDefinition* source,
+                                                     int32_t side) const {
+  FieldDefinition* value = vh_new_named_value_field(source, context_->task);
+  static_cast<ValueNode*>(value->value.value->node)->joinSide = side;
+  return value;
+}
+
 LayoutItem* ReformattedLayout::makeItem(const ReformattedLayoutField& field,
                                         FieldDefinition* value) const {
   auto* item = static_cast<LayoutItem*>(vhgtmps(sizeof(LayoutItem)));
   item->itemValue = vh_make_field_value(value, 1, 0);
+  // A side's field written as it is (or a member of it) is named with its side, as a listed
+  // item is; a value field reads the sides' fields it was made over.
+  if (value->kind != kValueFieldKind) {
+    static_cast<ValueNode*>(item->itemValue->node)->joinSide = field.joinSide;
+  }
   // itemWords: 0 the separator mode, 1 the enclosure mode, 2 the separator copy, 3 its
   // length, 4 the enclosure, 5 the open-ended flag, 6 the item kind.
   if (enclosingMode_ == 1 || enclosingMode_ == 2) {
@@ -293,7 +306,11 @@ bool ReformattedLayout::hasFlaggedValueItems() const {
 
 bool ReformattedLayout::everyFieldOfASide() const {
   for (const ReformattedLayoutField* field : fields_) {
-    if (field->included && field->joinSide != 1 && field->joinSide != 2) return false;
+    if (!field->included || field->joinSide == 1 || field->joinSide == 2) continue;
+    // A value (an unmapped target's null, a filler, a derived field) reads the sides' fields
+    // it names itself.
+    const FieldDefinition* source = field->sourceField;
+    if (source != nullptr && source->kind != kValueFieldKind) return false;
   }
   return true;
 }

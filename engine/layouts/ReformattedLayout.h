@@ -124,7 +124,8 @@ class ReformattedLayout {
   bool hasCompositeOrArrayFields() const;
   // Whether a field the layout writes is computed from the record number (vhrnbyrf).
   bool hasFlaggedValueItems() const;
-  // Whether every included field of the layout is read from a side of a join.
+  // Whether every included field the layout reads from a record is read from a side of a join;
+  // a value (an unmapped target's null, a filler, a derived field) reads none itself.
   bool everyFieldOfASide() const;
   // The side fields a join's target writes through the layout, in order, when the layout writes
   // each as its side holds it: a positional layout without enclosing characters whose included
@@ -163,6 +164,9 @@ class ReformattedLayout {
   // Whether the field's value is written with the null indicator byte its source field holds
   // before it (XML layouts; not for a field given NOTNULLABLE).
   bool writesIndicator(const ReformattedLayoutField& field) const;
+  // A value field over the source field; with a join side (1 or 2) the reference names it, so
+  // that the value is read within that side's part of a joined record.
+  FieldDefinition* newValueFieldOver(FieldDefinition* source, int32_t side) const;
   // A field of a join's side (side 1 or 2) is read from joined records only: in any other task
   // the run stops with the feature not built, as for a listed item.
   void checkJoinSide(int32_t side) const;

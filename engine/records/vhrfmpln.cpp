@@ -17,6 +17,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/FieldProcessingInfo.h"
+#include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -25,6 +26,7 @@
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/vhcndin.h"
+#include "engine/definitions/vhcrval.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/definitions/vhcktask.h"
 #include "engine/definitions/vhenghlp.h"
@@ -33,6 +35,8 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/fields/vherrreport.h"
 #include "engine/fields/SubfieldSpecIterator.h"
 #include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/conversions/UnicodeConverterOfVarnholt.h"
@@ -118,9 +122,43 @@ FieldProcessingInfo* evaluatedItem(ProcessingContext* side, FieldDefinition* fie
   return info;
 }
 
+// The item of a join side's field read from joined records (sideValue names it with its side):
+// a value evaluated for each record within the side's part of the record, missing when the
+// record lacks the side. A positional field keeps its length; bits and arrays cannot be read so.
+ReformatItem sideItemOf(ProcessingContext* side, FieldDefinition* field,
+                        const ValueSpec* sideValue, int32_t* itemKind) {
+  const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
+  const bool positional = part != nullptr && part->subKind == 1;
+  if (part == nullptr || part->subKind == 0 ||
+      (positional && part->positional.occurrenceCount > 1) ||
+      (part->subKind == kDelimitedPart && part->delimited.occurrenceCount > 1)) {
+    vh_raise_not_built(
+        "not built: bit or array fields of a join side in a layout that converts, encloses or "
+        "delimits them");
+  }
+  ReformatItem item{};
+  item.sourceCount = 1;
+  const FieldProcessingInfo* info =
+      create_value_for_operand(side, const_cast<ValueSpec*>(sideValue), nullptr);
+  if (info == nullptr || info->valueDescriptor == nullptr) vhinterr("vhrfmpln", 8);
+  item.sourceKind = kStepComputed;
+  item.valueNode = info->valueDescriptor;
+  item.dataType = static_cast<int32_t>(info->dataType);
+  if (positional && part->positional.length > 0) {
+    *itemKind = kItemFixed;
+    item.length = part->positional.length;
+  } else {
+    *itemKind = kItemFreeLength;
+    item.delimitedSource = part->subKind == kDelimitedPart && info->fieldSpan != 1 ? 1 : 0;
+  }
+  return item;
+}
+
 // The item of a field: a positional or bit field copied from the record as read, or a value
-// field (a computed value, the record number) evaluated for each record.
-ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* itemKind) {
+// field (a computed value, the record number) evaluated for each record. With sideValue, the
+// field is a join side's read from joined records (sideItemOf).
+ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* itemKind,
+                    const ValueSpec* sideValue = nullptr) {
   ReformatItem item{};
   *itemKind = kItemFixed;
   item.sourceCount = 1;
@@ -131,6 +169,7 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     item.bitLength = zeros;
     return item;
   }
+  if (sideValue != nullptr) return sideItemOf(side, field, sideValue, itemKind);
   if (field->kind == 3) {
     const FieldProcessingInfo* info = evaluatedItem(side, field, &item);
     item.length = static_cast<int32_t>(info->length);
@@ -420,9 +459,9 @@ ReformatInputDescriptor* newEntry(ReformatStep* steps, int32_t count) {
 // converted into it.
 ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
                     FieldDefinition* field, const TargetConversion* conversion,
-                    bool inTargetEncoding = false) {
+                    bool inTargetEncoding = false, const ValueSpec* sideValue = nullptr) {
   int32_t itemKind = kItemFixed;
-  const ReformatItem item = itemOf(side, field, &itemKind);
+  const ReformatItem item = itemOf(side, field, &itemKind, sideValue);
   ReformatStep step = *vhrfm1in_new_array(1);
   int32_t start = 0;
   int32_t end = 0;
@@ -490,8 +529,8 @@ void addMadeStep(std::vector<ReformatStep>* made, const ReformatStep& step, uint
 void addStep(std::vector<ReformatStep>* made, ProcessingContext* side,
              const ReformatSettings& settings, FieldDefinition* field,
              const TargetConversion* conversion, bool separated = false,
-             bool inTargetEncoding = false) {
-  addMadeStep(made, stepOf(side, settings, field, conversion, inTargetEncoding),
+             bool inTargetEncoding = false, const ValueSpec* sideValue = nullptr) {
+  addMadeStep(made, stepOf(side, settings, field, conversion, inTargetEncoding, sideValue),
               settings.fillByte, separated);
 }
 
@@ -652,6 +691,19 @@ int32_t checkItems(LayoutItem* items, FieldResolutionContext* context,
   return kept;
 }
 
+// The item's value when the list is laid out over joined records (side is a joined record's
+// context) and the item writes a field of a join side as it is (named with its side): the value
+// reads it within the side's part of each record. Else none: a value field reads the sides'
+// fields it names through the context.
+const ValueSpec* joinedSideValue(const ProcessingContext* side, const LayoutItem* item,
+                                 const FieldDefinition* field) {
+  if (side->joinSides[0] == nullptr || field->kind == 3) return nullptr;
+  const ValueSpec* value = item->itemValue;
+  if (value == nullptr || value->valueKind != kValueField) return nullptr;
+  const auto* node = static_cast<const ValueNode*>(value->node);
+  return node->joinSide == 1 || node->joinSide == 2 ? value : nullptr;
+}
+
 // The entry that lays out the items of one list; *length receives its records' longest length.
 ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingContext* side,
                          const ReformatSettings& settings, void* list,
@@ -697,7 +749,18 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
     const bool inTarget = item->itemWords[6] == 0 && item->itemWords[kItemConvertedWord] != 0;
     const bool apartFromPrevious = separated && previousOption != kItemNoFieldSeparator;
     previousOption = item->itemWords[6] == 0 ? item->itemWords[0] : 0;
-    if (apart) {
+    if (side->joinSides[0] != nullptr && field->kind == 2 &&
+        joinedSideValue(side, item, field) == nullptr) {
+      // Bytes at the field's place in a joined record are no field's value.
+      vh_raise_not_built("not built: join target fields without their side");
+    }
+    if (const ValueSpec* sideValue = joinedSideValue(side, item, field)) {
+      // Over joined records a side's field is read within its side's part of the record.
+      if (apart || item->itemWords[7] == kItemWithNullIndicator) {
+        vh_raise_not_built("not built: fields of a join side in an XML layout");
+      }
+      addStep(&made, side, settings, field, conversion, apartFromPrevious, inTarget, sideValue);
+    } else if (apart) {
       // One step per value of the record descriptor that builds the records.
       if (item->itemWords[7] == kItemWithNullIndicator) {
         made.push_back(indicatorStepOf(settings, field));
@@ -1099,4 +1162,106 @@ ProcessingDescriptor* vhgrfmi_item_value(const ReformatItemValue& item, int32_t*
   *length = bits ? (info.getLength() + 7) / 8 : info.getLength();
   *fixedLength = info.getFixedLength() == 0 ? 0 : bits ? info.getLength() / 8 : info.getLength();
   return record;
+}
+
+// The build of a join target's records through its layout: the entry over joined records, the
+// record instance it evaluates them in and the target's separator between its items.
+struct JoinedLayoutBuild {
+  ReformatInputDescriptor* entry;
+  RecordInstance* record;
+  ValueEvaluationState* state;
+  const char* separator;
+  int32_t separatorLength;
+  char* scratch;  // a record longer than the target's longest is built here
+  int32_t scratchSize;
+};
+
+JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
+                                  ProcessingContext* joined, int32_t longest, int32_t* length) {
+  if (items == nullptr || joined == nullptr || joined->joinSides[0] == nullptr) {
+    reportInternalError("vhrfmpln", 9);
+  }
+  // The join hands its targets' records to copies that write them as they come: a names record
+  // in front of them would be lost.
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file != nullptr && file->headerRecord != nullptr &&
+      static_cast<const TargetHeaderRecord*>(file->headerRecord)->items != nullptr) {
+    vh_raise_not_built("not built: header records of join targets");
+  }
+  FieldResolutionContext context{};
+  fieldresolutioncontext_init(&context);
+  context.task = task;
+  const int32_t lengths[1] = {longest};
+  context.recordLengths = lengths;
+  ReformatSettings settings{};
+  settings.fillByte = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  settings.recordLength = longest;
+  settings.longestValue = longest;
+  const TargetConversion* conversion = targetConversion(task, entry, settings.fillByte);
+  const int32_t separatorLength = itemSeparatorLength(entry, conversion);
+  auto* build = static_cast<JoinedLayoutBuild*>(vhgtmef(sizeof(JoinedLayoutBuild)));
+  std::memset(build, 0, sizeof *build);
+  *length = 0;
+  build->entry = listEntry(&context, joined, settings, items, conversion, separatorLength, length);
+  collectEntryCache(build->entry);
+  build->record = static_cast<RecordInstance*>(vhgtmef(sizeof(RecordInstance)));
+  recordinstance_init(build->record);
+  build->record->errorRoutine = vherrreport_value_error;
+  build->state = static_cast<ValueEvaluationState*>(vhgtmef(sizeof(ValueEvaluationState)));
+  if (separatorLength > 0) {
+    // The separator as the target writes it between items (in its encoding when converted).
+    const SeparatorText* given = givenSeparator(entry);
+    int converted = 0;
+    const char* bytes = given->bytes;
+    if (conversion != nullptr) {
+      bytes = reinterpret_cast<const char*>(vhfileencodingspec_convert(
+          reinterpret_cast<const unsigned char*>(given->bytes), given->length, kEncodingAscii,
+          conversion->target, &converted));
+    }
+    build->separator = bytes;
+    build->separatorLength = separatorLength;
+  }
+  return build;
+}
+
+int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* joined,
+                             int32_t length, char* out, int64_t room) {
+  RecordInstance* record = build->record;
+  ReformatInputDescriptor* entry = build->entry;
+  record->data = reinterpret_cast<const char*>(joined);
+  record->length = length;
+  {
+    // The record is the thread's current one while its values are evaluated, so that a value
+    // that fails to convert is reported with its bytes and the record, and the run goes on.
+    struct Current {
+      RecordInstance* record = nullptr;
+      ValueEvaluationState* state = nullptr;
+      Current(RecordInstance* own, ValueEvaluationState* ownState) {
+        recordinstance_get_current(&record, &state);
+        recordinstance_set_current(own, ownState);
+      }
+      ~Current() { recordinstance_set_current(record, state); }
+    } current(record, build->state);
+    valueevaluationstate_init(build->state);
+    entry->prepare(entry, record, build->state, nullptr, 0);
+  }
+  const int32_t needed = entry->length(entry, build->separator, build->separatorLength, 0);
+  char* at = out;
+  if (needed > room) {
+    // Longer than the target's longest record: built aside (the area grows only for a longer
+    // record) and cut to it.
+    if (needed > build->scratchSize) {
+      if (build->scratch != nullptr) vhfrmef(reinterpret_cast<void**>(&build->scratch));
+      build->scratch = static_cast<char*>(vhgtmef(needed));
+      build->scratchSize = needed;
+    }
+    at = build->scratch;
+  }
+  char* cursor = at;
+  vhDoReformat(&cursor, needed > room ? needed : room, entry->steps, entry->stepCount, nullptr,
+               build->separator, build->separatorLength, 0);
+  if (cursor == nullptr) return 0;
+  if (at == out) return cursor - out;
+  std::memcpy(out, at, static_cast<size_t>(room));
+  return room;
 }

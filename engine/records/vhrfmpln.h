@@ -58,6 +58,19 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
 OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* entry,
                                             ProcessingContext* side, int32_t* length);
 
+// The build of a join target's records through the layout its reformat is bound to, when the
+// layout converts, encloses or delimits the sides' fields: the layout's items laid out as a
+// list's over joined records, joined being their context (each side's field read within its
+// side's part of the record; a record without the side has none of its values, as the side's
+// listed fields have none). A side's bit or array field, and one in an XML layout, stop the run
+// with the feature not built. *length receives the longest record it builds.
+struct JoinedLayoutBuild;
+JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
+                                  ProcessingContext* joined, int32_t longest, int32_t* length);
+// Lays the joined record of length bytes out at out; answers its length, cut to room.
+int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* joined,
+                             int32_t length, char* out, int64_t room);
+
 struct ReformatInputDescriptor;
 // Puts the automatic record number in front of every record the entry builds: a record-number
 // value field of ten unsigned decimal digits (its field processing information registered on

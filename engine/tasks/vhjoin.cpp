@@ -20,6 +20,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/vhdelimfld.h"
+#include "engine/records/vhrfmpln.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/tasks/vhjpath.h"
 #include "engine/tasks/vhrat2rs.h"
@@ -297,6 +298,11 @@ int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
   std::memcpy(&offset, joined, 4);
   std::memcpy(&kind, joined + 4, 2);
   if (offset > static_cast<uint32_t>(placed)) offset = static_cast<uint32_t>(placed);
+  if (items != nullptr && items->laidOut != nullptr) {
+    // Laid out by the target's layout, cut to the target's longest record.
+    return static_cast<int32_t>(vhorfmi_joined_build(
+        items->laidOut, joined, placed, reinterpret_cast<char*>(plan->record), plan->longest));
+  }
   int32_t at = 0;
   for (const JoinOutputItem* item = items; item != nullptr; item = item->next) {
     const bool present = (kind & item->side) != 0;

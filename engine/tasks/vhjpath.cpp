@@ -38,6 +38,7 @@
 #include "engine/records/vhdlminf.h"
 #include "engine/records/vhgenirl.h"
 #include "engine/records/vhrecproc.h"
+#include "engine/records/vhrfmpln.h"
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/records/vhinf.h"
@@ -241,10 +242,12 @@ void vhjoin_estimate(JoinSideRun* side) {
   side->estimate = side->unknownSize != 0 && bytes == 0 ? 104857600.0 : bytes;
 }
 
+ProcessingContext* joinedContext(JoinControl* control);
+
 // The items of a reformat: its side fields, or both whole records without one. *longest grows
 // to the longest record they can make.
-JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, void* reformat,
-                              int32_t itemCount, int64_t* longest) {
+JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, OutputEntry* entry,
+                              void* reformat, int32_t itemCount, int64_t* longest) {
   JoinOutputItem* items = nullptr;
   JoinOutputItem** tail = &items;
   const auto add = [&](int32_t side, FieldDefinition* field) {
@@ -261,9 +264,17 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, void* 
   };
   if (itemCount > 0 && reformat != nullptr) {
     if (const ReformattedLayout* layout = output_layout_bound(reformat)) {
-      // A layout writes the sides' fields it names, each as the side holds it.
+      // A layout writes the sides' fields it names, each as the side holds it, or lays its
+      // converted, enclosed or delimited values out over the joined record.
       std::vector<SideFieldAsRead> fields;
-      output_layout_join_fields(layout, &fields);
+      if (!output_layout_join_fields(layout, &fields)) {
+        auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
+        int32_t length = 0;
+        item->laidOut = vhorfmi_joined(task, entry, layout->getItems(), joinedContext(control),
+                                       control->joinedRecordLength, &length);
+        if (length > *longest) *longest = length;
+        return item;
+      }
       for (const SideFieldAsRead& field : fields) add(field.side, field.field);
       reformat = nullptr;
     }
@@ -309,7 +320,8 @@ ProcessingContext* joinedContext(JoinControl* control) {
 JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEntry* entry) {
   auto* plan = static_cast<JoinOutputPlan*>(zeroed(sizeof(JoinOutputPlan)));
   int64_t longest = 0;
-  plan->items = reformatItems(task, control, entry->reformat, entry->reformatItemCount, &longest);
+  plan->items =
+      reformatItems(task, control, entry, entry->reformat, entry->reformatItemCount, &longest);
   if (entry->selections != nullptr) {
     plan->selection = vh_new_output_selection(joinedContext(control), entry->selections, -1.0,
                                               nullptr);
@@ -324,7 +336,7 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
     int32_t i = 0;
     for (SelectionItem* g = entry->selections; g != nullptr; g = g->nextSelection, ++i) {
       plan->groupItems[i] = g->reformatItemCount > 0 && g->reformatItems != nullptr
-                                ? reformatItems(task, control, g->reformatItems,
+                                ? reformatItems(task, control, entry, g->reformatItems,
                                                 g->reformatItemCount, &longest)
                                 : plan->items;
     }
@@ -391,6 +403,7 @@ JoinOutputLists vhcetij_output_lists(const JoinControl* control, const JoinOutpu
   JoinOutputLists lists{items, 0, 0, 0};
   int64_t leftOnly = 0, rightOnly = 0, paired = 0;
   for (const JoinOutputItem* item = items; item != nullptr; item = item->next) {
+    if (item->laidOut != nullptr) continue;  // its build gave its longest record
     if (item->fixedLength > 0) {
       // The missing side's fixed items are filled.
       leftOnly += item->fixedLength;
@@ -668,6 +681,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (p->selection != nullptr) legFits = false;
     for (const JoinOutputItem* item = p->items; legFits && item != nullptr; item = item->next) {
       if (item->field != nullptr && item->source.kind == kJoinValueEvaluated) legFits = false;
+      if (item->laidOut != nullptr) legFits = false;
     }
   }
   if (legFits && vhcetij_make_pipe(&control->legReadFd, &control->legWriteFd)) {

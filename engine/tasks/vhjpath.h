@@ -176,11 +176,16 @@ struct JoinInfo {
 };
 
 // One item of an output: a side's field, or the whole record of a side.
+struct JoinedLayoutBuild;
+
 struct JoinOutputItem {
   int32_t side;                    // 1 left, 2 right
   FieldDefinition* field;          // none: the side's whole record
   JoinKeyItem source;
   int32_t fixedLength;             // > 0: the item always takes this many bytes
+  // A layout that converts, encloses or delimits the sides' fields: the only item, which lays
+  // the whole output record out over the joined record (side 0, no field). Else none.
+  JoinedLayoutBuild* laidOut;
   JoinOutputItem* next;
 };
 

@@ -1,9 +1,12 @@
 // Layouts of join targets end to end through the command program: a dynamic or mapped layout
 // whose fields are the sides' fields writes each joined record as the sides hold them (checked
-// against python3's join of the same files, and against the same join with the fields listed),
-// and a layout that would convert a side's field stops the run naming what is not built.
+// against python3's join of the same files, and against the same join with the fields listed);
+// one that converts, encloses or delimits them writes their values as a plain record's layout
+// does (against python3's packing and csv writer); a side's field outside a join stops the run
+// naming what is not built.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "engine/sort/tests/TestFiles.h"
@@ -77,32 +80,206 @@ TEST_F(JoinSideLayoutFiles, ALayoutOfTheSidesFieldsWritesThemAsTheSidesHoldThem)
   }
 }
 
-TEST_F(JoinSideLayoutFiles, ALayoutThatConvertsASidesFieldStopsNamingWhatIsNotBuilt) {
+TEST_F(JoinSideLayoutFiles, WhatIsNotBuiltStopsTheRunNamingIt) {
+  const std::string delimited =
+      "/DELIMITEDRECORDLAYOUT rec { a, b }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+      "MODIFICATION out.a REPLACEWITH LEFTSIDE:lv, out.b REPLACEWITH RIGHTSIDE:rv\n";
   struct Case {
     std::string task;
     const char* message;
   };
   const Case cases[] = {
-      {task("", "/RECORDLAYOUT tgt { x 5, y 6 }\n",
-            "LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:lv, tgt.y EQ RIGHTSIDE:rv"),
-       "not built: join sides in a mapped layout that converts their values"},
-      {task("", "/DELIMITEDRECORDLAYOUT rec { a, b }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
-                "MODIFICATION out.a REPLACEWITH LEFTSIDE:lv, out.b REPLACEWITH RIGHTSIDE:rv\n",
-            "LAYOUT out"),
-       "not built: join sides in a dynamic layout that converts, encloses or delimits them"},
       // A side's field outside a join, as for a listed item.
       {"/INFILE l.txt STREAM LF\n/FIELDS lv 7 CHARACTER 4\n/RECORDLAYOUT rec { a 4 }\n"
        "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec MODIFICATION out.a REPLACEWITH LEFTSIDE:lv\n"
        "/COPY\n/OUTFILE o STREAM LF\n/REFORMAT LAYOUT out\n",
        "not built: fields of a join side"},
+      // The names record of a join's delimited target would be lost.
+      {std::regex_replace(task("", delimited, "LAYOUT out"), std::regex("OVERWRITE"),
+                          "\",\" OVERWRITE HEADER"),
+       "not built: header records of join targets"},
+      // A side's bits in a delimited layout.
+      {std::regex_replace(task("", delimited, "LAYOUT out"), std::regex("lv 7 CHARACTER 4"),
+                          "lv 7 b1 4 BITS"),
+       "not built: bit or array fields of a join side in a layout that converts, encloses or "
+       "delimits them"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     std::string log;
     shell("rm -f '" + dir_ + "/o'");
-    EXPECT_EQ(run(c.task, &log), 2) << log;
+    EXPECT_EQ(run(c.task, &log), 2) << c.task << log;
     EXPECT_NE(log.find(c.message), std::string::npos) << log;
     EXPECT_FALSE(exists(dir_ + "/o"));
+  }
+}
+
+// Sides for layouts that convert, enclose or delimit: n.txt and m.txt are positional (a 6-digit
+// key, 4 letters and a 5-byte edited number on the left; a key and 6 letters on the right),
+// l.csv and r.csv are python3's csv of a key and texts holding commas, quotes and blanks. Every
+// oracle is python3's, for the inner join, both sides' unpaired records and the right side's
+// alone: a missing side's values are missing (blanks in positional fields, empty delimited ones).
+// texts.* are the left letters, the right ones and the left number as written, all enclosed.
+constexpr const char* kConvertingSides = R"(
+import csv, random, struct
+random.seed(11)
+L = 'abcdefghijklmnopqrstuvwxyz'
+w = lambda k: ''.join(random.choice(L) for _ in range(k))
+keys = random.sample(range(100000, 200000), 6000)
+left, right = set(keys[:4000]), set(keys[2000:])
+# Numbers whose 4-byte integer holds no line feed, so that records stay lines.
+def number():
+    while True:
+        v = random.randint(-9999, 99999)
+        if 10 not in struct.pack('<i', v): return v
+lv = {k: w(4) for k in left}
+ln = {k: number() for k in left}
+rv = {k: w(6).upper() for k in right}
+pieces = ['ab', 'c,d', 'e"f', '"', ',', 'gh i', '', '9']
+text = lambda: ''.join(random.choice(pieces) for _ in range(random.randint(0, 3)))
+lt = {k: (text(), text()) for k in left}
+rt = {k: text() for k in right}
+open('n.txt', 'w').write(''.join('%d%s%5d\n' % (k, lv[k], ln[k]) for k in left))
+open('m.txt', 'w').write(''.join('%d%s\n' % (k, rv[k]) for k in right))
+def rows(name, table):
+    with open(name, 'w', newline='') as f:
+        csv.writer(f, lineterminator='\n').writerows([str(k)] + list(v) for k, v in table.items())
+rows('l.csv', lt)
+rows('r.csv', {k: (v,) for k, v in rt.items()})
+def packed(v):
+    return bytes.fromhex('%07d%s' % (abs(v), 'D' if v < 0 else 'C'))
+def mapped(k):
+    l, r = k in left, k in right
+    out = (lv[k] + ' ').encode() if l else b' ' * 5
+    out += (rv[k] + ' ').encode() if r else b' ' * 7
+    out += packed(ln[k]) + struct.pack('<i', ln[k]) + ('%8d' % ln[k]).encode() if l else b' ' * 16
+    return out + b'\n'
+joins = {'inner': sorted(left & right), 'both': sorted(left | right),
+         'right': sorted(right - left)}
+for join, ks in joins.items():
+    open('mapped.' + join, 'wb').write(b''.join(mapped(k) for k in ks))
+    with open('texts.' + join, 'w', newline='') as f:
+        csv.writer(f, quoting=csv.QUOTE_ALL, lineterminator='\n').writerows(
+            [lv[k] if k in left else '', rv[k] if k in right else '',
+             '%5d' % ln[k] if k in left else ''] for k in ks)
+    for name, quoting in (('all', csv.QUOTE_ALL), ('minimal', csv.QUOTE_MINIMAL)):
+        with open(name + '.' + join, 'w', newline='') as f:
+            csv.writer(f, quoting=quoting, lineterminator='\n').writerows(
+                [lt[k][1] if k in left else '', lt[k][0] if k in left else '',
+                 rt[k] if k in right else '', str(k) if k in left else ''] for k in ks)
+)";
+
+TEST_F(JoinSideLayoutFiles, ALayoutThatConvertsEnclosesOrDelimitsTheSidesFieldsWritesTheirValues) {
+  writeFile(dir_ + "/sides.py", kConvertingSides);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string positional =
+      "/INFILE n.txt STREAM LF\n/FIELDS lk 1 CHARACTER 6, lv 7 CHARACTER 4, ln 11 EN 5\n"
+      "/JOINKEYS lk\n/INFILE m.txt STREAM LF\n/FIELDS rk 1 CHARACTER 6, rv 7 CHARACTER 6\n"
+      "/JOINKEYS rk\n";
+  const std::string delimited =
+      "/INFILE l.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n/FIELDS lk 1:, la 2:, lb 3:\n"
+      "/JOINKEYS lk\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/FIELDS rk 1:, ra 2:\n/JOINKEYS rk\n";
+  // The numbers become packed, binary and longer edited numbers; the texts are lengthened.
+  const std::string mapped =
+      "/RECORDLAYOUT tgt { x 5, y 7, p 4 PD, i 4 INTEGER, e 8 EN }\n/OUTFILE o STREAM LF\n"
+      "/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:lv, tgt.y EQ RIGHTSIDE:rv, "
+      "tgt.p EQ LEFTSIDE:ln, tgt.i EQ LEFTSIDE:ln, tgt.e EQ LEFTSIDE:ln\n";
+  // Converted values enclosed in a delimited layout.
+  const std::string texts =
+      "/DELIMITEDRECORDLAYOUT tgt { x, y, n EN }\n/OUTFILE o STREAM LF \",\"\n"
+      "/REFORMAT LAYOUT tgt ENCLOSEDBY '\"' MAPPINGS tgt.x EQ LEFTSIDE:lv, "
+      "tgt.y EQ RIGHTSIDE:rv, tgt.n EQ LEFTSIDE:ln\n";
+  // Fields of both sides, moved among each other, written delimited.
+  const std::string dynamic =
+      "/DELIMITEDRECORDLAYOUT rec { a, b, c, d }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+      "MODIFICATION out.a REPLACEWITH LEFTSIDE:la, out.b REPLACEWITH LEFTSIDE:lb, "
+      "out.c REPLACEWITH RIGHTSIDE:ra, out.d REPLACEWITH LEFTSIDE:lk, out.lb MOVEBEFORE out.la\n"
+      "/OUTFILE o STREAM LF \",\"\n";
+  struct Case {
+    const char* join;
+    const char* oracle;  // the python3 file, without the join's suffix
+    std::string task;
+  };
+  const std::pair<const char*, const char*> joins[] = {
+      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
+  for (const auto& [join, suffix] : joins) {
+    const Case cases[] = {
+        {join, "mapped", positional + join + mapped},
+        {join, "texts", positional + join + texts},
+        {join, "all", delimited + join + dynamic + "/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n"},
+        // Not enclosed: each value as it stands in its record.
+        {join, "minimal", delimited + join + dynamic + "/REFORMAT LAYOUT out\n"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.task);
+      std::string log;
+      shell("rm -f '" + dir_ + "/o'");
+      ASSERT_EQ(run(c.task, &log), 0) << log;
+      EXPECT_TRUE(readFile(dir_ + "/o") ==
+                  readFile(dir_ + "/" + c.oracle + "." + suffix))
+          << "the target differs from python3's " << c.oracle << "." << suffix;
+    }
+  }
+}
+
+// A side's value that fails to convert is reported as a plain record's is, with its bytes, its
+// place in the joined record and the record; the record is written with the value's zero and the
+// run goes on to its end with a warning's exit.
+TEST_F(JoinSideLayoutFiles, ASidesValueThatFailsToConvertIsReportedAndTheRunGoesOn) {
+  writeFile(dir_ + "/n.txt", "100001abcd   42\n100002efgh  x17\n100004wxyz    7\n");
+  writeFile(dir_ + "/m.txt", "100001ABCDEF\n100004MNOPQR\n");
+  std::string log;
+  ASSERT_EQ(run("/INFILE n.txt STREAM LF\n/FIELDS lk 1 CHARACTER 6, lv 7 CHARACTER 4, "
+                "ln 11 EN 5\n/JOINKEYS lk\n/INFILE m.txt STREAM LF\n/FIELDS rk 1 CHARACTER 6, "
+                "rv 7 CHARACTER 6\n/JOINKEYS rk\n/JOIN UNPAIRED LEFTSIDE\n"
+                "/RECORDLAYOUT tgt { x 4, e 8 EN }\n/OUTFILE o STREAM LF\n"
+                "/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:lv, tgt.e EQ LEFTSIDE:ln\n",
+                &log),
+            1)
+      << log;
+  // The left record starts at byte 7 of the joined record, behind its 6-byte header.
+  EXPECT_NE(log.find("(CVROP) unable to interpret X'2020783137' as edited numeric at "
+                     "position 17"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("100002efgh  x17"), std::string::npos) << log;
+  EXPECT_EQ(readFile(dir_ + "/o"), "abcd      42\nefgh00000000\nwxyz       7\n");
+}
+
+// A layout field that reads no record (an unmapped target's null) needs no side and is written
+// as in a plain record's layout; a field read from the records without its side stops the run.
+TEST_F(JoinSideLayoutFiles, OnlyFieldsReadFromTheRecordsNeedTheirSide) {
+  struct Case {
+    const char* mappings;
+    int exit;
+    const char* text;  // in the log, or the target
+  };
+  const Case cases[] = {
+      {"tgt.x EQ LEFTSIDE:lv, tgt.y EQ RIGHTSIDE:rv", 0, nullptr},
+      {"tgt.x EQ lv, tgt.y EQ RIGHTSIDE:rv", 2, "not built: join target fields without their side"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mappings);
+    std::string log;
+    shell("rm -f '" + dir_ + "/o'");
+    ASSERT_EQ(run(task("", "/RECORDLAYOUT tgt { x 4, y 6, z 3 NULLIFEMPTY }\n",
+                       std::string("LAYOUT tgt MAPPINGS ") + c.mappings),
+                  &log),
+              c.exit)
+        << log;
+    if (c.text != nullptr) {
+      EXPECT_NE(log.find(c.text), std::string::npos) << log;
+      continue;
+    }
+    EXPECT_NE(log.find("(RMAPNULL)"), std::string::npos) << log;
+    // The inner join's records, each with z's three blanks.
+    std::string want;
+    const std::string inner = readFile(dir_ + "/inner.want");
+    for (size_t at = 0, end; (end = inner.find('\n', at)) != std::string::npos; at = end + 1) {
+      want += inner.substr(at, end - at) + "   \n";
+    }
+    EXPECT_EQ(readFile(dir_ + "/o"), want);
   }
 }
 
