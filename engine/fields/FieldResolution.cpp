@@ -219,9 +219,53 @@ int32_t fieldresolutioncontext_record_length(const FieldResolutionContext* conte
   return context->recordLengths[side];
 }
 
+namespace {
+
+int32_t layoutLevel(const FieldDefinition* field) {
+  return field->layout.positionPart != nullptr ? field->layout.positionPart->level : 1;
+}
+
+// Whether the groups enclosing a field (outermost first) hold the qualifiers written before its
+// name (innermost first): each qualifier names a group further out than the one before, as the
+// symbol table reads a qualified name.
+bool enclosedBy(const std::vector<const FieldDefinition*>& groups,
+                const std::vector<const NameReference*>& qualifiers) {
+  size_t at = groups.size();
+  for (const NameReference* q : qualifiers) {
+    while (at > 0 && !named(groups[at - 1], q)) --at;
+    if (at == 0) return false;
+    --at;
+  }
+  return true;
+}
+
+// The layout field of that name within groups the qualifiers name, or null. The task's layout
+// fields are one pre-order list: the groups enclosing a field are the last fields before it of
+// each lower level.
+FieldDefinition* qualifiedLayoutField(const TaskDefinition* task, const NameReference* name,
+                                      const std::vector<const NameReference*>& qualifiers) {
+  std::vector<const FieldDefinition*> groups;
+  for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    const int32_t level = layoutLevel(f);
+    while (!groups.empty() && layoutLevel(groups.back()) >= level) groups.pop_back();
+    if (named(f, name) && enclosedBy(groups, qualifiers)) return f;
+    groups.push_back(f);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 FieldDefinition* fieldresolution_find_field(const void* reference, const TaskDefinition* task) {
   if (reference == nullptr || task == nullptr) return nullptr;
   const auto* name = static_cast<const NameReference*>(reference);
+  // A name written with qualifiers ("l2.A") is the field of that layout or group; only layout
+  // fields are qualified.
+  std::vector<const NameReference*> qualifiers;
+  for (const NameReference* part = name->next; part != nullptr; part = part->next) {
+    if (part->text != nullptr) qualifiers.push_back(part);
+  }
+  if (!qualifiers.empty()) return qualifiedLayoutField(task, name, qualifiers);
   for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
     if (named(f, name)) return f;
   }
@@ -344,9 +388,11 @@ FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
   if (FieldDefinition* component = dateComponentField(name, context, location)) {
     return component;
   }
-  if (!firstReport(context, name->text, name->length)) return nullptr;
-  vhck_report_text(kMsgFieldNotDefined, 32, location, name->text,
-                   static_cast<int32_t>(name->length));
+  // A qualified name is reported as written.
+  const std::string text = writtenName(name);
+  if (!firstReport(context, text.data(), static_cast<int64_t>(text.size()))) return nullptr;
+  vhck_report_text(kMsgFieldNotDefined, 32, location, text.data(),
+                   static_cast<int32_t>(text.size()));
   return nullptr;
 }
 
