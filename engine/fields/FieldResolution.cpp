@@ -12,6 +12,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldProperties.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -265,7 +266,24 @@ FieldDefinition* fieldresolution_find_field(const void* reference, const TaskDef
   for (const NameReference* part = name->next; part != nullptr; part = part->next) {
     if (part->text != nullptr) qualifiers.push_back(part);
   }
-  if (!qualifiers.empty()) return qualifiedLayoutField(task, name, qualifiers);
+  if (!qualifiers.empty()) {
+    FieldDefinition* field = qualifiedLayoutField(task, name, qualifiers);
+    // Where the sources' headers place a name apart, the unqualified name is read in each record
+    // where its own source's header puts it; the name qualified by a header's layout is that
+    // source's field alone.
+    if (field == nullptr || vhsourcefields_source_of(field) < 0 ||
+        vhsourcefields_placed_apart(task) == 0) {
+      return field;
+    }
+    FieldResolutionImp* resolution =
+        fieldresolution_of_task(const_cast<TaskDefinition*>(task));
+    auto* own = static_cast<FieldDefinition*>(resolution->ownSourceFields.find(field));
+    if (own == nullptr) {
+      own = vhsourcefields_own_source_copy(field);
+      resolution->ownSourceFields.insert(field, own);
+    }
+    return own;
+  }
   for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
     if (named(f, name)) return f;
   }
@@ -388,11 +406,9 @@ FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
   if (FieldDefinition* component = dateComponentField(name, context, location)) {
     return component;
   }
-  // A qualified name is reported as written.
-  const std::string text = writtenName(name);
-  if (!firstReport(context, text.data(), static_cast<int64_t>(text.size()))) return nullptr;
-  vhck_report_text(kMsgFieldNotDefined, 32, location, text.data(),
-                   static_cast<int32_t>(text.size()));
+  if (!firstReport(context, name->text, name->length)) return nullptr;
+  vhck_report_text(kMsgFieldNotDefined, 32, location, name->text,
+                   static_cast<int32_t>(name->length));
   return nullptr;
 }
 
