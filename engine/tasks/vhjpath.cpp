@@ -17,6 +17,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhtaskcur.h"
 #include "engine/api/varninternal.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhvarkey.h"
@@ -397,6 +398,17 @@ int32_t newInvocation(JoinControl* control, TaskDefinition* task) {
   return handle;
 }
 
+// The field a name of a source's header stands for in the side's records: the field of that name
+// where the header of the side's source puts it (a side whose sources' headers place a name
+// apart stops before its values are set up). Null, *missing 1, when that header lacks the name.
+FieldDefinition* sideSourceField(const JoinSideRun* side, FieldDefinition* field,
+                                 int32_t* missing) {
+  *missing = 0;
+  const TaskDefinition* task = vhtask_current();
+  if (vhsourcefields_source_of(field) < 0 || vhsourcefields_placed_apart(task) == 0) return field;
+  return vhsourcefields_field_of_source(task, field, side->firstInput, missing);
+}
+
 }  // namespace
 
 JoinOutputLists vhcetij_output_lists(const JoinControl* control, const JoinOutputItem* items) {
@@ -471,12 +483,28 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     if (field == nullptr) field = resolve(task, f->field, f->referenceKind, &f->location);
     f->resolvedField = field;
     f->resolution = 1;
+    int32_t missing = 0;
+    if (sideSourceField(side, field, &missing) == nullptr) {
+      vh_raise_not_built("not built: join keys the header of their side's source does not name");
+    }
     vhcetij_value_source(side, field, &side->keys[i]);
   }
   return side;
 }
 
 void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source) {
+  int32_t missing = 0;
+  if (FieldDefinition* placed = sideSourceField(side, field, &missing)) {
+    field = placed;
+  } else {
+    // The side's header lacks the name: every record of the side holds the field empty.
+    source->field = field;
+    source->dataType = dataTypeOf(side->context, field, &source->value);
+    source->compare = comparisonOf(source->dataType);
+    source->value = vhsourcefields_missing_value(field);
+    source->kind = kJoinValueEvaluated;
+    return;
+  }
   source->field = field;
   source->dataType = dataTypeOf(side->context, field, &source->value);
   source->compare = comparisonOf(source->dataType);

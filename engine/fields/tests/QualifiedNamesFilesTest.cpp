@@ -2,7 +2,7 @@
 // layout, not the first field of the name. Two record layouts place a name at different bytes;
 // two sources' headers place it in different fields, where the name qualified by one header's
 // layout is that source's field alone (empty in the other source's records) and pairs a join's
-// sides by their own fields. python3 is the oracle.
+// sides by their own fields, as the unqualified name does on each side. python3 is the oracle.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,6 +94,13 @@ TEST_F(QualifiedNamesFiles, AQualifiedNameIsTheFieldOfItsLayout) {
            "/INFILE s0.csv STREAM LF FIELDSEPARATOR ',' HEADER h0 LAYOUT l0 /JOINKEYS l0.A\n"
            "/INFILE s1.txt STREAM LF FIELDSEPARATOR ';' HEADER h1 LAYOUT l1 /JOINKEYS l1.A\n"
            "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT LEFTSIDE:l0.B, RIGHTSIDE:l1.C\n",
+       "join.want"},
+      // Unqualified, each side's name is its own source's: the right side's A is its field 2.
+      {"join keys and items of each side's own header",
+       std::string(kHeaders) +
+           "/INFILE s0.csv STREAM LF FIELDSEPARATOR ',' HEADER h0 LAYOUT l0 /JOINKEYS A\n"
+           "/INFILE s1.txt STREAM LF FIELDSEPARATOR ';' HEADER h1 LAYOUT l1 /JOINKEYS A\n"
+           "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT LEFTSIDE:B, RIGHTSIDE:C\n",
        "join.want"},
   };
   for (const Case& c : cases) {

@@ -54,6 +54,13 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /INFILE h3.csv STREAM LF FIELDSEPARATOR ',' HEADER n3 LAYOUT l3 /JOINKEYS K"
        " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:A, RIGHTSIDE:K\n",
        "not built: header layouts that place a name apart in the sources of one join side"},
+      // The right side's header lacks the key's name: its records would be sorted by another
+      // field than the one the pairing reads.
+      {"/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1 /HEADER n3 1 RECORDS NAMESRECORD 1 LAYOUT l3"
+       " /INFILE h1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1 /JOINKEYS A"
+       " /INFILE h3.csv STREAM LF FIELDSEPARATOR ',' HEADER n3 LAYOUT l3 /JOINKEYS A"
+       " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:A, RIGHTSIDE:K\n",
+       "not built: join keys the header of their side's source does not name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
