@@ -62,8 +62,8 @@ TEST_F(JoinSourceTests, ATestOfASidesSourceHoldsForTheJoinedRecordsHoldingThatSi
     SCOPED_TRACE(std::string(c.selection) + " " + c.condition);
     std::string log;
     ASSERT_EQ(run(sides + "/CONDITION c " + c.condition +
-                      "\n/OUTFILE out.txt STREAM LF OVERWRITE\n/" + c.selection +
-                      " c\n/REFORMAT LEFTSIDE:lv, RIGHTSIDE:rv\n",
+                      "\n/OUTFILE out.txt STREAM LF OVERWRITE\n"
+                      "/REFORMAT LEFTSIDE:lv, RIGHTSIDE:rv\n/" + c.selection + " c\n",
                   &log),
               0)
         << log;
