@@ -37,8 +37,9 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        "not built: delimited fields of sources whose delimiters differ in a stage of a "
        "multi-process run",
        "MPP_TYPE=Phase1Processor MPP_OUTPUT='1 1 1 '"},
-      // Every joined record counted as the first source's: a test of the second source
-      // selected nothing, one of the first source everything.
+      // The test tells apart the two sources of the left side, and the sides' runs hand their
+      // records on without their sources' numbers (every joined record used to count as the
+      // first source's: the test selected nothing).
       {"/INFILE a.txt ALIAS one STREAM LF /INFILE b.txt ALIAS two STREAM LF"
        " /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
        " /INFILE b.txt ALIAS three STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
