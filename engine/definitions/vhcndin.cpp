@@ -250,6 +250,27 @@ bool vhcondition_tests_source(const ConditionEvalNode* node) {
   }
 }
 
+void vhcondition_visit_source_tests(ConditionEvalNode* node,
+                                    void (*visit)(ComparisonNode* test, void* argument),
+                                    void* argument) {
+  if (node == nullptr) return;
+  switch (node->kind) {
+    case kEvalLeaf: {
+      auto* test = static_cast<ComparisonNode*>(node->first);
+      if (test->leftKind == kSideSourceNumber) visit(test, argument);
+      return;
+    }
+    case kEvalNot:
+      vhcondition_visit_source_tests(static_cast<ConditionNegation*>(node->first)->negated, visit,
+                                     argument);
+      return;
+    default:
+      vhcondition_visit_source_tests(static_cast<ConditionEvalNode*>(node->first), visit,
+                                     argument);
+      vhcondition_visit_source_tests(node->second, visit, argument);
+  }
+}
+
 int vhcondition_evaluate(const ConditionEvalNode* node, const ComparedRecord* record,
                          ConditionResultCache* cache) {
   if (node == nullptr) return 1;

@@ -93,6 +93,12 @@ CachedCondition* vhcnini(ProcessingContext* context, const void* selection,
 // Whether the tree tests the source a record came from (an ALIAS test).
 bool vhcondition_tests_source(const ConditionEvalNode* node);
 
+// Hands each source-number test of the tree (the comparison node of an ALIAS test) to visit,
+// with the argument.
+void vhcondition_visit_source_tests(ConditionEvalNode* node,
+                                    void (*visit)(ComparisonNode* test, void* argument),
+                                    void* argument);
+
 // Evaluates a tree for the record: a missing tree holds; AND and OR stop at the operand that
 // decides; a node with a cache slot answers from the cache when its result is known.
 int vhcondition_evaluate(const ConditionEvalNode* node, const ComparedRecord* record,

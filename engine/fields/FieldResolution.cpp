@@ -12,6 +12,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldProperties.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/language/vhsymref.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -219,9 +220,70 @@ int32_t fieldresolutioncontext_record_length(const FieldResolutionContext* conte
   return context->recordLengths[side];
 }
 
+namespace {
+
+int32_t layoutLevel(const FieldDefinition* field) {
+  return field->layout.positionPart != nullptr ? field->layout.positionPart->level : 1;
+}
+
+// Whether the groups enclosing a field (outermost first) hold the qualifiers written before its
+// name (innermost first): each qualifier names a group further out than the one before, as the
+// symbol table reads a qualified name.
+bool enclosedBy(const std::vector<const FieldDefinition*>& groups,
+                const std::vector<const NameReference*>& qualifiers) {
+  size_t at = groups.size();
+  for (const NameReference* q : qualifiers) {
+    while (at > 0 && !named(groups[at - 1], q)) --at;
+    if (at == 0) return false;
+    --at;
+  }
+  return true;
+}
+
+// The layout field of that name within groups the qualifiers name, or null. The task's layout
+// fields are one pre-order list: the groups enclosing a field are the last fields before it of
+// each lower level.
+FieldDefinition* qualifiedLayoutField(const TaskDefinition* task, const NameReference* name,
+                                      const std::vector<const NameReference*>& qualifiers) {
+  std::vector<const FieldDefinition*> groups;
+  for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    const int32_t level = layoutLevel(f);
+    while (!groups.empty() && layoutLevel(groups.back()) >= level) groups.pop_back();
+    if (named(f, name) && enclosedBy(groups, qualifiers)) return f;
+    groups.push_back(f);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 FieldDefinition* fieldresolution_find_field(const void* reference, const TaskDefinition* task) {
   if (reference == nullptr || task == nullptr) return nullptr;
   const auto* name = static_cast<const NameReference*>(reference);
+  // A name written with qualifiers ("l2.A") is the field of that layout or group; only layout
+  // fields are qualified.
+  std::vector<const NameReference*> qualifiers;
+  for (const NameReference* part = name->next; part != nullptr; part = part->next) {
+    if (part->text != nullptr) qualifiers.push_back(part);
+  }
+  if (!qualifiers.empty()) {
+    FieldDefinition* field = qualifiedLayoutField(task, name, qualifiers);
+    // Where the sources' headers place a name apart, the unqualified name is read in each record
+    // where its own source's header puts it; the name qualified by a header's layout is that
+    // source's field alone.
+    if (field == nullptr || vhsourcefields_source_of(field) < 0 ||
+        vhsourcefields_placed_apart(task) == 0) {
+      return field;
+    }
+    FieldResolutionImp* resolution =
+        fieldresolution_of_task(const_cast<TaskDefinition*>(task));
+    auto* own = static_cast<FieldDefinition*>(resolution->ownSourceFields.find(field));
+    if (own == nullptr) {
+      own = vhsourcefields_own_source_copy(field);
+      resolution->ownSourceFields.insert(field, own);
+    }
+    return own;
+  }
   for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
     if (named(f, name)) return f;
   }

@@ -99,6 +99,9 @@ class FieldResolutionImp {
   TMap fieldCopies;       // source FieldDefinition -> its resolved copy
   TMap copyOrigins;       // resolved copy -> the source field it was made from
   TMap conditionCopies;   // source NamedCondition -> its resolved copy
+  // A header's field -> the copy its name qualified by the header's layout stands for, read in
+  // the records of that layout's source alone (vhsourcefields_own_source_copy).
+  TMap ownSourceFields;
   // {source field, side field} pairs, in the order they were made.
   std::vector<std::pair<FieldDefinition*, FieldDefinition*>> sideFields;
   int invocation;         // the invocation current when the resolution was made

@@ -1,6 +1,8 @@
 // Fields bound to sources; see SourceFields.h.
 #include "engine/fields/SourceFields.h"
 
+#include <cstring>
+
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
@@ -13,6 +15,8 @@ namespace {
 constexpr int32_t kKindLayout = 2;
 constexpr int32_t kHeaderBuilt = 1;  // layout.flags[0] of fields made from a header record
 constexpr int32_t kNullable = 2 | 4 | 8;
+// layout.sharedSources of a copy that stands for its source's field alone.
+constexpr int32_t kOwnSourceOnly = -1;
 
 bool isLayoutRecord(const FieldDefinition* f) {
   return f->kind == kKindLayout && f->layout.positionPart != nullptr &&
@@ -40,6 +44,15 @@ void vhsourcefields_bind(FieldDefinition* field, int32_t source) {
   } else if (field->layout.boundSource != source + 1) {
     field->layout.sharedSources = 1;
   }
+}
+
+FieldDefinition* vhsourcefields_own_source_copy(const FieldDefinition* field) {
+  auto* copy = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
+  std::memcpy(static_cast<void*>(copy), field, sizeof(FieldDefinition));
+  if (copy->kind == kKindLayout && copy->layout.boundSource != 0) {
+    copy->layout.sharedSources = kOwnSourceOnly;
+  }
+  return copy;
 }
 
 int32_t vhsourcefields_source_of(const FieldDefinition* field) {
@@ -81,6 +94,10 @@ FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
   if (field->layout.boundSource == source + 1) return field;
   const FieldDefinition* layout = layoutOfSource(task, source);
   if (layout == nullptr) return field;
+  if (field->layout.sharedSources == kOwnSourceOnly) {
+    *missing = 1;
+    return nullptr;
+  }
   for (FieldDefinition* f = layout->layout.nextLayoutField;
        f != nullptr && !isLayoutRecord(f); f = f->layout.nextLayoutField) {
     if (vhinf_same_name(f->name.data, f->name.length, field->name.data, field->name.length))

@@ -19,6 +19,11 @@ struct TaskDefinition;
 // keeps its binding and is marked as shared by several sources.
 void vhsourcefields_bind(FieldDefinition* field, int32_t source);
 
+// A copy of a field bound to a source that stands for that source's field alone: in the records
+// of a source whose own header layout is another it is missing (a name qualified by its header's
+// layout, "l2.A"). The field itself for a field bound to no source.
+FieldDefinition* vhsourcefields_own_source_copy(const FieldDefinition* field);
+
 // The source a field is bound to (0-based), or -1 for a field of no one source.
 int32_t vhsourcefields_source_of(const FieldDefinition* field);
 
@@ -32,7 +37,8 @@ int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const Inpu
 // The field read for field in the records of the task's source at position (0-based, the
 // number its records carry): the field itself when it is bound to no source or when that source
 // has no header layout of its own; the same-named field of that source's header layout; none (and
-// *missing 1) when that layout has no field of the name.
+// *missing 1) when that layout has no field of the name, or when the field is a source's own
+// (vhsourcefields_own_source_copy) and the record's source has a header layout of its own.
 FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
                                                 FieldDefinition* field, int32_t position,
                                                 int32_t* missing);

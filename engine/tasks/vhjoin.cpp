@@ -717,11 +717,25 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
   if (!written) vhperr_raise(kMsgQuit, 1024, 0);
 }
 
+namespace {
+
+// What the source tests of a selection read in a joined record: the sides it holds.
+uint16_t testedSides(const unsigned char* joined) {
+  uint16_t present = 0;
+  std::memcpy(&present, joined + 4, sizeof present);
+  return present == kJoinedBoth       ? kJoinedSourcePaired
+         : present == kJoinedRightOnly ? kJoinedSourceRightOnly
+                                       : kJoinedSourceLeftOnly;
+}
+
+}  // namespace
+
 bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t placed) {
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     const JoinOutputItem* items = plan->items;
     if (plan->selection != nullptr) {
-      const int32_t group = vh_record_selection_decide(plan->selection, joined, placed, 0);
+      const int32_t group = vh_record_selection_decide(
+          plan->selection, joined, placed, plan->testsSides != 0 ? testedSides(joined) : 0);
       if (group < 0) continue;
       items = plan->groupItems[group];
     }

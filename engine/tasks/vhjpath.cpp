@@ -16,6 +16,7 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhtaskcur.h"
 #include "engine/api/varninternal.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/definitions/vhvarkey.h"
@@ -25,6 +26,8 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhcmpnod.h"
+#include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhjnflt.h"
@@ -33,6 +36,7 @@
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/SourceFields.h"
+#include "engine/fields/vhrecorddescriptorcreator.h"
 #include "engine/layouts/OutputLayoutBinding.h"
 #include "engine/layouts/ReformattedLayout.h"
 #include "engine/records/vhdlminf.h"
@@ -314,6 +318,66 @@ ProcessingContext* joinedContext(JoinControl* control) {
   return context;
 }
 
+// How a side's sources lie in a source test's range: 0 none of them, 1 all, 2 some.
+int32_t sideInRange(const JoinSideRun* side, const SourceNumberRange& range) {
+  int32_t in = 0;
+  int32_t out = 0;
+  for (const InputEntry* e = side->definition->inputs.head; e != nullptr; e = e->next) {
+    if (e->number >= range.low && e->number <= range.high) {
+      ++in;
+    } else {
+      ++out;
+    }
+    if (e == side->definition->inputs.tail) break;
+  }
+  return in == 0 ? 0 : out == 0 ? 1 : 2;
+}
+
+struct JoinedSourceTests {
+  const JoinControl* control;
+  std::vector<const ComparisonNode*> mapped;  // a test reached twice is mapped once
+};
+
+// Maps a source test's range of source numbers onto the sides a joined record holds
+// (kJoinedSource*): a record of a left source is in every left-only and paired record. The
+// sides' runs hand their records on without their sources' numbers, so a test that holds for
+// some sources of one side and not for others cannot be decided.
+void mapJoinedSourceTest(ComparisonNode* test, void* argument) {
+  auto* tests = static_cast<JoinedSourceTests*>(argument);
+  for (const ComparisonNode* done : tests->mapped) {
+    if (done == test) return;
+  }
+  tests->mapped.push_back(test);
+  const auto* range = static_cast<const SourceNumberRange*>(test->rightValue);
+  const int32_t left = sideInRange(tests->control->left, *range);
+  const int32_t right = sideInRange(tests->control->right, *range);
+  if (left == 2 || right == 2) {
+    vh_raise_not_built(
+        "not built: source-name (ALIAS) tests on joined records that tell apart the sources of "
+        "one join side");
+  }
+  auto* sides = static_cast<SourceNumberRange*>(zeroed(sizeof(SourceNumberRange)));
+  sides->low = left != 0 ? kJoinedSourceLeftOnly : kJoinedSourcePaired;
+  sides->high = right != 0 ? kJoinedSourceRightOnly : kJoinedSourcePaired;
+  if (left == 0 && right == 0) {
+    // No source of either side: the range holds for no joined record.
+    sides->low = kJoinedSourceRightOnly;
+    sides->high = kJoinedSourceLeftOnly;
+  }
+  test->rightValue = sides;
+}
+
+void mapJoinedSourceTests(const JoinControl* control) {
+  JoinedSourceTests tests{control, {}};
+  for (const JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
+    if (plan->testsSides == 0) continue;
+    for (int32_t g = 0; g < plan->selection->groupCount; ++g) {
+      vhcondition_visit_source_tests(plan->selection->groups[g].tree, &mapJoinedSourceTest,
+                                     &tests);
+    }
+  }
+}
+
 // The items of one output: its reformat's side fields, or both whole records; with record
 // selections left to the joined records, the selection and the items of each of its groups (an
 // include with a reformat of its own writes that one).
@@ -325,12 +389,8 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
   if (entry->selections != nullptr) {
     plan->selection = vh_new_output_selection(joinedContext(control), entry->selections, -1.0,
                                               nullptr);
-    // A joined record pairs records of the two sides' sources, and the sides' runs hand their
-    // records on without the numbers of the sources they came from: every joined record would
-    // count as the first source's.
-    if (plan->selection != nullptr && plan->selection->testsSource != 0) {
-      vh_raise_not_built("not built: source-name (ALIAS) tests on joined records");
-    }
+    // Its source tests read the sides a joined record holds (mapJoinedSourceTests).
+    if (plan->selection != nullptr && plan->selection->testsSource != 0) plan->testsSides = 1;
     plan->groupItems = static_cast<JoinOutputItem**>(
         zeroed(static_cast<int64_t>(sizeof(JoinOutputItem*)) * (plan->selection->groupCount + 1)));
     int32_t i = 0;
@@ -395,6 +455,17 @@ int32_t newInvocation(JoinControl* control, TaskDefinition* task) {
     vhperr_raise(kJpathMsgQuit, 1024, 0);
   }
   return handle;
+}
+
+// The field a name of a source's header stands for in the side's records: the field of that name
+// where the header of the side's source puts it (a side whose sources' headers place a name
+// apart stops before its values are set up). Null, *missing 1, when that header lacks the name.
+FieldDefinition* sideSourceField(const JoinSideRun* side, FieldDefinition* field,
+                                 int32_t* missing) {
+  *missing = 0;
+  const TaskDefinition* task = vhtask_current();
+  if (vhsourcefields_source_of(field) < 0 || vhsourcefields_placed_apart(task) == 0) return field;
+  return vhsourcefields_field_of_source(task, field, side->firstInput, missing);
 }
 
 }  // namespace
@@ -472,12 +543,28 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     if (field == nullptr) field = resolve(task, f->field, f->referenceKind, &f->location);
     f->resolvedField = field;
     f->resolution = 1;
+    int32_t missing = 0;
+    if (sideSourceField(side, field, &missing) == nullptr) {
+      vh_raise_not_built("not built: join keys the header of their side's source does not name");
+    }
     vhcetij_value_source(side, field, &side->keys[i]);
   }
   return side;
 }
 
 void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source) {
+  int32_t missing = 0;
+  if (FieldDefinition* placed = sideSourceField(side, field, &missing)) {
+    field = placed;
+  } else {
+    // The side's header lacks the name: every record of the side holds the field empty.
+    source->field = field;
+    source->dataType = dataTypeOf(side->context, field, &source->value);
+    source->compare = comparisonOf(source->dataType);
+    source->value = vhsourcefields_missing_value(field);
+    source->kind = kJoinValueEvaluated;
+    return;
+  }
   source->field = field;
   source->dataType = dataTypeOf(side->context, field, &source->value);
   source->compare = comparisonOf(source->dataType);
@@ -662,6 +749,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     tail = &plan->next;
     if (e == task->outputList.tail) break;
   }
+  mapJoinedSourceTests(control);
   // The outputs' writers: a copy of the joined records' output records into each target.
   JoinOutputPlan* plan = control->outputs;
   for (OutputEntry* e = task->outputList.head; e != nullptr && plan != nullptr;

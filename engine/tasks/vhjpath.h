@@ -191,10 +191,19 @@ struct JoinOutputItem {
 
 struct RecordSelection;
 
+// What a source test (ALIAS) of a target's selection reads in a joined record: which sides the
+// record holds. A joined record holds a record of each side present; a test of a source of the
+// left side holds for a left-only or paired record, one of the right side for a paired or
+// right-only record (the set-up maps each test's range onto these numbers).
+constexpr uint16_t kJoinedSourceLeftOnly = 0;
+constexpr uint16_t kJoinedSourcePaired = 1;
+constexpr uint16_t kJoinedSourceRightOnly = 2;
+
 // One output of the join: its items and the copy sub-invocation that writes its records.
 struct JoinOutputPlan {
   JoinOutputItem* items;
   RecordSelection* selection;      // the target's record selection over joined records, none
+  int32_t testsSides;              // the selection tests sources: it reads the sides present
   JoinOutputItem** groupItems;     // with a selection: the items of each of its groups
   int32_t longest;
   int32_t handle;

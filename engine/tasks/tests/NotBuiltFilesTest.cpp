@@ -37,8 +37,9 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        "not built: delimited fields of sources whose delimiters differ in a stage of a "
        "multi-process run",
        "MPP_TYPE=Phase1Processor MPP_OUTPUT='1 1 1 '"},
-      // Every joined record counted as the first source's: a test of the second source
-      // selected nothing, one of the first source everything.
+      // The test tells apart the two sources of the left side, and the sides' runs hand their
+      // records on without their sources' numbers (every joined record used to count as the
+      // first source's: the test selected nothing).
       {"/INFILE a.txt ALIAS one STREAM LF /INFILE b.txt ALIAS two STREAM LF"
        " /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
        " /INFILE b.txt ALIAS three STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
@@ -54,6 +55,13 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /INFILE h3.csv STREAM LF FIELDSEPARATOR ',' HEADER n3 LAYOUT l3 /JOINKEYS K"
        " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:A, RIGHTSIDE:K\n",
        "not built: header layouts that place a name apart in the sources of one join side"},
+      // The right side's header lacks the key's name: its records would be sorted by another
+      // field than the one the pairing reads.
+      {"/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1 /HEADER n3 1 RECORDS NAMESRECORD 1 LAYOUT l3"
+       " /INFILE h1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1 /JOINKEYS A"
+       " /INFILE h3.csv STREAM LF FIELDSEPARATOR ',' HEADER n3 LAYOUT l3 /JOINKEYS A"
+       " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:A, RIGHTSIDE:K\n",
+       "not built: join keys the header of their side's source does not name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
