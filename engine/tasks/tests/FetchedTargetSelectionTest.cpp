@@ -656,9 +656,9 @@ TEST_F(FetchedTargetSelection, MergesAndCopiesHandTheCallerTheRecordsBesideTheir
 // each role runs in a fresh process) writes its file targets and hands the caller's target the
 // same sorted records through its own groups, as a run of one process does: in one load and
 // through sortwork, with the selections split between them, from released records, laid out
-// by the fetched target's reformat, and in a merge and a copy; against GNU sort, grep and awk. A stage that hands its
-// records on to the next stage ("Sorter") writes them to its stage output, and neither its
-// file nor the caller's target takes any.
+// by the fetched target's reformat, and in a merge and a copy; against GNU sort, grep and awk.
+// A stage that hands its records on to the next stage ("Sorter") writes them to its stage
+// output, and neither its file nor the caller's target takes any.
 TEST_F(FetchedTargetSelection, TheLastStageOfAMultiProcessRunHandsTheCallerItsSortedRecords) {
   std::mt19937 rng(47);
   std::vector<std::string> lines;
