@@ -86,8 +86,6 @@ bool decimalVariable(const char* name, long* value) {
   return true;
 }
 
-void markClosing(EngineFile* file, int) { file->closeErrorsIgnored = 1; }
-
 bool usableDescriptor(const FileDefinition* definition) {
   const FileDescriptorRecord* record = definition->descriptorRecord;
   return record != nullptr && record->descriptor != -1 && record->reopen == 0;
@@ -253,7 +251,7 @@ EngineFile* vhfilstr(FileDefinition* definition, int descriptor) {
   file->read = vhsrdis;
   file->write = vhswris;
   file->close = vhfile_close_descriptor;
-  file->markClosing = markClosing;
+  file->markClosing = vh_flag_set;
   if (file->objectIo != nullptr) {
     vhobjfile_install(file, static_cast<VarnholtObjectIO*>(file->objectIo));
   } else if (definition->compression != 0) {
@@ -582,6 +580,8 @@ void closeStandardStream(StandardStreamFile* file) {
 }
 
 }  // namespace
+
+void vh_flag_set(EngineFile* file, int) { file->closeErrorsIgnored = 1; }
 
 void vhfile_close(void* handle) {
   if (*static_cast<int32_t*>(handle) == 2222) {

@@ -84,3 +84,7 @@ int vhtranslate_bytes(const uint8_t* source, int64_t length, uint8_t* target,
 // its close operation. A close failing with ENOSPC asks the operator with 201 and retries while
 // the answer is positive.
 void vhfile_close(void* file);
+
+// The closing mark of a file served without a layer (the file's markClosing callback): sets its
+// flag that errors of its close are ignored to 1.
+void vh_flag_set(EngineFile* file, int unused);

@@ -9,6 +9,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/records/EngineFile.h"
+#include "engine/records/vhfile.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ FileRequest blockTransfer(const FileRequest* request, char* data, int64_t length
   return copy;
 }
 
-void abandonPlain(EngineFile* file, int) { file->closeErrorsIgnored = 1; }
-
 void abandonLayer(EngineFile* file, int) { vhblockio_abandon(file, 0); }
 
 }  // namespace
@@ -45,7 +44,7 @@ void vhblockio_new(int64_t blockSize, EngineFile* file) {
   state->savedRead = file->read;
   state->savedWrite = file->write;
   state->savedClose = file->close;
-  state->savedAbandon = file->markClosing != nullptr ? file->markClosing : abandonPlain;
+  state->savedAbandon = file->markClosing != nullptr ? file->markClosing : vh_flag_set;
   file->characterBuffer = state;
   file->read = vhblockioread;
   file->write = vhblockiowrite;

@@ -7,6 +7,13 @@
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/records/vhrecproc.h"
 
+const DelimitedScanInfo* vhReturnOutDelimInfo(int32_t kind, const ReturnedRecordForm* output) {
+  if (kind != kLevelOutputFixed && kind != kLevelOutputStream && kind != kLevelOutputVariable) {
+    vhinterr("VHRETURNOUTDELIMINFO", 65);
+  }
+  return output->outputDelimiters;
+}
+
 void vhrat2rs(char** records, int32_t count, const ReturnedRecordForm* form,
               ReturnedRecordSet* set) {
   set->records = records;
@@ -14,11 +21,7 @@ void vhrat2rs(char** records, int32_t count, const ReturnedRecordForm* form,
   set->reserved = 0;
   if (count <= 0) return;
   set->dataOffset = form->prefixLength;
-  if (form->outputCode != kLevelOutputFixed && form->outputCode != kLevelOutputStream &&
-      form->outputCode != kLevelOutputVariable) {
-    vhinterr("VHRAT2RS", 1);
-  }
-  const DelimitedScanInfo* wanted = form->outputDelimiters;
+  const DelimitedScanInfo* wanted = vhReturnOutDelimInfo(form->outputCode, form);
   if (wanted != nullptr && wanted->delimitedFlag != 0) {
     const DelimitedScanInfo* have = form->recordDelimiters;
     // Records are returned as stored: a delimiter the output asks for that the records do not

@@ -28,6 +28,11 @@ struct ReturnedRecordForm {
   const DelimitedScanInfo* recordDelimiters;  // the internal records', or none
 };
 
+// The output's delimiter information for its organisation (8 fixed, 16 stream, 32 variable);
+// none when the output has none. Another organisation is internal error
+// "VHRETURNOUTDELIMINFO" 65.
+const DelimitedScanInfo* vhReturnOutDelimInfo(int32_t kind, const ReturnedRecordForm* output);
+
 // Describes count records as the set. A count of 0 or less leaves the set empty with its other
 // fields untouched. Another output organisation is an internal error; delimiters the records
 // would need converted (the output asks for another delimiter) end the run with message 1402.

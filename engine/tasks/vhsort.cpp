@@ -650,13 +650,9 @@ void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingCon
   for (int32_t i = 0; i < f->outputCount; ++i) {
     OutputFileControl* out = f->outputs[i];
     if (out == nullptr) {
-      // The target the caller fetches from: its records wait in the return's unnamed file. A
-      // stage of a multi-process run hands its records to the next stage instead.
-      if (vh_get_mpp_type() != 0) {
-        vh_raise_not_built(
-            "not built: records fetched by the calling program beside file outputs of a "
-            "multi-process run");
-      }
+      // The target the caller fetches from: its records wait in the return's unnamed file. The
+      // last stage of a multi-process run fills it as a run of one process does; a stage that
+      // hands its records to the next stage leaves it empty, as it leaves its files.
       if (f->fetch == nullptr) f->fetch = newSpill(f->levels[i]);
       continue;
     }

@@ -652,6 +652,98 @@ TEST_F(FetchedTargetSelection, MergesAndCopiesHandTheCallerTheRecordsBesideTheir
   for (const Case& c : cases) expectFileAndFetch(head + c.task, c.file, c.fetched);
 }
 
+// The last stage of a multi-process run ("Phase3Processor", a role read once per process, so
+// each role runs in a fresh process) writes its file targets and hands the caller's target the
+// same sorted records through its own groups, as a run of one process does: in one load and
+// through sortwork, with the selections split between them, from released records, laid out
+// by the fetched target's reformat, and in a merge and a copy; against GNU sort, grep and awk.
+// A stage that hands its records on to the next stage ("Sorter") writes them to its stage
+// output, and neither its file nor the caller's target takes any.
+TEST_F(FetchedTargetSelection, TheLastStageOfAMultiProcessRunHandsTheCallerItsSortedRecords) {
+  std::mt19937 rng(47);
+  std::vector<std::string> lines;
+  for (int r = 0; r < 80000; ++r) {
+    lines.push_back(static_cast<char>('a' + rng() % 4) + std::to_string(rng() % 50000) + "-" +
+                    std::to_string(r) + std::string(rng() % 20, 'z'));
+  }
+  writeLines(lines);
+  const std::string sorted = "LC_ALL=C sort -s -k1.1,1.6 in.txt";
+  const std::string head = "/HIDEOUTFILESFROMSETTARGET /FIELDS class 1 CHARACTER 1, "
+                           "number 2 CHARACTER 5 /KEYS 1 CHARACTER 6 "
+                           "/CONDITION isC class EQ \"c\" ";
+  const std::string input = "/INFILE " + dir_ + "/in.txt STREAM LF ";
+  const std::string out = "/OUTFILE " + dir_ + "/out.txt STREAM LF ";
+  struct Case {
+    std::string task;
+    std::string file;     // the file target's oracle
+    std::string fetched;  // the fetched records' oracle
+    bool released;
+  };
+  const Case cases[] = {
+      {input + out + "/OUTPROCEDURE", sorted, sorted, false},
+      {"/MEMORY 1 MEGABYTES " + input + out + "/OUTPROCEDURE", sorted, sorted, false},
+      {"/MEMORY 1 MEGABYTES " + input + "/OUTPROCEDURE /INCLUDE isC " + out + "/OMIT isC",
+       sorted + " | grep -v '^c'", sorted + " | grep '^c'", false},
+      {input + out + "/OUTPROCEDURE /INCLUDE isC /REFORMAT number, class", sorted,
+       sorted + " | grep '^c' | awk '{print substr($0,2,5) substr($0,1,1)}'", false},
+      {"/MEMORY 1 MEGABYTES /INPROCEDURE 50 " + out + "/OUTPROCEDURE /OMIT isC", sorted,
+       sorted + " | grep -v '^c'", true},
+  };
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("MPP_TYPE", "Phase3Processor", 1);
+        for (const Case& c : cases) {
+          expectFileAndFetch(head + c.task, c.file, c.fetched, c.released ? &lines : nullptr);
+          if (HasFatalFailure()) break;
+        }
+        // A merge and a copy of that mix take the sort's road.
+        std::string inputs;
+        const std::string files = mergedFiles(&inputs);
+        const std::string merged = "LC_ALL=C sort -m -s -k1.1,1.3 " + files;
+        const std::string mixHead = "/HIDEOUTFILESFROMSETTARGET /FIELDS class 4 CHARACTER 1 "
+                                    "/CONDITION isC class EQ \"c\" ";
+        expectFileAndFetch(mixHead + "/MERGE /KEYS 1 CHARACTER 3" + inputs +
+                               " /OUTPROCEDURE /INCLUDE isC " + out,
+                           merged, merged + " | grep '^...c'");
+        expectFileAndFetch(mixHead + "/COPY" + inputs + " " + out + "/OMIT isC /OUTPROCEDURE",
+                           "cat " + files + " | grep -v '^...c'", "cat " + files);
+        const bool failed = HasFailure();
+        if (failed) std::fprintf(stderr, "%d %s\n", varn_get_error_number(), errorText().c_str());
+        // The fresh process made a directory of its own and never reaches the tear-down.
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+        std::exit(failed ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        const std::string stage = dir_ + "/stage.out";
+        FILE* d = std::fopen(stage.c_str(), "wb");
+        setenv("MPP_TYPE", "Sorter", 1);
+        setenv("MPP_OUTPUT", ("1 " + std::to_string(fileno(d)) + " 0 ").c_str(), 1);
+        bool failed = setup(head + input + out + "/OUTPROCEDURE") != 0;
+        if (failed) std::fprintf(stderr, "%d %s\n", varn_get_error_number(), errorText().c_str());
+        if (!failed) failed = !fetchAll().empty() || !readFile("out.txt").empty();
+        endAllInvocations();
+        std::fclose(d);
+        // The stage output: every record behind its 2-byte length, in the sorted order.
+        const std::string data = readFile("stage.out");
+        std::string records;
+        for (size_t at = 0; at + 2 <= data.size();) {
+          const size_t n = static_cast<unsigned char>(data[at]) * 256u +
+                           static_cast<unsigned char>(data[at + 1]);
+          records += data.substr(at + 2, n) + "\n";
+          at += 2 + n;
+        }
+        failed = failed || records != shell(sorted);
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+        std::exit(failed ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
 // The records of the caller's input routine sorted into a file, in one load and through
 // sortwork, with the task's groups, and beside a target the caller fetches from: against GNU
 // sort and grep.

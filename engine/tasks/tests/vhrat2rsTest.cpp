@@ -45,4 +45,20 @@ TEST_F(ReturnedSets, DelimitersTheRecordsDoNotHaveAreNotConverted) {
   EXPECT_EQ(raisedMessageNumber([&] { vhrat2rs(records, 1, &other, &set); }), 1402);
 }
 
+using ReturnedSetsDeathTest = ReturnedSets;
+
+TEST_F(ReturnedSetsDeathTest, EachOutputOrganisationHandsItsDelimitersAndNoOtherIsKnown) {
+  DelimiterOptions comma{kDelimiterString, ",", 1, 8, nullptr};
+  const DelimitedScanInfo* delimiters = vhdlminf(1, &comma);
+  const ReturnedRecordForm output{0, 1, 0, kLevelOutputStream, delimiters, nullptr};
+  for (int32_t kind : {kLevelOutputFixed, kLevelOutputStream, kLevelOutputVariable}) {
+    EXPECT_EQ(vhReturnOutDelimInfo(kind, &output), delimiters) << kind;
+  }
+  EXPECT_DEATH(vhReturnOutDelimInfo(4, &output), "65.*VHRETURNOUTDELIMINFO");
+  char* records[1] = {nullptr};
+  ReturnedRecordSet set{};
+  const ReturnedRecordForm unknown{0, 1, 0, 64, nullptr, nullptr};
+  EXPECT_DEATH(vhrat2rs(records, 1, &unknown, &set), "65.*VHRETURNOUTDELIMINFO");
+}
+
 }  // namespace
