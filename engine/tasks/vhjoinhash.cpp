@@ -42,9 +42,12 @@ inline HeldEntry* entryOf(JoinRecordNode* first) {
   return reinterpret_cast<HeldEntry*>(first) - 1;
 }
 
-// Big-side records probed together: their slots, then the records the slots name, are asked for
-// from memory before the first of them is probed, so that the waits overlap.
-constexpr int32_t kProbeWindow = 8;
+// The big side's records pass three stages a record apart in a ring: the slot a fetched record's
+// hash names is asked for from memory; kProbeDistance records later the held record that slot
+// names (when the hashes agree); kProbeDistance records after that the record is probed and
+// written. So each wait overlaps the work on the records between.
+constexpr int32_t kProbeDistance = 8;
+constexpr int32_t kProbeRing = 2 * kProbeDistance;
 
 // The slot a hash starts its probe at: the high bits of the hash times the golden ratio.
 inline uint64_t homeSlot(uint64_t hash, int32_t shift) {
@@ -328,8 +331,8 @@ void emitPair(JoinControl* control, const JoinRecordNode* big, const JoinRecordN
   }
 }
 
-// The big side as it stands: each record probed and written in its arrival order, a window of
-// records at a time.
+// The big side as it stands: each record probed and written in its arrival order, behind the
+// ring's stages.
 void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* table) {
   // The big side is read in a thread of its own while the join probes, when the sides may run in
   // threads.
@@ -342,51 +345,61 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
   control->extractKeys = 1;
   const bool bigIsLeft = big->sideNumber == 1;
   const bool write = control->onlyUnpaired == 0;
-  JoinRecordNode* window[kProbeWindow];
-  uint64_t hashes[kProbeWindow];
-  for (;;) {
-    int32_t held = 0;
-    while (held < kProbeWindow) {
+  const int64_t dataOffset = static_cast<int64_t>(sizeof(JoinRecordNode)) +
+                             static_cast<int64_t>(sizeof(JoinKeyValue)) * control->keyCount;
+  JoinRecordNode* ring[kProbeRing];
+  uint64_t hashes[kProbeRing];
+  int64_t fetched = 0;  // records fetched; those from done on are still in the ring
+  int64_t done = 0;
+  bool ended = false;
+  while (!ended || done < fetched) {
+    if (!ended) {
       JoinRecordNode* n = vhjoin_fetch(control, big);
-      if (n == nullptr) break;
-      window[held] = n;
-      hashes[held] = vhjoin_hash(n, control->keyCount);
-      if (table->slots != nullptr) {
-        __builtin_prefetch(&table->slots[homeSlot(hashes[held], table->slotShift)]);
+      if (n == nullptr) {
+        ended = true;
+      } else {
+        const int32_t at = static_cast<int32_t>(fetched % kProbeRing);
+        ring[at] = n;
+        hashes[at] = vhjoin_hash(n, control->keyCount);
+        if (table->slots != nullptr) {
+          __builtin_prefetch(&table->slots[homeSlot(hashes[at], table->slotShift)]);
+        }
+        ++fetched;
       }
-      ++held;
     }
-    if (held == 0) break;
-    // Then the first records of the slots whose hashes agree (the slots are mostly there now),
-    // with their counts before them.
-    for (int32_t w = 0; table->slots != nullptr && w < held; ++w) {
-      const HashSlot& slot = table->slots[homeSlot(hashes[w], table->slotShift)];
-      if (slot.first != nullptr && slot.hash == hashes[w]) {
+    // The held record (its count, node and first bytes) of the record kProbeDistance back.
+    const int64_t staged = ended ? done : fetched - 1 - kProbeDistance;
+    if (table->slots != nullptr && staged >= done && staged < fetched) {
+      const int32_t at = static_cast<int32_t>(staged % kProbeRing);
+      const HashSlot& slot = table->slots[homeSlot(hashes[at], table->slotShift)];
+      if (slot.first != nullptr && slot.hash == hashes[at]) {
+        const char* first = reinterpret_cast<const char*>(slot.first);
         __builtin_prefetch(entryOf(slot.first));
-        __builtin_prefetch(slot.first->keys);
+        __builtin_prefetch(first + dataOffset);
       }
     }
-    for (int32_t w = 0; w < held; ++w) {
-      JoinRecordNode* n = window[w];
-      HashSlot* found = vhjoin_probe(control, table, n, hashes[w], bigIsLeft);
-      if (found != nullptr) {
-        HeldEntry* entry = entryOf(found->first);
-        if (entry->count < 0) entry->count = -entry->count;
-        vhjoin_count_paired(big, n);
-        if (write) {
-          for (const JoinRecordNode* r = found->first; r != nullptr; r = r->next) {
-            emitPair(control, n, r, bigIsLeft);
-          }
-        }
-      } else if (big->keepsUnpaired != 0) {
-        if (bigIsLeft) {
-          vhjoin_emit(n, nullptr, control);
-        } else {
-          vhjoin_emit(nullptr, n, control);
+    if ((!ended && fetched - done < kProbeRing) || done == fetched) continue;
+    const int32_t at = static_cast<int32_t>(done % kProbeRing);
+    JoinRecordNode* n = ring[at];
+    ++done;
+    HashSlot* found = vhjoin_probe(control, table, n, hashes[at], bigIsLeft);
+    if (found != nullptr) {
+      HeldEntry* entry = entryOf(found->first);
+      if (entry->count < 0) entry->count = -entry->count;
+      vhjoin_count_paired(big, n);
+      if (write) {
+        for (const JoinRecordNode* r = found->first; r != nullptr; r = r->next) {
+          emitPair(control, n, r, bigIsLeft);
         }
       }
-      vhjoin_release_node(big, n);
+    } else if (big->keepsUnpaired != 0) {
+      if (bigIsLeft) {
+        vhjoin_emit(n, nullptr, control);
+      } else {
+        vhjoin_emit(nullptr, n, control);
+      }
     }
+    vhjoin_release_node(big, n);
   }
 }
 
