@@ -106,12 +106,21 @@ void* take(HashJoinTable* table, int64_t bytes) {
   return p;
 }
 
+// Whether a key value lies in its record's bytes (a held copy points into its own copy then).
+inline bool inRecord(const JoinRecordNode* node, const JoinKeyValue& key) {
+  return key.value != nullptr && key.value >= node->data &&
+         key.value + key.length <= node->data + node->length;
+}
+
 // A held copy of a fetched node, its key values re-pointed into the copy, with room for the
 // entry's count before it when it is the first record of its key.
 JoinRecordNode* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t keyCount,
                      bool first) {
+  // Only values that do not lie in the record take bytes of their own.
   int64_t keyBytes = 0;
-  for (int32_t i = 0; i < keyCount; ++i) keyBytes += node->keys[i].length;
+  for (int32_t i = 0; i < keyCount; ++i) {
+    if (!inRecord(node, node->keys[i])) keyBytes += node->keys[i].length;
+  }
   const int64_t header = first ? static_cast<int64_t>(sizeof(HeldEntry)) : 0;
   auto* at = static_cast<unsigned char*>(
       take(table, header + sizeof(JoinRecordNode) + sizeof(JoinKeyValue) * keyCount +
@@ -127,7 +136,7 @@ JoinRecordNode* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t k
     const JoinKeyValue& key = node->keys[i];
     copy->keys[i] = key;
     if (key.value == nullptr) continue;
-    if (key.value >= node->data && key.value + key.length <= node->data + node->length) {
+    if (inRecord(node, key)) {
       copy->keys[i].value = copy->data + (key.value - node->data);
     } else {
       std::memcpy(values, key.value, static_cast<size_t>(key.length));
