@@ -1,7 +1,8 @@
 // The hash join: the small side's records, sorted so that records of one key lie together, are
-// held in large chunks with one table entry per key (its first record and the number of records);
-// the big side is read in its input order, each record probed and written at once, so the output
-// keeps the big side's order. Unpaired small-side records follow at the end, in key order.
+// held in large chunks with one table entry per key: its first record, behind which the chunk
+// holds the key's record count, the key's later records chained from it. The big side is read
+// in its input order, each record probed and written at once, so the output keeps the big side's
+// order. Unpaired small-side records follow at the end, in key order.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,20 +24,30 @@ constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
 constexpr int64_t kChunkBytes = 8 << 20;
 constexpr uint8_t kHashKeyPad = ' ';
 
-// A slot of the table: the hash of an entry's keys, the entry (-1: free), the entry's first
-// record and its record count (negative until a big-side record matched it; given back to the
-// entry when the big side ends). A probe reads one slot, mostly one cache line, and that record
-// only when the hashes agree; a key of one record is paired and written from the slot alone.
+// A slot of the table: the hash of an entry's keys and the entry's first record (none: the slot
+// is free). A probe reads one slot, four to a cache line, and that record only when the hashes
+// agree.
 struct HashSlot {
   uint64_t hash;
-  int64_t entry;
-  const JoinRecordNode* first;
+  JoinRecordNode* first;
+};
+
+// What the chunk holds just before an entry's first record: the entry's record count, negative
+// until a big-side record matched it. A matched probe reads it beside the record it compares.
+struct HeldEntry {
   int64_t count;
 };
 
-// Big-side records probed together: their slots, then the records the slots name, are asked for
-// from memory before the first of them is probed, so that the waits overlap.
-constexpr int32_t kProbeWindow = 8;
+inline HeldEntry* entryOf(JoinRecordNode* first) {
+  return reinterpret_cast<HeldEntry*>(first) - 1;
+}
+
+// The big side's records pass three stages a record apart in a ring: the slot a fetched record's
+// hash names is asked for from memory; kProbeDistance records later the held record that slot
+// names (when the hashes agree); kProbeDistance records after that the record is probed and
+// written. So each wait overlaps the work on the records between.
+constexpr int32_t kProbeDistance = 8;
+constexpr int32_t kProbeRing = 2 * kProbeDistance;
 
 // The slot a hash starts its probe at: the high bits of the hash times the golden ratio.
 inline uint64_t homeSlot(uint64_t hash, int32_t shift) {
@@ -45,11 +56,9 @@ inline uint64_t homeSlot(uint64_t hash, int32_t shift) {
 
 // The small side as the table holds it.
 struct HashJoinTable {
-  JoinRecordNode** records;   // in arrival order
   int64_t recordCount;
-  int64_t recordRoom;
-  int64_t* entryFirst;        // per key: its first record
-  int64_t* entryCount;        // negative until a big-side record matched it
+  JoinRecordNode** entryFirst;  // per key, in arrival order: its first record
+  JoinRecordNode* lastHeld;     // the last record held, the end of its key's chain
   int64_t entryCount_;
   int64_t entryRoom;
   HashSlot* slots;            // open addressing: the entries by their keys' hash
@@ -97,13 +106,26 @@ void* take(HashJoinTable* table, int64_t bytes) {
   return p;
 }
 
-// A held copy of a fetched node, its key values re-pointed into the copy.
-JoinRecordNode* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t keyCount) {
+// Whether a key value lies in its record's bytes (a held copy points into its own copy then).
+inline bool inRecord(const JoinRecordNode* node, const JoinKeyValue& key) {
+  return key.value != nullptr && key.value >= node->data &&
+         key.value + key.length <= node->data + node->length;
+}
+
+// A held copy of a fetched node, its key values re-pointed into the copy, with room for the
+// entry's count before it when it is the first record of its key.
+JoinRecordNode* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t keyCount,
+                     bool first) {
+  // Only values that do not lie in the record take bytes of their own.
   int64_t keyBytes = 0;
-  for (int32_t i = 0; i < keyCount; ++i) keyBytes += node->keys[i].length;
-  auto* copy = static_cast<JoinRecordNode*>(
-      take(table, sizeof(JoinRecordNode) + sizeof(JoinKeyValue) * keyCount + node->length +
-                      keyBytes));
+  for (int32_t i = 0; i < keyCount; ++i) {
+    if (!inRecord(node, node->keys[i])) keyBytes += node->keys[i].length;
+  }
+  const int64_t header = first ? static_cast<int64_t>(sizeof(HeldEntry)) : 0;
+  auto* at = static_cast<unsigned char*>(
+      take(table, header + sizeof(JoinRecordNode) + sizeof(JoinKeyValue) * keyCount +
+                      node->length + keyBytes));
+  auto* copy = reinterpret_cast<JoinRecordNode*>(at + header);
   std::memset(copy, 0, sizeof *copy);
   copy->keys = reinterpret_cast<JoinKeyValue*>(copy + 1);
   copy->data = reinterpret_cast<unsigned char*>(copy->keys + keyCount);
@@ -114,7 +136,7 @@ JoinRecordNode* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t k
     const JoinKeyValue& key = node->keys[i];
     copy->keys[i] = key;
     if (key.value == nullptr) continue;
-    if (key.value >= node->data && key.value + key.length <= node->data + node->length) {
+    if (inRecord(node, key)) {
       copy->keys[i].value = copy->data + (key.value - node->data);
     } else {
       std::memcpy(values, key.value, static_cast<size_t>(key.length));
@@ -125,34 +147,23 @@ JoinRecordNode* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t k
   return copy;
 }
 
-void addRecord(HashJoinTable* table, JoinRecordNode* node) {
-  if (table->recordCount == table->recordRoom) {
-    const int64_t room = table->recordRoom == 0 ? 4096 : table->recordRoom * 2;
-    table->records = static_cast<JoinRecordNode**>(
-        grow(table->records, table->recordRoom * sizeof(void*), room * sizeof(void*)));
-    table->recordRoom = room;
-  }
-  table->records[table->recordCount++] = node;
-}
-
-void addEntry(HashJoinTable* table, int64_t first) {
+// Opens an entry whose first record is the held record.
+void addEntry(HashJoinTable* table, JoinRecordNode* first) {
   if (table->entryCount_ == table->entryRoom) {
     const int64_t room = table->entryRoom == 0 ? 4096 : table->entryRoom * 2;
-    const int64_t old = table->entryRoom * static_cast<int64_t>(sizeof(int64_t));
-    const int64_t bytes = room * static_cast<int64_t>(sizeof(int64_t));
-    table->entryFirst = static_cast<int64_t*>(grow(table->entryFirst, old, bytes));
-    table->entryCount = static_cast<int64_t*>(grow(table->entryCount, old, bytes));
+    const int64_t old = table->entryRoom * static_cast<int64_t>(sizeof(void*));
+    const int64_t bytes = room * static_cast<int64_t>(sizeof(void*));
+    table->entryFirst = static_cast<JoinRecordNode**>(grow(table->entryFirst, old, bytes));
     table->entryRoom = room;
   }
-  const int64_t e = table->entryCount_++;
-  table->entryFirst[e] = first;
-  table->entryCount[e] = -1;
+  table->entryFirst[table->entryCount_++] = first;
+  entryOf(first)->count = -1;
 }
 
 // Frees what the table holds.
 void vhjoin_free_table(HashJoinTable* table) {
   for (int32_t i = 0; i < table->chunkCount; ++i) vhfrmef(&table->chunks[i]);
-  void* arrays[] = {table->chunks, table->records, table->entryFirst, table->entryCount};
+  void* arrays[] = {table->chunks, table->entryFirst, table->slots};
   for (void* p : arrays) {
     if (p != nullptr) vhfrmef(&p);
   }
@@ -243,30 +254,31 @@ bool vhjoin_hash_setup(JoinControl* control, JoinSideRun* small, JoinSideRun* bi
 
 namespace {
 
-// Enters a held small-side record: the side is sorted, so a record of the last entry's key adds
-// to that entry's count, any other opens an entry of its own.
-void vhjoin_insert(const JoinControl* control, HashJoinTable* table, JoinRecordNode* held) {
-  const bool sameKey =
-      table->recordCount > 0 &&
-      vhjoin_keys_equal(table->records[table->entryFirst[table->entryCount_ - 1]], held,
-                        control) == 0;
-  addRecord(table, held);
+// Holds a fetched small-side record: the side is sorted, so a record of the last entry's key is
+// chained behind that key's last record and adds to its count, any other opens an entry.
+void vhjoin_insert(const JoinControl* control, HashJoinTable* table, const JoinRecordNode* node) {
+  JoinRecordNode* last =
+      table->entryCount_ > 0 ? table->entryFirst[table->entryCount_ - 1] : nullptr;
+  const bool sameKey = last != nullptr && vhjoin_keys_equal(last, node, control) == 0;
+  JoinRecordNode* held = hold(table, node, control->keyCount, !sameKey);
+  table->recordCount += 1;
   if (sameKey) {
-    table->entryCount[table->entryCount_ - 1] -= 1;
+    table->lastHeld->next = held;
+    entryOf(last)->count -= 1;
   } else {
-    addEntry(table, table->recordCount - 1);
+    addEntry(table, held);
   }
+  table->lastHeld = held;
 }
 
 // Loads the small side, sorted so that the records of one key lie together, into the table: one
 // entry per key. False, with the table freed and the side ready to be read again, when the side
 // does not fit the join's memory (the join goes on as a merge join).
 bool vhjoin_load_small(JoinControl* control, JoinSideRun* small, HashJoinTable* table) {
-  const int32_t keys = control->keyCount;
   vhjoin_start_side(control, small, 1);
   for (JoinRecordNode* n = vhjoin_fetch(control, small); n != nullptr;
        n = vhjoin_fetch(control, small)) {
-    const int64_t need = table->bytes + table->recordRoom * 8 + table->entryRoom * 16;
+    const int64_t need = table->bytes + table->entryRoom * 8;
     if (control->memoryAvailable > 0 && control->memoryUsed + need >= control->memoryAvailable) {
       vhperr(kMsgNoMemoryForHash, 2, nullptr, 0);
       vhjoin_release_node(small, n);
@@ -274,40 +286,40 @@ bool vhjoin_load_small(JoinControl* control, JoinSideRun* small, HashJoinTable* 
       vhjoin_restart_side(control, small);
       return false;
     }
-    vhjoin_insert(control, table, hold(table, n, keys));
+    vhjoin_insert(control, table, n);
     vhjoin_release_node(small, n);
   }
   control->info.smallSideEmpty = table->recordCount == 0 ? 1 : 0;
   return true;
 }
 
-// Makes the slots over the loaded entries: twice as many slots as keys, at least 16.
+// Makes the slots over the loaded entries: at least 10 slots for 7 keys, at least 16.
 void vhjoin_hash_plan(JoinControl* control, HashJoinTable* table) {
   int32_t bits = 4;
-  while ((int64_t{1} << bits) < table->entryCount_ * 2) ++bits;
+  while ((int64_t{7} << bits) < table->entryCount_ * 10) ++bits;
   const int64_t slotCount = int64_t{1} << bits;
   table->slotMask = static_cast<uint64_t>(slotCount - 1);
   table->slotShift = 64 - bits;
   const int64_t slotBytes = slotCount * static_cast<int64_t>(sizeof(HashSlot));
   table->slots = static_cast<HashSlot*>(vhgtmef(slotBytes));
   vh_advise_large_pages(table->slots, slotBytes);
-  for (int64_t i = 0; i < slotCount; ++i) table->slots[i] = HashSlot{0, -1, nullptr, 0};
+  std::memset(static_cast<void*>(table->slots), 0, static_cast<size_t>(slotBytes));
   for (int64_t e = 0; e < table->entryCount_; ++e) {
-    const JoinRecordNode* first = table->records[table->entryFirst[e]];
+    JoinRecordNode* first = table->entryFirst[e];
     const uint64_t hash = vhjoin_hash(first, control->keyCount);
     uint64_t i = homeSlot(hash, table->slotShift);
-    while (table->slots[i].entry >= 0) i = (i + 1) & table->slotMask;
-    table->slots[i] = HashSlot{hash, e, first, table->entryCount[e]};
+    while (table->slots[i].first != nullptr) i = (i + 1) & table->slotMask;
+    table->slots[i] = HashSlot{hash, first};
   }
   control->memoryUsed +=
-      table->recordCount * 24 + slotCount * static_cast<int64_t>(sizeof(HashSlot));
+      table->entryCount_ * 8 + slotCount * static_cast<int64_t>(sizeof(HashSlot));
 }
 
 // The slot of the entry whose key equals the big-side record's (of the given hash), or none.
 HashSlot* vhjoin_probe(const JoinControl* control, const HashJoinTable* table,
                        const JoinRecordNode* n, uint64_t hash, bool bigIsLeft) {
   if (table->entryCount_ == 0) return nullptr;
-  for (uint64_t i = homeSlot(hash, table->slotShift); table->slots[i].entry >= 0;
+  for (uint64_t i = homeSlot(hash, table->slotShift); table->slots[i].first != nullptr;
        i = (i + 1) & table->slotMask) {
     HashSlot& slot = table->slots[i];
     if (slot.hash != hash) continue;
@@ -328,8 +340,8 @@ void emitPair(JoinControl* control, const JoinRecordNode* big, const JoinRecordN
   }
 }
 
-// The big side as it stands: each record probed and written in its arrival order, a window of
-// records at a time.
+// The big side as it stands: each record probed and written in its arrival order, behind the
+// ring's stages.
 void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* table) {
   // The big side is read in a thread of its own while the join probes, when the sides may run in
   // threads.
@@ -342,50 +354,61 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
   control->extractKeys = 1;
   const bool bigIsLeft = big->sideNumber == 1;
   const bool write = control->onlyUnpaired == 0;
-  JoinRecordNode* window[kProbeWindow];
-  uint64_t hashes[kProbeWindow];
-  for (;;) {
-    int32_t held = 0;
-    while (held < kProbeWindow) {
+  const int64_t dataOffset = static_cast<int64_t>(sizeof(JoinRecordNode)) +
+                             static_cast<int64_t>(sizeof(JoinKeyValue)) * control->keyCount;
+  JoinRecordNode* ring[kProbeRing];
+  uint64_t hashes[kProbeRing];
+  int64_t fetched = 0;  // records fetched; those from done on are still in the ring
+  int64_t done = 0;
+  bool ended = false;
+  while (!ended || done < fetched) {
+    if (!ended) {
       JoinRecordNode* n = vhjoin_fetch(control, big);
-      if (n == nullptr) break;
-      window[held] = n;
-      hashes[held] = vhjoin_hash(n, control->keyCount);
-      if (table->slots != nullptr) {
-        __builtin_prefetch(&table->slots[homeSlot(hashes[held], table->slotShift)]);
-      }
-      ++held;
-    }
-    if (held == 0) break;
-    // Then the first records of the slots whose hashes agree (the slots are mostly there now).
-    for (int32_t w = 0; table->slots != nullptr && w < held; ++w) {
-      const HashSlot& slot = table->slots[homeSlot(hashes[w], table->slotShift)];
-      if (slot.entry >= 0 && slot.hash == hashes[w]) __builtin_prefetch(slot.first);
-    }
-    for (int32_t w = 0; w < held; ++w) {
-      JoinRecordNode* n = window[w];
-      HashSlot* found = vhjoin_probe(control, table, n, hashes[w], bigIsLeft);
-      if (found != nullptr) {
-        int64_t& count = found->count;
-        if (count < 0) count = -count;
-        vhjoin_count_paired(big, n);
-        if (write && count == 1) {
-          emitPair(control, n, found->first, bigIsLeft);
-        } else if (write) {
-          const int64_t from = table->entryFirst[found->entry];
-          for (int64_t r = from; r < from + count; ++r) {
-            emitPair(control, n, table->records[r], bigIsLeft);
-          }
+      if (n == nullptr) {
+        ended = true;
+      } else {
+        const int32_t at = static_cast<int32_t>(fetched % kProbeRing);
+        ring[at] = n;
+        hashes[at] = vhjoin_hash(n, control->keyCount);
+        if (table->slots != nullptr) {
+          __builtin_prefetch(&table->slots[homeSlot(hashes[at], table->slotShift)]);
         }
-      } else if (big->keepsUnpaired != 0) {
-        if (bigIsLeft) {
-          vhjoin_emit(n, nullptr, control);
-        } else {
-          vhjoin_emit(nullptr, n, control);
+        ++fetched;
+      }
+    }
+    // The held record (its count, node and first bytes) of the record kProbeDistance back.
+    const int64_t staged = ended ? done : fetched - 1 - kProbeDistance;
+    if (table->slots != nullptr && staged >= done && staged < fetched) {
+      const int32_t at = static_cast<int32_t>(staged % kProbeRing);
+      const HashSlot& slot = table->slots[homeSlot(hashes[at], table->slotShift)];
+      if (slot.first != nullptr && slot.hash == hashes[at]) {
+        const char* first = reinterpret_cast<const char*>(slot.first);
+        __builtin_prefetch(entryOf(slot.first));
+        __builtin_prefetch(first + dataOffset);
+      }
+    }
+    if ((!ended && fetched - done < kProbeRing) || done == fetched) continue;
+    const int32_t at = static_cast<int32_t>(done % kProbeRing);
+    JoinRecordNode* n = ring[at];
+    ++done;
+    HashSlot* found = vhjoin_probe(control, table, n, hashes[at], bigIsLeft);
+    if (found != nullptr) {
+      HeldEntry* entry = entryOf(found->first);
+      if (entry->count < 0) entry->count = -entry->count;
+      vhjoin_count_paired(big, n);
+      if (write) {
+        for (const JoinRecordNode* r = found->first; r != nullptr; r = r->next) {
+          emitPair(control, n, r, bigIsLeft);
         }
       }
-      vhjoin_release_node(big, n);
+    } else if (big->keepsUnpaired != 0) {
+      if (bigIsLeft) {
+        vhjoin_emit(n, nullptr, control);
+      } else {
+        vhjoin_emit(nullptr, n, control);
+      }
     }
+    vhjoin_release_node(big, n);
   }
 }
 
@@ -439,23 +462,19 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
   if (!vhjoin_load_small(control, small, &table)) return false;
   vhjoin_hash_plan(control, &table);
   vhjoin_stream_big(control, big, &table);
-  // The entries take back their counts, matched ones positive.
-  for (uint64_t i = 0; table.slots != nullptr && i <= table.slotMask; ++i) {
-    if (table.slots[i].entry >= 0) table.entryCount[table.slots[i].entry] = table.slots[i].count;
-  }
   const bool bigIsLeft = big->sideNumber == 1;
   // The small side's keys: matched ones count as paired, the others are written when kept.
   for (int64_t e = 0; e < table.entryCount_; ++e) {
-    const int64_t from = table.entryFirst[e];
-    const int64_t count = table.entryCount[e] < 0 ? -table.entryCount[e] : table.entryCount[e];
-    for (int64_t r = from; r < from + count; ++r) {
-      if (table.entryCount[e] > 0) {
-        vhjoin_count_paired(small, table.records[r]);
+    JoinRecordNode* first = table.entryFirst[e];
+    const bool matched = entryOf(first)->count > 0;
+    for (const JoinRecordNode* r = first; r != nullptr; r = r->next) {
+      if (matched) {
+        vhjoin_count_paired(small, r);
       } else if (small->keepsUnpaired != 0) {
         if (bigIsLeft) {
-          vhjoin_emit(nullptr, table.records[r], control);
+          vhjoin_emit(nullptr, r, control);
         } else {
-          vhjoin_emit(table.records[r], nullptr, control);
+          vhjoin_emit(r, nullptr, control);
         }
       }
     }

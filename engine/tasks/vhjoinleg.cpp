@@ -1,7 +1,8 @@
 // The join's output leg: a thread of its own that reads the joined records from a pipe and writes
 // them to the join's outputs while the join goes on pairing. The join collects entries (a 2-byte
-// big-endian length and the record's bytes) in a 1 MiB buffer and writes it to the pipe when the
-// next entry would not fit, and at the end.
+// big-endian length and the record's bytes) in a 256 KiB buffer and writes it to the pipe when
+// the next entry would not fit, and at the end; the pipe holds up to 1 MiB where the system
+// allows it.
 //
 // Invariants: the leg's thread touches only the pipe's read end, the outputs' invocations and
 // record buffers, the written counts and legFailed; the join reads those only after the thread
@@ -32,7 +33,8 @@ constexpr int kMsgQuit = 77;           // QUIT
 constexpr int kMsgNoPort = 2173;       // JNOCPORT
 constexpr int kMsgNoThread = 2175;     // JNOTHRD
 constexpr int kMsgPortWrite = 2176;    // JCPNTSUC
-constexpr int32_t kPortBufferBytes = 1 << 20;
+constexpr int32_t kPortBufferBytes = 256 << 10;
+constexpr int kPipeBytes = 1 << 20;
 constexpr int32_t kEntryHeader = 2;
 
 void closeFd(int32_t* fd) {
@@ -81,7 +83,7 @@ int64_t readSome(int fd, unsigned char* data, int64_t length) {
 // written to the outputs; a failed output ends it early with legFailed set.
 void* runLeg(void* argument) {
   auto* control = static_cast<JoinControl*>(argument);
-  const int64_t capacity = static_cast<int64_t>(kPortBufferBytes) + 65536 + kEntryHeader;
+  const int64_t capacity = static_cast<int64_t>(kPipeBytes) + 65536 + kEntryHeader;
   // No invocation is attached to this thread: its buffer is its own, not the invocation's.
   auto* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(capacity)));
   int64_t held = 0;
@@ -138,6 +140,9 @@ bool vhcetij_make_pipe(int32_t* readFd, int32_t* writeFd) {
     vhperr(kMsgNoPort, 2, nullptr, 1, kInsertSystemError, &error, 4);
     return false;
   }
+  // A pipe that holds several of the join's buffers lets the join fill the next one while the
+  // leg writes the last; where the system refuses that size the pipe keeps its own.
+  ::fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);
   *readFd = ends[0];
   *writeFd = ends[1];
   return true;

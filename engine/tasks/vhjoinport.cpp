@@ -1,14 +1,17 @@
 // The port of a side that runs in a thread of its own: the side's thread runs the side's
 // invocation, then asks it for its records a batch at a time and hands each batch to the join
-// through a one-slot pipe; the join walks the batch and releases it, and only then is the next
-// one asked for, so a batch's addresses stay valid while the join reads them. A sorting side's
-// batches are the sort's own record sets; a copy or merge side's records are collected in the
-// port's buffer, each behind its 2-byte big-endian length.
+// through a one-slot pipe. A sorting side's batches are the sort's own record sets: the join walks
+// a batch and releases it, and only then is the next one asked for, so the set's addresses stay
+// valid while the join reads them. A copy or merge side's records are collected in one of the
+// port's two buffers, each behind its 2-byte big-endian length; the join releases such a batch as
+// soon as it takes it, so the side fills the other buffer while the join walks this one.
 //
 // Invariants: the side's invocation is used by the side's thread alone from the start of the
 // thread until it is joined; the join touches only the pipe's input side and, once the thread is
 // joined, the run's result. Stopping the port closes the pipe's input side, which makes a put
-// that waits, or the next one, answer that the join wants no more.
+// that waits, or the next one, answer that the join wants no more. The side's thread writes a
+// copy buffer only after its put of the other buffer returned, that is after the join took that
+// other batch, which it asks for only when it has walked this buffer's batch.
 #include <pthread.h>
 
 #include <cstring>
@@ -49,16 +52,18 @@ struct JoinSidePort {
   PipedItemImplementation<JoinSideBatch> pipe;
   pthread_t thread{};
   bool threadRuns = false;
-  bool holding = false;           // the join holds a batch it has not released
+  bool holding = false;           // the join holds a sort's record set it has not released
   int32_t handle = 0;             // the side's invocation
   int32_t sort = 0;               // the side's task sorts
   int32_t longest = 0;
   int result = 0;                 // -1 when the side's run or a fetch failed
   JoinSideBatch batch{};
-  // A copy or merge side's batch: the records behind their lengths and their addresses.
-  unsigned char* copyArea = nullptr;
+  // A copy or merge side's batches: two buffers of records behind their lengths and their
+  // addresses, filled in turn (copyNext is the one the side's thread fills next).
+  unsigned char* copyArea[2] = {nullptr, nullptr};
   int64_t copyRoom = 0;
-  char** copyRecords = nullptr;
+  char** copyRecords[2] = {nullptr, nullptr};
+  int32_t copyNext = 0;
 };
 
 namespace {
@@ -78,22 +83,25 @@ int sortBatch(JoinSidePort* port) {
 // The copy's or merge's next records into the port's buffer, as many as fit; 0 with a batch, 2
 // at the end, -1 on a failure.
 int copyBatch(JoinSidePort* port) {
+  unsigned char* area = port->copyArea[port->copyNext];
+  char** records = port->copyRecords[port->copyNext];
   int64_t used = 0;
   int32_t count = 0;
   int status = 0;
   while (count < kBatchRecords && used + 2 + port->longest <= port->copyRoom) {
-    unsigned char* at = port->copyArea + used;
+    unsigned char* at = area + used;
     int length = port->longest;
     status = varn_get_record(reinterpret_cast<char*>(at + 2), &length, port->handle);
     if (status != 0) break;
     at[0] = static_cast<unsigned char>(length >> 8);
     at[1] = static_cast<unsigned char>(length);
-    port->copyRecords[count++] = reinterpret_cast<char*>(at);
+    records[count++] = reinterpret_cast<char*>(at);
     used += 2 + length;
   }
   if (status != 0 && status != 2) return -1;
   if (count == 0) return 2;
-  port->batch = JoinSideBatch{port->copyRecords, count, 1, 2, 0};
+  port->batch = JoinSideBatch{records, count, 1, 2, 0};
+  port->copyNext ^= 1;
   return 0;
 }
 
@@ -138,8 +146,10 @@ void vhjoin_start_port(JoinControl* control, JoinSideRun* side) {
   port->longest = side->longest > 0 ? side->longest : 1;
   if (port->sort == 0) {
     port->copyRoom = kCopyBatchBytes > 2 + port->longest ? kCopyBatchBytes : 2 + port->longest;
-    port->copyArea = static_cast<unsigned char*>(vhgtmef(port->copyRoom));
-    port->copyRecords = static_cast<char**>(vhgtmef(sizeof(char*) * kBatchRecords));
+    for (int32_t i = 0; i < 2; ++i) {
+      port->copyArea[i] = static_cast<unsigned char*>(vhgtmef(port->copyRoom));
+      port->copyRecords[i] = static_cast<char**>(vhgtmef(sizeof(char*) * kBatchRecords));
+    }
   }
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -162,13 +172,19 @@ bool vhjoin_port_batch(JoinControl* control, JoinSideRun* side) {
   int code = 3;
   while (code == 3) code = in->getItem(kPortWait, &batch);
   if (code == 0 && batch != nullptr) {
-    port->holding = true;
     side->batchRecords = batch->records;
     side->batchCount = batch->count;
     side->batchNext = 0;
     side->batchVariable = batch->variable;
     side->batchDataOffset = batch->dataOffset;
     side->batchFixedLength = batch->fixedLength;
+    // A copy batch lies in a buffer the side's thread leaves alone until the next batch is
+    // taken: given back at once, so that the side fills its other buffer meanwhile.
+    if (port->sort != 0) {
+      port->holding = true;
+    } else {
+      in->releaseItem();
+    }
     return true;
   }
   // The side has handed over its last batch, or its run failed.
@@ -183,10 +199,11 @@ int vhjoin_stop_port(JoinControl* control, JoinSideRun* side) {
   if (port->threadRuns) port->pipe.getInputInterface()->close(0);
   joinThread(control, port);
   const int result = port->result;
-  if (port->copyArea != nullptr) {
-    void* area = port->copyArea;
+  for (int32_t i = 0; i < 2; ++i) {
+    if (port->copyArea[i] == nullptr) continue;
+    void* area = port->copyArea[i];
     vhfrmef(&area);
-    void* records = port->copyRecords;
+    void* records = port->copyRecords[i];
     vhfrmef(&records);
   }
   delete port;

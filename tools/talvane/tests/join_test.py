@@ -141,6 +141,29 @@ def hash_join_keeps_the_left_order(work):
         fail("hash join forbidden", err or "not in key order")
 
 
+def hash_join_holds_repeated_keys_across_chunks(work):
+    """The hash join holding 120,000 right records (more than one of the table's chunks) whose
+    keys repeat up to several times: each left record in its input order followed by its key's
+    right records in theirs; with /JOIN UNPAIRED the left records without a pair are filled and
+    the right records without a pair follow in key order."""
+    left, right = generate(work, 200000, 120000, 29, unique_right=False)
+    by_key = collections.defaultdict(list)
+    for r in right:
+        by_key[r[:10]].append(r)
+    paired = [l + r[10:] for l in left for r in by_key[l[:10]]]
+    left_keys = {l[:10] for l in left}
+    unpaired = [l + r[10:] if r else l + " " * 21 for l in left for r in by_key[l[:10]] or [None]]
+    unpaired += [" " * 31 + r[10:] for k in sorted(by_key) if k not in left_keys
+                 for r in by_key[k]]
+    if max(len(v) for v in by_key.values()) < 3:
+        return fail("repeated right keys", "the generated keys do not repeat")
+    for join, expected in (("", paired), ("/JOIN UNPAIRED\n", unpaired)):
+        status, err = run(work, fixed_task(join + "/NOTSORTEDOUTPUT\n"))
+        got = read(os.path.join(work, "out.txt")) if status == 0 else err
+        if got != "".join(e + "\n" for e in expected).encode():
+            fail(f"repeated right keys {join!r}", f"status {status}: differs from the reference")
+
+
 def delimited_task(extra):
     return ("/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS lk\n"
             "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS rk\n"
@@ -767,7 +790,8 @@ def leg_pipe_refused_is_a_warning(work):
 for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              hash_join_declines_keys_found_differently, long_joined_record_is_cut,
              unpaired_left_fills_the_right_fields,
-             hash_join_keeps_the_left_order, every_method_gives_the_same_pairs,
+             hash_join_keeps_the_left_order, hash_join_holds_repeated_keys_across_chunks,
+             every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, numbers_as_text_pair_by_value,
              keys_read_by_value_pair_by_value, keys_of_different_types_pair_by_value,
