@@ -398,19 +398,21 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     InputReformat* reformat = reformats[i];
     if (reformat->reshaped != nullptr) continue;  // shared by the inputs after the list's
     const DelimitedScanInfo* own = scans != nullptr ? scans[i] : nullptr;
-    if (own == nullptr || own->scanner == nullptr ||
-        (own->separatorLength <= 0 && own->blankSeparated == 0)) {
+    if (own == nullptr || own->scanner == nullptr) {
       vh_raise_not_built(
           "not built: several delimited fields kept by an input reformat from records without a "
           "field separator");
     }
-    // Blank-separated records: a field takes the run of blanks before it, so each field kept
-    // after the first begins with its own blanks and is written as it stands, without a
-    // separator. Such records cannot hold an empty field between two others (a run of blanks is
-    // one separator, an empty value is written as nothing): whole fields kept in the records'
-    // order are empty only after the last field a record has, but a field kept after a later
-    // one, or a part or range of one, would have the fields after it read a place early.
-    if (own->blankSeparated != 0 && !wholeInOrder) {
+    // Records without a separator string: blank-separated records, where a field takes the run
+    // of blanks before it, so each field kept after the first begins with its own blanks, and
+    // records of one field (NONE), whose other fields are always missing. Their fields are
+    // written as they stand, without a separator. Such records cannot hold an empty field
+    // between two others (a run of blanks is one separator, an empty value is written as
+    // nothing): whole fields kept in the records' order are empty only after the last field a
+    // record has, but a field kept after a later one, or a part or range of one, would have the
+    // fields after it read a place early.
+    const bool unseparated = own->blankSeparated != 0 || own->separatorLength <= 0;
+    if (unseparated && !wholeInOrder) {
       vh_raise_not_built(
           "not built: delimited fields kept out of the records' order, or parts of them, by an "
           "input reformat from records without a field separator");
@@ -715,9 +717,10 @@ int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* recor
   } restore{record, record->delimitedInfo};
   if (reformat->asRead != nullptr) {
     // Fields of blank-separated records bring their blanks: no separator is written.
-    separator = reinterpret_cast<const char*>(reformat->asRead->separator);
-    separatorLength =
-        reformat->asRead->blankSeparated == 0 ? reformat->asRead->separatorLength : 0;
+    const DelimitedScanInfo* own = reformat->asRead;
+    const bool separated = own->blankSeparated == 0 && own->separatorLength > 0;
+    separator = separated ? reinterpret_cast<const char*>(own->separator) : "";
+    separatorLength = separated ? own->separatorLength : 0;
     record->delimitedInfo = reformat->asRead;
   }
   int32_t kept = 0;

@@ -101,14 +101,15 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
 // Makes the reshaped records of reformats that keep several delimited fields delimited: each
 // input's reformat reads its records by scans[i] (the input's descriptor) and writes its
 // separator between the delimited fields, which the reshaped records' descriptor (a copy that
-// counts fields from the first delimited field's place) finds again. Blank-separated records
-// are written without a separator (each field after the first brings its run of blanks); of
-// them only whole fields kept in the records' order are taken. Records without enclosing
-// characters keep a range of fields kept last as the fields it spans. The run stops (not
-// built) for records with neither a separator nor blanks between fields, fields of
-// blank-separated records kept otherwise, a range kept before other delimited fields from
-// records without enclosing characters (its separators would split it), and kept parts or
-// ranges in an encoding of several bytes a character. The longest reshaped record grows by the
+// counts fields from the first delimited field's place) finds again. Records without a
+// separator string (blank-separated, or NONE) are written without a separator (each field of
+// blank-separated records after the first brings its run of blanks); of them only whole fields
+// kept in the records' order are taken. Records without enclosing characters keep a range of
+// fields kept last as the fields it spans. The run stops (not built) for inputs without a
+// delimited-record descriptor, fields of records without a separator string kept otherwise, a
+// range kept before other delimited fields from records without enclosing characters (its
+// separators would split it), and kept parts or ranges in an encoding of several bytes a
+// character. The longest reshaped record grows by the
 // separators and by what enclosing the parts and ranges again may add. Nothing is done for
 // other reformats.
 void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
