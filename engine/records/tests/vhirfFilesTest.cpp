@@ -864,6 +864,84 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
   }
 }
 
+// Comma-separated lines without enclosing characters for the test below: a code, a word, a
+// number and a word; the expected records of a target that lists kept fields in another order.
+constexpr const char* kTargetItems = R"(
+import random
+random.seed(41)
+def word():
+    return ''.join(random.choice('abmqxyzAMZ') for _ in range(random.randint(0, 6)))
+rows = [['C' + ''.join(random.choice('ABCD') for _ in range(5)), word(),
+         str(random.randint(0, 99999)), word()] for _ in range(30000)]
+open('in.csv', 'w').write(''.join(','.join(r) + '\n' for r in rows))
+open('items.expected', 'w').write(''.join(r[3] + r[0] + r[1] + '\n'
+                                          for r in sorted(rows, key=lambda r: r[1].ljust(20))))
+)";
+
+// A target's own /REFORMAT under an input reformat reads each field where the reshaped records
+// hold it: positional fields, a field inside a kept field, the lists of selection groups, and
+// delimited fields kept with others, against awk with GNU sort and python3; a field the input
+// reformat drops is 317, and a layout as the target's reformat is not built.
+TEST_F(InputReformatFiles, ATargetsItemsReadTheFieldsWhereTheReshapedRecordsHoldThem) {
+  struct Case {
+    const char* what;
+    std::string task;
+    std::string want;
+  };
+  const std::string plain = std::string(kFields) + "/FIELDS inner 2 CHARACTER 3\n";
+  const Case positional[] = {
+      {"kept fields listed the other way round",
+       plain + "/REFORMAT tail, number\n/KEYS number\n/OUTFILE out.txt STREAM LF\n" +
+           "/REFORMAT number, tail\n",
+       expected("LC_ALL=C sort -s -k1.8,1.12 in.txt | "
+                "awk '{print substr($0,8,5) substr($0,14,4)}'")},
+      {"a field inside a kept field",
+       plain + "/REFORMAT tail, name\n/KEYS name\n/OUTFILE out.txt STREAM LF\n" +
+           "/REFORMAT inner, tail, inner\n",
+       expected("LC_ALL=C sort -s -k1.1,1.6 in.txt | "
+                "awk '{print substr($0,2,3) substr($0,14,4) substr($0,2,3)}'")},
+      {"groups with lists of their own",
+       plain + "/CONDITION big number GE \"50000\"\n/REFORMAT tail, number, name\n" +
+           "/KEYS number\n/OUTFILE out.txt STREAM LF\n/INCLUDE big\n/REFORMAT inner, number\n" +
+           "/INCLUDE ALL\n/REFORMAT tail\n",
+       expected("LC_ALL=C sort -s -k1.8,1.12 in.txt | awk '{ if (substr($0,8,5) >= \"50000\") "
+                "print substr($0,2,3) substr($0,8,5); else print substr($0,14,4) }'")},
+  };
+  for (const Case& c : positional) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(c.task, &log), 0) << log;
+    EXPECT_GT(c.want.size(), 100000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == c.want) << "output differs";
+  }
+  {
+    SCOPED_TRACE("delimited fields kept with others, listed in another order");
+    writeFile(dir_ + "/rows.py", kTargetItems);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n/FIELDS code 1 CHARACTER 6, "
+                  "name 2:, number 3:, note 4:\n/REFORMAT code, name, note\n/KEYS name\n"
+                  "/OUTFILE out.txt STREAM LF\n/REFORMAT note, code, name\n",
+                  &log),
+              0)
+        << log;
+    const std::string want = readFile(dir_ + "/items.expected");
+    EXPECT_GT(want.size(), 100000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+  }
+  SCOPED_TRACE("a field the input reformat drops");
+  expectRefused(plain + "/REFORMAT tail, number\n/KEYS number\n/OUTFILE out.txt STREAM LF\n"
+                        "/REFORMAT name, tail\n",
+                "(OFNA)");
+  SCOPED_TRACE("a layout as the target's reformat");
+  expectRefused("/INFILE in.txt STREAM LF\n/RECORDLAYOUT rec { a 8, b 10 }\n"
+                "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec\n/REFORMAT b, a\n/COPY\n"
+                "/OUTFILE out.txt STREAM LF\n/REFORMAT LAYOUT out\n",
+                "not built: an input reformat together with output layouts");
+}
+
 TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) {
   struct Case {
     const char* what;
