@@ -414,8 +414,8 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     const bool unseparated = own->blankSeparated != 0 || own->separatorLength <= 0;
     if (unseparated && !wholeInOrder) {
       vh_raise_not_built(
-          "not built: delimited fields kept out of the records' order, or parts of them, by an "
-          "input reformat from records without a field separator");
+          "not built: delimited fields kept out of the records' order, or parts or ranges of "
+          "them, by an input reformat from records without a field separator");
     }
     auto* reshaped = static_cast<DelimitedScanInfo*>(vhgtmef(sizeof(DelimitedScanInfo)));
     *reshaped = *own;

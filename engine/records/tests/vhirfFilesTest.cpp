@@ -859,8 +859,8 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
     expectRefused("/INFILE in.csv STREAM LF\n/FIELDS code 1 CHARACTER 2, name 2:, count 3:, "
                   "again 2:, initial 2:1 - 2:1, both 2: - 3:\n" +
                       std::string(c.statements) + "/OUTFILE out.txt STREAM LF\n",
-                  "not built: delimited fields kept out of the records' order, or parts of them, "
-                  "by an input reformat from records without a field separator");
+                  "not built: delimited fields kept out of the records' order, or parts or "
+                  "ranges of them, by an input reformat from records without a field separator");
   }
 }
 
