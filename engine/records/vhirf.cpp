@@ -321,9 +321,10 @@ namespace {
 // How an input's reformat encloses the parts and ranges it keeps with other delimited fields
 // again: by the input's first enclosing pair ("\"" when it has it); `marks` gets 2 for every
 // enclosing character and 1 for the separator's first byte. Nothing when the input has no
-// enclosing characters: its fields never hold a separator, so neither does a part; a range
-// always does and stops the run.
-void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool ranges,
+// enclosing characters: its fields never hold a separator, so neither does a part, and a range
+// kept last stays the fields it spans (rangeLast); a range before other delimited fields would
+// lend them its separators and stops the run (rangesBefore).
+void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool rangesBefore,
                  int32_t fieldLongest) {
   if (own->width != 1) {
     vh_raise_not_built(
@@ -342,9 +343,9 @@ void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool ran
     }
   }
   if (opening < 0) {
-    if (ranges) {
+    if (rangesBefore) {
       vh_raise_not_built(
-          "not built: a range of delimited fields kept with other delimited fields by an input "
+          "not built: a range of delimited fields kept before other delimited fields by an input "
           "reformat from records without enclosing characters");
     }
     return;
@@ -365,11 +366,31 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
   while (first != nullptr && !isDelimited(first->field)) first = first->next;
   if (first == nullptr) vhinterr("vhirfmi", 5);
   const int32_t separators = reformats[0]->delimitedKept - 1;
-  bool ranges = false;  // a kept range of fields among the parts
+  // A kept range of fields with a delimited field after it; the last delimited field kept; and
+  // whether the delimited fields kept are whole fields in the records' own order.
+  bool rangesBefore = false;
+  const PlacedReformatField* lastDelimited = nullptr;
+  bool wholeInOrder = true;
   for (const PlacedReformatField* p = first; p != nullptr; p = p->next) {
-    ranges = ranges || (isDelimited(p->field) && !isWholeDelimited(p->field) &&
-                        isRangeOfFields(p->field));
+    if (!isDelimited(p->field)) continue;
+    if (lastDelimited != nullptr && isRangeOfFields(lastDelimited->field)) rangesBefore = true;
+    const auto& d = positionOf(p->field)->delimited;
+    wholeInOrder = wholeInOrder && isWholeDelimited(p->field) && d.endField <= d.startField &&
+                   (lastDelimited == nullptr ||
+                    d.startField > positionOf(lastDelimited->field)->delimited.startField);
+    lastDelimited = p;
   }
+  // Records without enclosing characters keep a range kept last as the fields it spans; the
+  // inputs must agree, as the reshaped records' fields are read alike.
+  const bool rangeLast = isRangeOfFields(lastDelimited->field);
+  bool anyEnclosed = false;
+  bool anyPlain = false;
+  for (int32_t i = 0; i < count && rangeLast; ++i) {
+    const DelimitedScanInfo* own = scans != nullptr ? scans[i] : nullptr;
+    if (own != nullptr && own->enclosed != 0) anyEnclosed = true;
+    else anyPlain = true;
+  }
+  if (anyEnclosed && anyPlain) rangesBefore = true;  // the plain inputs' stop below
   // What one kept field may hold: the bytes of the longest record read.
   const int32_t fieldLongest = reformats[0]->longest - reformats[0]->shortest;
   int32_t widest = 0;  // the longest separator
@@ -377,22 +398,33 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     InputReformat* reformat = reformats[i];
     if (reformat->reshaped != nullptr) continue;  // shared by the inputs after the list's
     const DelimitedScanInfo* own = scans != nullptr ? scans[i] : nullptr;
-    // Blank-separated records cannot hold an empty field between two others: a run of blanks
-    // is one separator and an empty value is written as nothing, so the fields after an empty
-    // kept field would be read one place early.
-    if (own == nullptr || own->scanner == nullptr || own->separatorLength <= 0 ||
-        own->blankSeparated != 0) {
+    if (own == nullptr || own->scanner == nullptr) {
       vh_raise_not_built(
           "not built: several delimited fields kept by an input reformat from records without a "
           "field separator");
+    }
+    // Records without a separator string: blank-separated records, where a field takes the run
+    // of blanks before it, so each field kept after the first begins with its own blanks, and
+    // records of one field (NONE), whose other fields are always missing. Their fields are
+    // written as they stand, without a separator. Such records cannot hold an empty field
+    // between two others (a run of blanks is one separator, an empty value is written as
+    // nothing): whole fields kept in the records' order are empty only after the last field a
+    // record has, but a field kept after a later one, or a part or range of one, would have the
+    // fields after it read a place early.
+    const bool unseparated = own->blankSeparated != 0 || own->separatorLength <= 0;
+    if (unseparated && !wholeInOrder) {
+      vh_raise_not_built(
+          "not built: delimited fields kept out of the records' order, or parts or ranges of "
+          "them, by an input reformat from records without a field separator");
     }
     auto* reshaped = static_cast<DelimitedScanInfo*>(vhgtmef(sizeof(DelimitedScanInfo)));
     *reshaped = *own;
     reshaped->recordStart = first->byteOffset;
     reformat->asRead = own;
     reformat->reshaped = reshaped;
+    reformat->rangeLast = rangeLast && !anyEnclosed ? 1 : 0;
     widest = std::max(widest, own->separatorLength);
-    if (reformat->partCount > 0) encloseWith(reformat, own, ranges, fieldLongest);
+    if (reformat->partCount > 0) encloseWith(reformat, own, rangesBefore, fieldLongest);
   }
   // Each delimited field may be as long as the longest record read, a separator after each but
   // the last.
@@ -421,11 +453,24 @@ int32_t delimitedNumber(const InputReformat* reformat, const FieldDefinition* fi
   return -1;
 }
 
+// The fields after its first that a range kept last spans in the reshaped records of inputs
+// without enclosing characters (written as it stands); 0 for every other field.
+int32_t fieldsSpanned(const InputReformat* reformat, const FieldDefinition* field) {
+  if (reformat->rangeLast == 0 || !isDelimited(field) || !isRangeOfFields(field)) return 0;
+  const PlacedReformatField* last = nullptr;
+  for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
+    if (isDelimited(p->field)) last = p;
+  }
+  if (last == nullptr || last->field != field) return 0;
+  const auto& d = positionOf(field)->delimited;
+  return d.endField - d.startField;
+}
+
 // A copy of the field at its place in the reshaped record (start its 0-based byte, bitOffset
 // the first bit of a bit field there; a delimited field kept with others, the number of the
-// field there, counted from the first kept).
+// field there, counted from the first kept, and the fields after it that it spans there).
 FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t bitOffset,
-                           int32_t delimitedAt = -1) {
+                           int32_t delimitedAt = -1, int32_t spanned = 0) {
   const PositionPart* part = positionOf(field);
   auto* moved = static_cast<PositionPart*>(vhgtmef(sizeof(PositionPart)));
   *moved = *part;
@@ -438,7 +483,7 @@ FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t 
     if (!isWholeDelimited(field)) {
       moved->delimited.startOffset = 0;
       moved->delimited.startNoBlank = 2;
-      moved->delimited.endField = 0;
+      moved->delimited.endField = spanned > 0 ? delimitedAt + 1 + spanned : 0;
       moved->delimited.endOffset = 0;
       moved->delimited.endNoBlank = 2;
     } else if (moved->delimited.endField > 0) {
@@ -462,7 +507,8 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
   auto bind = [side, reformat](FieldDefinition* field, int32_t start, int32_t bitOffset = 0) {
     // The side finds the copy at the new place under the field itself.
     FieldProcessingInfo* info =
-        vhflini(side, movedCopy(field, start, bitOffset, delimitedNumber(reformat, field)));
+        vhflini(side, movedCopy(field, start, bitOffset, delimitedNumber(reformat, field),
+                                fieldsSpanned(reformat, field)));
     info->field = field;
     vh_context_add_field(side, info);
   };
@@ -486,7 +532,8 @@ FieldDefinition* vh_input_reformat_moved_field(const InputReformat* reformat,
                                                const FieldDefinition* field) {
   if (field == nullptr || positionOf(field) == nullptr) return nullptr;
   if (const PlacedReformatField* p = placedFor(reformat->fields, field)) {
-    return movedCopy(field, p->byteOffset, p->bitOffset, delimitedNumber(reformat, field));
+    return movedCopy(field, p->byteOffset, p->bitOffset, delimitedNumber(reformat, field),
+                     fieldsSpanned(reformat, field));
   }
   int32_t start = 0;
   if (vh_input_reformat_place_of(reformat, field, &start) == 0) return nullptr;
@@ -669,8 +716,11 @@ int32_t vh_reformat_input_records(InputReformat* reformat, RecordInstance* recor
     ~Restore() { record->delimitedInfo = before; }
   } restore{record, record->delimitedInfo};
   if (reformat->asRead != nullptr) {
-    separator = reinterpret_cast<const char*>(reformat->asRead->separator);
-    separatorLength = reformat->asRead->separatorLength;
+    // Fields of blank-separated records bring their blanks: no separator is written.
+    const DelimitedScanInfo* own = reformat->asRead;
+    const bool separated = own->blankSeparated == 0 && own->separatorLength > 0;
+    separator = separated ? reinterpret_cast<const char*>(own->separator) : "";
+    separatorLength = separated ? own->separatorLength : 0;
     record->delimitedInfo = reformat->asRead;
   }
   int32_t kept = 0;

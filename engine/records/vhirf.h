@@ -13,7 +13,10 @@
 // place on by the input's delimiters (the input's descriptor with that start, `reshaped`). A
 // part of a field or a range of fields kept among them is one field there too: its value (read
 // without enclosing characters) is enclosed again by the input's first enclosing pair, closing
-// characters doubled, when it holds the separator or an enclosing character.
+// characters doubled, when it holds the separator or an enclosing character; from records
+// without enclosing characters a range kept last stays the fields it spans. Fields of
+// blank-separated records are written as they stand, each after the first with the run of
+// blanks that separated it, so only whole fields kept in the records' order can be read again.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +63,8 @@ struct InputReformat {
   const DelimitedScanInfo* asRead;
   DelimitedScanInfo* reshaped;
   int32_t delimitedKept;        // delimited fields kept
+  int32_t rangeLast;            // 1: a range kept last is written as it stands (no enclosing
+                                // characters) and read as the fields it spans
   // Parts and ranges of delimited fields kept with others: the indices of their steps in the
   // entry (shared by the inputs), and how this input encloses them again (no marks: its
   // records have no enclosing characters, so a part never needs it). `marks` flags the bytes
@@ -96,12 +101,17 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
 // Makes the reshaped records of reformats that keep several delimited fields delimited: each
 // input's reformat reads its records by scans[i] (the input's descriptor) and writes its
 // separator between the delimited fields, which the reshaped records' descriptor (a copy that
-// counts fields from the first delimited field's place) finds again. Records of inputs without
-// a field separator stop the run (not built), as do a kept range of fields from records
-// without enclosing characters (its separators would split it) and kept parts or ranges in an
-// encoding of several bytes a character. The longest reshaped record grows by the separators
-// and by what enclosing the parts and ranges again may add. Nothing is done for other
-// reformats.
+// counts fields from the first delimited field's place) finds again. Records without a
+// separator string (blank-separated, or NONE) are written without a separator (each field of
+// blank-separated records after the first brings its run of blanks); of them only whole fields
+// kept in the records' order are taken. Records without enclosing characters keep a range of
+// fields kept last as the fields it spans. The run stops (not built) for inputs without a
+// delimited-record descriptor, fields of records without a separator string kept otherwise, a
+// range kept before other delimited fields from records without enclosing characters (its
+// separators would split it), and kept parts or ranges in an encoding of several bytes a
+// character. The longest reshaped record grows by the
+// separators and by what enclosing the parts and ranges again may add. Nothing is done for
+// other reformats.
 void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
                                   DelimitedScanInfo* const* scans);
 

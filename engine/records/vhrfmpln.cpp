@@ -45,6 +45,7 @@
 #include "engine/conversions/vhrvfld.h"
 #include "engine/execution/RunContext.h"
 #include "engine/fields/vhrvecfl.h"
+#include "engine/records/vhirf.h"
 #include "engine/records/vhopf.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/conversions/vhvlencs.h"
@@ -704,11 +705,30 @@ const ValueSpec* joinedSideValue(const ProcessingContext* side, const LayoutItem
   return node->joinSide == 1 || node->joinSide == 2 ? value : nullptr;
 }
 
+// Under an input reformat the records hold the kept fields at their new places. Fields the side
+// reads (delimited fields, fields without a length) are entered there at those places already;
+// a positional or bit field copied from the record is read where the records now hold it. A
+// field they do not hold is entered on the side, whose check reports it (317) before the run.
+void readWhereReshaped(const InputReformat* reshaped, ProcessingContext* side,
+                       std::vector<FieldDefinition*>* fields) {
+  for (FieldDefinition*& field : *fields) {
+    const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
+    if (part == nullptr || part->subKind == kDelimitedPart) continue;
+    if (part->subKind == 1 && part->positional.length <= 0) continue;
+    if (FieldDefinition* moved = vh_input_reformat_moved_field(reshaped, field)) {
+      field = moved;
+    } else {
+      vh_field_descriptor_get_or_add(side, field, nullptr);
+    }
+  }
+}
+
 // The entry that lays out the items of one list; *length receives its records' longest length.
 ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingContext* side,
                          const ReformatSettings& settings, void* list,
                          const TargetConversion* conversion, int32_t separatorLength,
-                         int32_t* length, bool apart = false) {
+                         int32_t* length, bool apart = false,
+                         const InputReformat* reshaped = nullptr) {
   if (!isItemList(list)) vh_raise_not_built("not built: a record layout as the reformat");
   const ListedValues asWritten(list);
   int32_t count = 0;
@@ -738,6 +758,7 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
   const int32_t kept = checkItems(static_cast<LayoutItem*>(list), context, conversion,
                                   fields.data());
   if (kept < count) vhperr_raise_pending();
+  if (reshaped != nullptr) readWhereReshaped(reshaped, side, &fields);
   std::vector<ReformatStep> made;
   // The fields of a positional layout lie side by side whatever the target's separator.
   const bool separated = separatorLength > 0 && !positionalLayout;
@@ -1037,7 +1058,7 @@ OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* e
 
 OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
                             ProcessingContext* side, int32_t longest,
-                            int32_t* length) {
+                            int32_t* length, const InputReformat* reshaped) {
   *length = 0;
   void* own = entry->reformatItemCount > 0 ? entry->reformat : nullptr;
   int32_t groups = 0;
@@ -1097,6 +1118,10 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
       taskGroup = taskGroup->next;
     }
     if (list != nullptr && !isItemList(list)) {
+      // A layout's values are read where the records as read hold its fields.
+      if (reshaped != nullptr) {
+        vh_raise_not_built("not built: an input reformat together with output layouts");
+      }
       list = layoutItems(entry, list, &context);
       if (list == nullptr) vhperr_raise_pending();
     }
@@ -1107,9 +1132,12 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
     if (list != nullptr && entry->recordBuilder != nullptr) {
       builder = static_cast<RecordDescriptor*>(entry->recordBuilder);
     }
+    if (builder != nullptr && reshaped != nullptr) {
+      vh_raise_not_built("not built: an input reformat together with output layouts");
+    }
     plan->entries[i] = list != nullptr
                            ? listEntry(&context, side, settings, list, conversion,
-                                       separatorLength, &made, builder != nullptr)
+                                       separatorLength, &made, builder != nullptr, reshaped)
                            : wholeRecordEntry(side, settings, longest, conversion, &made);
     if (builder != nullptr) useRecordBuilder(plan->entries[i], builder, &made);
     if (numbering != nullptr) {

@@ -14,6 +14,7 @@
 
 struct FieldDefinition;
 struct FieldResolutionContext;
+struct InputReformat;
 struct LayoutItem;
 struct ProcessingDescriptor;
 class ValueDescriptor;
@@ -47,10 +48,12 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
 // groups has one and the target does not number its records: one entry, or one per group (by
 // the group's number) when groups have lists of their own; a group without one takes the
 // target's list, else the whole record (of at most longest bytes). Values are evaluated on the
-// record side. *length receives the length of the longest record the plan builds.
+// record side. *length receives the length of the longest record the plan builds. Under an
+// input reformat (reshaped), the items read the fields where the reshaped records hold them; a
+// layout as the reformat, or records built by a record descriptor, stop the run (not built).
 OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
                             ProcessingContext* side, int32_t longest,
-                            int32_t* length);
+                            int32_t* length, const InputReformat* reshaped = nullptr);
 
 // The plan of a target's header record (see vhoprfmt.h): its header items laid out as a list's,
 // separated as the target's items are; none when the target has no header items. *length

@@ -653,7 +653,9 @@ void installOutputs(TaskDefinition* task, RecordProcessingControl* control, int3
     }
     // A reformatted target's records are as long as its reformat makes them.
     int32_t reformatted = 0;
-    OutputReformatPlan* plan = vhorfmi(task, e, control->side, longest, &reformatted);
+    OutputReformatPlan* plan =
+        vhorfmi(task, e, control->side, longest, &reformatted,
+                control->inputReformats != nullptr ? control->inputReformats[0] : nullptr);
     const int32_t length = plan != nullptr ? reformatted : longest;
     // A target whose fields are converted into its encoding ends its lines in that encoding and
     // pads with its blank; so does an EBCDIC, UTF-16 or UTF-32 target that takes its sources'
@@ -726,20 +728,11 @@ bool reformatsOrNumbers(const TaskDefinition* task) {
   return task->reformat != nullptr || addressOutputs(task);
 }
 
-// With an input reformat, what still reads fields at their places in the records as read:
-// targets' item lists (their steps take the positions of the fields' definitions). A run with
-// them would read the reshaped records at the wrong places. Summaries read the reshaped
-// records; an aggregate task refuses an input reformat when it is checked (2208).
+// With an input reformat, targets' item lists read the fields where the reshaped records hold
+// them (vhorfmi), as summaries do; an aggregate task refuses an input reformat when it is
+// checked (2208).
 void refuseWithInputReformat(const TaskDefinition* task) {
   if (task->taskType == 5) vhinterr("VHRPINI", 1);
-  for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
-    if (e->reformat != nullptr || e->reformatItemCount > 0)
-      vh_raise_not_built("not built: an input reformat together with output reformats");
-    for (const SelectionItem* g = e->selections; g != nullptr; g = g->nextSelection) {
-      if (g->reformatItems != nullptr || g->reformatItemCount > 0)
-        vh_raise_not_built("not built: an input reformat together with output reformats");
-    }
-  }
 }
 
 // 1 when the task limits or selects its input records (task-level counts, blank records, groups

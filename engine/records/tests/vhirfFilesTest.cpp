@@ -496,6 +496,140 @@ TEST_F(InputReformatFiles, PartsAndRangesKeptWithOtherDelimitedFieldsAreOneField
   for (const KeptCase& c : cases) expectWritten(c);
 }
 
+// Blank-separated lines: some start with blanks, fields are parted by runs of blanks and tabs,
+// some lines stop after the first or second field, some end in blanks. Each field is what the
+// records hold: a field takes the run of blanks before it (as GNU sort's fields without -b), a
+// line's trailing blanks are a field of their own, a field after the line's end is empty. The
+// expected records keep the first four bytes and the listed fields as they stand, one after
+// another.
+constexpr const char* kBlankSeparated = R"(
+import random
+random.seed(31)
+def blanks():
+    return ''.join(random.choice('  \t') for _ in range(random.randint(1, 3)))
+def word():
+    return ''.join(random.choice('abmqxyzAMZ') for _ in range(random.randint(1, 7)))
+lines = []
+for _ in range(30000):
+    line = (blanks() if random.random() < 0.1 else '') + 'C' + word()[:1] + word() + word()
+    for _ in range(random.choice((0, 1, 4, 4, 4, 4))):
+        line += blanks() + word()
+    if random.random() < 0.1: line += blanks()
+    lines.append(line)
+open('in.txt', 'w').write(''.join(l + '\n' for l in lines))
+def fields(s):
+    out, i = [], 0
+    while i < len(s):
+        j = i
+        while j < len(s) and s[j] in ' \t': j += 1
+        while j < len(s) and s[j] not in ' \t': j += 1
+        out.append(s[i:j])
+        i = j
+    return out
+def field(s, n):
+    f = fields(s)
+    return f[n - 1] if n <= len(f) else ''
+def keep(s, *numbers):
+    return s[:4] + ''.join(field(s, n) for n in numbers) + '\n'
+def key(n):
+    return lambda s: field(s, n).ljust(80)
+def write(name, out):
+    open(name, 'w').write(''.join(out))
+write('by_third.expected', [keep(s, 1, 3, 5) for s in sorted(lines, key=key(3), reverse=True)])
+write('by_fifth.expected', [keep(s, 2, 4, 5) for s in sorted(lines, key=key(5))])
+write('late.expected', [keep(s, 1, 2, 6) for s in lines if field(s, 2) >= ' m'])
+write('whole.expected', [s[:4] + s + '\n' for s in sorted(lines, key=lambda s: s.ljust(80),
+                                                          reverse=True)])
+)";
+
+// Whole fields of blank-separated records kept in the records' order stay fields of the reshaped
+// records: each field after the first brings the blanks that parted it, a field the record does
+// not have is empty and only fields as empty follow it. Keys and conditions read each kept
+// field as the records held it, in memory and through sortwork, against python3. Records of
+// one field (FIELDSEPARATOR NONE) keep it whole, their other fields empty.
+TEST_F(InputReformatFiles, WholeFieldsOfBlankSeparatedRecordsKeptInTheirOrderStayFields) {
+  writeFile(dir_ + "/rows.py", kBlankSeparated);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string fields =
+      "/INFILE in.txt STREAM LF\n/FIELDS code 1 CHARACTER 4, first 1:, second 2:, third 3:, "
+      "fourth 4:, fifth 5:, sixth 6:\n";
+  const KeptCase cases[] = {
+      {"sorted by the second kept field, descending through sortwork",
+       fields + "/REFORMAT code, first, third, fifth\n/KEYS third DESCENDING\n" +
+           "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n",
+       "by_third.expected"},
+      {"sorted by the last kept field in memory",
+       fields + "/REFORMAT code, second, fourth, fifth\n/KEYS fifth\n", "by_fifth.expected"},
+      {"selected by a condition over the second kept field and copied",
+       fields + "/CONDITION late second GE \" m\"\n/REFORMAT code, first, second, sixth\n" +
+           "/INCLUDE late\n/COPY\n",
+       "late.expected"},
+      {"records of one field, sorted by it",
+       "/INFILE in.txt STREAM LF FIELDSEPARATOR NONE\n/FIELDS code 1 CHARACTER 4, first 1:, "
+       "second 2:\n/REFORMAT code, first, second\n/KEYS first DESCENDING\n",
+       "whole.expected"},
+  };
+  for (const KeptCase& c : cases) expectWritten(c);
+}
+
+// Comma-separated lines without enclosing characters, some short of their last fields. A
+// range of fields kept last stays the fields it spans: its value, separators and all, as the
+// records held it; a short record's range ends where the record does.
+constexpr const char* kRangeLast = R"(
+import random
+random.seed(37)
+def word():
+    return ''.join(random.choice('abmqxyzAMZ') for _ in range(random.randint(0, 6)))
+rows = [['C' + ''.join(random.choice('ABCD') for _ in range(5))] +
+        [word() for _ in range(random.choice((1, 2, 3, 5, 5, 5)))] for _ in range(30000)]
+for path, sep in (('in.csv', ','), ('semi.csv', ';')):
+    open(path, 'w').write(''.join(sep.join(r) + '\n' for r in rows))
+def field(r, n):
+    return r[n - 1] if n <= len(r) else ''
+def span(r, sep):
+    return sep.join(r[2:5])
+def keep(r, sep, *values):
+    return r[0] + sep.join(values) + '\n'
+def write(name, out):
+    open(name, 'w').write(''.join(out))
+def key(r):
+    return span(r, ',').ljust(80)
+write('by_span.expected', [keep(r, ',', field(r, 2), span(r, ','))
+                           for r in sorted(rows, key=key, reverse=True)])
+write('span_late.expected', [keep(r, ',', field(r, 2)[1:3], field(r, 4), span(r, ','))
+                             for r in rows if span(r, ',') >= 'm'])
+both = [(r, ',') for r in rows] + [(r, ';') for r in rows]
+write('apart.expected', [keep(r, sep, field(r, 2), span(r, sep))
+                         for r, sep in sorted(both, key=lambda b: span(b[0], b[1]).ljust(80))])
+)";
+
+// A range of delimited fields kept last with other delimited fields, from records without
+// enclosing characters, is read as the fields it spans in the reshaped records: keys and
+// conditions see the range's bytes as the records held them, in memory and through sortwork,
+// from sources of different separators, against python3.
+TEST_F(InputReformatFiles, ARangeKeptLastFromRecordsWithoutEnclosingCharactersStaysItsFields) {
+  writeFile(dir_ + "/rows.py", kRangeLast);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string comma = "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n";
+  const std::string fields =
+      "/FIELDS code 1 CHARACTER 6, name 2:, inner 2:2 - 2:3, fourth 4:, span 3: - 5:\n";
+  const KeptCase cases[] = {
+      {"sorted by the range, descending through sortwork",
+       comma + fields + "/REFORMAT code, name, span\n/KEYS span DESCENDING\n" +
+           "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n",
+       "by_span.expected"},
+      {"selected by a condition over the range after a part, and copied",
+       comma + fields + "/CONDITION late span GE \"m\"\n/REFORMAT code, inner, fourth, span\n" +
+           "/INCLUDE late\n/COPY\n",
+       "span_late.expected"},
+      {"sources separated apart, sorted by the range",
+       comma + "/INFILE semi.csv STREAM LF FIELDSEPARATOR ';'\n" + fields +
+           "/REFORMAT code, name, span\n/KEYS span\n",
+       "apart.expected"},
+  };
+  for (const KeptCase& c : cases) expectWritten(c);
+}
+
 // Fixed records of a 6-letter name (from a pool, so that names repeat), a packed decimal of 6
 // bytes, a little-endian INTEGER 4, an edited number of 10 characters with two decimals and a
 // 4-letter tail (30 bytes). For each reformat of the test below, the summary records python3
@@ -677,7 +811,8 @@ with open('expected.out', 'w') as f:
 }
 
 // A delimited field that the reshaped records do not hold, a range of delimited fields kept
-// with another one from records without enclosing characters (not built), and summaries the
+// before another one from records without enclosing characters (not built), fields of
+// blank-separated records kept out of their order or in part (not built), and summaries the
 // reshaped records cannot give end the run before anything is written: only totals are taken,
 // of fields the records hold.
 TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun) {
@@ -695,9 +830,9 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
       {"a key on a delimited field not kept", "/REFORMAT code, name\n/KEYS count\n", "(OFNA)"},
       {"a key inside the kept delimited field", "/REFORMAT code, name\n/KEYS initial\n",
        "(OFNA)"},
-      {"a range of delimited fields with another, without enclosing characters",
+      {"a range of delimited fields before another, without enclosing characters",
        "/REFORMAT code, both, count\n/KEYS code\n",
-       "not built: a range of delimited fields kept with other delimited fields by an input "
+       "not built: a range of delimited fields kept before other delimited fields by an input "
        "reformat from records without enclosing characters"},
       {"a delimited field before a positional one", "/REFORMAT name, code\n/KEYS code\n",
        "(PFWLC)"},
@@ -711,11 +846,100 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
     SCOPED_TRACE(c.what);
     expectRefused(head + c.statements + "/OUTFILE out.txt STREAM LF\n", c.message);
   }
-  SCOPED_TRACE("several delimited fields of blank-separated records");
-  expectRefused("/INFILE in.csv STREAM LF\n/FIELDS code 1 CHARACTER 2, name 2:, count 3:\n"
-                "/REFORMAT code, name, count\n/KEYS code\n/OUTFILE out.txt STREAM LF\n",
-                "not built: several delimited fields kept by an input reformat from records "
-                "without a field separator");
+  // Blank-separated records cannot hold an empty field between two others: a field kept after
+  // a later one, or a part of one, would have the fields after it read a place early.
+  const Case blankSeparated[] = {
+      {"a field kept after a later one", "/REFORMAT code, count, name\n/KEYS code\n", ""},
+      {"a field kept twice under two names", "/REFORMAT code, name, again\n/KEYS code\n", ""},
+      {"a part of a field", "/REFORMAT code, initial, count\n/KEYS code\n", ""},
+      {"a range of fields", "/REFORMAT code, both, count\n/KEYS code\n", ""},
+  };
+  for (const Case& c : blankSeparated) {
+    SCOPED_TRACE(std::string("blank-separated records: ") + c.what);
+    expectRefused("/INFILE in.csv STREAM LF\n/FIELDS code 1 CHARACTER 2, name 2:, count 3:, "
+                  "again 2:, initial 2:1 - 2:1, both 2: - 3:\n" +
+                      std::string(c.statements) + "/OUTFILE out.txt STREAM LF\n",
+                  "not built: delimited fields kept out of the records' order, or parts or "
+                  "ranges of them, by an input reformat from records without a field separator");
+  }
+}
+
+// Comma-separated lines without enclosing characters for the test below: a code, a word, a
+// number and a word; the expected records of a target that lists kept fields in another order.
+constexpr const char* kTargetItems = R"(
+import random
+random.seed(41)
+def word():
+    return ''.join(random.choice('abmqxyzAMZ') for _ in range(random.randint(0, 6)))
+rows = [['C' + ''.join(random.choice('ABCD') for _ in range(5)), word(),
+         str(random.randint(0, 99999)), word()] for _ in range(30000)]
+open('in.csv', 'w').write(''.join(','.join(r) + '\n' for r in rows))
+open('items.expected', 'w').write(''.join(r[3] + r[0] + r[1] + '\n'
+                                          for r in sorted(rows, key=lambda r: r[1].ljust(20))))
+)";
+
+// A target's own /REFORMAT under an input reformat reads each field where the reshaped records
+// hold it: positional fields, a field inside a kept field, the lists of selection groups, and
+// delimited fields kept with others, against awk with GNU sort and python3; a field the input
+// reformat drops is 317, and a layout as the target's reformat is not built.
+TEST_F(InputReformatFiles, ATargetsItemsReadTheFieldsWhereTheReshapedRecordsHoldThem) {
+  struct Case {
+    const char* what;
+    std::string task;
+    std::string want;
+  };
+  const std::string plain = std::string(kFields) + "/FIELDS inner 2 CHARACTER 3\n";
+  const Case positional[] = {
+      {"kept fields listed the other way round",
+       plain + "/REFORMAT tail, number\n/KEYS number\n/OUTFILE out.txt STREAM LF\n" +
+           "/REFORMAT number, tail\n",
+       expected("LC_ALL=C sort -s -k1.8,1.12 in.txt | "
+                "awk '{print substr($0,8,5) substr($0,14,4)}'")},
+      {"a field inside a kept field",
+       plain + "/REFORMAT tail, name\n/KEYS name\n/OUTFILE out.txt STREAM LF\n" +
+           "/REFORMAT inner, tail, inner\n",
+       expected("LC_ALL=C sort -s -k1.1,1.6 in.txt | "
+                "awk '{print substr($0,2,3) substr($0,14,4) substr($0,2,3)}'")},
+      {"groups with lists of their own",
+       plain + "/CONDITION big number GE \"50000\"\n/REFORMAT tail, number, name\n" +
+           "/KEYS number\n/OUTFILE out.txt STREAM LF\n/INCLUDE big\n/REFORMAT inner, number\n" +
+           "/INCLUDE ALL\n/REFORMAT tail\n",
+       expected("LC_ALL=C sort -s -k1.8,1.12 in.txt | awk '{ if (substr($0,8,5) >= \"50000\") "
+                "print substr($0,2,3) substr($0,8,5); else print substr($0,14,4) }'")},
+  };
+  for (const Case& c : positional) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(c.task, &log), 0) << log;
+    EXPECT_GT(c.want.size(), 100000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == c.want) << "output differs";
+  }
+  {
+    SCOPED_TRACE("delimited fields kept with others, listed in another order");
+    writeFile(dir_ + "/rows.py", kTargetItems);
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run("/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n/FIELDS code 1 CHARACTER 6, "
+                  "name 2:, number 3:, note 4:\n/REFORMAT code, name, note\n/KEYS name\n"
+                  "/OUTFILE out.txt STREAM LF\n/REFORMAT note, code, name\n",
+                  &log),
+              0)
+        << log;
+    const std::string want = readFile(dir_ + "/items.expected");
+    EXPECT_GT(want.size(), 100000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+  }
+  SCOPED_TRACE("a field the input reformat drops");
+  expectRefused(plain + "/REFORMAT tail, number\n/KEYS number\n/OUTFILE out.txt STREAM LF\n"
+                        "/REFORMAT name, tail\n",
+                "(OFNA)");
+  SCOPED_TRACE("a layout as the target's reformat");
+  expectRefused("/INFILE in.txt STREAM LF\n/RECORDLAYOUT rec { a 8, b 10 }\n"
+                "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec\n/REFORMAT b, a\n/COPY\n"
+                "/OUTFILE out.txt STREAM LF\n/REFORMAT LAYOUT out\n",
+                "not built: an input reformat together with output layouts");
 }
 
 TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) {
