@@ -1,6 +1,7 @@
 // The check context of field references; see FieldResolution.h.
 #include "engine/fields/FieldResolution.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -240,16 +241,31 @@ bool enclosedBy(const std::vector<const FieldDefinition*>& groups,
   return true;
 }
 
+// Whether the groups a field's parent links name (where its layout links them) hold the
+// qualifiers.
+bool enclosedByParents(const FieldDefinition* field,
+                       const std::vector<const NameReference*>& qualifiers) {
+  std::vector<const FieldDefinition*> parents;
+  for (const FieldDefinition* p = field->layout.parent; p != nullptr; p = p->layout.parent) {
+    parents.push_back(p);
+  }
+  if (parents.empty()) return false;
+  std::reverse(parents.begin(), parents.end());
+  return enclosedBy(parents, qualifiers);
+}
+
 // The layout field of that name within groups the qualifiers name, or null. The task's layout
 // fields are one pre-order list: the groups enclosing a field are the last fields before it of
-// each lower level.
+// each lower level, and its parents where the layout links them.
 FieldDefinition* qualifiedLayoutField(const TaskDefinition* task, const NameReference* name,
                                       const std::vector<const NameReference*>& qualifiers) {
   std::vector<const FieldDefinition*> groups;
   for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
     const int32_t level = layoutLevel(f);
     while (!groups.empty() && layoutLevel(groups.back()) >= level) groups.pop_back();
-    if (named(f, name) && enclosedBy(groups, qualifiers)) return f;
+    if (named(f, name) && (enclosedBy(groups, qualifiers) || enclosedByParents(f, qualifiers))) {
+      return f;
+    }
     groups.push_back(f);
   }
   return nullptr;
