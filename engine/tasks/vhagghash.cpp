@@ -374,21 +374,7 @@ inline bool readBlankedDigits(const AggregationHashTable* h, const unsigned char
   uint64_t word = 0;
   std::memcpy(&word, data + h->totalAt + h->totalLength - 8, sizeof word);
   word = (word & ~h->totalFront) | (kBlanks & h->totalFront);
-  const uint64_t unblank = word ^ kBlanks;
-  if (unblank == 0) return false;
-  // The blanks in front become '0' (0x20 | 0x10); then every byte must be a digit.
-  const int blanks = std::countr_zero(unblank) >> 3;
-  uint64_t digits = word | (blanks == 0 ? 0 : 0x1010101010101010ULL >> (64 - 8 * blanks));
-  if (((digits & 0xF0F0F0F0F0F0F0F0ULL) |
-       (((digits + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) !=
-      0x3333333333333333ULL) {
-    return false;
-  }
-  // Pairs of digits, then fours, then the eight.
-  digits = ((digits & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
-  digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
-  *value = static_cast<int64_t>(((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
-  return true;
+  return vhsum_blanked_digits(word, value);
 }
 
 // Takes the binary totals of a new entry from its record's texts; an entry whose texts are not

@@ -1105,22 +1105,7 @@ bool readRightAlignedDigits(const unsigned char* text, int32_t length, int64_t* 
     std::memcpy(reinterpret_cast<unsigned char*>(&word) + (8 - length), text,
                 static_cast<size_t>(length));
   }
-  const uint64_t unblank = word ^ kBlanks;
-  if (unblank == 0) return false;
-  // Leading blanks become '0' (0x20 | 0x10); every byte must then be a digit.
-  const int leading = std::countr_zero(unblank) >> 3;
-  const uint64_t zeros = leading == 0 ? 0 : (0x1010101010101010ULL >> (64 - 8 * leading));
-  uint64_t digits = word | zeros;
-  if (((digits & 0xF0F0F0F0F0F0F0F0ULL) |
-       (((digits + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) !=
-      0x3333333333333333ULL) {
-    return false;
-  }
-  // Eight digits to their number: pairs, then fours, then the eight.
-  digits = ((digits & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
-  digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
-  *value = static_cast<int64_t>(((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
-  return true;
+  return vhsum_blanked_digits(word, value);
 }
 
 // An edited numeric's text of at most kLongestBinaryTotal bytes read as digits scaled by

@@ -4,6 +4,7 @@
 // the sort's work files at the end of a run.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "engine/conversions/vharith.h"
@@ -413,3 +414,26 @@ void vhsum_request_flush(SummaryControl* control);
 // 1025, 2709) are dropped and resumed, so that they refuse the fold instead of ending the run;
 // anything else goes on to the next frame.
 int vhsum_overflow_handler(ErrorFrame* frame, int* result);
+
+// Eight text bytes in one word (read in the machine's little-endian order: the text's first byte
+// lowest) that are blanks and then digits alone: true with their number; false for all blanks,
+// blanks after a digit or any other byte. The fold's and the hash table's fast reads of totals.
+inline bool vhsum_blanked_digits(uint64_t word, int64_t* value) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+  const uint64_t unblank = word ^ kBlanks;
+  if (unblank == 0) return false;
+  // Leading blanks become '0' (0x20 | 0x10); every byte must then be a digit.
+  const int leading = std::countr_zero(unblank) >> 3;
+  const uint64_t zeros = leading == 0 ? 0 : (0x1010101010101010ULL >> (64 - 8 * leading));
+  uint64_t digits = word | zeros;
+  if (((digits & 0xF0F0F0F0F0F0F0F0ULL) |
+       (((digits + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) !=
+      0x3333333333333333ULL) {
+    return false;
+  }
+  // Eight digits to their number: pairs, then fours, then the eight.
+  digits = ((digits & 0x0F0F0F0F0F0F0F0FULL) * 2561) >> 8;
+  digits = ((digits & 0x00FF00FF00FF00FFULL) * 6553601) >> 16;
+  *value = static_cast<int64_t>(((digits & 0x0000FFFF0000FFFFULL) * 42949672960001ULL) >> 32);
+  return true;
+}
