@@ -72,7 +72,8 @@ TEST_F(QualifiedNamesFiles, AQualifiedNameIsTheFieldOfItsLayout) {
   };
   const Case cases[] = {
       {"reformat by two layouts",
-       std::string(kLayouts) + "/COPY\n/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT r2.a, r1.a\n",
+       std::string(kLayouts) +
+           "/COPY\n/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT r2.a, r1.a\n",
        "fixed_reformat.want"},
       {"keys of the second layout",
        std::string(kLayouts) + "/KEYS r2.a\n/OUTFILE out.txt STREAM LF OVERWRITE\n",
