@@ -1192,6 +1192,31 @@ ProcessingDescriptor* vhgrfmi_item_value(const ReformatItemValue& item, int32_t*
   return record;
 }
 
+namespace {
+
+// The join hands its targets' records to copies that write them as they come: a names record
+// in front of them would be lost, so a join target with one stops.
+void refuseJoinedHeader(OutputEntry* entry) {
+  const TargetFilePart* file = vhopf_get_file(entry);
+  if (file != nullptr && file->headerRecord != nullptr &&
+      static_cast<const TargetHeaderRecord*>(file->headerRecord)->items != nullptr) {
+    vh_raise_not_built("not built: header records of join targets");
+  }
+}
+
+// The separator as the target writes it between items (in its encoding when converted); only
+// for a target whose itemSeparatorLength is above 0.
+const char* separatorBytes(OutputEntry* entry, const TargetConversion* conversion) {
+  const SeparatorText* given = givenSeparator(entry);
+  if (conversion == nullptr) return given->bytes;
+  int converted = 0;
+  return reinterpret_cast<const char*>(vhfileencodingspec_convert(
+      reinterpret_cast<const unsigned char*>(given->bytes), given->length, kEncodingAscii,
+      conversion->target, &converted));
+}
+
+}  // namespace
+
 // The build of a join target's records through its layout: the entry over joined records, the
 // record instance it evaluates them in and the target's separator between its items.
 struct JoinedLayoutBuild {
@@ -1209,13 +1234,7 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
   if (items == nullptr || joined == nullptr || joined->joinSides[0] == nullptr) {
     reportInternalError("vhrfmpln", 9);
   }
-  // The join hands its targets' records to copies that write them as they come: a names record
-  // in front of them would be lost.
-  const TargetFilePart* file = vhopf_get_file(entry);
-  if (file != nullptr && file->headerRecord != nullptr &&
-      static_cast<const TargetHeaderRecord*>(file->headerRecord)->items != nullptr) {
-    vh_raise_not_built("not built: header records of join targets");
-  }
+  refuseJoinedHeader(entry);
   FieldResolutionContext context{};
   fieldresolutioncontext_init(&context);
   context.task = task;
@@ -1237,19 +1256,20 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
   build->record->errorRoutine = vherrreport_value_error;
   build->state = static_cast<ValueEvaluationState*>(vhgtmef(sizeof(ValueEvaluationState)));
   if (separatorLength > 0) {
-    // The separator as the target writes it between items (in its encoding when converted).
-    const SeparatorText* given = givenSeparator(entry);
-    int converted = 0;
-    const char* bytes = given->bytes;
-    if (conversion != nullptr) {
-      bytes = reinterpret_cast<const char*>(vhfileencodingspec_convert(
-          reinterpret_cast<const unsigned char*>(given->bytes), given->length, kEncodingAscii,
-          conversion->target, &converted));
-    }
-    build->separator = bytes;
+    build->separator = separatorBytes(entry, conversion);
     build->separatorLength = separatorLength;
   }
   return build;
+}
+
+int32_t vhorfmi_joined_items(TaskDefinition* task, OutputEntry* entry, const char** separator) {
+  refuseJoinedHeader(entry);
+  *separator = nullptr;
+  const uint8_t fill = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  const TargetConversion* conversion = targetConversion(task, entry, fill);
+  const int32_t length = itemSeparatorLength(entry, conversion);
+  if (length > 0) *separator = separatorBytes(entry, conversion);
+  return length;
 }
 
 int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* joined,

@@ -73,6 +73,10 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
 // Lays the joined record of length bytes out at out; answers its length, cut to room.
 int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* joined,
                              int32_t length, char* out, int64_t room);
+// The setup of a join target that lists the sides' fields: a target with a names record stops
+// with the feature not built. Answers the length of the separator the target writes between
+// its items (0 for none) and points *separator at its bytes.
+int32_t vhorfmi_joined_items(TaskDefinition* task, OutputEntry* entry, const char** separator);
 
 struct ReformatInputDescriptor;
 // Puts the automatic record number in front of every record the entry builds: a record-number

@@ -305,6 +305,14 @@ int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
   }
   int32_t at = 0;
   for (const JoinOutputItem* item = items; item != nullptr; item = item->next) {
+    if (item->separatorLength > 0) {
+      // A delimited target's separator goes between the items, a missing side's as well.
+      const int32_t copied = std::min(item->separatorLength, plan->longest - at);
+      if (copied > 0) {
+        std::memcpy(plan->record + at, item->separator, static_cast<size_t>(copied));
+        at += copied;
+      }
+    }
     const bool present = (kind & item->side) != 0;
     const unsigned char* side = item->side == 1 ? joined + 6 : joined + offset;
     const int32_t sideLength = item->side == 1 ? static_cast<int32_t>(offset) - 6

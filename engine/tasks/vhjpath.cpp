@@ -265,6 +265,7 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
     }
     *tail = item;
     tail = &item->next;
+    return item;
   };
   if (itemCount > 0 && reformat != nullptr) {
     if (const ReformattedLayout* layout = output_layout_bound(reformat)) {
@@ -282,6 +283,10 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       for (const SideFieldAsRead& field : fields) add(field.side, field.field);
       reformat = nullptr;
     }
+    // Listed fields go out separated by a delimited target's separator, as a copy's do.
+    const char* separator = nullptr;
+    const int32_t separatorLength =
+        reformat != nullptr ? vhorfmi_joined_items(task, entry, &separator) : 0;
     for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
       const ValueSpec* value = item->itemValue;
       if (value == nullptr || value->valueKind != kValueFieldItem) {
@@ -291,7 +296,13 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       if (node->joinSide != 1 && node->joinSide != 2) {
         vh_raise_not_built("not built: join target fields without their side");
       }
-      add(node->joinSide, resolve(task, node->target, node->referenceKind, &node->nameLocation));
+      FieldDefinition* field =
+          resolve(task, node->target, node->referenceKind, &node->nameLocation);
+      JoinOutputItem* added = add(node->joinSide, field);
+      if (item != reformat) {
+        added->separator = separator;
+        added->separatorLength = separatorLength;
+      }
     }
   } else {
     add(1, nullptr);
@@ -475,6 +486,9 @@ JoinOutputLists vhcetij_output_lists(const JoinControl* control, const JoinOutpu
   int64_t leftOnly = 0, rightOnly = 0, paired = 0;
   for (const JoinOutputItem* item = items; item != nullptr; item = item->next) {
     if (item->laidOut != nullptr) continue;  // its build gave its longest record
+    leftOnly += item->separatorLength;
+    rightOnly += item->separatorLength;
+    paired += item->separatorLength;
     if (item->fixedLength > 0) {
       // The missing side's fixed items are filled.
       leftOnly += item->fixedLength;

@@ -186,6 +186,10 @@ struct JoinOutputItem {
   // A layout that converts, encloses or delimits the sides' fields: the only item, which lays
   // the whole output record out over the joined record (side 0, no field). Else none.
   JoinedLayoutBuild* laidOut;
+  // A listed item after the first in a delimited target: the target's separator, written in
+  // front of the item's value. Else none (length 0).
+  const char* separator;
+  int32_t separatorLength;
   JoinOutputItem* next;
 };
 

@@ -2,8 +2,9 @@
 // whose fields are the sides' fields writes each joined record as the sides hold them (checked
 // against python3's join of the same files, and against the same join with the fields listed);
 // one that converts, encloses or delimits them writes their values as a plain record's layout
-// does (against python3's packing and csv writer); a side's field outside a join stops the run
-// naming what is not built.
+// does (against python3's packing and csv writer), as listed fields of a delimited target are
+// separated by its separator; a side's field outside a join, and a names record in front of a
+// join's records, stop the run naming what is not built.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -97,6 +98,11 @@ TEST_F(JoinSideLayoutFiles, WhatIsNotBuiltStopsTheRunNamingIt) {
       // The names record of a join's delimited target would be lost.
       {std::regex_replace(task("", delimited, "LAYOUT out"), std::regex("OVERWRITE"),
                           "\",\" OVERWRITE HEADER"),
+       "not built: header records of join targets"},
+      // The same for fields listed without a layout.
+      {"/INFILE l.txt STREAM LF FIELDSEPARATOR ','\n/JOINKEYS lk\n"
+       "/INFILE r.txt STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rk\n/FIELDS lk 1:, rk 1:\n"
+       "/OUTFILE o STREAM LF \",\" OVERWRITE HEADER\n/REFORMAT LEFTSIDE:lk, RIGHTSIDE:rk\n",
        "not built: header records of join targets"},
       // A side's bits in a delimited layout.
       {std::regex_replace(task("", delimited, "LAYOUT out"), std::regex("lv 7 CHARACTER 4"),
@@ -219,6 +225,36 @@ TEST_F(JoinSideLayoutFiles, ALayoutThatConvertsEnclosesOrDelimitsTheSidesFieldsW
       EXPECT_TRUE(readFile(dir_ + "/o") ==
                   readFile(dir_ + "/" + c.oracle + "." + suffix))
           << "the target differs from python3's " << c.oracle << "." << suffix;
+    }
+  }
+}
+
+// Fields of both sides listed for a delimited target go out separated by its separator, as a
+// copy's listed fields do, each value as it stands in its record (enclosed ones holding commas
+// and quotes included) and a missing side's empty: python3's csv of the same values, for the
+// join's own thread and its output leg alike.
+TEST_F(JoinSideLayoutFiles, ListedFieldsOfADelimitedTargetAreSeparatedByItsSeparator) {
+  writeFile(dir_ + "/sides.py", kConvertingSides);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string sides =
+      "/INFILE l.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n/FIELDS lk 1:, la 2:, lb 3:\n"
+      "/JOINKEYS lk\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/FIELDS rk 1:, ra 2:\n/JOINKEYS rk\n";
+  const std::string target = "/OUTFILE o STREAM LF \",\"\n"
+                             "/REFORMAT LEFTSIDE:lb, LEFTSIDE:la, RIGHTSIDE:ra, LEFTSIDE:lk\n";
+  const std::pair<const char*, const char*> joins[] = {
+      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
+  // Unset and 2 allow the output leg, 7 forbids it.
+  const char* const settings[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
+                                  "TLV_HIGH_SPEED_JOIN=7"};
+  for (const auto& [join, suffix] : joins) {
+    for (const char* setting : settings) {
+      SCOPED_TRACE(std::string(join) + setting);
+      std::string log;
+      shell("rm -f '" + dir_ + "/o'");
+      ASSERT_EQ(run(sides + join + target, &log, setting), 0) << log;
+      EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/minimal." + suffix))
+          << "the target differs from python3's minimal." << suffix;
     }
   }
 }
