@@ -35,6 +35,7 @@
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/CurrentRecordScope.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/fields/vherrreport.h"
 #include "engine/fields/SubfieldSpecIterator.h"
@@ -1281,15 +1282,7 @@ int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* join
   {
     // The record is the thread's current one while its values are evaluated, so that a value
     // that fails to convert is reported with its bytes and the record, and the run goes on.
-    struct Current {
-      RecordInstance* record = nullptr;
-      ValueEvaluationState* state = nullptr;
-      Current(RecordInstance* own, ValueEvaluationState* ownState) {
-        recordinstance_get_current(&record, &state);
-        recordinstance_set_current(own, ownState);
-      }
-      ~Current() { recordinstance_set_current(record, state); }
-    } current(record, build->state);
+    const CurrentRecordScope current(record, build->state);
     valueevaluationstate_init(build->state);
     entry->prepare(entry, record, build->state, nullptr, 0);
   }

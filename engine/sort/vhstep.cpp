@@ -14,6 +14,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhswitch.h"
 #include "engine/sort/vhinmsrt.h"
+#include "engine/fields/CurrentRecordScope.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/sort/vhaggpath.h"
 #include "engine/records/vhfile.h"
@@ -40,23 +41,6 @@ void vh_merge_step_merge(StepContext* context) {
   context->status = 42;
 }
 
-// Makes the step's own record current on this thread while a routine runs; the thread's pair is
-// current again afterwards, however the routine ends.
-class StepRecordCurrent {
- public:
-  explicit StepRecordCurrent(StepContext* context) {
-    recordinstance_get_current(&record_, &state_);
-    recordinstance_set_current(&context->record, &context->evaluation);
-  }
-  ~StepRecordCurrent() { recordinstance_set_current(record_, state_); }
-  StepRecordCurrent(const StepRecordCurrent&) = delete;
-  StepRecordCurrent& operator=(const StepRecordCurrent&) = delete;
-
- private:
-  RecordInstance* record_ = nullptr;
-  ValueEvaluationState* state_ = nullptr;
-};
-
 // Record loading (phase-1 type 5 on its work node, merge type 10 on its step data): the records
 // handed over pass the source's selection and the kept ones fill the load's tables in order.
 void loadRecords(LoadRecordsRequest* request) {
@@ -74,7 +58,7 @@ void loadRecords(LoadRecordsRequest* request) {
 }
 
 void loadRecordsStep(StepContext* context) {
-  StepRecordCurrent current(context);
+  const CurrentRecordScope current(&context->record, &context->evaluation);
   void* request = context->completionKind == kCompletionMergeStep ? context->stepData
                                                                   : context->workNode;
   loadRecords(static_cast<LoadRecordsRequest*>(request));
@@ -115,7 +99,7 @@ void pointerFillStep(StepContext* context) {
 
 // Summary of a batch of merge output records (type 9).
 void summaryStep(StepContext* context) {
-  StepRecordCurrent current(context);
+  const CurrentRecordScope current(&context->record, &context->evaluation);
   auto* request = static_cast<MergeSummaryRequest*>(context->stepData);
   if (request->flushFirst != 0) vhsum_request_flush(request->control);
   int32_t count = request->count;
