@@ -1,6 +1,7 @@
 // The stand-in DBMS of the database layer's tests.
 #include "common/DatabaseIo/tests/StandInDbms.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -266,18 +267,13 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
                 (c == 0 || rows->getColumnData(column) ==
                                rows->getColumnData(column - 1) + dataLengths_[c - 1]);
   }
-  int32_t n = 0;
-  for (; n < capacity && nextRow_ < result_->rowCount(); ++n, ++nextRow_) {
+  // Writes row n of the fetch from result row next, value by value.
+  const auto writeRow = [&](int32_t n, size_t next) {
     const unsigned char* packed =
         result_->packed != nullptr
-            ? result_->packed + (nextRow_ % result_->packedCycle) * packedWidth
+            ? result_->packed + (next % result_->packedCycle) * packedWidth
             : nullptr;
     const size_t offset = static_cast<size_t>(n) * stride;
-    if (blockRows && n > 0) {
-      std::memcpy(rowStart + offset, rowStart, static_cast<size_t>(firstData - rowStart));
-      std::memcpy(firstData + offset, packed, packedWidth);
-      continue;
-    }
     for (size_t c = 0; c < columns; ++c) {
       const auto column = static_cast<int32_t>(c);
       unsigned char* data = rows->getColumnData(column) + offset;
@@ -292,7 +288,7 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
         valueLength = result_->columns[c].length;
         packed += valueLength;
       } else {
-        const std::string& text = result_->rows[nextRow_][c];
+        const std::string& text = result_->rows[next][c];
         isNull = text == kNull;
         value = reinterpret_cast<const unsigned char*>(text.data());
         valueLength = static_cast<int64_t>(text.size());
@@ -309,7 +305,43 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
         }
       }
     }
+  };
+  // The row cursor in a local: the rows written may alias any member, which would otherwise be
+  // stored and read again for every row.
+  size_t next = nextRow_;
+  const size_t rowCount = result_->rowCount();
+  int32_t n = 0;
+  const int32_t rowsNow =
+      static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(capacity), rowCount - next));
+  if (blockRows && rowsNow > 0) {
+    // An array fetch of packed rows: the first row is written value by value; every other row
+    // holds the first row's slot bytes, written only into rows no earlier fetch left them in,
+    // and its values as one block. The lines of the rows some rows ahead are asked for
+    // ownership: the unloading processor read them from the buffer's previous fill, and taking
+    // them back one at a time while writing would wait for each.
+    writeRow(0, next++);
+    const size_t slotBytes = static_cast<size_t>(firstData - rowStart);
+    const size_t cycle = result_->packedCycle;
+    const unsigned char* const packedRows = result_->packed;
+    const int32_t slotsKept = rows->packedSlotRows;
+    constexpr int32_t kAhead = 16;
+    for (n = 1; n < rowsNow; ++n, ++next) {
+      const size_t offset = static_cast<size_t>(n) * stride;
+      if (n + kAhead < rowsNow) {
+        unsigned char* ahead = firstData + offset + static_cast<size_t>(kAhead) * stride;
+        for (size_t line = 0; line < packedWidth; line += 64) {
+          __builtin_prefetch(ahead + line, 1);
+        }
+      }
+      if (n >= slotsKept) std::memcpy(rowStart + offset, rowStart, slotBytes);
+      std::memcpy(firstData + offset, packedRows + (next % cycle) * packedWidth, packedWidth);
+    }
+    rows->packedSlotRows = std::max(rows->packedSlotRows, rowsNow);
+  } else {
+    rows->packedSlotRows = 0;
+    for (; n < rowsNow; ++n, ++next) writeRow(n, next);
   }
+  nextRow_ = next;
   rows->setRowCount(n);
   {
     std::lock_guard<std::mutex> guard(standIn_->scripts().eventsMutex);

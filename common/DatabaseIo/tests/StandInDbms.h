@@ -145,6 +145,10 @@ class RowBuffer : public RowWiseBindBuffer {
  public:
   bool sharesLengthsWithIndicators() const override { return false; }
   bool getLargeObjectLocation(int32_t, int32_t, void*&, int32_t&) override { return false; }
+  // The first rows whose length and indicator slots hold a packed row's (every value present
+  // and as long as its slot), as the statement's fetches left them: only the fetches write
+  // into the buffer, so a later fetch of packed rows need not write them again.
+  int32_t packedSlotRows = 0;
 };
 
 // Reads one result of the connection's in-memory results by the SQL text it was given (as
