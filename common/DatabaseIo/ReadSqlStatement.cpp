@@ -588,6 +588,25 @@ int32_t ReadSqlStatement::writeRowsDirectly(const BindBufferValueReader& reader,
                                     reader.getLengthSlotAt(step->column),
                                     reader.getIndicatorSlotAt(step->column)};
   }
+  // The common case, fixed-width columns without null indicators side by side in the bind row
+  // and in the record: one run whose slots form one block. Each row is one comparison of its
+  // slot bytes and one copy, and the row's bytes are read once.
+  if (m_unloadSteps.size() == 1 && steps->kind == UnloadStep::kCopyRun &&
+      steps->slotsInOneBlock) {
+    const unsigned char* slotsAt = slots[0].lengths;
+    const unsigned char* dataAt = slots[0].data;
+    const size_t slotBytes = steps->lengthBytes + steps->indicatorBytes;
+    const size_t length = steps->length;
+    unsigned char* target = record + steps->offset;
+    for (int32_t row = 0; row < rows; ++row) {
+      if (std::memcmp(slotsAt, filledSlots, slotBytes) != 0) return row;
+      std::memcpy(target, dataAt, length);
+      slotsAt += stride;
+      dataAt += stride;
+      target += recordLength;
+    }
+    return rows;
+  }
   // The slot sizes as constants where they are the usual two bytes: each slot is then one load.
   const auto writeRows = [&](auto indicatorBytes, auto lengthBytes) -> int32_t {
     for (int32_t row = 0; row < rows; ++row) {

@@ -412,6 +412,40 @@ TEST(ReadSqlStatement, RowsOfFilledColumnsAreCopiedInBlocksUpToTheFirstOtherRow)
   }
 }
 
+TEST(ReadSqlStatement, PackedRowsArriveWholeThroughRefilledBindBuffers) {
+  // Rows cut from a block of packed values (as the read benchmark reads them) through bind
+  // buffers of 37 rows, each filled again and again and the last fill short: each record is its
+  // row's bytes, in order, in every profile's slots, pipelined and serial.
+  const size_t kCycle = 23;
+  const size_t kRows = 37 * 27 + 5;
+  const size_t kWidth = 9;
+  std::vector<unsigned char> packed(kCycle * kWidth);
+  for (size_t i = 0; i < packed.size(); ++i) packed[i] = static_cast<unsigned char>('!' + i % 90);
+  for (standin::Profile profile : {standin::Profile::Oracle, standin::Profile::Odbc,
+                                   standin::Profile::Sybase}) {
+    for (bool pipelined : {true, false}) {
+      Harness h(profile);
+      h.connection.scripts().maximumRows = 37;
+      standin::Result result{{{"A", 3, false}, {"B", 2, false}, {"C", 4, false}}, {}};
+      result.packed = packed.data();
+      result.packedCycle = kCycle;
+      result.packedRows = kRows;
+      h.connection.results()["select  * from \"s\".\"t\""] = result;
+      std::unique_ptr<ReadSqlStatement> statement = executedTableReader(h, pipelined);
+      standin::StageBuffers stage(3, 4000);
+      readAll(*statement, h, stage);
+      const std::vector<std::string> records = standin::fixedRecords(stage.filled, kWidth);
+      ASSERT_EQ(records.size(), kRows) << static_cast<int>(profile) << pipelined;
+      for (size_t i = 0; i < kRows; ++i) {
+        const char* row = reinterpret_cast<const char*>(packed.data()) + (i % kCycle) * kWidth;
+        ASSERT_EQ(records[i], std::string(row, kWidth))
+            << "row " << i << " profile " << static_cast<int>(profile) << " " << pipelined;
+      }
+      EXPECT_TRUE(h.writer.messages().empty());
+    }
+  }
+}
+
 TEST(ReadSqlStatement, NullableColumnsCompletedFromTheResultTakeNoIndicatorBytes) {
   // Layouts completed from columns give a nullable column an indicator id without a format:
   // its record holds the value alone.
