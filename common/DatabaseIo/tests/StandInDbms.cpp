@@ -321,8 +321,10 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
     // them back one at a time while writing would wait for each.
     writeRow(0, next++);
     const size_t slotBytes = static_cast<size_t>(firstData - rowStart);
-    const size_t cycle = result_->packedCycle;
-    const unsigned char* const packedRows = result_->packed;
+    // The packed row of result row next, moved along without a division a row.
+    const unsigned char* const packedStart = result_->packed;
+    const unsigned char* const packedEnd = packedStart + result_->packedCycle * packedWidth;
+    const unsigned char* packedRow = packedStart + (next % result_->packedCycle) * packedWidth;
     const int32_t slotsKept = rows->packedSlotRows;
     constexpr int32_t kAhead = 16;
     for (n = 1; n < rowsNow; ++n, ++next) {
@@ -332,9 +334,12 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
         for (size_t line = 0; line < packedWidth; line += 64) {
           __builtin_prefetch(ahead + line, 1);
         }
+        __builtin_prefetch(ahead + packedWidth - 1, 1);
       }
       if (n >= slotsKept) std::memcpy(rowStart + offset, rowStart, slotBytes);
-      std::memcpy(firstData + offset, packedRows + (next % cycle) * packedWidth, packedWidth);
+      std::memcpy(firstData + offset, packedRow, packedWidth);
+      packedRow += packedWidth;
+      if (packedRow == packedEnd) packedRow = packedStart;
     }
     rows->packedSlotRows = std::max(rows->packedSlotRows, rowsNow);
   } else {
