@@ -152,10 +152,25 @@ class DateStep {
     pairs_ = state->getGatherPairs();
     pairCount_ = state->getGatherPairCount();
     characters_ = state->gathersFixedCharacters() ? state->getGatherCharacters() : nullptr;
+    // CCYYMMDD, the usual target: its four pairs at places fixed here.
+    static constexpr State::GatherDigit kDigitsOnly[4] = {
+        {0, 0, 0, 100}, {2, 1, 0, 100}, {4, 2, 0, 0}, {6, 3, 0, 0}};
+    digitsOnly_ = characters_ == nullptr && pairCount_ == 4 && placeLength == 8;
+    for (int32_t k = 0; digitsOnly_ && k < 4; ++k) {
+      digitsOnly_ = pairs_[k].target == kDigitsOnly[k].target &&
+                    pairs_[k].byte == kDigitsOnly[k].byte && pairs_[k].bias == kDigitsOnly[k].bias;
+    }
   }
 
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
     if (copies_ && length >= 7 && isPlainDate(value)) {
+      if (digitsOnly_) {
+        std::memcpy(place, &kDigitPairs.text[2 * (value[0] - 100)], 2);
+        std::memcpy(place + 2, &kDigitPairs.text[2 * (value[1] - 100)], 2);
+        std::memcpy(place + 4, &kDigitPairs.text[2 * value[2]], 2);
+        std::memcpy(place + 6, &kDigitPairs.text[2 * value[3]], 2);
+        return true;
+      }
       if (characters_ != nullptr) std::memcpy(place, characters_, placeLength_);
       for (int32_t k = 0; k < pairCount_; ++k) {
         const State::GatherDigit& pair = pairs_[k];
@@ -186,6 +201,7 @@ class DateStep {
   ValueFormatConversionInfo* info_;
   uint32_t placeLength_;
   bool copies_ = false;
+  bool digitsOnly_ = false;
   const State::GatherDigit* pairs_ = nullptr;
   int32_t pairCount_ = 0;
   const char* characters_ = nullptr;

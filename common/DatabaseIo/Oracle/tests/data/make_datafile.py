@@ -17,10 +17,11 @@ usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND | --typed]
 ROWS.txt gets one line per live row: the columns as hex, a null as "-", separated by blanks,
 sorted. --damage writes one block whose row directory (dir), column length (column) or
 chained-row address (chain) points outside the block, or whose first row's head (head), a
-one-byte column length (short) or a column's length byte (edge) lies past the block's end. --typed gives every live row two more
-columns, a NUMBER (Oracle's base-100 form: exponent byte, digit bytes, negative numbers with
-a 102 end byte) and a DATE (century, year, month, day, hour, minute, second, each in excess
-form), shown in ROWS.txt as the decimal text and YYYY-MM-DD.
+one-byte column length (short) or a column's length byte (edge) lies past the block's end.
+--typed gives every live row two more columns, a NUMBER (Oracle's base-100 form: exponent
+byte, digit bytes, negative numbers with a 102 end byte) and a DATE (century, year, month,
+day, hour, minute, second, each in excess form), shown in ROWS.txt as the decimal text and
+YYYY-MM-DD.
 """
 import datetime
 import struct
