@@ -82,6 +82,7 @@ class NumberStep {
   }
 
  private:
+  // May leave part of the place written when it answers false.
   bool writeWhole(const unsigned char* value, unsigned char* place) const {
     const uint32_t l = value[0];
     if (l - 2u > 19u) return false;  // 2-21: an exponent byte and 1-20 digits
@@ -89,45 +90,43 @@ class NumberStep {
     const unsigned char* mantissa = value + 2;
     uint32_t digits = l - 1;
     uint32_t exponent;
-    // Digit i is mantissa[i] - bias, or bias - mantissa[i] for a negative value.
-    int32_t bias;
     const bool negative = exponentByte < 0x80;
     if (!negative) {
       if (exponentByte < 0xC1) return false;  // no whole part
       exponent = exponentByte - 0xC0;
-      bias = 1;
     } else {
       if (exponentByte > 0x3E) return false;  // no whole part
       exponent = 63 - exponentByte;
       if (mantissa[digits - 1] == 102) --digits;  // the terminator
       if (digits == 0) return false;
-      bias = 101;
     }
     if (digits > exponent) return false;  // a fraction
-    int32_t pairs[20];
-    for (uint32_t i = 0; i < digits; ++i) {
-      const int32_t d = negative ? bias - mantissa[i] : mantissa[i] - bias;
-      if (static_cast<uint32_t>(d) > 99u) return false;
-      pairs[i] = d;
-    }
+    // Digit i is mantissa[i] - 1, or 101 - mantissa[i] = (mantissa[i] ^ 0xFF) - 154 for a
+    // negative value.
+    const uint32_t flip = negative ? 0xFF : 0;
+    const uint32_t bias = negative ? 154 : 1;
+    const uint32_t first = (mantissa[0] ^ flip) - bias;
+    if (first > 99u) return false;
     const uint32_t textLength =
-        (negative ? 1 : 0) + (pairs[0] >= 10 ? 2 : 1) + 2 * (exponent - 1);
+        (negative ? 1 : 0) + (first >= 10 ? 2 : 1) + 2 * (exponent - 1);
     if (textLength > placeLength_) return false;
+    // The place blank first, then the text from its end back.
+    if (placeLength_ <= kShortLength) {
+      copyShort(place, reinterpret_cast<const unsigned char*>(kBlanks.text), placeLength_);
+    } else {
+      std::memset(place, ' ', placeLength_);
+    }
     unsigned char* p = place + placeLength_;
     for (uint32_t z = 2 * (exponent - digits); z > 0; --z) *--p = '0';
     for (uint32_t i = digits - 1; i > 0; --i) {
+      const uint32_t d = (mantissa[i] ^ flip) - bias;
+      if (d > 99u) return false;
       p -= 2;
-      std::memcpy(p, &kDigitPairs.text[2 * pairs[i]], 2);
+      std::memcpy(p, &kDigitPairs.text[2 * d], 2);
     }
-    *--p = static_cast<unsigned char>(kDigitPairs.text[2 * pairs[0] + 1]);
-    if (pairs[0] >= 10) *--p = static_cast<unsigned char>(kDigitPairs.text[2 * pairs[0]]);
+    *--p = static_cast<unsigned char>(kDigitPairs.text[2 * first + 1]);
+    if (first >= 10) *--p = static_cast<unsigned char>(kDigitPairs.text[2 * first]);
     if (negative) *--p = '-';
-    const auto blanks = static_cast<uint32_t>(p - place);
-    if (blanks <= kShortLength) {
-      copyShort(place, reinterpret_cast<const unsigned char*>(kBlanks.text), blanks);
-    } else {
-      std::memset(place, ' ', blanks);
-    }
     return true;
   }
 
