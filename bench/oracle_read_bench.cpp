@@ -5,7 +5,8 @@
 // as the client would; the reader unloads each bind buffer into records (the number as an
 // edited number, the text blank-padded, the date as YYYYMMDD). In the same program a loop copies
 // the same row bytes row by row into the same stage buffers. Counters: rows per second, and
-// allocations per 1,000 rows (what remains is per bind buffer and per stage buffer).
+// allocations per 1,000 rows (what remains is per bind buffer and per stage buffer). The
+// stand-in's fetches are also timed alone.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -260,6 +261,33 @@ void BM_OracleSelectReader(benchmark::State& state) {
   report(state, allocations);
 }
 
+// The stand-in's fetches alone, into a row-wise buffer of the reader's layout (three 2-byte
+// indicators, then the 22-, 22- and 7-byte slots, 58 bytes a row) of 32767 rows: the part of
+// the reader's time that is the client's, which no unloading can save.
+void BM_StandInFetchAlone(benchmark::State& state) {
+  constexpr uint32_t kRowLength = 58;
+  constexpr uint32_t kFetchRows = 32767;
+  const uint32_t offsets[3] = {6, 28, 50};
+  std::vector<unsigned char> rows(static_cast<size_t>(kFetchRows) * kRowLength);
+  PreparedFetchWrapper wrapper;
+  for (uint32_t c = 0; c < 3; ++c) {
+    void* define = nullptr;
+    wrapper.OCIDefineByPos(nullptr, &define, nullptr, c + 1, rows.data() + offsets[c], 0, 0,
+                           rows.data() + 2 * c, nullptr, nullptr, 0);
+    wrapper.OCIDefineArrayOfStruct(define, nullptr, kRowLength, kRowLength, 0, 0);
+  }
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    wrapper.OCIStmtExecute(nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, 0);
+    const uint64_t before = bench_allocations.load();
+    while (wrapper.OCIStmtFetch(nullptr, nullptr, kFetchRows, 0, 0) == 0) {
+    }
+    benchmark::DoNotOptimize(rows.data());
+    allocations += bench_allocations.load() - before;
+  }
+  report(state, allocations);
+}
+
 // The same fetched row bytes (indicators and slots, 58 bytes) copied row by row.
 void BM_RowCopyLoop(benchmark::State& state) {
   const PreparedRows& prepared = preparedRows();
@@ -300,5 +328,6 @@ void BM_RowCopyLoop(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RowCopyLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StandInFetchAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OracleSelectReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_MAIN();

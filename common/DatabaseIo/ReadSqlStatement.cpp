@@ -455,6 +455,7 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
   m_fixedUnloadPrepared = true;
   m_fixedRecordLength = 0;
   m_rowsWrittenDirectly = false;
+  m_rowsWrittenByColumn = false;
   m_unloadSteps.clear();
   if (!getFixedValuePlaces(*descriptor, m_fixedPlaces)) return;
   if (m_fixedPlaces.size() != m_values.size()) return;
@@ -516,6 +517,11 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
       std::all_of(m_unloadSteps.begin(), m_unloadSteps.end(), [](const UnloadStep& step) {
         return (step.kind == UnloadStep::kCopyRun && step.slotsSideBySide) ||
                (step.kind == UnloadStep::kConvert && step.direct.function != nullptr);
+      });
+  m_rowsWrittenByColumn =
+      m_rowsWrittenDirectly && reader.getLengthSize() == 0 && reader.getIndicatorSize() == 2 &&
+      std::all_of(m_unloadSteps.begin(), m_unloadSteps.end(), [](const UnloadStep& step) {
+        return step.kind == UnloadStep::kCopyRun || step.direct.rows != nullptr;
       });
   m_fixedRecordLength = length;
 }
@@ -588,6 +594,9 @@ int32_t ReadSqlStatement::writeRowsDirectly(const BindBufferValueReader& reader,
                                     reader.getLengthSlotAt(step->column),
                                     reader.getIndicatorSlotAt(step->column)};
   }
+  if (m_rowsWrittenByColumn) {
+    return writeRowsByColumn(reader, rows, record);
+  }
   // The common case, fixed-width columns without null indicators side by side in the bind row
   // and in the record: one run whose slots form one block. Each row is one comparison of its
   // slot bytes and one copy, and the row's bytes are read once.
@@ -657,6 +666,51 @@ int32_t ReadSqlStatement::writeRowsDirectly(const BindBufferValueReader& reader,
     return writeRows(std::integral_constant<int32_t, 2>{}, std::integral_constant<int32_t, 2>{});
   }
   return writeRows(indicatorSize, lengthSize);
+}
+
+int32_t ReadSqlStatement::writeRowsByColumn(const BindBufferValueReader& reader, int32_t rows,
+                                            unsigned char* record) {
+  // A slice small enough for its bind rows and records to stay in the near caches while each
+  // column passes over them.
+  constexpr int32_t kSliceRows = 256;
+  const UnloadStep* const steps = m_unloadSteps.data();
+  const UnloadStep* const stepsEnd = steps + m_unloadSteps.size();
+  const StepSlots* const slots = m_stepSlots.data();
+  const unsigned char* const filledSlots = m_filledSlotBytes.data();
+  const uint32_t recordLength = m_fixedRecordLength;
+  const size_t stride = reader.getRowStride();
+  int32_t done = 0;
+  while (done < rows) {
+    const size_t base = static_cast<size_t>(done) * stride;
+    unsigned char* const slice = record + static_cast<size_t>(done) * recordLength;
+    int32_t clean = std::min(rows - done, kSliceRows);
+    const int32_t sliceRows = clean;
+    for (const UnloadStep* step = steps; step != stepsEnd && clean > 0; ++step) {
+      const StepSlots& at = slots[step - steps];
+      if (step->kind != UnloadStep::kCopyRun) {
+        const DirectConversion::Column column{
+            at.data + base, at.indicators + base, stride,
+            static_cast<uint32_t>(reader.getDataSizeAt(step->column))};
+        clean = step->direct.rows(step->direct.info, column, clean, slice + step->offset,
+                                  recordLength, step->length);
+        continue;
+      }
+      const unsigned char* known = filledSlots + step->filledSlots;
+      for (int32_t row = 0; row < clean; ++row) {
+        const size_t offset = base + static_cast<size_t>(row) * stride;
+        if (std::memcmp(at.indicators + offset, known + step->lengthBytes,
+                        step->indicatorBytes) != 0) {
+          clean = row;
+          break;
+        }
+        std::memcpy(slice + static_cast<size_t>(row) * recordLength + step->offset,
+                    at.data + offset, step->length);
+      }
+    }
+    done += clean;
+    if (clean < sliceRows) break;
+  }
+  return done;
 }
 
 void ReadSqlStatement::copyFixedValue(const BindBufferValueReader& reader, int32_t column,

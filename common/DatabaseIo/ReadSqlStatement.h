@@ -48,7 +48,21 @@ struct NullReplacement {
 struct DirectConversion {
   using Function = bool (*)(ValueFormatConversionInfo* info, const unsigned char* value,
                             uint32_t length, unsigned char* place, uint32_t placeLength);
+  // The column's values of a block of rows: data slots of length bytes and 2-byte indicators,
+  // stride bytes from row to row.
+  struct Column {
+    const unsigned char* data;
+    const unsigned char* indicators;
+    size_t stride;
+    uint32_t length;
+  };
+  // The same conversion over rows rows, each value into its place (recordLength bytes from
+  // record to record): answers the leading rows whose indicators are 0 and whose values were
+  // written as function would write them; the places of the rows after are left undefined.
+  using Rows = int32_t (*)(ValueFormatConversionInfo* info, const Column& column, int32_t rows,
+                           unsigned char* place, uint32_t recordLength, uint32_t placeLength);
   Function function = nullptr;
+  Rows rows = nullptr;  // optional
   ValueFormatConversionInfo* info = nullptr;
 };
 
@@ -207,6 +221,10 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   // buffer: the rows whose runs are filled and whose converted values are present and fit are
   // written block by block (writeRowsDirectly).
   bool m_rowsWrittenDirectly = false;
+  // With m_rowsWrittenDirectly, rows without length slots and with 2-byte indicators whose
+  // converted columns all convert whole blocks (DirectConversion::rows): the rows are written
+  // column by column, a slice of rows at a time.
+  bool m_rowsWrittenByColumn = false;
   // writeRowsDirectly's slots of each step in the reader's current row, taken once a call.
   struct StepSlots {
     const unsigned char* data;
@@ -232,6 +250,9 @@ class ReadSqlStatement : public virtual IOSqlStatement {
   // row on at record, as long as each row's slots show filled runs and its converted values are
   // present and written cleanly; answers the rows written.
   int32_t writeRowsDirectly(const BindBufferValueReader& reader, int32_t rows,
+                            unsigned char* record);
+  // writeRowsDirectly's way with m_rowsWrittenByColumn.
+  int32_t writeRowsByColumn(const BindBufferValueReader& reader, int32_t rows,
                             unsigned char* record);
   // Fills m_values, m_converters and m_valuePositions from the reader's current row (row of
   // buffer).

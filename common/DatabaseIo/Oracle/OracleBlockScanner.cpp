@@ -388,6 +388,10 @@ int OracleBlockScanner::openDataBlock(const unsigned char* block) {
   const uint32_t rows = u16(block + dataHeader_ + 2) == 0 ? 0 : u16(block + dataHeader_ + 16);
   if (dataHeader_ + 18 + 2 * rows > blockSize_) return badBlock(currentAddress());
   rowCount_ = rows;
+  directory_ = block + dataHeader_ + 18;
+  firstEntry_ = static_cast<int32_t>(18 + 2 * rows);
+  entryLimit_ = blockSize_ - dataHeader_;
+  rowBase_ = block + dataHeader_;
   return kBlock;
 }
 
@@ -397,80 +401,18 @@ uint32_t OracleBlockScanner::currentAddress() const {
                           segment().isBigfile());
 }
 
-uint32_t OracleBlockScanner::firstPieceOffset(uint32_t r, int& status) {
-  status = kBlock;
-  const unsigned char* directory = block_ + dataHeader_ + 18;
-  int16_t entry = 0;
-  std::memcpy(&entry, directory + 2 * r, 2);
-  if (r + 1 < rowCount_) {
-    // The next row's bytes are on their way while this one is put together.
-    int16_t following = 0;
-    std::memcpy(&following, directory + 2 * r + 2, 2);
-    if (following > 0 && dataHeader_ + static_cast<uint32_t>(following) < blockSize_) {
-      __builtin_prefetch(block_ + dataHeader_ + static_cast<uint32_t>(following));
-    }
-  }
-  if (entry < static_cast<int32_t>(18 + 2 * rowCount_)) return 0;  // -1 and the like: no row
-  const uint32_t offset = dataHeader_ + static_cast<uint32_t>(entry);
-  if (offset + 3 > blockSize_) {
-    status = badBlock(currentAddress());
-    return 0;
-  }
-  return (block_[offset] & 0x18) == 0x08 ? offset : 0;
+int OracleBlockScanner::badRow(Row& row) {
+  row.columns = 0;
+  return badBlock(currentAddress());
 }
 
-int OracleBlockScanner::readRow(uint32_t offset, uint32_t lastColumn, Row& row) {
+int OracleBlockScanner::readPiecedRow(uint32_t offset, uint32_t lastColumn, Row& row) {
   const uint32_t positions = lastColumn + 1;
   if (row.value.size() < positions) {
     row.value.resize(positions);
     row.length.resize(positions);
     row.present.resize(positions);
   }
-  const uint32_t size = blockSize_;
-  const unsigned char* b = block_;
-  if (offset + 3 > size) {
-    row.columns = 0;
-    return badBlock(currentAddress());
-  }
-  if ((b[offset] & 0x2F) == 0x2C) {
-    // The row's arrays by their addresses: a store of a byte would otherwise make the compiler
-    // fetch every array's address again.
-    const unsigned char** const values = row.value.data();
-    uint32_t* const lengths = row.length.data();
-    unsigned char* const present = row.present.data();
-    row.columns = 0;
-    // The common row: one head piece that holds its columns whole.
-    const uint32_t wanted = std::min<uint32_t>(b[offset + 2], positions);
-    uint32_t p = offset + 3;
-    for (uint32_t c = 0; c < wanted; ++c) {
-      if (p >= size) return badBlock(currentAddress());
-      uint32_t length = b[p++];
-      if (length >= 0xFE) {
-        if (length == 0xFF) {
-          values[c] = b + p;
-          lengths[c] = 0;
-          present[c] = 0;
-          continue;
-        }
-        if (p + 2 > size) return badBlock(currentAddress());
-        length = b[p] + 256u * b[p + 1];
-        p += 2;
-      }
-      if (p + length > size) return badBlock(currentAddress());
-      values[c] = b + p;
-      lengths[c] = length;
-      present[c] = 1;
-      p += length;
-    }
-    for (uint32_t c = wanted; c < positions; ++c) present[c] = 0;
-    row.columns = wanted;
-    return kBlock;
-  }
-  return readPiecedRow(offset, lastColumn, row);
-}
-
-int OracleBlockScanner::readPiecedRow(uint32_t offset, uint32_t lastColumn, Row& row) {
-  const uint32_t positions = lastColumn + 1;
   if (pieces_.size() < positions) pieces_.resize(positions);
   const unsigned char** const values = row.value.data();
   uint32_t* const lengths = row.length.data();

@@ -22,7 +22,9 @@
 //     as a length byte (0xFF null, 0xFE two length bytes follow) and the bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,10 +74,67 @@ class OracleBlockScanner {
   // The offset of row r of the opened block when it is the first piece of a live row (not a
   // deleted row, a migrated row's head or a continuation), else 0; kBadBlock in status when
   // the entry points outside the block.
-  uint32_t firstPieceOffset(uint32_t r, int& status);
+  uint32_t firstPieceOffset(uint32_t r, int& status) {
+    status = kBlock;
+    int16_t entry = 0;
+    std::memcpy(&entry, directory_ + 2 * r, 2);
+    if (r + 1 < rowCount_) {
+      // The next row's bytes are on their way while this one is put together.
+      int16_t following = 0;
+      std::memcpy(&following, directory_ + 2 * r + 2, 2);
+      if (following >= firstEntry_ && static_cast<uint32_t>(following) < entryLimit_) {
+        __builtin_prefetch(rowBase_ + following);
+      }
+    }
+    if (entry < firstEntry_) return 0;  // -1 and the like: no row
+    if (static_cast<uint32_t>(entry) + 3 > entryLimit_) {
+      status = badBlock(currentAddress());
+      return 0;
+    }
+    const uint32_t offset = dataHeader_ + static_cast<uint32_t>(entry);
+    return (block_[offset] & 0x18) == 0x08 ? offset : 0;
+  }
   // Puts together the row whose first piece lies at offset of the opened block, reading
   // columns 0 ... lastColumn; kBlock, or the status of a chained piece that failed.
-  int readRow(uint32_t offset, uint32_t lastColumn, Row& row);
+  int readRow(uint32_t offset, uint32_t lastColumn, Row& row) {
+    const uint32_t positions = lastColumn + 1;
+    const uint32_t size = blockSize_;
+    const unsigned char* const b = block_;
+    if (row.value.size() < positions || offset + 3 > size || (b[offset] & 0x2F) != 0x2C) {
+      return readPiecedRow(offset, lastColumn, row);
+    }
+    // The common row: one head piece that holds its columns whole. The row's arrays by their
+    // addresses: a store of a byte would otherwise make the compiler fetch every array's
+    // address again.
+    const unsigned char** const values = row.value.data();
+    uint32_t* const lengths = row.length.data();
+    unsigned char* const present = row.present.data();
+    const uint32_t wanted = std::min<uint32_t>(b[offset + 2], positions);
+    uint32_t p = offset + 3;
+    for (uint32_t c = 0; c < wanted; ++c) {
+      if (p >= size) return badRow(row);
+      uint32_t length = b[p++];
+      if (length >= 0xFE) {
+        if (length == 0xFF) {
+          values[c] = b + p;
+          lengths[c] = 0;
+          present[c] = 0;
+          continue;
+        }
+        if (p + 2 > size) return badRow(row);
+        length = b[p] + 256u * b[p + 1];
+        p += 2;
+      }
+      if (p + length > size) return badRow(row);
+      values[c] = b + p;
+      lengths[c] = length;
+      present[c] = 1;
+      p += length;
+    }
+    for (uint32_t c = wanted; c < positions; ++c) present[c] = 0;
+    row.columns = wanted;
+    return kBlock;
+  }
 
   static void splitBlockAddress(uint32_t address, bool bigfile, uint32_t& file, uint32_t& block);
   static uint32_t makeBlockAddress(uint32_t file, uint32_t block, bool bigfile);
@@ -116,8 +175,11 @@ class OracleBlockScanner {
   // The data header offset of a block, or 0 when the block is too small for it.
   uint32_t dataHeader(const unsigned char* block) const;
   int badBlock(uint32_t address);
+  // A row whose bytes leave the block: no columns, kBadBlock.
+  int badRow(Row& row);
   // readRow's way for every row but one of a single head piece holding its columns whole:
-  // pieces, migrated and chained rows, split columns.
+  // pieces, migrated and chained rows, split columns; also sizes the row's arrays and reports
+  // a head outside the block.
   int readPiecedRow(uint32_t offset, uint32_t lastColumn, Row& row);
   // The address of the block at the read buffer's current index.
   uint32_t currentAddress() const;
@@ -147,6 +209,13 @@ class OracleBlockScanner {
   uint32_t dataHeader_ = 0;
   uint32_t rowCount_ = 0;
   uint32_t blockSize_ = 0;
+  // Of the opened block, for its rows: the row directory, the smallest entry that can be a
+  // row (past the directory), the bound of an entry whose row head (3 bytes) lies inside the
+  // block, and the address entries count from (the data header).
+  const unsigned char* directory_ = nullptr;
+  int32_t firstEntry_ = 0;
+  uint32_t entryLimit_ = 0;
+  const unsigned char* rowBase_ = nullptr;
 
   int errorType_ = 0;
   uint32_t errorData_ = 0;

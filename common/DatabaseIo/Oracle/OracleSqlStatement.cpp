@@ -1,8 +1,6 @@
 // The Oracle statement bases.
 #include "common/DatabaseIo/Oracle/OracleSqlStatement.h"
 
-#include <typeinfo>
-
 #include "common/DatabaseIo/BindFieldInformation.h"
 #include "common/DatabaseIo/FieldInformation.h"
 #include "common/DatabaseIo/Oracle/Oci8DatabaseConnection.h"
@@ -10,49 +8,21 @@
 #include "common/DatabaseIo/Oracle/OciServiceWrapper.h"
 #include "common/DatabaseIo/Oracle/OracleBindBuffer.h"
 #include "common/DatabaseIo/Oracle/OracleBindFieldInformation.h"
+#include "common/DatabaseIo/Oracle/OracleDirectConversion.h"
 #include "common/DatabaseIo/Oracle/OracleTableOrganization.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/MessageFormatting/StatusMessage.h"
-#include "common/ValueHandling/EditedNumericTargetConversion.h"
-#include "common/ValueHandling/LenDescFormatToFixedFormatConverter.h"
-#include "common/ValueHandling/OracleDateToVarnholtDateConverter.h"
 
 namespace {
 const char kOracleSqlStatementSource[] =
     "HalvornEngine/implementation/DatabaseIo/Oracle/OracleSqlStatement";
 constexpr int kMsgRecordTooLongTable = 2520;  // RTLD
 constexpr int kMsgRecordTooLongSql = 2521;    // RTLS
-
-// A converter's body called for one value's place: clean when it converted without a problem
-// and filled the whole place (the place's fill then adds nothing).
-template <class Imp>
-bool convertIntoPlace(ValueFormatConversionInfo* info, const unsigned char* value,
-                      uint32_t length, unsigned char* place, uint32_t placeLength) {
-  uint32_t sourceLength = length;
-  uint32_t targetLength = placeLength;
-  return Imp::convert(value, sourceLength, place, targetLength, info) == ConversionOk &&
-         targetLength == placeLength;
-}
 }  // namespace
 
 bool OracleReadSqlStatement::findDirectConversion(ValueFormatConverter* converter,
                                                   DirectConversion& conversion) {
-  if (converter == nullptr) return false;
-  // Only these classes themselves: a subclass may convert otherwise.
-  const std::type_info& type = typeid(*converter);
-  DirectConversion::Function function = nullptr;
-  if (type == typeid(OracleDateToVarnholtDateConverter)) {
-    function = &convertIntoPlace<OracleDateToVarnholtDateConversionImp>;
-  } else if (type == typeid(OracleVarNumToEditedNumericConverter<AlignmentType::Right>)) {
-    function = &convertIntoPlace<OracleVarNumToEditedNumericConversionImp<AlignmentType::Right>>;
-  } else if (type == typeid(LenDescFormatToFixedFormatConverter) &&
-             !static_cast<LenDescFormatToFixedFormatConverter*>(converter)->hasInnerConverter()) {
-    function = &convertIntoPlace<LenDescFormatToFixedFormatConversionImp>;
-  }
-  if (function == nullptr) return false;
-  conversion.function = function;
-  conversion.info = static_cast<ValueFormatConverterImp*>(converter)->getConversionInfo();
-  return true;
+  return findOracleDirectConversion(converter, conversion);
 }
 
 std::string OracleSqlStatement::makeNoParallelHint(const std::string& tableText) {

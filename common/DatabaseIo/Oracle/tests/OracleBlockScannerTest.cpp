@@ -141,6 +141,9 @@ TEST_F(OracleBlockScan, DamagedBlocksAndMissingFilesEndTheScanWithTheirCause) {
       {"dir", false, OracleBlockScanner::kBadBlock, at(8)},
       {"column", false, OracleBlockScanner::kBadBlock, at(9)},
       {"chain", false, OracleBlockScanner::kBadBlock, at(5)},
+      {"head", false, OracleBlockScanner::kBadBlock, at(8)},
+      {"short", false, OracleBlockScanner::kBadBlock, at(9)},
+      {"edge", false, OracleBlockScanner::kBadBlock, at(9)},
       {"", true, OracleBlockScanner::kOpenFailed, 0},
   };
   for (const Case& c : cases) {

@@ -16,10 +16,12 @@ usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND | --typed]
        make_datafile.py --big DATAFILE MEBIBYTES [MARK]
 ROWS.txt gets one line per live row: the columns as hex, a null as "-", separated by blanks,
 sorted. --damage writes one block whose row directory (dir), column length (column) or
-chained-row address (chain) points outside the block. --typed gives every live row two more
-columns, a NUMBER (Oracle's base-100 form: exponent byte, digit bytes, negative numbers with
-a 102 end byte) and a DATE (century, year, month, day, hour, minute, second, each in excess
-form), shown in ROWS.txt as the decimal text and YYYY-MM-DD.
+chained-row address (chain) points outside the block, or whose first row's head (head), a
+one-byte column length (short) or a column's length byte (edge) lies past the block's end.
+--typed gives every live row two more columns, a NUMBER (Oracle's base-100 form: exponent
+byte, digit bytes, negative numbers with a 102 end byte) and a DATE (century, year, month,
+day, hour, minute, second, each in excess form), shown in ROWS.txt as the decimal text and
+YYYY-MM-DD.
 """
 import datetime
 import struct
@@ -214,6 +216,20 @@ def main():
         b[first + 4] = 0xFF
         b[first + 5] = 0x7F
         del rows
+    elif damage in ("head", "short", "edge"):
+        # The first row piece, the one that ends at the block's end: its 3-byte head put 2
+        # bytes before the end (head, block 8); its first column's one-byte length running
+        # past the end (short, block 9); its first column running exactly to the end, so that
+        # the second column's length byte would lie past it (edge, block 9).
+        b = blocks[8] if damage == "head" else blocks[9]
+        header_at = 44 + 48
+        first = struct.unpack_from("<h", b, header_at + 18)[0] + header_at
+        if damage == "head":
+            struct.pack_into("<h", b, header_at + 18, BLOCK - 2 - header_at)
+        elif damage == "short":
+            b[first + 3] = 0xFD
+        else:
+            b[first + 3] = BLOCK - first - 4
     elif damage == "chain":
         b = data_block([piece(0x29, [b"1", b"x"], next_row=(5, 200))], itl=2)
         blocks[7] = b

@@ -1,0 +1,306 @@
+// The select reader's direct conversions. Each step type has a constructor that takes what it
+// needs of the converter's state once per call and write(), which fills one value's place; a
+// value outside its quick cases goes through the converter's body (convertByBody), which also
+// decides whether the value is clean. A step may have written part of the place before it
+// hands a value to the body: the body writes the whole place.
+#include "common/DatabaseIo/Oracle/OracleDirectConversion.h"
+
+#include <cstdint>
+#include <cstring>
+#include <typeinfo>
+
+#include "common/DatabaseIo/ReadSqlStatement.h"
+#include "common/ValueHandling/EditedNumericTargetConversion.h"
+#include "common/ValueHandling/LenDescFormatToFixedFormatConverter.h"
+#include "common/ValueHandling/OracleDateToVarnholtDateConverter.h"
+
+namespace {
+
+// A converter's body called for one value's place: clean when it converted without a problem
+// and filled the whole place (the place's fill then adds nothing).
+template <class Imp>
+bool convertByBody(ValueFormatConversionInfo* info, const unsigned char* value, uint32_t length,
+                   unsigned char* place, uint32_t placeLength) {
+  uint32_t sourceLength = length;
+  uint32_t targetLength = placeLength;
+  return Imp::convert(value, sourceLength, place, targetLength, info) == ConversionOk &&
+         targetLength == placeLength;
+}
+
+struct DigitPairs {
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+  char text[200];
+};
+constexpr DigitPairs kDigitPairs;
+
+// Blanks to copy from: a number's padding up to this length is copied by copyShort.
+constexpr uint32_t kShortLength = 32;
+constexpr struct Blanks {
+  constexpr Blanks() : text() {
+    for (char& c : text) c = ' ';
+  }
+  char text[kShortLength];
+} kBlanks;
+
+// Sixteen bytes as one value, compared and chosen byte by byte.
+using Bytes16 = int8_t __attribute__((vector_size(16)));
+
+// Copies n bytes (0 to kShortLength) by two overlapping copies of a fixed size.
+inline void copyShort(unsigned char* to, const unsigned char* from, uint32_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (uint32_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
+
+// An Oracle NUMBER (length byte, exponent byte, base-100 digits) into an edited numeric place:
+// the converter writes the value's text right-justified. Whole numbers of 1-20 digits, positive
+// or negative, whose text fits are written here from the last digit pair back; zero, fractions,
+// malformed values and texts too long for the place go to the body.
+class NumberStep {
+ public:
+  using Body = OracleVarNumToEditedNumericConversionImp<AlignmentType::Right>;
+  NumberStep(ValueFormatConversionInfo* info, uint32_t placeLength)
+      : info_(info), placeLength_(placeLength) {}
+
+  bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+    if (writeWhole(value, place)) return true;
+    return convertByBody<Body>(info_, value, length, place, placeLength_);
+  }
+
+ private:
+  // May leave part of the place written when it answers false.
+  bool writeWhole(const unsigned char* value, unsigned char* place) const {
+    const uint32_t l = value[0];
+    if (l - 2u > 19u) return false;  // 2-21: an exponent byte and 1-20 digits
+    const uint32_t exponentByte = value[1];
+    const unsigned char* mantissa = value + 2;
+    uint32_t digits = l - 1;
+    uint32_t exponent;
+    const bool negative = exponentByte < 0x80;
+    if (!negative) {
+      if (exponentByte < 0xC1) return false;  // no whole part
+      exponent = exponentByte - 0xC0;
+    } else {
+      if (exponentByte > 0x3E) return false;  // no whole part
+      exponent = 63 - exponentByte;
+      if (mantissa[digits - 1] == 102) --digits;  // the terminator
+      if (digits == 0) return false;
+    }
+    if (digits > exponent) return false;  // a fraction
+    // Digit i is mantissa[i] - 1, or 101 - mantissa[i] = (mantissa[i] ^ 0xFF) - 154 for a
+    // negative value.
+    const uint32_t flip = negative ? 0xFF : 0;
+    const uint32_t bias = negative ? 154 : 1;
+    const uint32_t first = (mantissa[0] ^ flip) - bias;
+    if (first > 99u) return false;
+    const uint32_t textLength =
+        (negative ? 1 : 0) + (first >= 10 ? 2 : 1) + 2 * (exponent - 1);
+    if (textLength > placeLength_) return false;
+    // The place blank first, then the text from its end back.
+    if (placeLength_ <= kShortLength) {
+      copyShort(place, reinterpret_cast<const unsigned char*>(kBlanks.text), placeLength_);
+    } else {
+      std::memset(place, ' ', placeLength_);
+    }
+    unsigned char* p = place + placeLength_;
+    for (uint32_t z = 2 * (exponent - digits); z > 0; --z) *--p = '0';
+    for (uint32_t i = digits - 1; i > 0; --i) {
+      const uint32_t d = (mantissa[i] ^ flip) - bias;
+      if (d > 99u) return false;
+      p -= 2;
+      std::memcpy(p, &kDigitPairs.text[2 * d], 2);
+    }
+    *--p = static_cast<unsigned char>(kDigitPairs.text[2 * first + 1]);
+    if (first >= 10) *--p = static_cast<unsigned char>(kDigitPairs.text[2 * first]);
+    if (negative) *--p = '-';
+    return true;
+  }
+
+  ValueFormatConversionInfo* info_;
+  uint32_t placeLength_;
+};
+
+// An Oracle DATE (century, year, month, day, hour, minute, second bytes) into a character
+// date whose pattern takes each byte's two digits as they are (YYYYMMDD, DD.MM.YYYY HH:MI:SS
+// and the like): the converter's copy of digit pairs, for the valid dates of the years
+// 1000-9999 the converter copies too; every other date goes to the body.
+class DateStep {
+ public:
+  using Body = OracleDateToVarnholtDateConversionImp;
+  using State = OracleDateToVarnholtDateConversionInfo;
+  DateStep(ValueFormatConversionInfo* info, uint32_t placeLength)
+      : info_(info), placeLength_(placeLength) {
+    const auto* state = static_cast<const State*>(info);
+    copies_ = state->gathersInPairs() && state->getGatherLength() > 0 &&
+              static_cast<uint32_t>(state->getGatherLength()) == placeLength;
+    if (!copies_) return;
+    pairs_ = state->getGatherPairs();
+    pairCount_ = state->getGatherPairCount();
+    characters_ = state->gathersFixedCharacters() ? state->getGatherCharacters() : nullptr;
+    // CCYYMMDD, the usual target: its four pairs at places fixed here.
+    static constexpr State::GatherDigit kDigitsOnly[4] = {
+        {0, 0, 0, 100}, {2, 1, 0, 100}, {4, 2, 0, 0}, {6, 3, 0, 0}};
+    digitsOnly_ = characters_ == nullptr && pairCount_ == 4 && placeLength == 8;
+    for (int32_t k = 0; digitsOnly_ && k < 4; ++k) {
+      digitsOnly_ = pairs_[k].target == kDigitsOnly[k].target &&
+                    pairs_[k].byte == kDigitsOnly[k].byte && pairs_[k].bias == kDigitsOnly[k].bias;
+    }
+  }
+
+  bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+    if (copies_ && length >= 7 && isPlainDate(value)) {
+      if (digitsOnly_) {
+        std::memcpy(place, &kDigitPairs.text[2 * (value[0] - 100)], 2);
+        std::memcpy(place + 2, &kDigitPairs.text[2 * (value[1] - 100)], 2);
+        std::memcpy(place + 4, &kDigitPairs.text[2 * value[2]], 2);
+        std::memcpy(place + 6, &kDigitPairs.text[2 * value[3]], 2);
+        return true;
+      }
+      if (characters_ != nullptr) std::memcpy(place, characters_, placeLength_);
+      for (int32_t k = 0; k < pairCount_; ++k) {
+        const State::GatherDigit& pair = pairs_[k];
+        std::memcpy(place + pair.target, &kDigitPairs.text[2 * (value[pair.byte] - pair.bias)],
+                    2);
+      }
+      return true;
+    }
+    return convertByBody<Body>(info_, value, length, place, placeLength_);
+  }
+
+ private:
+  // The dates the converter copies: years 1000-9999 and a valid day and time.
+  static bool isPlainDate(const unsigned char* value) {
+    static constexpr unsigned char kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const uint32_t century = value[0] - 110u;
+    const uint32_t yearOfCentury = value[1] - 100u;
+    const uint32_t month = value[2] - 1u;
+    const uint32_t day = value[3];
+    if (century > 89u || yearOfCentury > 99u || month > 11u || day == 0) return false;
+    if (value[4] - 1u >= 24u || value[5] - 1u >= 60u || value[6] - 1u >= 60u) return false;
+    if (day <= kDays[month]) return true;
+    if (month != 1 || day != 29) return false;
+    const uint32_t year = (century + 10u) * 100u + yearOfCentury;
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  }
+
+  ValueFormatConversionInfo* info_;
+  uint32_t placeLength_;
+  bool copies_ = false;
+  bool digitsOnly_ = false;
+  const State::GatherDigit* pairs_ = nullptr;
+  int32_t pairCount_ = 0;
+  const char* characters_ = nullptr;
+};
+
+// A VARCHAR2 fetched as a 2-byte length and its text into a fixed character field of the same
+// encoding: the text copied and blank-padded when it fits the place; a longer or malformed
+// value goes to the body.
+class TextStep {
+ public:
+  using Body = LenDescFormatToFixedFormatConversionImp;
+  TextStep(ValueFormatConversionInfo* info, uint32_t placeLength)
+      : info_(info), placeLength_(placeLength) {
+    for (int k = 0; k < 16; ++k) {
+      firstPlaces_[k] = static_cast<int8_t>(k);
+      lastPlaces_[k] = static_cast<int8_t>(placeLength - 16 + static_cast<uint32_t>(k));
+    }
+  }
+
+  bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+    if (length >= 2) {
+      uint16_t n;
+      std::memcpy(&n, value, 2);
+      if (n <= length - 2 && n <= placeLength_) {
+        if (placeLength_ - 16u <= 16u && placeLength_ <= length - 2) {
+          // A place of 16-32 bytes whose slot holds as many: the slot's first and last 16 of
+          // them, each byte past the text a blank, as two overlapping stores.
+          Bytes16 first;
+          Bytes16 last;
+          std::memcpy(&first, value + 2, 16);
+          std::memcpy(&last, value + 2 + placeLength_ - 16, 16);
+          const Bytes16 textLength = Bytes16{} + static_cast<int8_t>(n);
+          const Bytes16 blank = Bytes16{} + static_cast<int8_t>(0x20);
+          first = firstPlaces_ < textLength ? first : blank;
+          last = lastPlaces_ < textLength ? last : blank;
+          std::memcpy(place, &first, 16);
+          std::memcpy(place + placeLength_ - 16, &last, 16);
+          return true;
+        }
+        std::memcpy(place, value + 2, n);
+        std::memset(place + n, 0x20, placeLength_ - n);
+        return true;
+      }
+    }
+    return convertByBody<Body>(info_, value, length, place, placeLength_);
+  }
+
+ private:
+  ValueFormatConversionInfo* info_;
+  uint32_t placeLength_;
+  Bytes16 firstPlaces_;  // 0-15
+  Bytes16 lastPlaces_;   // the places of the last 16 bytes of a place of 16-32
+};
+
+template <class Step>
+bool convertValue(ValueFormatConversionInfo* info, const unsigned char* value, uint32_t length,
+                  unsigned char* place, uint32_t placeLength) {
+  return Step(info, placeLength).write(value, length, place);
+}
+
+template <class Step>
+int32_t convertRows(ValueFormatConversionInfo* info, const DirectConversion::Column& column,
+                    int32_t rows, unsigned char* place, uint32_t recordLength,
+                    uint32_t placeLength) {
+  const Step step(info, placeLength);
+  const unsigned char* data = column.data;
+  const unsigned char* indicator = column.indicators;
+  for (int32_t row = 0; row < rows; ++row) {
+    int16_t flag;
+    std::memcpy(&flag, indicator, 2);
+    if (flag != 0 || !step.write(data, column.length, place)) return row;
+    data += column.stride;
+    indicator += column.stride;
+    place += recordLength;
+  }
+  return rows;
+}
+
+template <class Step>
+void setSteps(DirectConversion& conversion) {
+  conversion.function = &convertValue<Step>;
+  conversion.rows = &convertRows<Step>;
+}
+
+}  // namespace
+
+bool findOracleDirectConversion(ValueFormatConverter* converter, DirectConversion& conversion) {
+  if (converter == nullptr) return false;
+  // Only these classes themselves: a subclass may convert otherwise.
+  const std::type_info& type = typeid(*converter);
+  if (type == typeid(OracleDateToVarnholtDateConverter)) {
+    setSteps<DateStep>(conversion);
+  } else if (type == typeid(OracleVarNumToEditedNumericConverter<AlignmentType::Right>)) {
+    setSteps<NumberStep>(conversion);
+  } else if (type == typeid(LenDescFormatToFixedFormatConverter) &&
+             !static_cast<LenDescFormatToFixedFormatConverter*>(converter)->hasInnerConverter()) {
+    setSteps<TextStep>(conversion);
+  } else {
+    return false;
+  }
+  conversion.info = static_cast<ValueFormatConverterImp*>(converter)->getConversionInfo();
+  return true;
+}

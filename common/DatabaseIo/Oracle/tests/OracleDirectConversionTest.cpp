@@ -1,0 +1,341 @@
+// The select reader's direct steps against the converters they stand for: random NUMBERs,
+// DATEs and VARCHAR2 values through the converter, the one-value step and the block step must
+// agree on whether each value is clean and, when it is, on every byte of its place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/DatabaseIo/Oracle/OracleDirectConversion.h"
+#include "common/DatabaseIo/ReadSqlStatement.h"
+#include "common/ValueHandling/DatePattern.h"
+#include "common/ValueHandling/EditedNumericFormattingOptions.h"
+#include "common/ValueHandling/ValueFormat.h"
+#include "common/ValueHandling/ValueFormatConversionEnvironment.h"
+#include "common/ValueHandling/ValueFormatConverter.h"
+#include "common/ValueHandling/ValueFormatConverterCreatorAllConversions.h"
+#include "common/ValueHandling/ValueFormatCreatorImp.h"
+
+namespace {
+
+using Designation = std::function<void(ValueFormatDesignator&)>;
+using Bytes = std::vector<unsigned char>;
+
+std::unique_ptr<ValueFormat> makeFormat(const Designation& designate) {
+  ValueFormatCreatorImp creator;
+  designate(creator);
+  return std::unique_ptr<ValueFormat>(creator.getValueFormat());
+}
+
+// A VARCHAR2 column's format as the select reader binds it: the text behind a 2-byte length.
+Designation fetchedText(uint32_t length) {
+  return [length](ValueFormatDesignator& d) {
+    d.designateVariableChar(length, static_cast<EncodingEnum>(7));
+  };
+}
+
+// One converter and its direct steps; every value is a slot of slotLength bytes.
+class Conversion {
+ public:
+  Conversion(const Designation& source, const Designation& target, uint32_t slotLength,
+             bool lengthDescriptor = false)
+      : environment_(newValueFormatConversionEnvironment()), slotLength_(slotLength) {
+    auto from = makeFormat(source);
+    if (lengthDescriptor) {
+      from->setLengthDescriptor(true);
+      from->adjustLength(2);
+    }
+    auto to = makeFormat(target);
+    placeLength_ = to->getByteLength();
+    converter_.reset(createValueFormatConverter(environment_.get(), *from, *to));
+    found_ = converter_ && findOracleDirectConversion(converter_.get(), direct_);
+  }
+  bool found() const { return found_ && direct_.function && direct_.rows; }
+  uint32_t placeLength() const { return placeLength_; }
+
+  // The converter's place, empty when the value is not clean.
+  Bytes general(const Bytes& slot) {
+    Bytes place(placeLength_, 0xEE);
+    uint32_t sourceLength = slotLength_;
+    uint32_t targetLength = placeLength_;
+    const ConversionStatus status =
+        converter_->convert(slot.data(), sourceLength, place.data(), targetLength);
+    if (status != ConversionOk || targetLength != placeLength_) return {};
+    return place;
+  }
+  // The one-value step's place, empty when it answers not clean.
+  Bytes one(const Bytes& slot) {
+    Bytes place(placeLength_, 0xDD);
+    if (!direct_.function(direct_.info, slot.data(), slotLength_, place.data(), placeLength_)) {
+      return {};
+    }
+    return place;
+  }
+  // The block step over row-wise rows (indicator, then the slot), a null where null[i] is set:
+  // the places of the rows it answers.
+  std::vector<Bytes> rows(const std::vector<Bytes>& slots, const std::vector<bool>& null) {
+    const size_t stride = 2 + slotLength_ + 3;  // an odd row length: nothing is aligned
+    Bytes block(stride * slots.size(), 0xAB);
+    for (size_t r = 0; r < slots.size(); ++r) {
+      const int16_t indicator = null[r] ? -1 : 0;
+      std::memcpy(&block[r * stride], &indicator, 2);
+      std::memcpy(&block[r * stride + 2], slots[r].data(), slotLength_);
+    }
+    const uint32_t recordLength = placeLength_ + 5;
+    Bytes records(recordLength * slots.size(), 0xCC);
+    const DirectConversion::Column column{block.data() + 2, block.data(), stride, slotLength_};
+    const int32_t done =
+        direct_.rows(direct_.info, column, static_cast<int32_t>(slots.size()),
+                     records.data() + 3, recordLength, placeLength_);
+    std::vector<Bytes> places;
+    for (int32_t r = 0; r < done; ++r) {
+      const unsigned char* record = records.data() + r * recordLength;
+      places.emplace_back(record + 3, record + 3 + placeLength_);
+      // The bytes around the place are left alone.
+      EXPECT_EQ(Bytes(record, record + 3), Bytes(3, 0xCC));
+      EXPECT_EQ(Bytes(record + 3 + placeLength_, record + recordLength), Bytes(2, 0xCC));
+    }
+    return places;
+  }
+
+ private:
+  std::unique_ptr<ValueFormatConversionEnvironment> environment_;
+  std::unique_ptr<ValueFormatConverter> converter_;
+  DirectConversion direct_;
+  uint32_t slotLength_;
+  uint32_t placeLength_ = 0;
+  bool found_ = false;
+};
+
+std::string show(const Bytes& bytes) {
+  std::string text;
+  char hex[4];
+  for (unsigned char b : bytes) {
+    std::snprintf(hex, sizeof hex, "%02X ", b);
+    text += hex;
+  }
+  return text;
+}
+
+// Every value through the three ways: the same clean flags and bytes. The block step stops at
+// the first null or unclean value, so the values are cut into blocks ending at one.
+void expectSameBytes(Conversion& conversion, const std::vector<Bytes>& slots) {
+  ASSERT_TRUE(conversion.found());
+  std::vector<Bytes> expected;
+  for (const Bytes& slot : slots) {
+    expected.push_back(conversion.general(slot));
+    EXPECT_EQ(conversion.one(slot), expected.back()) << show(slot);
+  }
+  std::mt19937 random(7);
+  size_t start = 0;
+  while (start < slots.size()) {
+    size_t end = std::min(slots.size(), start + 1 + random() % 40);
+    std::vector<Bytes> block(slots.begin() + start, slots.begin() + end);
+    std::vector<bool> null(block.size(), false);
+    size_t stop = block.size();
+    for (size_t r = 0; r < block.size(); ++r) {
+      if (expected[start + r].empty()) {
+        stop = r;
+        break;
+      }
+    }
+    // Now and then a null in the middle of a clean block.
+    if (stop == block.size() && block.size() > 2 && random() % 3 == 0) {
+      stop = block.size() / 2;
+      null[stop] = true;
+    }
+    const std::vector<Bytes> places = conversion.rows(block, null);
+    EXPECT_EQ(places.size(), stop);
+    for (size_t r = 0; r < places.size() && r < stop; ++r) {
+      EXPECT_EQ(places[r], expected[start + r]) << show(block[r]);
+    }
+    start += stop + 1;
+  }
+}
+
+// An Oracle NUMBER of digits (base 100, most significant first) and exponent, in a 22-byte slot.
+Bytes oracleNumber(bool negative, int exponent, const std::vector<int>& digits) {
+  Bytes slot(22, 0x5A);
+  size_t n = 0;
+  if (digits.empty()) {
+    slot[0] = 1;
+    slot[1] = 0x80;
+    return slot;
+  }
+  slot[1] = static_cast<unsigned char>(negative ? 0x3F - exponent : 0xC0 + exponent);
+  for (int d : digits) slot[2 + n++] = static_cast<unsigned char>(negative ? 101 - d : d + 1);
+  if (negative && n < 20) slot[2 + n++] = 102;
+  slot[0] = static_cast<unsigned char>(n + 1);
+  return slot;
+}
+
+TEST(OracleDirectConversion, NumbersAsTheConverterWritesThem) {
+  std::mt19937 random(42);
+  std::vector<Bytes> slots;
+  // Zero, one digit, the largest whole numbers, a 38-digit number, fractions, small and large
+  // exponents and a malformed length.
+  slots.push_back(oracleNumber(false, 0, {}));
+  slots.push_back(oracleNumber(false, 1, {7}));
+  slots.push_back(oracleNumber(true, 1, {7}));
+  slots.push_back(oracleNumber(false, 5, {99, 99, 99, 99, 99}));
+  slots.push_back(oracleNumber(true, 5, {99, 99, 99, 99, 99}));
+  slots.push_back(oracleNumber(false, 19, std::vector<int>(19, 12)));
+  slots.push_back(oracleNumber(true, 19, std::vector<int>(19, 12)));
+  slots.push_back(oracleNumber(false, 20, std::vector<int>(20, 98)));
+  slots.push_back(oracleNumber(true, 20, std::vector<int>(20, 98)));
+  slots.push_back(oracleNumber(false, 3, {1, 50}));
+  slots.push_back(oracleNumber(true, 3, {1, 50}));
+  slots.push_back(oracleNumber(false, 0, {5}));
+  slots.push_back(oracleNumber(true, -2, {5, 10}));
+  slots.push_back(oracleNumber(false, 2, {12, 34, 56}));
+  slots.push_back(oracleNumber(false, 62, {1}));
+  Bytes tooLong = oracleNumber(false, 2, {12, 34});
+  tooLong[0] = 22;
+  slots.push_back(tooLong);
+  for (int k = 0; k < 3000; ++k) {
+    const bool negative = random() % 2 == 0;
+    const size_t count = 1 + random() % 20;
+    std::vector<int> digits(count);
+    for (int& d : digits) d = static_cast<int>(random() % 100);
+    if (random() % 4 != 0) digits[0] = 1 + static_cast<int>(random() % 99);
+    if (random() % 4 != 0) digits.back() = 1 + static_cast<int>(random() % 99);
+    const int exponent = random() % 3 == 0 ? static_cast<int>(random() % 30) - 8
+                                           : static_cast<int>(count + random() % 4);
+    slots.push_back(oracleNumber(negative, exponent, digits));
+  }
+  for (uint32_t width : {3u, 11u, 24u, 40u, 45u}) {
+    SCOPED_TRACE(width);
+    Conversion conversion([](ValueFormatDesignator& d) { d.designateOracleNumber(); },
+                          [width](ValueFormatDesignator& d) {
+                            std::unique_ptr<EditedNumericFormattingOptions> options(
+                                newEditedNumericFormattingOptions());
+                            options->setDecimalPoint(".");
+                            options->setThousandsSeparator("");
+                            d.designateFixedEditedNumeric(*options, width, 2,
+                                                          static_cast<EncodingEnum>(7));
+                          },
+                          22);
+    expectSameBytes(conversion, slots);
+  }
+}
+
+DatePattern pattern(const char* layout) {
+  DatePattern p;
+  for (const char* c = layout; *c != 0; ++c) {
+    switch (*c) {
+      case 'Y':
+        p.addYear(false);
+        break;
+      case 'M':
+        p.addMonth(false, false);
+        break;
+      case 'D':
+        p.addDay(false, false);
+        break;
+      case 'h':
+        p.addHour(false, false);
+        break;
+      case 'm':
+        p.addMinute(false);
+        break;
+      case 's':
+        p.addSecond(false, 0);
+        break;
+      default:
+        p.addLiteral(std::string(1, *c));
+    }
+  }
+  return p;
+}
+
+Bytes oracleDate(int year, int month, int day, int hour, int minute, int second) {
+  // Years before 1 AD are stored below century 100.
+  const int century = year >= 0 ? 100 + year / 100 : 100 - (-year) / 100;
+  const int ofCentury = year >= 0 ? 100 + year % 100 : 100 - (-year) % 100;
+  return Bytes{static_cast<unsigned char>(century),   static_cast<unsigned char>(ofCentury),
+               static_cast<unsigned char>(month),     static_cast<unsigned char>(day),
+               static_cast<unsigned char>(hour + 1),  static_cast<unsigned char>(minute + 1),
+               static_cast<unsigned char>(second + 1)};
+}
+
+TEST(OracleDirectConversion, DatesAsTheConverterWritesThem) {
+  static const int kMonthEnds[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::mt19937 random(1);
+  std::vector<Bytes> slots;
+  // Every month end of common and leap years, the day after it, BC years, the years around
+  // 1000 and 9999, invalid times, and random dates.
+  for (int year : {-4712, -1, 1, 999, 1000, 1900, 1999, 2000, 2023, 2024, 2100, 9999}) {
+    for (int month = 1; month <= 12; ++month) {
+      const int end = kMonthEnds[month - 1];
+      for (int day : {1, end, end + 1, 29}) {
+        slots.push_back(oracleDate(year, month, day, static_cast<int>(random() % 24),
+                                   static_cast<int>(random() % 60),
+                                   static_cast<int>(random() % 60)));
+      }
+    }
+  }
+  slots.push_back(oracleDate(2024, 13, 1, 0, 0, 0));
+  slots.push_back(oracleDate(2024, 0, 1, 0, 0, 0));
+  slots.push_back(oracleDate(2024, 5, 0, 0, 0, 0));
+  slots.push_back(oracleDate(2024, 5, 5, 24, 0, 0));
+  slots.push_back(oracleDate(2024, 5, 5, 0, 60, 0));
+  slots.push_back(oracleDate(2024, 5, 5, 0, 0, 60));
+  for (int k = 0; k < 3000; ++k) {
+    slots.push_back(oracleDate(static_cast<int>(random() % 12000) - 2000,
+                               1 + static_cast<int>(random() % 12),
+                               1 + static_cast<int>(random() % 31),
+                               static_cast<int>(random() % 24), static_cast<int>(random() % 60),
+                               static_cast<int>(random() % 60)));
+  }
+  struct Case {
+    const char* layout;
+    uint32_t length;
+  } cases[] = {{"YMD", 8}, {"Y-M-D", 10}, {"D.M.Y", 10}, {"Y-M-D h:m:s", 19}, {"YMDhms", 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    Conversion conversion([](ValueFormatDesignator& d) { d.designateOracleDate(0); },
+                          [&c](ValueFormatDesignator& d) {
+                            d.designateCharDate(pattern(c.layout), c.length, nullptr, nullptr,
+                                                static_cast<EncodingEnum>(7));
+                          },
+                          7);
+    expectSameBytes(conversion, slots);
+  }
+}
+
+TEST(OracleDirectConversion, TextsAsTheConverterWritesThem) {
+  std::mt19937 random(3);
+  std::vector<Bytes> slots;
+  // Every length 0-20 of a VARCHAR2(20), each with text bytes and garbage behind them; then
+  // lengths the slot cannot hold.
+  for (int round = 0; round < 20; ++round) {
+    for (uint16_t n = 0; n <= 25; ++n) {
+      Bytes slot(22);
+      for (unsigned char& b : slot) b = static_cast<unsigned char>(random());
+      std::memcpy(slot.data(), &n, 2);
+      for (uint16_t k = 0; k < n && 2 + k < 22; ++k) {
+        slot[2 + k] = static_cast<unsigned char>('a' + random() % 26);
+      }
+      slots.push_back(slot);
+    }
+  }
+  for (uint32_t width : {1u, 10u, 15u, 16u, 17u, 20u, 32u}) {
+    SCOPED_TRACE(width);
+    Conversion conversion(
+        fetchedText(20),
+        [width](ValueFormatDesignator& d) {
+          d.designateFixedChar(width, static_cast<EncodingEnum>(7));
+        },
+        22, true);
+    expectSameBytes(conversion, slots);
+  }
+}
+
+}  // namespace
