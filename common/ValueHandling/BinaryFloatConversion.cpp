@@ -199,6 +199,12 @@ ConversionStatus OracleVarNumberToBuiltInCFloatTypeConversionImp<T>::convert(
   OracleNumberReading number;
   sourceLength = readOracleNumber(static_cast<const unsigned char*>(source), number);
   double value = 0.0;
+  if (!number.valid) {
+    const T none = 0;
+    std::memcpy(target, &none, sizeof none);
+    if constexpr (sizeof(T) != 8) targetLength = 4;
+    return ConversionInvalid;
+  }
   if (!number.zero) {
     static const double kHundreds[] = {1.0, 100.0, 10000.0, 1000000.0};
     auto digitAt = [&](int32_t i) {

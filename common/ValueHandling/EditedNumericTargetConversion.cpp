@@ -314,6 +314,10 @@ ConversionStatus OracleVarNumToEditedNumericConversionImp<Alignment>::convert(
     ValueFormatConversionInfo*) {
   OracleNumberReading number;
   sourceLength = readOracleNumber(static_cast<const unsigned char*>(source), number);
+  if (!number.valid) {
+    std::memset(target, ' ', targetLength);
+    return ConversionInvalid;
+  }
   // Only a value with a fraction shows the process decimal point.
   const bool fraction =
       !number.zero && number.exponent < static_cast<int32_t>(number.digitCount);

@@ -59,6 +59,12 @@ uint32_t readOracleNumber(const unsigned char* source, OracleNumberReading& read
     if (reading.digitCount > 0 && source[l] == kTerminator) --reading.digitCount;
   }
   if (reading.digitCount == 0) reading.zero = true;
+  // Positive digits are stored 1 to 100, negative ones 2 to 101.
+  const unsigned low = reading.negative ? 2 : 1;
+  const unsigned high = reading.negative ? 101 : 100;
+  for (uint32_t i = 0; i < reading.digitCount; ++i) {
+    if (reading.mantissa[i] < low || reading.mantissa[i] > high) reading.valid = false;
+  }
   return l + 1;
 }
 
@@ -230,6 +236,11 @@ ConversionStatus OracleVarNumberToBuiltInCIntegerTypeConversionImp<T>::convert(
     ValueFormatConversionInfo*) {
   OracleNumberReading number;
   sourceLength = readOracleNumber(static_cast<const unsigned char*>(source), number);
+  if (!number.valid) {
+    const T none = 0;
+    std::memcpy(target, &none, sizeof none);
+    return ConversionInvalid;
+  }
   using U = std::make_unsigned_t<T>;
   U stored = 0;  // the value modulo 2^(8 * width)
   ConversionStatus status = ConversionOk;

@@ -19,7 +19,9 @@ struct OracleNumberReading {
   int32_t exponent;     // base-100 places before the point
   uint32_t digitCount;  // mantissa digits, terminator not counted
   const unsigned char* mantissa;
-  // Digit i (0 to 99).
+  // False when a mantissa byte lies outside its sign's digit range (a damaged value).
+  bool valid = true;
+  // Digit i (0 to 99); only for a valid reading.
   int digit(uint32_t i) const { return negative ? 101 - mantissa[i] : mantissa[i] - 1; }
 };
 

@@ -141,6 +141,12 @@ TEST(EditedNumericTargets, OracleNumbersAsText) {
       {"\x02\xBF\x33", 5, "0.005", ConversionOk},
       {"\x02\xC2\x02", 3, "100", ConversionOk},
       {"\x04\xC2\x02\x18\x2E", 5, "123.5", ConversionInexact},
+      // Damaged mantissa bytes (0 and 101 positive, 1 and 102 within a negative value): no
+      // digit exists for them.
+      {"\x03\xC2\x02\x00", 6, "      ", ConversionInvalid},
+      {"\x02\xC1\x65", 4, "    ", ConversionInvalid},
+      {"\x04\x3D\x64\x01\x66", 5, "     ", ConversionInvalid},
+      {"\x03\x3D\x66\x64", 5, "     ", ConversionInvalid},
   };
   for (const Case& c : cases) {
     std::string source = c.bytes;
