@@ -1119,10 +1119,8 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
       taskGroup = taskGroup->next;
     }
     if (list != nullptr && !isItemList(list)) {
-      // A layout's values are read where the records as read hold its fields.
-      if (reshaped != nullptr) {
-        vh_raise_not_built("not built: an input reformat together with output layouts");
-      }
+      // A layout's fields are read where the records hold them, as listed items are: under an
+      // input reformat at their places in the reshaped records (listEntry).
       list = layoutItems(entry, list, &context);
       if (list == nullptr) vhperr_raise_pending();
     }
@@ -1132,9 +1130,6 @@ OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
     RecordDescriptor* builder = list != nullptr ? vhxmloutput_record_builder(entry) : nullptr;
     if (list != nullptr && entry->recordBuilder != nullptr) {
       builder = static_cast<RecordDescriptor*>(entry->recordBuilder);
-    }
-    if (builder != nullptr && reshaped != nullptr) {
-      vh_raise_not_built("not built: an input reformat together with output layouts");
     }
     plan->entries[i] = list != nullptr
                            ? listEntry(&context, side, settings, list, conversion,

@@ -49,8 +49,8 @@ int vh_check_output_reformats(OutputEntry* entry, FieldResolutionContext* contex
 // the group's number) when groups have lists of their own; a group without one takes the
 // target's list, else the whole record (of at most longest bytes). Values are evaluated on the
 // record side. *length receives the length of the longest record the plan builds. Under an
-// input reformat (reshaped), the items read the fields where the reshaped records hold them; a
-// layout as the reformat, or records built by a record descriptor, stop the run (not built).
+// input reformat (reshaped), the items, a layout's fields among them, read the fields where the
+// reshaped records hold them; a field those records do not hold is reported (317) before the run.
 OutputReformatPlan* vhorfmi(TaskDefinition* task, OutputEntry* entry,
                             ProcessingContext* side, int32_t longest,
                             int32_t* length, const InputReformat* reshaped = nullptr);

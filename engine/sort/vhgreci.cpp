@@ -486,9 +486,16 @@ KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs, RunOutpu
     vh_raise_not_built("not built: this kind of sort input");
   }
   const InputEntry* first = task->inputList.head;
-  const int32_t longest = first != nullptr && first->maxRecordLength > 0 ? first->maxRecordLength
-                                                                          : 65535;
-  const bool fixed = first != nullptr && first->minRecordLength == longest;
+  int32_t longest = first != nullptr && first->maxRecordLength > 0 ? first->maxRecordLength
+                                                                    : 65535;
+  bool fixed = first != nullptr && first->minRecordLength == longest;
+  // Under an input reformat the run carries the records reshaped as they are released.
+  int32_t reshapedShortest = 0;
+  int32_t reshapedLongest = 0;
+  if (vhrpini_released_reshaped(task, &reshapedShortest, &reshapedLongest) != 0) {
+    longest = reshapedLongest;
+    fixed = reshapedShortest == reshapedLongest;
+  }
   inputs->recordBuildMode = 3;
 
   auto* state = static_cast<RecordProcedureState*>(vhgtmef(sizeof(RecordProcedureState)));

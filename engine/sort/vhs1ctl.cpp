@@ -81,6 +81,8 @@ int storeReleased(SortPhase1* p, const char* record, int length) {
 }  // namespace
 
 void vhs1_release(SortPhase1* p, const char* record, int length) {
+  // Under an input reformat the record is reshaped first (its own length checked there).
+  if (vhrpini_reshape_released(&record, &length) == 0) return;
   if (length < p->minimumLength || length > p->maximumLength) {
     vhperr_raise(kRecordLengthOutOfRange, 1024, 0);
   }

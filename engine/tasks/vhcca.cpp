@@ -72,6 +72,10 @@ struct BlockFill {
 int storeRecord(void* argument, const char* record, int32_t length, int32_t) {
   auto* f = static_cast<BlockFill*>(argument);
   CopyControl* c = f->c;
+  // Under an input reformat the record is reshaped first (its own length checked there).
+  int reshapedLength = length;
+  if (vhrpini_reshape_released(&record, &reshapedLength) == 0) return 0;
+  length = reshapedLength;
   if (vhrpini_keep_released(record, length) == 0) return 0;  // the task's selection drops it
   if (vh_fetch_takes(f->selection, reinterpret_cast<const unsigned char*>(record), length) == 0) {
     return 0;
@@ -137,6 +141,11 @@ void setupRoutineToCaller(StateRecord* state, CopyControl* c, RunInputDescriptio
           &c->callerInput);
   const RecordProcedureState* form = recordInfo->recordProcedure;
   c->longest = form != nullptr && form->recordLength > 0 ? form->recordLength : 65535;
+  // Under an input reformat the routine gives records of its source's lengths, which are kept
+  // reshaped (the form's): the buffer and the block take the longer of the two.
+  if (control != nullptr && control->releasedRecord != nullptr) {
+    c->longest = std::max(c->longest, control->releasedLongest);
+  }
   c->fetchBuffer = static_cast<char*>(vhgtmef(c->longest));
   // The block holds at least one record of the longest length.
   c->blockSize = kBlockBytes > 2 + c->longest ? kBlockBytes : 2 + c->longest;
@@ -570,6 +579,8 @@ void vh_copy_release_record(const char* record, int length) {
   CopyControl* c = control();
   RecordBlock* b = c->released;
   if (b == nullptr) vhinterr("VHCCA", 4);
+  // Under an input reformat the record is reshaped first (its own length checked there).
+  if (vhrpini_reshape_released(&record, &length) == 0) return;
   const int32_t minimum = c->variable != 0 ? 0 : c->recordLength;
   if (length < minimum || length > c->recordLength) vhperr_raise(kMsgRecordLength, 1024, 0);
   int32_t group = 0;  // the task's group that took the record

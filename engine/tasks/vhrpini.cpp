@@ -108,6 +108,7 @@ constexpr int kMsgTerminatedRun = 380;  // TERMI
 constexpr int kMsgQuit = 77;            // QUIT: ends after the messages shown
 constexpr int kMsgNotUnicode = 2425;    // INUNIVAL: a text that is not of its encoding
 constexpr int kMsgNotAvailable = 317;   // OFNA
+constexpr int kMsgRecordLengthOutOfRange = 270;  // PRLOR: a released record's length
 
 void* zeroed(int64_t size) {
   void* block = vhgtmef(size);
@@ -722,12 +723,6 @@ bool addressOutputs(const TaskDefinition* task) {
   return false;
 }
 
-// 1 when the task asks for an input reformat or address outputs: records released by the
-// calling program are carried without either yet.
-bool reformatsOrNumbers(const TaskDefinition* task) {
-  return task->reformat != nullptr || addressOutputs(task);
-}
-
 // With an input reformat, targets' item lists read the fields where the reshaped records hold
 // them (vhorfmi), as summaries do; an aggregate task refuses an input reformat when it is
 // checked (2208).
@@ -879,6 +874,17 @@ int32_t conditionsOutsideRange(const TaskDefinition* task, const InputReformat* 
   }
   if (range != nullptr) vhfrmef(reinterpret_cast<void**>(&range));
   return outside;
+}
+
+// A field the input reformat does not keep is not in the records the run carries: a target's
+// condition over one is reported at its selection, any other use once for the field, and the
+// run ends.
+void refuseFieldsNotKept(const TaskDefinition* task, const RecordProcessingControl* control) {
+  if (control->inputReformats == nullptr) return;
+  if (conditionsOutsideRange(task, control->inputReformats[0]) > 0 ||
+      vh_input_reformat_check_side(control->inputReformats[0], control->side, task) > 0) {
+    vhperr_raise(kMsgQuit, 1024, 0);
+  }
 }
 
 void installOutputSelections(TaskDefinition* task, RecordProcessingControl* control,
@@ -1174,13 +1180,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
                   control->inputReformats != nullptr ? control->inputReformats[0] : nullptr);
   installOutputs(task, control, longest);
   installOutputSelections(task, control, side);
-  // A field the input reformat does not keep is not in the records the run carries: a target's
-  // condition over one is reported at its selection, any other use once for the field.
-  if (control->inputReformats != nullptr &&
-      (conditionsOutsideRange(task, control->inputReformats[0]) > 0 ||
-       vh_input_reformat_check_side(control->inputReformats[0], side, task) > 0)) {
-    vhperr_raise(kMsgQuit, 1024, 0);
-  }
+  refuseFieldsNotKept(task, control);
   // A tag sort stores keys and tags; the outputs still take the records as read.
   if (task->recordMode == 2) vh_tag_mode_setup(control);
 }
@@ -1209,7 +1209,8 @@ FieldSeparatorDescription* releasedSeparator(const TaskDefinition* task) {
 // source declares a separator or enclosing characters or a field is found among blanks: the
 // fields of released records are found by the first source's scanner, as the fields of a file's
 // records by their input's. The levels read nothing; they only hold the descriptors.
-void describeCallerSources(const TaskDefinition* task, RecordProcessingControl* control) {
+DelimitedScanInfo** describeCallerSources(const TaskDefinition* task,
+                                          RecordProcessingControl* control) {
   bool delimited = false;
   int32_t count = 0;
   for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) {
@@ -1219,7 +1220,7 @@ void describeCallerSources(const TaskDefinition* task, RecordProcessingControl* 
   for (const FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
     if (f->layout.positionPart != nullptr && f->layout.positionPart->subKind == 2) delimited = true;
   }
-  if (!delimited || count == 0) return;
+  if (!delimited || count == 0) return nullptr;
   auto** levels = static_cast<RecLevelProcInfo**>(zeroed(8LL * count));
   for (int32_t i = 0; i < count; ++i) {
     auto* level = static_cast<RecLevelProcInfo*>(zeroed(sizeof(RecLevelProcInfo)));
@@ -1227,9 +1228,43 @@ void describeCallerSources(const TaskDefinition* task, RecordProcessingControl* 
     level->format = zeroed(sizeof(VariableInputFormat));
     levels[i] = level;
   }
-  vhdlmini(task->inputList.head, levels, count);
-  control->inputs = levels;
-  control->inputCount = count;
+  DelimitedScanInfo** scans = vhdlmini(task->inputList.head, levels, count);
+  if (control != nullptr) {
+    control->inputs = levels;
+    control->inputCount = count;
+  }
+  return scans;
+}
+
+// The lengths the caller's first source allows a released record: at most its longest length
+// (65535 when it gives none), exactly that when its shortest is the same.
+void releasedLimits(const TaskDefinition* task, int32_t* shortest, int32_t* longest) {
+  const InputEntry* first = task->inputList.head;
+  *longest = first != nullptr && first->maxRecordLength > 0 ? first->maxRecordLength : 65535;
+  *shortest = first != nullptr && first->minRecordLength == *longest ? *longest : 0;
+}
+
+// The task's input reformat over the records the caller releases, made as vhrpini makes the
+// one of records read from files: the records as released are at most the source's longest
+// length, and the first source's delimiters (scans, none when it declares none) find their
+// delimited fields. A reference the reformat cannot place ends the run.
+InputReformat** releasedReformats(TaskDefinition* task, DelimitedScanInfo** scans) {
+  int32_t shortest = 0;
+  int32_t longest = 0;
+  releasedLimits(task, &shortest, &longest);
+  int32_t count = 0;
+  for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) ++count;
+  auto* asReleased = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
+  asReleased->minimumRecordLength = shortest;
+  asReleased->maximumRecordLength = longest;
+  asReleased->padByte = asReleased->keyFillByte =
+      static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
+  asReleased->identifiers = vhidalloc_new();
+  InputReformat** reformats =
+      vhirfmi(task, asReleased, 1, count, task->inputList.head, task->reformat, nullptr);
+  // Several delimited fields kept stay delimited, as in records read from files.
+  vh_input_reformat_delimiters(reformats, count, scans);
+  return reformats;
 }
 
 }  // namespace
@@ -1241,6 +1276,11 @@ KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t varia
   keySort.alignment = 1;
   KeyCompareHeader* items = nullptr;
   RecordSideContext* side = releasedSide(task, variable, longest);
+  // Under an input reformat the keys are compared where the reshaped records hold them.
+  if (task->reformat != nullptr) {
+    vh_input_reformat_bind_side(releasedReformats(task, describeCallerSources(task, nullptr))[0],
+                                side, task);
+  }
   // Groups with keys of their own: a key set per group, as for records read from files.
   const int32_t keySets = task->taskType == 1 ? vh_record_groups_numbered(task) : 0;
   const KeyControl* made = vhkyini(task, side, side, &keySort, keySets > 0 ? 1 : 0,
@@ -1266,12 +1306,24 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   // re-separates them (separators inside enclosed fields stay data), and their delimited fields
   // are found by the source's scanner.
   processing->fieldSeparator = releasedSeparator(task);
-  describeCallerSources(task, control);
+  DelimitedScanInfo** scans = describeCallerSources(task, control);
+  if (task->reformat != nullptr) {
+    // The records are reshaped as they are released, numbered among the released records.
+    control->inputReformats = releasedReformats(task, scans);
+    releasedLimits(task, &control->releasedShortest, &control->releasedLongest);
+    control->releasedRecord = static_cast<RecordInstance*>(zeroed(sizeof(RecordInstance)));
+    control->releasedRecord->sourceName = "";
+  }
   control->processingInfo = processing;
   control->settings->maximumRecordLength = longest;
   control->settings->variableInternal = descriptor->variableInternal;
   vhctx()->recordProcessing = control;
   RecordSideContext* side = releasedSide(task, variable, longest);
+  // Keys, conditions and output items find the kept fields at their places in the reshaped
+  // records.
+  if (control->inputReformats != nullptr) {
+    vh_input_reformat_bind_side(control->inputReformats[0], side, task);
+  }
   // The task's keys over the released records, as they lie in them: the intake applies their
   // key end as the builders of records read from files do.
   setUpKeys(task, control, descriptor, side, variable != 0, 1);
@@ -1298,6 +1350,7 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
     control->anyInputLimits = 1;
     control->settings->limitsActive = 1;
   }
+  refuseFieldsNotKept(task, control);
   return control;
 }
 
@@ -1317,17 +1370,50 @@ int vhrpini_keep_released(const char* record, int32_t length, int32_t* group) {
 
 RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
                                                 int32_t longest) {
-  // Reformats and record numbers of the outputs are not carried for released records yet.
-  if (reformatsOrNumbers(task))
-    vh_raise_not_built("not built: reformats and record numbers of released records");
+  // Record addresses are not carried for released records, as for records read from files.
+  if (addressOutputs(task)) vh_raise_not_built("not built: address outputs");
   RecordProcessingControl* control = vhrpini_released_records(task, variable, longest);
   RecordSideContext* side = control->side;
   // The released records are summarised as records read from files are.
   vhsmini_install(task, static_cast<RecordProcessingDescriptor*>(control->processingInfo->format),
-                  longest);
+                  longest, vhrpini_released_reformat());
   installOutputs(task, control, longest);
   installOutputSelections(task, control, side);
+  refuseFieldsNotKept(task, control);
   return control;
+}
+
+int vhrpini_released_reshaped(TaskDefinition* task, int32_t* shortest, int32_t* longest) {
+  if (task == nullptr || task->reformat == nullptr) return 0;
+  const InputReformat* reformat =
+      releasedReformats(task, describeCallerSources(task, nullptr))[0];
+  *shortest = reformat->shortest;
+  *longest = reformat->longest;
+  return 1;
+}
+
+const InputReformat* vhrpini_released_reformat() {
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr || control->releasedRecord == nullptr) return nullptr;
+  return control->inputReformats[0];
+}
+
+int vhrpini_reshape_released(const char** record, int* length) {
+  RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr || control->releasedRecord == nullptr) return 1;
+  // The record as the caller's source gives it, before it is reshaped.
+  if (*length < control->releasedShortest || *length > control->releasedLongest) {
+    vhperr_raise(kMsgRecordLengthOutOfRange, 1024, 0);
+  }
+  const auto* data = reinterpret_cast<const unsigned char*>(*record);
+  int32_t reshapedLength = *length;
+  if (vh_reformat_input_records(control->inputReformats[0], control->releasedRecord, &data,
+                                &reshapedLength, 1) == 0) {
+    return 0;
+  }
+  *record = reinterpret_cast<const char*>(data);
+  *length = reshapedLength;
+  return 1;
 }
 
 void vhrpini_make_source_descriptors(InputEntry* first, InputEntry* last, int32_t flags,

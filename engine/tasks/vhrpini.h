@@ -177,6 +177,11 @@ struct RecordProcessingControl {
   // delimited fields: each record carries the number of its input to the keys (located per
   // input as it is stored) and to the targets (which read its fields by that input's).
   int32_t sourcesDelimitedApart;
+  // Records the caller releases (or its input routine gives) under the task's input reformat
+  // (inputReformats[0]) are reshaped in this record instance as they come; none otherwise.
+  RecordInstance* releasedRecord;
+  int32_t releasedShortest;  // the lengths a released record may have before it is reshaped
+  int32_t releasedLongest;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record
@@ -190,8 +195,11 @@ struct RecordProcessingControl {
 void vhrpini(TaskDefinition* task, int32_t* inputMode);
 
 // The control of a run whose records the caller releases (or its input routine gives): the
-// task's input selection, which every released record passes, and no outputs. The control of the
-// current invocation afterwards.
+// task's input selection, which every released record passes, and no outputs. Under the task's
+// input reformat the records are reshaped as they are released (vhrpini_reshape_released) and
+// keys, conditions and fetched outputs read the kept fields where the reshaped records hold
+// them; a field they do not hold ends the set-up with 317. The control of the current
+// invocation afterwards.
 RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t variable,
                                                   int32_t longest);
 
@@ -203,6 +211,22 @@ KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t varia
                                              int32_t longest,
                                              const KeyControl** keyControl = nullptr);
 
+// The lengths of the records the caller releases under the task's input reformat, as the run
+// carries them once reshaped: 1 with the shortest and longest, 0 (nothing written) without an
+// input reformat. Before they are reshaped the records have the lengths their source allows.
+int vhrpini_released_reshaped(TaskDefinition* task, int32_t* shortest, int32_t* longest);
+
+// Reshapes a record the caller released (or its input routine gave) by the current run's input
+// reformat, as records read from files are as they are cut: *record and *length become the
+// reshaped record (valid until the next call) and the record is numbered among the released.
+// A record whose length the caller's source does not allow ends the run (270); one that would
+// be longer than 65535 bytes reshaped is dropped with warning 224 (answer 0). Answers 1, and
+// leaves the record as it is, without an input reformat.
+int vhrpini_reshape_released(const char** record, int* length);
+
+// The current run's input reformat of released records, or none.
+const InputReformat* vhrpini_released_reformat();
+
 // 1 when a released record passes the current run's input selection (always without one).
 // group (when given) receives the number of the task's group that took it (0 without groups).
 int vhrpini_keep_released(const char* record, int32_t length, int32_t* group = nullptr);
@@ -210,7 +234,8 @@ int vhrpini_keep_released(const char* record, int32_t length, int32_t* group = n
 // The output side of a sort of records released by the caller (the input side is the caller's):
 // a control whose processing information describes the released records as stored (variable
 // behind a 2-byte length, or fixed of the longest length) and every output's record-level
-// information and record procedure, as vhrpini installs them.
+// information and record procedure, as vhrpini installs them. Address outputs stop the run
+// (not built).
 RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t variable,
                                                 int32_t longest);
 

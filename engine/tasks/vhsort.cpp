@@ -1132,7 +1132,7 @@ void vhsort_run(StateRecord* state) {
       // And are summarised as records released into files are.
       vhsmini_install(state->task,
                       static_cast<RecordProcessingDescriptor*>(control->processingInfo->format),
-                      form->recordLength);
+                      form->recordLength, vhrpini_released_reformat());
       summaryModes(c, state->task);
     }
   }

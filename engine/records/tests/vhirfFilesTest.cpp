@@ -881,7 +881,7 @@ open('items.expected', 'w').write(''.join(r[3] + r[0] + r[1] + '\n'
 // A target's own /REFORMAT under an input reformat reads each field where the reshaped records
 // hold it: positional fields, a field inside a kept field, the lists of selection groups, and
 // delimited fields kept with others, against awk with GNU sort and python3; a field the input
-// reformat drops is 317, and a layout as the target's reformat is not built.
+// reformat drops is 317, for a listed item and a layout's field alike.
 TEST_F(InputReformatFiles, ATargetsItemsReadTheFieldsWhereTheReshapedRecordsHoldThem) {
   struct Case {
     const char* what;
@@ -935,11 +935,132 @@ TEST_F(InputReformatFiles, ATargetsItemsReadTheFieldsWhereTheReshapedRecordsHold
   expectRefused(plain + "/REFORMAT tail, number\n/KEYS number\n/OUTFILE out.txt STREAM LF\n"
                         "/REFORMAT name, tail\n",
                 "(OFNA)");
-  SCOPED_TRACE("a layout as the target's reformat");
+  SCOPED_TRACE("a layout that writes a field the input reformat drops");
   expectRefused("/INFILE in.txt STREAM LF\n/RECORDLAYOUT rec { a 8, b 10 }\n"
-                "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec\n/REFORMAT b, a\n/COPY\n"
+                "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec\n/REFORMAT b\n/COPY\n"
                 "/OUTFILE out.txt STREAM LF\n/REFORMAT LAYOUT out\n",
-                "not built: an input reformat together with output layouts");
+                "(OFNA)");
+}
+
+// Rows by python3's csv of a code, a number, a note (quoted where it holds the separator or a
+// quote) and a tail; the expected files of a delimited layout sorted by the number descending
+// (stable) and of the values an XML layout writes, as python3 reads them back.
+constexpr const char* kLayoutRows = R"(
+import csv, io, random
+random.seed(55)
+def word(letters, low, high):
+    return ''.join(random.choice(letters) for _ in range(random.randint(low, high)))
+rows = [[word('ABC', 1, 5), '%05d' % random.randint(0, 99999),
+         random.choice(['x', 'y,z', 'q"r', '', word('mnop', 0, 8)]), word('mnop', 3, 3)]
+        for _ in range(30000)]
+def text(rows):
+    out = io.StringIO()
+    csv.writer(out, lineterminator='\n').writerows(rows)
+    return out.getvalue()
+open('in.csv', 'w').write(text(rows))
+by = sorted(rows, key=lambda r: r[1], reverse=True)
+open('layout.expected', 'w').write(text([[r[3], r[1], r[2]] for r in by]))
+open('xml.expected', 'w').write(''.join('|'.join([r[3], r[2], r[1]]) + '\n'
+                                        for r in sorted(rows, key=lambda r: r[1])))
+)";
+
+// Reads the values of out.xml (three elements a record, in order), a record a line with its
+// values joined by "|".
+constexpr const char* kXmlValues = R"(
+import xml.etree.ElementTree as tree
+values = [v.text or '' for v in tree.parse('out.xml').getroot()]
+print(''.join('|'.join(values[i:i + 3]) + '\n' for i in range(0, len(values), 3)), end='')
+)";
+
+// A target's layout under an input reformat reads each field where the reshaped records hold
+// it, as listed items do: positional, delimited, mapped and XML layouts, a derived field over a
+// kept field, fields inside a kept field, sorted in memory and through sortwork and copied,
+// against awk with GNU sort and python3.
+TEST_F(InputReformatFiles, ATargetsLayoutReadsTheFieldsWhereTheReshapedRecordsHoldThem) {
+  struct Case {
+    const char* what;
+    std::string task;
+    std::string want;
+  };
+  const std::string record =
+      "/INFILE in.txt STREAM LF\n/RECORDLAYOUT rec { name 6, g1 1, number 5, g2 1, tail 4 }\n";
+  const std::string positional =
+      "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec MODIFICATION out.g1 DELETE, out.g2 DELETE, "
+      "out.number DELETE, out.tail MOVEBEFORE out.name\n";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n";
+  const Case fixed[] = {
+      {"a positional layout, sorted through sortwork",
+       record + positional + "/REFORMAT number, tail, name\n/KEYS name\n" + sortwork +
+           "/OUTFILE out.txt STREAM LF\n/REFORMAT LAYOUT out\n",
+       expected("LC_ALL=C sort -s -k1.1,1.6 in.txt | "
+                "awk '{print substr($0,14,4) substr($0,1,6)}'")},
+      {"a delimited layout with a derived field, copied",
+       record + "/DERIVEDFIELD up FUNCTIONCALL ToUpper(tail) 4 CHARACTER\n"
+                "/DYNAMICLAYOUT out DELIMITED VALUE up ALIAS u, rec.number ALIAS n, "
+                "rec.name ALIAS nm\n/REFORMAT tail, name, number\n/COPY\n"
+                "/OUTFILE out.txt STREAM LF ','\n/REFORMAT LAYOUT out\n",
+       expected("awk '{print toupper(substr($0,14,4)) \",\" substr($0,8,5) \",\" "
+                "substr($0,1,6)}' in.txt")},
+      {"fields inside a kept field",
+       record + positional + "/FIELDS body 1 CHARACTER 12, last 14 CHARACTER 4\n"
+                "/REFORMAT last, body\n/KEYS name DESCENDING\n"
+                "/OUTFILE out.txt STREAM LF\n/REFORMAT LAYOUT out\n",
+       expected("LC_ALL=C sort -s -k1.1,1.6r in.txt | "
+                "awk '{print substr($0,14,4) substr($0,1,6)}'")},
+      {"a mapped layout",
+       std::string(kFields) + "/RECORDLAYOUT tgt { x 4, y 6, z 5 UNSIGNED }\n"
+                              "/REFORMAT number, tail, name\n/KEYS number\n"
+                              "/OUTFILE out.txt STREAM LF\n/REFORMAT LAYOUT tgt MAPPINGS "
+                              "tgt.x EQ tail, tgt.y EQ name, tgt.z EQ number\n",
+       expected("LC_ALL=C sort -s -k1.8,1.12 in.txt | "
+                "awk '{print substr($0,14,4) substr($0,1,6) substr($0,8,5)}'")},
+  };
+  for (const Case& c : fixed) {
+    SCOPED_TRACE(c.what);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(c.task, &log), 0) << log;
+    EXPECT_GT(c.want.size(), 100000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == c.want) << "output differs";
+    if (c.task.find("/MEMORY") != std::string::npos) {
+      EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
+    }
+  }
+  writeFile(dir_ + "/rows.py", kLayoutRows);
+  writeFile(dir_ + "/values.py", kXmlValues);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string csv = "/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+                          "/DELIMITEDRECORDLAYOUT rec { code, num, note, tail }\n";
+  {
+    SCOPED_TRACE("delimited fields kept, a delimited layout, sorted through sortwork");
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(csv + "/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec MODIFICATION out.code "
+                        "DELETE, out.tail MOVEBEFORE out.num\n/REFORMAT num, note, tail\n"
+                        "/KEYS num DESCENDING\n" + sortwork +
+                      "/OUTFILE out.txt STREAM LF ','\n/REFORMAT LAYOUT out\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
+    const std::string want = readFile(dir_ + "/layout.expected");
+    EXPECT_GT(want.size(), 100000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+  }
+  {
+    SCOPED_TRACE("delimited fields kept, an XML layout");
+    std::string log;
+    ASSERT_EQ(run(csv + "/DYNAMICLAYOUT D XML VALUE rec.tail ALIAS t, rec.note ALIAS n, "
+                        "rec.num ALIAS m\n/REFORMAT num, note, tail\n/KEYS num\n"
+                        "/OUTFILE out.xml XML ENCODING UTF-8\n/REFORMAT LAYOUT D\n",
+                  &log),
+              0)
+        << log;
+    ASSERT_EQ(shell("cd '" + dir_ + "' && python3 values.py > xml.values"), 0);
+    const std::string want = readFile(dir_ + "/xml.expected");
+    EXPECT_GT(want.size(), 100000u);
+    EXPECT_TRUE(readFile(dir_ + "/xml.values") == want) << "output differs";
+  }
 }
 
 TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) {

@@ -74,6 +74,52 @@ TEST_F(CallerCopy, RoutineRecordsPassTheTasksSelectionInTheirOrder) {
   }
 }
 
+// Under the task's input reformat the routine's records come back reshaped in their order:
+// the kept fields in the list's order, numbered as the routine gave them (before the task's
+// group selects), as awk makes them of the same lines; fetched, and written to a file.
+TEST_F(CallerCopy, RoutineRecordsAreReshapedByTheInputReformatInTheirOrder) {
+  char work[] = "/tmp/tlv_copy_irfXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string dir = work;
+  std::vector<std::string> records;
+  unsigned seed = 5502;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string name;
+    for (int k = 0; k < 6; ++k) name += static_cast<char>('A' + next(3));
+    char number[8];
+    std::snprintf(number, sizeof number, "%05u", next(100000));
+    std::string tail;
+    for (int k = 0; k < 4; ++k) tail += static_cast<char>('a' + next(26));
+    records.push_back(name + " " + number + " " + tail);
+  }
+  writeFile(dir + "/in.txt", lines(records));
+  ASSERT_EQ(std::system(("cd '" + dir + "' && awk '{printf \"%s%010d%s\\n\", substr($0,14,4), "
+                         "NR, substr($0,1,6)}' in.txt | awk 'substr($0,1,4) >= \"m\"' > want")
+                            .c_str()),
+            0);
+  const std::string want = readFile(dir + "/want");
+  EXPECT_GT(want.size(), 100000u);
+  const std::string task =
+      "/COPY /INPROCEDURE 20 /FIELDS name 1 CHARACTER 6, number 8 CHARACTER 5, tail 14 "
+      "CHARACTER 4 /CONDITION late tail GE \"m\" /REFORMAT tail, RECORDNUMBER, name "
+      "/INCLUDE late ";
+  for (const std::string& target : {std::string("/OUTPROCEDURE"),
+                                    "/OUTFILE " + dir + "/out.txt STREAM LF"}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(setup(&records, task + target), 0)
+        << varn_get_error_number() << " " << lastMessage();
+    const std::string fetched = target == "/OUTPROCEDURE" ? lines(fetchAll()) : "";
+    endAllInvocations();
+    const std::string got = target == "/OUTPROCEDURE" ? fetched : readFile(dir + "/out.txt");
+    EXPECT_TRUE(got == want) << "output differs";
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
 TEST_F(CallerCopy, AShortBufferGetsTheFirstBytesAndTheEndStays) {
   std::vector<std::string> records = {"abcdefghijkl", "xy"};
   ASSERT_EQ(setup(&records, "/COPY /INPROCEDURE 20 /OUTPROCEDURE"), 0)

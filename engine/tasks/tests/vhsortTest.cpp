@@ -275,6 +275,114 @@ TEST_F(CallerSort, ReleasedRecordsPassTheTasksInputSelection) {
   std::system(("rm -rf " + std::string(work)).c_str());
 }
 
+// Under the task's input reformat released records are reshaped as records read from files
+// are: only the kept fields, in the list's order, numbered as released (RECORDNUMBER, before
+// the task's groups select), keyed, selected and written where the reshaped records hold the
+// fields. Fetched in one load and through sortwork, written to a file by a sort and by a copy,
+// delimited fields kept apart by the source's separator; against awk and GNU sort over the
+// same lines. A key over a field the reformat drops is 317, and a record longer than the source
+// allows still 270.
+TEST_F(CallerSort, ReleasedRecordsAreReshapedByTheInputReformatAndNumberedAsReleased) {
+  char work[] = "/tmp/tlv_sort_irfXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string dir = work;
+  // "name  number tail": a 6-letter name of few letters (names repeat), 5 digits, 4 letters.
+  std::vector<std::string> records;
+  std::vector<std::string> rows;  // the same values separated by commas
+  unsigned seed = 5501;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  // Enough records that their reshaped forms pass a 2 MiB limit.
+  for (int i = 0; i < 120000; ++i) {
+    std::string name;
+    for (int k = 0; k < 6; ++k) name += static_cast<char>('A' + next(3));
+    char number[8];
+    std::snprintf(number, sizeof number, "%05u", next(100000));
+    std::string tail;
+    for (int k = 0; k < 4; ++k) tail += static_cast<char>('a' + next(26));
+    records.push_back(name + " " + number + " " + tail);
+    if (i % 3 == 0) rows.push_back(name.substr(0, 1 + next(6)) + "," + number + "," + tail);
+  }
+  writeFile(dir + "/in.txt", lines(records));
+  writeFile(dir + "/in.csv", lines(rows));
+  auto judge = [&dir](const std::string& pipeline) {
+    EXPECT_EQ(std::system(("cd '" + dir + "' && " + pipeline + " > want").c_str()), 0);
+    return readFile(dir + "/want");
+  };
+  const std::string fields =
+      "/FIELDS name 1 CHARACTER 6, number 8 CHARACTER 5, tail 14 CHARACTER 4 ";
+  const std::string sortwork = "/MEMORY 2 MEGABYTES /WORKSPACE " + dir + " ";
+  struct Case {
+    const char* what;
+    std::string task;  // the target last: /OUTPROCEDURE, or a file out.txt
+    std::string want;
+    const std::vector<std::string>* released;
+  };
+  const Case cases[] = {
+      {"fetched", "/INPROCEDURE 20 " + fields + "/REFORMAT tail, name /KEYS name /OUTPROCEDURE",
+       judge("LC_ALL=C sort -s -k1.1,1.6 in.txt | awk '{print substr($0,14,4) substr($0,1,6)}'"),
+       &records},
+      {"numbered and fetched through sortwork",
+       "/INPROCEDURE 20 " + fields + sortwork +
+           "/REFORMAT RECORDNUMBER, number, name /KEYS number DESCENDING /OUTPROCEDURE",
+       judge("awk '{printf \"%010d%s%s\\n\", NR, substr($0,8,5), substr($0,1,6)}' in.txt | "
+             "LC_ALL=C sort -s -k1.11,1.15r"),
+       &records},
+      {"numbered before a group selects them, written to a file through sortwork",
+       "/INPROCEDURE 20 " + fields + sortwork +
+           "/CONDITION late tail GE \"m\" /REFORMAT tail, RECORDNUMBER, name /KEYS name "
+           "/INCLUDE late /OUTFILE " + dir + "/out.txt STREAM LF",
+       judge("awk '{printf \"%s%010d%s\\n\", substr($0,14,4), NR, substr($0,1,6)}' in.txt | "
+             "awk 'substr($0,1,4) >= \"m\"' | LC_ALL=C sort -s -k1.15,1.20"),
+       &records},
+      {"copied to a file", "/COPY /INPROCEDURE 20 " + fields +
+           "/REFORMAT number, tail /OUTFILE " + dir + "/out.txt STREAM LF",
+       judge("awk '{print substr($0,8,5) substr($0,14,4)}' in.txt"), &records},
+      {"delimited fields kept apart, fetched",
+       "/INPROCEDURE 20 ',' /FIELDS code 1:, number 2:, tail 3: /REFORMAT tail, code "
+       "/KEYS code DESCENDING /OUTPROCEDURE",
+       judge("awk -F, '{print $3 \",\" $1}' in.csv | LC_ALL=C sort -s -t, -k2,2r"), &rows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((dir + "/out.txt").c_str());
+    ASSERT_EQ(setup(c.task), 0) << varn_get_error_number() << " " << lastMessage();
+    release(*c.released);
+    ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number() << " " << lastMessage();
+    std::string got;
+    if (c.task.find("/OUTPROCEDURE") != std::string::npos) {
+      got = lines(fetchAll());
+    } else {
+      got = readFile(dir + "/out.txt");
+    }
+    EXPECT_GT(c.want.size(), 100000u);
+    EXPECT_TRUE(got == c.want) << "output differs";
+    if (c.task.find("/MEMORY") != std::string::npos) {
+      EXPECT_GT(statistic(12), 0u) << "no sortwork was used";
+    }
+    endAllInvocations();
+  }
+  {
+    SCOPED_TRACE("a key over a field the reformat drops");
+    EXPECT_NE(setup("/INPROCEDURE 20 " + fields + "/REFORMAT tail /KEYS name /OUTPROCEDURE"), 0);
+    EXPECT_NE(lastMessage().find("(OFNA)"), std::string::npos) << lastMessage();
+    endAllInvocations();
+  }
+  {
+    SCOPED_TRACE("a record longer than the source allows");
+    ASSERT_EQ(setup("/INPROCEDURE 20 " + fields + "/REFORMAT tail, name /KEYS name /OUTPROCEDURE"),
+              0);
+    const std::string longer(21, 'x');
+    int length = static_cast<int>(longer.size());
+    EXPECT_EQ(varn_release_record(longer.data(), &length, &handle_), -1);
+    EXPECT_EQ(varn_get_error_number(), 1270);
+    endAllInvocations();
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
 // Groups after the caller's target are that target's own: the records the caller fetches pass
 // them, never ignored.
 TEST_F(CallerSort, TargetGroupsOfRecordsFetchedByTheCallerSelectThem) {

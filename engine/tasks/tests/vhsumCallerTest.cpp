@@ -179,4 +179,38 @@ TEST_F(CallerSummaries, TotalsOfRecordsTheCallerFetchesMatchGnuSortAndAwk) {
   }
 }
 
+// Under the task's input reformat the released records are summarised as they are reshaped:
+// the total is taken where the reshaped records hold the amount, the key where they hold it,
+// into a file and to the caller's fetch, with and without a 2 MiB limit; against GNU sort and
+// awk's fold of the same lines, written as the reformat lays them out (amount, then key).
+TEST_F(CallerSummaries, TotalsOfReshapedReleasedRecordsAreTakenWhereTheRecordsHoldThem) {
+  const std::vector<std::string> records = amountLines(dir_);
+  ASSERT_EQ(std::system(("cd '" + dir_ + "' && LC_ALL=C sort -s -k1.1,1.5 in.txt | awk '" +
+                         std::string("function out() { if (n) printf \"%8d%s\\n\", v, key }"
+                                     "{ k = substr($0, 1, 5); a = substr($0, 6, 8) + 0;"
+                                     "  if (n && k == key) { v += a } else { out(); key = k;"
+                                     "  v = a; n = 1 } } END { out() }' > reshaped")).c_str()),
+            0);
+  const std::string want = readFile(dir_ + "/reshaped");
+  EXPECT_GT(want.size(), 5000u);
+  const std::string task =
+      "/FIELDS k 1 CHARACTER 5, n 6 EN 8, r 14 CHARACTER 10 /REFORMAT n, k /KEYS k "
+      "/SUMMARIZE TOTAL n";
+  for (const char* memory : {"", "/MEMORY 2 MEGABYTES "}) {
+    SCOPED_TRACE(memory);
+    sortReleased(memory + task, records);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "the file differs";
+    std::remove((dir_ + "/out.txt").c_str());
+    int handle = setup(std::string(memory) + "/WORKSPACE " + dir_ + " /INPROCEDURE 40 " + task +
+                       " /OUTPROCEDURE");
+    ASSERT_NE(handle, 0);
+    for (const auto& r : records) {
+      int size = static_cast<int>(r.size());
+      ASSERT_EQ(varn_release_record(r.data(), &size, &handle), 0) << r;
+    }
+    ASSERT_EQ(varn_release_end(&handle), 0) << varn_get_error_number();
+    EXPECT_TRUE(fetchAll(handle) == want) << "the fetched records differ";
+  }
+}
+
 }  // namespace
