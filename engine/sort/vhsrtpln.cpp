@@ -949,12 +949,20 @@ void vh_plan_sort_run(SortRunState* run) {
     if (run->variable != 0 && run->expectedLength > 0) {
       entryShare = std::min(entryShare, prefix + run->expectedLength);
     }
+    // A phase 1 that summarises its loads keeps the summary share of each load's record bytes
+    // (its extra area) for the summary records its folds widen.
+    const double summaryShare =
+        vh_summary_in_phase1_active() != 0
+            ? static_cast<double>(envPercent("VARNHOLT_ISUM_BUFFER_PERCENT", 15)) / 100
+            : 0;
+    const auto held = static_cast<int64_t>(static_cast<double>(loads) / (1 + summaryShare));
+    layout.extraShare = summaryShare;
     const int64_t perEntry = 8 + kDsortTableBytesPerEntry;
-    int64_t entries = loads / (entryShare + perEntry);
+    int64_t entries = held / (entryShare + perEntry);
     if (entries > 2000000000) entries = 2000000000;
     layout.keyEntries = static_cast<int32_t>(std::max<int64_t>(entries, 2));
     layout.recordBytes =
-        std::max<int64_t>((loads - layout.keyEntries * perEntry) / 8 * 8, up(span, 8));
+        std::max<int64_t>((held - layout.keyEntries * perEntry) / 8 * 8, up(span, 8));
     if (run->variable != 0 && sized && run->expectedLength > 0) {
       // A known input of records of about the expected length needs no more than its records
       // (a quarter more of them for shorter ones); more records than that close the load early.
