@@ -332,11 +332,17 @@ const char* scientificText(const SummaryField* f, const unsigned char* value,
 }
 
 // Characters the value of a field summed as a number needs when it is written without a fixed
-// place: an exact decimal as an edited numeric of the field's digits, a double in scientific
-// notation (an average by its quotient over count values).
+// place: an exact decimal as editedText writes it, a double in scientific notation (an average
+// by its quotient over count values). A fold that widens a record is decided by it, so it must
+// be the width writeSummary gives the value.
 int32_t shownWidth(const SummaryField* f, const unsigned char* value, int32_t length,
                    double count = 1) {
-  if (!scientificSum(f)) return editedWidth(f, value, length);
+  if (!scientificSum(f)) {
+    // Written without a width to keep (editedText), a value of no integer digits shows the zero
+    // before its point.
+    const int32_t integer = (value[1] << 8) | value[2];
+    return editedWidth(f, value, length) + (f->integerDigits < 0 && integer == 0 ? 1 : 0);
+  }
   double shown = 0;
   std::memcpy(&shown, value, sizeof shown);
   if (f->function == kAverage && count > 1) shown /= count;
