@@ -950,9 +950,12 @@ void vh_plan_sort_run(SortRunState* run) {
       entryShare = std::min(entryShare, prefix + run->expectedLength);
     }
     // A phase 1 that summarises its loads keeps the summary share of each load's record bytes
-    // (its extra area) for the summary records its folds widen.
+    // (its extra area) for the summary records its folds widen: variable records with summary
+    // fields that have no fixed place.
+    const SummaryControl* summary = vhsum_current_control();
     const double summaryShare =
-        vh_summary_in_phase1_active() != 0
+        vh_summary_in_phase1_active() != 0 && run->variable != 0 &&
+                summary->someFieldNotAtFixedPosition != 0
             ? static_cast<double>(envPercent("VARNHOLT_ISUM_BUFFER_PERCENT", 15)) / 100
             : 0;
     const auto held = static_cast<int64_t>(static_cast<double>(loads) / (1 + summaryShare));
