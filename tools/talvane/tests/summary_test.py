@@ -273,6 +273,18 @@ def delimited_totals_widening_by_load(work):
                     lines = zip(got.splitlines() + [""], expected.splitlines())
                     first = next(g + " != " + e for g, e in lines if g != e)
                     fail(case, f"differs from the Decimal totals: {first}")
+    # A partial total below 1 of the key's first load shows a zero before its point: it must
+    # not widen the key's first record, whose width the final total keeps.
+    lines = ["k,0.5,a", "k,-1.3,b"] + ["f%05d,%d,x" % (i % 5000, i % 97) for i in range(200000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines + ["k,0.8,c"]))
+    for memory in ("", "/MEMORY 1 MEGABYTES\n"):
+        case = f"a partial total below 1 {memory!r}"
+        status, err = run(work, memory + "/WORKSPACE .\n" + delimited_task("TOTAL"))
+        with open(os.path.join(work, "out.txt")) as f:
+            got = [line for line in f.read().splitlines() if line.startswith("k,")]
+        if status != 0 or got != ["k,0.0,a"]:
+            fail(case, f"status {status}, {got}: {err[-300:]}")
 
 
 def grown_past_the_longest_record(work):
