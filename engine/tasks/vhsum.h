@@ -200,6 +200,7 @@ struct SummaryControl {
   SummaryField** fieldsTail;
   SummaryState* state;
   uint32_t integratedSummary;    // phase 1 summarises its loads as well as the merge
+  uint32_t phase1Deferred;       // the memory plan expected one load and kept phase 1 from it
   uint32_t inPhase1;
   uint32_t allFixed;
   uint32_t hasAverage;
