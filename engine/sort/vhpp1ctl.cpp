@@ -852,7 +852,8 @@ void sortDone(ParallelPhase1Control* c, Phase1Load* load) {
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
     vh_remove_equal_keys(area->tableStart, &area->entryCount, run->context);
   } else {
-    vhsum_summarize_load(area->tableStart, &area->entryCount, run->context);
+    // The loads hold whole records alone: the record area behind the last one is free.
+    vhsum_summarize_load(area, run->context, true);
   }
   if (vh_get_mpp_type() == kMppPhase1Processor) {
     handLoadToMpp(c, load);

@@ -121,7 +121,8 @@ int vh_plan_parallel_phase1(int32_t percent, const SortRunState* run, int64_t ca
   layout->minimumRecordBytes = bytesPerLoad;
   layout->minimumKeyEntries = layout->keyEntries;
   layout->firstAreaLimit = bytesPerLoad;
-  layout->extraShare = 0;
+  // The summary share the plan counted: room for phase 1 to rebuild records that widen.
+  layout->extraShare = planned.extraShare;
   plan->inputBufferCount = bufferCount;
   plan->inputBufferSize = room;
   // A table entry per 16 bytes read; shorter records fill the table before the buffer is cut.

@@ -149,7 +149,8 @@ void vh_load_sort_after(SortRunState* run, RecordStorageArea* load) {
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) {
     vh_remove_equal_keys(load->tableStart, &load->entryCount, run->context);
   } else {
-    vhsum_summarize_load(load->tableStart, &load->entryCount, run->context);
+    // Behind the last record a partial input record may wait for its next bytes.
+    vhsum_summarize_load(load, run->context, false);
   }
 }
 

@@ -758,6 +758,7 @@ void vh_plan_sort_memory(SortMemoryPlan* plan, int32_t mode2, int32_t parallelKe
   if (summary != nullptr && summary->integratedSummary != 0 && processPlan->sortworkMode != 2 &&
       processPlan->readMode != 10) {
     summary->integratedSummary = 0;
+    summary->phase1Deferred = 1;
     plan->phase1Layout.extraShare = 0;
     plan->inMemoryLayout.extraShare = 0;
   }
@@ -949,12 +950,29 @@ void vh_plan_sort_run(SortRunState* run) {
     if (run->variable != 0 && run->expectedLength > 0) {
       entryShare = std::min(entryShare, prefix + run->expectedLength);
     }
+    // Loads that may be written after all are summarised by phase 1 as the memory plan has it
+    // where phase 1 keeps strings.
+    SummaryControl* summary = vhsum_current_control();
+    if (summary != nullptr && summary->phase1Deferred != 0) {
+      summary->integratedSummary = 1;
+      summary->phase1Deferred = 0;
+    }
+    // A phase 1 that summarises its loads keeps the summary share of each load's record bytes
+    // (its extra area) for the summary records its folds widen: variable records with summary
+    // fields that have no fixed place.
+    const double summaryShare =
+        vh_summary_in_phase1_active() != 0 && run->variable != 0 &&
+                summary->someFieldNotAtFixedPosition != 0
+            ? static_cast<double>(envPercent("VARNHOLT_ISUM_BUFFER_PERCENT", 15)) / 100
+            : 0;
+    const auto held = static_cast<int64_t>(static_cast<double>(loads) / (1 + summaryShare));
+    layout.extraShare = summaryShare;
     const int64_t perEntry = 8 + kDsortTableBytesPerEntry;
-    int64_t entries = loads / (entryShare + perEntry);
+    int64_t entries = held / (entryShare + perEntry);
     if (entries > 2000000000) entries = 2000000000;
     layout.keyEntries = static_cast<int32_t>(std::max<int64_t>(entries, 2));
     layout.recordBytes =
-        std::max<int64_t>((loads - layout.keyEntries * perEntry) / 8 * 8, up(span, 8));
+        std::max<int64_t>((held - layout.keyEntries * perEntry) / 8 * 8, up(span, 8));
     if (run->variable != 0 && sized && run->expectedLength > 0) {
       // A known input of records of about the expected length needs no more than its records
       // (a quarter more of them for shorter ones); more records than that close the load early.

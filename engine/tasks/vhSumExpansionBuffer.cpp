@@ -69,6 +69,11 @@ void vhsumexp_reset(SummaryExpansionBuffer* buffer) {
   recompute(buffer);
 }
 
+void vhsumexp_set_slot_size(SummaryExpansionBuffer* buffer, int32_t slotSize) {
+  buffer->slotSize = slotSize;
+  recompute(buffer);
+}
+
 int64_t vhsumexp_drain(SummaryExpansionBuffer* buffer) {
   const int64_t available = buffer->available;
   const uint32_t enabled = buffer->enabled;

@@ -41,6 +41,10 @@ int64_t vhsumexp_drain(SummaryExpansionBuffer* buffer);
 
 inline uint32_t vhsumexp_has_room(const SummaryExpansionBuffer* buffer) { return buffer->hasRoom; }
 
+// Sets the bytes a slot reserves from the next slot on (phase 1 reserves exactly what the record
+// it rebuilds takes).
+void vhsumexp_set_slot_size(SummaryExpansionBuffer* buffer, int32_t slotSize);
+
 // The next slot: the cursor itself when disabled (nothing reserved), a reserved slot of
 // slotSize bytes when there is room, else null.
 unsigned char* vhsumexp_take_slot(SummaryExpansionBuffer* buffer);

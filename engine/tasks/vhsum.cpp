@@ -31,6 +31,7 @@
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/sort/vhkeyarea.h"
+#include "engine/sort/vhrsa.h"
 #include "engine/records/EngineFile.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhkeycmp.h"
@@ -331,11 +332,17 @@ const char* scientificText(const SummaryField* f, const unsigned char* value,
 }
 
 // Characters the value of a field summed as a number needs when it is written without a fixed
-// place: an exact decimal as an edited numeric of the field's digits, a double in scientific
-// notation (an average by its quotient over count values).
+// place: an exact decimal as editedText writes it, a double in scientific notation (an average
+// by its quotient over count values). A fold that widens a record is decided by it, so it must
+// be the width writeSummary gives the value.
 int32_t shownWidth(const SummaryField* f, const unsigned char* value, int32_t length,
                    double count = 1) {
-  if (!scientificSum(f)) return editedWidth(f, value, length);
+  if (!scientificSum(f)) {
+    // Written without a width to keep (editedText), a value of no integer digits shows the zero
+    // before its point.
+    const int32_t integer = (value[1] << 8) | value[2];
+    return editedWidth(f, value, length) + (f->integerDigits < 0 && integer == 0 ? 1 : 0);
+  }
   double shown = 0;
   std::memcpy(&shown, value, sizeof shown);
   if (f->function == kAverage && count > 1) shown /= count;
@@ -645,6 +652,13 @@ void take(SummaryControl* c, unsigned char* r) {
 }
 
 
+// The bytes a record of length bytes of data takes when rebuilt, with its front, length word,
+// key area and key padding, to the next 8 bytes.
+int64_t rebuiltSpan(const SummaryControl* c, int64_t length) {
+  const int64_t stored = std::max<int64_t>(length, c->keyMinimum);
+  return (c->recordFront + 2 + c->dataOffset + stored + 7) & ~int64_t{7};
+}
+
 // Decides the fold of the record whose values were taken: false when an addition would overflow
 // or a summed edited numeric would no longer fit its field.
 bool decideFold(SummaryControl* c) {
@@ -734,13 +748,23 @@ bool decideFold(SummaryControl* c) {
     }
     grows += f->lengthAfter - f->length;
   }
-  // The record may grow, up to the longest summary record; in phase 1 a field without a fixed
-  // place keeps its width (records are rebuilt only at the merge, where the expansion buffer
-  // lies): a fold that would change it closes the group, and the merge folds the rest.
-  if (grows > 0 && recordLength(c, c->openRecord) + grows > c->maximumSummaryLength) return false;
+  // The record may grow, up to the longest summary record. In phase 1 a field without a fixed
+  // place keeps its width in the first summary record of a key: the width a total is written
+  // with is that of the key's first value or its final total's, whichever is wider, and a wider
+  // partial total would show. A record that follows its key's summary record (the fold into that
+  // one was refused) is folded into it by the merge, so its fields may widen there, while the
+  // load's free memory still takes the rebuilt record and it stays within a length word's reach
+  // (it must not be dropped before its group is whole). A field never narrows in phase 1 (the
+  // merge meets no record shorter than its load's shortest). Any other change closes the group,
+  // and the merge folds the rest.
+  const int64_t after = recordLength(c, c->openRecord) + grows;
+  if (grows > 0 && after > c->maximumSummaryLength) return false;
   if (c->inPhase1 != 0 && c->someFieldNotAtFixedPosition != 0) {
+    const bool room = c->growsInLoad != 0 && c->openFollows != 0 && after <= kLongestRecord &&
+                      c->expansionBuffer.available >= rebuiltSpan(c, after);
     for (const SummaryField* f = c->fields; f != nullptr; f = f->next) {
-      if (f->variableField != 0 && f->lengthAfter != f->length) return false;
+      if (f->variableField == 0 || f->lengthAfter == f->length) continue;
+      if (!room || f->lengthAfter < f->length) return false;
     }
   }
   c->growth = static_cast<int32_t>(std::max<int64_t>(grows, 0));
@@ -864,9 +888,16 @@ void resetExpansionArea(SummaryControl* c) {
   vhsumexp_reset(&c->expansionBuffer);
 }
 
-// A slot for a rebuilt record. A batch that fills the area moves on to one twice its size; the
-// full one is kept until the next batch, as its records are still to go out.
-unsigned char* takeSlot(SummaryControl* c) {
+// A slot for a rebuilt record of length bytes of data. A batch that fills the area moves on to
+// one twice its size; the full one is kept until the next batch, as its records are still to go
+// out. Phase 1 takes exactly the record's span from its load, which its fold made sure of.
+unsigned char* takeSlot(SummaryControl* c, int64_t length) {
+  if (c->growsInLoad != 0) {
+    vhsumexp_set_slot_size(&c->expansionBuffer, static_cast<int32_t>(rebuiltSpan(c, length)));
+    unsigned char* slot = vhsumexp_take_slot(&c->expansionBuffer);
+    if (slot == nullptr) vhinterr("VHSUM", 6);
+    return slot;
+  }
   if (unsigned char* slot = vhsumexp_take_slot(&c->expansionBuffer)) return slot;
   std::memcpy(c->expansionArea, &c->retiredArea, sizeof(unsigned char*));
   c->retiredArea = c->expansionArea;
@@ -902,7 +933,7 @@ unsigned char* rebuildData(SummaryControl* c, unsigned char* r) {
     return nullptr;
   }
   const int32_t front = c->recordFront;
-  unsigned char* slot = takeSlot(c);
+  unsigned char* slot = takeSlot(c, length);
   if (front > 0) std::memcpy(slot, r - 2 - front, static_cast<size_t>(front));
   slot[front] = static_cast<unsigned char>(length >> 8);
   slot[front + 1] = static_cast<unsigned char>(length);
@@ -1356,6 +1387,14 @@ int32_t summarizePlainRun(SummaryControl* c, unsigned char** p, int32_t i, int32
   return j;
 }
 
+// A record folded into the open group is of no more use: its place may take the group's
+// rebuilt record.
+void offerFolded(SummaryControl* c, unsigned char* r) {
+  const int32_t stored = std::max(recordLength(c, r), c->keyMinimum);
+  vhsumexp_offer_folded(&c->expansionBuffer, r - 2 - c->recordFront,
+                        c->recordFront + 2 + c->dataOffset + stored);
+}
+
 // Phase 1: each run of equal keys of the sorted load folds; the load's addresses are compacted
 // in place.
 int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned char** p,
@@ -1380,17 +1419,21 @@ int32_t summarizeLoad(SummaryControl* c, const KeyCompareContext* keys, unsigned
       if (!open) {
         if (taken) {
           take(c, r);
+          c->openFollows = 0;
           open = true;
         } else {
           out[written++] = r;
         }
       } else if (taken && decideFold(c)) {
         accept(c);
+        if (c->growsInLoad != 0) offerFolded(c, r);
       } else {
         if (unsigned char* summary = writeSummary(c)) out[written++] = summary;
         open = false;
         if (taken) {
+          // Right behind the summary record of its key: the merge folds it into that one.
           take(c, r);
+          c->openFollows = 1;
           open = true;
         } else {
           out[written++] = r;
@@ -1449,12 +1492,7 @@ int32_t summarizeMerged(SummaryControl* c, const KeyCompareContext* keys, unsign
     if (vh_compare_records_by_keys(c->openRecord, r, keys) == 0) {
       if (decideFold(c)) {
         accept(c);
-        if (c->someFieldNotAtFixedPosition != 0 && c->variable != 0) {
-          // Its place may take the group's rebuilt record.
-          const int32_t stored = std::max(recordLength(c, r), c->keyMinimum);
-          vhsumexp_offer_folded(&c->expansionBuffer, r - 2 - c->recordFront,
-                                c->recordFront + 2 + c->dataOffset + stored);
-        }
+        if (c->someFieldNotAtFixedPosition != 0 && c->variable != 0) offerFolded(c, r);
         continue;
       }
       if (c->refusedForCount != 0) {
@@ -1699,13 +1737,88 @@ void vhsum_start_extension(SummaryControl* control, unsigned char* record,
 
 void vhsum_request_flush(SummaryControl* control) { stateOf(control)->flushRequested = 1; }
 
-void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompareContext* keys) {
+namespace {
+
+// The largest stretch of the load's memory that holds no record or entry, from an 8-byte
+// boundary: its extra area, the key address table behind its entries, and (when it is free)
+// the record area behind the last record.
+void loadRoom(const RecordStorageArea* load, bool recordTailFree, unsigned char** room,
+              int64_t* bytes) {
+  struct Stretch {
+    unsigned char* start;
+    unsigned char* end;
+  };
+  auto* table = reinterpret_cast<unsigned char*>(load->tableStart);
+  const Stretch stretches[3] = {
+      {load->extraStart, load->extraStart + std::max<int64_t>(load->extraBytes, 0)},
+      {table + sizeof(KeyAddress) * load->entryCount,
+       table + sizeof(KeyAddress) * load->tableCapacity},
+      {recordTailFree ? load->recordCursor : nullptr,
+       recordTailFree ? load->areaStart + load->recordBytes : nullptr}};
+  *room = nullptr;
+  *bytes = 0;
+  for (const Stretch& s : stretches) {
+    if (s.start == nullptr) continue;
+    auto* start = reinterpret_cast<unsigned char*>(
+        (reinterpret_cast<uintptr_t>(s.start) + 7) & ~uintptr_t{7});
+    if (s.end - start > *bytes) {
+      *room = start;
+      *bytes = s.end - start;
+    }
+  }
+}
+
+// Puts the merge's expansion buffer aside and lays one over the load's free memory while phase
+// 1 folds the load; the merge's comes back however the fold ends.
+class LoadRoomScope {
+ public:
+  LoadRoomScope(SummaryControl* c, const RecordStorageArea* load, bool recordTailFree) : c_(c) {
+    if (c->someFieldNotAtFixedPosition == 0 || c->variable == 0) return;
+    prepareFieldsWithoutPlace(c);  // the merge's area first: it is made once, not per load
+    merge_ = c->expansionBuffer;
+    unsigned char* room = nullptr;
+    int64_t bytes = 0;
+    loadRoom(load, recordTailFree, &room, &bytes);
+    vhsumexp_make_template(&c->expansionBuffer, 1, merge_.slotSize);
+    vhsumexp_place(&c->expansionBuffer, room, room, bytes);
+    c->growsInLoad = 1;
+  }
+  ~LoadRoomScope() {
+    if (c_->growsInLoad == 0) return;
+    c_->expansionBuffer = merge_;
+    c_->growsInLoad = 0;
+  }
+  LoadRoomScope(const LoadRoomScope&) = delete;
+  LoadRoomScope& operator=(const LoadRoomScope&) = delete;
+
+ private:
+  SummaryControl* c_;
+  SummaryExpansionBuffer merge_{};
+};
+
+// Phase 1 is over with the load however its fold ends.
+class Phase1Scope {
+ public:
+  explicit Phase1Scope(SummaryControl* c) : c_(c) { c->inPhase1 = 1; }
+  ~Phase1Scope() { c_->inPhase1 = 0; }
+  Phase1Scope(const Phase1Scope&) = delete;
+  Phase1Scope& operator=(const Phase1Scope&) = delete;
+
+ private:
+  SummaryControl* c_;
+};
+
+}  // namespace
+
+void vhsum_summarize_load(RecordStorageArea* load, const KeyCompareContext* keys,
+                          bool recordTailFree) {
   SummaryControl* summary = vhsum_current_control();
   if (summary == nullptr || summary->integratedSummary == 0) return;
   int32_t pending = 0;
-  summary->inPhase1 = 1;
-  vhsum_summarize_batch(summary, keys, table, count, table, &pending);
-  summary->inPhase1 = 0;
+  Phase1Scope phase1(summary);
+  LoadRoomScope room(summary, load, recordTailFree);
+  vhsum_summarize_batch(summary, keys, load->tableStart, &load->entryCount, load->tableStart,
+                        &pending);
 }
 
 SummaryControl* vhsum_current_control() {

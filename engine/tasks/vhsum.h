@@ -200,6 +200,7 @@ struct SummaryControl {
   SummaryField** fieldsTail;
   SummaryState* state;
   uint32_t integratedSummary;    // phase 1 summarises its loads as well as the merge
+  uint32_t phase1Deferred;       // the memory plan expected one load and kept phase 1 from it
   uint32_t inPhase1;
   uint32_t allFixed;
   uint32_t hasAverage;
@@ -213,6 +214,10 @@ struct SummaryControl {
   // rebuilt in the expansion buffer at the merge.
   uint32_t someFieldNotAtFixedPosition;
   int32_t growth;                // bytes the open summary record grows by
+  // Phase 1 rebuilds widened records in its load's free memory: the expansion buffer lies over
+  // it for the load (the merge's is put aside meanwhile).
+  uint32_t growsInLoad;
+  uint32_t openFollows;           // phase 1: the open record follows its key's summary record
   int32_t fieldCount;
   // A later record of the group held an occurrence of a counted group that the summary record
   // lacks: the fold was refused (942 at the merge, naming the summary record's length).
@@ -260,7 +265,8 @@ struct SummaryControl {
 // summary record whose source lacks it takes no value for it, and a record whose source has it
 // closes that group (942 at the merge). The geometry words are the caller's to set. integratedSummary asks
 // phase 1 to summarise its loads too; averages are then folded only at the merge, and fields
-// without a fixed place in phase 1 only while they keep their widths. maximumSummaryLength is
+// without a fixed place in phase 1 only while they keep their widths or widen within the
+// load's free memory (vhsum_summarize_load). maximumSummaryLength is
 // vhsmini_maximum_length of longestRecord. With an input reformat the fields are read where
 // they lie in the reshaped records: only totals of fields the records hold (1879 for other
 // functions, 317 or 438 for a field not kept).
@@ -340,8 +346,16 @@ int vhsum_summarize_batch(SummaryControl* control, const KeyCompareContext* keys
                           int32_t* flushPending);
 
 // Phase 1's fold of one sorted load when the current set-up summarises in phase 1: the load's
-// table of data addresses is compacted in place and *count lowered. Nothing otherwise.
-void vhsum_summarize_load(unsigned char** table, int32_t* count, const KeyCompareContext* keys);
+// table of data addresses is compacted in place and its entry count lowered. A summary record
+// whose fields without a fixed place widen is rebuilt in memory of the load that holds no record
+// or entry (its extra area, the table's free entries or, when recordTailFree is set, the record
+// area behind the last record, whichever is largest), which must stay as it is until the load's
+// records were written out or merged; a fold that would widen a record when no slot of the
+// longest summary record is left there closes its group, as does one that would narrow it.
+// Nothing when the set-up does not summarise in phase 1.
+struct RecordStorageArea;
+void vhsum_summarize_load(RecordStorageArea* load, const KeyCompareContext* keys,
+                          bool recordTailFree);
 
 // Folds one stored record into another of equal keys (both with the control's geometry, whose
 // fields all have a fixed place): 1 when folded, the open record holding the summary values; 0

@@ -4,13 +4,15 @@
 2-digit edited-numeric total that overflows only when the merge meets records of sortwork runs:
 message SOVFL and two records of that key, the first holding the total before the overflow;
 delimited amounts that widen their records (a table of tasks and expected lines, generated lines
-against GNU sort -s piped into an awk fold, a record grown past 65535 bytes dropped with
+against GNU sort -s piped into an awk fold, signed and decimal totals that widen while phase 1
+folds its loads against python3's Decimal, a record grown past 65535 bytes dropped with
 SUM_TOO_LONG); the MINIMUM and MAXIMUM of datetimes by date and time, against python3's datetime,
 and of numbers in scientific notation by value, against python3's Decimal; repeated fields folded
 occurrence by occurrence, and value fields folded in the place of the field they take; copybook
 groups that occur as many times as a count field of the record says.
 Usage: summary_test.py <talvane program>
 """
+import decimal
 import os
 import random
 import struct
@@ -194,6 +196,95 @@ def delimited_lines_against_awk(work):
             got = f.read()
         if got != expected:
             fail(case, "differs from sort -s | awk")
+
+
+def delimited_totals_widening_by_load(work):
+    """Generated delimited amounts of 1 to 12 digits, signs and decimals whose totals widen (a
+    third of the keys come back to their first value, so a partial total is wider than the final
+    one) summed per key in memory and through sortwork at small memory limits, serial and with
+    CPU workers, with the key before and after the amount: the total of python3's Decimal,
+    right-aligned in the key's first amount's width when narrower, the key's first record's
+    other bytes."""
+    rng = random.Random(53)
+
+    def value():
+        kind = rng.randrange(10)
+        if kind < 5:
+            text = str(rng.randrange(1, 1000))
+        elif kind < 7:
+            places = rng.choice([1, 2])
+            text = "%d.%0*d" % (rng.randrange(100), places, rng.randrange(10 ** places))
+        elif kind < 9:
+            text = str(rng.randrange(1, 10 ** rng.randrange(4, 13)))
+        else:
+            return "0"
+        return "-" + text if rng.random() < 0.4 else text
+
+    def negated(text):
+        return text[1:] if text.startswith("-") else text if text == "0" else "-" + text
+
+    sequences = {}
+    for k in range(300):
+        sequence = [rng.choice(["7", "-3", "0.5", "4", "-0.25", "12"])]
+        if k % 3 == 0:
+            half = [value() for _ in range(199)]
+            sequence += half + [negated(v) for v in half]
+        else:
+            sequence += [value() for _ in range(398)]
+        sequences["k%03d" % k] = sequence
+    # The keys interleaved, each in its own order.
+    order = [k for k, sequence in sequences.items() for _ in sequence]
+    rng.shuffle(order)
+    taken = dict.fromkeys(sequences, 0)
+    records = []
+    for i, k in enumerate(order):
+        records.append((k, sequences[k][taken[k]], "p%d" % i))
+        taken[k] += 1
+    firsts = {}
+    for k, amount, payload in records:
+        firsts.setdefault(k, (amount, payload))
+    totals = {k: str(sum(decimal.Decimal(v) for v in sequence)).rjust(len(firsts[k][0]))
+              for k, sequence in sequences.items()}
+    layouts = [("key first", "/FIELDS k 1: - 1: CHARACTER, v 2: - 2: EN\n",
+                lambda k, amount, payload: "%s,%s,%s" % (k, amount, payload)),
+               ("amount first", "/FIELDS v 1: - 1: EN, k 2: - 2: CHARACTER\n",
+                lambda k, amount, payload: "%s,%s,%s" % (amount, k, payload))]
+    memories = ["", "/MEMORY 1 MEGABYTES\n", "/MEMORY 2900 KILOBYTES\n", "/MEMORY 3000 KILOBYTES\n",
+                "/MEMORY 3100 KILOBYTES\n", "/MEMORY 3300 KILOBYTES\n", "/MEMORY 8 MEGABYTES\n"]
+    workers = [{}, {"VARNHOLT_MAXIMUM_PROCESSES": "0"},
+               {"VARNHOLT_MAXIMUM_PROCESSES": "4", "VARNHOLT_MAXIMUM_CPU_PROCESSES": "4"}]
+    for name, fields, line in layouts:
+        with open(os.path.join(work, "in.txt"), "w") as f:
+            f.write("".join(line(*r) + "\n" for r in records))
+        expected = "".join(line(k, totals[k], firsts[k][1]) + "\n" for k in sorted(sequences))
+        for memory in memories:
+            for setting in workers:
+                case = f"widening delimited totals, {name} {memory!r} {setting}"
+                task = (f'{memory}/WORKSPACE .\n/INFILE in.txt STREAM LF FIELDSEPARATOR ","\n'
+                        f"{fields}/KEYS k\n/SUMMARIZE TOTAL v\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                status, err = run(work, task, setting)
+                if status != 0:
+                    fail(case, f"status {status}: {err[-400:]}")
+                    continue
+                with open(os.path.join(work, "out.txt"), encoding="latin-1") as f:
+                    got = f.read()
+                if got != expected:
+                    lines = zip(got.splitlines() + [""], expected.splitlines())
+                    first = next(g + " != " + e for g, e in lines if g != e)
+                    fail(case, f"differs from the Decimal totals: {first}")
+    # A partial total below 1 of the key's first load shows a zero before its point: it must
+    # not widen the key's first record, whose width the final total keeps.
+    lines = ["k,0.5,a", "k,-1.3,b"] + ["f%05d,%d,x" % (i % 5000, i % 97) for i in range(200000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines + ["k,0.8,c"]))
+    for memory in ("", "/MEMORY 1 MEGABYTES\n"):
+        case = f"a partial total below 1 {memory!r}"
+        status, err = run(work, memory + "/WORKSPACE .\n" + delimited_task("TOTAL"))
+        with open(os.path.join(work, "out.txt")) as f:
+            got = [line for line in f.read().splitlines() if line.startswith("k,")]
+        if status != 0 or got != ["k,0.0,a"]:
+            fail(case, f"status {status}, {got}: {err[-300:]}")
 
 
 def grown_past_the_longest_record(work):
@@ -1055,7 +1146,8 @@ def groups_occurring_as_a_count_says(work):
 
 
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
-             delimited_lines_against_awk, grown_past_the_longest_record, datetimes_by_date_and_time,
+             delimited_lines_against_awk, delimited_totals_widening_by_load,
+             grown_past_the_longest_record, datetimes_by_date_and_time,
              scientific_numbers_by_value, edited_totals_by_hash_and_by_sort,
              averages_wider_than_their_fields, scientific_totals_and_averages,
              null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task,
