@@ -7,7 +7,8 @@
 
 // Copies n bytes between areas that do not overlap: two moves of 8 (or 4) bytes that overlap in
 // the middle for up to 16 bytes, three single bytes below 4, a call beyond.
-inline void copyShortBytes(unsigned char* to, const unsigned char* from, uint32_t n) {
+[[gnu::always_inline]] inline void copyShortBytes(unsigned char* to, const unsigned char* from,
+                                                  uint32_t n) {
   if (n > 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {
