@@ -134,11 +134,10 @@ int decodeEnclosedField(const unsigned char* field, uint32_t length,
     return 0;
   }
   const int32_t width = analysis->width > 0 ? analysis->width : 1;
-  int64_t from = static_cast<int64_t>(analysis->openingOffset) + width;
-  int64_t contentLength = static_cast<int64_t>(analysis->closingOffset) - from;
-  if (from > length) from = length;
-  if (contentLength < 0) contentLength = 0;
-  if (from + contentLength > length) contentLength = length - from;
+  uint32_t from = 0;
+  uint32_t contentBytes = 0;
+  locateEnclosedContent(length, *analysis, &from, &contentBytes);
+  const int64_t contentLength = contentBytes;
   const unsigned char* content = field + from;
   if (analysis->doubled == 0) {
     value = ValueSlice{const_cast<unsigned char*>(content), static_cast<uint32_t>(contentLength)};

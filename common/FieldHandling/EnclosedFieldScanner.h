@@ -123,6 +123,131 @@ inline void encloseNarrowPlainValue(const unsigned char* value, uint32_t n, unsi
   out[n + 1] = closing;
 }
 
+#if defined(__SSE2__)
+// A short value (eight to thirty-two bytes) held in two loads that overlap in the middle, sixteen
+// bytes each from sixteen bytes on, else eight: nothing read beyond its bytes.
+class ShortNarrowValue {
+ public:
+  [[gnu::always_inline]] ShortNarrowValue(const unsigned char* p, uint32_t n)
+      : n_(n), wide_(n >= 16) {
+    if (wide_) {
+      head_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      tail_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    } else {
+      head_ = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      tail_ = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+    }
+  }
+  // A bit for each byte equal to c, bit 0 for the first.
+  [[gnu::always_inline]] uint32_t marks(unsigned char c) const {
+    const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
+    const auto head = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(head_, needle)));
+    const auto tail = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(tail_, needle)));
+    if (wide_) return head | tail << (n_ - 16);
+    return (head & 0xFFu) | (tail & 0xFFu) << (n_ - 8);
+  }
+  // Writes the n bytes at to.
+  [[gnu::always_inline]] void copyTo(unsigned char* to) const {
+    if (wide_) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), head_);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n_ - 16), tail_);
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to), head_);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n_ - 8), tail_);
+    }
+  }
+
+ private:
+  __m128i head_;
+  __m128i tail_;
+  uint32_t n_;
+  bool wide_;
+};
+
+// Copies 32 bytes (the areas do not overlap).
+[[gnu::always_inline]] inline void copy32Bytes(unsigned char* to, const unsigned char* from) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+}
+
+constexpr uint32_t kShortValueFloor = 8;     // the shortest value the short paths take
+constexpr uint32_t kShortValueCeiling = 32;  // and the longest
+constexpr uint32_t kShortValueSlack = 32;    // bytes a short path may write past its result
+
+// Encloses the n (kShortValueFloor to kShortValueCeiling) bytes at value in one-byte characters,
+// each closing byte doubled, into out, which holds 2 n + 2 + kShortValueSlack bytes: the text is
+// scanned and copied in one pass, the bytes past the text are left undefined. Answers the text's
+// length; doubled receives the number of closing bytes doubled.
+[[gnu::always_inline]] inline uint32_t encloseShortNarrowValue(const unsigned char* value,
+                                                               uint32_t n, unsigned char opening,
+                                                               unsigned char closing,
+                                                               unsigned char* out,
+                                                               int32_t* doubled) {
+  const ShortNarrowValue v(value, n);
+  uint32_t marks = v.marks(closing);
+  out[0] = opening;
+  if (marks == 0) {
+    v.copyTo(out + 1);
+    out[n + 1] = closing;
+    *doubled = 0;
+    return n + 2;
+  }
+  // The value laid out again where 32 bytes can be read from any of its offsets.
+  unsigned char bytes[kShortValueCeiling + 32];
+  v.copyTo(bytes);
+  unsigned char* o = out + 1;
+  uint32_t from = 0;
+  int32_t count = 0;
+  do {
+    const auto through = static_cast<uint32_t>(__builtin_ctz(marks)) + 1;
+    copy32Bytes(o, bytes + from);
+    o += through - from;
+    *o++ = closing;
+    ++count;
+    from = through;
+    marks &= marks - 1;
+  } while (marks != 0);
+  copy32Bytes(o, bytes + from);
+  o += n - from;
+  *o++ = closing;
+  *doubled = count;
+  return static_cast<uint32_t>(o - out);
+}
+
+// The n (kShortValueFloor to kShortValueCeiling) content bytes of an enclosed text in one-byte
+// characters as decodeEnclosedField gives them: each closing byte dropped and the byte after it
+// kept (a doubled closing character made single, a closing byte at the very end dropped), written
+// into out, which holds n + kShortValueSlack bytes (those past the result left undefined).
+// Answers the result's length.
+[[gnu::always_inline]] inline uint32_t reduceShortNarrowContent(const unsigned char* content,
+                                                                uint32_t n,
+                                                                unsigned char closing,
+                                                                unsigned char* out) {
+  const ShortNarrowValue v(content, n);
+  uint64_t marks = v.marks(closing);
+  if (marks == 0) {
+    v.copyTo(out);
+    return n;
+  }
+  unsigned char bytes[kShortValueCeiling + 32];
+  v.copyTo(bytes);
+  unsigned char* o = out;
+  uint32_t from = 0;
+  do {
+    const auto at = static_cast<uint32_t>(__builtin_ctzll(marks));
+    copy32Bytes(o, bytes + from);
+    o += at - from;
+    from = at + 1;  // the byte after the closing one is content, whatever it is
+    marks &= ~(3ULL << at);
+  } while (marks != 0);
+  copy32Bytes(o, bytes + from);
+  o += n - from;
+  return static_cast<uint32_t>(o - out);
+}
+#endif
+
 // The result of analysing one field.
 struct EnclosureAnalysis {
   int32_t enclosed;         // 1: the field begins with an opening character
@@ -308,6 +433,20 @@ inline void describeEncodedField(EnclosureAnalysis* analysis, const char* openin
   analysis->doubled = doubled;
   analysis->width = width;
   analysis->closingOffset = static_cast<int32_t>(encodedLength - static_cast<uint32_t>(width));
+}
+
+// Where the content of an enclosed field of length bytes lies (from its start: the bytes between
+// the opening character and the closing one), cut to the field.
+inline void locateEnclosedContent(uint32_t length, const EnclosureAnalysis& analysis,
+                                  uint32_t* from, uint32_t* contentLength) {
+  const int32_t width = analysis.width > 0 ? analysis.width : 1;
+  int64_t start = static_cast<int64_t>(analysis.openingOffset) + width;
+  int64_t n = static_cast<int64_t>(analysis.closingOffset) - start;
+  if (start > length) start = length;
+  if (n < 0) n = 0;
+  if (start + n > length) n = length - start;
+  *from = static_cast<uint32_t>(start);
+  *contentLength = static_cast<uint32_t>(n);
 }
 
 // The content of an enclosed field (information's enclosure analysis describes it) with each

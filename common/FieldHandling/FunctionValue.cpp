@@ -2,11 +2,13 @@
 #include "common/FieldHandling/FunctionValue.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "common/FieldHandling/DelimitedFieldIterator.h"
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/FieldHandling/DelimitedFieldValue.h"
 #include "common/FieldHandling/EnclosedFieldScanner.h"
+#include "common/FieldHandling/FieldValuePlaces.h"
 #include "common/Generic/Utilities/InternalError.h"
 
 namespace {
@@ -27,15 +29,49 @@ void markNotEnclosed(ValueExtractionInformation& out) {
   if (out.enclosureAnalysis != nullptr) out.enclosureAnalysis->enclosed = 0;
 }
 
+constexpr EnclosureAnalysis kNotEnclosed{};
+
+// The transformation of a short value the function value writes in one pass (0), or -1 when it
+// has none for this value: only enclose and reduce have one.
+template <class Function>
+int transformShortValue(const Function&, const ValueSlice&, const EnclosureAnalysis&, ValueSlice&,
+                        ValueSlice&, ValueExtractionInformation&) {
+  return -1;
+}
+template <>
+inline int transformShortValue(const EncloseValueFunction& function, const ValueSlice& argument,
+                        const EnclosureAnalysis& analysis, ValueSlice& work, ValueSlice& value,
+                        ValueExtractionInformation& out) {
+  return function.encloseShortValue(argument, analysis, work, value, out);
+}
+template <>
+inline int transformShortValue(const ReduceValueFunction& function, const ValueSlice& argument,
+                        const EnclosureAnalysis& analysis, ValueSlice& work, ValueSlice& value,
+                        ValueExtractionInformation& out) {
+  return function.reduceShortValue(argument, analysis, work, value, out);
+}
+
+// Where a plain positional argument lies (a value of that class itself, not of one derived from
+// it): read by the function value without a call.
+FunctionValue::ArgumentPlace placeOf(const ValueDescriptor& argument) {
+  if (typeid(argument) != typeid(PositionalFieldValue)) return FunctionValue::ArgumentPlace{};
+  const auto& positional = static_cast<const PositionalFieldValue&>(argument);
+  return FunctionValue::ArgumentPlace{true, positional.hasEnd(), positional.getStartOffset(),
+                                      positional.getEndOffset()};
+}
+
 }  // namespace
 
 FunctionValue::FunctionValue(const ValueDescriptor& argument)
-    : Value(argument.getValueFormat()), argument_(cloneValueDescriptor(argument)) {}
+    : Value(argument.getValueFormat()),
+      argument_(cloneValueDescriptor(argument)),
+      place_(placeOf(*argument_)) {}
 
 FunctionValue::FunctionValue(const FunctionValue& other)
     : Cloneable(other),
       Value(other),
       argument_(cloneValueDescriptor(*other.argument_)),
+      place_(placeOf(*argument_)),
       perElement_(other.perElement_),
       hasSeparator_(other.hasSeparator_),
       outputSeparator_(other.outputSeparator_) {}
@@ -49,10 +85,37 @@ void FunctionValue::setElementMode(int perElement, const char* separator) {
 }
 
 template <class Function>
-int FunctionValue::extractThrough(const unsigned char* record, uint32_t recordLength,
-                                  const ProcessedRecordInformation* information, ValueSlice& work,
-                                  ValueSlice& value, ValueExtractionInformation& extraction,
-                                  uint32_t argumentShare, bool missingStaysMissing) const {
+int FunctionValue::extractPlainShortValue(const unsigned char* record, uint32_t recordLength,
+                                          ValueSlice& work, ValueSlice& value,
+                                          ValueExtractionInformation& extraction,
+                                          uint32_t argumentShare) const {
+  // A plain positional argument is read here, and a short value transformed in one pass: as the
+  // argument's own extraction would tell, nothing enclosed, no field missing.
+  if (!place_.known || perElement_) return -1;
+  ValueSlice argument{};
+  if (readFixedPlaceValue(record, recordLength, place_.start, place_.hasEnd, place_.end,
+                          argument) != kFound) {
+    return -1;
+  }
+  const uint32_t argumentLength = work.length / argumentShare;
+  ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
+  if (transformShortValue(*static_cast<const Function*>(this), argument, kNotEnclosed, resultWork,
+                          value, extraction) != kFound) {
+    return -1;
+  }
+  extraction.missingFieldCount = 0;
+  extraction.rawStart = argument.data;
+  extraction.rawLength = argument.length;
+  extraction.bitPosition = 0;
+  return kFound;
+}
+
+template <class Function>
+inline int FunctionValue::extractThrough(const unsigned char* record, uint32_t recordLength,
+                                         const ProcessedRecordInformation* information,
+                                         ValueSlice& work, ValueSlice& value,
+                                         ValueExtractionInformation& extraction,
+                                         uint32_t argumentShare, bool missingStaysMissing) const {
   const uint32_t argumentLength = work.length / argumentShare;
   ValueSlice argumentWork{work.data, argumentLength};
   ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
@@ -72,6 +135,29 @@ int FunctionValue::extractThrough(const unsigned char* record, uint32_t recordLe
   ValueSlice argument{};
   const int answer = argument_->extractValue(record, recordLength, information, argumentWork,
                                              argument, argumentInformation);
+  if (answer == kFound && !perElement_) {
+    // The usual case: a short value transformed in one pass.
+    extraction.missingFieldCount = argumentInformation.missingFieldCount;
+    extraction.rawStart = argumentInformation.rawStart;
+    extraction.rawLength = argumentInformation.rawLength;
+    extraction.bitPosition = 0;
+    if (transformShortValue(*static_cast<const Function*>(this), argument, analysis, resultWork,
+                            value, extraction) == kFound) {
+      return kFound;
+    }
+  }
+  return finishThrough<Function>(answer, argument, argumentInformation, argumentWork, resultWork,
+                                 work, value, extraction, argumentShare, missingStaysMissing);
+}
+
+template <class Function>
+int FunctionValue::finishThrough(int answer, ValueSlice& argument,
+                                 ValueExtractionInformation& argumentInformation,
+                                 const ValueSlice& argumentWork, ValueSlice& resultWork,
+                                 ValueSlice& work, ValueSlice& value,
+                                 ValueExtractionInformation& extraction, uint32_t argumentShare,
+                                 bool missingStaysMissing) const {
+  SeparatorDescription* described = argumentInformation.separatorDescription;
   if (answer == kWorkTooSmall) {
     work.length = grown(static_cast<uint64_t>(argumentShare) * argumentWork.length, work.length);
     value = ValueSlice{work.data, 0};
@@ -92,11 +178,12 @@ int FunctionValue::extractThrough(const unsigned char* record, uint32_t recordLe
     }
     // Compress and enclose make a value of a missing argument: the empty one.
     argument = ValueSlice{resultWork.data, 0};
-    analysis = EnclosureAnalysis{};
+    *argumentInformation.enclosureAnalysis = EnclosureAnalysis{};
   }
-  const bool eachElement = perElement_ && separators.configured;
+  // In element mode the argument described its separators into a description of its own.
+  const bool eachElement = perElement_ && described->configured;
   if (perElement_ && extraction.separatorDescription != nullptr) {
-    *extraction.separatorDescription = separators;
+    *extraction.separatorDescription = *described;
   }
   const int transformed =
       eachElement
@@ -355,8 +442,8 @@ int EncloseValueFunction::transformValue(const ValueSlice& argument,
     value = ValueSlice{work.data, 0};
     return kWorkTooSmall;
   }
-  // One-byte characters without a closing one inside, the usual case: nothing to double.
   const auto close = static_cast<unsigned char>(*closing_);
+  // One-byte characters without a closing one inside, the usual case: nothing to double.
   if (length_ == 1 && !fieldHoldsByte(plain.data, plain.length, close)) {
     encloseNarrowPlainValue(plain.data, plain.length, static_cast<unsigned char>(*opening_), close,
                             work.data);
@@ -369,10 +456,37 @@ int EncloseValueFunction::transformValue(const ValueSlice& argument,
   return kFound;
 }
 
+[[gnu::always_inline]] inline int EncloseValueFunction::encloseShortValue(
+    const ValueSlice& argument, const EnclosureAnalysis& analysis, ValueSlice& resultWork,
+    ValueSlice& value, ValueExtractionInformation& out) const {
+#if defined(__SSE2__)
+  // The text goes where transformValue writes it: the first two thirds of the result's share.
+  const uint32_t n = argument.length;
+  const uint32_t outputLength = resultWork.length / 3 * 2;
+  if (length_ != 1 || analysis.enclosed != 0 || n < kShortValueFloor || n > kShortValueCeiling ||
+      outputLength < 2 * n + 2 + kShortValueSlack) {
+    return -1;
+  }
+  int32_t doubled = 0;
+  const uint32_t length =
+      encloseShortNarrowValue(argument.data, n, static_cast<unsigned char>(*opening_),
+                              static_cast<unsigned char>(*closing_), resultWork.data, &doubled);
+  value = ValueSlice{resultWork.data, length};
+  describeEncodedField(out.enclosureAnalysis, opening_, closing_, 1, doubled, length);
+  return kFound;
+#else
+  return -1;
+#endif
+}
+
 int EncloseValueFunction::extractValue(const unsigned char* record, uint32_t recordLength,
                                        const ProcessedRecordInformation* information,
                                        ValueSlice& work, ValueSlice& value,
                                        ValueExtractionInformation& extraction) const {
+  if (extractPlainShortValue<EncloseValueFunction>(record, recordLength, work, value, extraction,
+                                                   4) == kFound) {
+    return kFound;
+  }
   return extractThrough<EncloseValueFunction>(record, recordLength, information, work, value,
                                               extraction, 4, false);
 }
@@ -395,6 +509,33 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
   }
   markNotEnclosed(out);
   return kFound;
+}
+
+[[gnu::always_inline]] inline int ReduceValueFunction::reduceShortValue(
+    const ValueSlice& argument, const EnclosureAnalysis& analysis, ValueSlice& resultWork,
+    ValueSlice& value, ValueExtractionInformation& out) const {
+#if defined(__SSE2__)
+  // Only a text with doubled closing characters is copied (into work, as transformValue does);
+  // one without is its content in place, which transformValue gives at no cost.
+  if (analysis.enclosed == 0 || analysis.width > 1 || analysis.doubled == 0 ||
+      analysis.closing == nullptr) {
+    return -1;
+  }
+  uint32_t from = 0;
+  uint32_t n = 0;
+  locateEnclosedContent(argument.length, analysis, &from, &n);
+  if (n < kShortValueFloor || n > kShortValueCeiling ||
+      resultWork.length < n + kShortValueSlack) {
+    return -1;
+  }
+  const auto close = static_cast<unsigned char>(*analysis.closing);
+  value = ValueSlice{resultWork.data,
+                     reduceShortNarrowContent(argument.data + from, n, close, resultWork.data)};
+  markNotEnclosed(out);
+  return kFound;
+#else
+  return -1;
+#endif
 }
 
 int ReduceValueFunction::extractValue(const unsigned char* record, uint32_t recordLength,

@@ -26,6 +26,15 @@ struct SeparatorDescription;
 
 class FunctionValue : public Value {
  public:
+  // The place of an argument that is a plain positional value, read by the function value
+  // without a call; known is false for any other argument.
+  struct ArgumentPlace {
+    bool known;
+    bool hasEnd;
+    uint32_t start;
+    uint32_t end;
+  };
+
   FunctionValue(const FunctionValue& other);
   ~FunctionValue() override;
 
@@ -57,6 +66,22 @@ class FunctionValue : public Value {
                      const ProcessedRecordInformation* information, ValueSlice& work,
                      ValueSlice& value, ValueExtractionInformation& extraction,
                      uint32_t argumentShare, bool missingStaysMissing) const;
+  // The rest of extractThrough, out of line, once the argument answered: whatever is not a short
+  // value found outside element mode.
+  template <class Function>
+  [[gnu::noinline]] int finishThrough(int answer, ValueSlice& argument,
+                                      ValueExtractionInformation& argumentInformation,
+                                      const ValueSlice& argumentWork, ValueSlice& resultWork,
+                                      ValueSlice& work, ValueSlice& value,
+                                      ValueExtractionInformation& extraction,
+                                      uint32_t argumentShare, bool missingStaysMissing) const;
+  // The usual case taken before extractThrough, inline: a plain positional argument read here
+  // and a short value transformed in one pass into work as extractThrough would; -1 (nothing
+  // written) for any other.
+  template <class Function>
+  int extractPlainShortValue(const unsigned char* record, uint32_t recordLength, ValueSlice& work,
+                             ValueSlice& value, ValueExtractionInformation& extraction,
+                             uint32_t argumentShare) const;
   // Element mode: each field of the argument transformed and joined into work.
   int transformEachElement(const ValueSlice& argument,
                            const ValueExtractionInformation& argumentInformation,
@@ -69,6 +94,7 @@ class FunctionValue : public Value {
 
  private:
   ValueDescriptor* argument_;  // owned
+  ArgumentPlace place_{};
   bool perElement_ = false;
   bool hasSeparator_ = false;
   std::string outputSeparator_;
@@ -123,6 +149,13 @@ class EncloseValueFunction final : public FunctionValue {
                      const ValueExtractionInformation& argumentInformation, ValueSlice& work,
                      ValueSlice& value, ValueExtractionInformation& out) const override;
 
+  // The enclosed text of a short value of one-byte characters written in one pass into the
+  // result's share of work (0), or -1 when the value is not such a value: the usual case, taken
+  // before the general transformValue.
+  inline int encloseShortValue(const ValueSlice& argument, const EnclosureAnalysis& analysis,
+                               ValueSlice& resultWork, ValueSlice& value,
+                               ValueExtractionInformation& out) const;
+
  private:
   const char* opening_;  // not owned
   const char* closing_;  // not owned
@@ -140,4 +173,9 @@ class ReduceValueFunction final : public FunctionValue {
   int transformValue(const ValueSlice& argument,
                      const ValueExtractionInformation& argumentInformation, ValueSlice& work,
                      ValueSlice& value, ValueExtractionInformation& out) const override;
+  // The short content of an enclosed text of one-byte characters reduced in one pass into the
+  // result's share of work (0), or -1 when the text is not such a text.
+  inline int reduceShortValue(const ValueSlice& argument, const EnclosureAnalysis& analysis,
+                              ValueSlice& resultWork, ValueSlice& value,
+                              ValueExtractionInformation& out) const;
 };

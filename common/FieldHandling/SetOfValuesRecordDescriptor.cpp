@@ -157,7 +157,8 @@ SetOfValuesLayoutHelper::SetOfValuesLayoutHelper(const SetOfValuesLayoutHelper& 
       fixedLength_(other.fixedLength_),
       variableMaximum_(other.variableMaximum_),
       plainPrefix_(other.plainPrefix_),
-      plainMaximum_(other.plainMaximum_) {
+      plainMaximum_(other.plainMaximum_),
+      smallBuilder_(other.smallBuilder_) {
   for (const Entry& e : other.fixed_) {
     fixed_.push_back(
         Entry{cloneValueId(*e.id), cloneFormat(e.format), e.index, e.length, e.blank});
@@ -186,6 +187,7 @@ void SetOfValuesLayoutHelper::clearLists() {
   variableMaximum_ = 0;
   plainPrefix_ = 0;
   plainMaximum_ = 0;
+  smallBuilder_ = nullptr;
 }
 
 void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
@@ -227,6 +229,7 @@ void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
   // The extended kind always has a base record (and a length word): never copied this way.
   plainMaximum_ =
       longest <= kLargestOffset && !alwaysHasLengthWord() ? static_cast<uint32_t>(longest) : 0;
+  smallBuilder_ = plainMaximum_ != 0 ? smallBuilderFor(fixed_.size(), variable_.size()) : nullptr;
 }
 
 bool SetOfValuesLayoutHelper::mayOverlap(const ValueId& first, const ValueId& second) const {
@@ -417,6 +420,81 @@ uint32_t SetOfValuesLayoutHelper::buildCopiedRecord(const NewFieldValue* values,
   }
   output.position += cursor;
   return 0;
+}
+
+namespace {
+
+// A fixed value shorter than its place, out of the copying loops: copied and filled.
+[[gnu::cold, gnu::noinline]] void copyShortFixedValue(unsigned char* at, const NewFieldValue& v,
+                                                      uint32_t length, uint8_t blank) {
+  copyShortBytes(at, v.bytes, v.length);
+  fillFixedValueBlanks(at, v.length, length, blank);
+}
+
+}  // namespace
+
+template <int kFixed, int kVariable>
+uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper& layout,
+                                                   const NewFieldValue* values,
+                                                   RecordOutputArea& output) {
+  unsigned char* record = output.base + output.position;
+  // A few fixed values are copied one by one: testing whether they lie one after another would
+  // cost more than the copies it saves.
+  const CopyStep* const fixed = layout.fixedCopies_.data();
+#pragma GCC unroll 4
+  for (int k = 0; k < kFixed; ++k) {
+    const CopyStep& step = fixed[k];
+    const NewFieldValue& v = values[step.index];
+    unsigned char* at = record + step.offset;
+    if (v.length >= step.length) {
+      copyShortBytes(at, v.bytes, step.length);
+    } else {
+      copyShortFixedValue(at, v, step.length, step.blank);
+    }
+  }
+  uint32_t cursor = layout.variableStart_;
+  if (kVariable != 0) {
+    const CopyStep* const variable = layout.variableCopies_.data();
+    // The length word (most significant byte first) and the offset table (machine order) as
+    // the bytes of one word, stored once.
+    uint64_t prefix = 0;
+#pragma GCC unroll 4
+    for (int j = 0; j < kVariable; ++j) {
+      const CopyStep& step = variable[j];
+      const NewFieldValue& v = values[step.index];
+      const uint32_t written = v.length < step.length ? v.length : step.length;
+      copyShortBytes(record + cursor, v.bytes, written);
+      prefix |= static_cast<uint64_t>(cursor) << (16 * (j + 1));
+      cursor += written;
+    }
+    prefix |= __builtin_bswap16(static_cast<uint16_t>(cursor - 2));
+    std::memcpy(record, &prefix, 2 + 2 * kVariable);
+  }
+  output.position += cursor;
+  return 0;
+}
+
+SetOfValuesLayoutHelper::SmallBuilder SetOfValuesLayoutHelper::smallBuilderFor(
+    size_t fixedCount, size_t variableCount) {
+  // The word of the length word and offset table is assembled in machine order.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  static constexpr SmallBuilder kBuilders[5][4] = {
+      {nullptr, &buildSmallRecord<0, 1>, &buildSmallRecord<0, 2>, &buildSmallRecord<0, 3>},
+      {&buildSmallRecord<1, 0>, &buildSmallRecord<1, 1>, &buildSmallRecord<1, 2>,
+       &buildSmallRecord<1, 3>},
+      {&buildSmallRecord<2, 0>, &buildSmallRecord<2, 1>, &buildSmallRecord<2, 2>,
+       &buildSmallRecord<2, 3>},
+      {&buildSmallRecord<3, 0>, &buildSmallRecord<3, 1>, &buildSmallRecord<3, 2>,
+       &buildSmallRecord<3, 3>},
+      {&buildSmallRecord<4, 0>, &buildSmallRecord<4, 1>, &buildSmallRecord<4, 2>,
+       &buildSmallRecord<4, 3>},
+  };
+  if (fixedCount < 5 && variableCount < 4) return kBuilders[fixedCount][variableCount];
+#else
+  (void)fixedCount;
+  (void)variableCount;
+#endif
+  return nullptr;
 }
 
 bool getFixedValuePlaces(const SetOfValuesRecordDescriptor& descriptor,

@@ -111,6 +111,9 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
     // the set-up of the checked build).
     if (base == nullptr && converters == nullptr && plainMaximum_ != 0 &&
         output.capacity > output.position && output.capacity - output.position >= plainMaximum_) {
+      if (statuses == nullptr && smallBuilder_ != nullptr) {
+        return smallBuilder_(*this, values, output);
+      }
       return buildCopiedRecord(values, statuses, output);
     }
     return buildCheckedRecord(base, baseLength, values, converters, statuses, output);
@@ -143,6 +146,15 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
   // longest one, whose offsets all fit in 16 bits: nothing to check per value. Answers 0.
   uint32_t buildCopiedRecord(const NewFieldValue* values, uint32_t* statuses,
                              RecordOutputArea& output) const;
+  // buildCopiedRecord made for a layout of kFixed fixed and kVariable variable values (the usual
+  // small sets), without statuses: no loop, the length word and offset table stored at once.
+  template <int kFixed, int kVariable>
+  static uint32_t buildSmallRecord(const SetOfValuesLayoutHelper& layout,
+                                   const NewFieldValue* values, RecordOutputArea& output);
+  using SmallBuilder = uint32_t (*)(const SetOfValuesLayoutHelper&, const NewFieldValue*,
+                                    RecordOutputArea&);
+  // The builder made for this layout's counts, or null.
+  static SmallBuilder smallBuilderFor(size_t fixedCount, size_t variableCount);
 
   std::vector<Entry> fixed_;
   std::vector<Entry> variable_;
@@ -159,6 +171,7 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
   // every offset of it fits in 16 bits (else 0: records are built with every check).
   uint32_t plainPrefix_ = 0;
   uint32_t plainMaximum_ = 0;
+  SmallBuilder smallBuilder_ = nullptr;  // set by layOut for small sets, else null
 };
 
 class SetOfValuesRecordDescriptorImp : public virtual SetOfValuesRecordDescriptor,

@@ -705,4 +705,61 @@ TEST(SetOfValuesReadPlan, ValuesBeyondThe16BitOffsetsAndForeignEntries) {
   }
 }
 
+// Records of small sets are built by a routine made for their counts of fixed and variable
+// values; with statuses asked for, by the general copying loop; in room for this record only, by
+// the checked build. All three write the same bytes and nothing past them, for random layouts and
+// values short, empty, exact and too long, each value alone in a heap block of its own size.
+TEST(SetOfValuesBuild, SmallSetsBuildWhatTheGeneralBuildsBuild) {
+  std::mt19937 random(4849);
+  for (int layout = 0; layout < 300; ++layout) {
+    SCOPED_TRACE("layout " + std::to_string(layout));
+    DrawnSet s;
+    std::vector<std::unique_ptr<ValueFormat>> formats;
+    const int count = 1 + static_cast<int>(random() % 8);
+    std::vector<uint32_t> places;
+    for (int k = 0; k < count; ++k) {
+      places.push_back(1 + random() % 20);
+      formats.push_back(charFormat(places.back(), random() % 2 == 0));
+      s.add(*formats.back());
+    }
+    for (int row = 0; row < 20; ++row) {
+      std::vector<std::unique_ptr<unsigned char[]>> blocks;
+      std::vector<NewFieldValue> values;
+      for (int k = 0; k < count; ++k) {
+        const uint32_t draw = random() % 6;
+        const uint32_t length = draw == 0   ? 0
+                                : draw == 1 ? random() % places[k]
+                                : draw == 2 ? places[k] + 1 + random() % 4
+                                            : places[k];
+        blocks.emplace_back(new unsigned char[length == 0 ? 1 : length]);
+        for (uint32_t i = 0; i < length; ++i) {
+          blocks.back()[i] = static_cast<unsigned char>('a' + random() % 26);
+        }
+        values.push_back(NewFieldValue{blocks.back().get(), length, true});
+      }
+      const auto build = [&](uint32_t* statuses, size_t room, uint64_t* end) {
+        std::vector<unsigned char> area(room + 16, '#');
+        RecordOutputArea out{area.data(), room + 3, 3};
+        EXPECT_EQ(s.d.buildRecord(values.data(), nullptr, statuses, out), 0u);
+        *end = out.position;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(area.data()) + out.position,
+                              area.size() - out.position),
+                  std::string(area.size() - out.position, '#'));
+        return std::string(reinterpret_cast<const char*>(area.data()), out.position);
+      };
+      uint64_t smallEnd = 0;
+      const std::string small = build(nullptr, s.d.getMaximumLength(), &smallEnd);
+      std::vector<uint32_t> statuses(static_cast<size_t>(count), 99);
+      uint64_t generalEnd = 0;
+      EXPECT_EQ(build(statuses.data(), s.d.getMaximumLength(), &generalEnd), small);
+      EXPECT_EQ(statuses, std::vector<uint32_t>(static_cast<size_t>(count), 0));
+      uint64_t checkedEnd = 0;
+      EXPECT_EQ(build(nullptr, small.size() - 3, &checkedEnd), small);
+      EXPECT_EQ(generalEnd, smallEnd);
+      EXPECT_EQ(checkedEnd, smallEnd);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID

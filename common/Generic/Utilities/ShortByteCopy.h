@@ -6,8 +6,9 @@
 #include <cstring>
 
 // Copies n bytes between areas that do not overlap: two moves of 8 (or 4) bytes that overlap in
-// the middle for up to 16 bytes, a call beyond.
-inline void copyShortBytes(unsigned char* to, const unsigned char* from, uint32_t n) {
+// the middle for up to 16 bytes, three single bytes below 4, a call beyond.
+[[gnu::always_inline]] inline void copyShortBytes(unsigned char* to, const unsigned char* from,
+                                                  uint32_t n) {
   if (n > 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {
@@ -24,7 +25,13 @@ inline void copyShortBytes(unsigned char* to, const unsigned char* from, uint32_
     std::memcpy(&tail, from + n - 4, 4);
     std::memcpy(to, &head, 4);
     std::memcpy(to + n - 4, &tail, 4);
-  } else {
-    for (uint32_t k = 0; k < n; ++k) to[k] = from[k];
+  } else if (n != 0) {
+    // One to three bytes: the first, the middle and the last.
+    const unsigned char first = from[0];
+    const unsigned char middle = from[n / 2];
+    const unsigned char last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
   }
 }
