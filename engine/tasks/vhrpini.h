@@ -177,6 +177,9 @@ struct RecordProcessingControl {
   // delimited fields: each record carries the number of its input to the keys (located per
   // input as it is stored) and to the targets (which read its fields by that input's).
   int32_t sourcesDelimitedApart;
+  // 1: the caller reads the number of each record's input beside the records it fetches (a join
+  // side whose inputs the join tells apart): the records carry it as for a target that tests it.
+  int32_t sourcesNumbered;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record

@@ -266,6 +266,10 @@ struct SpillWriter {
   // (the separator above then cuts nothing); else none.
   SourceGeometry geometry;
   SortFileRun* folded;  // the run whose summary folds the records first, or none
+  // A caller that asks for each record's input number (a join side of several inputs): where
+  // the run placed it in the record's key area, counted from the data (a 4-byte number), and
+  // written as 2 bytes in front of the record; INT32_MIN when records go without it.
+  int32_t sourceAt;
 };
 
 // The description the record being written is cut by: its own input's, where the inputs'
@@ -359,7 +363,15 @@ void spillRecords(void* context, const KeyAddress* records, int32_t count,
       continue;
     }
     if (vh_fetch_takes(selection, data, n) == 0) continue;
-    if (w->used + header + n > w->capacity) spillFlush(w);
+    const int32_t prefix = w->sourceAt != INT32_MIN ? 2 : 0;
+    if (w->used + prefix + header + n > w->capacity) spillFlush(w);
+    if (prefix != 0) {
+      int32_t source = 0;
+      std::memcpy(&source, data + w->sourceAt, sizeof source);
+      const auto number = static_cast<uint16_t>(source);
+      std::memcpy(w->buffer + w->used, &number, sizeof number);
+      w->used += prefix;
+    }
     std::memcpy(w->buffer + w->used, data - header, static_cast<size_t>(header + n));
     w->used += header + n;
   }
@@ -399,12 +411,15 @@ void spillRefill(SortReturnState* r) {
     r->spillHeld += got;
     r->spillRead += got;
   }
-  const int32_t header = r->variable != 0 ? 2 : 0;
+  // A record's input number, when the file carries it, lies before its length.
+  const int32_t prefix = r->sourced != 0 ? 2 : 0;
+  const int32_t header = (r->variable != 0 ? 2 : 0) + prefix;
   int64_t at = 0;
   int32_t n = 0;
   while (n < r->batchCapacity && at + header <= r->spillHeld) {
     const unsigned char* p = r->spillBuffer + at;
-    const int64_t length = header != 0 ? (p[0] << 8 | p[1]) : r->recordLength;
+    const int64_t length =
+        r->variable != 0 ? (p[prefix] << 8 | p[prefix + 1]) : r->recordLength;
     if (at + header + length > r->spillHeld) break;
     r->batch[n++] = const_cast<unsigned char*>(p) + header;
     at += header + length;
@@ -433,6 +448,7 @@ RecLevelProcInfo* fetchLayoutLevel(RecLevelProcInfo* level = nullptr) {
 // target's reformat where it has one (level: as fetchLayoutLevel takes it).
 SpillWriter* newSpill(RecLevelProcInfo* level = nullptr) {
   auto* w = sortZeroed<SpillWriter>();
+  w->sourceAt = INT32_MIN;
   w->fd = spillFile();
   w->capacity = kSpillBuffer;
   w->buffer = static_cast<unsigned char*>(vhgtmef(w->capacity));
@@ -456,6 +472,13 @@ void spillReturnState(SortControl* c, const SortRunState* run, const SpillWriter
 void spillReturnSetup(SortControl* c, SortRunState* run, SortFileRun* folded = nullptr) {
   SpillWriter& w = *newSpill();
   w.folded = folded;
+  // Records handed out as they are keep the input number their key area holds, for a caller
+  // that asks for it.
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->sourcesNumbered != 0 && w.format == nullptr &&
+      run->keyArea != nullptr && run->keyArea->sourceNumbered != 0) {
+    w.sourceAt = run->keyArea->numberOffset + kKeyAreaSourceWithin;
+  }
   run->sink = spillRecords;
   run->sinkContext = &w;
   {
@@ -482,6 +505,7 @@ void spillReturnSetup(SortControl* c, SortRunState* run, SortFileRun* folded = n
 
 void spillReturnState(SortControl* c, const SortRunState* run, const SpillWriter& w) {
   auto* r = sortZeroed<SortReturnState>();
+  r->sourced = w.sourceAt != INT32_MIN ? 1 : 0;
   r->variable = run->variable != 0 || w.format != nullptr ? 1 : 0;
   r->recordLength = r->variable != 0 ? 0 : run->recordLength;
   r->spillFd = w.fd;
@@ -1282,7 +1306,8 @@ double sortworkBytesUsed(const SortControl* c) {
 
 }  // namespace
 
-int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count) {
+int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
+                      const uint16_t** sources) {
   SortControl* c = control();
   SortReturnState* r = c->returnState;
   if (r == nullptr || set == nullptr) vhinterr("VHSORT", 4);
@@ -1300,6 +1325,7 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count) {
     set->records = nullptr;
     set->count = 0;
     vhrat2rs(nullptr, 0, &form, set);
+    if (sources != nullptr) *sources = nullptr;
     return 0;
   }
   // Records the caller has not fetched one by one are handed out first: nothing is skipped.
@@ -1311,14 +1337,20 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count) {
       vhfrmef(&old);
     }
     r->setAddresses = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * n));
+    if (r->setSources != nullptr) vhfrmef(reinterpret_cast<void**>(&r->setSources));
+    if (r->sourced != 0) {
+      r->setSources = static_cast<uint16_t*>(vhgtmef(static_cast<int64_t>(sizeof(uint16_t)) * n));
+    }
     r->setCapacity = n;
   }
   const int32_t lengthBytes = r->variable != 0 ? 2 : 0;
   for (int32_t i = 0; i < n; ++i) {
     unsigned char* data = r->batch[r->next + i];
     r->setAddresses[i] = reinterpret_cast<char*>(data - lengthBytes);
+    if (r->sourced != 0) std::memcpy(&r->setSources[i], data - lengthBytes - 2, 2);
     vhsort_count_output(r, vhsort_record_length(r, data));
   }
+  if (sources != nullptr) *sources = r->sourced != 0 ? r->setSources : nullptr;
   r->next += n;
   set->records = nullptr;
   set->count = 0;
