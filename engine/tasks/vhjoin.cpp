@@ -688,14 +688,9 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
   std::memcpy(node->data, at, static_cast<size_t>(length));
   node->length = length;
   // An input outside the side's is an internal error of the side's run.
-  if (side->batchSources != nullptr) {
-    // The run numbers its records' inputs as the task does: the side's follow its first.
-    const int32_t input = static_cast<int32_t>(source) - side->firstNumber;
-    if (input < 0 || input >= side->inputCount) vhinterr("vhjoin_fetch", 1);
-    node->source = static_cast<uint16_t>(input);
-  } else {
-    node->source = 0;
-  }
+  // The side's run numbers each record by its input's place among the side's.
+  if (source >= side->inputCount) vhinterr("vhjoin_fetch", 1);
+  node->source = source;
   side->processedRecords += 1;
   side->processedBytes += length;
   extractKeys(side, node, length);

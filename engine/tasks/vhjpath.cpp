@@ -615,13 +615,6 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
   // Inputs whose headers or delimiters place fields apart: each record is read by its own
   // input, whose number the side's run hands over beside it.
   if (inputsApart(task, side)) side->inputsApart = side->numbered = 1;
-  // The task numbers its inputs in order: a record's number less the first's is its input.
-  side->firstNumber = definition->inputs.head != nullptr ? definition->inputs.head->number : 0;
-  for (int32_t input = 0; input < side->inputCount; ++input) {
-    if (sideInput(side, input)->number != side->firstNumber + input) {
-      vhinterr("vhcetij_new_side", 3);
-    }
-  }
   for (JoinField* f = definition->firstJoinField; f != nullptr; f = f->next) ++side->keyCount;
   side->keys = static_cast<JoinKeyItem*>(zeroed(sizeof(JoinKeyItem) * (side->keyCount + 1)));
   if (side->inputsApart != 0) {

@@ -122,7 +122,6 @@ struct JoinSideRun {
   // batches with the numbers beside them, and each node keeps its record's.
   int32_t numbered;
   const uint16_t* batchSources;    // the numbers beside the current batch, none
-  int32_t firstNumber;             // the number of the side's first input in the task
   int32_t inputsApart;             // the side's inputs place a field apart or delimit apart
   // Where the side's inputs are delimited apart, each input's delimited-record descriptor (the
   // scanners of delimited values); else none.

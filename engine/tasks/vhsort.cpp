@@ -618,9 +618,14 @@ FileInputList* fileInputs(const RunInputDescription* input) {
   for (const std::string& name : names) pointers.push_back(name.c_str());
   FileInputList* list =
       vh_new_file_input_list(pointers.data(), static_cast<int32_t>(pointers.size()));
+  // A record's source is its input's place in the task's list (a join side's task lists a part
+  // of the join's inputs, numbered from the first).
+  const PerSourceRecord* first = input->files.files;
+  const int32_t firstNumber =
+      first != nullptr && first->entry != nullptr ? first->entry->number : 0;
   int32_t i = 0;
   for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next, ++i) {
-    list->entries[i].sourceNumber = static_cast<uint16_t>(f->entry->number);
+    list->entries[i].sourceNumber = static_cast<uint16_t>(f->entry->number - firstNumber);
     FileSourcePart* part = vhinf_get_file(f->entry);
     if (part == nullptr) {
       list->entries[i].objectIo = vhinf_caller_source_io(f->entry, i + 1);
