@@ -687,8 +687,8 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
   JoinRecordNode* node = vhjoin_new_node(control, side, length);
   std::memcpy(node->data, at, static_cast<size_t>(length));
   node->length = length;
-  // An input outside the side's is an internal error of the side's run.
-  // The side's run numbers each record by its input's place among the side's.
+  // The side's run numbers each record by its input's place among the side's: another number is
+  // an internal error of that run.
   if (source >= side->inputCount) vhinterr("vhjoin_fetch", 1);
   node->source = source;
   side->processedRecords += 1;

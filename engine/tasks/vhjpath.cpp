@@ -861,7 +861,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   // A joined record's sources give each side's input a byte of its own.
   for (const JoinSideRun* side : {control->left, control->right}) {
     if (side->numbered != 0 && side->inputCount >= kJoinedSlotsPerSide) {
-      vh_raise_not_built("not built: join sides of more than 254 sources told apart");
+      vh_raise_not_built("not built: join sides of more than 255 sources told apart");
     }
   }
   // The outputs' writers: a copy of the joined records' output records into each target.
