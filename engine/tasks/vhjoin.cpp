@@ -189,6 +189,22 @@ void doubleValue(JoinSideRun* side, const JoinKeyItem* item, const unsigned char
   *length = 8;
 }
 
+// vhjoin_value with a value at a fixed place taken here: the commonest values, read for every
+// record.
+inline void valueOf(const JoinSideRun* side, const JoinKeyItem* source,
+                    const unsigned char* record, int32_t length, const unsigned char** value,
+                    int32_t* valueLength, int32_t* absent, int32_t input) {
+  if (source->kind != kJoinValueFixed) {
+    vhjoin_value(side, source, record, length, value, valueLength, absent, input);
+    return;
+  }
+  *absent = 0;
+  // A record that ends inside the field holds what it has of it.
+  const int32_t left = length - source->position;
+  *value = record + (left > 0 ? source->position : 0);
+  *valueLength = left <= 0 ? 0 : left < source->length ? left : source->length;
+}
+
 void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
   // A record of a numbered input reads its keys where that input holds them.
   const JoinKeyItem* items = side->keysBySource != nullptr
@@ -199,8 +215,8 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
     JoinKeyValue& key = node->keys[i];
     const unsigned char* value = nullptr;
     int32_t valueLength = 0;
-    vhjoin_value(side, &items[i], node->data, length, &value, &valueLength, &key.absent,
-                 node->source);
+    valueOf(side, &items[i], node->data, length, &value, &valueLength, &key.absent,
+            node->source);
     double reading = 0;
     if (items[i].byDouble != 0) {
       if (key.absent == 0) doubleValue(side, &items[i], &value, &valueLength, &key.absent,
@@ -348,7 +364,7 @@ int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
     const int32_t slot = sideSlot(sources, item->side);
     const int32_t input = slot > 0 ? slot - 1 : 0;
     const JoinKeyItem* source = item->bySource != nullptr ? &item->bySource[input] : &item->source;
-    vhjoin_value(run, source, side, sideLength, &value, &length, &absent, input);
+    valueOf(run, source, side, sideLength, &value, &length, &absent, input);
     appendItem(plan->record, &at, plan->longest, item, value, length, control->fillByte);
   }
   return at;
@@ -660,13 +676,25 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
   int length = 0;
   uint16_t source = 0;
   if (side->port != nullptr || side->sortTask != 0 || side->numbered != 0) {
-    if (side->batchNext >= side->batchCount &&
-        !(side->port != nullptr ? vhjoin_port_batch(control, side) : nextBatch(control, side))) {
-      side->ended = 1;
-      side->batchCount = side->batchNext = 0;
-      return nullptr;
+    if (side->batchNext >= side->batchCount) {
+      if (!(side->port != nullptr ? vhjoin_port_batch(control, side) : nextBatch(control, side))) {
+        side->ended = 1;
+        side->batchCount = side->batchNext = 0;
+        return nullptr;
+      }
+      // A side whose records are read by their sources has each batch's numbers beside it.
+      if (side->numbered != 0 && side->batchSources == nullptr) {
+        vh_raise_not_built(
+            "not built: join sides whose runs hand their records over without their sources' "
+            "numbers");
+      }
     }
-    if (side->batchSources != nullptr) source = side->batchSources[side->batchNext];
+    if (side->batchSources != nullptr) {
+      source = side->batchSources[side->batchNext];
+      // The side's run numbers each record by its input's place among the side's: another
+      // number is an internal error of that run.
+      if (source >= side->inputCount) vhinterr("vhjoin_fetch", 1);
+    }
     at = reinterpret_cast<const unsigned char*>(side->batchRecords[side->batchNext++]);
     length = side->batchVariable != 0 ? (at[0] << 8) | at[1]
                                       : static_cast<int32_t>(side->batchFixedLength);
@@ -687,9 +715,6 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
   JoinRecordNode* node = vhjoin_new_node(control, side, length);
   std::memcpy(node->data, at, static_cast<size_t>(length));
   node->length = length;
-  // The side's run numbers each record by its input's place among the side's: another number is
-  // an internal error of that run.
-  if (source >= side->inputCount) vhinterr("vhjoin_fetch", 1);
   node->source = source;
   side->processedRecords += 1;
   side->processedBytes += length;

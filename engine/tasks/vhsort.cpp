@@ -347,6 +347,8 @@ void spillRecords(void* context, const KeyAddress* records, int32_t count,
   const int32_t header = run->variable != 0 ? 2 : 0;
   RecordSelection* selection = vh_fetch_selection();  // the fetched target's own groups
   if (w->folded != nullptr) records = foldSummary(w->folded, records, &count, run);
+  const int32_t sourceAt = w->sourceAt;
+  const int32_t prefix = sourceAt != INT32_MIN ? 2 : 0;
   for (int32_t i = 0; i < count; ++i) {
     const unsigned char* data = records[i];
     const int32_t n = vh_stored_length(run, data);
@@ -363,11 +365,10 @@ void spillRecords(void* context, const KeyAddress* records, int32_t count,
       continue;
     }
     if (vh_fetch_takes(selection, data, n) == 0) continue;
-    const int32_t prefix = w->sourceAt != INT32_MIN ? 2 : 0;
     if (w->used + prefix + header + n > w->capacity) spillFlush(w);
     if (prefix != 0) {
       int32_t source = 0;
-      std::memcpy(&source, data + w->sourceAt, sizeof source);
+      std::memcpy(&source, data + sourceAt, sizeof source);
       const auto number = static_cast<uint16_t>(source);
       std::memcpy(w->buffer + w->used, &number, sizeof number);
       w->used += prefix;
@@ -1352,8 +1353,11 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
   for (int32_t i = 0; i < n; ++i) {
     unsigned char* data = r->batch[r->next + i];
     r->setAddresses[i] = reinterpret_cast<char*>(data - lengthBytes);
-    if (r->sourced != 0) std::memcpy(&r->setSources[i], data - lengthBytes - 2, 2);
     vhsort_count_output(r, vhsort_record_length(r, data));
+  }
+  // Each record's input number lies in front of it.
+  for (int32_t i = 0; r->sourced != 0 && i < n; ++i) {
+    std::memcpy(&r->setSources[i], r->batch[r->next + i] - lengthBytes - 2, 2);
   }
   if (sources != nullptr) *sources = r->sourced != 0 ? r->setSources : nullptr;
   r->next += n;
