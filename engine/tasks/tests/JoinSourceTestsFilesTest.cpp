@@ -77,6 +77,24 @@ TEST_F(JoinSourceTests, ATestOfASidesSourceHoldsForTheJoinedRecordsHoldingThatSi
   }
 }
 
+// A target's condition on a side's header field reads it where that side's own header puts the
+// name (the right side's B used to be read at the left header's place: the right record "q;k2"
+// gave "k2" and the pair of k2 was dropped).
+TEST_F(JoinSourceTests, AConditionReadsASidesFieldWhereItsOwnHeaderPutsIt) {
+  writeFile(dir_ + "/h1.csv", "A,B\nk1,x\nk2,y\nk3,z\n");
+  writeFile(dir_ + "/h2.csv", "B;A\nx;k1\nq;k2\nz;k4\n");
+  const std::string task =
+      "/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1 /HEADER n2 1 RECORDS NAMESRECORD 1 LAYOUT l2\n"
+      "/INFILE h1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1 /JOINKEYS A\n"
+      "/INFILE h2.csv STREAM LF FIELDSEPARATOR ';' HEADER n2 LAYOUT l2 /JOINKEYS A\n"
+      "/JOIN UNPAIRED\n/CONDITION c RIGHTSIDE:B EQ \"q\" OR LEFTSIDE:B EQ \"z\"\n"
+      "/OUTFILE out.txt STREAM LF \",\" OVERWRITE\n"
+      "/REFORMAT LEFTSIDE:A, LEFTSIDE:B, RIGHTSIDE:A, RIGHTSIDE:B\n/INCLUDE c\n";
+  std::string log;
+  ASSERT_EQ(run(task, &log), 0) << log;
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "k2,y,k2,q\nk3,z,,\n");
+}
+
 // Left lines: a 6-digit key and 4 letters, in two sources (l1, l2); right lines: a 6-digit key and
 // 6 letters, in two sources (r1, r2); keys repeat on each side. Writes every joined record (its
 // left key and letters, 10 blanks without a left record, then its right key and letters, 12
