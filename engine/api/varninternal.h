@@ -8,9 +8,13 @@
 struct ReturnedRecordSet;
 
 // What varn_return_record_set_internal asks: the invocation and the most records one set holds.
+// sources, when given, receives the numbers of the records' inputs (0-based, in the task's input
+// list) beside the set, valid as long as the set; none when the records do not carry them (a run
+// numbers them when its task asks, TaskDefinition::joinSideSources).
 struct ReturnSetRequest {
   int* handle;
   int32_t count;
+  const uint16_t** sources = nullptr;
 };
 
 // What varn_probe_internal hands over in state 4.
@@ -30,6 +34,7 @@ int varn_statistic_internal(void** statistics, int handle);
 // varn_end with status 111 mapped to -1.
 int varn_end_internal(int* handle);
 // In state 6: describes up to request->count of the next output records as the set (sort, and
-// merge and copy runs through the sort's road). Raw status; 2 when no record was delivered (the
+// merge and copy runs through the sort's road; a merge or a copy of files over their own blocks
+// hands a block at a time, which may hold more). Raw status; 2 when no record was delivered (the
 // end of the data); 111 becomes -1.
 int varn_return_record_set_internal(ReturnSetRequest* request, ReturnedRecordSet* set);

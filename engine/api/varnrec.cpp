@@ -143,6 +143,7 @@ struct ReturnSetArguments {
   ReturnedRecordSet* set;
   int32_t count;
   int delivered;
+  const uint16_t** sources;
 };
 
 void returnRecordSet(StateRecord* state, void* arguments) {
@@ -153,10 +154,21 @@ void returnRecordSet(StateRecord* state, void* arguments) {
     case 1:
     case 2:
     case 3:
-      // Merges and copies that run through the sort's road hand out their records as it does.
-      if (vhsortctl_current() == nullptr)
+      // Merges and copies that run through the sort's road hand out their records as it does;
+      // those over their own blocks a block at a time.
+      if (vhsortctl_current() == nullptr) {
+        if (state->applicationType == 2 && vhmerge_direct() != 0) {
+          a->delivered = vhmerge_return_set(a->set, 1, a->sources) != 0 && a->set->count > 0;
+          return;
+        }
+        if (state->applicationType == 3 && vhcopy_reads_blocks() != 0) {
+          a->delivered = vhcopy_return_set(a->set, 1, a->sources) != 0 && a->set->count > 0;
+          return;
+        }
         vh_raise_not_built("not built: returning record sets from this task");
-      a->delivered = vhsort_return_set(a->set, 1, a->count) != 0 && a->set->count > 0 ? 1 : 0;
+      }
+      a->delivered =
+          vhsort_return_set(a->set, 1, a->count, a->sources) != 0 && a->set->count > 0 ? 1 : 0;
       return;
     default:
       reportInternalError("_VARN_RETURN_RECORD_SET_HOOK", 1);
@@ -235,7 +247,7 @@ int varn_return_record(char* buffer, int* length, int* handle) {
 int varn_return_record_set_internal(ReturnSetRequest* request, ReturnedRecordSet* set) {
   if (request == nullptr || set == nullptr) reportInternalError(__FILE__, __LINE__);
   CallResult result;
-  ReturnSetArguments arguments{set, request->count, 0};
+  ReturnSetArguments arguments{set, request->count, 0, request->sources};
   vhcall_record(returnRecordSet, &arguments, call_states::varn_return_record_set_internal, &result,
                 request->handle);
   int status = vhcall_epilogue_raw(result);

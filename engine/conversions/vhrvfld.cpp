@@ -884,6 +884,14 @@ int joinSideValue(ProcessingDescriptor* node, RecordInstance* record, ValueEvalu
   sideRecord.data = record->data + start;
   sideRecord.length = end - start;
   sideRecord.delimitedInfo = static_cast<const DelimitedScanInfo*>(node->slot[2].pointer);
+  // The side's record is read by its own input: the joined record's number holds its place among
+  // the side's inputs (1 more, in the side's byte; 0 not known: the side's first input).
+  const int32_t slot = side == 1 ? (record->inputIndex & 0xFF) : (record->inputIndex >> 8) & 0xFF;
+  const int32_t input = slot > 0 ? slot - 1 : 0;
+  sideRecord.inputIndex = static_cast<uint16_t>(node->slot[3].word + input);
+  if (const auto* scans = static_cast<const DelimitedScanInfo* const*>(node->slot[4].pointer)) {
+    sideRecord.delimitedInfo = scans[input];
+  }
   sideRecord.raiseConversionErrors = record->raiseConversionErrors;
   sideRecord.sourceName = record->sourceName;
   sideRecord.sourceNameLength = record->sourceNameLength;

@@ -36,6 +36,12 @@ struct ProcessingContext {
   // condition names with their side are read (each within its side's part of the record).
   ProcessingContext* joinSides[2];
   const DelimitedScanInfo* joinSideScans[2];  // how each side's delimited fields are found
+  // Each side's first input in the task's input list, and, where a side's inputs are delimited
+  // differently, each of its inputs' delimited-record descriptors (none: joinSideScans): a side's
+  // record is read by its own input, whose place among the side's the joined record's sources
+  // give (engine/tasks/vhjpath.h).
+  int32_t joinSideFirstInput[2];
+  const DelimitedScanInfo* const* joinSideInputScans[2];
   // Numbers the nodes of the side's condition trees (their result-cache slots), or none.
   IndexableIDAllocator* identifiers;
 };

@@ -92,7 +92,9 @@ enum ProcessingDescriptorKind : int32_t {
   kDescFunctionValue = 30,
   kDescJoinSide = 31,          // a value of one side of a joined record: child in slot 1, the
                                // side (1 left, 2 right) in slot 2, how its delimited fields
-                               // are found (a DelimitedScanInfo) in slot 3
+                               // are found (a DelimitedScanInfo) in slot 3, the side's first
+                               // input in slot 4, its inputs' DelimitedScanInfos (or none) in
+                               // slot 5
   kDescDateReformat = 32,      // inner datetime rewritten into another mask: child in slot 1
 };
 

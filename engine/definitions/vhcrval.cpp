@@ -100,6 +100,9 @@ FieldProcessingInfo* joinSideField(ProcessingContext* context, const ValueNode* 
   wrapper->slot[0].descriptor = own->valueDescriptor;
   wrapper->slot[1].word = side;
   wrapper->slot[2].pointer = const_cast<DelimitedScanInfo*>(context->joinSideScans[side - 1]);
+  wrapper->slot[3].word = context->joinSideFirstInput[side - 1];
+  wrapper->slot[4].pointer =
+      const_cast<const DelimitedScanInfo**>(context->joinSideInputScans[side - 1]);
   if (own->valueDescriptor != nullptr) {
     wrapper->dataType = own->valueDescriptor->dataType;
     wrapper->length = own->valueDescriptor->length;

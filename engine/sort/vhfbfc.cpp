@@ -111,6 +111,9 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
   std::vector<std::string> names;
   std::vector<int32_t> numbers;
   std::vector<InputEntry*> entries;
+  const PerSourceRecord* first = input->files.files;
+  const int32_t firstNumber =
+      first != nullptr && first->entry != nullptr ? first->entry->number : 0;
   int32_t i = 0;
   for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next, ++i) {
     if (only >= 0 && i != only) continue;
@@ -139,7 +142,9 @@ FileInputList* vh_file_input_list(const RunInputDescription* input,
     e.record->sourceName = e.name;
     e.record->sourceNameLength = static_cast<int32_t>(std::strlen(e.name));
     e.record->fileNumber = numbers[static_cast<size_t>(k)];
-    e.sourceNumber = static_cast<uint16_t>(entries[static_cast<size_t>(k)]->number);
+    // A record's source is its input's place in the task's list, which every table by source
+    // follows: a join side's task lists a part of the join's inputs, numbered from the first.
+    e.sourceNumber = static_cast<uint16_t>(entries[static_cast<size_t>(k)]->number - firstNumber);
     e.recordPosition = FilePosition{1, 1};
     e.objectIo = vhinf_caller_source_io(entries[static_cast<size_t>(k)], e.record->fileNumber + 1);
     e.bomSkip = vhfileencodingspec_source_bom_skip(entries[static_cast<size_t>(k)]);

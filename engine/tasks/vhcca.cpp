@@ -506,7 +506,7 @@ char** layOutSet(CopyControl* c, char** records, int32_t count, ReturnedRecordFo
 
 }  // namespace
 
-int vhcopy_return_set(ReturnedRecordSet* set, int mode) {
+int vhcopy_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources) {
   CopyControl* c = control();
   (void)mode;  // a parallel run's own output set does not exist for the copy's blocks
   if (c->read == nullptr) vh_raise_not_built("not built: record sets of the copy routine");
@@ -522,7 +522,12 @@ int vhcopy_return_set(ReturnedRecordSet* set, int mode) {
     vhrat2rs(nullptr, 0, &form, set);
     set->records = nullptr;
     set->count = 0;
+    if (sources != nullptr) *sources = nullptr;
     return 0;
+  }
+  if (sources != nullptr) {
+    const uint16_t* kept = c->read->block.sources;
+    *sources = kept != nullptr ? kept + c->handedOut : nullptr;
   }
   char** records = c->read->block.records + c->handedOut;
   const int32_t count = blockCount(c) - c->handedOut;
@@ -533,6 +538,12 @@ int vhcopy_return_set(ReturnedRecordSet* set, int mode) {
   c->handedOut += count;
   vhrat2rs(records, count, &form, set);
   return 1;
+}
+
+int vhcopy_reads_blocks() {
+  const ApplicationHolder* holder = vhcopy_holder();
+  if (holder == nullptr || holder->control == nullptr) return 0;
+  return static_cast<const CopyControl*>(holder->control)->read != nullptr ? 1 : 0;
 }
 
 int vh_copy_to_record_sets(RecordSetWriter writer, void* target) {

@@ -96,9 +96,13 @@ void vh_copy_setup_released(StateRecord* state, CopyControl* c);
 int vh_high_speed_filter_allowed();
 
 // The next block of the copy's records as a record set for the caller: 1 when a set was given, 0
-// at the end of the input (an empty set).
+// at the end of the input (an empty set). sources, when given, receives the numbers of the
+// records' inputs beside the set (valid as the set), none where the block keeps none.
 struct ReturnedRecordSet;
-int vhcopy_return_set(ReturnedRecordSet* set, int mode);
+int vhcopy_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources = nullptr);
+// 1 when the invocation's copy reads its inputs' blocks for the caller (vhcopy_return_set serves
+// it), else 0.
+int vhcopy_reads_blocks();
 
 // A record-set writer: takes one batch of records described as a record set (count 0 at the end).
 using RecordSetWriter = void (*)(void* target, ReturnedRecordSet* set);

@@ -240,9 +240,10 @@ bool nextBatch(MergeRunControl* c) {
     c->batchCount = c->merge.outCount;
     if (c->selection != nullptr) {
       c->batch = c->kept;
+      // The kept records' sources move to the front of the block's, in their order.
       c->batchCount = vh_fetch_keep(c->selection, c->merge.out, c->merge.outCount,
                                     c->merge.variable, c->merge.recordLength, c->kept,
-                                    c->merge.outSources);
+                                    c->merge.outSources, c->merge.outSources);
     }
   }
   return true;
@@ -322,7 +323,7 @@ int vhmerge_return_record_fast(char* buffer, int* length) {
   return 0;
 }
 
-int vhmerge_return_set(ReturnedRecordSet* set, int mode) {
+int vhmerge_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources) {
   MergeRunControl* c = requireControl();
   (void)mode;  // a parallel run's own output set does not exist for the direct merge
   ReturnedRecordForm form{};
@@ -334,7 +335,11 @@ int vhmerge_return_set(ReturnedRecordSet* set, int mode) {
     vhrat2rs(nullptr, 0, &form, set);
     set->records = nullptr;
     set->count = 0;
+    if (sources != nullptr) *sources = nullptr;
     return 0;
+  }
+  if (sources != nullptr) {
+    *sources = c->merge.outSources != nullptr ? c->merge.outSources + c->next : nullptr;
   }
   char** records = c->batch + c->next;
   const int32_t count = c->batchCount - c->next;

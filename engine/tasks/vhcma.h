@@ -35,7 +35,9 @@ int vhmerge_return_record(char* buffer, int* length);
 int vhmerge_return_record_fast(char* buffer, int* length);
 
 // The next batch as a record set: 1 when a set was given, 0 at the end (an empty set).
-int vhmerge_return_set(ReturnedRecordSet* set, int mode);
+// sources, when given, receives the numbers of the records' inputs beside the set (valid as the
+// set), none where the merge keeps none.
+int vhmerge_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources = nullptr);
 
 // The merge's statistics block, made on the first call and refreshed on every call; none
 // without a merge.

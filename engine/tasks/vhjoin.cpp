@@ -189,18 +189,40 @@ void doubleValue(JoinSideRun* side, const JoinKeyItem* item, const unsigned char
   *length = 8;
 }
 
+// vhjoin_value with a value at a fixed place taken here: the commonest values, read for every
+// record.
+inline void valueOf(const JoinSideRun* side, const JoinKeyItem* source,
+                    const unsigned char* record, int32_t length, const unsigned char** value,
+                    int32_t* valueLength, int32_t* absent, int32_t input) {
+  if (source->kind != kJoinValueFixed) {
+    vhjoin_value(side, source, record, length, value, valueLength, absent, input);
+    return;
+  }
+  *absent = 0;
+  // A record that ends inside the field holds what it has of it.
+  const int32_t left = length - source->position;
+  *value = record + (left > 0 ? source->position : 0);
+  *valueLength = left <= 0 ? 0 : left < source->length ? left : source->length;
+}
+
 void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
+  // A record of a numbered input reads its keys where that input holds them.
+  const JoinKeyItem* items = side->keysBySource != nullptr
+                                 ? side->keysBySource + static_cast<int64_t>(node->source) *
+                                                            side->keyCount
+                                 : side->keys;
   for (int32_t i = 0; i < side->keyCount; ++i) {
     JoinKeyValue& key = node->keys[i];
     const unsigned char* value = nullptr;
     int32_t valueLength = 0;
-    vhjoin_value(side, &side->keys[i], node->data, length, &value, &valueLength, &key.absent);
+    valueOf(side, &items[i], node->data, length, &value, &valueLength, &key.absent,
+            node->source);
     double reading = 0;
-    if (side->keys[i].byDouble != 0) {
-      if (key.absent == 0) doubleValue(side, &side->keys[i], &value, &valueLength, &key.absent,
+    if (items[i].byDouble != 0) {
+      if (key.absent == 0) doubleValue(side, &items[i], &value, &valueLength, &key.absent,
                                        &reading);
-    } else if (side->keys[i].textRoutine != nullptr && key.absent == 0) {
-      numericText(side, &side->keys[i], &value, &valueLength, &key.absent);
+    } else if (items[i].textRoutine != nullptr && key.absent == 0) {
+      numericText(side, &items[i], &value, &valueLength, &key.absent);
     }
     if (valueLength > 0 && (value < node->data || value + valueLength > node->data + length)) {
       value = keepValue(node, i, side->keyCount, value, valueLength);
@@ -236,8 +258,10 @@ constexpr int32_t kBatchRecords = 4096;
 
 // Asks the side's invocation for its next batch of records; false at the end of its records.
 bool nextBatch(JoinControl* control, JoinSideRun* side) {
-  ReturnSetRequest request{&side->handle, kBatchRecords};
+  ReturnSetRequest request{&side->handle, kBatchRecords,
+                           side->numbered != 0 ? &side->batchSources : nullptr};
   ReturnedRecordSet set{};
+  side->batchSources = nullptr;
   const int status = varn_return_record_set_internal(&request, &set);
   vhjoin_attach_back(control);
   if (status == 2) return false;
@@ -290,9 +314,15 @@ void appendItem(unsigned char* out, int32_t* at, int32_t room, const JoinOutputI
   if (want > length) vhjoin_fill(want - length, fill, out, at, room);
 }
 
+// The slot of a side's record in a joined record's sources: 0 missing, else 1 + its input.
+inline int32_t sideSlot(uint16_t sources, int32_t side) {
+  return side == 1 ? (sources & 0xFF) : (sources >> 8);
+}
+
 // The output record of the items over the joined record of placed bytes.
 int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
-                     const JoinOutputItem* items, const unsigned char* joined, int32_t placed) {
+                     const JoinOutputItem* items, const unsigned char* joined, int32_t placed,
+                     uint16_t sources) {
   uint32_t offset = 6;
   uint16_t kind = 0;
   std::memcpy(&offset, joined, 4);
@@ -330,7 +360,11 @@ int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
     const unsigned char* value = nullptr;
     int32_t length = 0;
     int32_t absent = 0;
-    vhjoin_value(run, &item->source, side, sideLength, &value, &length, &absent);
+    // A record of a numbered input reads the item where its input holds it.
+    const int32_t slot = sideSlot(sources, item->side);
+    const int32_t input = slot > 0 ? slot - 1 : 0;
+    const JoinKeyItem* source = item->bySource != nullptr ? &item->bySource[input] : &item->source;
+    valueOf(run, source, side, sideLength, &value, &length, &absent, input);
     appendItem(plan->record, &at, plan->longest, item, value, length, control->fillByte);
   }
   return at;
@@ -607,7 +641,7 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
 
 void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
                   int32_t length, const unsigned char** value, int32_t* valueLength,
-                  int32_t* absent) {
+                  int32_t* absent, int32_t input) {
   *absent = 0;
   if (source->kind == kJoinValueFixed) {
     // A record that ends inside the field holds what it has of it.
@@ -618,14 +652,15 @@ void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsi
   }
   if (source->kind == kJoinValueDelimited) {
     DelimitedFieldSpan span{};
-    vh_find_delimited_field(side->scanner, reinterpret_cast<const char*>(record), length,
+    vh_find_delimited_field(source->scanner != nullptr ? source->scanner : side->scanner,
+                            reinterpret_cast<const char*>(record), length,
                             source->delimitedPosition, true, &span);
     *value = record + span.start;
     *valueLength = span.length;
     if (source->nullIfEmpty != 0 && span.length == 0) *absent = 1;
     return;
   }
-  ComparedRecord compared{record, length, static_cast<uint16_t>(side->firstInput)};
+  ComparedRecord compared{record, length, static_cast<uint16_t>(side->firstInput + input)};
   int32_t nullState = 0;
   vhrvfld(source->value, &compared, value, valueLength, &nullState);
   if (nullState == kValueNull) {
@@ -639,12 +674,26 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
   if (side->ended != 0) return nullptr;
   const unsigned char* at = nullptr;
   int length = 0;
-  if (side->port != nullptr || side->sortTask != 0) {
-    if (side->batchNext >= side->batchCount &&
-        !(side->port != nullptr ? vhjoin_port_batch(control, side) : nextBatch(control, side))) {
-      side->ended = 1;
-      side->batchCount = side->batchNext = 0;
-      return nullptr;
+  uint16_t source = 0;
+  if (side->port != nullptr || side->sortTask != 0 || side->numbered != 0) {
+    if (side->batchNext >= side->batchCount) {
+      if (!(side->port != nullptr ? vhjoin_port_batch(control, side) : nextBatch(control, side))) {
+        side->ended = 1;
+        side->batchCount = side->batchNext = 0;
+        return nullptr;
+      }
+      // A side whose records are read by their sources has each batch's numbers beside it.
+      if (side->numbered != 0 && side->batchSources == nullptr) {
+        vh_raise_not_built(
+            "not built: join sides whose runs hand their records over without their sources' "
+            "numbers");
+      }
+    }
+    if (side->batchSources != nullptr) {
+      source = side->batchSources[side->batchNext];
+      // The side's run numbers each record by its input's place among the side's: another
+      // number is an internal error of that run.
+      if (source >= side->inputCount) vhinterr("vhjoin_fetch", 1);
     }
     at = reinterpret_cast<const unsigned char*>(side->batchRecords[side->batchNext++]);
     length = side->batchVariable != 0 ? (at[0] << 8) | at[1]
@@ -666,6 +715,7 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
   JoinRecordNode* node = vhjoin_new_node(control, side, length);
   std::memcpy(node->data, at, static_cast<size_t>(length));
   node->length = length;
+  node->source = source;
   side->processedRecords += 1;
   side->processedBytes += length;
   extractKeys(side, node, length);
@@ -678,6 +728,7 @@ void vhjoin_restart_side(JoinControl* control, JoinSideRun* side) {
   side->started = 0;
   side->ended = 0;
   side->batchCount = side->batchNext = 0;
+  side->batchSources = nullptr;
   side->pairedRecords = side->pairedBytes = 0;
   side->processedRecords = side->processedBytes = 0;
 }
@@ -720,34 +771,30 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
     vhjoin_leg_put(control, joined, placed);
     return;
   }
-  const bool written = vhjoin_write_outputs(control, joined, placed);
+  const uint16_t sources = vhjoin_joined_sources(left != nullptr ? left->source + 1 : 0,
+                                                 right != nullptr ? right->source + 1 : 0);
+  const bool written = vhjoin_write_outputs(control, joined, placed, sources);
   vhjoin_attach_back(control);
   if (!written) vhperr_raise(kMsgQuit, 1024, 0);
 }
 
-namespace {
-
-// What the source tests of a selection read in a joined record: the sides it holds.
-uint16_t testedSides(const unsigned char* joined) {
+uint16_t vhjoin_present_sources(const unsigned char* joined) {
   uint16_t present = 0;
   std::memcpy(&present, joined + 4, sizeof present);
-  return present == kJoinedBoth       ? kJoinedSourcePaired
-         : present == kJoinedRightOnly ? kJoinedSourceRightOnly
-                                       : kJoinedSourceLeftOnly;
+  return vhjoin_joined_sources((present & 1) != 0 ? 1 : 0, (present & 2) != 0 ? 1 : 0);
 }
 
-}  // namespace
-
-bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t placed) {
+bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t placed,
+                          uint16_t sources) {
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     const JoinOutputItem* items = plan->items;
     if (plan->selection != nullptr) {
-      const int32_t group = vh_record_selection_decide(
-          plan->selection, joined, placed, plan->testsSides != 0 ? testedSides(joined) : 0);
+      // Source tests and the sides' fields read the joined record's sources.
+      const int32_t group = vh_record_selection_decide(plan->selection, joined, placed, sources);
       if (group < 0) continue;
       items = plan->groupItems[group];
     }
-    const int32_t length = outputRecord(control, plan, items, joined, placed);
+    const int32_t length = outputRecord(control, plan, items, joined, placed, sources);
     const int status =
         varn_put_record(reinterpret_cast<const char*>(plan->record), length, plan->handle);
     if (status == -1) return false;

@@ -130,6 +130,7 @@ JoinRecordNode* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t k
   copy->keys = reinterpret_cast<JoinKeyValue*>(copy + 1);
   copy->data = reinterpret_cast<unsigned char*>(copy->keys + keyCount);
   copy->length = copy->room = node->length;
+  copy->source = node->source;
   std::memcpy(copy->data, node->data, static_cast<size_t>(node->length));
   unsigned char* values = copy->data + node->length;
   for (int32_t i = 0; i < keyCount; ++i) {

@@ -100,7 +100,8 @@ void* runLeg(void* argument) {
     while (held - at >= kEntryHeader) {
       const int32_t length = (buffer[at] << 8) | buffer[at + 1];
       if (held - at < kEntryHeader + length) break;
-      if (!vhjoin_write_outputs(control, buffer + at + kEntryHeader, length)) {
+      const unsigned char* joined = buffer + at + kEntryHeader;
+      if (!vhjoin_write_outputs(control, joined, length, vhjoin_present_sources(joined))) {
         failed = 1;
         break;
       }

@@ -1,8 +1,9 @@
 // The port of a side that runs in a thread of its own: the side's thread runs the side's
 // invocation, then asks it for its records a batch at a time and hands each batch to the join
-// through a one-slot pipe. A sorting side's batches are the sort's own record sets: the join walks
-// a batch and releases it, and only then is the next one asked for, so the set's addresses stay
-// valid while the join reads them. A copy or merge side's records are collected in one of the
+// through a one-slot pipe. A sorting side's batches are the sort's own record sets, and so are a
+// numbered side's (with its records' input numbers beside them): the join walks a batch and
+// releases it, and only then is the next one asked for, so the set's addresses stay valid while
+// the join reads them. Another copy or merge side's records are collected in one of the
 // port's two buffers, each behind its 2-byte big-endian length; the join releases such a batch as
 // soon as it takes it, so the side fills the other buffer while the join walks this one.
 //
@@ -46,6 +47,7 @@ struct JoinSideBatch {
   int32_t variable;
   int32_t dataOffset;
   uint32_t fixedLength;
+  const uint16_t* sources;  // the records' input numbers beside them, none
 };
 
 struct JoinSidePort {
@@ -54,7 +56,7 @@ struct JoinSidePort {
   bool threadRuns = false;
   bool holding = false;           // the join holds a sort's record set it has not released
   int32_t handle = 0;             // the side's invocation
-  int32_t sort = 0;               // the side's task sorts
+  int32_t sort = 0;               // the side's batches are its run's record sets
   int32_t longest = 0;
   int result = 0;                 // -1 when the side's run or a fetch failed
   JoinSideBatch batch{};
@@ -70,13 +72,14 @@ namespace {
 
 // The sort's next record set; 0 with a batch, 2 at the end, -1 on a failure.
 int sortBatch(JoinSidePort* port) {
-  ReturnSetRequest request{&port->handle, kBatchRecords};
+  const uint16_t* sources = nullptr;
+  ReturnSetRequest request{&port->handle, kBatchRecords, &sources};
   ReturnedRecordSet set{};
   const int status = varn_return_record_set_internal(&request, &set);
   if (status == 2 || (status == 0 && set.count <= 0)) return 2;
   if (status == -1) return -1;
   port->batch = JoinSideBatch{set.records, set.count, set.variable, set.dataOffset,
-                              set.fixedLength};
+                              set.fixedLength, sources};
   return 0;
 }
 
@@ -100,7 +103,7 @@ int copyBatch(JoinSidePort* port) {
   }
   if (status != 0 && status != 2) return -1;
   if (count == 0) return 2;
-  port->batch = JoinSideBatch{records, count, 1, 2, 0};
+  port->batch = JoinSideBatch{records, count, 1, 2, 0, nullptr};
   port->copyNext ^= 1;
   return 0;
 }
@@ -142,7 +145,7 @@ void vhjoin_start_port(JoinControl* control, JoinSideRun* side) {
   auto* port = new JoinSidePort;
   side->port = port;
   port->handle = side->handle;
-  port->sort = side->sortTask;
+  port->sort = side->sortTask != 0 || side->numbered != 0 ? 1 : 0;
   port->longest = side->longest > 0 ? side->longest : 1;
   if (port->sort == 0) {
     port->copyRoom = kCopyBatchBytes > 2 + port->longest ? kCopyBatchBytes : 2 + port->longest;
@@ -178,6 +181,7 @@ bool vhjoin_port_batch(JoinControl* control, JoinSideRun* side) {
     side->batchVariable = batch->variable;
     side->batchDataOffset = batch->dataOffset;
     side->batchFixedLength = batch->fixedLength;
+    side->batchSources = batch->sources;
     // A copy batch lies in a buffer the side's thread leaves alone until the next batch is
     // taken: given back at once, so that the side fills its other buffer meanwhile.
     if (port->sort != 0) {

@@ -262,6 +262,19 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
     if (field != nullptr) {
       vhcetij_value_source(run, field, &item->source);
       if (item->source.kind == kJoinValueFixed) item->fixedLength = item->source.length;
+      if (run->inputsApart != 0) {
+        // Each input of the side holds the field where its own header or delimiters put it.
+        item->bySource = static_cast<JoinKeyItem*>(
+            zeroed(static_cast<int64_t>(sizeof(JoinKeyItem)) * run->inputCount));
+        for (int32_t input = 0; input < run->inputCount; ++input) {
+          vhcetij_value_source(run, field, &item->bySource[input], input);
+        }
+        // A fixed length holds only where every input holds the field alike.
+        for (int32_t input = 0; input < run->inputCount; ++input) {
+          const JoinKeyItem& own = item->bySource[input];
+          if (own.kind != kJoinValueFixed || own.length != item->fixedLength) item->fixedLength = 0;
+        }
+      }
     }
     *tail = item;
     tail = &item->next;
@@ -273,6 +286,12 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       // converted, enclosed or delimited values out over the joined record.
       std::vector<SideFieldAsRead> fields;
       if (!output_layout_join_fields(layout, &fields)) {
+        // Its build reads a side's fields by the side's first input.
+        if (control->left->inputsApart != 0 || control->right->inputsApart != 0) {
+          vh_raise_not_built(
+              "not built: join target layouts that convert, enclose or delimit the fields of a "
+              "join side whose sources place them apart");
+        }
         auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
         int32_t length = 0;
         item->laidOut = vhorfmi_joined(task, entry, layout->getItems(), joinedContext(control),
@@ -325,6 +344,10 @@ ProcessingContext* joinedContext(JoinControl* control) {
   context->joinSides[1] = control->right->context;
   context->joinSideScans[0] = control->left->scanInfo;
   context->joinSideScans[1] = control->right->scanInfo;
+  for (const JoinSideRun* side : {control->left, control->right}) {
+    context->joinSideFirstInput[side->sideNumber - 1] = side->firstInput;
+    context->joinSideInputScans[side->sideNumber - 1] = side->inputScans;
+  }
   control->joinedContext = context;
   return context;
 }
@@ -345,14 +368,23 @@ int32_t sideInRange(const JoinSideRun* side, const SourceNumberRange& range) {
 }
 
 struct JoinedSourceTests {
-  const JoinControl* control;
+  JoinControl* control;
   std::vector<const ComparisonNode*> mapped;  // a test reached twice is mapped once
 };
 
-// Maps a source test's range of source numbers onto the sides a joined record holds
-// (kJoinedSource*): a record of a left source is in every left-only and paired record. The
-// sides' runs hand their records on without their sources' numbers, so a test that holds for
-// some sources of one side and not for others cannot be decided.
+// The routine of a source test of joined records: whether the record's left or right slot
+// (vhjoin_joined_sources) holds a source of the test, from the test's table of both sides' slots.
+int joinedSourceRoutine(const void* number, int32_t length, const void* table, int32_t) {
+  if (length != 2) vhinterr("vhjoin_source_test", 1);
+  uint16_t sources = 0;
+  std::memcpy(&sources, number, sizeof sources);
+  const auto* holds = static_cast<const uint8_t*>(table);
+  return holds[sources & 0xFF] | holds[kJoinedSlotsPerSide + (sources >> 8)];
+}
+
+// Maps a source test's range of source numbers onto the slots of a joined record's sources: a
+// record of a named source is in every joined record that holds it. A test that holds for some
+// sources of one side and not for others numbers that side's records.
 void mapJoinedSourceTest(ComparisonNode* test, void* argument) {
   auto* tests = static_cast<JoinedSourceTests*>(argument);
   for (const ComparisonNode* done : tests->mapped) {
@@ -360,25 +392,26 @@ void mapJoinedSourceTest(ComparisonNode* test, void* argument) {
   }
   tests->mapped.push_back(test);
   const auto* range = static_cast<const SourceNumberRange*>(test->rightValue);
-  const int32_t left = sideInRange(tests->control->left, *range);
-  const int32_t right = sideInRange(tests->control->right, *range);
-  if (left == 2 || right == 2) {
-    vh_raise_not_built(
-        "not built: source-name (ALIAS) tests on joined records that tell apart the sources of "
-        "one join side");
+  auto* table = static_cast<uint8_t*>(zeroed(2 * kJoinedSlotsPerSide));
+  for (JoinSideRun* side : {tests->control->left, tests->control->right}) {
+    if (sideInRange(side, *range) == 2) side->numbered = 1;
+    uint8_t* slots = table + (side->sideNumber - 1) * kJoinedSlotsPerSide;
+    int32_t input = 0;
+    for (const InputEntry* e = side->definition->inputs.head; e != nullptr; e = e->next) {
+      // Slot 0 stands for a missing side; a side of more inputs than slots is refused first.
+      if (input + 1 < kJoinedSlotsPerSide) {
+        slots[input + 1] = e->number >= range->low && e->number <= range->high ? 1 : 0;
+      }
+      ++input;
+      if (e == side->definition->inputs.tail) break;
+    }
   }
-  auto* sides = static_cast<SourceNumberRange*>(zeroed(sizeof(SourceNumberRange)));
-  sides->low = left != 0 ? kJoinedSourceLeftOnly : kJoinedSourcePaired;
-  sides->high = right != 0 ? kJoinedSourceRightOnly : kJoinedSourcePaired;
-  if (left == 0 && right == 0) {
-    // No source of either side: the range holds for no joined record.
-    sides->low = kJoinedSourceRightOnly;
-    sides->high = kJoinedSourceLeftOnly;
-  }
-  test->rightValue = sides;
+  test->routine = reinterpret_cast<void*>(&joinedSourceRoutine);
+  test->rightValue = table;
+  test->rightLength = 2 * kJoinedSlotsPerSide;
 }
 
-void mapJoinedSourceTests(const JoinControl* control) {
+void mapJoinedSourceTests(JoinControl* control) {
   JoinedSourceTests tests{control, {}};
   for (const JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     if (plan->testsSides == 0) continue;
@@ -468,15 +501,45 @@ int32_t newInvocation(JoinControl* control, TaskDefinition* task) {
   return handle;
 }
 
-// The field a name of a source's header stands for in the side's records: the field of that name
-// where the header of the side's source puts it (a side whose sources' headers place a name
-// apart stops before its values are set up). Null, *missing 1, when that header lacks the name.
+// The field a name of a source's header stands for in the records of the side's input (0-based
+// among the side's): the field of that name where that input's header puts it. Null, *missing 1,
+// when that header lacks the name.
 FieldDefinition* sideSourceField(const JoinSideRun* side, FieldDefinition* field,
-                                 int32_t* missing) {
+                                 int32_t* missing, int32_t input = 0) {
   *missing = 0;
   const TaskDefinition* task = vhtask_current();
   if (vhsourcefields_source_of(field) < 0 || vhsourcefields_placed_apart(task) == 0) return field;
-  return vhsourcefields_field_of_source(task, field, side->firstInput, missing);
+  return vhsourcefields_field_of_source(task, field, side->firstInput + input, missing);
+}
+
+// The side's input (0-based among the side's).
+InputEntry* sideInput(const JoinSideRun* side, int32_t input) {
+  InputEntry* e = side->definition->inputs.head;
+  for (int32_t n = 0; n < input && e != nullptr && e != side->definition->inputs.tail; ++n) {
+    e = e->next;
+  }
+  return e;
+}
+
+// The side's inputs are told apart for their fields: their headers place a name apart, or their
+// delimiters differ (each input's descriptor kept in side->inputScans).
+bool inputsApart(TaskDefinition* task, JoinSideRun* side) {
+  if (side->inputCount < 2) return false;
+  const JoinSide* definition = side->definition;
+  bool apart = vhsourcefields_placed_apart_among(task, definition->inputs.head,
+                                                 definition->inputs.tail) != 0;
+  if (side->scanInfo == nullptr) return apart;
+  auto** scans = static_cast<const DelimitedScanInfo**>(
+      zeroed(static_cast<int64_t>(sizeof(DelimitedScanInfo*)) * side->inputCount));
+  bool delimitedApart = false;
+  for (int32_t input = 0; input < side->inputCount; ++input) {
+    const InputEntry* e = sideInput(side, input);
+    const DelimitedScanInfo* own = e->separatorMode == 1 ? vhdlmini_input_descriptor(e) : nullptr;
+    scans[input] = own != nullptr && own->scanner != nullptr ? own : side->scanInfo;
+    if (scans[input] != side->scanInfo) delimitedApart = true;
+  }
+  if (delimitedApart) side->inputScans = scans;
+  return apart || delimitedApart;
 }
 
 }  // namespace
@@ -549,26 +612,43 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     if (scan != nullptr) side->scanner = scan->scanner;
     side->scanInfo = scan;
   }
+  // Inputs whose headers or delimiters place fields apart: each record is read by its own
+  // input, whose number the side's run hands over beside it.
+  if (inputsApart(task, side)) side->inputsApart = side->numbered = 1;
   for (JoinField* f = definition->firstJoinField; f != nullptr; f = f->next) ++side->keyCount;
   side->keys = static_cast<JoinKeyItem*>(zeroed(sizeof(JoinKeyItem) * (side->keyCount + 1)));
+  if (side->inputsApart != 0) {
+    side->keysBySource = static_cast<JoinKeyItem*>(zeroed(
+        static_cast<int64_t>(sizeof(JoinKeyItem)) * side->keyCount * side->inputCount));
+  }
   int32_t i = 0;
   for (JoinField* f = definition->firstJoinField; f != nullptr; f = f->next, ++i) {
     FieldDefinition* field = f->resolvedField;
     if (field == nullptr) field = resolve(task, f->field, f->referenceKind, &f->location);
     f->resolvedField = field;
     f->resolution = 1;
-    int32_t missing = 0;
-    if (sideSourceField(side, field, &missing) == nullptr) {
-      vh_raise_not_built("not built: join keys the header of their side's source does not name");
+    // The side's run sorts its records by the key of each input's own header.
+    for (int32_t input = 0; input < side->inputCount; ++input) {
+      int32_t missing = 0;
+      if (sideSourceField(side, field, &missing, input) == nullptr) {
+        vh_raise_not_built(
+            "not built: join keys the header of their side's source does not name");
+      }
+      if (side->keysBySource != nullptr) {
+        vhcetij_value_source(side, field,
+                             &side->keysBySource[static_cast<int64_t>(input) * side->keyCount + i],
+                             input);
+      }
     }
     vhcetij_value_source(side, field, &side->keys[i]);
   }
   return side;
 }
 
-void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source) {
+void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source,
+                          int32_t input) {
   int32_t missing = 0;
-  if (FieldDefinition* placed = sideSourceField(side, field, &missing)) {
+  if (FieldDefinition* placed = sideSourceField(side, field, &missing, input)) {
     field = placed;
   } else {
     // The side's header lacks the name: every record of the side holds the field empty.
@@ -603,6 +683,7 @@ void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
   if (part != nullptr && part->subKind == 2 && part->delimited.occurrenceCount <= 1 &&
       side->scanner != nullptr) {
+    if (side->inputScans != nullptr) source->scanner = side->inputScans[input]->scanner;
     const auto& d = part->delimited;
     const int32_t words[6] = {d.startField - 1, d.startOffset - 1 > 0 ? d.startOffset - 1 : 0,
                               d.startNoBlank == 1 ? 1 : 0, d.endField - 1, d.endOffset - 1,
@@ -631,6 +712,8 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
   copy->taskSelectionsTail = side->definition->selectionsTail;
   copy->notSortedOutput = 0;
   copy->joinSideTask = side->sideNumber;
+  // The join reads each record's input beside it.
+  copy->joinSideSources = side->numbered;
   // Under the task's memory limit each side's task takes its share of it.
   if (task->memoryLimit > 0 && side->memoryFraction > 0) {
     copy->memoryLimit = task->memoryLimit * side->memoryFraction;
@@ -701,13 +784,6 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       vh_join_drop_output_selection(task);
   }
   for (JoinSideRun* side : {control->left, control->right}) {
-    // A side's records reach the pairing without the numbers of their sources, by which a name
-    // would be read at each source's own place.
-    if (vhsourcefields_placed_apart_among(task, side->definition->inputs.head,
-                                          side->definition->inputs.tail) != 0) {
-      vh_raise_not_built(
-          "not built: header layouts that place a name apart in the sources of one join side");
-    }
     side->context->inputLayouts = layouts != nullptr ? layouts + side->firstInput : nullptr;
     side->context->inputLayoutCount = side->inputCount;
     vhjoin_estimate(side);
@@ -730,6 +806,24 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         !pairByNumericText(control, &control->left->keys[i], &control->right->keys[i]) &&
         !pairByDouble(control, &control->left->keys[i], &control->right->keys[i])) {
       vh_raise_not_built("not built: join keys of different data types");
+    }
+  }
+  // Each input's keys compare as the side's do.
+  for (JoinSideRun* side : {control->left, control->right}) {
+    for (int32_t input = 0; side->keysBySource != nullptr && input < side->inputCount; ++input) {
+      for (int32_t k = 0; k < side->keyCount; ++k) {
+        const JoinKeyItem& common = side->keys[k];
+        JoinKeyItem& own = side->keysBySource[static_cast<int64_t>(input) * side->keyCount + k];
+        if (own.dataType != common.dataType) {
+          vh_raise_not_built("not built: join keys of different data types");
+        }
+        own.compare = common.compare;
+        own.numberText = common.numberText;
+        own.valueRoutine = common.valueRoutine;
+        own.valueParameter = common.valueParameter;
+        own.textRoutine = common.textRoutine;
+        own.byDouble = common.byDouble;
+      }
     }
   }
   if (control->onlyUnpaired != 0) {
@@ -764,6 +858,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (e == task->outputList.tail) break;
   }
   mapJoinedSourceTests(control);
+  // A joined record's sources give each side's input a byte of its own.
+  for (const JoinSideRun* side : {control->left, control->right}) {
+    if (side->numbered != 0 && side->inputCount >= kJoinedSlotsPerSide) {
+      vh_raise_not_built("not built: join sides of more than 255 sources told apart");
+    }
+  }
   // The outputs' writers: a copy of the joined records' output records into each target.
   JoinOutputPlan* plan = control->outputs;
   for (OutputEntry* e = task->outputList.head; e != nullptr && plan != nullptr;
@@ -779,6 +879,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   // state of a search); evaluated values and the targets' selections are read through the
   // sides' contexts and may raise messages, which need the join's thread and its invocation.
   bool legFits = control->legAllowed != 0 && control->workers >= 2 && control->outputs != nullptr;
+  // The leg reads the joined records without their sides' input numbers.
+  if (control->left->numbered != 0 || control->right->numbered != 0) legFits = false;
   for (const JoinOutputPlan* p = control->outputs; legFits && p != nullptr; p = p->next) {
     if (p->selection != nullptr) legFits = false;
     for (const JoinOutputItem* item = p->items; legFits && item != nullptr; item = item->next) {

@@ -51,6 +51,9 @@ struct JoinKeyItem {
   int32_t length;                  // fixed: the field's length
   uint32_t dataType;
   int32_t delimitedPosition[6];    // delimited: the position words of the field scanner
+  // delimited: the scanner of the source the item reads (a side whose sources' delimiters
+  // differ); none: the side's.
+  const DelimitedFieldScanner* scanner;
   int32_t nullIfEmpty;             // delimited: an empty field is absent
   // The comparison of two values of the key's type (character data: none, compared with
   // blank padding).
@@ -90,6 +93,7 @@ struct JoinRecordNode {
   JoinKeyValue* keys;
   unsigned char* keyCopies;        // values that do not lie in the record are copied here
   int32_t keyCopyRoom;
+  uint16_t source;                 // the record's input among the side's (0 when not numbered)
   JoinRecordNode* next;
 };
 
@@ -113,6 +117,18 @@ struct JoinSideRun {
   int32_t ended;                   // the side's records are all fetched
   JoinRecordNode* freeNodes;
   int32_t sortTask;                // the side's task sorts: its records come in batches
+  // The side's inputs are told apart (a source test tells them apart, their headers place a name
+  // apart or their delimiters differ): its task numbers each record's input, its records come in
+  // batches with the numbers beside them, and each node keeps its record's.
+  int32_t numbered;
+  const uint16_t* batchSources;    // the numbers beside the current batch, none
+  int32_t inputsApart;             // the side's inputs place a field apart or delimit apart
+  // Where the side's inputs are delimited apart, each input's delimited-record descriptor (the
+  // scanners of delimited values); else none.
+  const DelimitedScanInfo** inputScans;
+  // With numbered inputs whose fields lie apart: the keys as each input's records hold them,
+  // keyCount items per input in input order; none when keys reads every record.
+  JoinKeyItem* keysBySource;
   unsigned char* fetchBuffer;      // otherwise a record as the side's invocation hands it over
   // The batch of records last handed over by the side's invocation, walked record by record;
   // the addresses stay valid until the next batch is asked for.
@@ -182,6 +198,9 @@ struct JoinOutputItem {
   int32_t side;                    // 1 left, 2 right
   FieldDefinition* field;          // none: the side's whole record
   JoinKeyItem source;
+  // With numbered inputs whose fields lie apart: the item's value as each input of its side
+  // holds it, in input order; none when source reads every record.
+  JoinKeyItem* bySource;
   int32_t fixedLength;             // > 0: the item always takes this many bytes
   // A layout that converts, encloses or delimits the sides' fields: the only item, which lays
   // the whole output record out over the joined record (side 0, no field). Else none.
@@ -195,13 +214,15 @@ struct JoinOutputItem {
 
 struct RecordSelection;
 
-// What a source test (ALIAS) of a target's selection reads in a joined record: which sides the
-// record holds. A joined record holds a record of each side present; a test of a source of the
-// left side holds for a left-only or paired record, one of the right side for a paired or
-// right-only record (the set-up maps each test's range onto these numbers).
-constexpr uint16_t kJoinedSourceLeftOnly = 0;
-constexpr uint16_t kJoinedSourcePaired = 1;
-constexpr uint16_t kJoinedSourceRightOnly = 2;
+// The sources of a joined record, as its selections read them: the left record's slot in the
+// low byte, the right's in the high byte; a slot is 0 when the side is missing, else 1 plus the
+// record's input among its side's (1 for every record of a side that is not numbered). A source
+// test (ALIAS) holds for a joined record that holds a record of a named source (the set-up gives
+// each test a table over the slots); a side's field is read by its record's input.
+constexpr int32_t kJoinedSlotsPerSide = 256;
+inline uint16_t vhjoin_joined_sources(int32_t leftSlot, int32_t rightSlot) {
+  return static_cast<uint16_t>(leftSlot | (rightSlot << 8));
+}
 
 // One output of the join: its items and the copy sub-invocation that writes its records.
 struct JoinOutputPlan {
@@ -311,12 +332,15 @@ int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
 // The hash of a record's keys (trailing blanks and absent keys add nothing).
 uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount);
 
-// The value of a source in a record of the side: *absent set for a null value.
+// The value of a source in a record of the side: *absent set for a null value. input: the
+// record's input among the side's (JoinRecordNode::source).
 void vhjoin_value(const JoinSideRun* side, const JoinKeyItem* source, const unsigned char* record,
                   int32_t length, const unsigned char** value, int32_t* valueLength,
-                  int32_t* absent);
-// Sets a source up for a field of the side.
-void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source);
+                  int32_t* absent, int32_t input = 0);
+// Sets a source up for a field of the side, as the records of the side's input (0-based among
+// the side's) hold it.
+void vhcetij_value_source(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* source,
+                          int32_t input = 0);
 
 // The lengths of one output's records from its items (the join's sides set up).
 JoinOutputLists vhcetij_output_lists(const JoinControl* control, const JoinOutputItem* items);
@@ -329,8 +353,12 @@ int32_t vhcetij_fixed_output_length(const JoinControl* control, const JoinOutput
 bool vhcetij_make_pipe(int32_t* readFd, int32_t* writeFd);
 
 // Writes one joined record of length bytes to every output; false when an output's invocation
-// failed (the caller raises 77 or lets the join see it).
-bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t length);
+// failed (the caller raises 77 or lets the join see it). sources: the joined record's sources
+// (vhjoin_joined_sources).
+bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t length,
+                          uint16_t sources);
+// The sources of a joined record of sides that are not numbered: slot 1 for each side present.
+uint16_t vhjoin_present_sources(const unsigned char* joined);
 // The output leg: started before the pairing (2175 when its thread cannot be made), fed one
 // joined record at a time, ended after the pairing (77 when the leg's run failed, 2176 when the
 // pipe cannot be written), and, on a failed run, stopped without raising.

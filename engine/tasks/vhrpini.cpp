@@ -1065,6 +1065,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
       control->sourcesDelimitedApart = 1;
     }
   }
+  if (task->joinSideSources != 0) control->sourcesNumbered = 1;
 
   // An input reformat: the run carries the reshaped records, which have the reformat's length.
   if (task->reformat != nullptr) {
@@ -1432,7 +1433,7 @@ RecordProcessingControl* vhrpini_get_control() { return vhctx()->recordProcessin
 
 int32_t vhrpini_targets_test_source(const RecordProcessingControl* control) {
   if (control == nullptr || control->outputLevelInfo == nullptr) return 0;
-  if (control->sourcesDelimitedApart != 0) return 1;
+  if (control->sourcesDelimitedApart != 0 || control->sourcesNumbered != 0) return 1;
   if (control->fetchSelection != nullptr && control->fetchSelection->testsSource != 0) return 1;
   for (int32_t i = 0; i < control->outputCount; ++i) {
     const RecLevelProcInfo* level = control->outputLevelInfo[i];

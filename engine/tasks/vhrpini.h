@@ -182,6 +182,9 @@ struct RecordProcessingControl {
   RecordInstance* releasedRecord;
   int32_t releasedShortest;  // the lengths a released record may have before it is reshaped
   int32_t releasedLongest;
+  // 1: the caller reads the number of each record's input beside the records it fetches (a join
+  // side whose inputs the join tells apart): the records carry it as for a target that tests it.
+  int32_t sourcesNumbered;
 };
 
 // The task's record-processing set-up: the inputs' record-level information and record

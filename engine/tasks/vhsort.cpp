@@ -266,6 +266,10 @@ struct SpillWriter {
   // (the separator above then cuts nothing); else none.
   SourceGeometry geometry;
   SortFileRun* folded;  // the run whose summary folds the records first, or none
+  // A caller that asks for each record's input number (a join side of several inputs): where
+  // the run placed it in the record's key area, counted from the data (a 4-byte number), and
+  // written as 2 bytes in front of the record; INT32_MIN when records go without it.
+  int32_t sourceAt;
 };
 
 // The description the record being written is cut by: its own input's, where the inputs'
@@ -343,6 +347,8 @@ void spillRecords(void* context, const KeyAddress* records, int32_t count,
   const int32_t header = run->variable != 0 ? 2 : 0;
   RecordSelection* selection = vh_fetch_selection();  // the fetched target's own groups
   if (w->folded != nullptr) records = foldSummary(w->folded, records, &count, run);
+  const int32_t sourceAt = w->sourceAt;
+  const int32_t prefix = sourceAt != INT32_MIN ? 2 : 0;
   for (int32_t i = 0; i < count; ++i) {
     const unsigned char* data = records[i];
     const int32_t n = vh_stored_length(run, data);
@@ -359,7 +365,14 @@ void spillRecords(void* context, const KeyAddress* records, int32_t count,
       continue;
     }
     if (vh_fetch_takes(selection, data, n) == 0) continue;
-    if (w->used + header + n > w->capacity) spillFlush(w);
+    if (w->used + prefix + header + n > w->capacity) spillFlush(w);
+    if (prefix != 0) {
+      int32_t source = 0;
+      std::memcpy(&source, data + sourceAt, sizeof source);
+      const auto number = static_cast<uint16_t>(source);
+      std::memcpy(w->buffer + w->used, &number, sizeof number);
+      w->used += prefix;
+    }
     std::memcpy(w->buffer + w->used, data - header, static_cast<size_t>(header + n));
     w->used += header + n;
   }
@@ -399,12 +412,15 @@ void spillRefill(SortReturnState* r) {
     r->spillHeld += got;
     r->spillRead += got;
   }
-  const int32_t header = r->variable != 0 ? 2 : 0;
+  // A record's input number, when the file carries it, lies before its length.
+  const int32_t prefix = r->sourced != 0 ? 2 : 0;
+  const int32_t header = (r->variable != 0 ? 2 : 0) + prefix;
   int64_t at = 0;
   int32_t n = 0;
   while (n < r->batchCapacity && at + header <= r->spillHeld) {
     const unsigned char* p = r->spillBuffer + at;
-    const int64_t length = header != 0 ? (p[0] << 8 | p[1]) : r->recordLength;
+    const int64_t length =
+        r->variable != 0 ? (p[prefix] << 8 | p[prefix + 1]) : r->recordLength;
     if (at + header + length > r->spillHeld) break;
     r->batch[n++] = const_cast<unsigned char*>(p) + header;
     at += header + length;
@@ -433,6 +449,7 @@ RecLevelProcInfo* fetchLayoutLevel(RecLevelProcInfo* level = nullptr) {
 // target's reformat where it has one (level: as fetchLayoutLevel takes it).
 SpillWriter* newSpill(RecLevelProcInfo* level = nullptr) {
   auto* w = sortZeroed<SpillWriter>();
+  w->sourceAt = INT32_MIN;
   w->fd = spillFile();
   w->capacity = kSpillBuffer;
   w->buffer = static_cast<unsigned char*>(vhgtmef(w->capacity));
@@ -456,6 +473,13 @@ void spillReturnState(SortControl* c, const SortRunState* run, const SpillWriter
 void spillReturnSetup(SortControl* c, SortRunState* run, SortFileRun* folded = nullptr) {
   SpillWriter& w = *newSpill();
   w.folded = folded;
+  // Records handed out as they are keep the input number their key area holds, for a caller
+  // that asks for it.
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->sourcesNumbered != 0 && w.format == nullptr &&
+      run->keyArea != nullptr && run->keyArea->sourceNumbered != 0) {
+    w.sourceAt = run->keyArea->numberOffset + kKeyAreaSourceWithin;
+  }
   run->sink = spillRecords;
   run->sinkContext = &w;
   {
@@ -482,6 +506,7 @@ void spillReturnSetup(SortControl* c, SortRunState* run, SortFileRun* folded = n
 
 void spillReturnState(SortControl* c, const SortRunState* run, const SpillWriter& w) {
   auto* r = sortZeroed<SortReturnState>();
+  r->sourced = w.sourceAt != INT32_MIN ? 1 : 0;
   r->variable = run->variable != 0 || w.format != nullptr ? 1 : 0;
   r->recordLength = r->variable != 0 ? 0 : run->recordLength;
   r->spillFd = w.fd;
@@ -594,9 +619,14 @@ FileInputList* fileInputs(const RunInputDescription* input) {
   for (const std::string& name : names) pointers.push_back(name.c_str());
   FileInputList* list =
       vh_new_file_input_list(pointers.data(), static_cast<int32_t>(pointers.size()));
+  // A record's source is its input's place in the task's list (a join side's task lists a part
+  // of the join's inputs, numbered from the first).
+  const PerSourceRecord* first = input->files.files;
+  const int32_t firstNumber =
+      first != nullptr && first->entry != nullptr ? first->entry->number : 0;
   int32_t i = 0;
   for (const PerSourceRecord* f = input->files.files; f != nullptr; f = f->next, ++i) {
-    list->entries[i].sourceNumber = static_cast<uint16_t>(f->entry->number);
+    list->entries[i].sourceNumber = static_cast<uint16_t>(f->entry->number - firstNumber);
     FileSourcePart* part = vhinf_get_file(f->entry);
     if (part == nullptr) {
       list->entries[i].objectIo = vhinf_caller_source_io(f->entry, i + 1);
@@ -1282,7 +1312,8 @@ double sortworkBytesUsed(const SortControl* c) {
 
 }  // namespace
 
-int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count) {
+int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
+                      const uint16_t** sources) {
   SortControl* c = control();
   SortReturnState* r = c->returnState;
   if (r == nullptr || set == nullptr) vhinterr("VHSORT", 4);
@@ -1300,6 +1331,7 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count) {
     set->records = nullptr;
     set->count = 0;
     vhrat2rs(nullptr, 0, &form, set);
+    if (sources != nullptr) *sources = nullptr;
     return 0;
   }
   // Records the caller has not fetched one by one are handed out first: nothing is skipped.
@@ -1311,6 +1343,10 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count) {
       vhfrmef(&old);
     }
     r->setAddresses = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * n));
+    if (r->setSources != nullptr) vhfrmef(reinterpret_cast<void**>(&r->setSources));
+    if (r->sourced != 0) {
+      r->setSources = static_cast<uint16_t*>(vhgtmef(static_cast<int64_t>(sizeof(uint16_t)) * n));
+    }
     r->setCapacity = n;
   }
   const int32_t lengthBytes = r->variable != 0 ? 2 : 0;
@@ -1319,6 +1355,11 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count) {
     r->setAddresses[i] = reinterpret_cast<char*>(data - lengthBytes);
     vhsort_count_output(r, vhsort_record_length(r, data));
   }
+  // Each record's input number lies in front of it.
+  for (int32_t i = 0; r->sourced != 0 && i < n; ++i) {
+    std::memcpy(&r->setSources[i], r->batch[r->next + i] - lengthBytes - 2, 2);
+  }
+  if (sources != nullptr) *sources = r->sourced != 0 ? r->setSources : nullptr;
   r->next += n;
   set->records = nullptr;
   set->count = 0;

@@ -84,6 +84,10 @@ struct SortReturnState {
   int64_t resumeCount;               // the batch count when the batch was summarised
   int64_t handedOut;
   int32_t ended;                     // 1 after the merge delivered its last record
+  // Records of the unnamed file carry the 2-byte number of their input in front of them (before
+  // a variable record's length); the last set's numbers are given beside it.
+  int32_t sourced;
+  uint16_t* setSources;
 };
 
 // Length of a returned record at its data address.
@@ -141,8 +145,11 @@ int32_t vhsort_cut_to_buffer(int32_t bufferLength, int32_t recordLength, int64_t
 // set (each address where its record starts: a variable record's 2-byte length, else its data).
 // 1 when records were given, 0 at the end of the data (an empty set, also on every later call).
 // The set stays valid until the next call. Mode 2 (a parallel phase 1's own output set) is not
-// built and ends the run with message 1402.
-int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count);
+// built and ends the run with message 1402. sources, when given, receives the numbers of the
+// records' inputs beside the set (valid as the set), or none when the records do not carry them
+// (the run numbers them for a caller that asks: RecordProcessingControl::sourcesNumbered).
+int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
+                      const uint16_t** sources = nullptr);
 
 // The run's statistics block, made on the first call and refreshed on every call; none while no
 // sort runs in the invocation.

@@ -37,24 +37,17 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        "not built: delimited fields of sources whose delimiters differ in a stage of a "
        "multi-process run",
        "MPP_TYPE=Phase1Processor MPP_OUTPUT='1 1 1 '"},
-      // The test tells apart the two sources of the left side, and the sides' runs hand their
-      // records on without their sources' numbers (every joined record used to count as the
-      // first source's: the test selected nothing).
-      {"/INFILE a.txt ALIAS one STREAM LF /INFILE b.txt ALIAS two STREAM LF"
-       " /FIELDS k1 1 CHARACTER 1 /JOINKEYS k1"
-       " /INFILE b.txt ALIAS three STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
-       " /CONDITION fromTwo ALIAS EQ two"
-       " /OUTFILE out.txt STREAM LF OVERWRITE /INCLUDE fromTwo\n",
-       "not built: source-name (ALIAS) tests on joined records"},
-      // A join side whose sources' headers place A apart read every record's A at the first
-      // header's place: the second source's record did not pair.
+      // A layout that encloses the sides' fields reads each side's fields where its first
+      // source's header puts them; the left side's second source places B apart.
       {"/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1 /HEADER n2 1 RECORDS NAMESRECORD 1 LAYOUT l2"
        " /HEADER n3 1 RECORDS NAMESRECORD 1 LAYOUT l3"
        " /INFILE h1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1"
        " /INFILE h2.csv STREAM LF FIELDSEPARATOR ';' HEADER n2 LAYOUT l2 /JOINKEYS A"
        " /INFILE h3.csv STREAM LF FIELDSEPARATOR ',' HEADER n3 LAYOUT l3 /JOINKEYS K"
-       " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT LEFTSIDE:A, RIGHTSIDE:K\n",
-       "not built: header layouts that place a name apart in the sources of one join side"},
+       " /DELIMITEDRECORDLAYOUT tgt { x, y } /OUTFILE out.txt STREAM LF \",\" OVERWRITE"
+       " /REFORMAT LAYOUT tgt ENCLOSEDBY '\"' MAPPINGS tgt.x EQ LEFTSIDE:B, tgt.y EQ RIGHTSIDE:K\n",
+       "not built: join target layouts that convert, enclose or delimit the fields of a join side "
+       "whose sources place them apart"},
       // The right side's header lacks the key's name: its records would be sorted by another
       // field than the one the pairing reads.
       {"/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1 /HEADER n3 1 RECORDS NAMESRECORD 1 LAYOUT l3"
