@@ -31,6 +31,7 @@
 #include "engine/files/VarnholtCompressedObjectIO.h"
 #include "engine/files/VarnholtRemoteFile.h"
 #include "engine/files/vhCompressedFileHelper.h"
+#include "engine/fields/TableValueField.h"
 #include "engine/language/vhsymb.h"
 #include "engine/language/vhsymref.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -315,6 +316,43 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
   part->level = level;
 }
 
+// Whether a task field may name a value of the offset table: a text without a null indicator
+// (a binary value and a nillable text keep the fixed form when named).
+bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place) {
+  return place.offset < 0 && place.indicatorOffset < 0 &&
+         getValueType(*place.format) != kValueTypeRaw;
+}
+
+// A layout field of the task for a text of the offset table (engine/fields/TableValueField.h):
+// a character field in the document's encoding that starts the record and has no length, read
+// through its table entry.
+void defineTableField(TaskDefinition* task, const std::string& name,
+                      const XmlSourceRecordDescriptor& records,
+                      const XmlSourceRecordDescriptor::Place& place) {
+  ValueDescriptor* value = records.newTableValue(place);
+  runcontext_get_first_object_collector()->add(value);
+  PositionPart* part = nullptr;
+  vh_new_positional_position(&part);
+  ValueFormatTranslatorOfVarnholt translator;
+  place.format->designateInto(translator);
+  part->positional.dataType = translator.getDataType();
+  part->positional.startPosition = 1;
+  if (const FieldEncodingDescriptor* charset = translator.getDescriptor()) {
+    void* copy = vhgtmef(sizeof *charset);
+    std::memcpy(copy, charset, sizeof *charset);
+    part->positional.formatSettings = copy;
+  }
+  tablevaluefield_set(part, value);
+  FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
+  field->name.data = permanentCopy(name, true);
+  field->name.length = static_cast<int64_t>(name.size());
+  field->layout.nullIndication = kNotNullable;
+  int32_t level = 2;
+  vhsymb_define(static_cast<int32_t>(name.size()), permanentCopy(name, false), field,
+                kFieldSymbol, &level);
+  part->level = level;
+}
+
 // The engine's variable records begin after their length word: a value at offset n of a
 // record of the varying form is at byte n - 1 of the engine's record (1-based).
 constexpr int32_t kLengthWord = 2;
@@ -345,12 +383,11 @@ void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceStat
     std::vector<std::string> fixedNames;
     bool table = false;
     for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
-      if (place.offset >= 0) {
+      if (place.offset < 0) table = true;
+      if (place.offset >= 0 || namedThroughTable(place)) {
         std::string name = nameOf(place);
         for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
         fixedNames.push_back(name);
-      } else {
-        table = true;
       }
     }
     // The engine reads a variable record's length word as a signed 16-bit number.
@@ -370,6 +407,7 @@ void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceStat
   for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
     if (place.offset < 0) {
       if (!varying) reportInternalError("vhXmlInput", 510);
+      if (namedThroughTable(place)) defineTableField(task, nameOf(place), *records, place);
       continue;
     }
     const int32_t position = varying ? place.offset + 1 - kLengthWord : place.offset + 1;
