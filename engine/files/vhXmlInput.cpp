@@ -316,16 +316,21 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
   part->level = level;
 }
 
-// Whether a task field may name a value of the offset table: a text without a null indicator
-// (a binary value and a nillable text keep the fixed form when named).
+// The engine's variable records begin after their length word: a value at offset n of a
+// record of the varying form is at byte n - 1 of the engine's record (1-based).
+constexpr int32_t kLengthWord = 2;
+constexpr uint32_t kLongestVariableRecord = 32767;
+
+// Whether a task field may name a value of the offset table: a text (a binary value keeps the
+// fixed form when named).
 bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place) {
-  return place.offset < 0 && place.indicatorOffset < 0 &&
-         getValueType(*place.format) != kValueTypeRaw;
+  return place.offset < 0 && getValueType(*place.format) == kValueTypeCharacter;
 }
 
 // A layout field of the task for a text of the offset table (engine/fields/TableValueField.h):
 // a character field in the document's encoding that starts the record and has no length, read
-// through its table entry.
+// through its table entry as the fixed form holds it (256 bytes filled with blanks), null when
+// its indicator byte is "0".
 void defineTableField(TaskDefinition* task, const std::string& name,
                       const XmlSourceRecordDescriptor& records,
                       const XmlSourceRecordDescriptor::Place& place) {
@@ -342,7 +347,9 @@ void defineTableField(TaskDefinition* task, const std::string& name,
     std::memcpy(copy, charset, sizeof *charset);
     part->positional.formatSettings = copy;
   }
-  tablevaluefield_set(part, value);
+  const int32_t indicator =
+      place.indicatorOffset >= 0 ? place.indicatorOffset - kLengthWord : -1;
+  tablevaluefield_set(part, value, indicator);
   FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
   field->name.data = permanentCopy(name, true);
   field->name.length = static_cast<int64_t>(name.size());
@@ -352,11 +359,6 @@ void defineTableField(TaskDefinition* task, const std::string& name,
                 kFieldSymbol, &level);
   part->level = level;
 }
-
-// The engine's variable records begin after their length word: a value at offset n of a
-// record of the varying form is at byte n - 1 of the engine's record (1-based).
-constexpr int32_t kLengthWord = 2;
-constexpr uint32_t kLongestVariableRecord = 32767;
 
 // The source's records in the task's form (see XmlSourceRecordDescriptor.h). Fixed, every
 // value has a place of its own, so that the task's fields, keys and conditions find it where

@@ -230,6 +230,10 @@ VARYING_XSD = """<?xml version="1.0"?>
 """
 
 
+# A derived field the task never reads: a field of the task's own keeps the fixed form.
+FIXED_FORM = ["/DERIVEDFIELD", "unused", "1", "EN", "2"]
+
+
 def varying_records(work):
     """Tasks whose keys, conditions and target reformats name only numbers, booleans and
     nillable numbers read the records in their varying form (texts through the offset table,
@@ -330,7 +334,7 @@ def varying_records(work):
         want = [separator.join(place(r, n) for n in names) for r in selected]
         for form, extra, length in (
                 ("varying", [], 2 + fixed_part + longest),
-                ("fixed", ["/CONDITION", "unused", "customer", "EQ", "'x'"], TEXT + fixed_part)):
+                ("fixed", FIXED_FORM, TEXT + fixed_part)):
             name = "varying %s: %s" % (form, case)
             status, text = run(work, [*read, *task, *extra, "/OUTFILE",
                                       "v.out", "OVERWRITE", "STREAM", "LF", *target])
