@@ -84,19 +84,13 @@ void setCollation(FieldProcessingInfo* info, ContextCollation* collation, int32_
 }
 
 // A value of an offset-table record (engine/fields/TableValueField.h): read through the
-// code-base value that locates it, of that value's format and length; null when its indicator
-// byte, where it has one, is 0.
+// code-base value that locates it, of that value's format and length. Such records give their
+// values no null indication of this kind.
 FieldProcessingInfo* tableValueField(ProcessingContext* context, FieldDefinition* field,
-                                     const PositionPart* part, const TableValueField* located) {
+                                     const PositionPart* part, const ValueDescriptor* value) {
   const auto& p = part->positional;
-  ProcessingDescriptor* descriptor = valuerecord_from_function_value(located->value);
+  ProcessingDescriptor* descriptor = valuerecord_from_function_value(value);
   descriptor->padByte = context->padByte;
-  if (located->indicatorOffset >= 0) {
-    auto* spec = static_cast<NullIndicationSpec*>(descriptor->nullIndication);
-    spec->kind = kNullIndicatorValue;
-    spec->datum.pointer = vh_new_field_descriptor(located->indicatorOffset, 0, 1, 1,
-                                                  context->padByte, kCharacterType, nullptr, 0);
-  }
   ContextCollation* collation =
       vh_field_collation(context, descriptor->dataType, descriptor->formatSettings,
                          p.collatingSequence, p.collationNumber);
@@ -112,8 +106,8 @@ FieldProcessingInfo* tableValueField(ProcessingContext* context, FieldDefinition
 // end, short when it may reach past the shortest record.
 FieldProcessingInfo* positionalField(ProcessingContext* context, FieldDefinition* field,
                                      PositionPart* part) {
-  if (const TableValueField* located = tablevaluefield_of(part)) {
-    return tableValueField(context, field, part, located);
+  if (const ValueDescriptor* value = tablevaluefield_value(part)) {
+    return tableValueField(context, field, part, value);
   }
   const auto& p = part->positional;
   const int32_t offset = p.startPosition - 1;

@@ -321,16 +321,18 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
 constexpr int32_t kLengthWord = 2;
 constexpr uint32_t kLongestVariableRecord = 32767;
 
-// Whether a task field may name a value of the offset table: a text (a binary value keeps the
-// fixed form when named).
+// Whether a task field may name a value of the offset table: a text without a null indicator.
+// A task naming a binary value or a nillable text keeps the fixed form: a null text of the
+// fixed form is compared as null but written as the blanks at its place, which a value read
+// through the table cannot be both.
 bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place) {
-  return place.offset < 0 && getValueType(*place.format) == kValueTypeCharacter;
+  return place.offset < 0 && place.indicatorOffset < 0 &&
+         getValueType(*place.format) == kValueTypeCharacter;
 }
 
 // A layout field of the task for a text of the offset table (engine/fields/TableValueField.h):
 // a character field in the document's encoding that starts the record and has no length, read
-// through its table entry as the fixed form holds it (256 bytes filled with blanks), null when
-// its indicator byte is "0".
+// through its table entry as the fixed form holds it (256 bytes filled with blanks).
 void defineTableField(TaskDefinition* task, const std::string& name,
                       const XmlSourceRecordDescriptor& records,
                       const XmlSourceRecordDescriptor::Place& place) {
@@ -347,9 +349,7 @@ void defineTableField(TaskDefinition* task, const std::string& name,
     std::memcpy(copy, charset, sizeof *charset);
     part->positional.formatSettings = copy;
   }
-  const int32_t indicator =
-      place.indicatorOffset >= 0 ? place.indicatorOffset - kLengthWord : -1;
-  tablevaluefield_set(part, value, indicator);
+  tablevaluefield_set(part, value);
   FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
   field->name.data = permanentCopy(name, true);
   field->name.length = static_cast<int64_t>(name.size());
