@@ -321,12 +321,16 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
 constexpr int32_t kLengthWord = 2;
 constexpr uint32_t kLongestVariableRecord = 32767;
 
-// Whether a task field may name a value of the offset table: a text without a null indicator.
-// A task naming a binary value or a nillable text keeps the fixed form: a null text of the
-// fixed form is compared as null but written as the blanks at its place, which a value read
-// through the table cannot be both.
-bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place) {
-  return place.offset < 0 && place.indicatorOffset < 0 &&
+// Whether a task field may name a value of the offset table: a text without a null indicator
+// in an encoding of one-byte blanks. A task naming any other value of the table keeps the
+// fixed form: a binary value; a nillable text (a null text of the fixed form is compared as
+// null but written as the blanks at its place, which a value read through the table cannot be
+// both); a UTF-16 text (a sort key over it would have to be converted into the key area).
+bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
+  const bool wideBlanks = encoding == kEncodingUtf16 || encoding == kEncodingUtf16LE ||
+                          encoding == kEncodingUtf16BE || encoding == kEncodingUtf32 ||
+                          encoding == kEncodingUtf32LE || encoding == kEncodingUtf32BE;
+  return place.offset < 0 && place.indicatorOffset < 0 && !wideBlanks &&
          getValueType(*place.format) == kValueTypeCharacter;
 }
 
@@ -386,7 +390,7 @@ void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceStat
     bool table = false;
     for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
       if (place.offset < 0) table = true;
-      if (place.offset >= 0 || namedThroughTable(place)) {
+      if (place.offset >= 0 || namedThroughTable(place, file->encoding)) {
         std::string name = nameOf(place);
         for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
         fixedNames.push_back(name);
@@ -409,7 +413,7 @@ void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceStat
   for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
     if (place.offset < 0) {
       if (!varying) reportInternalError("vhXmlInput", 510);
-      if (namedThroughTable(place)) defineTableField(task, nameOf(place), *records, place);
+      if (namedThroughTable(place, file->encoding)) defineTableField(task, nameOf(place), *records, place);
       continue;
     }
     const int32_t position = varying ? place.offset + 1 - kLengthWord : place.offset + 1;

@@ -491,6 +491,28 @@ def table_texts(work):
                                     cuts, cut, got[first:first + 80],
                                     want[first:first + 80], report[-1500:]))
 
+    # The document in UTF-16LE: a sort key over a UTF-16 text would have to be converted into
+    # the key area, so a task naming its texts keeps the fixed form and sorts as it does there.
+    data = open(os.path.join(work, "t.xml"), encoding="utf-8").read()
+    write(work, "t16.xml", b"\xff\xfe" + data.replace('encoding="UTF-8"', 'encoding="UTF-16"')
+          .encode("utf-16-le"))
+    outputs = []
+    for extra in ([], FIXED_FORM):
+        status, report = run(work, ["/INFILE", "t16.xml", "XML", "/KEYS", "customer,", "id",
+                                    *extra, "/OUTFILE", "t.out", "OVERWRITE", "STREAM", "LF",
+                                    "/REFORMAT", "id,", "customer"])
+        got = open(os.path.join(work, "t.out"), "rb").read()
+        outputs.append(got)
+        reported = "Input record length:%s" % str(3 * TEXT + fixed_part).rjust(20)
+        # (Numbers are ASCII in every document.)
+        ids = sorted(int(line[:NUMBER]) for line in got.split(b"\n")[:-1])
+        if status != 1 or reported not in report or ids != sorted(r["id"] for r in rows):
+            failures.append("table texts: UTF-16 texts keep the fixed form")
+            sys.stderr.write("failed: table texts: UTF-16 texts keep the fixed form: status %d\n"
+                             "%s\n" % (status, report[-1500:]))
+    if outputs[0] != outputs[1]:
+        failures.append("table texts: UTF-16 texts keep the fixed form (output)")
+
 
 def main():
     with tempfile.TemporaryDirectory() as work:
