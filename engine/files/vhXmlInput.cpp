@@ -368,9 +368,10 @@ void defineTableField(TaskDefinition* task, const std::string& name,
 // value has a place of its own, so that the task's fields, keys and conditions find it where
 // the record holds it; a longer value is cut at a character boundary and the record reported
 // (2833). The first file of a pattern also defines the task's fields under the layout's name,
-// named by their elements or /XMLEXTRACT aliases. A task field names a value by its place: the
-// varying form, when the task's uses allow it, is kept only when the task names no value of
-// the offset table (and the records have one); the values of the table get no task field.
+// named by their elements or /XMLEXTRACT aliases. The varying form, when the task's uses allow
+// it, is kept only when the records have an offset table and the task names no value of it but
+// the texts a field reads through it (namedThroughTable); the other values of the table get no
+// task field.
 void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceState* state,
                           XmlExtractElement* tree) {
   FileSourcePart* file = vhinf_get_file(entry);
@@ -413,7 +414,9 @@ void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceStat
   for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
     if (place.offset < 0) {
       if (!varying) reportInternalError("vhXmlInput", 510);
-      if (namedThroughTable(place, file->encoding)) defineTableField(task, nameOf(place), *records, place);
+      if (namedThroughTable(place, file->encoding)) {
+        defineTableField(task, nameOf(place), *records, place);
+      }
       continue;
     }
     const int32_t position = varying ? place.offset + 1 - kLengthWord : place.offset + 1;
