@@ -1,6 +1,11 @@
 // The records of an XML source in their two forms; see XmlSourceRecordDescriptor.h.
 #include "common/XML/XmlSourceRecordDescriptor.h"
 
+#include <cstring>
+
+#include "common/FieldHandling/FieldValue.h"
+#include "common/FieldHandling/FieldValuePlaces.h"
+#include "common/FieldHandling/FixedValueWriting.h"
 #include "common/FieldHandling/RecordDescriptorImp.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/FieldHandling/ValueId.h"
@@ -8,6 +13,7 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/SilentExceptionNotifier.h"
 #include "common/ValueHandling/EditedNumericFormattingOptions.h"
+#include "common/ValueHandling/ValueArchitecture.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
 #include "common/XML/DTDNode.h"
@@ -68,7 +74,86 @@ ValueFormat* indicatorFormat() {
   return creator->getValueFormat();
 }
 
+// A text of the offset table in a record without its length word (see newTableValue), given
+// as the fixed form holds it: its bytes (up to the next present value's start, an absent
+// value's entry being 0, or the record's end) filled with blanks to the text's width, an absent
+// text all blanks. The entries and offsets are checked against the record held: an entry or an
+// offset outside it reads as an absent text, never bytes outside the record. A text of the
+// full width is answered in the record; a shorter one is filled in the work slice.
+class EngineTableValue : public FieldValue {
+ public:
+  EngineTableValue(const ValueFormat* format, int32_t entry, int32_t lastEntry, uint8_t blank)
+      : FieldValue(format), entry_(entry), lastEntry_(lastEntry), blank_(blank) {}
+  Cloneable* clone() const override { return new EngineTableValue(*this); }
+  int extractValue(const unsigned char* record, uint32_t recordLength,
+                   const ProcessedRecordInformation*, ValueSlice& work, ValueSlice& value,
+                   ValueExtractionInformation& extraction) const override {
+    constexpr uint32_t kWidth = XmlSourceRecordDescriptor::kTextWidth;
+    const uint32_t start = offsetAt(record, recordLength, entry_);
+    uint32_t length = 0;
+    if (start != kNone) {
+      uint32_t end = recordLength;
+      for (int32_t e = entry_ + kWord; e <= lastEntry_; e += kWord) {
+        const uint32_t next = offsetAt(record, recordLength, e);
+        if (next != kNone) {
+          if (next >= start) end = next;
+          break;
+        }
+      }
+      length = end - start < kWidth ? end - start : kWidth;
+    }
+    if (length == kWidth) {
+      value = ValueSlice{const_cast<unsigned char*>(record) + start, kWidth};
+    } else if (work.length < kWidth) {
+      work.length = kWidth;
+      return kWorkTooSmall;
+    } else {
+      if (length > 0) std::memcpy(work.data, record + start, length);
+      fillFixedValueBlanks(work.data, length, kWidth, blank_);
+      value = ValueSlice{work.data, kWidth};
+    }
+    extraction.rawStart = value.data;
+    extraction.rawLength = value.length;
+    return kFound;
+  }
+
+ private:
+  static constexpr int32_t kWord = 2;  // the length word the engine's record is without
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // The offset in the record held that the entry (an offset in the whole record) gives; kNone
+  // when the entry is 0 or it or its offset lies outside the record.
+  static uint32_t offsetAt(const unsigned char* record, uint32_t recordLength, int32_t entry) {
+    if (static_cast<int64_t>(entry) > static_cast<int64_t>(recordLength)) return kNone;
+    const uint32_t word = readTableWord(record + entry - kWord);
+    if (word < static_cast<uint32_t>(kWord) || word - kWord > recordLength) return kNone;
+    return word - kWord;
+  }
+  int32_t entry_;      // the text's entry in the whole record (2 or more)
+  int32_t lastEntry_;  // the last table value's entry
+  uint8_t blank_;      // how the fixed form fills a short text (fillFixedValueBlanks)
+};
+
 }  // namespace
+
+ValueDescriptor* XmlSourceRecordDescriptor::newTableValue(const Place& place) const {
+  if (place.tableEntry < 2 || getValueType(*place.format) != kValueTypeCharacter) {
+    reportInternalError("XmlSourceRecordDescriptor", 160);
+  }
+  int32_t last = place.tableEntry;
+  for (const Place& other : places_) last = other.tableEntry > last ? other.tableEntry : last;
+  // The text's format and filling at its fixed place: a UTF-16 text with blanks of its order.
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  creator->designateFixedChar(kTextWidth, static_cast<EncodingEnum>(encoding_));
+  std::unique_ptr<ValueFormat> format(creator->getValueFormat());
+  uint8_t blank = 0;
+  switch (encoding_) {
+    case kEncodingUtf16LE: blank = 1; break;
+    case kEncodingUtf16BE:
+    case kEncodingUtf16: blank = 2; break;
+    default: break;
+  }
+  return new EngineTableValue(format.get(), place.tableEntry, last, blank);
+}
 
 XmlSourceRecordDescriptor::XmlSourceRecordDescriptor(XMLDocumentLayoutImp* layout,
                                                      int32_t encoding, XmlRecordForm form)

@@ -21,6 +21,7 @@
 #include <vector>
 
 class SetOfValuesRecordDescriptor;
+class ValueDescriptor;
 class ValueFormat;
 class XMLDocumentFieldImp;
 class XMLDocumentLayoutImp;
@@ -57,6 +58,10 @@ class XmlSourceRecordDescriptor {
   // The records' shortest and longest lengths (equal in the fixed form).
   uint32_t minimumLength() const { return minimum_; }
   uint32_t maximumLength() const { return maximum_; }
+  // A value of the offset table (place.tableEntry >= 0) read from a record as the engine holds
+  // a variable record, without its length word: the entry 2 bytes earlier, the offsets it holds
+  // less 2. Missing when the entry is 0 (the element was absent); the caller owns it.
+  ValueDescriptor* newTableValue(const Place& place) const;
 
  private:
   void addValues(XMLDocumentFieldImp* field);

@@ -27,6 +27,8 @@
 #include "engine/conversions/vhocchook.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
+#include "engine/fields/TableValueField.h"
+#include "engine/fields/vhrvecfl.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhtaskcur.h"
 #include "engine/definitions/vhsrcfld.h"
@@ -81,10 +83,32 @@ void setCollation(FieldProcessingInfo* info, ContextCollation* collation, int32_
   info->collationNumber = collation != nullptr ? static_cast<uint32_t>(number) : 0;
 }
 
+// A value of an offset-table record (engine/fields/TableValueField.h): read through the
+// code-base value that locates it, of that value's format and length. Such records give their
+// values no null indication of this kind.
+FieldProcessingInfo* tableValueField(ProcessingContext* context, FieldDefinition* field,
+                                     const PositionPart* part, const ValueDescriptor* value) {
+  const auto& p = part->positional;
+  ProcessingDescriptor* descriptor = valuerecord_from_function_value(value);
+  descriptor->padByte = context->padByte;
+  ContextCollation* collation =
+      vh_field_collation(context, descriptor->dataType, descriptor->formatSettings,
+                         p.collatingSequence, p.collationNumber);
+  FieldProcessingInfo* info = vh_new_field_processing_info(
+      static_cast<uint32_t>(descriptor->dataType), static_cast<uint32_t>(descriptor->length), 0,
+      0, field, descriptor, nullptr, encodingOf(descriptor->formatSettings), nullptr, nullptr);
+  setCollation(info, collation, p.collationNumber);
+  info->encodingIdOfSide = p.encoding;
+  return info;
+}
+
 // A field at a byte position: offset and length, fixed unless the length runs to the record's
 // end, short when it may reach past the shortest record.
 FieldProcessingInfo* positionalField(ProcessingContext* context, FieldDefinition* field,
                                      PositionPart* part) {
+  if (const ValueDescriptor* value = tablevaluefield_value(part)) {
+    return tableValueField(context, field, part, value);
+  }
   const auto& p = part->positional;
   const int32_t offset = p.startPosition - 1;
   int32_t length = p.length;

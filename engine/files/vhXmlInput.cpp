@@ -31,6 +31,7 @@
 #include "engine/files/VarnholtCompressedObjectIO.h"
 #include "engine/files/VarnholtRemoteFile.h"
 #include "engine/files/vhCompressedFileHelper.h"
+#include "engine/fields/TableValueField.h"
 #include "engine/language/vhsymb.h"
 #include "engine/language/vhsymref.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -320,13 +321,57 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
 constexpr int32_t kLengthWord = 2;
 constexpr uint32_t kLongestVariableRecord = 32767;
 
+// Whether a task field may name a value of the offset table: a text without a null indicator
+// in an encoding of one-byte blanks. A task naming any other value of the table keeps the
+// fixed form: a binary value; a nillable text (a null text of the fixed form is compared as
+// null but written as the blanks at its place, which a value read through the table cannot be
+// both); a UTF-16 text (a sort key over it would have to be converted into the key area).
+bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
+  const bool wideBlanks = encoding == kEncodingUtf16 || encoding == kEncodingUtf16LE ||
+                          encoding == kEncodingUtf16BE || encoding == kEncodingUtf32 ||
+                          encoding == kEncodingUtf32LE || encoding == kEncodingUtf32BE;
+  return place.offset < 0 && place.indicatorOffset < 0 && !wideBlanks &&
+         getValueType(*place.format) == kValueTypeCharacter;
+}
+
+// A layout field of the task for a text of the offset table (engine/fields/TableValueField.h):
+// a character field in the document's encoding that starts the record and has no length, read
+// through its table entry as the fixed form holds it (256 bytes filled with blanks).
+void defineTableField(TaskDefinition* task, const std::string& name,
+                      const XmlSourceRecordDescriptor& records,
+                      const XmlSourceRecordDescriptor::Place& place) {
+  ValueDescriptor* value = records.newTableValue(place);
+  runcontext_get_first_object_collector()->add(value);
+  PositionPart* part = nullptr;
+  vh_new_positional_position(&part);
+  ValueFormatTranslatorOfVarnholt translator;
+  place.format->designateInto(translator);
+  part->positional.dataType = translator.getDataType();
+  part->positional.startPosition = 1;
+  if (const FieldEncodingDescriptor* charset = translator.getDescriptor()) {
+    void* copy = vhgtmef(sizeof *charset);
+    std::memcpy(copy, charset, sizeof *charset);
+    part->positional.formatSettings = copy;
+  }
+  tablevaluefield_set(part, value);
+  FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
+  field->name.data = permanentCopy(name, true);
+  field->name.length = static_cast<int64_t>(name.size());
+  field->layout.nullIndication = kNotNullable;
+  int32_t level = 2;
+  vhsymb_define(static_cast<int32_t>(name.size()), permanentCopy(name, false), field,
+                kFieldSymbol, &level);
+  part->level = level;
+}
+
 // The source's records in the task's form (see XmlSourceRecordDescriptor.h). Fixed, every
 // value has a place of its own, so that the task's fields, keys and conditions find it where
 // the record holds it; a longer value is cut at a character boundary and the record reported
 // (2833). The first file of a pattern also defines the task's fields under the layout's name,
-// named by their elements or /XMLEXTRACT aliases. A task field names a value by its place: the
-// varying form, when the task's uses allow it, is kept only when the task names no value of
-// the offset table (and the records have one); the values of the table get no task field.
+// named by their elements or /XMLEXTRACT aliases. The varying form, when the task's uses allow
+// it, is kept only when the records have an offset table and the task names no value of it but
+// the texts a field reads through it (namedThroughTable); the other values of the table get no
+// task field.
 void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceState* state,
                           XmlExtractElement* tree) {
   FileSourcePart* file = vhinf_get_file(entry);
@@ -345,12 +390,11 @@ void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceStat
     std::vector<std::string> fixedNames;
     bool table = false;
     for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
-      if (place.offset >= 0) {
+      if (place.offset < 0) table = true;
+      if (place.offset >= 0 || namedThroughTable(place, file->encoding)) {
         std::string name = nameOf(place);
         for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
         fixedNames.push_back(name);
-      } else {
-        table = true;
       }
     }
     // The engine reads a variable record's length word as a signed 16-bit number.
@@ -370,6 +414,9 @@ void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceStat
   for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
     if (place.offset < 0) {
       if (!varying) reportInternalError("vhXmlInput", 510);
+      if (namedThroughTable(place, file->encoding)) {
+        defineTableField(task, nameOf(place), *records, place);
+      }
       continue;
     }
     const int32_t position = varying ? place.offset + 1 - kLengthWord : place.offset + 1;

@@ -56,11 +56,12 @@ bool vhxmlinput_is_xml_file(InputEntry* entry);
 // its layout and its extract specification are reported at error severity. A source set up
 // cleanly delivers records in the form the task's uses choose (vhxmlsource_uses below), fixed
 // unless the task has one XML source (or the files of one pattern), every use reads records of
-// varying length and every field it names has a fixed place in them: fixed, each selected
-// value of the layout at its own place (text 256 bytes, numbers 32 right-aligned, a nillable
-// value after its indicator byte); varying, the texts through the offset table. The first
-// file's values (those at fixed places) become task fields named by their elements (or
-// /XMLEXTRACT aliases) under the layout's name.
+// varying length and every field it names can be read in them: fixed, each selected value of
+// the layout at its own place (text 256 bytes, numbers 32 right-aligned, a nillable value after
+// its indicator byte); varying, the texts through the offset table. The first file's values
+// become task fields named by their elements (or /XMLEXTRACT aliases) under the layout's name:
+// in the varying form the values at fixed places and the texts of the table that can be named
+// (engine/fields/TableValueField.h), which read as the fixed form holds them.
 void vhxmlinput_setup_sources(TaskDefinition* task);
 
 class VarnholtObjectIO;
@@ -113,10 +114,11 @@ enum XmlSourceUse : uint32_t {
 };
 
 // The uses that read records of varying length: a target's /REFORMAT, keys and conditions,
-// as long as every field they name is a value at a fixed place of the varying form (a number,
-// a boolean, their null indicators); vhxmlsource_names_fixed_places tells. Whole records
-// written into a target keep the values at their places (never the record's inner form), and
-// a text or binary value of the offset table cannot be named by a field yet.
+// as long as every field they name can be read in the varying form (a number, a boolean, their
+// null indicators, at fixed places; a text of the offset table without a null indicator in a
+// document of one-byte blanks); vhxmlsource_names_fixed_places tells. Whole records written
+// into a target keep the values at their places (never the record's inner form); a binary
+// value, a nillable text or a UTF-16 text of the offset table is not named through the table.
 constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions;
 
 // The uses the task makes of its sources' records (the bits above).
@@ -125,7 +127,7 @@ uint32_t vhxmlsource_uses(TaskDefinition* task);
 // among kXmlVaryingUses.
 bool vhxmlsource_reads_varying(uint32_t uses);
 // Whether every field the task's keys, conditions and target reformats read is one of the
-// names (the task's names of the values at fixed places of the varying form, upper case),
+// names (the task's names of the values the varying form lets fields read, upper case),
 // plain or qualified by the layout's name, and nothing else reads the records' bytes: no
 // field given by place, no layout reformat, no derived or layout field of the task's own, no
 // sort or merge without keys, no target whose format follows the source's. Conservative: what

@@ -4,19 +4,24 @@
 // once into records of varying length. Every value read through each descriptor's read plan
 // lies where the descriptor's places say, the varying values are what xml.etree reads (a null
 // indicator is the byte 1 or 0), and the fixed records hold the same values at their places.
+// A text of the offset table read from a varying record as the engine holds it (without its
+// length word) is the fixed record's text, whole records and cut ones alike.
 #include "common/XML/XmlSourceRecordDescriptor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+#include "common/FieldHandling/ValueDescriptor.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
+#include "common/ValueHandling/ValueArchitecture.h"
 #include "common/XML/Element.h"
 #include "common/XML/ExtractRecordBuffer.h"
 #include "common/XML/XMLDocument.h"
@@ -68,10 +73,15 @@ void includeEveryLeaf(XMLDocumentField* field) {
   for (int i = 0; i < field->getChildCount(); ++i) includeEveryLeaf(field->getChild(i));
 }
 
+// Called with each record extracted, whole, and the descriptor that laid it out.
+using EachRecord =
+    std::function<void(const XmlSourceRecordDescriptor&, const unsigned char*, uint32_t)>;
+
 // The records of the document in the form: each record's values in the descriptor's order.
 std::vector<std::vector<std::string>> extract(const std::string& text, XmlRecordForm form,
                                               std::vector<XmlSourceRecordDescriptor::Place>*
-                                                  places) {
+                                                  places,
+                                              const EachRecord& each = nullptr) {
   std::vector<std::vector<std::string>> records;
   xmltest::Environment environment(true);
   XMLDocumentImp document(&environment);
@@ -135,6 +145,7 @@ std::vector<std::vector<std::string>> extract(const std::string& text, XmlRecord
         ++k;
       }
       records.push_back(record);
+      if (each) each(made, r, size);
       at += static_cast<int>(size);
     }
   }
@@ -142,8 +153,9 @@ std::vector<std::vector<std::string>> extract(const std::string& text, XmlRecord
   return records;
 }
 
-TEST(XmlSourceRecordDescriptor, BothFormsHoldTheValuesXmlEtreeReads) {
-  if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
+// Writes the generated document (and beside it what xml.etree reads of each order, as hex
+// texts) and answers its path.
+std::string generatedDocument() {
   const std::string schema = xmltest::writeTestFile(
       "forms.xsd",
       "<?xml version='1.0'?>\n<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
@@ -194,8 +206,14 @@ TEST(XmlSourceRecordDescriptor, BothFormsHoldTheValuesXmlEtreeReads) {
       "               '' if nil else note.text or '']\n"
       "        want.write(' '.join([v.encode().hex() for v in row] + [data.hex()]) + '\\n')\n");
   const std::string document = xmltest::testDir() + "/forms.xml";
-  ASSERT_EQ(std::system(("python3 " + make + " " + schema + " " + document).c_str()), 0);
-  ASSERT_TRUE(xmltest::xmllintAccepts("--schema " + schema + " " + document));
+  EXPECT_EQ(std::system(("python3 " + make + " " + schema + " " + document).c_str()), 0);
+  EXPECT_TRUE(xmltest::xmllintAccepts("--schema " + schema + " " + document));
+  return document;
+}
+
+TEST(XmlSourceRecordDescriptor, BothFormsHoldTheValuesXmlEtreeReads) {
+  if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
+  const std::string document = generatedDocument();
   const std::string text = fileText(document);
 
   std::vector<XmlSourceRecordDescriptor::Place> fixedPlaces;
@@ -239,6 +257,86 @@ TEST(XmlSourceRecordDescriptor, BothFormsHoldTheValuesXmlEtreeReads) {
     EXPECT_EQ(fixed[r][4], v[4]);
     EXPECT_EQ(fixed[r][5], v[5] + std::string(256 - v[5].size(), '\0'));
   }
+}
+
+// The texts of the offset table (id, customer, note) read from each varying record as the
+// engine holds it, after its length word, are the fixed record's texts at their places: 256
+// bytes filled with blanks, an absent or nil text all blanks. The same record with the entries
+// of its empty values 0 (values absent, as a set-of-values record may mark them) reads alike: a
+// value ends where the next present one begins. A record cut anywhere (held in a block of
+// exactly its bytes, so that a read past it shows under the sanitizers) still gives 256 bytes:
+// the part of the text it holds, else blanks.
+TEST(XmlSourceRecordDescriptor, TableTextsReadAfterTheLengthWordAsTheFixedFormHoldsThem) {
+  if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
+  const std::string text = fileText(generatedDocument());
+  std::vector<XmlSourceRecordDescriptor::Place> places;
+  const auto fixed = extract(text, XmlRecordForm::kFixed, &places);
+  const size_t texts[] = {0, 1, 3};  // the fixed records' values of the three texts
+  size_t r = 0;
+  size_t cutChecked = 0;
+  size_t absentChecked = 0;
+  auto each = [&](const XmlSourceRecordDescriptor& made, const unsigned char* whole,
+                  uint32_t size) {
+    ASSERT_LT(r, fixed.size());
+    SCOPED_TRACE("record " + std::to_string(r + 1));
+    // Every other record with its empty values' entries 0.
+    std::vector<unsigned char> copy(whole, whole + size);
+    if (r % 2 == 1) {
+      const std::vector<XmlSourceRecordDescriptor::Place>& all = made.places();
+      for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].tableEntry < 0) continue;
+        uint16_t start = 0;
+        uint16_t end = static_cast<uint16_t>(size);
+        std::memcpy(&start, whole + all[i].tableEntry, sizeof start);
+        if (all[i].nextTableEntry >= 0) {
+          std::memcpy(&end, whole + all[i].nextTableEntry, sizeof end);
+        }
+        if (start == end) {
+          std::memset(copy.data() + all[i].tableEntry, 0, 2);
+          ++absentChecked;
+        }
+      }
+    }
+    const unsigned char* record = copy.data();
+    size_t k = 0;
+    for (const XmlSourceRecordDescriptor::Place& place : made.places()) {
+      if (place.tableEntry < 0 || getValueType(*place.format) != kValueTypeCharacter) continue;
+      std::unique_ptr<ValueDescriptor> value(made.newTableValue(place));
+      const std::string want = fixed[r][texts[k++]];
+      unsigned char work[256];
+      for (int64_t cut = size - 2; cut >= 0; --cut) {
+        const auto held = static_cast<uint32_t>(cut);
+        const std::vector<unsigned char> engine(record + 2, record + 2 + held);
+        ValueSlice slice{work, 4};
+        ValueSlice got{nullptr, 0};
+        ValueExtractionInformation information{};
+        int answer = value->extractValue(engine.data(), held, nullptr, slice, got, information);
+        if (answer == ValueDescriptor::kWorkTooSmall) {
+          EXPECT_EQ(slice.length, 256u);
+          slice = ValueSlice{work, sizeof work};
+          answer = value->extractValue(engine.data(), held, nullptr, slice, got, information);
+        }
+        ASSERT_EQ(answer, ValueDescriptor::kFound);
+        ASSERT_EQ(got.length, 256u);
+        const std::string read(reinterpret_cast<const char*>(got.data), got.length);
+        if (held == size - 2) {
+          EXPECT_EQ(read, want) << "text " << k;
+        } else {
+          // A cut record holds a head of the text at most, then blanks.
+          const size_t kept = read.find_last_not_of(' ') + 1;
+          EXPECT_EQ(read.substr(0, kept), want.substr(0, kept)) << "text " << k << " " << held;
+          ++cutChecked;
+        }
+        if (r % 50 != 0) break;  // records cut at every length: one in 50
+      }
+    }
+    EXPECT_EQ(k, 3u);
+    ++r;
+  };
+  const auto varying = extract(text, XmlRecordForm::kVarying, &places, each);
+  EXPECT_EQ(r, fixed.size());
+  EXPECT_GT(cutChecked, 0u);
+  EXPECT_GT(absentChecked, 0u);
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -230,6 +230,10 @@ VARYING_XSD = """<?xml version="1.0"?>
 """
 
 
+# A derived field the task never reads: a field of the task's own keeps the fixed form.
+FIXED_FORM = ["/DERIVEDFIELD", "unused", "1", "EN", "2"]
+
+
 def varying_records(work):
     """Tasks whose keys, conditions and target reformats name only numbers, booleans and
     nillable numbers read the records in their varying form (texts through the offset table,
@@ -330,7 +334,7 @@ def varying_records(work):
         want = [separator.join(place(r, n) for n in names) for r in selected]
         for form, extra, length in (
                 ("varying", [], 2 + fixed_part + longest),
-                ("fixed", ["/CONDITION", "unused", "customer", "EQ", "'x'"], TEXT + fixed_part)):
+                ("fixed", FIXED_FORM, TEXT + fixed_part)):
             name = "varying %s: %s" % (form, case)
             status, text = run(work, [*read, *task, *extra, "/OUTFILE",
                                       "v.out", "OVERWRITE", "STREAM", "LF", *target])
@@ -341,6 +345,173 @@ def varying_records(work):
                 sys.stderr.write("failed: %s: status %d, %d bytes against %d\n%r\n%r\n%s\n"
                                  % (name, status, len(got), sum(len(w) + 1 for w in want),
                                     got[:200], b"\n".join(want)[:200], text[-1500:]))
+
+
+TABLE_XSD = """<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="orders">
+    <xs:complexType><xs:sequence>
+      <xs:element name="order" minOccurs="0" maxOccurs="unbounded">
+        <xs:complexType>
+          <xs:sequence>
+            <xs:element name="customer" type="xs:string" minOccurs="0"/>
+            <xs:element name="note" type="xs:string" minOccurs="0" nillable="true"/>
+            <xs:element name="city" type="xs:string" minOccurs="0"/>
+            <xs:element name="qty" type="xs:integer"/>
+          </xs:sequence>
+          <xs:attribute name="id" type="xs:integer" use="required"/>
+        </xs:complexType>
+      </xs:element>
+    </xs:sequence></xs:complexType>
+  </xs:element>
+</xs:schema>
+"""
+
+
+def table_texts(work):
+    """Tasks whose keys, conditions and target reformats name texts read them through the
+    offset table of the varying form: the same output as the fixed form, both against xml.etree.
+    Texts empty (<customer></customer>, <customer/>), absent, blank, with markup, two-byte
+    characters, 256 bytes and longer (cut at a character boundary in both forms, 2833); a
+    nillable text nil, absent (null as well), empty, given with xsi:nil="false", between them.
+    A null text is written as blanks and orders before every text; a text is compared at its
+    place's 256 bytes, filled with blanks. A task naming the nillable text
+    keeps the fixed form (its null texts are compared as null but written as blanks). The
+    reported input record length tells the form."""
+    write(work, "t.xsd", TABLE_XSD.encode())
+    rng = random.Random(6201)
+    customers = ["", "<customer></customer>", "<customer/>", "<customer> </customer>",
+                 "<customer>%s</customer>" % ("y" * 256)]
+    long_customers = ["<customer>%s</customer>" % ("x" + "\u00e9" * 130),
+                      "<customer>%s</customer>" % ("z" * 300)]
+    notes = ["", '<note xsi:nil="true"/>', "<note></note>", "<note/>",
+             '<note xsi:nil="false">k%d</note>', "<note>a &amp; %d</note>"]
+    parts = []
+    for n in rng.sample(range(100000), 1000):
+        # Few long texts: each cut one gives a warning, and warnings stop at a limit.
+        if rng.random() < 0.02:
+            customer = rng.choice(long_customers)
+        elif rng.random() < 0.3:
+            customer = rng.choice(customers)
+        else:
+            text = rng.choice(NAMES) + " %d" % rng.randrange(30)
+            customer = "<customer>%s</customer>" % text.replace("&", "&amp;").replace("<", "&lt;")
+        note = rng.choice(notes) if rng.random() > 0.02 else "<note>%s</note>" % ("\u00fc" * 140)
+        if "%d" in note:
+            note = note % rng.randrange(50)
+        city = rng.choice(["", "<city/>", "<city>Oslo</city>", "<city>K\u00f6ln</city>",
+                           "<city>%s</city>" % ("c" * 255)])
+        parts.append('<order id="%d">%s%s%s<qty>%d</qty></order>\n'
+                     % (n, customer, note, city, rng.randrange(100)))
+    write(work, "t.xml", schema_document("".join(parts)).replace('"orders.xsd"', '"t.xsd"')
+          .encode())
+    done = subprocess.run(["xmllint", "--noout", "--schema", "t.xsd", "t.xml"], cwd=work,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        failures.append("fixture t.xml")
+    nil = "{http://www.w3.org/2001/XMLSchema-instance}nil"
+    rows = []
+    for order in ET.parse(os.path.join(work, "t.xml")).getroot().iter("order"):
+        note = order.find("note")
+        texts = [order.findtext("customer") or "", None if note is None or
+                 note.get(nil) in ("true", "1") else note.text or "",
+                 order.findtext("city") or ""]
+        rows.append({"id": int(order.get("id")), "qty": int(order.findtext("qty")),
+                     "customer": cut_utf8(texts[0]),
+                     "note": None if texts[1] is None else cut_utf8(texts[1]),
+                     "city": cut_utf8(texts[2]),
+                     "cut": any(t is not None and len(t.encode()) > TEXT for t in texts)})
+
+    def text(value):
+        return b" " * TEXT if value is None else value.ljust(TEXT)
+
+    def value(row, name):
+        if name in ("customer", "note", "city"):
+            return text(row[name])
+        return str(row[name]).encode().rjust(NUMBER)
+
+    def key(row, name):
+        """Ascending order of a text: null first, then the filled bytes."""
+        return (row[name] is not None, text(row[name]))
+
+    def compare(row, name, op, constant):
+        if row[name] is None:
+            return False
+        have, want = text(row[name]), constant.encode().ljust(TEXT)
+        return {"EQ": have == want, "LT": have < want, "GT": have > want}[op]
+
+    cut = sum(1 for r in rows if r["cut"])
+    longest = max(sum(len(r[t] or b"") for t in ("customer", "note", "city")) for r in rows)
+    fixed_part = 2 * NUMBER + 1
+    by_id = sorted(rows, key=lambda r: r["id"])
+    source = ["/INFILE", "t.xml", "XML"]
+    cases = [
+        ("keys on a text, texts into a file of lines", ["/KEYS", "customer,", "id"],
+         ["STREAM", "LF", "/REFORMAT", "id,", "customer,", "city"],
+         sorted(by_id, key=lambda r: key(r, "customer")), ["id", "customer", "city"], b"",
+         b"\n"),
+        ("conditions on texts, into a delimited file",
+         ["/COPY", "/CONDITION", "some", "(customer", "GT", "'M'", "AND", "city", "LT", "'L')",
+          "OR", "customer", "EQ", "''", "OR", "city", "EQ", "'Oslo'"],
+         ["STREAM", "LF", "','", "/INCLUDE", "some", "/REFORMAT", "city,", "qty,", "customer"],
+         [r for r in rows if (compare(r, "customer", "GT", "M") and compare(r, "city", "LT", "L"))
+          or compare(r, "customer", "EQ", "") or compare(r, "city", "EQ", "Oslo")],
+         ["city", "qty", "customer"], b",", b"\n"),
+        ("a text descending, texts into a fixed target",
+         ["/KEYS", "city", "DESCENDING,", "id", "/CONDITION", "named", "customer", "NE", "''"],
+         [str(2 * TEXT + NUMBER), "FIXED", "/INCLUDE", "named", "/REFORMAT", "customer,",
+          "city,", "id"],
+         [r for r in sorted(by_id, key=lambda r: key(r, "city"), reverse=True)
+          if not compare(r, "customer", "EQ", "")], ["customer", "city", "id"], b"", b""),
+        ("a nillable text, null first", ["/KEYS", "note,", "id"],
+         ["STREAM", "LF", "/REFORMAT", "note,", "id"],
+         sorted(by_id, key=lambda r: key(r, "note")), ["note", "id"], b"", b"\n"),
+    ]
+    for case, task, target, selected, names, separator, end in cases:
+        want = b"".join(separator.join(value(r, n) for n in names) + end for r in selected)
+        varying = "note" not in names
+        for form, extra, length in (("varying" if varying else "fixed (a nillable text)", [],
+                                     6 + fixed_part + longest if varying
+                                     else 3 * TEXT + fixed_part),
+                                    ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
+            name = "table texts %s: %s" % (form, case)
+            status, report = run(work, [*source, *task, *extra, "/OUTFILE", "t.out",
+                                        "OVERWRITE", *target])
+            got = open(os.path.join(work, "t.out"), "rb").read()
+            reported = "Input record length:%s" % str(length).rjust(20)
+            cuts = report.count("one or more values were truncated while extracting a record "
+                                "from source \"t.xml\"")
+            if status != 1 or got != want or reported not in report or cuts != cut:
+                failures.append(name)
+                first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                             min(len(got), len(want)))
+                sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference "
+                                 "at %d, %d reports of 2833 against %d\n%r\n%r\n%s\n"
+                                 % (name, status, len(got), len(want), first,
+                                    cuts, cut, got[first:first + 80],
+                                    want[first:first + 80], report[-1500:]))
+
+    # The document in UTF-16LE: a sort key over a UTF-16 text would have to be converted into
+    # the key area, so a task naming its texts keeps the fixed form and sorts as it does there.
+    data = open(os.path.join(work, "t.xml"), encoding="utf-8").read()
+    write(work, "t16.xml", b"\xff\xfe" + data.replace('encoding="UTF-8"', 'encoding="UTF-16"')
+          .encode("utf-16-le"))
+    outputs = []
+    for extra in ([], FIXED_FORM):
+        status, report = run(work, ["/INFILE", "t16.xml", "XML", "/KEYS", "customer,", "id",
+                                    *extra, "/OUTFILE", "t.out", "OVERWRITE", "STREAM", "LF",
+                                    "/REFORMAT", "id,", "customer"])
+        got = open(os.path.join(work, "t.out"), "rb").read()
+        outputs.append(got)
+        reported = "Input record length:%s" % str(3 * TEXT + fixed_part).rjust(20)
+        # (Numbers are ASCII in every document.)
+        ids = sorted(int(line[:NUMBER]) for line in got.split(b"\n")[:-1])
+        if status != 1 or reported not in report or ids != sorted(r["id"] for r in rows):
+            failures.append("table texts: UTF-16 texts keep the fixed form")
+            sys.stderr.write("failed: table texts: UTF-16 texts keep the fixed form: status %d\n"
+                             "%s\n" % (status, report[-1500:]))
+    if outputs[0] != outputs[1]:
+        failures.append("table texts: UTF-16 texts keep the fixed form (output)")
 
 
 def main():
@@ -575,6 +746,7 @@ def main():
                for r in blank_records], "b.csv", ["'|'", "/REFORMAT", "customer,", "id"])
 
         varying_records(work)
+        table_texts(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
