@@ -44,6 +44,7 @@
 #include "engine/sort/vhbfral.h"
 #include "engine/sort/vhppagg.h"
 #include "engine/sort/vhpp1ctl.h"
+#include "engine/sort/vhs1ctl.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhworker.h"
 #include "engine/tasks/vhagglevel.h"
@@ -1322,6 +1323,14 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
   }
 }
 
+// Folds a load of the serial phase 1 into the table and its companions, as foldLoad does one
+// of the parallel control.
+void foldSerialLoad(void* owner, unsigned char** records, int32_t count) {
+  auto* h = static_cast<AggregationHashTable*>(owner);
+  AggregationBatch batch{&h->part, nullptr, records, count, 0, nullptr, nullptr};
+  foldLoad(&h->object.object, &batch, nullptr, nullptr);
+}
+
 }  // namespace
 
 AggregationHashTable* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
@@ -1380,19 +1389,22 @@ int vh_agghash_run(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* 
   SummaryControl* own = vhsum_current_control();
   const bool served = own != nullptr && own->dataOffset == 0 &&
                       own->someFieldNotAtFixedPosition == 0 && run->tag == nullptr;
-  // The phase-1 control serves the run only when it would have read it for a sort; the
-  // expansion of hierarchies has no other way in, and takes inputs of any size.
   if (served) vhppctl_init();
+  // The parallel phase-1 control feeds the table when it would read the run (on any number of
+  // processors: it runs its steps on this thread without a worker); otherwise a path that a
+  // sort can stand in for is sorted, and one that only the table serves (it expands
+  // hierarchies, has no dimensions, or feeds the tables of other paths from one read) is fed
+  // by the serial phase 1, load by load.
+  bool parallel = true;
   if (h->hierarchy != nullptr || h->partCount == 0 || !h->companions.empty()) {
-    if (!served || vh_parallel_phase1_possible(run) == 0)
+    if (served) parallel = vh_parallel_phase1_possible(run) != 0;
+    if (!served || (!parallel && vh_phase1_files_readable(run) == 0))
       vh_raise_not_built(!h->companions.empty()
-                             ? "not built: several aggregation paths over inputs or summaries that the phase-1 control does not read"
+                             ? "not built: several aggregation paths over inputs or summaries that the hash table does not fold"
                          : h->partCount == 0
-                             ? "not built: a path without dimensions over inputs or summaries that the phase-1 control does not read"
-                             : "not built: hierarchy dimensions over inputs or summaries that the phase-1 control does not read");
+                             ? "not built: a path without dimensions over inputs or summaries that the hash table does not fold"
+                             : "not built: hierarchy dimensions over inputs or summaries that the hash table does not fold");
   } else if (!served || vh_parallel_phase1_feeds_table(run) == 0) {
-    // The loads go to the table on any number of processors (the control runs its steps on
-    // this thread without a worker): only inputs the control cannot read are sorted.
     return 0;
   }
   prepare(h, fileRun, run, own);
@@ -1402,7 +1414,13 @@ int vh_agghash_run(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* 
   h->part.memory = h->memory;
   h->object.object = AggregationObject{&kOperations, 1, &h->part, &kRoutines};
   h->object.hash = h;
-  vh_parallel_records_to_outputs(run, &h->object.object, AggregationHooks{nullptr, nullptr, deliver, h});
+  if (parallel) {
+    vh_parallel_records_to_outputs(run, &h->object.object,
+                                   AggregationHooks{nullptr, nullptr, deliver, h});
+  } else {
+    vh_phase1_files_folded(run, Phase1LoadFold{foldSerialLoad, h});
+    deliver(h, nullptr);
+  }
   vh_workers_end();
   return vh_agghash_overflowed(h) != 0 ? 2 : 1;
 }
