@@ -691,6 +691,29 @@ int vh_phase1_files_readable(const SortRunState* run) {
 
 namespace {
 
+// The most record bytes of the load of a folded phase 1: it goes to the fold and is filled
+// again, and a small load stays in the caches between the two.
+constexpr int64_t kFoldedLoadBytes = int64_t{1} << 20;
+
+// The planned layout cut to one load of at most kFoldedLoadBytes (at least one record of the
+// longest length), its key entries in the same share.
+RsaLayout foldedLayout(RsaLayout layout, const SortRunState* run) {
+  const int64_t span = (vh_record_prefix(run) + run->recordLength + 7) / 8 * 8;
+  const int64_t bytes = std::max(kFoldedLoadBytes, span);
+  layout.areaCount = 1;
+  layout.largestCount = 1;
+  if (layout.recordBytes > bytes) {
+    const double share = static_cast<double>(bytes) / static_cast<double>(layout.recordBytes);
+    layout.keyEntries =
+        std::max<int32_t>(static_cast<int32_t>(layout.keyEntries * share), 1);
+    layout.recordBytes = bytes;
+    layout.minimumRecordBytes = std::min(layout.minimumRecordBytes, bytes);
+    layout.minimumKeyEntries = std::min(layout.minimumKeyEntries, layout.keyEntries);
+  }
+  layout.firstAreaLimit = layout.recordBytes;
+  return layout;
+}
+
 // Phase 1 over the file inputs: full loads are sorted (written to sortwork while input remains,
 // the last kept for the merge), or with a fold handed to it.
 void phase1Files(SortRunState* run, const Phase1LoadFold* fold) {
@@ -705,7 +728,8 @@ void phase1Files(SortRunState* run, const Phase1LoadFold* fold) {
   p.prefix = vh_record_prefix(run);
   p.longest = run->recordLength;
   p.fixed = run->variable != 0 ? 0 : run->recordLength;
-  const RsaLayout layout = vh_load_cycle_layout(run);
+  const RsaLayout layout =
+      fold != nullptr ? foldedLayout(vh_load_cycle_layout(run), run) : vh_load_cycle_layout(run);
   vh_rsa_chain_create_or_fail(&layout, 1, &p.chain);
   if (p.chain.areaCount < 1) vhinterr("SMRSALI", 1);
   // Buffers: the input buffer with a carry area in front, the sortwork write buffer.

@@ -36,14 +36,17 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhsmallutil.h"
+#include "engine/api/vhswitch.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/sort/vhaggpath.h"
 #include "engine/sort/vhbfral.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhppagg.h"
 #include "engine/sort/vhpp1ctl.h"
+#include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhs1ctl.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhworker.h"
@@ -1323,6 +1326,17 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
   }
 }
 
+// 1 when the serial phase 1 feeds the table of a path that a sort could stand in for: phase 1
+// cuts its inputs, records carry no computed key values and the summary has fields. With
+// VARNHOLT_ULTRA=0 such a path stays a sort, the engine's road without the parallel control.
+int serialFeedsTable(const SortRunState* run) {
+  int32_t ultra = 1;
+  if (vhgetenv_int("VARNHOLT_ULTRA", &ultra) == 0) ultra = 1;
+  if (ultra == 0 || vh_phase1_files_readable(run) == 0) return 0;
+  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
+  return run->keyArea == nullptr || run->keyArea->computedCount == 0 ? 1 : 0;
+}
+
 // Folds a load of the serial phase 1 into the table and its companions, as foldLoad does one
 // of the parallel control.
 void foldSerialLoad(void* owner, unsigned char** records, int32_t count) {
@@ -1391,10 +1405,12 @@ int vh_agghash_run(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* 
                       own->someFieldNotAtFixedPosition == 0 && run->tag == nullptr;
   if (served) vhppctl_init();
   // The parallel phase-1 control feeds the table when it would read the run (on any number of
-  // processors: it runs its steps on this thread without a worker); otherwise a path that a
-  // sort can stand in for is sorted, and one that only the table serves (it expands
-  // hierarchies, has no dimensions, or feeds the tables of other paths from one read) is fed
-  // by the serial phase 1, load by load.
+  // processors: it runs its steps on this thread without a worker); otherwise the serial phase
+  // 1 feeds it, load by load: a run without workers, a small input, memory too small to cut
+  // the parallel loads. A path that a sort can stand in for is sorted where the serial road
+  // leaves it to the sort (serialFeedsTable); one that only the table serves (it expands
+  // hierarchies, has no dimensions, or feeds the tables of other paths from one read) is
+  // fed whenever phase 1 cuts its inputs.
   bool parallel = true;
   if (h->hierarchy != nullptr || h->partCount == 0 || !h->companions.empty()) {
     if (served) parallel = vh_parallel_phase1_possible(run) != 0;
@@ -1404,8 +1420,11 @@ int vh_agghash_run(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* 
                          : h->partCount == 0
                              ? "not built: a path without dimensions over inputs or summaries that the hash table does not fold"
                              : "not built: hierarchy dimensions over inputs or summaries that the hash table does not fold");
-  } else if (!served || vh_parallel_phase1_feeds_table(run) == 0) {
+  } else if (!served) {
     return 0;
+  } else if (vh_parallel_phase1_feeds_table(run) == 0) {
+    if (serialFeedsTable(run) == 0) return 0;
+    parallel = false;
   }
   prepare(h, fileRun, run, own);
   for (AggregationHashTable* other : h->companions) prepare(other, fileRun, run, own);
