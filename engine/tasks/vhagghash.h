@@ -1,5 +1,6 @@
-// Hash aggregation of an aggregation path: instead of sorting the inputs by the path's keys, the
-// phase-1 control hands every load of records to the path (vh_parallel_records_to_outputs), which
+// Hash aggregation of an aggregation path: instead of sorting the inputs by the path's keys,
+// phase 1 hands every load of records to the path (the parallel control through
+// vh_parallel_records_to_outputs, the serial one through vh_phase1_files_folded), which
 // folds them into a hash table keyed by the dimension bytes of its largest grouping set, one
 // entry per group holding the group's first record with the summary values folded into it. At
 // the end the entries are put in the path's key order and go to the path's level output, so that
@@ -43,9 +44,11 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
                                     HierarchyProcessing* hierarchy,
                                     const int32_t* dimensionOfPart, int compare = 0);
 
-// Runs the sort run's phase 1 as the hash aggregation: 0 when it cannot serve the run (nothing
-// was read: the run sorts; a path expanding hierarchies stops as not built instead), 1 when the path's records went to the level output, 2 when the table
-// outgrew its memory (the inputs were read, nothing was written).
+// Runs the sort run's phase 1 as the hash aggregation, fed by the parallel phase-1 control
+// where it reads the run, else by the serial phase 1: 0 when it cannot serve the run (nothing
+// was read: the run sorts; a path that only the table serves stops as not built instead), 1
+// when the path's records went to the level output, 2 when the table outgrew its memory (the
+// inputs were read, nothing was written).
 int vh_agghash_run(AggregationPathState* hash, SortFileRun* fileRun, SortRunState* run);
 
 // Feeds another path's table (made for the same task) from the loads of hash's run: its
