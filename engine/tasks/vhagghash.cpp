@@ -1357,15 +1357,20 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
   }
 }
 
-// 1 when the serial phase 1 feeds the table of a path that a sort could stand in for: phase 1
-// cuts its inputs, records carry no computed key values and the summary has fields. With
-// VARNHOLT_ULTRA=0 such a path stays a sort, the engine's road without the parallel control.
+// 1 when the serial phase 1 may feed the table: it cuts the run's inputs, records carry no
+// computed key values and the summary has fields (what the parallel control asks as well).
 int serialFeedsTable(const SortRunState* run) {
-  int32_t ultra = 1;
-  if (vhgetenv_int("VARNHOLT_ULTRA", &ultra) == 0) ultra = 1;
-  if (ultra == 0 || vh_phase1_files_readable(run) == 0) return 0;
+  if (vh_phase1_files_readable(run) == 0) return 0;
   if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
   return run->keyArea == nullptr || run->keyArea->computedCount == 0 ? 1 : 0;
+}
+
+// 1 when the serial phase 1 feeds the table of a path that a sort could stand in for: with
+// VARNHOLT_ULTRA=0 such a path stays a sort, the engine's road without the parallel control.
+int serialFeedsSortablePath(const SortRunState* run) {
+  int32_t ultra = 1;
+  if (vhgetenv_int("VARNHOLT_ULTRA", &ultra) == 0) ultra = 1;
+  return ultra != 0 ? serialFeedsTable(run) : 0;
 }
 
 // Folds a load of the serial phase 1 into the table and its companions, as foldLoad does one
@@ -1443,13 +1448,13 @@ int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* 
   // processors: it runs its steps on this thread without a worker); otherwise the serial phase
   // 1 feeds it, load by load: a run without workers, a small input, memory too small to cut
   // the parallel loads. A path that a sort can stand in for is sorted where the serial road
-  // leaves it to the sort (serialFeedsTable); one that only the table serves (it expands
+  // leaves it to the sort (serialFeedsSortablePath); one that only the table serves (it expands
   // hierarchies, has no dimensions, or feeds the tables of other paths from one read) is
   // fed whenever phase 1 cuts its inputs.
   bool parallel = true;
   if (h->hierarchy != nullptr || h->partCount == 0 || !h->companions.empty()) {
     if (served) parallel = vh_parallel_phase1_possible(run) != 0;
-    if (!served || (!parallel && vh_phase1_files_readable(run) == 0))
+    if (!served || (!parallel && serialFeedsTable(run) == 0))
       vh_raise_not_built(!h->companions.empty()
                              ? "not built: several aggregation paths over inputs or summaries "
                                "that the hash table does not fold"
@@ -1461,7 +1466,7 @@ int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* 
   } else if (!served) {
     return 0;
   } else if (vh_parallel_phase1_feeds_table(run) == 0) {
-    if (serialFeedsTable(run) == 0) return 0;
+    if (serialFeedsSortablePath(run) == 0) return 0;
     parallel = false;
   }
   prepare(h, fileRun, run, own);
