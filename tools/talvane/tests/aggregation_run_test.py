@@ -903,9 +903,10 @@ def serial_and_parallel_roads(work):
     (the default), and the serial phase 1 (VARNHOLT_ULTRA=0, a serial run with
     VARNHOLT_MAXIMUM_PROCESSES=0), which feeds the hash table of a path that only the table
     serves (hierarchies, no dimensions, several paths from one read of a named pipe; the
-    hierarchy under /MEMORY 4 MEGABYTES spills and merges its runs) and sorts a path of plain
-    dimensions. Each output against a GROUP BY reference, every grouping set in key order, the
-    work space used exactly where the table spilled."""
+    hierarchy under /MEMORY 4 MEGABYTES releases its entries to its sub-sort and merges them
+    back) and of a path of plain dimensions on a serial run (VARNHOLT_ULTRA=0 sorts that one).
+    Each output against a GROUP BY reference, every grouping set of plain dimensions in key
+    order, the work space used exactly where the table released entries."""
     if MODE:
         return  # chooses the roads itself
     rows = spilled_rows(work)
