@@ -254,13 +254,25 @@ struct Phase1State {
   int32_t fixed;  // the fixed record length, 0 for variable records
   int64_t minimumLength;
   uint16_t cutSource;  // the number of the source whose records are being stored
+  const Phase1LoadFold* fold;  // full loads go to it instead of their sorts, or none
 };
 
 // Sorts the full load and writes it to sortwork, or keeps it in memory as the last string; the
 // next load to fill becomes current (vhs1load.h).
 void nextLoad(Phase1State* p);
 
+// Hands the load's records, in input order, to the fold and empties it for the next ones.
+void foldLoad(Phase1State* p) {
+  RecordStorageArea* load = p->load;
+  if (load->entryCount > 0) p->fold->records(p->fold->owner, load->tableStart, load->entryCount);
+  vh_rsa_empty(load);
+}
+
 void closeLoad(Phase1State* p, bool last) {
+  if (p->fold != nullptr) {
+    foldLoad(p);
+    return;
+  }
   if (p->loop != nullptr) {
     nextLoad(p);
     return;
@@ -670,21 +682,56 @@ void vh_phase1_push_end(SortRunState* run) {
   vhfrmef(reinterpret_cast<void**>(&p));
 }
 
-void vh_phase1_files(SortRunState* run) {
-  if (run->source == nullptr || run->inputs == nullptr) vhinterr("SMRSAFT", 1);
+int vh_phase1_files_readable(const SortRunState* run) {
+  if (run->source == nullptr || run->inputs == nullptr) return 0;
   // Inputs with an input record procedure are cut by it; the others by the source's kind.
   const bool byProcedure = run->inputs->count > 0 && run->inputs->entries[0].recordLevel != nullptr;
-  if (!byProcedure && run->source->kind != kSourceFixed && run->source->kind != kSourcePrefixed) {
-    vhinterr("SMRSAFT", 2);
+  return byProcedure || run->source->kind == kSourceFixed || run->source->kind == kSourcePrefixed
+             ? 1
+             : 0;
+}
+
+namespace {
+
+// The most record bytes of the load of a folded phase 1: it goes to the fold and is filled
+// again, and a small load stays in the caches between the two.
+constexpr int64_t kFoldedLoadBytes = int64_t{1} << 20;
+
+// The planned layout cut to one load of at most kFoldedLoadBytes (at least one record of the
+// longest length), its key entries in the same share.
+RsaLayout foldedLayout(RsaLayout layout, const SortRunState* run) {
+  const int64_t span = (vh_record_prefix(run) + run->recordLength + 7) / 8 * 8;
+  const int64_t bytes = std::max(kFoldedLoadBytes, span);
+  layout.areaCount = 1;
+  layout.largestCount = 1;
+  if (layout.recordBytes > bytes) {
+    const double share = static_cast<double>(bytes) / static_cast<double>(layout.recordBytes);
+    layout.keyEntries =
+        std::max<int32_t>(static_cast<int32_t>(layout.keyEntries * share), 1);
+    layout.recordBytes = bytes;
+    layout.minimumRecordBytes = std::min(layout.minimumRecordBytes, bytes);
+    layout.minimumKeyEntries = std::min(layout.minimumKeyEntries, layout.keyEntries);
   }
+  layout.firstAreaLimit = layout.recordBytes;
+  return layout;
+}
+
+// Phase 1 over the file inputs: full loads are sorted (written to sortwork while input remains,
+// the last kept for the merge), or with a fold handed to it.
+void phase1Files(SortRunState* run, const Phase1LoadFold* fold) {
+  if (run->source == nullptr || run->inputs == nullptr) vhinterr("SMRSAFT", 1);
+  const bool byProcedure = run->inputs->count > 0 && run->inputs->entries[0].recordLevel != nullptr;
+  if (vh_phase1_files_readable(run) == 0) vhinterr("SMRSAFT", 2);
   vhctx()->keyCompareContext = run->context;
   if (run->plan->phase1Layout.areaCount == 0) vh_plan_sort_run(run);
   Phase1State p{};
   p.run = run;
+  p.fold = fold;
   p.prefix = vh_record_prefix(run);
   p.longest = run->recordLength;
   p.fixed = run->variable != 0 ? 0 : run->recordLength;
-  const RsaLayout layout = vh_load_cycle_layout(run);
+  const RsaLayout layout =
+      fold != nullptr ? foldedLayout(vh_load_cycle_layout(run), run) : vh_load_cycle_layout(run);
   vh_rsa_chain_create_or_fail(&layout, 1, &p.chain);
   if (p.chain.areaCount < 1) vhinterr("SMRSALI", 1);
   // Buffers: the input buffer with a carry area in front, the sortwork write buffer.
@@ -780,10 +827,26 @@ void vh_phase1_files(SortRunState* run) {
     }
   }
   vhfrmef(reinterpret_cast<void**>(&pending));
-  endPhase1Loop(&p);
+  if (fold != nullptr) {
+    // The last load goes to the fold too; no load becomes a string.
+    foldLoad(&p);
+    vh_rsa_chain_free(p.chain.firstArea);
+    p.load = nullptr;
+    freeSlots(&loop);
+  } else {
+    endPhase1Loop(&p);
+  }
   vh_phase1_inputs_close(run->inputs, &loop.ring, input, kInputBuffers);
   freeWriteBuffer(&p);
   vhmem_update_peak_rss();
+}
+
+}  // namespace
+
+void vh_phase1_files(SortRunState* run) { phase1Files(run, nullptr); }
+
+void vh_phase1_files_folded(SortRunState* run, const Phase1LoadFold& fold) {
+  phase1Files(run, &fold);
 }
 
 void vh_run_phase1_by_plan(SortRunState* run) {

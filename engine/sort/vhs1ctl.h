@@ -140,6 +140,23 @@ SortPhase1* vhs1_current();
 void vhs1_set_current(SortPhase1* p);
 
 struct SortRunState;
+
+// What takes the records of each full load in place of its sort (the hash table of an
+// aggregation path): records holds the load's data addresses in input order.
+struct Phase1LoadFold {
+  void (*records)(void* owner, unsigned char** records, int32_t count);
+  void* owner;
+};
+
+// Phase 1 over the file inputs as vh_phase1_files reads them, each full load handed to the fold
+// instead of being sorted and then emptied for the next records, the last one at the end of
+// input: nothing goes to sortwork and no string is kept for a merge.
+void vh_phase1_files_folded(SortRunState* run, const Phase1LoadFold& fold);
+
+// 1 when vh_phase1_files can cut the run's inputs: file inputs with a record source of fixed or
+// length-prefixed records, or cut by their input record procedures.
+int vh_phase1_files_readable(const SortRunState* run);
+
 // The phase-1 entry of a sort by its plan: plan kind 1 (memory loads under phase-1 control, the
 // kind every sort plans) runs phase 1 over the file inputs (vh_phase1_files).
 void vh_run_phase1_by_plan(SortRunState* run);

@@ -36,14 +36,18 @@
 #include "engine/api/vhmsgctl.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhsmallutil.h"
+#include "engine/api/vhswitch.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/execution/vhAvgExt.h"
 #include "engine/sort/vhaggpath.h"
 #include "engine/sort/vhbfral.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhppagg.h"
 #include "engine/sort/vhpp1ctl.h"
+#include "engine/sort/vhrunblk.h"
+#include "engine/sort/vhs1ctl.h"
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhworker.h"
 #include "engine/tasks/vhagglevel.h"
@@ -158,26 +162,74 @@ constexpr int64_t kIndexEntryBytes = 80;
 
 }  // namespace
 
+// A dimension of the path's largest grouping set, as the table reads it: every part lies at a
+// fixed place of the records (offset from a record's data, length bytes), compared byte by
+// byte; a hierarchy dimension's part has its 16-bit level number in the entry's hierarchy area
+// (markerOffset from the entry's start; -1 for other parts, whose number is 0).
+struct KeyPartDescriptor {
+  int32_t offset;
+  int32_t length;
+  int32_t markerOffset;
+};
+
+// The layout of an entry of the table: its header (AggregationHashEntry); with hierarchy
+// dimensions their level numbers, 2 bytes a part in key order (hierarchyArea, hierarchyLength
+// bytes, rounded up to 8); with averages the group's counts and sums (extensionBound bytes from
+// extensionAt); with binary totals 8 bytes each from totalsAt; then the stored record, from
+// header on. A record needs keyEnd bytes to hold every dimension.
+struct AggregationRecordLayout {
+  int32_t keyEnd;
+  int32_t header;
+  int32_t hierarchyArea;
+  int32_t hierarchyLength;
+  int32_t extensionAt;
+  int32_t extensionBound;
+  int32_t totalsAt;
+};
+
+// The hash table of a path: its open buckets and its entry area, cut from chunks of the
+// table's memory that a table emptied by a release to the sub-sort takes again in order.
+struct AggregationHashTable {
+  BucketWords buckets;            // open buckets: tag and entry address, 0 when empty
+  int64_t entries;
+  // Entries no bucket holds any longer: a group's older entries, which a record their fold
+  // refused started again.
+  std::vector<AggregationHashEntry*> retired;
+  std::vector<std::unique_ptr<unsigned char[], FreeBytes>> chunks;
+  std::vector<int64_t> chunkSizes;
+  size_t nextChunk;               // the next chunk a table emptied by a release takes again
+  unsigned char* cursor;
+  unsigned char* chunkEnd;
+  int64_t used;                   // chunk bytes taken
+};
+
+// The sub-sort of a path (vh_subsort_setup): the entries its table releases, each time in key
+// order, make one run of an unnamed work file in the task's first work-space directory; at the
+// end of phase 1 the runs are merged, equal keys folded again, into the level output.
+struct AggregationSubSort {
+  int32_t allowed;                // the path may release entries (vh_subsort_setup)
+  const WorkspaceDirectory* directories;  // the task's work-space directories
+  int fd;                         // the work file, -1 until started (vh_subsort_start)
+  int64_t size;                   // bytes written: the work space it used
+  std::vector<std::pair<int64_t, int64_t>> runs;  // (first byte, end) of each run
+  std::vector<unsigned char> buffer;             // a run's bytes on their way to the file
+  std::string name;               // the work file's name as made (it is unlinked at once)
+};
+
 // The order of a compared table's index: the records' dimensions as the run compares them.
 struct AggregationIndexOrder {
-  const AggregationHashTable* h;
+  const AggregationPathState* h;
   bool operator()(const unsigned char* a, const unsigned char* b) const;
 };
 
-struct AggregationHashTable {
+struct AggregationPathState {
   TaskDefinition* task;
   const AggregationPath* path;
   const SortLevelSink* sink;
   int64_t memory;                 // what entries and buckets may take
   int32_t partCount;              // dimensions of the largest grouping set, in key order
-  std::vector<int32_t> offsets;   // from a record's data
-  std::vector<int32_t> lengths;
-  int32_t keyEnd;                 // the bytes a record needs to hold every dimension
-  int32_t header;                 // bytes in front of an entry's stored record
-  // Averages: each entry carries its group's counts and sums in front of its stored record
-  // (extensionBound bytes from extensionAt), which its folds read and write back.
-  int32_t extensionAt;
-  int32_t extensionBound;
+  std::vector<KeyPartDescriptor> parts;  // in key order
+  AggregationRecordLayout layout;
   // The hierarchy expansion of the path's records, or none: each expanded record is folded into
   // an entry of every grouping set it counts for, keyed by the set's parts and level numbers.
   HierarchyProcessing* hierarchy;
@@ -188,11 +240,10 @@ struct AggregationHashTable {
   std::vector<int32_t> present;
   std::vector<unsigned char> work;       // the expanded record (prefix, then data)
   // Tables of the other paths of the pass fed from the same loads (sources read once).
-  std::vector<AggregationHashTable*> companions;
+  std::vector<AggregationPathState*> companions;
   SummaryControl* fold;           // the summary folding a record into its entry
-  // Binary totals: their count (0: the table folds texts) and their place in an entry.
+  // Binary totals: their count (0: the table folds texts); their place is the layout's.
   int32_t totalCount;
-  int32_t totalsAt;
   // The quick forms of the usual grouping (vh_path_phase1_step): a key of one part of at most
   // 8 bytes, compared as one word; records that never end before a dimension (no padded copy);
   // one binary total of at most 8 bytes in every record, whose blanks-then-digits texts are
@@ -208,30 +259,14 @@ struct AggregationHashTable {
   SortRunState* run;
   SortFileRun* fileRun;
   int32_t prefix;                 // bytes in front of a stored record's data
-  BucketWords buckets;            // open buckets: tag and entry address, 0 when empty
+  AggregationHashTable table;
   uint64_t hashMask;              // the bits of a key's hash kept (all but in tests)
-  int64_t entries;
-  // Entries no bucket holds any longer: a group's older entries, which a record their fold
-  // refused started again.
-  std::vector<HashEntry*> retired;
-  std::vector<std::unique_ptr<unsigned char[], FreeBytes>> chunks;
-  std::vector<int64_t> chunkSizes;
-  size_t nextChunk;               // the next chunk a table emptied by a spill takes again
-  unsigned char* cursor;
-  unsigned char* chunkEnd;
-  int64_t used;                   // chunk bytes taken
   int32_t overflowed;
   uint8_t pad;                    // the keys' pad byte
   std::vector<unsigned char> padded[kFetchedAhead];  // padded copies of records folded together
-  // A table that cannot leave its path to a sort spills instead: when its memory is full its
-  // entries go, in key order, to a run of an unnamed work file and the table starts empty;
-  // at the end the runs are merged, equal keys folded again.
-  int32_t spills;
-  int spillFd;
-  int64_t spillSize;
-  std::vector<std::pair<int64_t, int64_t>> runs;  // (first byte, end) of each run
-  std::vector<unsigned char> spillBuffer;
-  std::string spillName;          // the work file's name as made (it is unlinked at once)
+  // A table that cannot leave its path to a sort releases its entries to the path's sub-sort
+  // when its memory is full, and starts empty.
+  AggregationSubSort subSort;
   // Dimensions that are not all text at a fixed place (numbers, dates, collated text) compare as
   // the run compares them: the table finds a record's entry in an index ordered by that
   // comparison instead of in its buckets, and puts its entries in that order.
@@ -243,7 +278,7 @@ struct AggregationHashTable {
   AggregationPart part;
   struct Object {
     AggregationObject object;     // first: the routines are handed its address
-    AggregationHashTable* hash;
+    AggregationPathState* hash;
   } object;
 };
 
@@ -280,11 +315,11 @@ inline uint64_t finishHash(uint64_t x) {
 }
 
 // The hash of the record's dimension bytes, taken eight bytes a step.
-uint64_t vh_aggregation_key_hash(const AggregationHashTable* h, const unsigned char* data) {
+uint64_t vh_aggregation_key_hash(const AggregationPathState* h, const unsigned char* data) {
   uint64_t x = 0xAAAAAAAAAAAAAAAAULL;
   for (int32_t p = 0; p < h->partCount; ++p) {
-    const unsigned char* at = data + h->offsets[static_cast<size_t>(p)];
-    int32_t left = h->lengths[static_cast<size_t>(p)];
+    const unsigned char* at = data + h->parts[static_cast<size_t>(p)].offset;
+    int32_t left = h->parts[static_cast<size_t>(p)].length;
     for (; left >= 8; left -= 8, at += 8) x = mixWord(x, keyWord(at, 8));
     if (left > 0) x = mixWord(x, keyWord(at, left));
   }
@@ -292,13 +327,13 @@ uint64_t vh_aggregation_key_hash(const AggregationHashTable* h, const unsigned c
 }
 
 // Equal dimension bytes, compared a word at a time.
-bool vh_aggregation_keys_equal(const AggregationHashTable* h, const unsigned char* a,
+bool vh_aggregation_keys_equal(const AggregationPathState* h, const unsigned char* a,
                                const unsigned char* b) {
   for (int32_t p = 0; p < h->partCount; ++p) {
-    const auto o = static_cast<size_t>(h->offsets[static_cast<size_t>(p)]);
+    const auto o = static_cast<size_t>(h->parts[static_cast<size_t>(p)].offset);
     const unsigned char* x = a + o;
     const unsigned char* y = b + o;
-    int32_t left = h->lengths[static_cast<size_t>(p)];
+    int32_t left = h->parts[static_cast<size_t>(p)].length;
     for (; left >= 8; left -= 8, x += 8, y += 8) {
       if (keyWord(x, 8) != keyWord(y, 8)) return false;
     }
@@ -320,11 +355,11 @@ inline uint64_t bucketWord(const HashEntry* e, uint64_t hash) {
 // The bucket holding the newest entry of the key of that hash for which same(entry) holds, or the
 // empty bucket ending its walk (the buckets are never all taken).
 template <class Same>
-inline uint64_t* findBucket(AggregationHashTable* h, uint64_t hash, Same same) {
-  const uint64_t mask = h->buckets.size() - 1;
+inline uint64_t* findBucket(AggregationPathState* h, uint64_t hash, Same same) {
+  const uint64_t mask = h->table.buckets.size() - 1;
   const uint64_t tag = hash & kTagBits;
   for (uint64_t i = hash & mask;; i = (i + 1) & mask) {
-    uint64_t* b = &h->buckets[i];
+    uint64_t* b = &h->table.buckets[i];
     if (*b == 0) return b;
     if ((*b & kTagBits) != tag) continue;
     HashEntry* e = entryOf(*b);
@@ -332,33 +367,33 @@ inline uint64_t* findBucket(AggregationHashTable* h, uint64_t hash, Same same) {
   }
 }
 
-unsigned char* recordOf(const AggregationHashTable* h, const HashEntry* e) {
-  return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->header + h->prefix;
+unsigned char* recordOf(const AggregationPathState* h, const HashEntry* e) {
+  return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->layout.header + h->prefix;
 }
 
-unsigned char* extensionOf(const AggregationHashTable* h, const HashEntry* e) {
-  return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->extensionAt;
+unsigned char* extensionOf(const AggregationPathState* h, const HashEntry* e) {
+  return reinterpret_cast<unsigned char*>(const_cast<HashEntry*>(e)) + h->layout.extensionAt;
 }
 
 static_assert(kSequenceBytes == sizeof(uint64_t));
 
 // The input sequence number of the entry's stored record (its prefix's first bytes, high first).
-uint64_t inputSequenceOf(const AggregationHashTable* h, const HashEntry* e) {
+uint64_t inputSequenceOf(const AggregationPathState* h, const HashEntry* e) {
   uint64_t big = 0;
-  std::memcpy(&big, reinterpret_cast<const unsigned char*>(e) + h->header, sizeof big);
+  std::memcpy(&big, reinterpret_cast<const unsigned char*>(e) + h->layout.header, sizeof big);
   return __builtin_bswap64(big);
 }
 
-int64_t* totalsOf(const AggregationHashTable* h, HashEntry* e) {
-  return reinterpret_cast<int64_t*>(reinterpret_cast<unsigned char*>(e) + h->totalsAt);
+int64_t* totalsOf(const AggregationPathState* h, HashEntry* e) {
+  return reinterpret_cast<int64_t*>(reinterpret_cast<unsigned char*>(e) + h->layout.totalsAt);
 }
 
 // The entry's binary totals' fraction digits, in and out (a table holds at most kHeldFractions).
-void keepFractions(const AggregationHashTable* h, HashEntry* e, const int32_t* fractions) {
+void keepFractions(const AggregationPathState* h, HashEntry* e, const int32_t* fractions) {
   const int32_t n = std::min(h->totalCount, kHeldFractions);
   for (int32_t i = 0; i < n; ++i) e->fractions[i] = static_cast<int8_t>(fractions[i]);
 }
-void heldFractions(const AggregationHashTable* h, const HashEntry* e, int32_t* fractions) {
+void heldFractions(const AggregationPathState* h, const HashEntry* e, int32_t* fractions) {
   const int32_t n = std::min(h->totalCount, kHeldFractions);
   for (int32_t i = 0; i < n; ++i) fractions[i] = e->fractions[i];
 }
@@ -368,7 +403,7 @@ void heldFractions(const AggregationHashTable* h, const HashEntry* e, int32_t* f
 // which the summary reads. The text is read as the word that ends with it, its first byte the
 // lowest (the machine is little-endian), the bytes in front of it taken as blanks: a stored
 // record has its 8-byte sequence number in front of its data.
-inline bool readBlankedDigits(const AggregationHashTable* h, const unsigned char* data,
+inline bool readBlankedDigits(const AggregationPathState* h, const unsigned char* data,
                               int64_t* value) {
   constexpr uint64_t kBlanks = 0x2020202020202020ULL;
   uint64_t word = 0;
@@ -379,7 +414,7 @@ inline bool readBlankedDigits(const AggregationHashTable* h, const unsigned char
 
 // Takes the binary totals of a new entry from its record's texts; an entry whose texts are not
 // plain is folded by the summary itself.
-void startTotals(AggregationHashTable* h, HashEntry* e) {
+void startTotals(AggregationPathState* h, HashEntry* e) {
   int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
   e->totals = kTotalsInText;
   int64_t value = 0;
@@ -396,7 +431,7 @@ void startTotals(AggregationHashTable* h, HashEntry* e) {
 }
 
 // Edits the entry's binary totals into its record when they are newer than its texts.
-void writeTotals(AggregationHashTable* h, HashEntry* e) {
+void writeTotals(AggregationPathState* h, HashEntry* e) {
   if (e->totals != kTotalsHeld) return;
   int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
   heldFractions(h, e, fractions);
@@ -406,7 +441,7 @@ void writeTotals(AggregationHashTable* h, HashEntry* e) {
 
 // Whether a binary total is below 1 (its magnitude below 10^fraction), the only kind the text
 // fold may cut.
-bool someBelowOne(const AggregationHashTable* h, const int64_t* totals, const int32_t* fractions) {
+bool someBelowOne(const AggregationPathState* h, const int64_t* totals, const int32_t* fractions) {
   for (int32_t i = 0; i < h->totalCount; ++i) {
     if (vhsum_total_below_one(totals[i], fractions[i])) return true;
   }
@@ -416,7 +451,7 @@ bool someBelowOne(const AggregationHashTable* h, const int64_t* totals, const in
 // Folds the record's totals into the entry's binary totals: 1 folded, 3 refused as an overflow
 // (the entry unchanged), -1 when the record's texts are not plain (the entry's totals are then
 // written into its record and the summary's own fold takes over).
-int foldTotals(AggregationHashTable* h, HashEntry* e, const unsigned char* r) {
+int foldTotals(AggregationPathState* h, HashEntry* e, const unsigned char* r) {
   int32_t fractions[VHSUM_MOST_BINARY_TOTALS];
   heldFractions(h, e, fractions);
   int64_t* totals = totalsOf(h, e);
@@ -442,10 +477,10 @@ int foldTotals(AggregationHashTable* h, HashEntry* e, const unsigned char* r) {
 }
 
 // Folds the record into the entry's record: 1 folded, 0 or 3 refused (vhsum_fold_record).
-int foldEntry(AggregationHashTable* h, HashEntry* e, unsigned char* r) {
-  if (h->extensionBound == 0) return vhsum_fold_record(h->fold, recordOf(h, e), r);
+int foldEntry(AggregationPathState* h, HashEntry* e, unsigned char* r) {
+  if (h->layout.extensionBound == 0) return vhsum_fold_record(h->fold, recordOf(h, e), r);
   h->fold->extensionIn = extensionOf(h, e);
-  h->fold->extensionInLength = h->extensionBound;
+  h->fold->extensionInLength = h->layout.extensionBound;
   h->fold->extensionOut = extensionOf(h, e);
   const int folded = vhsum_fold_record(h->fold, recordOf(h, e), r);
   h->fold->extensionIn = nullptr;
@@ -456,7 +491,7 @@ int foldEntry(AggregationHashTable* h, HashEntry* e, unsigned char* r) {
 // Folds the record into the entry found for its key: true when folded; otherwise refused is the
 // message that refused the fold (0 when no entry was found) and the record takes an entry of its
 // own.
-bool foldIntoFound(AggregationHashTable* h, HashEntry* found, unsigned char* r, int32_t* refused) {
+bool foldIntoFound(AggregationPathState* h, HashEntry* found, unsigned char* r, int32_t* refused) {
   *refused = 0;
   if (found == nullptr) return false;
   if (found->totals != kTotalsInText) {
@@ -473,13 +508,21 @@ bool foldIntoFound(AggregationHashTable* h, HashEntry* found, unsigned char* r, 
   return false;
 }
 
-int16_t* numbersOf(HashEntry* e) {
-  return reinterpret_cast<int16_t*>(reinterpret_cast<unsigned char*>(e) + kEntryHeader);
+int16_t* numbersOf(const AggregationPathState* h, HashEntry* e) {
+  return reinterpret_cast<int16_t*>(reinterpret_cast<unsigned char*>(e) + h->layout.hierarchyArea);
+}
+
+// The level number of the part in the entry (0 for a part without one).
+int16_t markerOf(const KeyPartDescriptor& part, const HashEntry* e) {
+  if (part.markerOffset < 0) return 0;
+  int16_t n = 0;
+  std::memcpy(&n, reinterpret_cast<const unsigned char*>(e) + part.markerOffset, sizeof n);
+  return n;
 }
 
 // The hash of a grouping set's key: per leading part its level number when it has one, else its
 // bytes.
-uint64_t taggedHashOf(const AggregationHashTable* h, const unsigned char* data, int32_t level) {
+uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, int32_t level) {
   uint64_t x = 0xAAAAAAAAAAAAAAAAULL ^ static_cast<uint64_t>(level);
   for (int32_t p = 0; p < h->levelParts[static_cast<size_t>(level)]; ++p) {
     const int16_t n = h->numbers[static_cast<size_t>(p)];
@@ -487,8 +530,8 @@ uint64_t taggedHashOf(const AggregationHashTable* h, const unsigned char* data, 
       x = (x ^ static_cast<uint16_t>(n) ^ 0x10000U) * 0x100000001B3ULL;
       continue;
     }
-    const unsigned char* at = data + h->offsets[static_cast<size_t>(p)];
-    for (int32_t i = 0; i < h->lengths[static_cast<size_t>(p)]; ++i) {
+    const unsigned char* at = data + h->parts[static_cast<size_t>(p)].offset;
+    for (int32_t i = 0; i < h->parts[static_cast<size_t>(p)].length; ++i) {
       x = (x ^ at[i]) * 0x100000001B3ULL;
     }
   }
@@ -496,99 +539,100 @@ uint64_t taggedHashOf(const AggregationHashTable* h, const unsigned char* data, 
 }
 
 // Parts are equal when their level numbers are equal and not 0, or both 0 and their bytes equal.
-bool sameTagged(const AggregationHashTable* h, HashEntry* e, const unsigned char* data,
+bool sameTagged(const AggregationPathState* h, HashEntry* e, const unsigned char* data,
                 int32_t level) {
   if (e->level != level) return false;
-  const int16_t* numbers = numbersOf(e);
   const unsigned char* stored = recordOf(h, e);
   for (int32_t p = 0; p < h->levelParts[static_cast<size_t>(level)]; ++p) {
-    if (numbers[p] != h->numbers[static_cast<size_t>(p)]) return false;
-    if (numbers[p] != 0) continue;
-    const auto o = static_cast<size_t>(h->offsets[static_cast<size_t>(p)]);
-    if (std::memcmp(stored + o, data + o, static_cast<size_t>(h->lengths[static_cast<size_t>(p)])) != 0)
-      return false;
+    const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+    const int16_t n = markerOf(part, e);
+    if (n != h->numbers[static_cast<size_t>(p)]) return false;
+    if (n != 0) continue;
+    const auto o = static_cast<size_t>(part.offset);
+    if (std::memcmp(stored + o, data + o, static_cast<size_t>(part.length)) != 0) return false;
   }
   return true;
 }
 
 // The bytes of a stored record an entry keeps: the record and its prefix, and the pad bytes of
 // a record that ends before a dimension.
-int64_t entrySpan(const AggregationHashTable* h, const unsigned char* data) {
+int64_t entrySpan(const AggregationPathState* h, const unsigned char* data) {
   const int64_t span = vh_stored_span(h->run, data);
-  return h->run->variable != 0 ? std::max<int64_t>(span, h->prefix + h->keyEnd) : span;
+  return h->run->variable != 0 ? std::max<int64_t>(span, h->prefix + h->layout.keyEnd) : span;
 }
 
-int64_t bucketBytes(const AggregationHashTable* h) {
-  if (h->compared != 0) return h->entries * kIndexEntryBytes;
-  return static_cast<int64_t>(h->buckets.size() * sizeof(uint64_t));
+int64_t bucketBytes(const AggregationPathState* h) {
+  if (h->compared != 0) return h->table.entries * kIndexEntryBytes;
+  return static_cast<int64_t>(h->table.buckets.size() * sizeof(uint64_t));
 }
 
 // Room for an entry of bytes from the chunks; none when the table's memory is spent.
-unsigned char* take(AggregationHashTable* h, int64_t bytes) {
+unsigned char* take(AggregationPathState* h, int64_t bytes) {
   bytes = (bytes + 7) & ~int64_t{7};
-  if (h->cursor == nullptr || h->chunkEnd - h->cursor < bytes) {
-    if (h->nextChunk < h->chunks.size() && h->chunkSizes[h->nextChunk] >= bytes) {
+  if (h->table.cursor == nullptr || h->table.chunkEnd - h->table.cursor < bytes) {
+    if (h->table.nextChunk < h->table.chunks.size() &&
+        h->table.chunkSizes[h->table.nextChunk] >= bytes) {
       // A chunk of the table before the last spill.
-      h->cursor = h->chunks[h->nextChunk].get();
-      h->chunkEnd = h->cursor + h->chunkSizes[h->nextChunk];
-      ++h->nextChunk;
+      h->table.cursor = h->table.chunks[h->table.nextChunk].get();
+      h->table.chunkEnd = h->table.cursor + h->table.chunkSizes[h->table.nextChunk];
+      ++h->table.nextChunk;
     } else {
       // Chunks of an eighth of the memory, 64 KiB to 4 MiB.
       const int64_t size =
           std::max(std::clamp(h->memory / 8, kSmallestChunk, kLargestChunk), bytes);
-      if (h->used + size + bucketBytes(h) > h->memory) return nullptr;
-      const auto at = static_cast<std::ptrdiff_t>(h->nextChunk);
-      h->chunks.emplace(h->chunks.begin() + at,
-                        static_cast<unsigned char*>(tableMemory(size, !h->chunks.empty())));
-      h->chunkSizes.insert(h->chunkSizes.begin() + at, size);
-      h->cursor = h->chunks[h->nextChunk].get();
-      h->chunkEnd = h->cursor + size;
-      ++h->nextChunk;
-      h->used += size;
+      if (h->table.used + size + bucketBytes(h) > h->memory) return nullptr;
+      const auto at = static_cast<std::ptrdiff_t>(h->table.nextChunk);
+      h->table.chunks.emplace(h->table.chunks.begin() + at,
+                        static_cast<unsigned char*>(tableMemory(size, !h->table.chunks.empty())));
+      h->table.chunkSizes.insert(h->table.chunkSizes.begin() + at, size);
+      h->table.cursor = h->table.chunks[h->table.nextChunk].get();
+      h->table.chunkEnd = h->table.cursor + size;
+      ++h->table.nextChunk;
+      h->table.used += size;
     }
   }
-  unsigned char* at = h->cursor;
-  h->cursor += bytes;
+  unsigned char* at = h->table.cursor;
+  h->table.cursor += bytes;
   return at;
 }
 
 // Doubles the buckets once the entries fill three quarters of them; false when the memory does
 // not hold them.
-bool growBuckets(AggregationHashTable* h) {
-  const size_t size = h->buckets.size() * 2;
+bool growBuckets(AggregationPathState* h) {
+  const size_t size = h->table.buckets.size() * 2;
   // Entries keep the low half of their hash: the buckets take no more of it.
   if (size > (size_t{1} << 32)) return false;
-  if (h->used + static_cast<int64_t>(size * sizeof(uint64_t)) > h->memory) return false;
+  if (h->table.used + static_cast<int64_t>(size * sizeof(uint64_t)) > h->memory) return false;
   // Each bucket word moves whole (a key has one: its newest entry).
   BucketWords grown;
   grown.assign(size);
   const uint64_t mask = size - 1;
-  for (const uint64_t word : h->buckets) {
+  for (const uint64_t word : h->table.buckets) {
     if (word == 0) continue;
     uint64_t i = entryOf(word)->hash & mask;
     while (grown[i] != 0) i = (i + 1) & mask;
     grown[i] = word;
   }
-  h->buckets.swap(grown);
+  h->table.buckets.swap(grown);
   return true;
 }
 
 // A new entry holding a copy of the stored record, the one its key finds first from now on
 // (a record its group's entry older could not take starts the group again, as the sort's fold
 // does); false when memory is spent.
-bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t refused,
+bool insert(AggregationPathState* h, unsigned char* data, uint64_t hash, int32_t refused,
             HashEntry* older, int32_t level = 0) {
   if (h->compared != 0) {
-    if (h->used + bucketBytes(h) + kIndexEntryBytes > h->memory) return false;
+    if (h->table.used + bucketBytes(h) + kIndexEntryBytes > h->memory) return false;
   } else {
     // Filled to three quarters the buckets double; when the memory does not hold that, they
     // take entries up to 31 in 32 of them.
-    const int64_t held = h->entries - static_cast<int64_t>(h->retired.size()) + 1;
-    const auto size = static_cast<int64_t>(h->buckets.size());
+    const int64_t held = h->table.entries - static_cast<int64_t>(h->table.retired.size()) + 1;
+    const auto size = static_cast<int64_t>(h->table.buckets.size());
     if (4 * held > 3 * size && !growBuckets(h) && 32 * held > 31 * size) return false;
   }
   const int64_t span = entrySpan(h, data);
-  unsigned char* at = take(h, h->header + span);
+  unsigned char* at = take(h, h->layout.header + span);
   if (at == nullptr) return false;
   auto* e = reinterpret_cast<HashEntry*>(at);
   // A bucket word keeps 48 bits of the address.
@@ -598,32 +642,34 @@ bool insert(AggregationHashTable* h, unsigned char* data, uint64_t hash, int32_t
   e->level = level;
   e->totals = kTotalsInText;
   if (h->hierarchy != nullptr) {
-    std::memcpy(numbersOf(e), h->numbers.data(), h->numbers.size() * sizeof(int16_t));
+    std::memcpy(numbersOf(h, e), h->numbers.data(), h->numbers.size() * sizeof(int16_t));
   }
-  std::memcpy(at + h->header, data - h->prefix, static_cast<size_t>(span));
-  if (h->extensionBound != 0) vhsum_start_extension(h->fold, recordOf(h, e), extensionOf(h, e));
+  std::memcpy(at + h->layout.header, data - h->prefix, static_cast<size_t>(span));
+  if (h->layout.extensionBound != 0) {
+    vhsum_start_extension(h->fold, recordOf(h, e), extensionOf(h, e));
+  }
   if (h->totalCount != 0) startTotals(h, e);
   if (h->compared != 0) {
     // The index finds the newest entry of a key: a group started again after a refused fold.
     const auto [at, made] = h->index->try_emplace(recordOf(h, e), e);
     if (!made) at->second = e;
     h->listed.push_back(e);
-    ++h->entries;
+    ++h->table.entries;
     return true;
   }
   // The older entry's bucket, or the empty one its key's walk ends at.
   uint64_t* bucket = findBucket(h, hash, [older](const HashEntry* x) { return x == older; });
-  if (*bucket != 0) h->retired.push_back(older);
+  if (*bucket != 0) h->table.retired.push_back(older);
   *bucket = bucketWord(e, hash);
-  ++h->entries;
+  ++h->table.entries;
   return true;
 }
 
-bool vh_path_flush(AggregationHashTable* h);
+bool vh_path_flush(AggregationPathState* h);
 
 // Folds one record into the entry of its key in the grouping set (level); false when memory
 // is spent.
-bool foldTagged(AggregationHashTable* h, unsigned char* r, int32_t level) {
+bool foldTagged(AggregationPathState* h, unsigned char* r, int32_t level) {
   const uint64_t hash = taggedHashOf(h, r, level);
   HashEntry* found =
       entryOf(*findBucket(h, hash, [&](HashEntry* e) { return sameTagged(h, e, r, level); }));
@@ -638,9 +684,9 @@ bool foldTagged(AggregationHashTable* h, unsigned char* r, int32_t level) {
 // grouping sets it counts for: a set that keeps a hierarchy dimension takes every element of
 // the dimension, a set that drops it only the first (each record counted once). False when
 // memory is spent.
-bool foldExpanded(AggregationHashTable* h, unsigned char* r) {
+bool foldExpanded(AggregationPathState* h, unsigned char* r) {
   const int32_t length = vh_stored_length(h->run, r);
-  if (length < h->keyEnd) {
+  if (length < h->layout.keyEnd) {
     // Variable records only: fixed records are as long as the layout.
     int32_t shown = length;
     record_message_report(r, length, vhmsgctl_show_record(), 0, kMsgShortForHierarchy, 32, 1,
@@ -651,8 +697,8 @@ bool foldExpanded(AggregationHashTable* h, unsigned char* r) {
   for (int32_t p = 0; p < h->partCount; ++p) {
     const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
     if (d < 0) continue;
-    h->values[static_cast<size_t>(d)].bytes = r + h->offsets[static_cast<size_t>(p)];
-    h->values[static_cast<size_t>(d)].length = h->lengths[static_cast<size_t>(p)];
+    h->values[static_cast<size_t>(d)].bytes = r + h->parts[static_cast<size_t>(p)].offset;
+    h->values[static_cast<size_t>(d)].length = h->parts[static_cast<size_t>(p)].length;
   }
   vh_hierarchy_take_record(processing, h->values.data(), h->present.data());
   const int64_t span = vh_stored_span(h->run, r);
@@ -668,8 +714,8 @@ bool foldExpanded(AggregationHashTable* h, unsigned char* r) {
       if (value == nullptr) continue;
       // The element's value in the field's place, padded with blanks or cut to its length.
       vh_copy_blank_padded(value->bytes, value->length,
-                           expanded + h->offsets[static_cast<size_t>(p)],
-                           h->lengths[static_cast<size_t>(p)]);
+                           expanded + h->parts[static_cast<size_t>(p)].offset,
+                           h->parts[static_cast<size_t>(p)].length);
     }
     for (int32_t level = 0; level < static_cast<int32_t>(h->levelParts.size()); ++level) {
       bool counts = true;
@@ -688,22 +734,22 @@ bool foldExpanded(AggregationHashTable* h, unsigned char* r) {
 // the keys' pad byte up to the dimensions' end, which compares as the sort compares r (its length
 // stays the record's); none when the table cannot take such a record (it leaves its path to a
 // sort, which says what it does with the record).
-unsigned char* vh_build_aggregation_record(AggregationHashTable* h, unsigned char* r,
+unsigned char* vh_build_aggregation_record(AggregationPathState* h, unsigned char* r,
                                            int32_t slot) {
-  if (h->run->variable == 0 || h->run->keyMinimum >= h->keyEnd ||
-      vh_stored_length(h->run, r) >= h->keyEnd)
+  if (h->run->variable == 0 || h->run->keyMinimum >= h->layout.keyEnd ||
+      vh_stored_length(h->run, r) >= h->layout.keyEnd)
     return r;
-  if (h->spills == 0) return nullptr;
+  if (h->subSort.allowed == 0) return nullptr;
   const int64_t span = vh_stored_span(h->run, r);
   std::vector<unsigned char>& copy = h->padded[static_cast<size_t>(slot)];
-  copy.assign(static_cast<size_t>(std::max<int64_t>(span, h->prefix + h->keyEnd)), h->pad);
+  copy.assign(static_cast<size_t>(std::max<int64_t>(span, h->prefix + h->layout.keyEnd)), h->pad);
   std::memcpy(copy.data(), r - h->prefix, static_cast<size_t>(span));
   return copy.data() + h->prefix;
 }
 
 // Folds one record into the entry its dimensions find in a compared table's index; false when
 // memory is spent.
-bool foldCompared(AggregationHashTable* h, unsigned char* r) {
+bool foldCompared(AggregationPathState* h, unsigned char* r) {
   const auto found = h->index->find(r);
   int32_t refused = 0;
   if (foldIntoFound(h, found != h->index->end() ? found->second : nullptr, r, &refused))
@@ -715,13 +761,13 @@ bool foldCompared(AggregationHashTable* h, unsigned char* r) {
 // The key word of a table of one part of at most 8 bytes (oneWord): the part's bytes, zeros
 // after them, as keyWord gives them. Read as the word that ends with the part: a stored record
 // has its 8-byte sequence number in front of its data, so the word never starts before it.
-inline uint64_t oneKeyWord(const AggregationHashTable* h, const unsigned char* data) {
+inline uint64_t oneKeyWord(const AggregationPathState* h, const unsigned char* data) {
   static_assert(kSequenceBytes >= 8);
   uint64_t w = 0;
-  std::memcpy(&w, data + h->keyEnd - 8, sizeof w);
+  std::memcpy(&w, data + h->layout.keyEnd - 8, sizeof w);
   return w >> h->keyShift;
 }
-inline uint64_t oneWordHash(const AggregationHashTable* h, uint64_t word) {
+inline uint64_t oneWordHash(const AggregationPathState* h, uint64_t word) {
   return finishHash(mixWord(0xAAAAAAAAAAAAAAAAULL, word)) & h->hashMask;
 }
 
@@ -729,7 +775,7 @@ inline uint64_t oneWordHash(const AggregationHashTable* h, uint64_t word) {
 // the record's text blanks then digits: 1 added, 3 refused as the summary refuses a sum that
 // does not fit its field (the entry unchanged), 0 when foldTotals must take the record. A whole
 // total is never below 1 unless 0, whose text "0" the summary never cuts: no cut check here.
-inline int addOneTotal(const AggregationHashTable* h, HashEntry* e, const unsigned char* r) {
+inline int addOneTotal(const AggregationPathState* h, HashEntry* e, const unsigned char* r) {
   int64_t value = 0;
   if (e->fractions[0] != 0 || !readBlankedDigits(h, r, &value)) {
     return 0;
@@ -747,7 +793,7 @@ inline int addOneTotal(const AggregationHashTable* h, HashEntry* e, const unsign
 // Folds one record into the table (its key's hash and, for a table of one short part, its key
 // word given); false when memory is spent.
 template <bool kOneWord, bool kOneTotal>
-bool foldOne(AggregationHashTable* h, unsigned char* r, uint64_t hash, uint64_t word) {
+bool foldOne(AggregationPathState* h, unsigned char* r, uint64_t hash, uint64_t word) {
   // The buckets may have doubled with the record before.
   HashEntry* found = entryOf(*findBucket(h, hash, [h, r, word](HashEntry* e) {
     if constexpr (kOneWord) {
@@ -771,7 +817,7 @@ bool foldOne(AggregationHashTable* h, unsigned char* r, uint64_t hash, uint64_t 
 // bucket's first entry, are fetched some records ahead of its fold, so that the fold finds them
 // in the cache.
 template <bool kOneWord, bool kOneTotal>
-void foldPlain(AggregationHashTable* h, AggregationBatch* batch) {
+void foldPlain(AggregationPathState* h, AggregationBatch* batch) {
   uint64_t hashes[kFetchedAhead];
   uint64_t words[kFetchedAhead];
   unsigned char* records[kFetchedAhead];
@@ -791,7 +837,7 @@ void foldPlain(AggregationHashTable* h, AggregationBatch* batch) {
       words[slot] = 0;
       hashes[slot] = vh_aggregation_key_hash(h, r);
     }
-    __builtin_prefetch(&h->buckets[hashes[slot] & (h->buckets.size() - 1)]);
+    __builtin_prefetch(&h->table.buckets[hashes[slot] & (h->table.buckets.size() - 1)]);
     return true;
   };
   for (int32_t i = 0; i < std::min(kBucketsAhead, n); ++i) {
@@ -800,7 +846,7 @@ void foldPlain(AggregationHashTable* h, AggregationBatch* batch) {
       return;
     }
   }
-  const int64_t keyBytes = h->header + h->prefix + h->keyEnd;
+  const int64_t keyBytes = h->layout.header + h->prefix + h->layout.keyEnd;
   for (int32_t i = 0; i < n; ++i) {
     if (i + kBucketsAhead < n && !hashAhead(i + kBucketsAhead)) {
       h->overflowed = 1;
@@ -809,11 +855,11 @@ void foldPlain(AggregationHashTable* h, AggregationBatch* batch) {
     if (i + kEntriesAhead < n) {
       // The first entry of the walk whose tag is the key's, if the walk is short.
       const uint64_t hash = hashes[(i + kEntriesAhead) % kFetchedAhead];
-      const uint64_t mask = h->buckets.size() - 1;
+      const uint64_t mask = h->table.buckets.size() - 1;
       const uint64_t tag = hash & kTagBits;
       uint64_t at = hash & mask;
       for (int32_t k = 0; k < kBucketsLooked; ++k, at = (at + 1) & mask) {
-        const uint64_t word = h->buckets[at];
+        const uint64_t word = h->table.buckets[at];
         if (word == 0) break;
         if ((word & kTagBits) != tag) continue;
         // The entry's header and its record's dimensions, which may reach into the next line.
@@ -832,7 +878,7 @@ void foldPlain(AggregationHashTable* h, AggregationBatch* batch) {
 }
 
 // Folds a load's records into one table.
-void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
+void vh_path_phase1_step(AggregationPathState* h, AggregationBatch* batch) {
   if (h->overflowed != 0) return;
   if (h->compared != 0) {
     for (int32_t i = 0; i < batch->recordCount; ++i) {
@@ -869,9 +915,9 @@ void vh_path_phase1_step(AggregationHashTable* h, AggregationBatch* batch) {
 // Folds a load's records into the table and its companions.
 void foldLoad(AggregationObject* object, AggregationBatch* batch, RecordInstance*,
               ValueEvaluationState*) {
-  AggregationHashTable* h = reinterpret_cast<AggregationHashTable::Object*>(object)->hash;
+  AggregationPathState* h = reinterpret_cast<AggregationPathState::Object*>(object)->hash;
   vh_path_phase1_step(h, batch);
-  for (AggregationHashTable* other : h->companions) vh_path_phase1_step(other, batch);
+  for (AggregationPathState* other : h->companions) vh_path_phase1_step(other, batch);
 }
 
 void nothing(AggregationObject*, AggregationBatch*, RecordInstance*, ValueEvaluationState*) {}
@@ -889,7 +935,7 @@ const CloneOperations kOperations{sameObject, vh_ignore_argument};
 
 // The message of a record its group's entry could not take, with the record, as the sort's
 // fold gives it.
-void reportRefused(const AggregationHashTable* h, HashEntry* e) {
+void reportRefused(const AggregationPathState* h, HashEntry* e) {
   const unsigned char* data = recordOf(h, e);
   int32_t length = vh_stored_length(h->run, data);
   if (e->refused == kMsgRecordTooShortForSum) {
@@ -901,7 +947,7 @@ void reportRefused(const AggregationHashTable* h, HashEntry* e) {
 }
 
 // Compares two entries by grouping set, then by the set's parts (level numbers before bytes).
-int compareEntries(const AggregationHashTable* h, HashEntry* a, HashEntry* b) {
+int compareEntries(const AggregationPathState* h, HashEntry* a, HashEntry* b) {
   if (a->level != b->level) return a->level < b->level ? -1 : 1;
   const unsigned char* x = recordOf(h, a);
   const unsigned char* y = recordOf(h, b);
@@ -910,13 +956,14 @@ int compareEntries(const AggregationHashTable* h, HashEntry* a, HashEntry* b) {
       h->hierarchy != nullptr ? h->levelParts[static_cast<size_t>(a->level)] : h->partCount;
   for (int32_t p = 0; p < parts; ++p) {
     if (h->hierarchy != nullptr) {
-      const int16_t m = numbersOf(a)[p];
-      const int16_t n = numbersOf(b)[p];
+      const int16_t m = markerOf(h->parts[static_cast<size_t>(p)], a);
+      const int16_t n = markerOf(h->parts[static_cast<size_t>(p)], b);
       if (m != n) return m < n ? -1 : 1;
       if (m != 0) continue;
     }
-    const auto o = static_cast<size_t>(h->offsets[static_cast<size_t>(p)]);
-    const int c = std::memcmp(x + o, y + o, static_cast<size_t>(h->lengths[static_cast<size_t>(p)]));
+    const auto o = static_cast<size_t>(h->parts[static_cast<size_t>(p)].offset);
+    const auto n = static_cast<size_t>(h->parts[static_cast<size_t>(p)].length);
+    const int c = std::memcmp(x + o, y + o, n);
     if (c != 0) return c;
   }
   return 0;
@@ -924,12 +971,13 @@ int compareEntries(const AggregationHashTable* h, HashEntry* a, HashEntry* b) {
 
 // The first eight bytes of the record's dimensions, one part after the other, as a number that
 // orders as they do (0 bytes after the last part).
-uint64_t leadingKeyBytes(const AggregationHashTable* h, const unsigned char* data) {
+uint64_t leadingKeyBytes(const AggregationPathState* h, const unsigned char* data) {
   unsigned char bytes[8] = {};
   int32_t taken = 0;
   for (int32_t p = 0; p < h->partCount && taken < 8; ++p) {
-    const int32_t n = std::min(h->lengths[static_cast<size_t>(p)], 8 - taken);
-    std::memcpy(bytes + taken, data + h->offsets[static_cast<size_t>(p)], static_cast<size_t>(n));
+    const int32_t n = std::min(h->parts[static_cast<size_t>(p)].length, 8 - taken);
+    const unsigned char* at = data + h->parts[static_cast<size_t>(p)].offset;
+    std::memcpy(bytes + taken, at, static_cast<size_t>(n));
     taken += n;
   }
   uint64_t word = 0;
@@ -942,7 +990,7 @@ constexpr size_t kListedAhead = 8;
 
 // The table's entries in the path's key order; equal keys (a group whose fold was refused)
 // keep the order they were made in.
-std::vector<HashEntry*> vh_group_entries(const AggregationHashTable* h) {
+std::vector<HashEntry*> vh_group_entries(const AggregationPathState* h) {
   auto before = [h](HashEntry* a, HashEntry* b) {
     const int c = compareEntries(h, a, b);
     return c != 0 ? c < 0 : inputSequenceOf(h, a) < inputSequenceOf(h, b);
@@ -952,11 +1000,11 @@ std::vector<HashEntry*> vh_group_entries(const AggregationHashTable* h) {
     if (h->compared != 0) {
       entries = h->listed;
     } else {
-      entries.reserve(static_cast<size_t>(h->entries));
-      for (const uint64_t word : h->buckets) {
+      entries.reserve(static_cast<size_t>(h->table.entries));
+      for (const uint64_t word : h->table.buckets) {
         if (word != 0) entries.push_back(entryOf(word));
       }
-      entries.insert(entries.end(), h->retired.begin(), h->retired.end());
+      entries.insert(entries.end(), h->table.retired.begin(), h->table.retired.end());
     }
     std::sort(entries.begin(), entries.end(), before);
     return entries;
@@ -964,19 +1012,19 @@ std::vector<HashEntry*> vh_group_entries(const AggregationHashTable* h) {
   // Plain dimensions order by their bytes: the entries are sorted by their first eight bytes,
   // read once each, and compared whole only where those are equal.
   std::vector<std::pair<uint64_t, HashEntry*>> keyed;
-  keyed.reserve(static_cast<size_t>(h->entries));
-  const size_t buckets = h->buckets.size();
+  keyed.reserve(static_cast<size_t>(h->table.entries));
+  const size_t buckets = h->table.buckets.size();
   for (size_t i = 0; i < buckets; ++i) {
-    if (i + kListedAhead < buckets && h->buckets[i + kListedAhead] != 0) {
-      const HashEntry* ahead = entryOf(h->buckets[i + kListedAhead]);
+    if (i + kListedAhead < buckets && h->table.buckets[i + kListedAhead] != 0) {
+      const HashEntry* ahead = entryOf(h->table.buckets[i + kListedAhead]);
       __builtin_prefetch(recordOf(h, ahead));
       __builtin_prefetch(ahead);
     }
-    if (h->buckets[i] == 0) continue;
-    HashEntry* e = entryOf(h->buckets[i]);
+    if (h->table.buckets[i] == 0) continue;
+    HashEntry* e = entryOf(h->table.buckets[i]);
     keyed.emplace_back(leadingKeyBytes(h, recordOf(h, e)), e);
   }
-  for (HashEntry* e : h->retired) keyed.emplace_back(leadingKeyBytes(h, recordOf(h, e)), e);
+  for (HashEntry* e : h->table.retired) keyed.emplace_back(leadingKeyBytes(h, recordOf(h, e)), e);
   std::sort(keyed.begin(), keyed.end(), [&before](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : before(a.second, b.second);
   });
@@ -988,11 +1036,12 @@ std::vector<HashEntry*> vh_group_entries(const AggregationHashTable* h) {
 // Hands records of the table (or of the merge of its runs) to the level output: with their
 // averages' extensions when coarser levels fold them again, per grouping set when the path
 // expands hierarchies, else as records of the finest level.
-void vh_entry_output_record(AggregationHashTable* h, KeyAddress* records, const int32_t* levels,
+void vh_entry_output_record(AggregationPathState* h, KeyAddress* records, const int32_t* levels,
               unsigned char* const* extensions, int32_t count) {
   if (count == 0) return;
-  if (h->extensionBound != 0 && h->hierarchy == nullptr && h->sink->foldsFinest != 0) {
-    h->sink->carried(h->sink->owner, h->fileRun, records, extensions, h->extensionBound, count);
+  if (h->layout.extensionBound != 0 && h->hierarchy == nullptr && h->sink->foldsFinest != 0) {
+    h->sink->carried(h->sink->owner, h->fileRun, records, extensions, h->layout.extensionBound,
+                     count);
   } else if (h->hierarchy != nullptr) {
     h->sink->grouped(h->sink->owner, h->fileRun, records, levels, count);
   } else {
@@ -1002,80 +1051,60 @@ void vh_entry_output_record(AggregationHashTable* h, KeyAddress* records, const 
 
 // The bytes of an entry whole, rounded up to 8 so that entries copied one after the other stay
 // aligned.
-int64_t blockLength(const AggregationHashTable* h, HashEntry* e) {
-  return (h->header + entrySpan(h, recordOf(h, e)) + 7) & ~int64_t{7};
+int64_t blockLength(const AggregationPathState* h, HashEntry* e) {
+  return (h->layout.header + entrySpan(h, recordOf(h, e)) + 7) & ~int64_t{7};
 }
 
-void writeSpill(AggregationHashTable* h, const void* bytes, size_t length) {
+void writeSubSort(AggregationSubSort* s, const void* bytes, size_t length) {
   const auto* at = static_cast<const unsigned char*>(bytes);
   while (length > 0) {
-    const ssize_t n = ::pwrite(h->spillFd, at, length, h->spillSize);
+    const ssize_t n = ::pwrite(s->fd, at, length, s->size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0)
-      vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, h->spillName.data(),
-                   static_cast<int32_t>(h->spillName.size()));
+      vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, s->name.data(),
+                   static_cast<int32_t>(s->name.size()));
     at += n;
     length -= static_cast<size_t>(n);
-    h->spillSize += n;
+    s->size += n;
   }
 }
 
-// An unnamed work file in the task's first work-space directory (TMPDIR or /tmp without one).
-int openSpillFile(AggregationHashTable* h) {
-  std::string directory;
-  const WorkspaceDirectory* w = h->task->workspaceDirectories;
-  if (w != nullptr && w->pathLength > 0) {
-    directory.assign(w->path, static_cast<size_t>(w->pathLength));
-  } else if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') {
-    directory = tmp;
-  } else {
-    directory = "/tmp";
-  }
-  if (directory.back() != '/') directory += '/';
-  std::string name = directory + "tlvaggXXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0)
-    vhperr_raise(kMsgWorkFileNotMade, 1024, 1, kInsertText, directory.data(),
-                 static_cast<int32_t>(directory.size()));
-  ::unlink(name.c_str());
-  h->spillName = name;
-  return fd;
-}
-
-// Writes the table's entries as one run in key order (each entry whole: its header, level
-// numbers, extension and stored record, behind its length) and empties the table; false when
-// the table may not spill or holds nothing.
-bool vh_path_flush(AggregationHashTable* h) {
-  if (h->spills == 0 || h->entries == 0) return false;
-  if (h->spillFd < 0) h->spillFd = openSpillFile(h);
-  const int64_t first = h->spillSize;
-  h->spillBuffer.clear();
+// Releases the table's entries to the sub-sort as one run in key order (each entry whole: its
+// header, level numbers, extension and stored record, behind its length) and empties the
+// table; false when the path has no sub-sort or the table holds nothing. The sub-sort starts
+// at the first release.
+bool vh_path_flush(AggregationPathState* h) {
+  AggregationSubSort* s = &h->subSort;
+  if (s->allowed == 0 || h->table.entries == 0) return false;
+  if (s->fd < 0) vh_subsort_start(s);
+  const int64_t first = s->size;
+  s->buffer.clear();
   for (HashEntry* e : vh_group_entries(h)) {
     writeTotals(h, e);
     const int64_t length = blockLength(h, e);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&length);
-    h->spillBuffer.insert(h->spillBuffer.end(), bytes, bytes + sizeof length);
+    s->buffer.insert(s->buffer.end(), bytes, bytes + sizeof length);
     const auto* block = reinterpret_cast<const unsigned char*>(e);
-    h->spillBuffer.insert(h->spillBuffer.end(), block, block + length);
-    if (h->spillBuffer.size() >= (size_t{1} << 20)) {
-      writeSpill(h, h->spillBuffer.data(), h->spillBuffer.size());
-      h->spillBuffer.clear();
+    s->buffer.insert(s->buffer.end(), block, block + length);
+    if (s->buffer.size() >= (size_t{1} << 20)) {
+      writeSubSort(s, s->buffer.data(), s->buffer.size());
+      s->buffer.clear();
     }
   }
-  writeSpill(h, h->spillBuffer.data(), h->spillBuffer.size());
-  h->spillBuffer.clear();
-  h->runs.emplace_back(first, h->spillSize);
-  h->buckets.clear();
-  h->retired.clear();
+  writeSubSort(s, s->buffer.data(), s->buffer.size());
+  s->buffer.clear();
+  s->runs.emplace_back(first, s->size);
+  h->table.buckets.clear();
+  h->table.retired.clear();
   if (h->compared != 0) {
     h->index->clear();
     h->indexMemory->release();
     h->listed.clear();
   }
-  h->entries = 0;
-  h->cursor = nullptr;
-  h->chunkEnd = nullptr;
-  h->nextChunk = 0;
+  h->table.entries = 0;
+  h->table.cursor = nullptr;
+  h->table.chunkEnd = nullptr;
+  h->table.nextChunk = 0;
   return true;
 }
 
@@ -1124,6 +1153,11 @@ struct RunReader {
   }
 };
 
+// The bytes of the records merged from the sub-sort's runs that wait for the level output at
+// once, and the most records the path hands the level output at a time.
+constexpr int64_t kBatchBytes = int64_t{4} << 20;
+constexpr int32_t kMostRecordsPerBatch = 4096;
+
 // Records merged from the runs waiting for the level output, copied whole (the readers'
 // windows move on).
 struct MergedBatch {
@@ -1134,7 +1168,7 @@ struct MergedBatch {
   std::vector<unsigned char*> extensions;
 };
 
-void flushMerged(AggregationHashTable* h, MergedBatch* b) {
+void flushMerged(AggregationPathState* h, MergedBatch* b) {
   const auto count = static_cast<int32_t>(b->starts.size());
   b->records.clear();
   b->levels.clear();
@@ -1151,10 +1185,11 @@ void flushMerged(AggregationHashTable* h, MergedBatch* b) {
   b->starts.clear();
 }
 
-void addMerged(AggregationHashTable* h, MergedBatch* b, HashEntry* e) {
+void addMerged(AggregationPathState* h, MergedBatch* b, HashEntry* e) {
   const int64_t length = blockLength(h, e);
   if (!b->starts.empty() &&
-      static_cast<int64_t>(b->arena.size()) + length > static_cast<int64_t>(b->arena.capacity()))
+      (static_cast<int64_t>(b->arena.size()) + length > static_cast<int64_t>(b->arena.capacity()) ||
+       static_cast<int32_t>(b->starts.size()) >= vh_path_records_per_batch(h)))
     flushMerged(h, b);
   const auto start = static_cast<int64_t>(b->arena.size());
   const auto* bytes = reinterpret_cast<const unsigned char*>(e);
@@ -1165,15 +1200,15 @@ void addMerged(AggregationHashTable* h, MergedBatch* b, HashEntry* e) {
 // Merges the runs in key order into the level output: entries of one key are folded together
 // (each with its averages' counts and sums); a record its group could not take (942, 435)
 // goes out on its own.
-void mergeRuns(AggregationHashTable* h) {
+void mergeRuns(AggregationPathState* h) {
   std::vector<RunReader> readers;
-  readers.reserve(h->runs.size());
-  for (const auto& [first, end] : h->runs) {
-    readers.push_back(RunReader{&h->spillName, h->spillFd, first, end, {}});
+  readers.reserve(h->subSort.runs.size());
+  for (const auto& [first, end] : h->subSort.runs) {
+    readers.push_back(RunReader{&h->subSort.name, h->subSort.fd, first, end, {}});
     readers.back().advance();
   }
   MergedBatch batch;
-  batch.arena.reserve(size_t{4} << 20);
+  batch.arena.reserve(static_cast<size_t>(kBatchBytes));
   std::vector<unsigned char> open;  // the open group: a copy of its entry
   auto openEntry = [&open]() { return reinterpret_cast<HashEntry*>(open.data()); };
   auto takeOpen = [&](HashEntry* e) {
@@ -1193,11 +1228,11 @@ void mergeRuns(AggregationHashTable* h) {
     if (same && e->refused != 0) {
       addMerged(h, &batch, e);
     } else if (same && openEntry()->refused == 0) {
-      h->fold->extensionIn = h->extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
-      h->fold->extensionInLength = h->extensionBound;
-      h->fold->extensionRecordIn = h->extensionBound != 0 ? extensionOf(h, e) : nullptr;
-      h->fold->extensionRecordInLength = h->extensionBound;
-      h->fold->extensionOut = h->extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
+      h->fold->extensionIn = h->layout.extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
+      h->fold->extensionInLength = h->layout.extensionBound;
+      h->fold->extensionRecordIn = h->layout.extensionBound != 0 ? extensionOf(h, e) : nullptr;
+      h->fold->extensionRecordInLength = h->layout.extensionBound;
+      h->fold->extensionOut = h->layout.extensionBound != 0 ? extensionOf(h, openEntry()) : nullptr;
       const int folded = vhsum_fold_record(h->fold, recordOf(h, openEntry()), recordOf(h, e));
       h->fold->extensionIn = nullptr;
       h->fold->extensionRecordIn = nullptr;
@@ -1219,17 +1254,17 @@ void mergeRuns(AggregationHashTable* h) {
 
 // The entries in the path's key order go to the level output (on the control's thread); a
 // table that spilled adds its entries as the last run and the runs are merged.
-void vh_path_end_of_phase1(AggregationHashTable* h) {
+void vh_path_end_of_phase1(AggregationPathState* h) {
   if (h->overflowed != 0) return;
-  if (!h->runs.empty()) {
+  if (!h->subSort.runs.empty()) {
     vh_path_flush(h);
     mergeRuns(h);
     return;
   }
-  if (h->entries == 0) return;
+  if (h->table.entries == 0) return;
   const std::vector<HashEntry*> entries = vh_group_entries(h);
-  // In blocks, each written while its entries are still in the cache.
-  constexpr size_t kBlock = 4096;
+  // In batches, each written while its entries are still in the cache.
+  const auto kBlock = static_cast<size_t>(vh_path_records_per_batch(h));
   std::vector<KeyAddress> records;
   std::vector<int32_t> levels;
   std::vector<unsigned char*> extensions;
@@ -1260,17 +1295,17 @@ void vh_path_end_of_phase1(AggregationHashTable* h) {
 // The table's entries, then each companion's, which ends its level output at once (the run
 // ends the table's own).
 void deliver(void* owner, AggregationSlot*) {
-  auto* h = static_cast<AggregationHashTable*>(owner);
+  auto* h = static_cast<AggregationPathState*>(owner);
   if (vh_agghash_overflowed(h) != 0) return;
   vh_path_end_of_phase1(h);
-  for (AggregationHashTable* other : h->companions) {
+  for (AggregationPathState* other : h->companions) {
     vh_path_end_of_phase1(other);
     other->sink->end(other->sink->owner, other->fileRun);
   }
 }
 
 // Prepares a table for the run: the fold, with the run's summary geometry, and the buckets.
-void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
+void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
              SummaryControl* own) {
   h->run = run;
   h->fileRun = fileRun;
@@ -1283,21 +1318,21 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
   vhsum_set_geometry(h->fold, own->variable, own->fixedLength, own->dataOffset);
   h->fold->keyMinimum = own->keyMinimum;
   if (h->fold->hasAverage != 0) {
-    h->extensionAt = h->header;
-    h->extensionBound = vhavgext_length(h->fold);
-    h->header += (h->extensionBound + 7) & ~7;
+    h->layout.extensionAt = h->layout.header;
+    h->layout.extensionBound = vhavgext_length(h->fold);
+    h->layout.header += (h->layout.extensionBound + 7) & ~7;
   }
   // Binary totals in the plain table (the entries' level numbers and index need none).
   const int32_t totals = vhsum_binary_total_count(h->fold);
-  if (h->compared == 0 && h->hierarchy == nullptr && h->extensionBound == 0 && totals > 0 &&
+  if (h->compared == 0 && h->hierarchy == nullptr && h->layout.extensionBound == 0 && totals > 0 &&
       totals <= kHeldFractions) {
     h->totalCount = totals;
-    h->totalsAt = h->header;
-    h->header += 8 * totals;
+    h->layout.totalsAt = h->layout.header;
+    h->layout.header += 8 * totals;
   }
-  h->oneWord = h->partCount == 1 && h->lengths[0] <= 8 ? 1 : 0;
-  if (h->oneWord != 0) h->keyShift = 8 * (8 - h->lengths[0]);
-  h->unpadded = run->variable == 0 || run->keyMinimum >= h->keyEnd ? 1 : 0;
+  h->oneWord = h->partCount == 1 && h->parts[0].length <= 8 ? 1 : 0;
+  if (h->oneWord != 0) h->keyShift = 8 * (8 - h->parts[0].length);
+  h->unpadded = run->variable == 0 || run->keyMinimum >= h->layout.keyEnd ? 1 : 0;
   // One total of at most 8 bytes that every (fixed) record holds.
   h->totalAt = -1;
   const SummaryField* total = h->fold->fields;
@@ -1308,7 +1343,7 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
     h->totalAbove = kVhsumPowersOfTen[total->length];
     h->totalFront = total->length == 8 ? 0 : (uint64_t{1} << (8 * (8 - total->length))) - 1;
   }
-  h->buckets.assign(static_cast<size_t>(kFirstBuckets));
+  h->table.buckets.assign(static_cast<size_t>(kFirstBuckets));
   // Tests make keys collide: TLV_TEST_AGGREGATION_HASH is a mask of the hash bits kept (0: every
   // key walks from the one bucket and bears the one tag).
   h->hashMask = ~uint64_t{0};
@@ -1322,15 +1357,38 @@ void prepare(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run,
   }
 }
 
+// 1 when the serial phase 1 may feed the table: it cuts the run's inputs, records carry no
+// computed key values and the summary has fields (what the parallel control asks as well).
+int serialFeedsTable(const SortRunState* run) {
+  if (vh_phase1_files_readable(run) == 0) return 0;
+  if (run->modes != nullptr && run->modes->summaryWithoutFields != 0) return 0;
+  return run->keyArea == nullptr || run->keyArea->computedCount == 0 ? 1 : 0;
+}
+
+// 1 when the serial phase 1 feeds the table of a path that a sort could stand in for: with
+// VARNHOLT_ULTRA=0 such a path stays a sort, the engine's road without the parallel control.
+int serialFeedsSortablePath(const SortRunState* run) {
+  int32_t ultra = 1;
+  if (vhgetenv_int("VARNHOLT_ULTRA", &ultra) == 0) ultra = 1;
+  return ultra != 0 ? serialFeedsTable(run) : 0;
+}
+
+// Folds a load of the serial phase 1 into the table and its companions, as foldLoad does one
+// of the parallel control.
+void foldSerialLoad(void* owner, unsigned char** records, int32_t count) {
+  auto* h = static_cast<AggregationPathState*>(owner);
+  AggregationBatch batch{&h->part, nullptr, records, count, 0, nullptr, nullptr};
+  foldLoad(&h->object.object, &batch, nullptr, nullptr);
+}
+
 }  // namespace
 
-AggregationHashTable* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
+AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,
                                     const int32_t* dimensionOfPart, int compare) {
   const int32_t parts = std::popcount(path->entries[0].mask);
-  std::vector<int32_t> offsets;
-  std::vector<int32_t> lengths;
+  std::vector<KeyPartDescriptor> descriptors;
   int32_t compared = 0;
   for (int32_t i = 0; i < parts; ++i) {
     const FieldDefinition* f = vh_aggregation_key_field(path, i);
@@ -1345,27 +1403,32 @@ AggregationHashTable* vh_path_setup(TaskDefinition* task, const AggregationPath*
       if (compare == 0 || hierarchy != nullptr) return nullptr;
       compared = 1;
     }
-    offsets.push_back(at->positional.startPosition - 1);
-    lengths.push_back(at->positional.length);
+    descriptors.push_back(
+        KeyPartDescriptor{at->positional.startPosition - 1, at->positional.length, -1});
   }
-  auto* h = new AggregationHashTable{};
-  h->spillFd = -1;
+  auto* h = new AggregationPathState{};
+  h->subSort.fd = -1;
   h->compared = compared;
   h->task = task;
   h->path = path;
   h->sink = sink;
   h->memory = memory;
   h->partCount = parts;
-  h->offsets = std::move(offsets);
-  h->lengths = std::move(lengths);
-  for (int32_t p = 0; p < parts; ++p) {
-    h->keyEnd = std::max(h->keyEnd, h->offsets[static_cast<size_t>(p)] + h->lengths[static_cast<size_t>(p)]);
+  h->parts = std::move(descriptors);
+  for (const KeyPartDescriptor& part : h->parts) {
+    h->layout.keyEnd = std::max(h->layout.keyEnd, part.offset + part.length);
   }
-  h->header = static_cast<int32_t>(kEntryHeader);
+  h->layout.header = static_cast<int32_t>(kEntryHeader);
   if (hierarchy != nullptr) {
     h->hierarchy = hierarchy;
-    h->header += (2 * parts + 7) & ~7;
+    h->layout.hierarchyArea = h->layout.header;
+    h->layout.hierarchyLength = 2 * parts;
+    h->layout.header += (h->layout.hierarchyLength + 7) & ~7;
     h->dimensionOfPart.assign(dimensionOfPart, dimensionOfPart + parts);
+    for (int32_t p = 0; p < parts; ++p) {
+      if (dimensionOfPart[p] >= 0) h->parts[static_cast<size_t>(p)].markerOffset =
+          h->layout.hierarchyArea + 2 * p;
+    }
     for (int32_t i = 0; i < path->entryCount; ++i) {
       h->levelParts.push_back(std::popcount(path->entries[i].mask));
     }
@@ -1376,66 +1439,128 @@ AggregationHashTable* vh_path_setup(TaskDefinition* task, const AggregationPath*
   return h;
 }
 
-int vh_agghash_run(AggregationHashTable* h, SortFileRun* fileRun, SortRunState* run) {
+int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run) {
   SummaryControl* own = vhsum_current_control();
   const bool served = own != nullptr && own->dataOffset == 0 &&
                       own->someFieldNotAtFixedPosition == 0 && run->tag == nullptr;
-  // The phase-1 control serves the run only when it would have read it for a sort; the
-  // expansion of hierarchies has no other way in, and takes inputs of any size.
   if (served) vhppctl_init();
+  // The parallel phase-1 control feeds the table when it would read the run (on any number of
+  // processors: it runs its steps on this thread without a worker); otherwise the serial phase
+  // 1 feeds it, load by load: a run without workers, a small input, memory too small to cut
+  // the parallel loads. A path that a sort can stand in for is sorted where the serial road
+  // leaves it to the sort (serialFeedsSortablePath); one that only the table serves (it expands
+  // hierarchies, has no dimensions, or feeds the tables of other paths from one read) is
+  // fed whenever phase 1 cuts its inputs.
+  bool parallel = true;
   if (h->hierarchy != nullptr || h->partCount == 0 || !h->companions.empty()) {
-    if (!served || vh_parallel_phase1_possible(run) == 0)
+    if (served) parallel = vh_parallel_phase1_possible(run) != 0;
+    if (!served || (!parallel && serialFeedsTable(run) == 0))
       vh_raise_not_built(!h->companions.empty()
-                             ? "not built: several aggregation paths over inputs or summaries that the phase-1 control does not read"
+                             ? "not built: several aggregation paths over inputs or summaries "
+                               "that the hash table does not fold"
                          : h->partCount == 0
-                             ? "not built: a path without dimensions over inputs or summaries that the phase-1 control does not read"
-                             : "not built: hierarchy dimensions over inputs or summaries that the phase-1 control does not read");
-  } else if (!served || vh_parallel_phase1_feeds_table(run) == 0) {
-    // The loads go to the table on any number of processors (the control runs its steps on
-    // this thread without a worker): only inputs the control cannot read are sorted.
+                             ? "not built: a path without dimensions over inputs or summaries "
+                               "that the hash table does not fold"
+                             : "not built: hierarchy dimensions over inputs or summaries that "
+                               "the hash table does not fold");
+  } else if (!served) {
     return 0;
+  } else if (vh_parallel_phase1_feeds_table(run) == 0) {
+    if (serialFeedsSortablePath(run) == 0) return 0;
+    parallel = false;
   }
   prepare(h, fileRun, run, own);
-  for (AggregationHashTable* other : h->companions) prepare(other, fileRun, run, own);
+  for (AggregationPathState* other : h->companions) prepare(other, fileRun, run, own);
   h->part = AggregationPart{};
   h->part.entryCount = h->path->entryCount;
   h->part.memory = h->memory;
   h->object.object = AggregationObject{&kOperations, 1, &h->part, &kRoutines};
   h->object.hash = h;
-  vh_parallel_records_to_outputs(run, &h->object.object, AggregationHooks{nullptr, nullptr, deliver, h});
+  if (parallel) {
+    vh_parallel_records_to_outputs(run, &h->object.object,
+                                   AggregationHooks{nullptr, nullptr, deliver, h});
+  } else {
+    vh_phase1_files_folded(run, Phase1LoadFold{foldSerialLoad, h});
+    deliver(h, nullptr);
+  }
   vh_workers_end();
   return vh_agghash_overflowed(h) != 0 ? 2 : 1;
 }
 
-void vh_agghash_add_companion(AggregationHashTable* hash, AggregationHashTable* other) {
+void vh_agghash_add_companion(AggregationPathState* hash, AggregationPathState* other) {
   hash->companions.push_back(other);
 }
 
-int vh_agghash_overflowed(const AggregationHashTable* hash) {
+int vh_agghash_overflowed(const AggregationPathState* hash) {
   if (hash == nullptr) return 0;
   if (hash->overflowed != 0) return 1;
-  for (const AggregationHashTable* other : hash->companions) {
+  for (const AggregationPathState* other : hash->companions) {
     if (other->overflowed != 0) return 1;
   }
   return 0;
 }
 
-int64_t vh_agghash_groups(const AggregationHashTable* hash) {
-  return hash != nullptr ? hash->entries : 0;
+int64_t vh_agghash_groups(const AggregationPathState* hash) {
+  return hash != nullptr ? hash->table.entries : 0;
 }
 
-void vh_agghash_allow_spill(AggregationHashTable* hash) {
-  if (hash != nullptr) hash->spills = 1;
+void vh_agghash_allow_spill(AggregationPathState* hash) {
+  if (hash != nullptr) vh_subsort_setup(&hash->subSort, hash->task);
 }
 
-int64_t vh_agghash_spilled_bytes(const AggregationHashTable* hash) {
-  return hash != nullptr ? hash->spillSize : 0;
+int64_t vh_agghash_spilled_bytes(const AggregationPathState* hash) {
+  return hash != nullptr ? hash->subSort.size : 0;
 }
 
-void vh_path_teardown(AggregationHashTable* hash) {
+void vh_path_teardown(AggregationPathState* hash) {
   if (hash == nullptr) return;
-  if (hash->spillFd >= 0) ::close(hash->spillFd);
+  int64_t workspace = 0;
+  vh_subsort_end(&hash->subSort, &workspace);
   delete hash;
+}
+
+int32_t vh_path_records_per_batch(const AggregationPathState* hash) {
+  if (hash == nullptr || hash->run == nullptr) vhinterr("VHAGGHASH", 3);
+  // Entries of the longest record: a batch merged from the sub-sort holds whole entries.
+  const int64_t longest =
+      hash->layout.header + hash->prefix +
+      std::max<int64_t>(hash->run->recordLength, hash->layout.keyEnd);
+  return static_cast<int32_t>(std::clamp<int64_t>(kBatchBytes / std::max<int64_t>(longest, 1),
+                                                  1, kMostRecordsPerBatch));
+}
+
+void vh_subsort_setup(AggregationSubSort* subSort, const TaskDefinition* task) {
+  subSort->allowed = 1;
+  subSort->directories = task->workspaceDirectories;
+}
+
+void vh_subsort_start(AggregationSubSort* subSort) {
+  // An unnamed work file in the task's first work-space directory (TMPDIR or /tmp without one).
+  std::string directory;
+  const WorkspaceDirectory* w = subSort->directories;
+  if (w != nullptr && w->pathLength > 0) {
+    directory.assign(w->path, static_cast<size_t>(w->pathLength));
+  } else if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') {
+    directory = tmp;
+  } else {
+    directory = "/tmp";
+  }
+  if (directory.back() != '/') directory += '/';
+  std::string name = directory + "tlvaggXXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0)
+    vhperr_raise(kMsgWorkFileNotMade, 1024, 1, kInsertText, directory.data(),
+                 static_cast<int32_t>(directory.size()));
+  ::unlink(name.c_str());
+  subSort->name = name;
+  subSort->fd = fd;
+}
+
+void vh_subsort_end(AggregationSubSort* subSort, int64_t* workspaceOut) {
+  *workspaceOut = subSort->size;
+  if (subSort->fd >= 0) ::close(subSort->fd);
+  subSort->fd = -1;
+  subSort->runs.clear();
 }
 
 void vh_hash_table_sizing(int64_t bytes, int64_t* entryBytes, int64_t* bucketCount) {

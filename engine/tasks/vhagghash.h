@@ -1,5 +1,6 @@
-// Hash aggregation of an aggregation path: instead of sorting the inputs by the path's keys, the
-// phase-1 control hands every load of records to the path (vh_parallel_records_to_outputs), which
+// Hash aggregation of an aggregation path: instead of sorting the inputs by the path's keys,
+// phase 1 hands every load of records to the path (the parallel control through
+// vh_parallel_records_to_outputs, the serial one through vh_phase1_files_folded), which
 // folds them into a hash table keyed by the dimension bytes of its largest grouping set, one
 // entry per group holding the group's first record with the summary values folded into it. At
 // the end the entries are put in the path's key order and go to the path's level output, so that
@@ -23,7 +24,7 @@
 #include "engine/tasks/vhaggapp.h"
 #include "engine/tasks/vhsort.h"
 
-struct AggregationHashTable;
+struct AggregationPathState;
 struct HierarchyProcessing;
 struct SortFileRun;
 struct SortRunState;
@@ -38,39 +39,63 @@ struct TaskDefinition;
 // vh_hierarchy_path_processing gave it) every record is expanded and folded into each grouping
 // set of the path it counts for, and the sets go to the sink's grouped records. Runs of both
 // kinds are served by the hash table or not at all.
-AggregationHashTable* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
+AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,
                                     const int32_t* dimensionOfPart, int compare = 0);
 
-// Runs the sort run's phase 1 as the hash aggregation: 0 when it cannot serve the run (nothing
-// was read: the run sorts; a path expanding hierarchies stops as not built instead), 1 when the path's records went to the level output, 2 when the table
-// outgrew its memory (the inputs were read, nothing was written).
-int vh_agghash_run(AggregationHashTable* hash, SortFileRun* fileRun, SortRunState* run);
+// Runs the sort run's phase 1 as the hash aggregation, fed by the parallel phase-1 control
+// where it reads the run, else by the serial phase 1: 0 when it cannot serve the run (nothing
+// was read: the run sorts; a path that only the table serves stops as not built instead), 1
+// when the path's records went to the level output, 2 when the table outgrew its memory (the
+// inputs were read, nothing was written).
+int vh_agghash_run(AggregationPathState* hash, SortFileRun* fileRun, SortRunState* run);
 
 // Feeds another path's table (made for the same task) from the loads of hash's run: its
 // entries go to its own sink after hash's, its level output ended at once. The run is then
 // served by the tables or not at all.
-void vh_agghash_add_companion(AggregationHashTable* hash, AggregationHashTable* other);
+void vh_agghash_add_companion(AggregationPathState* hash, AggregationPathState* other);
 
 // 1 after a run whose table, or a companion's, outgrew its memory.
-int vh_agghash_overflowed(const AggregationHashTable* hash);
+int vh_agghash_overflowed(const AggregationPathState* hash);
 
 // The groups the last run held (0 before a run).
-int64_t vh_agghash_groups(const AggregationHashTable* hash);
+int64_t vh_agghash_groups(const AggregationPathState* hash);
 
 // Lets the table spill when its memory is full (a path that cannot be left to a sort: hierarchy
 // expansions, the paths of one read of a source that cannot be read again, a path without
 // dimensions): its entries go in key order to a run of an unnamed work file in the task's first
 // work-space directory and the table starts empty; the runs are merged, equal keys folded
 // again, when the path's records go to the level output.
-void vh_agghash_allow_spill(AggregationHashTable* hash);
+void vh_agghash_allow_spill(AggregationPathState* hash);
 
 // The bytes the table's runs took in its work file (0 when it never spilled).
-int64_t vh_agghash_spilled_bytes(const AggregationHashTable* hash);
+int64_t vh_agghash_spilled_bytes(const AggregationPathState* hash);
 
-// Frees the table's memory and its work file.
-void vh_path_teardown(AggregationHashTable* hash);
+// Frees the table's memory and ends its sub-sort.
+void vh_path_teardown(AggregationPathState* hash);
+
+// The records the path hands its level output at a time at the end of phase 1: at most 4,096,
+// and no more entries of its longest record than 4 MiB hold. Internal error "VHAGGHASH" 3
+// before a run set the table up.
+int32_t vh_path_records_per_batch(const AggregationPathState* hash);
+
+// The sub-sort of a path whose table cannot leave the path to a sort: what the table releases
+// when full, in key order, waits there for the end of phase 1, where it is merged back into
+// key order with the table's last entries (equal keys folded again).
+struct AggregationSubSort;
+
+// Lets the path release entries to its sub-sort, whose work file goes into the task's first
+// work-space directory.
+void vh_subsort_setup(AggregationSubSort* subSort, const TaskDefinition* task);
+
+// Starts the sub-sort at the table's first release: its unnamed work file is made (352 when
+// it cannot be, with the directory).
+void vh_subsort_start(AggregationSubSort* subSort);
+
+// Ends the sub-sort: its work file is closed; workspaceOut is the work space it used (0 when
+// never started).
+void vh_subsort_end(AggregationSubSort* subSort, int64_t* workspaceOut);
 
 // The split of a hash table's bytes: an odd prime count of 8-byte bucket heads taking about 4 %
 // of them (vh_next_odd_prime of truncate(bytes x 0.04) / 8), the rest the entry area.

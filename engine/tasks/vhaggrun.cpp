@@ -207,9 +207,9 @@ void runPathHashedOrSorted(StateRecord* state, TaskDefinition* task, const Aggre
 struct AggregationPassControl {
   int32_t pathCount;
   std::vector<AggregationLevel> outputs;
-  std::vector<AggregationHashTable*> tables;
+  std::vector<AggregationPathState*> tables;
   ~AggregationPassControl() {
-    for (AggregationHashTable* h : tables) vh_path_teardown(h);
+    for (AggregationPathState* h : tables) vh_path_teardown(h);
   }
 };
 
@@ -229,7 +229,7 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
     std::vector<int32_t> dimensionOfPart(static_cast<size_t>(p->keyCount), -1);
     HierarchyProcessing* hierarchy = vh_hierarchy_path_processing(p, dimensionOfPart.data());
     output.passKeys = count > 1 ? 1 : 0;
-    AggregationHashTable* hash =
+    AggregationPathState* hash =
         hashed ? vh_path_setup(task, p, memory, &output.sink, hierarchy, dimensionOfPart.data(),
                                count > 1 ? 1 : 0)
                : nullptr;
@@ -272,7 +272,7 @@ void runPaths(StateRecord* state, TaskDefinition* task, const AggregationPath* p
   for (int32_t i = 0; i < count; ++i) {
     if (paths[i].keyCount == 0 || namesHierarchies(&paths[i])) hashOnly = true;
   }
-  AggregationHashTable* hash = pass.tables[0];
+  AggregationPathState* hash = pass.tables[0];
   vhaggrun_last_overflowed = 0;
   SortControl* control = vh_aggregation_pass_setup(state, task, &pass, paths);
   struct Restore {
@@ -336,7 +336,7 @@ void vh_statistics_accumulate(const RunStatistics* run, RunStatistics** total) {
 }
 
 void vh_aggregation_pass_statistics(RunStatistics* statistics,
-                                    AggregationHashTable* const* tables, int32_t count) {
+                                    AggregationPathState* const* tables, int32_t count) {
   int64_t spilled = 0;
   for (int32_t i = 0; i < count; ++i) spilled += vh_agghash_spilled_bytes(tables[i]);
   if (statistics != nullptr && spilled > 0 && statistics->workspaceCount > 0)

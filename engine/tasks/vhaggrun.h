@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-struct AggregationHashTable;
+struct AggregationPathState;
 struct AggregationMemoryPlan;
 struct AggregationPass;
 struct RunStatistics;
@@ -42,7 +42,7 @@ void vh_statistics_accumulate(const RunStatistics* run, RunStatistics** total);
 
 // Adds the bytes the run's hash tables (count of them) spilled to the run's work space.
 void vh_aggregation_pass_statistics(RunStatistics* statistics,
-                                    AggregationHashTable* const* tables, int32_t count);
+                                    AggregationPathState* const* tables, int32_t count);
 
 // The accumulated statistics block of the current invocation's aggregate run; internal error
 // "VHAGGRUN" 1 when no run left one.

@@ -18,13 +18,13 @@ struct SortFileRun;
 // The level output of an aggregation pass run as a sort: the merge hands it the folded records
 // of the path's finest level, block by block (records addresses as the summary leaves them), and
 // once more at the end, before the outputs close. It writes through vhsort_write_records.
-struct AggregationHashTable;
+struct AggregationPathState;
 struct SortLevelSink {
   void* owner;
   void (*records)(void* owner, SortFileRun* run, KeyAddress* records, int32_t count);
   void (*end)(void* owner, SortFileRun* run);
   // The path's hash aggregation (vhagghash.h), tried before the sort, or none.
-  AggregationHashTable* hash;
+  AggregationPathState* hash;
   // Records already folded per grouping set (level: its place in the path's entries), each
   // written with the labels of its grouping set; no cascade follows.
   void (*grouped)(void* owner, SortFileRun* run, KeyAddress* records, const int32_t* levels,

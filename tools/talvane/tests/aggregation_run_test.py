@@ -52,29 +52,30 @@ def fail(case, why):
     sys.stderr.write(f"failed: {case}: {why}\n")
 
 
-def run(work, task):
+def run(work, task, env=None):
     # Performance warnings (2745) are shown.
     done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
                           stderr=subprocess.STDOUT,
-                          env=dict(os.environ, VARNHOLT_PERFORMANCE_MESSAGES="2", **MODE))
+                          env=dict(os.environ, VARNHOLT_PERFORMANCE_MESSAGES="2",
+                                   **(MODE if env is None else env)))
     text = done.stdout.decode("latin-1")
     ids = [m for m in re.findall(r"Talvane : \((\w+)\)", text)
            if m not in ("PROCSTART", "VALOP", "COMPL", "ABORT")]
     return done.returncode, ids, text
 
 
-def run_fed(work, task, fifo=None, data=b""):
-    """run(work, task) while data is written into the named pipe fifo (none: no pipe); a pipe
-    the run never opened is drained here."""
+def run_fed(work, task, fifo=None, data=b"", env=None):
+    """run(work, task, env) while data is written into the named pipe fifo (none: no pipe); a
+    pipe the run never opened is drained here."""
     if fifo is None:
-        return run(work, task)
+        return run(work, task, env)
 
     def feed():
         with open(fifo, "wb") as out:
             out.write(data)
     writer = threading.Thread(target=feed)
     writer.start()
-    result = run(work, task)
+    result = run(work, task, env)
     if writer.is_alive():
         with open(fifo, "rb") as pipe:
             pipe.read()
@@ -802,11 +803,9 @@ def subcube_records(work):
 ROWS = 400000
 
 
-def spilled_paths(work):
-    """Paths that no sort can stand in for spill their tables to work files when their groups
-    outgrow memory and fold equal keys again when the runs are merged: a SUBCUBE over a
-    geography under /MEMORY 4 MEGABYTES, and a CUBE of two read once from a named pipe, each with
-    a TOTAL and an AVERAGE against a GROUP BY reference, with work space used."""
+def spilled_rows(work):
+    """ROWS records of a city (or an orphan), b, c, amt and val written to in.dat (23 bytes a
+    line), and their rows."""
     def make():
         rng = random.Random(43)
         cities = sorted(REGION) + ["ZZ"]
@@ -821,23 +820,52 @@ def spilled_paths(work):
     rows, data = once("spilled paths", make)
     with open(os.path.join(work, "in.dat"), "w") as f:
         f.write(data)
-    fields = ("/INFILE {source} FIXED 23\n/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 4, "
-              "c 7 CHARACTER 4, amt 11 EN 6, val 17 EN 6\n")
+    return rows
+
+
+SPILLED_FIELDS = ("/INFILE {source} FIXED 23\n/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 4, "
+                  "c 7 CHARACTER 4, amt 11 EN 6, val 17 EN 6\n")
+
+
+def spilled_reference(rows, expansions, sets):
+    """GROUP BY GROUPING SETS over spilled_rows's rows, each dimension in expansions standing for
+    every value its function gives where a set keeps it: (a, b, c, TOTAL amt, AVERAGE val)."""
+    groups = collections.defaultdict(lambda: [0, 0, 0])
+    for values, amt, val in rows:
+        for kept in sets:
+            choices = [expansions[i](values[i]) if i in expansions and i in kept else
+                       [values[i] if i in kept else None] for i in range(3)]
+            for key in itertools.product(*choices):
+                g = groups[(tuple(sorted(kept)),) + key]
+                g[0] += amt
+                g[1] += val
+                g[2] += 1
+    return collections.Counter(
+        key[1:] + (total, int((Decimal(vals) / n).quantize(Decimal(1), rounding=ROUND_HALF_UP)))
+        for key, (total, vals, n) in groups.items())
+
+
+def spilled_records(path, dims):
+    """The output of a spilled_rows task as its reference gives it, and its lines."""
+    with open(path) as f:
+        lines = f.read().splitlines()
+    got = collections.Counter(
+        tuple(None if v.strip() == LABEL or i not in dims else v
+              for i, v in enumerate((line[0:2], line[2:6], line[6:10]))) +
+        (int(line[10:16]), int(line[16:22])) for line in lines)
+    return got, lines
+
+
+def spilled_paths(work):
+    """Paths that no sort can stand in for spill their tables to work files when their groups
+    outgrow memory and fold equal keys again when the runs are merged: a SUBCUBE over a
+    geography under /MEMORY 4 MEGABYTES, and a CUBE of two read once from a named pipe, each with
+    a TOTAL and an AVERAGE against a GROUP BY reference, with work space used."""
+    rows = spilled_rows(work)
+    fields = SPILLED_FIELDS
 
     def expected(expansions, sets):
-        groups = collections.defaultdict(lambda: [0, 0, 0])
-        for values, amt, val in rows:
-            for kept in sets:
-                choices = [expansions[i](values[i]) if i in expansions and i in kept else
-                           [values[i] if i in kept else None] for i in range(3)]
-                for key in itertools.product(*choices):
-                    g = groups[(tuple(sorted(kept)),) + key]
-                    g[0] += amt
-                    g[1] += val
-                    g[2] += 1
-        return collections.Counter(
-            key[1:] + (total, int((Decimal(vals) / n).quantize(Decimal(1), rounding=ROUND_HALF_UP)))
-            for key, (total, vals, n) in groups.items())
+        return spilled_reference(rows, expansions, sets)
 
     cases = [
         ("spilled hierarchy", "in.dat", "/MEMORY 4 MEGABYTES\n",
@@ -863,15 +891,69 @@ def spilled_paths(work):
         if "Workspace used (bytes):                0" in text:
             fail(what, "no work space used")
         dims = set().union(*sets)
-        with open(os.path.join(work, "out.dat")) as f:
-            got = collections.Counter(
-                tuple(None if v.strip() == LABEL or i not in dims else v
-                      for i, v in enumerate((line[0:2], line[2:6], line[6:10]))) +
-                (int(line[10:16]), int(line[16:22])) for line in f)
+        got, _ = spilled_records(os.path.join(work, "out.dat"), dims)
         want = once(("spilled paths", what), lambda: expected(expansions, sets))
         if not same(got, want):
             fail(what, f"{sorted(got - want, key=str)[:3]} too many, "
                        f"{sorted(want - got, key=str)[:3]} missing")
+
+
+def serial_and_parallel_roads(work):
+    """Every kind of path aggregated whichever phase 1 reads its inputs: the parallel control
+    (the default), and the serial phase 1 (VARNHOLT_ULTRA=0, a serial run with
+    VARNHOLT_MAXIMUM_PROCESSES=0), which feeds the hash table of a path that only the table
+    serves (hierarchies, no dimensions, several paths from one read of a named pipe; the
+    hierarchy under /MEMORY 4 MEGABYTES releases its entries to its sub-sort and merges them
+    back) and of a path of plain dimensions on a serial run (VARNHOLT_ULTRA=0 sorts that one).
+    Each output against a GROUP BY reference, every grouping set of plain dimensions in key
+    order, the work space used exactly where the table released entries."""
+    if MODE:
+        return  # chooses the roads itself
+    rows = spilled_rows(work)
+    fifo = os.path.join(work, "pipe.dat")
+    os.mkfifo(fifo)
+    with open(os.path.join(work, "in.dat"), "rb") as f:
+        data = f.read()
+    geo = {0: lambda v: geo_levels(v, "OMIT ROOT")}
+    labels = f"ALLVALUELABELS a '{LABEL}' b '{LABEL}'"
+    orphans = "ORPHANVALUES GEO INCLUDE NOWARN"
+    # (what, source, memory, dimension set, expansions, grouping sets, spills)
+    cases = [
+        ("hierarchy rollup", "in.dat", "",
+         f"ROLLUP (a HIERARCHY GEO OMIT ROOT, b) {labels} {orphans}", geo, [{0, 1}, {0}, set()],
+         False),
+        ("spilled hierarchy", "in.dat", "/MEMORY 4 MEGABYTES\n",
+         f"SUBCUBE (a HIERARCHY GEO OMIT ROOT, b, c) {orphans}", geo, [{0, 1, 2}], True),
+        ("no dimensions", "in.dat", "", "SUBCUBE ()", {}, [set()], False),
+        ("paths over a pipe", "pipe.dat", "", f"CUBE (a, b) {labels}", {}, cube({0, 1}), False),
+        ("plain rollup", "in.dat", "", f"ROLLUP (b, a) {labels}", {}, [{0, 1}, {1}, set()],
+         False),
+    ]
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    for what, source, memory, dimensions, expansions, sets, spills in cases:
+        want = once(("roads", what), lambda: spilled_reference(rows, expansions, sets))
+        dims = set().union(*sets)
+        for road, env in roads.items():
+            case = f"{what} on the {road} road"
+            status, ids, text = run_fed(
+                work, SPILLED_FIELDS.format(source=source) + GEO + memory + "/WORKSPACE .\n" +
+                f"/DIMENSIONSET S {dimensions}\n"
+                "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n/OUTFILE out.dat OVERWRITE\n",
+                fifo if source == "pipe.dat" else None, data, env)
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{text[-3000:]}")
+                continue
+            if ("Workspace used (bytes):                0" not in text) == (not spills):
+                fail(case, "work space used" if not spills else "no work space used")
+            got, lines = spilled_records(os.path.join(work, "out.dat"), dims)
+            if not same(got, want):
+                fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
+                           f"{sorted(want - got, key=str)[:3]} missing")
+            keyed = [tuple(line[w:w + n].strip() for w, n in ((0, 2), (2, 4), (6, 4)))
+                     for line in lines]
+            if expansions == {} and not in_key_order(keyed, sorted(dims)):
+                fail(case, "a grouping set out of key order")
 
 
 def colliding_hashes(work):
@@ -992,7 +1074,7 @@ def main():
     checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
               fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
-              spilled_paths, rollup_order, cube_cases, many_groups_over_sortwork, six_passes,
+              spilled_paths, serial_and_parallel_roads, rollup_order, cube_cases, many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels,
