@@ -1251,6 +1251,10 @@ KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t varia
 
 RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t variable,
                                                   int32_t longest) {
+  // The caller's records are stored and handed out as given: an input reformat would leave the
+  // fetch with whole records where its keys and targets read reshaped ones.
+  if (task->reformat != nullptr)
+    vh_raise_not_built("not built: reformats and record numbers of released records");
   auto* control = static_cast<RecordProcessingControl*>(zeroed(sizeof(RecordProcessingControl)));
   control->settings = static_cast<RecordProcessingSettings*>(zeroed(sizeof(RecordProcessingSettings)));
   control->reservation = static_cast<MemoryReservation*>(zeroed(sizeof(MemoryReservation)));

@@ -191,7 +191,8 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode);
 
 // The control of a run whose records the caller releases (or its input routine gives): the
 // task's input selection, which every released record passes, and no outputs. The control of the
-// current invocation afterwards.
+// current invocation afterwards. A task with an input reformat ends the run with message 1402
+// (the records are not reshaped).
 RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t variable,
                                                   int32_t longest);
 
