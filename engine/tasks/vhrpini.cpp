@@ -1251,8 +1251,8 @@ KeyCompareHeader* vhrpini_released_key_items(TaskDefinition* task, int32_t varia
 
 RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t variable,
                                                   int32_t longest) {
-  // The caller's records are stored and handed out as given: an input reformat would leave the
-  // fetch with whole records where its keys and targets read reshaped ones.
+  // The caller's records are stored and handed out as given, never reshaped: under an input
+  // reformat the fetch would hand out whole records where the task asks for reshaped ones.
   if (task->reformat != nullptr)
     vh_raise_not_built("not built: reformats and record numbers of released records");
   auto* control = static_cast<RecordProcessingControl*>(zeroed(sizeof(RecordProcessingControl)));
