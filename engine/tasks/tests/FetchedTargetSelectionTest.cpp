@@ -1194,3 +1194,54 @@ TEST_F(FetchedTargetSelection, SuppliedRecordsTakeTheTargetsOwnSeparator) {
     EXPECT_TRUE(got == want) << "records differ from python3's csv";
   }
 }
+
+// A /REFORMAT ahead of every target reshapes the records as they come in (an input reformat):
+// the keys and the targets see the reshaped records. Records the caller releases or its input
+// routine gives, fetched by the caller, are reshaped as GNU sort and awk make them, or the run
+// stops naming what is missing; they were handed out whole (a silent wrong result).
+TEST_F(FetchedTargetSelection, SuppliedRecordsWithAnInputReformatAreReshapedOrStopByName) {
+  const std::vector<std::string> lines = numberedLines(30000, 44, 4);
+  const std::string fields = "/FIELDS class 1 CHARACTER 1, number 2 CHARACTER 5 ";
+  const std::string reshape = "/REFORMAT number, class ";
+  const std::string reshaped = "awk '{print substr($0,2,5) substr($0,1,1)}'";
+  struct Case {
+    const char* what;
+    std::string task;
+    bool routine;  // the records come from the input routine, else they are released
+    std::string oracle;
+  };
+  const Case cases[] = {
+      {"released, one load", "/INPROCEDURE 20 " + fields + reshape + "/KEYS number ", false,
+       "LC_ALL=C sort -s -k1.2,1.6 in.txt | " + reshaped},
+      {"released, through sortwork",
+       "/MEMORY 1 MEGABYTES /WORKSPACE " + dir_ + " /INPROCEDURE 20 " + fields + reshape +
+           "/KEYS number ",
+       false, "LC_ALL=C sort -s -k1.2,1.6 in.txt | " + reshaped},
+      {"routine, sorted", "/INPROCEDURE 20 " + fields + reshape + "/KEYS number DESCENDING ",
+       true, "LC_ALL=C sort -s -r -k1.2,1.6 in.txt | " + reshaped},
+      {"routine, copied", "/COPY /INPROCEDURE 20 " + fields + reshape, true,
+       reshaped + " in.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string expected = shell(c.oracle);
+    ASSERT_FALSE(expected.empty());
+    fetchSelRecords = &lines;
+    fetchSelNext = 0;
+    const std::string task = c.task + "/OUTPROCEDURE";
+    const int status = setup(task, c.routine ? reinterpret_cast<void*>(&fetchSelGive) : nullptr);
+    if (status != 0) {
+      EXPECT_NE(errorText().find("not built: reformats and record numbers of released records"),
+                std::string::npos)
+          << errorText();
+      endAllInvocations();
+      continue;
+    }
+    if (!c.routine) releaseAll(lines);
+    if (HasFatalFailure()) return;
+    const std::string got = fetchAll();
+    EXPECT_EQ(got.substr(0, 40), expected.substr(0, 40));
+    EXPECT_TRUE(got == expected) << "fetched records differ from the oracle's";
+    endAllInvocations();
+  }
+}
