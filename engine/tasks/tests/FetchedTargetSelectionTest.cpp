@@ -1197,9 +1197,9 @@ TEST_F(FetchedTargetSelection, SuppliedRecordsTakeTheTargetsOwnSeparator) {
 
 // A /REFORMAT ahead of every target reshapes the records as they come in (an input reformat):
 // the keys and the targets see the reshaped records. Records the caller releases or its input
-// routine gives, fetched by the caller, are reshaped as GNU sort and awk make them, or the run
-// stops naming what is missing; they were handed out whole (a silent wrong result).
-TEST_F(FetchedTargetSelection, SuppliedRecordsWithAnInputReformatAreReshapedOrStopByName) {
+// routine gives, fetched by the caller, are reshaped as GNU sort and awk make them; they were
+// once handed out whole (a silent wrong result).
+TEST_F(FetchedTargetSelection, SuppliedRecordsWithAnInputReformatAreReshaped) {
   const std::vector<std::string> lines = numberedLines(30000, 44, 4);
   const std::string fields = "/FIELDS class 1 CHARACTER 1, number 2 CHARACTER 5 ";
   const std::string reshape = "/REFORMAT number, class ";
@@ -1230,13 +1230,7 @@ TEST_F(FetchedTargetSelection, SuppliedRecordsWithAnInputReformatAreReshapedOrSt
     fetchSelNext = 0;
     const std::string task = c.task + "/OUTPROCEDURE";
     const int status = setup(task, c.routine ? reinterpret_cast<void*>(&fetchSelGive) : nullptr);
-    if (status != 0) {
-      EXPECT_NE(errorText().find("not built: reformats and record numbers of released records"),
-                std::string::npos)
-          << errorText();
-      endAllInvocations();
-      continue;
-    }
+    ASSERT_EQ(status, 0) << errorText();
     if (!c.routine) releaseAll(lines);
     if (HasFatalFailure()) return;
     const std::string got = fetchAll();
