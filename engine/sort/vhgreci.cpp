@@ -23,6 +23,7 @@
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhfldesc.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhrecsel.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/tasks/vhrpini.h"
@@ -509,11 +510,15 @@ KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs, RunOutpu
   keys->partCount = static_cast<int16_t>(count > 0 ? count : 1);
   keys->parts = static_cast<KeyPart*>(vhgtmef(sizeof(KeyPart) * keys->partCount));
   std::memset(keys->parts, 0, sizeof(KeyPart) * keys->partCount);
-  if (count == 0 && task->keysCompareRoutine != nullptr) {
-    // The caller's own compare routine over the whole record: set up as for records read from
-    // files, so that the routine is handed each record padded to the longest length.
-    return vh_key_list_from_items(vhrpini_released_key_items(task, fixed ? 0 : 1, longest),
-                                  fixed ? 0 : 1);
+  // The caller's own compare routine over the whole record, or groups with keys of their own
+  // where the task gives none: set up as for records read from files, so that the routine is
+  // handed each record padded to the longest length, and each group's records sort by its keys.
+  const bool groupKeys = task->taskType == 1 && vh_record_groups_numbered(task) > 1;
+  if (count == 0 && (task->keysCompareRoutine != nullptr || groupKeys)) {
+    const KeyControl* keyControl = nullptr;
+    const KeyCompareHeader* items =
+        vhrpini_released_key_items(task, fixed ? 0 : 1, longest, &keyControl);
+    return vh_key_list_from_items(items, fixed ? 0 : 1, keyControl);
   }
   if (count == 0) {
     // The whole record, shorter records padded.

@@ -558,6 +558,106 @@ TEST_F(CallerSort, InputRoutineRecordsAreSortedUntilItAnswers3) {
   }
 }
 
+// The task's groups with keys of their own, where the task gives none: each group's released
+// records sort by its group's keys, the groups one after another, as records read from a file
+// do (not as whole records), and a summary keeps the first record of equal keys in a group.
+// Fetched and written to a file, in one load and through sortwork, released, given by the
+// input routine and reshaped by an input reformat; against awk and GNU sort over the same lines.
+TEST_F(CallerSort, ReleasedRecordsOfGroupsWithKeysOfTheirOwnSortByTheirGroupsKeys) {
+  char work[] = "/tmp/tlv_sort_grkXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string dir = work;
+  // "name  number tail": a 6-letter name of few letters (names repeat), 5 digits, 4 letters.
+  std::vector<std::string> records;
+  unsigned seed = 5502;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  // Enough records to pass a 2 MiB limit.
+  for (int i = 0; i < 120000; ++i) {
+    std::string name;
+    for (int k = 0; k < 6; ++k) name += static_cast<char>('A' + next(3));
+    char number[8];
+    std::snprintf(number, sizeof number, "%05u", next(100000));
+    std::string tail;
+    for (int k = 0; k < 4; ++k) tail += static_cast<char>('a' + next(26));
+    records.push_back(name + " " + number + " " + tail);
+  }
+  writeFile(dir + "/in.txt", lines(records));
+  // The late group's records (tail from "m") by name, then the early group's by number
+  // descending (the first of equal keys only with unique); shaped is the awk program that makes
+  // each line as the run carries it.
+  auto judge = [&dir](const std::string& shaped, int tailAt, const std::string& lateKey,
+                      const std::string& earlyKey, const std::string& unique = "") {
+    const std::string tail = "substr($0," + std::to_string(tailAt) + ",4)";
+    const std::string sort = "LC_ALL=C sort -s " + unique;
+    const std::string pipeline = "awk '" + shaped + "' in.txt > shaped && "
+        "{ awk '" + tail + " >= \"m\"' shaped | " + sort + lateKey + "; "
+        "awk '" + tail + " < \"m\"' shaped | " + sort + earlyKey + "; }";
+    EXPECT_EQ(std::system(("cd '" + dir + "' && " + pipeline + " > want").c_str()), 0);
+    return readFile(dir + "/want");
+  };
+  const std::string asReleased = judge("{print}", 14, "-k1.1,1.6", "-k1.8,1.12r");
+  const std::string summarised = judge("{print}", 14, "-k1.1,1.6", "-k1.8,1.12r", "-u ");
+  const std::string reshaped = judge("{print substr($0,8,5) substr($0,14,4) substr($0,1,6)}", 6,
+                                     "-k1.10,1.15", "-k1.1,1.5r");
+  const std::string task =
+      "/INPROCEDURE 20 /FIELDS name 1 CHARACTER 6, number 8 CHARACTER 5, tail 14 CHARACTER 4 "
+      "/CONDITION late tail GE \"m\" /CONDITION early tail LT \"m\" ";
+  const std::string groups = "/INCLUDE late /KEYS name /INCLUDE early /KEYS number DESCENDING ";
+  const std::string reformat = "/REFORMAT number, tail, name ";
+  const std::string sortwork = "/MEMORY 2 MEGABYTES /WORKSPACE " + dir + " ";
+  const std::string toFile = "/OUTFILE " + dir + "/out.txt STREAM LF";
+  struct Case {
+    const char* what;
+    std::string task;
+    const std::string* want;
+    bool routine;  // the input routine gives the records, else the test releases them
+  };
+  const Case cases[] = {
+      {"fetched", task + groups + "/OUTPROCEDURE", &asReleased, false},
+      {"fetched through sortwork", task + sortwork + groups + "/OUTPROCEDURE", &asReleased, false},
+      {"written to a file", task + groups + toFile, &asReleased, false},
+      {"written to a file through sortwork", task + sortwork + groups + toFile, &asReleased,
+       false},
+      {"given by the input routine, fetched through sortwork",
+       task + sortwork + groups + "/OUTPROCEDURE", &asReleased, true},
+      {"summarised, fetched", task + "/SUMMARIZE " + groups + "/OUTPROCEDURE", &summarised,
+       false},
+      {"summarised, written to a file through sortwork",
+       task + sortwork + "/SUMMARIZE " + groups + toFile, &summarised, false},
+      {"reshaped, fetched", task + reformat + groups + "/OUTPROCEDURE", &reshaped, false},
+      {"reshaped, fetched through sortwork",
+       task + sortwork + reformat + groups + "/OUTPROCEDURE", &reshaped, false},
+      {"reshaped, written to a file through sortwork",
+       task + sortwork + reformat + groups + toFile, &reshaped, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove((dir + "/out.txt").c_str());
+    RoutineScript script;
+    script.records = records;
+    g_script = &script;
+    ASSERT_EQ(setup(c.task, c.routine ? reinterpret_cast<void*>(&scriptedInput) : nullptr), 0)
+        << varn_get_error_number() << " " << lastMessage();
+    if (!c.routine) {
+      release(records);
+      ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number() << " " << lastMessage();
+    }
+    const bool fetched = c.task.find("/OUTPROCEDURE") != std::string::npos;
+    const std::string got = fetched ? lines(fetchAll()) : readFile(dir + "/out.txt");
+    EXPECT_GT(c.want->size(), 100000u);
+    EXPECT_TRUE(got == *c.want) << "output differs from GNU sort";
+    if (c.task.find("/MEMORY") != std::string::npos) {
+      EXPECT_GT(statistic(12), 0u) << "no sortwork was used";
+    }
+    endAllInvocations();
+    g_script = nullptr;
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
 namespace {
 
 // The set path of the caller's fetch: records fetched one by one and then in sets come out as
