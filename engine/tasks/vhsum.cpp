@@ -916,7 +916,8 @@ unsigned char* rebuildData(SummaryControl* c, unsigned char* r) {
   int64_t length = old;
   int32_t n = 0;
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
-    if (f->variableField == 0) continue;
+    // A field the record does not hold (its source's header lacks the name) has no place in it.
+    if (f->variableField == 0 || f->accumulatedHeld == 0) continue;
     length += f->outWidth - f->length;
     // In the order of their places in the record.
     int32_t k = n++;
