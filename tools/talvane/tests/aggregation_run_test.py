@@ -1008,6 +1008,10 @@ def colliding_hashes(work):
                  f"{sorted(cubed - got)[:3]} missing")
 
 
+# An edited total as it stands in its field: the number with blanks round it.
+NUMBER = re.compile(r" *[-+]?(\d+\.?\d*|\.\d+) *")
+
+
 def fixed_record_totals(work):
     """A summarising sort of fixed records with one total, the hash table's quick road: short
     keys at the record's start and further on, totals at the record's start and further on,
@@ -1037,8 +1041,8 @@ def fixed_record_totals(work):
                        ("kedge902", ((" 99", "99998"), ("900", "    1"), ("  1", "    1"))),
                        ("kedge903", (("-50", "-5000"), ("-49", "-4999"), ("  0", "   -1")))):
         lines += ["%3s%8s%5s\n" % (n, key, w) for n, w in texts]
-    # Keys whose totals fit however their records are folded (n from -6 to 90 with at most a
-    # point, w from 0 to 91.50), their records among the others.
+    # Keys whose totals fit however their records are folded (sums of n from -6 to 90 with at
+    # most a point, of w from 0 to 91.50), their records among the others.
     for i in range(60):
         for _ in range(rng.randrange(2, 7)):
             lines.insert(rng.randrange(len(lines)), "%3s%8s%5s\n" % (
@@ -1081,9 +1085,7 @@ def fixed_record_totals(work):
                 fail(case, "records out of key order or not of 17 bytes")
                 continue
             got = collections.defaultdict(Decimal)
-            # An edited total within its field: nothing but the number and blanks round it.
-            bad = [line for line in written if not re.fullmatch(
-                r" *[-+]?(\d+\.?\d*|\.\d+) *", text_of(line))]
+            bad = [line for line in written if not NUMBER.fullmatch(text_of(line))]
             if bad:
                 fail(case, f"totals that are not numbers of their field: {bad[:3]}")
                 continue
@@ -1098,7 +1100,8 @@ def fixed_record_totals(work):
                 fail(case, f"keys that never overflow not one record each: {one.most_common(3)}")
         # The hashed road folds in input order (one table, no flush).
         folded = sequential_totals(lines, key_of, text_of, width)
-        hashed = [[key_of(line), Decimal(text_of(line))] for line in outputs["hashed"]]
+        hashed = [[key_of(line), Decimal(text_of(line)) if NUMBER.fullmatch(text_of(line))
+                   else text_of(line)] for line in outputs["hashed"]]
         if hashed != folded:
             wrong = [(g, w) for g, w in zip(hashed, folded) if g != w][:3]
             fail(what, f"hashed {len(hashed)} groups against {len(folded)} of a fold in input "
