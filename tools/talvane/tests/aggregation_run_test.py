@@ -1008,12 +1008,20 @@ def colliding_hashes(work):
                  f"{sorted(cubed - got)[:3]} missing")
 
 
+# An edited total as it stands in its field: the number with blanks round it.
+NUMBER = re.compile(r" *[-+]?(\d+\.?\d*|\.\d+) *")
+
+
 def fixed_record_totals(work):
     """A summarising sort of fixed records with one total, the hash table's quick road: short
     keys at the record's start and further on, totals at the record's start and further on,
     texts of blanks then digits among signs, points and blanks after the digits, sums that
-    overflow the total's field (435, the group started again) and negative sums: the hashed
-    road writes the sorted road's bytes, and its groups are those of a fold in input order."""
+    overflow the total's field (435, the group started again) and negative sums. The hashed
+    road's groups are those of a fold in input order. Where the sorted road summarises in phase
+    1 as well, the merge folds the loads' summaries again, so where it splits a key whose totals
+    overflow follows the plan (the processors, the loads); what is fixed is checked: on both
+    roads every key's records in key order, each total within its field, together the key's
+    Decimal sum, and the keys that no fold overflows one record each, the same bytes on both."""
     if MODE:
         return  # compares the hashed and the sorted road itself
     rng = random.Random(83)
@@ -1033,10 +1041,26 @@ def fixed_record_totals(work):
                        ("kedge902", ((" 99", "99998"), ("900", "    1"), ("  1", "    1"))),
                        ("kedge903", (("-50", "-5000"), ("-49", "-4999"), ("  0", "   -1")))):
         lines += ["%3s%8s%5s\n" % (n, key, w) for n, w in texts]
+    # Keys whose totals fit however their records are folded (sums of n from -6 to 90 with at
+    # most a point, of w from 0 to 91.50), their records among the others.
+    for i in range(60):
+        for _ in range(rng.randrange(2, 7)):
+            lines.insert(rng.randrange(len(lines)), "%3s%8s%5s\n" % (
+                rng.choice(narrow) % rng.randrange(-1, 16), "kfit%04d" % (500 + i),
+                rng.choice(wide) % rng.randrange(16)))
     with open(os.path.join(work, "in.txt"), "w") as f:
         f.write("".join(lines))
-    layouts = {"whole key": "k 4 CHARACTER 8", "key's last 3 bytes": "k 9 CHARACTER 3"}
-    for (name, key), total in itertools.product(layouts.items(), ("n", "w")):
+    layouts = {"whole key": ("k 4 CHARACTER 8", 3), "key's last 3 bytes": ("k 9 CHARACTER 3", 8)}
+    totals = {"n": (0, 3), "w": (11, 5)}
+    for (name, (key, start)), (total, (at, width)) in itertools.product(layouts.items(),
+                                                                        totals.items()):
+        what = f"fixed record totals, TOTAL {total}, {name}"
+        key_of = lambda l: l[start:11]  # noqa: E731
+        text_of = lambda l: l[at:at + width]  # noqa: E731
+        want = collections.defaultdict(Decimal)
+        for line in lines:
+            want[key_of(line)] += Decimal(text_of(line))
+        fitting = {key_of(line) for line in lines if line[3:7] == "kfit"}
         outputs = {}
         for road, env in (("hashed", MODES["hashed"]), ("sorted", {"VARNHOLT_ULTRA": "0"})):
             done = subprocess.run(
@@ -1046,28 +1070,49 @@ def fixed_record_totals(work):
                        f"/KEYS k\n/SUMMARIZE TOTAL {total}\n/OUTFILE out.txt OVERWRITE\n"
                        ).encode())
             out = os.path.join(work, "out.txt")
-            written = b""
+            written = []
             if os.path.exists(out):
                 with open(out, "rb") as f:
-                    written = f.read()
+                    written = f.read().decode("latin-1").splitlines(keepends=True)
                 os.remove(out)
-            outputs[road] = (done.returncode, "(SOVFL)" in done.stdout.decode("latin-1"),
-                             written)
-        what = f"fixed record totals, TOTAL {total}, {name}"
-        if outputs["hashed"] != outputs["sorted"]:
-            got, want = outputs["hashed"][2].splitlines(), outputs["sorted"][2].splitlines()
-            wrong = [(g, w) for g, w in zip(got, want) if g != w][:3]
-            fail(what, f"hashed {outputs['hashed'][:2]} and {len(got)} records, sorted "
-                       f"{outputs['sorted'][:2]} and {len(want)}: {wrong}")
-        if total == "n":
-            start = 3 if name == "whole key" else 8
-            key_of = lambda l: l[start:11]  # noqa: E731
-            want = [(k, v) for k, v in sequential_totals(lines, key_of, lambda l: l[:3], 3)]
-            got = [(line[start:11].decode(), Decimal(line[:3].decode()))
-                   for line in outputs["hashed"][2].splitlines()]
-            if outputs["hashed"][:2] != (1, True) or got != want:
-                fail(what, f"status {outputs['hashed'][:2]}, {len(got)} groups against "
-                           f"{len(want)} of a fold in input order")
+            outputs[road] = written
+            case = f"{what}, {road}"
+            overflowed = "(SOVFL)" in done.stdout.decode("latin-1")
+            if done.returncode != 1 or not overflowed:
+                fail(case, f"status {done.returncode}, 435 {overflowed}")
+            keys = [key_of(line) for line in written]
+            if keys != sorted(keys) or any(len(line) != 17 for line in written):
+                fail(case, "records out of key order or not of 17 bytes")
+                continue
+            got = collections.defaultdict(Decimal)
+            bad = [line for line in written if not NUMBER.fullmatch(text_of(line))]
+            if bad:
+                fail(case, f"totals that are not numbers of their field: {bad[:3]}")
+                continue
+            for line in written:
+                got[key_of(line)] += Decimal(text_of(line))
+            if got != want:
+                wrong = sorted(k for k in want.keys() | got.keys() if got.get(k) != want.get(k))
+                fail(case, f"totals differ from python's sums: "
+                           f"{[(k, got.get(k), want.get(k)) for k in wrong[:3]]}")
+            one = collections.Counter(k for k in keys if k in fitting)
+            if sorted(one) != sorted(fitting) or set(one.values()) != {1}:
+                fail(case, f"keys that never overflow not one record each: {one.most_common(3)}")
+        # The hashed road folds in input order (one table, no flush).
+        folded = sequential_totals(lines, key_of, text_of, width)
+        hashed = [[key_of(line), Decimal(text_of(line)) if NUMBER.fullmatch(text_of(line))
+                   else text_of(line)] for line in outputs["hashed"]]
+        if hashed != folded:
+            wrong = [(g, w) for g, w in zip(hashed, folded) if g != w][:3]
+            fail(what, f"hashed {len(hashed)} groups against {len(folded)} of a fold in input "
+                       f"order: {wrong}")
+        # The groups that no fold overflows: the same bytes on both roads.
+        same_keys = [[line for line in outputs[road] if key_of(line) in fitting]
+                     for road in ("hashed", "sorted")]
+        if same_keys[0] != same_keys[1]:
+            wrong = [(g, w) for g, w in zip(*same_keys) if g != w][:3]
+            fail(what, f"keys that never overflow written differently, hashed against sorted: "
+                       f"{wrong}")
 
 
 def main():
