@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/DigitPairs.h"
 #include "common/ValueHandling/EditedNumericWriting.h"
 #include "common/ValueHandling/OracleNumberConversion.h"
 #include "common/ValueHandling/vhConvertDoubleFloatToEn.h"
@@ -257,15 +258,7 @@ uint32_t oracleNumberTextLength(const OracleNumberReading& number) {
 // An Oracle number as text at `at`: sign, digits and the point where the value has a fraction,
 // no trailing zero of the fraction; "0" for zero. Answers the length.
 uint32_t writeOracleNumberText(const OracleNumberReading& number, char point, char* at) {
-  static constexpr struct DigitPairs {
-    constexpr DigitPairs() : text() {
-      for (int i = 0; i < 100; ++i) {
-        text[2 * i] = static_cast<char>('0' + i / 10);
-        text[2 * i + 1] = static_cast<char>('0' + i % 10);
-      }
-    }
-    char text[200];
-  } kPairs;
+  const DigitPairs& kPairs = kDigitPairs;
   char* p = at;
   if (number.zero) {
     *p++ = '0';

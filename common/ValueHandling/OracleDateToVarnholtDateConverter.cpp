@@ -3,18 +3,9 @@
 
 #include <cstring>
 
-namespace {
+#include "common/Generic/Utilities/DigitPairs.h"
 
-struct DigitPairs {
-  constexpr DigitPairs() : text() {
-    for (int i = 0; i < 100; ++i) {
-      text[2 * i] = static_cast<char>('0' + i / 10);
-      text[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-  }
-  char text[200];
-};
-constexpr DigitPairs kDigitPairs;
+namespace {
 
 void two(int value, char* at) {
   if (static_cast<unsigned>(value) < 100u) {

@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "common/DatabaseIo/ReadSqlStatement.h"
+#include "common/Generic/Utilities/DigitPairs.h"
 #include "common/ValueHandling/EditedNumericTargetConversion.h"
 #include "common/ValueHandling/LenDescFormatToFixedFormatConverter.h"
 #include "common/ValueHandling/OracleDateToVarnholtDateConverter.h"
@@ -26,17 +27,6 @@ bool convertByBody(ValueFormatConversionInfo* info, const unsigned char* value, 
   return Imp::convert(value, sourceLength, place, targetLength, info) == ConversionOk &&
          targetLength == placeLength;
 }
-
-struct DigitPairs {
-  constexpr DigitPairs() : text() {
-    for (int i = 0; i < 100; ++i) {
-      text[2 * i] = static_cast<char>('0' + i / 10);
-      text[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-  }
-  char text[200];
-};
-constexpr DigitPairs kDigitPairs;
 
 // Blanks to copy from: a number's padding up to this length is copied by copyShort.
 constexpr uint32_t kShortLength = 32;
