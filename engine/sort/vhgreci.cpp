@@ -486,10 +486,10 @@ KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs, RunOutpu
   if (inputs->inputKind != kRunInputCallerRecords && inputs->inputKind != kRunInputCallerControl) {
     vh_raise_not_built("not built: this kind of sort input");
   }
-  const InputEntry* first = task->inputList.head;
-  int32_t longest = first != nullptr && first->maxRecordLength > 0 ? first->maxRecordLength
-                                                                    : 65535;
-  bool fixed = first != nullptr && first->minRecordLength == longest;
+  int32_t shortest = 0;
+  int32_t longest = 0;
+  vhrpini_released_limits(task, &shortest, &longest);
+  bool fixed = shortest == longest;
   // Under an input reformat the run carries the records reshaped as they are released.
   int32_t reshapedShortest = 0;
   int32_t reshapedLongest = 0;

@@ -143,9 +143,7 @@ void setupRoutineToCaller(StateRecord* state, CopyControl* c, RunInputDescriptio
   c->longest = form != nullptr && form->recordLength > 0 ? form->recordLength : 65535;
   // Under an input reformat the routine gives records of its source's lengths, which are kept
   // reshaped (the form's): the buffer and the block take the longer of the two.
-  if (control != nullptr && control->releasedRecord != nullptr) {
-    c->longest = std::max(c->longest, control->releasedLongest);
-  }
+  c->longest = vhrpini_released_buffer_length(c->longest);
   c->fetchBuffer = static_cast<char*>(vhgtmef(c->longest));
   // The block holds at least one record of the longest length.
   c->blockSize = kBlockBytes > 2 + c->longest ? kBlockBytes : 2 + c->longest;

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 
 #include <cerrno>
@@ -1237,14 +1238,6 @@ DelimitedScanInfo** describeCallerSources(const TaskDefinition* task,
   return scans;
 }
 
-// The lengths the caller's first source allows a released record: at most its longest length
-// (65535 when it gives none), exactly that when its shortest is the same.
-void releasedLimits(const TaskDefinition* task, int32_t* shortest, int32_t* longest) {
-  const InputEntry* first = task->inputList.head;
-  *longest = first != nullptr && first->maxRecordLength > 0 ? first->maxRecordLength : 65535;
-  *shortest = first != nullptr && first->minRecordLength == *longest ? *longest : 0;
-}
-
 // The task's input reformat over the records the caller releases, made as vhrpini makes the
 // one of records read from files: the records as released are at most the source's longest
 // length, and the first source's delimiters (scans, none when it declares none) find their
@@ -1252,7 +1245,7 @@ void releasedLimits(const TaskDefinition* task, int32_t* shortest, int32_t* long
 InputReformat** releasedReformats(TaskDefinition* task, DelimitedScanInfo** scans) {
   int32_t shortest = 0;
   int32_t longest = 0;
-  releasedLimits(task, &shortest, &longest);
+  vhrpini_released_limits(task, &shortest, &longest);
   int32_t count = 0;
   for (const InputEntry* e = task->inputList.head; e != nullptr; e = e->next) ++count;
   auto* asReleased = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
@@ -1311,7 +1304,7 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
   if (task->reformat != nullptr) {
     // The records are reshaped as they are released, numbered among the released records.
     control->inputReformats = releasedReformats(task, scans);
-    releasedLimits(task, &control->releasedShortest, &control->releasedLongest);
+    vhrpini_released_limits(task, &control->releasedShortest, &control->releasedLongest);
     control->releasedRecord = static_cast<RecordInstance*>(zeroed(sizeof(RecordInstance)));
     control->releasedRecord->sourceName = "";
   }
@@ -1382,6 +1375,18 @@ RecordProcessingControl* vhrpini_caller_outputs(TaskDefinition* task, int32_t va
   installOutputSelections(task, control, side);
   refuseFieldsNotKept(task, control);
   return control;
+}
+
+void vhrpini_released_limits(const TaskDefinition* task, int32_t* shortest, int32_t* longest) {
+  const InputEntry* first = task->inputList.head;
+  *longest = first != nullptr && first->maxRecordLength > 0 ? first->maxRecordLength : 65535;
+  *shortest = first != nullptr && first->minRecordLength == *longest ? *longest : 0;
+}
+
+int32_t vhrpini_released_buffer_length(int32_t longest) {
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control == nullptr || control->releasedRecord == nullptr) return longest;
+  return std::max(longest, control->releasedLongest);
 }
 
 int vhrpini_released_reshaped(TaskDefinition* task, int32_t* shortest, int32_t* longest) {

@@ -230,6 +230,15 @@ int vhrpini_reshape_released(const char** record, int* length);
 // The current run's input reformat of released records, or none.
 const InputReformat* vhrpini_released_reformat();
 
+// The bytes a buffer for the records the caller gives needs when the run carries records of at
+// most longest bytes: under an input reformat the records arrive at their source's lengths and
+// are reshaped after, so the longer of the two.
+int32_t vhrpini_released_buffer_length(int32_t longest);
+
+// The lengths the caller's first source allows a released record: at most its longest length
+// (65535 when it gives none), exactly that when its shortest is the same (shortest 0 otherwise).
+void vhrpini_released_limits(const TaskDefinition* task, int32_t* shortest, int32_t* longest);
+
 // 1 when a released record passes the current run's input selection (always without one).
 // group (when given) receives the number of the task's group that took it (0 without groups).
 int vhrpini_keep_released(const char* record, int32_t length, int32_t* group = nullptr);

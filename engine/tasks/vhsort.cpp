@@ -564,13 +564,10 @@ void vhsort_routine_input(SortControl* c) {
   const auto routine = reinterpret_cast<CallerInputRoutine>(
       static_cast<uintptr_t>(c->input.callerInput.callerHandle));
   vhiuial(1, nullptr, 3, routine, &table);
-  int32_t longest = c->recordInfo.recordProcedure->recordLength;
   // Under an input reformat the routine gives records of its source's lengths, reshaped as they
   // are stored: the buffer takes the longer of the two.
-  const RecordProcessingControl* control = vhrpini_get_control();
-  if (control != nullptr && control->releasedRecord != nullptr) {
-    longest = std::max(longest, control->releasedLongest);
-  }
+  const int32_t longest =
+      vhrpini_released_buffer_length(c->recordInfo.recordProcedure->recordLength);
   auto* buffer = static_cast<char*>(vhgtmef(longest > 0 ? longest : 1));
   CallerRecordSink store = [](void*, const char* record, int32_t length, int32_t) {
     vhs1_release(vhs1_current(), record, length);
