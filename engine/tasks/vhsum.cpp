@@ -1316,7 +1316,6 @@ int addPlainTotals(const SummaryControl* c, int64_t* totals, int32_t* fractions,
                    const int64_t* values, const int32_t* valueFractions) {
   int64_t sums[kMostPlainFields];
   int32_t sumFractions[kMostPlainFields];
-  bool overflow = false;
   int32_t n = 0;
   for (const SummaryField* f = c->fields; f != nullptr; f = f->next, ++n) {
     if (!addPlainTotal(totals[n], fractions[n], values[n], valueFractions[n], f->length,
