@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
+#include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
+#include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhqueue.h"
 #include "engine/sort/vhbfral.h"
 #include "engine/records/vhblksz.h"
+#include "engine/sort/vhkeycmp.h"
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhrunblk.h"
 #include "engine/sort/vhsrtcore.h"
@@ -169,4 +173,103 @@ void vh_step_output_set(StepContext* context) {
     std::memcpy(s->buffer + s->used, data, static_cast<size_t>(n));
     s->used += n;
   }
+}
+
+namespace {
+
+// A string's records as the merge of the kept loads reads them: the piece being read, the pieces
+// after it, and its next and end entries.
+struct KeptCursor {
+  const StringPiece* piece;
+  int32_t piecesLeft;
+  const KeyAddress* at;
+  const KeyAddress* end;
+};
+
+// From the cursor's piece on, the first piece that holds records becomes the one read; false
+// when the string has none left.
+bool openPiece(KeptCursor* k) {
+  while (k->piece != nullptr) {
+    const RecordStorageArea* area = k->piece->area;
+    if (area != nullptr && area->entryCount > 0) {
+      k->at = area->tableStart;
+      k->end = area->tableStart + area->entryCount;
+      return true;
+    }
+    k->piece = k->piecesLeft-- > 0 ? k->piece->next : nullptr;
+  }
+  return false;
+}
+
+// True when cursor a's record goes out before cursor b's: by every part of the run's key, the
+// hidden input sequence included; equal records (a run without that part) keep the strings'
+// order.
+bool goesFirst(const KeptCursor* cursors, int32_t a, int32_t b, const KeyCompareContext* context) {
+  const int32_t r = vh_compare_key_parts(*cursors[a].at, *cursors[b].at, context,
+                                         context->keys->partCount);
+  return r != 0 ? r < 0 : a < b;
+}
+
+// Moves heap entry i down until neither child goes out before it.
+void siftDown(int32_t* heap, int32_t size, int32_t i, const KeptCursor* cursors,
+              const KeyCompareContext* context) {
+  for (;;) {
+    const int32_t left = 2 * i + 1;
+    if (left >= size) return;
+    int32_t child = left;
+    if (left + 1 < size && goesFirst(cursors, heap[left + 1], heap[left], context)) ++child;
+    if (!goesFirst(cursors, heap[child], heap[i], context)) return;
+    std::swap(heap[i], heap[child]);
+    i = child;
+  }
+}
+
+}  // namespace
+
+int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table) {
+  *table = nullptr;
+  int64_t total = 0;
+  int32_t strings = 0;
+  for (const SortString* s = run->firstString; s != nullptr; s = s->next) {
+    const StringPiece* piece = s->firstPiece;
+    for (int32_t p = 0; p < s->pieceCount && piece != nullptr; ++p, piece = piece->next) {
+      if (piece->state != kPieceInMemory || piece->area == nullptr) return -1;
+      total += piece->area->entryCount;
+    }
+    ++strings;
+  }
+  if (total > INT32_MAX) return -1;
+  auto* out = static_cast<KeyAddress*>(vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) *
+                                               std::max<int64_t>(total, 1)));
+  auto* cursors =
+      static_cast<KeptCursor*>(vhgtmef(static_cast<int64_t>(sizeof(KeptCursor)) * (strings + 1)));
+  auto* heap =
+      static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * (strings + 1)));
+  int32_t size = 0;
+  int32_t i = 0;
+  for (const SortString* s = run->firstString; s != nullptr; s = s->next, ++i) {
+    cursors[i] = KeptCursor{s->firstPiece, s->pieceCount - 1, nullptr, nullptr};
+    if (openPiece(&cursors[i])) heap[size++] = i;
+  }
+  // Routines of the key's parts find the run's context through the invocation, as in the merge.
+  vhctx()->keyCompareContext = run->context;
+  const KeyCompareContext* context = run->context;
+  for (int32_t k = size / 2 - 1; k >= 0; --k) siftDown(heap, size, k, cursors, context);
+  int64_t n = 0;
+  while (size > 0) {
+    KeptCursor* top = &cursors[heap[0]];
+    out[n++] = *top->at++;
+    if (top->at == top->end) {
+      top->piece = top->piecesLeft-- > 0 ? top->piece->next : nullptr;
+      if (!openPiece(top)) heap[0] = heap[--size];
+    }
+    siftDown(heap, size, 0, cursors, context);
+  }
+  void* p = cursors;
+  vhfrmef(&p);
+  p = heap;
+  vhfrmef(&p);
+  if (n != total) vhinterr("VHOUTPUTRECORDSET", 1);
+  *table = out;
+  return n;
 }

@@ -65,3 +65,11 @@ void vh_output_set_done(ParallelPhase1Control* control, OutputRecordSet* set);
 // The output step: formats the bound load's records into the set's buffer, writing every full
 // buffer to the output. Runs on a CPU worker.
 void vh_step_output_set(StepContext* context);
+
+// The output record set a sort's parallel phase 1 leaves for a caller that fetches its records,
+// when every sorted load stayed in memory: the data addresses of all the run's records in the
+// run's order (its keys, then the input sequence), merged from the loads' key tables without
+// moving a record. The table is valid while the loads live (they stay until the invocation's
+// memory goes). Answers the number of records and sets *table (made once, from the general
+// area); -1 when a string lies on sortwork or the records are more than one set can describe.
+int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table);

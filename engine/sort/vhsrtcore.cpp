@@ -161,6 +161,8 @@ void vh_phase1_by_read_mode(SortRunState* run) {
     if (run->modes != nullptr) run->modes->readMode = 10;
     vhParallelSortPhase1Control(run);
   } else {
+    // The mode tells afterwards which phase 1 ran (the sort's caller road reads it).
+    if (run->modes != nullptr) run->modes->readMode = 1;
     vh_run_phase1_by_plan(run);
   }
   // Every load is sorted: the merge gets the memory of the distribution tables.

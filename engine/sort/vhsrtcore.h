@@ -165,7 +165,8 @@ SortString* vh_add_sort_string(SortRunState* run, int32_t state, RecordStorageAr
 void vh_phase1_files(SortRunState* run);
 
 // Phase 1 of a sort with file inputs under the plan's read mode: the parallel phase-1 control
-// (vhpp1ctl.h) when the run qualifies for it, else vh_phase1_files.
+// (vhpp1ctl.h) when the run qualifies for it, else vh_phase1_files. The run's modes then say
+// which ran (read mode 10 the parallel control, 1 the serial phase 1).
 void vh_phase1_by_read_mode(SortRunState* run);
 
 // Phase 1 of records handed over one at a time (records the caller released beyond one load):

@@ -63,6 +63,7 @@
 #include "engine/tasks/vhsum.h"
 #include "engine/tasks/vhagghash.h"
 #include "engine/sort/vhntgso.h"
+#include "engine/sort/vhOutputRecordSet.h"
 #include "engine/sort/vhtagsrt.h"
 #include "engine/sort/vhswdir.h"
 #include "engine/sort/vhswio.h"
@@ -517,6 +518,42 @@ void spillReturnState(SortControl* c, const SortRunState* run, const SpillWriter
   r->batch = static_cast<KeyAddress*>(vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) * r->batchCapacity));
   c->returnState = r;
   spillRefill(r);
+}
+
+// Return set-up of a sort of files whose parallel phase 1 kept every sorted load in memory: the
+// caller takes the records where the loads hold them, in the run's order (the phase's output
+// record set), with no merge into the unnamed file. Only records handed out as they are stored
+// take this road: none laid out or re-separated for the fetched target, summarised, folded by
+// an equal-key routine, numbered by their inputs or passed on by a stage. False when the run
+// does not qualify; the unnamed file's road is then taken.
+bool outputSetReturnSetup(SortControl* c, SortFileRun* f) {
+  SortRunState* run = &f->run;
+  const RunModes* modes = run->modes;
+  if (modes == nullptr || modes->readMode != 10 || run->tag != nullptr) return false;
+  if (f->summary != nullptr || f->levelSink != nullptr || modes->summarySwitch != 0 ||
+      modes->summaryWithoutFields != 0 || modes->callerRoutine != nullptr ||
+      modes->mergeSwitch != 0) {
+    return false;
+  }
+  if (vh_get_mpp_type() != 0 || fetchLayoutLevel() != nullptr) return false;
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->sourcesNumbered != 0) return false;
+  KeyAddress* table = nullptr;
+  const int64_t count = vh_output_set_of_kept_loads(run, &table);
+  if (count < 0) return false;
+  // The inputs, workers and sortwork files go; the loads stay with the invocation's memory.
+  vh_sort_core_end(run);
+  auto* r = sortZeroed<SortReturnState>();
+  r->variable = run->variable;
+  r->recordLength = run->variable != 0 ? 0 : run->recordLength;
+  r->batch = table;
+  r->top = vh_fetch_select(vh_fetch_selection(), table, static_cast<int32_t>(count), r->variable,
+                           r->recordLength);
+  r->exhausted = 1;
+  r->spillFd = -1;
+  r->outputSet = 1;
+  c->returnState = r;
+  return true;
 }
 
 // Return set-up: the sorted records of phase 1 become the one batch the caller reads; laid out
@@ -1198,7 +1235,9 @@ void vhsort_run(StateRecord* state) {
     FileRunGuard guard{f};
     vh_phase1_by_read_mode(&f->run);
     guard.run = nullptr;
-    spillReturnSetup(c, &f->run, f->summary != nullptr ? f : nullptr);
+    if (!outputSetReturnSetup(c, f)) {
+      spillReturnSetup(c, &f->run, f->summary != nullptr ? f : nullptr);
+    }
     f->closed = 1;
     c->callerStage = 1;
     return;
@@ -1320,7 +1359,11 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
   SortControl* c = control();
   SortReturnState* r = c->returnState;
   if (r == nullptr || set == nullptr) vhinterr("VHSORT", 4);
-  if (mode == 2) vh_raise_not_built("not built: the output set of a parallel phase 1");
+  if (mode == 2 && r->outputSet == 0) {
+    vh_raise_not_built(
+        "not built: the output set of a sort whose phase 1 was not parallel or did not keep its "
+        "records in memory as stored");
+  }
   const ReturnedRecordForm form{0, r->variable, r->recordLength, r->variable != 0 ? 32 : 8,
                                 nullptr, nullptr};
   while (r->next >= r->top && r->exhausted == 0 && r->spillFd >= 0) spillRefill(r);
@@ -1339,7 +1382,8 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
   }
   // Records the caller has not fetched one by one are handed out first: nothing is skipped.
   const int32_t left = r->top - r->next;
-  const int32_t n = count < left ? (count > 0 ? count : 0) : left;
+  // Mode 2: the output record set whole.
+  const int32_t n = mode == 2 ? left : count < left ? (count > 0 ? count : 0) : left;
   if (n > r->setCapacity) {
     if (r->setAddresses != nullptr) {
       void* old = r->setAddresses;

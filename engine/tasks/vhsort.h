@@ -88,6 +88,9 @@ struct SortReturnState {
   // a variable record's length); the last set's numbers are given beside it.
   int32_t sourced;
   uint16_t* setSources;
+  // 1: the batch is the output record set of the parallel phase 1 (every record where its load
+  // holds it, in the run's order); mode 2 of the set path hands it whole.
+  int32_t outputSet;
 };
 
 // Length of a returned record at its data address.
@@ -144,8 +147,11 @@ int32_t vhsort_cut_to_buffer(int32_t bufferLength, int32_t recordLength, int64_t
 // The set path of the caller's fetch: describes up to count of the next sorted records as the
 // set (each address where its record starts: a variable record's 2-byte length, else its data).
 // 1 when records were given, 0 at the end of the data (an empty set, also on every later call).
-// The set stays valid until the next call. Mode 2 (a parallel phase 1's own output set) is not
-// built and ends the run with message 1402. sources, when given, receives the numbers of the
+// The set stays valid until the next call. Mode 2 hands, in one set, every record left of the
+// output record set a parallel phase 1 of files left in memory (count is not read); 0 and an
+// empty set once none is left. A run without one (a serial phase 1, strings on sortwork,
+// records laid out, summarised or numbered for the caller) ends with message 1402 in mode 2.
+// sources, when given, receives the numbers of the
 // records' inputs beside the set (valid as the set), or none when the records do not carry them
 // (the run numbers them for a caller that asks: RecordProcessingControl::sourcesNumbered).
 int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,

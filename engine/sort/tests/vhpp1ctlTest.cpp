@@ -17,6 +17,7 @@
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/sort/tests/SortCoreRun.h"
 #include "engine/api/vhmem.h"
+#include "engine/sort/vhOutputRecordSet.h"
 #include "engine/sort/vhpp1ctl.h"
 #include "engine/sort/vhpp1mem.h"
 #include "engine/sort/vhppagg.h"
@@ -158,6 +159,60 @@ TEST_F(ParallelPhase1, LoadsAreAddedWhenTheDataOutgrowsItsKnownSize) {
     vh_sort_core_end(&core.run);
   }
   EXPECT_TRUE(readFile(path("out.dat")) == gnuSorted(input, 4)) << "output differs";
+}
+
+// The output record set a phase that kept its loads in memory leaves: every record once, merged
+// by address from many loads into GNU sort's stable order (equal keys in every load); a phase
+// whose loads went to sortwork has none.
+TEST_F(ParallelPhase1, KeptLoadsGiveTheOutputSetInGnuSortsOrder) {
+  setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "3", 1);
+  renew();
+  const std::string input = path("in.dat");
+  const int64_t records = 150000;
+  writeFile(input, makeRecords(records, 60, 4, 3000, 17));
+  std::string merged;
+  {
+    CoreRun core({input}, {makeDir("work")}, int64_t{256} << 20, 60, 4);
+    vhppctl_init();
+    // A known size far below the data's: loads are added as the records come, all kept.
+    vh_plan_sort_run(&core.run);
+    core.plan.memory = int64_t{256} << 20;
+    core.plan.phase1Layout.recordBytes = int64_t{200} << 20;
+    core.plan.phase1Layout.keyEntries = 200000;
+    core.plan.phase1Layout.areaCount = 1;
+    core.plan.dataSize = 1 << 20;
+    KeyAddress* table = nullptr;
+    int64_t n = -1;
+    ASSERT_EQ(raisedMessageNumber([&] {
+                vhParallelSortPhase1Control(&core.run);
+                n = vh_output_set_of_kept_loads(&core.run, &table);
+                vh_workers_end();
+              }),
+              0);
+    EXPECT_EQ(core.run.stringsWritten, 0);
+    EXPECT_GT(core.run.stringCount, 2) << "several loads are merged";
+    ASSERT_EQ(n, records);
+    for (int64_t i = 0; i < n; ++i) merged.append(reinterpret_cast<const char*>(table[i]), 60);
+    vh_sort_core_end(&core.run);
+  }
+  EXPECT_TRUE(merged == gnuSorted(input, 4)) << "output set differs";
+  {
+    writeFile(input, makeRecords(200000, 60, 4, 3000, 11));
+    CoreRun core({input}, {makeDir("work")}, 2 << 20, 60, 4);
+    KeyAddress* table = nullptr;
+    int64_t n = 0;
+    ASSERT_EQ(raisedMessageNumber([&] {
+                vhppctl_init();
+                vhParallelSortPhase1Control(&core.run);
+                n = vh_output_set_of_kept_loads(&core.run, &table);
+                vh_workers_end();
+              }),
+              0);
+    EXPECT_GT(core.run.stringsWritten, 0);
+    EXPECT_EQ(n, -1) << "strings on sortwork make no output set";
+    EXPECT_EQ(table, nullptr);
+    vh_sort_core_end(&core.run);
+  }
 }
 
 // Two inputs, the second of variable records with their 2-byte lengths: a record never splits

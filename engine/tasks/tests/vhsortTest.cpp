@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/tests/MessageCapture.h"
 #include "engine/api/varninternal.h"
 #include "engine/tasks/tests/CallerFetch.h"
 #include "engine/sort/tests/TestFiles.h"
 #include "engine/tasks/vhrat2rs.h"
+#include "engine/tasks/vhsort.h"
 #include "talvane/varn.h"
 #include "talvane/varn_records.h"
 #include "talvane/varn_statistics.h"
@@ -727,6 +729,117 @@ TEST_F(RecordSets, SetsContinueWhereSingleFetchesStoppedInGnuSortsOrder) {
     endAllInvocations();
   }
   std::system(("rm -rf " + std::string(work)).c_str());
+}
+
+// The records of a set, a string each; fixed records lose their last byte (the line feed).
+std::vector<std::string> setRecords(const ReturnedRecordSet& set) {
+  std::vector<std::string> out;
+  for (int i = 0; i < set.count; ++i) {
+    const auto* at = reinterpret_cast<const unsigned char*>(set.records[i]);
+    const size_t length = set.variable != 0 ? static_cast<size_t>((at[0] << 8) | at[1])
+                                            : set.fixedLength - 1;
+    out.emplace_back(reinterpret_cast<const char*>(at) + set.dataOffset, length);
+  }
+  return out;
+}
+
+// Mode 2 of the set path hands the output record set of a parallel phase 1 that kept its loads
+// in memory: every record not yet fetched, in one set, in GNU sort's stable order, after
+// records fetched one by one; mode 1 reads the same set in sets of its count. A sort without
+// such a set (a serial phase 1, or one through sortwork) stops mode 2 with 1402 and still hands
+// its records in mode 1.
+TEST_F(RecordSets, ModeTwoHandsTheOutputSetOfAParallelPhase1InGnuSortsOrder) {
+  char work[] = "/tmp/tlv_sort_outsetXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string dir = work;
+  // Lines of 6-50 bytes and records of 24 bytes with their line feed; keys from a pool of 16,
+  // so that equal keys lie in every load.
+  FILE* lines = std::fopen((dir + "/in.txt").c_str(), "w");
+  FILE* fixed = std::fopen((dir + "/in.dat").c_str(), "w");
+  ASSERT_NE(lines, nullptr);
+  ASSERT_NE(fixed, nullptr);
+  unsigned seed = 11;
+  for (int i = 0; i < 60000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const char a = static_cast<char>('a' + (seed >> 16) % 4);
+    const char b = static_cast<char>('a' + (seed >> 19) % 4);
+    std::fprintf(lines, "%c%c-%d-%.*s\n", a, b, i, static_cast<int>((seed >> 8) % 40),
+                 "qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq");
+    std::fprintf(fixed, "%c%c-%020d\n", a, b, i);
+  }
+  std::fclose(lines);
+  std::fclose(fixed);
+  const std::vector<std::string> expected[2] = {gnuSortedLines("-k1.1,1.2", dir + "/in.txt"),
+                                                gnuSortedLines("-k1.1,1.2", dir + "/in.dat")};
+  struct Case {
+    const char* what;
+    const char* ultra;  // VARNHOLT_ULTRA: 1234 takes the parallel control whatever the size
+    const char* cpu;    // VARNHOLT_MAXIMUM_CPU_PROCESSES
+    const char* memory;
+    bool fixed;
+    bool outputSet;
+    int limit = 0;  // /OUTRECORDCOUNT of the caller's target, 0 for none
+  };
+  const Case cases[] = {
+
+      {"parallel, steps inline", "1234", "0", "", false, true},
+      {"parallel, three workers", "1234", "3", "", false, true},
+      {"parallel, fixed records", "1234", "3", "", true, true},
+      {"parallel, 8 MB", "1234", "3", "/MEMORY 8 MEGABYTES ", false, true},
+      {"parallel, the target's record count", "1234", "3", "", false, true, 5000},
+      {"serial phase 1", "0", "3", "", false, false},
+      {"through sortwork", "1234", "3", "/MEMORY 1 MEGABYTES ", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("VARNHOLT_ULTRA", c.ultra, 1);
+    setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", c.cpu, 1);
+    setenv("VARNHOLT_MIN_PP_FSIZE", "0", 1);  // workers for a small input
+    std::vector<std::string> want = expected[c.fixed ? 1 : 0];
+    if (c.limit > 0) want.resize(static_cast<size_t>(c.limit));
+    const std::string task = std::string(c.memory) + "/WORKSPACE " + dir + " /INFILE " + dir +
+                             (c.fixed ? "/in.dat 24 FIXED" : "/in.txt STREAM LF") +
+                             " /KEYS 1 CHARACTER 2" +
+                             (c.limit > 0 ? " /OUTRECORDCOUNT " + std::to_string(c.limit) : "") +
+                             " /OUTPROCEDURE";
+    for (int mode : {2, 1}) {
+      SCOPED_TRACE(mode);
+      ASSERT_EQ(setup(task), 0) << varn_get_error_number() << " " << lastMessage();
+      std::vector<std::string> sorted;
+      for (int i = 0; i < 3; ++i) {
+        char buffer[256];
+        int length = sizeof buffer;
+        ASSERT_EQ(varn_return_record(buffer, &length, &handle_), 0);
+        sorted.emplace_back(buffer, static_cast<size_t>(length - (c.fixed ? 1 : 0)));
+      }
+      ReturnedRecordSet set{};
+      if (mode == 2 && !c.outputSet) {
+        EXPECT_EQ(raisedMessageNumber([&] { vhsort_return_set(&set, 2, 1); }), 1402);
+      } else if (mode == 2) {
+        int given = 0;
+        ASSERT_EQ(raisedMessageNumber([&] { given = vhsort_return_set(&set, 2, 1); }), 0);
+        ASSERT_EQ(given, 1);
+        EXPECT_EQ(set.count, static_cast<int32_t>(want.size()) - 3) << "one set holds the rest";
+        for (const std::string& r : setRecords(set)) sorted.push_back(r);
+        EXPECT_EQ(vhsort_return_set(&set, 2, 1), 0);
+        EXPECT_EQ(set.count, 0);
+      }
+      while (vhsort_return_set(&set, 1, 777) == 1) {
+        EXPECT_LE(set.count, 777);
+        for (const std::string& r : setRecords(set)) sorted.push_back(r);
+      }
+      ASSERT_EQ(sorted.size(), want.size());
+      EXPECT_TRUE(sorted == want) << "order differs from GNU sort";
+      EXPECT_EQ(statistic(5), want.size()) << "every record handed out is counted once";
+      if (!c.outputSet && *c.memory != '\0') EXPECT_GT(statistic(12), 0u) << "no sortwork";
+      endAllInvocations();
+    }
+  }
+  for (const char* v :
+       {"VARNHOLT_ULTRA", "VARNHOLT_MAXIMUM_CPU_PROCESSES", "VARNHOLT_MIN_PP_FSIZE"}) {
+    unsetenv(v);
+  }
+  std::system(("rm -rf " + dir).c_str());
 }
 
 TEST_F(RecordSets, ReleasedRecordsComeInSetsOfAtMostTheCount) {
