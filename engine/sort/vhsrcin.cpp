@@ -56,20 +56,23 @@ bool stopAfterKeeps(double* counter) {
   return *counter == 0;
 }
 
-// Reads and drops the byte-order mark at the start of an input read as a stream (a pipe or a
-// decompressed file); a shorter input simply ends.
+// Reads and drops the bytes to skip at the start of an input read as a stream (a pipe or a
+// decompressed file): its byte-order mark, or standard input's task text when that holds the
+// whole file; a shorter input simply ends. The bytes are read a few at a time into a small
+// buffer, however many there are.
 void skipStreamMark(FileInputEntry* e) {
   unsigned char mark[8];
   int32_t got = 0;
   while (got < e->bomSkip) {
+    const int32_t step = std::min<int32_t>(e->bomSkip - got, static_cast<int32_t>(sizeof mark));
     if (e->decompressor != nullptr) {
       int count = 0;
-      const int status = vhcompressed_read(e->decompressor, mark + got, e->bomSkip - got, &count);
+      const int status = vhcompressed_read(e->decompressor, mark, step, &count);
       got += count;
       if (count == 0 && status == InputByteStreamInterface::kEnd) break;
       continue;
     }
-    const ssize_t n = read(e->fd, mark + got, static_cast<size_t>(e->bomSkip - got));
+    const ssize_t n = read(e->fd, mark, static_cast<size_t>(step));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int err = errno;

@@ -216,6 +216,17 @@ def data_after_the_task(work):
                 got, want = len(out.splitlines()), len(expected.splitlines())
                 fail(case, f"{got} records, the first {out[:30]!r}; expected {want}, the first "
                            f"{expected[:30]!r}")
+    # A file holding the task alone: the input is empty, however long the task text is (it is
+    # read past, not taken as data).
+    for task in ("/KEYS 1 CHARACTER 6\n/END\n", "/COPY\n/END\n", "\n/KEYS 1 CHARACTER 6\n",
+                 "\n" * 300 + "/KEYS 1 CHARACTER 6\n/END\n"):
+        case = f"nothing after {task.strip()!r} in a file"
+        with open(os.path.join(work, "task_alone"), "wb") as f:
+            f.write(task.encode())
+        with open(os.path.join(work, "task_alone"), "rb") as f:
+            status, out, err = run(work, [], stdin=f)
+        if status != 0 or out != b"":
+            fail(case, f"exit status {status}, {len(out)} bytes written\n{err}")
 
 
 def delimited_targets(work):
