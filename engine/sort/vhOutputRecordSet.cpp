@@ -229,18 +229,36 @@ void siftDown(int32_t* heap, int32_t size, int32_t i, const KeptCursor* cursors,
 int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table) {
   *table = nullptr;
   int64_t total = 0;
+  int64_t held = 0;
   int32_t strings = 0;
+  const RecordStorageArea* only = nullptr;  // the load holding records, when one does
+  int32_t filled = 0;
   for (const SortString* s = run->firstString; s != nullptr; s = s->next) {
     const StringPiece* piece = s->firstPiece;
     for (int32_t p = 0; p < s->pieceCount && piece != nullptr; ++p, piece = piece->next) {
-      if (piece->state != kPieceInMemory || piece->area == nullptr) return -1;
-      total += piece->area->entryCount;
+      const RecordStorageArea* area = piece->area;
+      if (piece->state != kPieceInMemory || area == nullptr) return -1;
+      total += area->entryCount;
+      held += area->recordBytes + 8 * static_cast<int64_t>(area->tableCapacity) + area->extraBytes;
+      if (area->entryCount > 0) {
+        only = area;
+        ++filled;
+      }
     }
     ++strings;
   }
   if (total > INT32_MAX) return -1;
-  auto* out = static_cast<KeyAddress*>(vhgtmef(static_cast<int64_t>(sizeof(KeyAddress)) *
-                                               std::max<int64_t>(total, 1)));
+  // One load in key order is the set itself.
+  if (filled == 1) {
+    *table = only->tableStart;
+    return total;
+  }
+  // The merged table lies beside the loads: within the run's memory, or the road is not taken.
+  const int64_t tableBytes = static_cast<int64_t>(sizeof(KeyAddress)) * std::max<int64_t>(total, 1);
+  if (run->plan != nullptr && run->plan->memory > 0 && held + tableBytes > run->plan->memory) {
+    return -1;
+  }
+  auto* out = static_cast<KeyAddress*>(vhgtmef(tableBytes));
   auto* cursors =
       static_cast<KeptCursor*>(vhgtmef(static_cast<int64_t>(sizeof(KeptCursor)) * (strings + 1)));
   auto* heap =

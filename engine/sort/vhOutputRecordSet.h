@@ -70,6 +70,7 @@ void vh_step_output_set(StepContext* context);
 // when every sorted load stayed in memory: the data addresses of all the run's records in the
 // run's order (its keys, then the input sequence), merged from the loads' key tables without
 // moving a record. The table is valid while the loads live (they stay until the invocation's
-// memory goes). Answers the number of records and sets *table (made once, from the general
-// area); -1 when a string lies on sortwork or the records are more than one set can describe.
+// memory goes). Answers the number of records and sets *table (a single load's own table, else
+// made once from the general area); -1 when a string lies on sortwork, the records are more
+// than one set can describe, or the loads and the table would not fit the run's memory.
 int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table);

@@ -193,6 +193,9 @@ TEST_F(ParallelPhase1, KeptLoadsGiveTheOutputSetInGnuSortsOrder) {
     EXPECT_GT(core.run.stringCount, 2) << "several loads are merged";
     ASSERT_EQ(n, records);
     for (int64_t i = 0; i < n; ++i) merged.append(reinterpret_cast<const char*>(table[i]), 60);
+    // The merged table lies beside the loads: not beyond the run's memory.
+    core.plan.memory = 8 << 20;
+    EXPECT_EQ(vh_output_set_of_kept_loads(&core.run, &table), -1);
     vh_sort_core_end(&core.run);
   }
   EXPECT_TRUE(merged == gnuSorted(input, 4)) << "output set differs";
