@@ -769,8 +769,9 @@ TEST_F(RecordSets, ModeTwoHandsTheOutputSetOfAParallelPhase1InGnuSortsOrder) {
   }
   std::fclose(lines);
   std::fclose(fixed);
-  const std::vector<std::string> expected[2] = {gnuSortedLines("-k1.1,1.2", dir + "/in.txt"),
-                                                gnuSortedLines("-k1.1,1.2", dir + "/in.dat")};
+  const std::vector<std::string> expected[3] = {gnuSortedLines("-k1.1,1.2", dir + "/in.txt"),
+                                                gnuSortedLines("-k1.1,1.2", dir + "/in.dat"),
+                                                gnuSortedLines("-k1.1,1.2r", dir + "/in.txt")};
   struct Case {
     const char* what;
     const char* ultra;  // VARNHOLT_ULTRA: 1234 takes the parallel control whatever the size
@@ -779,6 +780,7 @@ TEST_F(RecordSets, ModeTwoHandsTheOutputSetOfAParallelPhase1InGnuSortsOrder) {
     bool fixed;
     bool outputSet;
     int limit = 0;  // /OUTRECORDCOUNT of the caller's target, 0 for none
+    bool descending = false;
   };
   const Case cases[] = {
 
@@ -787,6 +789,7 @@ TEST_F(RecordSets, ModeTwoHandsTheOutputSetOfAParallelPhase1InGnuSortsOrder) {
       {"parallel, fixed records", "1234", "3", "", true, true},
       {"parallel, 8 MB", "1234", "3", "/MEMORY 8 MEGABYTES ", false, true},
       {"parallel, the target's record count", "1234", "3", "", false, true, 5000},
+      {"parallel, descending keys", "1234", "3", "", false, true, 0, true},
       {"serial phase 1", "0", "3", "", false, false},
       {"through sortwork", "1234", "3", "/MEMORY 1 MEGABYTES ", false, false},
   };
@@ -795,11 +798,11 @@ TEST_F(RecordSets, ModeTwoHandsTheOutputSetOfAParallelPhase1InGnuSortsOrder) {
     setenv("VARNHOLT_ULTRA", c.ultra, 1);
     setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", c.cpu, 1);
     setenv("VARNHOLT_MIN_PP_FSIZE", "0", 1);  // workers for a small input
-    std::vector<std::string> want = expected[c.fixed ? 1 : 0];
+    std::vector<std::string> want = expected[c.descending ? 2 : c.fixed ? 1 : 0];
     if (c.limit > 0) want.resize(static_cast<size_t>(c.limit));
     const std::string task = std::string(c.memory) + "/WORKSPACE " + dir + " /INFILE " + dir +
                              (c.fixed ? "/in.dat 24 FIXED" : "/in.txt STREAM LF") +
-                             " /KEYS 1 CHARACTER 2" +
+                             " /KEYS 1 CHARACTER 2" + (c.descending ? " DESCENDING" : "") +
                              (c.limit > 0 ? " /OUTRECORDCOUNT " + std::to_string(c.limit) : "") +
                              " /OUTPROCEDURE";
     for (int mode : {2, 1}) {
