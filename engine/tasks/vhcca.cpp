@@ -506,8 +506,10 @@ char** layOutSet(CopyControl* c, char** records, int32_t count, ReturnedRecordFo
 
 int vhcopy_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources) {
   CopyControl* c = control();
-  (void)mode;  // a parallel run's own output set does not exist for the copy's blocks
   if (c->read == nullptr) vh_raise_not_built("not built: record sets of the copy routine");
+  // Mode 2 asks for the output record set of a parallel run, which a copy over its blocks does
+  // not make: a block handed instead would leave the caller without the rest.
+  if (mode == 2) vh_raise_not_built("not built: the output set of a parallel run of a copy");
   ReturnedRecordForm form{};
   form.variable = c->variable;
   form.recordLength = c->recordLength;

@@ -97,7 +97,8 @@ int vh_high_speed_filter_allowed();
 
 // The next block of the copy's records as a record set for the caller: 1 when a set was given, 0
 // at the end of the input (an empty set). sources, when given, receives the numbers of the
-// records' inputs beside the set (valid as the set), none where the block keeps none.
+// records' inputs beside the set (valid as the set), none where the block keeps none. Mode 2 (a
+// parallel run's output record set) ends the run with message 1402.
 struct ReturnedRecordSet;
 int vhcopy_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources = nullptr);
 // 1 when the invocation's copy reads its inputs' blocks for the caller (vhcopy_return_set serves

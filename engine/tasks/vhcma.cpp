@@ -325,7 +325,9 @@ int vhmerge_return_record_fast(char* buffer, int* length) {
 
 int vhmerge_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources) {
   MergeRunControl* c = requireControl();
-  (void)mode;  // a parallel run's own output set does not exist for the direct merge
+  // Mode 2 asks for the output record set of a parallel run, which the direct merge does not
+  // make: a batch handed instead would leave the caller without the rest.
+  if (mode == 2) vh_raise_not_built("not built: the output set of a parallel run of a merge");
   ReturnedRecordForm form{};
   form.variable = c->merge.variable;
   form.recordLength = c->merge.recordLength;

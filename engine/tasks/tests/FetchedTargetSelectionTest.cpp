@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/tests/MessageCapture.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/fields/tests/MixedDelimitedInputs.h"
 #include "engine/tasks/vhcca.h"
+#include "engine/tasks/vhcma.h"
 #include "engine/tasks/vhrat2rs.h"
 #include "engine/tasks/vhsort.h"
 #include "talvane/varn.h"
@@ -299,6 +301,25 @@ TEST_F(FetchedTargetSelection, MergedRecordsPassTheTargetsGroupsAndCount) {
       endAllInvocations();
     }
   }
+}
+
+// Mode 2 of the set path asks for the output record set of a parallel run, which a merge or a
+// copy over its own blocks does not make: the run stops naming it rather than handing a batch
+// as if it were the whole set.
+TEST_F(FetchedTargetSelection, ModeTwoOfAMergeOrACopyOverItsOwnBlocksStopsNamingIt) {
+  std::string inputs;
+  mergedFiles(&inputs);
+  ReturnedRecordSet set{};
+  ASSERT_EQ(setup("/MERGE /KEYS 1 CHARACTER 3 /OUTPROCEDURE" + inputs), 0)
+      << varn_get_error_number();
+  ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+  EXPECT_EQ(raisedMessageNumber([&] { vhmerge_return_set(&set, 2); }), 1402);
+  endAllInvocations();
+  ASSERT_EQ(setup("/COPY /INFILE " + dir_ + "/a.raw STREAM LF /OUTPROCEDURE"), 0)
+      << varn_get_error_number();
+  ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+  EXPECT_EQ(raisedMessageNumber([&] { vhcopy_return_set(&set, 2); }), 1402);
+  endAllInvocations();
 }
 
 // A copy's records fetched from files, one by one and as record sets, against grep and head.
