@@ -166,8 +166,9 @@ function(talvane_add_component_tests)
   if(TALVANE_SANITIZE)
     # A sanitized start registers the program's globals without the checks' own records.
     target_sources(talvane_test_support PRIVATE ${CMAKE_SOURCE_DIR}/cmake/SanitizerGlobals.cpp)
+    # Optimised whatever the tests' level: it reads every description of every unit at start.
     set_source_files_properties(${CMAKE_SOURCE_DIR}/cmake/SanitizerGlobals.cpp PROPERTIES
-      SKIP_PRECOMPILE_HEADERS ON)
+      SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS -O2)
   endif()
   foreach(dir ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/tests/*.cpp)

@@ -17,10 +17,13 @@
 // sanitizer's (a program's own definition is the one its units and the libraries it loads call) and
 // hand it a copy of the array without the check records. The sanitizer keeps pointers to the
 // descriptions it was given, so the copies stay for the process's life; the same copy is
-// unregistered at exit.
+// unregistered at exit. The descriptions (64 bytes each, 23 MB for the command program) are read
+// once, in order and ahead of use: reading them is most of what this module costs a start, and
+// the module is compiled optimised whatever the level of the program around it.
 
 #include <dlfcn.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +56,9 @@ struct RegisteredCopy {
 constexpr size_t kMostUnits = 4096;
 RegisteredCopy g_copies[kMostUnits];
 size_t g_copyCount = 0;
+
+// Descriptions read ahead of the one examined (two pages of them).
+constexpr uintptr_t kReadAhead = 128;
 
 // True for the record of an undefined-behaviour check ("*.Lubsan_data12", "*.Lubsan_type3").
 __attribute__((no_sanitize("address", "undefined"))) bool isCheckRecord(
@@ -94,31 +100,43 @@ extern "C" __attribute__((no_sanitize("address", "undefined"))) void __asan_regi
   if (next == nullptr) {
     next = sanitizerRoutine("__asan_register_globals");
   }
-  uintptr_t kept = 0;
-  for (uintptr_t i = 0; i < count; ++i) {
-    kept += isCheckRecord(globals[i]) ? 0 : 1;
-  }
-  if (kept == count || g_copyCount == kMostUnits) {
+  if (count == 0 || g_copyCount == kMostUnits) {
     next(globals, count);
     return;
   }
-  GlobalDescription* copy = nullptr;
-  if (kept > 0) {
-    void* area = mmap(nullptr, kept * sizeof(GlobalDescription), PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED) {
-      next(globals, count);
-      return;
+  // One pass over the unit's descriptions (a large unit's are megabytes the start reads for
+  // nothing else): the kept ones are copied as they are met into an area with room for all, of
+  // which only the pages written are ever backed.
+  const size_t areaSize = count * sizeof(GlobalDescription);
+  void* area = mmap(nullptr, areaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) {
+    next(globals, count);
+    return;
+  }
+  GlobalDescription* copy = static_cast<GlobalDescription*>(area);
+  uintptr_t kept = 0;
+  for (uintptr_t i = 0; i < count; ++i) {
+    // The descriptions are read in order, a page ahead: the processor's own prefetch stops at
+    // page ends, and each page is a miss of its own.
+    if (i + kReadAhead < count) {
+      __builtin_prefetch(&globals[i + kReadAhead]);
     }
-    copy = static_cast<GlobalDescription*>(area);
-    uintptr_t at = 0;
-    for (uintptr_t i = 0; i < count; ++i) {
-      if (!isCheckRecord(globals[i])) {
-        copy[at++] = globals[i];
-      }
+    if (!isCheckRecord(globals[i])) {
+      copy[kept++] = globals[i];
     }
   }
-  g_copies[g_copyCount++] = {globals, copy, kept};
+  if (kept == count) {
+    munmap(area, areaSize);
+    next(globals, count);
+    return;
+  }
+  // The pages past the kept descriptions go back; none is left when nothing was kept.
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t used = (kept * sizeof(GlobalDescription) + page - 1) / page * page;
+  if (used < areaSize) {
+    munmap(static_cast<char*>(area) + used, areaSize - used);
+  }
+  g_copies[g_copyCount++] = {globals, kept > 0 ? copy : nullptr, kept};
   if (kept > 0) {
     next(copy, kept);
   }
