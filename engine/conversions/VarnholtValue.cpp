@@ -10,6 +10,7 @@
 #include "engine/conversions/vhvlencs.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhsrcfld.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 #include "engine/execution/RunContext.h"
@@ -17,6 +18,8 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/fields/FieldEncodingText.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/functions/VHInternalFunctionNodes.h"
 
 VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
     : field_(field->valueDescriptor),
@@ -24,10 +27,20 @@ VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
                                            field->length,
                                            field->fixedLength != 0 || field->mayBeShort == 0)) {
   // A join side's field (read within its side's part of a joined record) is enclosed as the
-  // side's own field is.
+  // side's own field is; a field read by the record's source (its sources' headers place it
+  // apart) as any source's own field is.
   const ProcessingDescriptor* own =
       field_ != nullptr && field_->kind == kDescJoinSide ? field_->slot[0].descriptor : field_;
-  if (own == nullptr || own->kind != kDescEnclosed) return;
+  if (own == nullptr) return;
+  bool enclosed = own->kind == kDescEnclosed;
+  if (own->kind == kDescBySource) {
+    const auto* entries = static_cast<ProcessingDescriptor* const*>(
+        own->slot[kSourceDescriptorsSlot].pointer);
+    for (int64_t i = 0; entries != nullptr && i < own->slot[kSourceCountSlot].word; ++i) {
+      enclosed = enclosed || (entries[i] != nullptr && entries[i]->kind == kDescEnclosed);
+    }
+  }
+  if (!enclosed) return;
   // The inputs' one-byte pairs: an opening character, closed by the pair's second text or by
   // itself. They are given in ASCII; the fields of EBCDIC files hold them in the files' code page.
   const InvocationContext* invocation = vhctx();
@@ -64,9 +77,19 @@ VarnholtValue::~VarnholtValue() {
 }
 
 int VarnholtValue::extractValue(const unsigned char* record, uint32_t recordLength,
-                                const ProcessedRecordInformation*, ValueSlice&,
+                                const ProcessedRecordInformation* information, ValueSlice&,
                                 ValueSlice& value, ValueExtractionInformation& extraction) const {
-  const ComparedRecord compared{record, static_cast<int32_t>(recordLength), 0};
+  // The engine record under evaluation, when these are its bytes, tells which input the record
+  // came from (a joined record: which input each side's record came from): a field the inputs'
+  // headers or delimiters place apart is read where the record's own input puts it.
+  uint16_t source = 0;
+  if (const auto* engine = dynamic_cast<const VarnholtProcessedRecordInformation*>(information)) {
+    const RecordInstance* instance = engine->getRecordInstance();
+    if (instance != nullptr && reinterpret_cast<const unsigned char*>(instance->data) == record) {
+      source = instance->inputIndex;
+    }
+  }
+  const ComparedRecord compared{record, static_cast<int32_t>(recordLength), source};
   const unsigned char* data = nullptr;
   int32_t length = 0;
   int32_t nullState = 0;

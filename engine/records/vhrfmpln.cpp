@@ -1269,11 +1269,13 @@ int32_t vhorfmi_joined_items(TaskDefinition* task, OutputEntry* entry, const cha
 }
 
 int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* joined,
-                             int32_t length, char* out, int64_t room) {
+                             int32_t length, uint16_t sources, char* out, int64_t room) {
   RecordInstance* record = build->record;
   ReformatInputDescriptor* entry = build->entry;
   record->data = reinterpret_cast<const char*>(joined);
   record->length = length;
+  // Each side's values are read where the input its record came from puts them.
+  record->inputIndex = sources;
   {
     // The record is the thread's current one while its values are evaluated, so that a value
     // that fails to convert is reported with its bytes and the record, and the run goes on.

@@ -70,9 +70,11 @@ OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* e
 struct JoinedLayoutBuild;
 JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
                                   ProcessingContext* joined, int32_t longest, int32_t* length);
-// Lays the joined record of length bytes out at out; answers its length, cut to room.
+// Lays the joined record of length bytes out at out; answers its length, cut to room. sources
+// holds the slots of the sides' records among their inputs (vhjoin_joined_sources): each side's
+// fields are read where its record's own input puts them.
 int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* joined,
-                             int32_t length, char* out, int64_t room);
+                             int32_t length, uint16_t sources, char* out, int64_t room);
 // The setup of a join target that lists the sides' fields: a target with a names record stops
 // with the feature not built. Answers the length of the separator the target writes between
 // its items (0 for none) and points *separator at its bytes.

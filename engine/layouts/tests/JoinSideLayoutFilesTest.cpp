@@ -7,8 +7,10 @@
 // join's records, stop the run naming what is not built.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "engine/sort/tests/TestFiles.h"
 
@@ -257,6 +259,102 @@ TEST_F(JoinSideLayoutFiles, ListedFieldsOfADelimitedTargetAreSeparatedByItsSepar
           << "the target differs from python3's minimal." << suffix;
     }
   }
+}
+
+// Two sources a side whose headers order the names their own way and whose separators differ:
+// on the left la.csv (A,B,C by ',') and lb.csv (C;A;B), texts holding commas, semicolons and
+// quotes enclosed; on the right ra.csv (K|V) and rb.csv (W,V,K). Keys are unique over a side's
+// sources. Writes, in key order, python3's csv of B, A and V, all enclosed (enclosed.*), and
+// A, C and V cut or blank-padded to 6, 4 and 8 bytes (cut.*), for the inner join, both sides'
+// unpaired records and the right side's alone; copy.want is the enclosed B and A of the left
+// records in the order of their sources.
+constexpr const char* kHeaderSides = R"(
+import csv, random
+random.seed(4951)
+L = 'abcdefghijklmnopqrstuvwxyz'
+w = lambda k: ''.join(random.choice(L) for _ in range(k))
+pieces = ['ab', 'c,d', 'e;f', 'g"h', '"', ',', ';', 'ij k', '', '9']
+text = lambda: ''.join(random.choice(pieces) for _ in range(random.randint(0, 3)))
+keys = [str(k) for k in random.sample(range(100000, 200000), 6000)]
+left = [{'A': k, 'B': text(), 'C': 'c%d' % random.randrange(100)} for k in keys[:4000]]
+right = [{'K': k, 'V': w(random.randint(1, 9)).upper(), 'W': w(3)} for k in keys[2000:]]
+def write(name, sep, names, records):
+    with open(name, 'w', newline='') as f:
+        out = csv.writer(f, delimiter=sep, lineterminator='\n')
+        out.writerow(names)
+        out.writerows([r[n] for n in names] for r in records)
+write('la.csv', ',', ['A', 'B', 'C'], left[:2000])
+write('lb.csv', ';', ['C', 'A', 'B'], left[2000:])
+write('ra.csv', '|', ['K', 'V'], right[:1000])
+write('rb.csv', ',', ['W', 'V', 'K'], right[1000:])
+lby = {r['A']: r for r in left}
+rby = {r['K']: r for r in right}
+def rows(name, quoting, keys, make):
+    with open(name, 'w', newline='') as f:
+        csv.writer(f, quoting=quoting, lineterminator='\n').writerows(make(k) for k in keys)
+cut = lambda v, n: v[:n].ljust(n)
+joins = {'inner': sorted(set(lby) & set(rby)), 'both': sorted(set(lby) | set(rby)),
+         'right': sorted(set(rby) - set(lby))}
+for join, ks in joins.items():
+    rows('enclosed.' + join, csv.QUOTE_ALL, ks,
+         lambda k: [lby[k]['B'] if k in lby else '', lby[k]['A'] if k in lby else '',
+                    rby[k]['V'] if k in rby else ''])
+    with open('cut.' + join, 'w') as f:
+        f.writelines(cut(lby.get(k, {}).get('A', ''), 6) + cut(lby.get(k, {}).get('C', ''), 4) +
+                     cut(rby.get(k, {}).get('V', ''), 8) + '\n' for k in ks)
+rows('copy.want', csv.QUOTE_ALL, [r['A'] for r in left], lambda k: [lby[k]['B'], k])
+)";
+
+// A layout that converts, encloses or delimits the sides' fields reads each side's record where
+// its own source's header and separator put the fields (it used to read every record of a side
+// by its first source's, and stopped when they lay apart); an enclosed value of a plain copy is
+// read so too (it took every record for one of the first source: exit 0, wrong values).
+TEST_F(JoinSideLayoutFiles, EachSidesRecordIsLaidOutWhereItsOwnSourcePutsItsFields) {
+  writeFile(dir_ + "/sides.py", kHeaderSides);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string headers =
+      "/HEADER na 1 RECORDS NAMESRECORD 1 LAYOUT pa\n/HEADER nb 1 RECORDS NAMESRECORD 1 LAYOUT pb\n"
+      "/HEADER nc 1 RECORDS NAMESRECORD 1 LAYOUT pc\n/HEADER nd 1 RECORDS NAMESRECORD 1 LAYOUT pd\n";
+  const std::string left =
+      "/INFILE la.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER na LAYOUT pa\n"
+      "/INFILE lb.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"' HEADER nb LAYOUT pb\n";
+  const std::string sides =
+      headers + left + "/JOINKEYS A\n/INFILE ra.csv STREAM LF FIELDSEPARATOR '|' HEADER nc "
+      "LAYOUT pc\n/INFILE rb.csv STREAM LF FIELDSEPARATOR ',' HEADER nd LAYOUT pd\n/JOINKEYS K\n";
+  const std::string enclosed =
+      "/DELIMITEDRECORDLAYOUT tgt { x, y, z }\n/OUTFILE o STREAM LF \",\" OVERWRITE\n"
+      "/REFORMAT LAYOUT tgt ENCLOSEDBY '\"' MAPPINGS tgt.x EQ LEFTSIDE:B, tgt.y EQ LEFTSIDE:A, "
+      "tgt.z EQ RIGHTSIDE:V\n";
+  const std::string cut =
+      "/RECORDLAYOUT tgt { x 6, y 4, z 8 }\n/OUTFILE o STREAM LF OVERWRITE\n"
+      "/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:A, tgt.y EQ LEFTSIDE:C, "
+      "tgt.z EQ RIGHTSIDE:V\n";
+  const std::pair<const char*, const char*> joins[] = {
+      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
+  const char* const settings[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
+                                  "TLV_HIGH_SPEED_JOIN=7"};
+  for (const auto& [join, suffix] : joins) {
+    for (const auto& [layout, oracle] : {std::pair{enclosed, "enclosed"}, std::pair{cut, "cut"}}) {
+      for (const char* setting : settings) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + layout);
+        std::string log;
+        shell("rm -f '" + dir_ + "/o'");
+        ASSERT_EQ(run(sides + join + layout, &log, setting), 0) << log;
+        EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
+            << "the target differs from python3's " << oracle << "." << suffix;
+      }
+    }
+  }
+  std::string log;
+  shell("rm -f '" + dir_ + "/o'");
+  ASSERT_EQ(run(headers + left + "/COPY\n/DELIMITEDRECORDLAYOUT tgt { x, y }\n"
+                "/OUTFILE o STREAM LF \",\" OVERWRITE\n"
+                "/REFORMAT LAYOUT tgt ENCLOSEDBY '\"' MAPPINGS tgt.x EQ B, tgt.y EQ A\n",
+                &log),
+            0)
+      << log;
+  EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/copy.want"))
+      << "the copy differs from python3's copy.want";
 }
 
 // A side's value that fails to convert is reported as a plain record's is, with its bytes, its
