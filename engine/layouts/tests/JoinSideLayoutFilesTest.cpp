@@ -106,11 +106,6 @@ TEST_F(JoinSideLayoutFiles, WhatIsNotBuiltStopsTheRunNamingIt) {
        "/INFILE r.txt STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rk\n/FIELDS lk 1:, rk 1:\n"
        "/OUTFILE o STREAM LF \",\" OVERWRITE HEADER\n/REFORMAT LEFTSIDE:lk, RIGHTSIDE:rk\n",
        "not built: header records of join targets"},
-      // A side's bits in a delimited layout.
-      {std::regex_replace(task("", delimited, "LAYOUT out"), std::regex("lv 7 CHARACTER 4"),
-                          "lv 7 b1 4 BITS"),
-       "not built: bit or array fields of a join side in a layout that converts, encloses or "
-       "delimits them"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -314,7 +309,8 @@ TEST_F(JoinSideLayoutFiles, EachSidesRecordIsLaidOutWhereItsOwnSourcePutsItsFiel
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
   const std::string headers =
       "/HEADER na 1 RECORDS NAMESRECORD 1 LAYOUT pa\n/HEADER nb 1 RECORDS NAMESRECORD 1 LAYOUT pb\n"
-      "/HEADER nc 1 RECORDS NAMESRECORD 1 LAYOUT pc\n/HEADER nd 1 RECORDS NAMESRECORD 1 LAYOUT pd\n";
+      "/HEADER nc 1 RECORDS NAMESRECORD 1 LAYOUT pc\n"
+      "/HEADER nd 1 RECORDS NAMESRECORD 1 LAYOUT pd\n";
   const std::string left =
       "/INFILE la.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER na LAYOUT pa\n"
       "/INFILE lb.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"' HEADER nb LAYOUT pb\n";
@@ -355,6 +351,95 @@ TEST_F(JoinSideLayoutFiles, EachSidesRecordIsLaidOutWhereItsOwnSourcePutsItsFiel
       << log;
   EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/copy.want"))
       << "the copy differs from python3's copy.want";
+}
+
+// Sides with bit fields and arrays: left lines n.txt of a 6-digit key, a 2-byte array of 2
+// occurrences and two bytes whose bits the fields lb (5 bits from bit 2) and lc (3 bits from bit
+// 1) read; right rows m.csv of a key, a text rv and a delimited array of 2 texts. Written by
+// python3 for the inner join, both sides' unpaired records and the right side's alone:
+// listed.* the delimited target (each array member a field; lb's bits in place in their byte,
+// the others zero; the key last; a missing side's positional values blank, its bits zero, its
+// delimited values empty), enclosed.* the arrays and rv enclosed, packed.* the positional
+// target (the array whole, lb and lc packed into one byte, rv last and of varying length).
+constexpr const char* kBitsAndArrays = R"(
+import random
+random.seed(4952)
+L = 'abcdefghijklmnopqrstuvwxyz'
+w = lambda k: ''.join(random.choice(L) for _ in range(k))
+keys = random.sample(range(100000, 200000), 6000)
+left, right = keys[:4000], keys[2000:]
+# Bytes of the bit fields: printable, never a line feed.
+byte = lambda: random.randrange(0x21, 0x7f)
+ln = {k: (w(4).encode(), byte(), byte()) for k in left}
+rn = {k: (w(random.randint(0, 8)), w(random.randint(0, 3)), w(random.randint(0, 3)))
+      for k in right}
+open('n.txt', 'wb').write(b''.join(b'%d%s%c%c\n' % (k, a, b, c) for k, (a, b, c) in ln.items()))
+open('m.csv', 'w').write(''.join('%d,%s,%s,%s\n' % ((k,) + v) for k, v in rn.items()))
+def listed(k):
+    a, b, c = ln.get(k, (b'    ', 0, 0))
+    v, r1, r2 = rn.get(k, ('', '', ''))
+    key = b'%d' % k if k in ln else b' ' * 6
+    return b','.join([a[:2], a[2:], bytes([b & 0x7C]), r1.encode(), r2.encode(), v.encode(), key])
+def enclosed(k):
+    a = ln[k][0].decode() if k in ln else ''
+    v, r1, r2 = rn.get(k, ('', '', ''))
+    return ','.join('"%s"' % x for x in (a[:2], a[2:], r1, r2, v)).encode()
+def packed(k):
+    a, b, c = ln.get(k, (b'    ', 0, 0))
+    v = rn[k][0] if k in rn else ''
+    return a + bytes([((b >> 2) & 0x1F) << 3 | c >> 5]) + v.encode()
+joins = {'inner': sorted(set(left) & set(right)), 'both': sorted(set(left) | set(right)),
+         'right': sorted(set(right) - set(left))}
+for join, ks in joins.items():
+    for name, f in (('listed', listed), ('enclosed', enclosed), ('packed', packed)):
+        open(name + '.' + join, 'wb').write(b''.join(f(k) + b'\n' for k in ks))
+)";
+
+// A layout that converts, encloses or delimits the sides' fields writes a side's bits and whole
+// arrays as a plain record's layout does, each read within its side's part of the joined record
+// (they stopped the run as not built).
+TEST_F(JoinSideLayoutFiles, ASidesBitsAndArraysAreWrittenAsAPlainRecordsAre) {
+  writeFile(dir_ + "/sides.py", kBitsAndArrays);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string sides =
+      "/RECORDLAYOUT lr { lk 6, la 2 REPEAT 2 }\n/FIELDS lb 11 b2 5 BITS, lc 12 b1 3 BITS\n"
+      "/DELIMITEDRECORDLAYOUT rr { rk, rv, ra REPEAT 2 }\n"
+      "/INFILE n.txt STREAM LF\n/JOINKEYS lr.lk\n"
+      "/INFILE m.csv STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rr.rk\n";
+  const std::string delimited =
+      "/DELIMITEDRECORDLAYOUT rec { a, b, c, d, e }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+      "MODIFICATION out.a REPLACEWITH LEFTSIDE:lr.la, out.b REPLACEWITH LEFTSIDE:lb, "
+      "out.c REPLACEWITH RIGHTSIDE:rr.ra, out.d REPLACEWITH RIGHTSIDE:rr.rv, "
+      "out.e REPLACEWITH LEFTSIDE:lr.lk\n"
+      "/OUTFILE o STREAM LF \",\" OVERWRITE\n/REFORMAT LAYOUT out";
+  const std::string enclosed =
+      "/DELIMITEDRECORDLAYOUT rec { a, c, d }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+      "MODIFICATION out.a REPLACEWITH LEFTSIDE:lr.la, out.c REPLACEWITH RIGHTSIDE:rr.ra, "
+      "out.d REPLACEWITH RIGHTSIDE:rr.rv\n/OUTFILE o STREAM LF \",\" OVERWRITE\n"
+      "/REFORMAT LAYOUT out ENCLOSEDBY '\"'";
+  const std::string packed =
+      "/RECORDLAYOUT rec { a 4, b 1 BITS, c 1 BITS, d 6 }\n/DYNAMICLAYOUT out POSITIONAL "
+      "BASELAYOUT rec MODIFICATION out.a REPLACEWITH LEFTSIDE:lr.la, out.b REPLACEWITH "
+      "LEFTSIDE:lb, out.c REPLACEWITH LEFTSIDE:lc, out.d REPLACEWITH RIGHTSIDE:rr.rv\n"
+      "/OUTFILE o STREAM LF OVERWRITE\n/REFORMAT LAYOUT out";
+  const std::pair<const char*, const char*> joins[] = {
+      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
+  const char* const settings[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
+                                  "TLV_HIGH_SPEED_JOIN=7"};
+  for (const auto& [join, suffix] : joins) {
+    for (const auto& [layout, oracle] : {std::pair{delimited, "listed"},
+                                         std::pair{enclosed, "enclosed"},
+                                         std::pair{packed, "packed"}}) {
+      for (const char* setting : settings) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + layout);
+        std::string log;
+        shell("rm -f '" + dir_ + "/o'");
+        ASSERT_EQ(run(sides + join + layout + "\n", &log, setting), 0) << log;
+        EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
+            << "the target differs from python3's " << oracle << "." << suffix;
+      }
+    }
+  }
 }
 
 // A side's value that fails to convert is reported as a plain record's is, with its bytes, its
