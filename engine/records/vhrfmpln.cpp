@@ -1267,16 +1267,6 @@ ProcessingDescriptor* vhgrfmi_item_value(const ReformatItemValue& item, int32_t*
 
 namespace {
 
-// The join hands its targets' records to copies that write them as they come: a names record
-// in front of them would be lost, so a join target with one stops.
-void refuseJoinedHeader(OutputEntry* entry) {
-  const TargetFilePart* file = vhopf_get_file(entry);
-  if (file != nullptr && file->headerRecord != nullptr &&
-      static_cast<const TargetHeaderRecord*>(file->headerRecord)->items != nullptr) {
-    vh_raise_not_built("not built: header records of join targets");
-  }
-}
-
 // The separator as the target writes it between items (in its encoding when converted); only
 // for a target whose itemSeparatorLength is above 0.
 const char* separatorBytes(OutputEntry* entry, const TargetConversion* conversion) {
@@ -1307,7 +1297,6 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
   if (items == nullptr || joined == nullptr || joined->joinSides[0] == nullptr) {
     reportInternalError("vhrfmpln", 9);
   }
-  refuseJoinedHeader(entry);
   FieldResolutionContext context{};
   fieldresolutioncontext_init(&context);
   context.task = task;
@@ -1336,7 +1325,6 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
 }
 
 int32_t vhorfmi_joined_items(TaskDefinition* task, OutputEntry* entry, const char** separator) {
-  refuseJoinedHeader(entry);
   *separator = nullptr;
   const uint8_t fill = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   const TargetConversion* conversion = targetConversion(task, entry, fill);

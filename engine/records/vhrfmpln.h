@@ -76,9 +76,9 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
 // fields are read where its record's own input puts them.
 int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* joined,
                              int32_t length, uint16_t sources, char* out, int64_t room);
-// The setup of a join target that lists the sides' fields: a target with a names record stops
-// with the feature not built. Answers the length of the separator the target writes between
-// its items (0 for none) and points *separator at its bytes.
+// The setup of a join target that lists the sides' fields: answers the length of the separator
+// the target writes between its items (0 for none) and points *separator at its bytes. (A names
+// record of a join's target is written by the copy that writes its records, see vhoupfn.)
 int32_t vhorfmi_joined_items(TaskDefinition* task, OutputEntry* entry, const char** separator);
 
 struct ReformatInputDescriptor;

@@ -3,12 +3,11 @@
 // against python3's join of the same files, and against the same join with the fields listed);
 // one that converts, encloses or delimits them writes their values as a plain record's layout
 // does (against python3's packing and csv writer), as listed fields of a delimited target are
-// separated by its separator; a side's field outside a join, and a names record in front of a
-// join's records, stop the run naming what is not built.
+// separated by its separator, with the names record first when the target asks for one; a
+// side's field outside a join stops the run naming what is not built.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <regex>
 #include <string>
 #include <utility>
 
@@ -84,9 +83,6 @@ TEST_F(JoinSideLayoutFiles, ALayoutOfTheSidesFieldsWritesThemAsTheSidesHoldThem)
 }
 
 TEST_F(JoinSideLayoutFiles, WhatIsNotBuiltStopsTheRunNamingIt) {
-  const std::string delimited =
-      "/DELIMITEDRECORDLAYOUT rec { a, b }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
-      "MODIFICATION out.a REPLACEWITH LEFTSIDE:lv, out.b REPLACEWITH RIGHTSIDE:rv\n";
   struct Case {
     std::string task;
     const char* message;
@@ -97,15 +93,6 @@ TEST_F(JoinSideLayoutFiles, WhatIsNotBuiltStopsTheRunNamingIt) {
        "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec MODIFICATION out.a REPLACEWITH LEFTSIDE:lv\n"
        "/COPY\n/OUTFILE o STREAM LF\n/REFORMAT LAYOUT out\n",
        "not built: fields of a join side"},
-      // The names record of a join's delimited target would be lost.
-      {std::regex_replace(task("", delimited, "LAYOUT out"), std::regex("OVERWRITE"),
-                          "\",\" OVERWRITE HEADER"),
-       "not built: header records of join targets"},
-      // The same for fields listed without a layout.
-      {"/INFILE l.txt STREAM LF FIELDSEPARATOR ','\n/JOINKEYS lk\n"
-       "/INFILE r.txt STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rk\n/FIELDS lk 1:, rk 1:\n"
-       "/OUTFILE o STREAM LF \",\" OVERWRITE HEADER\n/REFORMAT LEFTSIDE:lk, RIGHTSIDE:rk\n",
-       "not built: header records of join targets"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -437,6 +424,53 @@ TEST_F(JoinSideLayoutFiles, ASidesBitsAndArraysAreWrittenAsAPlainRecordsAre) {
         ASSERT_EQ(run(sides + join + layout + "\n", &log, setting), 0) << log;
         EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
             << "the target differs from python3's " << oracle << "." << suffix;
+      }
+    }
+  }
+}
+
+// A delimited join target with HEADER writes the names record first, as a copy's target does:
+// the names of its listed fields, or of its layout's fields enclosed as its values are, then
+// the records (python3's csv), for the join's own thread and its output leg alike.
+TEST_F(JoinSideLayoutFiles, ADelimitedJoinTargetWritesItsNamesRecordFirst) {
+  writeFile(dir_ + "/sides.py", kConvertingSides);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string sides =
+      "/INFILE l.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n/FIELDS lk 1:, la 2:, lb 3:\n"
+      "/JOINKEYS lk\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/FIELDS rk 1:, ra 2:\n/JOINKEYS rk\n";
+  const std::string target = "/OUTFILE o STREAM LF \",\" OVERWRITE HEADER\n";
+  struct Case {
+    std::string reformat;
+    const char* names;
+    const char* oracle;
+  };
+  const Case cases[] = {
+      {"/REFORMAT LEFTSIDE:lb, LEFTSIDE:la, RIGHTSIDE:ra, LEFTSIDE:lk\n", "lb,la,ra,lk\n",
+       "minimal"},
+      {"/DELIMITEDRECORDLAYOUT rec { a, b, c, d }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+       "MODIFICATION out.a REPLACEWITH LEFTSIDE:la, out.b REPLACEWITH LEFTSIDE:lb, "
+       "out.c REPLACEWITH RIGHTSIDE:ra, out.d REPLACEWITH LEFTSIDE:lk, out.lb MOVEBEFORE out.la\n"
+       "/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n",
+       "\"lb\",\"la\",\"ra\",\"lk\"\n", "all"},
+      {"/DELIMITEDRECORDLAYOUT tgt { w, x, y, z }\n/REFORMAT LAYOUT tgt MAPPINGS "
+       "tgt.w EQ LEFTSIDE:lb, tgt.x EQ LEFTSIDE:la, tgt.y EQ RIGHTSIDE:ra, tgt.z EQ LEFTSIDE:lk\n",
+       "w,x,y,z\n", "minimal"},
+  };
+  const std::pair<const char*, const char*> joins[] = {
+      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
+  const char* const settings[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
+                                  "TLV_HIGH_SPEED_JOIN=7"};
+  for (const Case& c : cases) {
+    for (const auto& [join, suffix] : joins) {
+      for (const char* setting : settings) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + c.reformat);
+        std::string log;
+        shell("rm -f '" + dir_ + "/o'");
+        ASSERT_EQ(run(sides + join + target + c.reformat, &log, setting), 0) << log;
+        EXPECT_TRUE(readFile(dir_ + "/o") ==
+                    c.names + readFile(dir_ + "/" + c.oracle + "." + suffix))
+            << "the target differs from the names and python3's " << c.oracle << "." << suffix;
       }
     }
   }
