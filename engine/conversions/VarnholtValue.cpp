@@ -32,6 +32,8 @@ VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
   const ProcessingDescriptor* own =
       field_ != nullptr && field_->kind == kDescJoinSide ? field_->slot[0].descriptor : field_;
   if (own == nullptr) return;
+  bySource_ = own->kind == kDescBySource ||
+              (own != field_ && field_->slot[4].pointer != nullptr);  // a side's inputs' scans
   bool enclosed = own->kind == kDescEnclosed;
   if (own->kind == kDescBySource) {
     const auto* entries = static_cast<ProcessingDescriptor* const*>(
@@ -69,27 +71,35 @@ VarnholtValue::VarnholtValue(const VarnholtValue& other)
       format_(other.format_ != nullptr ? static_cast<ValueFormat*>(other.format_->clone())
                                        : nullptr),
       enclosure_(other.enclosure_ != nullptr ? new EnclosedFieldScanner(*other.enclosure_)
-                                             : nullptr) {}
+                                             : nullptr),
+      bySource_(other.bySource_) {}
 
 VarnholtValue::~VarnholtValue() {
   delete format_;
   delete enclosure_;
 }
 
+namespace {
+
+// The input the record came from (a joined record: which input each side's record came from),
+// told by the engine record under evaluation when these are its bytes; else 0.
+[[gnu::noinline]] uint16_t sourceOf(const unsigned char* record,
+                                    const ProcessedRecordInformation* information) {
+  const auto* engine = dynamic_cast<const VarnholtProcessedRecordInformation*>(information);
+  const RecordInstance* instance = engine != nullptr ? engine->getRecordInstance() : nullptr;
+  if (instance == nullptr || reinterpret_cast<const unsigned char*>(instance->data) != record) {
+    return 0;
+  }
+  return instance->inputIndex;
+}
+
+}  // namespace
+
 int VarnholtValue::extractValue(const unsigned char* record, uint32_t recordLength,
                                 const ProcessedRecordInformation* information, ValueSlice&,
                                 ValueSlice& value, ValueExtractionInformation& extraction) const {
-  // The engine record under evaluation, when these are its bytes, tells which input the record
-  // came from (a joined record: which input each side's record came from): a field the inputs'
-  // headers or delimiters place apart is read where the record's own input puts it.
-  uint16_t source = 0;
-  if (const auto* engine = dynamic_cast<const VarnholtProcessedRecordInformation*>(information)) {
-    const RecordInstance* instance = engine->getRecordInstance();
-    if (instance != nullptr && reinterpret_cast<const unsigned char*>(instance->data) == record) {
-      source = instance->inputIndex;
-    }
-  }
-  const ComparedRecord compared{record, static_cast<int32_t>(recordLength), source};
+  const ComparedRecord compared{record, static_cast<int32_t>(recordLength),
+                                bySource_ ? sourceOf(record, information) : uint16_t{0}};
   const unsigned char* data = nullptr;
   int32_t length = 0;
   int32_t nullState = 0;
