@@ -10,6 +10,7 @@
 #include "engine/conversions/vhvlencs.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/vhsrcfld.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
 #include "engine/execution/RunContext.h"
@@ -17,6 +18,8 @@
 #include "engine/api/vhinvoc.h"
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/fields/FieldEncodingText.h"
+#include "engine/fields/RecordInstance.h"
+#include "engine/functions/VHInternalFunctionNodes.h"
 
 VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
     : field_(field->valueDescriptor),
@@ -24,10 +27,22 @@ VarnholtValue::VarnholtValue(const FieldProcessingInfo* field)
                                            field->length,
                                            field->fixedLength != 0 || field->mayBeShort == 0)) {
   // A join side's field (read within its side's part of a joined record) is enclosed as the
-  // side's own field is.
+  // side's own field is; a field read by the record's source (its sources' headers place it
+  // apart) as any source's own field is.
   const ProcessingDescriptor* own =
       field_ != nullptr && field_->kind == kDescJoinSide ? field_->slot[0].descriptor : field_;
-  if (own == nullptr || own->kind != kDescEnclosed) return;
+  if (own == nullptr) return;
+  bySource_ = own->kind == kDescBySource ||
+              (own != field_ && field_->slot[4].pointer != nullptr);  // a side's inputs' scans
+  bool enclosed = own->kind == kDescEnclosed;
+  if (own->kind == kDescBySource) {
+    const auto* entries = static_cast<ProcessingDescriptor* const*>(
+        own->slot[kSourceDescriptorsSlot].pointer);
+    for (int64_t i = 0; entries != nullptr && i < own->slot[kSourceCountSlot].word; ++i) {
+      enclosed = enclosed || (entries[i] != nullptr && entries[i]->kind == kDescEnclosed);
+    }
+  }
+  if (!enclosed) return;
   // The inputs' one-byte pairs: an opening character, closed by the pair's second text or by
   // itself. They are given in ASCII; the fields of EBCDIC files hold them in the files' code page.
   const InvocationContext* invocation = vhctx();
@@ -56,17 +71,35 @@ VarnholtValue::VarnholtValue(const VarnholtValue& other)
       format_(other.format_ != nullptr ? static_cast<ValueFormat*>(other.format_->clone())
                                        : nullptr),
       enclosure_(other.enclosure_ != nullptr ? new EnclosedFieldScanner(*other.enclosure_)
-                                             : nullptr) {}
+                                             : nullptr),
+      bySource_(other.bySource_) {}
 
 VarnholtValue::~VarnholtValue() {
   delete format_;
   delete enclosure_;
 }
 
+namespace {
+
+// The input the record came from (a joined record: which input each side's record came from),
+// told by the engine record under evaluation when these are its bytes; else 0.
+[[gnu::noinline]] uint16_t sourceOf(const unsigned char* record,
+                                    const ProcessedRecordInformation* information) {
+  const auto* engine = dynamic_cast<const VarnholtProcessedRecordInformation*>(information);
+  const RecordInstance* instance = engine != nullptr ? engine->getRecordInstance() : nullptr;
+  if (instance == nullptr || reinterpret_cast<const unsigned char*>(instance->data) != record) {
+    return 0;
+  }
+  return instance->inputIndex;
+}
+
+}  // namespace
+
 int VarnholtValue::extractValue(const unsigned char* record, uint32_t recordLength,
-                                const ProcessedRecordInformation*, ValueSlice&,
+                                const ProcessedRecordInformation* information, ValueSlice&,
                                 ValueSlice& value, ValueExtractionInformation& extraction) const {
-  const ComparedRecord compared{record, static_cast<int32_t>(recordLength), 0};
+  const ComparedRecord compared{record, static_cast<int32_t>(recordLength),
+                                bySource_ ? sourceOf(record, information) : uint16_t{0}};
   const unsigned char* data = nullptr;
   int32_t length = 0;
   int32_t nullState = 0;

@@ -32,6 +32,10 @@ class VarnholtValue : public ValueDescriptor {
   ProcessingDescriptor* field_;  // the engine's value record, its owner's
   ValueFormat* format_;          // owned
   EnclosedFieldScanner* enclosure_ = nullptr;  // owned: the inputs' pairs for enclosed fields
+  // The field is read by the input its record came from (its inputs' headers or delimiters place
+  // it apart, or a join side's inputs do): extractValue takes the input from the engine record
+  // under evaluation, so that the field is read where the record's own input puts it.
+  bool bySource_ = false;
 };
 
 class FunctionValue;

@@ -495,7 +495,11 @@ OutputRecordProcedure vhoupfn(RecLevelProcInfo* input, RecLevelProcInfo* output,
     }
     case kLevelOutputStream: {
       auto* fmt = static_cast<StreamOutputFormat*>(output->format);
-      if (fmt->reformatPlan != nullptr || fmt->derivedChain != nullptr) return vhrfmrs;
+      // A names record goes in front of the first record (a join's target, whose records come
+      // laid out already, has one without a plan of its own).
+      if (fmt->reformatPlan != nullptr || fmt->derivedChain != nullptr || fmt->header != nullptr) {
+        return vhrfmrs;
+      }
       return vhctosr;
     }
     case kLevelOutputVariable: {

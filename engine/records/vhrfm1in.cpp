@@ -255,13 +255,14 @@ int64_t vhrfm_build_through_descriptor(const ReformatInputDescriptor* entry, cha
 
 void vhDoReformat_fit(const ReformatStep* step, uint8_t fill, const char* value,
                       int32_t valueLength, char* target, int32_t outputLength) {
+  // A missing value (a joined record's absent side) has no bytes, nor a place for them.
   if (step->padPattern != nullptr) {
     if (outputLength < valueLength) vhinterr("VHRFM1IN", 1);
     if (step->encodingKind == 4) {
       padding_fill(target, outputLength, step->encodedSpace, step->encodedSpaceLength, fill);
       return;
     }
-    std::memmove(target, value, static_cast<size_t>(valueLength));
+    if (valueLength > 0) std::memmove(target, value, static_cast<size_t>(valueLength));
     padding_fill(target + valueLength, outputLength - valueLength, step->padPattern,
                  step->padPatternLength, fill);
     return;
@@ -270,7 +271,7 @@ void vhDoReformat_fit(const ReformatStep* step, uint8_t fill, const char* value,
     std::memmove(target, value, static_cast<size_t>(outputLength));
     return;
   }
-  std::memmove(target, value, static_cast<size_t>(valueLength));
+  if (valueLength > 0) std::memmove(target, value, static_cast<size_t>(valueLength));
   std::memset(target + valueLength, fill, static_cast<size_t>(outputLength - valueLength));
 }
 

@@ -124,19 +124,25 @@ FieldProcessingInfo* evaluatedItem(ProcessingContext* side, FieldDefinition* fie
   return info;
 }
 
-// The item of a join side's field read from joined records (sideValue names it with its side):
-// a value evaluated for each record within the side's part of the record, missing when the
-// record lacks the side. A positional field keeps its length; bits and arrays cannot be read so.
+ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* itemKind,
+                    const ValueSpec* sideValue = nullptr);
+
+// The item of a join side's field read from joined records (sideValue names it with its side).
+// A side's bits and a whole positional array are copied as a plain record's are, from within
+// the side's part of each joined record (see sideBytesStep); any other field of the side is a
+// value evaluated for each record within that part, missing when the record lacks the side. A
+// positional field keeps its length.
 ReformatItem sideItemOf(ProcessingContext* side, FieldDefinition* field,
                         const ValueSpec* sideValue, int32_t* itemKind) {
   const PositionPart* part = field->kind == 2 ? field->layout.positionPart : nullptr;
   const bool positional = part != nullptr && part->subKind == 1;
   if (part == nullptr || part->subKind == 0 ||
-      (positional && part->positional.occurrenceCount > 1) ||
-      (part->subKind == kDelimitedPart && part->delimited.occurrenceCount > 1)) {
-    vh_raise_not_built(
-        "not built: bit or array fields of a join side in a layout that converts, encloses or "
-        "delimits them");
+      (positional && part->positional.occurrenceCount > 1)) {
+    return itemOf(side, field, itemKind);
+  }
+  // A whole delimited array is written member by member (see writtenByMembers).
+  if (part->subKind == kDelimitedPart && part->delimited.occurrenceCount > 1) {
+    reportInternalError("vhrfmpln", 10);
   }
   ReformatItem item{};
   item.sourceCount = 1;
@@ -160,7 +166,7 @@ ReformatItem sideItemOf(ProcessingContext* side, FieldDefinition* field,
 // field (a computed value, the record number) evaluated for each record. With sideValue, the
 // field is a join side's read from joined records (sideItemOf).
 ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* itemKind,
-                    const ValueSpec* sideValue = nullptr) {
+                    const ValueSpec* sideValue) {
   ReformatItem item{};
   *itemKind = kItemFixed;
   item.sourceCount = 1;
@@ -457,6 +463,57 @@ ReformatInputDescriptor* newEntry(ReformatStep* steps, int32_t count) {
   return entry;
 }
 
+// A step of a join side's bytes (its bits, a whole positional array) over joined records: the
+// step's own callback runs over the side's part of the record (the left record from byte 6 to
+// the offset in bytes 0-3, the right one from there to the end); a record without the side
+// (bytes 4-5) has none of its bytes, so the step fills them, or writes zero bits.
+template <int32_t kSide, ReformatStepCallback kOwn>
+void sideBytesStep(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state) {
+  const char* data = record->data;
+  const int32_t length = record->length;
+  uint32_t offset = 0;
+  uint16_t present = 0;
+  if (length >= 6) {
+    std::memcpy(&offset, data, 4);
+    std::memcpy(&present, data + 4, 2);
+  }
+  int32_t start = length;
+  int32_t end = length;
+  if ((present & kSide) != 0 && offset >= 6 && offset <= static_cast<uint32_t>(length)) {
+    start = kSide == 1 ? 6 : static_cast<int32_t>(offset);
+    end = kSide == 1 ? static_cast<int32_t>(offset) : length;
+  }
+  // The record is the joined one again afterwards, also when the step raises a message.
+  struct Restore {
+    RecordInstance* record;
+    const char* data;
+    int32_t length;
+    ~Restore() {
+      record->data = data;
+      record->length = length;
+    }
+  } restore{record, data, length};
+  record->data = data + start;
+  record->length = end - start;
+  kOwn(step, record, state);
+}
+
+// The callback of a step that copies a side's bytes from joined records, over its own.
+ReformatStepCallback sideBytesCallback(int32_t sideNumber, ReformatStepCallback own) {
+  const bool left = sideNumber == 1;
+  if (own == &vhrfm1in_source_step) {
+    return left ? &sideBytesStep<1, vhrfm1in_source_step> : &sideBytesStep<2, vhrfm1in_source_step>;
+  }
+  if (own == &vhrfm1in_bit_step) {
+    return left ? &sideBytesStep<1, vhrfm1in_bit_step> : &sideBytesStep<2, vhrfm1in_bit_step>;
+  }
+  if (own == &vhrfm1in_converting_step) {
+    return left ? &sideBytesStep<1, vhrfm1in_converting_step>
+                : &sideBytesStep<2, vhrfm1in_converting_step>;
+  }
+  reportInternalError("vhrfmpln", 11);
+}
+
 // The step of one field. A text field of a target in another encoding than the field's is
 // converted into it.
 ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
@@ -488,6 +545,13 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
       convertStep(&step, *conversion, from, length,
                   length > 0 ? length : settings.longestValue);
     }
+  }
+  if (sideValue != nullptr && step.kind == kStepSourceField && fillerBitsOf(field) == 0) {
+    // Copied from within the side's part of each joined record; never merged with a step of
+    // the other side (steps merge within one layout index).
+    const int32_t sideNumber = static_cast<const ValueNode*>(sideValue->node)->joinSide;
+    step.stepCallback = sideBytesCallback(sideNumber, step.stepCallback);
+    step.layoutIndex = sideNumber;
   }
   return step;
 }
@@ -781,7 +845,20 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
       if (apart || item->itemWords[7] == kItemWithNullIndicator) {
         vh_raise_not_built("not built: fields of a join side in an XML layout");
       }
-      addStep(&made, side, settings, field, conversion, apartFromPrevious, inTarget, sideValue);
+      if (writtenByMembers(field)) {
+        // A side's whole array member by member, each read within the side's part.
+        const auto* node = static_cast<const ValueNode*>(sideValue->node);
+        bool first = true;
+        for (FieldDefinition* member : membersOf(field)) {
+          ValueSpec* memberValue = vhgvnfld(member, &node->nameLocation);
+          static_cast<ValueNode*>(memberValue->node)->joinSide = node->joinSide;
+          addStep(&made, side, settings, member, conversion, first ? apartFromPrevious : separated,
+                  false, memberValue);
+          first = false;
+        }
+      } else {
+        addStep(&made, side, settings, field, conversion, apartFromPrevious, inTarget, sideValue);
+      }
     } else if (apart) {
       // One step per value of the record descriptor that builds the records.
       if (item->itemWords[7] == kItemWithNullIndicator) {
@@ -1190,16 +1267,6 @@ ProcessingDescriptor* vhgrfmi_item_value(const ReformatItemValue& item, int32_t*
 
 namespace {
 
-// The join hands its targets' records to copies that write them as they come: a names record
-// in front of them would be lost, so a join target with one stops.
-void refuseJoinedHeader(OutputEntry* entry) {
-  const TargetFilePart* file = vhopf_get_file(entry);
-  if (file != nullptr && file->headerRecord != nullptr &&
-      static_cast<const TargetHeaderRecord*>(file->headerRecord)->items != nullptr) {
-    vh_raise_not_built("not built: header records of join targets");
-  }
-}
-
 // The separator as the target writes it between items (in its encoding when converted); only
 // for a target whose itemSeparatorLength is above 0.
 const char* separatorBytes(OutputEntry* entry, const TargetConversion* conversion) {
@@ -1230,7 +1297,6 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
   if (items == nullptr || joined == nullptr || joined->joinSides[0] == nullptr) {
     reportInternalError("vhrfmpln", 9);
   }
-  refuseJoinedHeader(entry);
   FieldResolutionContext context{};
   fieldresolutioncontext_init(&context);
   context.task = task;
@@ -1259,7 +1325,6 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
 }
 
 int32_t vhorfmi_joined_items(TaskDefinition* task, OutputEntry* entry, const char** separator) {
-  refuseJoinedHeader(entry);
   *separator = nullptr;
   const uint8_t fill = static_cast<uint8_t>(task->padByteGiven != 0 ? task->padByte : ' ');
   const TargetConversion* conversion = targetConversion(task, entry, fill);
@@ -1269,11 +1334,13 @@ int32_t vhorfmi_joined_items(TaskDefinition* task, OutputEntry* entry, const cha
 }
 
 int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* joined,
-                             int32_t length, char* out, int64_t room) {
+                             int32_t length, uint16_t sources, char* out, int64_t room) {
   RecordInstance* record = build->record;
   ReformatInputDescriptor* entry = build->entry;
   record->data = reinterpret_cast<const char*>(joined);
   record->length = length;
+  // Each side's values are read where the input its record came from puts them.
+  record->inputIndex = sources;
   {
     // The record is the thread's current one while its values are evaluated, so that a value
     // that fails to convert is reported with its bytes and the record, and the run goes on.

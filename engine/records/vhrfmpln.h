@@ -65,17 +65,20 @@ OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* e
 // layout converts, encloses or delimits the sides' fields: the layout's items laid out as a
 // list's over joined records, joined being their context (each side's field read within its
 // side's part of the record; a record without the side has none of its values, as the side's
-// listed fields have none). A side's bit or array field, and one in an XML layout, stop the run
-// with the feature not built. *length receives the longest record it builds.
+// listed fields have none; its bits and whole arrays are written as a plain record's are). A
+// side's field in an XML layout stops the run with the feature not built. *length receives the
+// longest record it builds.
 struct JoinedLayoutBuild;
 JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
                                   ProcessingContext* joined, int32_t longest, int32_t* length);
-// Lays the joined record of length bytes out at out; answers its length, cut to room.
+// Lays the joined record of length bytes out at out; answers its length, cut to room. sources
+// holds the slots of the sides' records among their inputs (vhjoin_joined_sources): each side's
+// fields are read where its record's own input puts them.
 int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* joined,
-                             int32_t length, char* out, int64_t room);
-// The setup of a join target that lists the sides' fields: a target with a names record stops
-// with the feature not built. Answers the length of the separator the target writes between
-// its items (0 for none) and points *separator at its bytes.
+                             int32_t length, uint16_t sources, char* out, int64_t room);
+// The setup of a join target that lists the sides' fields: answers the length of the separator
+// the target writes between its items (0 for none) and points *separator at its bytes. (A names
+// record of a join's target is written by the copy that writes its records, see vhoupfn.)
 int32_t vhorfmi_joined_items(TaskDefinition* task, OutputEntry* entry, const char** separator);
 
 struct ReformatInputDescriptor;

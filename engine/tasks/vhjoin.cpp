@@ -331,7 +331,8 @@ int32_t outputRecord(const JoinControl* control, JoinOutputPlan* plan,
   if (items != nullptr && items->laidOut != nullptr) {
     // Laid out by the target's layout, cut to the target's longest record.
     return static_cast<int32_t>(vhorfmi_joined_build(
-        items->laidOut, joined, placed, reinterpret_cast<char*>(plan->record), plan->longest));
+        items->laidOut, joined, placed, sources, reinterpret_cast<char*>(plan->record),
+        plan->longest));
   }
   int32_t at = 0;
   for (const JoinOutputItem* item = items; item != nullptr; item = item->next) {

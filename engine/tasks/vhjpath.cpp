@@ -286,12 +286,6 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       // converted, enclosed or delimited values out over the joined record.
       std::vector<SideFieldAsRead> fields;
       if (!output_layout_join_fields(layout, &fields)) {
-        // Its build reads a side's fields by the side's first input.
-        if (control->left->inputsApart != 0 || control->right->inputsApart != 0) {
-          vh_raise_not_built(
-              "not built: join target layouts that convert, enclose or delimit the fields of a "
-              "join side whose sources place them apart");
-        }
         auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
         int32_t length = 0;
         item->laidOut = vhorfmi_joined(task, entry, layout->getItems(), joinedContext(control),

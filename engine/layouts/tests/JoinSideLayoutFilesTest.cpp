@@ -3,12 +3,13 @@
 // against python3's join of the same files, and against the same join with the fields listed);
 // one that converts, encloses or delimits them writes their values as a plain record's layout
 // does (against python3's packing and csv writer), as listed fields of a delimited target are
-// separated by its separator; a side's field outside a join, and a names record in front of a
-// join's records, stop the run naming what is not built.
+// separated by its separator, with the names record first when the target asks for one; a
+// side's field outside a join stops the run naming what is not built.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "engine/sort/tests/TestFiles.h"
 
@@ -82,9 +83,6 @@ TEST_F(JoinSideLayoutFiles, ALayoutOfTheSidesFieldsWritesThemAsTheSidesHoldThem)
 }
 
 TEST_F(JoinSideLayoutFiles, WhatIsNotBuiltStopsTheRunNamingIt) {
-  const std::string delimited =
-      "/DELIMITEDRECORDLAYOUT rec { a, b }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
-      "MODIFICATION out.a REPLACEWITH LEFTSIDE:lv, out.b REPLACEWITH RIGHTSIDE:rv\n";
   struct Case {
     std::string task;
     const char* message;
@@ -95,20 +93,6 @@ TEST_F(JoinSideLayoutFiles, WhatIsNotBuiltStopsTheRunNamingIt) {
        "/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec MODIFICATION out.a REPLACEWITH LEFTSIDE:lv\n"
        "/COPY\n/OUTFILE o STREAM LF\n/REFORMAT LAYOUT out\n",
        "not built: fields of a join side"},
-      // The names record of a join's delimited target would be lost.
-      {std::regex_replace(task("", delimited, "LAYOUT out"), std::regex("OVERWRITE"),
-                          "\",\" OVERWRITE HEADER"),
-       "not built: header records of join targets"},
-      // The same for fields listed without a layout.
-      {"/INFILE l.txt STREAM LF FIELDSEPARATOR ','\n/JOINKEYS lk\n"
-       "/INFILE r.txt STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rk\n/FIELDS lk 1:, rk 1:\n"
-       "/OUTFILE o STREAM LF \",\" OVERWRITE HEADER\n/REFORMAT LEFTSIDE:lk, RIGHTSIDE:rk\n",
-       "not built: header records of join targets"},
-      // A side's bits in a delimited layout.
-      {std::regex_replace(task("", delimited, "LAYOUT out"), std::regex("lv 7 CHARACTER 4"),
-                          "lv 7 b1 4 BITS"),
-       "not built: bit or array fields of a join side in a layout that converts, encloses or "
-       "delimits them"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -255,6 +239,239 @@ TEST_F(JoinSideLayoutFiles, ListedFieldsOfADelimitedTargetAreSeparatedByItsSepar
       ASSERT_EQ(run(sides + join + target, &log, setting), 0) << log;
       EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/minimal." + suffix))
           << "the target differs from python3's minimal." << suffix;
+    }
+  }
+}
+
+// Two sources a side whose headers order the names their own way and whose separators differ:
+// on the left la.csv (A,B,C by ',') and lb.csv (C;A;B), texts holding commas, semicolons and
+// quotes enclosed; on the right ra.csv (K|V) and rb.csv (W,V,K). Keys are unique over a side's
+// sources. Writes, in key order, python3's csv of B, A and V, all enclosed (enclosed.*), and
+// A, C and V cut or blank-padded to 6, 4 and 8 bytes (cut.*), for the inner join, both sides'
+// unpaired records and the right side's alone; copy.want is the enclosed B and A of the left
+// records in the order of their sources.
+constexpr const char* kHeaderSides = R"(
+import csv, random
+random.seed(4951)
+L = 'abcdefghijklmnopqrstuvwxyz'
+w = lambda k: ''.join(random.choice(L) for _ in range(k))
+pieces = ['ab', 'c,d', 'e;f', 'g"h', '"', ',', ';', 'ij k', '', '9']
+text = lambda: ''.join(random.choice(pieces) for _ in range(random.randint(0, 3)))
+keys = [str(k) for k in random.sample(range(100000, 200000), 6000)]
+left = [{'A': k, 'B': text(), 'C': 'c%d' % random.randrange(100)} for k in keys[:4000]]
+right = [{'K': k, 'V': w(random.randint(1, 9)).upper(), 'W': w(3)} for k in keys[2000:]]
+def write(name, sep, names, records):
+    with open(name, 'w', newline='') as f:
+        out = csv.writer(f, delimiter=sep, lineterminator='\n')
+        out.writerow(names)
+        out.writerows([r[n] for n in names] for r in records)
+write('la.csv', ',', ['A', 'B', 'C'], left[:2000])
+write('lb.csv', ';', ['C', 'A', 'B'], left[2000:])
+write('ra.csv', '|', ['K', 'V'], right[:1000])
+write('rb.csv', ',', ['W', 'V', 'K'], right[1000:])
+lby = {r['A']: r for r in left}
+rby = {r['K']: r for r in right}
+def rows(name, quoting, keys, make):
+    with open(name, 'w', newline='') as f:
+        csv.writer(f, quoting=quoting, lineterminator='\n').writerows(make(k) for k in keys)
+cut = lambda v, n: v[:n].ljust(n)
+joins = {'inner': sorted(set(lby) & set(rby)), 'both': sorted(set(lby) | set(rby)),
+         'right': sorted(set(rby) - set(lby))}
+for join, ks in joins.items():
+    rows('enclosed.' + join, csv.QUOTE_ALL, ks,
+         lambda k: [lby[k]['B'] if k in lby else '', lby[k]['A'] if k in lby else '',
+                    rby[k]['V'] if k in rby else ''])
+    with open('cut.' + join, 'w') as f:
+        f.writelines(cut(lby.get(k, {}).get('A', ''), 6) + cut(lby.get(k, {}).get('C', ''), 4) +
+                     cut(rby.get(k, {}).get('V', ''), 8) + '\n' for k in ks)
+rows('copy.want', csv.QUOTE_ALL, [r['A'] for r in left], lambda k: [lby[k]['B'], k])
+)";
+
+// A layout that converts, encloses or delimits the sides' fields reads each side's record where
+// its own source's header and separator put the fields (it used to read every record of a side
+// by its first source's, and stopped when they lay apart); an enclosed value of a plain copy is
+// read so too (it took every record for one of the first source: exit 0, wrong values).
+TEST_F(JoinSideLayoutFiles, EachSidesRecordIsLaidOutWhereItsOwnSourcePutsItsFields) {
+  writeFile(dir_ + "/sides.py", kHeaderSides);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string headers =
+      "/HEADER na 1 RECORDS NAMESRECORD 1 LAYOUT pa\n/HEADER nb 1 RECORDS NAMESRECORD 1 LAYOUT pb\n"
+      "/HEADER nc 1 RECORDS NAMESRECORD 1 LAYOUT pc\n"
+      "/HEADER nd 1 RECORDS NAMESRECORD 1 LAYOUT pd\n";
+  const std::string left =
+      "/INFILE la.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER na LAYOUT pa\n"
+      "/INFILE lb.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"' HEADER nb LAYOUT pb\n";
+  const std::string sides =
+      headers + left + "/JOINKEYS A\n/INFILE ra.csv STREAM LF FIELDSEPARATOR '|' HEADER nc "
+      "LAYOUT pc\n/INFILE rb.csv STREAM LF FIELDSEPARATOR ',' HEADER nd LAYOUT pd\n/JOINKEYS K\n";
+  const std::string enclosed =
+      "/DELIMITEDRECORDLAYOUT tgt { x, y, z }\n/OUTFILE o STREAM LF \",\" OVERWRITE\n"
+      "/REFORMAT LAYOUT tgt ENCLOSEDBY '\"' MAPPINGS tgt.x EQ LEFTSIDE:B, tgt.y EQ LEFTSIDE:A, "
+      "tgt.z EQ RIGHTSIDE:V\n";
+  const std::string cut =
+      "/RECORDLAYOUT tgt { x 6, y 4, z 8 }\n/OUTFILE o STREAM LF OVERWRITE\n"
+      "/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:A, tgt.y EQ LEFTSIDE:C, "
+      "tgt.z EQ RIGHTSIDE:V\n";
+  const std::pair<const char*, const char*> joins[] = {
+      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
+  const char* const settings[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
+                                  "TLV_HIGH_SPEED_JOIN=7"};
+  for (const auto& [join, suffix] : joins) {
+    for (const auto& [layout, oracle] : {std::pair{enclosed, "enclosed"}, std::pair{cut, "cut"}}) {
+      for (const char* setting : settings) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + layout);
+        std::string log;
+        shell("rm -f '" + dir_ + "/o'");
+        ASSERT_EQ(run(sides + join + layout, &log, setting), 0) << log;
+        EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
+            << "the target differs from python3's " << oracle << "." << suffix;
+      }
+    }
+  }
+  std::string log;
+  shell("rm -f '" + dir_ + "/o'");
+  ASSERT_EQ(run(headers + left + "/COPY\n/DELIMITEDRECORDLAYOUT tgt { x, y }\n"
+                "/OUTFILE o STREAM LF \",\" OVERWRITE\n"
+                "/REFORMAT LAYOUT tgt ENCLOSEDBY '\"' MAPPINGS tgt.x EQ B, tgt.y EQ A\n",
+                &log),
+            0)
+      << log;
+  EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/copy.want"))
+      << "the copy differs from python3's copy.want";
+}
+
+// Sides with bit fields and arrays: left lines n.txt of a 6-digit key, a 2-byte array of 2
+// occurrences and two bytes whose bits the fields lb (5 bits from bit 2) and lc (3 bits from bit
+// 1) read; right rows m.csv of a key, a text rv and a delimited array of 2 texts. Written by
+// python3 for the inner join, both sides' unpaired records and the right side's alone:
+// listed.* the delimited target (each array member a field; lb's bits in place in their byte,
+// the others zero; the key last; a missing side's positional values blank, its bits zero, its
+// delimited values empty), enclosed.* the arrays and rv enclosed, packed.* the positional
+// target (the array whole, lb and lc packed into one byte, rv last and of varying length).
+constexpr const char* kBitsAndArrays = R"(
+import random
+random.seed(4952)
+L = 'abcdefghijklmnopqrstuvwxyz'
+w = lambda k: ''.join(random.choice(L) for _ in range(k))
+keys = random.sample(range(100000, 200000), 6000)
+left, right = keys[:4000], keys[2000:]
+# Bytes of the bit fields: printable, never a line feed.
+byte = lambda: random.randrange(0x21, 0x7f)
+ln = {k: (w(4).encode(), byte(), byte()) for k in left}
+rn = {k: (w(random.randint(0, 8)), w(random.randint(0, 3)), w(random.randint(0, 3)))
+      for k in right}
+open('n.txt', 'wb').write(b''.join(b'%d%s%c%c\n' % (k, a, b, c) for k, (a, b, c) in ln.items()))
+open('m.csv', 'w').write(''.join('%d,%s,%s,%s\n' % ((k,) + v) for k, v in rn.items()))
+def listed(k):
+    a, b, c = ln.get(k, (b'    ', 0, 0))
+    v, r1, r2 = rn.get(k, ('', '', ''))
+    key = b'%d' % k if k in ln else b' ' * 6
+    return b','.join([a[:2], a[2:], bytes([b & 0x7C]), r1.encode(), r2.encode(), v.encode(), key])
+def enclosed(k):
+    a = ln[k][0].decode() if k in ln else ''
+    v, r1, r2 = rn.get(k, ('', '', ''))
+    return ','.join('"%s"' % x for x in (a[:2], a[2:], r1, r2, v)).encode()
+def packed(k):
+    a, b, c = ln.get(k, (b'    ', 0, 0))
+    v = rn[k][0] if k in rn else ''
+    return a + bytes([((b >> 2) & 0x1F) << 3 | c >> 5]) + v.encode()
+joins = {'inner': sorted(set(left) & set(right)), 'both': sorted(set(left) | set(right)),
+         'right': sorted(set(right) - set(left))}
+for join, ks in joins.items():
+    for name, f in (('listed', listed), ('enclosed', enclosed), ('packed', packed)):
+        open(name + '.' + join, 'wb').write(b''.join(f(k) + b'\n' for k in ks))
+)";
+
+// A layout that converts, encloses or delimits the sides' fields writes a side's bits and whole
+// arrays as a plain record's layout does, each read within its side's part of the joined record
+// (they stopped the run as not built).
+TEST_F(JoinSideLayoutFiles, ASidesBitsAndArraysAreWrittenAsAPlainRecordsAre) {
+  writeFile(dir_ + "/sides.py", kBitsAndArrays);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string sides =
+      "/RECORDLAYOUT lr { lk 6, la 2 REPEAT 2 }\n/FIELDS lb 11 b2 5 BITS, lc 12 b1 3 BITS\n"
+      "/DELIMITEDRECORDLAYOUT rr { rk, rv, ra REPEAT 2 }\n"
+      "/INFILE n.txt STREAM LF\n/JOINKEYS lr.lk\n"
+      "/INFILE m.csv STREAM LF FIELDSEPARATOR ','\n/JOINKEYS rr.rk\n";
+  const std::string delimited =
+      "/DELIMITEDRECORDLAYOUT rec { a, b, c, d, e }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+      "MODIFICATION out.a REPLACEWITH LEFTSIDE:lr.la, out.b REPLACEWITH LEFTSIDE:lb, "
+      "out.c REPLACEWITH RIGHTSIDE:rr.ra, out.d REPLACEWITH RIGHTSIDE:rr.rv, "
+      "out.e REPLACEWITH LEFTSIDE:lr.lk\n"
+      "/OUTFILE o STREAM LF \",\" OVERWRITE\n/REFORMAT LAYOUT out";
+  const std::string enclosed =
+      "/DELIMITEDRECORDLAYOUT rec { a, c, d }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+      "MODIFICATION out.a REPLACEWITH LEFTSIDE:lr.la, out.c REPLACEWITH RIGHTSIDE:rr.ra, "
+      "out.d REPLACEWITH RIGHTSIDE:rr.rv\n/OUTFILE o STREAM LF \",\" OVERWRITE\n"
+      "/REFORMAT LAYOUT out ENCLOSEDBY '\"'";
+  const std::string packed =
+      "/RECORDLAYOUT rec { a 4, b 1 BITS, c 1 BITS, d 6 }\n/DYNAMICLAYOUT out POSITIONAL "
+      "BASELAYOUT rec MODIFICATION out.a REPLACEWITH LEFTSIDE:lr.la, out.b REPLACEWITH "
+      "LEFTSIDE:lb, out.c REPLACEWITH LEFTSIDE:lc, out.d REPLACEWITH RIGHTSIDE:rr.rv\n"
+      "/OUTFILE o STREAM LF OVERWRITE\n/REFORMAT LAYOUT out";
+  const std::pair<const char*, const char*> joins[] = {
+      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
+  const char* const settings[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
+                                  "TLV_HIGH_SPEED_JOIN=7"};
+  for (const auto& [join, suffix] : joins) {
+    for (const auto& [layout, oracle] : {std::pair{delimited, "listed"},
+                                         std::pair{enclosed, "enclosed"},
+                                         std::pair{packed, "packed"}}) {
+      for (const char* setting : settings) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + layout);
+        std::string log;
+        shell("rm -f '" + dir_ + "/o'");
+        ASSERT_EQ(run(sides + join + layout + "\n", &log, setting), 0) << log;
+        EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
+            << "the target differs from python3's " << oracle << "." << suffix;
+      }
+    }
+  }
+}
+
+// A delimited join target with HEADER writes the names record first, as a copy's target does:
+// the names of its listed fields, or of its layout's fields enclosed as its values are, then
+// the records (python3's csv), for the join's own thread and its output leg alike.
+TEST_F(JoinSideLayoutFiles, ADelimitedJoinTargetWritesItsNamesRecordFirst) {
+  writeFile(dir_ + "/sides.py", kConvertingSides);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string sides =
+      "/INFILE l.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n/FIELDS lk 1:, la 2:, lb 3:\n"
+      "/JOINKEYS lk\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/FIELDS rk 1:, ra 2:\n/JOINKEYS rk\n";
+  const std::string target = "/OUTFILE o STREAM LF \",\" OVERWRITE HEADER\n";
+  struct Case {
+    std::string reformat;
+    const char* names;
+    const char* oracle;
+  };
+  const Case cases[] = {
+      {"/REFORMAT LEFTSIDE:lb, LEFTSIDE:la, RIGHTSIDE:ra, LEFTSIDE:lk\n", "lb,la,ra,lk\n",
+       "minimal"},
+      {"/DELIMITEDRECORDLAYOUT rec { a, b, c, d }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+       "MODIFICATION out.a REPLACEWITH LEFTSIDE:la, out.b REPLACEWITH LEFTSIDE:lb, "
+       "out.c REPLACEWITH RIGHTSIDE:ra, out.d REPLACEWITH LEFTSIDE:lk, out.lb MOVEBEFORE out.la\n"
+       "/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n",
+       "\"lb\",\"la\",\"ra\",\"lk\"\n", "all"},
+      {"/DELIMITEDRECORDLAYOUT tgt { w, x, y, z }\n/REFORMAT LAYOUT tgt MAPPINGS "
+       "tgt.w EQ LEFTSIDE:lb, tgt.x EQ LEFTSIDE:la, tgt.y EQ RIGHTSIDE:ra, tgt.z EQ LEFTSIDE:lk\n",
+       "w,x,y,z\n", "minimal"},
+  };
+  const std::pair<const char*, const char*> joins[] = {
+      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
+  const char* const settings[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
+                                  "TLV_HIGH_SPEED_JOIN=7"};
+  for (const Case& c : cases) {
+    for (const auto& [join, suffix] : joins) {
+      for (const char* setting : settings) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + c.reformat);
+        std::string log;
+        shell("rm -f '" + dir_ + "/o'");
+        ASSERT_EQ(run(sides + join + target + c.reformat, &log, setting), 0) << log;
+        EXPECT_TRUE(readFile(dir_ + "/o") ==
+                    c.names + readFile(dir_ + "/" + c.oracle + "." + suffix))
+            << "the target differs from the names and python3's " << c.oracle << "." << suffix;
+      }
     }
   }
 }

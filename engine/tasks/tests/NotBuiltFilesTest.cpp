@@ -17,7 +17,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   writeFile(dir_ + "/a.csv", "x1,1\n");
   writeFile(dir_ + "/b.csv", "x2;2\n");
   writeFile(dir_ + "/h1.csv", "A,B\na,1\n");
-  writeFile(dir_ + "/h2.csv", "B;A\n2;a\n");
   writeFile(dir_ + "/h3.csv", "K\na\n");
   struct Case {
     const char* task;
@@ -37,17 +36,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        "not built: delimited fields of sources whose delimiters differ in a stage of a "
        "multi-process run",
        "MPP_TYPE=Phase1Processor MPP_OUTPUT='1 1 1 '"},
-      // A layout that encloses the sides' fields reads each side's fields where its first
-      // source's header puts them; the left side's second source places B apart.
-      {"/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1 /HEADER n2 1 RECORDS NAMESRECORD 1 LAYOUT l2"
-       " /HEADER n3 1 RECORDS NAMESRECORD 1 LAYOUT l3"
-       " /INFILE h1.csv STREAM LF FIELDSEPARATOR ',' HEADER n1 LAYOUT l1"
-       " /INFILE h2.csv STREAM LF FIELDSEPARATOR ';' HEADER n2 LAYOUT l2 /JOINKEYS A"
-       " /INFILE h3.csv STREAM LF FIELDSEPARATOR ',' HEADER n3 LAYOUT l3 /JOINKEYS K"
-       " /DELIMITEDRECORDLAYOUT tgt { x, y } /OUTFILE out.txt STREAM LF \",\" OVERWRITE"
-       " /REFORMAT LAYOUT tgt ENCLOSEDBY '\"' MAPPINGS tgt.x EQ LEFTSIDE:B, tgt.y EQ RIGHTSIDE:K\n",
-       "not built: join target layouts that convert, enclose or delimit the fields of a join side "
-       "whose sources place them apart"},
       // The right side's header lacks the key's name: its records would be sorted by another
       // field than the one the pairing reads.
       {"/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1 /HEADER n3 1 RECORDS NAMESRECORD 1 LAYOUT l3"
