@@ -171,7 +171,8 @@ TEST_F(NumericAndTextFunctions, NumbersLongerThanAnyBeforeAreRoundedWhole) {
             "import random\nr = random.Random(5204)\n"
             "with open('in.csv', 'w') as f:\n"
             "  for i in range(1, 401):\n"
-            "    digits = str(r.randint(1, 9)) + ''.join(r.choice('0123456789') for _ in range(i))\n"
+            "    digits = str(r.randint(1, 9))\n"
+            "    digits += ''.join(r.choice('0123456789') for _ in range(i))\n"
             "    f.write(('-' if r.random() < 0.3 else '') + digits + '.' + str(r.randint(0, 99))"
             " + '\\n')\n");
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py"), 0);
