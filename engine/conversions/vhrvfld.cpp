@@ -321,27 +321,31 @@ int32_t reducedInto(const unsigned char* value, int32_t length, unsigned char* t
 
 void fitted(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
             Value* out) {
-  Value in{};
-  evaluateChild(node->slot[2].descriptor, record, state, &in);
-  *out = in;
-  if (in.state != kValueNull && in.length == node->length && in.format.enclosed == 0) return;
+  // The child's value is made in out itself (a copy through the stack cost more than the fit);
+  // what the fit reads of it is kept before out changes.
+  evaluateChild(node->slot[2].descriptor, record, state, out);
+  const unsigned char* const inData = out->data;
+  const int32_t inLength = out->length;
+  const int32_t inState = out->state;
+  const int32_t inEnclosed = out->format.enclosed;
+  if (inState != kValueNull && inLength == node->length && inEnclosed == 0) return;
   unsigned char* target = buffer(node, kBufSlotBuffer);
   out->data = target;
   out->length = node->length;
-  if (in.state == kValueNull) {
+  if (inState == kValueNull) {
     fillBlank(node, target, node->length);
     return;
   }
   int32_t kept = 0;
-  if (in.format.enclosed != 0 && in.length >= 2) {
+  if (inEnclosed != 0 && inLength >= 2) {
     // A field read with its enclosing characters takes its text: without them, each doubled
     // closing character once.
-    kept = reducedInto(in.data, in.length, target, node->length);
+    kept = reducedInto(inData, inLength, target, node->length);
     out->format.enclosed = 0;
     out->format.enclosingLength = 0;
   } else {
-    kept = in.length < node->length ? (in.length > 0 ? in.length : 0) : node->length;
-    if (kept > 0) std::memmove(target, in.data, static_cast<size_t>(kept));
+    kept = inLength < node->length ? (inLength > 0 ? inLength : 0) : node->length;
+    if (kept > 0) std::memmove(target, inData, static_cast<size_t>(kept));
   }
   if (kept < node->length) {
     const auto* pattern = static_cast<const uint8_t*>(node->slot[kFitSlotPattern].pointer);
@@ -368,6 +372,7 @@ unsigned char* grownBuffer(ProcessingDescriptor* node, int32_t size) {
   return buffer(node, kBufSlotBuffer);
 }
 
+[[gnu::noinline]]
 void numberText(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                 Value* out) {
   Value in{};
@@ -385,6 +390,7 @@ void numberText(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluat
   if (valid != '*') out->state = kValueConversionFailed;
 }
 
+[[gnu::noinline]]
 void copied(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
             Value* out, bool terminated) {
   Value in{};
@@ -397,6 +403,7 @@ void copied(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationS
   out->data = target;
 }
 
+[[gnu::noinline]]
 void editedFromText(ProcessingDescriptor* node, RecordInstance* record,
                     ValueEvaluationState* state, Value* out) {
   Value in{};
@@ -428,6 +435,7 @@ void editedFromText(ProcessingDescriptor* node, RecordInstance* record,
   if (code != kConversionSuccess) out->state = kValueRaised;
 }
 
+[[gnu::noinline]]
 void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                  Value* out) {
   Value in{};
@@ -503,6 +511,7 @@ void numericText(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
   out->length = resultLength;
 }
 
+[[gnu::noinline]]
 void textRoutine(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                  Value* out) {
   Value in{};
@@ -530,6 +539,7 @@ void textRoutine(ProcessingDescriptor* node, RecordInstance* record, ValueEvalua
   }
 }
 
+[[gnu::noinline]]
 void scaledDigits(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                   Value* out) {
   Value in{};
@@ -560,6 +570,7 @@ void scaledDigits(ProcessingDescriptor* node, RecordInstance* record, ValueEvalu
   }
 }
 
+[[gnu::noinline]]
 void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
              Value* out) {
   Value in{};
@@ -615,6 +626,7 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
 
 // A datetime rewritten from its own mask into the node's (kind 32). A value the source mask
 // does not read is blanks and fails with 975, naming the value and the part that failed.
+[[gnu::noinline]]
 void dateReformat(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                   Value* out) {
   Value in{};
@@ -652,6 +664,7 @@ void dateReformat(ProcessingDescriptor* node, RecordInstance* record, ValueEvalu
   out->state = kValueRaised;
 }
 
+[[gnu::noinline]]
 void arithmetic(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                 Value* out) {
   Value operand[2]{};
@@ -799,6 +812,7 @@ pcre2_match_data* matchData(uint32_t pairs) {
 // An inner value matched against the node's expression (kind 23): a match builds the value from
 // the capture layout; no match raises 970 when the evaluation state asks and gives state 2 with
 // the node's failure text.
+[[gnu::noinline]]
 int regexValue(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                Value* out) {
   Value in{};
@@ -859,6 +873,7 @@ void occurrences(ProcessingDescriptor* node, Value* out) {
 // present in bytes 4-5): the side's value read with the side's range as the record, [6, R) for
 // the left side and [R, end) for the right one. The values of a side the record does not hold
 // are null.
+[[gnu::noinline]]
 int joinSideValue(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                   Value* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(record->data);

@@ -225,12 +225,12 @@ int VHEstimateFunctionNode::evaluate(RecordInstance* record, ValueEvaluationStat
   const std::int32_t scale = format->scale;
   *format = vh_empty_result_format();
   *bitOffset = 0;
-  *value = reinterpret_cast<const unsigned char*>(output_);
   *length = 0;
   double number = 0;
   if (*status == 0) {
     if (mode_ == 16) {
-      // Sized for the text at hand (never per record once the longest has been seen).
+      // Sized for the text at hand (never per record once the longest has been seen); a longer
+      // text than any before moves the buffers, so the result is pointed at only afterwards.
       reserve(byteLength);
       std::int32_t textScale = 0;
       if (vh_parse_number_text(reinterpret_cast<const char*>(bytes), byteLength, digits_,
@@ -247,6 +247,7 @@ int VHEstimateFunctionNode::evaluate(RecordInstance* record, ValueEvaluationStat
       }
     }
   }
+  *value = reinterpret_cast<const unsigned char*>(output_);
   if (*status != 0) {
     // An invalid number gives "0"; a null one an empty result.
     if (*status != kValueNull) {

@@ -1,6 +1,8 @@
 // LengthOf; see VHLengthFunctionNode.h.
 #include "engine/functions/VHLengthFunctionNode.h"
 
+#include <cstring>
+
 #include "engine/conversions/vhrvfld.h"
 
 namespace {
@@ -32,9 +34,11 @@ int VHLengthFunctionNode::evaluate(RecordInstance* record, ValueEvaluationState*
   if (*status == kValueNull) {
     fillWithSpace(kDigits);
   } else {
-    // The length as an unsigned 32-bit number in ten decimal digits, leading zeros kept.
+    // The length as an unsigned 32-bit number in ten decimal digits, leading zeros kept: the
+    // zeros first, then only the digits the length has.
     auto rest = static_cast<std::uint32_t>(byteLength > 0 ? byteLength : 0);
-    for (std::int32_t i = kDigits - 1; i >= 0; --i) {
+    std::memset(scratch, '0', kDigits);
+    for (std::int32_t i = kDigits - 1; rest != 0; --i) {
       scratch[i] = static_cast<unsigned char>('0' + rest % 10);
       rest /= 10;
     }

@@ -164,6 +164,43 @@ TEST_F(NumericAndTextFunctions, RoundAndTruncateInBothModes) {
   }
 }
 
+// Delimited numbers of 1 to 400 digits, each longer than any before it, so that every record's
+// text outgrows the buffers its predecessors left: results against python3's Decimal.
+TEST_F(NumericAndTextFunctions, NumbersLongerThanAnyBeforeAreRoundedWhole) {
+  writeFile(dir_ + "/make.py",
+            "import random\nr = random.Random(5204)\n"
+            "with open('in.csv', 'w') as f:\n"
+            "  for i in range(1, 401):\n"
+            "    digits = str(r.randint(1, 9))\n"
+            "    digits += ''.join(r.choice('0123456789') for _ in range(i))\n"
+            "    f.write(('-' if r.random() < 0.3 else '') + digits + '.' + str(r.randint(0, 99))"
+            " + '\\n')\n");
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 make.py"), 0);
+  std::string log;
+  ASSERT_EQ(run("/COPY /INFILE in.csv STREAM LF FIELDSEPARATOR ',' 1000\n/FIELDS n 1: EN\n"
+                "/DERIVEDFIELD r FUNCTIONCALL Round(n, 1)\n"
+                "/DERIVEDFIELD t FUNCTIONCALL Truncate(n, -2)\n"
+                "/DERIVEDFIELD bar '|' 1 CHARACTER\n"
+                "/OUTFILE out.txt STREAM LF OVERWRITE 1000\n/REFORMAT r, bar, t\n",
+                &log, "LC_ALL=C"),
+            0)
+      << log;
+  writeFile(dir_ + "/check.py",
+            "import sys\nfrom decimal import Decimal as D, ROUND_HALF_UP, ROUND_DOWN, getcontext\n"
+            "getcontext().prec = 1000\nbad = 0\n"
+            "for i, (x, y) in enumerate(zip(open('in.csv', 'rb'), open('out.txt', 'rb'))):\n"
+            "  n = D(x.decode().strip())\n"
+            "  want = [n.quantize(D('0.1'), ROUND_HALF_UP),"
+            " (n / 100).quantize(D('1'), ROUND_DOWN) * 100]\n"
+            "  try:\n    got = [D(v) for v in y.decode().rstrip('\\n').split('|')]\n"
+            "  except Exception:\n    got = y[:40]\n"
+            "  if got != want:\n"
+            "    bad += 1\n"
+            "    if bad < 4: print(i, x[:30], y[:30])\n"
+            "sys.exit(1 if bad else 0)\n");
+  EXPECT_EQ(shell("cd '" + dir_ + "' && test $(wc -l < out.txt) -eq 400 && python3 check.py"), 0);
+}
+
 TEST_F(NumericAndTextFunctions, RandFollowsItsSequenceAndOneValueServesARecord) {
   writeFile(dir_ + "/in.csv", "1,1,1,a\n2,2,2,b\n3,3,3,c\n");
   std::string log;
