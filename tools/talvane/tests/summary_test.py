@@ -1240,14 +1240,37 @@ def groups_occurring_by_several_counts(work):
     with open(os.path.join(work, "short.txt"), "wb") as f:
         f.write(text(b"k00", 1, [(1, [7], b"x")], [1], 10) +
                 text(b"k00", 1, [(2, [3], b"y")], [2], 20) + short)
+    if os.path.exists(os.path.join(work, "out.txt")):
+        os.remove(os.path.join(work, "out.txt"))
     status, err = run(work, "/DATADICTIONARY rec.cpy COBOL\n/INFILE short.txt STREAM LF\n"
                       "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL A, TOTAL B, TOTAL T\n"
                       "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    with open(os.path.join(work, "out.txt"), "rb") as f:
-        got = f.read()
+    got = b""
+    if os.path.exists(os.path.join(work, "out.txt")):
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            got = f.read()
     if status != 1 or "SHSUM" not in err or \
             got != text(b"k00", 1, [(3, [10], b"x")], [1], 30) + short:
-        fail("a record ending before the field after the groups", f"status {status}: {got!r}")
+        fail("a record ending before the field after the groups", f"status {status}: {err}")
+    # A group repeated twice that holds a counted group: each of its occurrences holds N of A.
+    with open(os.path.join(work, "fixed.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC 9.\n"
+                "           05 F OCCURS 2.\n"
+                "              10 A OCCURS 0 TO 2 TIMES DEPENDING ON N PIC 9.\n"
+                "              10 C PIC X.\n           05 T PIC 9.\n")
+    with open(os.path.join(work, "fixed.txt"), "wb") as f:
+        f.write(b"k111x2y3\nk1234a56b5\nk10pq1\nk2201c23d4\nk2212e02f3\n")
+    for summed, want in (("MAXIMUM C, TOTAL T", b"k111x2y9\nk2201e23f7\n"),
+                         ("TOTAL A", b"k111x2y3\nk1234a56b5\nk2213c25d4\n")):
+        status, err = run(work, "/DATADICTIONARY fixed.cpy COBOL\n/INFILE fixed.txt STREAM LF\n"
+                          f"/KEYS K\n/STABLE\n/SUMMARIZE {summed}\n"
+                          "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        got = b""
+        if status in (0, 1):
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                got = f.read()
+        if got != want:
+            fail(f"{summed} of a group repeated twice around a counted one", f"{got!r}: {err}")
     # A field over a counted group's bytes, and keys on fields the counts place.
     with open(os.path.join(work, "over.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
