@@ -577,6 +577,9 @@ SummaryCounts* makeCounts(const CountSetUp& setUp) {
   k->value = static_cast<int64_t*>(smZeroed(static_cast<int64_t>(sizeof(int64_t)) * counts));
   k->standing = static_cast<const unsigned char**>(
       smZeroed(static_cast<int64_t>(sizeof(unsigned char*)) * counts));
+  k->occurrences =
+      static_cast<int64_t*>(smZeroed(static_cast<int64_t>(sizeof(int64_t)) * k->nodeCount));
+  k->reached = static_cast<uint8_t*>(smZeroed(k->nodeCount));
   k->missing =
       static_cast<int64_t*>(smZeroed(static_cast<int64_t>(sizeof(int64_t)) * k->nodeCount));
   k->shrink =

@@ -483,26 +483,30 @@ int64_t termsShift(const SummaryCounts* k, int32_t start, int32_t count) {
 
 // Measures nodes from..to-1 of a record whose counts for them were read: each node's
 // occurrences (its count's value, which must lie within the node's limits, else 2169 stops the
-// run), the bytes each occurrence lacks (those its inner nodes lack) and the bytes the node
-// lacks. Inner nodes follow their outer ones, so they are measured first.
+// run; a node of which the record holds no occurrence of an outer node is not looked at), the
+// bytes each occurrence lacks (those its inner nodes lack) and the bytes the node lacks. Inner
+// nodes follow their outer ones, so they are measured first.
 void measureNodes(SummaryControl* c, int32_t from, int32_t to) {
   SummaryCounts* k = c->counts;
-  for (int32_t i = from; i < to; ++i) k->shrink[i] = 0;
+  for (int32_t i = from; i < to; ++i) {
+    const SummaryCountNode& n = k->nodes[i];
+    k->shrink[i] = 0;
+    k->occurrences[i] = n.count >= 0 ? k->value[n.count] : n.largest;
+    k->reached[i] = n.parent < 0 || (k->reached[n.parent] != 0 && k->occurrences[n.parent] > 0);
+    if (k->reached[i] == 0) {
+      k->occurrences[i] = 0;
+    } else if (k->occurrences[i] < n.smallest || k->occurrences[i] > n.largest) {
+      int32_t smallest = n.smallest;
+      int32_t largest = n.largest;
+      auto number = static_cast<int32_t>(std::min<int64_t>(c->recordsRead, INT32_MAX));
+      vhperr(kMsgCountOutOfRange, 1024, nullptr, 4, kInsertInteger, &smallest, 4, kInsertInteger,
+             &largest, 4, kInsertText, k->standing[n.count], k->counts[n.count].length,
+             kInsertInteger, &number, 4);
+    }
+  }
   for (int32_t i = to; i-- > from;) {
     const SummaryCountNode& n = k->nodes[i];
-    int64_t occurrences = n.largest;
-    if (n.count >= 0) {
-      occurrences = k->value[n.count];
-      if (occurrences < n.smallest || occurrences > n.largest) {
-        int32_t smallest = n.smallest;
-        int32_t largest = n.largest;
-        auto number = static_cast<int32_t>(std::min<int64_t>(c->recordsRead, INT32_MAX));
-        vhperr(kMsgCountOutOfRange, 1024, nullptr, 4, kInsertInteger, &smallest, 4,
-               kInsertInteger, &largest, 4, kInsertText, k->standing[n.count],
-               k->counts[n.count].length, kInsertInteger, &number, 4);
-      }
-    }
-    k->missing[i] = n.largest * n.step - occurrences * (n.step - k->shrink[i]);
+    k->missing[i] = n.largest * n.step - k->occurrences[i] * (n.step - k->shrink[i]);
     if (n.parent >= from) k->shrink[n.parent] += k->missing[i];
   }
 }
@@ -547,7 +551,7 @@ bool placeByCounts(SummaryControl* c, SummaryField* f, int32_t length) {
   const SummaryCountTerm* needs = k->terms + f->termsStart + f->termsCount;
   f->newHeld = 1;
   for (int32_t i = 0; i < f->needsCount; ++i) {
-    if (needs[i].occurrences > k->value[k->nodes[needs[i].node].count]) {
+    if (needs[i].occurrences > k->occurrences[needs[i].node]) {
       f->newHeld = 0;
       return true;
     }

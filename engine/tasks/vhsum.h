@@ -214,8 +214,9 @@ struct SummaryCountTerm {
 
 // The counts of the record the summary fields are fields of, read once a record: nodes each
 // before the nodes their occurrences hold, counts in the order of their places; the per-record
-// figures (a count's value and where it stands; a node's occurrences, the bytes it lacks and the
-// bytes each of its occurrences lacks) in arrays of the plan's sizes.
+// figures (a count's value and where it stands; a node's occurrences, whether the record holds
+// an occurrence of each outer node, the bytes it lacks and the bytes each of its occurrences
+// lacks) in arrays of the plan's sizes.
 struct SummaryCounts {
   SummaryCountNode* nodes;
   int32_t nodeCount;
@@ -225,6 +226,8 @@ struct SummaryCounts {
   int32_t termCount;
   int64_t* value;
   const unsigned char** standing;
+  int64_t* occurrences;
+  uint8_t* reached;
   int64_t* missing;
   int64_t* shrink;
 };

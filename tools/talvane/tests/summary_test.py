@@ -1151,8 +1151,10 @@ def groups_occurring_by_several_counts(work):
     record's fields lie where its own counts put them; generated records with every count from
     0 (or the smallest) to the largest are folded in memory and through sortwork against a
     python3 fold; counts out of their limits (an inner one, one after a group) stop the run with
-    ODOFOOR; a record ending before the field after the groups is passed on with SHSUM; a field
-    over a counted group's bytes and keys on such fields stop as not built."""
+    ODOFOOR, but an inner count under no occurrence of its outer group is not looked at; a
+    record ending before the field after the groups is passed on with SHSUM; a group repeated a
+    fixed number of times holds a counted group in each occurrence; a field over a counted
+    group's bytes and keys on such fields stop as not built."""
     with open(os.path.join(work, "rec.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
                 "           05 M PIC 9.\n"
@@ -1212,43 +1214,47 @@ def groups_occurring_by_several_counts(work):
                 summary[3][j] += d
             summary = summary[:4] + (summary[4] + tail,)
         expected += text(*summary)
-    head = "/DATADICTIONARY rec.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+    def summarised(copybook, source, statements):
+        # Runs the task; its status, messages and output (empty when it wrote none).
+        out = os.path.join(work, "out.txt")
+        if os.path.exists(out):
+            os.remove(out)
+        status, err = run(work, f"/DATADICTIONARY {copybook} COBOL\n/INFILE {source} STREAM LF\n"
+                          + statements + "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if not os.path.exists(out):
+            return status, err, b""
+        with open(out, "rb") as f:
+            return status, err, f.read()
+
     for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
-        case = f"groups occurring by several counts {memory!r}"
-        status, err = run(work, head + "/KEYS K\n/STABLE\n"
-                          "/SUMMARIZE TOTAL A, TOTAL B, MAXIMUM C, TOTAL D, TOTAL T\n"
-                          + memory + "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-        if status != 1 or "SHSUM" not in err:
-            fail(case, f"status {status}: {err}")
-            continue
-        with open(os.path.join(work, "out.txt"), "rb") as f:
-            if f.read() != expected:
-                fail(case, "differs from python3")
+        status, err, got = summarised(
+            "rec.cpy", "in.txt",
+            "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL A, TOTAL B, MAXIMUM C, TOTAL D, TOTAL T\n" + memory)
+        if status != 1 or "SHSUM" not in err or got != expected:
+            fail(f"groups occurring by several counts {memory!r}", f"status {status}: {err}")
     # Counts out of their limits: the inner group's, and the one after a counted group.
     valid = text(b"k00", 1, [(1, [7], b"x")], [1], 1)
     for line, limits, value in ((text(b"k00", 3, [(1, [3, 4, 5], b"y")], [1], 1), "0 and 2", "3"),
                                 (text(b"k00", 0, [(5, [], b"z")], [], 1), "1 and 4", "0")):
         with open(os.path.join(work, "odd.txt"), "wb") as f:
             f.write(valid + line)
-        status, err = run(work, "/DATADICTIONARY rec.cpy COBOL\n/INFILE odd.txt STREAM LF\n"
-                          "/KEYS K\n/SUMMARIZE TOTAL T\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, err, _ = summarised("rec.cpy", "odd.txt", "/KEYS K\n/SUMMARIZE TOTAL T\n")
         want = f'should have a value between {limits}. It has a value of "{value}" in record 2'
         if status != 2 or want not in err:
             fail(f"a count out of {limits}", f"status {status}: {err}")
+    # An inner count is looked at only where the record holds an occurrence of its outer group.
+    with open(os.path.join(work, "odd.txt"), "wb") as f:
+        f.write(valid + text(b"k00", 9, [], [1], 2))
+    status, err, got = summarised("rec.cpy", "odd.txt", "/KEYS K\n/SUMMARIZE TOTAL T\n")
+    if status != 0 or got != text(b"k00", 1, [(1, [7], b"x")], [1], 3):
+        fail("an inner count under no occurrence of its outer group", f"status {status}: {err}")
     # A record that ends before T: passed on as it is, the group's other records folded.
     short = text(b"k00", 1, [(3, [5], b"z")], [2], 0)[:-6] + b"\n"
     with open(os.path.join(work, "short.txt"), "wb") as f:
         f.write(text(b"k00", 1, [(1, [7], b"x")], [1], 10) +
                 text(b"k00", 1, [(2, [3], b"y")], [2], 20) + short)
-    if os.path.exists(os.path.join(work, "out.txt")):
-        os.remove(os.path.join(work, "out.txt"))
-    status, err = run(work, "/DATADICTIONARY rec.cpy COBOL\n/INFILE short.txt STREAM LF\n"
-                      "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL A, TOTAL B, TOTAL T\n"
-                      "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    got = b""
-    if os.path.exists(os.path.join(work, "out.txt")):
-        with open(os.path.join(work, "out.txt"), "rb") as f:
-            got = f.read()
+    status, err, got = summarised("rec.cpy", "short.txt",
+                                  "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL A, TOTAL B, TOTAL T\n")
     if status != 1 or "SHSUM" not in err or \
             got != text(b"k00", 1, [(3, [10], b"x")], [1], 30) + short:
         fail("a record ending before the field after the groups", f"status {status}: {err}")
@@ -1262,13 +1268,8 @@ def groups_occurring_by_several_counts(work):
         f.write(b"k111x2y3\nk1234a56b5\nk10pq1\nk2201c23d4\nk2212e02f3\n")
     for summed, want in (("MAXIMUM C, TOTAL T", b"k111x2y9\nk2201e23f7\n"),
                          ("TOTAL A", b"k111x2y3\nk1234a56b5\nk2213c25d4\n")):
-        status, err = run(work, "/DATADICTIONARY fixed.cpy COBOL\n/INFILE fixed.txt STREAM LF\n"
-                          f"/KEYS K\n/STABLE\n/SUMMARIZE {summed}\n"
-                          "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-        got = b""
-        if status in (0, 1):
-            with open(os.path.join(work, "out.txt"), "rb") as f:
-                got = f.read()
+        status, err, got = summarised("fixed.cpy", "fixed.txt",
+                                      f"/KEYS K\n/STABLE\n/SUMMARIZE {summed}\n")
         if got != want:
             fail(f"{summed} of a group repeated twice around a counted one", f"{got!r}: {err}")
     # A field over a counted group's bytes, and keys on fields the counts place.
@@ -1277,15 +1278,13 @@ def groups_occurring_by_several_counts(work):
                 "           05 G OCCURS 0 TO 3 TIMES DEPENDING ON N.\n"
                 "              10 A PIC 9(3).\n"
                 "           05 W REDEFINES G PIC 9(4).\n           05 T PIC 9(4).\n")
-    status, err = run(work, "/DATADICTIONARY over.cpy COBOL\n/INFILE short.txt STREAM LF\n"
-                      "/KEYS K\n/SUMMARIZE TOTAL W\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    status, err, _ = summarised("over.cpy", "short.txt", "/KEYS K\n/SUMMARIZE TOTAL W\n")
     if status != 2 or "not built: fields over the bytes of groups" not in err:
         fail("a field over a counted group's bytes", f"status {status}: {err}")
     for key in ("B", "D", "P"):
-        status, err = run(work, head + f"/KEYS {key}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        status, err, _ = summarised("rec.cpy", "in.txt", f"/KEYS {key}\n")
         if status != 2 or "not built: fields placed by an occurrence count outside" not in err:
             fail(f"a key on {key}", f"status {status}: {err}")
-
 
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
