@@ -470,7 +470,7 @@ void appendTerms(CountSetUp* setUp, const std::vector<CountedTerm>& terms) {
 // The count fields of the record's counted groups, each a fixed numeric field (display or packed
 // decimals, binary integers) that repeats in no group and lies before its group and inside no
 // node; other counts stop the run as not built.
-void setUpCounts(const TaskDefinition* task, CountSetUp* setUp) {
+void setUpCounts(CountSetUp* setUp) {
   std::vector<const FieldDefinition*> fields;
   for (const CountedNode& n : setUp->nodes) {
     if (!vh_counted_group(n.group)) continue;
@@ -537,7 +537,7 @@ void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl*
   if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
   if (setUp->nodes.empty()) {
     setUp->nodes = nodes;
-    setUpCounts(task, setUp);
+    setUpCounts(setUp);
   } else if (nodes.front().group != setUp->nodes.front().group) {
     vh_raise_not_built("not built: summarising fields placed by the counts of two records");
   }
