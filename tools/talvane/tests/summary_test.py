@@ -1154,7 +1154,8 @@ def groups_occurring_by_several_counts(work):
     ODOFOOR, but an inner count under no occurrence of its outer group is not looked at; a
     record ending before the field after the groups is passed on with SHSUM; a group repeated a
     fixed number of times holds a counted group in each occurrence; a field over a counted
-    group's bytes and keys on such fields stop as not built."""
+    group's bytes, fields of two records with counted groups and keys on such fields stop as not
+    built."""
     with open(os.path.join(work, "rec.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
                 "           05 M PIC 9.\n"
@@ -1281,6 +1282,17 @@ def groups_occurring_by_several_counts(work):
     status, err, _ = summarised("over.cpy", "short.txt", "/KEYS K\n/SUMMARIZE TOTAL W\n")
     if status != 2 or "not built: fields over the bytes of groups" not in err:
         fail("a field over a counted group's bytes", f"status {status}: {err}")
+    # Fields of two records, each with its own counted group.
+    with open(os.path.join(work, "two.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC 9.\n"
+                "           05 A OCCURS 0 TO 2 TIMES DEPENDING ON N PIC 9.\n"
+                "           05 T PIC 9.\n"
+                "       01 S.\n           05 L PIC X(3).\n           05 M PIC 9.\n"
+                "           05 B OCCURS 0 TO 2 TIMES DEPENDING ON M PIC 9.\n"
+                "           05 U PIC 9.\n")
+    status, err, _ = summarised("two.cpy", "short.txt", "/KEYS K\n/SUMMARIZE TOTAL T, TOTAL U\n")
+    if status != 2 or "not built: summarising fields placed by the counts of two" not in err:
+        fail("fields of two records placed by counts", f"status {status}: {err}")
     for key in ("B", "D", "P"):
         status, err, _ = summarised("rec.cpy", "in.txt", f"/KEYS {key}\n")
         if status != 2 or "not built: fields placed by an occurrence count outside" not in err:
