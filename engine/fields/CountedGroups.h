@@ -1,10 +1,13 @@
 // Groups of a copybook record that occur as many times as a count field of the same record says
-// (OCCURS ... DEPENDING ON). The layout places every field as for the largest count; in a record
-// a member's occurrence exists only up to the record's count, and a field after such a group
-// lies one occurrence earlier for each occurrence the record lacks.
+// (OCCURS ... DEPENDING ON). The layout places every field as for the largest counts; in a
+// record an occurrence exists only up to the record's count, and every byte after a counted
+// group lies one occurrence's bytes earlier for each occurrence the record lacks. Counted groups
+// may follow one another and nest: an occurrence of an outer group holds each inner group with
+// the inner count's occurrences, so its bytes vary too.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct FieldDefinition;
 struct TaskDefinition;
@@ -12,13 +15,9 @@ struct TaskDefinition;
 // True for a group (or an elementary item) whose occurrences a count field of its record counts.
 bool vh_counted_group(const FieldDefinition* field);
 
-// The counted group whose count places the field: the one it is a member of, else the one of its
-// record it lies after; none when no count places it. *member tells which. A field placed by
-// more than one count (nested counted groups, several counted groups before it, or one over a
-// counted group's bytes) stops the run with "not built: fields placed by more than one
-// occurrence count".
-const FieldDefinition* vh_counted_group_placing(const TaskDefinition* task,
-                                                const FieldDefinition* field, bool* member);
+// True when a count of its record places the field: it is a member of a counted group, holds
+// one, or lies after one.
+bool vh_counted_placed(const TaskDefinition* task, const FieldDefinition* field);
 
 // The count field a counted group's DEPENDING ON names: the field of the group's record with that
 // name, inside groups of its qualifiers' names in order outwards; none when there is no such
@@ -28,3 +27,44 @@ const FieldDefinition* vh_counted_group_count(const TaskDefinition* task,
 
 // The bytes one occurrence of a counted group takes.
 int32_t vh_counted_group_step(const FieldDefinition* group);
+
+// A repeated group of a record whose bytes vary with the record's counts: a counted group, or a
+// group repeated a fixed number of times that holds one. Places are 0-based, where the layout
+// puts them for the largest counts.
+struct CountedNode {
+  const FieldDefinition* group;
+  int64_t start;                 // the first occurrence's first byte
+  int64_t step;                  // the bytes of one occurrence at the largest counts
+  int32_t largest;               // the occurrences the layout places
+  int32_t smallest;              // the count's smallest (the largest for a group without one)
+  int32_t parent;                // the node whose first occurrence holds it, -1 none
+  const FieldDefinition* count;  // its count field; null for a group without one, or a counted
+                                 // group whose DEPENDING ON names no single field
+};
+
+// A term of a place: with occurrences 0 the bytes one whole node lacks (it lies before the
+// place), else that many times the bytes each occurrence of the node lacks (the place lies in a
+// later occurrence of it). As a need: the occurrence (1-based) of a counted node the place lies
+// in, which the record's count must reach.
+struct CountedTerm {
+  int32_t node;
+  int32_t occurrences;
+};
+
+// Where bytes the layout places lie in a record: the layout place less its terms; present when
+// the record's counts reach every need.
+struct CountedPlace {
+  std::vector<CountedTerm> terms;
+  std::vector<CountedTerm> needs;
+};
+
+// The nodes of the record the field belongs to, each before the nodes it holds; none when no
+// count varies that record. Nodes that overlap without one holding the other stop the run with
+// "not built: fields over the bytes of groups that occur as a count says".
+std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task, const FieldDefinition* field);
+
+// How the counts place length bytes the layout puts at place. Bytes that cover a node's
+// occurrences only in part (a field that redefines or holds a counted group) stop the run with
+// the message above.
+CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
+                              int64_t length);

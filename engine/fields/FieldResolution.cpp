@@ -412,9 +412,7 @@ FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
   if (found != nullptr) {
     // Only summaries read where a record's count puts a field; keys, conditions and reformats
     // would read it where the largest count puts it.
-    bool member = false;
-    if (context->countPlacedFields == 0 &&
-        vh_counted_group_placing(context->task, found, &member) != nullptr) {
+    if (context->countPlacedFields == 0 && vh_counted_placed(context->task, found)) {
       vh_raise_not_built("not built: fields placed by an occurrence count outside summaries");
     }
     return found;

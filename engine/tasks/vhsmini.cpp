@@ -411,8 +411,6 @@ const FieldDefinition* placedField(const FieldDefinition* field, const TextPosit
 struct Occurrence {
   int64_t shift;
   int64_t groupShift;
-  int32_t counted;  // the occurrence of the group a count field of the record counts (1-based),
-                    // 0 when the field is in no such group
 };
 
 // Where the occurrences of a layout field lie: its own repeats (REPEAT), and those of every
@@ -421,17 +419,13 @@ struct Occurrence {
 // in ascending order, the first occurrence first.
 std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
   const int32_t kind = field->layout.positionPart->subKind;
-  std::vector<Occurrence> all{{0, 0, 0}};
-  auto repeat = [&all](int32_t count, int64_t stride, bool own, bool counted) {
+  std::vector<Occurrence> all{{0, 0}};
+  auto repeat = [&all](int32_t count, int64_t stride, bool own) {
     const size_t n = all.size();
-    if (counted) {
-      for (size_t k = 0; k < n; ++k) all[k].counted = 1;
-    }
     if (count <= 1) return;
     for (int32_t i = 1; i < count; ++i) {
       for (size_t k = 0; k < n; ++k) {
-        all.push_back({all[k].shift + stride * i, all[k].groupShift + (own ? 0 : stride * i),
-                       counted ? i + 1 : all[k].counted});
+        all.push_back({all[k].shift + stride * i, all[k].groupShift + (own ? 0 : stride * i)});
       }
     }
   };
@@ -439,20 +433,19 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
     if (f->kind != 2 || f->layout.positionPart == nullptr) break;
     const PositionPart* part = f->layout.positionPart;
     const bool own = f == field;
-    const bool counted = vh_counted_group(f);
     if (part->subKind == 1) {
       const int64_t bytes = static_cast<int64_t>(part->positional.length) +
                             std::max(part->positional.occurrenceSlack, 0);
       if (part->positional.occurrenceCount > 1 && (bytes <= 0 || kind == 2))
         vh_raise_not_built(kRepeatedNotBuilt);
-      repeat(part->positional.occurrenceCount, kind == 0 ? bytes * 8 : bytes, own, counted);
+      repeat(part->positional.occurrenceCount, kind == 0 ? bytes * 8 : bytes, own);
     } else if (part->subKind == 0) {
       if (part->bit.occurrenceCount > 1 && kind != 0) vh_raise_not_built(kRepeatedNotBuilt);
-      repeat(part->bit.occurrenceCount, part->bit.bitCount, own, false);
+      repeat(part->bit.occurrenceCount, part->bit.bitCount, own);
     } else {
       if (part->delimited.occurrenceCount > 1 && (kind != 2 || part->delimited.fieldCount <= 0))
         vh_raise_not_built("not built: summarising delimited fields of this type or span");
-      repeat(part->delimited.occurrenceCount, part->delimited.fieldCount, own, false);
+      repeat(part->delimited.occurrenceCount, part->delimited.fieldCount, own);
     }
   }
   std::sort(all.begin(), all.end(),
@@ -460,46 +453,138 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
   return all;
 }
 
-// Where a positional field's occurrence depends on a count field of its record: a member of a
-// counted group is held by records whose count reaches its occurrence, at the place it has with
-// any count; a field after a counted group lies one occurrence earlier for each one the record
-// lacks (the layout places fields as for the largest count). Sets the field's count words; a
-// field neither in nor after a counted group is left as it is. Counts that are not fixed numeric
-// fields in front of their group stop the run as not built.
-void placeByCount(const TaskDefinition* task, SummaryControl* control, SummaryField* f,
-                  const FieldDefinition* field, const Occurrence& occurrence) {
-  bool member = false;
-  const FieldDefinition* group = vh_counted_group_placing(task, field, &member);
-  if (group == nullptr) return;
+// What the set-up of a summary gathers of the counts that place its fields: the nodes of the
+// record (engine/fields/CountedGroups.h), the count fields in the order of their places, and the
+// terms of the counts' and the fields' places.
+struct CountSetUp {
+  std::vector<CountedNode> nodes;
+  std::vector<SummaryCountField> counts;
+  std::vector<SummaryCountTerm> terms;
+  std::vector<int32_t> nodeCounts;  // each node's count (an index of counts), -1 none
+};
+
+void appendTerms(CountSetUp* setUp, const std::vector<CountedTerm>& terms) {
+  for (const CountedTerm& t : terms) setUp->terms.push_back({t.node, t.occurrences});
+}
+
+// The count fields of the record's counted groups, each a fixed numeric field (display or packed
+// decimals, binary integers) that repeats in no group and lies before its group and inside no
+// node; other counts stop the run as not built.
+void setUpCounts(CountSetUp* setUp) {
+  std::vector<const FieldDefinition*> fields;
+  for (const CountedNode& n : setUp->nodes) {
+    if (!vh_counted_group(n.group)) continue;
+    if (n.count == nullptr) vh_raise_not_built(kCountKindNotBuilt);
+    if (std::find(fields.begin(), fields.end(), n.count) == fields.end())
+      fields.push_back(n.count);
+  }
+  auto placeOf = [](const FieldDefinition* f) {
+    return f->layout.positionPart->positional.startPosition - 1;
+  };
+  std::sort(fields.begin(), fields.end(),
+            [&placeOf](const FieldDefinition* a, const FieldDefinition* b) {
+              return placeOf(a) < placeOf(b);
+            });
+  for (const FieldDefinition* field : fields) {
+    const auto& p = field->layout.positionPart->positional;
+    const bool number =
+        (p.dataType >= kTypeUnsignedDecimal && p.dataType <= kTypeUnsignedInteger) ||
+        p.dataType == kTypeLeadingEmbedded2;
+    if (!number || p.length <= 0) vh_raise_not_built(kCountKindNotBuilt);
+    // Binary items carry an attribute block when they are stored high byte first on this host.
+    const bool binary = p.dataType == kTypeSignedInteger || p.dataType == kTypeUnsignedInteger;
+    SummaryCountField count{};
+    count.bigEndian = binary && p.formatSettings != nullptr ? 1 : 0;
+    if (count.bigEndian != 0 && p.length > 8) vh_raise_not_built(kCountKindNotBuilt);
+    count.read = vhcvfix(p.dataType, p.length, kTypeSignedInteger, 8);
+    if (count.read == nullptr) vh_raise_not_built(kCountKindNotBuilt);
+    const int64_t place = placeOf(field);
+    count.placeAtLargest = static_cast<int32_t>(place);
+    count.length = p.length;
+    for (const CountedNode& n : setUp->nodes) {
+      if (n.start >= place + p.length) continue;
+      // A node before the count must end before it.
+      if (n.start + n.step * n.largest > place) vh_raise_not_built(kCountKindNotBuilt);
+      ++count.nodesBefore;
+    }
+    for (const CountedNode& n : setUp->nodes) {
+      if (n.count == field && place + p.length > n.start) vh_raise_not_built(kCountKindNotBuilt);
+    }
+    const CountedPlace at = vh_counted_place(setUp->nodes, place, p.length);
+    count.termsStart = static_cast<int32_t>(setUp->terms.size());
+    count.termsCount = static_cast<int32_t>(at.terms.size());
+    appendTerms(setUp, at.terms);
+    setUp->counts.push_back(count);
+  }
+  for (const CountedNode& n : setUp->nodes) {
+    const auto found = std::find(fields.begin(), fields.end(), n.count);
+    setUp->nodeCounts.push_back(
+        n.count == nullptr ? -1 : static_cast<int32_t>(std::distance(fields.begin(), found)));
+  }
+}
+
+// Where a positional field's occurrence depends on the counts of its record: a member of a
+// counted group is held by records whose counts reach its occurrences; every byte after a
+// counted group lies one occurrence earlier for each occurrence the record lacks (the layout
+// places fields as for the largest counts). Sets the field's terms and needs; a field no count
+// places is left as it is. Bit fields and fields with a null indicator byte stop the run as not
+// built, and so do fields of a second record with counted groups.
+void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl* control,
+                  SummaryField* f, const FieldDefinition* field) {
+  if (!vh_counted_placed(task, field)) return;
   if (f->nullPosition >= 0 || f->bitLength > 0) vh_raise_not_built(kCountKindNotBuilt);
-  const auto& g = group->layout.positionPart->positional;
-  const FieldDefinition* count = vh_counted_group_count(task, group);
-  if (count == nullptr) vh_raise_not_built(kCountKindNotBuilt);
-  const auto& p = count->layout.positionPart->positional;
-  // A count is a number: display or packed decimals, or binary integers.
-  const bool number = (p.dataType >= kTypeUnsignedDecimal && p.dataType <= kTypeUnsignedInteger) ||
-                      p.dataType == kTypeLeadingEmbedded2;
-  f->countRead = number && p.length > 0 && p.startPosition - 1 + p.length <= g.startPosition - 1
-                     ? vhcvfix(p.dataType, p.length, kTypeSignedInteger, 8)
-                     : nullptr;
-  if (f->countRead == nullptr) vh_raise_not_built(kCountKindNotBuilt);
-  // Binary items carry an attribute block when they are stored high byte first on this host.
-  const bool binary = p.dataType == kTypeSignedInteger || p.dataType == kTypeUnsignedInteger;
-  f->countBigEndian = binary && p.formatSettings != nullptr ? 1 : 0;
-  if (f->countBigEndian != 0 && p.length > 8) vh_raise_not_built(kCountKindNotBuilt);
-  f->countPosition = p.startPosition - 1;
-  f->countLength = p.length;
-  f->countMinimum = g.dimension->minOccurrences;
-  f->countMaximum = g.dimension->maxOccurrences;
-  f->countedOccurrence = member ? occurrence.counted : 0;
-  f->countStep = vh_counted_group_step(group);
+  const std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
+  if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
+  if (setUp->nodes.empty()) {
+    setUp->nodes = nodes;
+    setUpCounts(setUp);
+  } else if (nodes.front().group != setUp->nodes.front().group) {
+    vh_raise_not_built("not built: summarising fields placed by the counts of two records");
+  }
+  const CountedPlace at = vh_counted_place(setUp->nodes, f->position, f->length);
+  f->termsStart = static_cast<int32_t>(setUp->terms.size());
+  f->termsCount = static_cast<int32_t>(at.terms.size());
+  f->needsCount = static_cast<int32_t>(at.needs.size());
+  appendTerms(setUp, at.terms);
+  appendTerms(setUp, at.needs);
   f->placeAtLargest = f->position;
-  bool counting = false;
-  for (const SummaryField* other = control->fields; other != nullptr; other = other->next)
-    counting = counting || other->countsRecords != 0;
-  f->countsRecords = counting ? 0 : 1;
+  f->countPlaced = 1;
   control->allFixed = 0;
   control->someFieldNotAtFixedPosition = 1;
+}
+
+// The counts the set-up gathered, in summary memory (none when no count places a field).
+SummaryCounts* makeCounts(const CountSetUp& setUp) {
+  if (setUp.nodes.empty()) return nullptr;
+  auto* k = static_cast<SummaryCounts*>(smZeroed(sizeof(SummaryCounts)));
+  k->nodeCount = static_cast<int32_t>(setUp.nodes.size());
+  k->countCount = static_cast<int32_t>(setUp.counts.size());
+  k->termCount = static_cast<int32_t>(setUp.terms.size());
+  k->nodes = static_cast<SummaryCountNode*>(
+      smZeroed(static_cast<int64_t>(sizeof(SummaryCountNode)) * k->nodeCount));
+  for (int32_t i = 0; i < k->nodeCount; ++i) {
+    const CountedNode& n = setUp.nodes[static_cast<size_t>(i)];
+    k->nodes[i] = {n.step, n.largest, n.smallest, setUp.nodeCounts[static_cast<size_t>(i)],
+                   n.parent};
+  }
+  const int64_t counts = std::max(k->countCount, 1);
+  k->counts = static_cast<SummaryCountField*>(
+      smZeroed(static_cast<int64_t>(sizeof(SummaryCountField)) * counts));
+  std::copy(setUp.counts.begin(), setUp.counts.end(), k->counts);
+  k->terms = static_cast<SummaryCountTerm*>(smZeroed(
+      static_cast<int64_t>(sizeof(SummaryCountTerm)) * std::max(k->termCount, 1)));
+  std::copy(setUp.terms.begin(), setUp.terms.end(), k->terms);
+  k->value = static_cast<int64_t*>(smZeroed(static_cast<int64_t>(sizeof(int64_t)) * counts));
+  k->standing = static_cast<const unsigned char**>(
+      smZeroed(static_cast<int64_t>(sizeof(unsigned char*)) * counts));
+  k->occurrences =
+      static_cast<int64_t*>(smZeroed(static_cast<int64_t>(sizeof(int64_t)) * k->nodeCount));
+  k->reached = static_cast<uint8_t*>(smZeroed(k->nodeCount));
+  k->missing =
+      static_cast<int64_t*>(smZeroed(static_cast<int64_t>(sizeof(int64_t)) * k->nodeCount));
+  k->shrink =
+      static_cast<int64_t*>(smZeroed(static_cast<int64_t>(sizeof(int64_t)) * k->nodeCount));
+  return k;
 }
 
 }  // namespace
@@ -525,6 +610,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
   }
   SummaryControl* control = vhsmini_new_control();
   std::vector<const FieldDefinition*> folded;
+  CountSetUp counts;
   for (SummaryFieldEntry* entry = first; entry != nullptr; entry = entry->next) {
     const FieldDefinition* field =
         placedField(static_cast<const FieldDefinition*>(entry->field), &entry->location);
@@ -613,9 +699,10 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       setNullIndication(f, field->layout.nullIndication, p.dataType, task->nullIfEmpty);
       if (f->nullKind == 8)
         f->nullPosition = static_cast<int32_t>(p.startPosition - 2 + occurrence.groupShift);
-      placeByCount(task, control, f, field, occurrence);
+      placeByCount(task, &counts, control, f, field);
     }
   }
+  control->counts = makeCounts(counts);
   // Averages are divided once, at the merge, over every value of the group; records whose
   // fields have no fixed place are folded in phase 1 only while their fields keep their widths.
   control->integratedSummary = integratedSummary != 0 && control->hasAverage == 0 ? 1 : 0;

@@ -164,20 +164,15 @@ struct SummaryField {
   int32_t newNullPosition;     // its indicator byte, -1 none
   int32_t nullPosition;        // the indicator byte of the summary record, -1 none
   // A field of a group that occurs as many times as a count field of the record says (a
-  // copybook's OCCURS ... DEPENDING ON), or a field after such a group: the count's place and
-  // reader (none when the field's place depends on no count) and its limits; the occurrence the
-  // field belongs to (1-based; 0 for a field after the group, which lies countStep bytes
-  // earlier for each occurrence the record lacks). position is then that of the largest count.
-  ConversionRoutine countRead;
-  int32_t countPosition;
-  int32_t countLength;
-  int32_t countMinimum;
-  int32_t countMaximum;
-  int32_t countedOccurrence;
-  int32_t countStep;
+  // copybook's OCCURS ... DEPENDING ON), or a field after such a group (countPlaced): it lies at
+  // placeAtLargest, its place for the largest counts, less its terms, and the record holds it
+  // when its counts reach the field's needs (SummaryCounts::terms from termsStart, needsCount
+  // needs after the terms).
+  int32_t termsStart;
+  int32_t termsCount;
+  int32_t needsCount;
   int32_t placeAtLargest;
-  uint8_t countBigEndian;      // a binary count stored high byte first (a copybook's COMP)
-  uint8_t countsRecords;       // the first such field: counts the records read for 2169
+  uint8_t countPlaced;
   uint8_t newHeld;             // 0 when the record being folded lacks the occurrence or its
   uint8_t accumulatedHeld;     // source's header the name (always 1 for other fields); 0 when
                                // the summary record lacks it
@@ -187,6 +182,54 @@ struct SummaryField {
   int32_t outLength;
   int32_t outWidth;
   SummaryField* next;
+};
+
+// One repeated group whose bytes vary with a record's counts (engine/fields/CountedGroups.h).
+struct SummaryCountNode {
+  int64_t step;      // the bytes of one occurrence at the largest counts
+  int32_t largest;
+  int32_t smallest;
+  int32_t count;     // the count (SummaryCounts::counts) that counts it; -1 a fixed count
+  int32_t parent;    // the node whose occurrence holds it, -1 none
+};
+
+// A count field: read where its terms put it, after the nodes before it have been measured.
+struct SummaryCountField {
+  ConversionRoutine read;
+  int32_t placeAtLargest;
+  int32_t length;
+  int32_t termsStart;
+  int32_t termsCount;
+  int32_t nodesBefore;   // the nodes (a leading run of them) that lie before it
+  uint8_t bigEndian;     // a binary count stored high byte first (a copybook's COMP)
+};
+
+// A term of a place (CountedTerm): occurrences 0 subtracts the bytes the node lacks, more
+// that many times the bytes each occurrence of the node lacks; as a need, the occurrence the
+// node's count must reach.
+struct SummaryCountTerm {
+  int32_t node;
+  int32_t occurrences;
+};
+
+// The counts of the record the summary fields are fields of, read once a record: nodes each
+// before the nodes their occurrences hold, counts in the order of their places; the per-record
+// figures (a count's value and where it stands; a node's occurrences, whether the record holds
+// an occurrence of each outer node, the bytes it lacks and the bytes each of its occurrences
+// lacks) in arrays of the plan's sizes.
+struct SummaryCounts {
+  SummaryCountNode* nodes;
+  int32_t nodeCount;
+  SummaryCountField* counts;
+  int32_t countCount;
+  SummaryCountTerm* terms;
+  int32_t termCount;
+  int64_t* value;
+  const unsigned char** standing;
+  int64_t* occurrences;
+  uint8_t* reached;
+  int64_t* missing;
+  int64_t* shrink;
 };
 
 // The summary of one record procedure: its fields, the stored-record geometry the fold reads,
@@ -223,6 +266,7 @@ struct SummaryControl {
   // lacks: the fold was refused (942 at the merge, naming the summary record's length).
   uint32_t refusedForCount;
   int64_t recordsRead;           // records whose count was read, for the count's message
+  SummaryCounts* counts;         // the counts that place summary fields, or none
   SummaryField** byPosition;     // the fields in the order of their places in the summary record
   const void* delimitedInfo;     // the inputs' delimited-record descriptor (DelimitedScanInfo)
   // Inputs whose delimiters differ: each input's descriptor (DelimitedScanInfo) by the source

@@ -9,7 +9,7 @@ folds its loads against python3's Decimal, a record grown past 65535 bytes dropp
 SUM_TOO_LONG); the MINIMUM and MAXIMUM of datetimes by date and time, against python3's datetime,
 and of numbers in scientific notation by value, against python3's Decimal; repeated fields folded
 occurrence by occurrence, and value fields folded in the place of the field they take; copybook
-groups that occur as many times as a count field of the record says.
+groups that occur as many times as a count field of the record says, one or several counts.
 Usage: summary_test.py <talvane program>
 """
 import decimal
@@ -1145,6 +1145,159 @@ def groups_occurring_as_a_count_says(work):
         fail("a count that is no number", f"status {status}: {err}")
 
 
+def groups_occurring_by_several_counts(work):
+    """Counted groups that follow one another and nest: G occurs N times and each of its
+    occurrences holds H M times; the count P of J follows G, so it moves with N and M too. Each
+    record's fields lie where its own counts put them; generated records with every count from
+    0 (or the smallest) to the largest are folded in memory and through sortwork against a
+    python3 fold; counts out of their limits (an inner one, one after a group) stop the run with
+    ODOFOOR, but an inner count under no occurrence of its outer group is not looked at; a
+    record ending before the field after the groups is passed on with SHSUM; a group repeated a
+    fixed number of times holds a counted group in each occurrence; a field over a counted
+    group's bytes, fields of two records with counted groups and keys on such fields stop as not
+    built."""
+    with open(os.path.join(work, "rec.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
+                "           05 M PIC 9.\n"
+                "           05 G OCCURS 0 TO 3 TIMES DEPENDING ON N.\n"
+                "              10 A PIC 9(4).\n"
+                "              10 H OCCURS 0 TO 2 TIMES DEPENDING ON M.\n"
+                "                 15 B PIC 9(4).\n"
+                "              10 C PIC X.\n"
+                "           05 P PIC 9.\n"
+                "           05 J OCCURS 1 TO 4 TIMES DEPENDING ON P.\n"
+                "              10 D PIC 9(4).\n"
+                "           05 T PIC 9(5).\n")
+    rng = random.Random(5353)
+
+    def text(key, m, groups, ds, tail):
+        return (key + b"%d%d" % (len(groups), m)
+                + b"".join(b"%04d" % a + b"".join(b"%04d" % x for x in bs) + c
+                           for a, bs, c in groups)
+                + b"%d" % len(ds) + b"".join(b"%04d" % d for d in ds) + b"%05d" % tail + b"\n")
+
+    records = []
+    for _ in range(150000):
+        key = b"%03d" % rng.randrange(300)
+        m = rng.randrange(3)
+        groups = [(rng.randrange(10), [rng.randrange(10) for _ in range(m)],
+                   bytes([rng.randrange(97, 123)])) for _ in range(rng.randrange(4))]
+        records.append((key, m, groups, [rng.randrange(10) for _ in range(rng.randrange(1, 5))],
+                        rng.randrange(10)))
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(text(*r) for r in records))
+
+    def lacks(summary, record):
+        # The record holds an occurrence of a summed field that the summary record lacks.
+        _, m, groups, ds, _ = record
+        _, sm, sgroups, sds, _ = summary
+        return (len(groups) > len(sgroups) or (groups and m > sm) or len(ds) > len(sds))
+
+    by_key = {}
+    for r in records:
+        by_key.setdefault(r[0], []).append(r)
+    expected = b""
+    for key in sorted(by_key):
+        summary = None
+        for r in by_key[key]:
+            if summary is None or lacks(summary, r):
+                if summary is not None:
+                    expected += text(*summary)
+                summary = (r[0], r[1], [[a, list(bs), c] for a, bs, c in r[2]], list(r[3]), r[4])
+                continue
+            _, _, groups, ds, tail = r
+            for g, (a, bs, c) in enumerate(groups):
+                summary[2][g][0] += a
+                for h, b in enumerate(bs):
+                    summary[2][g][1][h] += b
+                summary[2][g][2] = max(summary[2][g][2], c)
+            for j, d in enumerate(ds):
+                summary[3][j] += d
+            summary = summary[:4] + (summary[4] + tail,)
+        expected += text(*summary)
+    def summarised(copybook, source, statements):
+        # Runs the task; its status, messages and output (empty when it wrote none).
+        out = os.path.join(work, "out.txt")
+        if os.path.exists(out):
+            os.remove(out)
+        status, err = run(work, f"/DATADICTIONARY {copybook} COBOL\n/INFILE {source} STREAM LF\n"
+                          + statements + "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if not os.path.exists(out):
+            return status, err, b""
+        with open(out, "rb") as f:
+            return status, err, f.read()
+
+    for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+        status, err, got = summarised(
+            "rec.cpy", "in.txt",
+            "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL A, TOTAL B, MAXIMUM C, TOTAL D, TOTAL T\n" + memory)
+        if status != 1 or "SHSUM" not in err or got != expected:
+            fail(f"groups occurring by several counts {memory!r}", f"status {status}: {err}")
+    # Counts out of their limits: the inner group's, and the one after a counted group.
+    valid = text(b"k00", 1, [(1, [7], b"x")], [1], 1)
+    for line, limits, value in ((text(b"k00", 3, [(1, [3, 4, 5], b"y")], [1], 1), "0 and 2", "3"),
+                                (text(b"k00", 0, [(5, [], b"z")], [], 1), "1 and 4", "0")):
+        with open(os.path.join(work, "odd.txt"), "wb") as f:
+            f.write(valid + line)
+        status, err, _ = summarised("rec.cpy", "odd.txt", "/KEYS K\n/SUMMARIZE TOTAL T\n")
+        want = f'should have a value between {limits}. It has a value of "{value}" in record 2'
+        if status != 2 or want not in err:
+            fail(f"a count out of {limits}", f"status {status}: {err}")
+    # An inner count is looked at only where the record holds an occurrence of its outer group.
+    with open(os.path.join(work, "odd.txt"), "wb") as f:
+        f.write(valid + text(b"k00", 9, [], [1], 2))
+    status, err, got = summarised("rec.cpy", "odd.txt", "/KEYS K\n/SUMMARIZE TOTAL T\n")
+    if status != 0 or got != text(b"k00", 1, [(1, [7], b"x")], [1], 3):
+        fail("an inner count under no occurrence of its outer group", f"status {status}: {err}")
+    # A record that ends before T: passed on as it is, the group's other records folded.
+    short = text(b"k00", 1, [(3, [5], b"z")], [2], 0)[:-6] + b"\n"
+    with open(os.path.join(work, "short.txt"), "wb") as f:
+        f.write(text(b"k00", 1, [(1, [7], b"x")], [1], 10) +
+                text(b"k00", 1, [(2, [3], b"y")], [2], 20) + short)
+    status, err, got = summarised("rec.cpy", "short.txt",
+                                  "/KEYS K\n/STABLE\n/SUMMARIZE TOTAL A, TOTAL B, TOTAL T\n")
+    if status != 1 or "SHSUM" not in err or \
+            got != text(b"k00", 1, [(3, [10], b"x")], [1], 30) + short:
+        fail("a record ending before the field after the groups", f"status {status}: {err}")
+    # A group repeated twice that holds a counted group: each of its occurrences holds N of A.
+    with open(os.path.join(work, "fixed.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC 9.\n"
+                "           05 F OCCURS 2.\n"
+                "              10 A OCCURS 0 TO 2 TIMES DEPENDING ON N PIC 9.\n"
+                "              10 C PIC X.\n           05 T PIC 9.\n")
+    with open(os.path.join(work, "fixed.txt"), "wb") as f:
+        f.write(b"k111x2y3\nk1234a56b5\nk10pq1\nk2201c23d4\nk2212e02f3\n")
+    for summed, want in (("MAXIMUM C, TOTAL T", b"k111x2y9\nk2201e23f7\n"),
+                         ("TOTAL A", b"k111x2y3\nk1234a56b5\nk2213c25d4\n")):
+        status, err, got = summarised("fixed.cpy", "fixed.txt",
+                                      f"/KEYS K\n/STABLE\n/SUMMARIZE {summed}\n")
+        if got != want:
+            fail(f"{summed} of a group repeated twice around a counted one", f"{got!r}: {err}")
+    # A field over a counted group's bytes, and keys on fields the counts place.
+    with open(os.path.join(work, "over.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
+                "           05 G OCCURS 0 TO 3 TIMES DEPENDING ON N.\n"
+                "              10 A PIC 9(3).\n"
+                "           05 W REDEFINES G PIC 9(4).\n           05 T PIC 9(4).\n")
+    status, err, _ = summarised("over.cpy", "short.txt", "/KEYS K\n/SUMMARIZE TOTAL W\n")
+    if status != 2 or "not built: fields over the bytes of groups" not in err:
+        fail("a field over a counted group's bytes", f"status {status}: {err}")
+    # Fields of two records, each with its own counted group.
+    with open(os.path.join(work, "two.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC 9.\n"
+                "           05 A OCCURS 0 TO 2 TIMES DEPENDING ON N PIC 9.\n"
+                "           05 T PIC 9.\n"
+                "       01 S.\n           05 L PIC X(3).\n           05 M PIC 9.\n"
+                "           05 B OCCURS 0 TO 2 TIMES DEPENDING ON M PIC 9.\n"
+                "           05 U PIC 9.\n")
+    status, err, _ = summarised("two.cpy", "short.txt", "/KEYS K\n/SUMMARIZE TOTAL T, TOTAL U\n")
+    if status != 2 or "not built: summarising fields placed by the counts of two" not in err:
+        fail("fields of two records placed by counts", f"status {status}: {err}")
+    for key in ("B", "D", "P"):
+        status, err, _ = summarised("rec.cpy", "in.txt", f"/KEYS {key}\n")
+        if status != 2 or "not built: fields placed by an occurrence count outside" not in err:
+            fail(f"a key on {key}", f"status {status}: {err}")
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
              grown_past_the_longest_record, datetimes_by_date_and_time,
@@ -1153,7 +1306,7 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
-             groups_occurring_as_a_count_says):
+             groups_occurring_as_a_count_says, groups_occurring_by_several_counts):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
