@@ -956,6 +956,89 @@ def serial_and_parallel_roads(work):
                 fail(case, "a grouping set out of key order")
 
 
+def delimited_rows(count, seed):
+    """count lines "k,amt,val,tail" (amt signed, val 0-999) and their (k, amt, val) rows."""
+    def make():
+        rng = random.Random(seed)
+        rows = [("%03d" % rng.randrange(40), rng.randrange(-99999, 100000), rng.randrange(1000))
+                for _ in range(count)]
+        return rows, "".join(f"{k},{amt},{val},t{k}\n" for k, amt, val in rows)
+    return once(("delimited rows", count, seed), make)
+
+
+def paths_left_to_the_run(work):
+    """Paths whose hash table does not fold the records, or outgrows its memory, on every road
+    (parallel control, VARNHOLT_ULTRA=0, a serial run): a grand total (SUBCUBE ()) of delimited
+    totals is the run's one group in input order, in memory, over sortwork and from a named pipe:
+    one record, the first line's key and tail with python3's total and rounded average; a plain
+    ROLLUP whose groups outgrow its table under /MEMORY 4 MEGABYTES releases them to its
+    sub-sort and reads its file once (the message of its partial last record comes once), every
+    grouping set equal to a GROUP BY reference and in key order."""
+    if MODE:
+        return  # chooses the roads itself
+    rows, lines = delimited_rows(200000, 57)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write(lines)
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    total = sum(amt for _, amt, _ in rows)
+    average = int((Decimal(sum(val for _, _, val in rows)) / len(rows)).quantize(
+        Decimal(1), rounding=ROUND_HALF_UP))
+    grand = ("{memory}/INFILE {source} STREAM LF FIELDSEPARATOR \",\"\n"
+             "/FIELDS k 1: - 1: CHARACTER, amt 2: - 2: EN, val 3: - 3: EN, t 4: - 4: CHARACTER\n"
+             "/DIMENSIONSET S SUBCUBE ()\n/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n"
+             "/OUTFILE out.txt OVERWRITE\n")
+    spilled = spilled_rows(work)
+    with open(os.path.join(work, "in.dat"), "ab") as f:
+        f.write(b"C1")  # a partial last record
+    labels = f"ALLVALUELABELS b '{LABEL}' c '{LABEL}'"
+    rollup = (SPILLED_FIELDS.format(source="in.dat") + "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"
+              f"/DIMENSIONSET S ROLLUP (b, c) {labels}\n"
+              "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n/OUTFILE out.dat OVERWRITE\n")
+    # (what, task, the pipe's data or none)
+    cases = [
+        ("grand total of delimited totals", grand.format(memory="", source="in.txt"), None),
+        ("grand total of delimited totals over sortwork",
+         grand.format(memory="/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", source="in.txt"), None),
+        ("grand total of delimited totals from a pipe",
+         grand.format(memory="", source="pipe.txt"), lines.encode()),
+        ("plain rollup spilled", rollup, None),
+    ]
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    for what, text, data in cases:
+        for road, env in roads.items():
+            case = f"{what} on the {road} road"
+            status, ids, out = run_fed(work, text, fifo if data is not None else None, data, env)
+            ids = [i for i in ids if i != "MMNI"]
+            if what.startswith("plain"):
+                if status != 1 or ids != ["CRPTDFIXED"]:
+                    fail(case, f"status {status}, {ids} (the partial record's message once)\n"
+                               f"{out[-3000:]}")
+                    continue
+                if "Workspace used (bytes):                0" in out:
+                    fail(case, "no work space used")
+                got, lines_out = spilled_records(os.path.join(work, "out.dat"), {1, 2})
+                want = once(("left to the run", what), lambda: spilled_reference(
+                    spilled, {}, [{1, 2}, {1}, set()]))
+                if not same(got, want):
+                    fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
+                               f"{sorted(want - got, key=str)[:3]} missing")
+                keyed = [("", line[2:6].strip(), line[6:10].strip()) for line in lines_out]
+                if not in_key_order(keyed, [1, 2]):
+                    fail(case, "a grouping set out of key order")
+                continue
+            if status != 0 or ids or "Workspace used (bytes):" not in out:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = f.read().splitlines()
+            first = rows[0]
+            want = [f"{first[0]},{total},{average},t{first[0]}"]
+            if [line.replace(" ", "") for line in got] != want:
+                fail(case, f"{got} != {want}")
+
+
 def colliding_hashes(work):
     """Keys whose hashes collide in the table (a test mask keeps none of the hash's bits, only
     the bits that choose the bucket, or only the tag's) are told apart by their bytes: a
@@ -1119,7 +1202,8 @@ def main():
     checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
               fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
-              spilled_paths, serial_and_parallel_roads, rollup_order, cube_cases,
+              spilled_paths, serial_and_parallel_roads, paths_left_to_the_run, rollup_order,
+              cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
