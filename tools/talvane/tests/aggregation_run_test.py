@@ -204,8 +204,8 @@ def cube_cases(work):
 
 
 def many_groups_over_sortwork(work):
-    """Groups that outgrow a path's hash table: the path is sorted over sortwork instead, every
-    grouping set still in key order."""
+    """Groups that outgrow a path's hash table (released to the path's sub-sort, or sorted over
+    sortwork where the path is sorted): work space used, every grouping set in key order."""
     rows = generate(os.path.join(work, "in.dat"), 150000, 100, 9)
     dims = {0, 1, 2}
     status, ids, text = run(work, task("a, b, c", "ROLLUP", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"))
