@@ -1039,6 +1039,72 @@ def paths_left_to_the_run(work):
                 fail(case, f"{got} != {want}")
 
 
+def delimited_dimension_levels(work):
+    """A SUBCUBE of (a, b), (a), () over delimited fields a and b (words of 1-3 letters, b also
+    through a one-letter field x at a fixed place), one path of three levels sorted by its keys:
+    its lines exactly as the cascade of control breaks in key order writes them (each group's
+    first line in input order with its delimited total and rounded average, each (a) after the
+    first (a, b) of the next a, the grand total last), in memory and over sortwork, on every
+    road."""
+    if MODE:
+        return  # chooses the roads itself
+    rng = random.Random(61)
+    words = ["".join(rng.choice("abcdefgh") for _ in range(rng.randrange(1, 4)))
+             for _ in range(30)]
+    rows = [(rng.choice(words), rng.choice(words), rng.randrange(-9999, 10000),
+             rng.randrange(1000)) for _ in range(150000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{a},{b},{amt},{val}\n" for a, b, amt, val in rows))
+
+    def expected(first, second):
+        """The lines of SUBCUBE (first, second), (first), () where first and second give a row's
+        values of the two dimensions."""
+        def line(group):
+            a, b, _, _ = group[0]
+            total = sum(r[2] for r in group)
+            average = (Decimal(sum(r[3] for r in group)) / len(group)).quantize(
+                Decimal(1), rounding=ROUND_HALF_UP)
+            return f"{a},{b},{total},{int(average)}"
+        by_first = collections.defaultdict(lambda: collections.defaultdict(list))
+        for r in rows:
+            by_first[first(r)][second(r)].append(r)
+        # A coarser level writes its group when the finer one hands it the next group's first
+        # record, which is written first.
+        lines, closing = [], None
+        for k in sorted(by_first):
+            inner = by_first[k]
+            finest = [line(inner[j]) for j in sorted(inner)]
+            lines += finest[:1] + ([closing] if closing else []) + finest[1:]
+            closing = line(sum((inner[j] for j in sorted(inner)), []))
+        ordered = [r for k in sorted(by_first) for j in sorted(by_first[k])
+                   for r in by_first[k][j]]
+        return lines + [closing, line(ordered)]
+
+    fields = ("{memory}/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+              "/FIELDS a 1: - 1: CHARACTER, b 2: - 2: CHARACTER, x 1 CHARACTER 1, "
+              "amt 3: - 3: EN, val 4: - 4: EN\n"
+              "/DIMENSIONSET S SUBCUBE ({first}, b), ({first}), ()\n"
+              "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n/OUTFILE out.txt OVERWRITE\n")
+    dimensions = {"a": lambda r: r[0], "x": lambda r: r[0][0]}
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    for first, memory in itertools.product(("a", "x"),
+                                           ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+        want = expected(dimensions[first], lambda r: r[1])
+        for road, env in roads.items():
+            case = (f"delimited dimensions ({first}, b) in levels"
+                    f"{' over sortwork' if memory else ''} on the {road} road")
+            status, ids, out = run(work, fields.format(memory=memory, first=first), env)
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = [line.replace(" ", "") for line in f.read().splitlines()]
+            if got != want:
+                wrong = [(i, g, w) for i, (g, w) in enumerate(zip(got, want)) if g != w][:3]
+                fail(case, f"{len(got)} lines against {len(want)}; first differences {wrong}")
+
+
 def colliding_hashes(work):
     """Keys whose hashes collide in the table (a test mask keeps none of the hash's bits, only
     the bits that choose the bucket, or only the tag's) are told apart by their bytes: a
@@ -1202,7 +1268,8 @@ def main():
     checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
               fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
-              spilled_paths, serial_and_parallel_roads, paths_left_to_the_run, rollup_order,
+              spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
+              delimited_dimension_levels, rollup_order,
               cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
