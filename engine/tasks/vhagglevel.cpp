@@ -169,7 +169,7 @@ KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
                                              int32_t parts) {
   auto* context = levelZeroedArray<KeyCompareContext>(1);
   *context = *run;
-  for (int32_t i = 0; i < path->keyCount; ++i) {
+  for (int32_t i = 0; i < parts; ++i) {
     if (fixedPlace(vh_aggregation_key_field(path, i)) != nullptr) continue;
     context->keys = leadingRunParts(run, path, dataOffset, parts);
     if (context->keys == nullptr)

@@ -1040,8 +1040,10 @@ def paths_left_to_the_run(work):
 
 
 def delimited_dimension_levels(work):
-    """A SUBCUBE of (a, b), (a), () over delimited fields a and b (words of 1-3 letters, b also
-    through a one-letter field x at a fixed place), one path of three levels sorted by its keys:
+    """A SUBCUBE of (a, b), (a), () over delimited fields a and b (words of 1-3 letters), and of
+    (b, x), (b), () with x the one letter at the start of the line, a field at a fixed place
+    (which the run compares as its copy in the key area), one path of three levels sorted by its
+    keys:
     its lines exactly as the cascade of control breaks in key order writes them (each group's
     first line in input order with its delimited total and rounded average, each (a) after the
     first (a, b) of the next a, the grand total last), in memory and over sortwork, on every
@@ -1083,18 +1085,20 @@ def delimited_dimension_levels(work):
     fields = ("{memory}/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
               "/FIELDS a 1: - 1: CHARACTER, b 2: - 2: CHARACTER, x 1 CHARACTER 1, "
               "amt 3: - 3: EN, val 4: - 4: EN\n"
-              "/DIMENSIONSET S SUBCUBE ({first}, b), ({first}), ()\n"
+              "/DIMENSIONSET S SUBCUBE ({first}, {second}), ({first}), ()\n"
               "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n/OUTFILE out.txt OVERWRITE\n")
-    dimensions = {"a": lambda r: r[0], "x": lambda r: r[0][0]}
+    dimensions = {"a": lambda r: r[0], "b": lambda r: r[1], "x": lambda r: r[0][0]}
     roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
              "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
-    for first, memory in itertools.product(("a", "x"),
-                                           ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-        want = expected(dimensions[first], lambda r: r[1])
+    for (first, second), memory in itertools.product(
+            (("a", "b"), ("b", "x")), ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+        want = once(("delimited levels", first, second),
+                    lambda: expected(dimensions[first], dimensions[second]))
         for road, env in roads.items():
-            case = (f"delimited dimensions ({first}, b) in levels"
+            case = (f"delimited dimensions ({first}, {second}) in levels"
                     f"{' over sortwork' if memory else ''} on the {road} road")
-            status, ids, out = run(work, fields.format(memory=memory, first=first), env)
+            status, ids, out = run(work, fields.format(memory=memory, first=first,
+                                                       second=second), env)
             if status != 0 or ids:
                 fail(case, f"status {status}, {ids}\n{out[-3000:]}")
                 continue
