@@ -102,10 +102,6 @@ KeyPart levelPart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, 
   return part;
 }
 
-}  // namespace
-
-namespace {
-
 // The field's place when it lies at a fixed place of the records, else none.
 const PositionPart* fixedPlace(const FieldDefinition* f) {
   const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;

@@ -973,7 +973,9 @@ def paths_left_to_the_run(work):
     one record, the first line's key and tail with python3's total and rounded average; a plain
     ROLLUP whose groups outgrow its table under /MEMORY 4 MEGABYTES releases them to its
     sub-sort and reads its file once (the message of its partial last record comes once), every
-    grouping set equal to a GROUP BY reference and in key order."""
+    grouping set equal to a GROUP BY reference and in key order; so does a summarising sort
+    converted on a /DATASIZE far below its records, its output byte-identical to
+    LC_ALL=C sort -s piped into an awk fold."""
     if MODE:
         return  # chooses the roads itself
     rows, lines = delimited_rows(200000, 57)
@@ -995,6 +997,20 @@ def paths_left_to_the_run(work):
     rollup = (SPILLED_FIELDS.format(source="in.dat") + "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"
               f"/DIMENSIONSET S ROLLUP (b, c) {labels}\n"
               "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n/OUTFILE out.dat OVERWRITE\n")
+    rng = random.Random(67)
+    converted_lines = once("converted lines", lambda: "".join(
+        "%02d%04d%6d\n" % (rng.randrange(100), rng.randrange(10000), rng.randrange(1000))
+        for _ in range(300000)))
+    with open(os.path.join(work, "gs.dat"), "w") as f:
+        f.write(converted_lines + "01")  # a partial last record
+    fold = ("{k=substr($0,1,6); v=substr($0,7,6)+0; if (NR>1 && k!=p) {printf \"%s%6d\\n\", "
+            "p, s; s=0} p=k; s+=v} END {if (NR) printf \"%s%6d\\n\", p, s}")
+    folded = once("converted folded", lambda: subprocess.run(
+        f"LC_ALL=C sort -s -k1.1,1.6 | awk '{fold}'", shell=True, input=converted_lines.encode(),
+        stdout=subprocess.PIPE, check=True).stdout)
+    converted = ("/DATASIZE 1000 RECORDS\n/MEMORY 6 MEGABYTES\n/WORKSPACE .\n"
+                 "/INFILE gs.dat FIXED 13\n/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 4, amt 7 EN 6\n"
+                 "/KEYS a, b\n/SUMMARIZE TOTAL amt\n/OUTFILE gs.out OVERWRITE\n")
     # (what, task, the pipe's data or none)
     cases = [
         ("grand total of delimited totals", grand.format(memory="", source="in.txt"), None),
@@ -1003,6 +1019,7 @@ def paths_left_to_the_run(work):
         ("grand total of delimited totals from a pipe",
          grand.format(memory="", source="pipe.txt"), lines.encode()),
         ("plain rollup spilled", rollup, None),
+        ("converted sort spilled", converted, None),
     ]
     roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
              "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
@@ -1011,6 +1028,14 @@ def paths_left_to_the_run(work):
             case = f"{what} on the {road} road"
             status, ids, out = run_fed(work, text, fifo if data is not None else None, data, env)
             ids = [i for i in ids if i != "MMNI"]
+            if what.startswith("converted"):
+                with open(os.path.join(work, "gs.out"), "rb") as f:
+                    got = f.read()
+                if status != 1 or ids != ["CRPTDFIXED"] or got != folded:
+                    fail(case, f"status {status}, {ids} (the partial record's message once), "
+                               f"{'the' if got == folded else 'not the'} bytes of sort -s | awk"
+                               f"\n{out[-3000:]}")
+                continue
             if what.startswith("plain"):
                 if status != 1 or ids != ["CRPTDFIXED"]:
                     fail(case, f"status {status}, {ids} (the partial record's message once)\n"
