@@ -264,8 +264,7 @@ struct AggregationPathState {
   int32_t overflowed;
   uint8_t pad;                    // the keys' pad byte
   std::vector<unsigned char> padded[kFetchedAhead];  // padded copies of records folded together
-  // A table that cannot leave its path to a sort releases its entries to the path's sub-sort
-  // when its memory is full, and starts empty.
+  // A table whose memory is full releases its entries to the path's sub-sort and starts empty.
   AggregationSubSort subSort;
   // Dimensions that are not all text at a fixed place (numbers, dates, collated text) compare as
   // the run compares them: the table finds a record's entry in an index ordered by that
@@ -1449,20 +1448,22 @@ int vh_agghash_run(AggregationPathState* h, SortFileRun* fileRun, SortRunState* 
   // 1 feeds it, load by load: a run without workers, a small input, memory too small to cut
   // the parallel loads. A path that a sort can stand in for is sorted where the serial road
   // leaves it to the sort (serialFeedsSortablePath); one that only the table serves (it expands
-  // hierarchies, has no dimensions, or feeds the tables of other paths from one read) is
-  // fed whenever phase 1 cuts its inputs.
+  // hierarchies or feeds the tables of other paths from one read) is fed whenever phase 1 cuts
+  // its inputs. A path without dimensions is fed on either road as well; where neither can
+  // feed its table, the run folds its one group in input order.
   bool parallel = true;
-  if (h->hierarchy != nullptr || h->partCount == 0 || !h->companions.empty()) {
+  if (h->hierarchy != nullptr || !h->companions.empty()) {
     if (served) parallel = vh_parallel_phase1_possible(run) != 0;
     if (!served || (!parallel && serialFeedsTable(run) == 0))
       vh_raise_not_built(!h->companions.empty()
                              ? "not built: several aggregation paths over inputs or summaries "
                                "that the hash table does not fold"
-                         : h->partCount == 0
-                             ? "not built: a path without dimensions over inputs or summaries "
-                               "that the hash table does not fold"
                              : "not built: hierarchy dimensions over inputs or summaries that "
                                "the hash table does not fold");
+  } else if (h->partCount == 0) {
+    if (!served) return 0;
+    parallel = vh_parallel_phase1_possible(run) != 0;
+    if (!parallel && serialFeedsTable(run) == 0) return 0;
   } else if (!served) {
     return 0;
   } else if (vh_parallel_phase1_feeds_table(run) == 0) {

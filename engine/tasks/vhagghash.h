@@ -12,9 +12,11 @@
 // cannot be read again take dimensions of other kinds at a fixed place as well (numbers, dates,
 // collated text): their tables compare them as the run's keys do, through an index in that
 // order. An entry of a summary with averages carries its group's counts and sums in front of its
-// record (engine/execution/vhAvgExt.h), which go up the path's levels with it. When the table
-// outgrows the memory it was given, nothing is written and the run reports it: the owner runs the
-// path again as a sort, which needs inputs that can be read again. Nothing is allocated per
+// record (engine/execution/vhAvgExt.h), which go up the path's levels with it. A table that
+// outgrows the memory it was given releases its entries in key order to the path's sub-sort and
+// starts empty; the sub-sort's runs are merged back, equal keys folded again, at the end. Only a
+// record that an emptied table cannot hold makes the run report the table outgrown: nothing is
+// written, and the owner runs the path again as a sort where it can. Nothing is allocated per
 // record: entries are cut from chunks of the table's own memory and the bucket array doubles when
 // the entries outnumber it (an index's nodes come from a pool emptied with the table).
 #pragma once
@@ -46,7 +48,8 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
 
 // Runs the sort run's phase 1 as the hash aggregation, fed by the parallel phase-1 control
 // where it reads the run, else by the serial phase 1: 0 when it cannot serve the run (nothing
-// was read: the run sorts; a path that only the table serves stops as not built instead), 1
+// was read: the run sorts, or folds a path without dimensions in input order; a path that only
+// the table serves stops as not built instead), 1
 // when the path's records went to the level output, 2 when the table outgrew its memory (the
 // inputs were read, nothing was written).
 int vh_agghash_run(AggregationPathState* hash, SortFileRun* fileRun, SortRunState* run);
@@ -62,11 +65,9 @@ int vh_agghash_overflowed(const AggregationPathState* hash);
 // The groups the last run held (0 before a run).
 int64_t vh_agghash_groups(const AggregationPathState* hash);
 
-// Lets the table spill when its memory is full (a path that cannot be left to a sort: hierarchy
-// expansions, the paths of one read of a source that cannot be read again, a path without
-// dimensions): its entries go in key order to a run of an unnamed work file in the task's first
-// work-space directory and the table starts empty; the runs are merged, equal keys folded
-// again, when the path's records go to the level output.
+// Lets the table spill when its memory is full: its entries go in key order to a run of an
+// unnamed work file in the task's first work-space directory and the table starts empty; the
+// runs are merged, equal keys folded again, when the path's records go to the level output.
 void vh_agghash_allow_spill(AggregationPathState* hash);
 
 // The bytes the table's runs took in its work file (0 when it never spilled).

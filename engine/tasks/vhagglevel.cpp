@@ -102,6 +102,59 @@ KeyPart levelPart(const KeyCompareContext* run, int32_t dataOffset, int32_t at, 
   return part;
 }
 
+// The field's place when it lies at a fixed place of the records, else none.
+const PositionPart* fixedPlace(const FieldDefinition* f) {
+  const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
+  if (at == nullptr || at->subKind != kLevelPositionalPart || at->positional.length <= 0 ||
+      at->positional.startPosition < 1)
+    return nullptr;
+  return at;
+}
+
+// The run's leading parts as a level's, where they are the path's keys one by one: a path
+// with a dimension not at a fixed place (a delimited field, found in each record through the
+// run's key area) is sorted by its own keys, one part each; a field at a fixed place among them
+// is compared where it lies or as the copy the key area holds of it (the values the records were
+// read with). None when the run's parts are not so (fields joined into one part, a part over a
+// value the run computes or copies otherwise, the keys of other paths among them).
+KeyDescList* leadingRunParts(const KeyCompareContext* run, const AggregationPath* path,
+                             int32_t dataOffset, int32_t parts) {
+  const KeyDescList* keys = run->keys;
+  if (keys->partCount - keys->hiddenPartCount != path->keyCount || keys->groups != nullptr)
+    return nullptr;
+  for (int32_t k = 0; k < keys->copyCount; ++k) {
+    const KeyAreaCopy& copy = keys->copies[k];
+    const int32_t i = copy.part;
+    const PositionPart* at =
+        i < path->keyCount ? fixedPlace(vh_aggregation_key_field(path, i)) : nullptr;
+    if (at == nullptr || keys->parts[i].kind != kKeyBytes || copy.value != nullptr ||
+        copy.weights != nullptr || copy.width != 1 || copy.within != 0 ||
+        copy.source != at->positional.startPosition - 1 ||
+        copy.length != at->positional.length || copy.span != copy.length)
+      return nullptr;
+  }
+  for (int32_t i = 0; i < path->keyCount; ++i) {
+    const PositionPart* at = fixedPlace(vh_aggregation_key_field(path, i));
+    const KeyPart& p = keys->parts[i];
+    if (at == nullptr) continue;
+    bool copied = false;
+    for (int32_t k = 0; k < keys->copyCount; ++k) copied = copied || keys->copies[k].part == i;
+    if (!copied && (p.kind != kKeyBytes || p.length != at->positional.length ||
+                    p.offset != dataOffset + at->positional.startPosition - 1))
+      return nullptr;
+  }
+  auto* list = levelZeroedArray<KeyDescList>(1);
+  list->padByte = keys->padByte;
+  list->parts = levelZeroedArray<KeyPart>(parts);
+  for (int32_t i = 0; i < parts; ++i) {
+    list->parts[i] = keys->parts[i];
+    list->parts[i].descending = 0;
+    if (list->parts[i].nullIndicatorKind != 0) ++list->nullablePartCount;
+  }
+  list->partCount = static_cast<int16_t>(parts);
+  return list;
+}
+
 }  // namespace
 
 // The run's own parts may join adjacent fields into one and cannot be cut at a dimension: a
@@ -112,6 +165,14 @@ KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
                                              int32_t parts) {
   auto* context = levelZeroedArray<KeyCompareContext>(1);
   *context = *run;
+  for (int32_t i = 0; i < parts; ++i) {
+    if (fixedPlace(vh_aggregation_key_field(path, i)) != nullptr) continue;
+    context->keys = leadingRunParts(run, path, dataOffset, parts);
+    if (context->keys == nullptr)
+      vh_raise_not_built("not built: dimensions not at a fixed place in a path of several "
+                         "levels whose run joins or copies its keys");
+    return context;
+  }
   auto* list = levelZeroedArray<KeyDescList>(1);
   list->padByte = run->keys->padByte;
   // A dimension splits where a copy begins or ends: at most two more parts per copy.
@@ -119,11 +180,7 @@ KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
   list->parts = levelZeroedArray<KeyPart>(static_cast<int64_t>(parts) * (1 + 2 * copies));
   int32_t count = 0;
   for (int32_t i = 0; i < parts; ++i) {
-    const FieldDefinition* f = vh_aggregation_key_field(path, i);
-    const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
-    if (at == nullptr || at->subKind != kLevelPositionalPart || at->positional.length <= 0 ||
-        at->positional.startPosition < 1)
-      vh_raise_not_built("not built: dimensions not at a fixed place in a path of several levels");
+    const PositionPart* at = fixedPlace(vh_aggregation_key_field(path, i));
     const int32_t start = at->positional.startPosition - 1;
     const int32_t end = start + at->positional.length;
     for (int32_t from = start; from < end;) {

@@ -55,7 +55,9 @@ int vh_level_output_has_average(const TaskDefinition* task);
 // compares them: each dimension's bytes where its field lies in the stored records (dataOffset:
 // the key area in front of their data), its copy in the run's key area, or the run's own part
 // where the run compares the whole value other than by its bytes (a number, a date, a collated
-// text), every part ascending. Dimensions not at a fixed place stop as not built.
+// text), every part ascending. Where a leading dimension is not at a fixed place (a delimited
+// field), the run's own leading parts, one per key of the path (a run that joins or copies its
+// keys otherwise stops as not built).
 KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
                                              const AggregationPath* path, int32_t dataOffset,
                                              int32_t parts);

@@ -84,8 +84,8 @@ KeyDefinition* pathKeys(const AggregationPath* path) {
   KeyDefinition* first = nullptr;
   KeyDefinition** tail = &first;
   if (path->keyCount == 0) {
-    // One group: its table folds every record, and the run is given the first byte as its key
-    // only to be set up (nothing is sorted).
+    // One group: its table folds every record, or the run does in input order; the run is given
+    // the first byte as its key only to be set up (it is never compared).
     static char kName[] = "GROUP";
     FieldDefinition* field = nullptr;
     vh_new_layout_field(&field);
@@ -181,8 +181,10 @@ bool namesHierarchies(const AggregationPath* path) {
 }
 
 // Runs the path, folded in a hash table when its sources can be read again (a table that
-// outgrows its memory leaves the path to a sort, which reads them again). A path expanding
-// hierarchies is always folded in the table, which alone expands records.
+// outgrows its memory releases its entries to the path's sub-sort and starts empty; only a
+// record that an emptied table cannot hold leaves the path to a sort, which reads the sources
+// again). A path expanding hierarchies is always folded in the table, which alone expands
+// records.
 void runPathHashedOrSorted(StateRecord* state, TaskDefinition* task, const AggregationPath* path,
                            int32_t kind, RunStatistics** total, int64_t memory, int rereadable) {
   if (path->keyCount == 0 || namesHierarchies(path)) {
@@ -239,8 +241,8 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
       vh_raise_not_built("not built: several aggregation paths over sources that cannot be read "
                          "again, with dimensions not at a fixed place or of bits");
     control->tables[static_cast<size_t>(i)] = hash;
-    // A table that no sort could stand in for spills to a work file when it outgrows memory.
-    if (count > 1 || hierarchy != nullptr || p->keyCount == 0) vh_agghash_allow_spill(hash);
+    // A table that outgrows its memory spills its entries to a work file and starts empty.
+    vh_agghash_allow_spill(hash);
     if (i > 0) vh_agghash_add_companion(control->tables[0], hash);
   }
 }
@@ -258,6 +260,9 @@ SortControl* vh_aggregation_pass_setup(StateRecord* state, TaskDefinition* task,
   task->taskType = kSortTask;
   auto* sortControl = zeroed<SortControl>();
   sortControl->levelSink = &output.sink;
+  // A path without dimensions that its table does not fold is one group in input order: no
+  // key part compares, and the run's summary folds every record into the group's first.
+  if (control->pathCount == 1 && paths[0].keyCount == 0) sortControl->inputOrder = 1;
   vhsortctl_set_current(sortControl);
   state->task = task;
   return sortControl;
@@ -337,10 +342,16 @@ void vh_statistics_accumulate(const RunStatistics* run, RunStatistics** total) {
 
 void vh_aggregation_pass_statistics(RunStatistics* statistics,
                                     AggregationPathState* const* tables, int32_t count) {
+  if (statistics == nullptr) return;
   int64_t spilled = 0;
   for (int32_t i = 0; i < count; ++i) spilled += vh_agghash_spilled_bytes(tables[i]);
-  if (statistics != nullptr && spilled > 0 && statistics->workspaceCount > 0)
-    statistics->workspaceBytes[0] += static_cast<double>(spilled);
+  if (statistics->workspaceCount == 0) {
+    // A run in input order (a path without dimensions) reports no sortwork of its own.
+    statistics->workspaceBytes = static_cast<double*>(vhgtmef(sizeof(double)));
+    statistics->workspaceBytes[0] = 0;
+    statistics->workspaceCount = 1;
+  }
+  statistics->workspaceBytes[0] += static_cast<double>(spilled);
 }
 
 AggregationMemoryPlan vh_aggregation_task_memory(TaskDefinition* task) {

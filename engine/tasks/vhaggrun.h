@@ -40,7 +40,8 @@ void vh_aggregation_run_pass(StateRecord* state, TaskDefinition* task,
 // largest work space.
 void vh_statistics_accumulate(const RunStatistics* run, RunStatistics** total);
 
-// Adds the bytes the run's hash tables (count of them) spilled to the run's work space.
+// Adds the bytes the run's hash tables (count of them) spilled to the run's work space, which a
+// run in input order, reporting no sortwork, gets here (0 without a spill).
 void vh_aggregation_pass_statistics(RunStatistics* statistics,
                                     AggregationPathState* const* tables, int32_t count);
 

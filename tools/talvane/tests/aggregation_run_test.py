@@ -204,8 +204,8 @@ def cube_cases(work):
 
 
 def many_groups_over_sortwork(work):
-    """Groups that outgrow a path's hash table: the path is sorted over sortwork instead, every
-    grouping set still in key order."""
+    """Groups that outgrow a path's hash table (released to the path's sub-sort, or sorted over
+    sortwork where the path is sorted): work space used, every grouping set in key order."""
     rows = generate(os.path.join(work, "in.dat"), 150000, 100, 9)
     dims = {0, 1, 2}
     status, ids, text = run(work, task("a, b, c", "ROLLUP", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"))
@@ -956,6 +956,184 @@ def serial_and_parallel_roads(work):
                 fail(case, "a grouping set out of key order")
 
 
+def delimited_rows(count, seed):
+    """count lines "k,amt,val,tail" (amt signed, val 0-999) and their (k, amt, val) rows."""
+    def make():
+        rng = random.Random(seed)
+        rows = [("%03d" % rng.randrange(40), rng.randrange(-99999, 100000), rng.randrange(1000))
+                for _ in range(count)]
+        return rows, "".join(f"{k},{amt},{val},t{k}\n" for k, amt, val in rows)
+    return once(("delimited rows", count, seed), make)
+
+
+def paths_left_to_the_run(work):
+    """Paths whose hash table does not fold the records, or outgrows its memory, on every road
+    (parallel control, VARNHOLT_ULTRA=0, a serial run): a grand total (SUBCUBE ()) of delimited
+    totals is the run's one group in input order, in memory, over sortwork and from a named pipe:
+    one record, the first line's key and tail with python3's total and rounded average; a plain
+    ROLLUP whose groups outgrow its table under /MEMORY 4 MEGABYTES releases them to its
+    sub-sort and reads its file once (the message of its partial last record comes once), every
+    grouping set equal to a GROUP BY reference and in key order; so does a summarising sort
+    converted on a /DATASIZE far below its records, its output byte-identical to
+    LC_ALL=C sort -s piped into an awk fold."""
+    if MODE:
+        return  # chooses the roads itself
+    rows, lines = delimited_rows(200000, 57)
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write(lines)
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    total = sum(amt for _, amt, _ in rows)
+    average = int((Decimal(sum(val for _, _, val in rows)) / len(rows)).quantize(
+        Decimal(1), rounding=ROUND_HALF_UP))
+    grand = ("{memory}/INFILE {source} STREAM LF FIELDSEPARATOR \",\"\n"
+             "/FIELDS k 1: - 1: CHARACTER, amt 2: - 2: EN, val 3: - 3: EN, t 4: - 4: CHARACTER\n"
+             "/DIMENSIONSET S SUBCUBE ()\n/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n"
+             "/OUTFILE out.txt OVERWRITE\n")
+    spilled = spilled_rows(work)
+    with open(os.path.join(work, "in.dat"), "ab") as f:
+        f.write(b"C1")  # a partial last record
+    labels = f"ALLVALUELABELS b '{LABEL}' c '{LABEL}'"
+    rollup = (SPILLED_FIELDS.format(source="in.dat") + "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n"
+              f"/DIMENSIONSET S ROLLUP (b, c) {labels}\n"
+              "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n/OUTFILE out.dat OVERWRITE\n")
+    rng = random.Random(67)
+    converted_lines = once("converted lines", lambda: "".join(
+        "%02d%04d%6d\n" % (rng.randrange(100), rng.randrange(10000), rng.randrange(1000))
+        for _ in range(300000)))
+    with open(os.path.join(work, "gs.dat"), "w") as f:
+        f.write(converted_lines + "01")  # a partial last record
+    fold = ("{k=substr($0,1,6); v=substr($0,7,6)+0; if (NR>1 && k!=p) {printf \"%s%6d\\n\", "
+            "p, s; s=0} p=k; s+=v} END {if (NR) printf \"%s%6d\\n\", p, s}")
+    folded = once("converted folded", lambda: subprocess.run(
+        f"LC_ALL=C sort -s -k1.1,1.6 | awk '{fold}'", shell=True, input=converted_lines.encode(),
+        stdout=subprocess.PIPE, check=True).stdout)
+    converted = ("/DATASIZE 1000 RECORDS\n/MEMORY 6 MEGABYTES\n/WORKSPACE .\n"
+                 "/INFILE gs.dat FIXED 13\n/FIELDS a 1 CHARACTER 2, b 3 CHARACTER 4, amt 7 EN 6\n"
+                 "/KEYS a, b\n/SUMMARIZE TOTAL amt\n/OUTFILE gs.out OVERWRITE\n")
+    # (what, task, the pipe's data or none)
+    cases = [
+        ("grand total of delimited totals", grand.format(memory="", source="in.txt"), None),
+        ("grand total of delimited totals over sortwork",
+         grand.format(memory="/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", source="in.txt"), None),
+        ("grand total of delimited totals from a pipe",
+         grand.format(memory="", source="pipe.txt"), lines.encode()),
+        ("plain rollup spilled", rollup, None),
+        ("converted sort spilled", converted, None),
+    ]
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    for what, text, data in cases:
+        for road, env in roads.items():
+            case = f"{what} on the {road} road"
+            status, ids, out = run_fed(work, text, fifo if data is not None else None, data, env)
+            ids = [i for i in ids if i != "MMNI"]
+            if what.startswith("converted"):
+                with open(os.path.join(work, "gs.out"), "rb") as f:
+                    got = f.read()
+                if status != 1 or ids != ["CRPTDFIXED"] or got != folded:
+                    fail(case, f"status {status}, {ids} (the partial record's message once), "
+                               f"{'the' if got == folded else 'not the'} bytes of sort -s | awk"
+                               f"\n{out[-3000:]}")
+                continue
+            if what.startswith("plain"):
+                if status != 1 or ids != ["CRPTDFIXED"]:
+                    fail(case, f"status {status}, {ids} (the partial record's message once)\n"
+                               f"{out[-3000:]}")
+                    continue
+                if "Workspace used (bytes):                0" in out:
+                    fail(case, "no work space used")
+                got, lines_out = spilled_records(os.path.join(work, "out.dat"), {1, 2})
+                want = once(("left to the run", what), lambda: spilled_reference(
+                    spilled, {}, [{1, 2}, {1}, set()]))
+                if not same(got, want):
+                    fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
+                               f"{sorted(want - got, key=str)[:3]} missing")
+                keyed = [("", line[2:6].strip(), line[6:10].strip()) for line in lines_out]
+                if not in_key_order(keyed, [1, 2]):
+                    fail(case, "a grouping set out of key order")
+                continue
+            if status != 0 or ids or "Workspace used (bytes):" not in out:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = f.read().splitlines()
+            first = rows[0]
+            want = [f"{first[0]},{total},{average},t{first[0]}"]
+            if [line.replace(" ", "") for line in got] != want:
+                fail(case, f"{got} != {want}")
+
+
+def delimited_dimension_levels(work):
+    """A SUBCUBE of (a, b), (a), () over delimited fields a and b (words of 1-3 letters), and of
+    (b, x), (b), () with x the one letter at the start of the line, a field at a fixed place
+    (which the run compares as its copy in the key area), one path of three levels sorted by its
+    keys:
+    its lines exactly as the cascade of control breaks in key order writes them (each group's
+    first line in input order with its delimited total and rounded average, each (a) after the
+    first (a, b) of the next a, the grand total last), in memory and over sortwork, on every
+    road."""
+    if MODE:
+        return  # chooses the roads itself
+    rng = random.Random(61)
+    words = ["".join(rng.choice("abcdefgh") for _ in range(rng.randrange(1, 4)))
+             for _ in range(30)]
+    rows = [(rng.choice(words), rng.choice(words), rng.randrange(-9999, 10000),
+             rng.randrange(1000)) for _ in range(150000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"{a},{b},{amt},{val}\n" for a, b, amt, val in rows))
+
+    def expected(first, second):
+        """The lines of SUBCUBE (first, second), (first), () where first and second give a row's
+        values of the two dimensions."""
+        def line(group):
+            a, b, _, _ = group[0]
+            total = sum(r[2] for r in group)
+            average = (Decimal(sum(r[3] for r in group)) / len(group)).quantize(
+                Decimal(1), rounding=ROUND_HALF_UP)
+            return f"{a},{b},{total},{int(average)}"
+        by_first = collections.defaultdict(lambda: collections.defaultdict(list))
+        for r in rows:
+            by_first[first(r)][second(r)].append(r)
+        # A coarser level writes its group when the finer one hands it the next group's first
+        # record, which is written first.
+        lines, closing = [], None
+        for k in sorted(by_first):
+            inner = by_first[k]
+            finest = [line(inner[j]) for j in sorted(inner)]
+            lines += finest[:1] + ([closing] if closing else []) + finest[1:]
+            closing = line(sum((inner[j] for j in sorted(inner)), []))
+        ordered = [r for k in sorted(by_first) for j in sorted(by_first[k])
+                   for r in by_first[k][j]]
+        return lines + [closing, line(ordered)]
+
+    fields = ("{memory}/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+              "/FIELDS a 1: - 1: CHARACTER, b 2: - 2: CHARACTER, x 1 CHARACTER 1, "
+              "amt 3: - 3: EN, val 4: - 4: EN\n"
+              "/DIMENSIONSET S SUBCUBE ({first}, {second}), ({first}), ()\n"
+              "/GROUPBY S /SUMMARIZE TOTAL amt, AVERAGE val\n/OUTFILE out.txt OVERWRITE\n")
+    dimensions = {"a": lambda r: r[0], "b": lambda r: r[1], "x": lambda r: r[0][0]}
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    for (first, second), memory in itertools.product(
+            (("a", "b"), ("b", "x")), ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+        want = once(("delimited levels", first, second),
+                    lambda: expected(dimensions[first], dimensions[second]))
+        for road, env in roads.items():
+            case = (f"delimited dimensions ({first}, {second}) in levels"
+                    f"{' over sortwork' if memory else ''} on the {road} road")
+            status, ids, out = run(work, fields.format(memory=memory, first=first,
+                                                       second=second), env)
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = [line.replace(" ", "") for line in f.read().splitlines()]
+            if got != want:
+                wrong = [(i, g, w) for i, (g, w) in enumerate(zip(got, want)) if g != w][:3]
+                fail(case, f"{len(got)} lines against {len(want)}; first differences {wrong}")
+
+
 def colliding_hashes(work):
     """Keys whose hashes collide in the table (a test mask keeps none of the hash's bits, only
     the bits that choose the bucket, or only the tag's) are told apart by their bytes: a
@@ -1119,7 +1297,9 @@ def main():
     checks = (grouping_sorts, kept_records_on_any_processor_count, edited_totals,
               fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
-              spilled_paths, serial_and_parallel_roads, rollup_order, cube_cases,
+              spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
+              delimited_dimension_levels, rollup_order,
+              cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
