@@ -2,6 +2,7 @@
 //
 // Each element contributes its shortest text: a literal its length, a padded number its digits,
 // an unpadded number one digit, a name its shortest English spelling, a fraction its digit count.
+// A mask is exact when its longest text is as long: a name of the day or of the month is not.
 #include "engine/conversions/vhdtlnc.h"
 
 #include "common/Generic/Utilities/InternalError.h"
@@ -17,7 +18,7 @@ struct KeywordLength {
 // By keyword code 0-24: DD DD0 DAY DY - DDTH MM MM0 MON MN MMTH YY YEAR HH HH0 HR HR0 MI MI0 SE SE0
 // SF SF0 AM A.M.
 constexpr KeywordLength kLengths[] = {
-    {1, 2}, {2, 2}, {6, 9}, {3, 3}, {0, 0}, {3, 4}, {1, 2}, {2, 2}, {3, 3}, {3, 3}, {3, 4},
+    {1, 2}, {2, 2}, {6, 9}, {3, 3}, {0, 0}, {3, 4}, {1, 2}, {2, 2}, {3, 9}, {3, 3}, {3, 4},
     {2, 2}, {4, 4}, {1, 2}, {2, 2}, {1, 2}, {2, 2}, {1, 2}, {2, 2}, {1, 2}, {2, 2}, {0, 0},
     {0, 0}, {2, 2}, {4, 4},
 };

@@ -107,8 +107,11 @@ bool plainField(const ProcessingDescriptor* d) { return d != nullptr && d->kind 
 
 const DateMaskElement* dateMaskOf(const FieldProcessingInfo* info) {
   if (const DateMaskElement* mask = vh_field_date_mask(info->field)) return mask;
-  // A date rewritten into another mask (a date component) is read by the mask it is written in.
   const ProcessingDescriptor* d = info->valueDescriptor;
+  // A datetime read where it lies for a field of another kind (a value an input reformat kept
+  // in the records) is read by its own format.
+  if (plainField(d)) return vh_datetime_format_elements(info->encoding);
+  // A date rewritten into another mask (a date component) is read by the mask it is written in.
   if (d == nullptr || d->kind != kDescDateReformat) return nullptr;
   return vh_datetime_format_elements(d->formatSettings);
 }

@@ -14,6 +14,7 @@
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
@@ -89,13 +90,33 @@ bool isIncompleteMultiple(const FieldDefinition* field) {
   return false;
 }
 
-// Bytes of a byte field (bits of a bit field) in the reshaped record.
-int32_t placedLength(const FieldDefinition* field) {
+// A value field's description on the input side: the one its reformat step writes it by.
+const FieldProcessingInfo* describedValue(FieldDefinition* field, ProcessingContext* side) {
+  if (side == nullptr || field->kind != kFieldOfValue) return nullptr;
+  int32_t previous = 0;
+  return vh_field_descriptor_get_or_add(side, field, &previous);
+}
+
+// Bytes of a byte field (bits of a bit field) in the reshaped record; 0 for a field of varying
+// length. A value field described on the input side takes the length its step writes (a date
+// mask's text, a date component's parts), none when its values vary in length; undescribed, the
+// length it declares.
+int32_t placedLength(const FieldDefinition* field, const FieldProcessingInfo* described) {
   const PositionPart* part = positionOf(field);
-  if (part == nullptr) return field->kind == kFieldOfValue ? field->value.length : 0;
+  if (part == nullptr) {
+    if (field->kind != kFieldOfValue) return 0;
+    if (described == nullptr) return field->value.length > 0 ? field->value.length : 0;
+    return described->fixedLength != 0 ? static_cast<int32_t>(described->length) : 0;
+  }
   if (part->subKind == 0) return part->bit.bitCount;
   if (part->subKind == 1) return part->positional.length;
   return 0;
+}
+
+// Whether a placed field is of varying length in the reshaped record.
+bool placedVarying(const PlacedReformatField* placed) {
+  return placed->field->kind == kFieldOfValue ? placed->length <= 0
+                                              : hasVariableLength(placed->field);
 }
 
 // The 0-based byte span [start, end) of a positional field in the records as cut.
@@ -141,7 +162,7 @@ const PlacedReformatField* placedFor(const PlacedReformatField* list,
 }  // namespace
 
 PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
-                             int32_t* faults) {
+                             int32_t* faults, ProcessingContext* side) {
   *faults = 0;
   int32_t count = 0;
   for (LayoutItem* item = items; item != nullptr; item = item->next) {
@@ -175,10 +196,19 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
   int64_t bits = 0;  // the running place, in bits
   bool delimitedSeen = false;
   const bool lenient = lenientRunMode();
+  // Each field as its description gives it.
+  std::vector<const FieldProcessingInfo*> described(fields.size());
+  std::vector<int32_t> lengths(fields.size());
+  for (size_t i = 0; i < static_cast<size_t>(resolved); ++i) {
+    described[i] = describedValue(fields[i], side);
+    lengths[i] = placedLength(fields[i], described[i]);
+  }
   for (int32_t i = 0; i < resolved; ++i) {
     FieldDefinition* field = fields[static_cast<size_t>(i)];
+    const bool varying = field->kind == kFieldOfValue ? lengths[static_cast<size_t>(i)] <= 0
+                                                      : hasVariableLength(field);
     // Delimited fields one after another stay delimited in the reshaped record.
-    if (hasVariableLength(field) && i + 1 < resolved &&
+    if (varying && i + 1 < resolved &&
         !(isDelimited(field) && isDelimited(fields[static_cast<size_t>(i) + 1]))) {
       fault(kMsgVariableNotLast);
     }
@@ -195,7 +225,8 @@ PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
     auto* placed = static_cast<PlacedReformatField*>(vhgtmef(sizeof(PlacedReformatField)));
     std::memset(placed, 0, sizeof *placed);
     placed->field = field;
-    placed->length = placedLength(field);
+    placed->length = lengths[static_cast<size_t>(i)];
+    placed->described = described[static_cast<size_t>(i)];
     if (isBits(field)) {
       placed->bitField = 1;
       placed->byteOffset = static_cast<int32_t>(bits / 8);
@@ -226,7 +257,7 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   const int32_t lengths[1] = {inputSide->maximumRecordLength};
   context.recordLengths = lengths;
   int32_t faults = 0;
-  PlacedReformatField* placed = vhirfln(items, &context, &faults);
+  PlacedReformatField* placed = vhirfln(items, &context, &faults, inputSide);
   if (faults > 0 || placed == nullptr) vhperr_raise(kMsgQuit, 1024, 0);
 
   // The records are built by the reformat steps of the targets' item lists, which pack bit
@@ -236,7 +267,7 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
   bool varying = false;
   int32_t delimitedKept = 0;
   for (const PlacedReformatField* p = placed; p != nullptr; p = p->next) {
-    varying = varying || hasVariableLength(p->field);
+    varying = varying || placedVarying(p);
     if (isDelimited(p->field)) ++delimitedKept;
     fields.push_back(p->field);
   }
@@ -500,6 +531,53 @@ FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t 
   return copy;
 }
 
+constexpr uint32_t kDatetimeType = 15;
+
+// The format of the bytes a kept value's step writes: a date rewritten into another mask (a date
+// component) in that mask; a datetime value whose mask is not known from its description (one a
+// date mask edits into text) has none; any other value its description's format.
+bool writtenFormat(const FieldProcessingInfo* described, void** format) {
+  const ProcessingDescriptor* d = described->valueDescriptor;
+  if (d != nullptr && d->kind == kDescDateReformat) {
+    *format = d->formatSettings;
+    return d->formatSettings != nullptr;
+  }
+  *format = described->encoding;
+  return described->dataType != kDatetimeType || described->encoding != nullptr;
+}
+
+// A value field kept, as a field of the reshaped record: at its place, of the type, format and
+// length its step writes it by (to the record's end when it varies in length, as it is then
+// last). None when the format of the bytes is not known.
+FieldDefinition* keptValueCopy(const PlacedReformatField* placed) {
+  const FieldDefinition* field = placed->field;
+  const FieldProcessingInfo* described = placed->described;
+  void* format = nullptr;
+  if (!writtenFormat(described, &format)) return nullptr;
+  auto* part = static_cast<PositionPart*>(vhgtmef(sizeof(PositionPart)));
+  std::memset(part, 0, sizeof *part);
+  part->subKind = 1;
+  part->level = 1;
+  part->positional.startPosition = placed->byteOffset + 1;
+  part->positional.dataType = static_cast<int32_t>(described->dataType);
+  part->positional.formatSettings = format;
+  part->positional.length = placed->length;
+  part->positional.digits = field->value.digits;
+  part->positional.decimals = field->value.decimals;
+  part->positional.collationNumber = field->value.collationNumber;
+  part->positional.collatingSequence = field->value.collatingSequence;
+  part->positional.collationKind = field->value.collationKind;
+  part->positional.collationLocation = field->value.collationLocation;
+  part->positional.encoding = 9;  // the format record says it
+  auto* copy = static_cast<FieldDefinition*>(vhgtmef(sizeof(FieldDefinition)));
+  std::memset(copy, 0, sizeof *copy);
+  copy->kind = kFieldOfLayout;
+  copy->name = field->name;
+  copy->nameLocation = field->nameLocation;
+  copy->layout.positionPart = part;
+  return copy;
+}
+
 }  // namespace
 
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
@@ -513,10 +591,19 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
     vh_context_add_field(side, info);
   };
   for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
-    const PositionPart* part = positionOf(p->field);
-    // Numbers and values are not referred to.
-    if (part == nullptr) continue;
-    bind(p->field, p->byteOffset, p->bitOffset);
+    if (positionOf(p->field) != nullptr) {
+      bind(p->field, p->byteOffset, p->bitOffset);
+    } else if (p->field->kind == kFieldOfValue && p->field->name.length > 0 &&
+               p->described != nullptr) {
+      // A named value: the bytes its step wrote. (The record number is never referred to.)
+      // One whose bytes cannot be described is computed again where it is used, from the
+      // fields the records hold.
+      FieldDefinition* copy = keptValueCopy(p);
+      if (copy == nullptr) continue;
+      FieldProcessingInfo* info = vhflini(side, copy);
+      info->field = p->field;
+      vh_context_add_field(side, info);
+    }
   }
   // Fields not listed whose bytes lie within a kept field are kept with it.
   for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {

@@ -25,6 +25,7 @@
 
 struct DelimitedScanInfo;
 struct FieldDefinition;
+struct FieldProcessingInfo;
 struct FieldResolutionContext;
 struct InputEntry;
 struct LayoutItem;
@@ -43,6 +44,9 @@ struct PlacedReformatField {
   int32_t bitOffset;   // 0-7
   int32_t bitField;    // 1: a bit field
   PlacedReformatField* next;
+  // A value field: its description on the input side, by which its step writes it (the type,
+  // length and format of the bytes the reshaped record holds); none for other fields.
+  const FieldProcessingInfo* described;
 };
 
 // The reformat of one input of a run. The entry, the field list and the record-number cell are
@@ -87,9 +91,11 @@ struct InputReformat {
 // (304, not placed again); when every item resolved, a nullable field (2083) and an item with a
 // separator or enclosure of its own (1899). Bit fields are packed bit by bit, other fields start
 // at a whole byte. Delimited fields one after another are accepted, parts of fields and ranges
-// of fields among them.
+// of fields among them. A value field takes the length of its description on the input side
+// (what its reformat step writes; of varying length when its values vary), or without a side the
+// length it declares.
 PlacedReformatField* vhirfln(LayoutItem* items, FieldResolutionContext* context,
-                             int32_t* faults);
+                             int32_t* faults, ProcessingContext* side = nullptr);
 
 // The input reformats of a run: one per input of the list (count inputs), each from the
 // default reformat, or none when there is no flag and no default reformat. Fields are read
@@ -117,7 +123,9 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
 
 // Enters every kept field of the reformat into the side at its place in the reshaped record, so
 // that the side's keys, conditions and output items read the reshaped records; so are the
-// task's other fields whose bytes lie wholly within a kept field.
+// task's other fields whose bytes lie wholly within a kept field. A named value field kept (a
+// derived field, a date component) is read there as the bytes its step wrote, of the type its
+// description gives, not computed again from fields the records no longer hold.
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
                                  const TaskDefinition* task);
 

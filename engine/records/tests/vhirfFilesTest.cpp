@@ -61,13 +61,13 @@ class InputReformatFiles : public TalvaneDirectoryTest {
     std::string statements;  // inputs, fields and statements before the output
     const char* expected;
   };
-  // Runs the case into out.txt, which must equal its expected file; a case with /MEMORY must
-  // have used sortwork.
-  void expectWritten(const KeptCase& c) {
+  // Runs the case into out.txt (the program's environment given), which must equal its
+  // expected file; a case with /MEMORY must have used sortwork.
+  void expectWritten(const KeptCase& c, const std::string& environment = "") {
     SCOPED_TRACE(c.what);
     shell("cd '" + dir_ + "' && rm -f out.txt");
     std::string log;
-    ASSERT_EQ(run(c.statements + "/OUTFILE out.txt STREAM LF\n", &log), 0) << log;
+    ASSERT_EQ(run(c.statements + "/OUTFILE out.txt STREAM LF\n", &log, environment), 0) << log;
     const std::string want = readFile(dir_ + "/" + c.expected);
     EXPECT_GT(want.size(), 50000u);
     EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
@@ -418,7 +418,8 @@ TEST_F(InputReformatFiles, SeveralDelimitedFieldsKeptStayDelimitedInTheReshapedR
            "/SUMMARIZE TOTAL number\n",
        "totals.expected"},
   };
-  for (const KeptCase& c : cases) expectWritten(c);
+  // The month's names are the C locale's, as python3 writes them.
+  for (const KeptCase& c : cases) expectWritten(c, "LC_ALL=C");
 }
 
 // The rows of the test above with parts of fields and ranges of fields kept among the delimited
@@ -1080,6 +1081,60 @@ TEST_F(InputReformatFiles, ReferencesToFieldsNotKeptAndRepeatedFieldsEndTheRun) 
     SCOPED_TRACE(c.what);
     expectRefused(std::string(kFields) + c.statements + "/OUTFILE out.txt STREAM LF\n", c.message);
   }
+}
+
+// Timestamps "YYYY-MM-DD HH:MM:SS", an id "rNNNNN" and the date again as "Month DD YYYY" in 18
+// columns per line (stamps.txt), and what python3 expects of the date parts an input reformat
+// keeps: copied.expected (the day under DD0.MM0.YEAR, the month's name padded to the longest,
+// the year, the id, in input order), bycomponent.expected (the id, month and year, sorted
+// stably by the year descending, then the month) and named.expected (the id and the month's
+// name as written, by the id descending).
+constexpr const char* kStampRows = R"(
+import datetime, random
+random.seed(53)
+start = datetime.datetime(1950, 1, 1)
+rows = [(start + datetime.timedelta(seconds=random.randrange(120 * 365 * 86400)), 'r%05d' % i)
+        for i in range(30000)]
+with open('stamps.txt', 'w') as f:
+    f.writelines('%s %s %s\n' % (t.strftime('%Y-%m-%d %H:%M:%S'), i,
+                                 t.strftime('%B %d %Y').ljust(18)) for t, i in rows)
+with open('copied.expected', 'w') as f:
+    f.writelines(t.strftime('%d.%m.%Y') + t.strftime('%B').ljust(9) + t.strftime('%Y') + i + '\n'
+                 for t, i in rows)
+with open('bycomponent.expected', 'w') as f:
+    f.writelines(i + t.strftime('%m%Y') + '\n'
+                 for t, i in sorted(rows, key=lambda r: (-r[0].year, r[0].month)))
+with open('named.expected', 'w') as f:
+    f.writelines(i + t.strftime('%B') + '\n' for t, i in reversed(rows))
+)";
+
+// Date parts kept by an input reformat (a derived field's date mask, date components, derived
+// fields of components) are laid out as long as the texts their steps write, a month's name as
+// long as it is, and keys read a kept component where the reshaped records hold it, its date
+// field no longer there. A date of varying length is last, as any field of varying length.
+TEST_F(InputReformatFiles, DatePartsKeptAreLaidOutAndSortedWhereTheReshapedRecordsHoldThem) {
+  writeFile(dir_ + "/rows.py", kStampRows);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string head =
+      "/INFILE stamps.txt STREAM LF\n/FIELDS t 1 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0) 19, "
+      "id 21 CHARACTER 6, w 28 DATETIME (MON DD0 YEAR) 18\n/DERIVEDFIELD y t.YEAR\n"
+      "/DERIVEDFIELD m t.MONTH\n";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n";
+  const KeptCase cases[] = {
+      {"date masks and a component copied",
+       head + "/DERIVEDFIELD d t (DD0.MM0.YEAR)\n/DERIVEDFIELD n t (MON)\n"
+              "/REFORMAT d, n, t.YEAR, id\n/COPY\n",
+       "copied.expected"},
+      {"sorted by kept components", head + "/REFORMAT id, m, y\n/KEYS y DESCENDING, m\n",
+       "bycomponent.expected"},
+      {"sorted by kept components through sortwork",
+       head + "/REFORMAT id, m, y\n/KEYS y DESCENDING, m\n" + sortwork, "bycomponent.expected"},
+      {"a month's name kept last", head + "/REFORMAT id, w.MONTH\n/KEYS id DESCENDING\n",
+       "named.expected"},
+  };
+  // The month's names are the C locale's, as python3 writes them.
+  for (const KeptCase& c : cases) expectWritten(c, "LC_ALL=C");
+  expectRefused(head + "/REFORMAT w.DATE, id\n/COPY\n/OUTFILE out.txt STREAM LF\n", "(VFNL)");
 }
 
 TEST_F(InputReformatFiles, ATargetsConditionMustReadFieldsTheReshapedRecordsHold) {
