@@ -181,10 +181,22 @@ FieldProcessingInfo* delimitedField(ProcessingContext* context, FieldDefinition*
   return info;
 }
 
-// A field of a source's header layout when the task's sources place their fields apart: one
-// value per source, chosen by the record's source when it is evaluated (the same-named field of
-// that source's header, a missing value where its header lacks the name). None when every source
-// reads the field at its own place.
+// A field read from the record by its part, as the record's own source places it.
+FieldProcessingInfo* placedField(ProcessingContext* context, FieldDefinition* field) {
+  PositionPart* part = field->layout.positionPart;
+  if (part == nullptr) reportInternalError(__FILE__, __LINE__);
+  switch (part->subKind) {
+    case kPositionalPart: return positionalField(context, field, part);
+    case kBitPart: return bitField(context, field, part);
+    case kDelimitedPart: return delimitedField(context, field, part);
+    default: reportInternalError(__FILE__, __LINE__);
+  }
+}
+
+// A field of a source's header layout (or of an XML source's layout) when the task's sources
+// place their fields apart: one value per source, chosen by the record's source when it is
+// evaluated (the same-named field of that source's layout, a missing value where its layout
+// lacks the name). None when every source reads the field at its own place.
 FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* field) {
   const TaskDefinition* task = vhtask_current();
   if (vhsourcefields_source_of(field) < 0 || vhsourcefields_placed_apart(task) == 0) {
@@ -194,6 +206,7 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
   if (count < 2) return nullptr;
   auto** entries = static_cast<ProcessingDescriptor**>(
       vhgtmef(static_cast<int64_t>(sizeof(ProcessingDescriptor*)) * count));
+  const PositionPart* part = field->layout.positionPart;
   FieldProcessingInfo* own = nullptr;
   bool apart = false;
   for (int32_t i = 0; i < count; ++i) {
@@ -204,16 +217,18 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
       apart = true;
       continue;
     }
-    FieldProcessingInfo* info = delimitedField(context, placed, placed->layout.positionPart);
+    FieldProcessingInfo* info = placedField(context, placed);
     if (placed == field) own = info;
-    if (placed->layout.positionPart->delimited.startField !=
-        field->layout.positionPart->delimited.startField) {
+    // Another source's field of a positional part lies where its own source's records hold it.
+    if (part->subKind != kDelimitedPart ? placed != field
+                                        : placed->layout.positionPart->delimited.startField !=
+                                              part->delimited.startField) {
       apart = true;
     }
     entries[i] = info->valueDescriptor;
   }
   if (!apart) return nullptr;
-  if (own == nullptr) own = delimitedField(context, field, field->layout.positionPart);
+  if (own == nullptr) own = placedField(context, field);
   ProcessingDescriptor* selector = vh_new_source_field_info();
   selector->slot[kSourceDescriptorsSlot].pointer = entries;
   selector->slot[kSourceCountSlot].word = count;
@@ -231,14 +246,8 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
 FieldProcessingInfo* recordField(ProcessingContext* context, FieldDefinition* field) {
   PositionPart* part = field->layout.positionPart;
   if (part == nullptr) reportInternalError(__FILE__, __LINE__);
-  switch (part->subKind) {
-    case kPositionalPart: return positionalField(context, field, part);
-    case kBitPart: return bitField(context, field, part);
-    case kDelimitedPart:
-      if (FieldProcessingInfo* bySource = fieldBySource(context, field)) return bySource;
-      return delimitedField(context, field, part);
-    default: reportInternalError(__FILE__, __LINE__);
-  }
+  if (FieldProcessingInfo* bySource = fieldBySource(context, field)) return bySource;
+  return placedField(context, field);
 }
 
 // How many occurrences a record's descriptor may yield: for repeated values one more than their

@@ -134,3 +134,6 @@ bool vhxmlsource_reads_varying(uint32_t uses);
 // it does not know answers false.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names);
+// The same for the names of several sources' layouts.
+bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
+                                    const std::vector<std::string>& names);
