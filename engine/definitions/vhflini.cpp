@@ -9,6 +9,7 @@
 #include "engine/definitions/vhflini.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "common/Generic/Utilities/InternalError.h"
@@ -25,6 +26,7 @@
 #include "engine/definitions/vhflinival.h"
 #include "engine/definitions/vhnewdesc.h"
 #include "engine/conversions/vhocchook.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/TableValueField.h"
@@ -243,6 +245,38 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
   return own;
 }
 
+// The bytes a record's source places the field at, without the field's null statement: a
+// table value as its table gives it, a positional field's bytes where they lie. A source whose
+// layout lacks the name gives an empty value.
+ProcessingDescriptor* placedBytes(ProcessingContext* context, const TaskDefinition* task,
+                                  FieldDefinition* field, int32_t source) {
+  int32_t missing = 0;
+  FieldDefinition* placed = vhsourcefields_field_of_source(task, field, source, &missing);
+  PositionPart* part = placed != nullptr ? placed->layout.positionPart : nullptr;
+  if (part == nullptr || part->subKind != kPositionalPart) {
+    // A text of the offset table is as wide as the text an absent element gives.
+    static const std::array<unsigned char, kTableTextWidth> kBlanks = [] {
+      std::array<unsigned char, kTableTextWidth> blanks{};
+      blanks.fill(' ');
+      return blanks;
+    }();
+    ProcessingDescriptor* empty = vhsourcefields_missing_value(nullptr);
+    const PositionPart* own = field->layout.positionPart;
+    empty->dataType = own->positional.dataType;
+    empty->slot[kConstSlotBytes].pointer = const_cast<unsigned char*>(kBlanks.data());
+    if (tablevaluefield_value(own) != nullptr) {
+      empty->slot[kConstSlotLength].word = kTableTextWidth;
+    }
+    return empty;
+  }
+  if (const ValueDescriptor* value = tablevaluefield_value(part)) {
+    return tableValueField(context, placed, part, value)->valueDescriptor;
+  }
+  const auto& p = part->positional;
+  return vh_new_field_descriptor(p.startPosition - 1, 0, p.length, 1, context->padByte,
+                                 p.dataType, p.formatSettings, 0);
+}
+
 FieldProcessingInfo* recordField(ProcessingContext* context, FieldDefinition* field) {
   PositionPart* part = field->layout.positionPart;
   if (part == nullptr) reportInternalError(__FILE__, __LINE__);
@@ -322,4 +356,30 @@ ContextCollation* vh_field_collation(ProcessingContext* context, int32_t dataTyp
     return nullptr;
   }
   return vh_context_collation(context, sequence, number);
+}
+
+ProcessingDescriptor* vhflini_placed_bytes(ProcessingContext* context, FieldDefinition* field) {
+  const TaskDefinition* task = vhtask_current();
+  const int32_t count = vhsourcefields_source_count(task);
+  if (field == nullptr || field->kind != kLayoutField || count < 1) {
+    reportInternalError(__FILE__, __LINE__);
+  }
+  auto** entries = static_cast<ProcessingDescriptor**>(
+      vhgtmef(static_cast<int64_t>(sizeof(ProcessingDescriptor*)) * count));
+  for (int32_t i = 0; i < count; ++i) entries[i] = placedBytes(context, task, field, i);
+  const ProcessingDescriptor* own = entries[0];
+  for (int32_t i = 0; i < count; ++i) {
+    if (entries[i]->kind != kDescConstant) own = entries[i];
+  }
+  ProcessingDescriptor* selector = vh_new_source_field_info();
+  selector->slot[kSourceDescriptorsSlot].pointer = entries;
+  selector->slot[kSourceCountSlot].word = count;
+  selector->dataType = own->dataType;
+  selector->length = own->length;
+  selector->formatSettings = own->formatSettings;
+  selector->padByte = own->padByte;
+  selector->padText = own->padText;
+  valuerecord_attach_file_object(context->ioObject, selector);
+  if (context->valueCacheKeys < INT32_MAX - 1) selector->memoIndex = ++context->valueCacheKeys;
+  return selector;
 }

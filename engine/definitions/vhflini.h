@@ -21,6 +21,13 @@ FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
                                                     FieldDefinition* field,
                                                     int32_t* previousMaximum);
 
+// A positional field of sources that place it apart (engine/fields/SourceFields.h), read in
+// each record as the bytes its own source places the field at, without the field's null
+// statement (a nil number is the 0 its place holds): what a reformat copies. One value per
+// source, chosen by the record's source; empty for a source whose layout lacks the name.
+struct ProcessingDescriptor;
+ProcessingDescriptor* vhflini_placed_bytes(ProcessingContext* context, FieldDefinition* field);
+
 // The collation of a field's values on the context's side: none for other than character data,
 // none for an EBCDIC or Unicode field while no conversion settings are in force (its values
 // compare by their encoding's own rules), else the side's collation of the named sequence.

@@ -12,6 +12,9 @@
 
 class ValueDescriptor;
 
+// The width a text of the offset table is read at: the place the fixed form gives it.
+constexpr int32_t kTableTextWidth = 256;
+
 // Makes the positional part one of a value of the offset table located by value (owned by the
 // invocation's object collector).
 inline void tablevaluefield_set(PositionPart* part, const ValueDescriptor* value) {

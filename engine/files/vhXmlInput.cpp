@@ -80,6 +80,8 @@ constexpr int32_t kNotNullable = 0;
 constexpr int32_t kNullBytePrefix = 8;  // NULLBYTEPREFIX: an indicator byte before the value
 constexpr int32_t kStatusFailed = 0;
 constexpr int32_t kBitPart = 0;        // a field's part of bit type
+constexpr int32_t kSortTask = 1;
+static_assert(kTableTextWidth == XmlSourceRecordDescriptor::kTextWidth, "table texts' width");
 constexpr int32_t kJoinTask = 4;
 constexpr int32_t kCharacterData = 0;  // the engine's character data type
 
@@ -491,12 +493,17 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
                            XmlRecordForm form) {
   if (sources.empty()) return;
   for (SourceRecords& source : sources) source.make(form);
-  if (form == XmlRecordForm::kVarying && !varyingServes(task, sources)) {
-    form = XmlRecordForm::kFixed;
-    for (SourceRecords& source : sources) source.make(form);
-  }
   bool alike = true;
   for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
+  // Records of varying length that must carry their sources' numbers to the targets take the
+  // sort's road only; a copy's hands them on without.
+  if (form == XmlRecordForm::kVarying &&
+      ((!alike && task->taskType != kSortTask) || !varyingServes(task, sources))) {
+    form = XmlRecordForm::kFixed;
+    for (SourceRecords& source : sources) source.make(form);
+    alike = true;
+    for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
+  }
   // A join reads its sides' fields by side; its sources keep the first set of fields.
   const bool bound = !alike && task->taskType != kJoinTask && task->joinSpec == nullptr;
   for (SourceRecords& source : sources) {

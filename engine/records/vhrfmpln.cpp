@@ -199,9 +199,10 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     if (part->subKind != 1 || part->positional.occurrenceCount > 1) {
       vh_raise_not_built("not built: bit or array fields that sources place apart in a reformat");
     }
-    const FieldProcessingInfo* info = evaluatedItem(side, field, &item);
-    item.length = part->positional.length > 0 ? part->positional.length
-                                              : static_cast<int32_t>(info->length);
+    item.sourceKind = kStepComputed;
+    item.valueNode = vhflini_placed_bytes(side, field);
+    item.dataType = part->positional.dataType;
+    item.length = part->positional.length;
     if (part->positional.length <= 0) *itemKind = kItemFreeLength;
     return item;
   }
