@@ -86,13 +86,21 @@ void setCollation(FieldProcessingInfo* info, ContextCollation* collation, int32_
 }
 
 // A value of an offset-table record (engine/fields/TableValueField.h): read through the
-// code-base value that locates it, of that value's format and length. Such records give their
-// values no null indication of this kind.
+// code-base value that locates it, of that value's format and length. A nillable value is null
+// when its indicator byte is 0; withNull false reads the value's bytes alone (as a reformat
+// copies them: a nil text is the blanks the fixed form holds at its place).
 FieldProcessingInfo* tableValueField(ProcessingContext* context, FieldDefinition* field,
-                                     const PositionPart* part, const ValueDescriptor* value) {
+                                     const PositionPart* part, const TableValuePlace* place,
+                                     bool withNull = true) {
   const auto& p = part->positional;
-  ProcessingDescriptor* descriptor = valuerecord_from_function_value(value);
+  ProcessingDescriptor* descriptor = valuerecord_from_function_value(place->value);
   descriptor->padByte = context->padByte;
+  if (withNull && place->indicator >= 0) {
+    auto* spec = static_cast<NullIndicationSpec*>(descriptor->nullIndication);
+    spec->kind = kNullIndicatorValue;
+    spec->datum.pointer = vh_new_field_descriptor(place->indicator, 0, 1, 1, context->padByte,
+                                                  kCharacterType, nullptr, 0);
+  }
   ContextCollation* collation =
       vh_field_collation(context, descriptor->dataType, descriptor->formatSettings,
                          p.collatingSequence, p.collationNumber);
@@ -108,8 +116,8 @@ FieldProcessingInfo* tableValueField(ProcessingContext* context, FieldDefinition
 // end, short when it may reach past the shortest record.
 FieldProcessingInfo* positionalField(ProcessingContext* context, FieldDefinition* field,
                                      PositionPart* part) {
-  if (const ValueDescriptor* value = tablevaluefield_value(part)) {
-    return tableValueField(context, field, part, value);
+  if (const TableValuePlace* place = tablevaluefield_place(part)) {
+    return tableValueField(context, field, part, place);
   }
   const auto& p = part->positional;
   const int32_t offset = p.startPosition - 1;
@@ -251,7 +259,8 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
 ProcessingDescriptor* placedBytes(ProcessingContext* context, const TaskDefinition* task,
                                   FieldDefinition* field, int32_t source) {
   int32_t missing = 0;
-  FieldDefinition* placed = vhsourcefields_field_of_source(task, field, source, &missing);
+  FieldDefinition* placed =
+      source < 0 ? field : vhsourcefields_field_of_source(task, field, source, &missing);
   PositionPart* part = placed != nullptr ? placed->layout.positionPart : nullptr;
   if (part == nullptr || part->subKind != kPositionalPart) {
     // A text of the offset table is as wide as the text an absent element gives.
@@ -269,8 +278,8 @@ ProcessingDescriptor* placedBytes(ProcessingContext* context, const TaskDefiniti
     }
     return empty;
   }
-  if (const ValueDescriptor* value = tablevaluefield_value(part)) {
-    return tableValueField(context, placed, part, value)->valueDescriptor;
+  if (const TableValuePlace* place = tablevaluefield_place(part)) {
+    return tableValueField(context, placed, part, place, false)->valueDescriptor;
   }
   const auto& p = part->positional;
   return vh_new_field_descriptor(p.startPosition - 1, 0, p.length, 1, context->padByte,
@@ -363,6 +372,12 @@ ProcessingDescriptor* vhflini_placed_bytes(ProcessingContext* context, FieldDefi
   const int32_t count = vhsourcefields_source_count(task);
   if (field == nullptr || field->kind != kLayoutField || count < 1) {
     reportInternalError(__FILE__, __LINE__);
+  }
+  if (vhsourcefields_source_of(field) < 0 || vhsourcefields_placed_apart(task) == 0) {
+    ProcessingDescriptor* own = placedBytes(context, task, field, -1);
+    valuerecord_attach_file_object(context->ioObject, own);
+    if (context->valueCacheKeys < INT32_MAX - 1) own->memoIndex = ++context->valueCacheKeys;
+    return own;
   }
   auto** entries = static_cast<ProcessingDescriptor**>(
       vhgtmef(static_cast<int64_t>(sizeof(ProcessingDescriptor*)) * count));

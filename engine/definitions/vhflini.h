@@ -21,10 +21,11 @@ FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
                                                     FieldDefinition* field,
                                                     int32_t* previousMaximum);
 
-// A positional field of sources that place it apart (engine/fields/SourceFields.h), read in
-// each record as the bytes its own source places the field at, without the field's null
-// statement (a nil number is the 0 its place holds): what a reformat copies. One value per
-// source, chosen by the record's source; empty for a source whose layout lacks the name.
+// A positional field read as the bytes its record's source places it at, without the field's
+// null statement (a nil number is the 0 its place holds, a nil text of the offset table the
+// blanks of its width): what a reformat copies. For sources that place the field apart
+// (engine/fields/SourceFields.h) one value per source, chosen by the record's source, blanks
+// for a source whose layout lacks the name.
 struct ProcessingDescriptor;
 ProcessingDescriptor* vhflini_placed_bytes(ProcessingContext* context, FieldDefinition* field);
 

@@ -327,17 +327,16 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
 constexpr int32_t kLengthWord = 2;
 constexpr uint32_t kLongestVariableRecord = 32767;
 
-// Whether a task field may name a value of the offset table: a text without a null indicator
-// in an encoding of one-byte blanks. A task naming any other value of the table keeps the
-// fixed form: a binary value; a nillable text (a null text of the fixed form is compared as
-// null but written as the blanks at its place, which a value read through the table cannot be
-// both); a UTF-16 text (a sort key over it would have to be converted into the key area).
+// Whether a task field may name a value of the offset table: a text in an encoding of one-byte
+// blanks, nillable or not (a nil text is null to keys and conditions through its indicator byte
+// and is written as the blanks its place holds in the fixed form). A task naming any other value
+// of the table keeps the fixed form: a binary value; a UTF-16 text (a sort key over it would have
+// to be converted into the key area).
 bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
   const bool wideBlanks = encoding == kEncodingUtf16 || encoding == kEncodingUtf16LE ||
                           encoding == kEncodingUtf16BE || encoding == kEncodingUtf32 ||
                           encoding == kEncodingUtf32LE || encoding == kEncodingUtf32BE;
-  return place.offset < 0 && place.indicatorOffset < 0 && !wideBlanks &&
-         getValueType(*place.format) == kValueTypeCharacter;
+  return place.offset < 0 && !wideBlanks && getValueType(*place.format) == kValueTypeCharacter;
 }
 
 // A layout field of the task for a text of the offset table (engine/fields/TableValueField.h):
@@ -359,7 +358,9 @@ void defineTableField(TaskDefinition* task, const std::string& name,
     std::memcpy(copy, charset, sizeof *charset);
     part->positional.formatSettings = copy;
   }
-  tablevaluefield_set(part, value);
+  // The indicator's offset in the record as the engine holds it, without its length word.
+  tablevaluefield_set(part, value,
+                      place.indicatorOffset >= 0 ? place.indicatorOffset - kLengthWord : -1);
   FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
   field->name.data = permanentCopy(name, true);
   field->name.length = static_cast<int64_t>(name.size());

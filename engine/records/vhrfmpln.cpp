@@ -39,6 +39,7 @@
 #include "engine/fields/CurrentRecordScope.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/fields/SourceFields.h"
+#include "engine/fields/TableValueField.h"
 #include "engine/fields/vherrreport.h"
 #include "engine/fields/SubfieldSpecIterator.h"
 #include "engine/files/FileEncodingSpecHelper.h"
@@ -194,8 +195,11 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     return item;
   }
   // A field the task's sources place apart (engine/fields/SourceFields.h) is read in each record
-  // where the record's own source places it: a value of the field's length, evaluated.
-  if (vhsourcefields_source_of(field) >= 0 && vhsourcefields_placed_apart(vhtask_current()) != 0) {
+  // where the record's own source places it, and a nillable value of an offset table as its
+  // bytes (engine/fields/TableValueField.h): a value of the field's length, evaluated.
+  const TableValuePlace* table = tablevaluefield_place(part);
+  if ((table != nullptr && table->indicator >= 0) ||
+      (vhsourcefields_source_of(field) >= 0 && vhsourcefields_placed_apart(vhtask_current()) != 0)) {
     if (part->subKind != 1 || part->positional.occurrenceCount > 1) {
       vh_raise_not_built("not built: bit or array fields that sources place apart in a reformat");
     }

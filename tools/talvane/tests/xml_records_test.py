@@ -518,9 +518,8 @@ def table_texts(work):
     characters, 256 bytes and longer (cut at a character boundary in both forms, 2833); a
     nillable text nil, absent (null as well), empty, given with xsi:nil="false", between them.
     A null text is written as blanks and orders before every text; a text is compared at its
-    place's 256 bytes, filled with blanks. A task naming the nillable text
-    keeps the fixed form (its null texts are compared as null but written as blanks). The
-    reported input record length tells the form."""
+    place's 256 bytes, filled with blanks; a null text matches no comparison, descending it
+    orders after every text. The reported input record length tells the form."""
     write(work, "t.xsd", TABLE_XSD.encode())
     rng = random.Random(6201)
     customers = ["", "<customer></customer>", "<customer/>", "<customer> </customer>",
@@ -581,7 +580,8 @@ def table_texts(work):
         if row[name] is None:
             return False
         have, want = text(row[name]), constant.encode().ljust(TEXT)
-        return {"EQ": have == want, "LT": have < want, "GT": have > want}[op]
+        return {"EQ": have == want, "LT": have < want, "GT": have > want,
+                "GE": have >= want}[op]
 
     cut = sum(1 for r in rows if r["cut"])
     longest = max(sum(len(r[t] or b"") for t in ("customer", "note", "city")) for r in rows)
@@ -609,13 +609,18 @@ def table_texts(work):
         ("a nillable text, null first", ["/KEYS", "note,", "id"],
          ["STREAM", "LF", "/REFORMAT", "note,", "id"],
          sorted(by_id, key=lambda r: key(r, "note")), ["note", "id"], b"", b"\n"),
+        ("a nillable text descending and in conditions, into a delimited file",
+         ["/KEYS", "note", "DESCENDING,", "id", "/CONDITION", "some", "note", "LT", "'k3'",
+          "OR", "note", "EQ", "''", "OR", "(note", "GE", "'a'", "AND", "qty", "LT", "50)"],
+         ["STREAM", "LF", "';'", "/INCLUDE", "some", "/REFORMAT", "id,", "note,", "city"],
+         [r for r in sorted(by_id, key=lambda r: key(r, "note"), reverse=True)
+          if compare(r, "note", "LT", "k3") or compare(r, "note", "EQ", "") or
+          (compare(r, "note", "GE", "a") and r["qty"] < 50)], ["id", "note", "city"], b";",
+         b"\n"),
     ]
     for case, task, target, selected, names, separator, end in cases:
         want = b"".join(separator.join(value(r, n) for n in names) + end for r in selected)
-        varying = "note" not in names
-        for form, extra, length in (("varying" if varying else "fixed (a nillable text)", [],
-                                     6 + fixed_part + longest if varying
-                                     else 3 * TEXT + fixed_part),
+        for form, extra, length in (("varying", [], 6 + fixed_part + longest),
                                     ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
             name = "table texts %s: %s" % (form, case)
             status, report = run(work, [*source, *task, *extra, "/OUTFILE", "t.out",
