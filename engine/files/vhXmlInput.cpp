@@ -328,15 +328,23 @@ constexpr int32_t kLengthWord = 2;
 constexpr uint32_t kLongestVariableRecord = 32767;
 
 // Whether a task field may name a value of the offset table: a text in an encoding of one-byte
-// blanks, nillable or not (a nil text is null to keys and conditions through its indicator byte
-// and is written as the blanks its place holds in the fixed form). A task naming any other value
-// of the table keeps the fixed form: a binary value; a UTF-16 text (a sort key over it would have
-// to be converted into the key area).
+// blanks or in UTF-16, nillable or not (a nil text is null to keys and conditions through its
+// indicator byte and is written as the blanks its place holds in the fixed form; a UTF-16 text
+// is read in its encoding, filled with the blanks of its byte order). A task naming any other
+// value of the table keeps the fixed form (a binary value, a UTF-32 text), and so does a task
+// whose key is a UTF-16 text (sortsThroughTable).
 bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
-  const bool wideBlanks = encoding == kEncodingUtf16 || encoding == kEncodingUtf16LE ||
-                          encoding == kEncodingUtf16BE || encoding == kEncodingUtf32 ||
-                          encoding == kEncodingUtf32LE || encoding == kEncodingUtf32BE;
-  return place.offset < 0 && !wideBlanks && getValueType(*place.format) == kValueTypeCharacter;
+  const bool wide = encoding == kEncodingUtf32 || encoding == kEncodingUtf32LE ||
+                    encoding == kEncodingUtf32BE;
+  return place.offset < 0 && !wide && getValueType(*place.format) == kValueTypeCharacter;
+}
+
+// Whether a key may name a value of the offset table a field can name: not a UTF-16 text, whose
+// key values would have to be collated into the key area.
+bool sortsThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
+  const bool utf16 = encoding == kEncodingUtf16 || encoding == kEncodingUtf16LE ||
+                     encoding == kEncodingUtf16BE;
+  return namedThroughTable(place, encoding) && !utf16;
 }
 
 // A layout field of the task for a text of the offset table (engine/fields/TableValueField.h):
@@ -433,14 +441,19 @@ bool placedAlike(const SourceRecords& a, const SourceRecords& b) {
 bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sources) {
   std::vector<std::string> layouts;
   std::map<std::string, bool> readable;
+  std::map<std::string, bool> sortable;
   for (const SourceRecords& source : sources) {
     bool table = false;
     const auto& places = source.records->places();
     for (size_t i = 0; i < places.size(); ++i) {
       if (places[i].offset < 0) table = true;
-      const bool named = places[i].offset >= 0 || namedThroughTable(places[i], source.encoding);
+      const bool fixed = places[i].offset >= 0;
+      const bool named = fixed || namedThroughTable(places[i], source.encoding);
+      const bool sorted = fixed || sortsThroughTable(places[i], source.encoding);
       auto found = readable.emplace(upperCase(source.names[i]), named);
       if (!found.second) found.first->second = found.first->second && named;
+      found = sortable.emplace(upperCase(source.names[i]), sorted);
+      if (!found.second) found.first->second = found.first->second && sorted;
     }
     // The engine reads a variable record's length word as a signed 16-bit number.
     if (!table || source.records->maximumLength() > kLongestVariableRecord + kLengthWord)
@@ -448,10 +461,14 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
     layouts.push_back(source.state->layout->getName());
   }
   std::vector<std::string> names;
+  std::vector<std::string> keyNames;
   for (const auto& name : readable) {
     if (name.second) names.push_back(name.first);
   }
-  return vhxmlsource_names_fixed_places(task, layouts, names);
+  for (const auto& name : sortable) {
+    if (name.second) keyNames.push_back(name.first);
+  }
+  return vhxmlsource_names_fixed_places(task, layouts, names, &keyNames);
 }
 
 // The task's fields for one source's values under its layout's name, named by their elements or
@@ -1003,9 +1020,11 @@ bool sameNameIgnoringCase(const char* text, int64_t length, const std::string& n
 struct FixedNames {
   const std::vector<std::string>& layouts;
   const std::vector<std::string>& names;
+  const std::vector<std::string>& keyNames;
 
   // A name of the list, alone or after a layout's name; no subscripts.
-  bool accepts(const NameReference* reference) const {
+  bool accepts(const NameReference* reference) const { return accepts(reference, names); }
+  bool accepts(const NameReference* reference, const std::vector<std::string>& list) const {
     if (reference == nullptr || reference->text == nullptr) return false;
     const NameReference* qualifier = reference->next;
     if (qualifier != nullptr) {
@@ -1016,7 +1035,7 @@ struct FixedNames {
       }
       if (!layout) return false;
     }
-    for (const std::string& name : names) {
+    for (const std::string& name : list) {
       if (sameNameIgnoringCase(reference->text, reference->length, name)) return true;
     }
     return false;
@@ -1065,7 +1084,7 @@ struct FixedNames {
   bool keys(const KeyDefinition* key) const {
     for (; key != nullptr; key = key->next) {
       if (key->fieldReferenceKind != kByName ||
-          !accepts(static_cast<const NameReference*>(key->field)))
+          !accepts(static_cast<const NameReference*>(key->field), keyNames))
         return false;
     }
     return true;
@@ -1112,8 +1131,9 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& lay
 }
 
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
-                                    const std::vector<std::string>& names) {
-  const FixedNames fixed{layouts, names};
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>* keyNames) {
+  const FixedNames fixed{layouts, names, keyNames != nullptr ? *keyNames : names};
   if (task->layoutFields != nullptr || task->valueFields != nullptr || task->reformat != nullptr)
     return false;
   const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;

@@ -134,6 +134,8 @@ bool vhxmlsource_reads_varying(uint32_t uses);
 // it does not know answers false.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names);
-// The same for the names of several sources' layouts.
+// The same for the names of several sources' layouts; keys may name only those of keyNames
+// when given.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
-                                    const std::vector<std::string>& names);
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>* keyNames = nullptr);

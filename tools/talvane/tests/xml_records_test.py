@@ -661,6 +661,54 @@ def table_texts(work):
     if outputs[0] != outputs[1]:
         failures.append("table texts: UTF-16 texts keep the fixed form (output)")
 
+    # Conditions and reformats read UTF-16 texts through the table, in their encoding: the
+    # varying form, filled with UTF-16LE blanks; compared by code point, a nil note never.
+    wide = []
+    for order in ET.parse(os.path.join(work, "t.xml")).getroot().iter("order"):
+        note = order.find("note")
+        wide.append({"id": int(order.get("id")), "customer": order.findtext("customer") or "",
+                     "note": None if note is None or note.get(nil) in ("true", "1")
+                     else note.text or "", "city": order.findtext("city") or ""})
+    for r in wide:
+        for name in ("customer", "note", "city"):
+            if r[name] is not None:
+                r[name] = cut_utf16(r[name], "le").decode("utf-16-le")
+
+    def wide_text(row, name):
+        return ((row[name] or "") + " " * (TEXT // 2)).encode("utf-16-le")[:TEXT]
+
+    def wide_compare(row, name, op, constant):
+        if row[name] is None:
+            return False
+        have, want = row[name].ljust(TEXT // 2), constant.ljust(TEXT // 2)
+        return {"EQ": have == want, "LT": have < want, "GT": have > want}[op]
+
+    chosen = [r for r in wide
+              if (wide_compare(r, "customer", "GT", "M") and wide_compare(r, "city", "LT", "L"))
+              or wide_compare(r, "note", "EQ", "")]
+    want = b"".join(str(r["id"]).encode().rjust(NUMBER) + wide_text(r, "customer") +
+                    wide_text(r, "note") + wide_text(r, "city") for r in chosen)
+    longest16 = max(sum(len((r[n] or "").encode("utf-16-le")) for n in ("customer", "note", "city"))
+                    for r in wide)
+    for form, extra, length in (("varying", [], 6 + fixed_part + longest16),
+                                ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
+        name = "table texts: UTF-16 texts in conditions and reformats, %s" % form
+        status, report = run(work, ["/INFILE", "t16.xml", "XML", "/COPY", "/CONDITION",
+                                    "some", "(customer", "GT", "'M'", "AND", "city", "LT", "'L')",
+                                    "OR", "note", "EQ", "''", *extra, "/OUTFILE", "t.out",
+                                    "OVERWRITE", str(NUMBER + 3 * TEXT), "FIXED", "/INCLUDE",
+                                    "some", "/REFORMAT", "id,", "customer,", "note,", "city"])
+        got = open(os.path.join(work, "t.out"), "rb").read()
+        reported = "Input record length:%s" % str(length).rjust(20)
+        if status != 1 or got != want or reported not in report:
+            failures.append(name)
+            first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                         min(len(got), len(want)))
+            sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference at "
+                             "%d\n%r\n%r\n%s\n" % (name, status, len(got), len(want), first,
+                                                   got[first:first + 80], want[first:first + 80],
+                                                   report[-1500:]))
+
 
 def main():
     with tempfile.TemporaryDirectory() as work:
