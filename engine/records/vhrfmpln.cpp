@@ -198,8 +198,9 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
   // where the record's own source places it, and a nillable value of an offset table as its
   // bytes (engine/fields/TableValueField.h): a value of the field's length, evaluated.
   const TableValuePlace* table = tablevaluefield_place(part);
-  if ((table != nullptr && table->indicator >= 0) ||
-      (vhsourcefields_source_of(field) >= 0 && vhsourcefields_placed_apart(vhtask_current()) != 0)) {
+  const bool apart = vhsourcefields_source_of(field) >= 0 &&
+                     vhsourcefields_placed_apart(vhtask_current()) != 0;
+  if ((table != nullptr && table->indicator >= 0) || apart) {
     if (part->subKind != 1 || part->positional.occurrenceCount > 1) {
       vh_raise_not_built("not built: bit or array fields that sources place apart in a reformat");
     }

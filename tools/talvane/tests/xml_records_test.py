@@ -464,6 +464,15 @@ def several_sources(work):
          lambda rs: sorted(rs, key=lambda r: (r["qty"], r["id"])),
          ["note", "qty", "customer", "id"], b"", b""),
     ]
+    # A boolean is a bit of its byte: where the layouts place it apart, a reformat stops.
+    status, report = run(work, ["/INFILE", "m1.xml", "XML", "/INFILE", "m3.xml", "XML", "/KEYS",
+                                "id", "/OUTFILE", "m.out", "OVERWRITE", "STREAM", "LF",
+                                "/REFORMAT", "id,", "paid"])
+    if status == 0 or "not built: bit or array fields that sources place apart in a reformat" \
+            not in report:
+        failures.append("several sources: a boolean placed apart reformatted")
+        sys.stderr.write("failed: several sources: a boolean placed apart reformatted: status %d"
+                         "\n%s\n" % (status, report[-1500:]))
     for case, documents, task, target, select, wanted, separator, end in cases:
         selected = select([r for d in documents for r in rows[d]])
         want = b"".join(separator.join(place(r, n) for n in wanted) + end for r in selected)
