@@ -9,6 +9,7 @@
 #include "engine/definitions/vhflini.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "common/Generic/Utilities/InternalError.h"
@@ -25,6 +26,7 @@
 #include "engine/definitions/vhflinival.h"
 #include "engine/definitions/vhnewdesc.h"
 #include "engine/conversions/vhocchook.h"
+#include "engine/conversions/vhrvfld.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/TableValueField.h"
@@ -84,13 +86,21 @@ void setCollation(FieldProcessingInfo* info, ContextCollation* collation, int32_
 }
 
 // A value of an offset-table record (engine/fields/TableValueField.h): read through the
-// code-base value that locates it, of that value's format and length. Such records give their
-// values no null indication of this kind.
+// code-base value that locates it, of that value's format and length. A nillable value is null
+// when its indicator byte is 0; withNull false reads the value's bytes alone (as a reformat
+// copies them: a nil text is the blanks the fixed form holds at its place).
 FieldProcessingInfo* tableValueField(ProcessingContext* context, FieldDefinition* field,
-                                     const PositionPart* part, const ValueDescriptor* value) {
+                                     const PositionPart* part, const TableValuePlace* place,
+                                     bool withNull = true) {
   const auto& p = part->positional;
-  ProcessingDescriptor* descriptor = valuerecord_from_function_value(value);
+  ProcessingDescriptor* descriptor = valuerecord_from_function_value(place->value);
   descriptor->padByte = context->padByte;
+  if (withNull && place->indicator >= 0) {
+    auto* spec = static_cast<NullIndicationSpec*>(descriptor->nullIndication);
+    spec->kind = kNullIndicatorValue;
+    spec->datum.pointer = vh_new_field_descriptor(place->indicator, 0, 1, 1, context->padByte,
+                                                  kCharacterType, nullptr, 0);
+  }
   ContextCollation* collation =
       vh_field_collation(context, descriptor->dataType, descriptor->formatSettings,
                          p.collatingSequence, p.collationNumber);
@@ -106,8 +116,8 @@ FieldProcessingInfo* tableValueField(ProcessingContext* context, FieldDefinition
 // end, short when it may reach past the shortest record.
 FieldProcessingInfo* positionalField(ProcessingContext* context, FieldDefinition* field,
                                      PositionPart* part) {
-  if (const ValueDescriptor* value = tablevaluefield_value(part)) {
-    return tableValueField(context, field, part, value);
+  if (const TableValuePlace* place = tablevaluefield_place(part)) {
+    return tableValueField(context, field, part, place);
   }
   const auto& p = part->positional;
   const int32_t offset = p.startPosition - 1;
@@ -181,10 +191,22 @@ FieldProcessingInfo* delimitedField(ProcessingContext* context, FieldDefinition*
   return info;
 }
 
-// A field of a source's header layout when the task's sources place their fields apart: one
-// value per source, chosen by the record's source when it is evaluated (the same-named field of
-// that source's header, a missing value where its header lacks the name). None when every source
-// reads the field at its own place.
+// A field read from the record by its part, as the record's own source places it.
+FieldProcessingInfo* placedField(ProcessingContext* context, FieldDefinition* field) {
+  PositionPart* part = field->layout.positionPart;
+  if (part == nullptr) reportInternalError(__FILE__, __LINE__);
+  switch (part->subKind) {
+    case kPositionalPart: return positionalField(context, field, part);
+    case kBitPart: return bitField(context, field, part);
+    case kDelimitedPart: return delimitedField(context, field, part);
+    default: reportInternalError(__FILE__, __LINE__);
+  }
+}
+
+// A field of a source's header layout (or of an XML source's layout) when the task's sources
+// place their fields apart: one value per source, chosen by the record's source when it is
+// evaluated (the same-named field of that source's layout, a missing value where its layout
+// lacks the name). None when every source reads the field at its own place.
 FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* field) {
   const TaskDefinition* task = vhtask_current();
   if (vhsourcefields_source_of(field) < 0 || vhsourcefields_placed_apart(task) == 0) {
@@ -194,6 +216,7 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
   if (count < 2) return nullptr;
   auto** entries = static_cast<ProcessingDescriptor**>(
       vhgtmef(static_cast<int64_t>(sizeof(ProcessingDescriptor*)) * count));
+  const PositionPart* part = field->layout.positionPart;
   FieldProcessingInfo* own = nullptr;
   bool apart = false;
   for (int32_t i = 0; i < count; ++i) {
@@ -204,16 +227,18 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
       apart = true;
       continue;
     }
-    FieldProcessingInfo* info = delimitedField(context, placed, placed->layout.positionPart);
+    FieldProcessingInfo* info = placedField(context, placed);
     if (placed == field) own = info;
-    if (placed->layout.positionPart->delimited.startField !=
-        field->layout.positionPart->delimited.startField) {
+    // Another source's field of a positional part lies where its own source's records hold it.
+    if (part->subKind != kDelimitedPart ? placed != field
+                                        : placed->layout.positionPart->delimited.startField !=
+                                              part->delimited.startField) {
       apart = true;
     }
     entries[i] = info->valueDescriptor;
   }
   if (!apart) return nullptr;
-  if (own == nullptr) own = delimitedField(context, field, field->layout.positionPart);
+  if (own == nullptr) own = placedField(context, field);
   ProcessingDescriptor* selector = vh_new_source_field_info();
   selector->slot[kSourceDescriptorsSlot].pointer = entries;
   selector->slot[kSourceCountSlot].word = count;
@@ -228,17 +253,44 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
   return own;
 }
 
+// The bytes a record's source places the field at, without the field's null statement: a
+// table value as its table gives it, a positional field's bytes where they lie. A source whose
+// layout lacks the name gives an empty value.
+ProcessingDescriptor* placedBytes(ProcessingContext* context, const TaskDefinition* task,
+                                  FieldDefinition* field, int32_t source) {
+  int32_t missing = 0;
+  FieldDefinition* placed =
+      source < 0 ? field : vhsourcefields_field_of_source(task, field, source, &missing);
+  PositionPart* part = placed != nullptr ? placed->layout.positionPart : nullptr;
+  if (part == nullptr || part->subKind != kPositionalPart) {
+    // A text of the offset table is as wide as the text an absent element gives.
+    static const std::array<unsigned char, kTableTextWidth> kBlanks = [] {
+      std::array<unsigned char, kTableTextWidth> blanks{};
+      blanks.fill(' ');
+      return blanks;
+    }();
+    ProcessingDescriptor* empty = vhsourcefields_missing_value(nullptr);
+    const PositionPart* own = field->layout.positionPart;
+    empty->dataType = own->positional.dataType;
+    empty->slot[kConstSlotBytes].pointer = const_cast<unsigned char*>(kBlanks.data());
+    if (tablevaluefield_value(own) != nullptr) {
+      empty->slot[kConstSlotLength].word = kTableTextWidth;
+    }
+    return empty;
+  }
+  if (const TableValuePlace* place = tablevaluefield_place(part)) {
+    return tableValueField(context, placed, part, place, false)->valueDescriptor;
+  }
+  const auto& p = part->positional;
+  return vh_new_field_descriptor(p.startPosition - 1, 0, p.length, 1, context->padByte,
+                                 p.dataType, p.formatSettings, 0);
+}
+
 FieldProcessingInfo* recordField(ProcessingContext* context, FieldDefinition* field) {
   PositionPart* part = field->layout.positionPart;
   if (part == nullptr) reportInternalError(__FILE__, __LINE__);
-  switch (part->subKind) {
-    case kPositionalPart: return positionalField(context, field, part);
-    case kBitPart: return bitField(context, field, part);
-    case kDelimitedPart:
-      if (FieldProcessingInfo* bySource = fieldBySource(context, field)) return bySource;
-      return delimitedField(context, field, part);
-    default: reportInternalError(__FILE__, __LINE__);
-  }
+  if (FieldProcessingInfo* bySource = fieldBySource(context, field)) return bySource;
+  return placedField(context, field);
 }
 
 // How many occurrences a record's descriptor may yield: for repeated values one more than their
@@ -313,4 +365,36 @@ ContextCollation* vh_field_collation(ProcessingContext* context, int32_t dataTyp
     return nullptr;
   }
   return vh_context_collation(context, sequence, number);
+}
+
+ProcessingDescriptor* vhflini_placed_bytes(ProcessingContext* context, FieldDefinition* field) {
+  const TaskDefinition* task = vhtask_current();
+  const int32_t count = vhsourcefields_source_count(task);
+  if (field == nullptr || field->kind != kLayoutField || count < 1) {
+    reportInternalError(__FILE__, __LINE__);
+  }
+  if (vhsourcefields_source_of(field) < 0 || vhsourcefields_placed_apart(task) == 0) {
+    ProcessingDescriptor* own = placedBytes(context, task, field, -1);
+    valuerecord_attach_file_object(context->ioObject, own);
+    if (context->valueCacheKeys < INT32_MAX - 1) own->memoIndex = ++context->valueCacheKeys;
+    return own;
+  }
+  auto** entries = static_cast<ProcessingDescriptor**>(
+      vhgtmef(static_cast<int64_t>(sizeof(ProcessingDescriptor*)) * count));
+  for (int32_t i = 0; i < count; ++i) entries[i] = placedBytes(context, task, field, i);
+  const ProcessingDescriptor* own = entries[0];
+  for (int32_t i = 0; i < count; ++i) {
+    if (entries[i]->kind != kDescConstant) own = entries[i];
+  }
+  ProcessingDescriptor* selector = vh_new_source_field_info();
+  selector->slot[kSourceDescriptorsSlot].pointer = entries;
+  selector->slot[kSourceCountSlot].word = count;
+  selector->dataType = own->dataType;
+  selector->length = own->length;
+  selector->formatSettings = own->formatSettings;
+  selector->padByte = own->padByte;
+  selector->padText = own->padText;
+  valuerecord_attach_file_object(context->ioObject, selector);
+  if (context->valueCacheKeys < INT32_MAX - 1) selector->memoIndex = ++context->valueCacheKeys;
+  return selector;
 }

@@ -21,6 +21,14 @@ FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
                                                     FieldDefinition* field,
                                                     int32_t* previousMaximum);
 
+// A positional field read as the bytes its record's source places it at, without the field's
+// null statement (a nil number is the 0 its place holds, a nil text of the offset table the
+// blanks of its width): what a reformat copies. For sources that place the field apart
+// (engine/fields/SourceFields.h) one value per source, chosen by the record's source, blanks
+// for a source whose layout lacks the name.
+struct ProcessingDescriptor;
+ProcessingDescriptor* vhflini_placed_bytes(ProcessingContext* context, FieldDefinition* field);
+
 // The collation of a field's values on the context's side: none for other than character data,
 // none for an EBCDIC or Unicode field while no conversion settings are in force (its values
 // compare by their encoding's own rules), else the side's collation of the named sequence.

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int32_t kKindLayout = 2;
 constexpr int32_t kHeaderBuilt = 1;  // layout.flags[0] of fields made from a header record
+constexpr int32_t kXmlBuilt = 2;     // layout.flags[0] of fields made from an XML source's layout
 constexpr int32_t kNullable = 2 | 4 | 8;
 // layout.sharedSources of a copy that stands for its source's field alone.
 constexpr int32_t kOwnSourceOnly = -1;
@@ -35,7 +36,37 @@ const FieldDefinition* layoutOfSource(const TaskDefinition* task, int32_t source
   return nullptr;
 }
 
+bool xmlBound(const FieldDefinition* f) {
+  return f->kind == kKindLayout && f->layout.flags[0] == kXmlBuilt && f->layout.boundSource != 0;
+}
+
+// Whether the source has XML fields of its own bound to it.
+bool hasXmlFields(const TaskDefinition* task, int32_t source) {
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr;
+       f = f->layout.nextLayoutField) {
+    if (xmlBound(f) && f->layout.boundSource == source + 1) return true;
+  }
+  return false;
+}
+
+// The field of the name among the XML fields bound to the source, or none.
+FieldDefinition* xmlFieldOfSource(const TaskDefinition* task, const FieldDefinition* field,
+                                  int32_t source) {
+  for (FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    if (xmlBound(f) && f->layout.boundSource == source + 1 &&
+        vhinf_same_name(f->name.data, f->name.length, field->name.data, field->name.length))
+      return f;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+void vhsourcefields_bind_xml(FieldDefinition* field, int32_t source) {
+  if (field->kind != kKindLayout) return;
+  field->layout.flags[0] = kXmlBuilt;
+  field->layout.boundSource = source + 1;
+}
 
 void vhsourcefields_bind(FieldDefinition* field, int32_t source) {
   if (field->kind != kKindLayout) return;
@@ -49,7 +80,7 @@ void vhsourcefields_bind(FieldDefinition* field, int32_t source) {
 FieldDefinition* vhsourcefields_own_source_copy(const FieldDefinition* field) {
   auto* copy = static_cast<FieldDefinition*>(vhgtmps(sizeof(FieldDefinition)));
   std::memcpy(static_cast<void*>(copy), field, sizeof(FieldDefinition));
-  if (copy->kind == kKindLayout && copy->layout.boundSource != 0) {
+  if (copy->kind == kKindLayout && copy->layout.boundSource != 0 && !xmlBound(copy)) {
     copy->layout.sharedSources = kOwnSourceOnly;
   }
   return copy;
@@ -65,7 +96,9 @@ int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const Inpu
   if (task == nullptr) return 0;
   int32_t bound = 0;
   for (const InputEntry* e = first; e != nullptr; e = e->next) {
-    if (layoutOfSource(task, e->number) != nullptr && ++bound > 1) return 1;
+    if ((layoutOfSource(task, e->number) != nullptr || hasXmlFields(task, e->number)) &&
+        ++bound > 1)
+      return 1;
     if (e == last) break;
   }
   return 0;
@@ -92,6 +125,12 @@ FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
   if (entry == nullptr) return field;
   const int32_t source = entry->number;
   if (field->layout.boundSource == source + 1) return field;
+  if (xmlBound(field)) {
+    if (!hasXmlFields(task, source)) return field;
+    FieldDefinition* same = xmlFieldOfSource(task, field, source);
+    *missing = same == nullptr ? 1 : 0;
+    return same;
+  }
   const FieldDefinition* layout = layoutOfSource(task, source);
   if (layout == nullptr) return field;
   if (field->layout.sharedSources == kOwnSourceOnly) {

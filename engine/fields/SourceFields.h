@@ -4,6 +4,12 @@
 // bound to its source (FieldDefinition::layout.boundSource); a field so bound is read in each
 // record at the place of the same-named field of the record's source.
 //
+// XML sources whose layouts place a name apart are bound the same way: each such source's
+// fields (marked made from XML) are bound to it, and a name is read in each record at the place
+// of the same-named field of the record's source, missing where that source's layout lacks it.
+// Their layouts carry the document's root name, which does not tell the sources apart, so a
+// name qualified by it is read by the record's source as well.
+//
 // Which source a record came from is the number it carries (RecordInstance::inputIndex): the
 // record-processing set-up has every record carry it when fields are placed apart.
 #pragma once
@@ -27,8 +33,11 @@ FieldDefinition* vhsourcefields_own_source_copy(const FieldDefinition* field);
 // The source a field is bound to (0-based), or -1 for a field of no one source.
 int32_t vhsourcefields_source_of(const FieldDefinition* field);
 
-// 1 when the task's fields are placed apart: two of its sources have header layouts of their
-// own bound to them; else 0.
+// Marks a field as made from the XML layout of a source and binds it to that source (0-based).
+void vhsourcefields_bind_xml(FieldDefinition* field, int32_t source);
+
+// 1 when the task's fields are placed apart: two of its sources have header layouts or XML
+// fields of their own bound to them; else 0.
 int32_t vhsourcefields_placed_apart(const TaskDefinition* task);
 // The same among the sources from first to last (both included) of the task's definition.
 int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const InputEntry* first,
@@ -36,9 +45,10 @@ int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const Inpu
 
 // The field read for field in the records of the task's source at position (0-based, the
 // number its records carry): the field itself when it is bound to no source or when that source
-// has no header layout of its own; the same-named field of that source's header layout; none (and
-// *missing 1) when that layout has no field of the name, or when the field is a source's own
-// (vhsourcefields_own_source_copy) and the record's source has a header layout of its own.
+// has no header layout (or XML fields) of its own; the same-named field of that source's header
+// layout (or XML fields); none (and *missing 1) when that layout has no field of the name, or
+// when the field is a source's own (vhsourcefields_own_source_copy) and the record's source has a
+// header layout of its own.
 FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
                                                 FieldDefinition* field, int32_t position,
                                                 int32_t* missing);

@@ -31,6 +31,7 @@
 #include "engine/files/VarnholtCompressedObjectIO.h"
 #include "engine/files/VarnholtRemoteFile.h"
 #include "engine/files/vhCompressedFileHelper.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/fields/TableValueField.h"
 #include "engine/language/vhsymb.h"
 #include "engine/language/vhsymref.h"
@@ -79,6 +80,9 @@ constexpr int32_t kNotNullable = 0;
 constexpr int32_t kNullBytePrefix = 8;  // NULLBYTEPREFIX: an indicator byte before the value
 constexpr int32_t kStatusFailed = 0;
 constexpr int32_t kBitPart = 0;        // a field's part of bit type
+constexpr int32_t kSortTask = 1;
+static_assert(kTableTextWidth == XmlSourceRecordDescriptor::kTextWidth, "table texts' width");
+constexpr int32_t kJoinTask = 4;
 constexpr int32_t kCharacterData = 0;  // the engine's character data type
 
 // The bytes of a document: during the set-up from a stream, during the run from the source's
@@ -150,6 +154,8 @@ struct XmlSourceState {
   RawSource* raw;                          // the object collector owns it
   bool onServer;                           // the file is read through its server connection
   void* connection;                        // the task's server-connection reference, if so
+  XmlExtractElement* tree;                 // the reconciled extract tree, until records are made
+  const XmlSourceState* model;             // a later file's: the first file's of its pattern
 };
 
 // What the set-up keeps of the first file of a wildcard pattern for the later ones.
@@ -321,17 +327,24 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
 constexpr int32_t kLengthWord = 2;
 constexpr uint32_t kLongestVariableRecord = 32767;
 
-// Whether a task field may name a value of the offset table: a text without a null indicator
-// in an encoding of one-byte blanks. A task naming any other value of the table keeps the
-// fixed form: a binary value; a nillable text (a null text of the fixed form is compared as
-// null but written as the blanks at its place, which a value read through the table cannot be
-// both); a UTF-16 text (a sort key over it would have to be converted into the key area).
+// Whether a task field may name a value of the offset table: a text in an encoding of one-byte
+// blanks or in UTF-16, nillable or not (a nil text is null to keys and conditions through its
+// indicator byte and is written as the blanks its place holds in the fixed form; a UTF-16 text
+// is read in its encoding, filled with the blanks of its byte order). A task naming any other
+// value of the table keeps the fixed form (a binary value, a UTF-32 text), and so does a task
+// whose key is a UTF-16 text (sortsThroughTable).
 bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
-  const bool wideBlanks = encoding == kEncodingUtf16 || encoding == kEncodingUtf16LE ||
-                          encoding == kEncodingUtf16BE || encoding == kEncodingUtf32 ||
-                          encoding == kEncodingUtf32LE || encoding == kEncodingUtf32BE;
-  return place.offset < 0 && place.indicatorOffset < 0 && !wideBlanks &&
-         getValueType(*place.format) == kValueTypeCharacter;
+  const bool wide = encoding == kEncodingUtf32 || encoding == kEncodingUtf32LE ||
+                    encoding == kEncodingUtf32BE;
+  return place.offset < 0 && !wide && getValueType(*place.format) == kValueTypeCharacter;
+}
+
+// Whether a key may name a value of the offset table a field can name: not a UTF-16 text, whose
+// key values would have to be collated into the key area.
+bool sortsThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
+  const bool utf16 = encoding == kEncodingUtf16 || encoding == kEncodingUtf16LE ||
+                     encoding == kEncodingUtf16BE;
+  return namedThroughTable(place, encoding) && !utf16;
 }
 
 // A layout field of the task for a text of the offset table (engine/fields/TableValueField.h):
@@ -353,7 +366,9 @@ void defineTableField(TaskDefinition* task, const std::string& name,
     std::memcpy(copy, charset, sizeof *charset);
     part->positional.formatSettings = copy;
   }
-  tablevaluefield_set(part, value);
+  // The indicator's offset in the record as the engine holds it, without its length word.
+  tablevaluefield_set(part, value,
+                      place.indicatorOffset >= 0 ? place.indicatorOffset - kLengthWord : -1);
   FieldDefinition* field = vh_add_layout_field(&task->layoutFields, &task->layoutFieldsTail, part);
   field->name.data = permanentCopy(name, true);
   field->name.length = static_cast<int64_t>(name.size());
@@ -364,69 +379,6 @@ void defineTableField(TaskDefinition* task, const std::string& name,
   part->level = level;
 }
 
-// The source's records in the task's form (see XmlSourceRecordDescriptor.h). Fixed, every
-// value has a place of its own, so that the task's fields, keys and conditions find it where
-// the record holds it; a longer value is cut at a character boundary and the record reported
-// (2833). The first file of a pattern also defines the task's fields under the layout's name,
-// named by their elements or /XMLEXTRACT aliases. The varying form, when the task's uses allow
-// it, is kept only when the records have an offset table and the task names no value of it but
-// the texts a field reads through it (namedThroughTable); the other values of the table get no
-// task field.
-void makeRecordDescriptor(TaskDefinition* task, InputEntry* entry, XmlSourceState* state,
-                          XmlExtractElement* tree) {
-  FileSourcePart* file = vhinf_get_file(entry);
-  auto* layout = dynamic_cast<XMLDocumentLayoutImp*>(state->layout);
-  if (layout == nullptr) reportInternalError("vhXmlInput", 500);
-  std::map<const void*, std::string> names;
-  collectNames(tree, &names);
-  const std::string layoutName = layout->getName();
-  auto nameOf = [&names](const XmlSourceRecordDescriptor::Place& place) {
-    auto named = names.find(static_cast<XMLDocumentField*>(place.field));
-    return named != names.end() ? named->second : place.field->getName();
-  };
-  std::unique_ptr<XmlSourceRecordDescriptor> records(
-      new XmlSourceRecordDescriptor(layout, file->encoding, state->form));
-  if (state->form == XmlRecordForm::kVarying) {
-    std::vector<std::string> fixedNames;
-    bool table = false;
-    for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
-      if (place.offset < 0) table = true;
-      if (place.offset >= 0 || namedThroughTable(place, file->encoding)) {
-        std::string name = nameOf(place);
-        for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-        fixedNames.push_back(name);
-      }
-    }
-    // The engine reads a variable record's length word as a signed 16-bit number.
-    const bool measurable = records->maximumLength() <= kLongestVariableRecord + kLengthWord;
-    if (!table || !measurable ||
-        !vhxmlsource_names_fixed_places(task, layoutName, fixedNames)) {
-      state->form = XmlRecordForm::kFixed;
-      records.reset(new XmlSourceRecordDescriptor(layout, file->encoding, state->form));
-    }
-  }
-  SetOfValuesRecordDescriptor* descriptor = records->takeDescriptor();
-  runcontext_get_first_object_collector()->add(descriptor);
-  int32_t level = 1;
-  vhsymb_define(static_cast<int32_t>(layoutName.size()), permanentCopy(layoutName, false),
-                nullptr, kFieldSymbol, &level);
-  const bool varying = state->form == XmlRecordForm::kVarying;
-  for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
-    if (place.offset < 0) {
-      if (!varying) reportInternalError("vhXmlInput", 510);
-      if (namedThroughTable(place, file->encoding)) {
-        defineTableField(task, nameOf(place), *records, place);
-      }
-      continue;
-    }
-    const int32_t position = varying ? place.offset + 1 - kLengthWord : place.offset + 1;
-    defineTaskField(task, nameOf(place), *place.format, position, place.indicatorOffset >= 0);
-  }
-  state->descriptor = descriptor;
-  state->recordLength = static_cast<int32_t>(records->maximumLength());
-  state->minimumLength = static_cast<int32_t>(records->minimumLength());
-}
-
 // The source's records: fixed, of the descriptor's length, or variable between its shortest
 // and longest (the engine counts a variable record's bytes after its length word).
 void useRecords(InputEntry* entry, const XmlSourceState* state) {
@@ -434,6 +386,156 @@ void useRecords(InputEntry* entry, const XmlSourceState* state) {
   vhdts_set_format(entry, fixed ? kFormatFixed : kFormatVariable);
   entry->maxRecordLength = state->recordLength - (fixed ? 0 : kLengthWord);
   entry->minRecordLength = state->minimumLength - (fixed ? 0 : kLengthWord);
+}
+
+// The records of one source set up (the first file of a pattern or a single file) laid out in a
+// form, with the names the task gives its values.
+struct SourceRecords {
+  InputEntry* entry;
+  XmlSourceState* state;
+  std::unique_ptr<XmlSourceRecordDescriptor> records;
+  std::vector<std::string> names;  // per place: the element's name or /XMLEXTRACT alias
+  int32_t encoding;
+
+  void make(XmlRecordForm form) {
+    auto* layout = dynamic_cast<XMLDocumentLayoutImp*>(state->layout);
+    if (layout == nullptr) reportInternalError("vhXmlInput", 500);
+    records.reset(new XmlSourceRecordDescriptor(layout, encoding, form));
+    std::map<const void*, std::string> given;
+    collectNames(state->tree, &given);
+    names.clear();
+    for (const XmlSourceRecordDescriptor::Place& place : records->places()) {
+      auto named = given.find(static_cast<XMLDocumentField*>(place.field));
+      names.push_back(named != given.end() ? named->second : place.field->getName());
+    }
+  }
+};
+
+std::string upperCase(std::string name) {
+  for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  return name;
+}
+
+// Whether two sources' records hold the same names at the same places alike, so that one set
+// of task fields reads both.
+bool placedAlike(const SourceRecords& a, const SourceRecords& b) {
+  const auto& p = a.records->places();
+  const auto& q = b.records->places();
+  if (p.size() != q.size() || a.encoding != b.encoding) return false;
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (upperCase(a.names[i]) != upperCase(b.names[i]) ||
+        p[i].indicatorOffset != q[i].indicatorOffset || p[i].offset != q[i].offset ||
+        p[i].tableEntry != q[i].tableEntry || p[i].nextTableEntry != q[i].nextTableEntry ||
+        getValueType(*p[i].format) != getValueType(*q[i].format) ||
+        p[i].format->getByteLength() != q[i].format->getByteLength() ||
+        p[i].format->isFixedLength() != q[i].format->isFixedLength())
+      return false;
+  }
+  return true;
+}
+
+// Whether the varying form serves the task over the sources' records laid out in it: each
+// source's records have an offset table and fit the engine's 16-bit length word, and every
+// field the task reads is a value that a field can read in every source that has it (a value
+// at a fixed place or a text named through the table, namedThroughTable).
+bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sources) {
+  std::vector<std::string> layouts;
+  std::map<std::string, bool> readable;
+  std::map<std::string, bool> sortable;
+  for (const SourceRecords& source : sources) {
+    bool table = false;
+    const auto& places = source.records->places();
+    for (size_t i = 0; i < places.size(); ++i) {
+      if (places[i].offset < 0) table = true;
+      const bool fixed = places[i].offset >= 0;
+      const bool named = fixed || namedThroughTable(places[i], source.encoding);
+      const bool sorted = fixed || sortsThroughTable(places[i], source.encoding);
+      auto found = readable.emplace(upperCase(source.names[i]), named);
+      if (!found.second) found.first->second = found.first->second && named;
+      found = sortable.emplace(upperCase(source.names[i]), sorted);
+      if (!found.second) found.first->second = found.first->second && sorted;
+    }
+    // The engine reads a variable record's length word as a signed 16-bit number.
+    if (!table || source.records->maximumLength() > kLongestVariableRecord + kLengthWord)
+      return false;
+    layouts.push_back(source.state->layout->getName());
+  }
+  std::vector<std::string> names;
+  std::vector<std::string> keyNames;
+  for (const auto& name : readable) {
+    if (name.second) names.push_back(name.first);
+  }
+  for (const auto& name : sortable) {
+    if (name.second) keyNames.push_back(name.first);
+  }
+  return vhxmlsource_names_fixed_places(task, layouts, names, &keyNames);
+}
+
+// The task's fields for one source's values under its layout's name, named by their elements or
+// /XMLEXTRACT aliases; bound to the source when the task's sources place their names apart
+// (engine/fields/SourceFields.h). In the varying form a value of the offset table gets a field
+// only when it is a text named through the table.
+void defineFields(TaskDefinition* task, const SourceRecords& source, bool bound) {
+  const std::string layoutName = source.state->layout->getName();
+  int32_t level = 1;
+  vhsymb_define(static_cast<int32_t>(layoutName.size()), permanentCopy(layoutName, false),
+                nullptr, kFieldSymbol, &level);
+  const bool varying = source.state->form == XmlRecordForm::kVarying;
+  const auto& places = source.records->places();
+  for (size_t i = 0; i < places.size(); ++i) {
+    const XmlSourceRecordDescriptor::Place& place = places[i];
+    FieldDefinition* before = task->layoutFieldsTail;
+    if (place.offset < 0) {
+      if (!varying) reportInternalError("vhXmlInput", 510);
+      if (!namedThroughTable(place, source.encoding)) continue;
+      defineTableField(task, source.names[i], *source.records, place);
+    } else {
+      const int32_t position = varying ? place.offset + 1 - kLengthWord : place.offset + 1;
+      defineTaskField(task, source.names[i], *place.format, position,
+                      place.indicatorOffset >= 0);
+    }
+    if (bound && task->layoutFieldsTail != before) {
+      vhsourcefields_bind_xml(task->layoutFieldsTail, source.entry->number);
+    }
+  }
+}
+
+// The records of the task's XML sources (see XmlSourceRecordDescriptor.h), one form for all of
+// them. Fixed, every value has a place of its own, so that the task's fields, keys and conditions
+// find it where the record holds it; a longer value is cut at a character boundary and the
+// record reported (2833). The varying form, when the task's uses allow it, is kept only when
+// varyingServes says so. Sources whose records hold the same names at the same places share
+// one set of task fields (the first source's); otherwise each source defines its own, bound to
+// it, and a field is read in each record as the record's own source places the name.
+void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sources,
+                           XmlRecordForm form) {
+  if (sources.empty()) return;
+  for (SourceRecords& source : sources) source.make(form);
+  bool alike = true;
+  for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
+  // Records of varying length that must carry their sources' numbers to the targets take the
+  // sort's road only; a copy's hands them on without.
+  if (form == XmlRecordForm::kVarying &&
+      ((!alike && task->taskType != kSortTask) || !varyingServes(task, sources))) {
+    form = XmlRecordForm::kFixed;
+    for (SourceRecords& source : sources) source.make(form);
+    alike = true;
+    for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
+  }
+  // A join reads its sides' fields by side; its sources keep the first set of fields.
+  const bool bound = !alike && task->taskType != kJoinTask && task->joinSpec == nullptr;
+  for (SourceRecords& source : sources) {
+    XmlSourceState* state = source.state;
+    state->form = form;
+    if (&source == &sources[0] || bound) defineFields(task, source, bound);
+    SetOfValuesRecordDescriptor* descriptor = source.records->takeDescriptor();
+    runcontext_get_first_object_collector()->add(descriptor);
+    state->descriptor = descriptor;
+    state->recordLength = static_cast<int32_t>(source.records->maximumLength());
+    state->minimumLength = static_cast<int32_t>(source.records->minimumLength());
+    state->tree = nullptr;
+    useRecords(source.entry, state);
+  }
 }
 
 // Sets up one source; false when it reported an error or could not be read. The document is
@@ -552,17 +654,14 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first, XmlR
       issue(kMsgEncodingDiffers, name, first->name);
       return false;
     }
-    // The files of a pattern are read with the first one's layout and records.
+    // The files of a pattern are read with the first one's layout and records (taken once the
+    // first one's records are made).
     const auto* model = static_cast<const XmlSourceState*>(vhinf_get_file(first->entry)->xmlState);
     if (model == nullptr) return false;
     state->layout = model->layout;
-    state->descriptor = model->descriptor;
-    state->form = model->form;
-    state->recordLength = model->recordLength;
-    state->minimumLength = model->minimumLength;
+    state->model = model;
     document->closeReader();
     file->xmlState = state;
-    useRecords(entry, state);
     return true;
   }
   const std::string layoutName = layout->getName();
@@ -578,10 +677,9 @@ bool setUpSource(TaskDefinition* task, InputEntry* entry, FirstFile* first, XmlR
   // refused with its reason.
   if (!layout->validate(&reconcileReporter)) return false;
   state->layout = layout;
-  makeRecordDescriptor(task, entry, state, reconciled.tree);
+  state->tree = reconciled.tree;
   document->closeReader();
   file->xmlState = state;
-  useRecords(entry, state);
   first->entry = entry;
   first->name = name;
   first->layoutName = layoutName;
@@ -687,32 +785,42 @@ bool vhxmlinput_is_xml_file(InputEntry* entry) {
 }
 
 void vhxmlinput_setup_sources(TaskDefinition* task) {
-  bool any = false;
-  bool clean = true;
   FirstFile first;
-  // One form for the records of every XML source of the task, chosen by what the task does
-  // with them: the varying form only for one source (or the files of one pattern), which
-  // makeRecordDescriptor keeps when the task names none of its values of the offset table.
-  int32_t sources = 0;
-  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
-    if (vhxmlinput_is_xml_file(entry) &&
-        (entry->expandedFromWildcard == 0 || entry->expansionGroup == entry))
-      ++sources;
-    if (entry == task->inputList.tail) break;
-  }
-  const XmlRecordForm form = sources == 1 && vhxmlsource_reads_varying(vhxmlsource_uses(task))
+  // Each source's document, layout and extract tree; then the records of every source in one
+  // form, chosen by what the task does with them (makeRecordDescriptors); the later files of a
+  // pattern take their first file's.
+  const XmlRecordForm form = vhxmlsource_reads_varying(vhxmlsource_uses(task))
                                  ? XmlRecordForm::kVarying
                                  : XmlRecordForm::kFixed;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     if (vhxmlinput_is_xml_file(entry)) {
-      any = true;
       if (entry->expandedFromWildcard == 0 || entry->expansionGroup == entry) first = FirstFile{};
-      if (!setUpSource(task, entry, &first, form)) clean = false;
+      setUpSource(task, entry, &first, form);
     }
     if (entry == task->inputList.tail) break;
   }
-  (void)any;
-  (void)clean;
+  std::vector<SourceRecords> sources;
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    FileSourcePart* file = vhxmlinput_is_xml_file(entry) ? vhinf_get_file(entry) : nullptr;
+    auto* state = file != nullptr ? static_cast<XmlSourceState*>(file->xmlState) : nullptr;
+    if (state != nullptr && state->model == nullptr) {
+      sources.push_back(SourceRecords{entry, state, nullptr, {}, file->encoding});
+    }
+    if (entry == task->inputList.tail) break;
+  }
+  makeRecordDescriptors(task, sources, form);
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    FileSourcePart* file = vhxmlinput_is_xml_file(entry) ? vhinf_get_file(entry) : nullptr;
+    auto* state = file != nullptr ? static_cast<XmlSourceState*>(file->xmlState) : nullptr;
+    if (state != nullptr && state->model != nullptr) {
+      state->descriptor = state->model->descriptor;
+      state->form = state->model->form;
+      state->recordLength = state->model->recordLength;
+      state->minimumLength = state->model->minimumLength;
+      useRecords(entry, state);
+    }
+    if (entry == task->inputList.tail) break;
+  }
 }
 
 VarnholtObjectIO* vhxmlinput_source_io(InputEntry* entry) {
@@ -910,17 +1018,24 @@ bool sameNameIgnoringCase(const char* text, int64_t length, const std::string& n
 
 // The names a task may read and the layout that may qualify them.
 struct FixedNames {
-  const std::string& layout;
+  const std::vector<std::string>& layouts;
   const std::vector<std::string>& names;
+  const std::vector<std::string>& keyNames;
 
-  // A name of the list, alone or after the layout's name; no subscripts.
-  bool accepts(const NameReference* reference) const {
+  // A name of the list, alone or after a layout's name; no subscripts.
+  bool accepts(const NameReference* reference) const { return accepts(reference, names); }
+  bool accepts(const NameReference* reference, const std::vector<std::string>& list) const {
     if (reference == nullptr || reference->text == nullptr) return false;
     const NameReference* qualifier = reference->next;
-    if (qualifier != nullptr && (qualifier->next != nullptr ||
-                                 !sameNameIgnoringCase(qualifier->text, qualifier->length, layout)))
-      return false;
-    for (const std::string& name : names) {
+    if (qualifier != nullptr) {
+      if (qualifier->next != nullptr) return false;
+      bool layout = false;
+      for (const std::string& name : layouts) {
+        layout = layout || sameNameIgnoringCase(qualifier->text, qualifier->length, name);
+      }
+      if (!layout) return false;
+    }
+    for (const std::string& name : list) {
       if (sameNameIgnoringCase(reference->text, reference->length, name)) return true;
     }
     return false;
@@ -969,7 +1084,7 @@ struct FixedNames {
   bool keys(const KeyDefinition* key) const {
     for (; key != nullptr; key = key->next) {
       if (key->fieldReferenceKind != kByName ||
-          !accepts(static_cast<const NameReference*>(key->field)))
+          !accepts(static_cast<const NameReference*>(key->field), keyNames))
         return false;
     }
     return true;
@@ -1012,7 +1127,13 @@ struct FixedNames {
 
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names) {
-  const FixedNames fixed{layoutName, names};
+  return vhxmlsource_names_fixed_places(task, std::vector<std::string>{layoutName}, names);
+}
+
+bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>* keyNames) {
+  const FixedNames fixed{layouts, names, keyNames != nullptr ? *keyNames : names};
   if (task->layoutFields != nullptr || task->valueFields != nullptr || task->reformat != nullptr)
     return false;
   const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;

@@ -52,16 +52,20 @@ XmlExtractElement* vhxmlinput_new_element(const char* name, int32_t length,
 
 // Whether the source is marked XML.
 bool vhxmlinput_is_xml_file(InputEntry* entry);
-// Sets up every XML source of the task, in list order (see above). The messages of a document,
-// its layout and its extract specification are reported at error severity. A source set up
-// cleanly delivers records in the form the task's uses choose (vhxmlsource_uses below), fixed
-// unless the task has one XML source (or the files of one pattern), every use reads records of
-// varying length and every field it names can be read in them: fixed, each selected value of
-// the layout at its own place (text 256 bytes, numbers 32 right-aligned, a nillable value after
-// its indicator byte); varying, the texts through the offset table. The first file's values
-// become task fields named by their elements (or /XMLEXTRACT aliases) under the layout's name:
-// in the varying form the values at fixed places and the texts of the table that can be named
-// (engine/fields/TableValueField.h), which read as the fixed form holds them.
+// Sets up every XML source of the task, in list order (see above), then makes the records of
+// every source in one form. The messages of a document, its layout and its extract
+// specification are reported at error severity. A source set up cleanly delivers records in the
+// form the task's uses choose (vhxmlsource_uses below), fixed unless every use reads records of
+// varying length and every field it names can be read in them in every source: fixed, each
+// selected value of the layout at its own place (text 256 bytes, numbers 32 right-aligned, a
+// nillable value after its indicator byte); varying, the texts through the offset table. Each
+// source's values (the first file's of a pattern) become task fields named by their elements (or
+// /XMLEXTRACT aliases) under the layout's name: in the varying form the values at fixed places
+// and the texts of the table that can be named (engine/fields/TableValueField.h), which read as
+// the fixed form holds them. Sources whose records hold the same names at the same places share
+// the first one's fields; otherwise each source's fields are bound to it and a name is read
+// where each record's own source places it (engine/fields/SourceFields.h), and such sources
+// take the varying form only in a sort.
 void vhxmlinput_setup_sources(TaskDefinition* task);
 
 class VarnholtObjectIO;
@@ -115,10 +119,11 @@ enum XmlSourceUse : uint32_t {
 
 // The uses that read records of varying length: a target's /REFORMAT, keys and conditions,
 // as long as every field they name can be read in the varying form (a number, a boolean, their
-// null indicators, at fixed places; a text of the offset table without a null indicator in a
-// document of one-byte blanks); vhxmlsource_names_fixed_places tells. Whole records written
-// into a target keep the values at their places (never the record's inner form); a binary
-// value, a nillable text or a UTF-16 text of the offset table is not named through the table.
+// null indicators, at fixed places; a text of the offset table, nillable or not, in a document
+// of one-byte blanks or in UTF-16, a key not on a UTF-16 text); vhxmlsource_names_fixed_places
+// tells. Whole records written into a target keep the values at their places (never the
+// record's inner form); a binary value or a UTF-32 text of the offset table is not named
+// through the table.
 constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions;
 
 // The uses the task makes of its sources' records (the bits above).
@@ -134,3 +139,8 @@ bool vhxmlsource_reads_varying(uint32_t uses);
 // it does not know answers false.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names);
+// The same for the names of several sources' layouts; keys may name only those of keyNames
+// when given.
+bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>* keyNames = nullptr);

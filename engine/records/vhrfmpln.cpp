@@ -14,6 +14,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
+#include "engine/api/vhtaskcur.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/FieldProcessingInfo.h"
@@ -37,6 +38,8 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/CurrentRecordScope.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/fields/SourceFields.h"
+#include "engine/fields/TableValueField.h"
 #include "engine/fields/vherrreport.h"
 #include "engine/fields/SubfieldSpecIterator.h"
 #include "engine/files/FileEncodingSpecHelper.h"
@@ -195,6 +198,23 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     const FieldProcessingInfo* info = evaluatedItem(side, field, &item);
     item.delimitedSource = info->fieldSpan != 1 ? 1 : 0;
     *itemKind = kItemFreeLength;
+    return item;
+  }
+  // A field the task's sources place apart (engine/fields/SourceFields.h) is read in each record
+  // where the record's own source places it, and a nillable value of an offset table as its
+  // bytes (engine/fields/TableValueField.h): a value of the field's length, evaluated.
+  const TableValuePlace* table = tablevaluefield_place(part);
+  const bool apart = vhsourcefields_source_of(field) >= 0 &&
+                     vhsourcefields_placed_apart(vhtask_current()) != 0;
+  if ((table != nullptr && table->indicator >= 0) || apart) {
+    if (part->subKind != 1 || part->positional.occurrenceCount > 1) {
+      vh_raise_not_built("not built: bit or array fields that sources place apart in a reformat");
+    }
+    item.sourceKind = kStepComputed;
+    item.valueNode = vhflini_placed_bytes(side, field);
+    item.dataType = part->positional.dataType;
+    item.length = part->positional.length;
+    if (part->positional.length <= 0) *itemKind = kItemFreeLength;
     return item;
   }
   item.sourceKind = kStepSourceField;

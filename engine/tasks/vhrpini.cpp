@@ -1060,11 +1060,11 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
         }
       }
     }
-    // Sources whose headers place a name apart: a field of a header is read at the place its
-    // record's source gives the name, by the number the record carries.
-    if (vhsourcefields_placed_apart(task) != 0 && task->taskType != 4) {
-      control->sourcesDelimitedApart = 1;
-    }
+  }
+  // Sources whose headers (or XML layouts) place a name apart: a field of such a layout is read
+  // at the place its record's source gives the name, by the number the record carries.
+  if (vhsourcefields_placed_apart(task) != 0 && task->taskType != 4) {
+    control->sourcesDelimitedApart = 1;
   }
   if (task->joinSideSources != 0) control->sourcesNumbered = 1;
 

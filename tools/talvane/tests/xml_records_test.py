@@ -347,6 +347,158 @@ def varying_records(work):
                                     got[:200], b"\n".join(want)[:200], text[-1500:]))
 
 
+# The second layout of several_sources: the same names in another order, a text more.
+OTHER_XSD = VARYING_XSD.replace(
+    '<xs:element name="customer" type="xs:string"/>\n'
+    '            <xs:element name="amount" type="xs:decimal"/>\n'
+    '            <xs:element name="disc" type="xs:decimal" nillable="true"/>\n'
+    '            <xs:element name="qty" type="xs:integer"/>\n'
+    '            <xs:element name="paid" type="xs:boolean"/>',
+    '<xs:element name="note" type="xs:string"/>\n'
+    '            <xs:element name="qty" type="xs:integer"/>\n'
+    '            <xs:element name="disc" type="xs:decimal" nillable="true"/>\n'
+    '            <xs:element name="customer" type="xs:string"/>\n'
+    '            <xs:element name="amount" type="xs:decimal"/>')
+
+
+def several_sources(work):
+    """Tasks over several XML sources: two documents of one layout, and two whose layouts place
+    the names apart (another order, a text more, no boolean). Each name is read in each record
+    where its own source's layout places it, missing where that layout lacks it; every case in
+    both forms against xml.etree. The reported input record length (the longest source's) tells
+    the form: the varying records of the longest values, or every value at its place."""
+    write(work, "m1.xsd", VARYING_XSD.encode())
+    if OTHER_XSD == VARYING_XSD:
+        failures.append("fixture m2.xsd")
+    write(work, "m2.xsd", OTHER_XSD.encode())
+    rng = random.Random(6202)
+    ids = iter(rng.sample(range(1000000), 4500))
+    rows = {}
+
+    def document(name, schema, count, other):
+        parts = []
+        rows[name] = []
+        for _ in range(count):
+            n = next(ids)
+            customer = rng.choice(NAMES) + " " * rng.randrange(3) + "x" * rng.randrange(30)
+            note = rng.choice(["", "n%d" % rng.randrange(99), "Z" * rng.randrange(60)])
+            amount = "%d.%02d" % (rng.randrange(10000), rng.randrange(100))
+            disc = None if rng.random() < 0.2 else "%d.%d" % (rng.randrange(100),
+                                                              rng.randrange(10))
+            qty = rng.randrange(100)
+            values = {"customer": "<customer>%s</customer>"
+                      % customer.replace("&", "&amp;").replace("<", "&lt;"),
+                      "amount": "<amount>%s</amount>" % amount,
+                      "disc": '<disc xsi:nil="true"/>' if disc is None
+                      else "<disc>%s</disc>" % disc,
+                      "qty": "<qty>%d</qty>" % qty, "paid": "<paid>true</paid>",
+                      "note": "<note>%s</note>" % note}
+            order = (["note", "qty", "disc", "customer", "amount"] if other
+                     else ["customer", "amount", "disc", "qty", "paid"])
+            parts.append('<order id="%d">%s</order>\n' % (n, "".join(values[k] for k in order)))
+        write(work, name, schema_document("".join(parts)).replace('"orders.xsd"', '"%s"' % schema)
+              .encode())
+        done = subprocess.run(["xmllint", "--noout", "--schema", schema, name], cwd=work,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if done.returncode != 0:
+            failures.append("fixture " + name)
+        nil = "{http://www.w3.org/2001/XMLSchema-instance}nil"
+        for order in ET.parse(os.path.join(work, name)).getroot().iter("order"):
+            rows[name].append({
+                "id": int(order.get("id")), "customer": order.findtext("customer"),
+                "amount": order.findtext("amount"), "qty": int(order.findtext("qty")),
+                "disc": None if order.find("disc").get(nil) == "true" else order.findtext("disc"),
+                "note": order.findtext("note")})
+
+    document("m1.xml", "m1.xsd", 1500, False)
+    document("m2.xml", "m1.xsd", 1500, False)
+    document("m3.xml", "m2.xsd", 1500, True)
+
+    def place(row, name):
+        if name in ("customer", "note"):
+            return (row[name] or "").encode().ljust(TEXT)
+        return str("0" if row[name] is None else row[name]).encode().rjust(NUMBER)
+
+    def text(row, name):
+        return (row[name] or "").encode().ljust(TEXT)
+
+    def longest(name):
+        """The engine's length of the source's longest varying record: the offset table (after
+        the length word the engine does not count), the values at fixed places, the texts."""
+        tables, fixed_part = (2, NUMBER * 4 + 1) if name == "m3.xml" else (1, NUMBER * 4 + 2)
+        return 2 * tables + fixed_part + max(
+            len(text(r, "customer").rstrip()) + len(text(r, "note").rstrip())
+            for r in rows[name])
+
+    fixed_lengths = {"m1.xml": TEXT + NUMBER * 4 + 2, "m3.xml": 2 * TEXT + NUMBER * 4 + 1}
+    fixed_lengths["m2.xml"] = fixed_lengths["m1.xml"]
+    reformat = ["/REFORMAT", "id,", "customer,", "amount,", "disc,", "qty"]
+    names = ["id", "customer", "amount", "disc", "qty"]
+    cases = [
+        ("one layout, sorted by customer and id", ["m1.xml", "m2.xml"],
+         ["/KEYS", "customer,", "id"], ["STREAM", "LF", *reformat],
+         lambda rs: sorted(rs, key=lambda r: (text(r, "customer"), r["id"])), names, b"", b"\n"),
+        ("layouts apart, sorted by amount descending and id", ["m1.xml", "m3.xml"],
+         ["/KEYS", "amount", "DESCENDING,", "id"], ["STREAM", "LF", *reformat],
+         lambda rs: sorted(rs, key=lambda r: (-Decimal(r["amount"]), r["id"])), names, b"",
+         b"\n"),
+        ("layouts apart, a condition on a text and numbers into a delimited file",
+         ["m3.xml", "m1.xml", "m2.xml"],
+         ["/KEYS", "id", "/CONDITION", "some", "customer", "GT", "'G'", "AND", "(qty", "LT",
+          "50", "OR", "amount", "GE", "9000)"],
+         ["STREAM", "LF", "','", "/INCLUDE", "some", "/REFORMAT", "qty,", "customer,", "id,",
+          "disc"],
+         lambda rs: sorted((r for r in rs if text(r, "customer") > b"G".ljust(TEXT) and
+                            (r["qty"] < 50 or Decimal(r["amount"]) >= 9000)),
+                           key=lambda r: r["id"]),
+         ["qty", "customer", "id", "disc"], b",", b"\n"),
+        # A copy hands records on without their sources' numbers: it keeps the fixed form.
+        ("layouts apart, copied", ["m3.xml", "m1.xml"],
+         ["/COPY", "/CONDITION", "many", "qty", "GE", "10"],
+         ["STREAM", "LF", "','", "/INCLUDE", "many", "/REFORMAT", "customer,", "disc,", "note"],
+         lambda rs: [r for r in rs if not r["qty"] < 10], ["customer", "disc", "note"], b",",
+         b"\n"),
+        ("layouts apart, a text one layout lacks, into a fixed target", ["m1.xml", "m3.xml"],
+         ["/KEYS", "qty,", "id"],
+         [str(2 * TEXT + 2 * NUMBER), "FIXED", "/REFORMAT", "note,", "qty,", "customer,", "id"],
+         lambda rs: sorted(rs, key=lambda r: (r["qty"], r["id"])),
+         ["note", "qty", "customer", "id"], b"", b""),
+    ]
+    # A boolean is a bit of its byte: where the layouts place it apart, a reformat stops.
+    status, report = run(work, ["/INFILE", "m1.xml", "XML", "/INFILE", "m3.xml", "XML", "/KEYS",
+                                "id", "/OUTFILE", "m.out", "OVERWRITE", "STREAM", "LF",
+                                "/REFORMAT", "id,", "paid"])
+    if status == 0 or "not built: bit or array fields that sources place apart in a reformat" \
+            not in report:
+        failures.append("several sources: a boolean placed apart reformatted")
+        sys.stderr.write("failed: several sources: a boolean placed apart reformatted: status %d"
+                         "\n%s\n" % (status, report[-1500:]))
+    for case, documents, task, target, select, wanted, separator, end in cases:
+        selected = select([r for d in documents for r in rows[d]])
+        want = b"".join(separator.join(place(r, n) for n in wanted) + end for r in selected)
+        read = [a for d in documents for a in ("/INFILE", d, "XML")]
+        varying = "copied" not in case
+        for form, extra, length in (
+                ("varying" if varying else "fixed (a copy)", [],
+                 max((longest if varying else fixed_lengths.get)(d) for d in documents)),
+                ("fixed", FIXED_FORM, max(fixed_lengths[d] for d in documents))):
+            name = "several sources %s: %s" % (form, case)
+            status, report = run(work, [*read, *task, *extra, "/OUTFILE", "m.out", "OVERWRITE",
+                                        *target])
+            path = os.path.join(work, "m.out")
+            got = open(path, "rb").read() if os.path.exists(path) else b""
+            reported = "Input record length:%s" % str(length).rjust(20)
+            if status != 0 or got != want or reported not in report:
+                failures.append(name)
+                first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                             min(len(got), len(want)))
+                sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference "
+                                 "at %d\n%r\n%r\n%s\n"
+                                 % (name, status, len(got), len(want), first,
+                                    got[first:first + 80], want[first:first + 80],
+                                    report[-1500:]))
+
+
 TABLE_XSD = """<?xml version="1.0"?>
 <xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
   <xs:element name="orders">
@@ -375,9 +527,8 @@ def table_texts(work):
     characters, 256 bytes and longer (cut at a character boundary in both forms, 2833); a
     nillable text nil, absent (null as well), empty, given with xsi:nil="false", between them.
     A null text is written as blanks and orders before every text; a text is compared at its
-    place's 256 bytes, filled with blanks. A task naming the nillable text
-    keeps the fixed form (its null texts are compared as null but written as blanks). The
-    reported input record length tells the form."""
+    place's 256 bytes, filled with blanks; a null text matches no comparison, descending it
+    orders after every text. The reported input record length tells the form."""
     write(work, "t.xsd", TABLE_XSD.encode())
     rng = random.Random(6201)
     customers = ["", "<customer></customer>", "<customer/>", "<customer> </customer>",
@@ -438,7 +589,8 @@ def table_texts(work):
         if row[name] is None:
             return False
         have, want = text(row[name]), constant.encode().ljust(TEXT)
-        return {"EQ": have == want, "LT": have < want, "GT": have > want}[op]
+        return {"EQ": have == want, "LT": have < want, "GT": have > want,
+                "GE": have >= want}[op]
 
     cut = sum(1 for r in rows if r["cut"])
     longest = max(sum(len(r[t] or b"") for t in ("customer", "note", "city")) for r in rows)
@@ -466,13 +618,18 @@ def table_texts(work):
         ("a nillable text, null first", ["/KEYS", "note,", "id"],
          ["STREAM", "LF", "/REFORMAT", "note,", "id"],
          sorted(by_id, key=lambda r: key(r, "note")), ["note", "id"], b"", b"\n"),
+        ("a nillable text descending and in conditions, into a delimited file",
+         ["/KEYS", "note", "DESCENDING,", "id", "/CONDITION", "some", "note", "LT", "'k3'",
+          "OR", "note", "EQ", "''", "OR", "(note", "GE", "'a'", "AND", "qty", "LT", "50)"],
+         ["STREAM", "LF", "';'", "/INCLUDE", "some", "/REFORMAT", "id,", "note,", "city"],
+         [r for r in sorted(by_id, key=lambda r: key(r, "note"), reverse=True)
+          if compare(r, "note", "LT", "k3") or compare(r, "note", "EQ", "") or
+          (compare(r, "note", "GE", "a") and r["qty"] < 50)], ["id", "note", "city"], b";",
+         b"\n"),
     ]
     for case, task, target, selected, names, separator, end in cases:
         want = b"".join(separator.join(value(r, n) for n in names) + end for r in selected)
-        varying = "note" not in names
-        for form, extra, length in (("varying" if varying else "fixed (a nillable text)", [],
-                                     6 + fixed_part + longest if varying
-                                     else 3 * TEXT + fixed_part),
+        for form, extra, length in (("varying", [], 6 + fixed_part + longest),
                                     ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
             name = "table texts %s: %s" % (form, case)
             status, report = run(work, [*source, *task, *extra, "/OUTFILE", "t.out",
@@ -512,6 +669,54 @@ def table_texts(work):
                              "%s\n" % (status, report[-1500:]))
     if outputs[0] != outputs[1]:
         failures.append("table texts: UTF-16 texts keep the fixed form (output)")
+
+    # Conditions and reformats read UTF-16 texts through the table, in their encoding: the
+    # varying form, filled with UTF-16LE blanks; compared by code point, a nil note never.
+    wide = []
+    for order in ET.parse(os.path.join(work, "t.xml")).getroot().iter("order"):
+        note = order.find("note")
+        wide.append({"id": int(order.get("id")), "customer": order.findtext("customer") or "",
+                     "note": None if note is None or note.get(nil) in ("true", "1")
+                     else note.text or "", "city": order.findtext("city") or ""})
+    for r in wide:
+        for name in ("customer", "note", "city"):
+            if r[name] is not None:
+                r[name] = cut_utf16(r[name], "le").decode("utf-16-le")
+
+    def wide_text(row, name):
+        return ((row[name] or "") + " " * (TEXT // 2)).encode("utf-16-le")[:TEXT]
+
+    def wide_compare(row, name, op, constant):
+        if row[name] is None:
+            return False
+        have, want = row[name].ljust(TEXT // 2), constant.ljust(TEXT // 2)
+        return {"EQ": have == want, "LT": have < want, "GT": have > want}[op]
+
+    chosen = [r for r in wide
+              if (wide_compare(r, "customer", "GT", "M") and wide_compare(r, "city", "LT", "L"))
+              or wide_compare(r, "note", "EQ", "")]
+    want = b"".join(str(r["id"]).encode().rjust(NUMBER) + wide_text(r, "customer") +
+                    wide_text(r, "note") + wide_text(r, "city") for r in chosen)
+    longest16 = max(sum(len((r[n] or "").encode("utf-16-le")) for n in ("customer", "note", "city"))
+                    for r in wide)
+    for form, extra, length in (("varying", [], 6 + fixed_part + longest16),
+                                ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
+        name = "table texts: UTF-16 texts in conditions and reformats, %s" % form
+        status, report = run(work, ["/INFILE", "t16.xml", "XML", "/COPY", "/CONDITION",
+                                    "some", "(customer", "GT", "'M'", "AND", "city", "LT", "'L')",
+                                    "OR", "note", "EQ", "''", *extra, "/OUTFILE", "t.out",
+                                    "OVERWRITE", str(NUMBER + 3 * TEXT), "FIXED", "/INCLUDE",
+                                    "some", "/REFORMAT", "id,", "customer,", "note,", "city"])
+        got = open(os.path.join(work, "t.out"), "rb").read()
+        reported = "Input record length:%s" % str(length).rjust(20)
+        if status != 1 or got != want or reported not in report:
+            failures.append(name)
+            first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                         min(len(got), len(want)))
+            sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference at "
+                             "%d\n%r\n%r\n%s\n" % (name, status, len(got), len(want), first,
+                                                   got[first:first + 80], want[first:first + 80],
+                                                   report[-1500:]))
 
 
 def main():
@@ -747,6 +952,7 @@ def main():
 
         varying_records(work)
         table_texts(work)
+        several_sources(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
