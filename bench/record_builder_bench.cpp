@@ -117,7 +117,8 @@ void BM_CopySetOfValuesRecords(benchmark::State& state) { copyRecords(state, set
 // Builds a record from each row of values in turn.
 void buildSetOfValuesRecords(benchmark::State& state,
                              const std::vector<std::vector<NewFieldValue>>& inputs) {
-  SetOfValues& s = setOfValues();
+  // Through the descriptor's writer, as a caller building many records takes it once.
+  const SetOfValuesRecordWriter writer = setOfValues().d.getRecordWriter();
   std::vector<unsigned char> area(kArea);
   uint64_t bytes = 0;
   const uint64_t before = bench_allocations.load();
@@ -126,7 +127,7 @@ void buildSetOfValuesRecords(benchmark::State& state,
     for (int i = 0; i < kRecords; ++i) {
       if (out.position + 256 > kArea) out.position = 0;
       const uint64_t at = out.position;
-      s.d.buildRecord(inputs[static_cast<size_t>(i % kInputs)].data(), nullptr, nullptr, out);
+      writer.build(inputs[static_cast<size_t>(i % kInputs)].data(), out);
       bytes += out.position - at;
     }
     benchmark::DoNotOptimize(area.data());

@@ -151,6 +151,17 @@ inline int FunctionValue::extractThrough(const unsigned char* record, uint32_t r
 }
 
 template <class Function>
+int FunctionValue::extractThroughOutOfLine(const unsigned char* record, uint32_t recordLength,
+                                           const ProcessedRecordInformation* information,
+                                           ValueSlice& work, ValueSlice& value,
+                                           ValueExtractionInformation& extraction,
+                                           uint32_t argumentShare,
+                                           bool missingStaysMissing) const {
+  return extractThrough<Function>(record, recordLength, information, work, value, extraction,
+                                  argumentShare, missingStaysMissing);
+}
+
+template <class Function>
 int FunctionValue::finishThrough(int answer, ValueSlice& argument,
                                  ValueExtractionInformation& argumentInformation,
                                  const ValueSlice& argumentWork, ValueSlice& resultWork,
@@ -487,8 +498,8 @@ int EncloseValueFunction::extractValue(const unsigned char* record, uint32_t rec
                                                    4) == kFound) {
     return kFound;
   }
-  return extractThrough<EncloseValueFunction>(record, recordLength, information, work, value,
-                                              extraction, 4, false);
+  return extractThroughOutOfLine<EncloseValueFunction>(record, recordLength, information, work,
+                                                       value, extraction, 4, false);
 }
 
 int ReduceValueFunction::transformValue(const ValueSlice& argument,

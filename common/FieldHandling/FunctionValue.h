@@ -66,6 +66,15 @@ class FunctionValue : public Value {
                      const ProcessedRecordInformation* information, ValueSlice& work,
                      ValueSlice& value, ValueExtractionInformation& extraction,
                      uint32_t argumentShare, bool missingStaysMissing) const;
+  // extractThrough out of line: for an extractValue that tries its own short road first, whose
+  // frame then stays that road's.
+  template <class Function>
+  [[gnu::noinline]] int extractThroughOutOfLine(const unsigned char* record, uint32_t recordLength,
+                                                const ProcessedRecordInformation* information,
+                                                ValueSlice& work, ValueSlice& value,
+                                                ValueExtractionInformation& extraction,
+                                                uint32_t argumentShare,
+                                                bool missingStaysMissing) const;
   // The rest of extractThrough, out of line, once the argument answered: whatever is not a short
   // value found outside element mode.
   template <class Function>

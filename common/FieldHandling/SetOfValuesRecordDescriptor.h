@@ -20,7 +20,22 @@
 #include "common/FieldHandling/SetOfValuesReadPlan.h"
 #include "common/FieldHandling/UpdatableFieldSet.h"
 
+class SetOfValuesLayoutHelper;
 class ValueFormatConverter;
+
+// The plain build of a set-of-values record, taken once from its descriptor: writes what
+// buildRecord writes for values without converters or statuses, without a virtual call, through
+// the builder the layout picked for its value counts. Valid while its descriptor lives; it
+// follows values the descriptor adds later.
+class SetOfValuesRecordWriter {
+ public:
+  explicit SetOfValuesRecordWriter(const SetOfValuesLayoutHelper& layout) : layout_(&layout) {}
+  // As buildRecord(values, nullptr, nullptr, output): the flag bits.
+  inline uint32_t build(const NewFieldValue* values, RecordOutputArea& output) const;
+
+ private:
+  const SetOfValuesLayoutHelper* layout_;  // not owned
+};
 
 class SetOfValuesRecordDescriptor : public virtual RecordDescriptor {
  public:
@@ -37,6 +52,8 @@ class SetOfValuesRecordDescriptor : public virtual RecordDescriptor {
   // The places of the set's values, indexed by the order of addValue: a reader takes every
   // value of a record through it in one pass, as getFieldValue's values give them.
   virtual const SetOfValuesReadPlan& getReadPlan() const = 0;
+  // The plain build of this descriptor's records, for a caller that builds many.
+  virtual SetOfValuesRecordWriter getRecordWriter() const = 0;
 };
 
 // The definition: the value ids and formats in the order they were added.
@@ -217,6 +234,9 @@ class SetOfValuesRecordDescriptorImp : public virtual SetOfValuesRecordDescripto
   uint32_t buildRecord(const NewFieldValue* values, ValueFormatConverter* const* converters,
                        uint32_t* statuses, RecordOutputArea& output) override;
   const SetOfValuesReadPlan& getReadPlan() const override { return layout_.readPlan(); }
+  SetOfValuesRecordWriter getRecordWriter() const override {
+    return SetOfValuesRecordWriter(layout_);
+  }
 
   const SetOfValuesLayoutHelper& layout() const { return layout_; }
 
@@ -224,6 +244,11 @@ class SetOfValuesRecordDescriptorImp : public virtual SetOfValuesRecordDescripto
   std::vector<ValueId*> components_;  // owned, in the order of addRecordValueComponent
   SetOfValuesLayoutHelper layout_;
 };
+
+inline uint32_t SetOfValuesRecordWriter::build(const NewFieldValue* values,
+                                               RecordOutputArea& output) const {
+  return layout_->buildRecord(nullptr, 0, values, nullptr, nullptr, output);
+}
 
 // The 16-bit length word of set-of-values records, most significant byte first.
 inline uint32_t readLengthWord(const unsigned char* at) {

@@ -708,12 +708,14 @@ TEST(SetOfValuesReadPlan, ValuesBeyondThe16BitOffsetsAndForeignEntries) {
 // Records of small sets are built by a routine made for their counts of fixed and variable
 // values; with statuses asked for, by the general copying loop; in room for this record only, by
 // the checked build. All three write the same bytes and nothing past them, for random layouts and
-// values short, empty, exact and too long, each value alone in a heap block of its own size.
+// values short, empty, exact and too long, each value alone in a heap block of its own size. The
+// descriptor's writer (taken before the values are added) writes the same in both rooms.
 TEST(SetOfValuesBuild, SmallSetsBuildWhatTheGeneralBuildsBuild) {
   std::mt19937 random(4849);
   for (int layout = 0; layout < 300; ++layout) {
     SCOPED_TRACE("layout " + std::to_string(layout));
     DrawnSet s;
+    const SetOfValuesRecordWriter writer = s.d.getRecordWriter();
     std::vector<std::unique_ptr<ValueFormat>> formats;
     const int count = 1 + static_cast<int>(random() % 8);
     std::vector<uint32_t> places;
@@ -737,10 +739,13 @@ TEST(SetOfValuesBuild, SmallSetsBuildWhatTheGeneralBuildsBuild) {
         }
         values.push_back(NewFieldValue{blocks.back().get(), length, true});
       }
-      const auto build = [&](uint32_t* statuses, size_t room, uint64_t* end) {
+      const auto build = [&](uint32_t* statuses, size_t room, uint64_t* end,
+                             bool throughWriter = false) {
         std::vector<unsigned char> area(room + 16, '#');
         RecordOutputArea out{area.data(), room + 3, 3};
-        EXPECT_EQ(s.d.buildRecord(values.data(), nullptr, statuses, out), 0u);
+        EXPECT_EQ(throughWriter ? writer.build(values.data(), out)
+                                : s.d.buildRecord(values.data(), nullptr, statuses, out),
+                  0u);
         *end = out.position;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(area.data()) + out.position,
                               area.size() - out.position),
@@ -757,6 +762,16 @@ TEST(SetOfValuesBuild, SmallSetsBuildWhatTheGeneralBuildsBuild) {
       EXPECT_EQ(build(nullptr, small.size() - 3, &checkedEnd), small);
       EXPECT_EQ(generalEnd, smallEnd);
       EXPECT_EQ(checkedEnd, smallEnd);
+      uint64_t writtenEnd = 0;
+      EXPECT_EQ(build(nullptr, s.d.getMaximumLength(), &writtenEnd, true), small);
+      EXPECT_EQ(writtenEnd, smallEnd);
+      EXPECT_EQ(build(nullptr, small.size() - 3, &writtenEnd, true), small);
+      EXPECT_EQ(writtenEnd, smallEnd);
+      // One byte short: flag 1 and nothing committed, as buildRecord answers.
+      std::vector<unsigned char> area(small.size() + 16, '#');
+      RecordOutputArea tight{area.data(), small.size() - 1, 3};
+      EXPECT_EQ(writer.build(values.data(), tight) & 1u, 1u);
+      EXPECT_EQ(tight.position, 3u);
       if (HasFailure()) return;
     }
   }
