@@ -522,12 +522,12 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
     alike = true;
     for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   }
-  // A join reads its sides' fields by side; its sources keep the first set of fields.
+  // A join reads its sides' fields by side: its sources' fields are not bound to them.
   const bool bound = !alike && task->taskType != kJoinTask && task->joinSpec == nullptr;
   for (SourceRecords& source : sources) {
     XmlSourceState* state = source.state;
     state->form = form;
-    if (&source == &sources[0] || bound) defineFields(task, source, bound);
+    if (&source == &sources[0] || !alike) defineFields(task, source, bound);
     SetOfValuesRecordDescriptor* descriptor = source.records->takeDescriptor();
     runcontext_get_first_object_collector()->add(descriptor);
     state->descriptor = descriptor;
