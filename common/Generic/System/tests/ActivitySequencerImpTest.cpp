@@ -283,10 +283,30 @@ TEST(ActivitySequencerImpTest, ActivitiesOnAClosedPoolAreDroppedByTheWaiter) {
   sequencer->release(b);
 }
 
+// A pool that counts the pool activities scheduled on it.
+class CountingPool : public ThreadPool {
+ public:
+  explicit CountingPool(uint32_t maximum) : pool_(SystemThreadPool::create(maximum)) {}
+  ActivityID* schedule(RunnableInterface* runnable) override {
+    ++scheduled;
+    return pool_->schedule(runnable);
+  }
+  bool hasWaitingActivities() override { return pool_->hasWaitingActivities(); }
+  bool isFinished(ActivityID* id) override { return pool_->isFinished(id); }
+  void waitFor(ActivityID* id) override { pool_->waitFor(id); }
+  void release(ActivityID* id) override { pool_->release(id); }
+  void abort() override { pool_->abort(); }
+  void shutdown() override { pool_->shutdown(); }
+  std::atomic<int> scheduled{0};
+
+ private:
+  std::unique_ptr<SystemThreadPool> pool_;
+};
+
 TEST(ActivitySequencerImpTest, ActivitiesQueuedBehindARunningOneRunOnItsWorker) {
-  // Nothing else waits for the pool: the queued activities follow on the worker that ran the
-  // first, without another worker woken for each.
-  auto pool = std::unique_ptr<SystemThreadPool>(SystemThreadPool::create(8));
+  // Nothing else waits for the pool: the queued activities follow in the pool activity of the
+  // first, on its worker, without another pool activity (and worker wake-up) for each.
+  CountingPool pool(8);
   std::unique_ptr<ActivitySequencer> sequencer(ActivitySequencer::create());
   Gate gate;
   std::mutex mutex;
@@ -300,16 +320,17 @@ TEST(ActivitySequencerImpTest, ActivitiesQueuedBehindARunningOneRunOnItsWorker) 
     note();
   });
   LambdaRunnable next(note);
-  std::vector<ActivityID*> ids{sequencer->schedule(&first, pool.get())};
+  std::vector<ActivityID*> ids{sequencer->schedule(&first, &pool)};
   gate.awaitArrivals(1);
-  for (int i = 0; i < 5; ++i) ids.push_back(sequencer->schedule(&next, pool.get()));
+  for (int i = 0; i < 5; ++i) ids.push_back(sequencer->schedule(&next, &pool));
   gate.open();
   sequencer->waitFor(ids.back());
   for (ActivityID* id : ids) EXPECT_TRUE(sequencer->isFinished(id));
   sequencer->waitForAll();
   for (ActivityID* id : ids) sequencer->release(id);
   sequencer.reset();
-  pool->shutdown();
+  pool.shutdown();
+  EXPECT_EQ(pool.scheduled.load(), 1);
   ASSERT_EQ(threads.size(), 6u);
   for (const std::thread::id& thread : threads) EXPECT_EQ(thread, threads.front());
 }
