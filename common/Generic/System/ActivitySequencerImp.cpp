@@ -67,9 +67,9 @@ void ActivitySequencerImp::dispatch(SequencerActivityID* handle, ThreadPool* poo
 }
 
 void ActivitySequencerImp::wakeWaiter() {
-  if (!dispatchWaiter_) return;
-  dispatchWaiter_ = false;
-  SystemCallHelper::assertSucceeded(dispatchSemaphore_->signal());
+  for (; dispatchWaiters_ > 0; --dispatchWaiters_) {
+    SystemCallHelper::assertSucceeded(dispatchSemaphore_->signal());
+  }
 }
 
 void ActivitySequencerImp::run() {
@@ -159,7 +159,7 @@ void ActivitySequencerImp::waitForFront() {
   // activity has none at all: wait until it has run (or an abort dropped it).
   while ((dispatchesInFlight_ > 0 && (queue_.empty() || queue_.front()->dispatching)) ||
          (!queue_.empty() && queue_.front()->chained)) {
-    dispatchWaiter_ = true;
+    ++dispatchWaiters_;
     unlock();
     SystemCallHelper::assertSucceeded(dispatchSemaphore_->wait());
     lock();

@@ -81,10 +81,10 @@ class ActivitySequencerImp : public ActivitySequencer, public RunnableInterface 
   std::deque<SequencerActivityID*> freeHandles_;  // ready to be given out again
   std::vector<SequencerActivityID*> allHandles_;  // every handle made; owned
   int dispatchesInFlight_ = 0;     // pool activities being scheduled outside the mutex
-  // The one waiting thread waits for a dispatch or a chained activity to end.
-  bool dispatchWaiter_ = false;
+  // Threads waiting for a dispatch or a chained activity to end; each gets one signal.
+  int dispatchWaiters_ = 0;
 
   MutexSystemObject* mutex_;                  // owned
-  SemaphoreSystemObject* dispatchSemaphore_;  // owned; wakes the dispatch waiter
+  SemaphoreSystemObject* dispatchSemaphore_;  // owned; wakes the dispatch waiters
 
 };
