@@ -61,12 +61,15 @@ void ActivitySequencerImp::dispatch(SequencerActivityID* handle, ThreadPool* poo
   handle->underlyingHandle = poolHandle;
   handle->dispatching = false;
   --dispatchesInFlight_;
-  if (dispatchWaiter_) {
-    dispatchWaiter_ = false;
-    SystemCallHelper::assertSucceeded(dispatchSemaphore_->signal());
-  }
+  wakeWaiter();
   unpin(handle);
   unlock();
+}
+
+void ActivitySequencerImp::wakeWaiter() {
+  for (; dispatchWaiters_ > 0; --dispatchWaiters_) {
+    SystemCallHelper::assertSucceeded(dispatchSemaphore_->signal());
+  }
 }
 
 void ActivitySequencerImp::run() {
@@ -76,26 +79,38 @@ void ActivitySequencerImp::run() {
     return;
   }
   SequencerActivityID* handle = queue_.front();
-  RunnableInterface* work = handle->runnable;
-  unlock();
+  for (;;) {
+    RunnableInterface* work = handle->runnable;
+    ThreadPool* pool = handle->underlyingScheduler;
+    unlock();
 
-  work->run();
+    work->run();
 
-  lock();
-  handle->finished = true;
-  if (handle->released) recycle(handle);
-  SequencerActivityID* next = nullptr;
-  // After an abort the queue no longer holds this activity; then nothing is passed on.
-  if (!queue_.empty() && queue_.front() == handle) {
-    queue_.pop_front();
-    if (!queue_.empty()) {
-      next = queue_.front();
-      beginDispatch(next);
+    lock();
+    handle->finished = true;
+    if (handle->released) recycle(handle);
+    SequencerActivityID* next = nullptr;
+    // After an abort the queue no longer holds this activity; then nothing is passed on.
+    if (!queue_.empty() && queue_.front() == handle) {
+      queue_.pop_front();
+      if (!queue_.empty()) next = queue_.front();
     }
+    wakeWaiter();
+    if (next == nullptr) {
+      unlock();
+      return;
+    }
+    ThreadPool* nextPool = next->underlyingScheduler;
+    if (nextPool == pool && !pool->hasWaitingActivities()) {
+      next->chained = true;
+      handle = next;
+      continue;
+    }
+    beginDispatch(next);
+    unlock();
+    dispatch(next, nextPool);
+    return;
   }
-  ThreadPool* nextPool = next != nullptr ? next->underlyingScheduler : nullptr;
-  unlock();
-  if (next != nullptr) dispatch(next, nextPool);
 }
 
 void ActivitySequencerImp::recycle(SequencerActivityID* handle) {
@@ -140,9 +155,11 @@ bool ActivitySequencerImp::isFinished(ActivityID* id) {
 
 void ActivitySequencerImp::waitForFront() {
   lock();
-  // A pool activity being scheduled has no pool handle yet: wait until it has one.
-  while (dispatchesInFlight_ > 0 && (queue_.empty() || queue_.front()->dispatching)) {
-    dispatchWaiter_ = true;
+  // A pool activity being scheduled has no pool handle yet: wait until it has one. A chained
+  // activity has none at all: wait until it has run (or an abort dropped it).
+  while ((dispatchesInFlight_ > 0 && (queue_.empty() || queue_.front()->dispatching)) ||
+         (!queue_.empty() && queue_.front()->chained)) {
+    ++dispatchWaiters_;
     unlock();
     SystemCallHelper::assertSucceeded(dispatchSemaphore_->wait());
     lock();

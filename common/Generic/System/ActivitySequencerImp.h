@@ -1,6 +1,9 @@
 // The activity sequencer: runs its activities one after another in schedule order, each on the
 // pool named with it. It holds no thread: it schedules itself on the pool of the activity that is
-// next, and that pool activity runs exactly that one activity and then passes on to the next.
+// next, and that pool activity runs it and passes on to the next. A next activity of the same
+// pool runs on in the same pool activity (chained: no wake-up of another worker, its caches
+// warm) as long as no other activity of the pool waits for a worker; one of another pool, or
+// one behind waiting work, is scheduled as a pool activity of its own.
 #pragma once
 
 #include <deque>
@@ -24,6 +27,7 @@ class ActivitySequencerImp : public ActivitySequencer, public RunnableInterface 
       dispatching = false;
       pins = 0;
       recycleWhenUnpinned = false;
+      chained = false;
     }
     // Its pool activity is being scheduled outside the sequencer's mutex; the pool handle is
     // not known yet.
@@ -32,6 +36,9 @@ class ActivitySequencerImp : public ActivitySequencer, public RunnableInterface 
     // recycling waits, so that the pool handle is released exactly once and never under a user.
     int pins = 0;
     bool recycleWhenUnpinned = false;
+    // Run by the pool activity of an earlier one: it has no pool handle of its own; a waiter
+    // waits for the sequencer's signal that it ended.
+    bool chained = false;
   };
 
   ActivitySequencerImp();
@@ -64,6 +71,7 @@ class ActivitySequencerImp : public ActivitySequencer, public RunnableInterface 
   void beginDispatch(SequencerActivityID* handle);   // mutex held
   void dispatch(SequencerActivityID* handle, ThreadPool* pool);  // mutex not held
   void unpin(SequencerActivityID* handle);           // mutex held
+  void wakeWaiter();                                 // mutex held
   void returnToFree(SequencerActivityID* handle);    // mutex held
   void lock();
   void unlock();
@@ -73,9 +81,10 @@ class ActivitySequencerImp : public ActivitySequencer, public RunnableInterface 
   std::deque<SequencerActivityID*> freeHandles_;  // ready to be given out again
   std::vector<SequencerActivityID*> allHandles_;  // every handle made; owned
   int dispatchesInFlight_ = 0;     // pool activities being scheduled outside the mutex
-  bool dispatchWaiter_ = false;    // the one waiting thread waits for a dispatch to end
+  // Threads waiting for a dispatch or a chained activity to end; each gets one signal.
+  int dispatchWaiters_ = 0;
 
   MutexSystemObject* mutex_;                  // owned
-  SemaphoreSystemObject* dispatchSemaphore_;  // owned; wakes the dispatch waiter
+  SemaphoreSystemObject* dispatchSemaphore_;  // owned; wakes the dispatch waiters
 
 };

@@ -97,6 +97,13 @@ ActivityID* SystemThreadPool::schedule(RunnableInterface* runnable) {
   return handle;
 }
 
+bool SystemThreadPool::hasWaitingActivities() {
+  lock();
+  const bool waiting = !pending_.empty();
+  unlock();
+  return waiting;
+}
+
 bool SystemThreadPool::startWorker() {
   if (closed_ || workers_.size() >= maximumWorkers_) return false;
   WorkerThread* worker = new WorkerThread(this);

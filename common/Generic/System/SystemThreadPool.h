@@ -44,6 +44,7 @@ class SystemThreadPool : public ThreadPool {
   void abort() override;
   void shutdown() override;
   ActivityID* schedule(RunnableInterface* runnable) override;
+  bool hasWaitingActivities() override;
 
   // Worker side: the next activity to run, waiting for one; null when the pool stops.
   ThreadPoolActivityID* takeNextActivity();

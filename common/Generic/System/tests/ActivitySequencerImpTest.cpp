@@ -283,4 +283,91 @@ TEST(ActivitySequencerImpTest, ActivitiesOnAClosedPoolAreDroppedByTheWaiter) {
   sequencer->release(b);
 }
 
+// A pool that counts the pool activities scheduled on it.
+class CountingPool : public ThreadPool {
+ public:
+  explicit CountingPool(uint32_t maximum) : pool_(SystemThreadPool::create(maximum)) {}
+  ActivityID* schedule(RunnableInterface* runnable) override {
+    ++scheduled;
+    return pool_->schedule(runnable);
+  }
+  bool hasWaitingActivities() override { return pool_->hasWaitingActivities(); }
+  bool isFinished(ActivityID* id) override { return pool_->isFinished(id); }
+  void waitFor(ActivityID* id) override { pool_->waitFor(id); }
+  void release(ActivityID* id) override { pool_->release(id); }
+  void abort() override { pool_->abort(); }
+  void shutdown() override { pool_->shutdown(); }
+  std::atomic<int> scheduled{0};
+
+ private:
+  std::unique_ptr<SystemThreadPool> pool_;
+};
+
+TEST(ActivitySequencerImpTest, ActivitiesQueuedBehindARunningOneRunOnItsWorker) {
+  // Nothing else waits for the pool: the queued activities follow in the pool activity of the
+  // first, on its worker, without another pool activity (and worker wake-up) for each.
+  CountingPool pool(8);
+  std::unique_ptr<ActivitySequencer> sequencer(ActivitySequencer::create());
+  Gate gate;
+  std::mutex mutex;
+  std::vector<std::thread::id> threads;
+  const auto note = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    threads.push_back(std::this_thread::get_id());
+  };
+  LambdaRunnable first([&] {
+    gate.pass();
+    note();
+  });
+  LambdaRunnable next(note);
+  std::vector<ActivityID*> ids{sequencer->schedule(&first, &pool)};
+  gate.awaitArrivals(1);
+  for (int i = 0; i < 5; ++i) ids.push_back(sequencer->schedule(&next, &pool));
+  gate.open();
+  sequencer->waitFor(ids.back());
+  for (ActivityID* id : ids) EXPECT_TRUE(sequencer->isFinished(id));
+  sequencer->waitForAll();
+  for (ActivityID* id : ids) sequencer->release(id);
+  sequencer.reset();
+  pool.shutdown();
+  EXPECT_EQ(pool.scheduled.load(), 1);
+  ASSERT_EQ(threads.size(), 6u);
+  for (const std::thread::id& thread : threads) EXPECT_EQ(thread, threads.front());
+}
+
+TEST(ActivitySequencerImpTest, AnActivityWaitingForTheWorkerRunsBeforeTheNextOfTheSequence) {
+  // One worker: what was scheduled on the pool while the sequence held it runs before the
+  // sequence's next activity, as it would had that been scheduled on the pool afresh.
+  auto pool = std::unique_ptr<SystemThreadPool>(SystemThreadPool::create(1));
+  std::unique_ptr<ActivitySequencer> sequencer(ActivitySequencer::create());
+  Gate gate;
+  std::mutex mutex;
+  std::vector<int> order;
+  const auto noter = [&](int label) {
+    return [&, label] {
+      std::lock_guard<std::mutex> lock(mutex);
+      order.push_back(label);
+    };
+  };
+  LambdaRunnable first([&, note = noter(0)] {
+    gate.pass();
+    note();
+  });
+  LambdaRunnable other(noter(1));
+  LambdaRunnable next(noter(2));
+  ActivityID* a = sequencer->schedule(&first, pool.get());
+  gate.awaitArrivals(1);
+  ActivityID* x = pool->schedule(&other);
+  ActivityID* b = sequencer->schedule(&next, pool.get());
+  gate.open();
+  sequencer->waitForAll();
+  pool->waitFor(x);
+  pool->release(x);
+  sequencer->release(a);
+  sequencer->release(b);
+  sequencer.reset();
+  pool->shutdown();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+}
+
 }  // namespace
