@@ -49,6 +49,13 @@ constexpr const char* kDynamic =
     "MODIFICATION out.a REPLACEWITH LEFTSIDE:lv, out.b REPLACEWITH RIGHTSIDE:rv\n";
 constexpr const char* kMapped = "/RECORDLAYOUT tgt { x 4, y 6 }\n";
 constexpr const char* kMappings = "LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:lv, tgt.y EQ RIGHTSIDE:rv";
+// The joins a case runs under, with the suffix of python3's file for each: the inner join, both
+// sides' unpaired records, the right side's alone.
+constexpr std::pair<const char*, const char*> kJoins[] = {
+    {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
+// The roads of the join's records: unset and 2 allow the output leg, 7 forbids it.
+constexpr const char* kJoinRoads[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
+                                      "TLV_HIGH_SPEED_JOIN=7"};
 
 TEST_F(JoinSideLayoutFiles, ALayoutOfTheSidesFieldsWritesThemAsTheSidesHoldThem) {
   struct Case {
@@ -191,9 +198,7 @@ TEST_F(JoinSideLayoutFiles, ALayoutThatConvertsEnclosesOrDelimitsTheSidesFieldsW
     const char* oracle;  // the python3 file, without the join's suffix
     std::string task;
   };
-  const std::pair<const char*, const char*> joins[] = {
-      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
-  for (const auto& [join, suffix] : joins) {
+  for (const auto& [join, suffix] : kJoins) {
     const Case cases[] = {
         {join, "mapped", positional + join + mapped},
         {join, "texts", positional + join + texts},
@@ -226,13 +231,8 @@ TEST_F(JoinSideLayoutFiles, ListedFieldsOfADelimitedTargetAreSeparatedByItsSepar
       "/FIELDS rk 1:, ra 2:\n/JOINKEYS rk\n";
   const std::string target = "/OUTFILE o STREAM LF \",\"\n"
                              "/REFORMAT LEFTSIDE:lb, LEFTSIDE:la, RIGHTSIDE:ra, LEFTSIDE:lk\n";
-  const std::pair<const char*, const char*> joins[] = {
-      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
-  // Unset and 2 allow the output leg, 7 forbids it.
-  const char* const settings[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
-                                  "TLV_HIGH_SPEED_JOIN=7"};
-  for (const auto& [join, suffix] : joins) {
-    for (const char* setting : settings) {
+  for (const auto& [join, suffix] : kJoins) {
+    for (const char* setting : kJoinRoads) {
       SCOPED_TRACE(std::string(join) + setting);
       std::string log;
       shell("rm -f '" + dir_ + "/o'");
@@ -312,13 +312,9 @@ TEST_F(JoinSideLayoutFiles, EachSidesRecordIsLaidOutWhereItsOwnSourcePutsItsFiel
       "/RECORDLAYOUT tgt { x 6, y 4, z 8 }\n/OUTFILE o STREAM LF OVERWRITE\n"
       "/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:A, tgt.y EQ LEFTSIDE:C, "
       "tgt.z EQ RIGHTSIDE:V\n";
-  const std::pair<const char*, const char*> joins[] = {
-      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
-  const char* const settings[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
-                                  "TLV_HIGH_SPEED_JOIN=7"};
-  for (const auto& [join, suffix] : joins) {
+  for (const auto& [join, suffix] : kJoins) {
     for (const auto& [layout, oracle] : {std::pair{enclosed, "enclosed"}, std::pair{cut, "cut"}}) {
-      for (const char* setting : settings) {
+      for (const char* setting : kJoinRoads) {
         SCOPED_TRACE(std::string(join) + setting + "\n" + layout);
         std::string log;
         shell("rm -f '" + dir_ + "/o'");
@@ -409,15 +405,11 @@ TEST_F(JoinSideLayoutFiles, ASidesBitsAndArraysAreWrittenAsAPlainRecordsAre) {
       "BASELAYOUT rec MODIFICATION out.a REPLACEWITH LEFTSIDE:lr.la, out.b REPLACEWITH "
       "LEFTSIDE:lb, out.c REPLACEWITH LEFTSIDE:lc, out.d REPLACEWITH RIGHTSIDE:rr.rv\n"
       "/OUTFILE o STREAM LF OVERWRITE\n/REFORMAT LAYOUT out";
-  const std::pair<const char*, const char*> joins[] = {
-      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
-  const char* const settings[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
-                                  "TLV_HIGH_SPEED_JOIN=7"};
-  for (const auto& [join, suffix] : joins) {
+  for (const auto& [join, suffix] : kJoins) {
     for (const auto& [layout, oracle] : {std::pair{delimited, "listed"},
                                          std::pair{enclosed, "enclosed"},
                                          std::pair{packed, "packed"}}) {
-      for (const char* setting : settings) {
+      for (const char* setting : kJoinRoads) {
         SCOPED_TRACE(std::string(join) + setting + "\n" + layout);
         std::string log;
         shell("rm -f '" + dir_ + "/o'");
@@ -457,13 +449,9 @@ TEST_F(JoinSideLayoutFiles, ADelimitedJoinTargetWritesItsNamesRecordFirst) {
        "tgt.w EQ LEFTSIDE:lb, tgt.x EQ LEFTSIDE:la, tgt.y EQ RIGHTSIDE:ra, tgt.z EQ LEFTSIDE:lk\n",
        "w,x,y,z\n", "minimal"},
   };
-  const std::pair<const char*, const char*> joins[] = {
-      {"", "inner"}, {"/JOIN UNPAIRED\n", "both"}, {"/JOIN UNPAIRED RIGHTSIDE ONLY\n", "right"}};
-  const char* const settings[] = {"env -u TLV_HIGH_SPEED_JOIN", "TLV_HIGH_SPEED_JOIN=2",
-                                  "TLV_HIGH_SPEED_JOIN=7"};
   for (const Case& c : cases) {
-    for (const auto& [join, suffix] : joins) {
-      for (const char* setting : settings) {
+    for (const auto& [join, suffix] : kJoins) {
+      for (const char* setting : kJoinRoads) {
         SCOPED_TRACE(std::string(join) + setting + "\n" + c.reformat);
         std::string log;
         shell("rm -f '" + dir_ + "/o'");
