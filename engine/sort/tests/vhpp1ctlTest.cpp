@@ -126,6 +126,17 @@ TEST_F(ParallelPhase1, EverySettingMatchesGnuSort) {
   }
 }
 
+// Plans a run whose known data size (a megabyte) lies far below its data, with small key tables:
+// loads are added as the records come.
+void planLoadsAddedAsRecordsCome(CoreRun& core) {
+  vh_plan_sort_run(&core.run);
+  core.plan.memory = int64_t{256} << 20;
+  core.plan.phase1Layout.recordBytes = int64_t{200} << 20;
+  core.plan.phase1Layout.keyEntries = 200000;
+  core.plan.phase1Layout.areaCount = 1;
+  core.plan.dataSize = 1 << 20;
+}
+
 // A known data size smaller than the data makes fewer loads than the memory holds: loads are
 // added as the records come, so data that fits the memory's loads still sorts without sortwork.
 // The loads' key tables are kept small so that few records fill them.
@@ -139,12 +150,7 @@ TEST_F(ParallelPhase1, LoadsAreAddedWhenTheDataOutgrowsItsKnownSize) {
     CoreRun core({input}, {makeDir("work")}, int64_t{256} << 20, 60, 4);
     core.addOutput(path("out.dat"));
     vhppctl_init();
-    vh_plan_sort_run(&core.run);
-    core.plan.memory = int64_t{256} << 20;
-    core.plan.phase1Layout.recordBytes = int64_t{200} << 20;
-    core.plan.phase1Layout.keyEntries = 200000;
-    core.plan.phase1Layout.areaCount = 1;
-    core.plan.dataSize = 1 << 20;
+    planLoadsAddedAsRecordsCome(core);
     Phase1BufferPlan plan{};
     RsaLayout layout{};
     ASSERT_EQ(vh_plan_parallel_phase1(100, &core.run, 64, &plan, &layout), 1);
@@ -175,12 +181,7 @@ TEST_F(ParallelPhase1, KeptLoadsGiveTheOutputSetInGnuSortsOrder) {
     CoreRun core({input}, {makeDir("work")}, int64_t{256} << 20, 60, 4);
     vhppctl_init();
     // A known size far below the data's: loads are added as the records come, all kept.
-    vh_plan_sort_run(&core.run);
-    core.plan.memory = int64_t{256} << 20;
-    core.plan.phase1Layout.recordBytes = int64_t{200} << 20;
-    core.plan.phase1Layout.keyEntries = 200000;
-    core.plan.phase1Layout.areaCount = 1;
-    core.plan.dataSize = 1 << 20;
+    planLoadsAddedAsRecordsCome(core);
     KeyAddress* table = nullptr;
     int64_t n = -1;
     ASSERT_EQ(raisedMessageNumber([&] {
