@@ -11,6 +11,7 @@
 
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/Generic/Utilities/DigitPairs.h"
+#include "common/Generic/Utilities/ShortByteCopy.h"
 #include "common/ValueHandling/EditedNumericTargetConversion.h"
 #include "common/ValueHandling/LenDescFormatToFixedFormatConverter.h"
 #include "common/ValueHandling/OracleDateToVarnholtDateConverter.h"
@@ -28,7 +29,7 @@ bool convertByBody(ValueFormatConversionInfo* info, const unsigned char* value, 
          targetLength == placeLength;
 }
 
-// Blanks to copy from: a number's padding up to this length is copied by copyShort.
+// Blanks to copy from: a number's padding up to this length is copied by copyShortBytes.
 constexpr uint32_t kShortLength = 32;
 constexpr struct Blanks {
   constexpr Blanks() : text() {
@@ -39,22 +40,6 @@ constexpr struct Blanks {
 
 // Sixteen bytes as one value, compared and chosen byte by byte.
 using Bytes16 = int8_t __attribute__((vector_size(16)));
-
-// Copies n bytes (0 to kShortLength) by two overlapping copies of a fixed size.
-inline void copyShort(unsigned char* to, const unsigned char* from, uint32_t n) {
-  if (n >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else {
-    for (uint32_t k = 0; k < n; ++k) to[k] = from[k];
-  }
-}
 
 // An Oracle NUMBER (length byte, exponent byte, base-100 digits) into an edited numeric place:
 // the converter writes the value's text right-justified. Whole numbers of 1-20 digits, positive
@@ -102,7 +87,7 @@ class NumberStep {
     if (textLength > placeLength_) return false;
     // The place blank first, then the text from its end back.
     if (placeLength_ <= kShortLength) {
-      copyShort(place, reinterpret_cast<const unsigned char*>(kBlanks.text), placeLength_);
+      copyShortBytes(place, reinterpret_cast<const unsigned char*>(kBlanks.text), placeLength_);
     } else {
       std::memset(place, ' ', placeLength_);
     }

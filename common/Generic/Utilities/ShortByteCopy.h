@@ -5,12 +5,19 @@
 #include <cstdint>
 #include <cstring>
 
-// Copies n bytes between areas that do not overlap: two moves of 8 (or 4) bytes that overlap in
-// the middle for up to 16 bytes, three single bytes below 4, a call beyond.
+// Copies n bytes between areas that do not overlap: two moves of 16, 8 or 4 bytes that overlap
+// in the middle for up to 32 bytes, three single bytes below 4, a call beyond.
 [[gnu::always_inline]] inline void copyShortBytes(unsigned char* to, const unsigned char* from,
                                                   uint32_t n) {
-  if (n > 16) {
+  if (n > 32) {
     std::memcpy(to, from, n);
+  } else if (n > 16) {
+    unsigned char head[16];
+    unsigned char tail[16];
+    std::memcpy(head, from, 16);
+    std::memcpy(tail, from + n - 16, 16);
+    std::memcpy(to, head, 16);
+    std::memcpy(to + n - 16, tail, 16);
   } else if (n >= 8) {
     uint64_t head;
     uint64_t tail;

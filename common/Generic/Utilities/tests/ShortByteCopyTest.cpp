@@ -1,0 +1,31 @@
+// Short copies: every length a branch of the copy takes, at every alignment of both areas, gives
+// what memcpy gives and writes nothing beside the target.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/Generic/Utilities/ShortByteCopy.h"
+
+namespace TALVANE_UNITY_ID {
+
+TEST(ShortByteCopy, EveryLengthCopiesWhatMemcpyCopiesAndNothingBeside) {
+  unsigned char source[96];
+  for (unsigned i = 0; i < sizeof source; ++i) source[i] = static_cast<unsigned char>(7 * i + 1);
+  for (uint32_t n = 0; n <= 48; ++n) {
+    for (uint32_t from = 0; from < 8; ++from) {
+      for (uint32_t to = 0; to < 8; ++to) {
+        unsigned char copied[96];
+        unsigned char wanted[96];
+        std::memset(copied, 0xEE, sizeof copied);
+        std::memset(wanted, 0xEE, sizeof wanted);
+        copyShortBytes(copied + 16 + to, source + from, n);
+        std::memcpy(wanted + 16 + to, source + from, n);
+        ASSERT_EQ(std::memcmp(copied, wanted, sizeof copied), 0)
+            << "length " << n << ", from " << from << ", to " << to;
+      }
+    }
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
