@@ -493,7 +493,7 @@ DB2_LOB_SOURCE = ("/DBCONNECTION DB2 'db2test' USER 'talvane' 'secret' ALIAS db\
                   "/DBINPUT db TABLE 'public.docs' ALIAS docs\n")
 
 
-def large_objects(server, work):
+def fill_docs(server):
     server.psql(DB2_CATALOGUE)
     server.psql("drop table if exists docs, docs_copy;"
                 " create table docs(id integer primary key, body text, data bytea);"
@@ -502,6 +502,21 @@ def large_objects(server, work):
         f"({i}, {body or 'null'}, "
         + ("null" if data is None else f"decode(repeat('00ff7f', {data}), 'hex')") + ")"
         for i, body, data in LOB_ROWS))
+
+
+def docs_values(server):
+    """Each row's body (UTF-8) and data bytes by id as psql gives them; None for a NULL."""
+    values = {}
+    for line in server.psql("select id, body is null, encode(convert_to(body, 'UTF8'), 'hex'),"
+                            " data is null, encode(data, 'hex') from docs").splitlines():
+        i, body_null, body, data_null, data = line.split("|")
+        values[int(i)] = [None if body_null == "t" else bytes.fromhex(body),
+                          None if data_null == "t" else bytes.fromhex(data)]
+    return values
+
+
+def large_objects(server, work):
+    fill_docs(server)
     tmp = os.path.join(work, "lobtmp")
     os.makedirs(tmp, exist_ok=True)
     columns = ("/DBOUTPUT db TABLE 'public.docs_copy' COLUMNS 'id' EQ id, 'body' EQ body, "
@@ -532,12 +547,7 @@ def large_objects(server, work):
             f'temporary large object files were created under the directory "{d}".'
             not in messages for d in kept):
         fail("large objects to a file", f"exit status {status}, folders {kept}: {messages}")
-    expected = {}
-    for line in server.psql("select id, encode(convert_to(body, 'UTF8'), 'hex'), "
-                            "encode(data, 'hex') from docs").splitlines():
-        i, body, data = line.split("|")
-        expected[int(i)] = [None if body == "" and i == "1" else bytes.fromhex(body),
-                            None if data == "" and i in ("1", "6") else bytes.fromhex(data)]
+    expected = docs_values(server)
     with open(os.path.join(work, "docs.out"), "rb") as f:
         out = f.read()
     size = len(out) // len(LOB_ROWS)  # id (4 bytes), two nullable locators, a line end
@@ -575,6 +585,69 @@ def large_objects(server, work):
     if os.listdir(deep):
         fail("large objects to a file", f"a deep folder keeps {os.listdir(deep)}")
     shutil.rmtree(deep)
+
+
+# ToFile over a database source's large objects: each row's text and binary value is copied
+# into a file of its own in the data directory, named by the record's number, the record holding
+# the name; a NULL gives no file and a blank name, an empty value an empty file. Read in the
+# table's order and sorted (the records then carry their values' temporary files through the
+# sort). Each file equals psql's value byte for byte.
+def large_objects_to_files(server, work):
+    fill_docs(server)
+    expected = docs_values(server)
+    tmp = os.path.join(work, "lobtmp")
+    data = os.path.join(work, "D")
+    task = (DB2_LOB_SOURCE + '/DERIVEDFIELD b FUNCTIONCALL ToFile(body, "text/")\n'
+            '/DERIVEDFIELD n FUNCTIONCALL ToFile(data, "out.bin")\n{order}'
+            "/OUTFILE files.out STREAM LF OVERWRITE\n/REFORMAT id, b, n\n")
+    # id (4 bytes), "text/" and 10 digits, "out.bin_" and 10 digits, a line end
+    size = 4 + 15 + 18 + 1
+    for name, order in (("copied", "/COPY\n"), ("sorted", "/KEYS id DESCENDING\n")):
+        case = f"large objects through ToFile {name}"
+        for folder in (tmp, data):
+            shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(tmp)
+        os.makedirs(os.path.join(data, "text"))
+        status, messages = run(server, work, task.format(order=order),
+                               {"TMPDIR": tmp, "TLVDataDirectory": data})
+        if status != 0 or "(UCLO)" in messages:
+            fail(case, f"exit status {status}: {messages[-2000:]}")
+            continue
+        with open(os.path.join(work, "files.out"), "rb") as f:
+            out = f.read()
+        if len(out) != size * len(LOB_ROWS):
+            fail(case, f"{len(out)} bytes written: {out[:200]!r}")
+            continue
+        ids = []
+        named = set()
+        for n in range(len(LOB_ROWS)):
+            record = out[n * size:(n + 1) * size]
+            i = int.from_bytes(record[0:4], "little")
+            ids.append(i)
+            for column, (start, prefix) in enumerate(((4, "text/"), (19, "out.bin_"))):
+                width = len(prefix) + 10
+                locator = record[start:start + width].decode("latin-1")
+                want = expected.get(i, [b"?", b"?"])[column]
+                if want is None:
+                    got = None if locator == " " * width else f"a name {locator!r}"
+                elif (not locator.startswith(prefix) or not locator[len(prefix):].isdigit()
+                      or not os.path.isfile(os.path.join(data, locator))):
+                    got = f"no file {locator!r}"
+                else:
+                    named.add(locator)
+                    with open(os.path.join(data, locator), "rb") as f:
+                        got = f.read()
+                if got != want:
+                    fail(case, f"row {i} column {column}: {str(got)[:60]} against {str(want)[:60]}")
+        if sorted(ids) != sorted(expected) or (name == "sorted"
+                                               and ids != sorted(ids, reverse=True)):
+            fail(case, f"ids {ids}")
+        written = {f for f in os.listdir(data) if f.startswith("out.bin_")}
+        written |= {"text/" + f for f in os.listdir(os.path.join(data, "text"))}
+        if written != named:
+            fail(case, f"files {sorted(written)} against the names {sorted(named)}")
+    shutil.rmtree(tmp, ignore_errors=True)
+    shutil.rmtree(data, ignore_errors=True)
 
 
 def failures_end_the_run(server, work):
@@ -658,6 +731,7 @@ def main():
         adjusted_values(server, work)
         db2_fast_load(server, work)
         large_objects(server, work)
+        large_objects_to_files(server, work)
         failures_end_the_run(server, work)
     finally:
         server.stop()
