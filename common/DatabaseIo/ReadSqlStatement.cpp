@@ -497,8 +497,14 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
   m_filledSlotBytes.clear();
   for (UnloadStep& step : m_unloadSteps) {
     if (step.kind != UnloadStep::kCopyRun) continue;
+    // A buffer whose one slot a column holds the length or the null indicator (ODBC's) has
+    // only its length slots to compare: the bytes of filled values' lengths are no null's.
+    const bool sharedSlots =
+        reader.getLengthSize() > 0 && reader.getIndicatorSize() <= reader.getLengthSize() &&
+        reader.getIndicatorSlotAt(step.column) == reader.getLengthSlotAt(step.column);
     step.lengthBytes = static_cast<uint32_t>(step.columns * reader.getLengthSize());
-    step.indicatorBytes = static_cast<uint32_t>(step.columns * reader.getIndicatorSize());
+    step.indicatorBytes =
+        sharedSlots ? 0 : static_cast<uint32_t>(step.columns * reader.getIndicatorSize());
     step.slotsSideBySide =
         reader.hasRowWiseSlots() &&
         slotsFollow([&](int32_t c) { return reader.getLengthSlotAt(c); }, step.column,
@@ -507,8 +513,8 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
                     step.columns, reader.getIndicatorSize());
     step.slotsInOneBlock =
         step.slotsSideBySide &&
-        reader.getIndicatorSlotAt(step.column) == reader.getLengthSlotAt(step.column) +
-                                                      step.lengthBytes;
+        (sharedSlots || reader.getIndicatorSlotAt(step.column) ==
+                            reader.getLengthSlotAt(step.column) + step.lengthBytes);
     step.filledSlots = static_cast<uint32_t>(m_filledSlotBytes.size());
     m_filledSlotBytes.resize(m_filledSlotBytes.size() + step.lengthBytes + step.indicatorBytes);
   }

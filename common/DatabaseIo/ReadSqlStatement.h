@@ -208,9 +208,10 @@ class ReadSqlStatement : public virtual IOSqlStatement {
     uint32_t length;  // the bytes of a run
     int32_t place;    // the value's place (a nullable column's indicator is the place before)
     uint32_t lengthBytes = 0;     // a run's length slots side by side: their bytes
-    uint32_t indicatorBytes = 0;  // the same for its indicator slots
+    uint32_t indicatorBytes = 0;  // the same for its indicator slots (0: the length slots)
     bool slotsSideBySide = false;
-    bool slotsInOneBlock = false;  // the indicator slots right behind the length slots
+    // The indicator slots right behind the length slots, or the length slots themselves.
+    bool slotsInOneBlock = false;
     bool filledSlotsKnown = false;
     uint32_t filledSlots = 0;  // where the slot bytes of a filled run are kept
     DirectConversion direct = {};  // a converted column's, when its converter has one

@@ -373,10 +373,11 @@ TEST(ReadSqlStatement, RowsAreWrittenIntoTheirRecordsByTheColumnsPlan) {
 
 TEST(ReadSqlStatement, RowsOfFilledColumnsAreCopiedInBlocksUpToTheFirstOtherRow) {
   // Columns without indicators, all copied as they are: the rows whose values fill their slots
-  // go into the stage buffer a block at a time; a short or empty value stops the block and its
-  // row takes the value-by-value way (blanks behind it), and a block ends where the stage
-  // buffer or the bind buffer ends. Stage buffers of 40 bytes take six 6-byte records, bind
-  // buffers 8 rows.
+  // go into the stage buffer a block at a time; a short, empty or null value stops the block and
+  // its row takes the value-by-value way (blanks behind it or for it), and a block ends where
+  // the stage buffer or the bind buffer ends. Stage buffers of 40 bytes take six 6-byte
+  // records, bind buffers 8 rows. The ODBC profile's rows hold one slot a column for the length
+  // or the null indicator.
   const int kRows = 60;
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> expected;
@@ -389,6 +390,10 @@ TEST(ReadSqlStatement, RowsOfFilledColumnsAreCopiedInBlocksUpToTheFirstOtherRow)
     if (i == kRows - 1) b = "z";
     rows.push_back({a, b, c});
     expected.push_back((a + "   ").substr(0, 3) + (b + " ").substr(0, 2) + (c + " ").substr(0, 1));
+    if (i % 13 == 9) {
+      rows.back()[1] = standin::kNull;
+      expected.back().replace(3, 2, "  ");
+    }
   }
   for (standin::Profile profile : {standin::Profile::Oracle, standin::Profile::Odbc,
                                    standin::Profile::Sybase}) {

@@ -199,7 +199,7 @@ void ReadStatement::doExecute(MessageWriterInterface& writer) {
   prepare(writer);
   createRecordDescriptor();
   // The rows that fit the binding-buffer size, as the row-wise buffer measures a row.
-  RowBuffer probe;
+  RowBuffer probe(standIn_->getProfile() == Profile::Odbc);
   probe.allocate(standIn_, &m_bindFieldInformation, 1);
   const uint64_t limit = dbio_binding_buffer_size();
   uint64_t rows = limit / probe.getRowLength();
@@ -219,7 +219,7 @@ BindFieldInformation* ReadStatement::newBindFieldInformation() {
 }
 
 BindBuffer* ReadStatement::newBindBuffer() {
-  auto* buffer = new RowBuffer();
+  auto* buffer = new RowBuffer(standIn_->getProfile() == Profile::Odbc);
   buffer->allocate(standIn_, &m_bindFieldInformation, m_rowsPerBindingBuffer);
   return buffer;
 }
@@ -252,6 +252,7 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
       dataLengths_.push_back((*rows->getBindFieldList())[c + 1]->getBindDataLength());
     }
   }
+  const bool sharedSlots = rows->sharesLengthsWithIndicators();
   size_t packedWidth = 0;
   for (const Result::Column& column : result_->columns) packedWidth += column.length;
   // Packed rows hold no nulls and values of their slots' lengths: after the first row of a
@@ -294,8 +295,13 @@ bool ReadStatement::fetchIntoBindBuffer(BindBuffer* buffer, MessageWriterInterfa
         valueLength = static_cast<int64_t>(text.size());
       }
       if (valueLength > dataLength) valueLength = dataLength;
-      std::memcpy(indicator, isNull ? &nullValue : &present, indicatorSize);
-      if (lengthSize != 0) std::memcpy(length, &valueLength, lengthSize);
+      // One slot for both holds the null indicator of a null value, else the length.
+      if (!sharedSlots || isNull) {
+        std::memcpy(indicator, isNull ? &nullValue : &present, indicatorSize);
+      }
+      if (lengthSize != 0 && !(sharedSlots && isNull)) {
+        std::memcpy(length, &valueLength, lengthSize);
+      }
       if (!isNull) {
         std::memcpy(data, value, valueLength);
         // A DBMS that answers lengths leaves the rest of a slot as it was (here: zeros); one

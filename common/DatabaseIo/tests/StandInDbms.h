@@ -143,12 +143,18 @@ class Connection;
 // outside the rows.
 class RowBuffer : public RowWiseBindBuffer {
  public:
-  bool sharesLengthsWithIndicators() const override { return false; }
+  // An ODBC client's row holds one slot a column for the length or the null indicator, as the
+  // ODBC layer's own buffer does; the other profiles hold the two apart.
+  explicit RowBuffer(bool sharedSlots = false) : sharedSlots_(sharedSlots) {}
+  bool sharesLengthsWithIndicators() const override { return sharedSlots_; }
   bool getLargeObjectLocation(int32_t, int32_t, void*&, int32_t&) override { return false; }
   // The first rows whose length and indicator slots hold a packed row's (every value present
   // and as long as its slot), as the statement's fetches left them: only the fetches write
   // into the buffer, so a later fetch of packed rows need not write them again.
   int32_t packedSlotRows = 0;
+
+ private:
+  bool sharedSlots_;
 };
 
 // Reads one result of the connection's in-memory results by the SQL text it was given (as
