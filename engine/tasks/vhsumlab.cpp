@@ -28,11 +28,12 @@ constexpr int32_t kValueNull = 8;
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kDelimitedPart = 2;
 constexpr int32_t kCharacterType = 0;
+constexpr int32_t kEditedNumericType = 16;
 constexpr unsigned char kLabelBlank = ' ';
 constexpr int32_t kLabelledLongest = 65535;
 constexpr int kMsgLabelledTooLong = 857;   // SUM_TOO_LONG
 // The width a label is converted in for a delimited field, which shows it without its blanks.
-constexpr int32_t kDelimitedLabelWidth = 40;
+constexpr int32_t kDelimitedLabelWidth = 16;
 
 template <typename T>
 T* zeroedRecord(int64_t size = sizeof(T)) {
@@ -95,10 +96,26 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   }
 }
 
+// A number as a delimited field shows it: the converted image without a plus sign and without
+// the zeros in front of its first digit ("+000009" becomes "9", "-00.5" becomes "-0.5").
+void plainNumber(SummaryLabelField* field) {
+  unsigned char* text = field->labelBuffer;
+  const auto length = static_cast<int32_t>(field->labelLength);
+  int32_t at = 0;
+  int32_t out = 0;
+  if (at < length && (text[at] == '+' || text[at] == '-')) {
+    if (text[at] == '-') text[out++] = '-';
+    ++at;
+  }
+  while (at + 1 < length && text[at] == '0' && text[at + 1] >= '0' && text[at + 1] <= '9') ++at;
+  while (at < length) text[out++] = text[at++];
+  field->labelLength = static_cast<uint32_t>(out);
+}
+
 // The text of a label for a delimited dimension: a character constant as written (its repeats
 // one after another), any other constant converted by the engine's routine for the pair as if
 // into a field of kDelimitedLabelWidth bytes and shown without the blanks around it; the default
-// label is empty.
+// label is empty. An edited numeric's label is shown as a plain number.
 void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
                            void* fieldFormat) {
   field->labelIsConstant = 1;
@@ -139,6 +156,7 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
   while (end > first && field->labelBuffer[end - 1] == kLabelBlank) --end;
   std::memmove(field->labelBuffer, field->labelBuffer + first, static_cast<size_t>(end - first));
   field->labelLength = static_cast<uint32_t>(end - first);
+  if (fieldType == kEditedNumericType) plainNumber(field);
   field->length = 0;
 }
 

@@ -76,7 +76,7 @@ struct SummaryLabels {
 // place: a character constant into a character field padded with blanks to the field's length,
 // any other constant by the engine's conversion for the pair, the default label blanks. A
 // delimited field of one field: a character constant's text as written (repeats included), a
-// number into an edited numeric as the conversion writes it without its blanks, the default
+// number into an edited numeric as a plain number (no plus sign, no leading zeros), the default
 // label empty. Labels that are no constants, bit labels, fields with a format or other pairs,
 // dimensions of other kinds, and delimited dimensions whose inputs' delimiters differ stop the
 // run as not built.
