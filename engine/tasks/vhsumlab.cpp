@@ -27,6 +27,8 @@ constexpr int32_t kValueConstant = 1;
 constexpr int32_t kValueNull = 8;
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kDelimitedPart = 2;
+constexpr int32_t kBitPart = 0;
+constexpr int32_t kConstantBits = 2;
 constexpr int32_t kCharacterType = 0;
 constexpr int32_t kEditedNumericType = 16;
 constexpr unsigned char kLabelBlank = ' ';
@@ -183,6 +185,42 @@ SummaryLabelField* delimitedLabelField(const PositionPart* part, ValueSpec* labe
   return field;
 }
 
+// A label field over a bit field: the default label clears the bits, a bit string's bits (its
+// repeats one after another) are copied in, the rest of the field cleared.
+SummaryLabelField* bitLabelField(const PositionPart* part, ValueSpec* label) {
+  auto* field = zeroedRecord<SummaryLabelField>();
+  field->position = part->bit.bytePosition - 1;
+  field->bitOffset = part->bit.bitLocation - 1;
+  field->bitLength = part->bit.bitCount;
+  field->length = (field->bitOffset + field->bitLength + 7) / 8;
+  field->labelValueNode = label;
+  field->labelValueIndex = -1;
+  field->labelIsConstant = 1;
+  field->labelCached = 1;
+  field->labelFixedLength = 1;
+  field->labelBuffer = zeroedRecord<unsigned char>((field->bitLength + 7) / 8);
+  field->labelLength = static_cast<uint32_t>(field->bitLength);
+  if (label == nullptr || label->valueKind == kValueNull) return field;
+  const auto* constant = label->valueKind == kValueConstant
+                             ? static_cast<const ConditionOperand*>(label->node)
+                             : nullptr;
+  if (constant == nullptr)
+    vh_raise_not_built("not built: aggregation labels other than constants");
+  if (constant->constantKind != kConstantBits)
+    vh_raise_not_built("not built: aggregation labels of bit values or for fields with a format");
+  const auto* text = reinterpret_cast<const char*>(constant->valueWords[0]);
+  const auto length = static_cast<int64_t>(constant->valueWords[1]);
+  const int64_t bits = std::min<int64_t>(length * std::max(constant->repeatCount, 1),
+                                         field->bitLength);
+  for (int64_t i = 0; i < bits; ++i) {
+    if (text[i % length] != '1') continue;
+    field->labelBuffer[i >> 3] = static_cast<unsigned char>(field->labelBuffer[i >> 3] |
+                                                            (0x80U >> (i & 7)));
+  }
+  field->labelLength = static_cast<uint32_t>(bits);
+  return field;
+}
+
 // The delimiters the records' delimited dimensions are found by: the inputs', when they are one.
 const DelimitedScanInfo* labelScanInfo() {
   const DelimitedScanInfo* scan = vh_input_delimited_info(0);
@@ -217,6 +255,14 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
       SummaryLabelField* field = delimitedLabelField(part, d->label);
       field->labelBit = 1U << (n - 1 - index);
       ++labels->variableCount;
+      *tail = field;
+      tail = &field->next;
+      continue;
+    }
+    if (part != nullptr && part->subKind == kBitPart && part->bit.bitCount > 0 &&
+        part->bit.bytePosition >= 1) {
+      SummaryLabelField* field = bitLabelField(part, d->label);
+      field->labelBit = 1U << (n - 1 - index);
       *tail = field;
       tail = &field->next;
       continue;
@@ -278,6 +324,11 @@ int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask) {
 void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, int32_t length) {
   for (const SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
     if (f->variableField != 0 || f->position + f->length > length) continue;
+    if (f->bitLength > 0) {
+      vh_copy_bits(f->labelBuffer, 1, static_cast<int32_t>(f->labelLength), data + f->position,
+                   f->bitOffset + 1, f->bitLength);
+      continue;
+    }
     std::memcpy(data + f->position, f->labelBuffer, static_cast<size_t>(f->length));
   }
 }

@@ -45,6 +45,10 @@ struct SummaryLabelField {
   int32_t delimitedWords[6];
   int32_t foundAt;
   int32_t foundLength;
+  // A bit field: its first bit in the byte at position (0 the high-order bit) and its bits; the
+  // label is labelLength bits from the buffer's first bit, copied in with the rest cleared.
+  int32_t bitOffset;
+  int32_t bitLength;
   SummaryLabelField* next;
   SummaryLabelField* nextActive;
 };
@@ -77,7 +81,8 @@ struct SummaryLabels {
 // any other constant by the engine's conversion for the pair, the default label blanks. A
 // delimited field of one field: a character constant's text as written (repeats included), a
 // number into an edited numeric as a plain number (no plus sign, no leading zeros), the default
-// label empty. Labels that are no constants, bit labels, fields with a format or other pairs,
+// label empty. A bit field: a bit string's bits (its repeats one after another), the default
+// label all bits clear. Labels that are no constants, fields with a format or other pairs,
 // dimensions of other kinds, and delimited dimensions whose inputs' delimiters differ stop the
 // run as not built.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,

@@ -1233,6 +1233,57 @@ def delimited_dimension_labels(work):
                 fail(case, "a grouping set out of key order")
 
 
+def bit_dimension_labels(work):
+    """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
+    grouping set that drops the bits shows its label there (a bit string, shorter ones followed
+    by clear bits; the default label all clear), the byte's other bits as a record of the group
+    has them; every record against a GROUP BY reference computed here, on every road."""
+    if MODE:
+        return  # chooses the roads itself
+    rng = random.Random(79)
+    records_in = [(rng.randrange(256), "%02d" % rng.randrange(7), rng.randrange(10))
+                  for _ in range(20000)]
+    with open(os.path.join(work, "bits.dat"), "wb") as f:
+        f.write(b"".join(bytes([b]) + (k + "%06d\n" % amt).encode() for b, k, amt in records_in))
+    finest = collections.defaultdict(int)
+    for b, k, amt in records_in:
+        finest[((b >> 4) & 7, k)] += amt
+    text = ("/INFILE bits.dat FIXED 10\n/FIELDS f 1b2 3 BITS, k 2 CHARACTER 2, amt 4 EN 6\n"
+            "/DIMENSIONSET S {kind} ({dims}) {labels}\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+    # (kind, dimensions, labels, the bits a dropped f shows)
+    cases = [("ROLLUP", ("k", "f"), 'ALLVALUELABELS f B"101"', 5),
+             ("ROLLUP", ("f", "k"), "ALLVALUELABELS k '**'", 0),
+             ("CUBE", ("k", "f"), "ALLVALUELABELS f B\"1\" k '**'", 4)]
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    for kind, dims, labels, dropped in cases:
+        sets = ([set(dims[:n]) for n in range(len(dims), -1, -1)] if kind == "ROLLUP"
+                else cube(dims))
+        want = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for (bits, k), amt in finest.items():
+                totals[(bits if "f" in kept else dropped,
+                        k if "k" in kept else ("**" if "**" in labels else "  "))] += amt
+            for key, total in totals.items():
+                want[key + (total,)] += 1
+        for road, env in roads.items():
+            case = f"{kind} ({', '.join(dims)}) over bits, {labels}, on the {road} road"
+            status, ids, out = run(work, text.format(kind=kind, dims=", ".join(dims),
+                                                     labels=labels), env)
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.dat"), "rb") as f:
+                data = f.read()
+            got = collections.Counter(
+                ((data[i] >> 4) & 7, data[i + 1:i + 3].decode(), int(data[i + 3:i + 9]))
+                for i in range(0, len(data), 10))
+            if not same(got, want):
+                fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
 def colliding_hashes(work):
     """Keys whose hashes collide in the table (a test mask keeps none of the hash's bits, only
     the bits that choose the bucket, or only the tag's) are told apart by their bytes: a
@@ -1397,7 +1448,8 @@ def main():
               fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
-              delimited_dimension_levels, delimited_dimension_labels, rollup_order,
+              delimited_dimension_levels, delimited_dimension_labels,
+              bit_dimension_labels, rollup_order,
               cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
