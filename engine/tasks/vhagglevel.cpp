@@ -196,12 +196,6 @@ KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
 
 namespace {
 
-// The data length of a stored record.
-int32_t dataLength(const AggregationLevel* o, const unsigned char* record) {
-  if (o->variable == 0) return o->fixedLength;
-  return (static_cast<int32_t>(record[-2]) << 8) | record[-1];
-}
-
 void setUp(AggregationLevel* o, SortFileRun* run) {
   SummaryControl* own = vhsum_current_control();
   if (own == nullptr) vhinterr("VHAGGLEVEL", 1);
@@ -244,6 +238,8 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
   SummaryControl* holder = vhsmini_new_control();
   SummaryLabels* labels = vhsmini_label_setup(holder, o->path->group->dimensions,
                                               o->dimensionSetKind, nullptr, 0);
+  vh_summary_labels_set_geometry(labels, own->variable, own->fixedLength, own->dataOffset,
+                                 own->recordFront, own->keyArea);
   o->labels = labels->labelFields != nullptr ? labels : nullptr;
   o->ready = 1;
 }
@@ -258,16 +254,25 @@ struct Carried {
 void handUp(AggregationLevel* o, SortFileRun* run, int32_t level, unsigned char* record,
             Carried carried);
 
-// Writes a record of the level with the labels of the dimensions the level drops, then hands it
-// to the next level.
+// Writes a record of the grouping set (entry) with the labels of the dimensions it drops: fixed
+// labels over the record's own bytes, delimited ones in a labelled copy (the record itself keeps
+// its length and its dimensions' values, which the coarser levels drop in turn).
+void writeLabelled(AggregationLevel* o, SortFileRun* run, int32_t entry, unsigned char* record) {
+  vhctx()->subcubeGroup = o->path->entries[entry].groupNumber;
+  unsigned char* written = record;
+  if (o->labels != nullptr &&
+      vh_summary_activate_labels(o->labels, o->path->entries[entry].mask) > 0) {
+    written = vh_summary_label_record(o->labels, record);
+    if (written == nullptr) return;  // too long with its labels: reported
+  }
+  vhsort_write_records(run, &written, 1);
+  ++o->recordsWritten;
+}
+
+// Writes a record of the level, then hands it to the next level.
 void emit(AggregationLevel* o, SortFileRun* run, int32_t level, unsigned char* record,
           Carried carried) {
-  vhctx()->subcubeGroup = o->path->entries[level].groupNumber;
-  if (o->labels != nullptr && vh_summary_activate_labels(o->labels, o->path->entries[level].mask) > 0) {
-    vh_summary_write_labels(o->labels, record + o->dataOffset, dataLength(o, record));
-  }
-  vhsort_write_records(run, &record, 1);
-  ++o->recordsWritten;
+  writeLabelled(o, run, level, record);
   if (level + 1 < o->levelCount) handUp(o, run, level + 1, record, carried);
 }
 
@@ -336,16 +341,7 @@ void takeGrouped(void* owner, SortFileRun* run, KeyAddress* records, const int32
   auto* o = static_cast<AggregationLevel*>(owner);
   if (o->ready == 0) setUp(o, run);
   o->grouped = 1;
-  for (int32_t i = 0; i < count; ++i) {
-    unsigned char* record = records[i];
-    vhctx()->subcubeGroup = o->path->entries[levels[i]].groupNumber;
-    if (o->labels != nullptr &&
-        vh_summary_activate_labels(o->labels, o->path->entries[levels[i]].mask) > 0) {
-      vh_summary_write_labels(o->labels, record + o->dataOffset, dataLength(o, record));
-    }
-    vhsort_write_records(run, &record, 1);
-    ++o->recordsWritten;
-  }
+  for (int32_t i = 0; i < count; ++i) writeLabelled(o, run, levels[i], records[i]);
 }
 
 void endRun(void* owner, SortFileRun* run) {

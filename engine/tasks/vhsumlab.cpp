@@ -5,12 +5,20 @@
 #include <cstring>
 #include <utility>
 
+#include "common/FieldHandling/DelimitedFieldScanner.h"
+#include "common/MessageFormatting/MessageRecord.h"
+#include "engine/api/RecordMessageReport.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhmsgctl.h"
 #include "engine/conversions/vhctvini.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/fields/vhdelimfld.h"
+#include "engine/records/vhrecproc.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/tasks/vhaggopt.h"
+#include "engine/tasks/vhrpini.h"
 
 namespace {
 
@@ -18,8 +26,16 @@ constexpr int32_t kConstantString = 1;
 constexpr int32_t kValueConstant = 1;
 constexpr int32_t kValueNull = 8;
 constexpr int32_t kPositionalPart = 1;
+constexpr int32_t kDelimitedPart = 2;
+constexpr int32_t kBitPart = 0;
+constexpr int32_t kConstantBits = 2;
 constexpr int32_t kCharacterType = 0;
+constexpr int32_t kEditedNumericType = 16;
 constexpr unsigned char kLabelBlank = ' ';
+constexpr int32_t kLabelledLongest = 65535;
+constexpr int kMsgLabelledTooLong = 857;   // SUM_TOO_LONG
+// The width a label is converted in for a delimited field, which shows it without its blanks.
+constexpr int32_t kDelimitedLabelWidth = 16;
 
 template <typename T>
 T* zeroedRecord(int64_t size = sizeof(T)) {
@@ -82,6 +98,141 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
   }
 }
 
+// A number as a delimited field shows it: the converted image without a plus sign and without
+// the zeros in front of its first digit ("+000009" becomes "9", "-00.5" becomes "-0.5").
+void plainNumber(SummaryLabelField* field) {
+  unsigned char* text = field->labelBuffer;
+  const auto length = static_cast<int32_t>(field->labelLength);
+  int32_t at = 0;
+  int32_t out = 0;
+  if (at < length && (text[at] == '+' || text[at] == '-')) {
+    if (text[at] == '-') text[out++] = '-';
+    ++at;
+  }
+  while (at + 1 < length && text[at] == '0' && text[at + 1] >= '0' && text[at + 1] <= '9') ++at;
+  while (at < length) text[out++] = text[at++];
+  field->labelLength = static_cast<uint32_t>(out);
+}
+
+// The text of a label for a delimited dimension: a character constant as written (its repeats
+// one after another), any other constant converted by the engine's routine for the pair as if
+// into a field of kDelimitedLabelWidth bytes and shown without the blanks around it; the default
+// label is empty. An edited numeric's label is shown as a plain number.
+void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
+                           void* fieldFormat) {
+  field->labelIsConstant = 1;
+  field->labelCached = 1;
+  field->labelFixedLength = 0;
+  field->labelType = static_cast<uint32_t>(fieldType);
+  if (label == nullptr || label->valueKind == kValueNull) {
+    field->labelBuffer = zeroedRecord<unsigned char>(1);
+    field->labelLength = 0;
+    return;
+  }
+  const auto* constant = label->valueKind == kValueConstant
+                             ? static_cast<const ConditionOperand*>(label->node)
+                             : nullptr;
+  if (constant == nullptr)
+    vh_raise_not_built("not built: aggregation labels other than constants");
+  if (constant->constantKind == kConstantString && fieldType == kCharacterType &&
+      fieldFormat == nullptr) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(constant->valueWords[0]);
+    const auto length = static_cast<int64_t>(constant->valueWords[1]);
+    const int64_t repeats = std::max(constant->repeatCount, 1);
+    const int64_t total = std::min<int64_t>(length * repeats, kLabelledLongest);
+    field->labelBuffer = zeroedRecord<unsigned char>(total > 0 ? total : 1);
+    for (int64_t at = 0; at < total; at += length) {
+      const int64_t n = std::min(length, total - at);
+      std::memcpy(field->labelBuffer + at, bytes, static_cast<size_t>(n));
+    }
+    field->labelLength = static_cast<uint32_t>(total);
+    return;
+  }
+  field->length = kDelimitedLabelWidth;
+  field->labelBuffer = zeroedRecord<unsigned char>(kDelimitedLabelWidth);
+  std::memset(field->labelBuffer, kLabelBlank, kDelimitedLabelWidth);
+  convertLabel(field, constant, fieldType, fieldFormat);
+  int32_t first = 0;
+  int32_t end = kDelimitedLabelWidth;
+  while (first < end && field->labelBuffer[first] == kLabelBlank) ++first;
+  while (end > first && field->labelBuffer[end - 1] == kLabelBlank) --end;
+  std::memmove(field->labelBuffer, field->labelBuffer + first, static_cast<size_t>(end - first));
+  field->labelLength = static_cast<uint32_t>(end - first);
+  if (fieldType == kEditedNumericType) plainNumber(field);
+  field->length = 0;
+}
+
+// The words a delimited field of one field (or a byte range in it) is found by.
+void labelWordsOf(const PositionPart* part, int32_t* words) {
+  const auto& d = part->delimited;
+  const int32_t all[6] = {d.startField - 1,          std::max(d.startOffset - 1, 0),
+                          d.startNoBlank == 1 ? 1 : 0, d.endField - 1,
+                          d.endOffset - 1,           d.endNoBlank == 1 ? 1 : 0};
+  std::memcpy(words, all, sizeof all);
+}
+
+// A label field over a delimited dimension, found in each record by the inputs' delimiters.
+SummaryLabelField* delimitedLabelField(const PositionPart* part, ValueSpec* label) {
+  const auto& d = part->delimited;
+  if (d.endField > 0 && d.endField != d.startField)
+    vh_raise_not_built("not built: labels of dimensions over several delimited fields");
+  auto* field = zeroedRecord<SummaryLabelField>();
+  field->variableField = 1;
+  labelWordsOf(part, field->delimitedWords);
+  field->labelValueNode = label;
+  field->labelValueIndex = -1;
+  prepareDelimitedLabel(field, label, d.dataType, d.formatSettings);
+  return field;
+}
+
+// A label field over a bit field: the default label clears the bits, a bit string's bits (its
+// repeats one after another) are copied in, the rest of the field cleared.
+SummaryLabelField* bitLabelField(const PositionPart* part, ValueSpec* label) {
+  auto* field = zeroedRecord<SummaryLabelField>();
+  field->position = part->bit.bytePosition - 1;
+  field->bitOffset = part->bit.bitLocation - 1;
+  field->bitLength = part->bit.bitCount;
+  field->length = (field->bitOffset + field->bitLength + 7) / 8;
+  field->labelValueNode = label;
+  field->labelValueIndex = -1;
+  field->labelIsConstant = 1;
+  field->labelCached = 1;
+  field->labelFixedLength = 1;
+  field->labelBuffer = zeroedRecord<unsigned char>((field->bitLength + 7) / 8);
+  field->labelLength = static_cast<uint32_t>(field->bitLength);
+  if (label == nullptr || label->valueKind == kValueNull) return field;
+  const auto* constant = label->valueKind == kValueConstant
+                             ? static_cast<const ConditionOperand*>(label->node)
+                             : nullptr;
+  if (constant == nullptr)
+    vh_raise_not_built("not built: aggregation labels other than constants");
+  if (constant->constantKind != kConstantBits)
+    vh_raise_not_built("not built: aggregation labels of bit values or for fields with a format");
+  const auto* text = reinterpret_cast<const char*>(constant->valueWords[0]);
+  const auto length = static_cast<int64_t>(constant->valueWords[1]);
+  const int64_t bits = std::min<int64_t>(length * std::max(constant->repeatCount, 1),
+                                         field->bitLength);
+  for (int64_t i = 0; i < bits; ++i) {
+    if (text[i % length] != '1') continue;
+    field->labelBuffer[i >> 3] = static_cast<unsigned char>(field->labelBuffer[i >> 3] |
+                                                            (0x80U >> (i & 7)));
+  }
+  field->labelLength = static_cast<uint32_t>(bits);
+  return field;
+}
+
+// The delimiters the records' delimited dimensions are found by: the inputs', when they are one.
+const DelimitedScanInfo* labelScanInfo() {
+  const DelimitedScanInfo* scan = vh_input_delimited_info(0);
+  if (scan == nullptr || scan->scanner == nullptr)
+    vh_raise_not_built("not built: labels of delimited dimensions of inputs without delimiters");
+  const RecordProcessingControl* control = vhrpini_get_control();
+  if (control != nullptr && control->sourcesDelimitedApart != 0)
+    vh_raise_not_built("not built: labels of delimited dimensions of sources whose delimiters "
+                       "differ");
+  return scan;
+}
+
 }  // namespace
 
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
@@ -100,6 +251,22 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     const FieldDefinition* f = d->field;
     const PositionPart* part =
         f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
+    if (part != nullptr && part->subKind == kDelimitedPart) {
+      SummaryLabelField* field = delimitedLabelField(part, d->label);
+      field->labelBit = 1U << (n - 1 - index);
+      ++labels->variableCount;
+      *tail = field;
+      tail = &field->next;
+      continue;
+    }
+    if (part != nullptr && part->subKind == kBitPart && part->bit.bitCount > 0 &&
+        part->bit.bytePosition >= 1) {
+      SummaryLabelField* field = bitLabelField(part, d->label);
+      field->labelBit = 1U << (n - 1 - index);
+      *tail = field;
+      tail = &field->next;
+      continue;
+    }
     if (part == nullptr || part->subKind != kPositionalPart || part->positional.length <= 0)
       vh_raise_not_built("not built: labels of dimensions not at a fixed position and length");
     auto* field = zeroedRecord<SummaryLabelField>();
@@ -112,14 +279,36 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     *tail = field;
     tail = &field->next;
   }
+  if (labels->variableCount > 0) {
+    labels->delimitedInfo = labelScanInfo();
+    labels->byPlace = zeroedRecord<SummaryLabelField*>(
+        static_cast<int64_t>(sizeof(SummaryLabelField*)) * labels->variableCount);
+  }
   control->labels = labels;
   return labels;
+}
+
+void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
+                                    int32_t fixedLength, int32_t dataOffset, int32_t front,
+                                    const KeyAreaPlan* keyArea) {
+  labels->variable = variable;
+  labels->fixedLength = fixedLength;
+  labels->dataOffset = dataOffset;
+  labels->front = front;
+  labels->keyArea = keyArea;
+  if (labels->variableCount == 0) return;
+  if (variable == 0)
+    vh_raise_not_built("not built: labels of delimited dimensions in records of a fixed length");
+  // The longest record with the key area in front and blanks up to a key end behind it.
+  labels->rebuilt = zeroedRecord<unsigned char>(static_cast<int64_t>(front) + 2 + dataOffset +
+                                                2 * static_cast<int64_t>(kLabelledLongest));
 }
 
 int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask) {
   labels->activeLabels = nullptr;
   int32_t active = 0;
   SummaryLabelField** tail = &labels->activeLabels;
+  labels->activeVariable = 0;
   for (SummaryLabelField* field = labels->labelFields; field != nullptr; field = field->next) {
     field->active = mask != 0xFFFFFFFFU && (mask & field->labelBit) == 0 ? 1 : 0;
     field->nextActive = nullptr;
@@ -127,15 +316,95 @@ int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask) {
     *tail = field;
     tail = &field->nextActive;
     ++active;
+    labels->activeVariable += static_cast<int32_t>(field->variableField);
   }
   return active;
 }
 
 void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, int32_t length) {
   for (const SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
-    if (f->position + f->length > length) continue;
+    if (f->variableField != 0 || f->position + f->length > length) continue;
+    if (f->bitLength > 0) {
+      vh_copy_bits(f->labelBuffer, 1, static_cast<int32_t>(f->labelLength), data + f->position,
+                   f->bitOffset + 1, f->bitLength);
+      continue;
+    }
     std::memcpy(data + f->position, f->labelBuffer, static_cast<size_t>(f->length));
   }
+}
+
+unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* record) {
+  unsigned char* data = record + labels->dataOffset;
+  const int32_t length = labels->variable != 0
+                             ? (static_cast<int32_t>(record[-2]) << 8) | record[-1]
+                             : labels->fixedLength;
+  vh_summary_write_labels(labels, data, length);
+  if (labels->activeVariable == 0) return record;
+  // Where the record holds each active delimited dimension, in the order of their places.
+  const auto* scan = static_cast<const DelimitedScanInfo*>(labels->delimitedInfo);
+  const int32_t from = scan->recordStart < length ? scan->recordStart : length;
+  const bool enclosed = scan->scanner->enclosedScanner() != nullptr;
+  int64_t rebuiltLength = length;
+  int32_t n = 0;
+  for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
+    if (f->variableField == 0) continue;
+    DelimitedFieldSpan span{};
+    vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data) + from,
+                            length - from, f->delimitedWords, enclosed, &span);
+    if (span.found == 0) continue;  // a record without the field keeps what it has
+    span.start += from;
+    // The label goes inside the field's enclosing characters.
+    if (span.enclosed != 0 && span.length >= 2 && scan->opens[data[span.start]] != 0) {
+      ++span.start;
+      span.length -= 2;
+    }
+    f->foundAt = span.start;
+    f->foundLength = span.length;
+    rebuiltLength += static_cast<int64_t>(f->labelLength) - span.length;
+    int32_t k = n++;
+    while (k > 0 && labels->byPlace[k - 1]->foundAt > f->foundAt) {
+      labels->byPlace[k] = labels->byPlace[k - 1];
+      --k;
+    }
+    labels->byPlace[k] = f;
+  }
+  if (n == 0) return record;
+  for (int32_t k = 1; k < n; ++k) {
+    const SummaryLabelField* before = labels->byPlace[k - 1];
+    if (labels->byPlace[k]->foundAt < before->foundAt + before->foundLength)
+      vh_raise_not_built("not built: labels of delimited dimensions over the same bytes");
+  }
+  if (rebuiltLength > kLabelledLongest) {
+    auto shown = static_cast<int32_t>(rebuiltLength);
+    record_message_report(data, length, vhmsgctl_show_record(), 0, kMsgLabelledTooLong, 2, 1,
+                          kInsertInteger, &shown, 4);
+    return nullptr;
+  }
+  // The copy: the record's front, its new length, the key area in front of the data, the data
+  // with each dimension's bytes replaced by its label.
+  unsigned char* slot = labels->rebuilt;
+  const int32_t front = labels->front;
+  std::memcpy(slot, record - 2 - front, static_cast<size_t>(front));
+  slot[front] = static_cast<unsigned char>(rebuiltLength >> 8);
+  slot[front + 1] = static_cast<unsigned char>(rebuiltLength);
+  unsigned char* copy = slot + front + 2;
+  std::memcpy(copy, record, static_cast<size_t>(labels->dataOffset));
+  unsigned char* to = copy + labels->dataOffset;
+  int32_t done = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const SummaryLabelField* f = labels->byPlace[k];
+    std::memcpy(to, data + done, static_cast<size_t>(f->foundAt - done));
+    to += f->foundAt - done;
+    std::memcpy(to, f->labelBuffer, f->labelLength);
+    to += f->labelLength;
+    done = f->foundAt + f->foundLength;
+  }
+  std::memcpy(to, data + done, static_cast<size_t>(length - done));
+  if (labels->keyArea != nullptr) {
+    vh_locate_key_area(labels->keyArea, copy - 2 - labels->keyArea->length,
+                       copy + labels->dataOffset, static_cast<int32_t>(rebuiltLength));
+  }
+  return copy;
 }
 
 void vh_summary_new_to_accumulated(SummaryControl* control) {

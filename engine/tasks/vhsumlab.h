@@ -3,6 +3,9 @@
 // Each labelled dimension becomes a label field of the summary with one bit of the label mask
 // (the first dimension the highest bit); activating the labels for a grouping set's mask makes
 // the fields outside the mask active, and the write-out puts the active labels into the record.
+// A dimension at a fixed place takes its label over its bytes, blank-padded to its length; a
+// delimited dimension (found in each record by the inputs' delimiters) is replaced by the
+// label's text, so the labelled record is rebuilt at its new length in a buffer of the labels.
 //
 // Beside them, the two moves between the summary's roles that the cascade of a path uses to
 // hand a finished group of one level to the next as if it were a new record.
@@ -12,6 +15,8 @@
 
 #include "engine/definitions/AggregationDefinitions.h"
 #include "engine/tasks/vhsum.h"
+
+struct KeyAreaPlan;
 
 // A label value a path gives for a field (the date/time labels of hierarchy elements).
 struct LabelValue {
@@ -34,6 +39,16 @@ struct SummaryLabelField {
   int32_t labelValueIndex;      // its place in the label value array, -1 none
   int32_t labelFromArray;       // the current value comes from the array
   uint32_t active;
+  // A delimited dimension: found in each record by these words (start field, offset, no-blank;
+  // end field, offset, no-blank), and where the record being labelled holds it.
+  uint32_t variableField;
+  int32_t delimitedWords[6];
+  int32_t foundAt;
+  int32_t foundLength;
+  // A bit field: its first bit in the byte at position (0 the high-order bit) and its bits; the
+  // label is labelLength bits from the buffer's first bit, copied in with the rest cleared.
+  int32_t bitOffset;
+  int32_t bitLength;
   SummaryLabelField* next;
   SummaryLabelField* nextActive;
 };
@@ -44,14 +59,31 @@ struct SummaryLabels {
   SummaryLabelField* activeLabels;
   LabelValue* labelValues;      // the path's label values, or none
   int32_t labelValueCount;
+  // Delimited dimensions: the inputs' delimiters they are found by (DelimitedScanInfo), the
+  // active ones in the order of their places in the record being labelled, and the buffer the
+  // labelled record is rebuilt in (made at set-up: nothing is allocated per record).
+  int32_t variableCount;
+  int32_t activeVariable;
+  const void* delimitedInfo;
+  SummaryLabelField** byPlace;
+  unsigned char* rebuilt;
+  int32_t variable;             // the stored records' geometry (vh_summary_labels_set_geometry)
+  int32_t fixedLength;
+  int32_t dataOffset;
+  int32_t front;
+  const KeyAreaPlan* keyArea;
 };
 
 // Sets up the label fields of a path's dimensions (checked, in list order; kind the dimension
 // set's) on the summary control: every dimension that needs a label gets a field from its
-// positional field and its label converted to the field's format once (a character constant
-// into a character field padded with blanks to the field's length, any other constant by the
-// engine's conversion for the pair; the default label blanks). Labels that are no constants,
-// bit labels, fields with a format and dimensions not at a fixed position and length stop the
+// positional or delimited field and its label converted to the field's format once. At a fixed
+// place: a character constant into a character field padded with blanks to the field's length,
+// any other constant by the engine's conversion for the pair, the default label blanks. A
+// delimited field of one field: a character constant's text as written (repeats included), a
+// number into an edited numeric as a plain number (no plus sign, no leading zeros), the default
+// label empty. A bit field: a bit string's bits (its repeats one after another), the default
+// label all bits clear. Labels that are no constants, fields with a format or other pairs,
+// dimensions of other kinds, and delimited dimensions whose inputs' delimiters differ stop the
 // run as not built.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);
@@ -60,9 +92,26 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
 // active. A mask of -1 deactivates every label. Answers the number of active labels.
 int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask);
 
-// Writes the active labels into a record's data of the given length; a field beyond the record's
-// end is left out.
+// Writes the active labels at a fixed place into a record's data of the given length; a field
+// beyond the record's end is left out. Delimited labels are not written here.
 void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, int32_t length);
+
+// The geometry of the stored records the labels are written into (as the summary's: variable
+// records lead their data with a 2-byte length, dataOffset bytes of key area lie in front of the
+// data, front bytes in front of the length word, keyArea the sort run's area among them or
+// none). Makes the buffer delimited labels rebuild a record in; delimited dimensions in records
+// of a fixed length stop the run as not built.
+void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
+                                    int32_t fixedLength, int32_t dataOffset, int32_t front,
+                                    const KeyAreaPlan* keyArea);
+
+// The stored record (record: the address a sort run's record carries) with the active labels
+// written over the dimensions: fixed labels in place, and, when a delimited label is active, a
+// copy in the labels' buffer with each delimited dimension the record holds replaced by its
+// label's text inside its enclosing characters, the copy's key area located again over it.
+// Answers the record or its copy (valid until the next call); none when the copy would pass
+// 65535 bytes (reported with message 857 and left out).
+unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* record);
 
 // For every summary field, the new value becomes the accumulated one (the buffers swapped, the
 // length and count taken from the new value), or the accumulated value becomes the new one.

@@ -86,4 +86,42 @@ TEST_F(AggregationLabels, RoleMovesHandAGroupOnAsANewRecord) {
       StatePair{0, 7}, &handle_);
 }
 
+TEST_F(AggregationLabels, BitLabelsReplaceOnlyTheDimensionsBits) {
+  // f: bits 3-6 of the first byte; g: bits 7-10, across the byte boundary.
+  ASSERT_EQ(define("/FIELDS f 1b3 4 BITS, g 1b7 4 BITS, amt 3 EN 6 "
+                   "/DIMENSIONSET S ROLLUP (f, g) ALLVALUELABELS f B\"11\" "
+                   "/GROUPBY S /SUMMARIZE TOTAL amt"),
+            0);
+  struct Case {
+    uint32_t mask;
+    unsigned char first;
+    unsigned char second;
+  };
+  // The record's bits are all set: a label's clear bits show, the other bits stay.
+  const Case cases[] = {
+      {3, 0xFF, 0xFF},
+      {2, 0xFC, 0x3F},   // g dropped: its default label, clear bits
+      {0, 0xF0, 0x3F},   // f's label 11 followed by clear bits: 1100
+  };
+  callMapped(
+      [&](StateRecord* state) {
+        vhperr_set_message_mode(1);
+        vhctx_set_run_mode(4, 2);
+        ASSERT_EQ(vh_aggregation_resolve_and_check(state->task), 1);
+        auto* set = static_cast<DimensionSet*>(state->task->groupBy.dimensionSetName);
+        SummaryControl* control = vhsmini_new_control();
+        SummaryLabels* labels = vhsmini_label_setup(control, set->groups->dimensions,
+                                                    set->aggregationKind, nullptr, 0);
+        for (const Case& c : cases) {
+          unsigned char record[8] = {0xFF, 0xFF, '0', '0', '0', '0', '4', '2'};
+          vh_summary_activate_labels(labels, c.mask);
+          vh_summary_write_labels(labels, record, 8);
+          EXPECT_EQ(record[0], c.first) << c.mask;
+          EXPECT_EQ(record[1], c.second) << c.mask;
+          EXPECT_EQ(std::string(reinterpret_cast<char*>(record) + 2, 6), "000042");
+        }
+      },
+      StatePair{0, 7}, &handle_);
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -7,6 +7,7 @@ that would read a named pipe more than once.
 Usage: aggregation_run_test.py <talvane program>
 """
 import collections
+import csv
 import itertools
 import os
 import random
@@ -1134,6 +1135,155 @@ def delimited_dimension_levels(work):
                 fail(case, f"{len(got)} lines against {len(want)}; first differences {wrong}")
 
 
+def delimited_dimension_labels(work):
+    """ROLLUP and CUBE over delimited dimensions (words of 1-3 letters, some enclosed in quotes,
+    and a number n): every record equal to a GROUP BY ROLLUP or CUBE reference computed here,
+    each dimension a grouping set drops showing its label's text in place of the field (inside
+    the quotes where the record encloses it), longer or shorter than the values, empty for the
+    default label, a number for the number; a ROLLUP's grouping sets in key order; in memory and
+    over sortwork, on every road, and read once from a named pipe."""
+    if MODE:
+        return  # chooses the roads itself
+    rng = random.Random(73)
+    words = ["".join(rng.choice("abcdefgh") for _ in range(rng.randrange(1, 4)))
+             for _ in range(25)]
+    rows = [(rng.choice(words), rng.choice(words), rng.randrange(5), rng.randrange(-9999, 10000))
+            for _ in range(120000)]
+    quoted = set(words[::3])
+    lines = "".join(f"{chr(34) + a + chr(34) if a in quoted else a},{b},{n},{amt}\n"
+                    for a, b, n, amt in rows).encode()
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(lines)
+    fifo = os.path.join(work, "pipe.txt")
+    os.mkfifo(fifo)
+    names = ("a", "b", "n")
+    # Each dimension's label as the records show it, and as the task gives it (none: default).
+    labels = {"a": ("ALLA", "'ALLA'"), "b": ("", None), "n": ("9", "9")}
+
+    def expected(dims, sets):
+        """(a, b, n, total) per group: a kept dimension's value, a dropped one's label, a field
+        that is no dimension left empty."""
+        finest = collections.defaultdict(int)
+        for a, b, n, amt in rows:
+            finest[(a, b, str(n))] += amt
+        want = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for key, amt in finest.items():
+                totals[tuple(k if d in kept else (labels[d][0] if d in dims else "")
+                             for d, k in zip(names, key))] += amt
+            for key, total in totals.items():
+                want[key + (str(total),)] += 1
+        return want
+
+    text = ("{memory}/INFILE {source} STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n"
+            "/FIELDS a 1: - 1: CHARACTER, b 2: - 2: CHARACTER, n 3: - 3: EN, "
+            "amt 4: - 4: EN\n"
+            "/DIMENSIONSET S {kind} ({dims}) {labels}\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n")
+    sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    # (kind, dimensions, memory, from the pipe)
+    cases = [("ROLLUP", ("a", "b"), "", False),
+             ("ROLLUP", ("b", "n", "a"), sortwork, False),
+             ("CUBE", ("a", "b", "n"), "", False),
+             ("CUBE", ("b", "n"), sortwork, False),
+             ("ROLLUP", ("n", "a"), "", True)]
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    for kind, dims, memory, piped in cases:
+        sets = ([set(dims[:k]) for k in range(len(dims), -1, -1)] if kind == "ROLLUP"
+                else cube(dims))
+        want = once(("delimited labels", dims, kind), lambda: expected(dims, sets))
+        given = " ".join(f"{d} {labels[d][1]}" for d in dims if labels[d][1] is not None)
+        task_text = text.format(memory=memory, source="pipe.txt" if piped else "in.txt",
+                                kind=kind, dims=", ".join(dims),
+                                labels=f"ALLVALUELABELS {given}" if given else "")
+        for road, env in roads.items():
+            case = (f"{kind} ({', '.join(dims)}) labelled{' over sortwork' if memory else ''}"
+                    f"{' from a pipe' if piped else ''} on the {road} road")
+            status, ids, out = run_fed(work, task_text, fifo if piped else None, lines, env)
+            # Under a small memory the performance warning that more memory would help.
+            if status != 0 or [i for i in ids if not memory or i != "CBAGGMEM"]:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got_lines = [line.replace(" ", "") for line in f.read().splitlines()]
+            # A label stands inside the quotes of the field it replaces, or bare.
+            if any(re.match(r'("ALLA"|ALLA),', line) is None
+                   for line in got_lines if "ALLA" in line):
+                fail(case, "a label beside its quotes")
+                continue
+            parsed = [next(csv.reader([line])) for line in got_lines]
+            got = collections.Counter(
+                tuple(f if d in dims else "" for d, f in zip(names, fields[:3])) + (fields[3],)
+                for fields in parsed)
+            if not same(got, want):
+                fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+                continue
+            if kind != "ROLLUP":
+                continue
+            # Each grouping set's records ascend by the dimensions it keeps.
+            by_set = collections.defaultdict(list)
+            for fields in parsed:
+                row = dict(zip(names, fields))
+                kept = sum(1 for d in dims if row[d] != labels[d][0])
+                by_set[kept].append(tuple(int(row[d]) if d == "n" else row[d]
+                                          for d in dims[:kept]))
+            if any(keys != sorted(keys) for keys in by_set.values()):
+                fail(case, "a grouping set out of key order")
+
+
+def bit_dimension_labels(work):
+    """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
+    grouping set that drops the bits shows its label there (a bit string, shorter ones followed
+    by clear bits; the default label all clear), the byte's other bits as a record of the group
+    has them; every record against a GROUP BY reference computed here, on every road."""
+    if MODE:
+        return  # chooses the roads itself
+    rng = random.Random(79)
+    records_in = [(rng.randrange(256), "%02d" % rng.randrange(7), rng.randrange(10))
+                  for _ in range(20000)]
+    with open(os.path.join(work, "bits.dat"), "wb") as f:
+        f.write(b"".join(bytes([b]) + (k + "%06d\n" % amt).encode() for b, k, amt in records_in))
+    finest = collections.defaultdict(int)
+    for b, k, amt in records_in:
+        finest[((b >> 4) & 7, k)] += amt
+    text = ("/INFILE bits.dat FIXED 10\n/FIELDS f 1b2 3 BITS, k 2 CHARACTER 2, amt 4 EN 6\n"
+            "/DIMENSIONSET S {kind} ({dims}) {labels}\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+    # (kind, dimensions, labels, the bits a dropped f shows)
+    cases = [("ROLLUP", ("k", "f"), 'ALLVALUELABELS f B"101"', 5),
+             ("ROLLUP", ("f", "k"), "ALLVALUELABELS k '**'", 0),
+             ("CUBE", ("k", "f"), "ALLVALUELABELS f B\"1\" k '**'", 4)]
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    for kind, dims, labels, dropped in cases:
+        sets = ([set(dims[:n]) for n in range(len(dims), -1, -1)] if kind == "ROLLUP"
+                else cube(dims))
+        want = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for (bits, k), amt in finest.items():
+                totals[(bits if "f" in kept else dropped,
+                        k if "k" in kept else ("**" if "**" in labels else "  "))] += amt
+            for key, total in totals.items():
+                want[key + (total,)] += 1
+        for road, env in roads.items():
+            case = f"{kind} ({', '.join(dims)}) over bits, {labels}, on the {road} road"
+            status, ids, out = run(work, text.format(kind=kind, dims=", ".join(dims),
+                                                     labels=labels), env)
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.dat"), "rb") as f:
+                data = f.read()
+            got = collections.Counter(
+                ((data[i] >> 4) & 7, data[i + 1:i + 3].decode(), int(data[i + 3:i + 9]))
+                for i in range(0, len(data), 10))
+            if not same(got, want):
+                fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
 def colliding_hashes(work):
     """Keys whose hashes collide in the table (a test mask keeps none of the hash's bits, only
     the bits that choose the bucket, or only the tag's) are told apart by their bytes: a
@@ -1298,7 +1448,8 @@ def main():
               fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
-              delimited_dimension_levels, rollup_order,
+              delimited_dimension_levels, delimited_dimension_labels,
+              bit_dimension_labels, rollup_order,
               cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
