@@ -38,6 +38,28 @@ constexpr struct Blanks {
   char text[kShortLength];
 } kBlanks;
 
+// Each NUMBER mantissa byte's two digits, for a positive value (the byte less one) and within
+// a negative one (101 less the byte), indexed by the byte; a byte outside its sign's digit range
+// has two zero bytes.
+constexpr struct MantissaPairs {
+  constexpr MantissaPairs() : positive(), negative() {
+    for (int byte = 0; byte < 256; ++byte) {
+      const int up = byte - 1;
+      const int down = 101 - byte;
+      if (up >= 0 && up <= 99) {
+        positive[2 * byte] = kDigitPairs.text[2 * up];
+        positive[2 * byte + 1] = kDigitPairs.text[2 * up + 1];
+      }
+      if (down >= 0 && down <= 99) {
+        negative[2 * byte] = kDigitPairs.text[2 * down];
+        negative[2 * byte + 1] = kDigitPairs.text[2 * down + 1];
+      }
+    }
+  }
+  char positive[512];
+  char negative[512];
+} kMantissaPairs;
+
 // Sixteen bytes as one value, compared and chosen byte by byte.
 using Bytes16 = int8_t __attribute__((vector_size(16)));
 
@@ -63,27 +85,27 @@ class NumberStep {
     if (l - 2u > 19u) return false;  // 2-21: an exponent byte and 1-20 digits
     const uint32_t exponentByte = value[1];
     const unsigned char* mantissa = value + 2;
-    uint32_t digits = l - 1;
-    uint32_t exponent;
-    const bool negative = exponentByte < 0x80;
-    if (!negative) {
-      if (exponentByte < 0xC1) return false;  // no whole part
-      exponent = exponentByte - 0xC0;
-    } else {
-      if (exponentByte > 0x3E) return false;  // no whole part
-      exponent = 63 - exponentByte;
-      if (mantissa[digits - 1] == 102) --digits;  // the terminator
-      if (digits == 0) return false;
+    if (exponentByte >= 0xC1) {
+      return writeDigits(kMantissaPairs.positive, mantissa, l - 1, exponentByte - 0xC0, false,
+                         place);
     }
+    if (exponentByte > 0x3E) return false;  // no whole part, or positive below one
+    uint32_t digits = l - 1;
+    if (mantissa[digits - 1] == 102) --digits;  // the terminator
+    if (digits == 0) return false;
+    return writeDigits(kMantissaPairs.negative, mantissa, digits, 63 - exponentByte, true, place);
+  }
+
+  // The text of a whole number of digits mantissa bytes and exponent pairs of digits, read
+  // through pairs (the sign's table), right-justified in the place.
+  __attribute__((always_inline)) bool writeDigits(const char* pairs,
+                                                  const unsigned char* mantissa, uint32_t digits,
+                                                  uint32_t exponent, bool negative,
+                                                  unsigned char* place) const {
     if (digits > exponent) return false;  // a fraction
-    // Digit i is mantissa[i] - 1, or 101 - mantissa[i] = (mantissa[i] ^ 0xFF) - 154 for a
-    // negative value.
-    const uint32_t flip = negative ? 0xFF : 0;
-    const uint32_t bias = negative ? 154 : 1;
-    const uint32_t first = (mantissa[0] ^ flip) - bias;
-    if (first > 99u) return false;
-    const uint32_t textLength =
-        (negative ? 1 : 0) + (first >= 10 ? 2 : 1) + 2 * (exponent - 1);
+    const char* first = pairs + 2 * mantissa[0];
+    const bool oneDigit = first[0] == '0';
+    const uint32_t textLength = (negative ? 1 : 0) + (oneDigit ? 1 : 2) + 2 * (exponent - 1);
     if (textLength > placeLength_) return false;
     // The place blank first, then the text from its end back.
     if (placeLength_ <= kShortLength) {
@@ -93,14 +115,21 @@ class NumberStep {
     }
     unsigned char* p = place + placeLength_;
     for (uint32_t z = 2 * (exponent - digits); z > 0; --z) *--p = '0';
+    // Every digit text has the bits 0x30 in both bytes; a byte outside the digit range reads
+    // two zero bytes and clears them.
+    uint16_t seen = 0x3030;
     for (uint32_t i = digits - 1; i > 0; --i) {
-      const uint32_t d = (mantissa[i] ^ flip) - bias;
-      if (d > 99u) return false;
+      uint16_t pair;
+      std::memcpy(&pair, pairs + 2 * mantissa[i], 2);
+      seen &= pair;
       p -= 2;
-      std::memcpy(p, &kDigitPairs.text[2 * d], 2);
+      std::memcpy(p, &pair, 2);
     }
-    *--p = static_cast<unsigned char>(kDigitPairs.text[2 * first + 1]);
-    if (first >= 10) *--p = static_cast<unsigned char>(kDigitPairs.text[2 * first]);
+    uint16_t firstPair;
+    std::memcpy(&firstPair, first, 2);
+    if ((seen & firstPair & 0x3030) != 0x3030) return false;
+    *--p = static_cast<unsigned char>(first[1]);
+    if (!oneDigit) *--p = static_cast<unsigned char>(first[0]);
     if (negative) *--p = '-';
     return true;
   }
