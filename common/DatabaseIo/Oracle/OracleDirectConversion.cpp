@@ -38,26 +38,29 @@ constexpr struct Blanks {
   char text[kShortLength];
 } kBlanks;
 
-// Each NUMBER mantissa byte's two digits, for a positive value (the byte less one) and within
-// a negative one (101 less the byte), indexed by the byte; a byte outside its sign's digit range
-// has two zero bytes.
+// Each NUMBER mantissa byte's two digits as the two bytes of their text in memory, for a
+// positive value (the byte less one) and within a negative one (101 less the byte), indexed by
+// the byte; a byte outside its sign's digit range reads 0.
 constexpr struct MantissaPairs {
+  static constexpr uint16_t pairOf(int digits) {
+    const auto high = static_cast<uint16_t>(kDigitPairs.text[2 * digits]);
+    const auto low = static_cast<uint16_t>(kDigitPairs.text[2 * digits + 1]);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<uint16_t>(high | low << 8);
+#else
+    return static_cast<uint16_t>(high << 8 | low);
+#endif
+  }
   constexpr MantissaPairs() : positive(), negative() {
     for (int byte = 0; byte < 256; ++byte) {
       const int up = byte - 1;
       const int down = 101 - byte;
-      if (up >= 0 && up <= 99) {
-        positive[2 * byte] = kDigitPairs.text[2 * up];
-        positive[2 * byte + 1] = kDigitPairs.text[2 * up + 1];
-      }
-      if (down >= 0 && down <= 99) {
-        negative[2 * byte] = kDigitPairs.text[2 * down];
-        negative[2 * byte + 1] = kDigitPairs.text[2 * down + 1];
-      }
+      if (up >= 0 && up <= 99) positive[byte] = pairOf(up);
+      if (down >= 0 && down <= 99) negative[byte] = pairOf(down);
     }
   }
-  char positive[512];
-  char negative[512];
+  uint16_t positive[256];
+  uint16_t negative[256];
 } kMantissaPairs;
 
 // Sixteen bytes as one value, compared and chosen byte by byte.
@@ -98,12 +101,14 @@ class NumberStep {
 
   // The text of a whole number of digits mantissa bytes and exponent pairs of digits, read
   // through pairs (the sign's table), right-justified in the place.
-  __attribute__((always_inline)) bool writeDigits(const char* pairs,
+  __attribute__((always_inline)) bool writeDigits(const uint16_t* pairs,
                                                   const unsigned char* mantissa, uint32_t digits,
                                                   uint32_t exponent, bool negative,
                                                   unsigned char* place) const {
     if (digits > exponent) return false;  // a fraction
-    const char* first = pairs + 2 * mantissa[0];
+    const uint16_t firstPair = pairs[mantissa[0]];
+    unsigned char first[2];
+    std::memcpy(first, &firstPair, 2);
     const bool oneDigit = first[0] == '0';
     const uint32_t textLength = (negative ? 1 : 0) + (oneDigit ? 1 : 2) + 2 * (exponent - 1);
     if (textLength > placeLength_) return false;
@@ -116,20 +121,17 @@ class NumberStep {
     unsigned char* p = place + placeLength_;
     for (uint32_t z = 2 * (exponent - digits); z > 0; --z) *--p = '0';
     // Every digit text has the bits 0x30 in both bytes; a byte outside the digit range reads
-    // two zero bytes and clears them.
-    uint16_t seen = 0x3030;
+    // 0 and clears them.
+    uint32_t seen = firstPair;
     for (uint32_t i = digits - 1; i > 0; --i) {
-      uint16_t pair;
-      std::memcpy(&pair, pairs + 2 * mantissa[i], 2);
+      const uint16_t pair = pairs[mantissa[i]];
       seen &= pair;
       p -= 2;
       std::memcpy(p, &pair, 2);
     }
-    uint16_t firstPair;
-    std::memcpy(&firstPair, first, 2);
-    if ((seen & firstPair & 0x3030) != 0x3030) return false;
-    *--p = static_cast<unsigned char>(first[1]);
-    if (!oneDigit) *--p = static_cast<unsigned char>(first[0]);
+    if ((seen & 0x3030) != 0x3030) return false;
+    *--p = first[1];
+    if (!oneDigit) *--p = first[0];
     if (negative) *--p = '-';
     return true;
   }
@@ -188,16 +190,35 @@ class DateStep {
  private:
   // The dates the converter copies: years 1000-9999 and a valid day and time.
   static bool isPlainDate(const unsigned char* value) {
+    // Century 110-199, year of the century 100-199, month 1-12, day 1-31, hour 1-24, minute
+    // and second 1-60: every byte against its range at once.
+    using Bytes8 = uint8_t __attribute__((vector_size(8)));
+    constexpr Bytes8 kLow = {110, 100, 1, 1, 1, 1, 1, 0};
+    constexpr Bytes8 kHigh = {199, 199, 12, 31, 24, 60, 60, 255};
+    Bytes8 bytes;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Two overlapping loads joined in a register: a copy of 7 bytes through memory would be
+    // read back before its two stores reach the cache.
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, value, 4);
+    std::memcpy(&tail, value + 3, 4);
+    const uint64_t word = head | uint64_t{tail} << 24;
+    std::memcpy(&bytes, &word, 8);
+#else
+    bytes = Bytes8{};
+    std::memcpy(&bytes, value, 7);
+#endif
+    const auto inside = (bytes >= kLow) & (bytes <= kHigh);
+    uint64_t all;
+    std::memcpy(&all, &inside, 8);
+    if (all != ~uint64_t{0}) return false;
     static constexpr unsigned char kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const uint32_t century = value[0] - 110u;
-    const uint32_t yearOfCentury = value[1] - 100u;
     const uint32_t month = value[2] - 1u;
     const uint32_t day = value[3];
-    if (century > 89u || yearOfCentury > 99u || month > 11u || day == 0) return false;
-    if (value[4] - 1u >= 24u || value[5] - 1u >= 60u || value[6] - 1u >= 60u) return false;
     if (day <= kDays[month]) return true;
     if (month != 1 || day != 29) return false;
-    const uint32_t year = (century + 10u) * 100u + yearOfCentury;
+    const uint32_t year = (value[0] - 100u) * 100u + (value[1] - 100u);
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   }
 
