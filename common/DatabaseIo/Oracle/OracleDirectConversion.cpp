@@ -291,14 +291,18 @@ int32_t convertRows(ValueFormatConversionInfo* info, const DirectConversion::Col
                     int32_t rows, unsigned char* place, uint32_t recordLength,
                     uint32_t placeLength) {
   const Step step(info, placeLength);
+  // In locals: the places written may alias anything, so the column's fields would be read
+  // again for every row.
   const unsigned char* data = column.data;
   const unsigned char* indicator = column.indicators;
+  const size_t stride = column.stride;
+  const uint32_t length = column.length;
   for (int32_t row = 0; row < rows; ++row) {
     int16_t flag;
     std::memcpy(&flag, indicator, 2);
-    if (flag != 0 || !step.write(data, column.length, place)) return row;
-    data += column.stride;
-    indicator += column.stride;
+    if (flag != 0 || !step.write(data, length, place)) return row;
+    data += stride;
+    indicator += stride;
     place += recordLength;
   }
   return rows;
