@@ -38,6 +38,31 @@ constexpr struct Blanks {
   char text[kShortLength];
 } kBlanks;
 
+// Each NUMBER mantissa byte's two digits as the two bytes of their text in memory, for a
+// positive value (the byte less one) and within a negative one (101 less the byte), indexed by
+// the byte; a byte outside its sign's digit range reads 0.
+constexpr struct MantissaPairs {
+  static constexpr uint16_t pairOf(int digits) {
+    const auto high = static_cast<uint16_t>(kDigitPairs.text[2 * digits]);
+    const auto low = static_cast<uint16_t>(kDigitPairs.text[2 * digits + 1]);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<uint16_t>(high | low << 8);
+#else
+    return static_cast<uint16_t>(high << 8 | low);
+#endif
+  }
+  constexpr MantissaPairs() : positive(), negative() {
+    for (int byte = 0; byte < 256; ++byte) {
+      const int up = byte - 1;
+      const int down = 101 - byte;
+      if (up >= 0 && up <= 99) positive[byte] = pairOf(up);
+      if (down >= 0 && down <= 99) negative[byte] = pairOf(down);
+    }
+  }
+  uint16_t positive[256];
+  uint16_t negative[256];
+} kMantissaPairs;
+
 // Sixteen bytes as one value, compared and chosen byte by byte.
 using Bytes16 = int8_t __attribute__((vector_size(16)));
 
@@ -63,27 +88,29 @@ class NumberStep {
     if (l - 2u > 19u) return false;  // 2-21: an exponent byte and 1-20 digits
     const uint32_t exponentByte = value[1];
     const unsigned char* mantissa = value + 2;
-    uint32_t digits = l - 1;
-    uint32_t exponent;
-    const bool negative = exponentByte < 0x80;
-    if (!negative) {
-      if (exponentByte < 0xC1) return false;  // no whole part
-      exponent = exponentByte - 0xC0;
-    } else {
-      if (exponentByte > 0x3E) return false;  // no whole part
-      exponent = 63 - exponentByte;
-      if (mantissa[digits - 1] == 102) --digits;  // the terminator
-      if (digits == 0) return false;
+    if (exponentByte >= 0xC1) {
+      return writeDigits(kMantissaPairs.positive, mantissa, l - 1, exponentByte - 0xC0, false,
+                         place);
     }
+    if (exponentByte > 0x3E) return false;  // no whole part, or positive below one
+    uint32_t digits = l - 1;
+    if (mantissa[digits - 1] == 102) --digits;  // the terminator
+    if (digits == 0) return false;
+    return writeDigits(kMantissaPairs.negative, mantissa, digits, 63 - exponentByte, true, place);
+  }
+
+  // The text of a whole number of digits mantissa bytes and exponent pairs of digits, read
+  // through pairs (the sign's table), right-justified in the place.
+  __attribute__((always_inline)) bool writeDigits(const uint16_t* pairs,
+                                                  const unsigned char* mantissa, uint32_t digits,
+                                                  uint32_t exponent, bool negative,
+                                                  unsigned char* place) const {
     if (digits > exponent) return false;  // a fraction
-    // Digit i is mantissa[i] - 1, or 101 - mantissa[i] = (mantissa[i] ^ 0xFF) - 154 for a
-    // negative value.
-    const uint32_t flip = negative ? 0xFF : 0;
-    const uint32_t bias = negative ? 154 : 1;
-    const uint32_t first = (mantissa[0] ^ flip) - bias;
-    if (first > 99u) return false;
-    const uint32_t textLength =
-        (negative ? 1 : 0) + (first >= 10 ? 2 : 1) + 2 * (exponent - 1);
+    const uint16_t firstPair = pairs[mantissa[0]];
+    unsigned char first[2];
+    std::memcpy(first, &firstPair, 2);
+    const bool oneDigit = first[0] == '0';
+    const uint32_t textLength = (negative ? 1 : 0) + (oneDigit ? 1 : 2) + 2 * (exponent - 1);
     if (textLength > placeLength_) return false;
     // The place blank first, then the text from its end back.
     if (placeLength_ <= kShortLength) {
@@ -93,14 +120,18 @@ class NumberStep {
     }
     unsigned char* p = place + placeLength_;
     for (uint32_t z = 2 * (exponent - digits); z > 0; --z) *--p = '0';
+    // Every digit text has the bits 0x30 in both bytes; a byte outside the digit range reads
+    // 0 and clears them.
+    uint32_t seen = firstPair;
     for (uint32_t i = digits - 1; i > 0; --i) {
-      const uint32_t d = (mantissa[i] ^ flip) - bias;
-      if (d > 99u) return false;
+      const uint16_t pair = pairs[mantissa[i]];
+      seen &= pair;
       p -= 2;
-      std::memcpy(p, &kDigitPairs.text[2 * d], 2);
+      std::memcpy(p, &pair, 2);
     }
-    *--p = static_cast<unsigned char>(kDigitPairs.text[2 * first + 1]);
-    if (first >= 10) *--p = static_cast<unsigned char>(kDigitPairs.text[2 * first]);
+    if ((seen & 0x3030) != 0x3030) return false;
+    *--p = first[1];
+    if (!oneDigit) *--p = first[0];
     if (negative) *--p = '-';
     return true;
   }
@@ -159,16 +190,35 @@ class DateStep {
  private:
   // The dates the converter copies: years 1000-9999 and a valid day and time.
   static bool isPlainDate(const unsigned char* value) {
+    // Century 110-199, year of the century 100-199, month 1-12, day 1-31, hour 1-24, minute
+    // and second 1-60: every byte against its range at once.
+    using Bytes8 = uint8_t __attribute__((vector_size(8)));
+    constexpr Bytes8 kLow = {110, 100, 1, 1, 1, 1, 1, 0};
+    constexpr Bytes8 kHigh = {199, 199, 12, 31, 24, 60, 60, 255};
+    Bytes8 bytes;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Two overlapping loads joined in a register: a copy of 7 bytes through memory would be
+    // read back before its two stores reach the cache.
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, value, 4);
+    std::memcpy(&tail, value + 3, 4);
+    const uint64_t word = head | uint64_t{tail} << 24;
+    std::memcpy(&bytes, &word, 8);
+#else
+    bytes = Bytes8{};
+    std::memcpy(&bytes, value, 7);
+#endif
+    const auto inside = (bytes >= kLow) & (bytes <= kHigh);
+    uint64_t all;
+    std::memcpy(&all, &inside, 8);
+    if (all != ~uint64_t{0}) return false;
     static constexpr unsigned char kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const uint32_t century = value[0] - 110u;
-    const uint32_t yearOfCentury = value[1] - 100u;
     const uint32_t month = value[2] - 1u;
     const uint32_t day = value[3];
-    if (century > 89u || yearOfCentury > 99u || month > 11u || day == 0) return false;
-    if (value[4] - 1u >= 24u || value[5] - 1u >= 60u || value[6] - 1u >= 60u) return false;
     if (day <= kDays[month]) return true;
     if (month != 1 || day != 29) return false;
-    const uint32_t year = (century + 10u) * 100u + yearOfCentury;
+    const uint32_t year = (value[0] - 100u) * 100u + (value[1] - 100u);
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   }
 
@@ -241,14 +291,18 @@ int32_t convertRows(ValueFormatConversionInfo* info, const DirectConversion::Col
                     int32_t rows, unsigned char* place, uint32_t recordLength,
                     uint32_t placeLength) {
   const Step step(info, placeLength);
+  // In locals: the places written may alias anything, so the column's fields would be read
+  // again for every row.
   const unsigned char* data = column.data;
   const unsigned char* indicator = column.indicators;
+  const size_t stride = column.stride;
+  const uint32_t length = column.length;
   for (int32_t row = 0; row < rows; ++row) {
     int16_t flag;
     std::memcpy(&flag, indicator, 2);
-    if (flag != 0 || !step.write(data, column.length, place)) return row;
-    data += column.stride;
-    indicator += column.stride;
+    if (flag != 0 || !step.write(data, length, place)) return row;
+    data += stride;
+    indicator += stride;
     place += recordLength;
   }
   return rows;

@@ -209,6 +209,13 @@ TEST(OracleDirectConversion, NumbersAsTheConverterWritesThem) {
     const int exponent = random() % 3 == 0 ? static_cast<int>(random() % 30) - 8
                                            : static_cast<int>(count + random() % 4);
     slots.push_back(oracleNumber(negative, exponent, digits));
+    // Now and then one mantissa byte set to a byte at the edges of the digit ranges or beyond
+    // them: outside its sign's range the converter marks the value invalid.
+    if (random() % 8 == 0) {
+      static constexpr unsigned char kOutside[] = {0, 1, 101, 102, 103, 0xFF};
+      Bytes& slot = slots.back();
+      slot[2 + random() % (slot[0] - 1)] = kOutside[random() % sizeof kOutside];
+    }
   }
   for (uint32_t width : {3u, 11u, 24u, 40u, 45u}) {
     SCOPED_TRACE(width);
