@@ -266,7 +266,6 @@ int64_t vh_cut_input_range(FileInputEntry* e, unsigned char* begin, unsigned cha
   const auto* counters = static_cast<const InputCounters*>(info->counters);
   char* pointers[kCutBatch];
   int32_t lengths[kCutBatch];
-  RecordPositionEntry positions[kCutBatch];
   const unsigned char* data[kCutBatch];
   int32_t prefix = 0;
   int32_t fixedLength = 0;
@@ -284,8 +283,9 @@ int64_t vh_cut_input_range(FileInputEntry* e, unsigned char* begin, unsigned cha
   for (;;) {
     int32_t count = kCutBatch;
     char* start = cursor;
+    // No record's position is wanted here: the input's place advances by the bytes cut.
     procedure(&e->recordPosition, info, e->record, nullptr,
-              reinterpret_cast<char*>(end) - cursor, pointers, lengths, positions, &cursor,
+              reinterpret_cast<char*>(end) - cursor, pointers, lengths, nullptr, &cursor,
               &count);
     vh_advance_position(&e->recordPosition, cursor - start);
     e->record->recordsReadBefore = counters->recordsRead;

@@ -135,34 +135,45 @@ void stageCurrent(DirectMerge* m, int32_t s, const char* record) {
   m->slotOf[s] = k;
 }
 
+// The leading number of an ended input: after every record's but for a record whose number is
+// the same, which the full comparison puts in front of the ended input.
+constexpr uint64_t kEndedLeading = ~uint64_t{0};
+
 // Makes record (or none at the end) input s's current record.
 inline void setCurrent(DirectMerge* m, int32_t s, const char* record) {
   m->current[s] = record;
+  if (m->leading != nullptr) {
+    m->leading[s] = record != nullptr ? leadingKey(m, record) : kEndedLeading;
+  }
   if (record == nullptr) return;
-  if (m->leading != nullptr) m->leading[s] = leadingKey(m, record);
   if (m->keyArea != nullptr) stageCurrent(m, s, record);
 }
 
 // True when input a's current record goes out before input b's: the smaller key, and on equal
-// keys the earlier input; an ended input goes after everything.
+// keys the earlier input; an ended input goes after everything. Leading numbers that differ
+// decide alone (an ended input's is the largest), so most comparisons read no record.
 inline bool before(const DirectMerge* m, int32_t a, int32_t b) {
+  if (m->leading != nullptr && m->leading[a] != m->leading[b]) {
+    return m->leading[a] < m->leading[b];
+  }
   const char* ra = keyOf(m, a);
   const char* rb = keyOf(m, b);
   if (ra == nullptr) return false;
   if (rb == nullptr) return true;
-  if (m->leading != nullptr && m->leading[a] != m->leading[b]) {
-    return m->leading[a] < m->leading[b];
-  }
   const int32_t c = compareRecords(m, ra, rb);
   return c < 0 || (c == 0 && a < b);
 }
 
-// Plays input s up from its leaf after its current record changed.
+// Plays input s up from its leaf after its current record changed. The loser stays at each node
+// by a selection rather than a jump: which input wins is as good as random in a merge.
 inline void replay(DirectMerge* m, int32_t s) {
   const int32_t k = m->inputCount;
   int32_t* tree = m->tree;
   for (int32_t t = (s + k) >> 1; t > 0; t >>= 1) {
-    if (before(m, tree[t], s)) std::swap(tree[t], s);
+    const int32_t other = tree[t];
+    const bool first = before(m, other, s);
+    tree[t] = first ? s : other;
+    s = first ? other : s;
   }
   tree[0] = s;
 }
@@ -196,11 +207,24 @@ void keepCopy(const DirectMerge* m, char* slot, const char* record) {
   std::memcpy(slot, record, static_cast<size_t>(recordSpan(m, record)));
 }
 
+void reportOutOfSequence(int32_t s) {
+  unsigned source = static_cast<unsigned>(s + 1);
+  vhperr(kMsgOutOfSequence, kSeverityRecordError, nullptr, 1, kInsertInteger, &source, 4);
+}
+
 void checkSequence(DirectMerge* m, int32_t s, const char* earlier, const char* later) {
-  if (compareRecords(m, earlier, later) > 0) {
-    unsigned source = static_cast<unsigned>(s + 1);
-    vhperr(kMsgOutOfSequence, kSeverityRecordError, nullptr, 1, kInsertInteger, &source, 4);
+  if (compareRecords(m, earlier, later) > 0) reportOutOfSequence(s);
+}
+
+// The sequence check of input s's new current record against the one before it, whose leading
+// number was earlierLeading: numbers that differ decide alone.
+inline void checkNextInSequence(DirectMerge* m, int32_t s, const char* earlier,
+                                uint64_t earlierLeading) {
+  if (m->leading != nullptr && m->leading[s] != earlierLeading) {
+    if (m->leading[s] < earlierLeading) reportOutOfSequence(s);
+    return;
   }
+  checkSequence(m, s, earlier, keyOf(m, s));
 }
 
 // Reads input s's next block until it holds records or the input has ended; its current record
@@ -405,8 +429,9 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
     if (next < block.count) {
       m->index[w] = next;
       const char* earlier = keyOf(m, w);
+      const uint64_t earlierLeading = m->leading != nullptr ? m->leading[w] : 0;
       setCurrent(m, w, block.records[next]);
-      if (m->sequenceCheck != 0) checkSequence(m, w, earlier, keyOf(m, w));
+      if (m->sequenceCheck != 0) checkNextInSequence(m, w, earlier, earlierLeading);
       replay(m, w);
       continue;
     }
