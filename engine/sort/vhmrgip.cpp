@@ -248,6 +248,50 @@ void refill(DirectMerge* m, int32_t s) {
   }
 }
 
+// The loop of the usual merge: the leading numbers decide most comparisons, and no duplicate is
+// removed. Hands on winners while each one's next record is in its block; stops, with the winner
+// still to be placed, when the output block is full, when the winner's block is used up and when
+// every input has ended, for the general loop to take that case.
+void placeWithinBlocks(DirectMerge* m) {
+  int32_t* tree = m->tree;
+  uint64_t* leading = m->leading;
+  const char** current = m->current;
+  int32_t* index = m->index;
+  char** out = m->out;
+  uint16_t* sources = m->outSources;
+  const bool checked = m->sequenceCheck != 0;
+  const int32_t k = m->inputCount;
+  int32_t n = m->outCount;
+  while (n < m->outCapacity) {
+    const int32_t w = tree[0];
+    const char* record = current[w];
+    const RecordBlock& block = m->inputs[w].block;
+    const int32_t next = index[w] + 1;
+    if (record == nullptr || next >= block.count) break;
+    if (sources != nullptr) sources[n] = m->inputs[w].cutSource;
+    out[n++] = const_cast<char*>(record);
+    index[w] = next;
+    const char* later = block.records[next];
+    const uint64_t earlierLeading = leading[w];
+    uint64_t held = leadingKey(m, later);
+    current[w] = later;
+    leading[w] = held;
+    if (checked) checkNextInSequence(m, w, record, earlierLeading);
+    // The replay, the player's leading number held while it climbs.
+    int32_t s = w;
+    for (int32_t t = (w + k) >> 1; t > 0; t >>= 1) {
+      const int32_t other = tree[t];
+      const uint64_t its = leading[other];
+      const bool first = its != held ? its < held : before(m, other, s);
+      tree[t] = first ? s : other;
+      s = first ? other : s;
+      held = first ? its : held;
+    }
+    tree[0] = s;
+  }
+  m->outCount = n;
+}
+
 }  // namespace
 
 void vh_plan_merge_copy_buffers(int32_t percent, int32_t inputs, int64_t memory,
@@ -389,7 +433,9 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
     refill(m, s);
     replay(m, s);
   }
+  const bool usual = m->leading != nullptr && m->removeDuplicates == 0;
   for (;;) {
+    if (usual) placeWithinBlocks(m);
     const int32_t w = m->tree[0];
     const char* record = m->current[w];
     if (record == nullptr) {
