@@ -276,7 +276,10 @@ void placeWithinBlocks(DirectMerge* m) {
     uint64_t held = leadingKey(m, later);
     current[w] = later;
     leading[w] = held;
-    if (checked) checkNextInSequence(m, w, record, earlierLeading);
+    if (checked) {
+      m->outCount = n;  // the block as it stands, should the message end the run
+      checkNextInSequence(m, w, record, earlierLeading);
+    }
     // The replay, the player's leading number held while it climbs.
     int32_t s = w;
     for (int32_t t = (w + k) >> 1; t > 0; t >>= 1) {
