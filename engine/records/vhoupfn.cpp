@@ -151,6 +151,18 @@ int fixedWriter(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstan
   int64_t room = bytesFree;
   BatchTotals t;
   int32_t taken = 0;
+  if (sep.apply == 0 && g.variable == 0 && g.recordLength == n && alignPad == 0 && !blocked &&
+      n > 0) {
+    // Records of the target's length, unblocked and unaligned: each is copied as it is, none
+    // padded or cut, as many as the room holds.
+    const int32_t fit = static_cast<int32_t>(std::min<int64_t>(offered, room / n));
+    for (; taken < fit; ++taken) {
+      prefetchAhead(records, taken, offered);
+      std::memcpy(out, records[taken] + g.dataOffset, static_cast<size_t>(n));
+      out += n;
+    }
+    room -= static_cast<int64_t>(fit) * n;
+  }
   for (; taken < offered; ++taken) {
     if (blocked) {
       if (blockLeft <= 0) blockLeft = fmt->blockSize;

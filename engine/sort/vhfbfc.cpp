@@ -85,6 +85,34 @@ inline void storeRecord(FileBlockReadState* s, const unsigned char* data, int32_
 // Stores the records of a batch that pass the inputs' selection.
 void selectAndStore(void* context, const unsigned char** data, int32_t* lengths, int32_t count) {
   auto* s = static_cast<FileBlockReadState*>(context);
+  if (s->source.kind == kSourceLengthArray &&
+      vh_selection_keeps_all(vhselct_source_block(&s->source)) != 0) {
+    // Every record is kept, by group 0, as it came.
+    RecordBlock* b = &s->block;
+    if (s->inPlace == 0 || s->variable != 0 || s->keepGroups != 0 || s->keepSources != 0) {
+      for (int32_t i = 0; i < count; ++i) storeRecord(s, data[i], lengths[i], 0);
+      return;
+    }
+    // Whole fixed records in the read area stay there: only their addresses are stored.
+    while (b->capacity - b->count < count) growTable(b, 0, 0);
+    const unsigned char* from = s->buffer + s->carry;
+    const unsigned char* to = from + s->room;
+    const int32_t length = s->recordLength;
+    char** records = b->records;
+    int32_t n = b->count;
+    for (int32_t i = 0; i < count; ++i) {
+      const unsigned char* d = data[i];
+      if (lengths[i] == length && d >= from && d + length <= to) {
+        records[n++] = const_cast<char*>(reinterpret_cast<const char*>(d));
+        continue;
+      }
+      b->count = n;
+      storeRecord(s, d, lengths[i], 0);
+      n = b->count;
+    }
+    b->count = n;
+    return;
+  }
   const unsigned char* kept[kCutBatch];
   int32_t keptLengths[kCutBatch];
   int32_t results[kCutBatch];
@@ -266,7 +294,6 @@ int64_t vh_cut_input_range(FileInputEntry* e, unsigned char* begin, unsigned cha
   const auto* counters = static_cast<const InputCounters*>(info->counters);
   char* pointers[kCutBatch];
   int32_t lengths[kCutBatch];
-  RecordPositionEntry positions[kCutBatch];
   const unsigned char* data[kCutBatch];
   int32_t prefix = 0;
   int32_t fixedLength = 0;
@@ -284,8 +311,9 @@ int64_t vh_cut_input_range(FileInputEntry* e, unsigned char* begin, unsigned cha
   for (;;) {
     int32_t count = kCutBatch;
     char* start = cursor;
+    // No record's position is wanted here: the input's place advances by the bytes cut.
     procedure(&e->recordPosition, info, e->record, nullptr,
-              reinterpret_cast<char*>(end) - cursor, pointers, lengths, positions, &cursor,
+              reinterpret_cast<char*>(end) - cursor, pointers, lengths, nullptr, &cursor,
               &count);
     vh_advance_position(&e->recordPosition, cursor - start);
     e->record->recordsReadBefore = counters->recordsRead;

@@ -135,34 +135,45 @@ void stageCurrent(DirectMerge* m, int32_t s, const char* record) {
   m->slotOf[s] = k;
 }
 
+// The leading number of an ended input: after every record's but for a record whose number is
+// the same, which the full comparison puts in front of the ended input.
+constexpr uint64_t kEndedLeading = ~uint64_t{0};
+
 // Makes record (or none at the end) input s's current record.
 inline void setCurrent(DirectMerge* m, int32_t s, const char* record) {
   m->current[s] = record;
+  if (m->leading != nullptr) {
+    m->leading[s] = record != nullptr ? leadingKey(m, record) : kEndedLeading;
+  }
   if (record == nullptr) return;
-  if (m->leading != nullptr) m->leading[s] = leadingKey(m, record);
   if (m->keyArea != nullptr) stageCurrent(m, s, record);
 }
 
 // True when input a's current record goes out before input b's: the smaller key, and on equal
-// keys the earlier input; an ended input goes after everything.
+// keys the earlier input; an ended input goes after everything. Leading numbers that differ
+// decide alone (an ended input's is the largest), so most comparisons read no record.
 inline bool before(const DirectMerge* m, int32_t a, int32_t b) {
+  if (m->leading != nullptr && m->leading[a] != m->leading[b]) {
+    return m->leading[a] < m->leading[b];
+  }
   const char* ra = keyOf(m, a);
   const char* rb = keyOf(m, b);
   if (ra == nullptr) return false;
   if (rb == nullptr) return true;
-  if (m->leading != nullptr && m->leading[a] != m->leading[b]) {
-    return m->leading[a] < m->leading[b];
-  }
   const int32_t c = compareRecords(m, ra, rb);
   return c < 0 || (c == 0 && a < b);
 }
 
-// Plays input s up from its leaf after its current record changed.
+// Plays input s up from its leaf after its current record changed. The loser stays at each node
+// by a selection rather than a jump: which input wins is as good as random in a merge.
 inline void replay(DirectMerge* m, int32_t s) {
   const int32_t k = m->inputCount;
   int32_t* tree = m->tree;
   for (int32_t t = (s + k) >> 1; t > 0; t >>= 1) {
-    if (before(m, tree[t], s)) std::swap(tree[t], s);
+    const int32_t other = tree[t];
+    const bool first = before(m, other, s);
+    tree[t] = first ? s : other;
+    s = first ? other : s;
   }
   tree[0] = s;
 }
@@ -196,11 +207,24 @@ void keepCopy(const DirectMerge* m, char* slot, const char* record) {
   std::memcpy(slot, record, static_cast<size_t>(recordSpan(m, record)));
 }
 
+void reportOutOfSequence(int32_t s) {
+  unsigned source = static_cast<unsigned>(s + 1);
+  vhperr(kMsgOutOfSequence, kSeverityRecordError, nullptr, 1, kInsertInteger, &source, 4);
+}
+
 void checkSequence(DirectMerge* m, int32_t s, const char* earlier, const char* later) {
-  if (compareRecords(m, earlier, later) > 0) {
-    unsigned source = static_cast<unsigned>(s + 1);
-    vhperr(kMsgOutOfSequence, kSeverityRecordError, nullptr, 1, kInsertInteger, &source, 4);
+  if (compareRecords(m, earlier, later) > 0) reportOutOfSequence(s);
+}
+
+// The sequence check of input s's new current record against the one before it, whose leading
+// number was earlierLeading: numbers that differ decide alone.
+inline void checkNextInSequence(DirectMerge* m, int32_t s, const char* earlier,
+                                uint64_t earlierLeading) {
+  if (m->leading != nullptr && m->leading[s] != earlierLeading) {
+    if (m->leading[s] < earlierLeading) reportOutOfSequence(s);
+    return;
   }
+  checkSequence(m, s, earlier, keyOf(m, s));
 }
 
 // Reads input s's next block until it holds records or the input has ended; its current record
@@ -222,6 +246,53 @@ void refill(DirectMerge* m, int32_t s) {
                               : stagedRecord(m, stagingSlot(m, s, 1 - m->slotOf[s]));
     checkSequence(m, s, earlier, keyOf(m, s));
   }
+}
+
+// The loop of the usual merge: the leading numbers decide most comparisons, and no duplicate is
+// removed. Hands on winners while each one's next record is in its block; stops, with the winner
+// still to be placed, when the output block is full, when the winner's block is used up and when
+// every input has ended, for the general loop to take that case.
+void placeWithinBlocks(DirectMerge* m) {
+  int32_t* tree = m->tree;
+  uint64_t* leading = m->leading;
+  const char** current = m->current;
+  int32_t* index = m->index;
+  char** out = m->out;
+  uint16_t* sources = m->outSources;
+  const bool checked = m->sequenceCheck != 0;
+  const int32_t k = m->inputCount;
+  int32_t n = m->outCount;
+  while (n < m->outCapacity) {
+    const int32_t w = tree[0];
+    const char* record = current[w];
+    const RecordBlock& block = m->inputs[w].block;
+    const int32_t next = index[w] + 1;
+    if (record == nullptr || next >= block.count) break;
+    if (sources != nullptr) sources[n] = m->inputs[w].cutSource;
+    out[n++] = const_cast<char*>(record);
+    index[w] = next;
+    const char* later = block.records[next];
+    const uint64_t earlierLeading = leading[w];
+    uint64_t held = leadingKey(m, later);
+    current[w] = later;
+    leading[w] = held;
+    if (checked) {
+      m->outCount = n;  // the block as it stands, should the message end the run
+      checkNextInSequence(m, w, record, earlierLeading);
+    }
+    // The replay, the player's leading number held while it climbs.
+    int32_t s = w;
+    for (int32_t t = (w + k) >> 1; t > 0; t >>= 1) {
+      const int32_t other = tree[t];
+      const uint64_t its = leading[other];
+      const bool first = its != held ? its < held : before(m, other, s);
+      tree[t] = first ? s : other;
+      s = first ? other : s;
+      held = first ? its : held;
+    }
+    tree[0] = s;
+  }
+  m->outCount = n;
 }
 
 }  // namespace
@@ -365,7 +436,9 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
     refill(m, s);
     replay(m, s);
   }
+  const bool usual = m->leading != nullptr && m->removeDuplicates == 0;
   for (;;) {
+    if (usual) placeWithinBlocks(m);
     const int32_t w = m->tree[0];
     const char* record = m->current[w];
     if (record == nullptr) {
@@ -405,8 +478,9 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
     if (next < block.count) {
       m->index[w] = next;
       const char* earlier = keyOf(m, w);
+      const uint64_t earlierLeading = m->leading != nullptr ? m->leading[w] : 0;
       setCurrent(m, w, block.records[next]);
-      if (m->sequenceCheck != 0) checkSequence(m, w, earlier, keyOf(m, w));
+      if (m->sequenceCheck != 0) checkNextInSequence(m, w, earlier, earlierLeading);
       replay(m, w);
       continue;
     }

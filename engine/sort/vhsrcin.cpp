@@ -251,6 +251,10 @@ void keepAll(const RecordSource* source, const unsigned char* const* records, in
 
 }  // namespace
 
+int vh_selection_keeps_all(const SelectionBlock* selection) {
+  return selectsNothing(selection) ? 1 : 0;
+}
+
 void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t count,
              const int32_t* lengths, SelectionBlock* selection, int32_t* results,
              const unsigned char** data, int32_t* dataLengths, uint16_t sourceNumber) {

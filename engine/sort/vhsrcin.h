@@ -62,6 +62,10 @@ struct RecordSource {
 // The source's selection block, or none (kind 64).
 SelectionBlock* vhselct_source_block(RecordSource* source);
 
+// 1 when the selection keeps every record and counts none: vhslctr then hands every record of a
+// source of lengths in an array on as it came, taken by group 0.
+int vh_selection_keeps_all(const SelectionBlock* selection);
+
 // For count records fills results[i] with -1 (dropped) or the number of the task's group that
 // kept it (0 without groups); *data and *length receive
 // each record's data address and length when given. Kind 4: the length the record descriptor

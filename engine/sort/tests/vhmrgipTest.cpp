@@ -76,7 +76,8 @@ class DirectMergeTest : public EngineFileTest {
     }
     KeyPart part{};
     part.kind = kKeyBytes;
-    part.length = 3;
+    part.length = keyLength_;
+    part.descending = descending_;
     KeyCompareContext* context = vh_sort_core_context(&part, 1, 0, length_, ' ');
     MergeApplicationPlan plan{};
     // Without a plan of the caller's no memory is planned: one block per read, many refills.
@@ -131,6 +132,8 @@ class DirectMergeTest : public EngineFileTest {
 
   std::vector<Input> inputs_;
   int32_t length_ = kLength;  // of the records merge() reads
+  int32_t keyLength_ = 3;     // of the key in front of them
+  int32_t descending_ = 0;
 };
 
 TEST_F(DirectMergeTest, EqualKeysComeOutInInputOrderAcrossRefillsAndOutputBlocks) {
@@ -227,6 +230,82 @@ TEST_F(DirectMergeTest, SequenceCheckNamesTheInputThatStepsBackAcrossARefill) {
   vhperr_set_message_mode(mode);
   // Without the check the records merge as they come.
   EXPECT_EQ(merge(files, 0, 0, 4096).size(), second.size() + 2);
+}
+
+// A key of 10 bytes whose first 8 (the number most comparisons decide by) are mostly the same,
+// often all 0xFF ascending or all zero descending, which is also the number of an input that has
+// ended: ties of those numbers are left to the whole key, and an ended input never goes before a
+// record. Inputs of different lengths end at different times.
+TEST_F(DirectMergeTest, LeadingBytesThatTieOrMatchAnEndedInputLeaveTheOrderToTheWholeKey) {
+  length_ = 16;
+  keyLength_ = 10;
+  const std::string high(8, '\xff');
+  const std::string low(8, '\0');
+  struct Case {
+    int32_t descending;
+    std::vector<std::string> fronts;  // the key's first 8 bytes
+  };
+  const Case cases[] = {{0, {high, std::string(8, 'a'), std::string(7, '\xff') + "a"}},
+                        {1, {low, std::string(8, 'b'), std::string(7, '\0') + "b"}}};
+  const char ends[] = {'0', '1', '\xff', '\0'};
+  for (const Case& c : cases) {
+    descending_ = c.descending;
+    auto order = [&](const std::string& x, const std::string& y) {
+      const std::string a = x.substr(0, 10);
+      const std::string b = y.substr(0, 10);
+      return c.descending != 0 ? b < a : a < b;
+    };
+    std::mt19937 rng(5);
+    std::vector<std::vector<std::string>> files;
+    for (int count : {1500, 3, 0, 800, 2000}) {
+      std::vector<std::string> records;
+      for (int r = 0; r < count; ++r) {
+        char tail[8];
+        std::snprintf(tail, sizeof tail, "%c%05d", static_cast<char>('0' + files.size()), r);
+        std::string record = c.fronts[rng() % c.fronts.size()];
+        record += ends[rng() % 4];
+        record += ends[rng() % 4];
+        records.push_back(record + tail);
+      }
+      std::stable_sort(records.begin(), records.end(), order);
+      files.push_back(records);
+    }
+    std::vector<std::string> expected;
+    for (const auto& f : files) expected.insert(expected.end(), f.begin(), f.end());
+    std::stable_sort(expected.begin(), expected.end(), order);
+    for (int32_t outputRecords : {7, 4096}) {
+      SCOPED_TRACE(testing::Message() << c.descending << " " << outputRecords);
+      EXPECT_EQ(merge(files, 0, 1, outputRecords), expected);
+    }
+  }
+}
+
+// The sequence check of the next record of a block: a step back in the first 8 bytes of the key
+// and one in its last bytes (the first 8 the same) are both found, each where it lies.
+TEST_F(DirectMergeTest, SequenceCheckFindsAStepBackWhereverInTheKeyItLies) {
+  length_ = 16;
+  keyLength_ = 10;
+  struct Case {
+    const char* earlier;
+    const char* later;
+    bool outOfSequence;
+  };
+  const Case cases[] = {{"bbbbbbbbbb", "abbbbbbbbb", true},
+                        {"bbbbbbbbbb", "bbbbbbbbba", true},
+                        {"bbbbbbbb\xff\xff", "bbbbbbbb\xff\xfe", true},
+                        {"bbbbbbbbba", "bbbbbbbbbb", false},
+                        {"bbbbbbbbbb", "bbbbbbbbbb", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.earlier << " " << c.later);
+    const std::vector<std::vector<std::string>> files = {
+        {std::string(c.earlier) + "000001", std::string(c.later) + "000002"},
+        {std::string("aaaaaaaaaa") + "100001"}};
+    const int mode = vhperr_get_message_mode();
+    vhperr_set_message_mode(2);  // the first record error ends the run
+    const int raised = raisedMessageNumber([&] { merge(files, 0, 1, 4096); });
+    vhperr_set_message_mode(mode);
+    EXPECT_EQ(raised, c.outOfSequence ? kMsgOutOfSequence : 0);
+  }
 }
 
 TEST_F(DirectMergeTest, BuffersSmallerThanPlannedReplanWithALowerShare) {
