@@ -863,9 +863,31 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
     if (const ValueSpec* sideValue = joinedSideValue(side, item, field)) {
       // Over joined records a side's field is read within its side's part of the record.
       if (apart || item->itemWords[7] == kItemWithNullIndicator) {
-        vh_raise_not_built("not built: fields of a join side in an XML layout");
-      }
-      if (writtenByMembers(field)) {
+        // An XML layout's value: with its indicator byte in front where its field brings one,
+        // one step each when a record descriptor builds the records from the steps' values.
+        const int32_t sideNumber = static_cast<const ValueNode*>(sideValue->node)->joinSide;
+        if (item->itemWords[7] == kItemWithNullIndicator) {
+          ReformatStep indicator = indicatorStepOf(settings, field);
+          indicator.stepCallback = sideBytesCallback(sideNumber, indicator.stepCallback);
+          indicator.layoutIndex = sideNumber;
+          if (apart) {
+            made.push_back(indicator);
+          } else {
+            addMadeStep(&made, indicator, settings.fillByte, apartFromPrevious);
+          }
+        }
+        ReformatStep step = stepOf(side, settings, field, conversion, false, sideValue);
+        if (apart && step.bitLength > 0) {
+          vh_raise_not_built(
+              "not built: bit values beside values of varying length in an XML layout");
+        }
+        if (apart) {
+          made.push_back(step);
+        } else {
+          addMadeStep(&made, step, settings.fillByte,
+                      apartFromPrevious && item->itemWords[7] != kItemWithNullIndicator);
+        }
+      } else if (writtenByMembers(field)) {
         // A side's whole array member by member, each read within the side's part.
         const auto* node = static_cast<const ValueNode*>(sideValue->node);
         bool first = true;
@@ -1331,7 +1353,12 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
   auto* build = static_cast<JoinedLayoutBuild*>(vhgtmef(sizeof(JoinedLayoutBuild)));
   std::memset(build, 0, sizeof *build);
   *length = 0;
-  build->entry = listEntry(&context, joined, settings, items, conversion, separatorLength, length);
+  // An XML layout with values of varying length has its records built by its record descriptor
+  // from the steps' values, as a plain record's are.
+  RecordDescriptor* builder = vhxmloutput_record_builder(entry);
+  build->entry = listEntry(&context, joined, settings, items, conversion, separatorLength, length,
+                           builder != nullptr);
+  if (builder != nullptr) useRecordBuilder(build->entry, builder, length);
   collectEntryCache(build->entry);
   build->record = static_cast<RecordInstance*>(vhgtmef(sizeof(RecordInstance)));
   recordinstance_init(build->record);
@@ -1381,8 +1408,14 @@ int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* join
     at = build->scratch;
   }
   char* cursor = at;
-  vhDoReformat(&cursor, needed > room ? needed : room, entry->steps, entry->stepCount, nullptr,
-               build->separator, build->separatorLength, 0);
+  if (entry->targetDescriptor != nullptr) {
+    const int64_t built = vhrfm_build_through_descriptor(entry, at, needed > room ? needed : room);
+    if (built < 0) return 0;
+    cursor = at + built;
+  } else {
+    vhDoReformat(&cursor, needed > room ? needed : room, entry->steps, entry->stepCount, nullptr,
+                 build->separator, build->separatorLength, 0);
+  }
   if (cursor == nullptr) return 0;
   if (at == out) return cursor - out;
   std::memcpy(out, at, static_cast<size_t>(room));
