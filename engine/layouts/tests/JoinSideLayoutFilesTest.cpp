@@ -3,8 +3,9 @@
 // against python3's join of the same files, and against the same join with the fields listed);
 // one that converts, encloses or delimits them writes their values as a plain record's layout
 // does (against python3's packing and csv writer), as listed fields of a delimited target are
-// separated by its separator, with the names record first when the target asks for one; a
-// side's field outside a join stops the run naming what is not built.
+// separated by its separator, with the names record first when the target asks for one; an XML
+// layout's document holds each joined record's values (python3's xml.etree, xmllint); a side's
+// field outside a join stops the run naming what is not built.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -459,6 +460,76 @@ TEST_F(JoinSideLayoutFiles, ADelimitedJoinTargetWritesItsNamesRecordFirst) {
         EXPECT_TRUE(readFile(dir_ + "/o") ==
                     c.names + readFile(dir_ + "/" + c.oracle + "." + suffix))
             << "the target differs from the names and python3's " << c.oracle << "." << suffix;
+      }
+    }
+  }
+}
+
+// python3's check of an XML target over the kConvertingSides files: `check.py form join` reads
+// o.xml with xml.etree and compares each record's elements with the join of the sides, in key
+// order: form "fixed" the positional sides' lv, rv and ln (a missing side's values are its
+// fields' fill), "varying" the csv sides' la, ra, lk and rk (a missing side's values empty).
+constexpr const char* kXmlCheck = R"(
+import csv, sys
+import xml.etree.ElementTree as E
+form, join = sys.argv[1], sys.argv[2]
+if form == 'fixed':
+    left = {l[:6]: (l[6:10], l[10:15]) for l in open('n.txt').read().splitlines()}
+    right = {l[:6]: (l[6:12],) for l in open('m.txt').read().splitlines()}
+    names, blank = ['lv', 'rv', 'ln'], (' ' * 4, ' ' * 5, ' ' * 6)
+    row = lambda k: [left.get(k, blank[:2])[0], right.get(k, (blank[2],))[0],
+                     left.get(k, blank[:2])[1]]
+else:
+    left = {r[0]: r for r in csv.reader(open('l.csv', newline=''))}
+    right = {r[0]: r for r in csv.reader(open('r.csv', newline=''))}
+    names = ['la', 'ra', 'lk', 'rk']
+    row = lambda k: [left[k][1] if k in left else '', right[k][1] if k in right else '',
+                     k if k in left else '', k if k in right else '']
+keys = {'inner': set(left) & set(right), 'both': set(left) | set(right),
+        'right': set(right) - set(left)}[join]
+want = [row(k) for k in sorted(keys)]
+got = [[r.find(n).text or '' for n in names] for r in E.parse('o.xml').getroot()]
+assert got == want, (len(got), len(want), [(g, w) for g, w in zip(got, want) if g != w][:3])
+)";
+
+// An XML layout of the sides' fields writes each joined record's values as a plain record's XML
+// layout does, each read within its side's part of the record: fixed values from positional
+// sides, values of varying length (built by the layout's record descriptor) from csv sides,
+// whose document validates against the schema written beside it; for the join's own thread
+// and its output leg alike (the run stopped as not built).
+TEST_F(JoinSideLayoutFiles, AnXmlLayoutWritesTheSidesFieldsOfEachJoinedRecord) {
+  writeFile(dir_ + "/sides.py", kConvertingSides);
+  writeFile(dir_ + "/check.py", kXmlCheck);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string target = "/OUTFILE o.xml XML ENCODING UTF-8 OVERWRITE\n/REFORMAT LAYOUT D\n";
+  const std::string fixed =
+      "/INFILE n.txt STREAM LF\n/FIELDS lk 1 CHARACTER 6, lv 7 CHARACTER 4, ln 11 EN 5\n"
+      "/JOINKEYS lk\n/INFILE m.txt STREAM LF\n/FIELDS rk 1 CHARACTER 6, rv 7 CHARACTER 6\n"
+      "/JOINKEYS rk\n";
+  const std::string fixedLayout =
+      "/RECORDLAYOUT rec { R { a 4, b 6, c 5 } }\n/DYNAMICLAYOUT D XML BASELAYOUT rec "
+      "MODIFICATION D.R.a REPLACEWITH LEFTSIDE:lv, D.R.b REPLACEWITH RIGHTSIDE:rv, "
+      "D.R.c REPLACEWITH LEFTSIDE:ln\n";
+  const std::string varying =
+      "/INFILE l.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n/FIELDS lk 1:, la 2:, lb 3:\n"
+      "/JOINKEYS lk\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/FIELDS rk 1:, ra 2:\n/JOINKEYS rk\n";
+  const std::string varyingLayout =
+      "/DELIMITEDRECORDLAYOUT rec { R { a, b, c, d } }\n/DYNAMICLAYOUT D XML EXPORT SCHEMA "
+      "BASELAYOUT rec MODIFICATION D.R.a REPLACEWITH LEFTSIDE:la, D.R.b REPLACEWITH RIGHTSIDE:ra, "
+      "D.R.c REPLACEWITH LEFTSIDE:lk, D.R.d REPLACEWITH RIGHTSIDE:rk\n";
+  for (const auto& [join, suffix] : kJoins) {
+    for (const auto& [task, form] : {std::pair{fixed + join + fixedLayout, "fixed"},
+                                     std::pair{varying + join + varyingLayout, "varying"}}) {
+      for (const char* setting : kJoinRoads) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + task);
+        std::string log;
+        shell("rm -f '" + dir_ + "/o.xml'");
+        ASSERT_EQ(run(task + target, &log, setting), 0) << log;
+        EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py " + form + " " + suffix), 0);
+        if (form == std::string("varying")) {
+          EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --schema o.xml.xsd o.xml"), 0);
+        }
       }
     }
   }
