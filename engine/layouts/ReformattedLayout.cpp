@@ -18,6 +18,7 @@
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/conversions/vhvlencs.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SubfieldSpecIterator.h"
@@ -321,6 +322,20 @@ void ReformattedLayout::checkJoinSide(int32_t side) const {
   if (task == nullptr || task->taskType != kJoinTask) {
     vh_raise_not_built("not built: fields of a join side");
   }
+}
+
+bool ReformattedLayout::settleJoinSides() {
+  const TaskDefinition* task = context_ != nullptr ? context_->task : nullptr;
+  if (task == nullptr || task->taskType != kJoinTask) return true;
+  for (ReformattedLayoutField* field : fields_) {
+    if (!field->included || field->joinSide != 0 || field->sourceField == nullptr ||
+        field->sourceField->kind == kValueFieldKind) {
+      continue;
+    }
+    field->joinSide = vhsourcefields_unqualified_join_side(task, field->sourceField);
+    if (field->joinSide == 0) return false;
+  }
+  return true;
 }
 
 bool ReformattedLayout::sideFieldsAsRead(std::vector<SideFieldAsRead>* fields) const {

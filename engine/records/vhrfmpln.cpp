@@ -67,6 +67,7 @@ namespace {
 constexpr int32_t kValueField = 0;
 constexpr int32_t kOmitGroup = 2;  // a group's action: omit the records of its condition
 constexpr int32_t kRecordNumberItem = 5;
+constexpr int32_t kJoinTask = 4;  // the task type of a join
 constexpr int32_t kConstantValue = 1;     // a value spec holding a constant
 constexpr int32_t kBitStringConstant = 2;
 constexpr int kMsgRecordNumberInvalid = 967;      // RECNUMIV
@@ -1065,7 +1066,8 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
     } else if (value->valueKind == kValueField) {
       auto* node = static_cast<ValueNode*>(value->node);
       // A side's field is the join's to locate in its joined records.
-      if (node->joinSide != 0 && (context->task == nullptr || context->task->taskType != 4)) {
+      if (node->joinSide != 0 &&
+          (context->task == nullptr || context->task->taskType != kJoinTask)) {
         vh_raise_not_built("not built: fields of a join side");
       }
       at = &node->nameLocation;
@@ -1073,6 +1075,13 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
                                             context, at);
       while (field != nullptr && field->kind == 5) field = field->aliased;
       if (field == nullptr) continue;  // reported by the resolution
+      // A join target's field named without its side is read from the side whose sources alone
+      // hold its name (464 when both sides' do).
+      if (node->joinSide == 0 && field->kind == 2 && context->task != nullptr &&
+          context->task->taskType == kJoinTask) {
+        node->joinSide = vhsourcefields_unqualified_join_side(context->task, field);
+        if (node->joinSide == 0) continue;
+      }
     } else {
       vhinterr("VHORFLN", 1);  // the grammar makes only plain references
     }

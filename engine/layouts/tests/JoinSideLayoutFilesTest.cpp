@@ -249,8 +249,9 @@ TEST_F(JoinSideLayoutFiles, ListedFieldsOfADelimitedTargetAreSeparatedByItsSepar
 // quotes enclosed; on the right ra.csv (K|V) and rb.csv (W,V,K). Keys are unique over a side's
 // sources. Writes, in key order, python3's csv of B, A and V, all enclosed (enclosed.*), and
 // A, C and V cut or blank-padded to 6, 4 and 8 bytes (cut.*), for the inner join, both sides'
-// unpaired records and the right side's alone; copy.want is the enclosed B and A of the left
-// records in the order of their sources.
+// unpaired records and the right side's alone, and C and V as they stand separated by '|'
+// (plain.*); copy.want is the enclosed B and A of the left records in the order of their
+// sources.
 constexpr const char* kHeaderSides = R"(
 import csv, random
 random.seed(4951)
@@ -285,6 +286,9 @@ for join, ks in joins.items():
     with open('cut.' + join, 'w') as f:
         f.writelines(cut(lby.get(k, {}).get('A', ''), 6) + cut(lby.get(k, {}).get('C', ''), 4) +
                      cut(rby.get(k, {}).get('V', ''), 8) + '\n' for k in ks)
+    with open('plain.' + join, 'w') as f:
+        f.writelines(lby.get(k, {}).get('C', '') + '|' + rby.get(k, {}).get('V', '') + '\n'
+                     for k in ks)
 rows('copy.want', csv.QUOTE_ALL, [r['A'] for r in left], lambda k: [lby[k]['B'], k])
 )";
 
@@ -335,6 +339,83 @@ TEST_F(JoinSideLayoutFiles, EachSidesRecordIsLaidOutWhereItsOwnSourcePutsItsFiel
       << log;
   EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/copy.want"))
       << "the copy differs from python3's copy.want";
+}
+
+// A name of a source's header that only one side's sources hold is that side's field without
+// its side, in a mapped or dynamic layout and among listed fields, as if qualified by it (the
+// run stopped as not built): the same bytes as python3's join for the inner join, both sides'
+// unpaired records and the right side's alone, on every join road.
+TEST_F(JoinSideLayoutFiles, ANameOnlyOneSidesSourcesHoldIsThatSidesField) {
+  writeFile(dir_ + "/sides.py", kHeaderSides);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string sides =
+      "/HEADER na 1 RECORDS NAMESRECORD 1 LAYOUT pa\n/HEADER nb 1 RECORDS NAMESRECORD 1 LAYOUT pb\n"
+      "/HEADER nc 1 RECORDS NAMESRECORD 1 LAYOUT pc\n"
+      "/HEADER nd 1 RECORDS NAMESRECORD 1 LAYOUT pd\n"
+      "/INFILE la.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER na LAYOUT pa\n"
+      "/INFILE lb.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"' HEADER nb LAYOUT pb\n"
+      "/JOINKEYS A\n/INFILE ra.csv STREAM LF FIELDSEPARATOR '|' HEADER nc LAYOUT pc\n"
+      "/INFILE rb.csv STREAM LF FIELDSEPARATOR ',' HEADER nd LAYOUT pd\n/JOINKEYS K\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {"/DELIMITEDRECORDLAYOUT rec { x, y, z }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+       "MODIFICATION out.x REPLACEWITH B, out.y REPLACEWITH A, out.z REPLACEWITH V\n"
+       "/OUTFILE o STREAM LF \",\" OVERWRITE\n/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n",
+       "enclosed"},
+      {"/RECORDLAYOUT tgt { x 6, y 4, z 8 }\n/OUTFILE o STREAM LF OVERWRITE\n"
+       "/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ A, tgt.y EQ C, tgt.z EQ V\n",
+       "cut"},
+      {"/OUTFILE o STREAM LF \"|\" OVERWRITE\n/REFORMAT C, V\n", "plain"},
+  };
+  for (const auto& [join, suffix] : kJoins) {
+    for (const auto& [target, oracle] : cases) {
+      for (const char* setting : kJoinRoads) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + target);
+        std::string log;
+        shell("rm -f '" + dir_ + "/o'");
+        ASSERT_EQ(run(sides + join + target, &log, setting), 0) << log;
+        EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
+            << "the target differs from python3's " << oracle << "." << suffix;
+      }
+    }
+  }
+}
+
+// A name that the sources of both sides hold, without its side, is ambiguous: 464 names it and
+// the run ends before the target is made, in a layout and among listed fields alike.
+TEST_F(JoinSideLayoutFiles, ANameBothSidesHoldNeedsItsSide) {
+  writeFile(dir_ + "/a.csv", "K,B\n1,x\n");
+  writeFile(dir_ + "/b.csv", "B,K\n2,1\n");
+  const std::string headers =
+      "/HEADER ha 1 RECORDS NAMESRECORD 1 LAYOUT pa\n/HEADER hb 1 RECORDS NAMESRECORD 1 LAYOUT pb\n"
+      "/INFILE a.csv STREAM LF FIELDSEPARATOR ',' HEADER ha LAYOUT pa\n/JOINKEYS pa.K\n"
+      "/INFILE b.csv STREAM LF FIELDSEPARATOR ',' HEADER hb LAYOUT pb\n/JOINKEYS pb.K\n"
+      "/OUTFILE o STREAM LF \",\"\n";
+  struct Case {
+    std::string task;
+    const char* name;
+  };
+  const Case cases[] = {
+      {headers + "/REFORMAT B\n", "B"},
+      {headers + "/DELIMITEDRECORDLAYOUT tgt { x }\n/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ B\n",
+       "B"},
+      // A field of the task's own layout lies in every source's records.
+      {task("", "", "lv, RIGHTSIDE:rv"), "lv"},
+      {task("", "/RECORDLAYOUT rec { a 4 }\n/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec "
+                "MODIFICATION out.a REPLACEWITH rv\n",
+            "LAYOUT out"),
+       "rv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    std::string log;
+    shell("rm -f '" + dir_ + "/o'");
+    EXPECT_EQ(run(c.task, &log), 2) << log;
+    EXPECT_NE(log.find(std::string("(IQNAM) field reference \"") + c.name +
+                       "\" is ambiguous; further qualification is required"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(exists(dir_ + "/o"));
+  }
 }
 
 // Sides with bit fields and arrays: left lines n.txt of a 6-digit key, a 2-byte array of 2
@@ -569,7 +650,9 @@ TEST_F(JoinSideLayoutFiles, OnlyFieldsReadFromTheRecordsNeedTheirSide) {
   };
   const Case cases[] = {
       {"tgt.x EQ LEFTSIDE:lv, tgt.y EQ RIGHTSIDE:rv", 0, nullptr},
-      {"tgt.x EQ lv, tgt.y EQ RIGHTSIDE:rv", 2, "not built: join target fields without their side"},
+      // Every source holds a field of the task's own layout: its name needs its side.
+      {"tgt.x EQ lv, tgt.y EQ RIGHTSIDE:rv", 2,
+       "(IQNAM) field reference \"lv\" is ambiguous; further qualification is required"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mappings);
