@@ -528,11 +528,29 @@ ReformatStepCallback sideBytesCallback(int32_t sideNumber, ReformatStepCallback 
   if (own == &vhrfm1in_bit_step) {
     return left ? &sideBytesStep<1, vhrfm1in_bit_step> : &sideBytesStep<2, vhrfm1in_bit_step>;
   }
+  if (own == &vhrfm1in_value_bits_step) {
+    return left ? &sideBytesStep<1, vhrfm1in_value_bits_step>
+                : &sideBytesStep<2, vhrfm1in_value_bits_step>;
+  }
   if (own == &vhrfm1in_converting_step) {
     return left ? &sideBytesStep<1, vhrfm1in_converting_step>
                 : &sideBytesStep<2, vhrfm1in_converting_step>;
   }
   reportInternalError("vhrfmpln", 11);
+}
+
+// A step of an XML layout whose record descriptor builds the records from one value a step: a
+// bit field's value is its bits at the start of a byte of their own (read within its side's
+// part of joined records for sideNumber 1 or 2).
+ReformatStep valueStep(ReformatStep step, int32_t sideNumber = 0) {
+  if (step.bitLength <= 0) return step;
+  if (step.stepCallback == &vhrfm1in_bit_step) {
+    step.stepCallback = &vhrfm1in_value_bits_step;
+  } else if (sideNumber != 0 &&
+             step.stepCallback == sideBytesCallback(sideNumber, &vhrfm1in_bit_step)) {
+    step.stepCallback = sideBytesCallback(sideNumber, &vhrfm1in_value_bits_step);
+  }
+  return step;
 }
 
 // The step of one field. A text field of a target in another encoding than the field's is
@@ -878,12 +896,8 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
           }
         }
         ReformatStep step = stepOf(side, settings, field, conversion, false, sideValue);
-        if (apart && step.bitLength > 0) {
-          vh_raise_not_built(
-              "not built: bit values beside values of varying length in an XML layout");
-        }
         if (apart) {
-          made.push_back(step);
+          made.push_back(valueStep(step, sideNumber));
         } else {
           addMadeStep(&made, step, settings.fillByte,
                       apartFromPrevious && item->itemWords[7] != kItemWithNullIndicator);
@@ -907,10 +921,7 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
       if (item->itemWords[7] == kItemWithNullIndicator) {
         made.push_back(indicatorStepOf(settings, field));
       }
-      made.push_back(stepOf(side, settings, field, conversion));
-      if (made.back().bitLength > 0) {
-        vh_raise_not_built("not built: bit values beside values of varying length in an XML layout");
-      }
+      made.push_back(valueStep(stepOf(side, settings, field, conversion)));
     } else if (writtenByMembers(field)) {
       bool first = true;
       for (FieldDefinition* member : membersOf(field)) {

@@ -549,7 +549,9 @@ TEST_F(JoinSideLayoutFiles, ADelimitedJoinTargetWritesItsNamesRecordFirst) {
 // python3's check of an XML target over the kConvertingSides files: `check.py form join` reads
 // o.xml with xml.etree and compares each record's elements with the join of the sides, in key
 // order: form "fixed" the positional sides' lv, rv and ln (a missing side's values are its
-// fields' fill), "varying" the csv sides' la, ra, lk and rk (a missing side's values empty).
+// fields' fill), "varying" the csv sides' la, ra, lk and rk (a missing side's values empty),
+// "mixed" the left side's bit lf (the fourth of lv's first byte; zero without the side) and lv
+// beside the right csv side's ra.
 constexpr const char* kXmlCheck = R"(
 import csv, sys
 import xml.etree.ElementTree as E
@@ -560,6 +562,13 @@ if form == 'fixed':
     names, blank = ['lv', 'rv', 'ln'], (' ' * 4, ' ' * 5, ' ' * 6)
     row = lambda k: [left.get(k, blank[:2])[0], right.get(k, (blank[2],))[0],
                      left.get(k, blank[:2])[1]]
+elif form == 'mixed':
+    left = {l[:6]: l[6:10] for l in open('n.txt').read().splitlines()}
+    right = {r[0]: r for r in csv.reader(open('r.csv', newline=''))}
+    names = ['lf', 'lv', 'ra']
+    bit = lambda v: 'true' if ord(v[0]) & 0x10 else 'false'
+    row = lambda k: [bit(left[k]) if k in left else 'false', left.get(k, ' ' * 4),
+                     right[k][1] if k in right else '']
 else:
     left = {r[0]: r for r in csv.reader(open('l.csv', newline=''))}
     right = {r[0]: r for r in csv.reader(open('r.csv', newline=''))}
@@ -576,8 +585,9 @@ assert got == want, (len(got), len(want), [(g, w) for g, w in zip(got, want) if 
 // An XML layout of the sides' fields writes each joined record's values as a plain record's XML
 // layout does, each read within its side's part of the record: fixed values from positional
 // sides, values of varying length (built by the layout's record descriptor) from csv sides,
-// whose document validates against the schema written beside it; for the join's own thread
-// and its output leg alike (the run stopped as not built).
+// whose document validates against the schema written beside it, and a side's bit and
+// positional field beside the other side's csv values; for the join's own thread and its output
+// leg alike (the run stopped as not built).
 TEST_F(JoinSideLayoutFiles, AnXmlLayoutWritesTheSidesFieldsOfEachJoinedRecord) {
   writeFile(dir_ + "/sides.py", kConvertingSides);
   writeFile(dir_ + "/check.py", kXmlCheck);
@@ -599,9 +609,19 @@ TEST_F(JoinSideLayoutFiles, AnXmlLayoutWritesTheSidesFieldsOfEachJoinedRecord) {
       "/DELIMITEDRECORDLAYOUT rec { R { a, b, c, d } }\n/DYNAMICLAYOUT D XML EXPORT SCHEMA "
       "BASELAYOUT rec MODIFICATION D.R.a REPLACEWITH LEFTSIDE:la, D.R.b REPLACEWITH RIGHTSIDE:ra, "
       "D.R.c REPLACEWITH LEFTSIDE:lk, D.R.d REPLACEWITH RIGHTSIDE:rk\n";
+  // A bit and a positional field of the left side beside the right side's csv values.
+  const std::string mixed =
+      "/INFILE n.txt STREAM LF\n/FIELDS lk 1 CHARACTER 6, lv 7 CHARACTER 4, lf 7 b4 1 BITS\n"
+      "/JOINKEYS lk\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/FIELDS rk 1:, ra 2:\n/JOINKEYS rk\n";
+  const std::string mixedLayout =
+      "/DELIMITEDRECORDLAYOUT rec { R { a, b, c } }\n/DYNAMICLAYOUT D XML BASELAYOUT rec "
+      "MODIFICATION D.R.a REPLACEWITH LEFTSIDE:lf, D.R.b REPLACEWITH LEFTSIDE:lv, "
+      "D.R.c REPLACEWITH RIGHTSIDE:ra\n";
   for (const auto& [join, suffix] : kJoins) {
     for (const auto& [task, form] : {std::pair{fixed + join + fixedLayout, "fixed"},
-                                     std::pair{varying + join + varyingLayout, "varying"}}) {
+                                     std::pair{varying + join + varyingLayout, "varying"},
+                                     std::pair{mixed + join + mixedLayout, "mixed"}}) {
       for (const char* setting : kJoinRoads) {
         SCOPED_TRACE(std::string(join) + setting + "\n" + task);
         std::string log;
