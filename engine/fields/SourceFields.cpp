@@ -8,6 +8,7 @@
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/HeaderRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/records/vhinf.h"
@@ -65,13 +66,33 @@ FieldDefinition* xmlFieldOfSource(const TaskDefinition* task, const FieldDefinit
   return nullptr;
 }
 
-// Whether the source has a header record whose names its records are read by.
-bool hasHeader(const InputEntry* source) {
-  if (source == nullptr || source->sourceKind != kNamedSource) return false;
+// The header layout whose names the source's records are read by when the source shares
+// another source's (a header of the same names and layout name binds no layout of its own), or
+// none.
+const FieldDefinition* sharedLayoutOf(const TaskDefinition* task, const InputEntry* source) {
+  if (source == nullptr || source->sourceKind != kNamedSource) return nullptr;
   const auto* spec = static_cast<const SourceSpecification*>(source->sourcePart);
-  if (spec == nullptr || spec->specKind != kFileSpec) return false;
+  if (spec == nullptr || spec->specKind != kFileSpec) return nullptr;
   const auto* file = static_cast<const FileSourcePart*>(spec->specPart);
-  return file != nullptr && file->headerLayout.length > 0 && file->headerLayout.data != nullptr;
+  if (file == nullptr || file->headerLayout.length <= 0) return nullptr;
+  const NamesRecordSpec* names = nullptr;
+  for (const HeaderDefinition* h = task->headerDefinitions; h != nullptr; h = h->nextHeader) {
+    if (vhinf_same_name(h->headerName.data, h->headerName.length, file->headerLayout.data,
+                        file->headerLayout.length)) {
+      names = h->namesRecord;
+      break;
+    }
+  }
+  if (names == nullptr) return nullptr;
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr;
+       f = f->layout.nextLayoutField) {
+    if (isLayoutRecord(f) && f->layout.flags[0] == kHeaderBuilt &&
+        vhinf_same_name(f->name.data, f->name.length, names->layoutName.data,
+                        names->layoutName.length)) {
+      return f;
+    }
+  }
+  return nullptr;
 }
 
 // Whether the records of the source hold a field of the name of field, a field bound to a
@@ -82,7 +103,8 @@ bool sourceHolds(const TaskDefinition* task, const FieldDefinition* field,
   if (field->layout.boundSource == number + 1) return true;
   if (xmlBound(field)) return xmlFieldOfSource(task, field, number) != nullptr;
   const FieldDefinition* layout = layoutOfSource(task, number);
-  if (layout == nullptr) return hasHeader(source);
+  if (layout == nullptr) layout = sharedLayoutOf(task, source);
+  if (layout == nullptr) return false;
   for (const FieldDefinition* f = layout->layout.nextLayoutField;
        f != nullptr && !isLayoutRecord(f); f = f->layout.nextLayoutField) {
     if (vhinf_same_name(f->name.data, f->name.length, field->name.data, field->name.length))

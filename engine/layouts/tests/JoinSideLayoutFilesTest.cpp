@@ -380,6 +380,27 @@ TEST_F(JoinSideLayoutFiles, ANameOnlyOneSidesSourcesHoldIsThatSidesField) {
   }
 }
 
+// Two sources of one side whose headers name the same fields share one layout: its names are
+// that side's alone (the second source holds them too), whatever the other side's sources hold.
+TEST_F(JoinSideLayoutFiles, NamesOfALayoutTheSourcesOfOneSideShareAreThatSidesFields) {
+  writeFile(dir_ + "/a.csv", "K,B\n1,b1\n2,b2\n4,b4\n");
+  writeFile(dir_ + "/c.csv", "K,V\n1,v1\n3,v3\n");
+  writeFile(dir_ + "/d.csv", "K,V\n4,v4\n");
+  const std::string task =
+      "/HEADER ha 1 RECORDS NAMESRECORD 1 LAYOUT pa\n/HEADER hc 1 RECORDS NAMESRECORD 1 LAYOUT pc\n"
+      "/INFILE a.csv STREAM LF FIELDSEPARATOR ',' HEADER ha LAYOUT pa\n/JOINKEYS pa.K\n"
+      "/INFILE c.csv STREAM LF FIELDSEPARATOR ',' HEADER hc LAYOUT pc\n"
+      "/INFILE d.csv STREAM LF FIELDSEPARATOR ',' HEADER hc LAYOUT pc\n/JOINKEYS pc.K\n"
+      "/JOIN UNPAIRED\n/OUTFILE o STREAM LF \",\" OVERWRITE\n/REFORMAT B, V\n";
+  for (const char* setting : kJoinRoads) {
+    SCOPED_TRACE(setting);
+    std::string log;
+    shell("rm -f '" + dir_ + "/o'");
+    ASSERT_EQ(run(task, &log, setting), 0) << log;
+    EXPECT_EQ(readFile(dir_ + "/o"), "b1,v1\nb2,\n,v3\nb4,v4\n");
+  }
+}
+
 // A name that the sources of both sides hold, without its side, is ambiguous: 464 names it and
 // the run ends before the target is made, in a layout and among listed fields alike.
 TEST_F(JoinSideLayoutFiles, ANameBothSidesHoldNeedsItsSide) {
