@@ -3,9 +3,12 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/CountedText.h"
+#include "engine/api/vhperr.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/HeaderRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/records/vhinf.h"
@@ -13,6 +16,9 @@
 namespace {
 
 constexpr int32_t kKindLayout = 2;
+constexpr int32_t kNamedSource = 2;  // InputEntry::sourceKind of a file or other named source
+constexpr int32_t kFileSpec = 1;     // SourceSpecification::specKind of a file
+constexpr int kMsgAmbiguousReference = 464;  // IQNAM
 constexpr int32_t kHeaderBuilt = 1;  // layout.flags[0] of fields made from a header record
 constexpr int32_t kXmlBuilt = 2;     // layout.flags[0] of fields made from an XML source's layout
 constexpr int32_t kNullable = 2 | 4 | 8;
@@ -60,7 +66,83 @@ FieldDefinition* xmlFieldOfSource(const TaskDefinition* task, const FieldDefinit
   return nullptr;
 }
 
+// The header layout whose names the source's records are read by when the source shares
+// another source's (a header of the same names and layout name binds no layout of its own), or
+// none.
+const FieldDefinition* sharedLayoutOf(const TaskDefinition* task, const InputEntry* source) {
+  if (source == nullptr || source->sourceKind != kNamedSource) return nullptr;
+  const auto* spec = static_cast<const SourceSpecification*>(source->sourcePart);
+  if (spec == nullptr || spec->specKind != kFileSpec) return nullptr;
+  const auto* file = static_cast<const FileSourcePart*>(spec->specPart);
+  if (file == nullptr || file->headerLayout.length <= 0) return nullptr;
+  const NamesRecordSpec* names = nullptr;
+  for (const HeaderDefinition* h = task->headerDefinitions; h != nullptr; h = h->nextHeader) {
+    if (vhinf_same_name(h->headerName.data, h->headerName.length, file->headerLayout.data,
+                        file->headerLayout.length)) {
+      names = h->namesRecord;
+      break;
+    }
+  }
+  if (names == nullptr) return nullptr;
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr;
+       f = f->layout.nextLayoutField) {
+    if (isLayoutRecord(f) && f->layout.flags[0] == kHeaderBuilt &&
+        vhinf_same_name(f->name.data, f->name.length, names->layoutName.data,
+                        names->layoutName.length)) {
+      return f;
+    }
+  }
+  return nullptr;
+}
+
+// Whether the records of the source hold a field of the name of field, a field bound to a
+// source (see vhsourcefields_join_side_of).
+bool sourceHolds(const TaskDefinition* task, const FieldDefinition* field,
+                 const InputEntry* source) {
+  const int32_t number = source->number;
+  if (field->layout.boundSource == number + 1) return true;
+  if (xmlBound(field)) return xmlFieldOfSource(task, field, number) != nullptr;
+  const FieldDefinition* layout = layoutOfSource(task, number);
+  if (layout == nullptr) layout = sharedLayoutOf(task, source);
+  if (layout == nullptr) return false;
+  for (const FieldDefinition* f = layout->layout.nextLayoutField;
+       f != nullptr && !isLayoutRecord(f); f = f->layout.nextLayoutField) {
+    if (vhinf_same_name(f->name.data, f->name.length, field->name.data, field->name.length))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+int32_t vhsourcefields_join_side_of(const TaskDefinition* task, const FieldDefinition* field) {
+  if (task == nullptr || field == nullptr) return 0;
+  if (field->kind != kKindLayout || field->layout.boundSource == 0) return 0;
+  int32_t holding = 0;
+  int32_t number = 0;  // the sides in their order: 1 left, 2 right
+  for (const JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+    ++number;
+    for (const InputEntry* e = side->inputs.head; e != nullptr; e = e->next) {
+      if (sourceHolds(task, field, e)) {
+        if (holding != 0) return 0;
+        holding = number;
+        break;
+      }
+      if (e == side->inputs.tail) break;
+    }
+    if (side == task->joinSidesTail) break;
+  }
+  return holding == 1 || holding == 2 ? holding : 0;
+}
+
+int32_t vhsourcefields_unqualified_join_side(const TaskDefinition* task,
+                                             const FieldDefinition* field) {
+  const int32_t side = vhsourcefields_join_side_of(task, field);
+  if (side != 0) return side;
+  CountedText name = field->name;
+  vhperr_issue_once_for_text(&name, kMsgAmbiguousReference);
+  return 0;
+}
 
 void vhsourcefields_bind_xml(FieldDefinition* field, int32_t source) {
   if (field->kind != kKindLayout) return;

@@ -53,6 +53,18 @@ FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
                                                 FieldDefinition* field, int32_t position,
                                                 int32_t* missing);
 
+// The side of a join task (1 left, 2 right) whose sources alone hold a field of the name of
+// field: a field bound to a source is held by that source, by a source whose own header layout
+// (or XML fields) names it, and by a source whose header shares a layout that names it. 0 when the
+// sources of both sides hold it (a field bound to no source is held by every source), or none.
+int32_t vhsourcefields_join_side_of(const TaskDefinition* task, const FieldDefinition* field);
+// The side a join target's field named without its side is read from, as
+// vhsourcefields_join_side_of answers; 0 after 464 (IQNAM, severity 32, once a name) "field
+// reference \"name\" is ambiguous; further qualification is required" when no one side's
+// sources alone hold it.
+int32_t vhsourcefields_unqualified_join_side(const TaskDefinition* task,
+                                             const FieldDefinition* field);
+
 // The number of the task's sources.
 int32_t vhsourcefields_source_count(const TaskDefinition* task);
 

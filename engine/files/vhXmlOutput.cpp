@@ -356,7 +356,9 @@ void* reformatOf(OutputEntry* entry) {
   if (entry->selections != nullptr && entry->selections->reformatItemCount > 0) {
     return entry->selections->reformatItems;
   }
-  return nullptr;
+  // The copy that writes a join's XML target keeps its layout's reference without items: its
+  // records arrive laid out by that layout.
+  return entry->reformat;
 }
 
 bool isFieldList(const void* reformat) {

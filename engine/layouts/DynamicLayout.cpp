@@ -266,6 +266,7 @@ bool DynamicLayout::build() {
   }
   valid_ = addBaseLayouts();
   if (valid_) valid_ = applyModifications();
+  if (valid_) valid_ = settleJoinSides();
   if (valid_) valid_ = settleKind();
   if (valid_ && kind_ == kLayoutXml) {
     // Array fields cannot stand in an XML document.

@@ -105,6 +105,7 @@ MappedLayout::~MappedLayout() { delete found_; }
 bool MappedLayout::build() {
   valid_ = makeTargetFields();
   if (valid_) valid_ = applyMappings();
+  if (valid_) valid_ = settleJoinSides();
   if (valid_) valid_ = makeOutputFields();
   if (valid_) makeItems();
   if (valid_ && kind_ == kLayoutXml) {

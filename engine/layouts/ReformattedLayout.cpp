@@ -18,6 +18,7 @@
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/conversions/vhvlencs.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SubfieldSpecIterator.h"
@@ -35,6 +36,7 @@ constexpr int kMsgDefinedTwice = 475;        // DUPNM
 constexpr int32_t kReformattedEncodingAscii = 8;
 constexpr int32_t kJoinTask = 4;  // the task type of a join
 constexpr int32_t kValueFieldKind = 3;  // a field's kind: a value field
+constexpr int32_t kLayoutFieldKind = 2;  // a field's kind: a field of a record layout
 constexpr int32_t kReformattedEncodingDefaultAscii = 9;
 constexpr uint32_t kNotNullableOption = 1;  // NOTNULLABLE given for the layout field
 
@@ -257,7 +259,13 @@ LayoutItem* ReformattedLayout::makeItem(const ReformattedLayoutField& field,
   }
   // itemWords: 0 the separator mode, 1 the enclosure mode, 2 the separator copy, 3 its
   // length, 4 the enclosure, 5 the open-ended flag, 6 the item kind.
-  if (enclosingMode_ == 1 || enclosingMode_ == 2) {
+  // An XML value is freed of the sources' enclosing characters only where a delimited field may
+  // hold them: a positional or bit field keeps its bytes and its fixed length, at the place the
+  // document reads it.
+  const PositionPart* part = value->kind == kLayoutFieldKind ? value->layout.positionPart : nullptr;
+  const bool reduced = enclosingMode_ == 2 &&
+                       !(kind_ == kLayoutXml && part != nullptr && part->subKind != 2);
+  if (enclosingMode_ == 1 || reduced) {
     item->itemWords[1] = static_cast<uintptr_t>(enclosingMode_);
     if (enclosingMode_ == 1) item->itemWords[4] = reinterpret_cast<uintptr_t>(enclosingSpec_);
     if (hasSeparator_) {
@@ -321,6 +329,20 @@ void ReformattedLayout::checkJoinSide(int32_t side) const {
   if (task == nullptr || task->taskType != kJoinTask) {
     vh_raise_not_built("not built: fields of a join side");
   }
+}
+
+bool ReformattedLayout::settleJoinSides() {
+  const TaskDefinition* task = context_ != nullptr ? context_->task : nullptr;
+  if (task == nullptr || task->taskType != kJoinTask) return true;
+  for (ReformattedLayoutField* field : fields_) {
+    if (!field->included || field->joinSide != 0 || field->sourceField == nullptr ||
+        field->sourceField->kind == kValueFieldKind) {
+      continue;
+    }
+    field->joinSide = vhsourcefields_unqualified_join_side(task, field->sourceField);
+    if (field->joinSide == 0) return false;
+  }
+  return true;
 }
 
 bool ReformattedLayout::sideFieldsAsRead(std::vector<SideFieldAsRead>* fields) const {

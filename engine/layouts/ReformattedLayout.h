@@ -170,6 +170,10 @@ class ReformattedLayout {
   // A field of a join's side (side 1 or 2) is read from joined records only: in any other task
   // the run stops with the feature not built, as for a listed item.
   void checkJoinSide(int32_t side) const;
+  // In a join's target, gives each included field read from the records without a side the
+  // side whose sources alone hold its name (SourceFields.h); false after 464 for a name the
+  // sources of both sides hold. Nothing to do in any other task.
+  bool settleJoinSides();
   // The index after the subtree of the field at index.
   size_t subtreeEnd(size_t index) const;
   // The index of the nearest earlier field of a smaller level, or -1.

@@ -594,6 +594,21 @@ void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluati
   step->valueLength = span;
 }
 
+void vhrfm1in_value_bits_step(ReformatStep* step, RecordInstance* record,
+                              ValueEvaluationState* state) {
+  vhrfm1in_bit_step(step, record, state);
+  // Moved forward within the step's buffer: each bit is read before a later one is written.
+  auto* bits = reinterpret_cast<uint8_t*>(step->shortBuffer);
+  copyBits(reinterpret_cast<const uint8_t*>(step->value), step->sourceBitOffset, bits, 0,
+           step->bitLength);
+  const int32_t bytes = (step->bitLength + 7) / 8;
+  if (const int32_t used = step->bitLength % 8; used != 0) {
+    bits[bytes - 1] = static_cast<uint8_t>(bits[bytes - 1] & (0xFF00u >> used));
+  }
+  step->value = step->shortBuffer;
+  step->valueLength = bytes;
+}
+
 void vhrfm1in_zero_bits_step(ReformatStep* step, RecordInstance*, ValueEvaluationState*) {
   const int32_t span = (step->sourceBitOffset + step->bitLength + 7) / 8;
   std::memset(step->shortBuffer, 0, static_cast<size_t>(span));

@@ -222,6 +222,10 @@ void vhrfm1in_value_step(ReformatStep* step, RecordInstance* record, ValueEvalua
 void vhrfm1in_converting_step(ReformatStep* step, RecordInstance* record,
                               ValueEvaluationState* state);
 void vhrfm1in_bit_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state);
+// A bit field handed as a value of its own (to a record descriptor that builds the record from
+// values): its bits moved to the start of its first byte, the bits after them zero.
+void vhrfm1in_value_bits_step(ReformatStep* step, RecordInstance* record,
+                              ValueEvaluationState* state);
 // A step of zero bits (a filler between bit fields): its bytes are zero whatever the record.
 void vhrfm1in_zero_bits_step(ReformatStep* step, RecordInstance* record,
                              ValueEvaluationState* state);

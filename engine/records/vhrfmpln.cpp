@@ -67,6 +67,7 @@ namespace {
 constexpr int32_t kValueField = 0;
 constexpr int32_t kOmitGroup = 2;  // a group's action: omit the records of its condition
 constexpr int32_t kRecordNumberItem = 5;
+constexpr int32_t kJoinTask = 4;  // the task type of a join
 constexpr int32_t kConstantValue = 1;     // a value spec holding a constant
 constexpr int32_t kBitStringConstant = 2;
 constexpr int kMsgRecordNumberInvalid = 967;      // RECNUMIV
@@ -527,11 +528,29 @@ ReformatStepCallback sideBytesCallback(int32_t sideNumber, ReformatStepCallback 
   if (own == &vhrfm1in_bit_step) {
     return left ? &sideBytesStep<1, vhrfm1in_bit_step> : &sideBytesStep<2, vhrfm1in_bit_step>;
   }
+  if (own == &vhrfm1in_value_bits_step) {
+    return left ? &sideBytesStep<1, vhrfm1in_value_bits_step>
+                : &sideBytesStep<2, vhrfm1in_value_bits_step>;
+  }
   if (own == &vhrfm1in_converting_step) {
     return left ? &sideBytesStep<1, vhrfm1in_converting_step>
                 : &sideBytesStep<2, vhrfm1in_converting_step>;
   }
   reportInternalError("vhrfmpln", 11);
+}
+
+// A step of an XML layout whose record descriptor builds the records from one value a step: a
+// bit field's value is its bits at the start of a byte of their own (read within its side's
+// part of joined records for sideNumber 1 or 2).
+ReformatStep valueStep(ReformatStep step, int32_t sideNumber = 0) {
+  if (step.bitLength <= 0) return step;
+  if (step.stepCallback == &vhrfm1in_bit_step) {
+    step.stepCallback = &vhrfm1in_value_bits_step;
+  } else if (sideNumber != 0 &&
+             step.stepCallback == sideBytesCallback(sideNumber, &vhrfm1in_bit_step)) {
+    step.stepCallback = sideBytesCallback(sideNumber, &vhrfm1in_value_bits_step);
+  }
+  return step;
 }
 
 // The step of one field. A text field of a target in another encoding than the field's is
@@ -863,9 +882,27 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
     if (const ValueSpec* sideValue = joinedSideValue(side, item, field)) {
       // Over joined records a side's field is read within its side's part of the record.
       if (apart || item->itemWords[7] == kItemWithNullIndicator) {
-        vh_raise_not_built("not built: fields of a join side in an XML layout");
-      }
-      if (writtenByMembers(field)) {
+        // An XML layout's value: with its indicator byte in front where its field brings one,
+        // one step each when a record descriptor builds the records from the steps' values.
+        const int32_t sideNumber = static_cast<const ValueNode*>(sideValue->node)->joinSide;
+        if (item->itemWords[7] == kItemWithNullIndicator) {
+          ReformatStep indicator = indicatorStepOf(settings, field);
+          indicator.stepCallback = sideBytesCallback(sideNumber, indicator.stepCallback);
+          indicator.layoutIndex = sideNumber;
+          if (apart) {
+            made.push_back(indicator);
+          } else {
+            addMadeStep(&made, indicator, settings.fillByte, apartFromPrevious);
+          }
+        }
+        ReformatStep step = stepOf(side, settings, field, conversion, false, sideValue);
+        if (apart) {
+          made.push_back(valueStep(step, sideNumber));
+        } else {
+          addMadeStep(&made, step, settings.fillByte,
+                      apartFromPrevious && item->itemWords[7] != kItemWithNullIndicator);
+        }
+      } else if (writtenByMembers(field)) {
         // A side's whole array member by member, each read within the side's part.
         const auto* node = static_cast<const ValueNode*>(sideValue->node);
         bool first = true;
@@ -884,10 +921,7 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
       if (item->itemWords[7] == kItemWithNullIndicator) {
         made.push_back(indicatorStepOf(settings, field));
       }
-      made.push_back(stepOf(side, settings, field, conversion));
-      if (made.back().bitLength > 0) {
-        vh_raise_not_built("not built: bit values beside values of varying length in an XML layout");
-      }
+      made.push_back(valueStep(stepOf(side, settings, field, conversion)));
     } else if (writtenByMembers(field)) {
       bool first = true;
       for (FieldDefinition* member : membersOf(field)) {
@@ -1043,7 +1077,8 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
     } else if (value->valueKind == kValueField) {
       auto* node = static_cast<ValueNode*>(value->node);
       // A side's field is the join's to locate in its joined records.
-      if (node->joinSide != 0 && (context->task == nullptr || context->task->taskType != 4)) {
+      if (node->joinSide != 0 &&
+          (context->task == nullptr || context->task->taskType != kJoinTask)) {
         vh_raise_not_built("not built: fields of a join side");
       }
       at = &node->nameLocation;
@@ -1051,6 +1086,13 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
                                             context, at);
       while (field != nullptr && field->kind == 5) field = field->aliased;
       if (field == nullptr) continue;  // reported by the resolution
+      // A join target's field named without its side is read from the side whose sources alone
+      // hold its name (464 when both sides' do).
+      if (node->joinSide == 0 && field->kind == 2 && context->task != nullptr &&
+          context->task->taskType == kJoinTask) {
+        node->joinSide = vhsourcefields_unqualified_join_side(context->task, field);
+        if (node->joinSide == 0) continue;
+      }
     } else {
       vhinterr("VHORFLN", 1);  // the grammar makes only plain references
     }
@@ -1331,7 +1373,12 @@ JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, Layo
   auto* build = static_cast<JoinedLayoutBuild*>(vhgtmef(sizeof(JoinedLayoutBuild)));
   std::memset(build, 0, sizeof *build);
   *length = 0;
-  build->entry = listEntry(&context, joined, settings, items, conversion, separatorLength, length);
+  // An XML layout with values of varying length has its records built by its record descriptor
+  // from the steps' values, as a plain record's are.
+  RecordDescriptor* builder = vhxmloutput_record_builder(entry);
+  build->entry = listEntry(&context, joined, settings, items, conversion, separatorLength, length,
+                           builder != nullptr);
+  if (builder != nullptr) useRecordBuilder(build->entry, builder, length);
   collectEntryCache(build->entry);
   build->record = static_cast<RecordInstance*>(vhgtmef(sizeof(RecordInstance)));
   recordinstance_init(build->record);
@@ -1381,8 +1428,14 @@ int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* join
     at = build->scratch;
   }
   char* cursor = at;
-  vhDoReformat(&cursor, needed > room ? needed : room, entry->steps, entry->stepCount, nullptr,
-               build->separator, build->separatorLength, 0);
+  if (entry->targetDescriptor != nullptr) {
+    const int64_t built = vhrfm_build_through_descriptor(entry, at, needed > room ? needed : room);
+    if (built < 0) return 0;
+    cursor = at + built;
+  } else {
+    vhDoReformat(&cursor, needed > room ? needed : room, entry->steps, entry->stepCount, nullptr,
+                 build->separator, build->separatorLength, 0);
+  }
   if (cursor == nullptr) return 0;
   if (at == out) return cursor - out;
   std::memcpy(out, at, static_cast<size_t>(room));

@@ -65,9 +65,10 @@ OutputReformatPlan* vh_header_reformat_plan(TaskDefinition* task, OutputEntry* e
 // layout converts, encloses or delimits the sides' fields: the layout's items laid out as a
 // list's over joined records, joined being their context (each side's field read within its
 // side's part of the record; a record without the side has none of its values, as the side's
-// listed fields have none; its bits and whole arrays are written as a plain record's are). A
-// side's field in an XML layout stops the run with the feature not built. *length receives the
-// longest record it builds.
+// listed fields have none; its bits and whole arrays are written as a plain record's are). An
+// XML layout's records are built as a plain record's XML layout builds them: fixed, or by the
+// layout's record descriptor from one value a field when its values vary in length. *length
+// receives the longest record it builds.
 struct JoinedLayoutBuild;
 JoinedLayoutBuild* vhorfmi_joined(TaskDefinition* task, OutputEntry* entry, LayoutItem* items,
                                   ProcessingContext* joined, int32_t longest, int32_t* length);

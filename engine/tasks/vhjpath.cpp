@@ -37,10 +37,12 @@
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/vhrecorddescriptorcreator.h"
+#include "engine/files/vhXmlOutput.h"
 #include "engine/layouts/OutputLayoutBinding.h"
 #include "engine/layouts/ReformattedLayout.h"
 #include "engine/records/vhdlminf.h"
 #include "engine/records/vhgenirl.h"
+#include "engine/records/vhopf.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/records/vhrfmpln.h"
 #include "engine/conversions/vhcmptyp.h"
@@ -470,7 +472,16 @@ TaskDefinition* outputTask(const TaskDefinition* task, const OutputEntry* entry,
   auto* output = static_cast<OutputEntry*>(vhgtmef(sizeof(OutputEntry)));
   std::memcpy(output, entry, sizeof(OutputEntry));
   output->next = nullptr;
+  // The join lays the records out; an XML target's copy keeps its layout's reference without
+  // items, for the document that writes the laid-out records (vhxmloutput_setup_target).
   output->reformat = nullptr;
+  if (vhxmloutput_is_xml_file(vhopf_get_file(output))) {
+    if (entry->reformatItemCount > 0) {
+      output->reformat = entry->reformat;
+    } else if (entry->selections != nullptr && entry->selections->reformatItemCount > 0) {
+      output->reformat = entry->selections->reformatItems;
+    }
+  }
   output->reformatItemCount = 0;
   // The join has selected the records: the writer takes every one.
   output->selections = output->lastSelection = nullptr;

@@ -129,6 +129,54 @@ TEST_F(XmlTargetFiles, TargetsTheEngineCannotWriteAsXmlAreRefused) {
   }
 }
 
+// A source read with enclosing characters takes them off its delimited fields only: the
+// positional fields of the layout keep their bytes and their places in the document's records
+// (they were freed of enclosing characters as values of varying length, so the fixed records
+// the document reads slid: wrong values and more records than the input has, exit 0).
+TEST_F(XmlTargetFiles, PositionalFieldsOfASourceWithEnclosingCharactersKeepTheirPlaces) {
+  generate(3000);
+  // No record holds an enclosing character: each line stays a record.
+  ASSERT_EQ(shell("cd '" + dir_ + "' && tr '\"' x < in.dat > t.dat && mv t.dat in.dat"), 0);
+  std::string log;
+  ASSERT_EQ(run("/INFILE in.dat STREAM LF ENCLOSEDBY '\"' ENCODING UTF-8\n"
+                "/RECORDLAYOUT rec { R { name 24, note 12, n 8 } }\n"
+                "/DYNAMICLAYOUT D XML BASELAYOUT rec\n/KEYS rec.R.n\n"
+                "/OUTFILE out.xml XML ENCODING UTF-8\n/REFORMAT LAYOUT D\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(readBack("out.xml"), 0);
+}
+
+// A bit field beside values of varying length is written as its value of one bit, as beside
+// fixed values (it stopped the run as not built): python3 reads each record's bit (the fourth
+// of its byte) and the text after it back.
+TEST_F(XmlTargetFiles, ABitBesideValuesOfVaryingLengthIsWrittenAsItsValue) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import random\nrandom.seed(7)\n"
+                  "with open('b.csv','wb') as f:\n"
+                  "  for i in range(2000):\n"
+                  "    t=''.join(random.choice('abc<&') for _ in range(random.randint(0,9)))\n"
+                  "    f.write(b'%04d%c,%s\\\\n' % (i, random.choice(b'!#0AOopq'), t.encode()))\""),
+            0);
+  std::string log;
+  ASSERT_EQ(run("/INFILE b.csv STREAM LF FIELDSEPARATOR ','\n"
+                "/RECORDLAYOUT src { R { k 4, g BITS 3, f BITS 1, h BITS 4 } }\n/FIELDS t 2:\n"
+                "/DYNAMICLAYOUT D XML BASELAYOUT src MODIFICATION D.R.g DELETE, D.R.h DELETE, "
+                "t INCLUDEAFTER D.R.f\n/COPY\n/OUTFILE out.xml XML ENCODING UTF-8\n"
+                "/REFORMAT LAYOUT D\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import xml.etree.ElementTree as E\n"
+                  "rows=[l[:-1] for l in open('b.csv','rb')]\n"
+                  "want=[(r[:4].decode(), 'true' if r[4] & 0x10 else 'false', "
+                  "r[6:].decode()) for r in rows]\n"
+                  "got=[(r.find('k').text, r.find('f').text, r.find('t').text or '') "
+                  "for r in E.parse('out.xml').getroot()]\n"
+                  "assert got==want, [(g, w) for g, w in zip(got, want) if g != w][:3]\""),
+            0);
+}
+
 TEST_F(XmlTargetFiles, AFullDeviceEndsTheRunWithItsError) {
   generate(2000);
   std::string log;

@@ -3,8 +3,9 @@
 // against python3's join of the same files, and against the same join with the fields listed);
 // one that converts, encloses or delimits them writes their values as a plain record's layout
 // does (against python3's packing and csv writer), as listed fields of a delimited target are
-// separated by its separator, with the names record first when the target asks for one; a
-// side's field outside a join stops the run naming what is not built.
+// separated by its separator, with the names record first when the target asks for one; an XML
+// layout's document holds each joined record's values (python3's xml.etree, xmllint); a side's
+// field outside a join stops the run naming what is not built.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -248,8 +249,9 @@ TEST_F(JoinSideLayoutFiles, ListedFieldsOfADelimitedTargetAreSeparatedByItsSepar
 // quotes enclosed; on the right ra.csv (K|V) and rb.csv (W,V,K). Keys are unique over a side's
 // sources. Writes, in key order, python3's csv of B, A and V, all enclosed (enclosed.*), and
 // A, C and V cut or blank-padded to 6, 4 and 8 bytes (cut.*), for the inner join, both sides'
-// unpaired records and the right side's alone; copy.want is the enclosed B and A of the left
-// records in the order of their sources.
+// unpaired records and the right side's alone, and C and V as they stand separated by '|'
+// (plain.*); copy.want is the enclosed B and A of the left records in the order of their
+// sources.
 constexpr const char* kHeaderSides = R"(
 import csv, random
 random.seed(4951)
@@ -284,6 +286,9 @@ for join, ks in joins.items():
     with open('cut.' + join, 'w') as f:
         f.writelines(cut(lby.get(k, {}).get('A', ''), 6) + cut(lby.get(k, {}).get('C', ''), 4) +
                      cut(rby.get(k, {}).get('V', ''), 8) + '\n' for k in ks)
+    with open('plain.' + join, 'w') as f:
+        f.writelines(lby.get(k, {}).get('C', '') + '|' + rby.get(k, {}).get('V', '') + '\n'
+                     for k in ks)
 rows('copy.want', csv.QUOTE_ALL, [r['A'] for r in left], lambda k: [lby[k]['B'], k])
 )";
 
@@ -334,6 +339,104 @@ TEST_F(JoinSideLayoutFiles, EachSidesRecordIsLaidOutWhereItsOwnSourcePutsItsFiel
       << log;
   EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/copy.want"))
       << "the copy differs from python3's copy.want";
+}
+
+// A name of a source's header that only one side's sources hold is that side's field without
+// its side, in a mapped or dynamic layout and among listed fields, as if qualified by it (the
+// run stopped as not built): the same bytes as python3's join for the inner join, both sides'
+// unpaired records and the right side's alone, on every join road.
+TEST_F(JoinSideLayoutFiles, ANameOnlyOneSidesSourcesHoldIsThatSidesField) {
+  writeFile(dir_ + "/sides.py", kHeaderSides);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string sides =
+      "/HEADER na 1 RECORDS NAMESRECORD 1 LAYOUT pa\n/HEADER nb 1 RECORDS NAMESRECORD 1 LAYOUT pb\n"
+      "/HEADER nc 1 RECORDS NAMESRECORD 1 LAYOUT pc\n"
+      "/HEADER nd 1 RECORDS NAMESRECORD 1 LAYOUT pd\n"
+      "/INFILE la.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER na LAYOUT pa\n"
+      "/INFILE lb.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"' HEADER nb LAYOUT pb\n"
+      "/JOINKEYS A\n/INFILE ra.csv STREAM LF FIELDSEPARATOR '|' HEADER nc LAYOUT pc\n"
+      "/INFILE rb.csv STREAM LF FIELDSEPARATOR ',' HEADER nd LAYOUT pd\n/JOINKEYS K\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {"/DELIMITEDRECORDLAYOUT rec { x, y, z }\n/DYNAMICLAYOUT out DELIMITED BASELAYOUT rec "
+       "MODIFICATION out.x REPLACEWITH B, out.y REPLACEWITH A, out.z REPLACEWITH V\n"
+       "/OUTFILE o STREAM LF \",\" OVERWRITE\n/REFORMAT LAYOUT out ENCLOSEDBY '\"'\n",
+       "enclosed"},
+      {"/RECORDLAYOUT tgt { x 6, y 4, z 8 }\n/OUTFILE o STREAM LF OVERWRITE\n"
+       "/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ A, tgt.y EQ C, tgt.z EQ V\n",
+       "cut"},
+      {"/OUTFILE o STREAM LF \"|\" OVERWRITE\n/REFORMAT C, V\n", "plain"},
+  };
+  for (const auto& [join, suffix] : kJoins) {
+    for (const auto& [target, oracle] : cases) {
+      for (const char* setting : kJoinRoads) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + target);
+        std::string log;
+        shell("rm -f '" + dir_ + "/o'");
+        ASSERT_EQ(run(sides + join + target, &log, setting), 0) << log;
+        EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
+            << "the target differs from python3's " << oracle << "." << suffix;
+      }
+    }
+  }
+}
+
+// Two sources of one side whose headers name the same fields share one layout: its names are
+// that side's alone (the second source holds them too), whatever the other side's sources hold.
+TEST_F(JoinSideLayoutFiles, NamesOfALayoutTheSourcesOfOneSideShareAreThatSidesFields) {
+  writeFile(dir_ + "/a.csv", "K,B\n1,b1\n2,b2\n4,b4\n");
+  writeFile(dir_ + "/c.csv", "K,V\n1,v1\n3,v3\n");
+  writeFile(dir_ + "/d.csv", "K,V\n4,v4\n");
+  const std::string task =
+      "/HEADER ha 1 RECORDS NAMESRECORD 1 LAYOUT pa\n/HEADER hc 1 RECORDS NAMESRECORD 1 LAYOUT pc\n"
+      "/INFILE a.csv STREAM LF FIELDSEPARATOR ',' HEADER ha LAYOUT pa\n/JOINKEYS pa.K\n"
+      "/INFILE c.csv STREAM LF FIELDSEPARATOR ',' HEADER hc LAYOUT pc\n"
+      "/INFILE d.csv STREAM LF FIELDSEPARATOR ',' HEADER hc LAYOUT pc\n/JOINKEYS pc.K\n"
+      "/JOIN UNPAIRED\n/OUTFILE o STREAM LF \",\" OVERWRITE\n/REFORMAT B, V\n";
+  for (const char* setting : kJoinRoads) {
+    SCOPED_TRACE(setting);
+    std::string log;
+    shell("rm -f '" + dir_ + "/o'");
+    ASSERT_EQ(run(task, &log, setting), 0) << log;
+    EXPECT_EQ(readFile(dir_ + "/o"), "b1,v1\nb2,\n,v3\nb4,v4\n");
+  }
+}
+
+// A name that the sources of both sides hold, without its side, is ambiguous: 464 names it and
+// the run ends before the target is made, in a layout and among listed fields alike.
+TEST_F(JoinSideLayoutFiles, ANameBothSidesHoldNeedsItsSide) {
+  writeFile(dir_ + "/a.csv", "K,B\n1,x\n");
+  writeFile(dir_ + "/b.csv", "B,K\n2,1\n");
+  const std::string headers =
+      "/HEADER ha 1 RECORDS NAMESRECORD 1 LAYOUT pa\n/HEADER hb 1 RECORDS NAMESRECORD 1 LAYOUT pb\n"
+      "/INFILE a.csv STREAM LF FIELDSEPARATOR ',' HEADER ha LAYOUT pa\n/JOINKEYS pa.K\n"
+      "/INFILE b.csv STREAM LF FIELDSEPARATOR ',' HEADER hb LAYOUT pb\n/JOINKEYS pb.K\n"
+      "/OUTFILE o STREAM LF \",\"\n";
+  struct Case {
+    std::string task;
+    const char* name;
+  };
+  const Case cases[] = {
+      {headers + "/REFORMAT B\n", "B"},
+      {headers + "/DELIMITEDRECORDLAYOUT tgt { x }\n/REFORMAT LAYOUT tgt MAPPINGS tgt.x EQ B\n",
+       "B"},
+      // A field of the task's own layout lies in every source's records.
+      {task("", "", "lv, RIGHTSIDE:rv"), "lv"},
+      {task("", "/RECORDLAYOUT rec { a 4 }\n/DYNAMICLAYOUT out POSITIONAL BASELAYOUT rec "
+                "MODIFICATION out.a REPLACEWITH rv\n",
+            "LAYOUT out"),
+       "rv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    std::string log;
+    shell("rm -f '" + dir_ + "/o'");
+    EXPECT_EQ(run(c.task, &log), 2) << log;
+    EXPECT_NE(log.find(std::string("(IQNAM) field reference \"") + c.name +
+                       "\" is ambiguous; further qualification is required"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(exists(dir_ + "/o"));
+  }
 }
 
 // Sides with bit fields and arrays: left lines n.txt of a 6-digit key, a 2-byte array of 2
@@ -464,6 +567,96 @@ TEST_F(JoinSideLayoutFiles, ADelimitedJoinTargetWritesItsNamesRecordFirst) {
   }
 }
 
+// python3's check of an XML target over the kConvertingSides files: `check.py form join` reads
+// o.xml with xml.etree and compares each record's elements with the join of the sides, in key
+// order: form "fixed" the positional sides' lv, rv and ln (a missing side's values are its
+// fields' fill), "varying" the csv sides' la, ra, lk and rk (a missing side's values empty),
+// "mixed" the left side's bit lf (the fourth of lv's first byte; zero without the side) and lv
+// beside the right csv side's ra.
+constexpr const char* kXmlCheck = R"(
+import csv, sys
+import xml.etree.ElementTree as E
+form, join = sys.argv[1], sys.argv[2]
+if form == 'fixed':
+    left = {l[:6]: (l[6:10], l[10:15]) for l in open('n.txt').read().splitlines()}
+    right = {l[:6]: (l[6:12],) for l in open('m.txt').read().splitlines()}
+    names, blank = ['lv', 'rv', 'ln'], (' ' * 4, ' ' * 5, ' ' * 6)
+    row = lambda k: [left.get(k, blank[:2])[0], right.get(k, (blank[2],))[0],
+                     left.get(k, blank[:2])[1]]
+elif form == 'mixed':
+    left = {l[:6]: l[6:10] for l in open('n.txt').read().splitlines()}
+    right = {r[0]: r for r in csv.reader(open('r.csv', newline=''))}
+    names = ['lf', 'lv', 'ra']
+    bit = lambda v: 'true' if ord(v[0]) & 0x10 else 'false'
+    row = lambda k: [bit(left[k]) if k in left else 'false', left.get(k, ' ' * 4),
+                     right[k][1] if k in right else '']
+else:
+    left = {r[0]: r for r in csv.reader(open('l.csv', newline=''))}
+    right = {r[0]: r for r in csv.reader(open('r.csv', newline=''))}
+    names = ['la', 'ra', 'lk', 'rk']
+    row = lambda k: [left[k][1] if k in left else '', right[k][1] if k in right else '',
+                     k if k in left else '', k if k in right else '']
+keys = {'inner': set(left) & set(right), 'both': set(left) | set(right),
+        'right': set(right) - set(left)}[join]
+want = [row(k) for k in sorted(keys)]
+got = [[r.find(n).text or '' for n in names] for r in E.parse('o.xml').getroot()]
+assert got == want, (len(got), len(want), [(g, w) for g, w in zip(got, want) if g != w][:3])
+)";
+
+// An XML layout of the sides' fields writes each joined record's values as a plain record's XML
+// layout does, each read within its side's part of the record: fixed values from positional
+// sides, values of varying length (built by the layout's record descriptor) from csv sides,
+// whose document validates against the schema written beside it, and a side's bit and
+// positional field beside the other side's csv values; for the join's own thread and its output
+// leg alike (the run stopped as not built).
+TEST_F(JoinSideLayoutFiles, AnXmlLayoutWritesTheSidesFieldsOfEachJoinedRecord) {
+  writeFile(dir_ + "/sides.py", kConvertingSides);
+  writeFile(dir_ + "/check.py", kXmlCheck);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string target = "/OUTFILE o.xml XML ENCODING UTF-8 OVERWRITE\n/REFORMAT LAYOUT D\n";
+  const std::string fixed =
+      "/INFILE n.txt STREAM LF\n/FIELDS lk 1 CHARACTER 6, lv 7 CHARACTER 4, ln 11 EN 5\n"
+      "/JOINKEYS lk\n/INFILE m.txt STREAM LF\n/FIELDS rk 1 CHARACTER 6, rv 7 CHARACTER 6\n"
+      "/JOINKEYS rk\n";
+  const std::string fixedLayout =
+      "/RECORDLAYOUT rec { R { a 4, b 6, c 5 } }\n/DYNAMICLAYOUT D XML BASELAYOUT rec "
+      "MODIFICATION D.R.a REPLACEWITH LEFTSIDE:lv, D.R.b REPLACEWITH RIGHTSIDE:rv, "
+      "D.R.c REPLACEWITH LEFTSIDE:ln\n";
+  const std::string varying =
+      "/INFILE l.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n/FIELDS lk 1:, la 2:, lb 3:\n"
+      "/JOINKEYS lk\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/FIELDS rk 1:, ra 2:\n/JOINKEYS rk\n";
+  const std::string varyingLayout =
+      "/DELIMITEDRECORDLAYOUT rec { R { a, b, c, d } }\n/DYNAMICLAYOUT D XML EXPORT SCHEMA "
+      "BASELAYOUT rec MODIFICATION D.R.a REPLACEWITH LEFTSIDE:la, D.R.b REPLACEWITH RIGHTSIDE:ra, "
+      "D.R.c REPLACEWITH LEFTSIDE:lk, D.R.d REPLACEWITH RIGHTSIDE:rk\n";
+  // A bit and a positional field of the left side beside the right side's csv values.
+  const std::string mixed =
+      "/INFILE n.txt STREAM LF\n/FIELDS lk 1 CHARACTER 6, lv 7 CHARACTER 4, lf 7 b4 1 BITS\n"
+      "/JOINKEYS lk\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/FIELDS rk 1:, ra 2:\n/JOINKEYS rk\n";
+  const std::string mixedLayout =
+      "/DELIMITEDRECORDLAYOUT rec { R { a, b, c } }\n/DYNAMICLAYOUT D XML BASELAYOUT rec "
+      "MODIFICATION D.R.a REPLACEWITH LEFTSIDE:lf, D.R.b REPLACEWITH LEFTSIDE:lv, "
+      "D.R.c REPLACEWITH RIGHTSIDE:ra\n";
+  for (const auto& [join, suffix] : kJoins) {
+    for (const auto& [task, form] : {std::pair{fixed + join + fixedLayout, "fixed"},
+                                     std::pair{varying + join + varyingLayout, "varying"},
+                                     std::pair{mixed + join + mixedLayout, "mixed"}}) {
+      for (const char* setting : kJoinRoads) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + task);
+        std::string log;
+        shell("rm -f '" + dir_ + "/o.xml'");
+        ASSERT_EQ(run(task + target, &log, setting), 0) << log;
+        EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py " + form + " " + suffix), 0);
+        if (form == std::string("varying")) {
+          EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --schema o.xml.xsd o.xml"), 0);
+        }
+      }
+    }
+  }
+}
+
 // A side's value that fails to convert is reported as a plain record's is, with its bytes, its
 // place in the joined record and the record; the record is written with the value's zero and the
 // run goes on to its end with a warning's exit.
@@ -498,7 +691,9 @@ TEST_F(JoinSideLayoutFiles, OnlyFieldsReadFromTheRecordsNeedTheirSide) {
   };
   const Case cases[] = {
       {"tgt.x EQ LEFTSIDE:lv, tgt.y EQ RIGHTSIDE:rv", 0, nullptr},
-      {"tgt.x EQ lv, tgt.y EQ RIGHTSIDE:rv", 2, "not built: join target fields without their side"},
+      // Every source holds a field of the task's own layout: its name needs its side.
+      {"tgt.x EQ lv, tgt.y EQ RIGHTSIDE:rv", 2,
+       "(IQNAM) field reference \"lv\" is ambiguous; further qualification is required"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mappings);
