@@ -648,30 +648,13 @@ def table_texts(work):
                                     cuts, cut, got[first:first + 80],
                                     want[first:first + 80], report[-1500:]))
 
-    # The document in UTF-16LE: a sort key over a UTF-16 text would have to be converted into
-    # the key area, so a task naming its texts keeps the fixed form and sorts as it does there.
+    # The document in UTF-16LE: texts are read in their encoding, filled with UTF-16LE blanks,
+    # through the table in the varying form; keys on them collate by code point (a nil note
+    # first), a condition on them compares by code point, a nil note never matches. Numbers are
+    # ASCII in every document, and keys read them so.
     data = open(os.path.join(work, "t.xml"), encoding="utf-8").read()
     write(work, "t16.xml", b"\xff\xfe" + data.replace('encoding="UTF-8"', 'encoding="UTF-16"')
           .encode("utf-16-le"))
-    outputs = []
-    for extra in ([], FIXED_FORM):
-        status, report = run(work, ["/INFILE", "t16.xml", "XML", "/KEYS", "customer,", "id",
-                                    *extra, "/OUTFILE", "t.out", "OVERWRITE", "STREAM", "LF",
-                                    "/REFORMAT", "id,", "customer"])
-        got = open(os.path.join(work, "t.out"), "rb").read()
-        outputs.append(got)
-        reported = "Input record length:%s" % str(3 * TEXT + fixed_part).rjust(20)
-        # (Numbers are ASCII in every document.)
-        ids = sorted(int(line[:NUMBER]) for line in got.split(b"\n")[:-1])
-        if status != 1 or reported not in report or ids != sorted(r["id"] for r in rows):
-            failures.append("table texts: UTF-16 texts keep the fixed form")
-            sys.stderr.write("failed: table texts: UTF-16 texts keep the fixed form: status %d\n"
-                             "%s\n" % (status, report[-1500:]))
-    if outputs[0] != outputs[1]:
-        failures.append("table texts: UTF-16 texts keep the fixed form (output)")
-
-    # Conditions and reformats read UTF-16 texts through the table, in their encoding: the
-    # varying form, filled with UTF-16LE blanks; compared by code point, a nil note never.
     wide = []
     for order in ET.parse(os.path.join(work, "t.xml")).getroot().iter("order"):
         note = order.find("note")
@@ -686,19 +669,57 @@ def table_texts(work):
     def wide_text(row, name):
         return ((row[name] or "") + " " * (TEXT // 2)).encode("utf-16-le")[:TEXT]
 
+    def wide_key(row, name):
+        return (row[name] is not None, (row[name] or "").ljust(TEXT // 2))
+
     def wide_compare(row, name, op, constant):
         if row[name] is None:
             return False
         have, want = row[name].ljust(TEXT // 2), constant.ljust(TEXT // 2)
         return {"EQ": have == want, "LT": have < want, "GT": have > want}[op]
 
+    def wide_record(r):
+        return (str(r["id"]).encode().rjust(NUMBER) + wide_text(r, "customer") +
+                wide_text(r, "note") + wide_text(r, "city"))
+
+    longest16 = max(sum(len((r[n] or "").encode("utf-16-le")) for n in ("customer", "note", "city"))
+                    for r in wide)
+    wide_by_id = sorted(wide, key=lambda r: r["id"])
+    wide_cases = [
+        ("a text", ["/KEYS", "customer,", "id"],
+         sorted(wide_by_id, key=lambda r: wide_key(r, "customer"))),
+        ("a nillable text descending", ["/KEYS", "note", "DESCENDING,", "id"],
+         sorted(wide_by_id, key=lambda r: wide_key(r, "note"), reverse=True)),
+        ("two texts", ["/KEYS", "city,", "customer", "DESCENDING,", "id"],
+         sorted(sorted(wide_by_id, key=lambda r: wide_key(r, "customer"), reverse=True),
+                key=lambda r: wide_key(r, "city"))),
+        ("a number descending", ["/KEYS", "id", "DESCENDING"],
+         sorted(wide, key=lambda r: r["id"], reverse=True)),
+    ]
+    for case, keys, ordered in wide_cases:
+        want = b"".join(wide_record(r) for r in ordered)
+        for form, extra, length in (("varying", [], 6 + fixed_part + longest16),
+                                    ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
+            name = "table texts: UTF-16 keys, %s, %s" % (case, form)
+            status, report = run(work, ["/INFILE", "t16.xml", "XML", *keys, *extra, "/OUTFILE",
+                                        "t.out", "OVERWRITE", str(NUMBER + 3 * TEXT), "FIXED",
+                                        "/REFORMAT", "id,", "customer,", "note,", "city"])
+            got = open(os.path.join(work, "t.out"), "rb").read()
+            reported = "Input record length:%s" % str(length).rjust(20)
+            if status != 1 or got != want or reported not in report:
+                failures.append(name)
+                first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                             min(len(got), len(want)))
+                sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference "
+                                 "at %d\n%r\n%r\n%s\n"
+                                 % (name, status, len(got), len(want), first,
+                                    got[first:first + 80], want[first:first + 80],
+                                    report[-1500:]))
+
     chosen = [r for r in wide
               if (wide_compare(r, "customer", "GT", "M") and wide_compare(r, "city", "LT", "L"))
               or wide_compare(r, "note", "EQ", "")]
-    want = b"".join(str(r["id"]).encode().rjust(NUMBER) + wide_text(r, "customer") +
-                    wide_text(r, "note") + wide_text(r, "city") for r in chosen)
-    longest16 = max(sum(len((r[n] or "").encode("utf-16-le")) for n in ("customer", "note", "city"))
-                    for r in wide)
+    want = b"".join(wide_record(r) for r in chosen)
     for form, extra, length in (("varying", [], 6 + fixed_part + longest16),
                                 ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
         name = "table texts: UTF-16 texts in conditions and reformats, %s" % form
