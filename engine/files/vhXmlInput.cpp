@@ -334,17 +334,21 @@ constexpr uint32_t kLongestVariableRecord = 32767;
 // blanks or in UTF-16, nillable or not (a nil text is null to keys and conditions through its
 // indicator byte and is written as the blanks its place holds in the fixed form; a UTF-16 text
 // is read in its encoding, filled with the blanks of its byte order, and a key on it is collated
-// over its copy in the key area as the fixed form's key is where the record holds it). A task
-// naming any other value of the table keeps the fixed form (a binary value, a UTF-32 text).
+// over its copy in the key area as the fixed form's key is where the record holds it); a binary
+// value, read as the fixed form holds it (its bytes, then zero bytes). A task naming a UTF-32
+// text of the table keeps the fixed form.
 bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
   const bool wide = encoding == kEncodingUtf32 || encoding == kEncodingUtf32LE ||
                     encoding == kEncodingUtf32BE;
-  return place.offset < 0 && !wide && getValueType(*place.format) == kValueTypeCharacter;
+  const int type = getValueType(*place.format);
+  return place.offset < 0 &&
+         (type == kValueTypeRaw || (!wide && type == kValueTypeCharacter));
 }
 
-// A layout field of the task for a text of the offset table (engine/fields/TableValueField.h):
-// a character field in the document's encoding that starts the record and has no length, read
-// through its table entry as the fixed form holds it (256 bytes filled with blanks).
+// A layout field of the task for a text or binary value of the offset table
+// (engine/fields/TableValueField.h): a character field in the document's encoding (a binary
+// value's in none, as at its fixed place) that starts the record and has no length, read through
+// its table entry as the fixed form holds it (256 bytes filled with blanks or zero bytes).
 void defineTableField(TaskDefinition* task, const std::string& name,
                       const XmlSourceRecordDescriptor& records,
                       const XmlSourceRecordDescriptor::Place& place) {
@@ -353,8 +357,9 @@ void defineTableField(TaskDefinition* task, const std::string& name,
   PositionPart* part = nullptr;
   vh_new_positional_position(&part);
   ValueFormatTranslatorOfVarnholt translator;
-  place.format->designateInto(translator);
-  part->positional.dataType = translator.getDataType();
+  if (getValueType(*place.format) != kValueTypeRaw) place.format->designateInto(translator);
+  part->positional.dataType =
+      getValueType(*place.format) == kValueTypeRaw ? kCharacterData : translator.getDataType();
   part->positional.startPosition = 1;
   if (const FieldEncodingDescriptor* charset = translator.getDescriptor()) {
     void* copy = vhgtmef(sizeof *charset);

@@ -946,6 +946,35 @@ def main():
                             + binascii.unhexlify(order.findtext("tag")).ljust(TEXT, b"\0")
                             + base64.b64decode(order.findtext("blob")).ljust(TEXT, b"\0"))
         check("booleans and binary values", work, ["/COPY", "/INFILE", "t.xml", "XML"], expected)
+        # Keys and reformats naming binary values read them through the offset table of the
+        # varying form as the fixed form holds them (the bytes, then zero bytes): the same
+        # output in both forms, against xml.etree; the reported record length tells the form.
+        binary_rows = []
+        for order in ET.parse(os.path.join(work, "t.xml")).getroot().iter("order"):
+            binary_rows.append((order.get("id").encode().ljust(TEXT),
+                                binascii.unhexlify(order.findtext("tag")).ljust(TEXT, b"\0"),
+                                base64.b64decode(order.findtext("blob")).ljust(TEXT, b"\0")))
+        longest = max(len(binascii.unhexlify(t)) + len(base64.b64decode(b)) + len(i) + len("c")
+                      for i, p, t, b in typed_rows)
+        for case, keys, ordered in (
+                ("a binary value descending",
+                 ["/KEYS", "tag", "DESCENDING,", "id"],
+                 sorted(sorted(binary_rows), key=lambda r: r[1], reverse=True)),
+                ("two binary values", ["/KEYS", "blob,", "tag"],
+                 sorted(binary_rows, key=lambda r: (r[2], r[1])))):
+            want = b"".join(b + t + i for i, t, b in ordered)
+            for form, extra, length in (("varying", [], 4 * 2 + 1 + longest),
+                                        ("fixed", FIXED_FORM, 4 * TEXT + 1)):
+                name = "binary values: %s, %s" % (case, form)
+                status, report = run(work, ["/INFILE", "t.xml", "XML", *keys, *extra,
+                                            "/OUTFILE", "bin.out", "OVERWRITE", str(3 * TEXT),
+                                            "FIXED", "/REFORMAT", "blob,", "tag,", "id"])
+                got = open(os.path.join(work, "bin.out"), "rb").read()
+                reported = "Input record length:%s" % format(length, ",").rjust(20)
+                if status != 0 or got != want or reported not in report:
+                    failures.append(name)
+                    sys.stderr.write("failed: %s: status %d, %d bytes against %d\n%s\n"
+                                     % (name, status, len(got), len(want), report[-1500:]))
 
         # A text whose content is whitespace alone keeps it, as xml.etree reads it (comments
         # and processing instructions between the blanks left out); the schema's default
