@@ -77,9 +77,10 @@ ValueFormat* indicatorFormat() {
 // A text or binary value of the offset table in a record without its length word (see
 // newTableValue), given as the fixed form holds it: its bytes (up to the next present value's
 // start, an absent value's entry being 0, or the record's end) filled to the width with blanks
-// (a text) or zero bytes (a binary value), an absent value all fill. The entries and offsets are checked against the record held: an entry or an
-// offset outside it reads as an absent text, never bytes outside the record. A text of the
-// full width is answered in the record; a shorter one is filled in the work slice.
+// (a text) or zero bytes (a binary value), an absent value all fill. The entries and offsets
+// are checked against the record held: an entry or an offset outside it reads as an absent
+// value, never bytes outside the record. A value of the full width is answered in the record;
+// a shorter one is filled in the work slice.
 class EngineTableValue : public FieldValue {
  public:
   EngineTableValue(const ValueFormat* format, int32_t entry, int32_t lastEntry, uint8_t blank,
