@@ -391,7 +391,8 @@ def several_sources(work):
                       "amount": "<amount>%s</amount>" % amount,
                       "disc": '<disc xsi:nil="true"/>' if disc is None
                       else "<disc>%s</disc>" % disc,
-                      "qty": "<qty>%d</qty>" % qty, "paid": "<paid>true</paid>",
+                      "qty": "<qty>%d</qty>" % qty,
+                      "paid": "<paid>%s</paid>" % ("true" if n % 3 else "false"),
                       "note": "<note>%s</note>" % note}
             order = (["note", "qty", "disc", "customer", "amount"] if other
                      else ["customer", "amount", "disc", "qty", "paid"])
@@ -408,13 +409,16 @@ def several_sources(work):
                 "id": int(order.get("id")), "customer": order.findtext("customer"),
                 "amount": order.findtext("amount"), "qty": int(order.findtext("qty")),
                 "disc": None if order.find("disc").get(nil) == "true" else order.findtext("disc"),
-                "note": order.findtext("note")})
+                "note": order.findtext("note"), "paid": order.findtext("paid")})
 
     document("m1.xml", "m1.xsd", 1500, False)
     document("m2.xml", "m1.xsd", 1500, False)
     document("m3.xml", "m2.xsd", 1500, True)
 
     def place(row, name):
+        if name == "paid":
+            # A boolean is the first bit of its byte; one a layout lacks is false.
+            return b"\x80" if row[name] in ("true", "1") else b"\x00"
         if name in ("customer", "note"):
             return (row[name] or "").encode().ljust(TEXT)
         return str("0" if row[name] is None else row[name]).encode().rjust(NUMBER)
@@ -463,16 +467,12 @@ def several_sources(work):
          [str(2 * TEXT + 2 * NUMBER), "FIXED", "/REFORMAT", "note,", "qty,", "customer,", "id"],
          lambda rs: sorted(rs, key=lambda r: (r["qty"], r["id"])),
          ["note", "qty", "customer", "id"], b"", b""),
+        # A boolean is a bit of its byte, read where each record's layout places it.
+        ("layouts apart, a boolean one layout lacks, into a fixed target",
+         ["m3.xml", "m1.xml", "m2.xml"], ["/KEYS", "id"],
+         [str(2 * NUMBER + 1), "FIXED", "/REFORMAT", "id,", "paid,", "qty"],
+         lambda rs: sorted(rs, key=lambda r: r["id"]), ["id", "paid", "qty"], b"", b""),
     ]
-    # A boolean is a bit of its byte: where the layouts place it apart, a reformat stops.
-    status, report = run(work, ["/INFILE", "m1.xml", "XML", "/INFILE", "m3.xml", "XML", "/KEYS",
-                                "id", "/OUTFILE", "m.out", "OVERWRITE", "STREAM", "LF",
-                                "/REFORMAT", "id,", "paid"])
-    if status == 0 or "not built: bit or array fields that sources place apart in a reformat" \
-            not in report:
-        failures.append("several sources: a boolean placed apart reformatted")
-        sys.stderr.write("failed: several sources: a boolean placed apart reformatted: status %d"
-                         "\n%s\n" % (status, report[-1500:]))
     for case, documents, task, target, select, wanted, separator, end in cases:
         selected = select([r for d in documents for r in rows[d]])
         want = b"".join(separator.join(place(r, n) for n in wanted) + end for r in selected)
