@@ -74,16 +74,18 @@ ValueFormat* indicatorFormat() {
   return creator->getValueFormat();
 }
 
-// A text of the offset table in a record without its length word (see newTableValue), given
-// as the fixed form holds it: its bytes (up to the next present value's start, an absent
-// value's entry being 0, or the record's end) filled with blanks to the text's width, an absent
-// text all blanks. The entries and offsets are checked against the record held: an entry or an
-// offset outside it reads as an absent text, never bytes outside the record. A text of the
-// full width is answered in the record; a shorter one is filled in the work slice.
+// A text or binary value of the offset table in a record without its length word (see
+// newTableValue), given as the fixed form holds it: its bytes (up to the next present value's
+// start, an absent value's entry being 0, or the record's end) filled to the width with blanks
+// (a text) or zero bytes (a binary value), an absent value all fill. The entries and offsets
+// are checked against the record held: an entry or an offset outside it reads as an absent
+// value, never bytes outside the record. A value of the full width is answered in the record;
+// a shorter one is filled in the work slice.
 class EngineTableValue : public FieldValue {
  public:
-  EngineTableValue(const ValueFormat* format, int32_t entry, int32_t lastEntry, uint8_t blank)
-      : FieldValue(format), entry_(entry), lastEntry_(lastEntry), blank_(blank) {}
+  EngineTableValue(const ValueFormat* format, int32_t entry, int32_t lastEntry, uint8_t blank,
+                   bool zeros)
+      : FieldValue(format), entry_(entry), lastEntry_(lastEntry), blank_(blank), zeros_(zeros) {}
   Cloneable* clone() const override { return new EngineTableValue(*this); }
   int extractValue(const unsigned char* record, uint32_t recordLength,
                    const ProcessedRecordInformation*, ValueSlice& work, ValueSlice& value,
@@ -109,7 +111,11 @@ class EngineTableValue : public FieldValue {
       return kWorkTooSmall;
     } else {
       if (length > 0) std::memcpy(work.data, record + start, length);
-      fillFixedValueBlanks(work.data, length, kWidth, blank_);
+      if (zeros_) {
+        std::memset(work.data + length, 0, kWidth - length);
+      } else {
+        fillFixedValueBlanks(work.data, length, kWidth, blank_);
+      }
       value = ValueSlice{work.data, kWidth};
     }
     extraction.rawStart = value.data;
@@ -131,28 +137,33 @@ class EngineTableValue : public FieldValue {
   int32_t entry_;      // the text's entry in the whole record (2 or more)
   int32_t lastEntry_;  // the last table value's entry
   uint8_t blank_;      // how the fixed form fills a short text (fillFixedValueBlanks)
+  bool zeros_;         // a binary value: filled with zero bytes instead
 };
 
 }  // namespace
 
 ValueDescriptor* XmlSourceRecordDescriptor::newTableValue(const Place& place) const {
-  if (place.tableEntry < 2 || getValueType(*place.format) != kValueTypeCharacter) {
+  const int type = getValueType(*place.format);
+  if (place.tableEntry < 2 || (type != kValueTypeCharacter && type != kValueTypeRaw)) {
     reportInternalError("XmlSourceRecordDescriptor", 160);
   }
   int32_t last = place.tableEntry;
   for (const Place& other : places_) last = other.tableEntry > last ? other.tableEntry : last;
-  // The text's format and filling at its fixed place: a UTF-16 text with blanks of its order.
+  // The value's format and filling at its fixed place: a UTF-16 text with blanks of its order;
+  // a binary value's bytes as text of no encoding, as the engine reads them at a fixed place.
+  const bool binary = type == kValueTypeRaw;
   std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-  creator->designateFixedChar(kTextWidth, static_cast<EncodingEnum>(encoding_));
+  creator->designateFixedChar(kTextWidth, binary ? kEncodingDefaultAscii
+                                                 : static_cast<EncodingEnum>(encoding_));
   std::unique_ptr<ValueFormat> format(creator->getValueFormat());
   uint8_t blank = 0;
-  switch (encoding_) {
+  switch (binary ? kEncodingDefaultAscii : encoding_) {
     case kEncodingUtf16LE: blank = 1; break;
     case kEncodingUtf16BE:
     case kEncodingUtf16: blank = 2; break;
     default: break;
   }
-  return new EngineTableValue(format.get(), place.tableEntry, last, blank);
+  return new EngineTableValue(format.get(), place.tableEntry, last, blank, binary);
 }
 
 XmlSourceRecordDescriptor::XmlSourceRecordDescriptor(XMLDocumentLayoutImp* layout,

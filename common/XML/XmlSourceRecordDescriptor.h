@@ -58,9 +58,11 @@ class XmlSourceRecordDescriptor {
   // The records' shortest and longest lengths (equal in the fixed form).
   uint32_t minimumLength() const { return minimum_; }
   uint32_t maximumLength() const { return maximum_; }
-  // A value of the offset table (place.tableEntry >= 0) read from a record as the engine holds
-  // a variable record, without its length word: the entry 2 bytes earlier, the offsets it holds
-  // less 2. Missing when the entry is 0 (the element was absent); the caller owns it.
+  // A text or binary value of the offset table (place.tableEntry >= 0) read from a record as
+  // the engine holds a variable record, without its length word: the entry 2 bytes earlier, the
+  // offsets it holds less 2. Given as the fixed form holds it at its place: a text filled with
+  // the blanks of its encoding, a binary value (fixed text of no encoding) with zero bytes, an
+  // absent value all fill; the caller owns it.
   ValueDescriptor* newTableValue(const Place& place) const;
 
  private:

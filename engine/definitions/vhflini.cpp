@@ -253,15 +253,40 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
   return own;
 }
 
+// The bytes a bit field's bits touch, counted from its first byte.
+int32_t bitSpan(const PositionPart* part) {
+  return (part->bit.bitLocation - 1 + part->bit.bitCount + 7) / 8;
+}
+
 // The bytes a record's source places the field at, without the field's null statement: a
-// table value as its table gives it, a positional field's bytes where they lie. A source whose
-// layout lacks the name gives an empty value.
+// table value as its table gives it, a positional field's bytes where they lie, a bit field's
+// the bytes its bits touch (zero bytes where the record ends before them). A source whose layout
+// lacks the name gives an empty value (a bit field's zero bits). Sources that place a bit field
+// at different bits of its bytes are not built.
 ProcessingDescriptor* placedBytes(ProcessingContext* context, const TaskDefinition* task,
                                   FieldDefinition* field, int32_t source) {
   int32_t missing = 0;
   FieldDefinition* placed =
       source < 0 ? field : vhsourcefields_field_of_source(task, field, source, &missing);
   PositionPart* part = placed != nullptr ? placed->layout.positionPart : nullptr;
+  const PositionPart* own = field->layout.positionPart;
+  if (own->subKind == kBitPart) {
+    static const std::array<unsigned char, 8> kZeros{};
+    if (part == nullptr) {
+      ProcessingDescriptor* empty = vhsourcefields_missing_value(nullptr);
+      empty->dataType = kCharacterType;
+      empty->slot[kConstSlotBytes].pointer = const_cast<unsigned char*>(kZeros.data());
+      empty->slot[kConstSlotLength].word = bitSpan(own);
+      return empty;
+    }
+    if (part->subKind != kBitPart || part->bit.bitLocation != own->bit.bitLocation ||
+        part->bit.bitCount != own->bit.bitCount || bitSpan(own) > 8) {
+      vh_raise_not_built(
+          "not built: bit fields that sources place at different bits in a reformat");
+    }
+    return vh_new_field_descriptor(part->bit.bytePosition - 1, 0, bitSpan(part), 1, 0,
+                                   kCharacterType, nullptr, 0);
+  }
   if (part == nullptr || part->subKind != kPositionalPart) {
     // A text of the offset table is as wide as the text an absent element gives.
     static const std::array<unsigned char, kTableTextWidth> kBlanks = [] {
@@ -270,7 +295,6 @@ ProcessingDescriptor* placedBytes(ProcessingContext* context, const TaskDefiniti
       return blanks;
     }();
     ProcessingDescriptor* empty = vhsourcefields_missing_value(nullptr);
-    const PositionPart* own = field->layout.positionPart;
     empty->dataType = own->positional.dataType;
     empty->slot[kConstSlotBytes].pointer = const_cast<unsigned char*>(kBlanks.data());
     if (tablevaluefield_value(own) != nullptr) {

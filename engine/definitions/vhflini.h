@@ -23,9 +23,11 @@ FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
 
 // A positional field read as the bytes its record's source places it at, without the field's
 // null statement (a nil number is the 0 its place holds, a nil text of the offset table the
-// blanks of its width): what a reformat copies. For sources that place the field apart
+// blanks of its width): what a reformat copies; a bit field as the bytes its bits touch, its
+// bits where its part says. For sources that place the field apart
 // (engine/fields/SourceFields.h) one value per source, chosen by the record's source, blanks
-// for a source whose layout lacks the name.
+// (a bit field's zero bytes) for a source whose layout lacks the name; sources that place a bit
+// field at other bits of its bytes raise "not built".
 struct ProcessingDescriptor;
 ProcessingDescriptor* vhflini_placed_bytes(ProcessingContext* context, FieldDefinition* field);
 

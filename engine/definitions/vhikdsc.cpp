@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -163,8 +164,10 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
 
 // A number written as text in a file whose text is not ASCII bytes (the field's own encoding,
 // else the one of the task's file sources) is compared as the characters it spells: its routine
-// is wrapped in the foreign-text compare. Numbers normalised into the key's variable section are
-// taken as they stand there, which a foreign encoding does not allow.
+// is wrapped in the foreign-text compare. A field that says it is ASCII (an XML source's numbers,
+// written in ASCII whatever the document's encoding) is read as it stands. Numbers normalised
+// into the key's variable section are taken as they stand there, which a foreign encoding does
+// not allow.
 void foreignNumberText(const KeyNode* part, const FieldProcessingInfo* info, KeyCompareItem* item) {
   switch (part->dataType) {
     case 2:
@@ -177,6 +180,7 @@ void foreignNumberText(const KeyNode* part, const FieldProcessingInfo* info, Key
     default: return;
   }
   int32_t encoding = info != nullptr ? info->encodingIdOfSide : 0;
+  if (encoding == kEncodingAscii) return;
   if (!vh_encoding_is_foreign_text(encoding)) encoding = vh_sources_encoding(vhctx()->firstTask);
   if (!vh_encoding_is_foreign_text(encoding)) return;
   const bool signDecimal = item->compareRoutine == &vh_compare_sign_decimal;

@@ -304,6 +304,9 @@ void defineTaskField(TaskDefinition* task, const std::string& name, const ValueF
     part->positional.dataType = translator.getDataType();
     part->positional.length = translator.getFixedLength();
     part->positional.startPosition = position;
+    // Numbers are written in ASCII whatever the document's encoding: the field says so, so that
+    // keys read its digits and targets convert it as ASCII, not in the source's encoding.
+    if (valueType != kValueTypeCharacter) part->positional.encoding = kEncodingAscii;
     // A text field says the document's encoding when it is not the task's own, so that a
     // target converts the text rather than taking its bytes for the task's encoding.
     if (const FieldEncodingDescriptor* charset = translator.getDescriptor()) {
@@ -330,26 +333,22 @@ constexpr uint32_t kLongestVariableRecord = 32767;
 // Whether a task field may name a value of the offset table: a text in an encoding of one-byte
 // blanks or in UTF-16, nillable or not (a nil text is null to keys and conditions through its
 // indicator byte and is written as the blanks its place holds in the fixed form; a UTF-16 text
-// is read in its encoding, filled with the blanks of its byte order). A task naming any other
-// value of the table keeps the fixed form (a binary value, a UTF-32 text), and so does a task
-// whose key is a UTF-16 text (sortsThroughTable).
+// is read in its encoding, filled with the blanks of its byte order, and a key on it is collated
+// over its copy in the key area as the fixed form's key is where the record holds it); a binary
+// value, read as the fixed form holds it (its bytes, then zero bytes). A task naming a UTF-32
+// text of the table keeps the fixed form.
 bool namedThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
   const bool wide = encoding == kEncodingUtf32 || encoding == kEncodingUtf32LE ||
                     encoding == kEncodingUtf32BE;
-  return place.offset < 0 && !wide && getValueType(*place.format) == kValueTypeCharacter;
+  const int type = getValueType(*place.format);
+  return place.offset < 0 &&
+         (type == kValueTypeRaw || (!wide && type == kValueTypeCharacter));
 }
 
-// Whether a key may name a value of the offset table a field can name: not a UTF-16 text, whose
-// key values would have to be collated into the key area.
-bool sortsThroughTable(const XmlSourceRecordDescriptor::Place& place, int32_t encoding) {
-  const bool utf16 = encoding == kEncodingUtf16 || encoding == kEncodingUtf16LE ||
-                     encoding == kEncodingUtf16BE;
-  return namedThroughTable(place, encoding) && !utf16;
-}
-
-// A layout field of the task for a text of the offset table (engine/fields/TableValueField.h):
-// a character field in the document's encoding that starts the record and has no length, read
-// through its table entry as the fixed form holds it (256 bytes filled with blanks).
+// A layout field of the task for a text or binary value of the offset table
+// (engine/fields/TableValueField.h): a character field in the document's encoding (a binary
+// value's in none, as at its fixed place) that starts the record and has no length, read through
+// its table entry as the fixed form holds it (256 bytes filled with blanks or zero bytes).
 void defineTableField(TaskDefinition* task, const std::string& name,
                       const XmlSourceRecordDescriptor& records,
                       const XmlSourceRecordDescriptor::Place& place) {
@@ -358,8 +357,9 @@ void defineTableField(TaskDefinition* task, const std::string& name,
   PositionPart* part = nullptr;
   vh_new_positional_position(&part);
   ValueFormatTranslatorOfVarnholt translator;
-  place.format->designateInto(translator);
-  part->positional.dataType = translator.getDataType();
+  if (getValueType(*place.format) != kValueTypeRaw) place.format->designateInto(translator);
+  part->positional.dataType =
+      getValueType(*place.format) == kValueTypeRaw ? kCharacterData : translator.getDataType();
   part->positional.startPosition = 1;
   if (const FieldEncodingDescriptor* charset = translator.getDescriptor()) {
     void* copy = vhgtmef(sizeof *charset);
@@ -441,7 +441,6 @@ bool placedAlike(const SourceRecords& a, const SourceRecords& b) {
 bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sources) {
   std::vector<std::string> layouts;
   std::map<std::string, bool> readable;
-  std::map<std::string, bool> sortable;
   for (const SourceRecords& source : sources) {
     bool table = false;
     const auto& places = source.records->places();
@@ -449,11 +448,8 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
       if (places[i].offset < 0) table = true;
       const bool fixed = places[i].offset >= 0;
       const bool named = fixed || namedThroughTable(places[i], source.encoding);
-      const bool sorted = fixed || sortsThroughTable(places[i], source.encoding);
       auto found = readable.emplace(upperCase(source.names[i]), named);
       if (!found.second) found.first->second = found.first->second && named;
-      found = sortable.emplace(upperCase(source.names[i]), sorted);
-      if (!found.second) found.first->second = found.first->second && sorted;
     }
     // The engine reads a variable record's length word as a signed 16-bit number.
     if (!table || source.records->maximumLength() > kLongestVariableRecord + kLengthWord)
@@ -461,14 +457,10 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
     layouts.push_back(source.state->layout->getName());
   }
   std::vector<std::string> names;
-  std::vector<std::string> keyNames;
   for (const auto& name : readable) {
     if (name.second) names.push_back(name.first);
   }
-  for (const auto& name : sortable) {
-    if (name.second) keyNames.push_back(name.first);
-  }
-  return vhxmlsource_names_fixed_places(task, layouts, names, &keyNames);
+  return vhxmlsource_names_fixed_places(task, layouts, names);
 }
 
 // The task's fields for one source's values under its layout's name, named by their elements or
@@ -1020,11 +1012,9 @@ bool sameNameIgnoringCase(const char* text, int64_t length, const std::string& n
 struct FixedNames {
   const std::vector<std::string>& layouts;
   const std::vector<std::string>& names;
-  const std::vector<std::string>& keyNames;
 
   // A name of the list, alone or after a layout's name; no subscripts.
-  bool accepts(const NameReference* reference) const { return accepts(reference, names); }
-  bool accepts(const NameReference* reference, const std::vector<std::string>& list) const {
+  bool accepts(const NameReference* reference) const {
     if (reference == nullptr || reference->text == nullptr) return false;
     const NameReference* qualifier = reference->next;
     if (qualifier != nullptr) {
@@ -1035,7 +1025,7 @@ struct FixedNames {
       }
       if (!layout) return false;
     }
-    for (const std::string& name : list) {
+    for (const std::string& name : names) {
       if (sameNameIgnoringCase(reference->text, reference->length, name)) return true;
     }
     return false;
@@ -1084,7 +1074,7 @@ struct FixedNames {
   bool keys(const KeyDefinition* key) const {
     for (; key != nullptr; key = key->next) {
       if (key->fieldReferenceKind != kByName ||
-          !accepts(static_cast<const NameReference*>(key->field), keyNames))
+          !accepts(static_cast<const NameReference*>(key->field)))
         return false;
     }
     return true;
@@ -1131,9 +1121,8 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& lay
 }
 
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
-                                    const std::vector<std::string>& names,
-                                    const std::vector<std::string>* keyNames) {
-  const FixedNames fixed{layouts, names, keyNames != nullptr ? *keyNames : names};
+                                    const std::vector<std::string>& names) {
+  const FixedNames fixed{layouts, names};
   if (task->layoutFields != nullptr || task->valueFields != nullptr || task->reformat != nullptr)
     return false;
   const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;

@@ -120,10 +120,9 @@ enum XmlSourceUse : uint32_t {
 // The uses that read records of varying length: a target's /REFORMAT, keys and conditions,
 // as long as every field they name can be read in the varying form (a number, a boolean, their
 // null indicators, at fixed places; a text of the offset table, nillable or not, in a document
-// of one-byte blanks or in UTF-16, a key not on a UTF-16 text); vhxmlsource_names_fixed_places
+// of one-byte blanks or in UTF-16; a binary value of the table); vhxmlsource_names_fixed_places
 // tells. Whole records written into a target keep the values at their places (never the
-// record's inner form); a binary value or a UTF-32 text of the offset table is not named
-// through the table.
+// record's inner form); a UTF-32 text of the offset table is not named through the table.
 constexpr uint32_t kXmlVaryingUses = kXmlUseReformat | kXmlUseOrder | kXmlUseConditions;
 
 // The uses the task makes of its sources' records (the bits above).
@@ -139,8 +138,6 @@ bool vhxmlsource_reads_varying(uint32_t uses);
 // it does not know answers false.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& layoutName,
                                     const std::vector<std::string>& names);
-// The same for the names of several sources' layouts; keys may name only those of keyNames
-// when given.
+// The same for the names of several sources' layouts.
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
-                                    const std::vector<std::string>& names,
-                                    const std::vector<std::string>* keyNames = nullptr);
+                                    const std::vector<std::string>& names);

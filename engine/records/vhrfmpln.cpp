@@ -203,16 +203,25 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
   }
   // A field the task's sources place apart (engine/fields/SourceFields.h) is read in each record
   // where the record's own source places it, and a nillable value of an offset table as its
-  // bytes (engine/fields/TableValueField.h): a value of the field's length, evaluated.
+  // bytes (engine/fields/TableValueField.h): a value of the field's length, evaluated; a bit
+  // field's bits from the bytes they touch there.
   const TableValuePlace* table = tablevaluefield_place(part);
   const bool apart = vhsourcefields_source_of(field) >= 0 &&
                      vhsourcefields_placed_apart(vhtask_current()) != 0;
   if ((table != nullptr && table->indicator >= 0) || apart) {
-    if (part->subKind != 1 || part->positional.occurrenceCount > 1) {
-      vh_raise_not_built("not built: bit or array fields that sources place apart in a reformat");
+    const bool bits = part->subKind == 0 && part->bit.bitCount > 0 &&
+                      part->bit.occurrenceCount <= 1;
+    if (!bits && (part->subKind != 1 || part->positional.occurrenceCount > 1)) {
+      vh_raise_not_built("not built: array fields that sources place apart in a reformat");
     }
     item.sourceKind = kStepComputed;
     item.valueNode = vhflini_placed_bytes(side, field);
+    if (bits) {
+      item.dataType = kItemTypeBits;
+      item.bitOffset = part->bit.bitLocation - 1;
+      item.bitLength = part->bit.bitCount;
+      return item;
+    }
     item.dataType = part->positional.dataType;
     item.length = part->positional.length;
     if (part->positional.length <= 0) *itemKind = kItemFreeLength;
@@ -565,6 +574,10 @@ ReformatStep stepOf(ProcessingContext* side, const ReformatSettings& settings,
   int32_t end = 0;
   vhrfm1in_step_init(&item, &settings, 0, itemKind, 0, 0, &step, 0, &end, &start);
   if (fillerBitsOf(field) > 0) step.stepCallback = vhrfm1in_zero_bits_step;
+  // Bits read from the bytes a record's source places them at (itemOf).
+  if (item.sourceKind == kStepComputed && item.dataType == kItemTypeBits) {
+    step.stepCallback = vhrfm1in_value_step;
+  }
   if (conversion != nullptr && inTargetEncoding) {
     // Converted by its value already, a delimited field of the sources field by field: a span
     // of several fields takes the target's separator as it would unconverted. It takes the room

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhmem.h"
@@ -189,6 +190,13 @@ KeyCompareRoutine numericRoutine(const KeyCompareItem& item) {
   return nullptr;
 }
 
+// Whether a key part's text is Unicode (UTF-8, UTF-16 or UTF-32), compared by its encoding's
+// routine rather than by the locale or a task's sequence.
+bool unicodeText(const KeyNode* n) {
+  const int32_t charset = n->encoding != nullptr ? n->encoding->code : 0;
+  return charset >= 13 && charset <= 15;
+}
+
 // The copies of the key set-up's values of item index (a value it builds into the key entry in
 // front of the record's data): each part whose value lies within the item (the parts count
 // from the entry, the items from the first item), copied from the record as it lies, or as the
@@ -219,6 +227,15 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
     for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
       if (n->itemOffset - control->firstItemOffset != item.offset) continue;
       const ProcessingDescriptor* d = n->valueDescriptor;
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && unicodeText(n) &&
+          d != nullptr && d->kind != kDescRecordField && n->dataLength > 0 &&
+          item.compareRoutine != nullptr) {
+        // Unicode text read for each record (a text of a record's offset table), evaluated into
+        // a copy of the value's length in its own encoding, and collated there by the routine
+        // of that encoding, as the value is compared where a record holds it at a fixed place.
+        copies[(*count)++] = KeyAreaCopy{index, 0, n->dataLength, 0, n->dataLength, nullptr, 1, d};
+        return true;
+      }
       if (n->kind != kKeyPartVariable || n->dataType != kTypeEditedNumeric || d == nullptr ||
           n->sourceLength <= 0)
         return false;

@@ -259,19 +259,20 @@ TEST(XmlSourceRecordDescriptor, BothFormsHoldTheValuesXmlEtreeReads) {
   }
 }
 
-// The texts of the offset table (id, customer, note) read from each varying record as the
-// engine holds it, after its length word, are the fixed record's texts at their places: 256
-// bytes filled with blanks, an absent or nil text all blanks. The same record with the entries
+// The texts of the offset table (id, customer, note) and its binary value read from each varying
+// record as the engine holds it, after its length word, are the fixed record's values at their
+// places: 256 bytes filled with blanks (a binary value with zero bytes), an absent or nil text
+// all blanks. The same record with the entries
 // of its empty values 0 (values absent, as a set-of-values record may mark them) reads alike: a
 // value ends where the next present one begins. A record cut anywhere (held in a block of
 // exactly its bytes, so that a read past it shows under the sanitizers) still gives 256 bytes:
-// the part of the text it holds, else blanks.
+// the part of the value it holds, else its fill.
 TEST(XmlSourceRecordDescriptor, TableTextsReadAfterTheLengthWordAsTheFixedFormHoldsThem) {
   if (xmltest::driverWrapper() == nullptr) GTEST_SKIP() << "no XML driver built";
   const std::string text = fileText(generatedDocument());
   std::vector<XmlSourceRecordDescriptor::Place> places;
   const auto fixed = extract(text, XmlRecordForm::kFixed, &places);
-  const size_t texts[] = {0, 1, 3};  // the fixed records' values of the three texts
+  const size_t texts[] = {0, 1, 3, 5};  // the fixed records' values of the texts, the binary
   size_t r = 0;
   size_t cutChecked = 0;
   size_t absentChecked = 0;
@@ -300,7 +301,8 @@ TEST(XmlSourceRecordDescriptor, TableTextsReadAfterTheLengthWordAsTheFixedFormHo
     const unsigned char* record = copy.data();
     size_t k = 0;
     for (const XmlSourceRecordDescriptor::Place& place : made.places()) {
-      if (place.tableEntry < 0 || getValueType(*place.format) != kValueTypeCharacter) continue;
+      if (place.tableEntry < 0) continue;
+      const char fill = getValueType(*place.format) == kValueTypeRaw ? '\0' : ' ';
       std::unique_ptr<ValueDescriptor> value(made.newTableValue(place));
       const std::string want = fixed[r][texts[k++]];
       unsigned char work[256];
@@ -322,15 +324,15 @@ TEST(XmlSourceRecordDescriptor, TableTextsReadAfterTheLengthWordAsTheFixedFormHo
         if (held == size - 2) {
           EXPECT_EQ(read, want) << "text " << k;
         } else {
-          // A cut record holds a head of the text at most, then blanks.
-          const size_t kept = read.find_last_not_of(' ') + 1;
+          // A cut record holds a head of the value at most, then its fill.
+          const size_t kept = read.find_last_not_of(fill) + 1;
           EXPECT_EQ(read.substr(0, kept), want.substr(0, kept)) << "text " << k << " " << held;
           ++cutChecked;
         }
         if (r % 50 != 0) break;  // records cut at every length: one in 50
       }
     }
-    EXPECT_EQ(k, 3u);
+    EXPECT_EQ(k, 4u);
     ++r;
   };
   const auto varying = extract(text, XmlRecordForm::kVarying, &places, each);

@@ -391,7 +391,8 @@ def several_sources(work):
                       "amount": "<amount>%s</amount>" % amount,
                       "disc": '<disc xsi:nil="true"/>' if disc is None
                       else "<disc>%s</disc>" % disc,
-                      "qty": "<qty>%d</qty>" % qty, "paid": "<paid>true</paid>",
+                      "qty": "<qty>%d</qty>" % qty,
+                      "paid": "<paid>%s</paid>" % ("true" if n % 3 else "false"),
                       "note": "<note>%s</note>" % note}
             order = (["note", "qty", "disc", "customer", "amount"] if other
                      else ["customer", "amount", "disc", "qty", "paid"])
@@ -408,13 +409,16 @@ def several_sources(work):
                 "id": int(order.get("id")), "customer": order.findtext("customer"),
                 "amount": order.findtext("amount"), "qty": int(order.findtext("qty")),
                 "disc": None if order.find("disc").get(nil) == "true" else order.findtext("disc"),
-                "note": order.findtext("note")})
+                "note": order.findtext("note"), "paid": order.findtext("paid")})
 
     document("m1.xml", "m1.xsd", 1500, False)
     document("m2.xml", "m1.xsd", 1500, False)
     document("m3.xml", "m2.xsd", 1500, True)
 
     def place(row, name):
+        if name == "paid":
+            # A boolean is the first bit of its byte; one a layout lacks is false.
+            return b"\x80" if row[name] in ("true", "1") else b"\x00"
         if name in ("customer", "note"):
             return (row[name] or "").encode().ljust(TEXT)
         return str("0" if row[name] is None else row[name]).encode().rjust(NUMBER)
@@ -463,16 +467,12 @@ def several_sources(work):
          [str(2 * TEXT + 2 * NUMBER), "FIXED", "/REFORMAT", "note,", "qty,", "customer,", "id"],
          lambda rs: sorted(rs, key=lambda r: (r["qty"], r["id"])),
          ["note", "qty", "customer", "id"], b"", b""),
+        # A boolean is a bit of its byte, read where each record's layout places it.
+        ("layouts apart, a boolean one layout lacks, into a fixed target",
+         ["m3.xml", "m1.xml", "m2.xml"], ["/KEYS", "id"],
+         [str(2 * NUMBER + 1), "FIXED", "/REFORMAT", "id,", "paid,", "qty"],
+         lambda rs: sorted(rs, key=lambda r: r["id"]), ["id", "paid", "qty"], b"", b""),
     ]
-    # A boolean is a bit of its byte: where the layouts place it apart, a reformat stops.
-    status, report = run(work, ["/INFILE", "m1.xml", "XML", "/INFILE", "m3.xml", "XML", "/KEYS",
-                                "id", "/OUTFILE", "m.out", "OVERWRITE", "STREAM", "LF",
-                                "/REFORMAT", "id,", "paid"])
-    if status == 0 or "not built: bit or array fields that sources place apart in a reformat" \
-            not in report:
-        failures.append("several sources: a boolean placed apart reformatted")
-        sys.stderr.write("failed: several sources: a boolean placed apart reformatted: status %d"
-                         "\n%s\n" % (status, report[-1500:]))
     for case, documents, task, target, select, wanted, separator, end in cases:
         selected = select([r for d in documents for r in rows[d]])
         want = b"".join(separator.join(place(r, n) for n in wanted) + end for r in selected)
@@ -648,30 +648,13 @@ def table_texts(work):
                                     cuts, cut, got[first:first + 80],
                                     want[first:first + 80], report[-1500:]))
 
-    # The document in UTF-16LE: a sort key over a UTF-16 text would have to be converted into
-    # the key area, so a task naming its texts keeps the fixed form and sorts as it does there.
+    # The document in UTF-16LE: texts are read in their encoding, filled with UTF-16LE blanks,
+    # through the table in the varying form; keys on them collate by code point (a nil note
+    # first), a condition on them compares by code point, a nil note never matches. Numbers are
+    # ASCII in every document, and keys read them so.
     data = open(os.path.join(work, "t.xml"), encoding="utf-8").read()
     write(work, "t16.xml", b"\xff\xfe" + data.replace('encoding="UTF-8"', 'encoding="UTF-16"')
           .encode("utf-16-le"))
-    outputs = []
-    for extra in ([], FIXED_FORM):
-        status, report = run(work, ["/INFILE", "t16.xml", "XML", "/KEYS", "customer,", "id",
-                                    *extra, "/OUTFILE", "t.out", "OVERWRITE", "STREAM", "LF",
-                                    "/REFORMAT", "id,", "customer"])
-        got = open(os.path.join(work, "t.out"), "rb").read()
-        outputs.append(got)
-        reported = "Input record length:%s" % str(3 * TEXT + fixed_part).rjust(20)
-        # (Numbers are ASCII in every document.)
-        ids = sorted(int(line[:NUMBER]) for line in got.split(b"\n")[:-1])
-        if status != 1 or reported not in report or ids != sorted(r["id"] for r in rows):
-            failures.append("table texts: UTF-16 texts keep the fixed form")
-            sys.stderr.write("failed: table texts: UTF-16 texts keep the fixed form: status %d\n"
-                             "%s\n" % (status, report[-1500:]))
-    if outputs[0] != outputs[1]:
-        failures.append("table texts: UTF-16 texts keep the fixed form (output)")
-
-    # Conditions and reformats read UTF-16 texts through the table, in their encoding: the
-    # varying form, filled with UTF-16LE blanks; compared by code point, a nil note never.
     wide = []
     for order in ET.parse(os.path.join(work, "t.xml")).getroot().iter("order"):
         note = order.find("note")
@@ -686,19 +669,57 @@ def table_texts(work):
     def wide_text(row, name):
         return ((row[name] or "") + " " * (TEXT // 2)).encode("utf-16-le")[:TEXT]
 
+    def wide_key(row, name):
+        return (row[name] is not None, (row[name] or "").ljust(TEXT // 2))
+
     def wide_compare(row, name, op, constant):
         if row[name] is None:
             return False
         have, want = row[name].ljust(TEXT // 2), constant.ljust(TEXT // 2)
         return {"EQ": have == want, "LT": have < want, "GT": have > want}[op]
 
+    def wide_record(r):
+        return (str(r["id"]).encode().rjust(NUMBER) + wide_text(r, "customer") +
+                wide_text(r, "note") + wide_text(r, "city"))
+
+    longest16 = max(sum(len((r[n] or "").encode("utf-16-le")) for n in ("customer", "note", "city"))
+                    for r in wide)
+    wide_by_id = sorted(wide, key=lambda r: r["id"])
+    wide_cases = [
+        ("a text", ["/KEYS", "customer,", "id"],
+         sorted(wide_by_id, key=lambda r: wide_key(r, "customer"))),
+        ("a nillable text descending", ["/KEYS", "note", "DESCENDING,", "id"],
+         sorted(wide_by_id, key=lambda r: wide_key(r, "note"), reverse=True)),
+        ("two texts", ["/KEYS", "city,", "customer", "DESCENDING,", "id"],
+         sorted(sorted(wide_by_id, key=lambda r: wide_key(r, "customer"), reverse=True),
+                key=lambda r: wide_key(r, "city"))),
+        ("a number descending", ["/KEYS", "id", "DESCENDING"],
+         sorted(wide, key=lambda r: r["id"], reverse=True)),
+    ]
+    for case, keys, ordered in wide_cases:
+        want = b"".join(wide_record(r) for r in ordered)
+        for form, extra, length in (("varying", [], 6 + fixed_part + longest16),
+                                    ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
+            name = "table texts: UTF-16 keys, %s, %s" % (case, form)
+            status, report = run(work, ["/INFILE", "t16.xml", "XML", *keys, *extra, "/OUTFILE",
+                                        "t.out", "OVERWRITE", str(NUMBER + 3 * TEXT), "FIXED",
+                                        "/REFORMAT", "id,", "customer,", "note,", "city"])
+            got = open(os.path.join(work, "t.out"), "rb").read()
+            reported = "Input record length:%s" % str(length).rjust(20)
+            if status != 1 or got != want or reported not in report:
+                failures.append(name)
+                first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                             min(len(got), len(want)))
+                sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference "
+                                 "at %d\n%r\n%r\n%s\n"
+                                 % (name, status, len(got), len(want), first,
+                                    got[first:first + 80], want[first:first + 80],
+                                    report[-1500:]))
+
     chosen = [r for r in wide
               if (wide_compare(r, "customer", "GT", "M") and wide_compare(r, "city", "LT", "L"))
               or wide_compare(r, "note", "EQ", "")]
-    want = b"".join(str(r["id"]).encode().rjust(NUMBER) + wide_text(r, "customer") +
-                    wide_text(r, "note") + wide_text(r, "city") for r in chosen)
-    longest16 = max(sum(len((r[n] or "").encode("utf-16-le")) for n in ("customer", "note", "city"))
-                    for r in wide)
+    want = b"".join(wide_record(r) for r in chosen)
     for form, extra, length in (("varying", [], 6 + fixed_part + longest16),
                                 ("fixed", FIXED_FORM, 3 * TEXT + fixed_part)):
         name = "table texts: UTF-16 texts in conditions and reformats, %s" % form
@@ -925,6 +946,35 @@ def main():
                             + binascii.unhexlify(order.findtext("tag")).ljust(TEXT, b"\0")
                             + base64.b64decode(order.findtext("blob")).ljust(TEXT, b"\0"))
         check("booleans and binary values", work, ["/COPY", "/INFILE", "t.xml", "XML"], expected)
+        # Keys and reformats naming binary values read them through the offset table of the
+        # varying form as the fixed form holds them (the bytes, then zero bytes): the same
+        # output in both forms, against xml.etree; the reported record length tells the form.
+        binary_rows = []
+        for order in ET.parse(os.path.join(work, "t.xml")).getroot().iter("order"):
+            binary_rows.append((order.get("id").encode().ljust(TEXT),
+                                binascii.unhexlify(order.findtext("tag")).ljust(TEXT, b"\0"),
+                                base64.b64decode(order.findtext("blob")).ljust(TEXT, b"\0")))
+        longest = max(len(binascii.unhexlify(t)) + len(base64.b64decode(b)) + len(i) + len("c")
+                      for i, p, t, b in typed_rows)
+        for case, keys, ordered in (
+                ("a binary value descending",
+                 ["/KEYS", "tag", "DESCENDING,", "id"],
+                 sorted(sorted(binary_rows), key=lambda r: r[1], reverse=True)),
+                ("two binary values", ["/KEYS", "blob,", "tag"],
+                 sorted(binary_rows, key=lambda r: (r[2], r[1])))):
+            want = b"".join(b + t + i for i, t, b in ordered)
+            for form, extra, length in (("varying", [], 4 * 2 + 1 + longest),
+                                        ("fixed", FIXED_FORM, 4 * TEXT + 1)):
+                name = "binary values: %s, %s" % (case, form)
+                status, report = run(work, ["/INFILE", "t.xml", "XML", *keys, *extra,
+                                            "/OUTFILE", "bin.out", "OVERWRITE", str(3 * TEXT),
+                                            "FIXED", "/REFORMAT", "blob,", "tag,", "id"])
+                got = open(os.path.join(work, "bin.out"), "rb").read()
+                reported = "Input record length:%s" % format(length, ",").rjust(20)
+                if status != 0 or got != want or reported not in report:
+                    failures.append(name)
+                    sys.stderr.write("failed: %s: status %d, %d bytes against %d\n%s\n"
+                                     % (name, status, len(got), len(want), report[-1500:]))
 
         # A text whose content is whitespace alone keeps it, as xml.etree reads it (comments
         # and processing instructions between the blanks left out); the schema's default
