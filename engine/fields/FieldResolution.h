@@ -46,9 +46,6 @@ struct FieldResolutionContext {
   int32_t conversionSettings;                 // 1 when conversion settings are in force
   int32_t sourceNameMark;                     // set when a comparison names a source
   CountedText currentFieldName;               // the field being checked, for message 1025
-  // 1 while fields placed by an occurrence count (engine/fields/CountedGroups.h) may be named:
-  // only summaries read them where each record's count puts them.
-  int32_t countPlacedFields;
   // Filled by fieldresolutioncontext_setup and _set_output: the record lengths recordLengths
   // points at when the set-up made them, the inputs' and the output's base names for messages,
   // the output's flags and record format (5 until an output is set).
