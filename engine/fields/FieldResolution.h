@@ -194,8 +194,7 @@ bool validatedfields_has_delimited(const ValidatedFieldsContainer* container);
 // Resolves a field reference: with byPointer 1 the reference is the field; else a NameReference
 // looked up (ASCII case ignored) among the task's layout fields, value fields and aggregates.
 // An unknown name gives 297 at the location (severity 32) the first time the task uses it, and
-// null every time. A name of a field placed by an occurrence count stops the run as not built
-// unless the context allows such fields.
+// null every time.
 FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
                                                FieldResolutionContext* context,
                                                const TextPosition* location);
