@@ -1492,6 +1492,7 @@ void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* recor
   own.data = reinterpret_cast<const char*>(record->data);
   own.length = record->length;
   own.inputIndex = record->sourceNumber;
+  own.counters[0] = record->recordNumber;
   conditionValue(descriptor, &own, data, length, nullState);
 }
 

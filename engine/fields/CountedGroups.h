@@ -15,8 +15,12 @@ struct TaskDefinition;
 // True for a group (or an elementary item) whose occurrences a count field of its record counts.
 bool vh_counted_group(const FieldDefinition* field);
 
+// The mark (FieldDefinition::layout.flags[1]) of a field of the records an input reformat
+// reshapes: the reformat wrote its value at a fixed place there.
+constexpr int32_t kReshapedField = 1;
+
 // True when a count of its record places the field: it is a member of a counted group, holds
-// one, or lies after one.
+// one, or lies after one (a field of reshaped records never).
 bool vh_counted_placed(const TaskDefinition* task, const FieldDefinition* field);
 
 // The count field a counted group's DEPENDING ON names: the field of the group's record with that

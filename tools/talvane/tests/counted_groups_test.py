@@ -68,13 +68,14 @@ def occurrence(items, n):
 FIELDS = {
     "K": lambda r: r[0],
     "T": lambda r: b"%05d" % r[4],
+    "D": lambda r: b"%04d" % r[3][0],
     "D[2]": lambda r: None if len(r[3]) < 2 else b"%04d" % r[3][1],
     "D[4]": lambda r: None if len(r[3]) < 4 else b"%04d" % r[3][3],
     "A[2]": lambda r: None if len(r[2]) < 2 else b"%04d" % r[2][1][0],
     "B[3,2]": lambda r: None if len(r[2]) < 3 or r[1] < 2 else b"%04d" % r[2][2][1][1],
     "C[1]": lambda r: None if not r[2] else r[2][0][2],
 }
-WIDTH = {"K": 3, "T": 5, "D[2]": 4, "D[4]": 4, "A[2]": 4, "B[3,2]": 4, "C[1]": 1}
+WIDTH = {"K": 3, "T": 5, "D": 4, "D[2]": 4, "D[4]": 4, "A[2]": 4, "B[3,2]": 4, "C[1]": 1}
 
 
 def run(work, task):
@@ -151,6 +152,14 @@ def reformats(work, records):
         check(f"a reformat into {target or 'a fixed target'}", work,
               HEAD + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT "
               + ", ".join(items) + "\n", want)
+    # An input reformat keeps such fields at fixed places of the records it reshapes; keys are
+    # then read there.
+    kept = ["T", "K", "D"]
+    ordered = sorted_by(records, [("D", True), ("K", False)])
+    check("keys on fields an input reformat keeps", work,
+          HEAD + "/REFORMAT " + ", ".join(kept) + "\n/KEYS D DESCENDING, K\n/STABLE\n"
+          "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+          b"".join(b"".join(value(r, n) for n in kept) + b"\n" for r in ordered))
     # Through the sort: the items are read from the records as they were stored.
     ordered = sorted_by(records, [("T", False)])
     check("a reformat after a sort through sortwork", work,
@@ -160,18 +169,28 @@ def reformats(work, records):
 
 
 def stops(work):
-    """A count out of its limits stops the run with ODOFOOR; a whole counted group in a
-    reformat stops as not built."""
+    """A count out of its limits stops the run with ODOFOOR naming the record; a whole counted
+    group in a reformat, and a count that is no number, stop as not built."""
     with open(os.path.join(work, "in.txt"), "wb") as f:
         f.write(text((b"k00", 1, [(1, [7], b"x")], [1], 1)) + b"k0011000070x0000100001\n")
-    status, err, _ = run(work, HEAD + "/KEYS T\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    if status != 2 or 'should have a value between 1 and 4. It has a value of "0"' not in err:
-        fail("a count out of its limits", f"status {status}: {err}")
+    for memory in ("", SORTWORK):
+        status, err, _ = run(work, HEAD + "/KEYS T\n" + memory
+                             + "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 2 or \
+                'between 1 and 4. It has a value of "0" in record 2' not in err:
+            fail(f"a count out of its limits {memory!r}", f"status {status}: {err}")
     status, err, _ = run(work, HEAD + "/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                          "/REFORMAT K, J\n")
     if status != 2 or "not built: whole groups that occur as a count says in a reformat" \
             not in err:
         fail("a whole counted group in a reformat", f"status {status}: {err}")
+    with open(os.path.join(work, "text.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC X.\n"
+                "           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9(3).\n")
+    status, err, _ = run(work, "/DATADICTIONARY text.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+                         "/KEYS A\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    if status != 2 or "not built: fields placed by a count field of this kind" not in err:
+        fail("a count that is no number", f"status {status}: {err}")
 
 
 with tempfile.TemporaryDirectory() as work:
