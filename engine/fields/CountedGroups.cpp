@@ -62,7 +62,8 @@ int32_t vh_counted_group_step(const FieldDefinition* group) {
 }
 
 bool vh_counted_placed(const TaskDefinition* task, const FieldDefinition* field) {
-  if (!positional(field) || field->layout.flags[1] == kReshapedField) return false;
+  if (task == nullptr || !positional(field) || field->layout.flags[1] == kReshapedField)
+    return false;
   const auto& own = field->layout.positionPart->positional;
   const int64_t end = own.startPosition - 1 + std::max(own.length, 1);
   const FieldDefinition* record = recordOf(field);

@@ -3,7 +3,10 @@
 // record an occurrence exists only up to the record's count, and every byte after a counted
 // group lies one occurrence's bytes earlier for each occurrence the record lacks. Counted groups
 // may follow one another and nest: an occurrence of an outer group holds each inner group with
-// the inner count's occurrences, so its bytes vary too.
+// the inner count's occurrences, so its bytes vary too. Summaries place such fields by the
+// counts themselves; keys, conditions and reformat items read them through a CountedReading,
+// which gives each record's place of the field as the record expanded to its largest counts
+// would hold it, or tells that the record lacks the field's occurrence (the field is absent).
 #pragma once
 
 #include <cstdint>
