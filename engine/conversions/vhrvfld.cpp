@@ -28,6 +28,7 @@
 #include "engine/conversions/vhvalsvc.h"
 #include "engine/conversions/vhsignfm.h"
 #include "engine/definitions/vhsrcfld.h"
+#include "engine/fields/CountedGroups.h"
 #include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/RecordInstance.h"
@@ -916,9 +917,42 @@ int joinSideValue(ProcessingDescriptor* node, RecordInstance* record, ValueEvalu
   return result;
 }
 
+// A field its record's counts place (kind 33): its child reads the field from the record as it
+// starts at the place the counts give; where the record lacks the field's occurrence the value
+// is null. A record that ends before a count holds none of the field.
+int countPlaced(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
+                Value* out) {
+  const auto* reading = static_cast<const CountedReading*>(node->slot[1].pointer);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record->data);
+  const double number = record->counters[0] + record->counters[1] + record->counters[2];
+  const auto recordNumber = static_cast<int32_t>(std::min<double>(number, INT32_MAX));
+  int64_t place = 0;
+  const int held = vh_counted_read_place(reading, bytes, record->length, recordNumber, &place);
+  if (held == 0) {
+    out->data = nullptr;
+    out->length = 0;
+    out->state = kValueNull;
+    state->valueOffset = -1;
+    state->valueLength = 0;
+    state->dataType = node->dataType;
+    state->attributes = node->formatSettings;
+    return 0;
+  }
+  if (held < 0 || place > record->length) place = record->length;
+  RecordInstance shifted = *record;
+  shifted.data = record->data + place;
+  shifted.length = record->length - static_cast<int32_t>(place);
+  shifted.valueMemo = nullptr;
+  const int result = evaluateChild(node->slot[0].descriptor, &shifted, state, out);
+  if (state->valueOffset >= 0) state->valueOffset += static_cast<int32_t>(place);
+  return result;
+}
+
 int evaluate(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
              Value* out) {
   switch (node->kind) {
+    case kDescCountPlaced:
+      return countPlaced(node, record, state, out);
     case kDescRecordField:
       recordField(node, record, state, out);
       return 0;
@@ -1458,6 +1492,7 @@ void vhrvfld(const ProcessingDescriptor* descriptor, const ComparedRecord* recor
   own.data = reinterpret_cast<const char*>(record->data);
   own.length = record->length;
   own.inputIndex = record->sourceNumber;
+  own.counters[0] = record->recordNumber;
   conditionValue(descriptor, &own, data, length, nullState);
 }
 

@@ -24,6 +24,8 @@ struct ComparedRecord {
   // The bound record instance the values are read through, so that they come from its memo and
   // are the ones its other consumers read; none: a record of its own for the one value.
   RecordInstance* instance = nullptr;
+  // The record's number for messages about it (records read before it and itself); 0 not known.
+  double recordNumber = 0;
 };
 
 // Value states.

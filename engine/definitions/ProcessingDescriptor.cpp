@@ -37,7 +37,8 @@ ChildSlots childSlotsOf(int32_t kind) {
     case kDescSubstring:
     case kDescNotNullFlag:
     case kDescJoinSide:
-    case kDescDateReformat: return {1, {0, 0}};
+    case kDescDateReformat:
+    case kDescCountPlaced: return {1, {0, 0}};
     case kDescArithmetic: return {2, {0, 2}};
     default: return {0, {0, 0}};
   }

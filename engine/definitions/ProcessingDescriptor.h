@@ -39,7 +39,7 @@ struct PadText {
 };
 
 struct ProcessingDescriptor {
-  int32_t kind;                         // 0-32, see the kinds below
+  int32_t kind;                         // 0-33, see the kinds below
   DescriptorSlot slot[kDescriptorSlotCount];
   DescriptorCloneProc cloneProc;
   DescriptorDeleteProc deleteProc;
@@ -96,6 +96,10 @@ enum ProcessingDescriptorKind : int32_t {
                                // input in slot 4, its inputs' DelimitedScanInfos (or none) in
                                // slot 5
   kDescDateReformat = 32,      // inner datetime rewritten into another mask: child in slot 1
+  kDescCountPlaced = 33,       // a field of a record whose counts place it (OCCURS ...
+                               // DEPENDING ON): child in slot 1 (the field read from the place
+                               // the record's counts give), how the counts place it (a
+                               // CountedReading) in slot 2
 };
 
 // A new descriptor of the kind from the general area with the common clone and delete

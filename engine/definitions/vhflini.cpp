@@ -27,6 +27,7 @@
 #include "engine/definitions/vhnewdesc.h"
 #include "engine/conversions/vhocchook.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/fields/CountedGroups.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/TableValueField.h"
@@ -112,6 +113,41 @@ FieldProcessingInfo* tableValueField(ProcessingContext* context, FieldDefinition
   return info;
 }
 
+// A field of a copybook record that its counts place (a member of a group that occurs as a count
+// field says, or a field after one): read from the place the record's counts give, absent (null)
+// where the record lacks its occurrence. Its value is not at a fixed place, so keys copy it,
+// and conditions and reformats evaluate it. A null statement of its own or a field without a
+// length of its own stops the run as not built.
+FieldProcessingInfo* countPlacedField(ProcessingContext* context, FieldDefinition* field,
+                                      PositionPart* part) {
+  const auto& p = part->positional;
+  if (p.length <= 0 || field->layout.nullIndication == kNullBytePrefix ||
+      field->layout.nullIndication == kNullIfEmpty) {
+    vh_raise_not_built("not built: fields placed by a count field of this kind");
+  }
+  const int32_t offset = p.startPosition - 1;
+  ProcessingDescriptor* read = vh_new_field_descriptor(0, 0, p.length, 1, context->padByte,
+                                                       p.dataType, p.formatSettings, 0);
+  ProcessingDescriptor* placed = vh_new_processing_descriptor(kDescCountPlaced);
+  placed->slot[0].descriptor = read;
+  placed->slot[1].pointer = vh_counted_reading(vhtask_current(), field, offset, p.length);
+  placed->padByte = read->padByte;
+  placed->padText = read->padText;
+  placed->dataType = read->dataType;
+  placed->length = read->length;
+  placed->formatSettings = read->formatSettings;
+  ContextCollation* collation =
+      vh_field_collation(context, p.dataType, p.formatSettings, p.collatingSequence,
+                         p.collationNumber);
+  FieldProcessingInfo* info = vh_new_field_processing_info(
+      static_cast<uint32_t>(p.dataType), static_cast<uint32_t>(p.length), 0, 1, field, placed,
+      nullptr, encodingOf(p.formatSettings), nullptr, nullptr);
+  setCollation(info, collation, p.collationNumber);
+  info->fixedLength = 1;
+  info->encodingIdOfSide = p.encoding;
+  return info;
+}
+
 // A field at a byte position: offset and length, fixed unless the length runs to the record's
 // end, short when it may reach past the shortest record.
 FieldProcessingInfo* positionalField(ProcessingContext* context, FieldDefinition* field,
@@ -120,6 +156,7 @@ FieldProcessingInfo* positionalField(ProcessingContext* context, FieldDefinition
     return tableValueField(context, field, part, place);
   }
   const auto& p = part->positional;
+  if (vh_counted_placed(vhtask_current(), field)) return countPlacedField(context, field, part);
   const int32_t offset = p.startPosition - 1;
   int32_t length = p.length;
   int32_t fixed = 1;

@@ -123,13 +123,6 @@ int vh_check_summary_fields(SummaryFieldEntry* entries, FieldResolutionContext* 
                             int reformatCheck, FieldDefinition** available,
                             SummaryPositionNode** positions, SummaryFieldPlace moveTo,
                             const void* place, int positioned) {
-  // A summary reads a field placed by an occurrence count where each record's count puts it.
-  struct CountPlacedFields {
-    FieldResolutionContext* context;
-    int32_t before;
-    ~CountPlacedFields() { context->countPlacedFields = before; }
-  } named{context, context->countPlacedFields};
-  context->countPlacedFields = 1;
   bool allValid = true;
   SummaryPositionNode** tail = positions;
   *positions = nullptr;

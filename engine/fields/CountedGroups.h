@@ -3,7 +3,10 @@
 // record an occurrence exists only up to the record's count, and every byte after a counted
 // group lies one occurrence's bytes earlier for each occurrence the record lacks. Counted groups
 // may follow one another and nest: an occurrence of an outer group holds each inner group with
-// the inner count's occurrences, so its bytes vary too.
+// the inner count's occurrences, so its bytes vary too. Summaries place such fields by the
+// counts themselves; keys, conditions and reformat items read them through a CountedReading,
+// which gives each record's place of the field as the record expanded to its largest counts
+// would hold it, or tells that the record lacks the field's occurrence (the field is absent).
 #pragma once
 
 #include <cstdint>
@@ -15,8 +18,12 @@ struct TaskDefinition;
 // True for a group (or an elementary item) whose occurrences a count field of its record counts.
 bool vh_counted_group(const FieldDefinition* field);
 
+// The mark (FieldDefinition::layout.flags[1]) of a field of the records an input reformat
+// reshapes: the reformat wrote its value at a fixed place there.
+constexpr int32_t kReshapedField = 1;
+
 // True when a count of its record places the field: it is a member of a counted group, holds
-// one, or lies after one.
+// one, or lies after one (a field of reshaped records never).
 bool vh_counted_placed(const TaskDefinition* task, const FieldDefinition* field);
 
 // The count field a counted group's DEPENDING ON names: the field of the group's record with that
@@ -68,3 +75,26 @@ std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task, const Fiel
 // the message above.
 CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
                               int64_t length);
+
+// How the counts of its record place one field, for the steps that read it outside summaries
+// (keys, conditions, reformat items): the layout's nodes, its count fields in the order of their
+// places, and the field's terms and needs (CountedPlace). Made once when the field's value is
+// set up (general area); read for each record without allocating, by any thread.
+struct CountedReading;
+
+// The reading of a positional field the counts place, for one field of place (0-based, where
+// the layout puts it) and length. Counts that are no fixed number (a missing, ambiguous or
+// repeated count, one not before its group, of a type that is no number) stop the run with
+// "not built: fields placed by a count field of this kind", and a record of more than
+// kCountedNodesMost repeated groups with "not built: fields placed by more than 64 repeated
+// groups".
+CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefinition* field,
+                                   int64_t place, int64_t length);
+
+constexpr int32_t kCountedNodesMost = 64;
+
+// Where a record holds the field: 1 with *place its first byte, 0 when the record lacks the
+// occurrence the field lies in (an absent field), -1 when the record ends before a count. A
+// count outside its limits stops the run with 2169 (ODOFOOR) naming recordNumber.
+int vh_counted_read_place(const CountedReading* reading, const unsigned char* data,
+                          int32_t length, int32_t recordNumber, int64_t* place);

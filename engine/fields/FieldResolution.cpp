@@ -11,7 +11,6 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
-#include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldProperties.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/language/vhsymref.h"
@@ -409,14 +408,7 @@ FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
   const auto* name = static_cast<const NameReference*>(reference);
   if (name->text == nullptr) return subscriptedField(name, context, location);
   FieldDefinition* found = fieldresolution_find_field(reference, context->task);
-  if (found != nullptr) {
-    // Only summaries read where a record's count puts a field; keys, conditions and reformats
-    // would read it where the largest count puts it.
-    if (context->countPlacedFields == 0 && vh_counted_placed(context->task, found)) {
-      vh_raise_not_built("not built: fields placed by an occurrence count outside summaries");
-    }
-    return found;
-  }
+  if (found != nullptr) return found;
   if (FieldDefinition* component = dateComponentField(name, context, location)) {
     return component;
   }

@@ -46,9 +46,6 @@ struct FieldResolutionContext {
   int32_t conversionSettings;                 // 1 when conversion settings are in force
   int32_t sourceNameMark;                     // set when a comparison names a source
   CountedText currentFieldName;               // the field being checked, for message 1025
-  // 1 while fields placed by an occurrence count (engine/fields/CountedGroups.h) may be named:
-  // only summaries read them where each record's count puts them.
-  int32_t countPlacedFields;
   // Filled by fieldresolutioncontext_setup and _set_output: the record lengths recordLengths
   // points at when the set-up made them, the inputs' and the output's base names for messages,
   // the output's flags and record format (5 until an output is set).
@@ -197,8 +194,7 @@ bool validatedfields_has_delimited(const ValidatedFieldsContainer* container);
 // Resolves a field reference: with byPointer 1 the reference is the field; else a NameReference
 // looked up (ASCII case ignored) among the task's layout fields, value fields and aggregates.
 // An unknown name gives 297 at the location (severity 32) the first time the task uses it, and
-// null every time. A name of a field placed by an occurrence count stops the run as not built
-// unless the context allows such fields.
+// null every time.
 FieldDefinition* fieldresolution_resolve_field(void* reference, int byPointer,
                                                FieldResolutionContext* context,
                                                const TextPosition* location);

@@ -187,6 +187,7 @@ void VHIntFieldInfoAction::walkValue(ProcessingDescriptor* value) {
     case kDescSubstring: return child(0, 319);
     case kDescJoinSide: return child(0, 320);
     case kDescDateReformat: return child(kDateSlotChild, 321);
+    case kDescCountPlaced: return child(0, 322);
     case kDescNotNullFlag:
       if (value->slot[0].descriptor != nullptr) visitValue(value->slot[0].descriptor);
       return;

@@ -90,7 +90,7 @@ struct StateWalk {
         }
         break;
       default:
-        if (d->kind < 0 || d->kind > kDescDateReformat) return true;
+        if (d->kind < 0 || d->kind > kDescCountPlaced) return true;
         break;
     }
     ProcessingDescriptor* children[2] = {};

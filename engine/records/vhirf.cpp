@@ -19,6 +19,7 @@
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldInitialization.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/definitions/vhckref.h"
@@ -528,6 +529,7 @@ FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t 
   auto* copy = static_cast<FieldDefinition*>(vhgtmef(sizeof(FieldDefinition)));
   *copy = *field;
   copy->layout.positionPart = moved;
+  copy->layout.flags[1] = kReshapedField;
   return copy;
 }
 

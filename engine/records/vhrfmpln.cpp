@@ -35,6 +35,7 @@
 #include "engine/definitions/vhsrctyp.h"
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
+#include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/CurrentRecordScope.h"
 #include "engine/fields/RecordInstance.h"
@@ -199,6 +200,16 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
     const FieldProcessingInfo* info = evaluatedItem(side, field, &item);
     item.delimitedSource = info->fieldSpan != 1 ? 1 : 0;
     *itemKind = kItemFreeLength;
+    return item;
+  }
+  // A field a record's counts place (engine/fields/CountedGroups.h) is read where each record's
+  // counts put it: a value of the field's length, evaluated (null where the record lacks it).
+  if (part->subKind == 1 && vh_counted_placed(vhtask_current(), field)) {
+    if (part->positional.occurrenceCount > 1 || part->positional.length <= 0) {
+      vh_raise_not_built("not built: whole groups that occur as a count says in a reformat");
+    }
+    evaluatedItem(side, field, &item);
+    item.length = part->positional.length;
     return item;
   }
   // A field the task's sources place apart (engine/fields/SourceFields.h) is read in each record

@@ -183,13 +183,13 @@ void vh_locate_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsi
 }
 
 void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
-                       int32_t length, uint16_t source) {
+                       int32_t length, uint16_t source, double number) {
   locateSlots(plan, area, data, length, source);
   for (int32_t i = 0; i < plan->copyCount; ++i) {
     const KeyAreaCopySlot& copy = plan->copies[i];
     if (copy.value != nullptr) {
       // The value as the task computes it for this record, cut or padded to its length.
-      const ComparedRecord record{data, length, source, nullptr};
+      const ComparedRecord record{data, length, source, nullptr, number};
       const unsigned char* value = nullptr;
       int32_t valueLength = 0;
       int32_t nullState = 0;

@@ -109,9 +109,9 @@ inline void vh_key_area_set_source(const KeyAreaPlan* plan, unsigned char* area,
 // Builds the area of a record whose data (length bytes) is given: area is where the area
 // starts. Allocates nothing. A computed value is evaluated over the record as it is given.
 // source: the number of the input the record came from, whose delimiters find its fields when
-// the inputs' differ.
+// the inputs' differ; number: the record's number for messages about it (0 not known).
 void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
-                       int32_t length, uint16_t source = 0);
+                       int32_t length, uint16_t source = 0, double number = 0);
 
 // Locates the slots of a record's area again over its rebuilt data (by the source number in the
 // area, when records carry one); the copies stay.

@@ -1382,6 +1382,7 @@ int32_t storeIntoPartition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable
     const int64_t space = prefix + held;
     if (end - cursor < space) break;
     uint64_t sequence = b->sequence + static_cast<uint64_t>(i);
+    const auto number = static_cast<double>(sequence + 1);
     for (int k = 7; k >= 0; --k) {
       cursor[k] = static_cast<unsigned char>(sequence);
       sequence >>= 8;
@@ -1389,7 +1390,8 @@ int32_t storeIntoPartition(Phase1ReadBuffer* b, int32_t prefix, int32_t variable
     unsigned char* data = cursor + kSequenceBytes + areaLength;
     if (keyArea != nullptr) {
       vh_build_key_area(keyArea, cursor + kSequenceBytes,
-                        reinterpret_cast<const unsigned char*>(b->data[i]), length, source);
+                        reinterpret_cast<const unsigned char*>(b->data[i]), length, source,
+                        number);
       vh_key_area_set_group(keyArea, cursor + kSequenceBytes, b->groups[i]);
       vh_key_area_set_source(keyArea, cursor + kSequenceBytes, source);
     }

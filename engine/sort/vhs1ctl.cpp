@@ -300,13 +300,14 @@ inline void storeRecord(Phase1State* p, const unsigned char* data, int32_t lengt
   }
   unsigned char* at = load->recordCursor;
   uint64_t sequence = p->run->nextSequence++;
+  const auto number = static_cast<double>(sequence + 1);
   for (int i = 7; i >= 0; --i) {
     at[i] = static_cast<unsigned char>(sequence);
     sequence >>= 8;
   }
   at += kSequenceBytes;
   if (const KeyAreaPlan* area = p->run->keyArea) {
-    vh_build_key_area(area, at, data, length, p->cutSource);
+    vh_build_key_area(area, at, data, length, p->cutSource, number);
     vh_key_area_set_group(area, at, group);
     vh_key_area_set_source(area, at, p->cutSource);
     at += area->length;

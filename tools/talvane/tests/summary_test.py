@@ -1061,7 +1061,7 @@ def groups_occurring_as_a_count_says(work):
     record holds it. A record holding an occurrence the group's summary record lacks closes the
     group (SHSUM). Generated records with every count from 0 to the largest, in memory and
     through sortwork, against a python3 fold; a count above the largest stops the run with
-    ODOFOOR; the same fields named by a key stop the run as not built."""
+    ODOFOOR, and so does a key on the fields the count places."""
     with open(os.path.join(work, "rec.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
                 "           05 G OCCURS 0 TO 4 TIMES DEPENDING ON N.\n"
@@ -1115,10 +1115,11 @@ def groups_occurring_as_a_count_says(work):
                       "/OUTFILE out.txt OVERWRITE STREAM LF\n")
     if status != 2 or 'should have a value between 0 and 4. It has a value of "5"' not in err:
         fail("a count above the largest", f"status {status}: {err}")
+    # A key on a field the count places reads the count too.
     for key in ("A", "T"):
         status, err = run(work, head + f"/KEYS {key}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-        if status != 2 or "not built: fields placed by an occurrence count" not in err:
-            fail(f"a key on {key}", f"status {status}: {err}")
+        if status != 2 or 'It has a value of "5" in record 200001' not in err:
+            fail(f"a key on {key} over a count above the largest", f"status {status}: {err}")
     # A binary count (COMP), stored high byte first.
     with open(os.path.join(work, "bin.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC 9(4) COMP.\n"
@@ -1154,8 +1155,8 @@ def groups_occurring_by_several_counts(work):
     ODOFOOR, but an inner count under no occurrence of its outer group is not looked at; a
     record ending before the field after the groups is passed on with SHSUM; a group repeated a
     fixed number of times holds a counted group in each occurrence; a field over a counted
-    group's bytes, fields of two records with counted groups and keys on such fields stop as not
-    built."""
+    group's bytes and fields of two records with counted groups stop as not built; keys on such
+    fields sort each record by the fields where its counts put them."""
     with open(os.path.join(work, "rec.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
                 "           05 M PIC 9.\n"
@@ -1293,9 +1294,13 @@ def groups_occurring_by_several_counts(work):
     status, err, _ = summarised("two.cpy", "short.txt", "/KEYS K\n/SUMMARIZE TOTAL T, TOTAL U\n")
     if status != 2 or "not built: summarising fields placed by the counts of two" not in err:
         fail("fields of two records placed by counts", f"status {status}: {err}")
-    for key in ("B", "D", "P"):
-        status, err, _ = summarised("rec.cpy", "in.txt", f"/KEYS {key}\n")
-        if status != 2 or "not built: fields placed by an occurrence count outside" not in err:
+    # Keys on fields the counts place (B's first occurrence, absent where the record holds no G
+    # or no H, sorts first; D after G; the count P after G): each where the record holds it.
+    firsts = {"B": lambda r: (-1,) if not r[2] or r[1] == 0 else (r[2][0][1][0],),
+              "D": lambda r: (r[3][0],), "P": lambda r: (len(r[3]),)}
+    for key, value in firsts.items():
+        status, err, got = summarised("rec.cpy", "in.txt", f"/KEYS {key}\n/STABLE\n")
+        if status != 0 or got != b"".join(text(*r) for r in sorted(records, key=value)):
             fail(f"a key on {key}", f"status {status}: {err}")
 
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,

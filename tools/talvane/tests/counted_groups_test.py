@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Keys, conditions and reformat items on fields of copybook records whose groups occur as many
+times as a count field of the record says (OCCURS ... DEPENDING ON), through the command
+program on generated records: G occurs N times (0-3) and each of its occurrences holds H M times
+(0-2); J occurs P times (1-4) after G, and T follows J, so the places of J and T move with N, M
+and P. Each record's fields are read where its own counts put them; a field of an occurrence the
+record lacks is absent (null). Sorts in memory and through sortwork, a condition and reformats
+into a fixed and a delimited target, each against python3's sort, filter and slices of the same
+records; records are written as they were read.
+Usage: counted_groups_test.py <talvane program>
+"""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+TALVANE = os.path.abspath(sys.argv[1])
+failures = []
+
+COPYBOOK = ("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
+            "           05 M PIC 9.\n"
+            "           05 G OCCURS 0 TO 3 TIMES DEPENDING ON N.\n"
+            "              10 A PIC 9(4).\n"
+            "              10 H OCCURS 0 TO 2 TIMES DEPENDING ON M.\n"
+            "                 15 B PIC 9(4).\n"
+            "              10 C PIC X.\n"
+            "           05 P PIC 9.\n"
+            "           05 J OCCURS 1 TO 4 TIMES DEPENDING ON P.\n"
+            "              10 D PIC 9(4).\n"
+            "           05 T PIC 9(5).\n")
+HEAD = "/DATADICTIONARY rec.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+SORTWORK = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+
+
+def fail(case, why):
+    failures.append(case)
+    sys.stderr.write(f"failed: {case}: {why}\n")
+
+
+def text(record):
+    key, m, groups, ds, tail = record
+    return (key + b"%d%d" % (len(groups), m)
+            + b"".join(b"%04d" % a + b"".join(b"%04d" % x for x in bs) + c
+                       for a, bs, c in groups)
+            + b"%d" % len(ds) + b"".join(b"%04d" % d for d in ds) + b"%05d" % tail + b"\n")
+
+
+def generated(count, seed):
+    # Every count from its smallest to its largest.
+    rng = random.Random(seed)
+    records = []
+    for _ in range(count):
+        m = rng.randrange(3)
+        groups = [(rng.randrange(30), [rng.randrange(30) for _ in range(m)],
+                   bytes([rng.randrange(97, 123)])) for _ in range(rng.randrange(4))]
+        ds = [rng.randrange(40) for _ in range(rng.randrange(1, 5))]
+        records.append((b"%03d" % rng.randrange(1000), m, groups, ds, rng.randrange(99999)))
+    return records
+
+
+# The fields the tasks name, as python3 reads them from a record: bytes, or None when the
+# record lacks the occurrence.
+def occurrence(items, n):
+    return items[n - 1] if len(items) >= n else None
+
+
+FIELDS = {
+    "K": lambda r: r[0],
+    "T": lambda r: b"%05d" % r[4],
+    "D": lambda r: b"%04d" % r[3][0],
+    "D[2]": lambda r: None if len(r[3]) < 2 else b"%04d" % r[3][1],
+    "D[4]": lambda r: None if len(r[3]) < 4 else b"%04d" % r[3][3],
+    "A[2]": lambda r: None if len(r[2]) < 2 else b"%04d" % r[2][1][0],
+    "B[3,2]": lambda r: None if len(r[2]) < 3 or r[1] < 2 else b"%04d" % r[2][2][1][1],
+    "C[1]": lambda r: None if not r[2] else r[2][0][2],
+}
+WIDTH = {"K": 3, "T": 5, "D": 4, "D[2]": 4, "D[4]": 4, "A[2]": 4, "B[3,2]": 4, "C[1]": 1}
+
+
+def run(work, task):
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    got = b""
+    if os.path.exists(out):
+        with open(out, "rb") as f:
+            got = f.read()
+    return done.returncode, done.stderr.decode("latin-1"), got
+
+
+def sorted_by(records, keys):
+    # A stable sort by each key, the last first; an absent value sorts before every value.
+    ordered = list(records)
+    for name, descending in reversed(keys):
+        ordered.sort(key=lambda r: (FIELDS[name](r) is not None, FIELDS[name](r) or b""),
+                     reverse=descending)
+    return ordered
+
+
+def check(case, work, task, expected):
+    status, err, got = run(work, task)
+    if status != 0 or got != expected:
+        fail(case, f"status {status}, {len(got)} bytes against {len(expected)}: {err[-800:]}")
+
+
+def sorts(work, records):
+    """Keys on the field after the counted groups, on occurrences inside them (an inner group's
+    occurrence of an outer one's, one the count of a group after another counted group places),
+    ascending and descending, in memory and through sortwork."""
+    for keys in ([("T", False)], [("D[2]", False), ("T", True)],
+                 [("B[3,2]", True), ("A[2]", False), ("K", False)],
+                 [("C[1]", False), ("D[4]", True)]):
+        statement = ", ".join(n + (" DESCENDING" if d else "") for n, d in keys)
+        expected = b"".join(text(r) for r in sorted_by(records, keys))
+        for memory in ("", SORTWORK):
+            check(f"/KEYS {statement} {memory!r}", work,
+                  HEAD + f"/KEYS {statement}\n/STABLE\n" + memory
+                  + "/OUTFILE out.txt OVERWRITE STREAM LF\n", expected)
+
+
+def conditions(work, records):
+    """A condition on the field after the groups and on occurrences inside them; an absent
+    occurrence satisfies no comparison."""
+    def picked(r):
+        t = int(FIELDS["T"](r))
+        d = FIELDS["D[2]"](r)
+        b = FIELDS["B[3,2]"](r)
+        return (t > 60000 and d is not None and int(d) < 10) or (b is not None and int(b) > 25)
+    expected = b"".join(text(r) for r in records if picked(r))
+    for verb in ("/COPY\n", "/KEYS K\n/STABLE\n"):
+        ordered = records if verb == "/COPY\n" else sorted_by(records, [("K", False)])
+        want = expected if verb == "/COPY\n" else b"".join(text(r) for r in ordered if picked(r))
+        check(f"a condition {verb!r}", work,
+              HEAD + verb + "/CONDITION c (T GT 60000 AND D[2] LT 10) OR B[3,2] GT 25\n"
+              "/INCLUDE c\n/OUTFILE out.txt OVERWRITE STREAM LF\n", want)
+
+
+def reformats(work, records):
+    """Reformat items on such fields into a fixed and a delimited target: an absent occurrence
+    is written as blanks of its length."""
+    items = ["K", "T", "D[2]", "A[2]", "B[3,2]", "C[1]", "D[4]"]
+
+    def value(r, name):
+        v = FIELDS[name](r)
+        return v if v is not None else b" " * WIDTH[name]
+    fixed = b"".join(b"".join(value(r, n) for n in items) + b"\n" for r in records)
+    delimited = b"".join(b",".join(value(r, n) for n in items) + b"\n" for r in records)
+    for target, want in (("", fixed), (" ','", delimited)):
+        check(f"a reformat into {target or 'a fixed target'}", work,
+              HEAD + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF{target}\n/REFORMAT "
+              + ", ".join(items) + "\n", want)
+    # An input reformat keeps such fields at fixed places of the records it reshapes; keys are
+    # then read there.
+    kept = ["T", "K", "D"]
+    ordered = sorted_by(records, [("D", True), ("K", False)])
+    check("keys on fields an input reformat keeps", work,
+          HEAD + "/REFORMAT " + ", ".join(kept) + "\n/KEYS D DESCENDING, K\n/STABLE\n"
+          "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+          b"".join(b"".join(value(r, n) for n in kept) + b"\n" for r in ordered))
+    # Through the sort: the items are read from the records as they were stored.
+    ordered = sorted_by(records, [("T", False)])
+    check("a reformat after a sort through sortwork", work,
+          HEAD + "/KEYS T\n" + SORTWORK + "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT "
+          + ", ".join(items) + "\n",
+          b"".join(b"".join(value(r, n) for n in items) + b"\n" for r in ordered))
+
+
+def stops(work):
+    """A count out of its limits stops the run with ODOFOOR naming the record; a whole counted
+    group in a reformat, and a count that is no number, stop as not built."""
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(text((b"k00", 1, [(1, [7], b"x")], [1], 1)) + b"k0011000070x0000100001\n")
+    for memory in ("", SORTWORK):
+        status, err, _ = run(work, HEAD + "/KEYS T\n" + memory
+                             + "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 2 or \
+                'between 1 and 4. It has a value of "0" in record 2' not in err:
+            fail(f"a count out of its limits {memory!r}", f"status {status}: {err}")
+    status, err, _ = run(work, HEAD + "/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                         "/REFORMAT K, J\n")
+    if status != 2 or "not built: whole groups that occur as a count says in a reformat" \
+            not in err:
+        fail("a whole counted group in a reformat", f"status {status}: {err}")
+    with open(os.path.join(work, "text.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC X.\n"
+                "           05 A OCCURS 1 TO 3 DEPENDING ON N PIC 9(3).\n")
+    status, err, _ = run(work, "/DATADICTIONARY text.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+                         "/KEYS A\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    if status != 2 or "not built: fields placed by a count field of this kind" not in err:
+        fail("a count that is no number", f"status {status}: {err}")
+
+
+with tempfile.TemporaryDirectory() as work:
+    with open(os.path.join(work, "rec.cpy"), "w") as f:
+        f.write(COPYBOOK)
+    records = generated(120000, 5353)
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(text(r) for r in records))
+    for case in (sorts, conditions, reformats):
+        case(work, records)
+    stops(work)
+
+if failures:
+    print(f"{len(failures)} failed")
+    sys.exit(1)
+print("counted groups: all cases passed")
