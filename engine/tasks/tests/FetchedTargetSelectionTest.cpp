@@ -949,7 +949,12 @@ TEST_F(FetchedTargetSelection, FetchedRecordsCarryTheTargetsOwnSeparator) {
     ASSERT_EQ(setup(c.task + "/OUTPROCEDURE ';' " + c.target), 0) << varn_get_error_number();
     ASSERT_EQ(vhinvocation_attach(&handle_), 42);
     ReturnedRecordSet set{};
-    ASSERT_EQ(c.copy ? vhcopy_return_set(&set, 2) : vhsort_return_set(&set, 2, 0), 1);
+    int given = 0;
+    ASSERT_EQ(raisedMessageNumber([&] {
+                given = c.copy ? vhcopy_return_set(&set, 2) : vhsort_return_set(&set, 2, 0);
+              }),
+              0);
+    ASSERT_EQ(given, 1);
     std::string whole;
     fetchSelCollect(&whole, &set);
     EXPECT_TRUE(whole == expected) << "as one set (mode 2)";
