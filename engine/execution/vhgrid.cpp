@@ -262,10 +262,26 @@ void sourceReasons(TaskDefinition* task, GridReasons* r) {
   }
 }
 
+// 1 when the side (position: 1 left, 2 right) keeps its unpaired records: /JOIN UNPAIRED without
+// sides, or naming the side (read from the statement: the task's checks mark the sides when it
+// runs).
+bool keepsUnpaired(const TaskDefinition* task, const JoinSide* side, int32_t position) {
+  if (side->keepUnpaired != 0) return true;
+  const JoinSpec* spec = task->joinSpec;
+  if (spec == nullptr || spec->unpaired == 0) return false;
+  if (spec->unpairedSides == nullptr) return true;
+  for (const UnpairedSide* u = spec->unpairedSides; u != nullptr; u = u->next) {
+    if (u->side == position) return true;
+  }
+  return false;
+}
+
 // A join's reasons: its sides' presorted settings, sources and unpaired records.
 void joinReasons(TaskDefinition* task, GridReasons* r, int32_t* firstCounter) {
   r->add("GVJOIN", 0, 4);
+  int32_t position = 0;
   for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+    ++position;
     if (side == task->currentJoinSide) {
       if (side->sorted != 1) {
         *firstCounter += 4;
@@ -275,7 +291,7 @@ void joinReasons(TaskDefinition* task, GridReasons* r, int32_t* firstCounter) {
       continue;
     }
     if (side->inputs.head == nullptr) r->add("GVNOINPUTS", 0, kAll);
-    if (side->keepUnpaired != 0) r->add("GVJOINUNPAIRED", 0, kAll);
+    if (keepsUnpaired(task, side, position)) r->add("GVJOINUNPAIRED", 0, kAll);
   }
 }
 

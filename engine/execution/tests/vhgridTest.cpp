@@ -101,7 +101,11 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
     int targets;
     const char* reasons;
     bool inputSideWithFlag = false;  // the copy's input side set up for the grid with the flag
+    int side = 0;                    // the join side selected, 0 for none
   };
+  const std::string left = a + " /FIELDS lk 1 CHARACTER 2 /JOINKEYS lk";
+  const std::string right = b + " /FIELDS rk 1 CHARACTER 2 /JOINKEYS rk";
+  const std::string sortedRight = b + b + " /FIELDS rk 1 CHARACTER 2 /JOINKEYS SORTED rk";
   const Case cases[] = {
       {a + b + " /KEYS 1 CHARACTER 2" + out, 55, 4, 0, "GVSORT"},
       {"/MERGE" + a + b + " /KEYS 1 CHARACTER 2" + out, 53, 0, 0, "GVSORT,GVPRESORTED"},
@@ -116,11 +120,19 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
       {"/COPY", 0, 0, 0, "GVSTABLE,GVNOINPUTS"},
       {a + " /KEYS 1 CHARACTER 2 /FIELDS f 1 CHARACTER 2" + out + " /REFORMAT f", 55, 4, 1,
        "GVSORT"},
+      {left + right + out, 3, 4, 0, "GVJOIN", false, 2},
+      {left + right + " /JOIN UNPAIRED" + out, 0, 4, 0, "GVJOIN,GVJOINUNPAIRED", false, 2},
+      // The other side's unpaired records decide.
+      {left + right + " /JOIN UNPAIRED RIGHTSIDE" + out, 3, 4, 0, "GVJOIN", false, 2},
+      {left + right + " /JOIN UNPAIRED RIGHTSIDE" + out, 0, 4, 0, "GVJOIN,GVJOINUNPAIRED", false,
+       1},
+      {left + sortedRight + out, 1, 0, 0, "GVJOIN,GVPRESORTED", false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
     int handle = define(c.task);
     ASSERT_NE(handle, 0);
+    if (c.side != 0) ASSERT_EQ(varn_select_join_side(c.side, handle), 0);
     if (c.inputSideWithFlag) {
       ASSERT_EQ(tlv_setup_input_side_for_grid_computing("share", 5, 0, 1, handle), 0);
     }
