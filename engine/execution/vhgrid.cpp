@@ -16,6 +16,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/vhsrctyp.h"
+#include "engine/fields/vhrnbyrf.h"
 #include "engine/files/FileChain.h"
 #include "engine/language/vhsymref.h"
 #include "engine/execution/RunContext.h"
@@ -328,9 +329,11 @@ int32_t vhgrid_analyse(TaskDefinition* task, GridAnalysis* analysis) {
       break;
     }
   }
-  // A target numbering its records (RECORDNUMBER).
+  // A target numbering its records (RECORDNUMBER), or reformatting them with a value of the
+  // record number.
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
-    if (e->recordNumber != nullptr) {
+    if (e->recordNumber != nullptr ||
+        (e->reformatItemCount > 0 && vhrnbyrf(static_cast<const LayoutItem*>(e->reformat)) != 0)) {
       r.add("GVRECNUMBER", 16, 0);
       break;
     }

@@ -120,6 +120,7 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
       {"/COPY", 0, 0, 0, "GVSTABLE,GVNOINPUTS"},
       {a + " /KEYS 1 CHARACTER 2 /FIELDS f 1 CHARACTER 2" + out + " /REFORMAT f", 55, 4, 1,
        "GVSORT"},
+      {"/COPY ALLOWREORDERING" + a + out + " RECORDNUMBER", 23, 0, 0, "GVRECNUMBER"},
       {left + right + out, 3, 4, 0, "GVJOIN", false, 2},
       {left + right + " /JOIN UNPAIRED" + out, 0, 4, 0, "GVJOIN,GVJOINUNPAIRED", false, 2},
       // The other side's unpaired records decide.
