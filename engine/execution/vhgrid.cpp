@@ -184,7 +184,8 @@ void vhgrid_add_partition(const char* name, int length, int value,
   }
   ++scheme->sizeOption->sizeValue.count;
   auto* item = static_cast<PartitionTargetItem*>(vhgtmps(sizeof(PartitionTargetItem)));
-  *item = PartitionTargetItem{value, {length > 0 ? length : 0, permanentCopy(name, length)}, nullptr};
+  const int32_t kept = length > 0 ? length : 0;
+  *item = PartitionTargetItem{value, {kept, permanentCopy(name, length)}, nullptr};
   auto** last = reinterpret_cast<PartitionTargetItem**>(&target->partitionItems);
   while (*last != nullptr) last = &(*last)->next;
   *last = item;

@@ -2,7 +2,9 @@
 // from a descriptor and writing its output to descriptors. The grid calls of the call interface
 // reshape a defined task here: a grid source or target takes the record format of the task's
 // first plain file source (its grid file template), and sources are numbered and linked after
-// the join model (the selected join side's sources, else the task's).
+// the join model (the selected join side's sources, else the task's). The analysis tells the grid
+// program whether the task can be split; the bits and counters mean what that program makes of
+// them.
 #pragma once
 
 #include <cstdint>

@@ -848,7 +848,8 @@ TEST_F(RecordSets, ModeTwoHandsEveryRecordLeftInOneSetInGnuSortsOrder) {
         const size_t before = sorted.size();
         ASSERT_EQ(raisedMessageNumber([&] { given = vhsort_return_set(&set, 2, 1); }), 0);
         ASSERT_EQ(given, 1);
-        EXPECT_EQ(set.count, static_cast<int32_t>(want.size() - before)) << "one set holds the rest";
+        EXPECT_EQ(set.count, static_cast<int32_t>(want.size() - before))
+            << "one set holds the rest";
         for (const std::string& r : setRecords(set)) sorted.push_back(r);
         EXPECT_EQ(vhsort_return_set(&set, 2, 1), 0);
         EXPECT_EQ(set.count, 0);
