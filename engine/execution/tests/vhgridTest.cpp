@@ -193,6 +193,10 @@ TEST_F(GridCalls, PartitionsGoToOneGridTargetInCallOrder) {
     item = item->next;
   }
   EXPECT_EQ(item, nullptr);
+  // The grid program gives the target its file; a task run as it is stops with message 2376
+  // naming the target.
+  EXPECT_EQ(varn_run(handle), -1);
+  EXPECT_EQ(varn_get_error_number(), 1000 + 2376);
   varn_end(&handle);
 }
 
