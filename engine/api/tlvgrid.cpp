@@ -1,5 +1,7 @@
 // The grid-computing exports of the tlv family: a task is rewritten so that one process reads its
 // share of the data from a descriptor and writes its output to descriptors or partitions.
+#include <cstdlib>
+
 #include "engine/api/vhcall.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvstate.h"
@@ -68,16 +70,27 @@ int tlv_setup_output_side_for_grid_computing(int handle) {
   });
 }
 
-// The partition schemes and the grid analysis belong to planned execution, which is not built:
-// these calls end with the not-built message after their own steps.
-int tlv_add_partition_for_grid_computing(const char*, int, int, int handle) {
-  return onDefinedGridTask(handle, [](TaskDefinition* task) {
-    vhgrid_new_template(task);
-    vh_raise_not_built("not built: grid computing");
+int tlv_add_partition_for_grid_computing(const char* value, int length, int tag, int handle) {
+  return onDefinedGridTask(handle, [=](TaskDefinition* task) {
+    vhgrid_add_partition(value, length, tag, vhgrid_new_template(task), task);
   });
 }
 
-int tlv_can_run_on_grid(int*, int*, int*, int*, char**, int*, int handle) {
-  return onDefinedGridTask(handle,
-                       [](TaskDefinition*) { vh_raise_not_built("not built: grid computing"); });
+// The mask, the first counter and the target counter of the analysis; the third counter is 0.
+int tlv_can_run_on_grid(int* mask, int* first, int* second, int* third, char** reason,
+                        int* reasonLength, int handle) {
+  return onDefinedGridTask(handle, [=](TaskDefinition* task) {
+    GridAnalysis analysis{};
+    vhgrid_analyse(task, &analysis);
+    if (mask != nullptr) *mask = analysis.bits;
+    if (first != nullptr) *first = analysis.firstCounter;
+    if (second != nullptr) *second = analysis.targetCounter;
+    if (third != nullptr) *third = 0;
+    if (reasonLength != nullptr) *reasonLength = analysis.reasonsLength;
+    if (reason != nullptr) {
+      *reason = analysis.reasons;
+    } else {
+      std::free(analysis.reasons);
+    }
+  });
 }

@@ -2,7 +2,9 @@
 // from a descriptor and writing its output to descriptors. The grid calls of the call interface
 // reshape a defined task here: a grid source or target takes the record format of the task's
 // first plain file source (its grid file template), and sources are numbered and linked after
-// the join model (the selected join side's sources, else the task's).
+// the join model (the selected join side's sources, else the task's). The analysis tells the grid
+// program whether the task can be split; the bits and counters mean what that program makes of
+// them.
 #pragma once
 
 #include <cstdint>
@@ -36,3 +38,25 @@ void vhgrid_add_source(const char* name, int length, int descriptor,
 // template's format.
 void vhgrid_add_target(const char* name, int length, int descriptor,
                        const GridFileTemplate* format, TaskDefinition* task);
+
+// Adds a partition to the task's grid target: the task's first partition scheme without a name
+// and the target it partitions, made on first use (random distribution by a count of
+// partitions, 100 records a turn; a target named " " after the following task, with the
+// template's format). The scheme counts one partition more and the target's items end with one
+// of the value's word and a copy of the name's bytes.
+void vhgrid_add_partition(const char* name, int length, int value,
+                          const GridFileTemplate* format, TaskDefinition* task);
+
+// What the grid analysis finds of a task.
+struct GridAnalysis {
+  int32_t bits;           // the capability bits: 7, with the reasons' bits set and cleared
+  int32_t firstCounter;   // 4 for a sort, and 4 for a join whose side is not presorted
+  int32_t targetCounter;  // 1 when a target selects or reformats its records
+  char* reasons;          // the reason codes joined with ",", from the C heap; the caller frees
+  int32_t reasonsLength;
+};
+
+// Whether the task can be split over a grid: the reasons of its type, stable option, record
+// selection, sources (against the grid file template of its sources), join sides, targets and
+// sources read through a system of their own. Answers the bits.
+int32_t vhgrid_analyse(TaskDefinition* task, GridAnalysis* analysis);

@@ -1,12 +1,15 @@
 // Output record sets of the parallel phase-1 control; see vhOutputRecordSet.h.
 #include "engine/sort/vhOutputRecordSet.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -290,4 +293,145 @@ int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table)
   if (n != total) vhinterr("VHOUTPUTRECORDSET", 1);
   *table = out;
   return n;
+}
+
+namespace {
+
+constexpr int kMsgSetFileAccess = 369;  // unable to access work file "%.*s"
+constexpr int64_t kSetFileBuffer = 1 << 20;
+
+[[noreturn]] void raiseSetFile() {
+  vhperr_raise(kMsgSetFileAccess, 1024, 1, kInsertText, "return", 6);
+}
+
+void freeSetList(void* pointer) {
+  if (pointer != nullptr) vhfrmef(&pointer);
+}
+
+void setFileFlush(OutputSetFile* f) {
+  int64_t done = 0;
+  while (done < f->used) {
+    const ssize_t w = write(f->fd, f->buffer + done, static_cast<size_t>(f->used - done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) raiseSetFile();
+    done += w;
+  }
+  f->size += f->used;
+  f->used = 0;
+}
+
+}  // namespace
+
+int vh_output_set_unnamed_file() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/T$XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    vhperr_raise(kMsgSetFileAccess, 1024, 1, kInsertText, name.data(),
+                 static_cast<int>(name.size()));
+  }
+  unlink(name.c_str());
+  return fd;
+}
+
+int32_t vh_output_set_of_file(int fd, int64_t size, int64_t offset, int32_t variable,
+                              int32_t recordLength, int32_t sourced, FileOutputSet* set) {
+  *set = FileOutputSet{};
+  if (offset >= size) return 0;
+  void* mapped = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (mapped == MAP_FAILED) raiseSetFile();
+  // The caller reads the set once, front to back.
+  madvise(mapped, static_cast<size_t>(size), MADV_SEQUENTIAL);
+  set->mapping = mapped;
+  set->mappingSize = size;
+  const auto* base = static_cast<const unsigned char*>(mapped);
+  const int32_t prefix = sourced != 0 ? 2 : 0;
+  const int32_t header = prefix + (variable != 0 ? 2 : 0);
+  // Counted first, so that the lists are made once in their size.
+  int64_t count = 0;
+  int64_t at = offset;
+  while (at + header <= size) {
+    const int64_t length =
+        variable != 0 ? (base[at + prefix] << 8 | base[at + prefix + 1]) : recordLength;
+    if (at + header + length > size) break;
+    ++count;
+    at += header + length;
+  }
+  if (at != size) {
+    vh_output_set_of_file_release(set);
+    raiseSetFile();  // a record cut short: the file is not what the return wrote
+  }
+  if (count > INT32_MAX) {
+    vh_output_set_of_file_release(set);
+    vh_raise_not_built("not built: an output set of more than 2147483647 records");
+  }
+  set->count = static_cast<int32_t>(count);
+  set->records = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * count));
+  if (sourced != 0) {
+    set->sources = static_cast<uint16_t*>(vhgtmef(static_cast<int64_t>(sizeof(uint16_t)) * count));
+  }
+  at = offset;
+  for (int32_t i = 0; i < set->count; ++i) {
+    const unsigned char* p = base + at;
+    if (sourced != 0) std::memcpy(&set->sources[i], p, sizeof(uint16_t));
+    const int64_t length = variable != 0 ? (p[prefix] << 8 | p[prefix + 1]) : recordLength;
+    set->records[i] = const_cast<char*>(reinterpret_cast<const char*>(p + prefix));
+    at += header + length;
+  }
+  return set->count;
+}
+
+void vh_output_set_of_file_release(FileOutputSet* set) {
+  if (set->mapping != nullptr) munmap(set->mapping, static_cast<size_t>(set->mappingSize));
+  freeSetList(set->records);
+  freeSetList(set->sources);
+  *set = FileOutputSet{};
+}
+
+void vh_output_set_file_open(OutputSetFile* file, int32_t variable, int32_t recordLength,
+                             int32_t sourced) {
+  *file = OutputSetFile{};
+  file->fd = -1;
+  file->fd = vh_output_set_unnamed_file();
+  file->variable = variable;
+  file->recordLength = recordLength;
+  file->sourced = sourced;
+  file->capacity = std::max<int64_t>(kSetFileBuffer, 4 + 65535);
+  file->buffer = static_cast<unsigned char*>(vhgtmef(file->capacity));
+}
+
+void vh_output_set_file_add(OutputSetFile* file, char* const* records, int32_t count,
+                            int32_t dataOffset, const uint16_t* sources) {
+  const int32_t lengthBytes = file->variable != 0 ? 2 : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const auto* data = reinterpret_cast<const unsigned char*>(records[i]) + dataOffset;
+    const int64_t n =
+        lengthBytes + (file->variable != 0 ? (data[-2] << 8 | data[-1]) : file->recordLength);
+    const int64_t prefix = file->sourced != 0 ? 2 : 0;
+    if (file->used + prefix + n > file->capacity) setFileFlush(file);
+    if (prefix != 0) {
+      const uint16_t source = sources != nullptr ? sources[i] : 0;
+      std::memcpy(file->buffer + file->used, &source, sizeof source);
+      file->used += prefix;
+    }
+    std::memcpy(file->buffer + file->used, data - lengthBytes, static_cast<size_t>(n));
+    file->used += n;
+  }
+}
+
+int32_t vh_output_set_file_map(OutputSetFile* file, FileOutputSet* set) {
+  struct Abandon {
+    OutputSetFile* file;
+    ~Abandon() { vh_output_set_file_abandon(file); }
+  } abandon{file};
+  setFileFlush(file);
+  return vh_output_set_of_file(file->fd, file->size, 0, file->variable, file->recordLength,
+                               file->sourced, set);
+}
+
+void vh_output_set_file_abandon(OutputSetFile* file) {
+  freeSetList(file->buffer);
+  file->buffer = nullptr;
+  if (file->fd >= 0) close(file->fd);
+  file->fd = -1;
 }

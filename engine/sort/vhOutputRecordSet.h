@@ -74,3 +74,56 @@ void vh_step_output_set(StepContext* context);
 // made once from the general area); -1 when a string lies on sortwork, the records are more
 // than one set can describe, or the loads and the table would not fit the run's memory.
 int64_t vh_output_set_of_kept_loads(const SortRunState* run, KeyAddress** table);
+
+// The rest of a run's output as one record set when no phase holds it in memory: the records lie
+// in a file as the caller's return writes them (each behind its input's 2-byte number when the
+// file carries numbers, then behind its 2-byte big-endian length when records vary), the file is
+// mapped whole and every record's address listed. The set lives until it is released.
+struct FileOutputSet {
+  void* mapping;
+  int64_t mappingSize;
+  char** records;     // where each record starts: its length when records vary, else its data
+  uint16_t* sources;  // each record's input number, or none when the file carries none
+  int32_t count;
+};
+
+// An unnamed file for records on their way to the caller: in TMPDIR (else /tmp), removed from its
+// directory at once so that it goes when it is closed. Raises message 369 when none can be made.
+int vh_output_set_unnamed_file();
+
+// Maps the first size bytes of the file and lists its records from the byte offset on (records
+// of recordLength bytes unless variable; sourced: each carries its input's number). Answers the
+// number of records (none: nothing mapped). Raises message 369 when the file cannot be mapped,
+// 1402 when the records are more than one set can describe. The descriptor stays the caller's.
+int32_t vh_output_set_of_file(int fd, int64_t size, int64_t offset, int32_t variable,
+                              int32_t recordLength, int32_t sourced, FileOutputSet* set);
+
+// Unmaps the set's file and frees its lists; the set is empty after (also when it was).
+void vh_output_set_of_file_release(FileOutputSet* set);
+
+// Record sets gathered into an unnamed file in the form vh_output_set_of_file reads, for a run
+// that hands its output batch by batch (a merge over its inputs' blocks, a copy).
+struct OutputSetFile {
+  int fd;
+  unsigned char* buffer;
+  int64_t capacity;
+  int64_t used;
+  int64_t size;      // bytes written to the file
+  int32_t variable;  // the records carry their 2-byte length
+  int32_t recordLength;
+  int32_t sourced;   // each record goes behind its input's 2-byte number
+};
+
+// Opens the file (message 369 when it cannot be made) with a buffer from the general area.
+void vh_output_set_file_open(OutputSetFile* file, int32_t variable, int32_t recordLength,
+                             int32_t sourced);
+// Adds count records given as a record set gives them (each address dataOffset bytes before the
+// data, a variable record's length in the 2 bytes before its data), with their inputs' numbers
+// when the file carries them (none: 0). A failed write raises message 369.
+void vh_output_set_file_add(OutputSetFile* file, char* const* records, int32_t count,
+                            int32_t dataOffset, const uint16_t* sources);
+// Writes what the buffer holds, maps the file as one set (vh_output_set_of_file), frees the
+// buffer and closes the file (the mapping stays). Answers the set's number of records.
+int32_t vh_output_set_file_map(OutputSetFile* file, FileOutputSet* set);
+// Frees the buffer and closes the file of a gathering that ended before its mapping.
+void vh_output_set_file_abandon(OutputSetFile* file);

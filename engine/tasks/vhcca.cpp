@@ -29,6 +29,7 @@
 #include "engine/tasks/vhfetch.h"
 #include "engine/tasks/vhfetchsel.h"
 #include "engine/sort/vhmrgip.h"
+#include "engine/sort/vhOutputRecordSet.h"
 #include "engine/tasks/vhrat2rs.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhrpini.h"
@@ -504,12 +505,11 @@ char** layOutSet(CopyControl* c, char** records, int32_t count, ReturnedRecordFo
 
 }  // namespace
 
-int vhcopy_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources) {
-  CopyControl* c = control();
-  if (c->read == nullptr) vh_raise_not_built("not built: record sets of the copy routine");
-  // Mode 2 asks for the output record set of a parallel run, which a copy over its blocks does
-  // not make: a block handed instead would leave the caller without the rest.
-  if (mode == 2) vh_raise_not_built("not built: the output set of a parallel run of a copy");
+namespace {
+
+// The copy's next block as the set (mode 1): 1 when records were given, 0 at the end of the
+// input (an empty set; the input is closed).
+int handBlock(CopyControl* c, ReturnedRecordSet* set, const uint16_t** sources) {
   ReturnedRecordForm form{};
   form.variable = c->variable;
   form.recordLength = c->recordLength;
@@ -538,6 +538,50 @@ int vhcopy_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources
   c->handedOut += count;
   vhrat2rs(records, count, &form, set);
   return 1;
+}
+
+// Mode 2: the rest of the copy as one set. The blocks are read to the end of the input into an
+// unnamed file (records as the blocks hand them, laid out for the fetched target where it lays
+// them out, with each record's input number where the blocks keep it), which is mapped whole.
+int handWhole(CopyControl* c, ReturnedRecordSet* set, const uint16_t** sources) {
+  const int32_t sourced = c->read->keepSources != 0 ? 1 : 0;
+  // Laid-out records go behind their 2-byte length.
+  const int32_t variable = c->fetchLayout != nullptr ? 1 : c->variable;
+  const int32_t recordLength = c->fetchLayout != nullptr ? 0 : c->recordLength;
+  OutputSetFile file{};
+  vh_output_set_file_open(&file, variable, recordLength, sourced);
+  {
+    struct Abandon {
+      OutputSetFile* file;
+      ~Abandon() { vh_output_set_file_abandon(file); }
+    } abandon{&file};
+    ReturnedRecordSet part{};
+    const uint16_t* partSources = nullptr;
+    while (handBlock(c, &part, sourced != 0 ? &partSources : nullptr) == 1) {
+      vh_output_set_file_add(&file, part.records, part.count, part.dataOffset, partSources);
+    }
+    if (c->whole == nullptr) c->whole = zeroed<FileOutputSet>();
+    vh_output_set_file_map(&file, c->whole);
+  }
+  ReturnedRecordForm form{};
+  form.variable = variable;
+  form.recordLength = recordLength;
+  form.outputCode = variable != 0 ? 32 : 8;
+  set->records = nullptr;
+  set->count = 0;
+  if (sources != nullptr) *sources = c->whole->sources;
+  vhrat2rs(c->whole->records, c->whole->count, &form, set);
+  return c->whole->count > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int vhcopy_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources) {
+  CopyControl* c = control();
+  if (c->read == nullptr) vh_raise_not_built("not built: record sets of the copy routine");
+  // The last whole set lives until this call.
+  if (c->whole != nullptr) vh_output_set_of_file_release(c->whole);
+  return mode == 2 ? handWhole(c, set, sources) : handBlock(c, set, sources);
 }
 
 int vhcopy_reads_blocks() {
@@ -742,7 +786,9 @@ RunStatistics* vhcopy_statistics() {
 
 void vhcopy_end() {
   if (ApplicationHolder* holder = vhcopy_holder(); holder != nullptr && holder->control != nullptr) {
-    endCopy(static_cast<CopyControl*>(holder->control), 0);
+    auto* c = static_cast<CopyControl*>(holder->control);
+    endCopy(c, 0);
+    if (c->whole != nullptr) vh_output_set_of_file_release(c->whole);
   }
   if (vhsortctl_current() != nullptr) vhsort_end();
   vhctx()->copyControl = nullptr;

@@ -22,6 +22,7 @@ struct CallerInputTable;
 struct FileBlockReadState;
 struct FileOutputs;
 struct RecordBlock;
+struct FileOutputSet;
 
 // The holder of a merge or copy application (one per kind and invocation).
 struct ApplicationHolder {
@@ -74,6 +75,7 @@ struct CopyControl {
   int64_t fetchSetSize;
   char** fetchSetRecords;
   int32_t fetchSetCapacity;
+  FileOutputSet* whole;  // the rest of the copy mapped as one set by mode 2, or none
 };
 
 // Runs a copy task (application type 3). state->task is freed by the set-up. File inputs to
@@ -97,8 +99,9 @@ int vh_high_speed_filter_allowed();
 
 // The next block of the copy's records as a record set for the caller: 1 when a set was given, 0
 // at the end of the input (an empty set). sources, when given, receives the numbers of the
-// records' inputs beside the set (valid as the set), none where the block keeps none. Mode 2 (a
-// parallel run's output record set) ends the run with message 1402.
+// records' inputs beside the set (valid as the set), none where the block keeps none. Mode 2
+// hands every record not yet handed out in one set (valid until the next call), read to the end
+// of the input; 0 and an empty set when none is left.
 struct ReturnedRecordSet;
 int vhcopy_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources = nullptr);
 // 1 when the invocation's copy reads its inputs' blocks for the caller (vhcopy_return_set serves

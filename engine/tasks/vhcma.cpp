@@ -24,6 +24,7 @@
 #include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhmrgip.h"
+#include "engine/sort/vhOutputRecordSet.h"
 #include "engine/records/vhoutfmt.h"
 #include "engine/tasks/vhrat2rs.h"
 #include "engine/records/vhrecproc.h"
@@ -66,6 +67,7 @@ struct MergeRunControl {
   int64_t recordsOut;
   int64_t bytesOut;
   int32_t longestOut;
+  FileOutputSet* whole;  // the rest of the merge mapped as one set by mode 2, or none
 };
 
 template <class T>
@@ -323,11 +325,11 @@ int vhmerge_return_record_fast(char* buffer, int* length) {
   return 0;
 }
 
-int vhmerge_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources) {
-  MergeRunControl* c = requireControl();
-  // Mode 2 asks for the output record set of a parallel run, which the direct merge does not
-  // make: a batch handed instead would leave the caller without the rest.
-  if (mode == 2) vh_raise_not_built("not built: the output set of a parallel run of a merge");
+namespace {
+
+// The merge's next batch as the set (mode 1): 1 when records were given, 0 at the end of the
+// data (an empty set).
+int handBatch(MergeRunControl* c, ReturnedRecordSet* set, const uint16_t** sources) {
   ReturnedRecordForm form{};
   form.variable = c->merge.variable;
   form.recordLength = c->merge.recordLength;
@@ -349,6 +351,45 @@ int vhmerge_return_set(ReturnedRecordSet* set, int mode, const uint16_t** source
   c->next = c->batchCount;
   vhrat2rs(records, count, &form, set);
   return 1;
+}
+
+// Mode 2: the rest of the merge as one set. The batches are merged to the end into an unnamed
+// file (with each record's input number where the merge keeps them), which is mapped whole.
+int handWhole(MergeRunControl* c, ReturnedRecordSet* set, const uint16_t** sources) {
+  const int32_t sourced = c->merge.outSources != nullptr ? 1 : 0;
+  OutputSetFile file{};
+  vh_output_set_file_open(&file, c->merge.variable, c->merge.recordLength, sourced);
+  {
+    struct Abandon {
+      OutputSetFile* file;
+      ~Abandon() { vh_output_set_file_abandon(file); }
+    } abandon{&file};
+    ReturnedRecordSet part{};
+    const uint16_t* partSources = nullptr;
+    while (handBatch(c, &part, sourced != 0 ? &partSources : nullptr) == 1) {
+      vh_output_set_file_add(&file, part.records, part.count, part.dataOffset, partSources);
+    }
+    if (c->whole == nullptr) c->whole = cmaZeroed<FileOutputSet>();
+    vh_output_set_file_map(&file, c->whole);
+  }
+  ReturnedRecordForm form{};
+  form.variable = c->merge.variable;
+  form.recordLength = c->merge.recordLength;
+  form.outputCode = c->merge.variable != 0 ? 32 : 8;
+  set->records = nullptr;
+  set->count = 0;
+  if (sources != nullptr) *sources = c->whole->sources;
+  vhrat2rs(c->whole->records, c->whole->count, &form, set);
+  return c->whole->count > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int vhmerge_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources) {
+  MergeRunControl* c = requireControl();
+  // The last whole set lives until this call.
+  if (c->whole != nullptr) vh_output_set_of_file_release(c->whole);
+  return mode == 2 ? handWhole(c, set, sources) : handBatch(c, set, sources);
 }
 
 RunStatistics* vhmerge_statistics() {
@@ -389,7 +430,10 @@ RunStatistics* vhmerge_statistics() {
 }
 
 void vhmerge_end() {
-  if (MergeRunControl* c = runControl(); c != nullptr) vh_merge_inputs_close(c, 0);
+  if (MergeRunControl* c = runControl(); c != nullptr) {
+    vh_merge_inputs_close(c, 0);
+    if (c->whole != nullptr) vh_output_set_of_file_release(c->whole);
+  }
   if (vhsortctl_current() != nullptr) vhsort_end();
   vhctx()->mergeControl = nullptr;
 }

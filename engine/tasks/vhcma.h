@@ -36,8 +36,8 @@ int vhmerge_return_record_fast(char* buffer, int* length);
 
 // The next batch as a record set: 1 when a set was given, 0 at the end (an empty set).
 // sources, when given, receives the numbers of the records' inputs beside the set (valid as the
-// set), none where the merge keeps none. Mode 2 (a parallel run's output record set) ends the
-// run with message 1402.
+// set), none where the merge keeps none. Mode 2 hands every record not yet handed out in one
+// set (valid until the next call), merged to the end; 0 and an empty set when none is left.
 int vhmerge_return_set(ReturnedRecordSet* set, int mode, const uint16_t** sources = nullptr);
 
 // The merge's statistics block, made on the first call and refreshed on every call; none

@@ -379,22 +379,6 @@ void spillRecords(void* context, const KeyAddress* records, int32_t count,
   }
 }
 
-// An unnamed file for the merged records: in TMPDIR (else /tmp), removed from its directory at
-// once so that it goes when it is closed.
-int spillFile() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/T$XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    vhperr_raise(kMsgWorkFileAccess, 1024, 1, kInsertText, name.data(),
-                 static_cast<int>(std::strlen(name.data())));
-  }
-  unlink(name.data());
-  return fd;
-}
-
 // Reads the next records of the unnamed file into the batch: the unread part of the buffer
 // first, then as much of the file as fits; only whole records enter the batch.
 void spillRefill(SortReturnState* r) {
@@ -451,7 +435,7 @@ RecLevelProcInfo* fetchLayoutLevel(RecLevelProcInfo* level = nullptr) {
 SpillWriter* newSpill(RecLevelProcInfo* level = nullptr) {
   auto* w = sortZeroed<SpillWriter>();
   w->sourceAt = INT32_MIN;
-  w->fd = spillFile();
+  w->fd = vh_output_set_unnamed_file();
   w->capacity = kSpillBuffer;
   w->buffer = static_cast<unsigned char*>(vhgtmef(w->capacity));
   if (RecLevelProcInfo* laidOut = fetchLayoutLevel(level)) {
@@ -1354,18 +1338,52 @@ double sortworkBytesUsed(const SortControl* c) {
 
 }  // namespace
 
+namespace {
+
+// Mode 2 over the unnamed file of the return: every record not handed out yet (the rest of the
+// batch, then the file behind it) as one set over the file mapped whole. The file is used up:
+// its descriptor and the batch go. False when no record was left.
+bool handRestOfFile(SortReturnState* r, const ReturnedRecordForm* form, ReturnedRecordSet* set,
+                    const uint16_t** sources) {
+  const int32_t lengthBytes = r->variable != 0 ? 2 : 0;
+  const int32_t header = (r->sourced != 0 ? 2 : 0) + lengthBytes;
+  // The buffer holds the file's bytes from spillRead - spillHeld on; the first record not handed
+  // out is the batch's next, else the first the buffer has not parsed.
+  const int64_t inBuffer = r->next < r->top ? r->batch[r->next] - header - r->spillBuffer
+                                            : r->spillParsed;
+  if (r->whole == nullptr) r->whole = sortZeroed<FileOutputSet>();
+  const int32_t n =
+      vh_output_set_of_file(r->spillFd, r->spillSize, r->spillRead - r->spillHeld + inBuffer,
+                            r->variable, r->recordLength, r->sourced, r->whole);
+  close(r->spillFd);
+  r->spillFd = -1;
+  r->next = r->top = 0;
+  r->exhausted = 1;
+  if (n == 0) return false;
+  char** records = r->whole->records;
+  for (int32_t i = 0; i < n; ++i) {
+    const auto* data = reinterpret_cast<const unsigned char*>(records[i]) + lengthBytes;
+    vhsort_count_output(r, vhsort_record_length(r, data));
+  }
+  if (sources != nullptr) *sources = r->whole->sources;
+  set->records = nullptr;
+  set->count = 0;
+  vhrat2rs(records, n, form, set);
+  return true;
+}
+
+}  // namespace
+
 int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
                       const uint16_t** sources) {
   SortControl* c = control();
   SortReturnState* r = c->returnState;
   if (r == nullptr || set == nullptr) vhinterr("VHSORT", 4);
-  if (mode == 2 && r->outputSet == 0) {
-    vh_raise_not_built(
-        "not built: the output set of a sort whose phase 1 was not parallel or did not keep its "
-        "records in memory as stored");
-  }
+  // The last whole set lives until this call.
+  if (r->whole != nullptr) vh_output_set_of_file_release(r->whole);
   const ReturnedRecordForm form{0, r->variable, r->recordLength, r->variable != 0 ? 32 : 8,
                                 nullptr, nullptr};
+  if (mode == 2 && r->spillFd >= 0 && handRestOfFile(r, &form, set, sources)) return 1;
   while (r->next >= r->top && r->exhausted == 0 && r->spillFd >= 0) spillRefill(r);
   if (r->next >= r->top) {
     // The end of the data: an empty set, now and later.
@@ -1482,6 +1500,9 @@ void vhsort_end() {
     if (c->returnState != nullptr && c->returnState->spillFd >= 0) {
       close(c->returnState->spillFd);
       c->returnState->spillFd = -1;
+    }
+    if (c->returnState != nullptr && c->returnState->whole != nullptr) {
+      vh_output_set_of_file_release(c->returnState->whole);
     }
     if (SortPhase1* p = vhs1_current(); p != nullptr && p->core != nullptr) vh_sort_core_end(p->core);
   }

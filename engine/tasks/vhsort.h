@@ -14,6 +14,7 @@
 
 struct StateRecord;
 struct SortFileRun;
+struct FileOutputSet;
 
 // The level output of an aggregation pass run as a sort: the merge hands it the folded records
 // of the path's finest level, block by block (records addresses as the summary leaves them), and
@@ -91,6 +92,9 @@ struct SortReturnState {
   // 1: the batch is the output record set of the parallel phase 1 (every record where its load
   // holds it, in the run's order); mode 2 of the set path hands it whole.
   int32_t outputSet;
+  // The rest of the unnamed file mapped as one set by mode 2 of the set path (valid until the
+  // next call), or none.
+  FileOutputSet* whole;
 };
 
 // Length of a returned record at its data address.
@@ -147,10 +151,10 @@ int32_t vhsort_cut_to_buffer(int32_t bufferLength, int32_t recordLength, int64_t
 // The set path of the caller's fetch: describes up to count of the next sorted records as the
 // set (each address where its record starts: a variable record's 2-byte length, else its data).
 // 1 when records were given, 0 at the end of the data (an empty set, also on every later call).
-// The set stays valid until the next call. Mode 2 hands, in one set, every record left of the
-// output record set a parallel phase 1 of files left in memory (count is not read); 0 and an
-// empty set once none is left. A run without one (a serial phase 1, strings on sortwork,
-// records laid out, summarised or numbered for the caller) ends with message 1402 in mode 2.
+// The set stays valid until the next call. Mode 2 hands, in one set, every record not yet
+// fetched (count is not read): where a parallel phase 1 of files left them in memory, where
+// phase 1 kept the caller's records in one load, else the rest of the merged records as the
+// unnamed file of the return holds them (mapped whole); 0 and an empty set once none is left.
 // sources, when given, receives the numbers of the
 // records' inputs beside the set (valid as the set), or none when the records do not carry them
 // (the run numbers them for a caller that asks: RecordProcessingControl::sourcesNumbered).

@@ -12,6 +12,7 @@
 #include "engine/api/tests/CallHarness.h"
 #include "engine/api/vhstates.h"
 #include "engine/definitions/DefinitionRecords.h"
+#include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "include/talvane/tlv.h"
@@ -84,6 +85,118 @@ TEST_F(GridCalls, TheInputSideIsReplacedByOneGridSource) {
   EXPECT_EQ(only->maxRecordLength, 20);  // the format of the sources it replaced
   const auto* spec = static_cast<const SourceSpecification*>(only->sourcePart);
   EXPECT_EQ(static_cast<const FileSourcePart*>(spec->specPart)->nameLength, 3);
+  varn_end(&handle);
+}
+
+// The grid analysis of defined tasks: the capability bits, the counters and the reasons in
+// order, through the call interface as a grid program asks (the reason text from the C heap).
+TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
+  const std::string a = " /INFILE " + dir_ + "/a.dat 12 FIXED";
+  const std::string b = " /INFILE " + dir_ + "/b.dat 12 FIXED";
+  const std::string out = " /OUTFILE " + dir_ + "/o.dat";
+  struct Case {
+    std::string task;
+    int bits;
+    int first;
+    int targets;
+    const char* reasons;
+    bool inputSideWithFlag = false;  // the copy's input side set up for the grid with the flag
+    int side = 0;                    // the join side selected, 0 for none
+  };
+  const std::string left = a + " /FIELDS lk 1 CHARACTER 2 /JOINKEYS lk";
+  const std::string right = b + " /FIELDS rk 1 CHARACTER 2 /JOINKEYS rk";
+  const std::string sortedRight = b + b + " /FIELDS rk 1 CHARACTER 2 /JOINKEYS SORTED rk";
+  const Case cases[] = {
+      {a + b + " /KEYS 1 CHARACTER 2" + out, 55, 4, 0, "GVSORT"},
+      {"/MERGE" + a + b + " /KEYS 1 CHARACTER 2" + out, 53, 0, 0, "GVSORT,GVPRESORTED"},
+      {"/MERGE" + a + " /KEYS 1 CHARACTER 2" + out, 55, 0, 0, "GVSORT"},
+      {"/COPY" + a + b + out, 3, 0, 0, "GVSTABLE"},
+      {"/COPY" + a + b + out, 7, 0, 0, "", true},
+      {"/STABLE" + a + " /KEYS 1 CHARACTER 2" + out, 51, 4, 0, "GVSORT,GVSTABLE"},
+      {"/SKIPRECORD 3" + a + " /KEYS 1 CHARACTER 2" + out, 63, 4, 0, "GVSORT,GVBULKPROC"},
+      {a + " /INFILE " + dir_ + "/b.txt STREAM LF /KEYS 1 CHARACTER 2" + out, 49, 4, 0,
+       "GVSORT,GVMIXEDINPUTS"},
+      {"/INPROCEDURE 12 /KEYS 1 CHARACTER 2" + out, 49, 4, 0, "GVSORT,GVMIXEDINPUTS,GVBADINPUT"},
+      {"/COPY", 0, 0, 0, "GVSTABLE,GVNOINPUTS"},
+      {a + " /KEYS 1 CHARACTER 2 /FIELDS f 1 CHARACTER 2" + out + " /REFORMAT f", 55, 4, 1,
+       "GVSORT"},
+      {"/COPY ALLOWREORDERING" + a + out + " RECORDNUMBER", 23, 0, 0, "GVRECNUMBER"},
+      {left + right + out, 3, 4, 0, "GVJOIN", false, 2},
+      {left + right + " /JOIN UNPAIRED" + out, 0, 4, 0, "GVJOIN,GVJOINUNPAIRED", false, 2},
+      // The other side's unpaired records decide.
+      {left + right + " /JOIN UNPAIRED RIGHTSIDE" + out, 3, 4, 0, "GVJOIN", false, 2},
+      {left + right + " /JOIN UNPAIRED RIGHTSIDE" + out, 0, 4, 0, "GVJOIN,GVJOINUNPAIRED", false,
+       1},
+      {left + sortedRight + out, 1, 0, 0, "GVJOIN,GVPRESORTED", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    int handle = define(c.task);
+    ASSERT_NE(handle, 0);
+    if (c.side != 0) ASSERT_EQ(varn_select_join_side(c.side, handle), 0);
+    if (c.inputSideWithFlag) {
+      ASSERT_EQ(tlv_setup_input_side_for_grid_computing("share", 5, 0, 1, handle), 0);
+    }
+    int mask = -1, first = -1, second = -1, third = -1, length = -1;
+    char* reason = nullptr;
+    ASSERT_EQ(tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, handle), 0)
+        << tlv_get_error_number();
+    EXPECT_EQ(mask, c.bits);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(second, c.targets);
+    EXPECT_EQ(third, 0);
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(std::string(reason, static_cast<size_t>(length)), c.reasons);
+    EXPECT_EQ(reason[length], '\0');
+    tlv_free_allocated_memory(reason);
+    varn_end(&handle);
+  }
+}
+
+// Partitions added one after the other go to one grid target named " " with the template's
+// format, under one scheme without a name that counts them (random distribution, 100 records a
+// turn), each an item of its tag and a copy of its value, in call order.
+TEST_F(GridCalls, PartitionsGoToOneGridTargetInCallOrder) {
+  int handle = define("/INFILE " + dir_ + "/a.dat 12 FIXED /KEYS 1 CHARACTER 2 /OUTFILE " + dir_ +
+                      "/o.dat");
+  const char* values[] = {"north", "south-east", "w"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(tlv_add_partition_for_grid_computing(
+                  values[i], static_cast<int>(std::strlen(values[i])), 10 + i, handle),
+              0);
+  }
+  TaskDefinition* task = taskOf(&handle);
+  ASSERT_NE(task, nullptr);
+  const PartitionScheme* scheme = task->partitionSchemes;
+  ASSERT_NE(scheme, nullptr);
+  EXPECT_EQ(scheme->nextScheme, nullptr) << "one scheme";
+  EXPECT_EQ(scheme->schemeName.length, 0);
+  EXPECT_EQ(scheme->distribution, 0);
+  ASSERT_NE(scheme->sizeOption, nullptr);
+  EXPECT_EQ(scheme->sizeOption->sizeKind, 2);
+  EXPECT_EQ(scheme->sizeOption->sizeValue.count, 3);
+  const auto* turn = static_cast<const RandomChunkSize*>(scheme->distributionDetails);
+  ASSERT_NE(turn, nullptr);
+  EXPECT_EQ(turn->chunkSize, 100.0);
+  EXPECT_EQ(turn->chunkUnit, 2);
+  const OutputEntry* target = task->outputList.tail;
+  ASSERT_NE(target, task->outputList.head) << "one target added beside the task's own";
+  EXPECT_EQ(target->maxRecordLength, 12);
+  const auto* file = static_cast<const TargetFilePart*>(target->targetSpecification->specPart);
+  EXPECT_EQ(std::string(file->followingTaskName, file->followingTaskNameLength), " ");
+  EXPECT_EQ(file->partitionDefinition, scheme);
+  const auto* item = static_cast<const PartitionTargetItem*>(file->partitionItems);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->word, 10 + i);
+    EXPECT_EQ(std::string(item->text.data, static_cast<size_t>(item->text.length)), values[i]);
+    item = item->next;
+  }
+  EXPECT_EQ(item, nullptr);
+  // The grid program gives the target its file; a task run as it is stops with message 2376
+  // naming the target.
+  EXPECT_EQ(varn_run(handle), -1);
+  EXPECT_EQ(varn_get_error_number(), 1000 + 2376);
   varn_end(&handle);
 }
 

@@ -303,23 +303,67 @@ TEST_F(FetchedTargetSelection, MergedRecordsPassTheTargetsGroupsAndCount) {
   }
 }
 
-// Mode 2 of the set path asks for the output record set of a parallel run, which a merge or a
-// copy over its own blocks does not make: the run stops naming it rather than handing a batch
-// as if it were the whole set.
-TEST_F(FetchedTargetSelection, ModeTwoOfAMergeOrACopyOverItsOwnBlocksStopsNamingIt) {
+// Mode 2 of the set path hands a merge's or a copy's records not yet fetched in one set: after
+// records fetched one by one, the rest merged (or read) to the end, through the target's groups
+// and count, in whole batches and in small reads; against GNU sort's stable merge, cat, grep and
+// head. Then mode 2 answers 0 with an empty set, and the fetch one by one the end of the data.
+TEST_F(FetchedTargetSelection, ModeTwoOfAMergeOrACopyHandsEveryRecordLeftInOneSet) {
   std::string inputs;
-  mergedFiles(&inputs);
-  ReturnedRecordSet set{};
-  ASSERT_EQ(setup("/MERGE /KEYS 1 CHARACTER 3 /OUTPROCEDURE" + inputs), 0)
-      << varn_get_error_number();
-  ASSERT_EQ(vhinvocation_attach(&handle_), 42);
-  EXPECT_EQ(raisedMessageNumber([&] { vhmerge_return_set(&set, 2); }), 1402);
-  endAllInvocations();
-  ASSERT_EQ(setup("/COPY /INFILE " + dir_ + "/a.raw STREAM LF /OUTPROCEDURE"), 0)
-      << varn_get_error_number();
-  ASSERT_EQ(vhinvocation_attach(&handle_), 42);
-  EXPECT_EQ(raisedMessageNumber([&] { vhcopy_return_set(&set, 2); }), 1402);
-  endAllInvocations();
+  const std::string files = mergedFiles(&inputs);
+  const std::string merge = "/MERGE /KEYS 1 CHARACTER 3 /FIELDS class 4 CHARACTER 1 "
+                            "/CONDITION isC class EQ \"c\" " + inputs + " ";
+  const std::string copy = "/COPY /FIELDS class 4 CHARACTER 1 /CONDITION isC class EQ \"c\" "
+                           "/INFILE " + dir_ + "/a.raw STREAM LF /INFILE " + dir_ +
+                           "/c.raw STREAM LF ";
+  const std::string merged = "LC_ALL=C sort -m -s -k1.1,1.3 " + files;
+  struct Case {
+    std::string task;
+    std::string oracle;
+    bool copy;
+  };
+  const Case cases[] = {
+      {merge + "/OUTPROCEDURE", merged, false},
+      {merge + "/OUTPROCEDURE /OMIT isC", merged + " | grep -v '^...c'", false},
+      {merge + "/OUTRECORDCOUNT 20000 /OUTPROCEDURE", merged + " | head -n 20000", false},
+      {copy + "/OUTPROCEDURE", "cat a.raw c.raw", true},
+      {copy + "/OUTPROCEDURE /INCLUDE isC", "cat a.raw c.raw | grep '^...c'", true},
+      {copy + "/OUTRECORDCOUNT 20000 /OUTPROCEDURE", "cat a.raw c.raw | head -n 20000", true},
+  };
+  for (const char* read : {"", "1"}) {
+    if (*read != '\0') setenv("VARNHOLT_MBUFF_SIZE", read, 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("VARNHOLT_MBUFF_SIZE=") + read + " " + c.task);
+      const std::string expected = shell(c.oracle);
+      ASSERT_FALSE(expected.empty());
+      ASSERT_EQ(setup(c.task), 0) << varn_get_error_number();
+      std::string got;
+      for (int i = 0; i < 5; ++i) {
+        char buffer[256];
+        int length = sizeof buffer;
+        ASSERT_EQ(varn_return_record(buffer, &length, &handle_), 0);
+        got.append(buffer, static_cast<size_t>(length)) += '\n';
+      }
+      ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+      ReturnedRecordSet set{};
+      const auto whole = [&] {
+        return c.copy ? vhcopy_return_set(&set, 2) : vhmerge_return_set(&set, 2);
+      };
+      int given = 0;
+      ASSERT_EQ(raisedMessageNumber([&] { given = whole(); }), 0);
+      ASSERT_EQ(given, 1);
+      fetchSelCollect(&got, &set);
+      EXPECT_EQ(static_cast<size_t>(set.count) + 5,
+                static_cast<size_t>(std::count(expected.begin(), expected.end(), '\n')))
+          << "one set holds the rest";
+      EXPECT_TRUE(got == expected) << "fetched and as one set";
+      EXPECT_EQ(whole(), 0);
+      EXPECT_EQ(set.count, 0);
+      char buffer[256];
+      int length = sizeof buffer;
+      EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2) << "the end of the data";
+      endAllInvocations();
+    }
+  }
 }
 
 // A copy's records fetched from files, one by one and as record sets, against grep and head.
@@ -846,7 +890,8 @@ TEST_F(FetchedTargetSelection, SortedRecordsAreLaidOutByTheFetchedTargetsReforma
 
 // The target the caller fetches from writes its own field separator, as a file target with the
 // same separator does: a reformat's delimited items and whole records are re-separated, in a
-// copy (one by one and as record sets), a sort of one load, a sort through sortwork and a merge.
+// copy (one by one, as record sets and as one set), a sort of one load, a sort through sortwork
+// and a merge.
 TEST_F(FetchedTargetSelection, FetchedRecordsCarryTheTargetsOwnSeparator) {
   std::mt19937 rng(44);
   std::string lines;
@@ -900,6 +945,19 @@ TEST_F(FetchedTargetSelection, FetchedRecordsCarryTheTargetsOwnSeparator) {
     const std::string sets = fetchedAsRecordSets(c.copy);
     EXPECT_EQ(sets.substr(0, 60), expected.substr(0, 60));
     EXPECT_TRUE(sets == expected) << "as record sets";
+    endAllInvocations();
+    ASSERT_EQ(setup(c.task + "/OUTPROCEDURE ';' " + c.target), 0) << varn_get_error_number();
+    ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+    ReturnedRecordSet set{};
+    int given = 0;
+    ASSERT_EQ(raisedMessageNumber([&] {
+                given = c.copy ? vhcopy_return_set(&set, 2) : vhsort_return_set(&set, 2, 0);
+              }),
+              0);
+    ASSERT_EQ(given, 1);
+    std::string whole;
+    fetchSelCollect(&whole, &set);
+    EXPECT_TRUE(whole == expected) << "as one set (mode 2)";
     endAllInvocations();
   }
 }

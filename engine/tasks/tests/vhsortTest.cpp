@@ -743,12 +743,13 @@ std::vector<std::string> setRecords(const ReturnedRecordSet& set) {
   return out;
 }
 
-// Mode 2 of the set path hands the output record set of a parallel phase 1 that kept its loads
-// in memory: every record not yet fetched, in one set, in GNU sort's stable order, after
-// records fetched one by one; mode 1 reads the same set in sets of its count. A sort without
-// such a set (a serial phase 1, or one through sortwork) stops mode 2 with 1402 and still hands
-// its records in mode 1.
-TEST_F(RecordSets, ModeTwoHandsTheOutputSetOfAParallelPhase1InGnuSortsOrder) {
+// Mode 2 of the set path hands every record not yet fetched in one set, in GNU sort's stable
+// order, after records fetched one by one: the output record set of a parallel phase 1 that kept
+// its loads in memory; the records a serial phase 1 or a sort through sortwork merged into the
+// return's unnamed file (also after a set of mode 1 took the first buffer of it); the records
+// the caller released, in one load and through sortwork. Mode 1 reads the same records in sets
+// of its count. Once the set is handed, mode 2 answers 0 with an empty set.
+TEST_F(RecordSets, ModeTwoHandsEveryRecordLeftInOneSetInGnuSortsOrder) {
   char work[] = "/tmp/tlv_sort_outsetXXXXXX";
   ASSERT_NE(mkdtemp(work), nullptr);
   const std::string dir = work;
@@ -758,14 +759,17 @@ TEST_F(RecordSets, ModeTwoHandsTheOutputSetOfAParallelPhase1InGnuSortsOrder) {
   FILE* fixed = std::fopen((dir + "/in.dat").c_str(), "w");
   ASSERT_NE(lines, nullptr);
   ASSERT_NE(fixed, nullptr);
+  std::vector<std::string> released;
   unsigned seed = 11;
   for (int i = 0; i < 60000; ++i) {
     seed = seed * 1103515245u + 12345u;
     const char a = static_cast<char>('a' + (seed >> 16) % 4);
     const char b = static_cast<char>('a' + (seed >> 19) % 4);
-    std::fprintf(lines, "%c%c-%d-%.*s\n", a, b, i, static_cast<int>((seed >> 8) % 40),
-                 "qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq");
+    const std::string line = std::string{a, b} + "-" + std::to_string(i) + "-" +
+                             std::string((seed >> 8) % 40, 'q');
+    std::fprintf(lines, "%s\n", line.c_str());
     std::fprintf(fixed, "%c%c-%020d\n", a, b, i);
+    released.push_back(line);
   }
   std::fclose(lines);
   std::fclose(fixed);
@@ -778,20 +782,32 @@ TEST_F(RecordSets, ModeTwoHandsTheOutputSetOfAParallelPhase1InGnuSortsOrder) {
     const char* cpu;    // VARNHOLT_MAXIMUM_CPU_PROCESSES
     const char* memory;
     bool fixed;
-    bool outputSet;
+    bool spilled;  // the records reach the caller through sortwork
     int limit = 0;  // /OUTRECORDCOUNT of the caller's target, 0 for none
     bool descending = false;
+    bool firstSet = false;  // a set of mode 1 takes the rest of the first batch before mode 2
+    bool released = false;  // the caller releases the lines instead of a file
   };
+  const char* kOneMegabyte = "/MEMORY 1 MEGABYTES ";
   const Case cases[] = {
-
-      {"parallel, steps inline", "1234", "0", "", false, true},
-      {"parallel, three workers", "1234", "3", "", false, true},
-      {"parallel, fixed records", "1234", "3", "", true, true},
-      {"parallel, 8 MB", "1234", "3", "/MEMORY 8 MEGABYTES ", false, true},
-      {"parallel, the target's record count", "1234", "3", "", false, true, 5000},
-      {"parallel, descending keys", "1234", "3", "", false, true, 0, true},
+      {"parallel, steps inline", "1234", "0", "", false, false},
+      {"parallel, three workers", "1234", "3", "", false, false},
+      {"parallel, fixed records", "1234", "3", "", true, false},
+      {"parallel, 8 MB", "1234", "3", "/MEMORY 8 MEGABYTES ", false, false},
+      {"parallel, the target's record count", "1234", "3", "", false, false, 5000},
+      {"parallel, descending keys", "1234", "3", "", false, false, 0, true},
       {"serial phase 1", "0", "3", "", false, false},
-      {"through sortwork", "1234", "3", "/MEMORY 1 MEGABYTES ", false, false},
+      {"serial phase 1, fixed records", "0", "3", "", true, false},
+      {"serial phase 1, descending keys", "0", "3", "", false, false, 0, true},
+      {"serial phase 1, a set took the first batch", "0", "3", "", false, false, 0, false, true},
+      {"through sortwork", "1234", "3", kOneMegabyte, false, true},
+      {"through sortwork, fixed records", "1234", "3", kOneMegabyte, true, true},
+      {"through sortwork, the target's record count", "1234", "3", kOneMegabyte, false, true,
+       5000},
+      {"through sortwork, a set took the first batch", "1234", "3", kOneMegabyte, false, true, 0,
+       false, true},
+      {"released, one load", "0", "3", "", false, false, 0, false, false, true},
+      {"released, through sortwork", "0", "3", kOneMegabyte, false, true, 0, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -800,14 +816,20 @@ TEST_F(RecordSets, ModeTwoHandsTheOutputSetOfAParallelPhase1InGnuSortsOrder) {
     setenv("VARNHOLT_MIN_PP_FSIZE", "0", 1);  // workers for a small input
     std::vector<std::string> want = expected[c.descending ? 2 : c.fixed ? 1 : 0];
     if (c.limit > 0) want.resize(static_cast<size_t>(c.limit));
-    const std::string task = std::string(c.memory) + "/WORKSPACE " + dir + " /INFILE " + dir +
-                             (c.fixed ? "/in.dat 24 FIXED" : "/in.txt STREAM LF") +
+    const std::string input =
+        c.released ? std::string(" /INPROCEDURE 60")
+                   : " /INFILE " + dir + (c.fixed ? "/in.dat 24 FIXED" : "/in.txt STREAM LF");
+    const std::string task = std::string(c.memory) + "/WORKSPACE " + dir + input +
                              " /KEYS 1 CHARACTER 2" + (c.descending ? " DESCENDING" : "") +
                              (c.limit > 0 ? " /OUTRECORDCOUNT " + std::to_string(c.limit) : "") +
                              " /OUTPROCEDURE";
     for (int mode : {2, 1}) {
       SCOPED_TRACE(mode);
       ASSERT_EQ(setup(task), 0) << varn_get_error_number() << " " << lastMessage();
+      if (c.released) {
+        release(released);
+        ASSERT_EQ(varn_release_end(&handle_), 0) << varn_get_error_number() << " " << lastMessage();
+      }
       std::vector<std::string> sorted;
       for (int i = 0; i < 3; ++i) {
         char buffer[256];
@@ -816,13 +838,18 @@ TEST_F(RecordSets, ModeTwoHandsTheOutputSetOfAParallelPhase1InGnuSortsOrder) {
         sorted.emplace_back(buffer, static_cast<size_t>(length - (c.fixed ? 1 : 0)));
       }
       ReturnedRecordSet set{};
-      if (mode == 2 && !c.outputSet) {
-        EXPECT_EQ(raisedMessageNumber([&] { vhsort_return_set(&set, 2, 1); }), 1402);
-      } else if (mode == 2) {
+      if (mode == 2) {
+        if (c.firstSet) {
+          ASSERT_EQ(vhsort_return_set(&set, 1, 1 << 30), 1);
+          for (const std::string& r : setRecords(set)) sorted.push_back(r);
+          ASSERT_LT(sorted.size(), want.size()) << "the first batch held every record";
+        }
         int given = 0;
+        const size_t before = sorted.size();
         ASSERT_EQ(raisedMessageNumber([&] { given = vhsort_return_set(&set, 2, 1); }), 0);
         ASSERT_EQ(given, 1);
-        EXPECT_EQ(set.count, static_cast<int32_t>(want.size()) - 3) << "one set holds the rest";
+        EXPECT_EQ(set.count, static_cast<int32_t>(want.size() - before))
+            << "one set holds the rest";
         for (const std::string& r : setRecords(set)) sorted.push_back(r);
         EXPECT_EQ(vhsort_return_set(&set, 2, 1), 0);
         EXPECT_EQ(set.count, 0);
@@ -834,7 +861,7 @@ TEST_F(RecordSets, ModeTwoHandsTheOutputSetOfAParallelPhase1InGnuSortsOrder) {
       ASSERT_EQ(sorted.size(), want.size());
       EXPECT_TRUE(sorted == want) << "order differs from GNU sort";
       EXPECT_EQ(statistic(5), want.size()) << "every record handed out is counted once";
-      if (!c.outputSet && *c.memory != '\0') EXPECT_GT(statistic(12), 0u) << "no sortwork";
+      if (c.spilled) EXPECT_GT(statistic(12), 0u) << "no sortwork";
       endAllInvocations();
     }
   }

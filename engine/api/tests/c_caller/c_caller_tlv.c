@@ -182,9 +182,11 @@ static void grid(void) {
   h = define("/COPY");
   int mask = 0, first = 0, second = 0, third = 0, length = 0;
   char *reason = NULL;
-  check(tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, h) == -1 &&
-            tlv_get_error_number() == 2402,
-        "the grid analysis is not built");
+  check(tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, h) == 0 &&
+            mask == 0 && length == 19 && reason != NULL &&
+            memcmp(reason, "GVSTABLE,GVNOINPUTS", 20) == 0,
+        "a copy without sources cannot run on a grid");
+  tlv_free_allocated_memory(reason);
 }
 
 int main(void) {

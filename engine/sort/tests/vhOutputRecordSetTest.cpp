@@ -1,0 +1,138 @@
+// The output record set over a file: records gathered as record sets give them into an unnamed
+// file and mapped back as one set, and a file in the caller's return form listed from a byte
+// offset on; variable and fixed records, with and without their inputs' numbers.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/api/tests/InvocationFixture.h"
+#include "engine/api/tests/MessageCapture.h"
+#include "engine/sort/vhOutputRecordSet.h"
+
+namespace TALVANE_UNITY_ID {
+
+class FileOutputSets : public InvocationTest {};
+
+// Records as the caller's return holds them: each behind its input's number when sourced, then
+// behind its 2-byte big-endian length when variable. offsets[i]: where record i starts.
+struct ReturnImage {
+  std::vector<std::string> records;
+  std::vector<uint16_t> sources;
+  std::string bytes;
+  std::vector<size_t> offsets;
+};
+
+ReturnImage makeImage(int32_t count, int32_t variable, int32_t recordLength, int32_t sourced,
+                      unsigned seed) {
+  std::mt19937 rng(seed);
+  ReturnImage image;
+  for (int32_t i = 0; i < count; ++i) {
+    // Lengths up to 300 bytes (an empty record among them), every byte value.
+    std::string r(variable != 0 ? rng() % 301 : static_cast<size_t>(recordLength), '\0');
+    for (char& ch : r) ch = static_cast<char>(rng());
+    const auto source = static_cast<uint16_t>(rng());
+    image.offsets.push_back(image.bytes.size());
+    if (sourced != 0) image.bytes.append(reinterpret_cast<const char*>(&source), 2);
+    if (variable != 0) {
+      image.bytes += static_cast<char>(r.size() >> 8);
+      image.bytes += static_cast<char>(r.size());
+    }
+    image.bytes += r;
+    image.records.push_back(r);
+    image.sources.push_back(source);
+  }
+  image.offsets.push_back(image.bytes.size());
+  return image;
+}
+
+// The set's records from the image's record first on: their data and numbers.
+void expectSetHolds(const FileOutputSet& set, const ReturnImage& image, size_t first,
+                    int32_t variable, int32_t sourced) {
+  ASSERT_EQ(static_cast<size_t>(set.count), image.records.size() - first);
+  EXPECT_EQ(set.sources != nullptr, sourced != 0 && set.count > 0);
+  for (int32_t i = 0; i < set.count; ++i) {
+    const auto* at = reinterpret_cast<const unsigned char*>(set.records[i]);
+    const std::string& want = image.records[first + i];
+    const size_t length = variable != 0 ? static_cast<size_t>(at[0] << 8 | at[1]) : want.size();
+    const std::string got(reinterpret_cast<const char*>(at) + (variable != 0 ? 2 : 0), length);
+    ASSERT_EQ(got, want) << "record " << first + i;
+    if (sourced != 0) ASSERT_EQ(set.sources[i], image.sources[first + i]) << "record " << first + i;
+  }
+}
+
+TEST_F(FileOutputSets, GatheredSetsComeBackAsOneSetFromAnyRecordOn) {
+  struct Case {
+    const char* what;
+    int32_t variable;
+    int32_t recordLength;
+    int32_t sourced;
+  };
+  const Case cases[] = {
+      {"variable, numbered", 1, 0, 1},
+      {"variable", 1, 0, 0},
+      {"fixed, numbered", 0, 17, 1},
+      {"fixed", 0, 17, 0},
+  };
+  // More than the gathering buffer holds (1 MiB): the file is written in several pieces.
+  const int32_t count = 20000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReturnImage image = makeImage(count, c.variable, c.recordLength, c.sourced, 44);
+    // Given as sets give records: each address where the record starts in its own form.
+    std::vector<std::string> given;
+    for (const std::string& r : image.records) {
+      std::string form = c.variable != 0 ? std::string{static_cast<char>(r.size() >> 8),
+                                                       static_cast<char>(r.size())}
+                                         : std::string();
+      given.push_back(form + r);
+    }
+    std::vector<char*> addresses;
+    for (std::string& g : given) addresses.push_back(g.data());
+    OutputSetFile file{};
+    vh_output_set_file_open(&file, c.variable, c.recordLength, c.sourced);
+    for (int32_t at = 0; at < count; at += 777) {
+      const int32_t n = std::min(777, count - at);
+      vh_output_set_file_add(&file, addresses.data() + at, n, c.variable != 0 ? 2 : 0,
+                             c.sourced != 0 ? image.sources.data() + at : nullptr);
+    }
+    FileOutputSet set{};
+    EXPECT_EQ(vh_output_set_file_map(&file, &set), count);
+    EXPECT_EQ(file.fd, -1) << "the file is closed once mapped";
+    expectSetHolds(set, image, 0, c.variable, c.sourced);
+    vh_output_set_of_file_release(&set);
+    EXPECT_EQ(set.count, 0);
+    EXPECT_EQ(set.records, nullptr);
+
+    // The same records in a file, listed from the start of any record on.
+    const int fd = vh_output_set_unnamed_file();
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, image.bytes.data(), image.bytes.size()),
+              static_cast<ssize_t>(image.bytes.size()));
+    const auto size = static_cast<int64_t>(image.bytes.size());
+    for (size_t first : {size_t{0}, size_t{1}, size_t{count / 2}, size_t{count - 1},
+                         size_t{count}}) {
+      SCOPED_TRACE(first);
+      const int32_t n =
+          vh_output_set_of_file(fd, size, static_cast<int64_t>(image.offsets[first]), c.variable,
+                                c.recordLength, c.sourced, &set);
+      EXPECT_EQ(n, count - static_cast<int32_t>(first));
+      expectSetHolds(set, image, first, c.variable, c.sourced);
+      vh_output_set_of_file_release(&set);
+    }
+    // A last record cut short is not what the return wrote: message 369, nothing left mapped.
+    EXPECT_EQ(raisedMessageNumber([&] {
+                vh_output_set_of_file(fd, size - 1, 0, c.variable, c.recordLength, c.sourced,
+                                      &set);
+              }),
+              369);
+    EXPECT_EQ(set.mapping, nullptr);
+    close(fd);
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID
