@@ -119,8 +119,15 @@ inline int FunctionValue::extractThrough(const unsigned char* record, uint32_t r
   const uint32_t argumentLength = work.length / argumentShare;
   ValueSlice argumentWork{work.data, argumentLength};
   ValueSlice resultWork{work.data + argumentLength, work.length - argumentLength};
-  EnclosureAnalysis analysis{};
-  ValueExtractionInformation argumentInformation{};
+  // Only what an argument may leave is reset: an argument need not write its missing fields or
+  // raw bytes, and it writes the analysis (all of it) only when it marks the value enclosed.
+  EnclosureAnalysis analysis;
+  analysis.enclosed = 0;
+  ValueExtractionInformation argumentInformation;
+  argumentInformation.bitPosition = 0;
+  argumentInformation.missingFieldCount = 0;
+  argumentInformation.rawStart = nullptr;
+  argumentInformation.rawLength = 0;
   argumentInformation.enclosureAnalysis = &analysis;
   // Only element mode reads the argument's separators; otherwise the argument describes them
   // straight to the caller.
@@ -509,6 +516,7 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
   if (!isEnclosed(argumentInformation)) {
     value.data = argument.data;
     value.length = argument.length;
+    markNotEnclosed(out);
     return kFound;
   }
   // Member by member: work was just written that way (see EncloseValueFunction::transformValue).

@@ -12,7 +12,9 @@
 // and the results are joined again (by the output separator when one is set, else by the record's
 // separator). Extraction allocates nothing: the work area is split into a share for the argument
 // and a share for the result, and a share too small is answered with 1 and a larger length, as
-// every value does. Results point into the argument's bytes whenever those do not change.
+// every value does. Results point into the argument's bytes whenever those do not change. An
+// answer 0 or 2 writes every field the caller reads (missing fields, raw bytes, bit position, and
+// the caller's analysis), so a caller may keep its information from record to record.
 #pragma once
 
 #include <cstdint>

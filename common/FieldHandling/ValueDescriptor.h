@@ -19,7 +19,10 @@ struct ValueSlice {
   uint32_t length;
 };
 
-// What an extraction tells beside the value.
+// What an extraction tells beside the value. The caller sets enclosureAnalysis,
+// separatorDescription and context. A value need not write missingFieldCount, rawStart or
+// rawLength, and writes the analysis only to mark the value enclosed (then all of it): a caller
+// that reads them resets those fields and the analysis's enclosed flag before the call.
 struct ValueExtractionInformation {
   int32_t bitPosition;          // bit offset + 1 for bit values, else 0
   int32_t missingFieldCount;    // fields missing before the value

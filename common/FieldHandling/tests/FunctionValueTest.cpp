@@ -371,6 +371,117 @@ TEST(FunctionValues, CopiesAreWhole) {
   EXPECT_FALSE(copy->getFixedPosition(byte, bit));
 }
 
+// A caller may keep its extraction information from record to record: whatever an extraction
+// of a function value tells must not be what the last one left (an enclosure above all).
+TEST(FunctionValues, InformationLeftByTheLastExtractionIsNotToldAgain) {
+  Quoted q;
+  q.d.addEnclosedDelimitedField(CustomValueId(1), 1, 0, false, 1, 0, false, textFormat().get());
+  const ValueDescriptor& field = *q.d.getFieldValue(CustomValueId(1));
+  const auto whole = wholeRecord();
+  struct Case {
+    const char* name;
+    int function;  // 0 compress, 1 enclose, 2 reduce
+    bool enclosedField;
+    std::string record;
+  };
+  const std::vector<Case> cases = {
+      {"reduce of a plain value", 2, false, "ab"},
+      {"reduce of a field not enclosed", 2, true, "ab,z"},
+      {"reduce of an enclosed field", 2, true, "'a''b',z"},
+      {"compress of a plain value", 0, false, " ab "},
+      {"compress of an enclosed field", 0, true, "' ab ',z"},
+      {"enclose of a plain value", 1, false, "a'b"},
+      {"enclose of an enclosed field", 1, true, "'ab',z"},
+  };
+  static const unsigned char kStale[] = "stale";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ValueDescriptor& argument = c.enclosedField ? field : *whole;
+    std::unique_ptr<FunctionValue> f(
+        c.function == 0   ? newCompressCharacterValueFunction(argument, nullptr, 0, 1, 0)
+        : c.function == 1 ? newEncloseValueFunction(argument, kQuote, kQuote, 1, 0, nullptr)
+                          : newReduceValueFunction(argument, 0, nullptr));
+    const auto info = process(q.d, c.record);
+    const Result fresh = extract(*f, c.record, info.get());
+    ASSERT_EQ(fresh.answer, 0);
+    // What an extraction of an enclosed value with missing fields before it leaves.
+    EnclosureAnalysis analysis{1, "'", 0, "'", 0, 7, 1, 2};
+    ValueExtractionInformation kept{};
+    kept.bitPosition = 9;
+    kept.missingFieldCount = 3;
+    kept.rawStart = kStale;
+    kept.rawLength = 5;
+    kept.enclosureAnalysis = &analysis;
+    unsigned char scratch[256];
+    ValueSlice work{scratch, sizeof scratch};
+    ValueSlice out{};
+    ASSERT_EQ(f->extractValue(bytesOf(c.record), static_cast<uint32_t>(c.record.size()),
+                              info.get(), work, out, kept),
+              0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data), out.length), fresh.text);
+    EXPECT_EQ(analysis.enclosed, fresh.analysis.enclosed);
+    if (fresh.analysis.enclosed != 0) {
+      EXPECT_EQ(analysis.doubled, fresh.analysis.doubled);
+      EXPECT_EQ(analysis.closingOffset, fresh.analysis.closingOffset);
+    }
+    EXPECT_EQ(kept.bitPosition, 0);
+    EXPECT_EQ(kept.missingFieldCount, 0);
+    EXPECT_NE(kept.rawStart, kStale);
+  }
+}
+
+// An argument need not write its missing fields, its raw bytes or an enclosure it has not: the
+// function value tells none of them, even just after an argument that told all of them.
+TEST(FunctionValues, WhatAnArgumentLeavesIsNotTold) {
+  class Argument : public FieldValue {
+   public:
+    Argument() : FieldValue(textFormat().get()) {}
+    Cloneable* clone() const override { return new Argument(*this); }
+    int extractValue(const unsigned char* record, uint32_t length,
+                     const ProcessedRecordInformation*, ValueSlice&, ValueSlice& value,
+                     ValueExtractionInformation& extraction) const override {
+      value = ValueSlice{const_cast<unsigned char*>(record), length};
+      if (record[0] != '\'') return kFound;  // tells nothing beside the value
+      extraction.missingFieldCount = 4;
+      extraction.rawStart = record;
+      extraction.rawLength = length;
+      EnclosureAnalysis& a = *extraction.enclosureAnalysis;
+      a = EnclosureAnalysis{1, reinterpret_cast<const char*>(record), 0, kQuote, 0,
+                            static_cast<int32_t>(length - 1), 1, 0};
+      return kFound;
+    }
+  };
+  const Argument argument;
+  const std::string told = "'abcdefghijk'";
+  const std::string plain = "abcdefghijk";
+  for (int function = 0; function < 3; ++function) {
+    SCOPED_TRACE(function);
+    std::unique_ptr<FunctionValue> f(
+        function == 0   ? newCompressCharacterValueFunction(argument, nullptr, 0, 1, 0)
+        : function == 1 ? newEncloseValueFunction(argument, kQuote, kQuote, 1, 0, nullptr)
+                        : newReduceValueFunction(argument, 0, nullptr));
+    for (int round = 0; round < 2; ++round) {
+      const Result first = extract(*f, told);
+      ASSERT_EQ(first.answer, 0);
+      EnclosureAnalysis analysis{};
+      ValueExtractionInformation extraction{};
+      extraction.enclosureAnalysis = &analysis;
+      unsigned char scratch[256];
+      ValueSlice work{scratch, sizeof scratch};
+      ValueSlice out{};
+      ASSERT_EQ(f->extractValue(bytesOf(plain), static_cast<uint32_t>(plain.size()), nullptr,
+                                work, out, extraction),
+                0);
+      const std::string text(reinterpret_cast<const char*>(out.data), out.length);
+      EXPECT_EQ(text, function == 1 ? "'" + plain + "'" : plain);
+      EXPECT_EQ(analysis.enclosed, function == 1 ? 1 : 0);
+      EXPECT_EQ(extraction.missingFieldCount, 0);
+      EXPECT_EQ(extraction.rawStart, nullptr);
+      EXPECT_EQ(extraction.rawLength, 0u);
+    }
+  }
+}
+
 TEST(FunctionValuesDeathTest, BrokenInvariantsStop) {
   std::unique_ptr<Value> bits(newBitFieldValue(0, 0, 3));
   EXPECT_DEATH(newCompressCharacterValueFunction(*bits, nullptr, 0, 1, 0),
