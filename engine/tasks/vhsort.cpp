@@ -899,13 +899,8 @@ void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl
     return;
   }
   // A stage that hands its records on writes them without their areas; the next stage reads
-  // them through the task's groups again, which number each record as the first stage did.
-  // The last stage, which writes the targets, is not built for them yet.
-  if (vh_get_mpp_type() == kMppPhase3Processor && run->context->keys->groups != nullptr) {
-    vh_raise_not_built(
-        "not built: record groups with keys or a reformat of their own in the last stage of a "
-        "multi-process run");
-  }
+  // them through the task's groups again, which number each record as the first stage did, and
+  // the last stage writes each to its group's targets by the number it finds so.
   // Targets whose conditions test a record's source read it in the area. A stage of a
   // multi-process run reads another stage's records, whose sources it does not know.
   const int32_t sources =
