@@ -196,6 +196,62 @@ TEST_F(SourceFieldsFiles, ASummaryFoldsEachRecordsFieldWhereItsSourceHeaderPutsI
   }
 }
 
+// Summaries of header fields of UTF-8 sources: each header's fields carry the sources' encoding,
+// and the same name read from another source's header is the same kind of field. Writes
+// want.txt: per key in key order the group's first record as its own source separates it, its A
+// the group's greatest, its B the least, its C its own (python3 compares code points, as UTF-8
+// bytes compare).
+const char kEncodedSummaryGenerator[] = R"(
+import random
+random.seed(5107)
+sources = [('s0.csv', ',', ['K', 'A', 'B', 'C']),
+           ('s1.txt', ';', ['C', 'K', 'B', 'A']),
+           ('s2.txt', '|', ['B', 'A', 'C', 'K'])]
+def word():
+    return ''.join(random.choice('az09\u00e9\u00fc\u00df\u20ac') for _ in range(random.randint(1, 6)))
+rows = []
+for name, sep, header in sources:
+    lines = [sep.join(header)]
+    for i in range(3000):
+        row = {n: word() for n in header}
+        row['K'] = 'k%02d' % random.randint(0, 79)
+        rows.append((sep, header, row))
+        lines.append(sep.join(row[n] for n in header))
+    with open(name, 'w', encoding='utf-8', newline='') as f:
+        f.write('\n'.join(lines) + '\n')
+groups = {}
+for r in rows:
+    groups.setdefault(r[2]['K'], []).append(r)
+with open('want.txt', 'w', encoding='utf-8', newline='') as f:
+    for k in sorted(groups):
+        sep, header, first = groups[k][0]
+        row = dict(first, A=max(r[2]['A'] for r in groups[k]),
+                   B=min(r[2]['B'] for r in groups[k]))
+        f.write(sep.join(row[n] for n in header) + '\n')
+)";
+
+TEST_F(SourceFieldsFiles, ASummaryOfUtf8SourcesFoldsEachRecordsFieldWhereItsHeaderPutsIt) {
+  writeFile(dir_ + "/gen.py", kEncodedSummaryGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  const std::string task =
+      "/HEADER h0 1 RECORDS NAMESRECORD 1 LAYOUT l0\n"
+      "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT l1\n"
+      "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT l2\n"
+      "/INFILE s0.csv STREAM LF ',' HEADER h0 ENCODING UTF-8 LAYOUT l0\n"
+      "/INFILE s1.txt STREAM LF ';' HEADER h1 ENCODING UTF-8 LAYOUT l1\n"
+      "/INFILE s2.txt STREAM LF '|' HEADER h2 ENCODING UTF-8 LAYOUT l2\n"
+      "/KEYS K\n/SUMMARIZE MAXIMUM A, MINIMUM B, FIRST C\n/OUTFILE out.txt STREAM LF OVERWRITE\n";
+  const std::string want = readFile(dir_ + "/want.txt");
+  for (const char* memory : {"", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"}) {
+    SCOPED_TRACE(memory);
+    std::string log;
+    ASSERT_EQ(run(memory + task, &log), 0) << log;
+    const std::string got = readFile(dir_ + "/out.txt");
+    EXPECT_TRUE(got == want) << "differs from python3 (" << got.size() << " bytes, "
+                             << want.size() << " wanted)";
+  }
+}
+
 // A group whose records' sources lack the name: a record of such a source holds it empty, and
 // when the group's first record is of such a source it has no place for a value: the group
 // closes there with warning 942 instead of the value being written into the record elsewhere.
