@@ -207,8 +207,9 @@ random.seed(5107)
 sources = [('s0.csv', ',', ['K', 'A', 'B', 'C']),
            ('s1.txt', ';', ['C', 'K', 'B', 'A']),
            ('s2.txt', '|', ['B', 'A', 'C', 'K'])]
+letters = 'az09\u00e9\u00fc\u00df\u20ac'
 def word():
-    return ''.join(random.choice('az09\u00e9\u00fc\u00df\u20ac') for _ in range(random.randint(1, 6)))
+    return ''.join(random.choice(letters) for _ in range(random.randint(1, 6)))
 rows = []
 for name, sep, header in sources:
     lines = [sep.join(header)]
