@@ -888,13 +888,22 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 // that cannot build it stops.
 void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl* control,
                              SortRunState* run, SummaryControl* summary) {
-  // A stage hands records on without their sources' numbers.
-  if (control->sourcesDelimitedApart != 0 && vh_get_mpp_type() != 0) {
+  // The first stage reads the sources themselves and finds each record's keys by its own
+  // source's delimiters; a stage hands its records on without their sources' numbers, so a
+  // later stage, which reads another stage's records, cannot tell how each is delimited.
+  if (control->sourcesDelimitedApart != 0 && vh_get_mpp_type() != 0 &&
+      vh_get_mpp_type() != kMppPhase1Processor) {
     vh_raise_not_built(
         "not built: delimited fields of sources whose delimiters differ in a stage of a "
-        "multi-process run");
+        "multi-process run that reads another stage's records");
   }
   if (vh_get_mpp_type() != 0 && summary != nullptr) {
+    // Without the area nothing tells the summary how each record is delimited.
+    if (control->sourcesDelimitedApart != 0) {
+      vh_raise_not_built(
+          "not built: summarising records of sources whose delimiters differ in a stage of a "
+          "multi-process run");
+    }
     requireNoKeyCopies(run->context->keys);
     return;
   }

@@ -114,6 +114,65 @@ TEST_F(SourceFieldsFiles, ANameIsReadWhereItsRecordsSourceHeaderPutsIt) {
   }
 }
 
+// The records of the four sources as read, in python3's stable order of A as DictReader reads
+// it (empty where the record or its source's header lacks it), one a line.
+const char kRawSortedByA[] = R"(
+import csv
+sources = [('s0.csv', ','), ('s1.txt', ';'), ('s2.csv', ','), ('s3.txt', '|')]
+rows = []
+for name, sep in sources:
+    with open(name, newline='') as f:
+        lines = f.read().split('\n')[1:-1]
+    with open(name, newline='') as f:
+        reader = csv.reader(f, delimiter=sep)
+        names = [n.strip() for n in next(reader)]
+        for line, fields in zip(lines, reader):
+            row = {n: (fields[i] if i < len(fields) else '') for i, n in enumerate(names)}
+            rows.append((row.get('A', ''), line))
+with open('stage.want', 'w', newline='') as f:
+    f.writelines(line + '\n' for a, line in sorted(rows, key=lambda r: r[0]))
+)";
+
+// The first stage of a multi-process run reads the sources themselves: it finds each record's
+// key where its own source's header puts it and hands the records on in that order (each behind
+// its 2-byte length), in memory and through sortwork, serial and with the parallel control.
+TEST_F(SourceFieldsFiles, TheFirstStageOfAMultiProcessRunSortsByEachSourcesOwnField) {
+  writeFile(dir_ + "/gen.py", kGenerator);
+  writeFile(dir_ + "/raw.py", kRawSortedByA);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000 && python3 raw.py"), 0);
+  const std::string want = readFile(dir_ + "/stage.want");
+  struct Case {
+    const char* memory;
+    const char* ultra;
+  };
+  const Case cases[] = {
+      {"", "0"},
+      {"/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", "0"},
+      {"/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", "1234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.memory) + c.ultra);
+    writeFile(dir_ + "/job.task", std::string(c.memory) + kSources + "/KEYS A\n" + kWritten);
+    const int status = shell("cd '" + dir_ + "' && VARNHOLT_ULTRA=" + c.ultra +
+                             " MPP_TYPE=Phase1Processor MPP_OUTPUT='1 7 0 ' '" + program_ +
+                             "' < job.task > job.log 2>&1 7> stage.out");
+    ASSERT_EQ(status, 0) << readFile(dir_ + "/job.log");
+    const std::string data = readFile(dir_ + "/stage.out");
+    std::string records;
+    size_t at = 0;
+    for (; at + 2 <= data.size(); at += 2 + (static_cast<unsigned char>(data[at]) * 256u +
+                                             static_cast<unsigned char>(data[at + 1]))) {
+      const size_t n = static_cast<unsigned char>(data[at]) * 256u +
+                       static_cast<unsigned char>(data[at + 1]);
+      records.append(data, at + 2, n).push_back('\n');
+    }
+    EXPECT_EQ(at, data.size()) << "the stage output ends inside a record";
+    EXPECT_TRUE(records == want) << "differs from python3's stable sort (" << records.size()
+                                 << " bytes, " << want.size() << " wanted)";
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), "") << "the stage writes no target";
+  }
+}
+
 // Summaries of header fields: three sources with headers of their own order and separators of
 // their own, and a fourth whose header lacks D (its records hold D empty). Writes want.txt: one
 // line per key in key order, the key and the group's maximum A, minimum B, first C and last D
