@@ -182,8 +182,9 @@ void vh_locate_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsi
   locateSlots(plan, area, data, length, static_cast<uint16_t>(source));
 }
 
-void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
-                       int32_t length, uint16_t source, double number) {
+void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
+                              const unsigned char* data, int32_t length, uint16_t source,
+                              double number) {
   locateSlots(plan, area, data, length, source);
   for (int32_t i = 0; i < plan->copyCount; ++i) {
     const KeyAreaCopySlot& copy = plan->copies[i];

@@ -106,12 +106,24 @@ inline void vh_key_area_set_source(const KeyAreaPlan* plan, unsigned char* area,
   __builtin_memcpy(area + kKeyAreaSourceWithin, &number, sizeof number);
 }
 
+// Locates the slots and fills the copies of a record's area (vh_build_key_area's work when the
+// plan has any).
+void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
+                              const unsigned char* data, int32_t length, uint16_t source,
+                              double number);
+
 // Builds the area of a record whose data (length bytes) is given: area is where the area
 // starts. Allocates nothing. A computed value is evaluated over the record as it is given.
 // source: the number of the input the record came from, whose delimiters find its fields when
-// the inputs' differ; number: the record's number for messages about it (0 not known).
-void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
-                       int32_t length, uint16_t source = 0, double number = 0);
+// the inputs' differ; number: the record's number for messages about it (0 not known). An area
+// that holds only the record's numbers (written by vh_key_area_set_group and
+// vh_key_area_set_source) has nothing to build: no call is made.
+inline void vh_build_key_area(const KeyAreaPlan* plan, unsigned char* area,
+                              const unsigned char* data, int32_t length, uint16_t source = 0,
+                              double number = 0) {
+  if (plan->slotCount == 0 && plan->copyCount == 0) return;
+  vh_build_key_area_values(plan, area, data, length, source, number);
+}
 
 // Locates the slots of a record's area again over its rebuilt data (by the source number in the
 // area, when records carry one); the copies stay.

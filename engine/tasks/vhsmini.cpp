@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
@@ -252,6 +253,19 @@ void delimitedWordsOf(const FieldDefinition* field, int32_t shift, int32_t* word
   std::memcpy(words, all, sizeof all);
 }
 
+// Two delimited fields are read and compared alike: the same type and format. A header gives
+// each of its fields a character encoding descriptor of its own, made from its source's
+// encoding (the sources of a task share one), so such fields are alike when the descriptors
+// say the same.
+bool sameFormat(const PositionPart& a, const PositionPart& b) {
+  if (a.delimited.dataType != b.delimited.dataType) return false;
+  const void* one = a.delimited.formatSettings;
+  const void* other = b.delimited.formatSettings;
+  if (one == other) return true;
+  return a.delimited.dataType == 0 && one != nullptr && other != nullptr &&
+         std::memcmp(one, other, sizeof(FieldEncodingDescriptor)) == 0;
+}
+
 // A header field the sources' headers place apart: the words of the same-named field of each
 // source's header, by the number its records carry (a source whose header lacks the name is
 // marked, its records holding the field empty). Fields of another type or span in another
@@ -273,8 +287,7 @@ void placeBySource(const TaskDefinition* task, SummaryField* f, FieldDefinition*
     }
     const PositionPart* part = placed->layout.positionPart;
     const bool alike = part != nullptr && part->subKind == 2 &&
-                       part->delimited.dataType == own.dataType &&
-                       part->delimited.formatSettings == own.formatSettings &&
+                       sameFormat(*part, *field->layout.positionPart) &&
                        (part->delimited.endField <= 0 ||
                         part->delimited.endField == part->delimited.startField) == oneField &&
                        placed->layout.nullIndication == field->layout.nullIndication;

@@ -872,24 +872,28 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 // that cannot build it stops.
 void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl* control,
                              SortRunState* run, SummaryControl* summary) {
-  // A stage hands records on without their sources' numbers.
-  if (control->sourcesDelimitedApart != 0 && vh_get_mpp_type() != 0) {
+  // The first stage reads the sources themselves and finds each record's keys by its own
+  // source's delimiters; a stage hands its records on without their sources' numbers, so a
+  // later stage, which reads another stage's records, cannot tell how each is delimited.
+  if (control->sourcesDelimitedApart != 0 && vh_get_mpp_type() != 0 &&
+      vh_get_mpp_type() != kMppPhase1Processor) {
     vh_raise_not_built(
         "not built: delimited fields of sources whose delimiters differ in a stage of a "
-        "multi-process run");
+        "multi-process run that reads another stage's records");
   }
   if (vh_get_mpp_type() != 0 && summary != nullptr) {
+    // Without the area nothing tells the summary how each record is delimited.
+    if (control->sourcesDelimitedApart != 0) {
+      vh_raise_not_built(
+          "not built: summarising records of sources whose delimiters differ in a stage of a "
+          "multi-process run");
+    }
     requireNoKeyCopies(run->context->keys);
     return;
   }
   // A stage that hands its records on writes them without their areas; the next stage reads
-  // them through the task's groups again, which number each record as the first stage did.
-  // The last stage, which writes the targets, is not built for them yet.
-  if (vh_get_mpp_type() == kMppPhase3Processor && run->context->keys->groups != nullptr) {
-    vh_raise_not_built(
-        "not built: record groups with keys or a reformat of their own in the last stage of a "
-        "multi-process run");
-  }
+  // them through the task's groups again, which number each record as the first stage did, and
+  // the last stage writes each to its group's targets by the number it finds so.
   // Targets whose conditions test a record's source read it in the area. A stage of a
   // multi-process run reads another stage's records, whose sources it does not know.
   const int32_t sources =

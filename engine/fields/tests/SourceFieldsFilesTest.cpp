@@ -114,6 +114,65 @@ TEST_F(SourceFieldsFiles, ANameIsReadWhereItsRecordsSourceHeaderPutsIt) {
   }
 }
 
+// The records of the four sources as read, in python3's stable order of A as DictReader reads
+// it (empty where the record or its source's header lacks it), one a line.
+const char kRawSortedByA[] = R"(
+import csv
+sources = [('s0.csv', ','), ('s1.txt', ';'), ('s2.csv', ','), ('s3.txt', '|')]
+rows = []
+for name, sep in sources:
+    with open(name, newline='') as f:
+        lines = f.read().split('\n')[1:-1]
+    with open(name, newline='') as f:
+        reader = csv.reader(f, delimiter=sep)
+        names = [n.strip() for n in next(reader)]
+        for line, fields in zip(lines, reader):
+            row = {n: (fields[i] if i < len(fields) else '') for i, n in enumerate(names)}
+            rows.append((row.get('A', ''), line))
+with open('stage.want', 'w', newline='') as f:
+    f.writelines(line + '\n' for a, line in sorted(rows, key=lambda r: r[0]))
+)";
+
+// The first stage of a multi-process run reads the sources themselves: it finds each record's
+// key where its own source's header puts it and hands the records on in that order (each behind
+// its 2-byte length), in memory and through sortwork, serial and with the parallel control.
+TEST_F(SourceFieldsFiles, TheFirstStageOfAMultiProcessRunSortsByEachSourcesOwnField) {
+  writeFile(dir_ + "/gen.py", kGenerator);
+  writeFile(dir_ + "/raw.py", kRawSortedByA);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000 && python3 raw.py"), 0);
+  const std::string want = readFile(dir_ + "/stage.want");
+  struct Case {
+    const char* memory;
+    const char* ultra;
+  };
+  const Case cases[] = {
+      {"", "0"},
+      {"/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", "0"},
+      {"/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", "1234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.memory) + c.ultra);
+    writeFile(dir_ + "/job.task", std::string(c.memory) + kSources + "/KEYS A\n" + kWritten);
+    const int status = shell("cd '" + dir_ + "' && VARNHOLT_ULTRA=" + c.ultra +
+                             " MPP_TYPE=Phase1Processor MPP_OUTPUT='1 7 0 ' '" + program_ +
+                             "' < job.task > job.log 2>&1 7> stage.out");
+    ASSERT_EQ(status, 0) << readFile(dir_ + "/job.log");
+    const std::string data = readFile(dir_ + "/stage.out");
+    std::string records;
+    size_t at = 0;
+    for (; at + 2 <= data.size(); at += 2 + (static_cast<unsigned char>(data[at]) * 256u +
+                                             static_cast<unsigned char>(data[at + 1]))) {
+      const size_t n = static_cast<unsigned char>(data[at]) * 256u +
+                       static_cast<unsigned char>(data[at + 1]);
+      records.append(data, at + 2, n).push_back('\n');
+    }
+    EXPECT_EQ(at, data.size()) << "the stage output ends inside a record";
+    EXPECT_TRUE(records == want) << "differs from python3's stable sort (" << records.size()
+                                 << " bytes, " << want.size() << " wanted)";
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), "") << "the stage writes no target";
+  }
+}
+
 // Summaries of header fields: three sources with headers of their own order and separators of
 // their own, and a fourth whose header lacks D (its records hold D empty). Writes want.txt: one
 // line per key in key order, the key and the group's maximum A, minimum B, first C and last D
@@ -192,6 +251,63 @@ TEST_F(SourceFieldsFiles, ASummaryFoldsEachRecordsFieldWhereItsSourceHeaderPutsI
     ASSERT_EQ(run(c.memory + sources, &log), 0) << log;
     const std::string got = readFile(dir_ + "/out.txt");
     EXPECT_TRUE(got == want) << "differs from python3's DictReader (" << got.size() << " bytes, "
+                             << want.size() << " wanted)";
+  }
+}
+
+// Summaries of header fields of UTF-8 sources: each header's fields carry the sources' encoding,
+// and the same name read from another source's header is the same kind of field. Writes
+// want.txt: per key in key order the group's first record as its own source separates it, its A
+// the group's greatest, its B the least, its C its own (python3 compares code points, as UTF-8
+// bytes compare).
+const char kEncodedSummaryGenerator[] = R"(
+import random
+random.seed(5107)
+sources = [('s0.csv', ',', ['K', 'A', 'B', 'C']),
+           ('s1.txt', ';', ['C', 'K', 'B', 'A']),
+           ('s2.txt', '|', ['B', 'A', 'C', 'K'])]
+letters = 'az09\u00e9\u00fc\u00df\u20ac'
+def word():
+    return ''.join(random.choice(letters) for _ in range(random.randint(1, 6)))
+rows = []
+for name, sep, header in sources:
+    lines = [sep.join(header)]
+    for i in range(3000):
+        row = {n: word() for n in header}
+        row['K'] = 'k%02d' % random.randint(0, 79)
+        rows.append((sep, header, row))
+        lines.append(sep.join(row[n] for n in header))
+    with open(name, 'w', encoding='utf-8', newline='') as f:
+        f.write('\n'.join(lines) + '\n')
+groups = {}
+for r in rows:
+    groups.setdefault(r[2]['K'], []).append(r)
+with open('want.txt', 'w', encoding='utf-8', newline='') as f:
+    for k in sorted(groups):
+        sep, header, first = groups[k][0]
+        row = dict(first, A=max(r[2]['A'] for r in groups[k]),
+                   B=min(r[2]['B'] for r in groups[k]))
+        f.write(sep.join(row[n] for n in header) + '\n')
+)";
+
+TEST_F(SourceFieldsFiles, ASummaryOfUtf8SourcesFoldsEachRecordsFieldWhereItsHeaderPutsIt) {
+  writeFile(dir_ + "/gen.py", kEncodedSummaryGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  const std::string task =
+      "/HEADER h0 1 RECORDS NAMESRECORD 1 LAYOUT l0\n"
+      "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT l1\n"
+      "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT l2\n"
+      "/INFILE s0.csv STREAM LF ',' HEADER h0 ENCODING UTF-8 LAYOUT l0\n"
+      "/INFILE s1.txt STREAM LF ';' HEADER h1 ENCODING UTF-8 LAYOUT l1\n"
+      "/INFILE s2.txt STREAM LF '|' HEADER h2 ENCODING UTF-8 LAYOUT l2\n"
+      "/KEYS K\n/SUMMARIZE MAXIMUM A, MINIMUM B, FIRST C\n/OUTFILE out.txt STREAM LF OVERWRITE\n";
+  const std::string want = readFile(dir_ + "/want.txt");
+  for (const char* memory : {"", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"}) {
+    SCOPED_TRACE(memory);
+    std::string log;
+    ASSERT_EQ(run(memory + task, &log), 0) << log;
+    const std::string got = readFile(dir_ + "/out.txt");
+    EXPECT_TRUE(got == want) << "differs from python3 (" << got.size() << " bytes, "
                              << want.size() << " wanted)";
   }
 }

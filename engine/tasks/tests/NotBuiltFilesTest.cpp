@@ -34,6 +34,14 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
       {"/INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
        " /FIELDS k 1 CHARACTER 2 /KEYS k /OUTFILE out.txt STREAM LF OVERWRITE '#'\n",
        "not built: delimited fields of sources whose delimiters differ in a stage of a "
+       "multi-process run that reads another stage's records",
+       "MPP_TYPE=Phase3Processor"},
+      // The first stage reads the sources, but a summarising stage builds no area to tell the
+      // fold each record's source by.
+      {"/INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
+       " /FIELDS k 1:, n 2: - 2: EN /KEYS k /SUMMARIZE TOTAL n"
+       " /OUTFILE out.txt STREAM LF OVERWRITE\n",
+       "not built: summarising records of sources whose delimiters differ in a stage of a "
        "multi-process run",
        "MPP_TYPE=Phase1Processor MPP_OUTPUT='1 1 1 '"},
       // The right side's header lacks the key's name: its records would be sorted by another

@@ -545,7 +545,9 @@ def multi_process_groups(work):
     """Groups with keys of their own as stages of a multi-process run: a "Phase1Processor" and a
     "Sorter" hand on every record selected, unreformatted, the groups one after another, each in
     its own key order (python3's stable sorts); a "Merger" merges two such runs alike, reading
-    them through the groups again; the last stage still stops with 1402."""
+    them through the groups again; the last stage writes each group's records to the target in
+    its own key order and reformat, as a run of one process does, in memory and through
+    sortwork."""
     rng = random.Random(51)
     rows = [(rng.choice("abcd"), rng.randrange(0, 50), "".join(rng.choice("XYZ") for _ in range(3)),
              i) for i in range(60000)]
@@ -586,9 +588,18 @@ def multi_process_groups(work):
     expected = [line(r).encode() for r in ordered(halves[0] + halves[1])]
     status, err, (records, whole) = stage("Merger", merge)
     check("groups in a Merger", (status, whole, records), (0, True, expected), err)
-    status, err, _ = stage("Phase3Processor", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n" +
-                           source.format("g.txt") + head + "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    check("groups in the last stage", (status != 0, "not built" in err), (True, True), err)
+    # The last stage: the first group's records reformatted to t, the others whole.
+    written = "".join((r[2] if r[0] == "a" else line(r)) + "\n" for r in ordered(rows))
+    for where, memory in (("through sortwork", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"),
+                          ("in memory", "")):
+        for parallel in ("0", "1234"):
+            status, err, _ = stage("Phase3Processor", memory + source.format("g.txt") + head +
+                                   "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+                                   {"VARNHOLT_ULTRA": parallel})
+            with open(os.path.join(work, "out.txt")) as f:
+                got = f.read()
+            check(f"groups in the last stage {where}, parallel control {parallel}",
+                  (status, got == written), (0, True), err)
 
 
 def main():
