@@ -544,34 +544,16 @@ int handBlock(CopyControl* c, ReturnedRecordSet* set, const uint16_t** sources) 
 // unnamed file (records as the blocks hand them, laid out for the fetched target where it lays
 // them out, with each record's input number where the blocks keep it), which is mapped whole.
 int handWhole(CopyControl* c, ReturnedRecordSet* set, const uint16_t** sources) {
-  const int32_t sourced = c->read->keepSources != 0 ? 1 : 0;
   // Laid-out records go behind their 2-byte length.
   const int32_t variable = c->fetchLayout != nullptr ? 1 : c->variable;
   const int32_t recordLength = c->fetchLayout != nullptr ? 0 : c->recordLength;
-  OutputSetFile file{};
-  vh_output_set_file_open(&file, variable, recordLength, sourced);
-  {
-    struct Abandon {
-      OutputSetFile* file;
-      ~Abandon() { vh_output_set_file_abandon(file); }
-    } abandon{&file};
-    ReturnedRecordSet part{};
-    const uint16_t* partSources = nullptr;
-    while (handBlock(c, &part, sourced != 0 ? &partSources : nullptr) == 1) {
-      vh_output_set_file_add(&file, part.records, part.count, part.dataOffset, partSources);
-    }
-    if (c->whole == nullptr) c->whole = zeroed<FileOutputSet>();
-    vh_output_set_file_map(&file, c->whole);
-  }
-  ReturnedRecordForm form{};
-  form.variable = variable;
-  form.recordLength = recordLength;
-  form.outputCode = variable != 0 ? 32 : 8;
-  set->records = nullptr;
-  set->count = 0;
-  if (sources != nullptr) *sources = c->whole->sources;
-  vhrat2rs(c->whole->records, c->whole->count, &form, set);
-  return c->whole->count > 0 ? 1 : 0;
+  if (c->whole == nullptr) c->whole = zeroed<FileOutputSet>();
+  const ReturnedPartReader next = [](void* control, ReturnedRecordSet* part,
+                                     const uint16_t** partSources) {
+    return handBlock(static_cast<CopyControl*>(control), part, partSources);
+  };
+  return vhrat2rs_gathered(next, c, variable, recordLength, c->read->keepSources != 0 ? 1 : 0,
+                           c->whole, set, sources);
 }
 
 }  // namespace

@@ -356,31 +356,13 @@ int handBatch(MergeRunControl* c, ReturnedRecordSet* set, const uint16_t** sourc
 // Mode 2: the rest of the merge as one set. The batches are merged to the end into an unnamed
 // file (with each record's input number where the merge keeps them), which is mapped whole.
 int handWhole(MergeRunControl* c, ReturnedRecordSet* set, const uint16_t** sources) {
-  const int32_t sourced = c->merge.outSources != nullptr ? 1 : 0;
-  OutputSetFile file{};
-  vh_output_set_file_open(&file, c->merge.variable, c->merge.recordLength, sourced);
-  {
-    struct Abandon {
-      OutputSetFile* file;
-      ~Abandon() { vh_output_set_file_abandon(file); }
-    } abandon{&file};
-    ReturnedRecordSet part{};
-    const uint16_t* partSources = nullptr;
-    while (handBatch(c, &part, sourced != 0 ? &partSources : nullptr) == 1) {
-      vh_output_set_file_add(&file, part.records, part.count, part.dataOffset, partSources);
-    }
-    if (c->whole == nullptr) c->whole = cmaZeroed<FileOutputSet>();
-    vh_output_set_file_map(&file, c->whole);
-  }
-  ReturnedRecordForm form{};
-  form.variable = c->merge.variable;
-  form.recordLength = c->merge.recordLength;
-  form.outputCode = c->merge.variable != 0 ? 32 : 8;
-  set->records = nullptr;
-  set->count = 0;
-  if (sources != nullptr) *sources = c->whole->sources;
-  vhrat2rs(c->whole->records, c->whole->count, &form, set);
-  return c->whole->count > 0 ? 1 : 0;
+  if (c->whole == nullptr) c->whole = cmaZeroed<FileOutputSet>();
+  const ReturnedPartReader next = [](void* control, ReturnedRecordSet* part,
+                                     const uint16_t** partSources) {
+    return handBatch(static_cast<MergeRunControl*>(control), part, partSources);
+  };
+  return vhrat2rs_gathered(next, c, c->merge.variable, c->merge.recordLength,
+                           c->merge.outSources != nullptr ? 1 : 0, c->whole, set, sources);
 }
 
 }  // namespace

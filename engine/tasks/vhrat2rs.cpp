@@ -6,6 +6,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/records/vhrecproc.h"
+#include "engine/sort/vhOutputRecordSet.h"
 
 const DelimitedScanInfo* vhReturnOutDelimInfo(int32_t kind, const ReturnedRecordForm* output) {
   if (kind != kLevelOutputFixed && kind != kLevelOutputStream && kind != kLevelOutputVariable) {
@@ -39,4 +40,32 @@ void vhrat2rs(char** records, int32_t count, const ReturnedRecordForm* form,
     set->variable = 0;
     set->fixedLength = static_cast<uint32_t>(form->recordLength);
   }
+}
+
+int vhrat2rs_gathered(ReturnedPartReader next, void* control, int32_t variable,
+                      int32_t recordLength, int32_t sourced, FileOutputSet* whole,
+                      ReturnedRecordSet* set, const uint16_t** sources) {
+  OutputSetFile file{};
+  vh_output_set_file_open(&file, variable, recordLength, sourced);
+  {
+    struct Abandon {
+      OutputSetFile* file;
+      ~Abandon() { vh_output_set_file_abandon(file); }
+    } abandon{&file};
+    ReturnedRecordSet part{};
+    const uint16_t* partSources = nullptr;
+    while (next(control, &part, sourced != 0 ? &partSources : nullptr) == 1) {
+      vh_output_set_file_add(&file, part.records, part.count, part.dataOffset, partSources);
+    }
+    vh_output_set_file_map(&file, whole);
+  }
+  ReturnedRecordForm form{};
+  form.variable = variable;
+  form.recordLength = recordLength;
+  form.outputCode = variable != 0 ? 32 : 8;
+  set->records = nullptr;
+  set->count = 0;
+  if (sources != nullptr) *sources = whole->sources;
+  vhrat2rs(whole->records, whole->count, &form, set);
+  return whole->count > 0 ? 1 : 0;
 }

@@ -44,6 +44,13 @@ T* zeroedRecord(int64_t size = sizeof(T)) {
   return record;
 }
 
+// The constant a label gives: labels are built only from constants.
+const ConditionOperand* labelConstant(const ValueSpec* label) {
+  if (label->valueKind != kValueConstant)
+    vh_raise_not_built("not built: aggregation labels other than constants");
+  return static_cast<const ConditionOperand*>(label->node);
+}
+
 // A constant label of another kind or for a field of another type: its image converted once by
 // the engine's routine for the pair (a value that does not fit raises the routine's message).
 void convertLabel(SummaryLabelField* field, const ConditionOperand* constant, int32_t fieldType,
@@ -75,11 +82,7 @@ void prepareLabel(SummaryLabelField* field, ValueSpec* label, int32_t fieldType,
     field->labelCached = 1;
     return;
   }
-  const auto* constant = label->valueKind == kValueConstant
-                             ? static_cast<const ConditionOperand*>(label->node)
-                             : nullptr;
-  if (constant == nullptr)
-    vh_raise_not_built("not built: aggregation labels other than constants");
+  const ConditionOperand* constant = labelConstant(label);
   field->labelType = static_cast<uint32_t>(fieldType);
   field->labelIsConstant = 1;
   field->labelCached = 1;
@@ -129,11 +132,7 @@ void prepareDelimitedLabel(SummaryLabelField* field, ValueSpec* label, int32_t f
     field->labelLength = 0;
     return;
   }
-  const auto* constant = label->valueKind == kValueConstant
-                             ? static_cast<const ConditionOperand*>(label->node)
-                             : nullptr;
-  if (constant == nullptr)
-    vh_raise_not_built("not built: aggregation labels other than constants");
+  const ConditionOperand* constant = labelConstant(label);
   if (constant->constantKind == kConstantString && fieldType == kCharacterType &&
       fieldFormat == nullptr) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(constant->valueWords[0]);
@@ -201,11 +200,7 @@ SummaryLabelField* bitLabelField(const PositionPart* part, ValueSpec* label) {
   field->labelBuffer = zeroedRecord<unsigned char>((field->bitLength + 7) / 8);
   field->labelLength = static_cast<uint32_t>(field->bitLength);
   if (label == nullptr || label->valueKind == kValueNull) return field;
-  const auto* constant = label->valueKind == kValueConstant
-                             ? static_cast<const ConditionOperand*>(label->node)
-                             : nullptr;
-  if (constant == nullptr)
-    vh_raise_not_built("not built: aggregation labels other than constants");
+  const ConditionOperand* constant = labelConstant(label);
   if (constant->constantKind != kConstantBits)
     vh_raise_not_built("not built: aggregation labels of bit values or for fields with a format");
   const auto* text = reinterpret_cast<const char*>(constant->valueWords[0]);
