@@ -189,6 +189,16 @@ def check_target(case, work, arguments, target, expected, output):
                             got[first:first + 80], expected[first:first + 80], text[-2000:]))
 
 
+def tell_difference(name, status, got, want, report, more=""):
+    """Writes where a case's output first differs from the bytes it should hold."""
+    first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                 min(len(got), len(want)))
+    sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference at %d%s\n"
+                     "%r\n%r\n%s\n" % (name, status, len(got), len(want), first, more,
+                                       got[first:first + 80], want[first:first + 80],
+                                       report[-1500:]))
+
+
 def with_length_words(records):
     """Records of a variable target: each after its length in two bytes, high byte first."""
     return b"".join(len(r).to_bytes(2, "big") + r for r in records)
@@ -490,13 +500,7 @@ def several_sources(work):
             reported = "Input record length:%s" % str(length).rjust(20)
             if status != 0 or got != want or reported not in report:
                 failures.append(name)
-                first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
-                             min(len(got), len(want)))
-                sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference "
-                                 "at %d\n%r\n%r\n%s\n"
-                                 % (name, status, len(got), len(want), first,
-                                    got[first:first + 80], want[first:first + 80],
-                                    report[-1500:]))
+                tell_difference(name, status, got, want, report)
 
 
 TABLE_XSD = """<?xml version="1.0"?>
@@ -640,13 +644,8 @@ def table_texts(work):
                                 "from source \"t.xml\"")
             if status != 1 or got != want or reported not in report or cuts != cut:
                 failures.append(name)
-                first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
-                             min(len(got), len(want)))
-                sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference "
-                                 "at %d, %d reports of 2833 against %d\n%r\n%r\n%s\n"
-                                 % (name, status, len(got), len(want), first,
-                                    cuts, cut, got[first:first + 80],
-                                    want[first:first + 80], report[-1500:]))
+                tell_difference(name, status, got, want, report,
+                                ", %d reports of 2833 against %d" % (cuts, cut))
 
     # The document in UTF-16LE: texts are read in their encoding, filled with UTF-16LE blanks,
     # through the table in the varying form; keys on them collate by code point (a nil note
@@ -708,13 +707,7 @@ def table_texts(work):
             reported = "Input record length:%s" % str(length).rjust(20)
             if status != 1 or got != want or reported not in report:
                 failures.append(name)
-                first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
-                             min(len(got), len(want)))
-                sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference "
-                                 "at %d\n%r\n%r\n%s\n"
-                                 % (name, status, len(got), len(want), first,
-                                    got[first:first + 80], want[first:first + 80],
-                                    report[-1500:]))
+                tell_difference(name, status, got, want, report)
 
     chosen = [r for r in wide
               if (wide_compare(r, "customer", "GT", "M") and wide_compare(r, "city", "LT", "L"))
@@ -732,12 +725,7 @@ def table_texts(work):
         reported = "Input record length:%s" % str(length).rjust(20)
         if status != 1 or got != want or reported not in report:
             failures.append(name)
-            first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
-                         min(len(got), len(want)))
-            sys.stderr.write("failed: %s: status %d, %d bytes against %d, first difference at "
-                             "%d\n%r\n%r\n%s\n" % (name, status, len(got), len(want), first,
-                                                   got[first:first + 80], want[first:first + 80],
-                                                   report[-1500:]))
+            tell_difference(name, status, got, want, report)
 
 
 def main():
