@@ -334,8 +334,14 @@ int vh_output_set_unnamed_file() {
   return fd;
 }
 
+int32_t vh_output_set_list_fits(int64_t count, int32_t sourced, OutputSetRoom room) {
+  const int64_t each = static_cast<int64_t>(sizeof(char*)) + (sourced != 0 ? 2 : 0);
+  return room.memory <= 0 || count <= room.memory / each ? 1 : 0;
+}
+
 int32_t vh_output_set_of_file(int fd, int64_t size, int64_t offset, int32_t variable,
-                              int32_t recordLength, int32_t sourced, FileOutputSet* set) {
+                              int32_t recordLength, int32_t sourced, OutputSetRoom room,
+                              FileOutputSet* set) {
   *set = FileOutputSet{};
   if (offset >= size) return 0;
   void* mapped = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
@@ -364,6 +370,11 @@ int32_t vh_output_set_of_file(int fd, int64_t size, int64_t offset, int32_t vari
   if (count > INT32_MAX) {
     vh_output_set_of_file_release(set);
     vh_raise_not_built("not built: an output set of more than 2147483647 records");
+  }
+  // The list comes from the general area, within the run's memory as every load of it.
+  if (vh_output_set_list_fits(count, sourced, room) == 0) {
+    vh_output_set_of_file_release(set);
+    vhperr_raise(room.message, 1024, 0);
   }
   set->count = static_cast<int32_t>(count);
   set->records = static_cast<char**>(vhgtmef(static_cast<int64_t>(sizeof(char*)) * count));
@@ -419,14 +430,17 @@ void vh_output_set_file_add(OutputSetFile* file, char* const* records, int32_t c
   }
 }
 
-int32_t vh_output_set_file_map(OutputSetFile* file, FileOutputSet* set) {
+int32_t vh_output_set_file_map(OutputSetFile* file, OutputSetRoom room, FileOutputSet* set) {
   struct Abandon {
     OutputSetFile* file;
     ~Abandon() { vh_output_set_file_abandon(file); }
   } abandon{file};
   setFileFlush(file);
+  // The set's list takes the buffer's place.
+  freeSetList(file->buffer);
+  file->buffer = nullptr;
   return vh_output_set_of_file(file->fd, file->size, 0, file->variable, file->recordLength,
-                               file->sourced, set);
+                               file->sourced, room, set);
 }
 
 void vh_output_set_file_abandon(OutputSetFile* file) {

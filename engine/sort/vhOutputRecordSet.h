@@ -87,6 +87,22 @@ struct FileOutputSet {
   int32_t count;
 };
 
+// What the address list of a record set may take: the memory the run plans within under the
+// task's memory limit (a sort's is the limit less what the process held before the run; 0 when
+// the task gives no limit), and the message that ends the run when the list does not fit (71
+// for a sort, 341 for a merge or a copy).
+struct OutputSetRoom {
+  int64_t memory;
+  int32_t message;
+};
+constexpr int32_t kMsgSortSetNoMemory = 71;    // IVMFS: ... virtual memory to perform the sort
+constexpr int32_t kMsgMergeSetNoMemory = 341;  // IVMP: ... to perform the merge or copy
+
+// 1 when the addresses of count records (8 bytes each, 2 more for each record's input number
+// when sourced) fit the room's memory (always without a limit), else 0: the caller then raises
+// the room's message at severity 1024.
+int32_t vh_output_set_list_fits(int64_t count, int32_t sourced, OutputSetRoom room);
+
 // An unnamed file for records on their way to the caller: in TMPDIR (else /tmp), removed from its
 // directory at once so that it goes when it is closed. Raises message 369 when none can be made.
 int vh_output_set_unnamed_file();
@@ -94,9 +110,12 @@ int vh_output_set_unnamed_file();
 // Maps the first size bytes of the file and lists its records from the byte offset on (records
 // of recordLength bytes unless variable; sourced: each carries its input's number). Answers the
 // number of records (none: nothing mapped). Raises message 369 when the file cannot be mapped,
-// 1402 when the records are more than one set can describe. The descriptor stays the caller's.
+// 1402 when the records are more than one set can describe, the room's message when their list
+// does not fit its memory (vh_output_set_list_check; nothing stays mapped). The descriptor stays
+// the caller's.
 int32_t vh_output_set_of_file(int fd, int64_t size, int64_t offset, int32_t variable,
-                              int32_t recordLength, int32_t sourced, FileOutputSet* set);
+                              int32_t recordLength, int32_t sourced, OutputSetRoom room,
+                              FileOutputSet* set);
 
 // Unmaps the set's file and frees its lists; the set is empty after (also when it was).
 void vh_output_set_of_file_release(FileOutputSet* set);
@@ -122,8 +141,9 @@ void vh_output_set_file_open(OutputSetFile* file, int32_t variable, int32_t reco
 // when the file carries them (none: 0). A failed write raises message 369.
 void vh_output_set_file_add(OutputSetFile* file, char* const* records, int32_t count,
                             int32_t dataOffset, const uint16_t* sources);
-// Writes what the buffer holds, maps the file as one set (vh_output_set_of_file), frees the
-// buffer and closes the file (the mapping stays). Answers the set's number of records.
-int32_t vh_output_set_file_map(OutputSetFile* file, FileOutputSet* set);
+// Writes what the buffer holds and frees it, maps the file as one set within the room
+// (vh_output_set_of_file) and closes the file (the mapping stays). Answers the set's number of
+// records.
+int32_t vh_output_set_file_map(OutputSetFile* file, OutputSetRoom room, FileOutputSet* set);
 // Frees the buffer and closes the file of a gathering that ended before its mapping.
 void vh_output_set_file_abandon(OutputSetFile* file);

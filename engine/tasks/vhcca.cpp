@@ -207,6 +207,7 @@ void vhcopy_setup(StateRecord* state, CopyControl* c, CopySetup* s) {
   c->variable = form->layoutKind == 1 ? 1 : 0;
   c->recordLength = form->recordLength;
   s->memory = limit > 0 ? limit : vhmem_physical() / 100 * 15;
+  c->memoryLimit = limit;
 }
 
 }  // namespace
@@ -552,8 +553,9 @@ int handWhole(CopyControl* c, ReturnedRecordSet* set, const uint16_t** sources) 
                                      const uint16_t** partSources) {
     return handBlock(static_cast<CopyControl*>(control), part, partSources);
   };
+  const OutputSetRoom room{c->memoryLimit, kMsgMergeSetNoMemory};
   return vhrat2rs_gathered(next, c, variable, recordLength, c->read->keepSources != 0 ? 1 : 0,
-                           c->whole, set, sources);
+                           room, c->whole, set, sources);
 }
 
 }  // namespace

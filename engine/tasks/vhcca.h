@@ -76,6 +76,7 @@ struct CopyControl {
   char** fetchSetRecords;
   int32_t fetchSetCapacity;
   FileOutputSet* whole;  // the rest of the copy mapped as one set by mode 2, or none
+  int64_t memoryLimit;   // the task's memory limit, 0 without one
 };
 
 // Runs a copy task (application type 3). state->task is freed by the set-up. File inputs to

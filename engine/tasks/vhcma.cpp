@@ -361,8 +361,9 @@ int handWhole(MergeRunControl* c, ReturnedRecordSet* set, const uint16_t** sourc
                                      const uint16_t** partSources) {
     return handBatch(static_cast<MergeRunControl*>(control), part, partSources);
   };
+  const OutputSetRoom room{c->runPlan.memoryLimit, kMsgMergeSetNoMemory};
   return vhrat2rs_gathered(next, c, c->merge.variable, c->merge.recordLength,
-                           c->merge.outSources != nullptr ? 1 : 0, c->whole, set, sources);
+                           c->merge.outSources != nullptr ? 1 : 0, room, c->whole, set, sources);
 }
 
 }  // namespace

@@ -50,6 +50,10 @@ struct SortControl {
   // Released records summarised on their way to the caller's fetch: the run whose summary folds
   // them as they go into the return file; none otherwise.
   SortFileRun* callerFold;
+  // What the address list of a record set handed to the caller may take (OutputSetRoom): the
+  // run's memory under the task's limit (0 without one), and the message when it does not fit.
+  int64_t setMemory;
+  int32_t setMessage;
 };
 
 // Length of the next record of the buffer, -1 when the buffer holds none (or a cut record).

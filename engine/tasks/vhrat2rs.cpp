@@ -43,8 +43,8 @@ void vhrat2rs(char** records, int32_t count, const ReturnedRecordForm* form,
 }
 
 int vhrat2rs_gathered(ReturnedPartReader next, void* control, int32_t variable,
-                      int32_t recordLength, int32_t sourced, FileOutputSet* whole,
-                      ReturnedRecordSet* set, const uint16_t** sources) {
+                      int32_t recordLength, int32_t sourced, OutputSetRoom room,
+                      FileOutputSet* whole, ReturnedRecordSet* set, const uint16_t** sources) {
   OutputSetFile file{};
   vh_output_set_file_open(&file, variable, recordLength, sourced);
   {
@@ -57,7 +57,7 @@ int vhrat2rs_gathered(ReturnedPartReader next, void* control, int32_t variable,
     while (next(control, &part, sourced != 0 ? &partSources : nullptr) == 1) {
       vh_output_set_file_add(&file, part.records, part.count, part.dataOffset, partSources);
     }
-    vh_output_set_file_map(&file, whole);
+    vh_output_set_file_map(&file, room, whole);
   }
   ReturnedRecordForm form{};
   form.variable = variable;

@@ -6,6 +6,7 @@
 
 struct DelimitedScanInfo;
 struct FileOutputSet;
+struct OutputSetRoom;
 
 struct ReturnedRecordSet {
   char** records;        // the record addresses
@@ -42,10 +43,11 @@ void vhrat2rs(char** records, int32_t count, const ReturnedRecordForm* form,
 
 // Reads a merge or copy to its end: next hands the parts (answering 1 while it hands one) and
 // each goes into an unnamed file in the return's own format (sourced: with each record's input
-// number), which is mapped whole into whole and described as one set (mode 2 of the set path).
-// Answers 1 when the set holds records, else 0.
+// number), which is mapped whole into whole and described as one set (mode 2 of the set path);
+// its address list must fit the room (else the room's message ends the run). Answers 1 when the
+// set holds records, else 0.
 using ReturnedPartReader = int (*)(void* control, ReturnedRecordSet* part,
                                    const uint16_t** sources);
 int vhrat2rs_gathered(ReturnedPartReader next, void* control, int32_t variable,
-                      int32_t recordLength, int32_t sourced, FileOutputSet* whole,
-                      ReturnedRecordSet* set, const uint16_t** sources);
+                      int32_t recordLength, int32_t sourced, OutputSetRoom room,
+                      FileOutputSet* whole, ReturnedRecordSet* set, const uint16_t** sources);

@@ -1137,6 +1137,8 @@ void vhsort_run(StateRecord* state) {
   c->plan.memory -= vhmem_held_before_plan(c->plan.memory);
   c->probeMark = 0;
   const int64_t limit = c->plan.memory;
+  c->setMemory = limit > 0 ? limit : 0;
+  c->setMessage = task->taskType == 1 ? kMsgSortSetNoMemory : kMsgMergeSetNoMemory;
   vh_setup_sort(state, &c->input, &c->output, &c->sortwork, &c->recordInfo, &c->modes, &c->plan,
                 release, release);
   if (c->inputOrder != 0) {
@@ -1347,22 +1349,31 @@ namespace {
 // Mode 2 over the unnamed file of the return: every record not handed out yet (the rest of the
 // batch, then the file behind it) as one set over the file mapped whole. The file is used up:
 // its descriptor and the batch go. False when no record was left.
-bool handRestOfFile(SortReturnState* r, const ReturnedRecordForm* form, ReturnedRecordSet* set,
+bool handRestOfFile(SortControl* c, const ReturnedRecordForm* form, ReturnedRecordSet* set,
                     const uint16_t** sources) {
+  SortReturnState* r = c->returnState;
   const int32_t lengthBytes = r->variable != 0 ? 2 : 0;
   const int32_t header = (r->sourced != 0 ? 2 : 0) + lengthBytes;
   // The buffer holds the file's bytes from spillRead - spillHeld on; the first record not handed
   // out is the batch's next, else the first the buffer has not parsed.
   const int64_t inBuffer = r->next < r->top ? r->batch[r->next] - header - r->spillBuffer
                                             : r->spillParsed;
+  const int64_t offset = r->spillRead - r->spillHeld + inBuffer;
   if (r->whole == nullptr) r->whole = sortZeroed<FileOutputSet>();
-  const int32_t n =
-      vh_output_set_of_file(r->spillFd, r->spillSize, r->spillRead - r->spillHeld + inBuffer,
-                            r->variable, r->recordLength, r->sourced, r->whole);
-  close(r->spillFd);
-  r->spillFd = -1;
+  // The file is read through its mapping from here on: the set's list takes the place of the
+  // buffer and the batch.
   r->next = r->top = 0;
   r->exhausted = 1;
+  r->spillHeld = r->spillParsed = 0;
+  vhfrmef(reinterpret_cast<void**>(&r->spillBuffer));
+  vhfrmef(reinterpret_cast<void**>(&r->batch));
+  r->spillCapacity = 0;
+  r->batchCapacity = 0;
+  const int32_t n =
+      vh_output_set_of_file(r->spillFd, r->spillSize, offset, r->variable, r->recordLength,
+                            r->sourced, OutputSetRoom{c->setMemory, c->setMessage}, r->whole);
+  close(r->spillFd);
+  r->spillFd = -1;
   if (n == 0) return false;
   char** records = r->whole->records;
   for (int32_t i = 0; i < n; ++i) {
@@ -1387,7 +1398,7 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
   if (r->whole != nullptr) vh_output_set_of_file_release(r->whole);
   const ReturnedRecordForm form{0, r->variable, r->recordLength, r->variable != 0 ? 32 : 8,
                                 nullptr, nullptr};
-  if (mode == 2 && r->spillFd >= 0 && handRestOfFile(r, &form, set, sources)) return 1;
+  if (mode == 2 && r->spillFd >= 0 && handRestOfFile(c, &form, set, sources)) return 1;
   while (r->next >= r->top && r->exhausted == 0 && r->spillFd >= 0) spillRefill(r);
   if (r->next >= r->top) {
     // The end of the data: an empty set, now and later.
@@ -1407,6 +1418,10 @@ int vhsort_return_set(ReturnedRecordSet* set, int mode, int32_t count,
   // Mode 2: the output record set whole.
   const int32_t n = mode == 2 ? left : count < left ? (count > 0 ? count : 0) : left;
   if (n > r->setCapacity) {
+    // The list comes from the general area, within the run's memory as every load of it.
+    if (vh_output_set_list_fits(n, r->sourced, OutputSetRoom{c->setMemory, c->setMessage}) == 0) {
+      vhperr_raise(c->setMessage, 1024, 0);
+    }
     if (r->setAddresses != nullptr) {
       void* old = r->setAddresses;
       vhfrmef(&old);

@@ -101,7 +101,7 @@ TEST_F(FileOutputSets, GatheredSetsComeBackAsOneSetFromAnyRecordOn) {
                              c.sourced != 0 ? image.sources.data() + at : nullptr);
     }
     FileOutputSet set{};
-    EXPECT_EQ(vh_output_set_file_map(&file, &set), count);
+    EXPECT_EQ(vh_output_set_file_map(&file, OutputSetRoom{}, &set), count);
     EXPECT_EQ(file.fd, -1) << "the file is closed once mapped";
     expectSetHolds(set, image, 0, c.variable, c.sourced);
     vh_output_set_of_file_release(&set);
@@ -119,7 +119,7 @@ TEST_F(FileOutputSets, GatheredSetsComeBackAsOneSetFromAnyRecordOn) {
       SCOPED_TRACE(first);
       const int32_t n =
           vh_output_set_of_file(fd, size, static_cast<int64_t>(image.offsets[first]), c.variable,
-                                c.recordLength, c.sourced, &set);
+                                c.recordLength, c.sourced, OutputSetRoom{}, &set);
       EXPECT_EQ(n, count - static_cast<int32_t>(first));
       expectSetHolds(set, image, first, c.variable, c.sourced);
       vh_output_set_of_file_release(&set);
@@ -127,10 +127,32 @@ TEST_F(FileOutputSets, GatheredSetsComeBackAsOneSetFromAnyRecordOn) {
     // A last record cut short is not what the return wrote: message 369, nothing left mapped.
     EXPECT_EQ(raisedMessageNumber([&] {
                 vh_output_set_of_file(fd, size - 1, 0, c.variable, c.recordLength, c.sourced,
-                                      &set);
+                                      OutputSetRoom{}, &set);
               }),
               369);
     EXPECT_EQ(set.mapping, nullptr);
+    // The list of the set (8 bytes a record, 10 with the inputs' numbers) within the run's
+    // memory: a list exactly as large fits, one a byte larger ends the run with the room's
+    // message and leaves nothing mapped.
+    const int64_t list = int64_t{count} * (c.sourced != 0 ? 10 : 8);
+    EXPECT_EQ(vh_output_set_of_file(fd, size, 0, c.variable, c.recordLength, c.sourced,
+                                    OutputSetRoom{list, 71}, &set),
+              count);
+    expectSetHolds(set, image, 0, c.variable, c.sourced);
+    vh_output_set_of_file_release(&set);
+    EXPECT_EQ(raisedMessageNumber([&] {
+                vh_output_set_of_file(fd, size, 0, c.variable, c.recordLength, c.sourced,
+                                      OutputSetRoom{list - 1, 341}, &set);
+              }),
+              341);
+    EXPECT_EQ(set.mapping, nullptr);
+    EXPECT_EQ(set.records, nullptr);
+    // Records from the middle on need only their own list.
+    EXPECT_EQ(vh_output_set_of_file(fd, size, static_cast<int64_t>(image.offsets[count / 2]),
+                                    c.variable, c.recordLength, c.sourced,
+                                    OutputSetRoom{list / 2, 71}, &set),
+              count / 2);
+    vh_output_set_of_file_release(&set);
     close(fd);
   }
 }

@@ -366,6 +366,56 @@ TEST_F(FetchedTargetSelection, ModeTwoOfAMergeOrACopyHandsEveryRecordLeftInOneSe
   }
 }
 
+// The address list of the set mode 2 hands (8 bytes a record) comes from the run's memory: under
+// a task's limit it cannot hold, a sort ends with the sort's message 71 and a merge or a copy
+// with 341, the memory message of each; under a limit that holds it, the set holds every record
+// left, as without a limit.
+TEST_F(FetchedTargetSelection, AWholeSetsListBeyondTheTasksMemoryEndsTheRunWithItsMessage) {
+  // 250,000 lines: a list of 2,000,000 bytes.
+  const std::string files = sortedFile("a", 150000, 5) + " " + sortedFile("c", 100000, 7);
+  const std::string inputs =
+      " /INFILE " + dir_ + "/a.txt STREAM LF /INFILE " + dir_ + "/c.txt STREAM LF";
+  const size_t lines = 250000;
+  enum Kind { kSort, kMerge, kCopy };
+  struct Case {
+    const char* head;
+    Kind kind;
+    int message;  // under a limit of 1 MB
+  };
+  const Case cases[] = {
+      {"/KEYS 1 CHARACTER 3", kSort, 71},
+      {"/MERGE /KEYS 1 CHARACTER 3", kMerge, 341},
+      {"/COPY", kCopy, 341},
+  };
+  for (const Case& c : cases) {
+    for (const char* limit : {"1", "64"}) {
+      const std::string task =
+          std::string(c.head) + " /MEMORY " + limit + " MEGABYTES" + inputs + " /OUTPROCEDURE";
+      SCOPED_TRACE(task);
+      ASSERT_EQ(setup(task), 0) << varn_get_error_number() << " " << errorText();
+      char buffer[256];
+      int length = sizeof buffer;
+      ASSERT_EQ(varn_return_record(buffer, &length, &handle_), 0);
+      ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+      ReturnedRecordSet set{};
+      int given = 0;
+      const int raised = raisedMessageNumber([&] {
+        given = c.kind == kSort    ? vhsort_return_set(&set, 2, 1)
+                : c.kind == kMerge ? vhmerge_return_set(&set, 2)
+                                   : vhcopy_return_set(&set, 2);
+      });
+      if (std::string(limit) == "1") {
+        EXPECT_EQ(raised, c.message);
+      } else {
+        EXPECT_EQ(raised, 0);
+        EXPECT_EQ(given, 1);
+        EXPECT_EQ(static_cast<size_t>(set.count), lines - 1) << "one set holds the rest";
+      }
+      endAllInvocations();
+    }
+  }
+}
+
 // A copy's records fetched from files, one by one and as record sets, against grep and head.
 TEST_F(FetchedTargetSelection, CopiedFileRecordsPassTheTargetsGroupsAndCount) {
   sortedFile("a", 12000, 8);
