@@ -11,6 +11,9 @@
 
 #include "engine/api/tests/MessageCapture.h"
 #include "engine/api/varninternal.h"
+#include "engine/api/vhinvoc.h"
+#include "engine/api/vhstates.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/tasks/tests/CallerFetch.h"
 #include "engine/sort/tests/TestFiles.h"
 #include "engine/tasks/vhrat2rs.h"
@@ -869,6 +872,123 @@ TEST_F(RecordSets, ModeTwoHandsEveryRecordLeftInOneSetInGnuSortsOrder) {
        {"VARNHOLT_ULTRA", "VARNHOLT_MAXIMUM_CPU_PROCESSES", "VARNHOLT_MIN_PP_FSIZE"}) {
     unsetenv(v);
   }
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// A caller that asks for each record's input (as a join side's task does) gets the sorted
+// records of the return's unnamed file with their inputs' numbers beside the set: mode 2 hands
+// every record left with its number, after records fetched one by one and after a set of mode 1.
+// The task is defined and run through the call interface; three generated inputs, each line
+// naming its input, against GNU sort's stable order of the inputs one after the other.
+TEST_F(RecordSets, ModeTwoHandsEachRecordsInputNumberBesideTheSetInGnuSortsOrder) {
+  char work[] = "/tmp/tlv_sort_numberedXXXXXX";
+  ASSERT_NE(mkdtemp(work), nullptr);
+  const std::string dir = work;
+  // Lines of 9-60 bytes and records of 24 bytes with their line feed, keys from a pool of 16.
+  unsigned seed = 44;
+  for (int f = 0; f < 3; ++f) {
+    FILE* lines = std::fopen((dir + "/in" + std::to_string(f) + ".txt").c_str(), "w");
+    FILE* fixed = std::fopen((dir + "/in" + std::to_string(f) + ".dat").c_str(), "w");
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NE(fixed, nullptr);
+    for (int i = 0; i < 20000 + 5000 * f; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const char a = static_cast<char>('a' + (seed >> 16) % 4);
+      const char b = static_cast<char>('a' + (seed >> 19) % 4);
+      std::fprintf(lines, "%c%c-%d-%d-%s\n", a, b, f, i,
+                   std::string((seed >> 8) % 40, 'q').c_str());
+      std::fprintf(fixed, "%c%c-%d-%018d\n", a, b, f, i);
+    }
+    std::fclose(lines);
+    std::fclose(fixed);
+  }
+  std::vector<std::string> expected[2];
+  for (int fixed = 0; fixed < 2; ++fixed) {
+    const char* ext = fixed != 0 ? ".dat" : ".txt";
+    const std::string all = dir + "/all" + ext;
+    ASSERT_EQ(std::system(("cat " + dir + "/in0" + ext + " " + dir + "/in1" + ext + " " + dir +
+                           "/in2" + ext + " > " + all)
+                              .c_str()),
+              0);
+    expected[fixed] = gnuSortedLines("-k1.1,1.2", all);
+  }
+  struct Case {
+    const char* what;
+    const char* memory;
+    bool fixed;
+    bool firstSet;  // a set of mode 1 takes the rest of the first batch before mode 2
+  };
+  const Case cases[] = {
+      {"in one load", "", false, false},
+      {"in one load, fixed records", "", true, false},
+      {"in one load, a set took the first batch", "", false, true},
+      {"through sortwork", "/MEMORY 1 MEGABYTES ", false, false},
+      {"through sortwork, fixed records", "/MEMORY 1 MEGABYTES ", true, false},
+      {"through sortwork, a set took the first batch", "/MEMORY 1 MEGABYTES ", false, true},
+  };
+  setenv("VARNHOLT_ULTRA", "0", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string>& want = expected[c.fixed ? 1 : 0];
+    std::string task = std::string(c.memory) + "/WORKSPACE " + dir;
+    for (int f = 0; f < 3; ++f) {
+      task += " /INFILE " + dir + "/in" + std::to_string(f) +
+              (c.fixed ? ".dat 24 FIXED" : ".txt STREAM LF");
+    }
+    task += " /KEYS 1 CHARACTER 2 /OUTPROCEDURE";
+    handle_ = 0;
+    ASSERT_EQ(varn_define_application(task.data(), static_cast<int>(task.size()), nullptr, 0,
+                                      &handle_),
+              0)
+        << varn_get_error_number() << " " << lastMessage();
+    // What a join side's task asks of its run: each record's input.
+    callMapped([](StateRecord* state) { state->task->joinSideSources = 1; },
+               call_states::definition_setters, &handle_);
+    ASSERT_EQ(varn_run(handle_), 0) << varn_get_error_number() << " " << lastMessage();
+    std::vector<std::string> sorted;
+    std::vector<int> inputs;
+    for (int i = 0; i < 3; ++i) {
+      char buffer[256];
+      int length = sizeof buffer;
+      ASSERT_EQ(varn_return_record(buffer, &length, &handle_), 0);
+      // A fixed record's last byte is its line feed.
+      sorted.emplace_back(buffer, static_cast<size_t>(length - (c.fixed ? 1 : 0)));
+      inputs.push_back(sorted.back()[3] - '0');
+    }
+    ASSERT_EQ(vhinvocation_attach(&handle_), 42);
+    ReturnedRecordSet set{};
+    const uint16_t* sources = nullptr;
+    const auto take = [&] {
+      ASSERT_NE(sources, nullptr) << "no input numbers beside the set";
+      const std::vector<std::string> records = setRecords(set);
+      for (size_t i = 0; i < records.size(); ++i) {
+        sorted.push_back(records[i]);
+        inputs.push_back(sources[i]);
+      }
+    };
+    if (c.firstSet) {
+      ASSERT_EQ(vhsort_return_set(&set, 1, 1 << 30, &sources), 1);
+      take();
+      ASSERT_LT(sorted.size(), want.size()) << "the first batch held every record";
+    }
+    const size_t before = sorted.size();
+    int given = 0;
+    ASSERT_EQ(raisedMessageNumber([&] { given = vhsort_return_set(&set, 2, 1, &sources); }), 0);
+    ASSERT_EQ(given, 1);
+    EXPECT_EQ(static_cast<size_t>(set.count), want.size() - before) << "one set holds the rest";
+    take();
+    EXPECT_EQ(vhsort_return_set(&set, 2, 1, &sources), 0);
+    EXPECT_EQ(set.count, 0);
+    ASSERT_EQ(sorted.size(), want.size());
+    EXPECT_TRUE(sorted == want) << "order differs from GNU sort";
+    size_t wrong = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      if (inputs[i] != sorted[i][3] - '0') ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << "records beside another input's number";
+    endAllInvocations();
+  }
+  unsetenv("VARNHOLT_ULTRA");
   std::system(("rm -rf " + dir).c_str());
 }
 
