@@ -255,10 +255,27 @@ void sourceReasons(TaskDefinition* task, GridReasons* r) {
     } else {
       const auto* spec = static_cast<const SourceSpecification*>(e->sourcePart);
       if (spec->skipRecords != 0 || spec->stopAfter != 0) r->add("GVBULKPROC", 8, 0);
+      // Records a grid node cannot take from the middle of the stream: a Micro Focus variable
+      // file's (a header first) or a line-sequential file's.
+      if (spec->recordFormat == kFormatMfVariable ||
+          spec->recordFormat == kFormatMfLineSequential) {
+        r->add("GVBADINPUT", 0, 6);
+      }
       // Not a file: a procedure, a program's buffer or a database.
+      const auto* file =
+          spec->specKind == 1 ? static_cast<const FileSourcePart*>(spec->specPart) : nullptr;
       if (spec->specKind != 1) r->add("GVBADINPUT", 0, 6);
-      // Read through an object the program attached.
-      if (e->accessKind != 0 && e->accessKind != 3) r->add("GVBADINPUT", 0, 6);
+      if (file != nullptr) {
+        // Read by its index (INDEXED or VSAM) rather than in sequence.
+        if (file->organisation != 0 && file->organisation != 3) r->add("GVBADINPUT", 0, 6);
+        // An XML document, read through the source object its specification attaches.
+        if (file->xmlSource != nullptr || e->accessKind == 2) r->add("GVBADINPUT", 0, 6);
+        // A labelled or multi-volume tape.
+        if (file->tapeLabel != nullptr || file->volumeNumber != 0 || file->tapeFlags[0] != 0 ||
+            file->tapeFlags[1] != 0) {
+          r->add("GVBADINPUT", 0, 6);
+        }
+      }
     }
     if (e == list->tail) break;
   }
@@ -331,10 +348,15 @@ int32_t vhgrid_analyse(TaskDefinition* task, GridAnalysis* analysis) {
     }
   }
   // A target numbering its records (RECORDNUMBER), or reformatting them with a value of the
-  // record number.
+  // record number: an item of the record number, or of a value field derived from it, as the
+  // task text wrote it. The task is not completed here: its completion before the run adds the
+  // default standard input and output to a task without sources or targets, which the grid
+  // calls that follow would keep beside the grid's own, and no copy of a task can be made to
+  // complete apart.
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (e->recordNumber != nullptr ||
-        (e->reformatItemCount > 0 && vhrnbyrf(static_cast<const LayoutItem*>(e->reformat)) != 0)) {
+        (e->reformatItemCount > 0 &&
+         vhrnbyrf_written(static_cast<const LayoutItem*>(e->reformat), task) != 0)) {
       r.add("GVRECNUMBER", 16, 0);
       break;
     }

@@ -106,6 +106,7 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
   const std::string left = a + " /FIELDS lk 1 CHARACTER 2 /JOINKEYS lk";
   const std::string right = b + " /FIELDS rk 1 CHARACTER 2 /JOINKEYS rk";
   const std::string sortedRight = b + b + " /FIELDS rk 1 CHARACTER 2 /JOINKEYS SORTED rk";
+  const std::string numbered = " /DERIVEDFIELD r RECORDNUMBER 10 EN";
   const Case cases[] = {
       {a + b + " /KEYS 1 CHARACTER 2" + out, 55, 4, 0, "GVSORT"},
       {"/MERGE" + a + b + " /KEYS 1 CHARACTER 2" + out, 53, 0, 0, "GVSORT,GVPRESORTED"},
@@ -117,10 +118,31 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
       {a + " /INFILE " + dir_ + "/b.txt STREAM LF /KEYS 1 CHARACTER 2" + out, 49, 4, 0,
        "GVSORT,GVMIXEDINPUTS"},
       {"/INPROCEDURE 12 /KEYS 1 CHARACTER 2" + out, 49, 4, 0, "GVSORT,GVMIXEDINPUTS,GVBADINPUT"},
+      // Sources a grid node cannot read from the middle of its share: each condition once.
+      {a + " /INFILE " + dir_ + "/m.dat 12 MFVARIABLE /KEYS 1 CHARACTER 2" + out, 49, 4, 0,
+       "GVSORT,GVMIXEDINPUTS,GVBADINPUT"},
+      {a + " /INFILE " + dir_ + "/m.txt MFLINESEQUENTIAL /KEYS 1 CHARACTER 2" + out, 49, 4, 0,
+       "GVSORT,GVMIXEDINPUTS,GVBADINPUT"},
+      {a + " /INFILE " + dir_ + "/i.dat 12 FIXED INDEXED /KEYS 1 CHARACTER 2" + out, 49, 4, 0,
+       "GVSORT,GVBADINPUT"},
+      {a + " /INFILE " + dir_ + "/i.dat 12 FIXED SEQUENTIAL /KEYS 1 CHARACTER 2" + out, 55, 4, 0,
+       "GVSORT"},
+      {a + " /INFILE " + dir_ + "/m.dat 12 MFVARIABLE INDEXED /KEYS 1 CHARACTER 2" + out, 49, 4,
+       0, "GVSORT,GVMIXEDINPUTS,GVBADINPUT,GVBADINPUT"},
+      {a + " /INFILE " + dir_ + "/o.xml XML /KEYS 1 CHARACTER 2" + out, 49, 4, 0,
+       "GVSORT,GVMIXEDINPUTS,GVBADINPUT"},
       {"/COPY", 0, 0, 0, "GVSTABLE,GVNOINPUTS"},
       {a + " /KEYS 1 CHARACTER 2 /FIELDS f 1 CHARACTER 2" + out + " /REFORMAT f", 55, 4, 1,
        "GVSORT"},
       {"/COPY ALLOWREORDERING" + a + out + " RECORDNUMBER", 23, 0, 0, "GVRECNUMBER"},
+      // A reformat item of a value derived from the record number, as the text wrote it.
+      {"/COPY ALLOWREORDERING" + a + " /DERIVEDFIELD r RECORDNUMBER 10 EN" + out + " /REFORMAT r",
+       23, 0, 1, "GVRECNUMBER"},
+      {"/COPY ALLOWREORDERING" + a + numbered + " /DERIVEDFIELD s r + 1 10 EN" + out +
+           " /REFORMAT s",
+       23, 0, 1, "GVRECNUMBER"},
+      {"/COPY ALLOWREORDERING" + a + numbered + " /DERIVEDFIELD s 7 10 EN" + out + " /REFORMAT s",
+       7, 0, 1, ""},
       {left + right + out, 3, 4, 0, "GVJOIN", false, 2},
       {left + right + " /JOIN UNPAIRED" + out, 0, 4, 0, "GVJOIN,GVJOINUNPAIRED", false, 2},
       // The other side's unpaired records decide.
@@ -148,6 +170,32 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
     ASSERT_NE(reason, nullptr);
     EXPECT_EQ(std::string(reason, static_cast<size_t>(length)), c.reasons);
     EXPECT_EQ(reason[length], '\0');
+    tlv_free_allocated_memory(reason);
+    varn_end(&handle);
+  }
+}
+
+// A source whose file part carries labelled-tape or multi-volume words is a tape a grid node
+// cannot take its share of.
+TEST_F(GridCalls, ATapeSourceIsBadInputForTheGrid) {
+  for (int word = 0; word < 3; ++word) {
+    SCOPED_TRACE(word);
+    int handle = define("/INFILE " + dir_ + "/a.dat 12 FIXED /KEYS 1 CHARACTER 2 /OUTFILE " +
+                        dir_ + "/o.dat");
+    TaskDefinition* task = taskOf(&handle);
+    ASSERT_NE(task, nullptr);
+    auto* spec = static_cast<SourceSpecification*>(task->inputList.head->sourcePart);
+    auto* file = static_cast<FileSourcePart*>(spec->specPart);
+    static int label = 0;
+    if (word == 0) file->tapeLabel = &label;
+    if (word == 1) file->volumeNumber = 2;
+    if (word == 2) file->tapeFlags[1] = 1;
+    int mask = -1, first = -1, second = -1, third = -1, length = -1;
+    char* reason = nullptr;
+    ASSERT_EQ(tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, handle), 0);
+    EXPECT_EQ(mask, 49);
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(std::string(reason, static_cast<size_t>(length)), "GVSORT,GVBADINPUT");
     tlv_free_allocated_memory(reason);
     varn_end(&handle);
   }
