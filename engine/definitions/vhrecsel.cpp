@@ -233,7 +233,7 @@ void vh_output_select(RecLevelProcInfo* output, char*** batch, int32_t* count,
     if (s->sourcesForFields != 0) {
       vh_raise_not_built(
           "not built: delimited fields of sources whose delimiters differ in records the "
-          "calling program releases or of a stage of a multi-process run");
+          "calling program releases");
     }
     vh_raise_not_built(
         "not built: source-name (ALIAS) tests in the selections of targets of records the "

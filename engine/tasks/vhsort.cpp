@@ -864,40 +864,32 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 // Keys over delimited fields are located once per record, into the key area before it
 // (engine/sort/vhkeyarea.h), when every phase the run's records pass builds or carries the area:
 // a sort of files into files or an aggregation pass (whose hash table keeps each entry's record
-// with its prefix), also as a stage of a multi-process run unless it summarises (a stage hands
-// on the records alone; a computed or located value is found again from the record). The input
-// sequence check builds the same area in front of the records it keeps, and compares them by
-// the run's parts over it.
+// with its prefix), also as a stage of a multi-process run (a stage hands on the records alone;
+// a computed or located value is found again from the record). A stage that summarises builds
+// it only for sources whose delimiters differ, where it carries each record's source number to
+// the fold. The input sequence check builds the same area in front of the records it keeps, and
+// compares them by the run's parts over it.
 // Values the key set-up copies into the key are compared over their copies in that area: a run
 // that cannot build it stops.
 void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl* control,
                              SortRunState* run, SummaryControl* summary) {
-  // The first stage reads the sources themselves and finds each record's keys by its own
-  // source's delimiters; a stage hands its records on without their sources' numbers, so a
-  // later stage, which reads another stage's records, cannot tell how each is delimited.
-  if (control->sourcesDelimitedApart != 0 && vh_get_mpp_type() != 0 &&
-      vh_get_mpp_type() != kMppPhase1Processor) {
-    vh_raise_not_built(
-        "not built: delimited fields of sources whose delimiters differ in a stage of a "
-        "multi-process run that reads another stage's records");
-  }
-  if (vh_get_mpp_type() != 0 && summary != nullptr) {
-    // Without the area nothing tells the summary how each record is delimited.
-    if (control->sourcesDelimitedApart != 0) {
-      vh_raise_not_built(
-          "not built: summarising records of sources whose delimiters differ in a stage of a "
-          "multi-process run");
-    }
+  const bool stage = vh_get_mpp_type() != 0;
+  if (stage && summary != nullptr) {
     requireNoKeyCopies(run->context->keys);
-    return;
+    if (control->sourcesDelimitedApart == 0) return;
   }
   // A stage that hands its records on writes them without their areas; the next stage reads
   // them through the task's groups again, which number each record as the first stage did, and
   // the last stage writes each to its group's targets by the number it finds so.
-  // Targets whose conditions test a record's source read it in the area. A stage of a
-  // multi-process run reads another stage's records, whose sources it does not know.
-  const int32_t sources =
-      vh_get_mpp_type() == 0 ? vhrpini_targets_test_source(control) : 0;
+  // Every stage reads its task's inputs as they declare themselves, so the number of the input
+  // a record came from is its source's number there as in a run of one process: records of
+  // sources whose delimiters differ carry it in the area, and keys, summaries and the last
+  // stage's targets find each record's fields by its own source's delimiters. Targets whose
+  // conditions test a record's source read it in the area; in a stage only these records carry
+  // it.
+  const int32_t sources = !stage || control->sourcesDelimitedApart != 0
+                              ? vhrpini_targets_test_source(control)
+                              : 0;
   KeyAreaPlan* plan = vh_plan_key_area(run->context, run->variable, sources);
   if (plan == nullptr) return;
   run->keyArea = plan;

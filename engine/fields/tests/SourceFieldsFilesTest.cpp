@@ -4,6 +4,7 @@
 // value. python3's csv.DictReader over each source is the oracle, its stable sort of the order.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/sort/tests/TestFiles.h"
@@ -82,7 +83,21 @@ const char kSources[] =
 const char kWritten[] =
     "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT ca, bar, cb, bar, cc, bar, cd\n";
 
-class SourceFieldsFiles : public TalvaneDirectoryTest {};
+class SourceFieldsFiles : public TalvaneDirectoryTest {
+ protected:
+  // Runs job.task as a stage of a multi-process run in the role, with VARNHOLT_ULTRA set to
+  // ultra: descriptor 7 writes stage.out. Answers the exit status; the log holds the messages.
+  int stage(const std::string& role, const std::string& task, const std::string& ultra,
+            std::string* log) {
+    writeFile(dir_ + "/job.task", task);
+    std::remove((dir_ + "/out.txt").c_str());
+    const int status = shell("cd '" + dir_ + "' && VARNHOLT_ULTRA=" + ultra + " MPP_TYPE=" +
+                             role + " MPP_OUTPUT='1 7 0 ' '" + program_ +
+                             "' < job.task > job.log 2>&1 7> stage.out");
+    *log = readFile(dir_ + "/job.log");
+    return status;
+  }
+};
 
 TEST_F(SourceFieldsFiles, ANameIsReadWhereItsRecordsSourceHeaderPutsIt) {
   writeFile(dir_ + "/gen.py", kGenerator);
@@ -170,6 +185,105 @@ TEST_F(SourceFieldsFiles, TheFirstStageOfAMultiProcessRunSortsByEachSourcesOwnFi
     EXPECT_TRUE(records == want) << "differs from python3's stable sort (" << records.size()
                                  << " bytes, " << want.size() << " wanted)";
     EXPECT_EQ(readFile(dir_ + "/out.txt"), "") << "the stage writes no target";
+  }
+}
+
+// The four sources again, each sorted by A as DictReader reads it (m0.csv, ...; header first),
+// and two plain sources whose separators differ (p0.csv, p1.txt) with stage.plain: their lines
+// in python3's stable order of the second field, each field separated by '#'; stage.two: the
+// lines of p1.txt alone in that order.
+const char kStageSources[] = R"(
+import csv, random
+for name, sep in [('s0.csv', ','), ('s1.txt', ';'), ('s2.csv', ','), ('s3.txt', '|')]:
+    with open(name, newline='') as f:
+        lines = f.read().split('\n')[:-1]
+    with open(name, newline='') as f:
+        reader = csv.reader(f, delimiter=sep)
+        names = [n.strip() for n in next(reader)]
+        keyed = []
+        for line, fields in zip(lines[1:], reader):
+            row = {n: (fields[i] if i < len(fields) else '') for i, n in enumerate(names)}
+            keyed.append((row.get('A', ''), line))
+    keyed.sort(key=lambda r: r[0])
+    with open('m' + name[1:], 'w', newline='') as f:
+        f.write(lines[0] + '\n' + ''.join(line + '\n' for a, line in keyed))
+random.seed(4917)
+rows = []
+for name, sep in [('p0.csv', ','), ('p1.txt', ';')]:
+    with open(name, 'w') as f:
+        for i in range(20000):
+            row = [''.join(random.choice('abcdef') for _ in range(random.randint(0, 4)))
+                   for _ in range(random.randint(2, 4))]
+            f.write(sep.join(row) + '\n')
+            rows.append((sep, row))
+with open('stage.plain', 'w') as f:
+    f.writelines('#'.join(r) + '\n' for s, r in sorted(rows, key=lambda r: r[1][1]))
+with open('stage.two', 'w') as f:
+    f.writelines(';'.join(r) + '\n' for s, r in sorted(rows, key=lambda r: r[1][1]) if s == ';')
+)";
+
+// Every later stage reads its task's sources as they declare themselves, so each record's
+// fields are found by its own source's delimiters there as in the first stage: a "Sorter" and
+// a "Merger" hand the records on in the order of A where each source's header puts it (a sort
+// and a merge of the sources sorted alike), and the last stage writes the target from each
+// record's own fields, and a target with a separator of its own separates each record's fields
+// by it, and a target's test of the source reads each record's own; in memory and through
+// sortwork, serial and with the parallel control; against python3.
+TEST_F(SourceFieldsFiles, LaterStagesOfAMultiProcessRunReadEachRecordsOwnSourcesFields) {
+  writeFile(dir_ + "/gen.py", kGenerator);
+  writeFile(dir_ + "/raw.py", kRawSortedByA);
+  writeFile(dir_ + "/more.py", kStageSources);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 12000 && python3 raw.py && "
+                  "python3 more.py"),
+            0);
+  std::string merged = kSources;
+  for (const char* from : {"s0.csv", "s1.txt", "s2.csv", "s3.txt"}) {
+    const size_t at = merged.find(from);
+    merged[at] = 'm';
+  }
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n";
+  const std::string inputs =
+      "/INFILE p0.csv ALIAS one STREAM LF FIELDSEPARATOR ','\n"
+      "/INFILE p1.txt ALIAS two STREAM LF FIELDSEPARATOR ';'\n/FIELDS k 2:\n/KEYS k\n";
+  const std::string plain = inputs + "/OUTFILE out.txt STREAM LF OVERWRITE '#'\n";
+  // A target's test of the record's source reads the number the record carries.
+  const std::string tested =
+      inputs + "/CONDITION two ALIAS EQ two\n/OUTFILE out.txt STREAM LF OVERWRITE\n/INCLUDE two\n";
+  struct Case {
+    const char* role;
+    std::string task;
+    const char* ultra;
+    const char* want;  // the stage's records; for the last stage, the target
+  };
+  const Case cases[] = {
+      {"Sorter", kSources + std::string("/KEYS A\n") + kWritten, "0", "stage.want"},
+      {"Sorter", sortwork + kSources + "/KEYS A\n" + kWritten, "0", "stage.want"},
+      {"Sorter", sortwork + kSources + "/KEYS A\n" + kWritten, "1234", "stage.want"},
+      {"Merger", sortwork + kSources + "/KEYS A\n" + kWritten, "0", "stage.want"},
+      {"Merger", "/MERGE\n" + merged + "/KEYS A\n" + kWritten, "0", "stage.want"},
+      {"Phase3Processor", kSources + std::string("/KEYS A\n") + kWritten, "0", "sorted.txt"},
+      {"Phase3Processor", kSources + std::string("/KEYS A\n") + kWritten, "1234", "sorted.txt"},
+      {"Phase3Processor", sortwork + kSources + "/KEYS A\n" + kWritten, "0", "sorted.txt"},
+      {"Phase3Processor", sortwork + kSources + "/KEYS A\n" + kWritten, "1234", "sorted.txt"},
+      {"Phase3Processor", plain, "0", "stage.plain"},
+      {"Phase3Processor", sortwork + plain, "1234", "stage.plain"},
+      {"Phase3Processor", sortwork + tested, "0", "stage.two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.role) + ", " + c.ultra + ":\n" + c.task);
+    std::string log;
+    ASSERT_EQ(stage(c.role, c.task, c.ultra, &log), 0) << log;
+    const bool last = std::string(c.role) == "Phase3Processor";
+    const std::string got =
+        last ? readFile(dir_ + "/out.txt") : lines(fromFramed(readFile(dir_ + "/stage.out")));
+    const std::string want = readFile(dir_ + "/" + c.want);
+    EXPECT_TRUE(got == want) << "differs from python3 (" << got.size() << " bytes, "
+                             << want.size() << " wanted)";
+    if (last) {
+      EXPECT_EQ(readFile(dir_ + "/stage.out"), "") << "the last stage hands nothing on";
+    } else {
+      EXPECT_EQ(readFile(dir_ + "/out.txt"), "") << "the stage writes no target";
+    }
   }
 }
 
@@ -309,6 +423,108 @@ TEST_F(SourceFieldsFiles, ASummaryOfUtf8SourcesFoldsEachRecordsFieldWhereItsHead
     const std::string got = readFile(dir_ + "/out.txt");
     EXPECT_TRUE(got == want) << "differs from python3 (" << got.size() << " bytes, "
                              << want.size() << " wanted)";
+  }
+}
+
+// Three sources whose separators differ, each record a key, a count, and two words. Writes
+// want.txt: per key in key order the group's first record as its own source separates it, its
+// count the group's total, its first word the greatest, its second the least.
+const char kStageSummaryGenerator[] = R"(
+import random
+random.seed(5119)
+rows = []
+for name, sep in [('t0.csv', ','), ('t1.txt', ';'), ('t2.txt', '|')]:
+    with open(name, 'w') as f:
+        for i in range(8000):
+            row = ['k%03d' % random.randint(0, 199), str(random.randint(0, 999))] + [
+                ''.join(random.choice('abcdefgh') for _ in range(random.randint(1, 6)))
+                for _ in range(2)]
+            rows.append((sep, row))
+            f.write(sep.join(row) + '\n')
+groups = {}
+for sep, row in rows:
+    groups.setdefault(row[0], []).append((sep, row))
+with open('want.txt', 'w') as f:
+    for k in sorted(groups):
+        sep, first = groups[k][0]
+        g = [row for s, row in groups[k]]
+        folded = [k, str(sum(int(r[1]) for r in g)), max(r[2] for r in g), min(r[3] for r in g)]
+        f.write(sep.join(folded) + '\n')
+)";
+
+// A stage of a multi-process run that summarises folds each record's fields where its own
+// source's delimiters put them, as a run of one process does: the first stage, a "Sorter" and a
+// "Merger" hand on the groups' records, the last stage writes them, each record as its own
+// source separates it; in memory and through sortwork, serial and with the parallel control;
+// against python3. (A first stage with the parallel control hands on each load's groups, which
+// a load does not close: it is left out.) Likewise header names the sources place apart; keys
+// over UTF-8 header texts are copied into the key, which such a stage does not hand on: that
+// stops by name.
+TEST_F(SourceFieldsFiles, AStageOfAMultiProcessRunSummarisesEachRecordsOwnSourcesFields) {
+  writeFile(dir_ + "/gen.py", kStageSummaryGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  const std::string task =
+      "/INFILE t0.csv STREAM LF FIELDSEPARATOR ','\n"
+      "/INFILE t1.txt STREAM LF FIELDSEPARATOR ';'\n"
+      "/INFILE t2.txt STREAM LF FIELDSEPARATOR '|'\n"
+      "/FIELDS k 1:, n 2: - 2: EN, a 3: - 3:, b 4: - 4:\n"
+      "/KEYS k\n/SUMMARIZE TOTAL n, MAXIMUM a, MINIMUM b\n/OUTFILE out.txt STREAM LF OVERWRITE\n";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n";
+  struct Case {
+    const char* role;
+    std::string memory;
+    const char* ultra;
+  };
+  const Case cases[] = {
+      {"Phase1Processor", "", "0"},
+      {"Phase1Processor", sortwork, "0"},
+      {"Sorter", "", "0"},
+      {"Sorter", sortwork, "0"},
+      {"Sorter", sortwork, "1234"},
+      {"Merger", "", "1234"},
+      {"Phase3Processor", "", "0"},
+      {"Phase3Processor", "", "1234"},
+      {"Phase3Processor", sortwork, "0"},
+      {"Phase3Processor", sortwork, "1234"},
+  };
+  const std::string want = readFile(dir_ + "/want.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.role) + ", " + c.ultra + ", " + c.memory);
+    std::string log;
+    ASSERT_EQ(stage(c.role, c.memory + task, c.ultra, &log), 0) << log;
+    const std::string got = std::string(c.role) == "Phase3Processor"
+                                ? readFile(dir_ + "/out.txt")
+                                : lines(fromFramed(readFile(dir_ + "/stage.out")));
+    EXPECT_TRUE(got == want) << "differs from python3 (" << got.size() << " bytes, "
+                             << want.size() << " wanted)";
+  }
+  // Header names the sources place apart: K and A where each record's own header puts them.
+  writeFile(dir_ + "/h0.csv", "K,A\nk1,a\nk2,x\n");
+  writeFile(dir_ + "/h1.txt", "A;K\nb;k1\nc;k0\n");
+  const std::string headers =
+      "/HEADER h0 1 RECORDS NAMESRECORD 1 LAYOUT l0\n"
+      "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT l1\n"
+      "/INFILE h0.csv STREAM LF ',' HEADER h0{} LAYOUT l0\n"
+      "/INFILE h1.txt STREAM LF ';' HEADER h1{} LAYOUT l1\n"
+      "/KEYS K\n/SUMMARIZE MAXIMUM A\n/OUTFILE out.txt STREAM LF OVERWRITE\n";
+  const auto encoded = [&](const std::string& encoding) {
+    std::string task = headers;
+    for (size_t at; (at = task.find("{}")) != std::string::npos;) task.replace(at, 2, encoding);
+    return task;
+  };
+  for (const char* role : {"Sorter", "Phase3Processor"}) {
+    SCOPED_TRACE(role);
+    std::string log;
+    ASSERT_EQ(stage(role, encoded(""), "0", &log), 0) << log;
+    const std::string got = std::string(role) == "Phase3Processor"
+                                ? readFile(dir_ + "/out.txt")
+                                : lines(fromFramed(readFile(dir_ + "/stage.out")));
+    EXPECT_EQ(got, "c;k0\nk1,b\nk2,x\n");
+    // UTF-8 texts are compared as copies in the key, which such a stage does not hand on.
+    EXPECT_EQ(stage(role, encoded(" ENCODING UTF-8"), "0", &log), 2) << log;
+    EXPECT_NE(log.find("not built: keys copied into the key in multi-process summaries"),
+              std::string::npos)
+        << log;
   }
 }
 

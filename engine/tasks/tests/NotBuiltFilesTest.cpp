@@ -14,8 +14,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
   writeFile(dir_ + "/a.txt", "a 1\nb 2\n");
   writeFile(dir_ + "/b.txt", "a x\nc y\n");
   writeFile(dir_ + "/s.txt", "1.5E+02   x\n");
-  writeFile(dir_ + "/a.csv", "x1,1\n");
-  writeFile(dir_ + "/b.csv", "x2;2\n");
   writeFile(dir_ + "/h1.csv", "A,B\na,1\n");
   writeFile(dir_ + "/h3.csv", "K\na\n");
   struct Case {
@@ -28,22 +26,6 @@ TEST_F(NotBuiltTask, TheMessageNamesWhatIsNotBuilt) {
        " /INFILE b.txt STREAM LF /FIELDS k2 1 CHARACTER 1 /JOINKEYS k2"
        " /OUTFILE out.txt STREAM LF OVERWRITE /REFORMAT RECORDNUMBER, LEFTSIDE:k1\n",
        "not built: join target items other than the fields of a side"},
-      // A stage hands its records on without their inputs' numbers, by which the last stage
-      // would re-separate each into the target's separator (the run used to go on and keep
-      // each input's).
-      {"/INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
-       " /FIELDS k 1 CHARACTER 2 /KEYS k /OUTFILE out.txt STREAM LF OVERWRITE '#'\n",
-       "not built: delimited fields of sources whose delimiters differ in a stage of a "
-       "multi-process run that reads another stage's records",
-       "MPP_TYPE=Phase3Processor"},
-      // The first stage reads the sources, but a summarising stage builds no area to tell the
-      // fold each record's source by.
-      {"/INFILE a.csv STREAM LF FIELDSEPARATOR ',' /INFILE b.csv STREAM LF FIELDSEPARATOR ';'"
-       " /FIELDS k 1:, n 2: - 2: EN /KEYS k /SUMMARIZE TOTAL n"
-       " /OUTFILE out.txt STREAM LF OVERWRITE\n",
-       "not built: summarising records of sources whose delimiters differ in a stage of a "
-       "multi-process run",
-       "MPP_TYPE=Phase1Processor MPP_OUTPUT='1 1 1 '"},
       // The right side's header lacks the key's name: its records would be sorted by another
       // field than the one the pairing reads.
       {"/HEADER n1 1 RECORDS NAMESRECORD 1 LAYOUT l1 /HEADER n3 1 RECORDS NAMESRECORD 1 LAYOUT l3"
