@@ -111,7 +111,7 @@ int vh_output_set_unnamed_file();
 // of recordLength bytes unless variable; sourced: each carries its input's number). Answers the
 // number of records (none: nothing mapped). Raises message 369 when the file cannot be mapped,
 // 1402 when the records are more than one set can describe, the room's message when their list
-// does not fit its memory (vh_output_set_list_check; nothing stays mapped). The descriptor stays
+// does not fit its memory (vh_output_set_list_fits; nothing stays mapped). The descriptor stays
 // the caller's.
 int32_t vh_output_set_of_file(int fd, int64_t size, int64_t offset, int32_t variable,
                               int32_t recordLength, int32_t sourced, OutputSetRoom room,
