@@ -1241,7 +1241,8 @@ def delimited_label_places(work):
     dropped the wider one's label stands for them, where only y is its label is followed by the
     rest of a; records of a fixed length keep it (a label shorter than the field followed by
     blanks; one longer than every value reported with 2299, the field keeping its bytes); two
-    sources of ',' and ';', each record labelled by its own source's delimiters."""
+    sources of ',' and ';', each record labelled by its own source's delimiters; fields apart by
+    blanks, each label behind the blanks that part its field from the one before."""
     if MODE:
         return  # chooses the roads itself
     rng = random.Random(83)
@@ -1258,6 +1259,7 @@ def delimited_label_places(work):
                              for a, b, n, amt in rows),
         "a.csv": "".join(f"{a},{b},{n},{amt}\n" for a, b, n, amt in rows[:half]),
         "b.ssv": "".join(f"{a};{b};{n};{amt}\n" for a, b, n, amt in rows[half:]),
+        "blanks.txt": "".join(f"{amt:08d} {a}  {b}\n" for a, b, n, amt in rows),
     }
     for name, text in inputs.items():
         with open(os.path.join(work, name), "w") as f:
@@ -1283,11 +1285,14 @@ def delimited_label_places(work):
             return ("ALLA",)
         return (a if "y" in kept else "*" + a[1:],)
 
-    def shown_plain(values, kept, dims):
+    def shown_plain(values, kept, dims, labels=None):
         """a, b and n of a grouping set's record ("?" for a field that is no dimension)."""
-        labels = {"a": "*", "b": "", "n": "9"}
+        labels = labels or {"a": "*", "b": "", "n": "9"}
         return tuple(v if d in kept else labels[d] if d in dims else "?"
                      for d, v in zip("abn", values))
+
+    def shown_blanks(values, kept, dims):
+        return shown_plain(values, kept, dims, {"a": "*", "b": "BB"})
 
     def key_of(dims):
         """The dimension values of a row that a grouping set keeps or drops."""
@@ -1328,6 +1333,10 @@ def delimited_label_places(work):
         ("records of a fixed length", "/INFILE fixed.dat FIXED 20 FIELDSEPARATOR \",\"\n" +
          fields + "/DIMENSIONSET S ROLLUP (a, b) ALLVALUELABELS a '*'\n" + tail,
          "ROLLUP", ("a", "b"), shown_plain),
+        ("fields apart by blanks", "/INFILE blanks.txt STREAM LF\n/FIELDS amt 1 EN 8, "
+         "a 2: - 2: CHARACTER, b 3: - 3: CHARACTER\n" +
+         "/DIMENSIONSET S ROLLUP (a, b) ALLVALUELABELS a '*' b 'BB'\n" + tail,
+         "ROLLUP", ("a", "b"), shown_blanks),
         ("sources of two delimiters", both + fields +
          "/DIMENSIONSET S CUBE (a, n) ALLVALUELABELS a '*' n 9\n" + tail,
          "CUBE", ("a", "n"), shown_plain),
@@ -1361,6 +1370,11 @@ def delimited_label_places(work):
                     fail(case, "a record of both delimiters")
                     continue
                 parsed = [re.split("[,;]", line.replace(" ", "")) for line in lines]
+            elif "blanks" in text:
+                if any(len(line.split()) != 3 for line in lines):
+                    fail(case, "a label joined to the field before it")
+                    continue
+                parsed = [line.split()[1:] + ["", str(int(line[:8]))] for line in lines]
             else:
                 if "quoted" in text and any(line.startswith("ALL") for line in lines):
                     fail(case, "a label beside its quotes")
@@ -1368,7 +1382,7 @@ def delimited_label_places(work):
                 parsed = [next(csv.reader([line.replace(" ", "")])) for line in lines]
             if shown is shown_shared:
                 parsed = [[p[0], p[-1]] for p in parsed]
-            elif shown is shown_plain:
+            elif shown in (shown_plain, shown_blanks):
                 parsed = [[v if d in dims else "?" for d, v in zip("abn", p)] + [p[3]]
                           for p in parsed]
             got = collections.Counter(tuple(p) for p in parsed)
