@@ -292,12 +292,12 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
     }
     labels->places[k] = LabelPlace{f->foundAt, f->foundLength, order, f};
   }
-  // Places that share bytes become one.
+  // Places that share bytes (or begin at one byte: an empty field) become one.
   int32_t kept = 0;
   for (int32_t k = 0; k < n; ++k) {
     const LabelPlace& p = labels->places[k];
     LabelPlace* last = kept > 0 ? &labels->places[kept - 1] : nullptr;
-    if (last == nullptr || p.at >= last->at + last->length) {
+    if (last == nullptr || (p.at >= last->at + last->length && p.at != last->at)) {
       labels->places[kept++] = p;
       continue;
     }
