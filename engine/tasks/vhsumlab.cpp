@@ -34,6 +34,7 @@ constexpr int32_t kEditedNumericType = 16;
 constexpr unsigned char kLabelBlank = ' ';
 constexpr int32_t kLabelledLongest = 65535;
 constexpr int kMsgLabelledTooLong = 857;   // SUM_TOO_LONG
+constexpr int kMsgBadLabel = 2299;         // BADLABEL
 // The width a label is converted in for a delimited field, which shows it without its blanks.
 constexpr int32_t kDelimitedLabelWidth = 16;
 
@@ -170,11 +171,10 @@ void labelWordsOf(const PositionPart* part, int32_t* words) {
   std::memcpy(words, all, sizeof all);
 }
 
-// A label field over a delimited dimension, found in each record by the inputs' delimiters.
+// A label field over a delimited dimension (one field or several, or a byte range of them),
+// found in each record by the inputs' delimiters.
 SummaryLabelField* delimitedLabelField(const PositionPart* part, ValueSpec* label) {
   const auto& d = part->delimited;
-  if (d.endField > 0 && d.endField != d.startField)
-    vh_raise_not_built("not built: labels of dimensions over several delimited fields");
   auto* field = zeroedRecord<SummaryLabelField>();
   field->variableField = 1;
   labelWordsOf(part, field->delimitedWords);
@@ -216,16 +216,99 @@ SummaryLabelField* bitLabelField(const PositionPart* part, ValueSpec* label) {
   return field;
 }
 
-// The delimiters the records' delimited dimensions are found by: the inputs', when they are one.
-const DelimitedScanInfo* labelScanInfo() {
+// The delimiters the records' delimited dimensions are found by: the inputs'; when the sources'
+// delimiters differ, each source's as well (a source without delimiters of its own is read with
+// the first's, as its keys and summary fields are).
+void labelScanInfo(SummaryLabels* labels) {
   const DelimitedScanInfo* scan = vh_input_delimited_info(0);
   if (scan == nullptr || scan->scanner == nullptr)
     vh_raise_not_built("not built: labels of delimited dimensions of inputs without delimiters");
+  labels->delimitedInfo = scan;
   const RecordProcessingControl* control = vhrpini_get_control();
-  if (control != nullptr && control->sourcesDelimitedApart != 0)
-    vh_raise_not_built("not built: labels of delimited dimensions of sources whose delimiters "
-                       "differ");
-  return scan;
+  if (control == nullptr || control->sourcesDelimitedApart == 0) return;
+  auto** each = zeroedRecord<const void*>(static_cast<int64_t>(sizeof(void*)) *
+                                          control->inputCount);
+  for (int32_t n = 0; n < control->inputCount; ++n) {
+    const DelimitedScanInfo* own = vh_input_delimited_info(n);
+    each[n] = own != nullptr && own->scanner != nullptr ? own : scan;
+  }
+  labels->sourceDelimitedInfo = each;
+  labels->sourceCount = control->inputCount;
+}
+
+// The delimiters the stored record's dimensions are found by: the inputs', or those of the
+// source whose number its key area carries.
+const DelimitedScanInfo* labelScanOf(const SummaryLabels* labels, const unsigned char* record) {
+  if (labels->sourceDelimitedInfo == nullptr)
+    return static_cast<const DelimitedScanInfo*>(labels->delimitedInfo);
+  int32_t source = 0;
+  std::memcpy(&source, record + labels->keyArea->numberOffset + kKeyAreaSourceWithin,
+              sizeof source);
+  if (source < 0 || source >= labels->sourceCount) vhinterr("vhsumlab", 1);
+  return static_cast<const DelimitedScanInfo*>(labels->sourceDelimitedInfo[source]);
+}
+
+// Where the record holds the active delimited labels' dimensions (data: its data, scanned from
+// from), in the order of their places; dimensions over shared bytes make one place, the label
+// of the one over the most bytes (the later in the list among equals) standing for them all.
+// Answers the number of places.
+int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
+                        const unsigned char* data, int32_t from, int32_t length) {
+  const bool enclosed = scan->scanner->enclosedScanner() != nullptr;
+  // In blank-separated records a field holds the blanks in front of it, which part it from the
+  // field before: the label goes behind them.
+  const int32_t mode = scan->scanner->separatorScanner().mode();
+  const bool blankRuns = mode == 2 || mode == 3;
+  const int32_t width = scan->scanner->width() > 0 ? scan->scanner->width() : 1;
+  int32_t n = 0;
+  int32_t order = 0;
+  for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
+    if (f->variableField == 0) continue;
+    ++order;
+    DelimitedFieldSpan span{};
+    vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data) + from,
+                            length - from, f->delimitedWords, enclosed, &span);
+    if (span.found == 0) continue;  // a record without the field keeps what it has
+    span.start += from;
+    while (blankRuns && span.length >= width &&
+           (data[span.start] == ' ' || data[span.start] == '\t')) {
+      span.start += width;
+      span.length -= width;
+    }
+    // The label goes inside the field's enclosing characters; over several fields, inside
+    // those that open the first and close the last.
+    const bool several = f->delimitedWords[3] > f->delimitedWords[0];
+    if (span.enclosed != 0 && span.length >= 2 && scan->opens[data[span.start]] != 0 &&
+        (!several || data[span.start + span.length - 1] == scan->closing[data[span.start]])) {
+      ++span.start;
+      span.length -= 2;
+    }
+    f->foundAt = span.start;
+    f->foundLength = span.length;
+    int32_t k = n++;
+    while (k > 0 && labels->places[k - 1].at > f->foundAt) {
+      labels->places[k] = labels->places[k - 1];
+      --k;
+    }
+    labels->places[k] = LabelPlace{f->foundAt, f->foundLength, order, f};
+  }
+  // Places that share bytes (or begin at one byte: an empty field) become one.
+  int32_t kept = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const LabelPlace& p = labels->places[k];
+    LabelPlace* last = kept > 0 ? &labels->places[kept - 1] : nullptr;
+    if (last == nullptr || (p.at >= last->at + last->length && p.at != last->at)) {
+      labels->places[kept++] = p;
+      continue;
+    }
+    const int32_t wide = last->label->foundLength;
+    if (p.label->foundLength > wide || (p.label->foundLength == wide && p.order > last->order)) {
+      last->label = p.label;
+      last->order = p.order;
+    }
+    last->length = std::max(last->at + last->length, p.at + p.length) - last->at;
+  }
+  return kept;
 }
 
 }  // namespace
@@ -275,9 +358,9 @@ SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension
     tail = &field->next;
   }
   if (labels->variableCount > 0) {
-    labels->delimitedInfo = labelScanInfo();
-    labels->byPlace = zeroedRecord<SummaryLabelField*>(
-        static_cast<int64_t>(sizeof(SummaryLabelField*)) * labels->variableCount);
+    labelScanInfo(labels);
+    labels->places = zeroedRecord<LabelPlace>(static_cast<int64_t>(sizeof(LabelPlace)) *
+                                              labels->variableCount);
   }
   control->labels = labels;
   return labels;
@@ -292,11 +375,17 @@ void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
   labels->front = front;
   labels->keyArea = keyArea;
   if (labels->variableCount == 0) return;
-  if (variable == 0)
-    vh_raise_not_built("not built: labels of delimited dimensions in records of a fixed length");
-  // The longest record with the key area in front and blanks up to a key end behind it.
-  labels->rebuilt = zeroedRecord<unsigned char>(static_cast<int64_t>(front) + 2 + dataOffset +
-                                                2 * static_cast<int64_t>(kLabelledLongest));
+  if (labels->sourceDelimitedInfo != nullptr &&
+      (keyArea == nullptr || keyArea->sourceNumbered == 0)) {
+    vh_raise_not_built("not built: labels of delimited dimensions of sources whose delimiters "
+                       "differ in records that carry no source number");
+  }
+  // The longest record with the key area in front and blanks up to a key end behind it (a
+  // record of a fixed length keeps its length).
+  const int64_t longest = variable != 0 ? 2 * static_cast<int64_t>(kLabelledLongest)
+                                        : std::max(fixedLength, 1);
+  labels->rebuilt =
+      zeroedRecord<unsigned char>(static_cast<int64_t>(front) + 2 + dataOffset + longest);
 }
 
 int32_t vh_summary_activate_labels(SummaryLabels* labels, uint32_t mask) {
@@ -335,68 +424,61 @@ unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* rec
                              : labels->fixedLength;
   vh_summary_write_labels(labels, data, length);
   if (labels->activeVariable == 0) return record;
-  // Where the record holds each active delimited dimension, in the order of their places.
-  const auto* scan = static_cast<const DelimitedScanInfo*>(labels->delimitedInfo);
+  const DelimitedScanInfo* scan = labelScanOf(labels, record);
   const int32_t from = scan->recordStart < length ? scan->recordStart : length;
-  const bool enclosed = scan->scanner->enclosedScanner() != nullptr;
-  int64_t rebuiltLength = length;
-  int32_t n = 0;
-  for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
-    if (f->variableField == 0) continue;
-    DelimitedFieldSpan span{};
-    vh_find_delimited_field(scan->scanner, reinterpret_cast<const char*>(data) + from,
-                            length - from, f->delimitedWords, enclosed, &span);
-    if (span.found == 0) continue;  // a record without the field keeps what it has
-    span.start += from;
-    // The label goes inside the field's enclosing characters.
-    if (span.enclosed != 0 && span.length >= 2 && scan->opens[data[span.start]] != 0) {
-      ++span.start;
-      span.length -= 2;
-    }
-    f->foundAt = span.start;
-    f->foundLength = span.length;
-    rebuiltLength += static_cast<int64_t>(f->labelLength) - span.length;
-    int32_t k = n++;
-    while (k > 0 && labels->byPlace[k - 1]->foundAt > f->foundAt) {
-      labels->byPlace[k] = labels->byPlace[k - 1];
-      --k;
-    }
-    labels->byPlace[k] = f;
-  }
+  const int32_t n = findLabelPlaces(labels, scan, data, from, length);
   if (n == 0) return record;
-  for (int32_t k = 1; k < n; ++k) {
-    const SummaryLabelField* before = labels->byPlace[k - 1];
-    if (labels->byPlace[k]->foundAt < before->foundAt + before->foundLength)
-      vh_raise_not_built("not built: labels of delimited dimensions over the same bytes");
+  const bool fixed = labels->variable == 0;
+  int64_t rebuiltLength = length;
+  bool failed = false;
+  for (int32_t k = 0; k < n; ++k) {
+    LabelPlace& p = labels->places[k];
+    if (fixed && static_cast<int32_t>(p.label->labelLength) > p.length) {
+      // Wider than the bytes a record of a fixed length has for it: the field keeps them.
+      p.label = nullptr;
+      failed = true;
+      continue;
+    }
+    if (!fixed) rebuiltLength += static_cast<int64_t>(p.label->labelLength) - p.length;
   }
+  if (failed) record_message_report(data, length, vhmsgctl_show_record(), 0, kMsgBadLabel, 2, 0);
   if (rebuiltLength > kLabelledLongest) {
     auto shown = static_cast<int32_t>(rebuiltLength);
     record_message_report(data, length, vhmsgctl_show_record(), 0, kMsgLabelledTooLong, 2, 1,
                           kInsertInteger, &shown, 4);
     return nullptr;
   }
-  // The copy: the record's front, its new length, the key area in front of the data, the data
-  // with each dimension's bytes replaced by its label.
+  // The copy: the record's front, its length word (a variable record's new length), the key
+  // area in front of the data, the data with each place's bytes replaced by its label.
   unsigned char* slot = labels->rebuilt;
   const int32_t front = labels->front;
-  std::memcpy(slot, record - 2 - front, static_cast<size_t>(front));
-  slot[front] = static_cast<unsigned char>(rebuiltLength >> 8);
-  slot[front + 1] = static_cast<unsigned char>(rebuiltLength);
-  unsigned char* copy = slot + front + 2;
+  const int32_t word = fixed ? 0 : 2;
+  std::memcpy(slot, record - word - front, static_cast<size_t>(front));
+  if (!fixed) {
+    slot[front] = static_cast<unsigned char>(rebuiltLength >> 8);
+    slot[front + 1] = static_cast<unsigned char>(rebuiltLength);
+  }
+  unsigned char* copy = slot + front + word;
   std::memcpy(copy, record, static_cast<size_t>(labels->dataOffset));
   unsigned char* to = copy + labels->dataOffset;
   int32_t done = 0;
   for (int32_t k = 0; k < n; ++k) {
-    const SummaryLabelField* f = labels->byPlace[k];
-    std::memcpy(to, data + done, static_cast<size_t>(f->foundAt - done));
-    to += f->foundAt - done;
-    std::memcpy(to, f->labelBuffer, f->labelLength);
-    to += f->labelLength;
-    done = f->foundAt + f->foundLength;
+    const LabelPlace& p = labels->places[k];
+    if (p.label == nullptr) continue;
+    std::memcpy(to, data + done, static_cast<size_t>(p.at - done));
+    to += p.at - done;
+    std::memcpy(to, p.label->labelBuffer, p.label->labelLength);
+    to += p.label->labelLength;
+    if (fixed) {
+      const int32_t blanks = p.length - static_cast<int32_t>(p.label->labelLength);
+      std::memset(to, kLabelBlank, static_cast<size_t>(blanks));
+      to += blanks;
+    }
+    done = p.at + p.length;
   }
   std::memcpy(to, data + done, static_cast<size_t>(length - done));
   if (labels->keyArea != nullptr) {
-    vh_locate_key_area(labels->keyArea, copy - 2 - labels->keyArea->length,
+    vh_locate_key_area(labels->keyArea, copy - word - labels->keyArea->length,
                        copy + labels->dataOffset, static_cast<int32_t>(rebuiltLength));
   }
   return copy;

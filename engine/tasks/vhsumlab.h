@@ -53,19 +53,31 @@ struct SummaryLabelField {
   SummaryLabelField* nextActive;
 };
 
+// Where a labelled record's delimited label goes: bytes of the record's data replaced by a
+// label's text (the label of the widest of the dimensions found there).
+struct LabelPlace {
+  int32_t at;
+  int32_t length;
+  int32_t order;                // the label's place in the active list (the later wins a tie)
+  const SummaryLabelField* label;
+};
+
 struct SummaryLabels {
   uint32_t labelMask;           // 2^n - 1 for n dimensions
   SummaryLabelField* labelFields;
   SummaryLabelField* activeLabels;
   LabelValue* labelValues;      // the path's label values, or none
   int32_t labelValueCount;
-  // Delimited dimensions: the inputs' delimiters they are found by (DelimitedScanInfo), the
-  // active ones in the order of their places in the record being labelled, and the buffer the
+  // Delimited dimensions: the inputs' delimiters they are found by (DelimitedScanInfo; when the
+  // sources' delimiters differ, one per source, chosen by the number a record's key area
+  // carries), the places of the active ones in the record being labelled, and the buffer the
   // labelled record is rebuilt in (made at set-up: nothing is allocated per record).
   int32_t variableCount;
   int32_t activeVariable;
   const void* delimitedInfo;
-  SummaryLabelField** byPlace;
+  const void** sourceDelimitedInfo;
+  int32_t sourceCount;
+  LabelPlace* places;
   unsigned char* rebuilt;
   int32_t variable;             // the stored records' geometry (vh_summary_labels_set_geometry)
   int32_t fixedLength;
@@ -79,12 +91,12 @@ struct SummaryLabels {
 // positional or delimited field and its label converted to the field's format once. At a fixed
 // place: a character constant into a character field padded with blanks to the field's length,
 // any other constant by the engine's conversion for the pair, the default label blanks. A
-// delimited field of one field: a character constant's text as written (repeats included), a
-// number into an edited numeric as a plain number (no plus sign, no leading zeros), the default
-// label empty. A bit field: a bit string's bits (its repeats one after another), the default
-// label all bits clear. Labels that are no constants, fields with a format or other pairs,
-// dimensions of other kinds, and delimited dimensions whose inputs' delimiters differ stop the
-// run as not built.
+// delimited field (of one field or several, or a byte range of them): a character constant's
+// text as written (repeats included), a number into an edited numeric as a plain number (no
+// plus sign, no leading zeros), the default label empty. A bit field: a bit string's bits (its
+// repeats one after another), the default label all bits clear. Labels that are no constants,
+// fields with a format or other pairs, dimensions of other kinds, and delimited dimensions of
+// inputs without delimiters stop the run as not built.
 SummaryLabels* vhsmini_label_setup(SummaryControl* control, AggregationDimension* dimensions,
                                    int32_t kind, LabelValue* values, int32_t valueCount);
 
@@ -99,8 +111,9 @@ void vh_summary_write_labels(const SummaryLabels* labels, unsigned char* data, i
 // The geometry of the stored records the labels are written into (as the summary's: variable
 // records lead their data with a 2-byte length, dataOffset bytes of key area lie in front of the
 // data, front bytes in front of the length word, keyArea the sort run's area among them or
-// none). Makes the buffer delimited labels rebuild a record in; delimited dimensions in records
-// of a fixed length stop the run as not built.
+// none). Makes the buffer delimited labels rebuild a record in; delimited dimensions of sources
+// whose delimiters differ, in records whose key area carries no source number, stop the run as
+// not built.
 void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
                                     int32_t fixedLength, int32_t dataOffset, int32_t front,
                                     const KeyAreaPlan* keyArea);
@@ -109,8 +122,13 @@ void vh_summary_labels_set_geometry(SummaryLabels* labels, int32_t variable,
 // written over the dimensions: fixed labels in place, and, when a delimited label is active, a
 // copy in the labels' buffer with each delimited dimension the record holds replaced by its
 // label's text inside its enclosing characters, the copy's key area located again over it.
-// Answers the record or its copy (valid until the next call); none when the copy would pass
-// 65535 bytes (reported with message 857 and left out).
+// Dimensions found over shared bytes are replaced together, the bytes of them all by the label
+// of the one over the most bytes (the later in the list among equals): a dimension inside
+// another that is dropped too shows within the other's label. A record of a fixed length keeps
+// its length: a label shorter than the field's bytes is followed by blanks, a longer one is
+// reported with message 2299 and the field keeps its bytes. Answers the record or its copy
+// (valid until the next call); none when the copy would pass 65535 bytes (reported with message
+// 857 and left out).
 unsigned char* vh_summary_label_record(SummaryLabels* labels, unsigned char* record);
 
 // For every summary field, the new value becomes the accumulated one (the buffers swapped, the

@@ -413,6 +413,48 @@ TEST_F(Summaries, TotalsOfSourcesWhoseDelimitersDifferReadEachRecordByItsOwn) {
   }
 }
 
+// Blank-separated lines with keys, amounts and tags apart by runs of one to three blanks, and
+// the fields python3 expects of a summary of them: the first record of each key in key order,
+// its amount replaced by the key's total.
+constexpr const char* kBlankSeparatedTotals = R"(
+import random
+random.seed(59)
+rows = [('k%d' % random.randrange(300), random.randint(-9999, 9999),
+         't%d' % random.randrange(99)) for _ in range(100000)]
+with open('in.txt', 'w') as f:
+    for k, a, t in rows:
+        f.write(k + ' ' * random.randint(1, 3) + str(a) + ' ' * random.randint(1, 3) + t + '\n')
+first, total = {}, {}
+for k, a, t in rows:
+    first.setdefault(k, t)
+    total[k] = total.get(k, 0) + a
+with open('expected', 'w') as f:
+    for k in sorted(first):
+        f.write(' '.join([k, str(total[k]), first[k]]) + '\n')
+)";
+
+// A blank-separated field holds the blanks that part it from the field before: a total replaces
+// the value behind them (it joined the field before to the total), in memory and through
+// sortwork.
+TEST_F(Summaries, TotalsOfBlankSeparatedFieldsKeepTheBlanksInFrontOfThem) {
+  writeFile(dir_ + "/rows.py", kBlankSeparatedTotals);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  for (const char* memory : {"", "/MEMORY 1 MEGABYTES\n"}) {
+    SCOPED_TRACE(memory);
+    unlink((dir_ + "/out.txt").c_str());
+    std::string log;
+    ASSERT_EQ(run(std::string(memory) + "/WORKSPACE " + dir_ +
+                      "\n/INFILE in.txt STREAM LF\n/FIELDS k 1:, n 2: - 2: EN\n/KEYS k\n"
+                      "/SUMMARIZE TOTAL n\n/OUTFILE out.txt STREAM LF\n",
+                  &log),
+              0)
+        << log;
+    // The fields of each record, one blank apart.
+    ASSERT_EQ(shell("cd '" + dir_ + "' && awk '{ $1 = $1; print }' out.txt > got"), 0);
+    EXPECT_TRUE(readFile(dir_ + "/got") == readFile(dir_ + "/expected")) << "output differs";
+  }
+}
+
 // Two summarised fields whose bytes overlap would fold into each other: the task is refused with
 // 433 at the later one, where the records summarised hold them (the records as read, or those an
 // input reformat reshaped); fields apart there are folded.

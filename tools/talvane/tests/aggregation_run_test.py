@@ -1233,6 +1233,178 @@ def delimited_dimension_labels(work):
                 fail(case, "a grouping set out of key order")
 
 
+def delimited_label_places(work):
+    """Labels of delimited dimensions beyond one field of one source, each grouping set against a
+    GROUP BY reference computed here, in memory and over sortwork, on every road: a dimension
+    over two fields replaced whole by its label (inside the quotes where both fields are
+    enclosed); a field a and its first letter y, dimensions over shared bytes: where both are
+    dropped the wider one's label stands for them, where only y is its label is followed by the
+    rest of a; records of a fixed length keep it (a label shorter than the field followed by
+    blanks; one longer than every value reported with 2299, the field keeping its bytes); two
+    sources of ',' and ';', each record labelled by its own source's delimiters; fields apart by
+    blanks, each label behind the blanks that part its field from the one before."""
+    if MODE:
+        return  # chooses the roads itself
+    rng = random.Random(83)
+    # Words of two or three letters: a field is always wider than its first letter.
+    words = ["".join(rng.choice("abcdefgh") for _ in range(rng.randrange(2, 4)))
+             for _ in range(20)]
+    rows = [(rng.choice(words), rng.choice(words), str(rng.randrange(5)), rng.randrange(100))
+            for _ in range(60000)]
+    half = len(rows) // 2
+    inputs = {
+        "in.txt": "".join(f"{a},{b},{n},{amt}\n" for a, b, n, amt in rows),
+        "quoted.txt": "".join(f'"{a}","{b}",{n},{amt}\n' for a, b, n, amt in rows),
+        "fixed.dat": "".join(f"{a},{b},{n},{amt:07d},".ljust(19) + "\n"
+                             for a, b, n, amt in rows),
+        "a.csv": "".join(f"{a},{b},{n},{amt}\n" for a, b, n, amt in rows[:half]),
+        "b.ssv": "".join(f"{a};{b};{n};{amt}\n" for a, b, n, amt in rows[half:]),
+        "blanks.txt": "".join(f"{amt:08d} {a}  {b}\n" for a, b, n, amt in rows),
+    }
+    for name, text in inputs.items():
+        with open(os.path.join(work, name), "w") as f:
+            f.write(text)
+
+    def stream(name, sep=","):
+        return f"/INFILE {name} STREAM LF FIELDSEPARATOR \"{sep}\" ENCLOSEDBY '\"'\n"
+    both = stream("a.csv") + stream("b.ssv", ";")
+    fields = "/FIELDS a 1: - 1: CHARACTER, b 2: - 2: CHARACTER, n 3: - 3: EN, amt 4: - 4: EN\n"
+    spans = ("/FIELDS ab 1: - 2: CHARACTER, a 1: - 1: CHARACTER, y 1:1 - 1:1 CHARACTER, "
+             "n 3: - 3: EN, amt 4: - 4: EN\n")
+    tail = "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.txt OVERWRITE\n"
+
+    def shown_spans(values, kept, _):
+        """Fields 1 and 2 of a grouping set's record and its n, as (a, b, n)."""
+        a, b, n = values
+        return ((a, b) if "ab" in kept else ("ALL",)) + ((n,) if "n" in kept else ("",))
+
+    def shown_shared(values, kept, _):
+        """Field 1 of a grouping set's record (fields 2 and 3 are those of some record)."""
+        a, _, _ = values
+        if "a" not in kept:
+            return ("ALLA",)
+        return (a if "y" in kept else "*" + a[1:],)
+
+    def shown_plain(values, kept, dims, labels=None):
+        """a, b and n of a grouping set's record ("?" for a field that is no dimension)."""
+        labels = labels or {"a": "*", "b": "", "n": "9"}
+        return tuple(v if d in kept else labels[d] if d in dims else "?"
+                     for d, v in zip("abn", values))
+
+    def shown_blanks(values, kept, dims):
+        return shown_plain(values, kept, dims, {"a": "*", "b": "BB"})
+
+    def key_of(dims):
+        """The dimension values of a row that a grouping set keeps or drops."""
+        def key(row, kept):
+            a, b, n, _ = row
+            value = {"ab": (a, b), "a": a, "y": a[0], "b": b, "n": n}
+            return tuple(value[d] for d in dims if d in kept), (a, b, n)
+        return key
+
+    def expected(dims, sets, shown):
+        want = collections.Counter()
+        key = key_of(dims)
+        for kept in sets:
+            totals, values = collections.defaultdict(int), {}
+            for row in rows:
+                k, v = key(row, kept)
+                totals[k] += row[3]
+                values[k] = v
+            for k, total in totals.items():
+                want[shown(values[k], kept, dims) + (str(total),)] += 1
+        return want
+
+    sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    # (what, task, kind, dimensions, the fields of a record compared, how a grouping set shows)
+    cases = [
+        ("a dimension over two fields", stream("in.txt") + spans +
+         "/DIMENSIONSET S ROLLUP (ab, n) ALLVALUELABELS ab 'ALL'\n" + tail,
+         "ROLLUP", ("ab", "n"), shown_spans),
+        ("a dimension over two enclosed fields over sortwork", sortwork + stream("quoted.txt") +
+         spans + "/DIMENSIONSET S ROLLUP (ab, n) ALLVALUELABELS ab 'ALL'\n" + tail,
+         "ROLLUP", ("ab", "n"), shown_spans),
+        ("a field and its first letter", stream("in.txt") + spans +
+         "/DIMENSIONSET S CUBE (a, y) ALLVALUELABELS a 'ALLA' y '*'\n" + tail,
+         "CUBE", ("a", "y"), shown_shared),
+        ("its first letter and the field over sortwork", sortwork + stream("in.txt") + spans +
+         "/DIMENSIONSET S CUBE (y, a) ALLVALUELABELS a 'ALLA' y '*'\n" + tail,
+         "CUBE", ("y", "a"), shown_shared),
+        ("records of a fixed length", "/INFILE fixed.dat FIXED 20 FIELDSEPARATOR \",\"\n" +
+         fields + "/DIMENSIONSET S ROLLUP (a, b) ALLVALUELABELS a '*'\n" + tail,
+         "ROLLUP", ("a", "b"), shown_plain),
+        ("fields apart by blanks", "/INFILE blanks.txt STREAM LF\n/FIELDS amt 1 EN 8, "
+         "a 2: - 2: CHARACTER, b 3: - 3: CHARACTER\n" +
+         "/DIMENSIONSET S ROLLUP (a, b) ALLVALUELABELS a '*' b 'BB'\n" + tail,
+         "ROLLUP", ("a", "b"), shown_blanks),
+        ("sources of two delimiters", both + fields +
+         "/DIMENSIONSET S CUBE (a, n) ALLVALUELABELS a '*' n 9\n" + tail,
+         "CUBE", ("a", "n"), shown_plain),
+        ("sources of two delimiters over sortwork", sortwork + both + fields +
+         "/DIMENSIONSET S ROLLUP (b, a) ALLVALUELABELS a '*'\n" + tail,
+         "ROLLUP", ("b", "a"), shown_plain),
+    ]
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+    for what, text, kind, dims, shown in cases:
+        sets = ([set(dims[:k]) for k in range(len(dims), -1, -1)] if kind == "ROLLUP"
+                else cube(dims))
+        want = once(("label places", what), lambda: expected(dims, sets, shown))
+        for road, env in roads.items():
+            case = f"{kind} ({', '.join(dims)}): {what} on the {road} road"
+            status, ids, out = run(work, text, env)
+            if status != 0 or [i for i in ids if "/MEMORY" not in text or i != "CBAGGMEM"]:
+                fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                data = f.read().decode()
+            lines = data.splitlines()
+            if "FIXED" in text:
+                if len(data) != 20 * len(lines) or any(len(line) != 19 for line in lines):
+                    fail(case, "a record that is not 20 bytes")
+                    continue
+                parsed = [[v.strip() for v in line.split(",")] for line in lines]
+                parsed = [p[:3] + [str(int(p[3]))] for p in parsed]
+            elif "b.ssv" in text:
+                if any("," in line and ";" in line for line in lines):
+                    fail(case, "a record of both delimiters")
+                    continue
+                parsed = [re.split("[,;]", line.replace(" ", "")) for line in lines]
+            elif "blanks" in text:
+                if any(len(line.split()) != 3 for line in lines):
+                    fail(case, "a label joined to the field before it")
+                    continue
+                parsed = [line.split()[1:] + ["", str(int(line[:8]))] for line in lines]
+            else:
+                if "quoted" in text and any(line.startswith("ALL") for line in lines):
+                    fail(case, "a label beside its quotes")
+                    continue
+                parsed = [next(csv.reader([line.replace(" ", "")])) for line in lines]
+            if shown is shown_shared:
+                parsed = [[p[0], p[-1]] for p in parsed]
+            elif shown in (shown_plain, shown_blanks):
+                parsed = [[v if d in dims else "?" for d, v in zip("abn", p)] + [p[3]]
+                          for p in parsed]
+            got = collections.Counter(tuple(p) for p in parsed)
+            if not same(got, want):
+                fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+    # A label longer than every value of a field in records of a fixed length: the grand total
+    # keeps a value of the field, and the warning says so with the record.
+    text = ("/INFILE fixed.dat FIXED 20 FIELDSEPARATOR \",\"\n" + fields +
+            "/DIMENSIONSET S ROLLUP (a) ALLVALUELABELS a 'LONGLABEL'\n" + tail)
+    total = sum(row[3] for row in rows)
+    for road, env in roads.items():
+        case = f"a label longer than the field in records of a fixed length on the {road} road"
+        status, ids, out = run(work, text, env)
+        with open(os.path.join(work, "out.txt")) as f:
+            lines = f.read().splitlines()
+        last = [v.strip() for v in lines[-1].split(",")] if lines else []
+        if (status != 0 or ids != ["BADLABEL"] or "LONGLABEL" in "".join(lines) or
+                last[:1] == [] or last[0] not in words or int(last[3]) != total):
+            fail(case, f"status {status}, {ids}, last record {last}\n{out[-3000:]}")
+
+
 def bit_dimension_labels(work):
     """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
     grouping set that drops the bits shows its label there (a bit string, shorter ones followed
@@ -1448,7 +1620,7 @@ def main():
               fixed_record_totals,
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
-              delimited_dimension_levels, delimited_dimension_labels,
+              delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
               bit_dimension_labels, rollup_order,
               cube_cases,
               many_groups_over_sortwork, six_passes,
