@@ -482,6 +482,20 @@ def several_sources(work):
          ["m3.xml", "m1.xml", "m2.xml"], ["/KEYS", "id"],
          [str(2 * NUMBER + 1), "FIXED", "/REFORMAT", "id,", "paid,", "qty"],
          lambda rs: sorted(rs, key=lambda r: r["id"]), ["id", "paid", "qty"], b"", b""),
+        # Keys on a boolean: its bits compared where each record's layout places them (one a
+        # layout lacks is false), true first when descending.
+        ("layouts apart, keys on a boolean one layout lacks, descending",
+         ["m3.xml", "m1.xml", "m2.xml"], ["/KEYS", "paid", "DESCENDING,", "id"],
+         [str(2 * NUMBER + 1), "FIXED", "/REFORMAT", "id,", "paid,", "qty"],
+         lambda rs: sorted(rs, key=lambda r: (r["paid"] not in ("true", "1"), r["id"])),
+         ["id", "paid", "qty"], b"", b""),
+        ("layouts apart, keys on a number, a boolean and a text",
+         ["m1.xml", "m3.xml"], ["/KEYS", "qty,", "paid,", "customer", "DESCENDING,", "id"],
+         ["STREAM", "LF", "';'", "/REFORMAT", "qty,", "customer,", "id"],
+         lambda rs: sorted(sorted(rs, key=lambda r: (text(r, "customer"), -r["id"]),
+                                  reverse=True),
+                           key=lambda r: (r["qty"], r["paid"] in ("true", "1"))),
+         ["qty", "customer", "id"], b";", b"\n"),
     ]
     for case, documents, task, target, select, wanted, separator, end in cases:
         selected = select([r for d in documents for r in rows[d]])
