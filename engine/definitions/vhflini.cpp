@@ -299,7 +299,7 @@ int32_t bitSpan(const PositionPart* part) {
 // table value as its table gives it, a positional field's bytes where they lie, a bit field's
 // the bytes its bits touch (zero bytes where the record ends before them). A source whose layout
 // lacks the name gives an empty value (a bit field's zero bits). Sources that place a bit field
-// at different bits of its bytes are not built.
+// at different bits of its bytes are not built (a reformat or a key reads the bytes alike).
 ProcessingDescriptor* placedBytes(ProcessingContext* context, const TaskDefinition* task,
                                   FieldDefinition* field, int32_t source) {
   int32_t missing = 0;
@@ -318,8 +318,7 @@ ProcessingDescriptor* placedBytes(ProcessingContext* context, const TaskDefiniti
     }
     if (part->subKind != kBitPart || part->bit.bitLocation != own->bit.bitLocation ||
         part->bit.bitCount != own->bit.bitCount || bitSpan(own) > 8) {
-      vh_raise_not_built(
-          "not built: bit fields that sources place at different bits in a reformat");
+      vh_raise_not_built("not built: bit fields that sources place at different bits");
     }
     return vh_new_field_descriptor(part->bit.bytePosition - 1, 0, bitSpan(part), 1, 0,
                                    kCharacterType, nullptr, 0);

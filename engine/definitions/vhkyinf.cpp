@@ -170,6 +170,23 @@ int32_t bitOffsetOf(const ProcessingDescriptor* d) {
   return static_cast<int32_t>(d->slot[kFieldSlotBitOffset].word);
 }
 
+// A bit field the task's sources place apart (a boolean of XML layouts that differ): its value
+// is one descriptor per source, which a key cannot compare where the record holds it. The key
+// takes instead the bytes its bits touch where each record's own source places them (zero bytes
+// from a source whose layout lacks the name, vhflini_placed_bytes), copied into the key area,
+// and compares its bits there at the bit they take in every source's bytes.
+void placedApartBits(ProcessingContext* input, const FieldProcessingInfo* info, KeyNode* part) {
+  const ProcessingDescriptor* d = info->valueDescriptor;
+  if (part->kind != kKeyPartThroughDescriptor || d == nullptr || d->kind != kDescBySource ||
+      info->field == nullptr || info->field->layout.positionPart == nullptr ||
+      info->field->layout.positionPart->subKind != 0)
+    return;
+  const int32_t bit = info->field->layout.positionPart->bit.bitLocation;
+  part->valueDescriptor = vhflini_placed_bytes(input, info->field);
+  part->keyBitOffset = bit;
+  part->keyLength = part->slotLength = (bit - 1 + part->dataLength + 7) / 8;
+}
+
 // The field's information on the compared side (the same record when both sides are one).
 FieldProcessingInfo* comparedInfoOf(FieldProcessingInfo* info, ProcessingContext* input,
                                     ProcessingContext* compared) {
@@ -560,6 +577,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       }
       *compareCode = vhiktyp(info->dataType, length);
       vhky1in(part, info, comparedInfo, flags);
+      if (info->dataType == kTypeBits) placedApartBits(input, info, part);
       break;
     case kTypeLeadingSeparate:
     case kTypeLeadingEmbedded:

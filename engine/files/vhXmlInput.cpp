@@ -81,6 +81,7 @@ constexpr int32_t kNullBytePrefix = 8;  // NULLBYTEPREFIX: an indicator byte bef
 constexpr int32_t kStatusFailed = 0;
 constexpr int32_t kBitPart = 0;        // a field's part of bit type
 constexpr int32_t kSortTask = 1;
+constexpr int32_t kCopyTask = 3;
 static_assert(kTableTextWidth == XmlSourceRecordDescriptor::kTextWidth, "table texts' width");
 constexpr int32_t kJoinTask = 4;
 constexpr int32_t kCharacterData = 0;  // the engine's character data type
@@ -506,9 +507,10 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
   bool alike = true;
   for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   // Records of varying length that must carry their sources' numbers to the targets take the
-  // sort's road only; a copy's hands them on without.
+  // sort's and the copy's roads only.
   if (form == XmlRecordForm::kVarying &&
-      ((!alike && task->taskType != kSortTask) || !varyingServes(task, sources))) {
+      ((!alike && task->taskType != kSortTask && task->taskType != kCopyTask) ||
+       !varyingServes(task, sources))) {
     form = XmlRecordForm::kFixed;
     for (SourceRecords& source : sources) source.make(form);
     alike = true;

@@ -197,6 +197,23 @@ bool unicodeText(const KeyNode* n) {
   return charset >= 13 && charset <= 15;
 }
 
+// The part of a bit item whose bytes the key set-up copies into the key (a bit field the
+// sources place apart: its bytes as each record's source places them, the bits at keyBitOffset
+// of the copy); none for any other bit item.
+const KeyNode* copiedBits(const KeyCompareItem& item, const KeyControl* control) {
+  if (control == nullptr || control->keySetCount != 1) return nullptr;
+  for (const KeyNode* n = control->parts[0]; n != nullptr; n = n->next) {
+    if (n->itemOffset - control->firstItemOffset != item.offset) continue;
+    const ProcessingDescriptor* d = n->valueDescriptor;
+    if (n->kind != kKeyPartThroughDescriptor || n->dataType != kTypeBit || d == nullptr ||
+        d->kind == kDescRecordField || n->keyBitOffset < 1 || n->keyLength != item.length ||
+        n->keyLength > 8)
+      return nullptr;
+    return n;
+  }
+  return nullptr;
+}
+
 // The copies of the key set-up's values of item index (a value it builds into the key entry in
 // front of the record's data): each part whose value lies within the item (the parts count
 // from the entry, the items from the first item), copied from the record as it lies, or as the
@@ -251,7 +268,16 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
     }
     return false;
   }
-  if (item.compareCode == kCmpBits || item.length <= 0) return false;
+  if (item.compareCode == kCmpBits) {
+    // The bytes a bit field's bits touch where each record's source places them, evaluated for
+    // each record into a copy of their length (vhkyinf), its bits compared there.
+    const KeyNode* n = copiedBits(item, control);
+    if (n == nullptr) return false;
+    copies[(*count)++] = KeyAreaCopy{index,         0, n->keyLength, 0, n->keyLength, nullptr, 1,
+                                     n->valueDescriptor};
+    return true;
+  }
+  if (item.length <= 0) return false;
   for (const KeyNode* n = control->parts[0]; n != nullptr; n = n->next) {
     const int32_t at = n->itemOffset - control->firstItemOffset;
     if (at < item.offset || at >= item.offset + item.length) continue;
@@ -439,6 +465,15 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.length = copies[copyCount - 1].length;
       if (item.nullKind == 2)
         blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
+      continue;
+    }
+    if (copied && item.compareCode == kCmpBits) {
+      // The bits within the copy of the bytes that hold them.
+      const KeyNode* n = copiedBits(item, control);
+      part.kind = kKeyBits;
+      part.length = n->dataLength;
+      part.parameter = reinterpret_cast<void*>(static_cast<intptr_t>(n->keyBitOffset - 1));
+      if (item.nullKind == 2) blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
       continue;
     }
     if (copied && item.compareCode == kCmpVariableRoutine) {

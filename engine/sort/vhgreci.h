@@ -16,7 +16,8 @@ struct KeyControl;
 // out (the sort core keeps equal keys in input order). An item whose value the key set-up
 // copies into the key (a plain field at a fixed place, copied unchanged: its bytes, or an edited
 // numeric compared by its routine, a text read per record and collated by the routine of its
-// encoding) gets the copies of the list (vhkeyarea.h), taken from the parts of keys; a null
+// encoding, the bytes that hold a bit field its sources place apart, its bits compared there)
+// gets the copies of the list (vhkeyarea.h), taken from the parts of keys; a null
 // indicator in the record is compared before its part's value, and a field at a fixed place
 // that is null when blank is tested in the part's comparison (null first when ascending, nulls
 // equal); items of other compare codes, other values in the key area and other null states

@@ -429,12 +429,15 @@ void startOutput(CopyPipeline* p, CopyOutputSet* set) {
     CopyRecordBlock* block = blockOf(p, set->sequence);
     set->block = block;
     set->next = 0;
-    // The output's own groups choose its records here, on the master, once per block.
+    // The output's own groups choose its records here, on the master, once per block. A block
+    // that got no record has no table of their groups or sources to hand over.
     set->selected = block->records.records;
     set->selectedCount = block->records.count;
     set->groups = nullptr;
-    vh_output_select(p->outputs->levels[set->output], &set->selected, &set->selectedCount,
-                     &set->groups, block->records.groups, block->records.sources);
+    if (set->selectedCount > 0) {
+      vh_output_select(p->outputs->levels[set->output], &set->selected, &set->selectedCount,
+                       &set->groups, block->records.groups, block->records.sources);
+    }
     if (set->selectedCount == 0) blockTaken(p, set);
   }
   if (set->block == nullptr || set->step != nullptr) return;

@@ -144,10 +144,10 @@ def iconv(data, source):
                           stdout=subprocess.PIPE, check=True).stdout
 
 
-def run(work, arguments):
+def run(work, arguments, environment=None):
     done = subprocess.run([TALVANE, "/NOPRODUCTID", *arguments, "/END"], cwd=work,
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, env=C)
+                          stderr=subprocess.PIPE, env=dict(C, **(environment or {})))
     return done.returncode, done.stdout.decode("latin-1") + done.stderr.decode("latin-1")
 
 
@@ -375,8 +375,9 @@ def several_sources(work):
     """Tasks over several XML sources: two documents of one layout, and two whose layouts place
     the names apart (another order, a text more, no boolean). Each name is read in each record
     where its own source's layout places it, missing where that layout lacks it; every case in
-    both forms against xml.etree. The reported input record length (the longest source's) tells
-    the form: the varying records of the longest values, or every value at its place."""
+    both forms against xml.etree, a copy through the parallel filter and the serial copy loop.
+    The reported input record length (the longest source's) tells the form: the varying records
+    of the longest values, or every value at its place."""
     write(work, "m1.xsd", VARYING_XSD.encode())
     if OTHER_XSD == VARYING_XSD:
         failures.append("fixture m2.xsd")
@@ -466,12 +467,17 @@ def several_sources(work):
                             (r["qty"] < 50 or Decimal(r["amount"]) >= 9000)),
                            key=lambda r: r["id"]),
          ["qty", "customer", "id", "disc"], b",", b"\n"),
-        # A copy hands records on without their sources' numbers: it keeps the fixed form.
+        # A copy hands each record on with the number of its source, selected or not.
         ("layouts apart, copied", ["m3.xml", "m1.xml"],
          ["/COPY", "/CONDITION", "many", "qty", "GE", "10"],
          ["STREAM", "LF", "','", "/INCLUDE", "many", "/REFORMAT", "customer,", "disc,", "note"],
          lambda rs: [r for r in rs if not r["qty"] < 10], ["customer", "disc", "note"], b",",
          b"\n"),
+        ("layouts apart, copied whole, a boolean one layout lacks", ["m1.xml", "m3.xml"],
+         ["/COPY"],
+         [str(2 * TEXT + NUMBER + 1), "FIXED", "/REFORMAT", "note,", "paid,", "amount,",
+          "customer"],
+         lambda rs: rs, ["note", "paid", "amount", "customer"], b"", b""),
         ("layouts apart, a text one layout lacks, into a fixed target", ["m1.xml", "m3.xml"],
          ["/KEYS", "qty,", "id"],
          [str(2 * TEXT + 2 * NUMBER), "FIXED", "/REFORMAT", "note,", "qty,", "customer,", "id"],
@@ -482,19 +488,40 @@ def several_sources(work):
          ["m3.xml", "m1.xml", "m2.xml"], ["/KEYS", "id"],
          [str(2 * NUMBER + 1), "FIXED", "/REFORMAT", "id,", "paid,", "qty"],
          lambda rs: sorted(rs, key=lambda r: r["id"]), ["id", "paid", "qty"], b"", b""),
+        # Keys on a boolean: its bits compared where each record's layout places them (one a
+        # layout lacks is false), true first when descending.
+        ("layouts apart, keys on a boolean one layout lacks, descending",
+         ["m3.xml", "m1.xml", "m2.xml"], ["/KEYS", "paid", "DESCENDING,", "id"],
+         [str(2 * NUMBER + 1), "FIXED", "/REFORMAT", "id,", "paid,", "qty"],
+         lambda rs: sorted(rs, key=lambda r: (r["paid"] not in ("true", "1"), r["id"])),
+         ["id", "paid", "qty"], b"", b""),
+        ("layouts apart, keys on a boolean one layout lacks, through sortwork",
+         ["m3.xml", "m1.xml", "m2.xml"],
+         ["/KEYS", "paid,", "id", "DESCENDING", "/MEMORY", "300", "KILOBYTES"],
+         [str(2 * NUMBER + 1), "FIXED", "/REFORMAT", "id,", "paid,", "qty"],
+         lambda rs: sorted(rs, key=lambda r: (r["paid"] in ("true", "1"), -r["id"])),
+         ["id", "paid", "qty"], b"", b""),
+        ("layouts apart, keys on a number, a boolean and a text",
+         ["m1.xml", "m3.xml"], ["/KEYS", "qty,", "paid,", "customer", "DESCENDING,", "id"],
+         ["STREAM", "LF", "';'", "/REFORMAT", "qty,", "customer,", "id"],
+         lambda rs: sorted(sorted(rs, key=lambda r: (text(r, "customer"), -r["id"]),
+                                  reverse=True),
+                           key=lambda r: (r["qty"], r["paid"] in ("true", "1"))),
+         ["qty", "customer", "id"], b";", b"\n"),
     ]
     for case, documents, task, target, select, wanted, separator, end in cases:
         selected = select([r for d in documents for r in rows[d]])
         want = b"".join(separator.join(place(r, n) for n in wanted) + end for r in selected)
         read = [a for d in documents for a in ("/INFILE", d, "XML")]
-        varying = "copied" not in case
-        for form, extra, length in (
-                ("varying" if varying else "fixed (a copy)", [],
-                 max((longest if varying else fixed_lengths.get)(d) for d in documents)),
-                ("fixed", FIXED_FORM, max(fixed_lengths[d] for d in documents))):
-            name = "several sources %s: %s" % (form, case)
+        copies = ["", "0"] if "copied" in case else [""]
+        for (form, extra, length), copy in ((f, c) for f in (
+                ("varying", [], max(longest(d) for d in documents)),
+                ("fixed", FIXED_FORM, max(fixed_lengths[d] for d in documents)))
+                for c in copies):
+            name = "several sources %s: %s%s" % (form, case, ", serial" if copy else "")
             status, report = run(work, [*read, *task, *extra, "/OUTFILE", "m.out", "OVERWRITE",
-                                        *target])
+                                        *target],
+                                 {"VARNHOLT_HIGH_SPEED_FILTER": copy} if copy else None)
             path = os.path.join(work, "m.out")
             got = open(path, "rb").read() if os.path.exists(path) else b""
             reported = "Input record length:%s" % str(length).rjust(20)
