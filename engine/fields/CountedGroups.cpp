@@ -1,5 +1,6 @@
 // Counted groups of copybook records; see CountedGroups.h.
 #include "engine/fields/CountedGroups.h"
+#include "engine/fields/CountedCounts.h"
 
 #include <strings.h>
 
@@ -205,32 +206,6 @@ constexpr int kMsgCountOutOfRange = 2169;  // ODOFOOR
 
 }  // namespace
 
-struct CountedCountsNode {
-  int64_t step;
-  int32_t largest;
-  int32_t smallest;
-  int32_t count;   // the count (an index of CountedCounts::counts) that counts it; -1 fixed
-  int32_t parent;
-};
-
-struct CountedCountField {
-  ConversionRoutine read;
-  int64_t placeAtLargest;
-  int32_t length;
-  int32_t termsStart;   // its terms in CountedCounts::terms
-  int32_t termsCount;
-  int32_t nodesBefore;  // the nodes (a leading run of them) that lie before it
-  uint8_t bigEndian;    // a binary count stored high byte first (a copybook's COMP)
-};
-
-struct CountedCounts {
-  CountedCountsNode* nodes;
-  int32_t nodeCount;
-  CountedCountField* counts;
-  int32_t countCount;
-  CountedTerm* terms;
-};
-
 struct CountedReading {
   const CountedCounts* counts;
   CountedTerm* terms;  // the field's terms, then its needs
@@ -248,34 +223,15 @@ T* generalArray(size_t n) {
   return p;
 }
 
-// Measures nodes from..to-1 whose counts were read: each node's occurrences (within its limits,
-// else 2169; a node under no occurrence of its outer node is not looked at), the bytes each
-// occurrence lacks and the bytes the node lacks. Inner nodes follow their outer ones, so they
-// are measured first.
-void measureNodes(const CountedCounts* k, const CountedFigures& s, int32_t from, int32_t to,
-                  int64_t recordNumber) {
-  for (int32_t i = from; i < to; ++i) {
-    const CountedCountsNode& n = k->nodes[i];
-    s.shrink[i] = 0;
-    s.occurrences[i] = n.count >= 0 ? s.value[n.count] : n.largest;
-    s.reached[i] = n.parent < 0 || (s.reached[n.parent] != 0 && s.occurrences[n.parent] > 0);
-    if (s.reached[i] == 0) {
-      s.occurrences[i] = 0;
-    } else if (s.occurrences[i] < n.smallest || s.occurrences[i] > n.largest) {
-      int32_t smallest = n.smallest;
-      int32_t largest = n.largest;
-      auto number = static_cast<int32_t>(std::min<int64_t>(recordNumber, INT32_MAX));
-      vhperr(kMsgCountOutOfRange, 1024, nullptr, 4, kInsertInteger, &smallest, 4,
-             kInsertInteger, &largest, 4, kInsertText, s.standing[n.count],
-             k->counts[n.count].length, kInsertInteger, &number, 4);
-    }
-  }
-  for (int32_t i = to; i-- > from;) {
-    const CountedCountsNode& n = k->nodes[i];
-    s.missing[i] = n.largest * n.step - s.occurrences[i] * (n.step - s.shrink[i]);
-    if (n.parent >= from) s.shrink[n.parent] += s.missing[i];
-  }
-}
+// The figures of one record for a field reading, on the reader's stack.
+struct ReadingFigures {
+  int64_t value[kCountedNodesMost];
+  const unsigned char* standing[kCountedNodesMost];
+  int64_t occurrences[kCountedNodesMost];
+  uint8_t reached[kCountedNodesMost];
+  int64_t missing[kCountedNodesMost];
+  int64_t shrink[kCountedNodesMost];
+};
 
 }  // namespace
 
@@ -352,34 +308,15 @@ CountedFigures vh_counted_figures(const CountedCounts* counts) {
           generalArray<int64_t>(n),  generalArray<int64_t>(n)};
 }
 
-bool vh_counted_read_counts(const CountedCounts* k, const unsigned char* data, int32_t length,
-                            int64_t recordNumber, const CountedFigures& s) {
-  int32_t measured = 0;
-  for (int32_t j = 0; j < k->countCount; ++j) {
-    const CountedCountField& f = k->counts[j];
-    if (f.nodesBefore > measured) {
-      measureNodes(k, s, measured, f.nodesBefore, recordNumber);
-      measured = f.nodesBefore;
-    }
-    const int64_t at =
-        f.placeAtLargest - vh_counted_shift(s, k->terms + f.termsStart, f.termsCount);
-    if (at + f.length > length) return false;
-    s.standing[j] = data + at;
-    const unsigned char* value = data + at;
-    unsigned char reversed[8];
-    if (f.bigEndian != 0) {
-      // At most 8 bytes (set-up): read in the host's order.
-      for (int32_t i = 0; i < f.length; ++i) reversed[i] = value[f.length - 1 - i];
-      value = reversed;
-    }
-    int64_t count = -1;
-    ConversionStatus status = vh_private_conversion_status();
-    // A count that does not read as a number is out of its limits (measureNodes).
-    if (f.read(value, f.length, &count, 8, &status) != 42) count = -1;
-    s.value[j] = count;
-  }
-  measureNodes(k, s, measured, k->nodeCount, recordNumber);
-  return true;
+void vh_counted_out_of_limits(const CountedCounts* k, int32_t node,
+                              const unsigned char* standing, int64_t recordNumber) {
+  const CountedCountsNode& n = k->nodes[node];
+  int32_t smallest = n.smallest;
+  int32_t largest = n.largest;
+  auto number = static_cast<int32_t>(std::min<int64_t>(recordNumber, INT32_MAX));
+  vhperr(kMsgCountOutOfRange, 1024, nullptr, 4, kInsertInteger, &smallest, 4, kInsertInteger,
+         &largest, 4, kInsertText, standing, k->counts[n.count].length, kInsertInteger, &number,
+         4);
 }
 
 // ---- reading a field a record's counts place ----
@@ -404,14 +341,7 @@ CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefini
 
 int vh_counted_read_place(const CountedReading* r, const unsigned char* data, int32_t length,
                           int32_t recordNumber, int64_t* place) {
-  // The figures of this record, on the reader's stack (at most kCountedNodesMost nodes).
-  int64_t value[kCountedNodesMost];
-  const unsigned char* standing[kCountedNodesMost];
-  int64_t occurrences[kCountedNodesMost];
-  uint8_t reached[kCountedNodesMost];
-  int64_t missing[kCountedNodesMost];
-  int64_t shrink[kCountedNodesMost];
-  const CountedFigures s{value, standing, occurrences, reached, missing, shrink};
+  ReadingFigures s;
   if (!vh_counted_read_counts(r->counts, data, length, recordNumber, s)) return -1;
   if (!vh_counted_reaches(s, r->terms + r->termsCount, r->needsCount)) return 0;
   *place = r->placeAtLargest - vh_counted_shift(s, r->terms, r->termsCount);

@@ -80,7 +80,7 @@ CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t pla
 // The count fields of one record, for the steps that read its fields (summaries, keys,
 // conditions, reformat items): the nodes of the record, its count fields in the order of their
 // places and the terms that place each count. Made once in the general area; read for each
-// record without allocating, by any thread.
+// record without allocating, by any thread (engine/fields/CountedCounts.h).
 struct CountedCounts;
 
 // The counts of the record the nodes (vh_counted_nodes) belong to. Counts that are no fixed
@@ -104,15 +104,10 @@ struct CountedFigures {
 // Figures for the counts, in the general area.
 CountedFigures vh_counted_figures(const CountedCounts* counts);
 
-// Reads the record's counts, each where the counts before it put it, and measures every node
-// into figures. False when the record ends before a count. A count outside its limits stops the
-// run with 2169 (ODOFOOR) naming recordNumber.
-bool vh_counted_read_counts(const CountedCounts* counts, const unsigned char* data,
-                            int32_t length, int64_t recordNumber, const CountedFigures& figures);
-
-// The bytes terms move a place back by in the record whose counts were read.
-inline int64_t vh_counted_shift(const CountedFigures& figures, const CountedTerm* terms,
-                                int32_t count) {
+// The bytes terms move a place back by in the record whose counts were read (figures of this
+// form, or of the same members as arrays).
+template <typename Figures>
+inline int64_t vh_counted_shift(const Figures& figures, const CountedTerm* terms, int32_t count) {
   int64_t shift = 0;
   for (const CountedTerm* t = terms; t < terms + count; ++t) {
     shift += t->occurrences == 0 ? figures.missing[t->node]
@@ -122,8 +117,8 @@ inline int64_t vh_counted_shift(const CountedFigures& figures, const CountedTerm
 }
 
 // True when the record whose counts were read reaches every need.
-inline bool vh_counted_reaches(const CountedFigures& figures, const CountedTerm* needs,
-                               int32_t count) {
+template <typename Figures>
+inline bool vh_counted_reaches(const Figures& figures, const CountedTerm* needs, int32_t count) {
   for (const CountedTerm* t = needs; t < needs + count; ++t) {
     if (t->occurrences > figures.occurrences[t->node]) return false;
   }

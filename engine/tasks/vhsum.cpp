@@ -30,6 +30,7 @@
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/execution/vhAvgExt.h"
+#include "engine/fields/CountedCounts.h"
 #include "engine/fields/CountedGroups.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhrsa.h"
