@@ -303,9 +303,9 @@ CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const ch
 
 CountedFigures vh_counted_figures(const CountedCounts* counts) {
   const auto n = static_cast<size_t>(counts->nodeCount);
-  return {generalArray<int64_t>(n),  generalArray<const unsigned char*>(n),
-          generalArray<int64_t>(n),  generalArray<uint8_t>(n),
-          generalArray<int64_t>(n),  generalArray<int64_t>(n)};
+  return {generalArray<int64_t>(n), generalArray<const unsigned char*>(n),
+          generalArray<int64_t>(n), generalArray<uint8_t>(n),
+          generalArray<int64_t>(n), generalArray<int64_t>(n)};
 }
 
 void vh_counted_out_of_limits(const CountedCounts* k, int32_t node,
