@@ -207,8 +207,8 @@ uint16_t vh_output_selection_kept_source(RecordSelection* s, const char* record)
 
 int32_t vh_record_selection_decide(const RecordSelection* selection, const unsigned char* data,
                                    int32_t length, uint16_t sourceNumber,
-                                   RecordInstance* instance) {
-  const ComparedRecord record{data, length, sourceNumber, instance};
+                                   RecordInstance* instance, double recordNumber) {
+  const ComparedRecord record{data, length, sourceNumber, instance, recordNumber};
   for (int32_t i = 0; i < selection->groupCount; ++i) {
     const SelectionGroup& g = selection->groups[i];
     if (g.action != kIncludeAll && vhcondition_evaluate(g.tree, &record, nullptr) == 0) continue;

@@ -167,10 +167,11 @@ void vh_input_sequence_check(InputSequenceCheck* check, const unsigned char* dat
                              int32_t length, int32_t group = 0, uint16_t source = 0);
 
 // -1 when the record is dropped, else the number of the group that took it (0 without groups).
-// With a bound record instance the conditions' values are read through it (its memo).
+// With a bound record instance the conditions' values are read through it (its memo);
+// without one, recordNumber is the record's number for messages about it (0 not known).
 int32_t vh_record_selection_decide(const RecordSelection* selection, const unsigned char* data,
                                    int32_t length, uint16_t sourceNumber,
-                                   RecordInstance* instance = nullptr);
+                                   RecordInstance* instance = nullptr, double recordNumber = 0);
 
 // The batch's records that the output takes, in order: *batch and *count are replaced by the
 // kept records (the output's own array, grown only when a larger batch comes), and *groups by the

@@ -1,5 +1,6 @@
 // Counted groups of copybook records; see CountedGroups.h.
 #include "engine/fields/CountedGroups.h"
+#include "engine/fields/CountedCounts.h"
 
 #include <strings.h>
 
@@ -196,7 +197,7 @@ CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t pla
   return out;
 }
 
-// ---- reading a field a record's counts place ----
+// ---- reading a record's counts ----
 
 namespace {
 
@@ -205,47 +206,11 @@ constexpr int kMsgCountOutOfRange = 2169;  // ODOFOOR
 
 }  // namespace
 
-struct CountedReadingNode {
-  int64_t step;
-  int32_t largest;
-  int32_t smallest;
-  int32_t count;   // the count (an index of CountedReading::counts) that counts it; -1 fixed
-  int32_t parent;
-};
-
-struct CountedReadingCount {
-  ConversionRoutine read;
-  int64_t placeAtLargest;
-  int32_t length;
-  int32_t termsStart;
-  int32_t termsCount;
-  int32_t nodesBefore;  // the nodes (a leading run of them) that lie before it
-  uint8_t bigEndian;    // a binary count stored high byte first (a copybook's COMP)
-};
-
-namespace {
-
-// The per-record figures of one reading, on the reader's stack.
-struct ReadingState {
-  int64_t value[kCountedNodesMost];
-  const unsigned char* standing[kCountedNodesMost];
-  int64_t occurrences[kCountedNodesMost];
-  uint8_t reached[kCountedNodesMost];
-  int64_t missing[kCountedNodesMost];
-  int64_t shrink[kCountedNodesMost];
-};
-
-}  // namespace
-
 struct CountedReading {
-  CountedReadingNode* nodes;
-  int32_t nodeCount;
-  CountedReadingCount* counts;
-  int32_t countCount;
-  CountedTerm* terms;     // the counts' terms, then the field's terms and its needs
-  int32_t fieldTermsStart;
-  int32_t fieldTermsCount;
-  int32_t fieldNeedsCount;
+  const CountedCounts* counts;
+  CountedTerm* terms;  // the field's terms, then its needs
+  int32_t termsCount;
+  int32_t needsCount;
   int64_t placeAtLargest;
 };
 
@@ -258,52 +223,23 @@ T* generalArray(size_t n) {
   return p;
 }
 
-int64_t termsShift(const CountedReading* r, const ReadingState& s, int32_t start, int32_t count) {
-  int64_t shift = 0;
-  for (const CountedTerm* t = r->terms + start; t < r->terms + start + count; ++t)
-    shift += t->occurrences == 0 ? s.missing[t->node] : t->occurrences * s.shrink[t->node];
-  return shift;
-}
-
-// Measures nodes from..to-1 whose counts were read: each node's occurrences (within its limits,
-// else 2169; a node under no occurrence of its outer node is not looked at), the bytes each
-// occurrence lacks and the bytes the node lacks. Inner nodes follow their outer ones.
-void measureNodes(const CountedReading* r, ReadingState& s, int32_t from, int32_t to,
-                  int32_t recordNumber) {
-  for (int32_t i = from; i < to; ++i) {
-    const CountedReadingNode& n = r->nodes[i];
-    s.shrink[i] = 0;
-    s.occurrences[i] = n.count >= 0 ? s.value[n.count] : n.largest;
-    s.reached[i] = n.parent < 0 || (s.reached[n.parent] != 0 && s.occurrences[n.parent] > 0);
-    if (s.reached[i] == 0) {
-      s.occurrences[i] = 0;
-    } else if (s.occurrences[i] < n.smallest || s.occurrences[i] > n.largest) {
-      int32_t smallest = n.smallest;
-      int32_t largest = n.largest;
-      vhperr(kMsgCountOutOfRange, 1024, nullptr, 4, kInsertInteger, &smallest, 4,
-             kInsertInteger, &largest, 4, kInsertText, s.standing[n.count],
-             r->counts[n.count].length, kInsertInteger, &recordNumber, 4);
-    }
-  }
-  for (int32_t i = to; i-- > from;) {
-    const CountedReadingNode& n = r->nodes[i];
-    s.missing[i] = n.largest * n.step - s.occurrences[i] * (n.step - s.shrink[i]);
-    if (n.parent >= from) s.shrink[n.parent] += s.missing[i];
-  }
-}
+// The figures of one record for a field reading, on the reader's stack.
+struct ReadingFigures {
+  int64_t value[kCountedNodesMost];
+  const unsigned char* standing[kCountedNodesMost];
+  int64_t occurrences[kCountedNodesMost];
+  uint8_t reached[kCountedNodesMost];
+  int64_t missing[kCountedNodesMost];
+  int64_t shrink[kCountedNodesMost];
+};
 
 }  // namespace
 
-CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefinition* field,
-                                   int64_t place, int64_t length) {
-  const std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
-  if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
-  if (nodes.size() > static_cast<size_t>(kCountedNodesMost))
-    vh_raise_not_built("not built: fields placed by more than 64 repeated groups");
+CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const char* notBuilt) {
   std::vector<const FieldDefinition*> fields;
   for (const CountedNode& n : nodes) {
     if (!vh_counted_group(n.group)) continue;
-    if (n.count == nullptr) vh_raise_not_built(kCountKindNotBuilt);
+    if (n.count == nullptr) vh_raise_not_built(notBuilt);
     if (std::find(fields.begin(), fields.end(), n.count) == fields.end())
       fields.push_back(n.count);
   }
@@ -314,32 +250,32 @@ CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefini
                                                      const FieldDefinition* b) {
     return placeOf(a) < placeOf(b);
   });
-  std::vector<CountedReadingCount> counts;
+  std::vector<CountedCountField> counts;
   std::vector<CountedTerm> terms;
   for (const FieldDefinition* f : fields) {
     const auto& p = f->layout.positionPart->positional;
     const bool number =
         (p.dataType >= kTypeUnsignedDecimal && p.dataType <= kTypeUnsignedInteger) ||
         p.dataType == kTypeLeadingEmbedded2;
-    if (!number || p.length <= 0) vh_raise_not_built(kCountKindNotBuilt);
+    if (!number || p.length <= 0) vh_raise_not_built(notBuilt);
     // Binary items carry an attribute block when they are stored high byte first on this host.
     const bool binary = p.dataType == kTypeSignedInteger || p.dataType == kTypeUnsignedInteger;
-    CountedReadingCount count{};
+    CountedCountField count{};
     count.bigEndian = binary && p.formatSettings != nullptr ? 1 : 0;
-    if (count.bigEndian != 0 && p.length > 8) vh_raise_not_built(kCountKindNotBuilt);
+    if (count.bigEndian != 0 && p.length > 8) vh_raise_not_built(notBuilt);
     count.read = vhcvfix(p.dataType, p.length, kTypeSignedInteger, 8);
-    if (count.read == nullptr) vh_raise_not_built(kCountKindNotBuilt);
+    if (count.read == nullptr) vh_raise_not_built(notBuilt);
     const int64_t at = placeOf(f);
     count.placeAtLargest = at;
     count.length = p.length;
     for (const CountedNode& n : nodes) {
       if (n.start >= at + p.length) continue;
       // A node before the count must end before it.
-      if (n.start + n.step * n.largest > at) vh_raise_not_built(kCountKindNotBuilt);
+      if (n.start + n.step * n.largest > at) vh_raise_not_built(notBuilt);
       ++count.nodesBefore;
     }
     for (const CountedNode& n : nodes) {
-      if (n.count == f && at + p.length > n.start) vh_raise_not_built(kCountKindNotBuilt);
+      if (n.count == f && at + p.length > n.start) vh_raise_not_built(notBuilt);
     }
     const CountedPlace placed = vh_counted_place(nodes, at, p.length);
     count.termsStart = static_cast<int32_t>(terms.size());
@@ -347,62 +283,67 @@ CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefini
     terms.insert(terms.end(), placed.terms.begin(), placed.terms.end());
     counts.push_back(count);
   }
-  const CountedPlace own = vh_counted_place(nodes, place, length);
-  auto* r = generalArray<CountedReading>(1);
-  r->fieldTermsStart = static_cast<int32_t>(terms.size());
-  r->fieldTermsCount = static_cast<int32_t>(own.terms.size());
-  r->fieldNeedsCount = static_cast<int32_t>(own.needs.size());
-  terms.insert(terms.end(), own.terms.begin(), own.terms.end());
-  terms.insert(terms.end(), own.needs.begin(), own.needs.end());
-  r->placeAtLargest = place;
-  r->nodeCount = static_cast<int32_t>(nodes.size());
-  r->nodes = generalArray<CountedReadingNode>(nodes.size());
+  auto* k = generalArray<CountedCounts>(1);
+  k->nodeCount = static_cast<int32_t>(nodes.size());
+  k->nodes = generalArray<CountedCountsNode>(nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) {
     const CountedNode& n = nodes[i];
     const auto found = std::find(fields.begin(), fields.end(), n.count);
     const int32_t index =
         n.count == nullptr ? -1 : static_cast<int32_t>(std::distance(fields.begin(), found));
-    r->nodes[i] = {n.step, n.largest, n.smallest, index, n.parent};
+    k->nodes[i] = {n.step, n.largest, n.smallest, index, n.parent};
   }
-  r->countCount = static_cast<int32_t>(counts.size());
-  r->counts = generalArray<CountedReadingCount>(counts.size());
-  std::copy(counts.begin(), counts.end(), r->counts);
-  r->terms = generalArray<CountedTerm>(terms.size());
-  std::copy(terms.begin(), terms.end(), r->terms);
+  k->countCount = static_cast<int32_t>(counts.size());
+  k->counts = generalArray<CountedCountField>(counts.size());
+  std::copy(counts.begin(), counts.end(), k->counts);
+  k->terms = generalArray<CountedTerm>(terms.size());
+  std::copy(terms.begin(), terms.end(), k->terms);
+  return k;
+}
+
+CountedFigures vh_counted_figures(const CountedCounts* counts) {
+  const auto n = static_cast<size_t>(counts->nodeCount);
+  return {generalArray<int64_t>(n), generalArray<const unsigned char*>(n),
+          generalArray<int64_t>(n), generalArray<uint8_t>(n),
+          generalArray<int64_t>(n), generalArray<int64_t>(n)};
+}
+
+void vh_counted_out_of_limits(const CountedCounts* k, int32_t node,
+                              const unsigned char* standing, int64_t recordNumber) {
+  const CountedCountsNode& n = k->nodes[node];
+  int32_t smallest = n.smallest;
+  int32_t largest = n.largest;
+  auto number = static_cast<int32_t>(std::min<int64_t>(recordNumber, INT32_MAX));
+  vhperr(kMsgCountOutOfRange, 1024, nullptr, 4, kInsertInteger, &smallest, 4, kInsertInteger,
+         &largest, 4, kInsertText, standing, k->counts[n.count].length, kInsertInteger, &number,
+         4);
+}
+
+// ---- reading a field a record's counts place ----
+
+CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefinition* field,
+                                   int64_t place, int64_t length) {
+  const std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
+  if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
+  if (nodes.size() > static_cast<size_t>(kCountedNodesMost))
+    vh_raise_not_built("not built: fields placed by more than 64 repeated groups");
+  auto* r = generalArray<CountedReading>(1);
+  r->counts = vh_counted_counts(nodes, kCountKindNotBuilt);
+  const CountedPlace own = vh_counted_place(nodes, place, length);
+  r->termsCount = static_cast<int32_t>(own.terms.size());
+  r->needsCount = static_cast<int32_t>(own.needs.size());
+  r->terms = generalArray<CountedTerm>(own.terms.size() + own.needs.size());
+  std::copy(own.terms.begin(), own.terms.end(), r->terms);
+  std::copy(own.needs.begin(), own.needs.end(), r->terms + own.terms.size());
+  r->placeAtLargest = place;
   return r;
 }
 
 int vh_counted_read_place(const CountedReading* r, const unsigned char* data, int32_t length,
                           int32_t recordNumber, int64_t* place) {
-  ReadingState s;
-  int32_t measured = 0;
-  for (int32_t j = 0; j < r->countCount; ++j) {
-    const CountedReadingCount& f = r->counts[j];
-    if (f.nodesBefore > measured) {
-      measureNodes(r, s, measured, f.nodesBefore, recordNumber);
-      measured = f.nodesBefore;
-    }
-    const int64_t at = f.placeAtLargest - termsShift(r, s, f.termsStart, f.termsCount);
-    if (at + f.length > length) return -1;
-    s.standing[j] = data + at;
-    const unsigned char* value = data + at;
-    unsigned char reversed[8];
-    if (f.bigEndian != 0) {
-      // At most 8 bytes (set-up): read in the host's order.
-      for (int32_t i = 0; i < f.length; ++i) reversed[i] = value[f.length - 1 - i];
-      value = reversed;
-    }
-    int64_t count = -1;
-    ConversionStatus status = vh_private_conversion_status();
-    // A count that does not read as a number is out of its limits (measureNodes).
-    if (f.read(value, f.length, &count, 8, &status) != 42) count = -1;
-    s.value[j] = count;
-  }
-  measureNodes(r, s, measured, r->nodeCount, recordNumber);
-  const CountedTerm* needs = r->terms + r->fieldTermsStart + r->fieldTermsCount;
-  for (int32_t i = 0; i < r->fieldNeedsCount; ++i) {
-    if (needs[i].occurrences > s.occurrences[needs[i].node]) return 0;
-  }
-  *place = r->placeAtLargest - termsShift(r, s, r->fieldTermsStart, r->fieldTermsCount);
+  ReadingFigures s;
+  if (!vh_counted_read_counts(r->counts, data, length, recordNumber, s)) return -1;
+  if (!vh_counted_reaches(s, r->terms + r->termsCount, r->needsCount)) return 0;
+  *place = r->placeAtLargest - vh_counted_shift(s, r->terms, r->termsCount);
   return 1;
 }

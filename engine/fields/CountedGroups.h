@@ -3,10 +3,11 @@
 // record an occurrence exists only up to the record's count, and every byte after a counted
 // group lies one occurrence's bytes earlier for each occurrence the record lacks. Counted groups
 // may follow one another and nest: an occurrence of an outer group holds each inner group with
-// the inner count's occurrences, so its bytes vary too. Summaries place such fields by the
-// counts themselves; keys, conditions and reformat items read them through a CountedReading,
-// which gives each record's place of the field as the record expanded to its largest counts
-// would hold it, or tells that the record lacks the field's occurrence (the field is absent).
+// the inner count's occurrences, so its bytes vary too. A record's counts are read once
+// (CountedCounts, CountedFigures): summaries place their fields by them, keys, conditions and
+// reformat items read a field through a CountedReading, which gives each record's place of the
+// field as the record expanded to its largest counts would hold it, or tells that the record
+// lacks the field's occurrence (the field is absent).
 #pragma once
 
 #include <cstdint>
@@ -76,10 +77,57 @@ std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task, const Fiel
 CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
                               int64_t length);
 
-// How the counts of its record place one field, for the steps that read it outside summaries
-// (keys, conditions, reformat items): the layout's nodes, its count fields in the order of their
-// places, and the field's terms and needs (CountedPlace). Made once when the field's value is
-// set up (general area); read for each record without allocating, by any thread.
+// The count fields of one record, for the steps that read its fields (summaries, keys,
+// conditions, reformat items): the nodes of the record, its count fields in the order of their
+// places and the terms that place each count. Made once in the general area; read for each
+// record without allocating, by any thread (engine/fields/CountedCounts.h).
+struct CountedCounts;
+
+// The counts of the record the nodes (vh_counted_nodes) belong to. Counts that are no fixed
+// number (a missing, ambiguous or repeated count, one not before its group, of a type that is
+// no number) stop the run with notBuilt.
+CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const char* notBuilt);
+
+// What one record's counts give: for each count its value and where it stands in the record;
+// for each node its occurrences, whether the record holds an occurrence of each node around it,
+// the bytes it lacks and the bytes each of its occurrences lacks. Arrays of at least the
+// counts' node count each.
+struct CountedFigures {
+  int64_t* value;
+  const unsigned char** standing;
+  int64_t* occurrences;
+  uint8_t* reached;
+  int64_t* missing;
+  int64_t* shrink;
+};
+
+// Figures for the counts, in the general area.
+CountedFigures vh_counted_figures(const CountedCounts* counts);
+
+// The bytes terms move a place back by in the record whose counts were read (figures of this
+// form, or of the same members as arrays).
+template <typename Figures>
+inline int64_t vh_counted_shift(const Figures& figures, const CountedTerm* terms, int32_t count) {
+  int64_t shift = 0;
+  for (const CountedTerm* t = terms; t < terms + count; ++t) {
+    shift += t->occurrences == 0 ? figures.missing[t->node]
+                                 : t->occurrences * figures.shrink[t->node];
+  }
+  return shift;
+}
+
+// True when the record whose counts were read reaches every need.
+template <typename Figures>
+inline bool vh_counted_reaches(const Figures& figures, const CountedTerm* needs, int32_t count) {
+  for (const CountedTerm* t = needs; t < needs + count; ++t) {
+    if (t->occurrences > figures.occurrences[t->node]) return false;
+  }
+  return true;
+}
+
+// How the counts of its record place one field, for keys, conditions and reformat items: the
+// record's counts and the field's terms and needs (CountedPlace). Made once when the field's
+// value is set up (general area); read for each record without allocating, by any thread.
 struct CountedReading;
 
 // The reading of a positional field the counts place, for one field of place (0-based, where

@@ -319,8 +319,10 @@ void vhslctr(RecordSource* source, const unsigned char* const* records, int32_t 
       } else if (!stopAfterKeeps(&selection->preStopAfter)) {
         result = -1;
       }
+      selection->recordsSeen += 1;
       if (result != -1 && condition != nullptr) {
-        result = vh_record_selection_decide(condition, d, n, sourceNumber);
+        result = vh_record_selection_decide(condition, d, n, sourceNumber, nullptr,
+                                            selection->recordsSeen);
       }
       if (result != -1) {
         if (selection->postSkip != 0) {

@@ -28,6 +28,9 @@ struct SelectionBlock {
   // the groups) and their data bytes: read, and deleted on input.
   double recordsDropped;
   double bytesDropped;
+  // The records the selection has looked at: the number of the one it looks at, for messages
+  // about it (a count its conditions find out of its limits).
+  double recordsSeen;
 };
 
 // Source kinds of the sort core.

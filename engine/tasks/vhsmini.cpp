@@ -467,81 +467,22 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
 }
 
 // What the set-up of a summary gathers of the counts that place its fields: the nodes of the
-// record (engine/fields/CountedGroups.h), the count fields in the order of their places, and the
-// terms of the counts' and the fields' places.
+// record (engine/fields/CountedGroups.h), its counts, and the terms and needs of the fields'
+// places.
 struct CountSetUp {
   std::vector<CountedNode> nodes;
-  std::vector<SummaryCountField> counts;
-  std::vector<SummaryCountTerm> terms;
-  std::vector<int32_t> nodeCounts;  // each node's count (an index of counts), -1 none
+  CountedCounts* counts = nullptr;
+  std::vector<CountedTerm> terms;
 };
-
-void appendTerms(CountSetUp* setUp, const std::vector<CountedTerm>& terms) {
-  for (const CountedTerm& t : terms) setUp->terms.push_back({t.node, t.occurrences});
-}
-
-// The count fields of the record's counted groups, each a fixed numeric field (display or packed
-// decimals, binary integers) that repeats in no group and lies before its group and inside no
-// node; other counts stop the run as not built.
-void setUpCounts(CountSetUp* setUp) {
-  std::vector<const FieldDefinition*> fields;
-  for (const CountedNode& n : setUp->nodes) {
-    if (!vh_counted_group(n.group)) continue;
-    if (n.count == nullptr) vh_raise_not_built(kCountKindNotBuilt);
-    if (std::find(fields.begin(), fields.end(), n.count) == fields.end())
-      fields.push_back(n.count);
-  }
-  auto placeOf = [](const FieldDefinition* f) {
-    return f->layout.positionPart->positional.startPosition - 1;
-  };
-  std::sort(fields.begin(), fields.end(),
-            [&placeOf](const FieldDefinition* a, const FieldDefinition* b) {
-              return placeOf(a) < placeOf(b);
-            });
-  for (const FieldDefinition* field : fields) {
-    const auto& p = field->layout.positionPart->positional;
-    const bool number =
-        (p.dataType >= kTypeUnsignedDecimal && p.dataType <= kTypeUnsignedInteger) ||
-        p.dataType == kTypeLeadingEmbedded2;
-    if (!number || p.length <= 0) vh_raise_not_built(kCountKindNotBuilt);
-    // Binary items carry an attribute block when they are stored high byte first on this host.
-    const bool binary = p.dataType == kTypeSignedInteger || p.dataType == kTypeUnsignedInteger;
-    SummaryCountField count{};
-    count.bigEndian = binary && p.formatSettings != nullptr ? 1 : 0;
-    if (count.bigEndian != 0 && p.length > 8) vh_raise_not_built(kCountKindNotBuilt);
-    count.read = vhcvfix(p.dataType, p.length, kTypeSignedInteger, 8);
-    if (count.read == nullptr) vh_raise_not_built(kCountKindNotBuilt);
-    const int64_t place = placeOf(field);
-    count.placeAtLargest = static_cast<int32_t>(place);
-    count.length = p.length;
-    for (const CountedNode& n : setUp->nodes) {
-      if (n.start >= place + p.length) continue;
-      // A node before the count must end before it.
-      if (n.start + n.step * n.largest > place) vh_raise_not_built(kCountKindNotBuilt);
-      ++count.nodesBefore;
-    }
-    for (const CountedNode& n : setUp->nodes) {
-      if (n.count == field && place + p.length > n.start) vh_raise_not_built(kCountKindNotBuilt);
-    }
-    const CountedPlace at = vh_counted_place(setUp->nodes, place, p.length);
-    count.termsStart = static_cast<int32_t>(setUp->terms.size());
-    count.termsCount = static_cast<int32_t>(at.terms.size());
-    appendTerms(setUp, at.terms);
-    setUp->counts.push_back(count);
-  }
-  for (const CountedNode& n : setUp->nodes) {
-    const auto found = std::find(fields.begin(), fields.end(), n.count);
-    setUp->nodeCounts.push_back(
-        n.count == nullptr ? -1 : static_cast<int32_t>(std::distance(fields.begin(), found)));
-  }
-}
 
 // Where a positional field's occurrence depends on the counts of its record: a member of a
 // counted group is held by records whose counts reach its occurrences; every byte after a
 // counted group lies one occurrence earlier for each occurrence the record lacks (the layout
 // places fields as for the largest counts). Sets the field's terms and needs; a field no count
 // places is left as it is. Bit fields and fields with a null indicator byte stop the run as not
-// built, and so do fields of a second record with counted groups.
+// built, and so do fields of a second record with counted groups and counts of other kinds (a
+// fixed numeric field that repeats in no group and lies before its group and inside no node is
+// read).
 void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl* control,
                   SummaryField* f, const FieldDefinition* field) {
   if (!vh_counted_placed(task, field)) return;
@@ -550,7 +491,7 @@ void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl*
   if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
   if (setUp->nodes.empty()) {
     setUp->nodes = nodes;
-    setUpCounts(setUp);
+    setUp->counts = vh_counted_counts(nodes, kCountKindNotBuilt);
   } else if (nodes.front().group != setUp->nodes.front().group) {
     vh_raise_not_built("not built: summarising fields placed by the counts of two records");
   }
@@ -558,46 +499,24 @@ void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl*
   f->termsStart = static_cast<int32_t>(setUp->terms.size());
   f->termsCount = static_cast<int32_t>(at.terms.size());
   f->needsCount = static_cast<int32_t>(at.needs.size());
-  appendTerms(setUp, at.terms);
-  appendTerms(setUp, at.needs);
+  setUp->terms.insert(setUp->terms.end(), at.terms.begin(), at.terms.end());
+  setUp->terms.insert(setUp->terms.end(), at.needs.begin(), at.needs.end());
   f->placeAtLargest = f->position;
   f->countPlaced = 1;
   control->allFixed = 0;
   control->someFieldNotAtFixedPosition = 1;
 }
 
-// The counts the set-up gathered, in summary memory (none when no count places a field).
-SummaryCounts* makeCounts(const CountSetUp& setUp) {
-  if (setUp.nodes.empty()) return nullptr;
-  auto* k = static_cast<SummaryCounts*>(smZeroed(sizeof(SummaryCounts)));
-  k->nodeCount = static_cast<int32_t>(setUp.nodes.size());
-  k->countCount = static_cast<int32_t>(setUp.counts.size());
-  k->termCount = static_cast<int32_t>(setUp.terms.size());
-  k->nodes = static_cast<SummaryCountNode*>(
-      smZeroed(static_cast<int64_t>(sizeof(SummaryCountNode)) * k->nodeCount));
-  for (int32_t i = 0; i < k->nodeCount; ++i) {
-    const CountedNode& n = setUp.nodes[static_cast<size_t>(i)];
-    k->nodes[i] = {n.step, n.largest, n.smallest, setUp.nodeCounts[static_cast<size_t>(i)],
-                   n.parent};
-  }
-  const int64_t counts = std::max(k->countCount, 1);
-  k->counts = static_cast<SummaryCountField*>(
-      smZeroed(static_cast<int64_t>(sizeof(SummaryCountField)) * counts));
-  std::copy(setUp.counts.begin(), setUp.counts.end(), k->counts);
-  k->terms = static_cast<SummaryCountTerm*>(smZeroed(
-      static_cast<int64_t>(sizeof(SummaryCountTerm)) * std::max(k->termCount, 1)));
-  std::copy(setUp.terms.begin(), setUp.terms.end(), k->terms);
-  k->value = static_cast<int64_t*>(smZeroed(static_cast<int64_t>(sizeof(int64_t)) * counts));
-  k->standing = static_cast<const unsigned char**>(
-      smZeroed(static_cast<int64_t>(sizeof(unsigned char*)) * counts));
-  k->occurrences =
-      static_cast<int64_t*>(smZeroed(static_cast<int64_t>(sizeof(int64_t)) * k->nodeCount));
-  k->reached = static_cast<uint8_t*>(smZeroed(k->nodeCount));
-  k->missing =
-      static_cast<int64_t*>(smZeroed(static_cast<int64_t>(sizeof(int64_t)) * k->nodeCount));
-  k->shrink =
-      static_cast<int64_t*>(smZeroed(static_cast<int64_t>(sizeof(int64_t)) * k->nodeCount));
-  return k;
+// The counts the set-up gathered, their figures and the fields' terms, in summary memory (none
+// when no count places a field).
+void makeCounts(const CountSetUp& setUp, SummaryControl* control) {
+  if (setUp.counts == nullptr) return;
+  control->counts = setUp.counts;
+  control->countFigures = static_cast<CountedFigures*>(smZeroed(sizeof(CountedFigures)));
+  *control->countFigures = vh_counted_figures(setUp.counts);
+  control->countTerms = static_cast<CountedTerm*>(smZeroed(
+      static_cast<int64_t>(sizeof(CountedTerm)) * std::max<int64_t>(setUp.terms.size(), 1)));
+  std::copy(setUp.terms.begin(), setUp.terms.end(), control->countTerms);
 }
 
 }  // namespace
@@ -715,7 +634,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
       placeByCount(task, &counts, control, f, field);
     }
   }
-  control->counts = makeCounts(counts);
+  makeCounts(counts, control);
   // Averages are divided once, at the merge, over every value of the group; records whose
   // fields have no fixed place are folded in phase 1 only while their fields keep their widths.
   control->integratedSummary = integratedSummary != 0 && control->hasAverage == 0 ? 1 : 0;

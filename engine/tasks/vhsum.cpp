@@ -30,6 +30,8 @@
 #include "engine/definitions/RecLevelProcInfo.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/execution/vhAvgExt.h"
+#include "engine/fields/CountedCounts.h"
+#include "engine/fields/CountedGroups.h"
 #include "engine/sort/vhkeyarea.h"
 #include "engine/sort/vhrsa.h"
 #include "engine/records/EngineFile.h"
@@ -231,7 +233,6 @@ constexpr uint32_t kFirst = 12;
 constexpr uint32_t kLast = 13;
 constexpr uint32_t kAny = 14;
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
-constexpr int kMsgCountOutOfRange = 2169;       // ODOFOOR
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgSummaryTooLong = 857;        // SUM_TOO_LONG
 constexpr int32_t kLongestRecord = 65535;
@@ -482,92 +483,15 @@ bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at,
   }
 }
 
-// The bytes a place's terms move it back by in the record whose counts were read.
-int64_t termsShift(const SummaryCounts* k, int32_t start, int32_t count) {
-  int64_t shift = 0;
-  for (const SummaryCountTerm* t = k->terms + start; t < k->terms + start + count; ++t) {
-    shift += t->occurrences == 0 ? k->missing[t->node] : t->occurrences * k->shrink[t->node];
-  }
-  return shift;
-}
-
-// Measures nodes from..to-1 of a record whose counts for them were read: each node's
-// occurrences (its count's value, which must lie within the node's limits, else 2169 stops the
-// run; a node of which the record holds no occurrence of an outer node is not looked at), the
-// bytes each occurrence lacks (those its inner nodes lack) and the bytes the node lacks. Inner
-// nodes follow their outer ones, so they are measured first.
-void measureNodes(SummaryControl* c, int32_t from, int32_t to) {
-  SummaryCounts* k = c->counts;
-  for (int32_t i = from; i < to; ++i) {
-    const SummaryCountNode& n = k->nodes[i];
-    k->shrink[i] = 0;
-    k->occurrences[i] = n.count >= 0 ? k->value[n.count] : n.largest;
-    k->reached[i] = n.parent < 0 || (k->reached[n.parent] != 0 && k->occurrences[n.parent] > 0);
-    if (k->reached[i] == 0) {
-      k->occurrences[i] = 0;
-    } else if (k->occurrences[i] < n.smallest || k->occurrences[i] > n.largest) {
-      int32_t smallest = n.smallest;
-      int32_t largest = n.largest;
-      auto number = static_cast<int32_t>(std::min<int64_t>(c->recordsRead, INT32_MAX));
-      vhperr(kMsgCountOutOfRange, 1024, nullptr, 4, kInsertInteger, &smallest, 4, kInsertInteger,
-             &largest, 4, kInsertText, k->standing[n.count], k->counts[n.count].length,
-             kInsertInteger, &number, 4);
-    }
-  }
-  for (int32_t i = to; i-- > from;) {
-    const SummaryCountNode& n = k->nodes[i];
-    k->missing[i] = n.largest * n.step - k->occurrences[i] * (n.step - k->shrink[i]);
-    if (n.parent >= from) k->shrink[n.parent] += k->missing[i];
-  }
-}
-
-// Reads the counts of a record with counted groups (SummaryControl::counts), each where the
-// counts before it put it, and measures every node. False when the record ends before a count.
-bool readCounts(SummaryControl* c, const unsigned char* data, int32_t length) {
-  SummaryCounts* k = c->counts;
-  ++c->recordsRead;
-  int32_t measured = 0;
-  for (int32_t j = 0; j < k->countCount; ++j) {
-    const SummaryCountField& f = k->counts[j];
-    if (f.nodesBefore > measured) {
-      measureNodes(c, measured, f.nodesBefore);
-      measured = f.nodesBefore;
-    }
-    const int64_t place = f.placeAtLargest - termsShift(k, f.termsStart, f.termsCount);
-    if (place + f.length > length) return false;
-    const unsigned char* at = data + place;
-    k->standing[j] = at;
-    const unsigned char* value = at;
-    unsigned char reversed[8];
-    if (f.bigEndian != 0) {
-      // At most 8 bytes (set-up): read in the host's order.
-      for (int32_t i = 0; i < f.length; ++i) reversed[i] = at[f.length - 1 - i];
-      value = reversed;
-    }
-    int64_t count = -1;
-    ConversionStatus status = vh_private_conversion_status();
-    // A count that does not read as a number is out of its limits (measureNodes).
-    if (f.read(value, f.length, &count, 8, &status) != 42) count = -1;
-    k->value[j] = count;
-  }
-  measureNodes(c, measured, k->nodeCount);
-  return true;
-}
-
 // Where the record whose counts were read holds a field its counts place (newPosition), or that
 // it lacks the field's occurrence (newHeld 0). False when the record ends before the field.
 bool placeByCounts(SummaryControl* c, SummaryField* f, int32_t length) {
-  const SummaryCounts* k = c->counts;
-  const SummaryCountTerm* needs = k->terms + f->termsStart + f->termsCount;
-  f->newHeld = 1;
-  for (int32_t i = 0; i < f->needsCount; ++i) {
-    if (needs[i].occurrences > k->occurrences[needs[i].node]) {
-      f->newHeld = 0;
-      return true;
-    }
-  }
+  const CountedFigures& figures = *c->countFigures;
+  const CountedTerm* terms = c->countTerms + f->termsStart;
+  f->newHeld = vh_counted_reaches(figures, terms + f->termsCount, f->needsCount) ? 1 : 0;
+  if (f->newHeld == 0) return true;
   f->newPosition =
-      static_cast<int32_t>(f->placeAtLargest - termsShift(k, f->termsStart, f->termsCount));
+      static_cast<int32_t>(f->placeAtLargest - vh_counted_shift(figures, terms, f->termsCount));
   return f->newPosition + f->length <= length;
 }
 
@@ -576,7 +500,12 @@ bool placeByCounts(SummaryControl* c, SummaryField* f, int32_t length) {
 Taken extractValues(SummaryControl* c, const unsigned char* r) {
   const int32_t length = recordLength(c, r);
   const unsigned char* data = r + c->dataOffset;
-  if (c->counts != nullptr && !readCounts(c, data, length)) return Taken::kShort;
+  // The counts of a record with counted groups, read once for all its fields; 2169 names the
+  // records read so far.
+  if (c->counts != nullptr &&
+      !vh_counted_read_counts(c->counts, data, length, ++c->recordsRead, *c->countFigures)) {
+    return Taken::kShort;
+  }
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     f->newPresent = 1;
     f->newCount = 1;

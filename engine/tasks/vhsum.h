@@ -10,6 +10,9 @@
 #include "engine/conversions/vharith.h"
 #include "engine/tasks/vhSumExpansionBuffer.h"
 
+struct CountedCounts;
+struct CountedFigures;
+struct CountedTerm;
 struct ErrorFrame;
 struct RecLevelProcInfo;
 struct EngineFile;
@@ -166,8 +169,8 @@ struct SummaryField {
   // A field of a group that occurs as many times as a count field of the record says (a
   // copybook's OCCURS ... DEPENDING ON), or a field after such a group (countPlaced): it lies at
   // placeAtLargest, its place for the largest counts, less its terms, and the record holds it
-  // when its counts reach the field's needs (SummaryCounts::terms from termsStart, needsCount
-  // needs after the terms).
+  // when its counts reach the field's needs (SummaryControl::countTerms from termsStart,
+  // needsCount needs after the terms).
   int32_t termsStart;
   int32_t termsCount;
   int32_t needsCount;
@@ -182,54 +185,6 @@ struct SummaryField {
   int32_t outLength;
   int32_t outWidth;
   SummaryField* next;
-};
-
-// One repeated group whose bytes vary with a record's counts (engine/fields/CountedGroups.h).
-struct SummaryCountNode {
-  int64_t step;      // the bytes of one occurrence at the largest counts
-  int32_t largest;
-  int32_t smallest;
-  int32_t count;     // the count (SummaryCounts::counts) that counts it; -1 a fixed count
-  int32_t parent;    // the node whose occurrence holds it, -1 none
-};
-
-// A count field: read where its terms put it, after the nodes before it have been measured.
-struct SummaryCountField {
-  ConversionRoutine read;
-  int32_t placeAtLargest;
-  int32_t length;
-  int32_t termsStart;
-  int32_t termsCount;
-  int32_t nodesBefore;   // the nodes (a leading run of them) that lie before it
-  uint8_t bigEndian;     // a binary count stored high byte first (a copybook's COMP)
-};
-
-// A term of a place (CountedTerm): occurrences 0 subtracts the bytes the node lacks, more
-// that many times the bytes each occurrence of the node lacks; as a need, the occurrence the
-// node's count must reach.
-struct SummaryCountTerm {
-  int32_t node;
-  int32_t occurrences;
-};
-
-// The counts of the record the summary fields are fields of, read once a record: nodes each
-// before the nodes their occurrences hold, counts in the order of their places; the per-record
-// figures (a count's value and where it stands; a node's occurrences, whether the record holds
-// an occurrence of each outer node, the bytes it lacks and the bytes each of its occurrences
-// lacks) in arrays of the plan's sizes.
-struct SummaryCounts {
-  SummaryCountNode* nodes;
-  int32_t nodeCount;
-  SummaryCountField* counts;
-  int32_t countCount;
-  SummaryCountTerm* terms;
-  int32_t termCount;
-  int64_t* value;
-  const unsigned char** standing;
-  int64_t* occurrences;
-  uint8_t* reached;
-  int64_t* missing;
-  int64_t* shrink;
 };
 
 // The summary of one record procedure: its fields, the stored-record geometry the fold reads,
@@ -266,7 +221,11 @@ struct SummaryControl {
   // lacks: the fold was refused (942 at the merge, naming the summary record's length).
   uint32_t refusedForCount;
   int64_t recordsRead;           // records whose count was read, for the count's message
-  SummaryCounts* counts;         // the counts that place summary fields, or none
+  // The counts that place summary fields (engine/fields/CountedGroups.h), or none; the figures
+  // of the record whose counts were read; the summary fields' terms and needs.
+  CountedCounts* counts;
+  CountedFigures* countFigures;
+  CountedTerm* countTerms;
   SummaryField** byPosition;     // the fields in the order of their places in the summary record
   const void* delimitedInfo;     // the inputs' delimited-record descriptor (DelimitedScanInfo)
   // Inputs whose delimiters differ: each input's descriptor (DelimitedScanInfo) by the source

@@ -179,6 +179,13 @@ def stops(work):
         if status != 2 or \
                 'between 1 and 4. It has a value of "0" in record 2' not in err:
             fail(f"a count out of its limits {memory!r}", f"status {status}: {err}")
+    # Read by a condition on the input side: the record is named by its number in the input.
+    for verb in ("/COPY\n", "/KEYS K\n", "/KEYS K\n" + SORTWORK):
+        status, err, _ = run(work, HEAD + verb + "/CONDITION c T GT 0\n/INCLUDE c\n"
+                             "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 2 or \
+                'between 1 and 4. It has a value of "0" in record 2' not in err:
+            fail(f"a count out of its limits in a condition {verb!r}", f"status {status}: {err}")
     status, err, _ = run(work, HEAD + "/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                          "/REFORMAT K, J\n")
     if status != 2 or "not built: whole groups that occur as a count says in a reformat" \

@@ -1,0 +1,103 @@
+// The count fields of a record with counted groups (engine/fields/CountedGroups.h) and how one
+// record's counts are read: each count where the counts before it put it, every node measured
+// from them. The reading is inline, for the summary fold and the field reading, which read each
+// record's counts; the set-up and the counts' message are in CountedGroups.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/conversions/vhcvstat.h"
+#include "engine/fields/CountedGroups.h"
+
+// A node as the counts measure it (CountedNode without its definitions).
+struct CountedCountsNode {
+  int64_t step;
+  int32_t largest;
+  int32_t smallest;
+  int32_t count;   // the count (an index of CountedCounts::counts) that counts it; -1 fixed
+  int32_t parent;
+};
+
+// A count field, read where its terms put it once the nodes before it are measured.
+struct CountedCountField {
+  ConversionRoutine read;
+  int64_t placeAtLargest;
+  int32_t length;
+  int32_t termsStart;   // its terms in CountedCounts::terms
+  int32_t termsCount;
+  int32_t nodesBefore;  // the nodes (a leading run of them) that lie before it
+  uint8_t bigEndian;    // a binary count stored high byte first (a copybook's COMP)
+};
+
+struct CountedCounts {
+  CountedCountsNode* nodes;
+  int32_t nodeCount;
+  CountedCountField* counts;
+  int32_t countCount;
+  CountedTerm* terms;
+};
+
+// Stops the run with 2169 (ODOFOOR): the count of node, standing in the record, is outside the
+// node's limits.
+void vh_counted_out_of_limits(const CountedCounts* counts, int32_t node,
+                              const unsigned char* standing, int64_t recordNumber);
+
+// Measures nodes from..to-1 whose counts were read: each node's occurrences (within its limits,
+// else 2169; a node under no occurrence of its outer node is not looked at), the bytes each
+// occurrence lacks and the bytes the node lacks. Inner nodes follow their outer ones, so they
+// are measured first. Figures: CountedFigures, or the same members as arrays.
+template <typename Figures>
+void vh_counted_measure(const CountedCounts* k, Figures& s, int32_t from, int32_t to,
+                        int64_t recordNumber) {
+  for (int32_t i = from; i < to; ++i) {
+    const CountedCountsNode& n = k->nodes[i];
+    s.shrink[i] = 0;
+    s.occurrences[i] = n.count >= 0 ? s.value[n.count] : n.largest;
+    s.reached[i] = n.parent < 0 || (s.reached[n.parent] != 0 && s.occurrences[n.parent] > 0);
+    if (s.reached[i] == 0) {
+      s.occurrences[i] = 0;
+    } else if (s.occurrences[i] < n.smallest || s.occurrences[i] > n.largest) {
+      vh_counted_out_of_limits(k, i, s.standing[n.count], recordNumber);
+    }
+  }
+  for (int32_t i = to; i-- > from;) {
+    const CountedCountsNode& n = k->nodes[i];
+    s.missing[i] = n.largest * n.step - s.occurrences[i] * (n.step - s.shrink[i]);
+    if (n.parent >= from) s.shrink[n.parent] += s.missing[i];
+  }
+}
+
+// Reads the record's counts, each where the counts before it put it, and measures every node
+// into figures (CountedFigures, or the same members as arrays). False when the record ends
+// before a count. A count outside its limits stops the run with 2169 (ODOFOOR) naming
+// recordNumber.
+template <typename Figures>
+inline bool vh_counted_read_counts(const CountedCounts* k, const unsigned char* data,
+                                      int32_t length, int64_t recordNumber, Figures& s) {
+  int32_t measured = 0;
+  for (int32_t j = 0; j < k->countCount; ++j) {
+    const CountedCountField& f = k->counts[j];
+    if (f.nodesBefore > measured) {
+      vh_counted_measure(k, s, measured, f.nodesBefore, recordNumber);
+      measured = f.nodesBefore;
+    }
+    const int64_t at =
+        f.placeAtLargest - vh_counted_shift(s, k->terms + f.termsStart, f.termsCount);
+    if (at + f.length > length) return false;
+    s.standing[j] = data + at;
+    const unsigned char* value = data + at;
+    unsigned char reversed[8];
+    if (f.bigEndian != 0) {
+      // At most 8 bytes (set-up): read in the host's order.
+      for (int32_t i = 0; i < f.length; ++i) reversed[i] = value[f.length - 1 - i];
+      value = reversed;
+    }
+    int64_t count = -1;
+    ConversionStatus status = vh_private_conversion_status();
+    // A count that does not read as a number is out of its limits (vh_counted_measure).
+    if (f.read(value, f.length, &count, 8, &status) != 42) count = -1;
+    s.value[j] = count;
+  }
+  vh_counted_measure(k, s, measured, k->nodeCount, recordNumber);
+  return true;
+}
