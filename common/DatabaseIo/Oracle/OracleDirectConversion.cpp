@@ -1,8 +1,10 @@
 // The select reader's direct conversions. Each step type has a constructor that takes what it
-// needs of the converter's state once per call and write(), which fills one value's place; a
-// value outside its quick cases goes through the converter's body (convertByBody), which also
-// decides whether the value is clean. A step may have written part of the place before it
-// hands a value to the body: the body writes the whole place.
+// needs of the converter's state once per call, write(), which fills one value's place, and
+// run(loop), which calls loop with the step or with a form of it specialised for its place (so
+// that a block of rows tests the place's kind once, not once a value); a value outside its quick
+// cases goes through the converter's body (convertByBody), which also decides whether the value
+// is clean. A step may have written part of the place before it hands a value to the body: the
+// body writes the whole place.
 #include "common/DatabaseIo/Oracle/OracleDirectConversion.h"
 
 #include <cstdint>
@@ -29,18 +31,38 @@ bool convertByBody(ValueFormatConversionInfo* info, const unsigned char* value, 
          targetLength == placeLength;
 }
 
-// Blanks to copy from: a number's padding up to this length is copied by copyShortBytes.
-constexpr uint32_t kShortLength = 32;
-constexpr struct Blanks {
-  constexpr Blanks() : text() {
-    for (char& c : text) c = ' ';
+// Sixteen bytes as one value, compared and chosen byte by byte.
+using Bytes16 = int8_t __attribute__((vector_size(16)));
+
+// How a place of a length fixed for a block of rows is blanked: two overlapping stores of 8
+// bytes (8-16), of 16 bytes (17-32), or a fill.
+enum class Blanking { kWords, kVectors, kFill };
+
+constexpr Blanking blankingOf(uint32_t length) {
+  return length >= 8 && length <= 16   ? Blanking::kWords
+         : length > 16 && length <= 32 ? Blanking::kVectors
+                                       : Blanking::kFill;
+}
+
+template <Blanking How>
+__attribute__((always_inline)) inline void blank(unsigned char* place, uint32_t length) {
+  if constexpr (How == Blanking::kWords) {
+    constexpr uint64_t kBlankWord = 0x2020202020202020;
+    std::memcpy(place, &kBlankWord, 8);
+    std::memcpy(place + length - 8, &kBlankWord, 8);
+  } else if constexpr (How == Blanking::kVectors) {
+    const Bytes16 blanks = Bytes16{} + static_cast<int8_t>(0x20);
+    std::memcpy(place, &blanks, 16);
+    std::memcpy(place + length - 16, &blanks, 16);
+  } else {
+    std::memset(place, ' ', length);
   }
-  char text[kShortLength];
-} kBlanks;
+}
 
 // Each NUMBER mantissa byte's two digits as the two bytes of their text in memory, for a
 // positive value (the byte less one) and within a negative one (101 less the byte), indexed by
-// the byte; a byte outside its sign's digit range reads 0.
+// the byte; a byte outside its sign's digit range reads 0. The leading tables hold the same for a
+// value's first byte, with a blank for the leading zero of 0-9.
 constexpr struct MantissaPairs {
   static constexpr uint16_t pairOf(int digits) {
     const auto high = static_cast<uint16_t>(kDigitPairs.text[2 * digits]);
@@ -51,20 +73,46 @@ constexpr struct MantissaPairs {
     return static_cast<uint16_t>(high << 8 | low);
 #endif
   }
-  constexpr MantissaPairs() : positive(), negative() {
+  static constexpr uint16_t leadingOf(int digits) {
+    const uint16_t pair = pairOf(digits);
+    if (digits >= 10) return pair;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<uint16_t>((pair & 0xFF00) | ' ');
+#else
+    return static_cast<uint16_t>((pair & 0x00FF) | ' ' << 8);
+#endif
+  }
+  constexpr MantissaPairs() : positive(), negative(), leadingPositive(), leadingNegative() {
     for (int byte = 0; byte < 256; ++byte) {
       const int up = byte - 1;
       const int down = 101 - byte;
-      if (up >= 0 && up <= 99) positive[byte] = pairOf(up);
-      if (down >= 0 && down <= 99) negative[byte] = pairOf(down);
+      if (up >= 0 && up <= 99) {
+        positive[byte] = pairOf(up);
+        leadingPositive[byte] = leadingOf(up);
+      }
+      if (down >= 0 && down <= 99) {
+        negative[byte] = pairOf(down);
+        leadingNegative[byte] = leadingOf(down);
+      }
     }
   }
   uint16_t positive[256];
   uint16_t negative[256];
+  uint16_t leadingPositive[256];
+  uint16_t leadingNegative[256];
 } kMantissaPairs;
 
-// Sixteen bytes as one value, compared and chosen byte by byte.
-using Bytes16 = int8_t __attribute__((vector_size(16)));
+// A DATE byte's two digits as the two bytes of their text in memory, indexed by the byte: the
+// byte itself below 100 (month, day), the byte less 100 for 100-199 (century and year of a year
+// 1000-9999).
+constexpr struct DatePairs {
+  constexpr DatePairs() : pairs() {
+    for (int byte = 0; byte < 200; ++byte) {
+      pairs[byte] = MantissaPairs::pairOf(byte < 100 ? byte : byte - 100);
+    }
+  }
+  uint16_t pairs[256];
+} kDatePairs;
 
 // An Oracle NUMBER (length byte, exponent byte, base-100 digits) into an edited numeric place:
 // the converter writes the value's text right-justified. Whole numbers of 1-20 digits, positive
@@ -77,62 +125,102 @@ class NumberStep {
       : info_(info), placeLength_(placeLength) {}
 
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
-    if (writeWhole(value, place)) return true;
-    return convertByBody<Body>(info_, value, length, place, placeLength_);
+    switch (blankingOf(placeLength_)) {
+      case Blanking::kWords:
+        return writeAs<Blanking::kWords>(value, length, place);
+      case Blanking::kVectors:
+        return writeAs<Blanking::kVectors>(value, length, place);
+      default:
+        return writeAs<Blanking::kFill>(value, length, place);
+    }
+  }
+
+  template <Blanking How>
+  struct Placed {
+    bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+      return step->writeAs<How>(value, length, place);
+    }
+    const NumberStep* step;
+  };
+
+  template <class Loop>
+  int32_t run(Loop&& loop) const {
+    switch (blankingOf(placeLength_)) {
+      case Blanking::kWords:
+        return loop(Placed<Blanking::kWords>{this});
+      case Blanking::kVectors:
+        return loop(Placed<Blanking::kVectors>{this});
+      default:
+        return loop(Placed<Blanking::kFill>{this});
+    }
   }
 
  private:
+  template <Blanking How>
+  __attribute__((always_inline)) bool writeAs(const unsigned char* value, uint32_t length,
+                                              unsigned char* place) const {
+    if (writeWhole<How>(value, place)) return true;
+    return convertByBody<Body>(info_, value, length, place, placeLength_);
+  }
+
   // May leave part of the place written when it answers false.
-  bool writeWhole(const unsigned char* value, unsigned char* place) const {
+  template <Blanking How>
+  __attribute__((always_inline)) bool writeWhole(const unsigned char* value,
+                                                 unsigned char* place) const {
     const uint32_t l = value[0];
     if (l - 2u > 19u) return false;  // 2-21: an exponent byte and 1-20 digits
     const uint32_t exponentByte = value[1];
     const unsigned char* mantissa = value + 2;
     if (exponentByte >= 0xC1) {
-      return writeDigits(kMantissaPairs.positive, mantissa, l - 1, exponentByte - 0xC0, false,
-                         place);
+      return writeDigits<How>(kMantissaPairs.positive, kMantissaPairs.leadingPositive, mantissa,
+                              l - 1, exponentByte - 0xC0, false, place);
     }
     if (exponentByte > 0x3E) return false;  // no whole part, or positive below one
     uint32_t digits = l - 1;
     if (mantissa[digits - 1] == 102) --digits;  // the terminator
     if (digits == 0) return false;
-    return writeDigits(kMantissaPairs.negative, mantissa, digits, 63 - exponentByte, true, place);
+    return writeDigits<How>(kMantissaPairs.negative, kMantissaPairs.leadingNegative, mantissa,
+                            digits, 63 - exponentByte, true, place);
   }
 
   // The text of a whole number of digits mantissa bytes and exponent pairs of digits, read
-  // through pairs (the sign's table), right-justified in the place.
-  __attribute__((always_inline)) bool writeDigits(const uint16_t* pairs,
+  // through pairs and, for the first byte, leading (the sign's tables), right-justified in the
+  // place.
+  template <Blanking How>
+  __attribute__((always_inline)) bool writeDigits(const uint16_t* pairs, const uint16_t* leading,
                                                   const unsigned char* mantissa, uint32_t digits,
                                                   uint32_t exponent, bool negative,
                                                   unsigned char* place) const {
     if (digits > exponent) return false;  // a fraction
-    const uint16_t firstPair = pairs[mantissa[0]];
+    const uint16_t firstPair = leading[mantissa[0]];
+    // A first byte of 0-9 has a blank for its leading zero; an invalid one reads 0. The first
+    // pair is written whole, blank and all, so a text must leave that byte in the place: a
+    // text of one digit less that fills the place exactly goes to the body.
     unsigned char first[2];
     std::memcpy(first, &firstPair, 2);
-    const bool oneDigit = first[0] == '0';
-    const uint32_t textLength = (negative ? 1 : 0) + (oneDigit ? 1 : 2) + 2 * (exponent - 1);
-    if (textLength > placeLength_) return false;
+    const uint32_t oneDigit = first[0] == ' ' ? 1 : 0;
+    if (2 * exponent + (negative ? 1 : 0) > placeLength_ || firstPair == 0) return false;
     // The place blank first, then the text from its end back.
-    if (placeLength_ <= kShortLength) {
-      copyShortBytes(place, reinterpret_cast<const unsigned char*>(kBlanks.text), placeLength_);
-    } else {
-      std::memset(place, ' ', placeLength_);
-    }
+    blank<How>(place, placeLength_);
     unsigned char* p = place + placeLength_;
-    for (uint32_t z = 2 * (exponent - digits); z > 0; --z) *--p = '0';
+    constexpr uint16_t kZeros = '0' | '0' << 8;
+    for (uint32_t z = exponent - digits; z > 0; --z) {
+      p -= 2;
+      std::memcpy(p, &kZeros, 2);
+    }
     // Every digit text has the bits 0x30 in both bytes; a byte outside the digit range reads
     // 0 and clears them.
-    uint32_t seen = firstPair;
+    uint32_t seen = 0x3030;
     for (uint32_t i = digits - 1; i > 0; --i) {
       const uint16_t pair = pairs[mantissa[i]];
       seen &= pair;
       p -= 2;
       std::memcpy(p, &pair, 2);
     }
-    if ((seen & 0x3030) != 0x3030) return false;
-    *--p = first[1];
-    if (!oneDigit) *--p = first[0];
-    if (negative) *--p = '-';
+    if (seen != 0x3030) return false;
+    p -= 2;
+    std::memcpy(p, &firstPair, 2);
+    if (negative) *(p + oneDigit - 1) = '-';
     return true;
   }
 
@@ -167,15 +255,30 @@ class DateStep {
     }
   }
 
-  bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
-    if (copies_ && length >= 7 && isPlainDate(value)) {
-      if (digitsOnly_) {
-        std::memcpy(place, &kDigitPairs.text[2 * (value[0] - 100)], 2);
-        std::memcpy(place + 2, &kDigitPairs.text[2 * (value[1] - 100)], 2);
-        std::memcpy(place + 4, &kDigitPairs.text[2 * value[2]], 2);
-        std::memcpy(place + 6, &kDigitPairs.text[2 * value[3]], 2);
+  // CCYYMMDD: four pairs read by the date's bytes as they are.
+  struct DigitsOnly {
+    bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+      if (length >= 7 && isPlainDate(value)) {
+        std::memcpy(place, &kDatePairs.pairs[value[0]], 2);
+        std::memcpy(place + 2, &kDatePairs.pairs[value[1]], 2);
+        std::memcpy(place + 4, &kDatePairs.pairs[value[2]], 2);
+        std::memcpy(place + 6, &kDatePairs.pairs[value[3]], 2);
         return true;
       }
+      return convertByBody<Body>(step->info_, value, length, place, 8);
+    }
+    const DateStep* step;
+  };
+
+  template <class Loop>
+  int32_t run(Loop&& loop) const {
+    if (digitsOnly_) return loop(DigitsOnly{this});
+    return loop(*this);
+  }
+
+  bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+    if (copies_ && length >= 7 && isPlainDate(value)) {
+      if (digitsOnly_) return DigitsOnly{this}.write(value, length, place);
       if (characters_ != nullptr) std::memcpy(place, characters_, placeLength_);
       for (int32_t k = 0; k < pairCount_; ++k) {
         const State::GatherDigit& pair = pairs_[k];
@@ -245,6 +348,11 @@ class TextStep {
     }
   }
 
+  template <class Loop>
+  int32_t run(Loop&& loop) const {
+    return loop(*this);
+  }
+
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
     if (length >= 2) {
       uint16_t n;
@@ -291,21 +399,25 @@ int32_t convertRows(ValueFormatConversionInfo* info, const DirectConversion::Col
                     int32_t rows, unsigned char* place, uint32_t recordLength,
                     uint32_t placeLength) {
   const Step step(info, placeLength);
-  // In locals: the places written may alias anything, so the column's fields would be read
-  // again for every row.
-  const unsigned char* data = column.data;
-  const unsigned char* indicator = column.indicators;
-  const size_t stride = column.stride;
-  const uint32_t length = column.length;
-  for (int32_t row = 0; row < rows; ++row) {
-    int16_t flag;
-    std::memcpy(&flag, indicator, 2);
-    if (flag != 0 || !step.write(data, length, place)) return row;
-    data += stride;
-    indicator += stride;
-    place += recordLength;
-  }
-  return rows;
+  return step.run([&](const auto& form) -> int32_t {
+    // In locals: the places written may alias anything, so the column's fields would be read
+    // again for every row.
+    const auto writer = form;
+    const unsigned char* data = column.data;
+    const unsigned char* indicator = column.indicators;
+    unsigned char* at = place;
+    const size_t stride = column.stride;
+    const uint32_t length = column.length;
+    for (int32_t row = 0; row < rows; ++row) {
+      int16_t flag;
+      std::memcpy(&flag, indicator, 2);
+      if (flag != 0 || !writer.write(data, length, at)) return row;
+      data += stride;
+      indicator += stride;
+      at += recordLength;
+    }
+    return rows;
+  });
 }
 
 template <class Step>
