@@ -1,7 +1,8 @@
 // The select reader's direct conversions. Each step type has a constructor that takes what it
 // needs of the converter's state once per call, write(), which fills one value's place, and
-// run(loop), which calls loop with the step or with a form of it specialised for its place (so
-// that a block of rows tests the place's kind once, not once a value); a value outside its quick
+// run(slotLength, loop), which calls loop with the step or with a form of it specialised for its
+// place and slots (so that a block of rows tests their kind once, not once a value); a value
+// outside its quick
 // cases goes through the converter's body (convertByBody), which also decides whether the value
 // is clean. A step may have written part of the place before it hands a value to the body: the
 // body writes the whole place.
@@ -144,7 +145,7 @@ class NumberStep {
   };
 
   template <class Loop>
-  int32_t run(Loop&& loop) const {
+  int32_t run(uint32_t, Loop&& loop) const {
     switch (blankingOf(placeLength_)) {
       case Blanking::kWords:
         return loop(Placed<Blanking::kWords>{this});
@@ -202,23 +203,41 @@ class NumberStep {
     if (2 * exponent + (negative ? 1 : 0) > placeLength_ || firstPair == 0) return false;
     // The place blank first, then the text from its end back.
     blank<How>(place, placeLength_);
-    unsigned char* p = place + placeLength_;
-    constexpr uint16_t kZeros = '0' | '0' << 8;
-    for (uint32_t z = exponent - digits; z > 0; --z) {
-      p -= 2;
-      std::memcpy(p, &kZeros, 2);
-    }
+    // The first pair's place; pair i follows at 2 i, zeros after the last up to the end.
+    unsigned char* const p = place + placeLength_ - 2 * exponent;
+    if (exponent > digits) std::memset(p + 2 * digits, '0', 2 * (exponent - digits));
     // Every digit text has the bits 0x30 in both bytes; a byte outside the digit range reads
     // 0 and clears them.
     uint32_t seen = 0x3030;
-    for (uint32_t i = digits - 1; i > 0; --i) {
+    const auto put = [&](uint32_t i) {
       const uint16_t pair = pairs[mantissa[i]];
       seen &= pair;
-      p -= 2;
-      std::memcpy(p, &pair, 2);
+      std::memcpy(p + 2 * i, &pair, 2);
+    };
+    // Straight code for each count of pairs after the first, entered at the last pair.
+    switch (digits) {
+      case 20: put(19); [[fallthrough]];
+      case 19: put(18); [[fallthrough]];
+      case 18: put(17); [[fallthrough]];
+      case 17: put(16); [[fallthrough]];
+      case 16: put(15); [[fallthrough]];
+      case 15: put(14); [[fallthrough]];
+      case 14: put(13); [[fallthrough]];
+      case 13: put(12); [[fallthrough]];
+      case 12: put(11); [[fallthrough]];
+      case 11: put(10); [[fallthrough]];
+      case 10: put(9); [[fallthrough]];
+      case 9: put(8); [[fallthrough]];
+      case 8: put(7); [[fallthrough]];
+      case 7: put(6); [[fallthrough]];
+      case 6: put(5); [[fallthrough]];
+      case 5: put(4); [[fallthrough]];
+      case 4: put(3); [[fallthrough]];
+      case 3: put(2); [[fallthrough]];
+      case 2: put(1); [[fallthrough]];
+      default: break;
     }
     if (seen != 0x3030) return false;
-    p -= 2;
     std::memcpy(p, &firstPair, 2);
     if (negative) *(p + oneDigit - 1) = '-';
     return true;
@@ -255,10 +274,10 @@ class DateStep {
     }
   }
 
-  // CCYYMMDD: four pairs read by the date's bytes as they are.
+  // CCYYMMDD from slots of at least 7 bytes: four pairs read by the date's bytes as they are.
   struct DigitsOnly {
     bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
-      if (length >= 7 && isPlainDate(value)) {
+      if (isPlainDate(value)) {
         std::memcpy(place, &kDatePairs.pairs[value[0]], 2);
         std::memcpy(place + 2, &kDatePairs.pairs[value[1]], 2);
         std::memcpy(place + 4, &kDatePairs.pairs[value[2]], 2);
@@ -271,14 +290,14 @@ class DateStep {
   };
 
   template <class Loop>
-  int32_t run(Loop&& loop) const {
-    if (digitsOnly_) return loop(DigitsOnly{this});
+  int32_t run(uint32_t length, Loop&& loop) const {
+    if (digitsOnly_ && length >= 7) return loop(DigitsOnly{this});
     return loop(*this);
   }
 
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+    if (digitsOnly_ && length >= 7) return DigitsOnly{this}.write(value, length, place);
     if (copies_ && length >= 7 && isPlainDate(value)) {
-      if (digitsOnly_) return DigitsOnly{this}.write(value, length, place);
       if (characters_ != nullptr) std::memcpy(place, characters_, placeLength_);
       for (int32_t k = 0; k < pairCount_; ++k) {
         const State::GatherDigit& pair = pairs_[k];
@@ -312,7 +331,10 @@ class DateStep {
     bytes = Bytes8{};
     std::memcpy(&bytes, value, 7);
 #endif
-    const auto inside = (bytes >= kLow) & (bytes <= kHigh);
+    // Each byte less its low bound, as unsigned, at most its range: one subtraction and one
+    // unsigned compare (a minimum and an equality).
+    const Bytes8 above = bytes - kLow;
+    const auto inside = above <= kHigh - kLow;
     uint64_t all;
     std::memcpy(&all, &inside, 8);
     if (all != ~uint64_t{0}) return false;
@@ -337,19 +359,43 @@ class DateStep {
 // A VARCHAR2 fetched as a 2-byte length and its text into a fixed character field of the same
 // encoding: the text copied and blank-padded when it fits the place; a longer or malformed
 // value goes to the body.
+// Byte masks of a text of n bytes in a place of 16-32: the 16 bytes at keep + 32 - n are 0xFF
+// for the places 0-15 below n, those at pad + 32 - n blanks for the places from n on; at
+// 16 + placeLength - n the same for the place's last 16 bytes.
+constexpr struct TextMasks {
+  constexpr TextMasks() : keep(), pad() {
+    for (int k = 0; k < 64; ++k) {
+      keep[k] = static_cast<int8_t>(k < 32 ? -1 : 0);
+      pad[k] = static_cast<int8_t>(k < 32 ? 0 : 0x20);
+    }
+  }
+  int8_t keep[64];
+  int8_t pad[64];
+} kTextMasks;
+
 class TextStep {
  public:
   using Body = LenDescFormatToFixedFormatConversionImp;
   TextStep(ValueFormatConversionInfo* info, uint32_t placeLength)
-      : info_(info), placeLength_(placeLength) {
-    for (int k = 0; k < 16; ++k) {
-      firstPlaces_[k] = static_cast<int8_t>(k);
-      lastPlaces_[k] = static_cast<int8_t>(placeLength - 16 + static_cast<uint32_t>(k));
+      : info_(info), placeLength_(placeLength) {}
+
+  // A place of 16-32 bytes whose slots hold as many.
+  struct Vectors {
+    bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+      uint16_t n;
+      std::memcpy(&n, value, 2);
+      if (n <= step->placeLength_) {
+        step->writeVectors(value, n, place);
+        return true;
+      }
+      return convertByBody<Body>(step->info_, value, length, place, step->placeLength_);
     }
-  }
+    const TextStep* step;
+  };
 
   template <class Loop>
-  int32_t run(Loop&& loop) const {
+  int32_t run(uint32_t length, Loop&& loop) const {
+    if (takesVectors(length)) return loop(Vectors{this});
     return loop(*this);
   }
 
@@ -358,19 +404,8 @@ class TextStep {
       uint16_t n;
       std::memcpy(&n, value, 2);
       if (n <= length - 2 && n <= placeLength_) {
-        if (placeLength_ - 16u <= 16u && placeLength_ <= length - 2) {
-          // A place of 16-32 bytes whose slot holds as many: the slot's first and last 16 of
-          // them, each byte past the text a blank, as two overlapping stores.
-          Bytes16 first;
-          Bytes16 last;
-          std::memcpy(&first, value + 2, 16);
-          std::memcpy(&last, value + 2 + placeLength_ - 16, 16);
-          const Bytes16 textLength = Bytes16{} + static_cast<int8_t>(n);
-          const Bytes16 blank = Bytes16{} + static_cast<int8_t>(0x20);
-          first = firstPlaces_ < textLength ? first : blank;
-          last = lastPlaces_ < textLength ? last : blank;
-          std::memcpy(place, &first, 16);
-          std::memcpy(place + placeLength_ - 16, &last, 16);
+        if (takesVectors(length)) {
+          writeVectors(value, n, place);
           return true;
         }
         std::memcpy(place, value + 2, n);
@@ -382,10 +417,35 @@ class TextStep {
   }
 
  private:
+  bool takesVectors(uint32_t length) const {
+    return placeLength_ - 16u <= 16u && length >= 2 && placeLength_ <= length - 2;
+  }
+
+  // The slot's first and last 16 bytes of the place's length, each byte past the text a
+  // blank, as two overlapping stores.
+  __attribute__((always_inline)) void writeVectors(const unsigned char* value, uint32_t n,
+                                                   unsigned char* place) const {
+    const uint32_t lastAt = placeLength_ - 16;
+    Bytes16 first;
+    Bytes16 last;
+    Bytes16 keepFirst;
+    Bytes16 padFirst;
+    Bytes16 keepLast;
+    Bytes16 padLast;
+    std::memcpy(&first, value + 2, 16);
+    std::memcpy(&last, value + 2 + lastAt, 16);
+    std::memcpy(&keepFirst, kTextMasks.keep + 32 - n, 16);
+    std::memcpy(&padFirst, kTextMasks.pad + 32 - n, 16);
+    std::memcpy(&keepLast, kTextMasks.keep + 32 + lastAt - n, 16);
+    std::memcpy(&padLast, kTextMasks.pad + 32 + lastAt - n, 16);
+    first = (first & keepFirst) | padFirst;
+    last = (last & keepLast) | padLast;
+    std::memcpy(place, &first, 16);
+    std::memcpy(place + lastAt, &last, 16);
+  }
+
   ValueFormatConversionInfo* info_;
   uint32_t placeLength_;
-  Bytes16 firstPlaces_;  // 0-15
-  Bytes16 lastPlaces_;   // the places of the last 16 bytes of a place of 16-32
 };
 
 template <class Step>
@@ -399,7 +459,7 @@ int32_t convertRows(ValueFormatConversionInfo* info, const DirectConversion::Col
                     int32_t rows, unsigned char* place, uint32_t recordLength,
                     uint32_t placeLength) {
   const Step step(info, placeLength);
-  return step.run([&](const auto& form) -> int32_t {
+  return step.run(column.length, [&](const auto& form) -> int32_t {
     // In locals: the places written may alias anything, so the column's fields would be read
     // again for every row.
     const auto writer = form;
