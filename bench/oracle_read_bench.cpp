@@ -9,6 +9,7 @@
 // stand-in's fetches are also timed alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -157,23 +158,45 @@ class PreparedFetchWrapper : public oratest::FakeOciWrapper {
     static_cast<Define*>(define)->indicatorSkip = indicatorSkip;
     return 0;
   }
+  // Column by column over the rows up to the end of the prepared block, each value a copy of
+  // its column's fixed slot size, as a client moves the values of a received row array.
   int32_t OCIStmtFetch(void*, void*, uint32_t rows, uint16_t, uint32_t) override {
     const PreparedRows& prepared = preparedRows();
     uint32_t done = 0;
-    for (; done < rows && fetched < kRows; ++done, ++fetched) {
+    while (done < rows && fetched < kRows) {
       const size_t row = fetched % kCycle;
-      for (size_t c = 0; c < 3; ++c) {
-        const Define& d = defines[c];
-        std::memcpy(d.value + done * d.valueSkip, &prepared.columns[c][row * kColumns[c].slot],
-                    kColumns[c].slot);
-        std::memset(d.indicator + done * d.indicatorSkip, 0, 2);
-      }
+      const uint32_t count = static_cast<uint32_t>(
+          std::min<size_t>({rows - done, kRows - fetched, kCycle - row}));
+      fetchColumn<22>(defines[0], done, prepared.columns[0].data() + row * 22, count);
+      fetchColumn<22>(defines[1], done, prepared.columns[1].data() + row * 22, count);
+      fetchColumn<7>(defines[2], done, prepared.columns[2].data() + row * 7, count);
+      done += count;
+      fetched += count;
     }
     return done < rows ? 100 : 0;
   }
 
   Define defines[3];
   size_t fetched = 0;
+
+ private:
+  // count values of Slot bytes from from into the define's rows from row first on.
+  template <uint32_t Slot>
+  static void fetchColumn(const Define& define, uint32_t first, const unsigned char* from,
+                          uint32_t count) {
+    unsigned char* value = define.value + static_cast<size_t>(first) * define.valueSkip;
+    unsigned char* indicator = define.indicator + static_cast<size_t>(first) * define.indicatorSkip;
+    const size_t valueSkip = define.valueSkip;
+    const size_t indicatorSkip = define.indicatorSkip;
+    constexpr uint16_t kPresent = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+      std::memcpy(value, from, Slot);
+      std::memcpy(indicator, &kPresent, 2);
+      from += Slot;
+      value += valueSkip;
+      indicator += indicatorSkip;
+    }
+  }
 };
 
 RecordLayout layout() {

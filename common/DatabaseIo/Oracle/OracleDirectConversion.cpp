@@ -1,8 +1,11 @@
 // The select reader's direct conversions. Each step type has a constructor that takes what it
-// needs of the converter's state once per call and write(), which fills one value's place; a
-// value outside its quick cases goes through the converter's body (convertByBody), which also
-// decides whether the value is clean. A step may have written part of the place before it
-// hands a value to the body: the body writes the whole place.
+// needs of the converter's state once per call, write(), which fills one value's place, and
+// run(slotLength, loop), which calls loop with the step or with a form of it specialised for its
+// place and slots (so that a block of rows tests their kind once, not once a value); a value
+// outside its quick
+// cases goes through the converter's body (convertByBody), which also decides whether the value
+// is clean. A step may have written part of the place before it hands a value to the body: the
+// body writes the whole place.
 #include "common/DatabaseIo/Oracle/OracleDirectConversion.h"
 
 #include <cstdint>
@@ -29,18 +32,38 @@ bool convertByBody(ValueFormatConversionInfo* info, const unsigned char* value, 
          targetLength == placeLength;
 }
 
-// Blanks to copy from: a number's padding up to this length is copied by copyShortBytes.
-constexpr uint32_t kShortLength = 32;
-constexpr struct Blanks {
-  constexpr Blanks() : text() {
-    for (char& c : text) c = ' ';
+// Sixteen bytes as one value, compared and chosen byte by byte.
+using Bytes16 = int8_t __attribute__((vector_size(16)));
+
+// How a place of a length fixed for a block of rows is blanked: two overlapping stores of 8
+// bytes (8-16), of 16 bytes (17-32), or a fill.
+enum class Blanking { kWords, kVectors, kFill };
+
+constexpr Blanking blankingOf(uint32_t length) {
+  return length >= 8 && length <= 16   ? Blanking::kWords
+         : length > 16 && length <= 32 ? Blanking::kVectors
+                                       : Blanking::kFill;
+}
+
+template <Blanking How>
+__attribute__((always_inline)) inline void blank(unsigned char* place, uint32_t length) {
+  if constexpr (How == Blanking::kWords) {
+    constexpr uint64_t kBlankWord = 0x2020202020202020;
+    std::memcpy(place, &kBlankWord, 8);
+    std::memcpy(place + length - 8, &kBlankWord, 8);
+  } else if constexpr (How == Blanking::kVectors) {
+    const Bytes16 blanks = Bytes16{} + static_cast<int8_t>(0x20);
+    std::memcpy(place, &blanks, 16);
+    std::memcpy(place + length - 16, &blanks, 16);
+  } else {
+    std::memset(place, ' ', length);
   }
-  char text[kShortLength];
-} kBlanks;
+}
 
 // Each NUMBER mantissa byte's two digits as the two bytes of their text in memory, for a
 // positive value (the byte less one) and within a negative one (101 less the byte), indexed by
-// the byte; a byte outside its sign's digit range reads 0.
+// the byte; a byte outside its sign's digit range reads 0. The leading tables hold the same for a
+// value's first byte, with a blank for the leading zero of 0-9.
 constexpr struct MantissaPairs {
   static constexpr uint16_t pairOf(int digits) {
     const auto high = static_cast<uint16_t>(kDigitPairs.text[2 * digits]);
@@ -51,20 +74,46 @@ constexpr struct MantissaPairs {
     return static_cast<uint16_t>(high << 8 | low);
 #endif
   }
-  constexpr MantissaPairs() : positive(), negative() {
+  static constexpr uint16_t leadingOf(int digits) {
+    const uint16_t pair = pairOf(digits);
+    if (digits >= 10) return pair;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<uint16_t>((pair & 0xFF00) | ' ');
+#else
+    return static_cast<uint16_t>((pair & 0x00FF) | ' ' << 8);
+#endif
+  }
+  constexpr MantissaPairs() : positive(), negative(), leadingPositive(), leadingNegative() {
     for (int byte = 0; byte < 256; ++byte) {
       const int up = byte - 1;
       const int down = 101 - byte;
-      if (up >= 0 && up <= 99) positive[byte] = pairOf(up);
-      if (down >= 0 && down <= 99) negative[byte] = pairOf(down);
+      if (up >= 0 && up <= 99) {
+        positive[byte] = pairOf(up);
+        leadingPositive[byte] = leadingOf(up);
+      }
+      if (down >= 0 && down <= 99) {
+        negative[byte] = pairOf(down);
+        leadingNegative[byte] = leadingOf(down);
+      }
     }
   }
   uint16_t positive[256];
   uint16_t negative[256];
+  uint16_t leadingPositive[256];
+  uint16_t leadingNegative[256];
 } kMantissaPairs;
 
-// Sixteen bytes as one value, compared and chosen byte by byte.
-using Bytes16 = int8_t __attribute__((vector_size(16)));
+// A DATE byte's two digits as the two bytes of their text in memory, indexed by the byte: the
+// byte itself below 100 (month, day), the byte less 100 for 100-199 (century and year of a year
+// 1000-9999).
+constexpr struct DatePairs {
+  constexpr DatePairs() : pairs() {
+    for (int byte = 0; byte < 200; ++byte) {
+      pairs[byte] = MantissaPairs::pairOf(byte < 100 ? byte : byte - 100);
+    }
+  }
+  uint16_t pairs[256];
+} kDatePairs;
 
 // An Oracle NUMBER (length byte, exponent byte, base-100 digits) into an edited numeric place:
 // the converter writes the value's text right-justified. Whole numbers of 1-20 digits, positive
@@ -77,62 +126,120 @@ class NumberStep {
       : info_(info), placeLength_(placeLength) {}
 
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
-    if (writeWhole(value, place)) return true;
-    return convertByBody<Body>(info_, value, length, place, placeLength_);
+    switch (blankingOf(placeLength_)) {
+      case Blanking::kWords:
+        return writeAs<Blanking::kWords>(value, length, place);
+      case Blanking::kVectors:
+        return writeAs<Blanking::kVectors>(value, length, place);
+      default:
+        return writeAs<Blanking::kFill>(value, length, place);
+    }
+  }
+
+  template <Blanking How>
+  struct Placed {
+    bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+      return step->writeAs<How>(value, length, place);
+    }
+    const NumberStep* step;
+  };
+
+  template <class Loop>
+  int32_t run(uint32_t, Loop&& loop) const {
+    switch (blankingOf(placeLength_)) {
+      case Blanking::kWords:
+        return loop(Placed<Blanking::kWords>{this});
+      case Blanking::kVectors:
+        return loop(Placed<Blanking::kVectors>{this});
+      default:
+        return loop(Placed<Blanking::kFill>{this});
+    }
   }
 
  private:
+  template <Blanking How>
+  __attribute__((always_inline)) bool writeAs(const unsigned char* value, uint32_t length,
+                                              unsigned char* place) const {
+    if (writeWhole<How>(value, place)) return true;
+    return convertByBody<Body>(info_, value, length, place, placeLength_);
+  }
+
   // May leave part of the place written when it answers false.
-  bool writeWhole(const unsigned char* value, unsigned char* place) const {
+  template <Blanking How>
+  __attribute__((always_inline)) bool writeWhole(const unsigned char* value,
+                                                 unsigned char* place) const {
     const uint32_t l = value[0];
     if (l - 2u > 19u) return false;  // 2-21: an exponent byte and 1-20 digits
     const uint32_t exponentByte = value[1];
     const unsigned char* mantissa = value + 2;
     if (exponentByte >= 0xC1) {
-      return writeDigits(kMantissaPairs.positive, mantissa, l - 1, exponentByte - 0xC0, false,
-                         place);
+      return writeDigits<How>(kMantissaPairs.positive, kMantissaPairs.leadingPositive, mantissa,
+                              l - 1, exponentByte - 0xC0, false, place);
     }
     if (exponentByte > 0x3E) return false;  // no whole part, or positive below one
     uint32_t digits = l - 1;
     if (mantissa[digits - 1] == 102) --digits;  // the terminator
     if (digits == 0) return false;
-    return writeDigits(kMantissaPairs.negative, mantissa, digits, 63 - exponentByte, true, place);
+    return writeDigits<How>(kMantissaPairs.negative, kMantissaPairs.leadingNegative, mantissa,
+                            digits, 63 - exponentByte, true, place);
   }
 
   // The text of a whole number of digits mantissa bytes and exponent pairs of digits, read
-  // through pairs (the sign's table), right-justified in the place.
-  __attribute__((always_inline)) bool writeDigits(const uint16_t* pairs,
+  // through pairs and, for the first byte, leading (the sign's tables), right-justified in the
+  // place.
+  template <Blanking How>
+  __attribute__((always_inline)) bool writeDigits(const uint16_t* pairs, const uint16_t* leading,
                                                   const unsigned char* mantissa, uint32_t digits,
                                                   uint32_t exponent, bool negative,
                                                   unsigned char* place) const {
     if (digits > exponent) return false;  // a fraction
-    const uint16_t firstPair = pairs[mantissa[0]];
+    const uint16_t firstPair = leading[mantissa[0]];
+    // A first byte of 0-9 has a blank for its leading zero; an invalid one reads 0. The first
+    // pair is written whole, blank and all, so a text must leave that byte in the place: a
+    // text of one digit less that fills the place exactly goes to the body.
     unsigned char first[2];
     std::memcpy(first, &firstPair, 2);
-    const bool oneDigit = first[0] == '0';
-    const uint32_t textLength = (negative ? 1 : 0) + (oneDigit ? 1 : 2) + 2 * (exponent - 1);
-    if (textLength > placeLength_) return false;
+    const uint32_t oneDigit = first[0] == ' ' ? 1 : 0;
+    if (2 * exponent + (negative ? 1 : 0) > placeLength_ || firstPair == 0) return false;
     // The place blank first, then the text from its end back.
-    if (placeLength_ <= kShortLength) {
-      copyShortBytes(place, reinterpret_cast<const unsigned char*>(kBlanks.text), placeLength_);
-    } else {
-      std::memset(place, ' ', placeLength_);
-    }
-    unsigned char* p = place + placeLength_;
-    for (uint32_t z = 2 * (exponent - digits); z > 0; --z) *--p = '0';
+    blank<How>(place, placeLength_);
+    // The first pair's place; pair i follows at 2 i, zeros after the last up to the end.
+    unsigned char* const p = place + placeLength_ - 2 * exponent;
+    if (exponent > digits) std::memset(p + 2 * digits, '0', 2 * (exponent - digits));
     // Every digit text has the bits 0x30 in both bytes; a byte outside the digit range reads
     // 0 and clears them.
-    uint32_t seen = firstPair;
-    for (uint32_t i = digits - 1; i > 0; --i) {
+    uint32_t seen = 0x3030;
+    const auto put = [&](uint32_t i) {
       const uint16_t pair = pairs[mantissa[i]];
       seen &= pair;
-      p -= 2;
-      std::memcpy(p, &pair, 2);
+      std::memcpy(p + 2 * i, &pair, 2);
+    };
+    // Straight code for each count of pairs after the first, entered at the last pair.
+    switch (digits) {
+      case 20: put(19); [[fallthrough]];
+      case 19: put(18); [[fallthrough]];
+      case 18: put(17); [[fallthrough]];
+      case 17: put(16); [[fallthrough]];
+      case 16: put(15); [[fallthrough]];
+      case 15: put(14); [[fallthrough]];
+      case 14: put(13); [[fallthrough]];
+      case 13: put(12); [[fallthrough]];
+      case 12: put(11); [[fallthrough]];
+      case 11: put(10); [[fallthrough]];
+      case 10: put(9); [[fallthrough]];
+      case 9: put(8); [[fallthrough]];
+      case 8: put(7); [[fallthrough]];
+      case 7: put(6); [[fallthrough]];
+      case 6: put(5); [[fallthrough]];
+      case 5: put(4); [[fallthrough]];
+      case 4: put(3); [[fallthrough]];
+      case 3: put(2); [[fallthrough]];
+      case 2: put(1); [[fallthrough]];
+      default: break;
     }
-    if ((seen & 0x3030) != 0x3030) return false;
-    *--p = first[1];
-    if (!oneDigit) *--p = first[0];
-    if (negative) *--p = '-';
+    if (seen != 0x3030) return false;
+    std::memcpy(p, &firstPair, 2);
+    if (negative) *(p + oneDigit - 1) = '-';
     return true;
   }
 
@@ -167,15 +274,30 @@ class DateStep {
     }
   }
 
-  bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
-    if (copies_ && length >= 7 && isPlainDate(value)) {
-      if (digitsOnly_) {
-        std::memcpy(place, &kDigitPairs.text[2 * (value[0] - 100)], 2);
-        std::memcpy(place + 2, &kDigitPairs.text[2 * (value[1] - 100)], 2);
-        std::memcpy(place + 4, &kDigitPairs.text[2 * value[2]], 2);
-        std::memcpy(place + 6, &kDigitPairs.text[2 * value[3]], 2);
+  // CCYYMMDD from slots of at least 7 bytes: four pairs read by the date's bytes as they are.
+  struct DigitsOnly {
+    bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+      if (isPlainDate(value)) {
+        std::memcpy(place, &kDatePairs.pairs[value[0]], 2);
+        std::memcpy(place + 2, &kDatePairs.pairs[value[1]], 2);
+        std::memcpy(place + 4, &kDatePairs.pairs[value[2]], 2);
+        std::memcpy(place + 6, &kDatePairs.pairs[value[3]], 2);
         return true;
       }
+      return convertByBody<Body>(step->info_, value, length, place, 8);
+    }
+    const DateStep* step;
+  };
+
+  template <class Loop>
+  int32_t run(uint32_t length, Loop&& loop) const {
+    if (digitsOnly_ && length >= 7) return loop(DigitsOnly{this});
+    return loop(*this);
+  }
+
+  bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+    if (digitsOnly_ && length >= 7) return DigitsOnly{this}.write(value, length, place);
+    if (copies_ && length >= 7 && isPlainDate(value)) {
       if (characters_ != nullptr) std::memcpy(place, characters_, placeLength_);
       for (int32_t k = 0; k < pairCount_; ++k) {
         const State::GatherDigit& pair = pairs_[k];
@@ -209,7 +331,10 @@ class DateStep {
     bytes = Bytes8{};
     std::memcpy(&bytes, value, 7);
 #endif
-    const auto inside = (bytes >= kLow) & (bytes <= kHigh);
+    // Each byte less its low bound, as unsigned, at most its range: one subtraction and one
+    // unsigned compare (a minimum and an equality).
+    const Bytes8 above = bytes - kLow;
+    const auto inside = above <= kHigh - kLow;
     uint64_t all;
     std::memcpy(&all, &inside, 8);
     if (all != ~uint64_t{0}) return false;
@@ -234,15 +359,44 @@ class DateStep {
 // A VARCHAR2 fetched as a 2-byte length and its text into a fixed character field of the same
 // encoding: the text copied and blank-padded when it fits the place; a longer or malformed
 // value goes to the body.
+// Byte masks of a text of n bytes in a place of 16-32: the 16 bytes at keep + 32 - n are 0xFF
+// for the places 0-15 below n, those at pad + 32 - n blanks for the places from n on; at
+// 16 + placeLength - n the same for the place's last 16 bytes.
+constexpr struct TextMasks {
+  constexpr TextMasks() : keep(), pad() {
+    for (int k = 0; k < 64; ++k) {
+      keep[k] = static_cast<int8_t>(k < 32 ? -1 : 0);
+      pad[k] = static_cast<int8_t>(k < 32 ? 0 : 0x20);
+    }
+  }
+  int8_t keep[64];
+  int8_t pad[64];
+} kTextMasks;
+
 class TextStep {
  public:
   using Body = LenDescFormatToFixedFormatConversionImp;
   TextStep(ValueFormatConversionInfo* info, uint32_t placeLength)
-      : info_(info), placeLength_(placeLength) {
-    for (int k = 0; k < 16; ++k) {
-      firstPlaces_[k] = static_cast<int8_t>(k);
-      lastPlaces_[k] = static_cast<int8_t>(placeLength - 16 + static_cast<uint32_t>(k));
+      : info_(info), placeLength_(placeLength) {}
+
+  // A place of 16-32 bytes whose slots hold as many.
+  struct Vectors {
+    bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+      uint16_t n;
+      std::memcpy(&n, value, 2);
+      if (n <= step->placeLength_) {
+        step->writeVectors(value, n, place);
+        return true;
+      }
+      return convertByBody<Body>(step->info_, value, length, place, step->placeLength_);
     }
+    const TextStep* step;
+  };
+
+  template <class Loop>
+  int32_t run(uint32_t length, Loop&& loop) const {
+    if (takesVectors(length)) return loop(Vectors{this});
+    return loop(*this);
   }
 
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
@@ -250,19 +404,8 @@ class TextStep {
       uint16_t n;
       std::memcpy(&n, value, 2);
       if (n <= length - 2 && n <= placeLength_) {
-        if (placeLength_ - 16u <= 16u && placeLength_ <= length - 2) {
-          // A place of 16-32 bytes whose slot holds as many: the slot's first and last 16 of
-          // them, each byte past the text a blank, as two overlapping stores.
-          Bytes16 first;
-          Bytes16 last;
-          std::memcpy(&first, value + 2, 16);
-          std::memcpy(&last, value + 2 + placeLength_ - 16, 16);
-          const Bytes16 textLength = Bytes16{} + static_cast<int8_t>(n);
-          const Bytes16 blank = Bytes16{} + static_cast<int8_t>(0x20);
-          first = firstPlaces_ < textLength ? first : blank;
-          last = lastPlaces_ < textLength ? last : blank;
-          std::memcpy(place, &first, 16);
-          std::memcpy(place + placeLength_ - 16, &last, 16);
+        if (takesVectors(length)) {
+          writeVectors(value, n, place);
           return true;
         }
         std::memcpy(place, value + 2, n);
@@ -274,10 +417,35 @@ class TextStep {
   }
 
  private:
+  bool takesVectors(uint32_t length) const {
+    return placeLength_ - 16u <= 16u && length >= 2 && placeLength_ <= length - 2;
+  }
+
+  // The slot's first and last 16 bytes of the place's length, each byte past the text a
+  // blank, as two overlapping stores.
+  __attribute__((always_inline)) void writeVectors(const unsigned char* value, uint32_t n,
+                                                   unsigned char* place) const {
+    const uint32_t lastAt = placeLength_ - 16;
+    Bytes16 first;
+    Bytes16 last;
+    Bytes16 keepFirst;
+    Bytes16 padFirst;
+    Bytes16 keepLast;
+    Bytes16 padLast;
+    std::memcpy(&first, value + 2, 16);
+    std::memcpy(&last, value + 2 + lastAt, 16);
+    std::memcpy(&keepFirst, kTextMasks.keep + 32 - n, 16);
+    std::memcpy(&padFirst, kTextMasks.pad + 32 - n, 16);
+    std::memcpy(&keepLast, kTextMasks.keep + 32 + lastAt - n, 16);
+    std::memcpy(&padLast, kTextMasks.pad + 32 + lastAt - n, 16);
+    first = (first & keepFirst) | padFirst;
+    last = (last & keepLast) | padLast;
+    std::memcpy(place, &first, 16);
+    std::memcpy(place + lastAt, &last, 16);
+  }
+
   ValueFormatConversionInfo* info_;
   uint32_t placeLength_;
-  Bytes16 firstPlaces_;  // 0-15
-  Bytes16 lastPlaces_;   // the places of the last 16 bytes of a place of 16-32
 };
 
 template <class Step>
@@ -291,21 +459,25 @@ int32_t convertRows(ValueFormatConversionInfo* info, const DirectConversion::Col
                     int32_t rows, unsigned char* place, uint32_t recordLength,
                     uint32_t placeLength) {
   const Step step(info, placeLength);
-  // In locals: the places written may alias anything, so the column's fields would be read
-  // again for every row.
-  const unsigned char* data = column.data;
-  const unsigned char* indicator = column.indicators;
-  const size_t stride = column.stride;
-  const uint32_t length = column.length;
-  for (int32_t row = 0; row < rows; ++row) {
-    int16_t flag;
-    std::memcpy(&flag, indicator, 2);
-    if (flag != 0 || !step.write(data, length, place)) return row;
-    data += stride;
-    indicator += stride;
-    place += recordLength;
-  }
-  return rows;
+  return step.run(column.length, [&](const auto& form) -> int32_t {
+    // In locals: the places written may alias anything, so the column's fields would be read
+    // again for every row.
+    const auto writer = form;
+    const unsigned char* data = column.data;
+    const unsigned char* indicator = column.indicators;
+    unsigned char* at = place;
+    const size_t stride = column.stride;
+    const uint32_t length = column.length;
+    for (int32_t row = 0; row < rows; ++row) {
+      int16_t flag;
+      std::memcpy(&flag, indicator, 2);
+      if (flag != 0 || !writer.write(data, length, at)) return row;
+      data += stride;
+      indicator += stride;
+      at += recordLength;
+    }
+    return rows;
+  });
 }
 
 template <class Step>
