@@ -536,10 +536,15 @@ FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t 
 constexpr uint32_t kDatetimeType = 15;
 
 // The format of the bytes a kept value's step writes: a date rewritten into another mask (a date
-// component) in that mask; a datetime value whose mask is not known from its description (one a
-// date mask edits into text) has none; any other value its description's format.
+// component) in that mask; a datetime value whose mask is not known from its description has
+// none; any other value (a date written through a mask is the mask's text) its description's
+// format.
 bool writtenFormat(const FieldProcessingInfo* described, void** format) {
   const ProcessingDescriptor* d = described->valueDescriptor;
+  if (described->dataType != kDatetimeType) {
+    *format = described->encoding;
+    return true;
+  }
   if (d != nullptr && d->kind == kDescDateReformat) {
     *format = d->formatSettings;
     return d->formatSettings != nullptr;
