@@ -208,17 +208,21 @@ write('bydatedown.txt', [whole(*r) for r in sorted(rows, key=lambda r: r[0], rev
 write('parts.txt', [i + w.strftime('%Y%B') for w, s, i in rows])
 write('bytext.txt', [s.strftime('%d.%m.%Y') + i
                      for w, s, i in sorted(rows, key=lambda r: r[1].strftime('%d.%m.%Y'))])
+write('nextday.txt', [(w + datetime.timedelta(days=1)).strftime('%d %B %Y').ljust(17) + i
+                      for w, s, i in sorted(rows, key=lambda r: r[0], reverse=True)])
 )";
 
 // A date field without a written length is as long as its mask's longest text (a month's name
 // read whole); a date component that keeps every part of its date sorts as the date; a date
-// written through a mask (/DERIVEDFIELD d s (DD0.MM0.YEAR)) is that text and sorts as text.
+// written through a mask (/DERIVEDFIELD d s (DD0.MM0.YEAR)) is that text and sorts as text; a date
+// a function computes in a mask of names (of varying length) sorts as the date, and a date added
+// to is written whole.
 TEST_F(DatetimeKeys, NamedDatesWithoutALengthAndDatesDerivedSortAsPythonOrdersThem) {
   writeFile(dir_ + "/gen.py", kNamedDates);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
   const std::string head =
       "/INFILE in.txt STREAM LF\n/FIELDS w 1 DATETIME (DD0 MON YEAR), "
-      "s 19 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0), id 39 CHARACTER 6\n"
+      "s 19 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0), id 39 CHARACTER 6, x 1 CHARACTER 17\n"
       "/DERIVEDFIELD d s (DD0.MM0.YEAR)\n";
   const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n";
   struct Case {
@@ -231,6 +235,11 @@ TEST_F(DatetimeKeys, NamedDatesWithoutALengthAndDatesDerivedSortAsPythonOrdersTh
       {"/REFORMAT id, w.YEAR, w.MONTH\n/COPY\n", "parts.txt"},
       {"/KEYS d\n/REFORMAT d, id\n", "bytext.txt"},
       {"/KEYS d\n/REFORMAT d, id\n" + sortwork, "bytext.txt"},
+      {"/DERIVEDFIELD v FUNCTIONCALL ToDate(x, \"DD0 MON YEAR\")\n/KEYS v\n" + sortwork,
+       "bydate.txt"},
+      {"/DERIVEDFIELD v FUNCTIONCALL DateAdd(w, 1, \"day\")\n/KEYS v DESCENDING\n"
+       "/REFORMAT v, id\n",
+       "nextday.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statements);
