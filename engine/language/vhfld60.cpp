@@ -115,7 +115,8 @@ int typedPartWithLength(int key, const ParserValue& length, const SourceLocation
 // A datetime part from a parsed mask; without a written length its length is the longest text of
 // the mask (a month's or a day's name may be longer than the shortest, and a value read at the
 // shortest length would lose its end). A written length is held to the longest field (113 above
-// it), as it sizes the field like any other length. A mask the engine does not support gives 976 and the part stays.
+// it), as it sizes the field like any other length. A mask the engine does not support gives 976
+// and the part stays.
 int datetimePart(const ParserValue& mask, const ParserValue* length, const SourceLocation* where,
                  int* reportErrors, ParserValue* result) {
   vhsa_set_none(result);
