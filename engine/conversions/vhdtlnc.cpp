@@ -7,6 +7,8 @@
 
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/DateMaskElement.h"
+#include "common/ValueHandling/VHDateMaskElement.h"
+#include "engine/api/vhlocale.h"
 
 namespace {
 
@@ -48,4 +50,16 @@ std::int32_t vhdtlnc(const DateMaskElement* elements, std::int32_t* exact) {
 std::int32_t vhdtlnc_text_length(const DateMaskElement* elements) {
   std::int32_t exact = 0;
   return vhdtlnc(elements, &exact);
+}
+
+std::int32_t vhdtlnc_longest_text_length(const DateMaskElement* elements) {
+  if (elements == nullptr) reportInternalError("vhdtlnc", __LINE__);
+  std::int32_t exact = 0;
+  const std::int32_t shortest = vhdtlnc(elements, &exact);
+  if (exact != 0) return shortest;
+  // The names of the running locale may be longer than the English ones the table counts.
+  std::int32_t longest = 0;
+  std::int32_t least = 0;
+  computeDateMaskLengths(elements, vhlocale_conventions(), &longest, &least);
+  return longest > shortest ? longest : shortest;
 }

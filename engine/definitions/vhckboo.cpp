@@ -130,8 +130,8 @@ int checkComparison(ConditionNode* node, FieldResolutionContext* context,
         break;
       }
       default:
-        if (vh_types_comparable(static_cast<int32_t>(left.dataType),
-                                static_cast<int32_t>(right.dataType)) == 0 ||
+        if (vh_types_comparable(static_cast<int32_t>(left.dataType), left.format,
+                                static_cast<int32_t>(right.dataType), right.format) == 0 ||
             (left.dataType == 21 && right.dataType == 21)) {
           vhck_report(kMsgIncompatible, 32, at);
           valid = false;

@@ -23,6 +23,7 @@ constexpr int kMsgPrecisionNotEdited = 560;  // PRECIV
 constexpr int kMsgPrecisionLength = 559;     // ENLIV
 constexpr int kMsgPrecisionTooLarge = 562;   // LPREC
 constexpr int32_t kLongestEditedNumeric = 65535;
+constexpr int32_t kDerivedByMask = 2;  // a value field's derivation: a mask in its text form
 
 // Checks the value for the type the field requires of it.
 void checkValueFor(FieldDefinition* field, FieldResolutionContext* context,
@@ -107,6 +108,12 @@ int vhckclf(FieldDefinition* field, FieldResolutionContext* context, ReferenceSe
         int inner = 0;
         checkValueFor(field, context, references, &r, &inner);
         circular |= inner;
+        // A date written through a mask is the mask's text: character data without a date
+        // format, compared and sorted as text (the mask is read when the run is set up).
+        if (r.valid == 1 && value.derivationKind == kDerivedByMask && r.dataType == 15) {
+          r.dataType = 0;
+          r.format = nullptr;
+        }
         vh_reference_set_pop(references);
       }
     }

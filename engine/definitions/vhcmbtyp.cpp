@@ -7,6 +7,7 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/conversions/vhcombf.h"
 #include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtpair.h"
 
 namespace {
 
@@ -14,10 +15,18 @@ bool known(int32_t type) { return type >= 0 && type <= 22; }
 
 }  // namespace
 
-int vh_types_comparable(int32_t leftType, int32_t rightType) {
+int vh_types_comparable(int32_t leftType, const void* leftFormat, int32_t rightType,
+                        const void* rightFormat) {
   if (!known(leftType) || !known(rightType)) return 0;
   if (leftType == 20 || rightType == 20) return 1;
-  return vhdtclas(leftType) == vhdtclas(rightType) ? 1 : 0;
+  const int leftClass = vhdtclas(leftType);
+  const int rightClass = vhdtclas(rightType);
+  if (leftClass != kTypeClassDatetime && rightClass != kTypeClassDatetime) {
+    return leftClass == rightClass ? 1 : 0;
+  }
+  const int other = leftClass == kTypeClassDatetime ? rightClass : leftClass;
+  if (other != kTypeClassDatetime && other != kTypeClassNumeric) return 0;
+  return vh_datetime_conversion_ok(leftType, leftFormat, rightType, rightFormat);
 }
 
 int vh_combine_formats(const ValueAttributes* a, const ValueAttributes* b, int op,

@@ -8,8 +8,12 @@
 
 struct ValueAttributes;
 
-// 1 when values of the two types can be compared with each other.
-int vh_types_comparable(int32_t leftType, int32_t rightType);
+// 1 when values of the two types (with their formats: a datetime's is its date-format node) can
+// be compared with each other: values of one type class, anything with null, and a datetime with
+// a datetime whose mask shares a part with its own or with a number when its mask holds a single
+// part (a date component such as x.YEAR).
+int vh_types_comparable(int32_t leftType, const void* leftFormat, int32_t rightType,
+                        const void* rightFormat);
 
 // Combines the types of two values joined by an operator (0 +, 1 -, 2 *, 3 /; -1 none: the two
 // branches of a choice) into the result's data type, format, length, layout attribute, digits

@@ -17,9 +17,11 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/VHValueNodeHelper.h"
 #include "engine/definitions/vhcrval.h"
+#include "engine/definitions/vhdtmask.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/conversions/vhcvstat.h"
 #include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtpair.h"
 #include "engine/conversions/vhfldatt.h"
 #include "engine/definitions/vhgetcvd.h"
 #include "engine/conversions/vhcmfpt.h"
@@ -240,6 +242,67 @@ void toDouble(void* conversion, const ComparedRecord* record, const void* field,
 
 constexpr int32_t kTypeBitString = 19;
 
+// A date of a single part (a year, a month, an hour...) compared with a number: the number of
+// that part (a month's name its month's number), read for each record as a double. The value is
+// first rewritten into the common date mask of its part (digits of a fixed width), which the
+// conversion to a number reads. The checks let only such dates meet numbers.
+FieldProcessingInfo* dateAsNumber(const FieldProcessingInfo* info) {
+  if (info->valueDescriptor == nullptr) vhinterr("vhInitializeComparisonNode", 13);
+  const DateMaskElement* mask = vh_datetime_format_elements(info->encoding);
+  if (mask == nullptr) vhinterr("vhInitializeComparisonNode", 14);
+  int32_t type = 0;
+  void* digits = nullptr;
+  int32_t length = 0;
+  vh_common_date_mask(0, nullptr, mask, nullptr, &type, &digits, &length);
+  if (length <= 0) vhinterr("vhInitializeComparisonNode", 15);
+  ProcessingDescriptor* rewritten = vh_get_conversion_descriptor(
+      info->valueDescriptor, static_cast<int32_t>(kTypeDatetime), info->encoding,
+      static_cast<int32_t>(info->length), type, digits, length, -1, -1, kConvertFixedLength);
+  auto* number = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+  *number = *info;
+  number->valueDescriptor = vh_get_conversion_descriptor(
+      rewritten, type, digits, length, static_cast<int32_t>(kTypeDouble), nullptr, 8, -1, -1,
+      kConvertFixedLength);
+  number->dataType = kTypeDouble;
+  number->length = 8;
+  number->fixedLength = 1;
+  number->varyingLength = 0;
+  number->encoding = nullptr;
+  number->collation = nullptr;
+  return number;
+}
+
+// Two dates compare in the common date mask of the parts their masks share (year, month, day,
+// hour, minute and second, each a number of fixed width, the most significant first): each side
+// is rewritten into it, and the texts compare as bytes in the order of the dates.
+void setUpDates(ComparisonNode* node, const FieldProcessingInfo* li,
+                const FieldProcessingInfo* ri) {
+  const DateMaskElement* leftMask = vh_datetime_format_elements(li->encoding);
+  const DateMaskElement* rightMask = vh_datetime_format_elements(ri->encoding);
+  if (leftMask == nullptr || rightMask == nullptr) vhinterr("vhInitializeComparisonNode", 14);
+  int32_t type = 0;
+  void* common = nullptr;
+  int32_t length = 0;
+  vh_common_date_mask(0, nullptr, leftMask, rightMask, &type, &common, &length);
+  // The checks refuse two masks without a shared part.
+  if (length <= 0) vhinterr("vhInitializeComparisonNode", 15);
+  auto bind = [&](const FieldProcessingInfo* info, uint32_t* kind, const void** value,
+                  int32_t* boundLength) {
+    if (info->valueDescriptor == nullptr) vhinterr("vhInitializeComparisonNode", 6);
+    FieldProcessingInfo converted = *info;
+    converted.valueDescriptor = vh_get_conversion_descriptor(
+        info->valueDescriptor, static_cast<int32_t>(kTypeDatetime), info->encoding,
+        static_cast<int32_t>(info->length), type, common, length, -1, -1, kConvertFixedLength);
+    converted.length = static_cast<uint32_t>(length);
+    bindSide(&converted, kind, value, boundLength);
+  };
+  bind(li, &node->leftKind, &node->leftValue, &node->leftLength);
+  bind(ri, &node->rightKind, &node->rightValue, &node->rightLength);
+  node->mode = 1;
+  node->routine = reinterpret_cast<void*>(vhcmfpt(type, length, length,
+                                                  static_cast<int32_t>(node->op)));
+}
+
 // Two values of one class that are neither text nor numbers (bits, dates) compare in the common
 // form the format combination gives them: each side is converted into it (bits moved to the
 // start of a byte and filled to the longer length), then the routine of that form compares.
@@ -257,8 +320,11 @@ void setUpCommonForm(ComparisonNode* node, const FieldProcessingInfo* li,
   vhcmdtln(static_cast<int32_t>(li->dataType), li->encoding, static_cast<int32_t>(li->length), 0,
            0, static_cast<int32_t>(ri->dataType), ri->encoding,
            static_cast<int32_t>(ri->length), 0, 0, static_cast<int32_t>(node->op), 0, &form);
-  // Two dates compare in the form of their pair of date formats, which is not built yet.
-  if (form.type != kTypeBitString) vh_raise_not_built("not built: comparisons of dates");
+  if (form.type == static_cast<int32_t>(kTypeDatetime)) {
+    setUpDates(node, li, ri);
+    return;
+  }
+  if (form.type != kTypeBitString) vhinterr("vhInitializeComparisonNode", 16);
   auto bind = [&form](const FieldProcessingInfo* info, int32_t length, uint32_t* kind,
                       const void** value, int32_t* boundLength) {
     if (info->valueDescriptor == nullptr) vhinterr("vhInitializeComparisonNode", 6);
@@ -656,6 +722,11 @@ void vhInitializeComparisonNode(ComparisonNode* node, ProcessingContext* leftCon
   // An edited-numeric constant against a value of another type becomes a floating-point one.
   li = vhprepop(li, ri);
   ri = vhprepop(ri, li);
+  // A date of one part against a number compares as the number its digits spell.
+  const int leftClass = vhdtclas(static_cast<int32_t>(li->dataType));
+  const int rightClass = vhdtclas(static_cast<int32_t>(ri->dataType));
+  if (leftClass == kTypeClassDatetime && rightClass == kTypeClassNumeric) li = dateAsNumber(li);
+  if (rightClass == kTypeClassDatetime && leftClass == kTypeClassNumeric) ri = dateAsNumber(ri);
   const bool leftText = li->dataType == kTypeCharacter || li->dataType == kTypeUnsignedDecimal;
   if (leftText && ri->dataType == kTypeCharacter) {
     setUpCharacter(node, leftContext, li, ri);

@@ -252,6 +252,12 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
         static_cast<int32_t>(value->length), type, encoding, length, v.digits, v.decimals,
         v.lengthGiven != 0 || refit ? kConvertFixedLength : 0);
   }
+  // A date kept as it is (a component that holds every part of its date's mask) is that date:
+  // its length and its place, not a value of varying length.
+  const bool sameDate = !keepsValue && type == 15 && length < 1 &&
+                        descriptor == value->valueDescriptor &&
+                        value->dataType == static_cast<uint32_t>(type);
+  if (sameDate) length = static_cast<int32_t>(value->length);
 
   // Without a length, a value shown within constant texts takes their length. (The format
   // settings of a character value field are otherwise none.)
@@ -303,7 +309,8 @@ FieldProcessingInfo* vhflini_value_field(ProcessingContext* context, FieldDefini
   // whose texts all have one length (a date component) always has that length.
   const bool rewrittenExactly = descriptor->kind == kDescDateReformat && length > 0 &&
                                 static_cast<int32_t>(descriptor->length) == length;
-  if (type == 15 && info->mayBeShort != 0 && v.nullHandlingState == 0 && !rewrittenExactly) {
+  if (type == 15 && info->mayBeShort != 0 && v.nullHandlingState == 0 && !rewrittenExactly &&
+      !sameDate) {
     info->fixedLength = 0;
   }
   attachName(descriptor, field);

@@ -15,7 +15,9 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/vhdtmask.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhgetcvd.h"
 #include "engine/definitions/vhiktyp.h"
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkeyrtn.h"
@@ -185,6 +187,34 @@ void placedApartBits(ProcessingContext* input, const FieldProcessingInfo* info, 
   part->valueDescriptor = vhflini_placed_bytes(input, info->field);
   part->keyBitOffset = bit;
   part->keyLength = part->slotLength = (bit - 1 + part->dataLength + 7) / 8;
+}
+
+// A datetime the task computes that cannot be read where it lies nor copied as it is (one of
+// varying length, or without a mask the key can read it by: a date a function gives, say): the
+// value rewritten into the common date mask of its parts (numbers of a fixed width, the most
+// significant first), which the key set-up computes into the key for each record. None when the
+// value has no mask or is already in that form.
+FieldProcessingInfo* normalisedDate(const FieldProcessingInfo* info) {
+  const DateMaskElement* mask = vh_datetime_format_elements(info->encoding);
+  if (mask == nullptr || info->valueDescriptor == nullptr || plainField(info->valueDescriptor))
+    return nullptr;
+  int32_t type = 0;
+  void* common = nullptr;
+  int32_t length = 0;
+  vh_common_date_mask(0, nullptr, mask, nullptr, &type, &common, &length);
+  if (length <= 0) return nullptr;
+  ProcessingDescriptor* rewritten = vh_get_conversion_descriptor(
+      info->valueDescriptor, static_cast<int32_t>(kTypeDatetime), info->encoding,
+      static_cast<int32_t>(info->length), type, common, length, -1, -1, kConvertFixedLength);
+  if (rewritten == info->valueDescriptor || rewritten->kind != kDescDateReformat) return nullptr;
+  auto* normal = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));
+  *normal = *info;
+  normal->valueDescriptor = rewritten;
+  normal->length = static_cast<uint32_t>(length);
+  normal->fixedLength = 1;
+  normal->varyingLength = 0;
+  normal->encoding = static_cast<FieldEncodingDescriptor*>(common);
+  return normal;
 }
 
 // The field's information on the compared side (the same record when both sides are one).
@@ -617,8 +647,22 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       // copied into the key is normalised by a conversion not built yet.
       if (dateReader == nullptr ||
           (!comparedByValueWhereItLies(info, flags) && !copiedForItsRoutine(info) &&
-           !computedIntoTheKey(info) && !rewrittenDateIntoTheKey(info)))
-        vh_raise_not_built("not built: datetime keys without a fixed place copied into the key");
+           !computedIntoTheKey(info) && !rewrittenDateIntoTheKey(info))) {
+        // A computed date of varying length, or without a mask of its own, is normalised into
+        // the key (one record side only: a compared side would need the same form).
+        FieldProcessingInfo* normal =
+            compared == nullptr || compared == input ? normalisedDate(info) : nullptr;
+        if (normal == nullptr)
+          vh_raise_not_built("not built: datetime keys without a fixed place copied into the key");
+        info = normal;
+        comparedInfo = normal;
+        dateReader = vh_datetime_key_parameter(vh_datetime_format_elements(normal->encoding),
+                                               flags->datePart);
+        part->encoding = normal->encoding;
+        part->dataLength = part->keyLength = part->sourceLength =
+            static_cast<int32_t>(normal->length);
+        part->slotLength = (part->keyLength + 1) & ~1;
+      }
       part->padAllowed = flags->pad;
       part->routine = dateReader;
       *compareCode = 18;

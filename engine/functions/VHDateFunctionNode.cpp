@@ -219,7 +219,7 @@ DateArgumentForm VHDateFunctionNode::formOf(const void* dateFormat) {
   if (node == nullptr || node->mask == nullptr || node->mask->elements == nullptr) return form;
   form.elements = node->mask->elements;
   form.parts = vhgdtpc(form.elements);
-  form.textLength = vhdtlnc_text_length(form.elements);
+  form.textLength = vhdtlnc_longest_text_length(form.elements);
   GarbageCollectedMemoryAllocator* allocator = runcontext_get_memory_allocator();
   DateMaskElement* canonical = canonicalDateMask(allocator, kAllParts);
   form.reader = static_cast<DateTimeEdit*>(vhgtmef(sizeof(DateTimeEdit)));

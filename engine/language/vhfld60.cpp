@@ -112,9 +112,11 @@ int typedPartWithLength(int key, const ParserValue& length, const SourceLocation
   return fieldTypedPart(key, length.first.integer, phrase, reportErrors, result);
 }
 
-// A datetime part from a parsed mask; without a written length its length is the text length of
-// the mask. A written length is held to the longest field (113 above it), as it sizes the field
-// like any other length. A mask the engine does not support gives 976 and the part stays.
+// A datetime part from a parsed mask; without a written length its length is the longest text of
+// the mask (a month's or a day's name may be longer than the shortest, and a value read at the
+// shortest length would lose its end). A written length is held to the longest field (113 above
+// it), as it sizes the field like any other length. A mask the engine does not support gives 976
+// and the part stays.
 int datetimePart(const ParserValue& mask, const ParserValue* length, const SourceLocation* where,
                  int* reportErrors, ParserValue* result) {
   vhsa_set_none(result);
@@ -132,7 +134,7 @@ int datetimePart(const ParserValue& mask, const ParserValue* length, const Sourc
   part->positional.dataType = type;
   part->positional.formatSettings = node;
   part->positional.length =
-      length != nullptr ? length->first.integer : vhdtlnc_text_length(record->elements);
+      length != nullptr ? length->first.integer : vhdtlnc_longest_text_length(record->elements);
   setFieldPart(result, part);
   return kAnswerContinue;
 }

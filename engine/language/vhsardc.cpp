@@ -330,7 +330,7 @@ int vhsardc(void* target, int rule, ParserValue* top, SourceLocation* at, int* r
       vh_new_date_format_value(&part->positional.dataType, &part->positional.formatSettings,
                                record, *reportErrors, at - (rule == 31 ? 2 : (rule == 29 ? 2 : 1)));
       part->positional.length =
-          length != nullptr ? length->first.integer : vhdtlnc_text_length(record->elements);
+          length != nullptr ? length->first.integer : vhdtlnc_longest_text_length(record->elements);
       result->kind = kFieldValuePart;
       result->first.pointer = part;
       return kAnswerContinue;

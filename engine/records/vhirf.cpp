@@ -355,7 +355,12 @@ namespace {
 // enclosing character and 1 for the separator's first byte. Nothing when the input has no
 // enclosing characters: its fields never hold a separator, so neither does a part, and a range
 // kept last stays the fields it spans (rangeLast); a range before other delimited fields would
-// lend them its separators and stops the run (rangesBefore).
+// lend them its separators and stops the run (rangesBefore). An enclosing pair of the reformat's
+// own would not keep the values: a whole enclosed field is read from its opening through its
+// closing character (conditions and output items see them), so the range b,c would be read as
+// "b,c" and a field that begins with the pair's opening character would have to be enclosed as
+// well; and a range of fields may hold any string of bytes, so no separator of its own can part
+// it from the fields after it.
 void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool rangesBefore,
                  int32_t fieldLongest) {
   if (own->width != 1) {
@@ -442,7 +447,12 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     // between two others (a run of blanks is one separator, an empty value is written as
     // nothing): whole fields kept in the records' order are empty only after the last field a
     // record has, but a field kept after a later one, or a part or range of one, would have the
-    // fields after it read a place early.
+    // fields after it read a place early. A separator or enclosing pair of the reformat's own
+    // cannot stand in: the reshaped records are the records the targets are given, so its bytes
+    // would be written into every output record; a field of such records is its run of blanks
+    // and any bytes but blanks, and a range holds runs of blanks, so no string of bytes is sure
+    // to be found in none of them; and an enclosed field is read with its enclosing characters
+    // (conditions and output items would see them).
     const bool unseparated = own->blankSeparated != 0 || own->separatorLength <= 0;
     if (unseparated && !wholeInOrder) {
       vh_raise_not_built(
@@ -536,10 +546,15 @@ FieldDefinition* movedCopy(const FieldDefinition* field, int32_t start, int32_t 
 constexpr uint32_t kDatetimeType = 15;
 
 // The format of the bytes a kept value's step writes: a date rewritten into another mask (a date
-// component) in that mask; a datetime value whose mask is not known from its description (one a
-// date mask edits into text) has none; any other value its description's format.
+// component) in that mask; a datetime value whose mask is not known from its description has
+// none; any other value (a date written through a mask is the mask's text) its description's
+// format.
 bool writtenFormat(const FieldProcessingInfo* described, void** format) {
   const ProcessingDescriptor* d = described->valueDescriptor;
+  if (described->dataType != kDatetimeType) {
+    *format = described->encoding;
+    return true;
+  }
   if (d != nullptr && d->kind == kDescDateReformat) {
     *format = d->formatSettings;
     return d->formatSettings != nullptr;

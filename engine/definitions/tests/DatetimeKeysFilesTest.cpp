@@ -186,4 +186,74 @@ TEST_F(DatetimeKeys, APeriodMustKeepAPartOfADatetimeField) {
   }
 }
 
+// Records of a date with the month's name (its field without a written length), a date and time,
+// and an id; want files in the orders and forms python3 gives the tasks below (stable, month names
+// of the C locale).
+const char kNamedDates[] = R"(
+import datetime, random
+random.seed(29)
+rows = []
+for i in range(60000):
+    w = datetime.date(1950, 1, 1) + datetime.timedelta(days=random.randrange(300 * 365))
+    s = datetime.datetime(1950, 1, 1) + datetime.timedelta(seconds=random.randrange(10**9))
+    rows.append((w, s, 'r%05d' % i))
+def write(name, lines):
+    with open(name, 'w') as f:
+        f.writelines(line + '\n' for line in lines)
+whole = lambda w, s, i: '%s %s %s' % (w.strftime('%d %B %Y').ljust(17),
+                                      s.strftime('%Y-%m-%d %H:%M:%S'), i)
+write('in.txt', [whole(*r) for r in rows])
+write('bydate.txt', [whole(*r) for r in sorted(rows, key=lambda r: r[0])])
+write('bydatedown.txt', [whole(*r) for r in sorted(rows, key=lambda r: r[0], reverse=True)])
+write('parts.txt', [i + w.strftime('%Y%B') for w, s, i in rows])
+write('bytext.txt', [s.strftime('%d.%m.%Y') + i
+                     for w, s, i in sorted(rows, key=lambda r: r[1].strftime('%d.%m.%Y'))])
+write('nextday.txt', [(w + datetime.timedelta(days=1)).strftime('%d %B %Y').ljust(17) + i
+                      for w, s, i in sorted(rows, key=lambda r: r[0], reverse=True)])
+)";
+
+// A date field without a written length is as long as its mask's longest text (a month's name
+// read whole); a date component that keeps every part of its date sorts as the date; a date
+// written through a mask (/DERIVEDFIELD d s (DD0.MM0.YEAR)) is that text and sorts as text; a date
+// a function computes in a mask of names (of varying length) sorts as the date, and a date added
+// to is written whole.
+TEST_F(DatetimeKeys, NamedDatesWithoutALengthAndDatesDerivedSortAsPythonOrdersThem) {
+  writeFile(dir_ + "/gen.py", kNamedDates);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  const std::string head =
+      "/INFILE in.txt STREAM LF\n/FIELDS w 1 DATETIME (DD0 MON YEAR), "
+      "s 19 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0), id 39 CHARACTER 6, x 1 CHARACTER 17\n"
+      "/DERIVEDFIELD d s (DD0.MM0.YEAR)\n";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n";
+  struct Case {
+    std::string statements;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"/KEYS w\n", "bydate.txt"},
+      {"/KEYS w.DATE DESCENDING\n" + sortwork, "bydatedown.txt"},
+      {"/REFORMAT id, w.YEAR, w.MONTH\n/COPY\n", "parts.txt"},
+      {"/KEYS d\n/REFORMAT d, id\n", "bytext.txt"},
+      {"/KEYS d\n/REFORMAT d, id\n" + sortwork, "bytext.txt"},
+      {"/DERIVEDFIELD v FUNCTIONCALL ToDate(x, \"DD0 MON YEAR\")\n/KEYS v\n" + sortwork,
+       "bydate.txt"},
+      {"/DERIVEDFIELD v FUNCTIONCALL DateAdd(w, 1, \"day\")\n/KEYS v DESCENDING\n"
+       "/REFORMAT v, id\n",
+       "nextday.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    std::string log;
+    ASSERT_EQ(run(head + c.statements + "/OUTFILE out.txt STREAM LF OVERWRITE\n", &log,
+                  "LC_ALL=C"),
+              0)
+        << log;
+    EXPECT_EQ(shell("cd '" + dir_ + "' && cmp -s out.txt " + c.want), 0)
+        << "output differs from python's";
+    if (c.statements.find("/MEMORY") != std::string::npos) {
+      EXPECT_EQ(log.find("Workspace used (bytes):                0"), std::string::npos) << log;
+    }
+  }
+}
+
 }  // namespace TALVANE_UNITY_ID

@@ -1106,6 +1106,8 @@ with open('bycomponent.expected', 'w') as f:
                  for t, i in sorted(rows, key=lambda r: (-r[0].year, r[0].month)))
 with open('named.expected', 'w') as f:
     f.writelines(i + t.strftime('%B') + '\n' for t, i in reversed(rows))
+with open('whole.expected', 'w') as f:
+    f.writelines(t.strftime('%B %d %Y').ljust(18) + i + '\n' for t, i in rows)
 )";
 
 // Date parts kept by an input reformat (a derived field's date mask, date components, derived
@@ -1131,10 +1133,12 @@ TEST_F(InputReformatFiles, DatePartsKeptAreLaidOutAndSortedWhereTheReshapedRecor
        head + "/REFORMAT id, m, y\n/KEYS y DESCENDING, m\n" + sortwork, "bycomponent.expected"},
       {"a month's name kept last", head + "/REFORMAT id, w.MONTH\n/KEYS id DESCENDING\n",
        "named.expected"},
+      {"a component that keeps its date's every part is the date",
+       head + "/REFORMAT w.DATE, id\n/COPY\n", "whole.expected"},
   };
   // The month's names are the C locale's, as python3 writes them.
   for (const KeptCase& c : cases) expectWritten(c, "LC_ALL=C");
-  expectRefused(head + "/REFORMAT w.DATE, id\n/COPY\n/OUTFILE out.txt STREAM LF\n", "(VFNL)");
+  expectRefused(head + "/REFORMAT w.MONTH, id\n/COPY\n/OUTFILE out.txt STREAM LF\n", "(VFNL)");
 }
 
 TEST_F(InputReformatFiles, ATargetsConditionMustReadFieldsTheReshapedRecordsHold) {
