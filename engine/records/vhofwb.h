@@ -26,8 +26,8 @@ int vhofwb_start(OutputFileControl* control);
 int32_t vhofwb_writers_allowed();
 
 // 1 when a flush is due: the output is not written behind, or its buffer holds at least the
-// hand-over amount (about half the buffer, less when the buffer holds only a few of the longest
-// records). A caller that placed all its records may skip the flush until it is due.
+// hand-over amount (all but the room of the longest record with its framing, at least a block).
+// A caller that placed all its records may skip the flush until it is due.
 int vhofwb_flush_due(const OutputFileControl* control);
 
 // Waits for the output's write in flight, if any, and checks it as vhfwrtp does (raising 201,
