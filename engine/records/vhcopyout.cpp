@@ -13,6 +13,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/records/vhofwb.h"
 #include "engine/records/vhofxsi.h"
 #include "engine/records/vhoutfmt.h"
 #include "engine/definitions/vhrecsel.h"
@@ -72,7 +73,9 @@ void vhpartition_write_records(OutputFileControl* out, const PartitionRecordWrit
                      &cursor, out->addresses);
     b.length = cursor - b.start;
     first += n;
-    vhofflush(out, 0);
+    // Written behind, a buffer that took every record fills on to its hand-over amount: fewer,
+    // larger writes, each overlapping the next records.
+    if (first < count || vhofwb_flush_due(out) != 0) vhofflush(out, 0);
   }
 }
 
@@ -97,6 +100,20 @@ void vh_output_records(FileOutputs* f, char** records, int32_t count,
   }
 }
 
+void vh_write_outputs_behind(FileOutputs* f) {
+  // A writer an output, never more of them than the processors beside the run's own thread.
+  int32_t left = vhofwb_writers_allowed();
+  for (int32_t o = 0; o < f->count && left > 0; ++o) {
+    if (f->controls[o] != nullptr && vhofwb_start(f->controls[o]) != 0) --left;
+  }
+}
+
+void vh_end_writing_behind(FileOutputs* f) {
+  for (int32_t o = 0; f->controls != nullptr && o < f->count; ++o) {
+    if (f->controls[o] != nullptr) vhofwb_end(f->controls[o], 0);
+  }
+}
+
 void vh_close_output(OutputFileControl* output) {
   vhrptout_finish(output);
   vhofflush(output, 1);
@@ -106,6 +123,12 @@ void vh_close_output(OutputFileControl* output) {
 void vh_close_file_outputs(FileOutputs* f, int flush) {
   if (f->closed != 0) return;
   f->closed = 1;
+  // Should a close raise, the writers of the outputs behind it end before the failed call's
+  // clean-up closes their files.
+  struct EndWriters {
+    FileOutputs* f;
+    ~EndWriters() { vh_end_writing_behind(f); }
+  } endWriters{f};
   for (int32_t o = 0; o < f->count; ++o) {
     OutputFileControl* out = f->controls != nullptr ? f->controls[o] : nullptr;
     if (out == nullptr) continue;

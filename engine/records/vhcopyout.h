@@ -43,9 +43,19 @@ void vh_output_records(FileOutputs* outputs, char** records, int32_t count,
 // Hands count records of one output (its selection already taken; groups: each record's group
 // number, or none) to the output: over its partitions when the target is partitioned, else
 // through its record procedure into the free space of its buffer, writing the buffer whenever
-// it is full. The writer names the output's record procedure, levels and record instance.
+// it is full (an output written behind, once it holds its hand-over amount). The writer names the
+// output's record procedure, levels and record instance.
 void vhpartition_write_records(OutputFileControl* output, const PartitionRecordWriter& writer,
                                char** records, const int32_t* groups, int32_t count);
+
+// Has the file outputs that can be (vhofwb.h) written behind, as many as the processors beside
+// the run's own thread allow: each one's writes then overlap the run's work. The others are
+// written as before.
+void vh_write_outputs_behind(FileOutputs* outputs);
+
+// Ends writing behind for every output, the write in flight waited for and its result dropped:
+// the clean-up of a failed run before its files close. Raises nothing.
+void vh_end_writing_behind(FileOutputs* outputs);
 
 // Writes one output's pending bytes and closes it.
 void vh_close_output(OutputFileControl* output);

@@ -90,8 +90,8 @@ void vhfile_request_taken(FileRequest* request) {
   }
 }
 
-FileRequest* vhfile_start_write(EngineFile* file, uint64_t block, uint64_t length, char* data,
-                                uint64_t callerValue) {
+FileRequest* vhfile_new_write(EngineFile* file, uint64_t block, uint64_t length, char* data,
+                              uint64_t callerValue) {
   FileRequest* request = vhfile_new_request();
   request->kind = kRequestWrite;
   request->file = file;
@@ -105,6 +105,12 @@ FileRequest* vhfile_start_write(EngineFile* file, uint64_t block, uint64_t lengt
     request->position = file->nextPosition;
   }
   file->nextPosition += static_cast<double>(length);
+  return request;
+}
+
+FileRequest* vhfile_start_write(EngineFile* file, uint64_t block, uint64_t length, char* data,
+                                uint64_t callerValue) {
+  FileRequest* request = vhfile_new_write(file, block, length, data, callerValue);
   vhfile_start_request(request);
   return request;
 }

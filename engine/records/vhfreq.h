@@ -15,6 +15,10 @@ FileRequest* vhfile_new_request();
 // position) and starts it.
 FileRequest* vhfile_start_write(EngineFile* file, uint64_t block, uint64_t length, char* data,
                                 uint64_t callerValue);
+// Makes that write without starting it: its position is taken and the file's next transfer
+// position moved behind it, so that requests made after it follow it.
+FileRequest* vhfile_new_write(EngineFile* file, uint64_t block, uint64_t length, char* data,
+                              uint64_t callerValue);
 // Makes and runs an extend request of the given number of blocks.
 FileRequest* vhfile_start_extend(EngineFile* file, double blocks, uint64_t callerValue);
 // Runs an extend request inline: the amount is granted up to the file's largest size (status

@@ -19,16 +19,25 @@ void vhfile_start_request(FileRequest* request) {
   }
   const int kind = request->kind == kRequestRead ? 0 : 1;
   vhbusy_enter(kind);
+  vhfile_transfer(request);
+  vhbusy_leave(kind);
+  vhfile_request_done(request);
+}
+
+void vhfile_transfer(FileRequest* request) {
+  EngineFile* file = request->file;
   if (request->kind == kRequestRead) {
     file->read(request);
-  } else {
-    struct tms ignored {};
-    const clock_t start = times(&ignored);
-    file->write(request);
-    request->elapsedTicks = static_cast<int64_t>(times(&ignored) - start);
+    return;
   }
-  vhbusy_leave(kind);
-  file->completionCounter = request->sequence + 1;
+  struct tms ignored {};
+  const clock_t start = times(&ignored);
+  file->write(request);
+  request->elapsedTicks = static_cast<int64_t>(times(&ignored) - start);
+}
+
+void vhfile_request_done(FileRequest* request) {
+  request->file->completionCounter = request->sequence + 1;
   vhfile_request_started(request);
 }
 

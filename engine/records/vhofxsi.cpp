@@ -45,6 +45,7 @@
 #include "engine/records/vhobjfile.h"
 #include "engine/tasks/vhrpini.h"
 #include "engine/records/vhods.h"
+#include "engine/records/vhofwb.h"
 #include "engine/records/vhoutfmt.h"
 #include "engine/sort/vhrunblk.h"
 
@@ -588,12 +589,28 @@ void vhofflush(OutputFileControl* control, int final) {
   const int64_t amount = final != 0 ? b.length : b.length - b.length % unit;
   const bool positioned = control->definition != nullptr && control->definition->path != nullptr &&
                           control->definition->descriptorRecord->fileType == 0;
+  // Written behind: the write in flight is checked first, whatever this flush writes; a final
+  // flush ends the writer and writes the rest itself.
+  if (control->behind != nullptr) {
+    if (final != 0) {
+      vhofwb_end(control, 1);
+    } else {
+      vhofwb_wait(control);
+    }
+  }
   if (amount > 0 && control->engineFile != nullptr) {
     // A write request of the engine file, checked: a full device asks the operator (201), a
     // file-size limit raises 520.
     const uint64_t block = positioned ? static_cast<uint64_t>(control->firstBlock +
                                                               control->blocksWritten + 1)
                                       : 0;
+    if (control->behind != nullptr && final == 0 && vhofwb_owns_bytes(control) != 0) {
+      FileRequest* request = vhfile_new_write(control->engineFile, block,
+                                              static_cast<uint64_t>(amount), b.start, 0);
+      vhofwb_hand_over(control, request, amount);
+      control->blocksWritten += amount / unit;
+      return;
+    }
     FileRequest* request = vhfile_start_write(control->engineFile, block,
                                               static_cast<uint64_t>(amount), b.start, 0);
     vhfwrtp(request);
@@ -617,6 +634,7 @@ void vhofflush(OutputFileControl* control, int final) {
 }
 
 void vhofclose_keep_aside(OutputFileControl* control) {
+  vhofwb_end(control, 1);
   if (control->engineFile == nullptr || control->engineFile->temporaryPath == nullptr) {
     vhofclose(control, 1);
     return;
@@ -641,6 +659,8 @@ void vh_wait_writable(int fd) {
 }
 
 void vhofclose(OutputFileControl* control, int completed) {
+  // A write still in flight is waited for before the file closes; checked when the run completed.
+  vhofwb_end(control, completed);
   if (control->partitioner != nullptr) {
     outputpartitioner_close_outputs(control->partitioner, completed);
     return;

@@ -23,6 +23,7 @@ struct RunOutputDescription;
 struct RecordAddressTable;
 class VarnholtObjectIO;
 class OutputPartitioner;
+struct OutputWriteBehind;
 
 // The I/O block size of an invocation without direct I/O.
 constexpr int32_t kIoBlockSize = 512;
@@ -71,6 +72,9 @@ struct OutputFileControl {
   // A partition file closed before its target: its engine file, still under the temporary
   // name, which vhofclose puts in place (completed) or removes.
   EngineFile* keptAside;
+  // An output written behind (vhofwb.h): its writer and other buffer; none when every write is
+  // waited for where it is made.
+  OutputWriteBehind* behind;
 };
 
 // The outputs of a run: kind 1 file or program-supplied targets (the controls), 2 records fetched
@@ -105,7 +109,9 @@ void vhofxsi(OutputFileControl* control);
 void vhofxchk(void* request, OutputDescription* description);
 
 // Writes the waiting bytes of the output: the whole blocks of them, or all of them when final.
-// A failing write raises 184.
+// A failing write raises 184. An output written behind hands the whole blocks of its own buffer
+// to its writer and returns once the write before them is checked; a final flush returns when
+// every byte is written and checked.
 void vhofflush(OutputFileControl* control, int final);
 
 // Waits until a descriptor handed over by number takes bytes: at once for a file, when a pipe's

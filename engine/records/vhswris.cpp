@@ -11,16 +11,6 @@
 #include "engine/records/vhfstreq.h"
 #include "engine/sort/vhsrdis.h"
 
-namespace {
-
-// The largest single write system call of a buffered file. A write of megabytes makes the kernel
-// gather large page-cache folios for it, and on a machine whose memory is fragmented that
-// compacts memory inside the call: measured, 2 MiB writes of a 300 MB file cost eight times the
-// system time of 256 KiB writes. Direct-I/O files keep their whole aligned transfers.
-constexpr uint64_t kBufferedWritePiece = 256 * 1024;
-
-}  // namespace
-
 void vhswris(FileRequest* request) {
   EngineFile* file = request->file;
   // A write beyond the size limit must fail with EFBIG rather than end the process.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -12,6 +13,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/files/VarnholtCompressedObjectIO.h"
+#include "engine/records/vhswris.h"
 #include "engine/sort/CompressedSortwork.h"
 #include "engine/sort/vhSwDirActivity.h"
 #include "engine/sort/vhrunblk.h"
@@ -374,7 +376,10 @@ void vhsw_write_transfer(SortworkRequest* request) {
   const unsigned char* data = request->buffer + request->done;
   request->status = 42;
   while (request->status == 42 && remaining > 0) {
-    int64_t n = clampTransfer(file, remaining);
+    // Written in pieces as plain outputs are (kBufferedWritePiece): a whole extent in one call
+    // makes the kernel look for folios as large as the call.
+    const int64_t n = std::min<int64_t>(clampTransfer(file, remaining),
+                                        static_cast<int64_t>(kBufferedWritePiece));
     if (file->writeLimit >= 0 && x > file->writeLimit) {
       request->status = static_cast<int32_t>(file->writeLimitReason);
       break;

@@ -133,14 +133,16 @@ void vh_merge_inputs_close(MergeRunControl* c, int flush) {
   vh_close_file_outputs(&c->outputs, flush);
 }
 
-// A failed run closes its inputs; its outputs are left to the failed call, which closes them and
-// removes the files the run created.
+// A failed run closes its inputs and ends its outputs' writers (a write in flight is waited for);
+// its outputs are left to the failed call, which closes them and removes the files the run
+// created.
 struct RunGuard {
   MergeRunControl* c;
   ~RunGuard() {
     if (c == nullptr || c->ended != 0) return;
     c->ended = 1;
     if (c->started != 0) vh_direct_merge_end(&c->merge);
+    vh_end_writing_behind(&c->outputs);
     c->outputs.closed = 1;
   }
 };
@@ -213,6 +215,8 @@ void vh_merge_inputs(StateRecord* state) {
     guard.c = nullptr;
     return;
   }
+  // The merged records are written behind: one buffer is written while the next fills.
+  vh_write_outputs_behind(&c->outputs);
   vhmrgip(&c->merge, &c->outputs);
   vhmem_update_peak_rss();
   guard.c = nullptr;

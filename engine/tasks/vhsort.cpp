@@ -43,6 +43,7 @@
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhmemroom.h"
 #include "engine/records/vhods.h"
+#include "engine/records/vhofwb.h"
 #include "engine/records/vhofxsi.h"
 #include "engine/records/vhoutfmt.h"
 #include "engine/tasks/vhrat2rs.h"
@@ -714,6 +715,20 @@ void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingCon
     f->records[i].targetIndex = i;
     vhofxsi(out);
   }
+  // The merged records are written behind: one buffer is written while the merge fills the
+  // other (no more writers than the processors beside this thread).
+  int32_t writers = vhofwb_writers_allowed();
+  for (int32_t i = 0; i < f->outputCount && writers > 0; ++i) {
+    if (f->outputs[i] != nullptr && vhofwb_start(f->outputs[i]) != 0) --writers;
+  }
+}
+
+// Ends the outputs' writers without checking the write in flight: a failed run, before its
+// files close.
+void endWriters(SortFileRun* f) {
+  for (int32_t i = 0; f->outputs != nullptr && i < f->outputCount; ++i) {
+    if (f->outputs[i] != nullptr) vhofwb_end(f->outputs[i], 0);
+  }
 }
 
 // Room for count record addresses in the merged block's table. Blocks keep one size through a
@@ -814,7 +829,9 @@ void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
   if (c->plan.memory <= 0) return;
   int64_t reserved = 0;
   for (int32_t i = 0; i < f->outputCount; ++i) {
-    if (f->outputs[i] != nullptr) reserved += f->outputs[i]->buffer.capacity;
+    // An output written behind has a second buffer of the same size.
+    const OutputFileControl* out = f->outputs[i];
+    if (out != nullptr) reserved += out->buffer.capacity * (out->behind != nullptr ? 2 : 1);
   }
   c->plan.reservedAmount = std::min(reserved, c->plan.memory / 2);
   c->plan.memory -= c->plan.reservedAmount;
@@ -1082,6 +1099,7 @@ struct FileRunGuard {
   SortFileRun* run;
   ~FileRunGuard() {
     if (run == nullptr) return;
+    endWriters(run);
     vh_sort_core_end(&run->run);
     run->closed = 1;
     if (run->fetch != nullptr && run->fetch->fd >= 0) {

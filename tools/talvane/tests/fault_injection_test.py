@@ -393,6 +393,49 @@ def file_size_limit_rows(root, data):
                   ["(FSLIM)", out], out, None)
 
 
+def merge_write_rows(root, data):
+    """A merge writes one buffer while it fills the next: with small buffers its output is still
+    GNU sort -m's, and a write that fails behind (the file-size limit, a full device) ends the
+    run with the write's message and leaves no target."""
+    parts = []
+    with open(data, "rb") as source:
+        lines = sorted(source.readlines(), key=lambda line: line[:8])
+    for number in range(4):
+        part = os.path.join(root, f"merge-part{number}")
+        with open(part, "wb") as f:
+            f.writelines(lines[number::4])
+        parts.append(part)
+    merged = subprocess.run(["sort", "-m", "-s", "-k1.1,1.8"] + parts, capture_output=True,
+                            check=True, env=dict(os.environ, LC_ALL="C")).stdout
+
+    def task(out):
+        words = []
+        for part in parts:
+            words += ["/INFILE", part, "STREAM", "LF"]
+        return words + ["/MERGE", "/FIELDS", "f1", "1", "CHARACTER", "8", "/KEYS", "f1",
+                        "/OUTFILE", out, "STREAM", "LF"]
+
+    rows = [
+        # case, output buffer (KiB), file-size limit, target (None: a file in the folder),
+        # status, messages
+        ("merge written behind", "16", None, None, 0, ["(COMPL)"]),
+        ("merge past the file-size limit", "64", 256 * 1024, None, 2, ["(FSLIM)"]),
+        ("merge onto /dev/full", "64", None, "/dev/full", 2, ["(OFEXH)", "/dev/full"]),
+    ]
+    for case, buffer, size, target, status, messages in rows:
+        folder = Folder(root, case.replace(" ", "-").replace("/", ""))
+        out = target or folder.file("out.dat")
+        run = subprocess.run([TALVANE] + task(out), stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             env=folder.env(VARNHOLT_OBUFF_SIZE=buffer), cwd=folder.path,
+                             timeout=HANG_GUARD, preexec_fn=limited(size) if size else None)
+        if target is not None:
+            check_end(case, folder, run.returncode, run.stderr, status, messages)
+            continue
+        check_end(case, folder, run.returncode, run.stderr, status,
+                  messages + ([out] if status != 0 else []), out, merged if status == 0 else None)
+
+
 def mount_small_tmpfs(path, size):
     os.makedirs(path, exist_ok=True)
     if os.geteuid() != 0 or shutil.which("mount") is None:
@@ -569,6 +612,7 @@ def main():
         signal_rows(root, data, sorted_data)
         closed_output_rows(root, data)
         file_size_limit_rows(root, data)
+        merge_write_rows(root, data)
         full_disk_rows(root, data, sorted_data)
         output_buffer_rows(root, data, sorted_data)
         control_character_rows(root)
