@@ -37,6 +37,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhsmallutil.h"
 #include "engine/api/vhswitch.h"
+#include "engine/conversions/vhcvfix.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -80,9 +81,23 @@ using HashEntry = AggregationHashEntry;
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kCharacterType = 0;
 constexpr int32_t kBitType = 19;
+// The number types a path expanding hierarchies compares by value (engine data type codes).
+constexpr int32_t kHashedUnsignedDecimal = 1;
+constexpr int32_t kHashedLeadingSeparate = 2;
+constexpr int32_t kHashedLeadingEmbedded = 3;
+constexpr int32_t kHashedTrailingSeparate = 4;
+constexpr int32_t kHashedTrailingEmbedded = 5;
+constexpr int32_t kHashedPacked = 6;
+constexpr int32_t kHashedTrailingEmbedded2 = 7;
+constexpr int32_t kHashedSignedInteger = 8;
+constexpr int32_t kHashedUnsignedInteger = 9;
+constexpr int32_t kHashedDouble = 11;
+constexpr int32_t kHashedEditedNumeric = 16;
+constexpr int32_t kHashedLeadingEmbedded2 = 18;
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
+constexpr int kMsgHierarchyOverflow = 2393;    // HROVFLOW
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
 constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 constexpr int64_t kFirstBuckets = 1024;
@@ -166,10 +181,16 @@ constexpr int64_t kIndexEntryBytes = 80;
 // fixed place of the records (offset from a record's data, length bytes), compared byte by
 // byte; a hierarchy dimension's part has its 16-bit level number in the entry's hierarchy area
 // (markerOffset from the entry's start; -1 for other parts, whose number is 0).
+// A number of a path that expands hierarchies compares by its value instead (toNumber reads it
+// as a double, which holds every value of the field exactly; fromNumber writes an element's
+// value into the field).
 struct KeyPartDescriptor {
   int32_t offset;
   int32_t length;
   int32_t markerOffset;
+  ConversionRoutine toNumber = nullptr;
+  ConversionRoutine fromNumber = nullptr;
+  int32_t trailingBlanks = 0;  // an edited number, read without the blanks after it
 };
 
 // The layout of an entry of the table: its header (AggregationHashEntry); with hierarchy
@@ -519,8 +540,37 @@ int16_t markerOf(const KeyPartDescriptor& part, const HashEntry* e) {
   return n;
 }
 
+// The value of a number part of the record (minus zero as zero); false when its bytes are no
+// number of the field's type.
+bool numberOf(const KeyPartDescriptor& part, const unsigned char* data, double* value) {
+  const unsigned char* at = data + part.offset;
+  int32_t length = part.length;
+  if (part.trailingBlanks != 0) {
+    while (length > 0 && at[length - 1] == ' ') --length;
+  }
+  ConversionStatus status = vh_private_conversion_status();
+  if (part.toNumber(at, length, value, 8, &status) != kConversionSuccess) return false;
+  if (*value == 0) *value = 0;
+  return true;
+}
+
+// Compares one part of two records: a number by its value (bytes that are no number before any
+// number, and among themselves by their bytes), any other part by its bytes.
+int comparePart(const KeyPartDescriptor& part, const unsigned char* x, const unsigned char* y) {
+  if (part.toNumber != nullptr) {
+    double a = 0;
+    double b = 0;
+    const bool numberX = numberOf(part, x, &a);
+    const bool numberY = numberOf(part, y, &b);
+    if (numberX != numberY) return numberX ? 1 : -1;
+    if (numberX) return a < b ? -1 : (a > b ? 1 : 0);
+  }
+  const auto o = static_cast<size_t>(part.offset);
+  return std::memcmp(x + o, y + o, static_cast<size_t>(part.length));
+}
+
 // The hash of a grouping set's key: per leading part its level number when it has one, else its
-// bytes.
+// value (a number) or its bytes.
 uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, int32_t level) {
   uint64_t x = 0xAAAAAAAAAAAAAAAAULL ^ static_cast<uint64_t>(level);
   for (int32_t p = 0; p < h->levelParts[static_cast<size_t>(level)]; ++p) {
@@ -529,15 +579,22 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
       x = (x ^ static_cast<uint16_t>(n) ^ 0x10000U) * 0x100000001B3ULL;
       continue;
     }
-    const unsigned char* at = data + h->parts[static_cast<size_t>(p)].offset;
-    for (int32_t i = 0; i < h->parts[static_cast<size_t>(p)].length; ++i) {
-      x = (x ^ at[i]) * 0x100000001B3ULL;
+    const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+    const unsigned char* at = data + part.offset;
+    int32_t length = part.length;
+    double value = 0;
+    if (part.toNumber != nullptr && numberOf(part, data, &value)) {
+      at = reinterpret_cast<const unsigned char*>(&value);
+      length = sizeof value;
+      x ^= 0x20000U;
     }
+    for (int32_t i = 0; i < length; ++i) x = (x ^ at[i]) * 0x100000001B3ULL;
   }
   return finishHash(x) & h->hashMask;
 }
 
-// Parts are equal when their level numbers are equal and not 0, or both 0 and their bytes equal.
+// Parts are equal when their level numbers are equal and not 0, or both 0 and their values
+// (comparePart) equal.
 bool sameTagged(const AggregationPathState* h, HashEntry* e, const unsigned char* data,
                 int32_t level) {
   if (e->level != level) return false;
@@ -547,8 +604,7 @@ bool sameTagged(const AggregationPathState* h, HashEntry* e, const unsigned char
     const int16_t n = markerOf(part, e);
     if (n != h->numbers[static_cast<size_t>(p)]) return false;
     if (n != 0) continue;
-    const auto o = static_cast<size_t>(part.offset);
-    if (std::memcmp(stored + o, data + o, static_cast<size_t>(part.length)) != 0) return false;
+    if (comparePart(part, stored, data) != 0) return false;
   }
   return true;
 }
@@ -696,8 +752,13 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
   for (int32_t p = 0; p < h->partCount; ++p) {
     const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
     if (d < 0) continue;
-    h->values[static_cast<size_t>(d)].bytes = r + h->parts[static_cast<size_t>(p)].offset;
-    h->values[static_cast<size_t>(d)].length = h->parts[static_cast<size_t>(p)].length;
+    const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+    HierarchyValue& value = h->values[static_cast<size_t>(d)];
+    value.bytes = r + part.offset;
+    value.length = part.length;
+    // A number's bytes that are no number match no leaf.
+    if (part.toNumber != nullptr)
+      h->present[static_cast<size_t>(d)] = numberOf(part, r, &value.number) ? 1 : 0;
   }
   vh_hierarchy_take_record(processing, h->values.data(), h->present.data());
   const int64_t span = vh_stored_span(h->run, r);
@@ -711,10 +772,15 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       if (d < 0) continue;
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
       if (value == nullptr) continue;
+      const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+      if (part.toNumber != nullptr) {
+        // A number in the field's type (the set-up checked that every element's value fits).
+        ConversionStatus status = vh_private_conversion_status();
+        part.fromNumber(&value->number, 8, expanded + part.offset, part.length, &status);
+        continue;
+      }
       // The element's value in the field's place, padded with blanks or cut to its length.
-      vh_copy_blank_padded(value->bytes, value->length,
-                           expanded + h->parts[static_cast<size_t>(p)].offset,
-                           h->parts[static_cast<size_t>(p)].length);
+      vh_copy_blank_padded(value->bytes, value->length, expanded + part.offset, part.length);
     }
     for (int32_t level = 0; level < static_cast<int32_t>(h->levelParts.size()); ++level) {
       bool counts = true;
@@ -955,10 +1021,14 @@ int compareEntries(const AggregationPathState* h, HashEntry* a, HashEntry* b) {
       h->hierarchy != nullptr ? h->levelParts[static_cast<size_t>(a->level)] : h->partCount;
   for (int32_t p = 0; p < parts; ++p) {
     if (h->hierarchy != nullptr) {
-      const int16_t m = markerOf(h->parts[static_cast<size_t>(p)], a);
-      const int16_t n = markerOf(h->parts[static_cast<size_t>(p)], b);
+      const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
+      const int16_t m = markerOf(part, a);
+      const int16_t n = markerOf(part, b);
       if (m != n) return m < n ? -1 : 1;
       if (m != 0) continue;
+      const int c = comparePart(part, x, y);
+      if (c != 0) return c;
+      continue;
     }
     const auto o = static_cast<size_t>(h->parts[static_cast<size_t>(p)].offset);
     const auto n = static_cast<size_t>(h->parts[static_cast<size_t>(p)].length);
@@ -1382,6 +1452,76 @@ void foldSerialLoad(void* owner, unsigned char** records, int32_t count) {
 
 }  // namespace
 
+namespace {
+
+// Whether a field is a number without a format, scale or encoding of its own whose every value a
+// double holds exactly (at most 15 digits, or a binary integer of at most 6 bytes).
+bool exactNumber(const PositionPart* at) {
+  const auto& f = at->positional;
+  if (f.formatSettings != nullptr || f.decimals > 0 || f.decimalScale != 0 ||
+      f.pictureInfo != nullptr || f.collatingSequence != nullptr ||
+      f.encoding != 9 || f.length <= 0)
+    return false;
+  int32_t digits = 0;
+  switch (f.dataType) {
+    case kHashedUnsignedDecimal:
+    case kHashedLeadingEmbedded:
+    case kHashedTrailingEmbedded:
+    case kHashedTrailingEmbedded2:
+    case kHashedLeadingEmbedded2:
+    case kHashedEditedNumeric:
+      digits = f.length;
+      break;
+    case kHashedLeadingSeparate:
+    case kHashedTrailingSeparate:
+      digits = f.length - 1;
+      break;
+    case kHashedPacked:
+      digits = 2 * f.length - 1;
+      break;
+    case kHashedSignedInteger:
+    case kHashedUnsignedInteger:
+      return f.length <= 6;
+    default:
+      return false;
+  }
+  return digits <= 15;
+}
+
+// Warns (2393) once per hierarchy of a number dimension when the value of an element that
+// replaces the field's value (above the leaves) overflows the field; the record then takes
+// what the conversion writes.
+void checkReplacements(const KeyPartDescriptor& part, const HierarchyDimension* dimension) {
+  unsigned char image[256];
+  if (part.length > static_cast<int32_t>(sizeof image)) vhinterr("VHAGGHASH", 4);
+  for (int32_t l = 0; l < dimension->levelCount; ++l) {
+    const HierarchyLevel& level = dimension->levels[l];
+    if (level.tree == nullptr) continue;
+    bool overflowed = false;
+    for (int32_t i = 0; i < level.tree->pathCount && !overflowed; ++i) {
+      for (const HierarchyPathElement* e = level.tree->paths[i]; e != nullptr; e = e->up) {
+        if (e->level == 0 || e->level == level.tree->depth) continue;
+        ConversionStatus status = vh_private_conversion_status();
+        const int code = part.fromNumber(&e->value.number, 8, image, part.length, &status);
+        if (code == kConversionSuccess) continue;
+        if (code != kConversionIntegerOverflow && code != kConversionDecimalOverflow &&
+            code != kConversionFloatOverflow && code != kConversionEditedOverflow &&
+            code != kConversionNegativeUnsigned)
+          vhinterr("VHAGGHASH", 5);
+        overflowed = true;
+        break;
+      }
+    }
+    if (overflowed) {
+      vhperr(kMsgHierarchyOverflow, 2, nullptr, 2, kInsertText, level.hierarchyName.data,
+             level.hierarchyName.length, kInsertText, dimension->fieldName.data,
+             dimension->fieldName.length);
+    }
+  }
+}
+
+}  // namespace
+
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,
@@ -1397,13 +1537,22 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
         at->positional.dataType == kBitType) {
       return nullptr;
     }
-    if (at->positional.dataType != kCharacterType || at->positional.collatingSequence != nullptr) {
+    KeyPartDescriptor part{at->positional.startPosition - 1, at->positional.length, -1};
+    if (hierarchy != nullptr && exactNumber(at)) {
+      // A number of a path expanding hierarchies: compared by its value, as its hierarchy
+      // matches it.
+      const int32_t type = at->positional.dataType;
+      part.toNumber = vhcvfix(type, part.length, kHashedDouble, 8);
+      part.fromNumber = vhcvfix(kHashedDouble, 8, type, part.length);
+      part.trailingBlanks = type == kHashedEditedNumeric ? 1 : 0;
+      if (part.toNumber == nullptr || part.fromNumber == nullptr) return nullptr;
+    } else if (at->positional.dataType != kCharacterType ||
+               at->positional.collatingSequence != nullptr) {
       // Compared as the run compares it, where the table may not leave its path to a sort.
       if (compare == 0 || hierarchy != nullptr) return nullptr;
       compared = 1;
     }
-    descriptors.push_back(
-        KeyPartDescriptor{at->positional.startPosition - 1, at->positional.length, -1});
+    descriptors.push_back(part);
   }
   auto* h = new AggregationPathState{};
   h->subSort.fd = -1;
@@ -1430,6 +1579,11 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     }
     for (int32_t i = 0; i < path->entryCount; ++i) {
       h->levelParts.push_back(std::popcount(path->entries[i].mask));
+    }
+    for (int32_t p = 0; p < parts; ++p) {
+      if (dimensionOfPart[p] >= 0 && h->parts[static_cast<size_t>(p)].toNumber != nullptr)
+        checkReplacements(h->parts[static_cast<size_t>(p)],
+                          hierarchy->dimensions[dimensionOfPart[p]]);
     }
     h->numbers.assign(static_cast<size_t>(parts), 0);
     h->values.assign(static_cast<size_t>(hierarchy->count), HierarchyValue{});

@@ -585,6 +585,92 @@ def hierarchy_runs(work):
         fail("overlapping numeric leaves", f"status {status}, {ids}\n{text}")
 
 
+# Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
+NUMBERS = ("/HIERARCHY N PARENT 900 OFFSPRING 500, OFFSPRING 600 "
+           "PARENT 500 OFFSPRING LOW 1 HIGH 49, OFFSPRING LOW 50 HIGH 99 "
+           "PARENT 600 OFFSPRING LOW 100 HIGH 199\n")
+
+
+def number_levels(value, root):
+    """The values a number stands for under N: its own, its hundred, the root when kept; the
+    numbers of no leaf are one group, the orphan element's."""
+    if not 1 <= value <= 199:
+        return ["orphan"]
+    return [value, 500 if value < 100 else 600] + ([900] if root else [])
+
+
+def number_hierarchies(work):
+    """Hierarchy dimensions that are numbers: an edited number written as " 37", "37  " and
+    "0037" and a packed decimal signed C or F (equal values in other bytes), expanded across a
+    numeric hierarchy (its elements written into the field as numbers, the orphans one group that
+    shows one of their values) in a ROLLUP, a CUBE and a SUBCUBE spilled to a work file, against
+    a GROUP BY of the values; a parent too large for the field warns with 2393, and a number of
+    more digits than a double holds stays not built."""
+    def make():
+        rng = random.Random(53)
+        rows, recs = [], []
+        for _ in range(80000):
+            n, p, amt = rng.randrange(-15, 200), rng.randrange(3000), rng.randrange(10)
+            pd = packed(p, 3)
+            if rng.randrange(2):
+                pd = pd[:-1] + bytes([pd[-1] | 0x0F])
+            rows.append(((n, p), amt))
+            recs.append((rng.choice(["%4d", "%-4d", "%04d"]) % n).encode() + pd + b"%6d" % amt)
+        return rows, b"".join(recs)
+    rows, data = once("number hierarchies", make)
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(data)
+    fields = "/INFILE in.dat FIXED 13\n/FIELDS n 1 EN 4, p 5 PD 3, amt 8 EN 6\n" + NUMBERS
+    cases = [
+        ("numeric hierarchy rollup", "", "ROLLUP (n HIERARCHY N OMIT ROOT, p)", False,
+         [{0, 1}, {0}, set()]),
+        ("numeric hierarchy cube", "", "CUBE (n HIERARCHY N, p)", True, cube({0, 1})),
+        ("numeric hierarchy spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+         "SUBCUBE (n HIERARCHY N, p)", True, [{0, 1}]),
+    ]
+    for what, memory, dimensions, root, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+                                "ALLVALUELABELS n 999 p 99999 ORPHANVALUES N INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for (n, p), amt in rows:
+                for v in number_levels(n, root) if 0 in kept else [None]:
+                    totals[(v, p if 1 in kept else None)] += amt
+            for key, total in totals.items():
+                expected[key + (total,)] += 1
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            lines = f.read().split(b"\n")[:-1]
+        got = collections.Counter()
+        for r in lines:
+            n, p = int(r[0:4]), int(r[4:7].hex()[:-1])
+            n = None if n == 999 else n if 1 <= n <= 199 or n in (500, 600, 900) else "orphan"
+            got[(n, None if p == 99999 else p, int(r[7:13]))] += 1
+        if not same(got, expected):
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                       f"{sorted(expected - got, key=str)[:3]} missing")
+        if "spilled" in what and "Workspace used (bytes):                0" in text:
+            fail(what, "no work space used")
+    # A parent that the field cannot hold; a number of 16 digits.
+    with open(os.path.join(work, "long.dat"), "w") as f:
+        f.write("0000000000000037    10\n" * 3)
+    for what, task_text, status_wanted, message in (
+            ("numeric parent too large", fields.replace("PARENT 900", "PARENT 90000") +
+             "/DIMENSIONSET S ROLLUP (n HIERARCHY N, p)\n", (0, 1),
+             '(HROVFLOW) overflow converting a hierarchy "N" value to the field "n" format'),
+            ("numeric hierarchy of 16 digits",
+             "/INFILE long.dat FIXED 23\n/FIELDS n 1 EN 16, amt 17 EN 6\n" + NUMBERS +
+             "/DIMENSIONSET S ROLLUP (n HIERARCHY N)\n", (2,), "not built: hierarchy dimensions")):
+        status, ids, text = run(work, task_text + "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                "/OUTFILE out.dat OVERWRITE\n")
+        if status not in status_wanted or message not in text:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+
+
 def grouping_sorts(work):
     """Summarising sorts by keys a, b: run as an aggregation when their groups fit into memory,
     kept a sort with 2201 when they fit only into the memory the engine could plan without the
@@ -1626,7 +1712,7 @@ def main():
               many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
-              dimensions_of_every_kind, numeric_labels,
+              dimensions_of_every_kind, numeric_labels, number_hierarchies,
               averages_across_levels)
     failed = 0
     for mode in MODES.values():
