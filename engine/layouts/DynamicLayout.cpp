@@ -280,6 +280,8 @@ bool DynamicLayout::build() {
       makeItems();
       valid_ = attachXMLDocumentLayout();
     }
+    // The layout makes its document, so its numbers may be nil where they are missing.
+    marksMissingNumbers_ = true;
     if (valid_) valid_ = makeRecordDescriptor();
     return valid_;
   }

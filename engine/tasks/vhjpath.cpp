@@ -250,6 +250,41 @@ void vhjoin_estimate(JoinSideRun* side) {
 
 ProcessingContext* joinedContext(JoinControl* control);
 
+// Whether a listed reformat names a value computed from the joined record (a derived field over
+// the sides' fields), which no side holds as it is.
+bool listsComputedValue(TaskDefinition* task, void* reformat) {
+  for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
+    const ValueSpec* value = item->itemValue;
+    if (value == nullptr || value->valueKind != kValueFieldItem) continue;
+    auto* node = static_cast<ValueNode*>(value->node);
+    if (node->joinSide != 0) continue;
+    if (resolve(task, node->target, node->referenceKind, &node->nameLocation)->kind == 3) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Points each listed item at the field it names, as a layout's items are made: the joined
+// record's context reads a side's field through its item's reference.
+void resolveListed(TaskDefinition* task, void* reformat) {
+  for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
+    const ValueSpec* value = item->itemValue;
+    if (value == nullptr || value->valueKind != kValueFieldItem) continue;
+    auto* node = static_cast<ValueNode*>(value->node);
+    if (node->referenceKind == 1) continue;
+    FieldResolutionContext context{};
+    fieldresolutioncontext_init(&context);
+    context.task = task;
+    FieldDefinition* field = fieldresolution_resolve_field(node->target, 0, &context,
+                                                           &node->nameLocation);
+    if (field == nullptr) vhinterr("vhcetij_new_side", 2);  // resolved when it was checked
+    node->target = field;
+    node->referenceKind = 1;
+    node->resolutionState = 1;
+  }
+}
+
 // The items of a reformat: its side fields, or both whole records without one. *longest grows
 // to the longest record they can make.
 JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, OutputEntry* entry,
@@ -297,6 +332,17 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       }
       for (const SideFieldAsRead& field : fields) add(field.side, field.field);
       reformat = nullptr;
+    }
+    if (reformat != nullptr && listsComputedValue(task, reformat)) {
+      // Computed over each joined record as a layout's values are (each side's field read
+      // within its side's part), the listed fields with it.
+      resolveListed(task, reformat);
+      auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
+      int32_t length = 0;
+      item->laidOut = vhorfmi_joined(task, entry, static_cast<LayoutItem*>(reformat),
+                                     joinedContext(control), control->joinedRecordLength, &length);
+      if (length > *longest) *longest = length;
+      return item;
     }
     // Listed fields go out separated by a delimited target's separator, as a copy's do.
     const char* separator = nullptr;
