@@ -434,8 +434,20 @@ TEST_F(JoinSideLayoutFiles, ConditionsAndDerivedFieldsReadANameFromTheSideThatHo
 }
 
 // A derived field over a side's field, listed among the target's items, is computed over each
-// joined record (the run stopped as not built): the same records as the side's field listed.
+// joined record (the run stopped as not built): the same records as the side's field listed. A
+// derived field named with its side reads its own unqualified names in that side's records.
 TEST_F(JoinSideLayoutFiles, AListedDerivedFieldIsComputedOverEachJoinedRecord) {
+  const std::string own = "/DERIVEDFIELD d lv 4 CHARACTER\n";
+  for (const auto& [layouts, reformat] :
+       {std::pair{own, "LEFTSIDE:d, RIGHTSIDE:rv"},
+        std::pair{own + "/RECORDLAYOUT tgt { x 4, y 6 }\n",
+                  "LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:d, tgt.y EQ RIGHTSIDE:rv"}}) {
+    SCOPED_TRACE(reformat);
+    std::string log;
+    shell("rm -f '" + dir_ + "/o'");
+    ASSERT_EQ(run(task("", layouts, reformat), &log), 0) << log;
+    EXPECT_EQ(readFile(dir_ + "/o"), readFile(dir_ + "/inner.want"));
+  }
   for (const auto& [join, suffix] : kJoins) {
     for (const char* setting : kJoinRoads) {
       SCOPED_TRACE(std::string(join) + setting);
