@@ -19,6 +19,7 @@
 #include "engine/api/vhtaskcur.h"
 #include "engine/api/varninternal.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhopcls.h"
 #include "engine/definitions/vhvarkey.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldProcessingInfo.h"
@@ -27,6 +28,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhcmpnod.h"
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhflini.h"
@@ -637,6 +640,20 @@ void vhjoin_attach_back(const JoinControl* control) {
   if (vhinvocation_is_valid(handle)) vhinvocation_attach(&handle);
 }
 
+// A value (a derived field) as a side's join key: checked in the side's records, which resolves
+// the fields it names there; a fault found stops the run with its message.
+void checkValueKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNumber) {
+  FieldResolutionContext context{};
+  fieldresolutioncontext_setup(&context, task);
+  context.currentSide = sideNumber;
+  ValueAttributes attributes{};
+  vh_init_field_attributes(&attributes);
+  vhchkfl(field, &context, &attributes);
+  if (attributes.valid == 1) return;
+  if (vhmsg_first_pending() != nullptr) vhperr_raise_pending();
+  vhinterr("vhcetij_new_side", 3);  // an invalid key reports why
+}
+
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
                               JoinSide* definition) {
   auto* side = static_cast<JoinSideRun*>(zeroed(sizeof(JoinSideRun)));
@@ -678,6 +695,7 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     if (field == nullptr) field = resolve(task, f->field, f->referenceKind, &f->location);
     f->resolvedField = field;
     f->resolution = 1;
+    if (field->kind == 3) checkValueKey(task, field, sideNumber);
     // The side's run sorts its records by the key of each input's own header.
     for (int32_t input = 0; input < side->inputCount; ++input) {
       int32_t missing = 0;
