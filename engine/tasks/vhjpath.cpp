@@ -302,6 +302,16 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
     if (field != nullptr) {
       vhcetij_value_source(run, field, &item->source);
       if (item->source.kind == kJoinValueFixed) item->fixedLength = item->source.length;
+      if (item->source.kind == kJoinValueEvaluated) {
+        // A value of one length (a derived field, a field that may be null) keeps it where the
+        // record lacks the side, as a field at a fixed place does: filled.
+        int32_t previousMaximum = 0;
+        const FieldProcessingInfo* info =
+            vh_field_descriptor_get_or_add(run->context, field, &previousMaximum);
+        if (info->fixedLength != 0 && info->length > 0) {
+          item->fixedLength = static_cast<int32_t>(info->length);
+        }
+      }
       if (run->inputsApart != 0) {
         // Each input of the side holds the field where its own header or delimiters put it.
         item->bySource = static_cast<JoinKeyItem*>(

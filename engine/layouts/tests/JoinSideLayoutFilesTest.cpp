@@ -435,33 +435,30 @@ TEST_F(JoinSideLayoutFiles, ConditionsAndDerivedFieldsReadANameFromTheSideThatHo
 
 // A derived field over a side's field, listed among the target's items, is computed over each
 // joined record (the run stopped as not built): the same records as the side's field listed. A
-// derived field named with its side reads its own unqualified names in that side's records.
+// derived field named with its side reads its own unqualified names in that side's records, and
+// keeps its length where a record lacks the side (it was left out: the record's later fields
+// slid, exit 0).
 TEST_F(JoinSideLayoutFiles, AListedDerivedFieldIsComputedOverEachJoinedRecord) {
   const std::string own = "/DERIVEDFIELD d lv 4 CHARACTER\n";
-  for (const auto& [layouts, reformat] :
-       {std::pair{own, "LEFTSIDE:d, RIGHTSIDE:rv"},
-        std::pair{own + "/RECORDLAYOUT tgt { x 4, y 6 }\n",
-                  "LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:d, tgt.y EQ RIGHTSIDE:rv"}}) {
-    SCOPED_TRACE(reformat);
-    std::string log;
-    shell("rm -f '" + dir_ + "/o'");
-    ASSERT_EQ(run(task("", layouts, reformat), &log), 0) << log;
-    EXPECT_EQ(readFile(dir_ + "/o"), readFile(dir_ + "/inner.want"));
-  }
+  const std::pair<std::string, const char*> cases[] = {
+      {"/DERIVEDFIELD d LEFTSIDE:lv 4 CHARACTER\n", "d, RIGHTSIDE:rv"},
+      {own, "LEFTSIDE:d, RIGHTSIDE:rv"},
+      {own + "/RECORDLAYOUT tgt { x 4, y 6 }\n",
+       "LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:d, tgt.y EQ RIGHTSIDE:rv"},
+  };
   for (const auto& [join, suffix] : kJoins) {
     for (const char* setting : kJoinRoads) {
-      SCOPED_TRACE(std::string(join) + setting);
       std::string log;
       shell("rm -f '" + dir_ + "/o'");
       ASSERT_EQ(run(task(join, "", "LEFTSIDE:lv, RIGHTSIDE:rv"), &log, setting), 0) << log;
       const std::string listed = readFile(dir_ + "/o");
       if (join[0] == '\0') EXPECT_EQ(listed, readFile(dir_ + "/inner.want"));
-      shell("rm -f '" + dir_ + "/o'");
-      ASSERT_EQ(run(task(join, "/DERIVEDFIELD d LEFTSIDE:lv 4 CHARACTER\n", "d, RIGHTSIDE:rv"),
-                    &log, setting),
-                0)
-          << log;
-      EXPECT_EQ(readFile(dir_ + "/o"), listed);
+      for (const auto& [layouts, reformat] : cases) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + layouts + reformat);
+        shell("rm -f '" + dir_ + "/o'");
+        ASSERT_EQ(run(task(join, layouts, reformat), &log, setting), 0) << log;
+        EXPECT_EQ(readFile(dir_ + "/o"), listed);
+      }
     }
   }
 }
