@@ -511,6 +511,8 @@ TEST_F(JoinSideLayoutFiles, ANameBothSidesHoldNeedsItsSide) {
       // In a condition and a listed derived field alike.
       {task("", "/CONDITION c lv EQ \"abcd\"\n", "LEFTSIDE:lv\n/INCLUDE c"), "lv"},
       {task("", "/DERIVEDFIELD d rv 6 CHARACTER\n", "LEFTSIDE:lv, d"), "rv"},
+      // Also after the derived field was checked under a side.
+      {task("", "/DERIVEDFIELD d lv 4 CHARACTER\n", "LEFTSIDE:d, d"), "lv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
