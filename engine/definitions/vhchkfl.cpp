@@ -57,6 +57,14 @@ MaskHolder* defaultCountMask() {
 
 }  // namespace
 
+void vhchkfl_with_side(FieldDefinition* field, int32_t side, FieldResolutionContext* context,
+                       ValueAttributes* result) {
+  const int32_t saved = context->currentSide;
+  if (side != 0 && saved == 0) context->currentSide = side;
+  vhchkfl(field, context, result);
+  context->currentSide = saved;
+}
+
 void vhchkfl(FieldDefinition* field, FieldResolutionContext* context, ValueAttributes* result) {
   if (context->validatedFields != nullptr) context->validatedFields->fields.insert(field);
   const int32_t longest =

@@ -17,6 +17,11 @@ struct ValueAttributes;
 // Checks a field by kind; the verdict is in result->valid (1 valid). The caller prepares the
 // result with vh_init_field_attributes.
 void vhchkfl(FieldDefinition* field, FieldResolutionContext* context, ValueAttributes* result);
+// The same for a field named with a join side (1 or 2; 0 none): checked under that side when
+// the context has none in effect, so that a value field's own references are read in that side's
+// records as its value is.
+void vhchkfl_with_side(FieldDefinition* field, int32_t side, FieldResolutionContext* context,
+                       ValueAttributes* result);
 
 // Kind 0: an aggregate, its source field and its result format.
 void vh_check_aggregate_field(FieldDefinition* field, FieldResolutionContext* context,

@@ -10,6 +10,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
@@ -20,6 +21,7 @@
 #include "engine/conversions/vhctvini.h"
 #include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhfldesc.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/functions/VHFunctionNode.h"
 #include "engine/tasks/vhvalset.h"
 
@@ -30,6 +32,9 @@ constexpr int32_t kBinary = 0;
 constexpr int32_t kNegation = 5;
 constexpr int32_t kMultiply = 2;
 constexpr int32_t kValueFieldKind = 3;  // a field's kind: a value field
+constexpr int32_t kLayoutFieldKind = 2;  // a field's kind: a field of a record layout
+constexpr int32_t kJoinTask = 4;         // the task type of a join
+constexpr int kMsgAmbiguousReference = 464;  // IQNAM
 
 constexpr int kValueSlot[] = {0};
 
@@ -87,6 +92,19 @@ FieldProcessingInfo* joinSideField(ProcessingContext* context, const ValueNode* 
     // this context.
     int32_t previousMaximum = 0;
     return vh_field_descriptor_get_or_add(context, field, &previousMaximum);
+  }
+  if (side == 0 && field != nullptr && field->kind == kLayoutFieldKind) {
+    // Named without its side where the check left none (a derived field checked first under a
+    // side keeps that verdict): the side whose sources alone hold the name, else 464, which
+    // ends the run here.
+    TaskDefinition* task = vhctx()->firstTask;
+    if (task != nullptr && task->taskType == kJoinTask) {
+      side = vhsourcefields_join_side_of(task, field);
+      if (side == 0) {
+        vhperr_raise(kMsgAmbiguousReference, 1024, 1, kInsertText, field->name.data,
+                     field->name.length);
+      }
+    }
   }
   if (side != 1 && side != 2) vh_raise_not_built("not built: fields of a joined record without their side");
   int32_t previousMaximum = 0;

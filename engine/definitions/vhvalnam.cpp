@@ -1,6 +1,7 @@
 // A field named in an expression; see vhvalchk.h.
 #include "engine/api/vhmem.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckboo.h"
@@ -8,12 +9,22 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhvalchk.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/SourceFields.h"
 
 namespace {
 constexpr int kMsgSidesIncompatible = 1486;  // FIELDSIDESNOTCOMPATIBLE
 constexpr int kMsgSideNotExpected = 863;     // JSIDEIV
 constexpr int kMsgAggregateNotExpected = 665;
 constexpr int kMsgControlNotExpected = 667;
+constexpr int32_t kJoinTask = 4;     // the task type of a join
+constexpr int32_t kLayoutField = 2;  // a field's kind: a field of a record layout
+
+// Whether the name is checked for a join's targets (both sides in view, none in effect): a field
+// read from the records there needs the side whose part of a joined record holds it.
+bool readsJoinedRecords(const FieldResolutionContext* context, const ValueNode* node) {
+  return node->joinSide == 0 && context->currentSide == 0 && context->sideCount == 2 &&
+         context->task != nullptr && context->task->taskType == kJoinTask;
+}
 }  // namespace
 
 int vh_check_value_by_name(ValueNode* node, FieldResolutionContext* context,
@@ -56,6 +67,14 @@ int vh_check_value_by_name(ValueNode* node, FieldResolutionContext* context,
     if (field->kind == 0) {
       vhck_report(kMsgAggregateNotExpected, 32, &node->nameLocation);
       break;
+    }
+    if (field->kind == kLayoutField && readsJoinedRecords(context, node)) {
+      // Named without its side: the side whose sources alone hold the name (464 when both
+      // sides' do), as if the name were qualified by it.
+      node->joinSide = vhsourcefields_unqualified_join_side(context->task, field);
+      if (node->joinSide == 0) break;
+      context->currentSide = node->joinSide;
+      context->currentSideLocation = node->nameLocation;
     }
     if (field->kind == 3) {
       circular = vhckclf(field, context, references, result);

@@ -280,6 +280,8 @@ bool DynamicLayout::build() {
       makeItems();
       valid_ = attachXMLDocumentLayout();
     }
+    // The layout makes its document, so its numbers may be nil where they are missing.
+    marksMissingNumbers_ = true;
     if (valid_) valid_ = makeRecordDescriptor();
     return valid_;
   }
@@ -309,7 +311,7 @@ DynamicLayoutField* DynamicLayout::addField(void* valueSpec, uint32_t level,
   if (field == nullptr) return nullptr;
   ValueAttributes attributes{};
   vh_init_field_attributes(&attributes);
-  vhchkfl(field, context_, &attributes);
+  vhchkfl_with_side(field, reference.joinSide, context_, &attributes);
   if (attributes.valid != 1) return nullptr;
   auto* made = new DynamicLayoutField(newName.empty() ? nameOf(field) : newName, level, nullKind);
   made->joinSide = reference.joinSide;

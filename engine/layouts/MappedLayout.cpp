@@ -241,7 +241,7 @@ bool MappedLayout::applyMappings() {
     field->joinSide = node->joinSide;
     field->mapped = true;
     vh_init_field_attributes(&field->sourceAttributes);
-    vhchkfl(sourceField, context_, &field->sourceAttributes);
+    vhchkfl_with_side(sourceField, node->joinSide, context_, &field->sourceAttributes);
     if (field->sourceAttributes.valid != 1) return false;
     int32_t targetType = 0;
     int32_t targetLength = 0;

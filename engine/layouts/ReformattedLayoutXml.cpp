@@ -4,9 +4,11 @@
 #include <memory>
 #include <vector>
 
+#include "common/FieldHandling/FieldValue.h"
 #include "common/FieldHandling/RecordDescriptorImp.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/ValueHandling/ValueArchitecture.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
 #include "common/XML/XMLDocumentLayout.h"
@@ -24,6 +26,50 @@ namespace {
 constexpr const char* kReformattedXmlModule = "ReformattedLayout";
 // The longest record of values of varying length: its length word and offsets have 16 bits.
 constexpr uint32_t kLargestRecord = 65535;
+constexpr uint32_t kNotNullable = 1;  // NOTNULLABLE given for the layout field
+
+// The null indicator of a number that brings none of its own: a number missing from the record
+// (a join's missing side, a record too short for it), empty or all blanks (the fill such a value
+// is written with) is no number. Its one byte says so, 0 null and 1 present; the document then
+// writes the element nil where its schema allows that, else empty, never blanks that no number
+// type takes.
+class NumberPresence : public Value {
+ public:
+  NumberPresence(const ValueFormat* format, const ValueDescriptor& number)
+      : Value(format), number_(cloneValueDescriptor(number)) {}
+  NumberPresence(const NumberPresence& other)
+      : Value(other), number_(cloneValueDescriptor(*other.number_)) {}
+  ~NumberPresence() override { delete number_; }
+  Cloneable* clone() const override { return new NumberPresence(*this); }
+  int extractValue(const unsigned char* record, uint32_t recordLength,
+                   const ProcessedRecordInformation* information, ValueSlice& work,
+                   ValueSlice& value, ValueExtractionInformation& extraction) const override {
+    static const unsigned char kNull = 0;
+    static const unsigned char kPresent = 1;
+    ValueSlice number{nullptr, 0};
+    const int found =
+        number_->extractValue(record, recordLength, information, work, number, extraction);
+    if (found == kWorkTooSmall) return found;
+    bool blank = true;
+    if (found == kFound && number.data != nullptr) {
+      for (uint32_t i = 0; i < number.length && blank; ++i) {
+        blank = number.data[i] == ' ' || number.data[i] == '\t';
+      }
+    }
+    value = ValueSlice{const_cast<unsigned char*>(blank ? &kNull : &kPresent), 1};
+    return kFound;
+  }
+
+ private:
+  ValueDescriptor* number_;  // owned
+};
+
+// A one-byte character format, the format of null indicators.
+std::unique_ptr<ValueFormat> indicatorFormat() {
+  std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
+  creator->designateFixedChar(1, kEncodingDefaultAscii);
+  return std::unique_ptr<ValueFormat>(creator->getValueFormat());
+}
 }  // namespace
 
 // What the walk of the document's fields hands from leaf to leaf: the included fields in order
@@ -36,6 +82,9 @@ struct XmlValueWalk {
   TValidationExceptionReporter reporter;
   uint32_t bound = 0;   // the longest value of varying length
   int source = kEncodingAscii;  // the encoding of texts without one of their own
+  // Numbers whose null indicator tells whether they are there (NumberPresence): the value ids,
+  // position by position, of which the indicators are made once every value is in the set.
+  std::vector<CorvanelValueId> numbers;
 };
 
 void ReformattedLayout::addXMLFieldValues(XMLDocumentField* xml, XmlValueWalk* walk) {
@@ -68,11 +117,13 @@ void ReformattedLayout::addXMLFieldValues(XMLDocumentField* xml, XmlValueWalk* w
   if (writesIndicator(*field)) {
     // The reformatting writes the indicator byte before the value (1 present, 0 null).
     CorvanelValueNullIndicatorId indicator(id);
-    std::unique_ptr<ValueFormatCreator> creator(newValueFormatCreator());
-    creator->designateFixedChar(1, kEncodingDefaultAscii);
-    std::unique_ptr<ValueFormat> indicatorFormat(creator->getValueFormat());
-    walk->set->addValue(indicator, indicatorFormat.get());
+    walk->set->addValue(indicator, indicatorFormat().get());
     xml->setNullIndicatorValueId(new CorvanelValueNullIndicatorId(indicator));
+  } else if (marksMissingNumbers_ && getValueType(*format) == kValueTypeNumber &&
+             field->nullIndication != kNotNullable) {
+    // A number without an indicator of its own is null where it is missing or blank.
+    xml->setNullIndicatorValueId(new CorvanelValueNullIndicatorId(id));
+    walk->numbers.push_back(id);
   }
   walk->set->addValue(id, format.get());
   xml->setValueId(new CorvanelValueId(id));
@@ -124,5 +175,15 @@ bool ReformattedLayout::makeRecordDescriptor() {
     addXMLFieldValues(xmlLayout_->getChild(i), &walk);
   }
   if (walk.next != walk.fields.size()) reportInternalError(kReformattedXmlModule, 962);
+  // The numbers' indicators, made over the values' places now that the set holds all of them.
+  auto* values = dynamic_cast<RecordDescriptorImp*>(recordDescriptor_);
+  if (!walk.numbers.empty() && values == nullptr) reportInternalError(kReformattedXmlModule, 963);
+  const std::unique_ptr<ValueFormat> format = indicatorFormat();
+  for (const CorvanelValueId& id : walk.numbers) {
+    const ValueDescriptor* number = recordDescriptor_->getFieldValue(id);
+    if (number == nullptr) reportInternalError(kReformattedXmlModule, 964);
+    values->insertValue(CorvanelValueNullIndicatorId(id),
+                        new NumberPresence(format.get(), *number));
+  }
   return valid_;
 }

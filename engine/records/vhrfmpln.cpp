@@ -1126,10 +1126,11 @@ int32_t vhorfln(LayoutItem* items, int32_t recordNumberAllowed,
     }
     if (value->valueKind == kValueField) {
       // The field is checked as any other use of it is (a value field's own references are
-      // resolved here); the check reports its faults.
+      // resolved here, under the side it is named with); the check reports its faults.
       ValueAttributes attributes{};
       vh_init_field_attributes(&attributes);
-      vhchkfl(field, context, &attributes);
+      vhchkfl_with_side(field, static_cast<const ValueNode*>(value->node)->joinSide, context,
+                        &attributes);
       if (attributes.valid != 1) continue;
     }
     fields[kept++] = field;

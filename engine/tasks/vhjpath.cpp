@@ -19,6 +19,7 @@
 #include "engine/api/vhtaskcur.h"
 #include "engine/api/varninternal.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhopcls.h"
 #include "engine/definitions/vhvarkey.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldProcessingInfo.h"
@@ -27,6 +28,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhcmpnod.h"
+#include "engine/definitions/ValueAttributes.h"
+#include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhcndin.h"
 #include "engine/definitions/vhdeflist.h"
 #include "engine/definitions/vhflini.h"
@@ -250,6 +253,41 @@ void vhjoin_estimate(JoinSideRun* side) {
 
 ProcessingContext* joinedContext(JoinControl* control);
 
+// Whether a listed reformat names a value computed from the joined record (a derived field over
+// the sides' fields), which no side holds as it is.
+bool listsComputedValue(TaskDefinition* task, void* reformat) {
+  for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
+    const ValueSpec* value = item->itemValue;
+    if (value == nullptr || value->valueKind != kValueFieldItem) continue;
+    auto* node = static_cast<ValueNode*>(value->node);
+    if (node->joinSide != 0) continue;
+    if (resolve(task, node->target, node->referenceKind, &node->nameLocation)->kind == 3) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Points each listed item at the field it names, as a layout's items are made: the joined
+// record's context reads a side's field through its item's reference.
+void resolveListed(TaskDefinition* task, void* reformat) {
+  for (auto* item = static_cast<LayoutItem*>(reformat); item != nullptr; item = item->next) {
+    const ValueSpec* value = item->itemValue;
+    if (value == nullptr || value->valueKind != kValueFieldItem) continue;
+    auto* node = static_cast<ValueNode*>(value->node);
+    if (node->referenceKind == 1) continue;
+    FieldResolutionContext context{};
+    fieldresolutioncontext_init(&context);
+    context.task = task;
+    FieldDefinition* field = fieldresolution_resolve_field(node->target, 0, &context,
+                                                           &node->nameLocation);
+    if (field == nullptr) vhinterr("vhcetij_new_side", 2);  // resolved when it was checked
+    node->target = field;
+    node->referenceKind = 1;
+    node->resolutionState = 1;
+  }
+}
+
 // The items of a reformat: its side fields, or both whole records without one. *longest grows
 // to the longest record they can make.
 JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, OutputEntry* entry,
@@ -264,6 +302,16 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
     if (field != nullptr) {
       vhcetij_value_source(run, field, &item->source);
       if (item->source.kind == kJoinValueFixed) item->fixedLength = item->source.length;
+      if (item->source.kind == kJoinValueEvaluated) {
+        // A value of one length (a derived field, a field that may be null) keeps it where the
+        // record lacks the side, as a field at a fixed place does: filled.
+        int32_t previousMaximum = 0;
+        const FieldProcessingInfo* info =
+            vh_field_descriptor_get_or_add(run->context, field, &previousMaximum);
+        if (info->fixedLength != 0 && info->length > 0) {
+          item->fixedLength = static_cast<int32_t>(info->length);
+        }
+      }
       if (run->inputsApart != 0) {
         // Each input of the side holds the field where its own header or delimiters put it.
         item->bySource = static_cast<JoinKeyItem*>(
@@ -297,6 +345,17 @@ JoinOutputItem* reformatItems(TaskDefinition* task, JoinControl* control, Output
       }
       for (const SideFieldAsRead& field : fields) add(field.side, field.field);
       reformat = nullptr;
+    }
+    if (reformat != nullptr && listsComputedValue(task, reformat)) {
+      // Computed over each joined record as a layout's values are (each side's field read
+      // within its side's part), the listed fields with it.
+      resolveListed(task, reformat);
+      auto* item = static_cast<JoinOutputItem*>(zeroed(sizeof(JoinOutputItem)));
+      int32_t length = 0;
+      item->laidOut = vhorfmi_joined(task, entry, static_cast<LayoutItem*>(reformat),
+                                     joinedContext(control), control->joinedRecordLength, &length);
+      if (length > *longest) *longest = length;
+      return item;
     }
     // Listed fields go out separated by a delimited target's separator, as a copy's do.
     const char* separator = nullptr;
@@ -591,6 +650,20 @@ void vhjoin_attach_back(const JoinControl* control) {
   if (vhinvocation_is_valid(handle)) vhinvocation_attach(&handle);
 }
 
+// A value (a derived field) as a side's join key: checked in the side's records, which resolves
+// the fields it names there; a fault found stops the run with its message.
+void checkValueKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNumber) {
+  FieldResolutionContext context{};
+  fieldresolutioncontext_setup(&context, task);
+  context.currentSide = sideNumber;
+  ValueAttributes attributes{};
+  vh_init_field_attributes(&attributes);
+  vhchkfl(field, &context, &attributes);
+  if (attributes.valid == 1) return;
+  if (vhmsg_first_pending() != nullptr) vhperr_raise_pending();
+  vhinterr("vhcetij_new_side", 3);  // an invalid key reports why
+}
+
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
                               JoinSide* definition) {
   auto* side = static_cast<JoinSideRun*>(zeroed(sizeof(JoinSideRun)));
@@ -632,6 +705,7 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     if (field == nullptr) field = resolve(task, f->field, f->referenceKind, &f->location);
     f->resolvedField = field;
     f->resolution = 1;
+    if (field->kind == 3) checkValueKey(task, field, sideNumber);
     // The side's run sorts its records by the key of each input's own header.
     for (int32_t input = 0; input < side->inputCount; ++input) {
       int32_t missing = 0;

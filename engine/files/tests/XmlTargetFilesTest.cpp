@@ -177,6 +177,50 @@ TEST_F(XmlTargetFiles, ABitBesideValuesOfVaryingLengthIsWrittenAsItsValue) {
             0);
 }
 
+// A number a record lacks (the record ends before it) or holds as blanks is no number: nil in a
+// document with a schema, an empty element without one (its fill of blanks was written, which
+// the schema's xsd:decimal refuses); texts keep their fill; numbers a record holds are written
+// as they stand. xmllint validates the document, python3 reads every record back.
+TEST_F(XmlTargetFiles, ANumberARecordLacksOrLeavesBlankIsNil) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import random\nrandom.seed(12)\n"
+                  "with open('s.txt','w') as f:\n"
+                  "  for i in range(3000):\n"
+                  "    n=random.choice(['%5d' % random.randint(-9999,99999), ' '*5, '  42', '7'])\n"
+                  "    f.write(('%04d' % i + n)[:random.choice([2,4,6,9,9,9])] + '\\\\n')\""),
+            0);
+  const std::string check =
+      "import sys, xml.etree.ElementTree as E\n"
+      "nil = '{http://www.w3.org/2001/XMLSchema-instance}nil'\n"
+      "missing = None if sys.argv[2] == 'nil' else ''\n"
+      "want = []\n"
+      "for l in open('s.txt').read().splitlines():\n"
+      "  n = l[4:9].ljust(5)\n"
+      "  want.append((l[:4].ljust(4), n if n.strip() else missing))\n"
+      "text = lambda e: None if e.get(nil) == 'true' else e.text or ''\n"
+      "got = [(text(r.find('t')), text(r.find('n'))) for r in E.parse(sys.argv[1]).getroot()]\n"
+      "assert got == want, [(g, w) for g, w in zip(got, want) if g != w][:3]\n";
+  writeFile(dir_ + "/check.py", check);
+  const std::string task =
+      "/INFILE s.txt STREAM LF\n/RECORDLAYOUT rec { R { t 4, n 5 EN } }\n/COPY\n";
+  std::string log;
+  ASSERT_EQ(run(task + "/DYNAMICLAYOUT D XML EXPORT SCHEMA BASELAYOUT rec\n"
+                "/OUTFILE out.xml XML ENCODING UTF-8\n/REFORMAT LAYOUT D\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --schema out.xml.xsd out.xml"), 0);
+  EXPECT_NE(readFile(dir_ + "/out.xml.xsd").find("type=\"xsd:decimal\" nillable=\"true\""),
+            std::string::npos);
+  EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py out.xml nil"), 0);
+  // Without a schema no element is nil: the number a record lacks is empty.
+  ASSERT_EQ(run(task + "/DYNAMICLAYOUT D XML BASELAYOUT rec\n"
+                "/OUTFILE bare.xml XML ENCODING UTF-8\n/REFORMAT LAYOUT D\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py bare.xml empty"), 0);
+}
+
 TEST_F(XmlTargetFiles, AFullDeviceEndsTheRunWithItsError) {
   generate(2000);
   std::string log;

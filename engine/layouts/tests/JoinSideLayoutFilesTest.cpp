@@ -289,6 +289,19 @@ for join, ks in joins.items():
     with open('plain.' + join, 'w') as f:
         f.writelines(lby.get(k, {}).get('C', '') + '|' + rby.get(k, {}).get('V', '') + '\n'
                      for k in ks)
+    # The records a condition on C and W takes (a missing side's values are empty, as is W in
+    # the records of ra.csv, whose header lacks it), and the values of derived fields over C and
+    # V, each of its length.
+    rbw = {r['K']: r['W'] for r in right[1000:]}
+    with open('chosen.' + join, 'w') as f:
+        f.writelines(lby.get(k, {}).get('C', '') + '|' + rby.get(k, {}).get('V', '') + '\n'
+                     for k in ks if lby.get(k, {}).get('C') == 'c7' or rbw.get(k, '') >= 'x')
+    with open('derived.' + join, 'w') as f:
+        f.writelines(cut(lby.get(k, {}).get('C', ''), 4) + '|' +
+                     cut(rby.get(k, {}).get('V', ''), 9) + '\n' for k in ks)
+    with open('plaincut.' + join, 'w') as f:
+        f.writelines(cut(lby.get(k, {}).get('C', ''), 4) + '|' + rby.get(k, {}).get('V', '') +
+                     '\n' for k in ks)
 rows('copy.want', csv.QUOTE_ALL, [r['A'] for r in left], lambda k: [lby[k]['B'], k])
 )";
 
@@ -380,6 +393,76 @@ TEST_F(JoinSideLayoutFiles, ANameOnlyOneSidesSourcesHoldIsThatSidesField) {
   }
 }
 
+// A condition and derived fields of a join's target naming header fields without their side
+// read each from the side whose sources alone hold its name, as if qualified by it (the run
+// stopped as not built): python3's records and values for the inner join, both sides' unpaired
+// records and the right side's alone, on every join road.
+TEST_F(JoinSideLayoutFiles, ConditionsAndDerivedFieldsReadANameFromTheSideThatHoldsIt) {
+  writeFile(dir_ + "/sides.py", kHeaderSides);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 sides.py"), 0);
+  const std::string sides =
+      "/HEADER na 1 RECORDS NAMESRECORD 1 LAYOUT pa\n/HEADER nb 1 RECORDS NAMESRECORD 1 LAYOUT pb\n"
+      "/HEADER nc 1 RECORDS NAMESRECORD 1 LAYOUT pc\n"
+      "/HEADER nd 1 RECORDS NAMESRECORD 1 LAYOUT pd\n"
+      "/INFILE la.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER na LAYOUT pa\n"
+      "/INFILE lb.csv STREAM LF FIELDSEPARATOR ';' ENCLOSEDBY '\"' HEADER nb LAYOUT pb\n"
+      "/JOINKEYS A\n/INFILE ra.csv STREAM LF FIELDSEPARATOR '|' HEADER nc LAYOUT pc\n"
+      "/INFILE rb.csv STREAM LF FIELDSEPARATOR ',' HEADER nd LAYOUT pd\n/JOINKEYS K\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {"/CONDITION c C EQ \"c7\" OR W GE \"x\"\n/OUTFILE o STREAM LF \"|\" OVERWRITE\n"
+       "/REFORMAT C, V\n/INCLUDE c\n",
+       "chosen"},
+      {"/DERIVEDFIELD dc C 4 CHARACTER\n/DERIVEDFIELD dv V 9 CHARACTER\n"
+       "/OUTFILE o STREAM LF \"|\" OVERWRITE\n/REFORMAT dc, dv\n",
+       "derived"},
+      {"/DERIVEDFIELD dc C 4 CHARACTER\n/OUTFILE o STREAM LF \"|\" OVERWRITE\n"
+       "/REFORMAT dc, RIGHTSIDE:V\n",
+       "plaincut"},
+  };
+  for (const auto& [join, suffix] : kJoins) {
+    for (const auto& [target, oracle] : cases) {
+      for (const char* setting : kJoinRoads) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + target);
+        std::string log;
+        shell("rm -f '" + dir_ + "/o'");
+        ASSERT_EQ(run(sides + join + target, &log, setting), 0) << log;
+        EXPECT_TRUE(readFile(dir_ + "/o") == readFile(dir_ + "/" + oracle + "." + suffix))
+            << "the target differs from python3's " << oracle << "." << suffix;
+      }
+    }
+  }
+}
+
+// A derived field over a side's field, listed among the target's items, is computed over each
+// joined record (the run stopped as not built): the same records as the side's field listed. A
+// derived field named with its side reads its own unqualified names in that side's records, and
+// keeps its length where a record lacks the side (it was left out: the record's later fields
+// slid, exit 0).
+TEST_F(JoinSideLayoutFiles, AListedDerivedFieldIsComputedOverEachJoinedRecord) {
+  const std::string own = "/DERIVEDFIELD d lv 4 CHARACTER\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {"/DERIVEDFIELD d LEFTSIDE:lv 4 CHARACTER\n", "d, RIGHTSIDE:rv"},
+      {own, "LEFTSIDE:d, RIGHTSIDE:rv"},
+      {own + "/RECORDLAYOUT tgt { x 4, y 6 }\n",
+       "LAYOUT tgt MAPPINGS tgt.x EQ LEFTSIDE:d, tgt.y EQ RIGHTSIDE:rv"},
+  };
+  for (const auto& [join, suffix] : kJoins) {
+    for (const char* setting : kJoinRoads) {
+      std::string log;
+      shell("rm -f '" + dir_ + "/o'");
+      ASSERT_EQ(run(task(join, "", "LEFTSIDE:lv, RIGHTSIDE:rv"), &log, setting), 0) << log;
+      const std::string listed = readFile(dir_ + "/o");
+      if (join[0] == '\0') EXPECT_EQ(listed, readFile(dir_ + "/inner.want"));
+      for (const auto& [layouts, reformat] : cases) {
+        SCOPED_TRACE(std::string(join) + setting + "\n" + layouts + reformat);
+        shell("rm -f '" + dir_ + "/o'");
+        ASSERT_EQ(run(task(join, layouts, reformat), &log, setting), 0) << log;
+        EXPECT_EQ(readFile(dir_ + "/o"), listed);
+      }
+    }
+  }
+}
+
 // Two sources of one side whose headers name the same fields share one layout: its names are
 // that side's alone (the second source holds them too), whatever the other side's sources hold.
 TEST_F(JoinSideLayoutFiles, NamesOfALayoutTheSourcesOfOneSideShareAreThatSidesFields) {
@@ -425,6 +508,11 @@ TEST_F(JoinSideLayoutFiles, ANameBothSidesHoldNeedsItsSide) {
                 "MODIFICATION out.a REPLACEWITH rv\n",
             "LAYOUT out"),
        "rv"},
+      // In a condition and a listed derived field alike.
+      {task("", "/CONDITION c lv EQ \"abcd\"\n", "LEFTSIDE:lv\n/INCLUDE c"), "lv"},
+      {task("", "/DERIVEDFIELD d rv 6 CHARACTER\n", "LEFTSIDE:lv, d"), "rv"},
+      // Also after the derived field was checked under a side.
+      {task("", "/DERIVEDFIELD d lv 4 CHARACTER\n", "LEFTSIDE:d, d"), "lv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
@@ -569,10 +657,11 @@ TEST_F(JoinSideLayoutFiles, ADelimitedJoinTargetWritesItsNamesRecordFirst) {
 
 // python3's check of an XML target over the kConvertingSides files: `check.py form join` reads
 // o.xml with xml.etree and compares each record's elements with the join of the sides, in key
-// order: form "fixed" the positional sides' lv, rv and ln (a missing side's values are its
-// fields' fill), "varying" the csv sides' la, ra, lk and rk (a missing side's values empty),
-// "mixed" the left side's bit lf (the fourth of lv's first byte; zero without the side) and lv
-// beside the right csv side's ra.
+// order: form "fixed" the positional sides' lv, rv and ln (a missing side's texts are its
+// fields' fill, its number ln nil), "varying" the csv sides' la, ra, lk, rk and the left key as
+// a number ln (a missing side's texts empty, its number nil), "mixed" the left side's bit lf
+// (the fourth of lv's first byte; zero without the side) and lv beside the right csv side's ra.
+// A nil element (xsi:nil="true") reads as None.
 constexpr const char* kXmlCheck = R"(
 import csv, sys
 import xml.etree.ElementTree as E
@@ -580,9 +669,9 @@ form, join = sys.argv[1], sys.argv[2]
 if form == 'fixed':
     left = {l[:6]: (l[6:10], l[10:15]) for l in open('n.txt').read().splitlines()}
     right = {l[:6]: (l[6:12],) for l in open('m.txt').read().splitlines()}
-    names, blank = ['lv', 'rv', 'ln'], (' ' * 4, ' ' * 5, ' ' * 6)
-    row = lambda k: [left.get(k, blank[:2])[0], right.get(k, (blank[2],))[0],
-                     left.get(k, blank[:2])[1]]
+    names = ['lv', 'rv', 'ln']
+    row = lambda k: [left[k][0] if k in left else ' ' * 4, right[k][0] if k in right else ' ' * 6,
+                     left[k][1] if k in left else None]
 elif form == 'mixed':
     left = {l[:6]: l[6:10] for l in open('n.txt').read().splitlines()}
     right = {r[0]: r for r in csv.reader(open('r.csv', newline=''))}
@@ -593,22 +682,25 @@ elif form == 'mixed':
 else:
     left = {r[0]: r for r in csv.reader(open('l.csv', newline=''))}
     right = {r[0]: r for r in csv.reader(open('r.csv', newline=''))}
-    names = ['la', 'ra', 'lk', 'rk']
+    names = ['la', 'ra', 'lk', 'rk', 'ln']
     row = lambda k: [left[k][1] if k in left else '', right[k][1] if k in right else '',
-                     k if k in left else '', k if k in right else '']
+                     k if k in left else '', k if k in right else '', k if k in left else None]
 keys = {'inner': set(left) & set(right), 'both': set(left) | set(right),
         'right': set(right) - set(left)}[join]
 want = [row(k) for k in sorted(keys)]
-got = [[r.find(n).text or '' for n in names] for r in E.parse('o.xml').getroot()]
+nil = '{http://www.w3.org/2001/XMLSchema-instance}nil'
+text = lambda e: None if e.get(nil) == 'true' else e.text or ''
+got = [[text(r.find(n)) for n in names] for r in E.parse('o.xml').getroot()]
 assert got == want, (len(got), len(want), [(g, w) for g, w in zip(got, want) if g != w][:3])
 )";
 
 // An XML layout of the sides' fields writes each joined record's values as a plain record's XML
 // layout does, each read within its side's part of the record: fixed values from positional
-// sides, values of varying length (built by the layout's record descriptor) from csv sides,
-// whose document validates against the schema written beside it, and a side's bit and
-// positional field beside the other side's csv values; for the join's own thread and its output
-// leg alike (the run stopped as not built).
+// sides, values of varying length (built by the layout's record descriptor) from csv sides, and
+// a side's bit and positional field beside the other side's csv values; for the join's own
+// thread and its output leg alike (the run stopped as not built). Each document validates
+// against the schema written beside it: a missing side's number is nil (its fill of blanks,
+// which no xsd:decimal takes, was written in the fixed form, its empty text in the varying).
 TEST_F(JoinSideLayoutFiles, AnXmlLayoutWritesTheSidesFieldsOfEachJoinedRecord) {
   writeFile(dir_ + "/sides.py", kConvertingSides);
   writeFile(dir_ + "/check.py", kXmlCheck);
@@ -619,24 +711,28 @@ TEST_F(JoinSideLayoutFiles, AnXmlLayoutWritesTheSidesFieldsOfEachJoinedRecord) {
       "/JOINKEYS lk\n/INFILE m.txt STREAM LF\n/FIELDS rk 1 CHARACTER 6, rv 7 CHARACTER 6\n"
       "/JOINKEYS rk\n";
   const std::string fixedLayout =
-      "/RECORDLAYOUT rec { R { a 4, b 6, c 5 } }\n/DYNAMICLAYOUT D XML BASELAYOUT rec "
+      "/RECORDLAYOUT rec { R { a 4, b 6, c 5 } }\n/DYNAMICLAYOUT D XML EXPORT SCHEMA "
+      "BASELAYOUT rec "
       "MODIFICATION D.R.a REPLACEWITH LEFTSIDE:lv, D.R.b REPLACEWITH RIGHTSIDE:rv, "
       "D.R.c REPLACEWITH LEFTSIDE:ln\n";
   const std::string varying =
-      "/INFILE l.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n/FIELDS lk 1:, la 2:, lb 3:\n"
+      "/INFILE l.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+      "/FIELDS lk 1:, la 2:, lb 3:, ln 1: EN\n"
       "/JOINKEYS lk\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
       "/FIELDS rk 1:, ra 2:\n/JOINKEYS rk\n";
   const std::string varyingLayout =
-      "/DELIMITEDRECORDLAYOUT rec { R { a, b, c, d } }\n/DYNAMICLAYOUT D XML EXPORT SCHEMA "
+      "/DELIMITEDRECORDLAYOUT rec { R { a, b, c, d, e } }\n/DYNAMICLAYOUT D XML EXPORT SCHEMA "
       "BASELAYOUT rec MODIFICATION D.R.a REPLACEWITH LEFTSIDE:la, D.R.b REPLACEWITH RIGHTSIDE:ra, "
-      "D.R.c REPLACEWITH LEFTSIDE:lk, D.R.d REPLACEWITH RIGHTSIDE:rk\n";
+      "D.R.c REPLACEWITH LEFTSIDE:lk, D.R.d REPLACEWITH RIGHTSIDE:rk, "
+      "D.R.e REPLACEWITH LEFTSIDE:ln\n";
   // A bit and a positional field of the left side beside the right side's csv values.
   const std::string mixed =
       "/INFILE n.txt STREAM LF\n/FIELDS lk 1 CHARACTER 6, lv 7 CHARACTER 4, lf 7 b4 1 BITS\n"
       "/JOINKEYS lk\n/INFILE r.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
       "/FIELDS rk 1:, ra 2:\n/JOINKEYS rk\n";
   const std::string mixedLayout =
-      "/DELIMITEDRECORDLAYOUT rec { R { a, b, c } }\n/DYNAMICLAYOUT D XML BASELAYOUT rec "
+      "/DELIMITEDRECORDLAYOUT rec { R { a, b, c } }\n/DYNAMICLAYOUT D XML EXPORT SCHEMA "
+      "BASELAYOUT rec "
       "MODIFICATION D.R.a REPLACEWITH LEFTSIDE:lf, D.R.b REPLACEWITH LEFTSIDE:lv, "
       "D.R.c REPLACEWITH RIGHTSIDE:ra\n";
   for (const auto& [join, suffix] : kJoins) {
@@ -649,9 +745,7 @@ TEST_F(JoinSideLayoutFiles, AnXmlLayoutWritesTheSidesFieldsOfEachJoinedRecord) {
         shell("rm -f '" + dir_ + "/o.xml'");
         ASSERT_EQ(run(task + target, &log, setting), 0) << log;
         EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py " + form + " " + suffix), 0);
-        if (form == std::string("varying")) {
-          EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --schema o.xml.xsd o.xml"), 0);
-        }
+        EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --schema o.xml.xsd o.xml"), 0);
       }
     }
   }

@@ -573,6 +573,29 @@ def target_selections_decided_by_a_side(work):
             fail(what, f"{len(got.splitlines())} lines, {len(expected.splitlines())} expected")
 
 
+def derived_keys_pair_as_their_fields(work):
+    """A derived field as a side's join key pairs the records as the field it is made of: the
+    left key a derived field over lk, then both keys derived, on the merge join, the hash join
+    and with the sides one after the other. Checked against GNU join."""
+    generate(work, 20000, 5000, 29)
+    joined = gnu_join(work)
+    for what, right_key in (("left key derived", "rk"), ("both keys derived", "ek")):
+        task = ("/INFILE left.txt STREAM LF\n/JOINKEYS dk\n/INFILE right.txt STREAM LF\n"
+                f"/JOINKEYS {right_key}\n/FIELDS lk 1 CHARACTER 10, rk 1 CHARACTER 10\n"
+                "/DERIVEDFIELD dk lk 10 CHARACTER\n/DERIVEDFIELD ek rk 10 CHARACTER\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
+        for environment in ({}, {"TLV_SMALL_JOIN_SIDE": "2"}, {"TLV_HIGH_SPEED_JOIN": "7"}):
+            status, err = run(work, task, environment)
+            got = read(os.path.join(work, "out.txt")) if status == 0 else b""
+            want = joined
+            if "TLV_SMALL_JOIN_SIDE" in environment:
+                got, want = b"".join(sorted(got.splitlines(True))), \
+                    b"".join(sorted(joined.splitlines(True)))
+            if status != 0 or got != want:
+                fail(f"{what} {environment}", f"status {status}, {len(got.splitlines())} lines, "
+                     f"{len(want.splitlines())} expected\n{err if status else ''}")
+
+
 def joined_rows(work):
     """GNU join of both files with the unpaired records of both sides: (key, left payload or
     None, right payload or None) in the join's order."""
@@ -798,7 +821,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              floating_point_keys_pair_by_value,
              selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
-             leg_pipe_refused_is_a_warning):
+             derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
