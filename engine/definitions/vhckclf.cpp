@@ -71,6 +71,18 @@ void checkValueFor(FieldDefinition* field, FieldResolutionContext* context,
   vh_set_format_kind(0, r);
 }
 
+// What a mask makes of a value: its text, in the locale's characters.
+void writtenAsText(ValueAttributes* r) {
+  r->dataType = 0;
+  r->format = nullptr;
+  r->digits = -1;
+  r->decimals = -1;
+  r->constant.constantKind = 12;
+  r->constant.constantDigits = -1;
+  r->constant.constantDecimals = -1;
+  r->isConstant = 0;
+}
+
 }  // namespace
 
 int vhckclf(FieldDefinition* field, FieldResolutionContext* context, ReferenceSet* references,
@@ -108,12 +120,10 @@ int vhckclf(FieldDefinition* field, FieldResolutionContext* context, ReferenceSe
         int inner = 0;
         checkValueFor(field, context, references, &r, &inner);
         circular |= inner;
-        // A date written through a mask is the mask's text: character data without a date
-        // format, compared and sorted as text (the mask is read when the run is set up).
-        if (r.valid == 1 && value.derivationKind == kDerivedByMask && r.dataType == 15) {
-          r.dataType = 0;
-          r.format = nullptr;
-        }
+        // A value written through a mask (a date mask or a numeric edit mask) is the mask's
+        // text: character data without a date format, digits or a constant value, compared and
+        // sorted as text (the mask is read when the run is set up).
+        if (r.valid == 1 && value.derivationKind == kDerivedByMask) writtenAsText(&r);
         vh_reference_set_pop(references);
       }
     }
