@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
@@ -252,7 +253,8 @@ template <class Compare>
 inline int32_t climbOvc(MergeControl* c, const Compare& cmp, int32_t w, int32_t code) {
   MergeEntry* entries = c->entries;
   KeyAddress record = entries[w].current;
-  for (int32_t node = entries[w].leafParent; node > 0; node >>= 1) {
+  // The node number as a full-width index: no widening at every level.
+  for (std::ptrdiff_t node = entries[w].leafParent; node > 0; node >>= 1) {
     MergeEntry& n = entries[node];
     const int32_t g = n.code;
     if (g > code) continue;  // the climber orders first
