@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/api/vherrframe.h"
@@ -28,6 +29,11 @@ struct BytesCompare {
   const KeyPart* parts;
   int32_t all;   // parts with the hidden ones
   int32_t keys;  // parts without them
+  // The first part's place and order, held here so that the loops keep them in registers: read
+  // through `parts` they are loaded again after every store the loop makes to the tree.
+  int32_t firstOffset;
+  int32_t firstLength;
+  bool firstDescending;
   int over(const unsigned char* a, const unsigned char* b, int32_t from, int32_t to) const {
     return vh_compare_byte_parts(a, b, parts, from, to);
   }
@@ -35,9 +41,9 @@ struct BytesCompare {
   int key(const unsigned char* a, const unsigned char* b) const { return over(a, b, 0, keys); }
   // Offset-value services: the first part, its byte weights and the parts after it.
   static constexpr bool kIdentity = true;
-  FirstValue first(const unsigned char* a) const { return {a + parts[0].offset, parts[0].length}; }
+  FirstValue first(const unsigned char* a) const { return {a + firstOffset, firstLength}; }
   unsigned char weight(unsigned char c) const { return c; }
-  bool descending() const { return parts[0].descending != 0; }
+  bool descending() const { return firstDescending; }
   int rest(const unsigned char* a, const unsigned char* b) const { return over(a, b, 1, all); }
 };
 
@@ -247,7 +253,8 @@ template <class Compare>
 inline int32_t climbOvc(MergeControl* c, const Compare& cmp, int32_t w, int32_t code) {
   MergeEntry* entries = c->entries;
   KeyAddress record = entries[w].current;
-  for (int32_t node = entries[w].leafParent; node > 0; node >>= 1) {
+  // The node number as a full-width index: no widening at every level.
+  for (std::ptrdiff_t node = entries[w].leafParent; node > 0; node >>= 1) {
     MergeEntry& n = entries[node];
     const int32_t g = n.code;
     if (g > code) continue;  // the climber orders first
@@ -417,8 +424,9 @@ int32_t mergeStep(MergeControl* c, const Compare& cmp) {
 
 // One step of an offset-value loop. The tree build chose it only without a sequence check,
 // duplicate removal or tie-break routine, so every record found goes out.
+// The compare is a copy of its own: its fields stay in registers across the stores to the tree.
 template <class Compare>
-int32_t mergeStepOvc(MergeControl* c, const Compare& cmp) {
+int32_t mergeStepOvc(MergeControl* c, const Compare cmp) {
   MergeOutputBlock* out = c->output;
   out->count = 0;
   if (c->state == kMergeDone) return kMergeDone;
@@ -474,7 +482,11 @@ int32_t mergeStepOvc(MergeControl* c, const Compare& cmp) {
 
 BytesCompare bytesCompare(const MergeControl* c) {
   const KeyDescList* keys = c->context.keys;
-  return {keys->parts, keys->partCount, static_cast<int32_t>(keys->partCount - keys->hiddenPartCount)};
+  const int32_t keyCount = static_cast<int32_t>(keys->partCount - keys->hiddenPartCount);
+  if (keys->partCount < 1) return {keys->parts, keys->partCount, keyCount, 0, 0, false};
+  const KeyPart& first = keys->parts[0];
+  return {keys->parts, keys->partCount, keyCount, first.offset, first.length,
+          first.descending != 0};
 }
 
 LocatedCompare locatedCompare(const MergeControl* c) {
