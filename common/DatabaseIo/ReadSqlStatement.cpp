@@ -529,6 +529,20 @@ void ReadSqlStatement::prepareFixedUnload(const SetOfValuesRecordDescriptor* des
       std::all_of(m_unloadSteps.begin(), m_unloadSteps.end(), [](const UnloadStep& step) {
         return step.kind == UnloadStep::kCopyRun || step.direct.rows != nullptr;
       });
+  // The converted columns whose conversions share the first one's Together convert in one pass.
+  m_togetherColumns.clear();
+  m_convertedTogether.assign(m_unloadSteps.size(), 0);
+  if (m_rowsWrittenByColumn) {
+    DirectConversion::Together together = nullptr;
+    for (size_t s = 0; s < m_unloadSteps.size(); ++s) {
+      const UnloadStep& step = m_unloadSteps[s];
+      if (step.kind != UnloadStep::kConvert || step.direct.together == nullptr) continue;
+      if (together == nullptr) together = step.direct.together;
+      if (step.direct.together != together) continue;
+      m_togetherColumns.push_back({{}, &step.direct, step.offset, step.length});
+      m_convertedTogether[s] = 1;
+    }
+  }
   m_fixedRecordLength = length;
 }
 
@@ -685,14 +699,30 @@ int32_t ReadSqlStatement::writeRowsByColumn(const BindBufferValueReader& reader,
   const unsigned char* const filledSlots = m_filledSlotBytes.data();
   const uint32_t recordLength = m_fixedRecordLength;
   const size_t stride = reader.getRowStride();
+  DirectConversion::Placed* const together = m_togetherColumns.data();
+  const auto togetherCount = static_cast<int32_t>(m_togetherColumns.size());
+  const unsigned char* const convertedTogether = m_convertedTogether.data();
   int32_t done = 0;
   while (done < rows) {
     const size_t base = static_cast<size_t>(done) * stride;
     unsigned char* const slice = record + static_cast<size_t>(done) * recordLength;
     int32_t clean = std::min(rows - done, kSliceRows);
     const int32_t sliceRows = clean;
+    if (togetherCount > 0) {
+      DirectConversion::Placed* placed = together;
+      for (const UnloadStep* step = steps; step != stepsEnd; ++step) {
+        if (convertedTogether[step - steps] == 0) continue;
+        const StepSlots& at = slots[step - steps];
+        placed->column = {at.data + base, at.indicators + base, stride,
+                          static_cast<uint32_t>(reader.getDataSizeAt(step->column))};
+        ++placed;
+      }
+      clean = together->conversion->together(together, togetherCount, clean, slice,
+                                             recordLength);
+    }
     for (const UnloadStep* step = steps; step != stepsEnd && clean > 0; ++step) {
       const StepSlots& at = slots[step - steps];
+      if (convertedTogether[step - steps] != 0) continue;
       if (step->kind != UnloadStep::kCopyRun) {
         const DirectConversion::Column column{
             at.data + base, at.indicators + base, stride,

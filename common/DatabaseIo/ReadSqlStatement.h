@@ -61,8 +61,22 @@ struct DirectConversion {
   // written as function would write them; the places of the rows after are left undefined.
   using Rows = int32_t (*)(ValueFormatConversionInfo* info, const Column& column, int32_t rows,
                            unsigned char* place, uint32_t recordLength, uint32_t placeLength);
+  // One column of a block for Together: its slots, its conversion, and its place's offset in
+  // the record and length.
+  struct Placed {
+    Column column;
+    const DirectConversion* conversion;
+    uint32_t offset;
+    uint32_t placeLength;
+  };
+  // Several columns whose conversions have this same function over rows rows in one pass (a
+  // row's values one after the other): answers the leading rows each of whose values is present
+  // and was written as function would write it, as rows would for each column alone.
+  using Together = int32_t (*)(const Placed* columns, int32_t count, int32_t rows,
+                               unsigned char* record, uint32_t recordLength);
   Function function = nullptr;
   Rows rows = nullptr;  // optional
+  Together together = nullptr;  // optional, with rows
   ValueFormatConversionInfo* info = nullptr;
 };
 
@@ -233,6 +247,11 @@ class ReadSqlStatement : public virtual IOSqlStatement {
     const unsigned char* indicators;
   };
   std::vector<StepSlots> m_stepSlots;
+  // writeRowsByColumn's converted columns that convert together (the first step's Together),
+  // their slots set for each slice; the steps converted by Together are marked in
+  // m_convertedTogether.
+  std::vector<DirectConversion::Placed> m_togetherColumns;
+  std::vector<unsigned char> m_convertedTogether;
 
  private:
   // Plans the in-place writing of rows read by reader (positioned on a buffer's first row).

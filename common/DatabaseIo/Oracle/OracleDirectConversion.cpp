@@ -5,12 +5,18 @@
 // outside its quick
 // cases goes through the converter's body (convertByBody), which also decides whether the value
 // is clean. A step may have written part of the place before it hands a value to the body: the
-// body writes the whole place.
+// body writes the whole place. The columns of a block whose steps take their grouped forms
+// (grouped(), the forms of the usual places) are converted up to three at a time in one loop
+// over the rows.
 #include "common/DatabaseIo/Oracle/OracleDirectConversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 #include "common/DatabaseIo/ReadSqlStatement.h"
 #include "common/Generic/Utilities/DigitPairs.h"
@@ -138,11 +144,17 @@ class NumberStep {
 
   template <Blanking How>
   struct Placed {
-    bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+    __attribute__((always_inline)) bool write(const unsigned char* value, uint32_t length,
+                                              unsigned char* place) const {
       return step->writeAs<How>(value, length, place);
     }
     const NumberStep* step;
   };
+
+  // The form a pass over several columns takes: places of 8-16 bytes.
+  using Grouped = Placed<Blanking::kWords>;
+  bool groups(uint32_t) const { return blankingOf(placeLength_) == Blanking::kWords; }
+  Grouped grouped() const { return {this}; }
 
   template <class Loop>
   int32_t run(uint32_t, Loop&& loop) const {
@@ -276,7 +288,8 @@ class DateStep {
 
   // CCYYMMDD from slots of at least 7 bytes: four pairs read by the date's bytes as they are.
   struct DigitsOnly {
-    bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+    __attribute__((always_inline)) bool write(
+        const unsigned char* value, uint32_t length, unsigned char* place) const {
       if (isPlainDate(value)) {
         std::memcpy(place, &kDatePairs.pairs[value[0]], 2);
         std::memcpy(place + 2, &kDatePairs.pairs[value[1]], 2);
@@ -295,6 +308,11 @@ class DateStep {
     return loop(*this);
   }
 
+  // The form a pass over several columns takes: CCYYMMDD.
+  using Grouped = DigitsOnly;
+  bool groups(uint32_t length) const { return digitsOnly_ && length >= 7; }
+  Grouped grouped() const { return {this}; }
+
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
     if (digitsOnly_ && length >= 7) return DigitsOnly{this}.write(value, length, place);
     if (copies_ && length >= 7 && isPlainDate(value)) {
@@ -311,7 +329,7 @@ class DateStep {
 
  private:
   // The dates the converter copies: years 1000-9999 and a valid day and time.
-  static bool isPlainDate(const unsigned char* value) {
+  __attribute__((always_inline)) static bool isPlainDate(const unsigned char* value) {
     // Century 110-199, year of the century 100-199, month 1-12, day 1-31, hour 1-24, minute
     // and second 1-60: every byte against its range at once.
     using Bytes8 = uint8_t __attribute__((vector_size(8)));
@@ -381,7 +399,8 @@ class TextStep {
 
   // A place of 16-32 bytes whose slots hold as many.
   struct Vectors {
-    bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
+    __attribute__((always_inline)) bool write(
+        const unsigned char* value, uint32_t length, unsigned char* place) const {
       uint16_t n;
       std::memcpy(&n, value, 2);
       if (n <= step->placeLength_) {
@@ -398,6 +417,11 @@ class TextStep {
     if (takesVectors(length)) return loop(Vectors{this});
     return loop(*this);
   }
+
+  // The form a pass over several columns takes: places of 16-32 bytes.
+  using Grouped = Vectors;
+  bool groups(uint32_t length) const { return takesVectors(length); }
+  Grouped grouped() const { return {this}; }
 
   bool write(const unsigned char* value, uint32_t length, unsigned char* place) const {
     if (length >= 2) {
@@ -480,10 +504,127 @@ int32_t convertRows(ValueFormatConversionInfo* info, const DirectConversion::Col
   });
 }
 
+// Up to three columns of the kinds Steps, each in its step's grouped form (the first column's
+// rows, stride and all): one loop over the rows for them all, a row's values one after the
+// other.
+template <class... Steps, size_t... I>
+int32_t convertGroupAs(std::index_sequence<I...>, const DirectConversion::Placed* const* columns,
+                       int32_t rows, unsigned char* record, uint32_t recordLength) {
+  const std::tuple<Steps...> steps{
+      Steps(columns[I]->conversion->info, columns[I]->placeLength)...};
+  const std::tuple<typename Steps::Grouped...> forms{std::get<I>(steps).grouped()...};
+  // In locals: the places written may alias anything. Every slot is found from the row's start.
+  const unsigned char* row = columns[0]->column.data;
+  const ptrdiff_t dataAt[] = {columns[I]->column.data - row...};
+  const ptrdiff_t indicatorAt[] = {columns[I]->column.indicators - row...};
+  const uint32_t lengths[] = {columns[I]->column.length...};
+  const uint32_t offsets[] = {columns[I]->offset...};
+  const size_t stride = columns[0]->column.stride;
+  for (int32_t r = 0; r < rows; ++r) {
+    const auto present = [&](ptrdiff_t at) {
+      int16_t flag;
+      std::memcpy(&flag, row + at, 2);
+      return flag == 0;
+    };
+    if (!((present(indicatorAt[I]) &&
+           std::get<I>(forms).write(row + dataAt[I], lengths[I], record + offsets[I])) &&
+          ...)) {
+      return r;
+    }
+    row += stride;
+    record += recordLength;
+  }
+  return rows;
+}
+
+using Group = int32_t (*)(const DirectConversion::Placed* const* columns, int32_t rows,
+                          unsigned char* record, uint32_t recordLength);
+
+// The kinds of a group, numbered in this order.
+template <int Kind>
+using StepOf = std::conditional_t<Kind == 0, NumberStep,
+                                  std::conditional_t<Kind == 1, DateStep, TextStep>>;
+
+template <int... Kinds>
+int32_t convertGroup(const DirectConversion::Placed* const* columns, int32_t rows,
+                     unsigned char* record, uint32_t recordLength) {
+  return convertGroupAs<StepOf<Kinds>...>(std::make_index_sequence<sizeof...(Kinds)>{}, columns,
+                                          rows, record, recordLength);
+}
+
+// The groups by their kinds in ascending order (the places are apart, so the order a row's
+// values are written in does not matter).
+constexpr Group kOneKind[3] = {&convertGroup<0>, &convertGroup<1>, &convertGroup<2>};
+constexpr Group kTwoKinds[3][3] = {{&convertGroup<0, 0>, &convertGroup<0, 1>, &convertGroup<0, 2>},
+                                   {nullptr, &convertGroup<1, 1>, &convertGroup<1, 2>},
+                                   {nullptr, nullptr, &convertGroup<2, 2>}};
+constexpr Group kThreeKinds[3][3][3] = {
+    {{&convertGroup<0, 0, 0>, &convertGroup<0, 0, 1>, &convertGroup<0, 0, 2>},
+     {nullptr, &convertGroup<0, 1, 1>, &convertGroup<0, 1, 2>},
+     {nullptr, nullptr, &convertGroup<0, 2, 2>}},
+    {{}, {nullptr, &convertGroup<1, 1, 1>, &convertGroup<1, 1, 2>},
+     {nullptr, nullptr, &convertGroup<1, 2, 2>}},
+    {{}, {}, {nullptr, nullptr, &convertGroup<2, 2, 2>}}};
+
+// A group's columns (n of them, kinds sorted) over the rows.
+int32_t convertGroup(const DirectConversion::Placed* const* group, const int* kinds, int32_t n,
+                     int32_t rows, unsigned char* record, uint32_t recordLength) {
+  const Group convert = n == 1   ? kOneKind[kinds[0]]
+                        : n == 2 ? kTwoKinds[kinds[0]][kinds[1]]
+                                 : kThreeKinds[kinds[0]][kinds[1]][kinds[2]];
+  return convert(group, rows, record, recordLength);
+}
+
+// Whether the column's step takes its grouped form, and its kind.
+template <class Step>
+bool groups(const DirectConversion::Placed& column) {
+  return Step(column.conversion->info, column.placeLength).groups(column.column.length);
+}
+
+int groupKindOf(const DirectConversion::Placed& column) {
+  const DirectConversion::Rows rows = column.conversion->rows;
+  if (rows == &convertRows<NumberStep>) return groups<NumberStep>(column) ? 0 : -1;
+  if (rows == &convertRows<DateStep>) return groups<DateStep>(column) ? 1 : -1;
+  return groups<TextStep>(column) ? 2 : -1;
+}
+
+// Every column's step is one of this file's. The columns whose steps take their grouped forms
+// go in groups of up to three, each group's kinds sorted for its loop; every other column has a
+// loop of its own.
+int32_t convertColumnsTogether(const DirectConversion::Placed* columns, int32_t count,
+                               int32_t rows, unsigned char* record, uint32_t recordLength) {
+  const DirectConversion::Placed* group[3];
+  int kinds[3];
+  int32_t n = 0;
+  for (int32_t c = 0; c < count && rows > 0; ++c) {
+    const DirectConversion::Placed& column = columns[c];
+    const int kind = groupKindOf(column);
+    if (kind < 0) {
+      const DirectConversion& conversion = *column.conversion;
+      rows = conversion.rows(conversion.info, column.column, rows, record + column.offset,
+                             recordLength, column.placeLength);
+      continue;
+    }
+    group[n] = &column;
+    kinds[n] = kind;
+    for (int32_t j = n++; j > 0 && kinds[j - 1] > kinds[j]; --j) {
+      std::swap(kinds[j - 1], kinds[j]);
+      std::swap(group[j - 1], group[j]);
+    }
+    if (n == 3) {
+      rows = convertGroup(group, kinds, n, rows, record, recordLength);
+      n = 0;
+    }
+  }
+  if (n > 0 && rows > 0) rows = convertGroup(group, kinds, n, rows, record, recordLength);
+  return rows;
+}
+
 template <class Step>
 void setSteps(DirectConversion& conversion) {
   conversion.function = &convertValue<Step>;
   conversion.rows = &convertRows<Step>;
+  conversion.together = &convertColumnsTogether;
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ class Conversion {
   }
   bool found() const { return found_ && direct_.function && direct_.rows; }
   uint32_t placeLength() const { return placeLength_; }
+  uint32_t slotLength() const { return slotLength_; }
+  const DirectConversion& direct() const { return direct_; }
 
   // The converter's place, empty when the value is not clean.
   Bytes general(const Bytes& slot) {
@@ -176,7 +178,7 @@ Bytes oracleNumber(bool negative, int exponent, const std::vector<int>& digits) 
   return slot;
 }
 
-TEST(OracleDirectConversion, NumbersAsTheConverterWritesThem) {
+std::vector<Bytes> numberSlots() {
   std::mt19937 random(42);
   std::vector<Bytes> slots;
   // Zero, one digit, the largest whole numbers, a 38-digit number, fractions, small and large
@@ -217,19 +219,28 @@ TEST(OracleDirectConversion, NumbersAsTheConverterWritesThem) {
       slot[2 + random() % (slot[0] - 1)] = kOutside[random() % sizeof kOutside];
     }
   }
+  return slots;
+}
+
+// A NUMBER into an edited numeric place of width bytes.
+std::unique_ptr<Conversion> numberConversion(uint32_t width) {
+  return std::make_unique<Conversion>(
+      [](ValueFormatDesignator& d) { d.designateOracleNumber(); },
+      [width](ValueFormatDesignator& d) {
+        std::unique_ptr<EditedNumericFormattingOptions> options(
+            newEditedNumericFormattingOptions());
+        options->setDecimalPoint(".");
+        options->setThousandsSeparator("");
+        d.designateFixedEditedNumeric(*options, width, 2, static_cast<EncodingEnum>(7));
+      },
+      22);
+}
+
+TEST(OracleDirectConversion, NumbersAsTheConverterWritesThem) {
+  const std::vector<Bytes> slots = numberSlots();
   for (uint32_t width : {3u, 11u, 24u, 40u, 45u}) {
     SCOPED_TRACE(width);
-    Conversion conversion([](ValueFormatDesignator& d) { d.designateOracleNumber(); },
-                          [width](ValueFormatDesignator& d) {
-                            std::unique_ptr<EditedNumericFormattingOptions> options(
-                                newEditedNumericFormattingOptions());
-                            options->setDecimalPoint(".");
-                            options->setThousandsSeparator("");
-                            d.designateFixedEditedNumeric(*options, width, 2,
-                                                          static_cast<EncodingEnum>(7));
-                          },
-                          22);
-    expectSameBytes(conversion, slots);
+    expectSameBytes(*numberConversion(width), slots);
   }
 }
 
@@ -272,7 +283,7 @@ Bytes oracleDate(int year, int month, int day, int hour, int minute, int second)
                static_cast<unsigned char>(second + 1)};
 }
 
-TEST(OracleDirectConversion, DatesAsTheConverterWritesThem) {
+std::vector<Bytes> dateSlots() {
   static const int kMonthEnds[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   std::mt19937 random(1);
   std::vector<Bytes> slots;
@@ -301,23 +312,33 @@ TEST(OracleDirectConversion, DatesAsTheConverterWritesThem) {
                                static_cast<int>(random() % 24), static_cast<int>(random() % 60),
                                static_cast<int>(random() % 60)));
   }
+  return slots;
+}
+
+// A DATE into a character date of layout, length bytes.
+std::unique_ptr<Conversion> dateConversion(const char* layout, uint32_t length) {
+  return std::make_unique<Conversion>(
+      [](ValueFormatDesignator& d) { d.designateOracleDate(0); },
+      [layout, length](ValueFormatDesignator& d) {
+        d.designateCharDate(pattern(layout), length, nullptr, nullptr,
+                            static_cast<EncodingEnum>(7));
+      },
+      7);
+}
+
+TEST(OracleDirectConversion, DatesAsTheConverterWritesThem) {
+  const std::vector<Bytes> slots = dateSlots();
   struct Case {
     const char* layout;
     uint32_t length;
   } cases[] = {{"YMD", 8}, {"Y-M-D", 10}, {"D.M.Y", 10}, {"Y-M-D h:m:s", 19}, {"YMDhms", 14}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
-    Conversion conversion([](ValueFormatDesignator& d) { d.designateOracleDate(0); },
-                          [&c](ValueFormatDesignator& d) {
-                            d.designateCharDate(pattern(c.layout), c.length, nullptr, nullptr,
-                                                static_cast<EncodingEnum>(7));
-                          },
-                          7);
-    expectSameBytes(conversion, slots);
+    expectSameBytes(*dateConversion(c.layout, c.length), slots);
   }
 }
 
-TEST(OracleDirectConversion, TextsAsTheConverterWritesThem) {
+std::vector<Bytes> textSlots() {
   std::mt19937 random(3);
   std::vector<Bytes> slots;
   // Every length 0-20 of a VARCHAR2(20), each with text bytes and garbage behind them; then
@@ -333,16 +354,148 @@ TEST(OracleDirectConversion, TextsAsTheConverterWritesThem) {
       slots.push_back(slot);
     }
   }
+  return slots;
+}
+
+// A VARCHAR2(20) into a fixed character place of width bytes.
+std::unique_ptr<Conversion> textConversion(uint32_t width) {
+  return std::make_unique<Conversion>(
+      fetchedText(20),
+      [width](ValueFormatDesignator& d) {
+        d.designateFixedChar(width, static_cast<EncodingEnum>(7));
+      },
+      22, true);
+}
+
+TEST(OracleDirectConversion, TextsAsTheConverterWritesThem) {
+  const std::vector<Bytes> slots = textSlots();
   for (uint32_t width : {1u, 10u, 15u, 16u, 17u, 20u, 32u}) {
     SCOPED_TRACE(width);
-    Conversion conversion(
-        fetchedText(20),
-        [width](ValueFormatDesignator& d) {
-          d.designateFixedChar(width, static_cast<EncodingEnum>(7));
-        },
-        22, true);
-    expectSameBytes(conversion, slots);
+    expectSameBytes(*textConversion(width), slots);
   }
+}
+
+// Rows of several columns side by side converted together (a row's values one after the
+// other, columns in groups and alone) against the converter of each value: the rows answered
+// are the leading rows whose values are all present and clean, and each of their places holds
+// the converter's bytes; the bytes between the places are left alone.
+TEST(OracleDirectConversion, ColumnsTogetherAsTheConvertersWriteThem) {
+  const std::vector<Bytes> numbers = numberSlots();
+  const std::vector<Bytes> dates = dateSlots();
+  const std::vector<Bytes> texts = textSlots();
+  struct Column {
+    std::unique_ptr<Conversion> conversion;
+    const std::vector<Bytes>* slots;
+  };
+  // Kinds out of order and repeated (groups sort them), columns in the forms a group takes
+  // (numbers of 8-16 bytes, YYYYMMDD dates, texts of 16-32) and in others, which run alone.
+  std::vector<Column> columns;
+  columns.push_back({textConversion(20), &texts});
+  columns.push_back({numberConversion(11), &numbers});
+  columns.push_back({dateConversion("YMD", 8), &dates});
+  columns.push_back({numberConversion(24), &numbers});
+  columns.push_back({dateConversion("YMD", 8), &dates});
+  columns.push_back({textConversion(32), &texts});
+  columns.push_back({dateConversion("D.M.Y", 10), &dates});
+  columns.push_back({numberConversion(16), &numbers});
+  columns.push_back({textConversion(10), &texts});
+  columns.push_back({numberConversion(8), &numbers});
+  // Each column's clean and unclean values, by the converter.
+  struct Values {
+    std::vector<Bytes> clean;
+    std::vector<Bytes> cleanPlaces;
+    std::vector<Bytes> unclean;
+  };
+  std::vector<Values> values(columns.size());
+  for (size_t c = 0; c < columns.size(); ++c) {
+    ASSERT_TRUE(columns[c].conversion->found());
+    for (const Bytes& slot : *columns[c].slots) {
+      const Bytes place = columns[c].conversion->general(slot);
+      if (place.empty()) {
+        values[c].unclean.push_back(slot);
+      } else {
+        values[c].clean.push_back(slot);
+        values[c].cleanPlaces.push_back(place);
+      }
+    }
+    ASSERT_FALSE(values[c].clean.empty());
+    ASSERT_FALSE(values[c].unclean.empty());
+  }
+  // Row-wise rows (each column's indicator, then its slot; an odd row length) and records (a
+  // byte between places).
+  std::vector<size_t> slotAt(columns.size());
+  std::vector<uint32_t> placeAt(columns.size());
+  size_t stride = 0;
+  uint32_t recordLength = 1;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    slotAt[c] = stride + 2;
+    stride += 2 + columns[c].conversion->slotLength();
+    placeAt[c] = recordLength;
+    recordLength += columns[c].conversion->placeLength() + 1;
+  }
+  stride += 3;
+  constexpr size_t kRows = 3000;
+  std::mt19937 random(11);
+  Bytes block(stride * kRows, 0xAB);
+  // Per row and column: the converter's place, empty for a null or an unclean value.
+  std::vector<std::vector<Bytes>> expected(kRows, std::vector<Bytes>(columns.size()));
+  for (size_t r = 0; r < kRows; ++r) {
+    for (size_t c = 0; c < columns.size(); ++c) {
+      unsigned char* row = &block[r * stride];
+      const uint32_t odds = static_cast<uint32_t>(random() % 400);
+      const int16_t indicator = odds == 0 ? -1 : 0;
+      std::memcpy(row + slotAt[c] - 2, &indicator, 2);
+      const Values& v = values[c];
+      const bool clean = odds != 1;  // a null's slot holds a clean value
+      const size_t k = random() % (clean ? v.clean.size() : v.unclean.size());
+      const Bytes& slot = clean ? v.clean[k] : v.unclean[k];
+      std::memcpy(row + slotAt[c], slot.data(), slot.size());
+      if (indicator == 0 && clean) expected[r][c] = v.cleanPlaces[k];
+    }
+  }
+  std::vector<DirectConversion::Placed> placed(columns.size());
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const Conversion& conversion = *columns[c].conversion;
+    ASSERT_EQ(conversion.direct().together, columns[0].conversion->direct().together);
+    placed[c] = {{}, &conversion.direct(), placeAt[c], conversion.placeLength()};
+  }
+  // Blocks of 1-300 rows, each starting after the last one's first null or unclean row.
+  size_t start = 0;
+  size_t rowsWritten = 0;
+  while (start < kRows) {
+    const size_t rows = std::min(kRows - start, 1 + random() % 300);
+    size_t stop = 0;
+    while (stop < rows && std::none_of(expected[start + stop].begin(),
+                                       expected[start + stop].end(),
+                                       [](const Bytes& place) { return place.empty(); })) {
+      ++stop;
+    }
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const unsigned char* slot = &block[start * stride + slotAt[c]];
+      placed[c].column = {slot, slot - 2, stride, columns[c].conversion->slotLength()};
+    }
+    Bytes records(recordLength * rows, 0xCC);
+    const int32_t done = placed[0].conversion->together(
+        placed.data(), static_cast<int32_t>(placed.size()), static_cast<int32_t>(rows),
+        records.data(), recordLength);
+    ASSERT_EQ(static_cast<size_t>(done), stop) << "rows from " << start;
+    for (size_t r = 0; r < stop; ++r) {
+      const unsigned char* record = &records[r * recordLength];
+      uint32_t at = 0;
+      for (size_t c = 0; c < columns.size(); ++c) {
+        EXPECT_EQ(record[placeAt[c] - 1], 0xCC) << "row " << start + r << ", column " << c;
+        EXPECT_EQ(Bytes(record + placeAt[c], record + placeAt[c] + expected[start + r][c].size()),
+                  expected[start + r][c])
+            << "row " << start + r << ", column " << c;
+        at = placeAt[c] + columns[c].conversion->placeLength();
+      }
+      EXPECT_EQ(record[at], 0xCC) << "row " << start + r;
+    }
+    rowsWritten += stop;
+    start += stop + 1;
+  }
+  // Most blocks run long before a null or an unclean value stops them.
+  EXPECT_GT(rowsWritten, kRows / 2);
 }
 
 }  // namespace
