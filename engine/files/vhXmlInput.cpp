@@ -503,7 +503,9 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
                            XmlRecordForm form) {
   if (sources.empty()) return;
   for (SourceRecords& source : sources) source.make(form);
-  bool alike = true;
+  // A source whose header names its fields places them apart from any XML source's.
+  const bool headers = vhsourcefields_header_bound(task) != 0;
+  bool alike = !headers;
   for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   // Records of varying length that must carry their sources' numbers to the targets take the
   // sort's road only; a copy's hands them on without.
@@ -511,7 +513,7 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
       ((!alike && task->taskType != kSortTask) || !varyingServes(task, sources))) {
     form = XmlRecordForm::kFixed;
     for (SourceRecords& source : sources) source.make(form);
-    alike = true;
+    alike = !headers;
     for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   }
   // A join reads its sides' fields by side: its sources' fields are not bound to them.
