@@ -503,8 +503,10 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
                            XmlRecordForm form) {
   if (sources.empty()) return;
   for (SourceRecords& source : sources) source.make(form);
-  // A source whose header names its fields places them apart from any XML source's.
-  const bool headers = vhsourcefields_header_bound(task) != 0;
+  // A source whose header names its fields places them apart from any XML source's (a join
+  // reads its sides' fields by side).
+  const bool join = task->taskType == kJoinTask || task->joinSpec != nullptr;
+  const bool headers = !join && vhsourcefields_header_bound(task) != 0;
   bool alike = !headers;
   for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   // Records of varying length that must carry their sources' numbers to the targets take the
@@ -517,7 +519,7 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
     for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   }
   // A join reads its sides' fields by side: its sources' fields are not bound to them.
-  const bool bound = !alike && task->taskType != kJoinTask && task->joinSpec == nullptr;
+  const bool bound = !alike && !join;
   for (SourceRecords& source : sources) {
     XmlSourceState* state = source.state;
     state->form = form;
