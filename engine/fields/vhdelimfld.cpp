@@ -279,6 +279,8 @@ struct DelimitedKeyLocator {
   const NullBlankValue* blanks;
 };
 
+constexpr int32_t kCharsetUtf8 = 13;  // FieldEncodingDescriptor::code of UTF-8 text
+
 // The first position word of a source whose records hold the field at a fixed place (a text of
 // an XML source beside a header's field): its offset and length follow.
 constexpr int32_t kFixedPlace = -2;
@@ -409,8 +411,15 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // elsewhere.
   const auto* nulls = static_cast<const NullIndicationSpec*>(node->nullIndication);
   if (nulls != nullptr && nulls->kind != 0 && nulls->kind != kNullIfBlank) return false;
-  if (info->encoding != nullptr && info->encoding->code >= 13 && info->encoding->code <= 15)
-    return false;  // Unicode data compares through its own collation
+  if (info->encoding != nullptr && info->encoding->code >= 13 && info->encoding->code <= 15) {
+    // Unicode data compares through its own collation; UTF-8 text without one compares as its
+    // bytes (their order is the characters'), as any text does here.
+    void* routine = nullptr;
+    void* parameter = nullptr;
+    if (info->encoding->code != kCharsetUtf8 || info->dataType != 0 ||
+        vh_unicode_compare_routine(info->encoding, &routine, &parameter) != 0)
+      return false;
+  }
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
   if (collation != nullptr && (collation->table != nullptr || collation->weights != nullptr ||
                                collation->localeFlag != 0 || collation->callerRoutine != nullptr))

@@ -457,9 +457,8 @@ with open('want.txt', 'w') as f:
 // "Merger" hand on the groups' records, the last stage writes them, each record as its own
 // source separates it; in memory and through sortwork, serial and with the parallel control;
 // against python3. (A first stage with the parallel control hands on each load's groups, which
-// a load does not close: it is left out.) Likewise header names the sources place apart; keys
-// over UTF-8 header texts are copied into the key, which such a stage does not hand on: that
-// stops by name.
+// a load does not close: it is left out.) Likewise header names the sources place apart, also
+// over UTF-8 header texts.
 TEST_F(SourceFieldsFiles, AStageOfAMultiProcessRunSummarisesEachRecordsOwnSourcesFields) {
   writeFile(dir_ + "/gen.py", kStageSummaryGenerator);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
@@ -498,33 +497,43 @@ TEST_F(SourceFieldsFiles, AStageOfAMultiProcessRunSummarisesEachRecordsOwnSource
     EXPECT_TRUE(got == want) << "differs from python3 (" << got.size() << " bytes, "
                              << want.size() << " wanted)";
   }
-  // Header names the sources place apart: K and A where each record's own header puts them.
+  // Header names the sources place apart: K and A where each record's own header puts them;
+  // UTF-8 keys (u0.csv, u1.txt) compare as their bytes, in the order of their characters.
   writeFile(dir_ + "/h0.csv", "K,A\nk1,a\nk2,x\n");
   writeFile(dir_ + "/h1.txt", "A;K\nb;k1\nc;k0\n");
+  writeFile(dir_ + "/u0.csv", "K,A\nk1,a\n\xc3\xa9" "1,y\nk2,x\n");
+  writeFile(dir_ + "/u1.txt", "A;K\nb;k1\nd;z1\nc;k0\ne;\xc3\xa9" "1\n");
   const std::string headers =
       "/HEADER h0 1 RECORDS NAMESRECORD 1 LAYOUT l0\n"
       "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT l1\n"
-      "/INFILE h0.csv STREAM LF ',' HEADER h0{} LAYOUT l0\n"
-      "/INFILE h1.txt STREAM LF ';' HEADER h1{} LAYOUT l1\n"
+      "/INFILE {0}0.csv STREAM LF ',' HEADER h0{} LAYOUT l0\n"
+      "/INFILE {0}1.txt STREAM LF ';' HEADER h1{} LAYOUT l1\n"
       "/KEYS K\n/SUMMARIZE MAXIMUM A\n/OUTFILE out.txt STREAM LF OVERWRITE\n";
-  const auto encoded = [&](const std::string& encoding) {
+  const auto encoded = [&](const std::string& files, const std::string& encoding) {
     std::string task = headers;
+    for (size_t at; (at = task.find("{0}")) != std::string::npos;) task.replace(at, 3, files);
     for (size_t at; (at = task.find("{}")) != std::string::npos;) task.replace(at, 2, encoding);
     return task;
   };
+  struct Encoded {
+    const char* files;
+    const char* encoding;
+    const char* want;
+  };
+  const Encoded runs[] = {
+      {"h", "", "c;k0\nk1,b\nk2,x\n"},
+      {"u", " ENCODING UTF-8", "c;k0\nk1,b\nk2,x\nd;z1\n\xc3\xa9" "1,y\n"},
+  };
   for (const char* role : {"Sorter", "Phase3Processor"}) {
-    SCOPED_TRACE(role);
-    std::string log;
-    ASSERT_EQ(stage(role, encoded(""), "0", &log), 0) << log;
-    const std::string got = std::string(role) == "Phase3Processor"
-                                ? readFile(dir_ + "/out.txt")
-                                : lines(fromFramed(readFile(dir_ + "/stage.out")));
-    EXPECT_EQ(got, "c;k0\nk1,b\nk2,x\n");
-    // UTF-8 texts are compared as copies in the key, which such a stage does not hand on.
-    EXPECT_EQ(stage(role, encoded(" ENCODING UTF-8"), "0", &log), 2) << log;
-    EXPECT_NE(log.find("not built: keys copied into the key in multi-process summaries"),
-              std::string::npos)
-        << log;
+    for (const Encoded& r : runs) {
+      SCOPED_TRACE(std::string(role) + r.encoding);
+      std::string log;
+      ASSERT_EQ(stage(role, encoded(r.files, r.encoding), "0", &log), 0) << log;
+      const std::string got = std::string(role) == "Phase3Processor"
+                                  ? readFile(dir_ + "/out.txt")
+                                  : lines(fromFramed(readFile(dir_ + "/stage.out")));
+      EXPECT_EQ(got, r.want);
+    }
   }
 }
 
