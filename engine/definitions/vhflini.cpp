@@ -240,6 +240,18 @@ FieldProcessingInfo* placedField(ProcessingContext* context, FieldDefinition* fi
   }
 }
 
+// Whether a value reads as another does: of its type, in its encoding or both in encodings whose
+// bytes order as their characters do (ASCII and UTF-8).
+bool readAlike(const ProcessingDescriptor* a, const ProcessingDescriptor* b) {
+  if (a->dataType != b->dataType) return false;
+  const EncodingEnum x = getFieldEncoding(a->dataType, a->formatSettings);
+  const EncodingEnum y = getFieldEncoding(b->dataType, b->formatSettings);
+  const auto byteOrdered = [](EncodingEnum id) {
+    return id == kEncodingUtf8 || unicode_encoding_is_ascii_compatible(id) != 0;
+  };
+  return x == y || (byteOrdered(x) && byteOrdered(y));
+}
+
 // A field of a source's header layout (or of an XML source's layout) when the task's sources
 // place their fields apart: one value per source, chosen by the record's source when it is
 // evaluated (the same-named field of that source's layout, a missing value where its layout
@@ -266,16 +278,26 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
     }
     FieldProcessingInfo* info = placedField(context, placed);
     if (placed == field) own = info;
-    // Another source's field of a positional part lies where its own source's records hold it.
-    if (part->subKind != kDelimitedPart ? placed != field
-                                        : placed->layout.positionPart->delimited.startField !=
-                                              part->delimited.startField) {
+    // Another source's field of a positional part lies where its own source's records hold it;
+    // so does one of another kind of part (an XML value beside a header's delimited field).
+    const PositionPart* where = placed->layout.positionPart;
+    if (part->subKind != kDelimitedPart || where->subKind != kDelimitedPart
+            ? placed != field
+            : where->delimited.startField != part->delimited.startField) {
       apart = true;
     }
     entries[i] = info->valueDescriptor;
   }
   if (!apart) return nullptr;
   if (own == nullptr) own = placedField(context, field);
+  // One value stands for every source's: keys, conditions and computed values read each as the
+  // field's own type and encoding.
+  for (int32_t i = 0; i < count; ++i) {
+    if (entries[i]->kind != kDescConstant && !readAlike(entries[i], own->valueDescriptor)) {
+      vh_raise_not_built(
+          "not built: fields of one name that sources hold as values of different types");
+    }
+  }
   ProcessingDescriptor* selector = vh_new_source_field_info();
   selector->slot[kSourceDescriptorsSlot].pointer = entries;
   selector->slot[kSourceCountSlot].word = count;

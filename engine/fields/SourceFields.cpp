@@ -186,6 +186,16 @@ int32_t vhsourcefields_placed_apart_among(const TaskDefinition* task, const Inpu
   return 0;
 }
 
+int32_t vhsourcefields_header_bound(const TaskDefinition* task) {
+  if (task == nullptr) return 0;
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr;
+       f = f->layout.nextLayoutField) {
+    if (isLayoutRecord(f) && f->layout.flags[0] == kHeaderBuilt && f->layout.boundSource != 0)
+      return 1;
+  }
+  return 0;
+}
+
 int32_t vhsourcefields_placed_apart(const TaskDefinition* task) {
   if (task == nullptr) return 0;
   return vhsourcefields_placed_apart_among(task, task->inputList.head, task->inputList.tail);
@@ -207,17 +217,19 @@ FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
   if (entry == nullptr) return field;
   const int32_t source = entry->number;
   if (field->layout.boundSource == source + 1) return field;
-  if (xmlBound(field)) {
-    if (!hasXmlFields(task, source)) return field;
-    FieldDefinition* same = xmlFieldOfSource(task, field, source);
-    *missing = same == nullptr ? 1 : 0;
-    return same;
-  }
-  const FieldDefinition* layout = layoutOfSource(task, source);
-  if (layout == nullptr) return field;
+  // A source of XML fields of its own reads the name among them, whether the field is another
+  // XML source's or a header's: a header's delimited field says nothing of an XML record.
+  const bool xml = hasXmlFields(task, source);
+  const FieldDefinition* layout = xml ? nullptr : layoutOfSource(task, source);
+  if (!xml && layout == nullptr) return field;
   if (field->layout.sharedSources == kOwnSourceOnly) {
     *missing = 1;
     return nullptr;
+  }
+  if (xml) {
+    FieldDefinition* same = xmlFieldOfSource(task, field, source);
+    *missing = same == nullptr ? 1 : 0;
+    return same;
   }
   for (FieldDefinition* f = layout->layout.nextLayoutField;
        f != nullptr && !isLayoutRecord(f); f = f->layout.nextLayoutField) {

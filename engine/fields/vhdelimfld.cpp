@@ -20,6 +20,7 @@
 #include "engine/definitions/vhnewdesc.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhvarkey.h"
+#include "engine/definitions/vhfldesc.h"
 #include "engine/definitions/vhsrcfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/RecLevelProcInfo.h"
@@ -278,6 +279,12 @@ struct DelimitedKeyLocator {
   const NullBlankValue* blanks;
 };
 
+constexpr int32_t kCharsetUtf8 = 13;  // FieldEncodingDescriptor::code of UTF-8 text
+
+// The first position word of a source whose records hold the field at a fixed place (a text of
+// an XML source beside a header's field): its offset and length follow.
+constexpr int32_t kFixedPlace = -2;
+
 // The field's bytes in one record; an enclosed value without its enclosing characters, and the
 // closing character that is doubled inside it (or -1).
 struct DelimitedKeyValue {
@@ -299,6 +306,11 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
   const int32_t* position = locator->placeOfSource == nullptr ? locator->position
                             : source < locator->sourceCount   ? locator->placeOfSource[source]
                                                               : locator->placeOfSource[0];
+  if (position[0] == kFixedPlace) {
+    const int32_t at = position[1] < length ? position[1] : length;
+    return DelimitedKeyValue{record + at, position[2] < length - at ? position[2] : length - at,
+                             -1};
+  }
   vh_find_delimited_field(info->scanner, reinterpret_cast<const char*>(record) + from,
                           length - from, position, locator->analyseEnclosure, &span);
   DelimitedKeyValue value{record + from + span.start, span.length, -1};
@@ -326,9 +338,19 @@ bool locatedField(const ProcessingDescriptor* node) {
   return node != nullptr && (node->kind == kDescDelimited || node->kind == kDescEnclosed);
 }
 
+// A character value at a fixed place of the record, without a null test of its own.
+bool fixedText(const ProcessingDescriptor* node) {
+  const auto* nulls = static_cast<const NullIndicationSpec*>(node->nullIndication);
+  return node->kind == kDescRecordField && node->dataType == 0 &&
+         node->slot[kFieldSlotFixed].word != 0 && node->slot[kFieldSlotBitOffset].word == 0 &&
+         (nulls == nullptr || nulls->kind == 0);
+}
+
 // A field read by its record's source (kind 29, SourceFields.h) whose value in every source is
-// such a field or missing: the first source's field, and the position words per source in
-// *places (a missing field starts beyond any record's fields). None for any other value.
+// such a field, a character value at a fixed place of a source's records or missing: the first
+// source's located field, and the position words per source in *places (a missing field starts
+// beyond any record's fields; a fixed place is kFixedPlace, its offset and length). None for any
+// other value.
 const ProcessingDescriptor* placedBySource(const ProcessingDescriptor* node,
                                            const int32_t (**places)[6]) {
   *places = nullptr;
@@ -344,17 +366,27 @@ const ProcessingDescriptor* placedBySource(const ProcessingDescriptor* node,
   const ProcessingDescriptor* first = nullptr;
   for (int32_t n = 0; n < count; ++n) {
     const ProcessingDescriptor* entry = entries[n];
-    if (entry != nullptr && entry->kind == kDescConstant) continue;
+    if (entry != nullptr && (entry->kind == kDescConstant || fixedText(entry))) continue;
     if (!locatedField(entry)) return nullptr;
     if (first == nullptr) first = entry;
     else if (entry->kind != first->kind || entry->dataType != first->dataType) return nullptr;
   }
   if (first == nullptr) return nullptr;
+  for (int32_t n = 0; n < count; ++n) {
+    if (entries[n]->kind == kDescRecordField && first->dataType != 0) return nullptr;
+  }
   auto* each = static_cast<int32_t(*)[6]>(
       vhgtmef(static_cast<int64_t>(sizeof(int32_t[6])) * count));
   constexpr int32_t kBeyondEveryField = 1 << 20;
   for (int32_t n = 0; n < count; ++n) {
     const ProcessingDescriptor* entry = entries[n];
+    if (entry->kind == kDescRecordField) {
+      const int32_t place[6] = {kFixedPlace,
+                                static_cast<int32_t>(entry->slot[kFieldSlotOffset].word),
+                                static_cast<int32_t>(entry->slot[kFieldSlotLength].word)};
+      std::memcpy(each[n], place, sizeof place);
+      continue;
+    }
     for (int i = 0; i < 6; ++i) {
       each[n][i] = entry->kind == kDescConstant ? (i == 0 ? kBeyondEveryField : i == 4 ? -1 : 0)
                                                 : static_cast<int32_t>(entry->slot[i].word);
@@ -379,8 +411,15 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // elsewhere.
   const auto* nulls = static_cast<const NullIndicationSpec*>(node->nullIndication);
   if (nulls != nullptr && nulls->kind != 0 && nulls->kind != kNullIfBlank) return false;
-  if (info->encoding != nullptr && info->encoding->code >= 13 && info->encoding->code <= 15)
-    return false;  // Unicode data compares through its own collation
+  if (info->encoding != nullptr && info->encoding->code >= 13 && info->encoding->code <= 15) {
+    // Unicode data compares through its own collation; UTF-8 text without one compares as its
+    // bytes (their order is the characters'), as any text does here.
+    void* routine = nullptr;
+    void* parameter = nullptr;
+    if (info->encoding->code != kCharsetUtf8 || info->dataType != 0 ||
+        vh_unicode_compare_routine(info->encoding, &routine, &parameter) != 0)
+      return false;
+  }
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
   if (collation != nullptr && (collation->table != nullptr || collation->weights != nullptr ||
                                collation->localeFlag != 0 || collation->callerRoutine != nullptr))

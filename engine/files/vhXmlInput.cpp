@@ -504,7 +504,11 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
                            XmlRecordForm form) {
   if (sources.empty()) return;
   for (SourceRecords& source : sources) source.make(form);
-  bool alike = true;
+  // A source whose header names its fields places them apart from any XML source's (a join
+  // reads its sides' fields by side).
+  const bool join = task->taskType == kJoinTask || task->joinSpec != nullptr;
+  const bool headers = !join && vhsourcefields_header_bound(task) != 0;
+  bool alike = !headers;
   for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   // Records of varying length that must carry their sources' numbers to the targets take the
   // sort's and the copy's roads only.
@@ -513,11 +517,11 @@ void makeRecordDescriptors(TaskDefinition* task, std::vector<SourceRecords>& sou
        !varyingServes(task, sources))) {
     form = XmlRecordForm::kFixed;
     for (SourceRecords& source : sources) source.make(form);
-    alike = true;
+    alike = !headers;
     for (const SourceRecords& source : sources) alike = alike && placedAlike(sources[0], source);
   }
   // A join reads its sides' fields by side: its sources' fields are not bound to them.
-  const bool bound = !alike && task->taskType != kJoinTask && task->joinSpec == nullptr;
+  const bool bound = !alike && !join;
   for (SourceRecords& source : sources) {
     XmlSourceState* state = source.state;
     state->form = form;

@@ -457,9 +457,8 @@ with open('want.txt', 'w') as f:
 // "Merger" hand on the groups' records, the last stage writes them, each record as its own
 // source separates it; in memory and through sortwork, serial and with the parallel control;
 // against python3. (A first stage with the parallel control hands on each load's groups, which
-// a load does not close: it is left out.) Likewise header names the sources place apart; keys
-// over UTF-8 header texts are copied into the key, which such a stage does not hand on: that
-// stops by name.
+// a load does not close: it is left out.) Likewise header names the sources place apart, also
+// over UTF-8 header texts.
 TEST_F(SourceFieldsFiles, AStageOfAMultiProcessRunSummarisesEachRecordsOwnSourcesFields) {
   writeFile(dir_ + "/gen.py", kStageSummaryGenerator);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
@@ -498,33 +497,43 @@ TEST_F(SourceFieldsFiles, AStageOfAMultiProcessRunSummarisesEachRecordsOwnSource
     EXPECT_TRUE(got == want) << "differs from python3 (" << got.size() << " bytes, "
                              << want.size() << " wanted)";
   }
-  // Header names the sources place apart: K and A where each record's own header puts them.
+  // Header names the sources place apart: K and A where each record's own header puts them;
+  // UTF-8 keys (u0.csv, u1.txt) compare as their bytes, in the order of their characters.
   writeFile(dir_ + "/h0.csv", "K,A\nk1,a\nk2,x\n");
   writeFile(dir_ + "/h1.txt", "A;K\nb;k1\nc;k0\n");
+  writeFile(dir_ + "/u0.csv", "K,A\nk1,a\n\xc3\xa9" "1,y\nk2,x\n");
+  writeFile(dir_ + "/u1.txt", "A;K\nb;k1\nd;z1\nc;k0\ne;\xc3\xa9" "1\n");
   const std::string headers =
       "/HEADER h0 1 RECORDS NAMESRECORD 1 LAYOUT l0\n"
       "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT l1\n"
-      "/INFILE h0.csv STREAM LF ',' HEADER h0{} LAYOUT l0\n"
-      "/INFILE h1.txt STREAM LF ';' HEADER h1{} LAYOUT l1\n"
+      "/INFILE {0}0.csv STREAM LF ',' HEADER h0{} LAYOUT l0\n"
+      "/INFILE {0}1.txt STREAM LF ';' HEADER h1{} LAYOUT l1\n"
       "/KEYS K\n/SUMMARIZE MAXIMUM A\n/OUTFILE out.txt STREAM LF OVERWRITE\n";
-  const auto encoded = [&](const std::string& encoding) {
+  const auto encoded = [&](const std::string& files, const std::string& encoding) {
     std::string task = headers;
+    for (size_t at; (at = task.find("{0}")) != std::string::npos;) task.replace(at, 3, files);
     for (size_t at; (at = task.find("{}")) != std::string::npos;) task.replace(at, 2, encoding);
     return task;
   };
+  struct Encoded {
+    const char* files;
+    const char* encoding;
+    const char* want;
+  };
+  const Encoded runs[] = {
+      {"h", "", "c;k0\nk1,b\nk2,x\n"},
+      {"u", " ENCODING UTF-8", "c;k0\nk1,b\nk2,x\nd;z1\n\xc3\xa9" "1,y\n"},
+  };
   for (const char* role : {"Sorter", "Phase3Processor"}) {
-    SCOPED_TRACE(role);
-    std::string log;
-    ASSERT_EQ(stage(role, encoded(""), "0", &log), 0) << log;
-    const std::string got = std::string(role) == "Phase3Processor"
-                                ? readFile(dir_ + "/out.txt")
-                                : lines(fromFramed(readFile(dir_ + "/stage.out")));
-    EXPECT_EQ(got, "c;k0\nk1,b\nk2,x\n");
-    // UTF-8 texts are compared as copies in the key, which such a stage does not hand on.
-    EXPECT_EQ(stage(role, encoded(" ENCODING UTF-8"), "0", &log), 2) << log;
-    EXPECT_NE(log.find("not built: keys copied into the key in multi-process summaries"),
-              std::string::npos)
-        << log;
+    for (const Encoded& r : runs) {
+      SCOPED_TRACE(std::string(role) + r.encoding);
+      std::string log;
+      ASSERT_EQ(stage(role, encoded(r.files, r.encoding), "0", &log), 0) << log;
+      const std::string got = std::string(role) == "Phase3Processor"
+                                  ? readFile(dir_ + "/out.txt")
+                                  : lines(fromFramed(readFile(dir_ + "/stage.out")));
+      EXPECT_EQ(got, r.want);
+    }
   }
 }
 
@@ -564,6 +573,128 @@ TEST_F(SourceFieldsFiles, ASummaryRecordWhoseSourceLacksTheNameTakesNoValueForIt
       EXPECT_EQ(log.find("(SHSUM)") != std::string::npos, c.split) << log;
     }
   }
+}
+
+// A source whose header names its fields beside two XML sources of one layout (the id an
+// attribute of both, a city only the header names, a customer only the layout), and a document
+// whose ids are numbers (n.xml). Writes sorted.txt (id, customer and city of every record cut or
+// blank-padded to 10 bytes, joined by '|', in python3's stable order of id; empty where the
+// record's source lacks the name), the same for the XML sources listed first (first.txt), by
+// customer and by city, and picked.txt (the records whose id is above "c", in source order).
+const char kXmlBesideHeader[] = R"(
+import csv, random, sys
+import xml.etree.ElementTree as ET
+count = int(sys.argv[1])
+random.seed(4929)
+def word(n):
+    return ''.join(random.choice('abcdefgh0123456789') for _ in range(random.randint(0, n)))
+ids = [word(6) for _ in range(count // 3)]
+def ident():
+    return random.choice(ids) if random.random() < 0.3 else word(8)
+with open('h.csv', 'w', newline='') as f:
+    w = csv.writer(f, lineterminator='\n')
+    w.writerow(['city', 'id', 'qty'])
+    for _ in range(count):
+        w.writerow([word(12), ident(), str(random.randrange(100))])
+schema = """<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="orders"><xs:complexType><xs:sequence>
+    <xs:element name="order" minOccurs="0" maxOccurs="unbounded"><xs:complexType>
+      <xs:sequence><xs:element name="customer" type="xs:string"/></xs:sequence>
+      <xs:attribute name="id" type="xs:%s" use="required"/>
+    </xs:complexType></xs:element>
+  </xs:sequence></xs:complexType></xs:element>
+</xs:schema>
+"""
+open('x.xsd', 'w').write(schema % 'string')
+open('n.xsd', 'w').write(schema % 'integer')
+def document(name, schema, numbers=False):
+    with open(name, 'w') as f:
+        f.write('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/'
+                'XMLSchema-instance" xsi:noNamespaceSchemaLocation="%s">\n' % schema)
+        for _ in range(count // 2):
+            i = str(random.randrange(1000)) if numbers else ident()
+            f.write('<order id="%s"><customer>%s</customer></order>\n' % (i, word(14)))
+        f.write('</orders>\n')
+document('x1.xml', 'x.xsd')
+document('x2.xml', 'x.xsd')
+document('n.xml', 'n.xsd', True)
+with open('h.csv', newline='') as f:
+    header = [dict(r) for r in csv.DictReader(f)]
+xml = {name: [{'id': o.get('id'), 'customer': o.findtext('customer')}
+              for o in ET.parse(name).getroot().iter('order')] for name in ('x1.xml', 'x2.xml')}
+rows = header + xml['x1.xml'] + xml['x2.xml']
+def line(r):
+    return '|'.join((r.get(n, '') + ' ' * 10)[:10] for n in ('id', 'customer', 'city')) + '\n'
+def write(name, records):
+    with open(name, 'w') as f:
+        f.writelines(line(r) for r in records)
+write('sorted.txt', sorted(rows, key=lambda r: r['id']))
+write('first.txt', sorted(xml['x1.xml'] + header + xml['x2.xml'], key=lambda r: r['id']))
+write('by_customer.txt', sorted(rows, key=lambda r: r.get('customer', '')))
+write('by_city.txt', sorted(rows, key=lambda r: r.get('city', '')))
+write('picked.txt', [r for r in rows if r['id'] > 'c'])
+)";
+
+// Each record is read by its own source, the header's or the XML layout's, wherever the other
+// kind of source places the name: sorted by a name both hold (in memory, through sortwork, with
+// the parallel control, the XML sources listed first), by a name only one kind holds, and
+// selected by a condition; each with and without a field of the task's own (which keeps XML
+// records fixed; a source that is not XML beside them keeps them so too). A name the sources
+// hold as a text and as a number is refused before the run.
+TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValue) {
+  writeFile(dir_ + "/gen.py", kXmlBesideHeader);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 6000"), 0);
+  const std::string header =
+      "/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT l\n"
+      "/INFILE h.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER h LAYOUT l\n";
+  const std::string xml = "/INFILE x1.xml XML\n/INFILE x2.xml XML\n";
+  const std::string written =
+      "/DERIVEDFIELD ci id 10 CHARACTER\n/DERIVEDFIELD cc customer 10 CHARACTER\n"
+      "/DERIVEDFIELD cy city 10 CHARACTER\n/DERIVEDFIELD bar \"|\" 1 CHARACTER\n"
+      "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT ci, bar, cc, bar, cy\n";
+  const std::string sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n";
+  struct Case {
+    const char* what;
+    std::string task;
+    const char* environment;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"sort by id in memory", header + xml + "/KEYS id\n", "", "sorted.txt"},
+      {"sort by id through sortwork", sortwork + header + xml + "/KEYS id\n", "",
+       "sorted.txt"},
+      {"sort by id in parallel", sortwork + header + xml + "/KEYS id\n", "VARNHOLT_ULTRA=1234",
+       "sorted.txt"},
+      {"the XML sources first", "/INFILE x1.xml XML\n" + header + "/INFILE x2.xml XML\n" +
+                                    sortwork + "/KEYS id\n",
+       "", "first.txt"},
+      {"sort by a name of the XML layout alone", header + xml + "/KEYS customer\n", "",
+       "by_customer.txt"},
+      {"sort by a name of the header alone", header + xml + "/KEYS city\n", "", "by_city.txt"},
+      {"a condition on id", header + xml + "/COPY\n/CONDITION c id GT \"c\"\n/INCLUDE c\n", "",
+       "picked.txt"},
+  };
+  // A field of the task's own keeps the XML records in their fixed form.
+  for (const char* form : {"", "/DERIVEDFIELD unused 1 EN 2\n"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (*form != '\0' ? ", fixed form" : ""));
+      std::string log;
+      ASSERT_EQ(run(c.task + form + written, &log, c.environment), 0) << log;
+      const std::string got = readFile(dir_ + "/out.txt");
+      const std::string want = readFile(dir_ + "/" + c.want);
+      EXPECT_TRUE(got == want) << "differs from python3's csv and xml.etree (" << got.size()
+                               << " bytes, " << want.size() << " wanted)";
+    }
+  }
+  std::string log;
+  std::remove((dir_ + "/out.txt").c_str());
+  EXPECT_NE(run(header + "/INFILE n.xml XML\n/KEYS id\n" + written, &log), 0) << log;
+  EXPECT_NE(log.find("not built: fields of one name that sources hold as values of different "
+                     "types"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(readFile(dir_ + "/out.txt"), "") << "nothing is written";
 }
 
 }  // namespace TALVANE_UNITY_ID
