@@ -256,6 +256,35 @@ int varn_return_record_set_internal(ReturnSetRequest* request, ReturnedRecordSet
   return status;
 }
 
+int varn_return_records_internal(int handle, FetchedRecords* area) {
+  area->count = 0;
+  area->used = 0;
+  for (;;) {
+    int claimedSlot;
+    StateRecord* state = attachedState(&handle, &claimedSlot);
+    if (state != nullptr && state->state == 6 && state->runnable == nullptr) {
+      vhfetch_fast_records(state->applicationType, area);
+      if (!vhfetch_area_open(area)) {
+        CallResult result;
+        fastResult(&result);
+        vhinvocation_unclaim(claimedSlot);
+        return vhcall_map_status(vhcall_epilogue_raw(result));
+      }
+    }
+    if (state != nullptr) vhinvocation_unclaim(claimedSlot);
+    // Filled by the full road's records alone.
+    if (!vhfetch_area_open(area)) return 0;
+    char* at = area->bytes + area->used;
+    int length = area->longest;
+    const int status = varn_get_record(at + 2, &length, handle);
+    if (status != 0) return status;
+    at[0] = static_cast<char>(length >> 8);
+    at[1] = static_cast<char>(length);
+    area->records[area->count++] = at;
+    area->used += 2 + length;
+  }
+}
+
 int varn_get_record(char* buffer, int* length, int handle) {
   return vhcall_map_status(varn_return_record(buffer, length, &handle));
 }

@@ -714,6 +714,19 @@ int vhcopy_return_record_fast(char* buffer, int* length) {
   return vh_copy_return_record(buffer, length, static_cast<CopyControl*>(holder->control));
 }
 
+void vhcopy_return_records_fast(FetchedRecords* area) {
+  if (vhsortctl_current() != nullptr) {
+    vhfetch_fast_sort_records(area);
+    return;
+  }
+  ApplicationHolder* holder = vhcopy_holder();
+  if (holder == nullptr || holder->control == nullptr) return;
+  auto* c = static_cast<CopyControl*>(holder->control);
+  vhfetch_fill_area(area, [c](char* buffer, int* length) {
+    return vh_copy_return_record(buffer, length, c);
+  });
+}
+
 RunStatistics* vhcopy_statistics() {
   if (vhsortctl_current() != nullptr) return vhsort_statistics();
   ApplicationHolder* holder = vhcopy_holder();

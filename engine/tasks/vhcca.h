@@ -23,6 +23,7 @@ struct FileBlockReadState;
 struct FileOutputs;
 struct RecordBlock;
 struct FileOutputSet;
+struct FetchedRecords;
 
 // The holder of a merge or copy application (one per kind and invocation).
 struct ApplicationHolder {
@@ -142,6 +143,9 @@ int vhcopy_return_record(char* buffer, int* length);
 // The fast path: 0 when the next record of the current block fitted the caller's buffer and was
 // delivered, 1 when the wrapped path must run.
 int vhcopy_return_record_fast(char* buffer, int* length);
+// The fast path looped into the area (vhfetch.h) over the copy's control, looked up once: stops
+// where the area is full or the fast path declines.
+void vhcopy_return_records_fast(FetchedRecords* area);
 
 // The next record of the copy's input for a caller that fetches records: 1 when a record was
 // given, 0 at the end of the input (*length 0, and every later call answers the same). A buffer

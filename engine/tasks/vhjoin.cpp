@@ -22,6 +22,7 @@
 #include "engine/fields/vhdelimfld.h"
 #include "engine/records/vhrfmpln.h"
 #include "engine/sort/vhkeycmp.h"
+#include "engine/tasks/vhfetch.h"
 #include "engine/tasks/vhjpath.h"
 #include "engine/tasks/vhrat2rs.h"
 #include "engine/tasks/vhstatobj.h"
@@ -246,14 +247,7 @@ void endInvocation(const JoinControl* control, int32_t* handle) {
   vhjoin_attach_back(control);
 }
 
-// The side's fetch buffer, as long as its longest record.
-unsigned char* fetchBuffer(JoinSideRun* side) {
-  if (side->fetchBuffer == nullptr) {
-    side->fetchBuffer = static_cast<unsigned char*>(vhgtmef(static_cast<int64_t>(side->longest) + 1));
-  }
-  return side->fetchBuffer;
-}
-
+constexpr int64_t kFetchAreaBytes = 1 << 20;
 constexpr int32_t kBatchRecords = 4096;
 
 // Asks the side's invocation for its next batch of records; false at the end of its records.
@@ -273,6 +267,30 @@ bool nextBatch(JoinControl* control, JoinSideRun* side) {
   side->batchVariable = set.variable;
   side->batchDataOffset = set.dataOffset;
   side->batchFixedLength = set.fixedLength;
+  return true;
+}
+
+// Asks a copy or merge side's invocation for its next records, gathered in the side's area with
+// the invocation attached once for them; false at the end of its records.
+bool nextFetched(JoinControl* control, JoinSideRun* side) {
+  const int32_t longest = side->longest > 0 ? side->longest : 1;
+  const int64_t room = std::max<int64_t>(kFetchAreaBytes, 2 + static_cast<int64_t>(longest));
+  if (side->fetchArea == nullptr) {
+    side->fetchArea = static_cast<char*>(vhgtmef(room));
+    side->fetchRecords = static_cast<char**>(vhgtmef(sizeof(char*) * kBatchRecords));
+  }
+  FetchedRecords area{side->fetchArea, room, longest, kBatchRecords, side->fetchRecords, 0, 0};
+  const int status = varn_return_records_internal(side->handle, &area);
+  vhjoin_attach_back(control);
+  if (status != 0 && status != 2) vhperr_raise(kMsgQuit, 1024, 0);
+  if (area.count == 0) return false;
+  side->batchRecords = area.records;
+  side->batchCount = area.count;
+  side->batchNext = 0;
+  side->batchVariable = 1;
+  side->batchDataOffset = 2;
+  side->batchFixedLength = 0;
+  side->batchSources = nullptr;
   return true;
 }
 
@@ -676,43 +694,39 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
   const unsigned char* at = nullptr;
   int length = 0;
   uint16_t source = 0;
-  if (side->port != nullptr || side->sortTask != 0 || side->numbered != 0) {
-    if (side->batchNext >= side->batchCount) {
-      if (!(side->port != nullptr ? vhjoin_port_batch(control, side) : nextBatch(control, side))) {
-        side->ended = 1;
-        side->batchCount = side->batchNext = 0;
-        return nullptr;
-      }
-      // A side whose records are read by their sources has each batch's numbers beside it.
-      if (side->numbered != 0 && side->batchSources == nullptr) {
-        vh_raise_not_built(
-            "not built: join sides whose runs hand their records over without their sources' "
-            "numbers");
-      }
+  // Every side's records come in batches: a sort's or a numbered side's record sets, a copy's or
+  // merge's records gathered many to a call, or the batches of a side's thread.
+  if (side->batchNext >= side->batchCount) {
+    bool more = false;
+    if (side->port != nullptr) {
+      more = vhjoin_port_batch(control, side);
+    } else if (side->sortTask != 0 || side->numbered != 0) {
+      more = nextBatch(control, side);
+    } else {
+      more = nextFetched(control, side);
     }
-    if (side->batchSources != nullptr) {
-      source = side->batchSources[side->batchNext];
-      // The side's run numbers each record by its input's place among the side's: another
-      // number is an internal error of that run.
-      if (source >= side->inputCount) vhinterr("vhjoin_fetch", 1);
-    }
-    at = reinterpret_cast<const unsigned char*>(side->batchRecords[side->batchNext++]);
-    length = side->batchVariable != 0 ? (at[0] << 8) | at[1]
-                                      : static_cast<int32_t>(side->batchFixedLength);
-    at += side->batchDataOffset;
-  } else {
-    // A copy or merge of the side's inputs hands its records over one by one.
-    unsigned char* buffer = fetchBuffer(side);
-    length = side->longest;
-    const int status = varn_get_record(reinterpret_cast<char*>(buffer), &length, side->handle);
-    vhjoin_attach_back(control);
-    if (status == 2) {
+    if (!more) {
       side->ended = 1;
+      side->batchCount = side->batchNext = 0;
       return nullptr;
     }
-    if (status != 0) vhperr_raise(kMsgQuit, 1024, 0);
-    at = buffer;
+    // A side whose records are read by their sources has each batch's numbers beside it.
+    if (side->numbered != 0 && side->batchSources == nullptr) {
+      vh_raise_not_built(
+          "not built: join sides whose runs hand their records over without their sources' "
+          "numbers");
+    }
   }
+  if (side->batchSources != nullptr) {
+    source = side->batchSources[side->batchNext];
+    // The side's run numbers each record by its input's place among the side's: another
+    // number is an internal error of that run.
+    if (source >= side->inputCount) vhinterr("vhjoin_fetch", 1);
+  }
+  at = reinterpret_cast<const unsigned char*>(side->batchRecords[side->batchNext++]);
+  length = side->batchVariable != 0 ? (at[0] << 8) | at[1]
+                                    : static_cast<int32_t>(side->batchFixedLength);
+  at += side->batchDataOffset;
   JoinRecordNode* node = vhjoin_new_node(control, side, length);
   std::memcpy(node->data, at, static_cast<size_t>(length));
   node->length = length;
@@ -877,6 +891,10 @@ void vhjoin_abort(JoinControl* control) {
     // A side's thread uses its invocation until it is joined.
     vhjoin_stop_port(control, side);
     endInvocation(control, &side->handle);
+    for (void** area : {reinterpret_cast<void**>(&side->fetchArea),
+                        reinterpret_cast<void**>(&side->fetchRecords)}) {
+      if (*area != nullptr) vhfrmef(area);
+    }
   }
   // The leg's thread writes into the outputs' invocations: it ends before they do.
   vhjoin_abort_leg(control);

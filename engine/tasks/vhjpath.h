@@ -129,7 +129,10 @@ struct JoinSideRun {
   // With numbered inputs whose fields lie apart: the keys as each input's records hold them,
   // keyCount items per input in input order; none when keys reads every record.
   JoinKeyItem* keysBySource;
-  unsigned char* fetchBuffer;      // otherwise a record as the side's invocation hands it over
+  // Otherwise the side's records as its invocation hands them over, gathered many to a call:
+  // each behind its 2-byte big-endian length, and their addresses.
+  char* fetchArea;
+  char** fetchRecords;
   // The batch of records last handed over by the side's invocation, walked record by record;
   // the addresses stay valid until the next batch is asked for.
   char** batchRecords;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/varninternal.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhstates.h"
 #include "engine/tasks/vhfetch.h"
@@ -205,6 +206,79 @@ TEST_F(RecordExchange, ReturnedRecordsComeInOrderUntilTheEndOfData) {
     EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2) << c.name;
     EXPECT_EQ(varn_get_record(buffer, &length, handle_), 2) << c.name;
     EXPECT_NE(handle_, 0) << c.name << ": end of data leaves the invocation alive";
+    endAllInvocations();
+  }
+}
+
+// The engine's nested invocations fetch many records to a call: the records, the status that
+// ends them and its error number are those of varn_get_record called record by record, whatever
+// the area holds, also where the fast road declines before the end (a cut record, a record
+// longer than the longest).
+TEST_F(RecordExchange, RecordsFetchedManyToACallAreThoseFetchedOneByOne) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int variable;
+    int recordLength;
+    int last;
+    int32_t longest;
+    int32_t most;
+    int64_t room;
+  };
+  std::string many;
+  for (int i = 0; i < 300; ++i) {
+    const int n = (i * 7) % 41;
+    many += std::string{static_cast<char>(0), static_cast<char>(n)} +
+            std::string(static_cast<size_t>(n), static_cast<char>('a' + i % 26));
+  }
+  const Case cases[] = {
+      {"many to a call", many, 1, 0, 1, 40, 4096, 1 << 16},
+      {"one to a call", many, 1, 0, 1, 40, 1, 1 << 16},
+      {"seven to a call", many, 1, 0, 1, 40, 7, 1 << 16},
+      {"room for two of the longest", many, 1, 0, 1, 40, 4096, 2 * 42 + 5},
+      {"fixed", "aaaabbbbcccc", 0, 4, 1, 4, 2, 100},
+      {"no records", "", 1, 0, 1, 10, 5, 100},
+      {"a cut record", std::string("\0\3abc\0\11ab", 9), 1, 0, 0, 10, 10, 100},
+      {"a record longer than the longest", std::string("\0\3abc\0\5hello", 12), 1, 0, 1, 4, 10,
+       100},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> want;
+    int wantStatus = 0;
+    openReturning(c.bytes, c.variable, c.recordLength, c.last);
+    for (;;) {
+      std::vector<char> buffer(static_cast<size_t>(c.longest) + 1);
+      int length = c.longest;
+      wantStatus = varn_get_record(buffer.data(), &length, handle_);
+      if (wantStatus != 0) break;
+      want.emplace_back(buffer.data(), static_cast<size_t>(length));
+    }
+    const int wantError = varn_get_error_number();
+    endAllInvocations();
+
+    openReturning(c.bytes, c.variable, c.recordLength, c.last);
+    std::vector<char> bytes(static_cast<size_t>(c.room));
+    std::vector<char*> records(static_cast<size_t>(c.most));
+    std::vector<std::string> got;
+    int status = 0;
+    for (int calls = 0; status == 0 && calls < 1000; ++calls) {
+      FetchedRecords area{bytes.data(), c.room, c.longest, c.most, records.data(), 0, 0};
+      status = varn_return_records_internal(handle_, &area);
+      ASSERT_LE(area.count, c.most) << c.name;
+      ASSERT_LE(area.used, c.room) << c.name;
+      for (int32_t i = 0; i < area.count; ++i) {
+        const auto* at = reinterpret_cast<const unsigned char*>(area.records[i]);
+        got.emplace_back(area.records[i] + 2, static_cast<size_t>((at[0] << 8) | at[1]));
+      }
+    }
+    EXPECT_EQ(got, want) << c.name;
+    EXPECT_EQ(status, wantStatus) << c.name;
+    EXPECT_EQ(varn_get_error_number(), wantError) << c.name;
+    if (status == 2) {
+      FetchedRecords area{bytes.data(), c.room, c.longest, c.most, records.data(), 0, 0};
+      EXPECT_EQ(varn_return_records_internal(handle_, &area), 2) << c.name;
+      EXPECT_EQ(area.count, 0) << c.name;
+    }
     endAllInvocations();
   }
 }
