@@ -46,3 +46,9 @@ int varn_return_record_set_internal(ReturnSetRequest* request, ReturnedRecordSet
 // filled, else the status of the call that stopped (2 at the end of the data); area->count
 // records were delivered before it in either case.
 int varn_return_records_internal(int handle, FetchedRecords* area);
+// In state 5: releases the records of the area (engine/tasks/vhfetch.h: area->count records, each
+// behind its 2-byte big-endian length) in their order, each as varn_put_record would. The
+// invocation is attached once for the records the sort's fast road stores; the others are
+// released inside one wrapped call. -1 when a record failed (the records after it are not
+// released), else varn_put_record's status of the last call (0, or 1 after a warning).
+int varn_release_records_internal(int handle, const FetchedRecords* area);

@@ -90,6 +90,24 @@ void releaseRecord(StateRecord* state, void* arguments) {
   }
 }
 
+struct ReleaseSetArguments {
+  const FetchedRecords* area;
+  int32_t next;  // the next record to release
+  int32_t one;   // only that record: the sort's fast road takes those after it
+};
+
+void releaseRecords(StateRecord* state, void* arguments) {
+  auto* a = static_cast<ReleaseSetArguments*>(arguments);
+  const int32_t end = a->one != 0 ? a->next + 1 : a->area->count;
+  while (a->next < end) {
+    const auto* at = reinterpret_cast<const unsigned char*>(a->area->records[a->next]);
+    int length = (at[0] << 8) | at[1];
+    ReleaseArguments one{reinterpret_cast<const char*>(at + 2), &length};
+    releaseRecord(state, &one);
+    ++a->next;
+  }
+}
+
 void releaseEnd(StateRecord* state, void*) {
   if (state->runnable != nullptr)
     vh_raise_not_built("not built: releasing records to a planned run");
@@ -283,6 +301,41 @@ int varn_return_records_internal(int handle, FetchedRecords* area) {
     area->records[area->count++] = at;
     area->used += 2 + length;
   }
+}
+
+int varn_release_records_internal(int handle, const FetchedRecords* area) {
+  int32_t next = 0;
+  int status = 0;
+  while (next < area->count) {
+    int claimedSlot;
+    StateRecord* state = attachedState(&handle, &claimedSlot);
+    const bool sortRoad = state != nullptr && state->state == 5 && state->applicationType == 1 &&
+                          state->runnable == nullptr;
+    if (sortRoad) {
+      SortPhase1* phase1 = vhs1_current();
+      for (; phase1 != nullptr && next < area->count; ++next) {
+        const auto* at = reinterpret_cast<const unsigned char*>(area->records[next]);
+        const char* record = reinterpret_cast<const char*>(at + 2);
+        if (vhs1_store_fast(phase1, record, (at[0] << 8) | at[1]) != 1) break;
+      }
+      if (next == area->count) {
+        CallResult result;
+        fastResult(&result);
+        vhinvocation_unclaim(claimedSlot);
+        return vhcall_map_status(vhcall_epilogue_raw(result));
+      }
+    }
+    if (state != nullptr) vhinvocation_unclaim(claimedSlot);
+    CallResult result;
+    ReleaseSetArguments arguments{area, next, sortRoad ? 1 : 0};
+    vhcall_record(releaseRecords, &arguments, call_states::varn_release_record, &result,
+                  &handle);
+    status = vhcall_map_status(vhcall_epilogue_raw(result));
+    // A call that released nothing has failed, whatever its status.
+    if (status == -1 || arguments.next == next) return -1;
+    next = arguments.next;
+  }
+  return status;
 }
 
 int varn_get_record(char* buffer, int* length, int handle) {

@@ -589,6 +589,10 @@ void finish(JoinControl* control) {
     if (vhjoin_stop_port(control, side) == -1) vhperr_raise(kMsgQuit, 1024, 0);
   }
   vhjoin_end_leg(control);
+  // The leg's thread has ended: what the outputs gathered is released from this one.
+  const bool flushed = vhjoin_flush_outputs(control);
+  vhjoin_attach_back(control);
+  if (!flushed) vhperr_raise(kMsgQuit, 1024, 0);
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     if (plan->handle == 0) continue;
     const int ended = varn_put_record_end(plan->handle);
@@ -788,9 +792,9 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
   }
   const uint16_t sources = vhjoin_joined_sources(left != nullptr ? left->source + 1 : 0,
                                                  right != nullptr ? right->source + 1 : 0);
-  const bool written = vhjoin_write_outputs(control, joined, placed, sources);
-  vhjoin_attach_back(control);
-  if (!written) vhperr_raise(kMsgQuit, 1024, 0);
+  const int32_t written = vhjoin_write_outputs(control, joined, placed, sources);
+  if (written != 0) vhjoin_attach_back(control);
+  if (written < 0) vhperr_raise(kMsgQuit, 1024, 0);
 }
 
 uint16_t vhjoin_present_sources(const unsigned char* joined) {
@@ -799,8 +803,23 @@ uint16_t vhjoin_present_sources(const unsigned char* joined) {
   return vhjoin_joined_sources((present & 1) != 0 ? 1 : 0, (present & 2) != 0 ? 1 : 0);
 }
 
-bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t placed,
-                          uint16_t sources) {
+namespace {
+
+// Releases the output's gathered records; false when its invocation failed.
+bool releaseGathered(JoinOutputPlan* plan) {
+  if (plan->putCount == 0) return true;
+  const FetchedRecords area{plan->putArea, plan->putRoom, plan->longest, kJoinPutRecords,
+                            plan->putRecords, plan->putCount, plan->putUsed};
+  plan->putCount = 0;
+  plan->putUsed = 0;
+  return varn_release_records_internal(plan->handle, &area) != -1;
+}
+
+}  // namespace
+
+int32_t vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t placed,
+                             uint16_t sources) {
+  int32_t releases = 0;
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     const JoinOutputItem* items = plan->items;
     if (plan->selection != nullptr) {
@@ -810,11 +829,25 @@ bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int
       items = plan->groupItems[group];
     }
     const int32_t length = outputRecord(control, plan, items, joined, placed, sources);
-    const int status =
-        varn_put_record(reinterpret_cast<const char*>(plan->record), length, plan->handle);
-    if (status == -1) return false;
+    if (plan->putCount == kJoinPutRecords || plan->putUsed + 2 + length > plan->putRoom) {
+      ++releases;
+      if (!releaseGathered(plan)) return -1;
+    }
+    char* at = plan->putArea + plan->putUsed;
+    at[0] = static_cast<char>(length >> 8);
+    at[1] = static_cast<char>(length);
+    std::memcpy(at + 2, plan->record, static_cast<size_t>(length));
+    plan->putRecords[plan->putCount++] = at;
+    plan->putUsed += 2 + length;
     control->recordsWritten += 1;
     control->bytesWritten += length;
+  }
+  return releases;
+}
+
+bool vhjoin_flush_outputs(JoinControl* control) {
+  for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
+    if (!releaseGathered(plan)) return false;
   }
   return true;
 }

@@ -147,6 +147,75 @@ TEST_F(RecordExchange, DeclinedRecordsEndTheCallWithTheirMessage) {
   }
 }
 
+// Records released many to a call are stored as those released one by one, and a record the
+// fast road declines ends the call with the message it ends varn_put_record with.
+TEST_F(RecordExchange, RecordsReleasedManyToACallAreThoseReleasedOneByOne) {
+  struct Case {
+    const char* name;
+    AreaShape shape;
+    std::vector<std::string> records;
+  };
+  const std::string r300(300, 'q');
+  const Case cases[] = {
+      {"variable", {4096, 64, 1, 0, 1000, 1}, {"abc", "", "defgh", r300, "z"}},
+      {"aligned", {4096, 64, 1, 0, 1000, 8}, {"abcde", "x", "abcdefghi"}},
+      {"fixed", {256, 8, 0, 0, 5, 1}, {"abcde", "fghij"}},
+      {"longer than the maximum", {256, 8, 0, 4, 10, 1}, {"abcd", "abcdefghijk", "efgh"}},
+      {"area full", {12, 8, 1, 0, 10, 1}, {"abcd", "efgh", "i", "j"}},
+      {"none", {256, 8, 1, 0, 10, 1}, {}},
+  };
+  struct Outcome {
+    int status = 0;
+    int errorNumber = 0;
+    std::vector<uint64_t> offsets;
+    std::string stored;
+  };
+  const auto stored = [this](const Case& c, Outcome* o) {
+    if (o->status == -1) return;
+    SortPhase1* p = phase1();
+    for (int64_t i = 0; i < p->keyCount; ++i) o->offsets.push_back(p->keyTable[i]);
+    if (p->keyCount == 0) return;
+    const std::string& last = c.records.back();
+    const uint64_t end = o->offsets.back() + (c.shape.variable != 0 ? 2 : 0) + last.size();
+    o->stored.assign(p->areaStart, end);
+  };
+  for (const auto& c : cases) {
+    Outcome want;
+    openReleasing(c.shape);
+    for (const auto& r : c.records) {
+      want.status = release(r);
+      if (want.status == -1) break;
+    }
+    want.errorNumber = varn_get_error_number();
+    stored(c, &want);
+    endAllInvocations();
+
+    std::string bytes;
+    for (const auto& r : c.records) {
+      bytes += std::string{static_cast<char>(r.size() >> 8), static_cast<char>(r.size())} + r;
+    }
+    std::vector<char*> records;
+    for (size_t at = 0; at < bytes.size(); at += 2 + (static_cast<unsigned char>(bytes[at]) << 8 |
+                                                      static_cast<unsigned char>(bytes[at + 1]))) {
+      records.push_back(&bytes[at]);
+    }
+    const FetchedRecords area{bytes.data(), static_cast<int64_t>(bytes.size()), 1000,
+                              static_cast<int32_t>(records.size()), records.data(),
+                              static_cast<int32_t>(records.size()),
+                              static_cast<int64_t>(bytes.size())};
+    Outcome got;
+    openReleasing(c.shape);
+    got.status = varn_release_records_internal(handle_, &area);
+    got.errorNumber = varn_get_error_number();
+    stored(c, &got);
+    EXPECT_EQ(got.status, want.status) << c.name;
+    EXPECT_EQ(got.errorNumber, want.errorNumber) << c.name;
+    EXPECT_EQ(got.offsets, want.offsets) << c.name;
+    EXPECT_EQ(got.stored, want.stored) << c.name;
+    endAllInvocations();
+  }
+}
+
 // A record given without bytes: an empty one is stored as the empty record it is, a longer one
 // is refused with 270, and neither is read through the null pointer.
 TEST_F(RecordExchange, ARecordWithoutBytesIsEmptyOrRefused) {
