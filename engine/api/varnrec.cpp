@@ -99,6 +99,11 @@ struct ReleaseSetArguments {
 void releaseRecords(StateRecord* state, void* arguments) {
   auto* a = static_cast<ReleaseSetArguments*>(arguments);
   const int32_t end = a->one != 0 ? a->next + 1 : a->area->count;
+  // A copy's own block takes them with its controls looked up once.
+  if (state->runnable == nullptr && state->applicationType == 3 && vhcopy_releasing() != 0) {
+    vhcopy_release_records(a->area, &a->next, end);
+    return;
+  }
   while (a->next < end) {
     const auto* at = reinterpret_cast<const unsigned char*>(a->area->records[a->next]);
     int length = (at[0] << 8) | at[1];

@@ -120,6 +120,9 @@ int vh_copy_to_record_sets(RecordSetWriter writer, void* target);
 // One record released by the caller (varn_release_record): gathered into the block, which goes
 // to the outputs when full. A length outside the records' range is message 270.
 void vhcopy_release_record(const char* record, int length);
+// Releases the area's records from *next up to end (vhfetch.h), the copy's controls looked up
+// once; *next is left at a record that raised.
+void vhcopy_release_records(const FetchedRecords* area, int32_t* next, int32_t end);
 
 // The caller's last record was released: the last block goes to the outputs, which are closed.
 void vhcopy_release_end();
