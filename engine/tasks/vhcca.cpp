@@ -623,7 +623,8 @@ void releaseInto(CopyControl* c, RecordProcessingControl* run, const char* recor
   const int32_t minimum = c->variable != 0 ? 0 : c->recordLength;
   if (length < minimum || length > c->recordLength) vhperr_raise(kMsgRecordLength, 1024, 0);
   int32_t group = 0;  // the task's group that took the record
-  if (vhrpini_keep_released_in(run, record, length, &group) == 0) return;  // the task's selection drops it
+  // The task's selection drops it.
+  if (vhrpini_keep_released_in(run, record, length, &group) == 0) return;
   const int32_t header = c->variable != 0 ? 2 : 0;
   if (b->count >= b->capacity || b->used + header + length > b->byteCapacity) {
     handOverReleased(c);
