@@ -6,6 +6,7 @@
 #include <cstdio>
 
 struct ReturnedRecordSet;
+struct FetchedRecords;
 
 // What varn_return_record_set_internal asks: the invocation and the most records one set holds.
 // sources, when given, receives the numbers of the records' inputs (0-based, in the task's input
@@ -38,3 +39,16 @@ int varn_end_internal(int* handle);
 // hands a block at a time, which may hold more). Raw status; 2 when no record was delivered (the
 // end of the data); 111 becomes -1.
 int varn_return_record_set_internal(ReturnSetRequest* request, ReturnedRecordSet* set);
+// In state 6: the next records into the area (engine/tasks/vhfetch.h), as many as it has room
+// for, each as varn_get_record would hand it over. The invocation is attached once for the
+// records its fast road delivers; a record that road declines (the next block, the end of the
+// data, an error) takes varn_get_record's full road. varn_get_record's status: 0 when the area
+// filled, else the status of the call that stopped (2 at the end of the data); area->count
+// records were delivered before it in either case.
+int varn_return_records_internal(int handle, FetchedRecords* area);
+// In state 5: releases the records of the area (engine/tasks/vhfetch.h: area->count records, each
+// behind its 2-byte big-endian length) in their order, each as varn_put_record would. The
+// invocation is attached once for the records the sort's fast road stores; the others are
+// released inside one wrapped call. -1 when a record failed (the records after it are not
+// released), else varn_put_record's status of the last call (0, or 1 after a warning).
+int varn_release_records_internal(int handle, const FetchedRecords* area);

@@ -90,6 +90,29 @@ void releaseRecord(StateRecord* state, void* arguments) {
   }
 }
 
+struct ReleaseSetArguments {
+  const FetchedRecords* area;
+  int32_t next;  // the next record to release
+  int32_t one;   // only that record: the sort's fast road takes those after it
+};
+
+void releaseRecords(StateRecord* state, void* arguments) {
+  auto* a = static_cast<ReleaseSetArguments*>(arguments);
+  const int32_t end = a->one != 0 ? a->next + 1 : a->area->count;
+  // A copy's own block takes them with its controls looked up once.
+  if (state->runnable == nullptr && state->applicationType == 3 && vhcopy_releasing() != 0) {
+    vhcopy_release_records(a->area, &a->next, end);
+    return;
+  }
+  while (a->next < end) {
+    const auto* at = reinterpret_cast<const unsigned char*>(a->area->records[a->next]);
+    int length = (at[0] << 8) | at[1];
+    ReleaseArguments one{reinterpret_cast<const char*>(at + 2), &length};
+    releaseRecord(state, &one);
+    ++a->next;
+  }
+}
+
 void releaseEnd(StateRecord* state, void*) {
   if (state->runnable != nullptr)
     vh_raise_not_built("not built: releasing records to a planned run");
@@ -253,6 +276,70 @@ int varn_return_record_set_internal(ReturnSetRequest* request, ReturnedRecordSet
   int status = vhcall_epilogue_raw(result);
   if (status == 111) return -1;
   if (status != -1 && arguments.delivered == 0) status = 2;
+  return status;
+}
+
+int varn_return_records_internal(int handle, FetchedRecords* area) {
+  area->count = 0;
+  area->used = 0;
+  for (;;) {
+    int claimedSlot;
+    StateRecord* state = attachedState(&handle, &claimedSlot);
+    if (state != nullptr && state->state == 6 && state->runnable == nullptr) {
+      vhfetch_fast_records(state->applicationType, area);
+      if (!vhfetch_area_open(area)) {
+        CallResult result;
+        fastResult(&result);
+        vhinvocation_unclaim(claimedSlot);
+        return vhcall_map_status(vhcall_epilogue_raw(result));
+      }
+    }
+    if (state != nullptr) vhinvocation_unclaim(claimedSlot);
+    // Filled by the full road's records alone.
+    if (!vhfetch_area_open(area)) return 0;
+    char* at = area->bytes + area->used;
+    int length = area->longest;
+    const int status = varn_get_record(at + 2, &length, handle);
+    if (status != 0) return status;
+    at[0] = static_cast<char>(length >> 8);
+    at[1] = static_cast<char>(length);
+    area->records[area->count++] = at;
+    area->used += 2 + length;
+  }
+}
+
+int varn_release_records_internal(int handle, const FetchedRecords* area) {
+  int32_t next = 0;
+  int status = 0;
+  while (next < area->count) {
+    int claimedSlot;
+    StateRecord* state = attachedState(&handle, &claimedSlot);
+    const bool sortRoad = state != nullptr && state->state == 5 && state->applicationType == 1 &&
+                          state->runnable == nullptr;
+    if (sortRoad) {
+      SortPhase1* phase1 = vhs1_current();
+      for (; phase1 != nullptr && next < area->count; ++next) {
+        const auto* at = reinterpret_cast<const unsigned char*>(area->records[next]);
+        const char* record = reinterpret_cast<const char*>(at + 2);
+        if (vhs1_store_fast(phase1, record, (at[0] << 8) | at[1]) != 1) break;
+      }
+      if (next == area->count) {
+        CallResult result;
+        fastResult(&result);
+        vhinvocation_unclaim(claimedSlot);
+        return vhcall_map_status(vhcall_epilogue_raw(result));
+      }
+    }
+    if (state != nullptr) vhinvocation_unclaim(claimedSlot);
+    CallResult result;
+    ReleaseSetArguments arguments{area, next, sortRoad ? 1 : 0};
+    vhcall_record(releaseRecords, &arguments, call_states::varn_release_record, &result,
+                  &handle);
+    status = vhcall_map_status(vhcall_epilogue_raw(result));
+    // A call that released nothing has failed, whatever its status.
+    if (status == -1 || arguments.next == next) return -1;
+    next = arguments.next;
+  }
   return status;
 }
 

@@ -614,16 +614,19 @@ void vhcopy_release_record(const char* record, int length) { vh_copy_release_rec
 
 void vhcopy_release_end() { vh_copy_release_end(); }
 
-void vh_copy_release_record(const char* record, int length) {
-  CopyControl* c = control();
+namespace {
+
+// A released record into the copy's block, the copy's and the run's controls given.
+void releaseInto(CopyControl* c, RecordProcessingControl* run, const char* record, int length) {
   RecordBlock* b = c->released;
   if (b == nullptr) vhinterr("VHCCA", 4);
   // Under an input reformat the record is reshaped first (its own length checked there).
-  if (vhrpini_reshape_released(&record, &length) == 0) return;
+  if (vhrpini_reshape_released_in(run, &record, &length) == 0) return;
   const int32_t minimum = c->variable != 0 ? 0 : c->recordLength;
   if (length < minimum || length > c->recordLength) vhperr_raise(kMsgRecordLength, 1024, 0);
   int32_t group = 0;  // the task's group that took the record
-  if (vhrpini_keep_released(record, length, &group) == 0) return;  // the task's selection drops it
+  // The task's selection drops it.
+  if (vhrpini_keep_released_in(run, record, length, &group) == 0) return;
   const int32_t header = c->variable != 0 ? 2 : 0;
   if (b->count >= b->capacity || b->used + header + length > b->byteCapacity) {
     handOverReleased(c);
@@ -638,6 +641,21 @@ void vh_copy_release_record(const char* record, int length) {
   b->records[b->count++] = at;
   b->used += header + length;
   countRecord(c, length);
+}
+
+}  // namespace
+
+void vh_copy_release_record(const char* record, int length) {
+  releaseInto(control(), vhrpini_get_control(), record, length);
+}
+
+void vhcopy_release_records(const FetchedRecords* area, int32_t* next, int32_t end) {
+  CopyControl* c = control();
+  RecordProcessingControl* run = vhrpini_get_control();
+  for (; *next < end; ++*next) {
+    const auto* at = reinterpret_cast<const unsigned char*>(area->records[*next]);
+    releaseInto(c, run, reinterpret_cast<const char*>(at + 2), (at[0] << 8) | at[1]);
+  }
 }
 
 void vh_copy_release_end() {
@@ -714,6 +732,19 @@ int vhcopy_return_record_fast(char* buffer, int* length) {
   ApplicationHolder* holder = vhcopy_holder();
   if (holder == nullptr || holder->control == nullptr) return 1;
   return vh_copy_return_record(buffer, length, static_cast<CopyControl*>(holder->control));
+}
+
+void vhcopy_return_records_fast(FetchedRecords* area) {
+  if (vhsortctl_current() != nullptr) {
+    vhfetch_fast_sort_records(area);
+    return;
+  }
+  ApplicationHolder* holder = vhcopy_holder();
+  if (holder == nullptr || holder->control == nullptr) return;
+  auto* c = static_cast<CopyControl*>(holder->control);
+  vhfetch_fill_area(area, [c](char* buffer, int* length) {
+    return vh_copy_return_record(buffer, length, c);
+  });
 }
 
 RunStatistics* vhcopy_statistics() {

@@ -23,6 +23,7 @@ struct FileBlockReadState;
 struct FileOutputs;
 struct RecordBlock;
 struct FileOutputSet;
+struct FetchedRecords;
 
 // The holder of a merge or copy application (one per kind and invocation).
 struct ApplicationHolder {
@@ -120,6 +121,9 @@ int vh_copy_to_record_sets(RecordSetWriter writer, void* target);
 // One record released by the caller (varn_release_record): gathered into the block, which goes
 // to the outputs when full. A length outside the records' range is message 270.
 void vhcopy_release_record(const char* record, int length);
+// Releases the area's records from *next up to end (vhfetch.h), the copy's controls looked up
+// once; *next is left at a record that raised.
+void vhcopy_release_records(const FetchedRecords* area, int32_t* next, int32_t end);
 
 // The caller's last record was released: the last block goes to the outputs, which are closed.
 void vhcopy_release_end();
@@ -143,6 +147,9 @@ int vhcopy_return_record(char* buffer, int* length);
 // The fast path: 0 when the next record of the current block fitted the caller's buffer and was
 // delivered, 1 when the wrapped path must run.
 int vhcopy_return_record_fast(char* buffer, int* length);
+// The fast path looped into the area (vhfetch.h) over the copy's control, looked up once: stops
+// where the area is full or the fast path declines.
+void vhcopy_return_records_fast(FetchedRecords* area);
 
 // The next record of the copy's input for a caller that fetches records: 1 when a record was
 // given, 0 at the end of the input (*length 0, and every later call answers the same). A buffer

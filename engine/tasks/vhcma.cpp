@@ -329,6 +329,25 @@ int vhmerge_return_record_fast(char* buffer, int* length) {
   return 0;
 }
 
+void vhmerge_return_records_fast(FetchedRecords* area) {
+  MergeRunControl* c = runControl();
+  if (c == nullptr) {
+    vhfetch_fast_sort_records(area);
+    return;
+  }
+  vhfetch_fill_area(area, [c](char* buffer, int* length) {
+    if (c->finished != 0 || c->next >= c->batchCount) return 1;
+    const char* record = c->batch[c->next];
+    const int32_t n = recordLength(c, record);
+    if (*length < n) return 1;
+    std::memmove(buffer, record + (c->merge.variable != 0 ? 2 : 0), static_cast<size_t>(n));
+    ++c->next;
+    countOutput(c, n);
+    *length = n;
+    return 0;
+  });
+}
+
 namespace {
 
 // The merge's next batch as the set (mode 1): 1 when records were given, 0 at the end of the

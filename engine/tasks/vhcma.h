@@ -12,6 +12,7 @@
 struct StateRecord;
 struct RunStatistics;
 struct ReturnedRecordSet;
+struct FetchedRecords;
 
 // Runs a merge task. state->task is freed by the set-up.
 void vhmerge_run(StateRecord* state);
@@ -33,6 +34,10 @@ int vhmerge_return_record(char* buffer, int* length);
 // The fast path: 0 when the next record of the current batch fitted the caller's buffer and was
 // delivered, 1 when the wrapped path must run.
 int vhmerge_return_record_fast(char* buffer, int* length);
+
+// The fast path looped over the current batch into the area (vhfetch.h): stops where the area
+// is full or the batch ends.
+void vhmerge_return_records_fast(FetchedRecords* area);
 
 // The next batch as a record set: 1 when a set was given, 0 at the end (an empty set).
 // sources, when given, receives the numbers of the records' inputs beside the set (valid as the

@@ -48,6 +48,37 @@ int vhfetch_fast_copy(char* buffer, int* length) {
   return vhcopy_return_record_fast(buffer, length);
 }
 
+void vhfetch_fast_sort_records(FetchedRecords* area) {
+  SortControl* control = vhsortctl_current();
+  if (control == nullptr) return;
+  if (SortReturnState* r = control->returnState; r != nullptr) {
+    vhfetch_fill_area(area, [r](char* buffer, int* length) {
+      return vhsort_return_record_fast(r, buffer, length);
+    });
+    return;
+  }
+  OutputRecordBuffer* b = &control->mergeOutput;
+  vhfetch_fill_area(area, [b](char* buffer, int* length) {
+    return vhfetch_fast_buffer(b, buffer, length);
+  });
+}
+
+void vhfetch_fast_records(int applicationType, FetchedRecords* area) {
+  switch (applicationType) {
+    case 1:
+      vhfetch_fast_sort_records(area);
+      return;
+    case 2:
+      vhmerge_return_records_fast(area);
+      return;
+    case 3:
+      vhcopy_return_records_fast(area);
+      return;
+    default:
+      return;
+  }
+}
+
 void vhreturn_sort(char* buffer, int* length, int* delivered) {
   SortControl* control = vhsortctl_current();
   if (control != nullptr && control->returnState != nullptr) {

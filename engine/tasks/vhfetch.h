@@ -87,6 +87,43 @@ int vhfetch_fast_sort(char* buffer, int* length);
 int vhfetch_fast_merge(char* buffer, int* length);
 int vhfetch_fast_copy(char* buffer, int* length);
 
+// Records fetched many at a time by the engine's own nested invocations: each record behind its
+// 2-byte big-endian length, back to back in bytes, its address in records.
+struct FetchedRecords {
+  char* bytes;
+  int64_t room;     // bytes the area holds
+  int32_t longest;  // the longest record the invocation hands over
+  int32_t most;     // the most records one fetch delivers (records holds as many)
+  char** records;
+  int32_t count;    // records delivered
+  int64_t used;     // bytes taken by them
+};
+
+// Whether the area has room for one more record.
+inline bool vhfetch_area_open(const FetchedRecords* a) {
+  return a->count < a->most && a->used + 2 + a->longest <= a->room;
+}
+
+// Appends records while the area has room and the fast fetch delivers (0 delivered, 1 declined).
+template <typename Fetch>
+inline void vhfetch_fill_area(FetchedRecords* a, Fetch fetch) {
+  while (vhfetch_area_open(a)) {
+    char* at = a->bytes + a->used;
+    int length = a->longest;
+    if (fetch(at + 2, &length) != 0) return;
+    at[0] = static_cast<char>(length >> 8);
+    at[1] = static_cast<char>(length);
+    a->records[a->count++] = at;
+    a->used += 2 + length;
+  }
+}
+
+// The fast fetch of the application type, looped: the application's control is looked up once
+// for the records a call delivers. Stops where the area is full or the fast fetch declines (the
+// next record then takes the wrapped road).
+void vhfetch_fast_records(int applicationType, FetchedRecords* area);
+void vhfetch_fast_sort_records(FetchedRecords* area);
+
 // The wrapped return routine of each application type. Sets *delivered to 1 when a record was
 // delivered; an exhausted last buffer delivers nothing (end of data). Raises 212 when the
 // caller's buffer is smaller than the next record and 1402 when more records are needed than the

@@ -22,6 +22,7 @@
 #include "engine/fields/vhdelimfld.h"
 #include "engine/records/vhrfmpln.h"
 #include "engine/sort/vhkeycmp.h"
+#include "engine/tasks/vhfetch.h"
 #include "engine/tasks/vhjpath.h"
 #include "engine/tasks/vhrat2rs.h"
 #include "engine/tasks/vhstatobj.h"
@@ -246,14 +247,7 @@ void endInvocation(const JoinControl* control, int32_t* handle) {
   vhjoin_attach_back(control);
 }
 
-// The side's fetch buffer, as long as its longest record.
-unsigned char* fetchBuffer(JoinSideRun* side) {
-  if (side->fetchBuffer == nullptr) {
-    side->fetchBuffer = static_cast<unsigned char*>(vhgtmef(static_cast<int64_t>(side->longest) + 1));
-  }
-  return side->fetchBuffer;
-}
-
+constexpr int64_t kFetchAreaBytes = 1 << 20;
 constexpr int32_t kBatchRecords = 4096;
 
 // Asks the side's invocation for its next batch of records; false at the end of its records.
@@ -273,6 +267,30 @@ bool nextBatch(JoinControl* control, JoinSideRun* side) {
   side->batchVariable = set.variable;
   side->batchDataOffset = set.dataOffset;
   side->batchFixedLength = set.fixedLength;
+  return true;
+}
+
+// Asks a copy or merge side's invocation for its next records, gathered in the side's area with
+// the invocation attached once for them; false at the end of its records.
+bool nextFetched(JoinControl* control, JoinSideRun* side) {
+  const int32_t longest = side->longest > 0 ? side->longest : 1;
+  const int64_t room = std::max<int64_t>(kFetchAreaBytes, 2 + static_cast<int64_t>(longest));
+  if (side->fetchArea == nullptr) {
+    side->fetchArea = static_cast<char*>(vhgtmef(room));
+    side->fetchRecords = static_cast<char**>(vhgtmef(sizeof(char*) * kBatchRecords));
+  }
+  FetchedRecords area{side->fetchArea, room, longest, kBatchRecords, side->fetchRecords, 0, 0};
+  const int status = varn_return_records_internal(side->handle, &area);
+  vhjoin_attach_back(control);
+  if (status != 0 && status != 2) vhperr_raise(kMsgQuit, 1024, 0);
+  if (area.count == 0) return false;
+  side->batchRecords = area.records;
+  side->batchCount = area.count;
+  side->batchNext = 0;
+  side->batchVariable = 1;
+  side->batchDataOffset = 2;
+  side->batchFixedLength = 0;
+  side->batchSources = nullptr;
   return true;
 }
 
@@ -571,6 +589,10 @@ void finish(JoinControl* control) {
     if (vhjoin_stop_port(control, side) == -1) vhperr_raise(kMsgQuit, 1024, 0);
   }
   vhjoin_end_leg(control);
+  // The leg's thread has ended: what the outputs gathered is released from this one.
+  const bool flushed = vhjoin_flush_outputs(control);
+  vhjoin_attach_back(control);
+  if (!flushed) vhperr_raise(kMsgQuit, 1024, 0);
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     if (plan->handle == 0) continue;
     const int ended = varn_put_record_end(plan->handle);
@@ -676,43 +698,39 @@ JoinRecordNode* vhjoin_fetch(JoinControl* control, JoinSideRun* side) {
   const unsigned char* at = nullptr;
   int length = 0;
   uint16_t source = 0;
-  if (side->port != nullptr || side->sortTask != 0 || side->numbered != 0) {
-    if (side->batchNext >= side->batchCount) {
-      if (!(side->port != nullptr ? vhjoin_port_batch(control, side) : nextBatch(control, side))) {
-        side->ended = 1;
-        side->batchCount = side->batchNext = 0;
-        return nullptr;
-      }
-      // A side whose records are read by their sources has each batch's numbers beside it.
-      if (side->numbered != 0 && side->batchSources == nullptr) {
-        vh_raise_not_built(
-            "not built: join sides whose runs hand their records over without their sources' "
-            "numbers");
-      }
+  // Every side's records come in batches: a sort's or a numbered side's record sets, a copy's or
+  // merge's records gathered many to a call, or the batches of a side's thread.
+  if (side->batchNext >= side->batchCount) {
+    bool more = false;
+    if (side->port != nullptr) {
+      more = vhjoin_port_batch(control, side);
+    } else if (side->sortTask != 0 || side->numbered != 0) {
+      more = nextBatch(control, side);
+    } else {
+      more = nextFetched(control, side);
     }
-    if (side->batchSources != nullptr) {
-      source = side->batchSources[side->batchNext];
-      // The side's run numbers each record by its input's place among the side's: another
-      // number is an internal error of that run.
-      if (source >= side->inputCount) vhinterr("vhjoin_fetch", 1);
-    }
-    at = reinterpret_cast<const unsigned char*>(side->batchRecords[side->batchNext++]);
-    length = side->batchVariable != 0 ? (at[0] << 8) | at[1]
-                                      : static_cast<int32_t>(side->batchFixedLength);
-    at += side->batchDataOffset;
-  } else {
-    // A copy or merge of the side's inputs hands its records over one by one.
-    unsigned char* buffer = fetchBuffer(side);
-    length = side->longest;
-    const int status = varn_get_record(reinterpret_cast<char*>(buffer), &length, side->handle);
-    vhjoin_attach_back(control);
-    if (status == 2) {
+    if (!more) {
       side->ended = 1;
+      side->batchCount = side->batchNext = 0;
       return nullptr;
     }
-    if (status != 0) vhperr_raise(kMsgQuit, 1024, 0);
-    at = buffer;
+    // A side whose records are read by their sources has each batch's numbers beside it.
+    if (side->numbered != 0 && side->batchSources == nullptr) {
+      vh_raise_not_built(
+          "not built: join sides whose runs hand their records over without their sources' "
+          "numbers");
+    }
   }
+  if (side->batchSources != nullptr) {
+    source = side->batchSources[side->batchNext];
+    // The side's run numbers each record by its input's place among the side's: another
+    // number is an internal error of that run.
+    if (source >= side->inputCount) vhinterr("vhjoin_fetch", 1);
+  }
+  at = reinterpret_cast<const unsigned char*>(side->batchRecords[side->batchNext++]);
+  length = side->batchVariable != 0 ? (at[0] << 8) | at[1]
+                                    : static_cast<int32_t>(side->batchFixedLength);
+  at += side->batchDataOffset;
   JoinRecordNode* node = vhjoin_new_node(control, side, length);
   std::memcpy(node->data, at, static_cast<size_t>(length));
   node->length = length;
@@ -774,9 +792,9 @@ void vhjoin_emit(const JoinRecordNode* left, const JoinRecordNode* right, JoinCo
   }
   const uint16_t sources = vhjoin_joined_sources(left != nullptr ? left->source + 1 : 0,
                                                  right != nullptr ? right->source + 1 : 0);
-  const bool written = vhjoin_write_outputs(control, joined, placed, sources);
-  vhjoin_attach_back(control);
-  if (!written) vhperr_raise(kMsgQuit, 1024, 0);
+  const int32_t written = vhjoin_write_outputs(control, joined, placed, sources);
+  if (written != 0) vhjoin_attach_back(control);
+  if (written < 0) vhperr_raise(kMsgQuit, 1024, 0);
 }
 
 uint16_t vhjoin_present_sources(const unsigned char* joined) {
@@ -785,8 +803,23 @@ uint16_t vhjoin_present_sources(const unsigned char* joined) {
   return vhjoin_joined_sources((present & 1) != 0 ? 1 : 0, (present & 2) != 0 ? 1 : 0);
 }
 
-bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t placed,
-                          uint16_t sources) {
+namespace {
+
+// Releases the output's gathered records; false when its invocation failed.
+bool releaseGathered(JoinOutputPlan* plan) {
+  if (plan->putCount == 0) return true;
+  const FetchedRecords area{plan->putArea, plan->putRoom, plan->longest, kJoinPutRecords,
+                            plan->putRecords, plan->putCount, plan->putUsed};
+  plan->putCount = 0;
+  plan->putUsed = 0;
+  return varn_release_records_internal(plan->handle, &area) != -1;
+}
+
+}  // namespace
+
+int32_t vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t placed,
+                             uint16_t sources) {
+  int32_t releases = 0;
   for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
     const JoinOutputItem* items = plan->items;
     if (plan->selection != nullptr) {
@@ -796,11 +829,25 @@ bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int
       items = plan->groupItems[group];
     }
     const int32_t length = outputRecord(control, plan, items, joined, placed, sources);
-    const int status =
-        varn_put_record(reinterpret_cast<const char*>(plan->record), length, plan->handle);
-    if (status == -1) return false;
+    if (plan->putCount == kJoinPutRecords || plan->putUsed + 2 + length > plan->putRoom) {
+      ++releases;
+      if (!releaseGathered(plan)) return -1;
+    }
+    char* at = plan->putArea + plan->putUsed;
+    at[0] = static_cast<char>(length >> 8);
+    at[1] = static_cast<char>(length);
+    std::memcpy(at + 2, plan->record, static_cast<size_t>(length));
+    plan->putRecords[plan->putCount++] = at;
+    plan->putUsed += 2 + length;
     control->recordsWritten += 1;
     control->bytesWritten += length;
+  }
+  return releases;
+}
+
+bool vhjoin_flush_outputs(JoinControl* control) {
+  for (JoinOutputPlan* plan = control->outputs; plan != nullptr; plan = plan->next) {
+    if (!releaseGathered(plan)) return false;
   }
   return true;
 }
@@ -877,6 +924,10 @@ void vhjoin_abort(JoinControl* control) {
     // A side's thread uses its invocation until it is joined.
     vhjoin_stop_port(control, side);
     endInvocation(control, &side->handle);
+    for (void** area : {reinterpret_cast<void**>(&side->fetchArea),
+                        reinterpret_cast<void**>(&side->fetchRecords)}) {
+      if (*area != nullptr) vhfrmef(area);
+    }
   }
   // The leg's thread writes into the outputs' invocations: it ends before they do.
   vhjoin_abort_leg(control);

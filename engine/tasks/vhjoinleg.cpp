@@ -101,7 +101,7 @@ void* runLeg(void* argument) {
       const int32_t length = (buffer[at] << 8) | buffer[at + 1];
       if (held - at < kEntryHeader + length) break;
       const unsigned char* joined = buffer + at + kEntryHeader;
-      if (!vhjoin_write_outputs(control, joined, length, vhjoin_present_sources(joined))) {
+      if (vhjoin_write_outputs(control, joined, length, vhjoin_present_sources(joined)) < 0) {
         failed = 1;
         break;
       }

@@ -23,9 +23,9 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/execution/PipedItem.h"
+#include "engine/tasks/vhfetch.h"
 #include "engine/tasks/vhjpath.h"
 #include "engine/tasks/vhrat2rs.h"
-#include "talvane/varn.h"
 #include "talvane/varn_records.h"
 
 namespace {
@@ -86,24 +86,12 @@ int sortBatch(JoinSidePort* port) {
 // The copy's or merge's next records into the port's buffer, as many as fit; 0 with a batch, 2
 // at the end, -1 on a failure.
 int copyBatch(JoinSidePort* port) {
-  unsigned char* area = port->copyArea[port->copyNext];
-  char** records = port->copyRecords[port->copyNext];
-  int64_t used = 0;
-  int32_t count = 0;
-  int status = 0;
-  while (count < kBatchRecords && used + 2 + port->longest <= port->copyRoom) {
-    unsigned char* at = area + used;
-    int length = port->longest;
-    status = varn_get_record(reinterpret_cast<char*>(at + 2), &length, port->handle);
-    if (status != 0) break;
-    at[0] = static_cast<unsigned char>(length >> 8);
-    at[1] = static_cast<unsigned char>(length);
-    records[count++] = reinterpret_cast<char*>(at);
-    used += 2 + length;
-  }
+  FetchedRecords area{reinterpret_cast<char*>(port->copyArea[port->copyNext]), port->copyRoom,
+                      port->longest, kBatchRecords, port->copyRecords[port->copyNext], 0, 0};
+  const int status = varn_return_records_internal(port->handle, &area);
   if (status != 0 && status != 2) return -1;
-  if (count == 0) return 2;
-  port->batch = JoinSideBatch{records, count, 1, 2, 0, nullptr};
+  if (area.count == 0) return 2;
+  port->batch = JoinSideBatch{area.records, area.count, 1, 2, 0, nullptr};
   port->copyNext ^= 1;
   return 0;
 }

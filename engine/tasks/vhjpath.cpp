@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,7 @@ constexpr int32_t kSortTask = 1;
 constexpr int32_t kMergeTask = 2;
 constexpr int32_t kCopyTask = 3;
 constexpr int32_t kLongestRecord = 65535;
+constexpr int64_t kPutAreaBytes = 256 << 10;  // an output's records gathered for one release
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
 constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
 
@@ -503,6 +505,9 @@ JoinOutputPlan* outputPlan(TaskDefinition* task, JoinControl* control, OutputEnt
   plan->longest = static_cast<int32_t>(longest < 1 ? 1 : longest > kLongestRecord ? kLongestRecord
                                                                                     : longest);
   plan->record = static_cast<unsigned char*>(zeroed(plan->longest + 1));
+  plan->putRoom = std::max<int64_t>(kPutAreaBytes, 2 + static_cast<int64_t>(plan->longest));
+  plan->putArea = static_cast<char*>(vhgtmef(plan->putRoom));
+  plan->putRecords = static_cast<char**>(vhgtmef(sizeof(char*) * kJoinPutRecords));
   return plan;
 }
 

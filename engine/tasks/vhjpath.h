@@ -97,6 +97,9 @@ struct JoinRecordNode {
   JoinRecordNode* next;
 };
 
+// The most records an output gathers for one release.
+constexpr int32_t kJoinPutRecords = 4096;
+
 // A side as the join runs it.
 struct JoinSideRun {
   int32_t sideNumber;              // 1 left, 2 right
@@ -129,7 +132,10 @@ struct JoinSideRun {
   // With numbered inputs whose fields lie apart: the keys as each input's records hold them,
   // keyCount items per input in input order; none when keys reads every record.
   JoinKeyItem* keysBySource;
-  unsigned char* fetchBuffer;      // otherwise a record as the side's invocation hands it over
+  // Otherwise the side's records as its invocation hands them over, gathered many to a call:
+  // each behind its 2-byte big-endian length, and their addresses.
+  char* fetchArea;
+  char** fetchRecords;
   // The batch of records last handed over by the side's invocation, walked record by record;
   // the addresses stay valid until the next batch is asked for.
   char** batchRecords;
@@ -233,6 +239,12 @@ struct JoinOutputPlan {
   int32_t longest;
   int32_t handle;
   unsigned char* record;
+  // The output's records gathered for one release, each behind its 2-byte big-endian length.
+  char* putArea;
+  int64_t putRoom;
+  int64_t putUsed;
+  char** putRecords;
+  int32_t putCount;
   JoinOutputPlan* next;
 };
 
@@ -352,11 +364,16 @@ int32_t vhcetij_fixed_output_length(const JoinControl* control, const JoinOutput
 // when it cannot be made.
 bool vhcetij_make_pipe(int32_t* readFd, int32_t* writeFd);
 
-// Writes one joined record of length bytes to every output; false when an output's invocation
-// failed (the caller raises 77 or lets the join see it). sources: the joined record's sources
-// (vhjoin_joined_sources).
-bool vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t length,
-                          uint16_t sources);
+// Writes one joined record of length bytes to every output: each output's record is gathered
+// with the ones before it and released with them when its area is full. -1 when an output's
+// invocation failed (the caller raises 77 or lets the join see it), else the number of releases
+// made (each attached an output's invocation to the calling thread). sources: the joined
+// record's sources (vhjoin_joined_sources).
+int32_t vhjoin_write_outputs(JoinControl* control, const unsigned char* joined, int32_t length,
+                             uint16_t sources);
+// Releases what every output has gathered; false when an output's invocation failed. Called on
+// the thread that wrote the records, or after it ended.
+bool vhjoin_flush_outputs(JoinControl* control);
 // The sources of a joined record of sides that are not numbered: slot 1 for each side present.
 uint16_t vhjoin_present_sources(const unsigned char* joined);
 // The output leg: started before the pairing (2175 when its thread cannot be made), fed one

@@ -1349,8 +1349,12 @@ RecordProcessingControl* vhrpini_released_records(TaskDefinition* task, int32_t 
 }
 
 int vhrpini_keep_released(const char* record, int32_t length, int32_t* group) {
+  return vhrpini_keep_released_in(vhrpini_get_control(), record, length, group);
+}
+
+int vhrpini_keep_released_in(RecordProcessingControl* control, const char* record,
+                             int32_t length, int32_t* group) {
   if (group != nullptr) *group = 0;
-  RecordProcessingControl* control = vhrpini_get_control();
   if (control == nullptr || control->inputSelection == nullptr) return 1;
   RecordSource source{kSourceLengthArray, nullptr};
   const auto* data = reinterpret_cast<const unsigned char*>(record);
@@ -1405,7 +1409,11 @@ const InputReformat* vhrpini_released_reformat() {
 }
 
 int vhrpini_reshape_released(const char** record, int* length) {
-  RecordProcessingControl* control = vhrpini_get_control();
+  return vhrpini_reshape_released_in(vhrpini_get_control(), record, length);
+}
+
+int vhrpini_reshape_released_in(RecordProcessingControl* control, const char** record,
+                                int* length) {
   if (control == nullptr || control->releasedRecord == nullptr) return 1;
   // The record as the caller's source gives it, before it is reshaped.
   if (*length < control->releasedShortest || *length > control->releasedLongest) {

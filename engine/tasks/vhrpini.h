@@ -226,6 +226,9 @@ int vhrpini_released_reshaped(TaskDefinition* task, int32_t* shortest, int32_t* 
 // be longer than 65535 bytes reshaped is dropped with warning 224 (answer 0). Answers 1, and
 // leaves the record as it is, without an input reformat.
 int vhrpini_reshape_released(const char** record, int* length);
+// The same over the run's record-processing control, looked up once for many records.
+int vhrpini_reshape_released_in(RecordProcessingControl* control, const char** record,
+                                int* length);
 
 // The current run's input reformat of released records, or none.
 const InputReformat* vhrpini_released_reformat();
@@ -242,6 +245,9 @@ void vhrpini_released_limits(const TaskDefinition* task, int32_t* shortest, int3
 // 1 when a released record passes the current run's input selection (always without one).
 // group (when given) receives the number of the task's group that took it (0 without groups).
 int vhrpini_keep_released(const char* record, int32_t length, int32_t* group = nullptr);
+// The same over the run's record-processing control, looked up once for many records.
+int vhrpini_keep_released_in(RecordProcessingControl* control, const char* record,
+                             int32_t length, int32_t* group);
 
 // The output side of a sort of records released by the caller (the input side is the caller's):
 // a control whose processing information describes the released records as stored (variable

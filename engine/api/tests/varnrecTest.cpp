@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/api/tests/CallHarness.h"
+#include "engine/api/varninternal.h"
 #include "engine/api/vhrc.h"
 #include "engine/api/vhstates.h"
 #include "engine/tasks/vhfetch.h"
@@ -146,6 +147,75 @@ TEST_F(RecordExchange, DeclinedRecordsEndTheCallWithTheirMessage) {
   }
 }
 
+// Records released many to a call are stored as those released one by one, and a record the
+// fast road declines ends the call with the message it ends varn_put_record with.
+TEST_F(RecordExchange, RecordsReleasedManyToACallAreThoseReleasedOneByOne) {
+  struct Case {
+    const char* name;
+    AreaShape shape;
+    std::vector<std::string> records;
+  };
+  const std::string r300(300, 'q');
+  const Case cases[] = {
+      {"variable", {4096, 64, 1, 0, 1000, 1}, {"abc", "", "defgh", r300, "z"}},
+      {"aligned", {4096, 64, 1, 0, 1000, 8}, {"abcde", "x", "abcdefghi"}},
+      {"fixed", {256, 8, 0, 0, 5, 1}, {"abcde", "fghij"}},
+      {"longer than the maximum", {256, 8, 0, 4, 10, 1}, {"abcd", "abcdefghijk", "efgh"}},
+      {"area full", {12, 8, 1, 0, 10, 1}, {"abcd", "efgh", "i", "j"}},
+      {"none", {256, 8, 1, 0, 10, 1}, {}},
+  };
+  struct Outcome {
+    int status = 0;
+    int errorNumber = 0;
+    std::vector<uint64_t> offsets;
+    std::string stored;
+  };
+  const auto stored = [this](const Case& c, Outcome* o) {
+    if (o->status == -1) return;
+    SortPhase1* p = phase1();
+    for (int64_t i = 0; i < p->keyCount; ++i) o->offsets.push_back(p->keyTable[i]);
+    if (p->keyCount == 0) return;
+    const std::string& last = c.records.back();
+    const uint64_t end = o->offsets.back() + (c.shape.variable != 0 ? 2 : 0) + last.size();
+    o->stored.assign(p->areaStart, end);
+  };
+  for (const auto& c : cases) {
+    Outcome want;
+    openReleasing(c.shape);
+    for (const auto& r : c.records) {
+      want.status = release(r);
+      if (want.status == -1) break;
+    }
+    want.errorNumber = varn_get_error_number();
+    stored(c, &want);
+    endAllInvocations();
+
+    std::string bytes;
+    for (const auto& r : c.records) {
+      bytes += std::string{static_cast<char>(r.size() >> 8), static_cast<char>(r.size())} + r;
+    }
+    std::vector<char*> records;
+    for (size_t at = 0; at < bytes.size(); at += 2 + (static_cast<unsigned char>(bytes[at]) << 8 |
+                                                      static_cast<unsigned char>(bytes[at + 1]))) {
+      records.push_back(&bytes[at]);
+    }
+    const FetchedRecords area{bytes.data(), static_cast<int64_t>(bytes.size()), 1000,
+                              static_cast<int32_t>(records.size()), records.data(),
+                              static_cast<int32_t>(records.size()),
+                              static_cast<int64_t>(bytes.size())};
+    Outcome got;
+    openReleasing(c.shape);
+    got.status = varn_release_records_internal(handle_, &area);
+    got.errorNumber = varn_get_error_number();
+    stored(c, &got);
+    EXPECT_EQ(got.status, want.status) << c.name;
+    EXPECT_EQ(got.errorNumber, want.errorNumber) << c.name;
+    EXPECT_EQ(got.offsets, want.offsets) << c.name;
+    EXPECT_EQ(got.stored, want.stored) << c.name;
+    endAllInvocations();
+  }
+}
+
 // A record given without bytes: an empty one is stored as the empty record it is, a longer one
 // is refused with 270, and neither is read through the null pointer.
 TEST_F(RecordExchange, ARecordWithoutBytesIsEmptyOrRefused) {
@@ -205,6 +275,79 @@ TEST_F(RecordExchange, ReturnedRecordsComeInOrderUntilTheEndOfData) {
     EXPECT_EQ(varn_return_record(buffer, &length, &handle_), 2) << c.name;
     EXPECT_EQ(varn_get_record(buffer, &length, handle_), 2) << c.name;
     EXPECT_NE(handle_, 0) << c.name << ": end of data leaves the invocation alive";
+    endAllInvocations();
+  }
+}
+
+// The engine's nested invocations fetch many records to a call: the records, the status that
+// ends them and its error number are those of varn_get_record called record by record, whatever
+// the area holds, also where the fast road declines before the end (a cut record, a record
+// longer than the longest).
+TEST_F(RecordExchange, RecordsFetchedManyToACallAreThoseFetchedOneByOne) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int variable;
+    int recordLength;
+    int last;
+    int32_t longest;
+    int32_t most;
+    int64_t room;
+  };
+  std::string many;
+  for (int i = 0; i < 300; ++i) {
+    const int n = (i * 7) % 41;
+    many += std::string{static_cast<char>(0), static_cast<char>(n)} +
+            std::string(static_cast<size_t>(n), static_cast<char>('a' + i % 26));
+  }
+  const Case cases[] = {
+      {"many to a call", many, 1, 0, 1, 40, 4096, 1 << 16},
+      {"one to a call", many, 1, 0, 1, 40, 1, 1 << 16},
+      {"seven to a call", many, 1, 0, 1, 40, 7, 1 << 16},
+      {"room for two of the longest", many, 1, 0, 1, 40, 4096, 2 * 42 + 5},
+      {"fixed", "aaaabbbbcccc", 0, 4, 1, 4, 2, 100},
+      {"no records", "", 1, 0, 1, 10, 5, 100},
+      {"a cut record", std::string("\0\3abc\0\11ab", 9), 1, 0, 0, 10, 10, 100},
+      {"a record longer than the longest", std::string("\0\3abc\0\5hello", 12), 1, 0, 1, 4, 10,
+       100},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> want;
+    int wantStatus = 0;
+    openReturning(c.bytes, c.variable, c.recordLength, c.last);
+    for (;;) {
+      std::vector<char> buffer(static_cast<size_t>(c.longest) + 1);
+      int length = c.longest;
+      wantStatus = varn_get_record(buffer.data(), &length, handle_);
+      if (wantStatus != 0) break;
+      want.emplace_back(buffer.data(), static_cast<size_t>(length));
+    }
+    const int wantError = varn_get_error_number();
+    endAllInvocations();
+
+    openReturning(c.bytes, c.variable, c.recordLength, c.last);
+    std::vector<char> bytes(static_cast<size_t>(c.room));
+    std::vector<char*> records(static_cast<size_t>(c.most));
+    std::vector<std::string> got;
+    int status = 0;
+    for (int calls = 0; status == 0 && calls < 1000; ++calls) {
+      FetchedRecords area{bytes.data(), c.room, c.longest, c.most, records.data(), 0, 0};
+      status = varn_return_records_internal(handle_, &area);
+      ASSERT_LE(area.count, c.most) << c.name;
+      ASSERT_LE(area.used, c.room) << c.name;
+      for (int32_t i = 0; i < area.count; ++i) {
+        const auto* at = reinterpret_cast<const unsigned char*>(area.records[i]);
+        got.emplace_back(area.records[i] + 2, static_cast<size_t>((at[0] << 8) | at[1]));
+      }
+    }
+    EXPECT_EQ(got, want) << c.name;
+    EXPECT_EQ(status, wantStatus) << c.name;
+    EXPECT_EQ(varn_get_error_number(), wantError) << c.name;
+    if (status == 2) {
+      FetchedRecords area{bytes.data(), c.room, c.longest, c.most, records.data(), 0, 0};
+      EXPECT_EQ(varn_return_records_internal(handle_, &area), 2) << c.name;
+      EXPECT_EQ(area.count, 0) << c.name;
+    }
     endAllInvocations();
   }
 }

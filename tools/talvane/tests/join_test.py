@@ -171,6 +171,35 @@ def delimited_task(extra):
             "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
 
 
+def sides_of_varying_records_read_in_batches(work):
+    """A side of delimited records from empty to some hundreds of bytes, more than its copy's
+    blocks and the join's batches hold, read by a copy: the hash join with the side in a thread
+    (unset) or read inline (1), and the merge join over that side read in order (SORTED, 7), give
+    the python3 reference's records in the left input's order."""
+    rng = random.Random(29)
+    right_keys = rng.sample(range(40000), 10000)
+    right = ["K%05d|R%d%s" % (k, i, "r" * rng.randrange(40)) for i, k in enumerate(right_keys)]
+    left_keys = sorted(rng.randrange(40000) for _ in range(50000))
+    left = ["K%05d|%s" % (k, ("L%d" % i + "x" * rng.randrange(600))[:rng.randrange(620)])
+            for i, k in enumerate(left_keys)]
+    rng.shuffle(left)
+    payload = {r.split("|")[0]: r.split("|")[1] for r in right}
+    for order, task, settings in (("left", "", ({}, {"TLV_HIGH_SPEED_JOIN": "1"})),
+                                  ("key", "SORTED", ({"TLV_HIGH_SPEED_JOIN": "7"},))):
+        if order == "key":
+            left.sort(key=lambda line: line.split("|")[0])  # stable, as the side's order
+        write(os.path.join(work, "left.txt"), left)
+        write(os.path.join(work, "right.txt"), right)
+        expected = "".join(l.split("|")[1] + payload[l.split("|")[0]] + "\n" for l in left
+                           if l.split("|")[0] in payload).encode()
+        text = delimited_task("" if task else "/NOTSORTEDOUTPUT\n")
+        text = text.replace("/JOINKEYS lk", "/JOINKEYS SORTED lk") if task else text
+        for setting in settings:
+            status, err = run(work, text, setting)
+            if status != 0 or read(os.path.join(work, "out.txt")) != expected:
+                fail(f"varying records in {order} order {setting}", f"status {status}: {err}")
+
+
 def every_method_gives_the_same_pairs(work):
     """Sides holding duplicate keys on both sides, keys with and without trailing blanks and
     unpaired keys on both sides, then an empty side: every choice of method gives the pairs the
@@ -814,6 +843,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              hash_join_declines_keys_found_differently, long_joined_record_is_cut,
              unpaired_left_fills_the_right_fields,
              hash_join_keeps_the_left_order, hash_join_holds_repeated_keys_across_chunks,
+             sides_of_varying_records_read_in_batches,
              every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
              statistics_count_each_side, numbers_as_text_pair_by_value,
