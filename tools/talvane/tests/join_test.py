@@ -378,6 +378,31 @@ def selections_before_any_target_are_refused(work):
             fail(f"selection before the target {statement.split()[-1]}", f"status {status}: {err}")
 
 
+def keys_the_join_cannot_compare_are_refused_before_the_run(work):
+    """Join keys of different type classes, of conflicting collating sequences, or naming an
+    aggregate end the task at its check (status 2, before VALOP says the options were validated,
+    nothing written); keys that share a sequence of their own are a stop the run names, never
+    pairs made by their bytes."""
+    generate(work, 100, 50, 5)
+    sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
+    for name, fields, extra, said in (
+            ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)"),
+            ("sequences", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 g", sequences,
+             "(JDIFFSEQUENCE)"),
+            ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
+             "(AGGREGATEIV)"),
+            ("one sequence", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 f", sequences,
+             "not built: join keys compared by a collating sequence of their own")):
+        task = (extra + "/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                "/JOINKEYS rk\n/FIELDS " + fields + "\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
+        status, err = run(work, task)
+        checked = "(VALOP)" not in err or said.startswith("not built")
+        if status != 2 or said not in err or not checked or \
+                os.path.exists(os.path.join(work, "out.txt")):
+            fail(f"keys refused: {name}", f"status {status}: {err}")
+
+
 def joins_by_value(work, name, task, expected, records, value_of):
     """Runs the task with and without the hash join asked for (declined with HSJNSK: the merge
     join runs) and checks its records against expected, in key order by value_of."""
@@ -820,6 +845,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_read_by_value_pair_by_value, keys_of_different_types_pair_by_value,
              floating_point_keys_pair_by_value,
              selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
+             keys_the_join_cannot_compare_are_refused_before_the_run,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
     with tempfile.TemporaryDirectory() as work:
