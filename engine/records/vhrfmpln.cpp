@@ -539,6 +539,21 @@ void sideBytesStep(ReformatStep* step, RecordInstance* record, ValueEvaluationSt
   kOwn(step, record, state);
 }
 
+// The indicator byte of a side's field over joined records: a record without the side holds
+// none of the side's values, so the indicator says null (0), never the fill byte.
+template <int32_t kSide>
+void sideIndicatorStep(ReformatStep* step, RecordInstance* record, ValueEvaluationState* state) {
+  static const char kNullIndicator = 0;
+  uint16_t present = 0;
+  if (record->length >= 6) std::memcpy(&present, record->data + 4, 2);
+  if ((present & kSide) == 0) {
+    step->value = &kNullIndicator;
+    step->valueLength = 1;
+    return;
+  }
+  sideBytesStep<kSide, vhrfm1in_source_step>(step, record, state);
+}
+
 // The callback of a step that copies a side's bytes from joined records, over its own.
 ReformatStepCallback sideBytesCallback(int32_t sideNumber, ReformatStepCallback own) {
   const bool left = sideNumber == 1;
@@ -909,22 +924,23 @@ ReformatInputDescriptor* listEntry(FieldResolutionContext* context, ProcessingCo
         // An XML layout's value: with its indicator byte in front where its field brings one,
         // one step each when a record descriptor builds the records from the steps' values.
         const int32_t sideNumber = static_cast<const ValueNode*>(sideValue->node)->joinSide;
-        if (item->itemWords[7] == kItemWithNullIndicator) {
+        const bool withIndicator = item->itemWords[7] == kItemWithNullIndicator;
+        if (withIndicator) {
+          // The indicator keeps a step of its own (merged with the value's copy, a record
+          // without the side would fill it and show a blank value in place of null).
           ReformatStep indicator = indicatorStepOf(settings, field);
-          indicator.stepCallback = sideBytesCallback(sideNumber, indicator.stepCallback);
+          indicator.stepCallback = sideNumber == 1 ? &sideIndicatorStep<1> : &sideIndicatorStep<2>;
           indicator.layoutIndex = sideNumber;
-          if (apart) {
-            made.push_back(indicator);
-          } else {
-            addMadeStep(&made, indicator, settings.fillByte, apartFromPrevious);
-          }
+          if (!apart && apartFromPrevious && !made.empty()) made.back().separatorsToAppend = 1;
+          made.push_back(indicator);
         }
         ReformatStep step = stepOf(side, settings, field, conversion, false, sideValue);
         if (apart) {
           made.push_back(valueStep(step, sideNumber));
+        } else if (withIndicator) {
+          made.push_back(step);
         } else {
-          addMadeStep(&made, step, settings.fillByte,
-                      apartFromPrevious && item->itemWords[7] != kItemWithNullIndicator);
+          addMadeStep(&made, step, settings.fillByte, apartFromPrevious);
         }
       } else if (writtenByMembers(field)) {
         // A side's whole array member by member, each read within the side's part.

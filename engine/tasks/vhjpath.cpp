@@ -669,6 +669,22 @@ void checkValueKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNum
   vhinterr("vhcetij_new_side", 3);  // an invalid key reports why
 }
 
+// A key compared by a collating sequence of its own: the sides' tasks would order their records
+// by it, but the pairing compares the keys' bytes, so records equal by the sequence would never
+// pair.
+void refuseCollatedKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNumber) {
+  FieldResolutionContext context{};
+  fieldresolutioncontext_setup(&context, task);
+  context.currentSide = sideNumber;
+  ValueAttributes attributes{};
+  vh_init_field_attributes(&attributes);
+  vhchkfl(field, &context, &attributes);
+  if (attributes.valid == 1 &&
+      (attributes.collationKind != 0 || attributes.alternateSequence != nullptr)) {
+    vh_raise_not_built("not built: join keys compared by a collating sequence of their own");
+  }
+}
+
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
                               JoinSide* definition) {
   auto* side = static_cast<JoinSideRun*>(zeroed(sizeof(JoinSideRun)));
@@ -711,6 +727,7 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     f->resolvedField = field;
     f->resolution = 1;
     if (field->kind == 3) checkValueKey(task, field, sideNumber);
+    refuseCollatedKey(task, field, sideNumber);
     // The side's run sorts its records by the key of each input's own header.
     for (int32_t input = 0; input < side->inputCount; ++input) {
       int32_t missing = 0;

@@ -347,8 +347,8 @@ void vhvcopt_type_checks(TaskDefinition* task) {
       copyChecks(task);
       break;
     case kTypeJoin:
-      // The options a join ignores or refuses; its sides, keys and targets are checked with its
-      // set-up.
+      // The options a join ignores or refuses; its sides, keys and targets are checked once its
+      // sources are complete.
       vhckj_check_options(task);
       break;
     case kTypeAggregate:
@@ -474,6 +474,13 @@ void vhvcopt(TaskDefinition* task) {
   }
   // The fields, conditions and selections of the task, each fault once at its place.
   vh_check_task_fields(task);
+  // A join's sides, their keys (kinds, types, counts, sequences) and its targets, before the run.
+  if (task->taskType == kTypeJoin) {
+    FieldResolutionContext context{};
+    fieldresolutioncontext_setup(&context, task);
+    vhckj_check_streams(task, &context);
+    vhckj_check_outputs(task, &context);
+  }
   // The dimension set of a multi-level aggregate task, with its groups, hierarchies and labels.
   if (task->taskType == kTypeAggregate && task->summarizedFields != nullptr)
     vh_aggregation_resolve_and_check(task);

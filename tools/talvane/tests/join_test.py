@@ -407,6 +407,65 @@ def selections_before_any_target_are_refused(work):
             fail(f"selection before the target {statement.split()[-1]}", f"status {status}: {err}")
 
 
+def keys_the_join_cannot_compare_are_refused_before_the_run(work):
+    """Join keys of different type classes, of conflicting collating sequences, or naming an
+    aggregate end the task at its check (status 2, before VALOP says the options were validated,
+    nothing written); keys that share a sequence of their own are a stop the run names, never
+    pairs made by their bytes."""
+    generate(work, 100, 50, 5)
+    sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
+    for name, fields, extra, said in (
+            ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)"),
+            ("sequences", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 g", sequences,
+             "(JDIFFSEQUENCE)"),
+            ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
+             "(AGGREGATEIV)"),
+            ("one sequence", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 f", sequences,
+             "not built: join keys compared by a collating sequence of their own")):
+        task = (extra + "/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
+                "/JOINKEYS rk\n/FIELDS " + fields + "\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
+        status, err = run(work, task)
+        checked = "(VALOP)" not in err or said.startswith("not built")
+        if status != 2 or said not in err or not checked or \
+                os.path.exists(os.path.join(work, "out.txt")):
+            fail(f"keys refused: {name}", f"status {status}: {err}")
+
+
+def missing_sides_indicated_field_is_null(work):
+    """A left field with its own indicator byte (NULLBYTEPREFIX, 0 for null) written to an XML
+    target: python3's xml.etree reads each joined record's value, null (empty) where the
+    indicator says so and where the record lacks the left side, never the fill's blanks; the
+    right side's plain field keeps its fill; whether the join writes or its output leg does."""
+    import xml.etree.ElementTree as E
+    rng = random.Random(29)
+    left = {"K%05d" % k: (rng.randrange(3) != 0, "v%03d" % k) for k in rng.sample(range(1000), 400)}
+    right = {"K%05d" % k: "r%03d" % k for k in rng.sample(range(1000), 400)}
+    with open(os.path.join(work, "l.txt"), "wb") as f:
+        for key, (present, value) in left.items():
+            f.write(key.encode() + (b"\x01" if present else b"\x00") + value.encode() + b"\n")
+    write(os.path.join(work, "r.txt"), [k + v for k, v in right.items()])
+    expected = [[(left[k][1] if left[k][0] else "") if k in left else "",
+                 right.get(k, " " * 4)] for k in sorted(set(left) | set(right))]
+    task = ("/INFILE l.txt STREAM LF\n/RECORDLAYOUT lr { lk 6, li 1, lv 4 NULLBYTEPREFIX }\n"
+            "/JOINKEYS lk\n/INFILE r.txt STREAM LF\n/FIELDS rk 1 CHARACTER 6, rv 7 CHARACTER 4\n"
+            "/JOINKEYS rk\n/JOIN UNPAIRED\n/RECORDLAYOUT rec { R { a 4, b 4 } }\n"
+            "/DYNAMICLAYOUT D XML BASELAYOUT rec "
+            "MODIFICATION D.R.a REPLACEWITH LEFTSIDE:lv, D.R.b REPLACEWITH RIGHTSIDE:rv\n"
+            "/OUTFILE o.xml XML ENCODING UTF-8 OVERWRITE\n/REFORMAT LAYOUT D\n")
+    for environment in ({}, {"TLV_HIGH_SPEED_JOIN": "2"}, {"TLV_HIGH_SPEED_JOIN": "7"}):
+        status, err = run(work, task, environment)
+        if status != 0:
+            fail(f"indicated field of a missing side {environment}", err)
+            continue
+        got = [[r.find(n).text or "" for n in ("lv", "rv")]
+               for r in E.parse(os.path.join(work, "o.xml")).getroot()]
+        if got != expected:
+            wrong = [(g, w) for g, w in zip(got, expected) if g != w][:3]
+            fail(f"indicated field of a missing side {environment}",
+                 f"{len(got)} records, {len(expected)} expected; first differences {wrong}")
+
+
 def joins_by_value(work, name, task, expected, records, value_of):
     """Runs the task with and without the hash join asked for (declined with HSJNSK: the merge
     join runs) and checks its records against expected, in key order by value_of."""
@@ -850,6 +909,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_read_by_value_pair_by_value, keys_of_different_types_pair_by_value,
              floating_point_keys_pair_by_value,
              selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
+             keys_the_join_cannot_compare_are_refused_before_the_run,
+             missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
     with tempfile.TemporaryDirectory() as work:
