@@ -473,7 +473,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.kind = kKeyBits;
       part.length = n->dataLength;
       part.parameter = reinterpret_cast<void*>(static_cast<intptr_t>(n->keyBitOffset - 1));
-      if (item.nullKind == 2) blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
+      if (item.nullKind == 2)
+        blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
       continue;
     }
     if (copied && item.compareCode == kCmpVariableRoutine) {
@@ -481,7 +482,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.length = copies[copyCount - 1].length;
       part.routine = item.compareRoutine;
       part.parameter = item.routineParameter;
-      if (item.nullKind == 2) blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
+      if (item.nullKind == 2)
+        blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
       continue;
     }
     switch (item.compareCode) {
@@ -521,7 +523,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       }
     }
     // A field null when blank: the null test joins the part's comparison.
-    if (item.nullKind == 2) blankNullPart(item, blankNulls++, control, keys->padByte, copied, &part);
+    if (item.nullKind == 2)
+      blankNullPart(item, blankNulls++, control, keys->padByte, copied, &part);
   }
   if (copyCount > 0) {
     keys->copies = copies;
