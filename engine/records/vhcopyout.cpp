@@ -100,19 +100,9 @@ void vh_output_records(FileOutputs* f, char** records, int32_t count,
   }
 }
 
-void vh_write_outputs_behind(FileOutputs* f) {
-  // A writer an output, never more of them than the processors beside the run's own thread.
-  int32_t left = vhofwb_writers_allowed();
-  for (int32_t o = 0; o < f->count && left > 0; ++o) {
-    if (f->controls[o] != nullptr && vhofwb_start(f->controls[o]) != 0) --left;
-  }
-}
+void vh_write_outputs_behind(FileOutputs* f) { vhofwb_start_outputs(f->controls, f->count); }
 
-void vh_end_writing_behind(FileOutputs* f) {
-  for (int32_t o = 0; f->controls != nullptr && o < f->count; ++o) {
-    if (f->controls[o] != nullptr) vhofwb_end(f->controls[o], 0);
-  }
-}
+void vh_end_writing_behind(FileOutputs* f) { vhofwb_end_outputs(f->controls, f->count); }
 
 void vh_close_output(OutputFileControl* output) {
   vhrptout_finish(output);

@@ -142,6 +142,19 @@ int vhofwb_start(OutputFileControl* control) {
 
 int32_t vhofwb_writers_allowed() { return permittedProcessors() - 1; }
 
+void vhofwb_start_outputs(OutputFileControl* const* controls, int32_t count) {
+  int32_t left = vhofwb_writers_allowed();
+  for (int32_t o = 0; o < count && left > 0; ++o) {
+    if (controls[o] != nullptr && vhofwb_start(controls[o]) != 0) --left;
+  }
+}
+
+void vhofwb_end_outputs(OutputFileControl* const* controls, int32_t count) {
+  for (int32_t o = 0; controls != nullptr && o < count; ++o) {
+    if (controls[o] != nullptr) vhofwb_end(controls[o], 0);
+  }
+}
+
 int vhofwb_flush_due(const OutputFileControl* control) {
   const OutputWriteBehind* w = control->behind;
   return w == nullptr || control->buffer.length >= w->handOverAt ? 1 : 0;

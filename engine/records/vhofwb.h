@@ -25,6 +25,14 @@ int vhofwb_start(OutputFileControl* control);
 // The writers a run may start beside its own thread: the processors it may run on, less one.
 int32_t vhofwb_writers_allowed();
 
+// Turns writing behind on for a run's outputs (null entries skipped), a writer an output and
+// never more of them than vhofwb_writers_allowed.
+void vhofwb_start_outputs(OutputFileControl* const* controls, int32_t count);
+
+// Ends writing behind for a run's outputs without checking the writes in flight: a failed run,
+// before its files close (vhofwb_end with check 0).
+void vhofwb_end_outputs(OutputFileControl* const* controls, int32_t count);
+
 // 1 when a flush is due: the output is not written behind, or its buffer holds at least the
 // hand-over amount (all but the room of the longest record with its framing, at least a block).
 // A caller that placed all its records may skip the flush until it is due.

@@ -315,9 +315,11 @@ int vhmerge_return_record(char* buffer, int* length) {
   return 1;
 }
 
-int vhmerge_return_record_fast(char* buffer, int* length) {
-  MergeRunControl* c = runControl();
-  if (c == nullptr) return vhfetch_fast_sort(buffer, length);
+namespace {
+
+// Hands the batch's next record over as a fast fetch does: 0 with its length, 1 when the batch
+// has none left or the buffer cannot take it (the caller's road then goes the long way).
+int takeBatchRecord(MergeRunControl* c, char* buffer, int* length) {
   if (c->finished != 0 || c->next >= c->batchCount) return 1;
   const char* record = c->batch[c->next];
   const int32_t n = recordLength(c, record);
@@ -329,23 +331,22 @@ int vhmerge_return_record_fast(char* buffer, int* length) {
   return 0;
 }
 
+}  // namespace
+
+int vhmerge_return_record_fast(char* buffer, int* length) {
+  MergeRunControl* c = runControl();
+  if (c == nullptr) return vhfetch_fast_sort(buffer, length);
+  return takeBatchRecord(c, buffer, length);
+}
+
 void vhmerge_return_records_fast(FetchedRecords* area) {
   MergeRunControl* c = runControl();
   if (c == nullptr) {
     vhfetch_fast_sort_records(area);
     return;
   }
-  vhfetch_fill_area(area, [c](char* buffer, int* length) {
-    if (c->finished != 0 || c->next >= c->batchCount) return 1;
-    const char* record = c->batch[c->next];
-    const int32_t n = recordLength(c, record);
-    if (*length < n) return 1;
-    std::memmove(buffer, record + (c->merge.variable != 0 ? 2 : 0), static_cast<size_t>(n));
-    ++c->next;
-    countOutput(c, n);
-    *length = n;
-    return 0;
-  });
+  vhfetch_fill_area(area,
+                    [c](char* buffer, int* length) { return takeBatchRecord(c, buffer, length); });
 }
 
 namespace {

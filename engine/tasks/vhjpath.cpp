@@ -655,15 +655,22 @@ void vhjoin_attach_back(const JoinControl* control) {
   if (vhinvocation_is_valid(handle)) vhinvocation_attach(&handle);
 }
 
-// A value (a derived field) as a side's join key: checked in the side's records, which resolves
-// the fields it names there; a fault found stops the run with its message.
-void checkValueKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNumber) {
+// A side's join key checked in the side's records, which resolves the fields it names there.
+ValueAttributes sideKeyAttributes(TaskDefinition* task, FieldDefinition* field,
+                                  int32_t sideNumber) {
   FieldResolutionContext context{};
   fieldresolutioncontext_setup(&context, task);
   context.currentSide = sideNumber;
   ValueAttributes attributes{};
   vh_init_field_attributes(&attributes);
   vhchkfl(field, &context, &attributes);
+  return attributes;
+}
+
+// A value (a derived field) as a side's join key: a fault its check finds stops the run with
+// its message.
+void checkValueKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNumber) {
+  const ValueAttributes attributes = sideKeyAttributes(task, field, sideNumber);
   if (attributes.valid == 1) return;
   if (vhmsg_first_pending() != nullptr) vhperr_raise_pending();
   vhinterr("vhcetij_new_side", 3);  // an invalid key reports why
@@ -673,12 +680,7 @@ void checkValueKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNum
 // by it, but the pairing compares the keys' bytes, so records equal by the sequence would never
 // pair.
 void refuseCollatedKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNumber) {
-  FieldResolutionContext context{};
-  fieldresolutioncontext_setup(&context, task);
-  context.currentSide = sideNumber;
-  ValueAttributes attributes{};
-  vh_init_field_attributes(&attributes);
-  vhchkfl(field, &context, &attributes);
+  const ValueAttributes attributes = sideKeyAttributes(task, field, sideNumber);
   if (attributes.valid == 1 &&
       (attributes.collationKind != 0 || attributes.alternateSequence != nullptr)) {
     vh_raise_not_built("not built: join keys compared by a collating sequence of their own");

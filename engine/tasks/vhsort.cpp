@@ -717,19 +717,12 @@ void openOutputs(SortFileRun* f, TaskDefinition* task, const RecordProcessingCon
   }
   // The merged records are written behind: one buffer is written while the merge fills the
   // other (no more writers than the processors beside this thread).
-  int32_t writers = vhofwb_writers_allowed();
-  for (int32_t i = 0; i < f->outputCount && writers > 0; ++i) {
-    if (f->outputs[i] != nullptr && vhofwb_start(f->outputs[i]) != 0) --writers;
-  }
+  vhofwb_start_outputs(f->outputs, f->outputCount);
 }
 
 // Ends the outputs' writers without checking the write in flight: a failed run, before its
 // files close.
-void endWriters(SortFileRun* f) {
-  for (int32_t i = 0; f->outputs != nullptr && i < f->outputCount; ++i) {
-    if (f->outputs[i] != nullptr) vhofwb_end(f->outputs[i], 0);
-  }
-}
+void endWriters(SortFileRun* f) { vhofwb_end_outputs(f->outputs, f->outputCount); }
 
 // Room for count record addresses in the merged block's table. Blocks keep one size through a
 // run: this happens once or twice.
