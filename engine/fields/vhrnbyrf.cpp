@@ -7,6 +7,7 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhckref.h"
+#include "engine/functions/VHFunctionNode.h"
 #include "engine/language/vhsymref.h"
 
 namespace {
@@ -17,10 +18,12 @@ constexpr int32_t kRecordNumberSideField = 5;
 // given itself.
 constexpr int32_t kRecordNumberFieldReference = 0;
 constexpr int32_t kRecordNumberFieldInPlace = 1;
-// The ValueSpec kinds of arithmetic, of a choice and of the record number itself.
+// The ValueSpec kinds of arithmetic, of a choice, of the record number itself and of a
+// function call.
 constexpr int32_t kRecordNumberArithmetic = 2;
 constexpr int32_t kRecordNumberChoice = 3;
 constexpr int32_t kRecordNumberValue = 5;
+constexpr int32_t kRecordNumberFunctionCall = 9;
 // Derivations are followed this deep: a circular one is the checks' to report.
 constexpr int32_t kRecordNumberDepth = 64;
 
@@ -61,6 +64,15 @@ bool writtenFromRecordNumber(const ValueSpec* value, const TaskDefinition* task,
       const auto* c = static_cast<const ConditionalValue*>(value->node);
       return c != nullptr && (writtenFromRecordNumber(c->whenTrue, task, depth + 1) ||
                               writtenFromRecordNumber(c->whenFalse, task, depth + 1));
+    }
+    case kRecordNumberFunctionCall: {
+      // A function's value is taken from its arguments: one of the record number makes it one.
+      const auto* call = static_cast<const VHFunctionNode*>(value->node);
+      if (call == nullptr) return false;
+      for (int32_t i = 0; i < call->getArgumentCount(); ++i) {
+        if (writtenFromRecordNumber(call->getArgument(i), task, depth + 1)) return true;
+      }
+      return false;
     }
     case kRecordNumberFieldReference: {
       const FieldDefinition* f =

@@ -20,7 +20,8 @@ int32_t vhrnbyrf(const LayoutItem* items);
 
 // vhrnbyrf over items as the task text wrote them, before the checks have resolved a name or
 // marked a field: an item naming a value field of the task (a name of one part) counts when the
-// field's derivation is RECORDNUMBER, or arithmetic or a choice over such a value, or a value
-// field that is one, followed through the names it uses; items holding their fields count as in
-// vhrnbyrf. Reads the definitions only. 1 when an item counts, else 0.
+// field's derivation is RECORDNUMBER, or arithmetic, a choice or a function call over such a
+// value (any of its arguments), or a value field that is one, followed through the names it
+// uses; items holding their fields count as in vhrnbyrf. Qualified names name layout fields
+// only, which hold no derivation. Reads the definitions only. 1 when an item counts, else 0.
 int32_t vhrnbyrf_written(const LayoutItem* items, const TaskDefinition* task);

@@ -143,6 +143,21 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
        23, 0, 1, "GVRECNUMBER"},
       {"/COPY ALLOWREORDERING" + a + numbered + " /DERIVEDFIELD s 7 10 EN" + out + " /REFORMAT s",
        7, 0, 1, ""},
+      // Through a function call's arguments, the first or a later one, calls within calls.
+      {"/COPY ALLOWREORDERING" + a + numbered +
+           " /DERIVEDFIELD s FUNCTIONCALL ToText(r) 10 CHARACTER" + out + " /REFORMAT s",
+       23, 0, 1, "GVRECNUMBER"},
+      {"/COPY ALLOWREORDERING" + a + numbered + " /DERIVEDFIELD s FUNCTIONCALL Mod(7, r + 1) 4 EN" +
+           out + " /REFORMAT s",
+       23, 0, 1, "GVRECNUMBER"},
+      {"/COPY ALLOWREORDERING" + a + numbered +
+           " /DERIVEDFIELD s FUNCTIONCALL Substring(FUNCTIONCALL ToText(r), 2, 3) 3 CHARACTER" +
+           out + " /REFORMAT s",
+       23, 0, 1, "GVRECNUMBER"},
+      {"/COPY ALLOWREORDERING" + a + numbered +
+           " /FIELDS q 1 CHARACTER 2 /DERIVEDFIELD s FUNCTIONCALL ToUpper(q) 2 CHARACTER" + out +
+           " /REFORMAT s",
+       7, 0, 1, ""},
       {left + right + out, 3, 4, 0, "GVJOIN", false, 2},
       {left + right + " /JOIN UNPAIRED" + out, 0, 4, 0, "GVJOIN,GVJOINUNPAIRED", false, 2},
       // The other side's unpaired records decide.
