@@ -191,7 +191,8 @@ bool ReformattedLayout::makeRecordDescriptor() {
     addXMLFieldValues(xmlLayout_->getChild(i), &walk);
   }
   if (walk.next != walk.fields.size()) reportInternalError(kReformattedXmlModule, 962);
-  // The numbers' and dates' indicators, made over the values' places now that the set holds all of them.
+  // The numbers' and dates' indicators, made over the values' places now that the set holds all
+  // of them.
   auto* values = dynamic_cast<RecordDescriptorImp*>(recordDescriptor_);
   if (!walk.numbers.empty() && values == nullptr) reportInternalError(kReformattedXmlModule, 963);
   const std::unique_ptr<ValueFormat> format = indicatorFormat();
