@@ -280,7 +280,7 @@ bool DynamicLayout::build() {
       makeItems();
       valid_ = attachXMLDocumentLayout();
     }
-    // The layout makes its document, so its numbers may be nil where they are missing.
+    // The layout makes its document, so its numbers and dates may be nil where they are missing.
     marksMissingNumbers_ = true;
     if (valid_) valid_ = makeRecordDescriptor();
     return valid_;

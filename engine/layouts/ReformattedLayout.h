@@ -195,8 +195,9 @@ class ReformattedLayout {
   XMLDocumentLayout* xmlLayout_ = nullptr;        // kind 3; owned
   RecordDescriptor* recordDescriptor_ = nullptr;  // kind 3; owned
   bool writesThroughDescriptor_ = false;          // kind 3: values of varying length
-  // Kind 3, a document of the layout's own making: a number without a null indicator of its
-  // own gets one that says whether it is there (missing, empty or blank: null).
+  // Kind 3, a document of the layout's own making: a number, or a date of a schema date, time or
+  // dateTime type, without a null indicator of its own gets one that says whether it is there
+  // (missing, empty or blank: null).
   bool marksMissingNumbers_ = false;
 };
 

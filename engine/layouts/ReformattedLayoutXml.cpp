@@ -11,7 +11,9 @@
 #include "common/ValueHandling/ValueArchitecture.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "common/ValueHandling/ValueFormatCreator.h"
+#include "common/XML/ValueFormatTranslatorOfXML.h"
 #include "common/XML/XMLDocumentLayout.h"
+#include "common/XML/XMLType.h"
 #include "engine/api/TExceptionReporter.h"
 #include "engine/api/vherrframe.h"
 #include "engine/conversions/ValueFormatCreatorOfVarnholt.h"
@@ -28,11 +30,11 @@ constexpr const char* kReformattedXmlModule = "ReformattedLayout";
 constexpr uint32_t kLargestRecord = 65535;
 constexpr uint32_t kNotNullable = 1;  // NOTNULLABLE given for the layout field
 
-// The null indicator of a number that brings none of its own: a number missing from the record
-// (a join's missing side, a record too short for it), empty or all blanks (the fill such a value
-// is written with) is no number. Its one byte says so, 0 null and 1 present; the document then
-// writes the element nil where its schema allows that, else empty, never blanks that no number
-// type takes.
+// The null indicator of a number or a date that brings none of its own: a value missing from the
+// record (a join's missing side, a record too short for it), empty or all blanks (the fill such a
+// value is written with) is no number and no date. Its one byte says so, 0 null and 1 present;
+// the document then writes the element nil where its schema allows that, else empty, never
+// blanks that no number or date type takes.
 class NumberPresence : public Value {
  public:
   NumberPresence(const ValueFormat* format, const ValueDescriptor& number)
@@ -70,6 +72,19 @@ std::unique_ptr<ValueFormat> indicatorFormat() {
   creator->designateFixedChar(1, kEncodingDefaultAscii);
   return std::unique_ptr<ValueFormat>(creator->getValueFormat());
 }
+
+// Whether the value is a number, or a date whose schema type is a date, a time or a dateTime:
+// types that take no blanks, so the value is null where it is missing or blank.
+bool isNumberOrSchemaDate(const ValueFormat& format) {
+  const int type = getValueType(format);
+  if (type == kValueTypeNumber) return true;
+  if (type != kValueTypeDate) return false;
+  XMLType* translated = nullptr;
+  translateToXMLType(format, &translated);
+  const std::unique_ptr<XMLType> schemaType(translated);
+  const int32_t code = schemaType != nullptr ? schemaType->getType() : kXmlTypeNone;
+  return code == kXmlTypeDate || code == kXmlTypeTime || code == kXmlTypeDateTime;
+}
 }  // namespace
 
 // What the walk of the document's fields hands from leaf to leaf: the included fields in order
@@ -82,8 +97,9 @@ struct XmlValueWalk {
   TValidationExceptionReporter reporter;
   uint32_t bound = 0;   // the longest value of varying length
   int source = kEncodingAscii;  // the encoding of texts without one of their own
-  // Numbers whose null indicator tells whether they are there (NumberPresence): the value ids,
-  // position by position, of which the indicators are made once every value is in the set.
+  // Numbers and dates whose null indicator tells whether they are there (NumberPresence): the
+  // value ids, position by position, of which the indicators are made once every value is in
+  // the set.
   std::vector<CorvanelValueId> numbers;
 };
 
@@ -119,9 +135,9 @@ void ReformattedLayout::addXMLFieldValues(XMLDocumentField* xml, XmlValueWalk* w
     CorvanelValueNullIndicatorId indicator(id);
     walk->set->addValue(indicator, indicatorFormat().get());
     xml->setNullIndicatorValueId(new CorvanelValueNullIndicatorId(indicator));
-  } else if (marksMissingNumbers_ && getValueType(*format) == kValueTypeNumber &&
-             field->nullIndication != kNotNullable) {
-    // A number without an indicator of its own is null where it is missing or blank.
+  } else if (marksMissingNumbers_ && field->nullIndication != kNotNullable &&
+             isNumberOrSchemaDate(*format)) {
+    // A number or date without an indicator of its own is null where it is missing or blank.
     xml->setNullIndicatorValueId(new CorvanelValueNullIndicatorId(id));
     walk->numbers.push_back(id);
   }
@@ -175,7 +191,8 @@ bool ReformattedLayout::makeRecordDescriptor() {
     addXMLFieldValues(xmlLayout_->getChild(i), &walk);
   }
   if (walk.next != walk.fields.size()) reportInternalError(kReformattedXmlModule, 962);
-  // The numbers' indicators, made over the values' places now that the set holds all of them.
+  // The numbers' and dates' indicators, made over the values' places now that the set holds all
+  // of them.
   auto* values = dynamic_cast<RecordDescriptorImp*>(recordDescriptor_);
   if (!walk.numbers.empty() && values == nullptr) reportInternalError(kReformattedXmlModule, 963);
   const std::unique_ptr<ValueFormat> format = indicatorFormat();

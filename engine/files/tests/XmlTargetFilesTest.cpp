@@ -221,6 +221,79 @@ TEST_F(XmlTargetFiles, ANumberARecordLacksOrLeavesBlankIsNil) {
   EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py bare.xml empty"), 0);
 }
 
+// A date, time or timestamp a record lacks (the record ends before it) or holds as blanks is
+// null as a number is: nil in a document with a schema, whose date, time and dateTime types take
+// no blanks (an empty element was written, with a warning per value); an empty element without
+// one; the dates a record holds are written in the schema's form. xmllint validates the
+// document, python3 reads every record back.
+TEST_F(XmlTargetFiles, ADateARecordLacksOrLeavesBlankIsNil) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import random\nrandom.seed(13)\n"
+                  "r=random.randint\n"
+                  "with open('s.txt','w') as f:\n"
+                  "  for i in range(3000):\n"
+                  "    d='%04d-%02d-%02d' % (r(1900,2099),r(1,12),r(1,28))\n"
+                  "    t='%02d:%02d:%02d' % (r(0,23),r(0,59),r(0,59))\n"
+                  "    l='%04d' % i + ''.join(random.choice([v,' '*len(v)]) for v in\n"
+                  "                           (d,t,d+' '+t))\n"
+                  "    f.write(l[:random.choice([2,4,14,22,41,41,41])] + '\\\\n')\""),
+            0);
+  const std::string check =
+      "import sys, xml.etree.ElementTree as E\n"
+      "nil = '{http://www.w3.org/2001/XMLSchema-instance}nil'\n"
+      "missing = None if sys.argv[2] == 'nil' else ''\n"
+      "want = []\n"
+      "for l in open('s.txt').read().splitlines():\n"
+      "  l = l.ljust(41)\n"
+      "  v = [l[4:14], l[14:22], l[22:41].replace(' ', 'T')]\n"
+      "  want.append((l[:4],) + tuple(x if x.strip(' T') else missing for x in v))\n"
+      "text = lambda e: None if e.get(nil) == 'true' else e.text or ''\n"
+      "got = [tuple(text(r.find(n)) for n in 'tdhs') for r in E.parse(sys.argv[1]).getroot()]\n"
+      "assert got == want, [(g, w) for g, w in zip(got, want) if g != w][:3]\n";
+  writeFile(dir_ + "/check.py", check);
+  const std::string task =
+      "/INFILE s.txt STREAM LF\n/RECORDLAYOUT rec { R { t 4, d DATETIME (YEAR-MM0-DD0) 10, "
+      "h DATETIME (HH0:MI0:SE0) 8, s DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0) 19 } }\n/COPY\n";
+  std::string log;
+  ASSERT_EQ(run(task + "/DYNAMICLAYOUT D XML EXPORT SCHEMA BASELAYOUT rec\n"
+                "/OUTFILE out.xml XML ENCODING UTF-8\n/REFORMAT LAYOUT D\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(log.find("XMLINVDT"), std::string::npos) << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --schema out.xml.xsd out.xml"), 0);
+  const std::string schema = readFile(dir_ + "/out.xml.xsd");
+  for (const char* type : {"date", "time", "dateTime"}) {
+    EXPECT_NE(schema.find("type=\"xsd:" + std::string(type) + "\" nillable=\"true\""),
+              std::string::npos)
+        << type;
+  }
+  EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py out.xml nil"), 0);
+  // Without a schema no element is nil: the date a record lacks is empty.
+  ASSERT_EQ(run(task + "/DYNAMICLAYOUT D XML BASELAYOUT rec\n"
+                "/OUTFILE bare.xml XML ENCODING UTF-8\n/REFORMAT LAYOUT D\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py bare.xml empty"), 0);
+  // Delimited dates left empty, blank or lacking are nil alike.
+  writeFile(dir_ + "/s.csv", "a,2024-01-31,10:00:00\nb,,\nc,   , \nd\n");
+  ASSERT_EQ(run("/INFILE s.csv STREAM LF FIELDSEPARATOR ','\n/DELIMITEDRECORDLAYOUT rec { R { t, "
+                "d DATETIME (YEAR-MM0-DD0), h DATETIME (HH0:MI0:SE0) } }\n/COPY\n"
+                "/DYNAMICLAYOUT D XML EXPORT SCHEMA BASELAYOUT rec\n"
+                "/OUTFILE csv.xml XML ENCODING UTF-8\n/REFORMAT LAYOUT D\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --schema csv.xml.xsd csv.xml"), 0);
+  const std::string nils = "<d xsi:nil=\"true\"/> <h xsi:nil=\"true\"/>";
+  const std::string document = readFile(dir_ + "/csv.xml");
+  EXPECT_NE(document.find("<t>a</t> <d>2024-01-31</d> <h>10:00:00</h>"), std::string::npos);
+  for (const char* t : {"b", "c", "d"}) {
+    EXPECT_NE(document.find("<t>" + std::string(t) + "</t> " + nils), std::string::npos)
+        << t << "\n" << document;
+  }
+}
+
 TEST_F(XmlTargetFiles, AFullDeviceEndsTheRunWithItsError) {
   generate(2000);
   std::string log;
