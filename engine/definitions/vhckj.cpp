@@ -84,6 +84,22 @@ ValueAttributes attributesOf(FieldDefinition* field, FieldResolutionContext* con
   return result;
 }
 
+// A value field over a join field's checked field, read in the join field's own side: named
+// without its side, a field that both sides' sources hold would be ambiguous.
+FieldDefinition* sideValueField(TaskDefinition* task, JoinField* field) {
+  FieldDefinition* value = vh_new_named_value_field(field->checkedField, task);
+  auto* reference = static_cast<ValueNode*>(value->value.value->node);
+  for (JoinSide* side = task->joinSides; side != nullptr; side = side->next) {
+    for (JoinField* f = side->firstJoinField; f != nullptr; f = f->next) {
+      if (f != field) continue;
+      reference->joinSide = side->sideNumber;
+      reference->sideLocation = field->location;
+      return value;
+    }
+  }
+  return value;
+}
+
 // The task's own alternate collating sequence: /COLLATINGSEQUENCE does not hang one on the task
 // yet, so every field without a sequence of its own follows none.
 void* taskSequence(const TaskDefinition*) { return nullptr; }
@@ -229,23 +245,24 @@ void vhckj_check_streams(TaskDefinition* task, FieldResolutionContext* context) 
     const int fields = vhckj_check_stream_fields(side, context);
     if (inputs == 0 || fields == 0) allValid = false;
   }
-  context->recordLengths = saved.recordLengths;
-  context->sideCount = saved.sideCount;
   if (count < 2) {
     vhck_report(kMsgTooFewSides, 32, nullptr);
-    return;
-  }
-  if (count > 2) {
+  } else if (count > 2) {
     vhck_report(kMsgTooManySides, 32, nullptr);
-    return;
+  } else {
+    if (task->joinSidesTail->inputs.tail != task->inputList.tail)
+      vhck_report(kMsgSourceAfterLastSide, 32, &task->joinSidesTail->location);
+    if (allValid) {
+      task->joinSideCount = 2;
+      task->joinSideLengths[0] = task->joinSides->inputs.longestRecordLength;
+      task->joinSideLengths[1] = task->joinSidesTail->inputs.longestRecordLength;
+      // Matched with the sides the fields were checked in: a field that takes its partner's
+      // encoding or sequence is read within its own side.
+      vhckj_match_streams(task, context);
+    }
   }
-  if (task->joinSidesTail->inputs.tail != task->inputList.tail)
-    vhck_report(kMsgSourceAfterLastSide, 32, &task->joinSidesTail->location);
-  if (!allValid) return;
-  task->joinSideCount = 2;
-  task->joinSideLengths[0] = task->joinSides->inputs.longestRecordLength;
-  task->joinSideLengths[1] = task->joinSidesTail->inputs.longestRecordLength;
-  vhckj_match_streams(task, context);
+  context->recordLengths = saved.recordLengths;
+  context->sideCount = saved.sideCount;
 }
 
 int vhckj_match_streams(TaskDefinition* task, FieldResolutionContext* context) {
@@ -311,7 +328,7 @@ int vhckj_convert_field_encoding(TaskDefinition* task, FieldResolutionContext* c
                                  JoinField* field, void* format, void* ownFormat) {
   (void)ownFormat;
   const ValueAttributes own = attributesOf(field->checkedField, context, &field->location);
-  FieldDefinition* converted = vh_new_named_value_field(field->checkedField, task);
+  FieldDefinition* converted = sideValueField(task, field);
   converted->value.dataType = 0;
   converted->value.formatSettings = format;
   field->field = converted;
@@ -329,7 +346,7 @@ int vhckj_set_field_sequence(TaskDefinition* task, FieldResolutionContext* conte
   if (static_cast<int32_t>(own.collationKind) == collationKind &&
       own.alternateSequence == sequence)
     return 1;
-  FieldDefinition* sequenced = vh_new_named_value_field(field->checkedField, task);
+  FieldDefinition* sequenced = sideValueField(task, field);
   sequenced->value.collationKind = collationKind;
   sequenced->value.collatingSequence = sequence;
   field->field = sequenced;

@@ -128,7 +128,9 @@ TEST_F(JoinCheckTest, AFieldJoinedToAUnicodeFieldIsReadInItsEncoding) {
   EXPECT_EQ(first->checkedField->kind, 3);
   EXPECT_EQ(first->checkedField->value.dataType, 0);
   EXPECT_EQ(first->checkedField->value.formatSettings, utf8);
-  EXPECT_EQ(static_cast<const ValueNode*>(first->checkedField->value.value->node)->target, plain);
+  const auto* reference = static_cast<const ValueNode*>(first->checkedField->value.value->node);
+  EXPECT_EQ(reference->target, plain);
+  EXPECT_EQ(reference->joinSide, 1);  // read within its own side, never named without one
   EXPECT_EQ(task_->joinSides->next->firstJoinField->checkedField, unicode);
 }
 

@@ -411,7 +411,8 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
     nothing written); keys that share a sequence of their own are a stop the run names, never
-    pairs made by their bytes."""
+    pairs made by their bytes, and so is a key with a sequence against one without (which takes
+    it over), whichever side holds it."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
     for name, fields, extra, said in (
@@ -421,6 +422,10 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)"),
             ("one sequence", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 f", sequences,
+             "not built: join keys compared by a collating sequence of their own"),
+            ("left sequence only", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10", sequences,
+             "not built: join keys compared by a collating sequence of their own"),
+            ("right sequence only", "lk 1 CHARACTER 10, rk 1 CHARACTER 10 f", sequences,
              "not built: join keys compared by a collating sequence of their own")):
         task = (extra + "/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
                 "/JOINKEYS rk\n/FIELDS " + fields + "\n"
