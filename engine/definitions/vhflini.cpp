@@ -255,8 +255,11 @@ bool readAlike(const ProcessingDescriptor* a, const ProcessingDescriptor* b) {
 // A field of a source's header layout (or of an XML source's layout) when the task's sources
 // place their fields apart: one value per source, chosen by the record's source when it is
 // evaluated (the same-named field of that source's layout, a missing value where its layout
-// lacks the name). None when every source reads the field at its own place.
-FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* field) {
+// lacks the name). None when every source reads the field at its own place. Sources that hold
+// the name as values of different types are refused unless *alike is given: it then tells
+// whether they read alike, and the value is one each record writes as its own source holds it.
+FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* field,
+                                   bool* alike = nullptr) {
   const TaskDefinition* task = vhtask_current();
   if (vhsourcefields_source_of(field) < 0 || vhsourcefields_placed_apart(task) == 0) {
     return nullptr;
@@ -292,10 +295,14 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
   if (own == nullptr) own = placedField(context, field);
   // One value stands for every source's: keys, conditions and computed values read each as the
   // field's own type and encoding.
+  if (alike != nullptr) *alike = true;
   for (int32_t i = 0; i < count; ++i) {
     if (entries[i]->kind != kDescConstant && !readAlike(entries[i], own->valueDescriptor)) {
-      vh_raise_not_built(
-          "not built: fields of one name that sources hold as values of different types");
+      if (alike == nullptr) {
+        vh_raise_not_built(
+            "not built: fields of one name that sources hold as values of different types");
+      }
+      *alike = false;
     }
   }
   ProcessingDescriptor* selector = vh_new_source_field_info();
@@ -392,6 +399,18 @@ int32_t occurrenceCountOf(const FieldProcessingInfo* info) {
   }
 }
 
+// The field's information with its descriptor tree registered with the context's I/O object.
+FieldProcessingInfo* prepared(ProcessingContext* context, FieldProcessingInfo* info) {
+  valuerecord_attach_file_object(context->ioObject, info->valueDescriptor);
+  // The field's value gets a result-cache key of its own within the side, so that a step that
+  // uses it more than once for a record evaluates it once.
+  if (info->valueDescriptor != nullptr && info->valueDescriptor->memoIndex <= 0 &&
+      context->valueCacheKeys < INT32_MAX - 1) {
+    info->valueDescriptor->memoIndex = ++context->valueCacheKeys;
+  }
+  return info;
+}
+
 }  // namespace
 
 FieldProcessingInfo* vhflini(ProcessingContext* context, FieldDefinition* field) {
@@ -413,14 +432,7 @@ FieldProcessingInfo* vhflini(ProcessingContext* context, FieldDefinition* field)
     default:
       reportInternalError("VHFLDIN", 1);
   }
-  valuerecord_attach_file_object(context->ioObject, info->valueDescriptor);
-  // The field's value gets a result-cache key of its own within the side, so that a step that
-  // uses it more than once for a record evaluates it once.
-  if (info->valueDescriptor != nullptr && info->valueDescriptor->memoIndex <= 0 &&
-      context->valueCacheKeys < INT32_MAX - 1) {
-    info->valueDescriptor->memoIndex = ++context->valueCacheKeys;
-  }
-  return info;
+  return prepared(context, info);
 }
 
 FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
@@ -447,6 +459,20 @@ ContextCollation* vh_field_collation(ProcessingContext* context, int32_t dataTyp
     return nullptr;
   }
   return vh_context_collation(context, sequence, number);
+}
+
+FieldProcessingInfo* vhflini_written(ProcessingContext* context, FieldDefinition* field) {
+  if (field == nullptr) reportInternalError(__FILE__, __LINE__);
+  if (field->kind == kLayoutField && vh_context_find_field(context, field) == nullptr) {
+    bool alike = true;
+    if (FieldProcessingInfo* info = fieldBySource(context, field, &alike)) {
+      // Values of different types are kept out of the side's fields, so that a key, a condition
+      // or a computed value over the name is still refused.
+      if (!alike) return prepared(context, info);
+      vh_context_add_field(context, prepared(context, info));
+    }
+  }
+  return vh_field_descriptor_get_or_add(context, field, nullptr);
 }
 
 ProcessingDescriptor* vhflini_placed_bytes(ProcessingContext* context, FieldDefinition* field) {

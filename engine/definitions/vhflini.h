@@ -21,6 +21,13 @@ FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
                                                     FieldDefinition* field,
                                                     int32_t* previousMaximum);
 
+// The field's information for a reformat that writes it as it stands: as
+// vh_field_descriptor_get_or_add, except that a name the task's sources hold as values of
+// different types gives one value per source, each record's written as its own source holds it
+// (not entered in the context: a key, a condition or a computed value over the name is still
+// refused as "not built").
+FieldProcessingInfo* vhflini_written(ProcessingContext* context, FieldDefinition* field);
+
 // A positional field read as the bytes its record's source places it at, without the field's
 // null statement (a nil number is the 0 its place holds, a nil text of the offset table the
 // blanks of its width): what a reformat copies; a bit field as the bytes its bits touch, its

@@ -195,9 +195,14 @@ ReformatItem itemOf(ProcessingContext* side, FieldDefinition* field, int32_t* it
   if (part == nullptr) vh_raise_not_built("not built: aggregates and report fields in a reformat");
   if (part->subKind == kDelimitedPart) {
     // A delimited field is located in each record by its descriptor: a value of its own length.
-    // A whole delimited array is written member by member (see writtenByMembers).
+    // A whole delimited array is written member by member (see writtenByMembers). A name that
+    // other sources hold as values of other types (an XML number beside a header's text) is
+    // written as each record's own source holds it.
     if (part->delimited.occurrenceCount > 1) reportInternalError("vhrfmpln", 4);
-    const FieldProcessingInfo* info = evaluatedItem(side, field, &item);
+    const FieldProcessingInfo* info = vhflini_written(side, field);
+    item.sourceKind = kStepComputed;
+    item.valueNode = info->valueDescriptor;
+    item.dataType = static_cast<int32_t>(info->dataType);
     item.delimitedSource = info->fieldSpan != 1 ? 1 : 0;
     *itemKind = kItemFreeLength;
     return item;

@@ -634,6 +634,16 @@ write('first.txt', sorted(xml['x1.xml'] + header + xml['x2.xml'], key=lambda r: 
 write('by_customer.txt', sorted(rows, key=lambda r: r.get('customer', '')))
 write('by_city.txt', sorted(rows, key=lambda r: r.get('city', '')))
 write('picked.txt', [r for r in rows if r['id'] > 'c'])
+# A plain reformat over the header and n.xml writes each record's id as its source holds it: the
+# header's text as it stands, the XML number right-aligned in 32 bytes (and no city).
+numbers = [{'id': o.get('id').rjust(32), 'city': ''}
+           for o in ET.parse('n.xml').getroot().iter('order')]
+def plain(name, records):
+    with open(name, 'w') as f:
+        f.writelines(r['id'] + '|' + r['city'] + '\n' for r in records)
+plain('own.txt', header + numbers)
+plain('own_first.txt', numbers + header)
+plain('own_by_city.txt', sorted(header + numbers, key=lambda r: r['city']))
 )";
 
 // Each record is read by its own source, the header's or the XML layout's, wherever the other
@@ -641,7 +651,8 @@ write('picked.txt', [r for r in rows if r['id'] > 'c'])
 // the parallel control, the XML sources listed first), by a name only one kind holds, and
 // selected by a condition; each with and without a field of the task's own (which keeps XML
 // records fixed; a source that is not XML beside them keeps them so too). A name the sources
-// hold as a text and as a number is refused before the run.
+// hold as a text and as a number is written by a plain reformat as each record holds it, and
+// refused before the run where it is compared or computed.
 TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValue) {
   writeFile(dir_ + "/gen.py", kXmlBesideHeader);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 6000"), 0);
@@ -687,14 +698,42 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
                                << " bytes, " << want.size() << " wanted)";
     }
   }
-  std::string log;
-  std::remove((dir_ + "/out.txt").c_str());
-  EXPECT_NE(run(header + "/INFILE n.xml XML\n/KEYS id\n" + written, &log), 0) << log;
-  EXPECT_NE(log.find("not built: fields of one name that sources hold as values of different "
-                     "types"),
-            std::string::npos)
-      << log;
-  EXPECT_EQ(readFile(dir_ + "/out.txt"), "") << "nothing is written";
+  const std::string plain = "/DERIVEDFIELD bar \"|\" 1 CHARACTER\n"
+                            "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT id, bar, city\n";
+  const Case own[] = {
+      {"copied", header + "/INFILE n.xml XML\n/COPY\n", "", "own.txt"},
+      {"copied, the XML source first", "/INFILE n.xml XML\n" + header + "/COPY\n", "",
+       "own_first.txt"},
+      {"sorted by a name of the header alone",
+       sortwork + header + "/INFILE n.xml XML\n/KEYS city\n", "VARNHOLT_ULTRA=1234",
+       "own_by_city.txt"},
+  };
+  for (const Case& c : own) {
+    SCOPED_TRACE(std::string("a text and a number written as they stand, ") + c.what);
+    std::string log;
+    ASSERT_EQ(run(c.task + plain, &log, c.environment), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/" + c.want))
+        << "differs from python3's csv and xml.etree";
+  }
+  const std::string numbers = header + "/INFILE n.xml XML\n";
+  const std::string refused[] = {
+      numbers + "/KEYS id\n" + written,
+      numbers + "/KEYS id\n" + plain,
+      numbers + "/COPY\n/CONDITION c id GT \"c\"\n/INCLUDE c\n" + plain,
+      numbers + "/COPY\n/DERIVEDFIELD ci id 10 CHARACTER\n/DERIVEDFIELD bar \"|\" 1 CHARACTER\n"
+                "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT id, bar, ci\n",
+  };
+  for (const std::string& task : refused) {
+    SCOPED_TRACE(task);
+    std::string log;
+    std::remove((dir_ + "/out.txt").c_str());
+    EXPECT_NE(run(task, &log), 0) << log;
+    EXPECT_NE(log.find("not built: fields of one name that sources hold as values of different "
+                       "types"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(readFile(dir_ + "/out.txt"), "") << "nothing is written";
+  }
 }
 
 }  // namespace TALVANE_UNITY_ID
