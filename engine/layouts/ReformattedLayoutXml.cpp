@@ -73,8 +73,9 @@ std::unique_ptr<ValueFormat> indicatorFormat() {
   return std::unique_ptr<ValueFormat>(creator->getValueFormat());
 }
 
-// Whether the value is a number, or a date whose schema type is a date, a time or a dateTime:
-// types that take no blanks, so the value is null where it is missing or blank.
+// Whether the value is a number, or a date whose schema type is a date, a time, a dateTime or
+// a part of a date (gYear, gYearMonth, gMonth, gMonthDay, gDay): types that take no blanks, so
+// the value is null where it is missing or blank.
 bool isNumberOrSchemaDate(const ValueFormat& format) {
   const int type = getValueType(format);
   if (type == kValueTypeNumber) return true;
@@ -83,7 +84,19 @@ bool isNumberOrSchemaDate(const ValueFormat& format) {
   translateToXMLType(format, &translated);
   const std::unique_ptr<XMLType> schemaType(translated);
   const int32_t code = schemaType != nullptr ? schemaType->getType() : kXmlTypeNone;
-  return code == kXmlTypeDate || code == kXmlTypeTime || code == kXmlTypeDateTime;
+  switch (code) {
+    case kXmlTypeDate:
+    case kXmlTypeTime:
+    case kXmlTypeDateTime:
+    case kXmlTypeGYear:
+    case kXmlTypeGYearMonth:
+    case kXmlTypeGMonth:
+    case kXmlTypeGMonthDay:
+    case kXmlTypeGDay:
+      return true;
+    default:
+      return false;
+  }
 }
 }  // namespace
 

@@ -294,6 +294,68 @@ TEST_F(XmlTargetFiles, ADateARecordLacksOrLeavesBlankIsNil) {
   }
 }
 
+// The parts of a date (gYear, gYearMonth, gMonth, gMonthDay, gDay) take no blanks either.
+TEST_F(XmlTargetFiles, APartialDateARecordLacksOrLeavesBlankIsNil) {
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 -c \"import random\nrandom.seed(17)\n"
+                  "r=random.randint\n"
+                  "with open('p.txt','w') as f:\n"
+                  "  for i in range(3000):\n"
+                  "    y,m,d='%04d' % r(1900,2099),'%02d' % r(1,12),'%02d' % r(1,28)\n"
+                  "    l='%04d' % i + ''.join(random.choice([v,' '*len(v)]) for v in\n"
+                  "                           (y,y+'-'+m,m,m+'-'+d,d))\n"
+                  "    f.write(l[:random.choice([2,4,8,15,17,22,24,24,24])] + '\\\\n')\""),
+            0);
+  // Each field's schema type and the prefix its lexical form puts before the record's text.
+  const struct {
+    const char* name;
+    const char* type;
+    const char* prefix;
+  } fields[] = {{"y", "gYear", ""},
+                {"ym", "gYearMonth", ""},
+                {"m", "gMonth", "--"},
+                {"md", "gMonthDay", "--"},
+                {"dd", "gDay", "---"}};
+  std::string names;
+  std::string prefixes;
+  for (const auto& field : fields) {
+    names += std::string(names.empty() ? "" : ",") + "'" + field.name + "'";
+    prefixes += std::string(prefixes.empty() ? "" : ",") + "'" + field.prefix + "'";
+  }
+  writeFile(dir_ + "/check.py",
+            "import sys, xml.etree.ElementTree as E\n"
+            "nil = '{http://www.w3.org/2001/XMLSchema-instance}nil'\n"
+            "names, prefixes = [" + names + "], [" + prefixes + "]\n"
+            "bounds = [(4, 8), (8, 15), (15, 17), (17, 22), (22, 24)]\n"
+            "want = []\n"
+            "for l in open('p.txt').read().splitlines():\n"
+            "  l = l.ljust(24)\n"
+            "  v = [l[a:b] for a, b in bounds]\n"
+            "  want.append((l[:4],) + tuple(p + x if x.strip() else None\n"
+            "                               for p, x in zip(prefixes, v)))\n"
+            "text = lambda e: None if e.get(nil) == 'true' else e.text or ''\n"
+            "got = [tuple(text(r.find(n)) for n in ['t'] + names)\n"
+            "       for r in E.parse(sys.argv[1]).getroot()]\n"
+            "assert got == want, [(g, w) for g, w in zip(got, want) if g != w][:3]\n");
+  std::string log;
+  ASSERT_EQ(run("/INFILE p.txt STREAM LF\n/RECORDLAYOUT rec { R { t 4, y DATETIME (YEAR) 4, "
+                "ym DATETIME (YEAR-MM0) 7, m DATETIME (MM0) 2, md DATETIME (MM0-DD0) 5, "
+                "dd DATETIME (DD0) 2 } }\n/COPY\n"
+                "/DYNAMICLAYOUT D XML EXPORT SCHEMA BASELAYOUT rec\n"
+                "/OUTFILE out.xml XML ENCODING UTF-8\n/REFORMAT LAYOUT D\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(log.find("XMLINVDT"), std::string::npos) << log;
+  const std::string schema = readFile(dir_ + "/out.xml.xsd");
+  for (const auto& field : fields) {
+    EXPECT_NE(schema.find("type=\"xsd:" + std::string(field.type) + "\" nillable=\"true\""),
+              std::string::npos)
+        << field.type << "\n" << schema;
+  }
+  EXPECT_EQ(shell("cd '" + dir_ + "' && xmllint --noout --schema out.xml.xsd out.xml"), 0);
+  EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py out.xml"), 0);
+}
+
 TEST_F(XmlTargetFiles, AFullDeviceEndsTheRunWithItsError) {
   generate(2000);
   std::string log;
