@@ -105,9 +105,9 @@ void releaseRecords(StateRecord* state, void* arguments) {
     return;
   }
   while (a->next < end) {
-    const auto* at = reinterpret_cast<const unsigned char*>(a->area->records[a->next]);
-    int length = (at[0] << 8) | at[1];
-    ReleaseArguments one{reinterpret_cast<const char*>(at + 2), &length};
+    const char* entry = a->area->records[a->next];
+    int length = vhfetch_entry_length(entry);
+    ReleaseArguments one{entry + 2, &length};
     releaseRecord(state, &one);
     ++a->next;
   }
@@ -297,14 +297,10 @@ int varn_return_records_internal(int handle, FetchedRecords* area) {
     if (state != nullptr) vhinvocation_unclaim(claimedSlot);
     // Filled by the full road's records alone.
     if (!vhfetch_area_open(area)) return 0;
-    char* at = area->bytes + area->used;
     int length = area->longest;
-    const int status = varn_get_record(at + 2, &length, handle);
+    const int status = varn_get_record(area->bytes + area->used + 2, &length, handle);
     if (status != 0) return status;
-    at[0] = static_cast<char>(length >> 8);
-    at[1] = static_cast<char>(length);
-    area->records[area->count++] = at;
-    area->used += 2 + length;
+    vhfetch_area_take(area, length);
   }
 }
 
@@ -319,9 +315,8 @@ int varn_release_records_internal(int handle, const FetchedRecords* area) {
     if (sortRoad) {
       SortPhase1* phase1 = vhs1_current();
       for (; phase1 != nullptr && next < area->count; ++next) {
-        const auto* at = reinterpret_cast<const unsigned char*>(area->records[next]);
-        const char* record = reinterpret_cast<const char*>(at + 2);
-        if (vhs1_store_fast(phase1, record, (at[0] << 8) | at[1]) != 1) break;
+        const char* entry = area->records[next];
+        if (vhs1_store_fast(phase1, entry + 2, vhfetch_entry_length(entry)) != 1) break;
       }
       if (next == area->count) {
         CallResult result;

@@ -653,8 +653,8 @@ void vhcopy_release_records(const FetchedRecords* area, int32_t* next, int32_t e
   CopyControl* c = control();
   RecordProcessingControl* run = vhrpini_get_control();
   for (; *next < end; ++*next) {
-    const auto* at = reinterpret_cast<const unsigned char*>(area->records[*next]);
-    releaseInto(c, run, reinterpret_cast<const char*>(at + 2), (at[0] << 8) | at[1]);
+    const char* entry = area->records[*next];
+    releaseInto(c, run, entry + 2, vhfetch_entry_length(entry));
   }
 }
 

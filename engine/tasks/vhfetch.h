@@ -104,17 +104,29 @@ inline bool vhfetch_area_open(const FetchedRecords* a) {
   return a->count < a->most && a->used + 2 + a->longest <= a->room;
 }
 
+// The length of the area's record at entry (its 2-byte big-endian header); the data follows.
+inline int vhfetch_entry_length(const char* entry) {
+  const auto* at = reinterpret_cast<const unsigned char*>(entry);
+  return (at[0] << 8) | at[1];
+}
+
+// Takes the record of length bytes just placed behind the header of the area's next entry
+// (a->bytes + a->used + 2) into the area.
+inline void vhfetch_area_take(FetchedRecords* a, int length) {
+  char* at = a->bytes + a->used;
+  at[0] = static_cast<char>(length >> 8);
+  at[1] = static_cast<char>(length);
+  a->records[a->count++] = at;
+  a->used += 2 + length;
+}
+
 // Appends records while the area has room and the fast fetch delivers (0 delivered, 1 declined).
 template <typename Fetch>
 inline void vhfetch_fill_area(FetchedRecords* a, Fetch fetch) {
   while (vhfetch_area_open(a)) {
-    char* at = a->bytes + a->used;
     int length = a->longest;
-    if (fetch(at + 2, &length) != 0) return;
-    at[0] = static_cast<char>(length >> 8);
-    at[1] = static_cast<char>(length);
-    a->records[a->count++] = at;
-    a->used += 2 + length;
+    if (fetch(a->bytes + a->used + 2, &length) != 0) return;
+    vhfetch_area_take(a, length);
   }
 }
 
