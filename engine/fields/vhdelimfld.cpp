@@ -65,6 +65,17 @@ const DelimitedScanInfo* delimitedInfoOf(const RecordInstance* record) {
 
 }  // namespace
 
+void vh_delimited_value_span(const DelimitedFieldScanner* scanner, const unsigned char* record,
+                             DelimitedFieldSpan* span) {
+  const int32_t mode = scanner->separatorScanner().mode();
+  if (mode != 2 && mode != 3) return;
+  const int32_t width = scanner->width() > 0 ? scanner->width() : 1;
+  while (span->length >= width && (record[span->start] == ' ' || record[span->start] == '\t')) {
+    span->start += width;
+    span->length -= width;
+  }
+}
+
 int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* record,
                             int32_t length, const int32_t position[6], bool analyseEnclosure,
                             DelimitedFieldSpan* span) {

@@ -45,6 +45,12 @@ int vh_find_delimited_field(const DelimitedFieldScanner* scanner, const char* re
                             int32_t length, const int32_t position[6], bool analyseEnclosure,
                             DelimitedFieldSpan* span);
 
+// A field of a blank-separated record (scanner modes 2 and 3) holds the blanks (either blank
+// character) that part it from the field before: moves the span of a found field of record past
+// them, so that it holds the field's value. Spans of other records stay as they are.
+void vh_delimited_value_span(const DelimitedFieldScanner* scanner, const unsigned char* record,
+                             DelimitedFieldSpan* span);
+
 // The bytes and length of the delimited field that node describes in the current record.
 // Returns the number of the field found.
 int vh_locate_delimited_field(RecordInstance* record, ValueResultFormat* format,

@@ -445,16 +445,8 @@ bool findDelimited(const SummaryControl* c, SummaryField* f, const unsigned char
                           scan->scanner->enclosedScanner() != nullptr, &span);
   if (span.found == 0) return false;
   span.start += from;
-  // A blank-separated field holds the blanks that part it from the field before: its value,
-  // which the summary replaces, begins behind them.
-  const int32_t mode = scan->scanner->separatorScanner().mode();
-  if (mode == 2 || mode == 3) {
-    const int32_t width = scan->scanner->width() > 0 ? scan->scanner->width() : 1;
-    while (span.length >= width && (data[span.start] == ' ' || data[span.start] == '\t')) {
-      span.start += width;
-      span.length -= width;
-    }
-  }
+  // The value the summary replaces begins behind a blank-separated field's separating blanks.
+  vh_delimited_value_span(scan->scanner, data, &span);
   // A field over several delimited fields is taken with their enclosing characters.
   if (span.enclosed != 0 && f->delimitedSpan == 0 && span.length >= 2 &&
       scan->opens[data[span.start]] != 0) {

@@ -255,11 +255,6 @@ const DelimitedScanInfo* labelScanOf(const SummaryLabels* labels, const unsigned
 int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
                         const unsigned char* data, int32_t from, int32_t length) {
   const bool enclosed = scan->scanner->enclosedScanner() != nullptr;
-  // In blank-separated records a field holds the blanks in front of it, which part it from the
-  // field before: the label goes behind them.
-  const int32_t mode = scan->scanner->separatorScanner().mode();
-  const bool blankRuns = mode == 2 || mode == 3;
-  const int32_t width = scan->scanner->width() > 0 ? scan->scanner->width() : 1;
   int32_t n = 0;
   int32_t order = 0;
   for (SummaryLabelField* f = labels->activeLabels; f != nullptr; f = f->nextActive) {
@@ -270,11 +265,8 @@ int32_t findLabelPlaces(SummaryLabels* labels, const DelimitedScanInfo* scan,
                             length - from, f->delimitedWords, enclosed, &span);
     if (span.found == 0) continue;  // a record without the field keeps what it has
     span.start += from;
-    while (blankRuns && span.length >= width &&
-           (data[span.start] == ' ' || data[span.start] == '\t')) {
-      span.start += width;
-      span.length -= width;
-    }
+    // In blank-separated records the label goes behind the blanks in front of the field.
+    vh_delimited_value_span(scan->scanner, data, &span);
     // The label goes inside the field's enclosing characters; over several fields, inside
     // those that open the first and close the last.
     const bool several = f->delimitedWords[3] > f->delimitedWords[0];
