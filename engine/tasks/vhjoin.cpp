@@ -206,6 +206,50 @@ inline void valueOf(const JoinSideRun* side, const JoinKeyItem* source,
   *valueLength = left <= 0 ? 0 : left < source->length ? left : source->length;
 }
 
+// Weighs a key compared by a collating sequence into the side's work area: each byte's weights in
+// its place.
+void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
+           int32_t* length) {
+  const int32_t width = item->weightWidth;
+  const int64_t need = static_cast<int64_t>(*length) * width;
+  if (need > side->weighRoom) {
+    // A computed value longer than the side's records.
+    void* old = side->weighWork;
+    if (old != nullptr) vhfrmef(&old);
+    side->weighWork = static_cast<unsigned char*>(vhgtmef(need));
+    side->weighRoom = need;
+  }
+  unsigned char* out = side->weighWork;
+  const unsigned char* in = *value;
+  if (width == 1) {
+    for (int32_t k = 0; k < *length; ++k) out[k] = item->weights[in[k]];
+  } else {
+    for (int32_t k = 0; k < *length; ++k) {
+      std::memcpy(out + static_cast<int64_t>(k) * width, item->weights + in[k] * width,
+                  static_cast<size_t>(width));
+    }
+  }
+  *value = out;
+  *length = static_cast<int32_t>(need);
+}
+
+// Compares two weighed keys: the common length byte by byte, then the rest of the longer against
+// the weights of a blank, one string of width bytes after another.
+int compareWeighed(const unsigned char* a, int32_t aLength, const unsigned char* b,
+                   int32_t bLength, const JoinKeyItem& item) {
+  const int32_t common = std::min(aLength, bLength);
+  const int r = std::memcmp(a, b, static_cast<size_t>(common));
+  if (r != 0) return r;
+  const int32_t width = item.weightWidth;
+  const unsigned char* rest = aLength > bLength ? a : b;
+  const int32_t longer = std::max(aLength, bLength);
+  for (int32_t k = common; k < longer; ++k) {
+    const unsigned char pad = item.padWeights[(k - common) % width];
+    if (rest[k] != pad) return (rest[k] > pad) == (rest == a) ? 1 : -1;
+  }
+  return 0;
+}
+
 void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
   // A record of a numbered input reads its keys where that input holds them.
   const JoinKeyItem* items = side->keysBySource != nullptr
@@ -224,6 +268,8 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
                                        &reading);
     } else if (items[i].textRoutine != nullptr && key.absent == 0) {
       numericText(side, &items[i], &value, &valueLength, &key.absent);
+    } else if (items[i].weights != nullptr && key.absent == 0) {
+      weigh(side, &items[i], &value, &valueLength);
     }
     if (valueLength > 0 && (value < node->data || value + valueLength > node->data + length)) {
       value = keepValue(node, i, side->keyCount, value, valueLength);
@@ -654,6 +700,8 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
       r = item.valueRoutine(a.value, b.value, &a.length, &b.length, &parameter);
     } else if (item.compare != nullptr) {
       r = item.compare(a.value, a.length, b.value, b.length);
+    } else if (item.weights != nullptr) {
+      r = compareWeighed(a.value, a.length, b.value, b.length, item);
     } else {
       r = vh_key_compare_padded(a.value, a.length, b.value, b.length, kKeyPad);
     }

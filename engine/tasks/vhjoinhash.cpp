@@ -174,13 +174,23 @@ void vhjoin_free_table(HashJoinTable* table) {
 }  // namespace
 
 // The hash of a record's keys: each present key's bytes without trailing pad characters.
-uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount) {
+uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount, const JoinKeyItem* keys) {
   uint64_t h = 0xAAAAAAAAAAAAAAAAull;
   for (int32_t i = 0; i < keyCount; ++i) {
     const JoinKeyValue& key = node->keys[i];
     if (key.absent != 0 || key.value == nullptr) continue;
     int32_t length = key.length;
-    while (length > 0 && key.value[length - 1] == kHashKeyPad) --length;
+    if (keys != nullptr && keys[i].weights != nullptr) {
+      // Weighed: the blank's weights the comparison pads with.
+      const int32_t width = keys[i].weightWidth;
+      while (length >= width &&
+             std::memcmp(key.value + length - width, keys[i].padWeights,
+                         static_cast<size_t>(width)) == 0) {
+        length -= width;
+      }
+    } else {
+      while (length > 0 && key.value[length - 1] == kHashKeyPad) --length;
+    }
     for (int32_t j = 0; j < length; ++j) {
       const uint64_t b = key.value[j];
       const int32_t k = length - j;
@@ -307,7 +317,7 @@ void vhjoin_hash_plan(JoinControl* control, HashJoinTable* table) {
   std::memset(static_cast<void*>(table->slots), 0, static_cast<size_t>(slotBytes));
   for (int64_t e = 0; e < table->entryCount_; ++e) {
     JoinRecordNode* first = table->entryFirst[e];
-    const uint64_t hash = vhjoin_hash(first, control->keyCount);
+    const uint64_t hash = vhjoin_hash(first, control->keyCount, control->left->keys);
     uint64_t i = homeSlot(hash, table->slotShift);
     while (table->slots[i].first != nullptr) i = (i + 1) & table->slotMask;
     table->slots[i] = HashSlot{hash, first};
@@ -370,7 +380,7 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
       } else {
         const int32_t at = static_cast<int32_t>(fetched % kProbeRing);
         ring[at] = n;
-        hashes[at] = vhjoin_hash(n, control->keyCount);
+        hashes[at] = vhjoin_hash(n, control->keyCount, control->left->keys);
         if (table->slots != nullptr) {
           __builtin_prefetch(&table->slots[homeSlot(hashes[at], table->slotShift)]);
         }

@@ -28,6 +28,7 @@
 #include "engine/definitions/ProcessingContext.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhdefalloc.h"
+#include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/vhcmpnod.h"
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhchkfl.h"
@@ -676,14 +677,44 @@ void checkValueKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNum
   vhinterr("vhcetij_new_side", 3);  // an invalid key reports why
 }
 
-// A key compared by a collating sequence of its own: the sides' tasks would order their records
-// by it, but the pairing compares the keys' bytes, so records equal by the sequence would never
-// pair.
-void refuseCollatedKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNumber) {
-  const ValueAttributes attributes = sideKeyAttributes(task, field, sideNumber);
-  if (attributes.valid == 1 &&
-      (attributes.collationKind != 0 || attributes.alternateSequence != nullptr)) {
-    vh_raise_not_built("not built: join keys compared by a collating sequence of their own");
+// A key without a collating sequence of its own joined to one with a sequence takes the other's:
+// the join check wraps it in a value field that carries the sequence, which the side's sort and
+// the pairing compare. Else the resolved field.
+FieldDefinition* sequencedField(const JoinField* f, FieldDefinition* resolved) {
+  FieldDefinition* checked = f->checkedField;
+  if (checked == nullptr || checked == resolved || checked->kind != 3 ||
+      static_cast<void*>(checked) != f->field) {
+    return resolved;
+  }
+  const bool sequenced = checked->value.collatingSequence != nullptr ||
+                         checked->value.collationKind != 0;
+  return sequenced ? checked : resolved;
+}
+
+// A character key compared by a collating sequence is weighed as the side's sort weighs it: each
+// byte by its weights in the sequence's table. The locale's order, a caller's compare routine and
+// weights that are not one string a byte (ignored characters, several levels) have no such form.
+void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
+  if (key->dataType != kTypeCharacter) return;
+  const FieldProcessingInfo* info = vhflini(side->context, field);
+  const auto* collation = static_cast<const ContextCollation*>(info->collation);
+  if (collation == nullptr) return;
+  if (collation->localeFlag != 0 || collation->callerRoutine != nullptr ||
+      collation->weights != nullptr) {
+    vh_raise_not_built(
+        "not built: join keys compared by the locale's order, a caller's routine or weights that "
+        "are not one string a character");
+  }
+  if (collation->table == nullptr) return;  // plain byte order
+  const int32_t width = collation->width > 0 ? collation->width : 1;
+  if (width > static_cast<int32_t>(sizeof key->padWeights)) vhinterr("vhcetij_new_side", 4);
+  key->weights = collation->table;
+  key->weightWidth = width;
+  std::memcpy(key->padWeights, collation->table + ' ' * width, static_cast<size_t>(width));
+  const int64_t room = static_cast<int64_t>(side->longest) * width;
+  if (side->weighRoom < room) {
+    side->weighWork = static_cast<unsigned char*>(vhgtmef(room));
+    side->weighRoom = room;
   }
 }
 
@@ -728,8 +759,10 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     if (field == nullptr) field = resolve(task, f->field, f->referenceKind, &f->location);
     f->resolvedField = field;
     f->resolution = 1;
+    // The side's sort orders by the field as the key check made it compare (with its partner's
+    // sequence); its values are read where the field lies.
+    FieldDefinition* compared = sequencedField(f, field);
     if (field->kind == 3) checkValueKey(task, field, sideNumber);
-    refuseCollatedKey(task, field, sideNumber);
     // The side's run sorts its records by the key of each input's own header.
     for (int32_t input = 0; input < side->inputCount; ++input) {
       int32_t missing = 0;
@@ -738,12 +771,16 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
             "not built: join keys the header of their side's source does not name");
       }
       if (side->keysBySource != nullptr) {
-        vhcetij_value_source(side, field,
-                             &side->keysBySource[static_cast<int64_t>(input) * side->keyCount + i],
-                             input);
+        JoinKeyItem* own =
+            &side->keysBySource[static_cast<int64_t>(input) * side->keyCount + i];
+        vhcetij_value_source(side, field, own, input);
+        own->field = compared;
+        collateKey(side, compared, own);
       }
     }
     vhcetij_value_source(side, field, &side->keys[i]);
+    side->keys[i].field = compared;
+    collateKey(side, compared, &side->keys[i]);
   }
   return side;
 }

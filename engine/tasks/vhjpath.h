@@ -76,6 +76,14 @@ struct JoinKeyItem {
   // as the nearest double when it is extracted (through textRoutine for decimal, packed and
   // binary types) and both keys compare as doubles.
   int32_t byDouble;
+  // A character key compared by a collating sequence: its value is weighed as it is extracted
+  // (weightWidth bytes of weights a byte, byte b's at weights + b x weightWidth), as the side's
+  // sort weighs it, and the weights compare byte by byte, the rest of the longer against the
+  // weights of a blank (padWeights), which its hash leaves out. None for keys compared as they
+  // stand.
+  const uint8_t* weights;
+  int32_t weightWidth;
+  uint8_t padWeights[4];
 };
 
 // A key value of a held record.
@@ -145,6 +153,8 @@ struct JoinSideRun {
   int32_t batchDataOffset;         // bytes from a record's address to its data
   uint32_t batchFixedLength;       // the length of fixed records
   char* numberWork;                // keys written as numeric text are made here
+  unsigned char* weighWork;        // keys compared by a collating sequence are weighed here
+  int64_t weighRoom;
   double pairedRecords;
   double pairedBytes;
   int64_t processedRecords;
@@ -341,8 +351,11 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
 int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
                       const JoinControl* control);
 
-// The hash of a record's keys (trailing blanks and absent keys add nothing).
-uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount);
+// The hash of a record's keys (trailing blanks and absent keys add nothing). keys: the keys' items
+// of either side, whose weighed keys leave out trailing weights of a blank instead; none when no
+// key is weighed.
+uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount,
+                     const JoinKeyItem* keys = nullptr);
 
 // The value of a source in a record of the side: *absent set for a null value. input: the
 // record's input among the side's (JoinRecordNode::source).

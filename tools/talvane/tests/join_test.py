@@ -415,18 +415,16 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     it over), whichever side holds it."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
+    locale = "/COLLATINGSEQUENCE h LOCALE\n"
     for name, fields, extra, said in (
             ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)"),
             ("sequences", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 g", sequences,
              "(JDIFFSEQUENCE)"),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)"),
-            ("one sequence", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 f", sequences,
-             "not built: join keys compared by a collating sequence of their own"),
-            ("left sequence only", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10", sequences,
-             "not built: join keys compared by a collating sequence of their own"),
-            ("right sequence only", "lk 1 CHARACTER 10, rk 1 CHARACTER 10 f", sequences,
-             "not built: join keys compared by a collating sequence of their own")):
+            ("locale", "lk 1 CHARACTER 10 h, rk 1 CHARACTER 10 h", locale,
+             "not built: join keys compared by the locale's order, a caller's routine or "
+             "weights that are not one string a character")):
         task = (extra + "/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
                 "/JOINKEYS rk\n/FIELDS " + fields + "\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
@@ -435,6 +433,69 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
         if status != 2 or said not in err or not checked or \
                 os.path.exists(os.path.join(work, "out.txt")):
             fail(f"keys refused: {name}", f"status {status}: {err}")
+
+
+def keys_compared_by_a_collating_sequence_pair_by_it(work):
+    """Keys compared by a collating sequence of the task pair as the sequence compares them:
+    ASCII FOLDED ("aB" with "Ab"), EBCDIC (letters before digits, small before capital) and a
+    modification that makes 'a' equal 'A' only; on both sides, on one side (the other takes it
+    over), against a shorter key (padded with a blank's weights); both sides' unpaired records
+    kept, whether the sides run in threads or one after the other. Python
+    weighs the keys as the sequence does; the merge join writes in the sequence's key order, the
+    hash join (either side small) the same records."""
+    rng = random.Random(41)
+    letters = "aAbB9-"
+    folded = ("/COLLATINGSEQUENCE f ASCII FOLDED\n", lambda k: k.upper().encode())
+    ebcdic = ("/COLLATINGSEQUENCE f EBCDIC\n", lambda k: k.encode("cp037"))
+    only_a = ("/COLLATINGSEQUENCE f ASCII MODIFICATION 'a' EQ 'A'\n",
+              lambda k: k.replace("a", "A").encode())
+    fixed_fields = "lk 1 CHARACTER 8{l}, lp 9 CHARACTER 6, rk 1 CHARACTER 8{r}, rp 9 CHARACTER 6"
+    cases = (
+        ("folded both", folded, fixed_fields.format(l=" f", r=" f")),
+        ("folded left only", folded, fixed_fields.format(l=" f", r="")),
+        ("folded right only", folded, fixed_fields.format(l="", r=" f")),
+        ("ebcdic both", ebcdic, fixed_fields.format(l=" f", r=" f")),
+        ("a equals A", only_a, fixed_fields.format(l=" f", r=" f")),
+        ("ebcdic shorter right", ebcdic, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
+         "rk 1 CHARACTER 5 f, rp 9 CHARACTER 6"),
+        ("ebcdic shorter right takes it", ebcdic, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
+         "rk 1 CHARACTER 5, rp 9 CHARACTER 6"),
+    )
+
+    def key():
+        return "".join(rng.choice(letters) for _ in range(rng.randrange(1, 4)))
+
+    for name, (sequence, weights), fields in cases:
+        left = [(key(), "L%05d" % i) for i in range(1500)]
+        right = [(key(), "R%05d" % i) for i in range(900)]
+        write(os.path.join(work, "left.txt"), ["%-8s%s" % r for r in left])
+        write(os.path.join(work, "right.txt"), ["%-8s%s" % r for r in right])
+
+        # Keys compare padded with blanks to the longest key's length.
+        def value_of(k, weights=weights):
+            return weights(k.ljust(8))
+        expected, _ = outer_join_by_value(left, right, value_of)
+        key_of = {p: value_of(k) for k, p in left + right}
+        task = (sequence + "/INFILE left.txt STREAM LF\n/JOINKEYS lk\n"
+                "/INFILE right.txt STREAM LF\n/JOINKEYS rk\n/FIELDS " + fields + "\n"
+                "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for environment in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
+                            {"TLV_SMALL_JOIN_SIDE": "2"}):
+            case = f"collated keys: {name} {environment}"
+            status, err = run(work, task, environment)
+            # Asked for, the hash join runs (it declines with a warning HSJ...).
+            if status != 0 or "(HSJ" in err:
+                fail(case, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.txt")).decode().splitlines()
+            if sorted(got) != sorted(expected):
+                fail(case, f"{len(got)} records, {len(expected)} expected; not the same records")
+            if "TLV_SMALL_JOIN_SIDE" in environment:
+                continue
+            shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
+            if shown != sorted(shown):
+                fail(case, "not in the sequence's key order")
 
 
 def missing_sides_indicated_field_is_null(work):
@@ -915,6 +976,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              floating_point_keys_pair_by_value,
              selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
              keys_the_join_cannot_compare_are_refused_before_the_run,
+             keys_compared_by_a_collating_sequence_pair_by_it,
              missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
