@@ -13,6 +13,7 @@
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/varninternal.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhcvstat.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhvalsvc2.h"
@@ -210,6 +211,25 @@ inline void valueOf(const JoinSideRun* side, const JoinKeyItem* source,
 // its place.
 void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
            int32_t* length) {
+  if (item->transform != nullptr) {
+    // The value filled with blanks to the key's length behind the weights' room, then weighed
+    // over that length.
+    const int32_t full = item->length;
+    const int64_t weighed = static_cast<int64_t>(full) * item->transform->width;
+    if (weighed + full > side->weighRoom) {
+      // A key longer than the side's records.
+      void* old = side->weighWork;
+      if (old != nullptr) vhfrmef(&old);
+      side->weighWork = static_cast<unsigned char*>(vhgtmef(weighed + full));
+      side->weighRoom = weighed + full;
+    }
+    unsigned char* filled = side->weighWork + weighed;
+    std::memcpy(filled, *value, static_cast<size_t>(std::min(*length, full)));
+    if (*length < full) std::memset(filled + *length, ' ', static_cast<size_t>(full - *length));
+    *length = vh_collation_transform(item->transform, filled, full, side->weighWork, 0);
+    *value = side->weighWork;
+    return;
+  }
   const int32_t width = item->weightWidth;
   const int64_t need = static_cast<int64_t>(*length) * width;
   if (need > side->weighRoom) {

@@ -51,6 +51,7 @@
 #include "engine/records/vhrecproc.h"
 #include "engine/records/vhrfmpln.h"
 #include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhcvfix.h"
 #include "engine/records/vhinf.h"
 #include "engine/tasks/vhppctl.h"
@@ -692,26 +693,35 @@ FieldDefinition* sequencedField(const JoinField* f, FieldDefinition* resolved) {
 }
 
 // A character key compared by a collating sequence is weighed as the side's sort weighs it: each
-// byte by its weights in the sequence's table. The locale's order, a caller's compare routine and
-// weights that are not one string a byte (ignored characters, several levels) have no such form.
+// byte by its weights in the sequence's table, or the whole value through the sequence's
+// transform. The locale's order and a caller's compare routine have no such form.
 void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   if (key->dataType != kTypeCharacter) return;
   const FieldProcessingInfo* info = vhflini(side->context, field);
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
   if (collation == nullptr) return;
-  if (collation->localeFlag != 0 || collation->callerRoutine != nullptr ||
-      collation->weights != nullptr) {
-    vh_raise_not_built(
-        "not built: join keys compared by the locale's order, a caller's routine or weights that "
-        "are not one string a character");
+  if (collation->localeFlag != 0 || collation->callerRoutine != nullptr) {
+    vh_raise_not_built("not built: join keys compared by the locale's order or a caller's routine");
   }
-  if (collation->table == nullptr) return;  // plain byte order
-  const int32_t width = collation->width > 0 ? collation->width : 1;
-  if (width > static_cast<int32_t>(sizeof key->padWeights)) vhinterr("vhcetij_new_side", 4);
-  key->weights = collation->table;
-  key->weightWidth = width;
-  std::memcpy(key->padWeights, collation->table + ' ' * width, static_cast<size_t>(width));
-  const int64_t room = static_cast<int64_t>(side->longest) * width;
+  int32_t width = 0;
+  if (collation->weights != nullptr) {
+    // Weight strings of the key's length; the fill after them is what the hash leaves out.
+    width = collation->weights->width;
+    key->transform = collation->weights;
+    key->weights = collation->weights->weights;
+    key->weightWidth = 1;
+    key->padWeights[0] = 0;
+  } else if (collation->table != nullptr) {
+    width = collation->width > 0 ? collation->width : 1;
+    if (width > static_cast<int32_t>(sizeof key->padWeights)) vhinterr("vhcetij_new_side", 4);
+    key->weights = collation->table;
+    key->weightWidth = width;
+    std::memcpy(key->padWeights, collation->table + ' ' * width, static_cast<size_t>(width));
+  } else {
+    return;  // plain byte order
+  }
+  // Room for the weights of the side's longest value, and for a value filled to its key's length.
+  const int64_t room = static_cast<int64_t>(side->longest) * (width + 1);
   if (side->weighRoom < room) {
     side->weighWork = static_cast<unsigned char*>(vhgtmef(room));
     side->weighRoom = room;
@@ -935,6 +945,15 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
   for (int32_t i = 0; i < control->keyCount; ++i) {
     const JoinKeyItem& a = control->left->keys[i];
     const JoinKeyItem& b = control->right->keys[i];
+    // Weight strings of a transform compare as the sides' sorts order them only over values of
+    // one length.
+    if ((a.transform != nullptr || b.transform != nullptr) &&
+        (a.transform == nullptr || b.transform == nullptr || a.kind != kJoinValueFixed ||
+         b.kind != kJoinValueFixed || a.length != b.length)) {
+      vh_raise_not_built(
+          "not built: join keys weighed by a sequence whose weights are not one string a "
+          "character, of different lengths or not at a fixed place");
+    }
     const bool character = a.compare == nullptr && b.compare == nullptr &&
                            a.dataType == kTypeCharacter && b.dataType == kTypeCharacter;
     // Numbers written as text (edited numerics) on both sides compare by value, as the sides'

@@ -41,6 +41,7 @@ constexpr int32_t kJoinValueDelimited = 2;  // a delimited field, found by the s
 
 struct NumericTextWorkArea;
 struct ConversionStatus;
+struct CollationTable;
 
 // Where a value of a side's records comes from: a key, or an output item.
 struct JoinKeyItem {
@@ -84,6 +85,11 @@ struct JoinKeyItem {
   const uint8_t* weights;
   int32_t weightWidth;
   uint8_t padWeights[4];
+  // A sequence whose weights are not one string a byte (ignored characters, expansions, several
+  // levels): the value, filled with blanks to the key's length, is weighed through this
+  // transform into the weight strings the side's sort compares (both sides' keys lie at a fixed
+  // place and are of one length). None otherwise.
+  const CollationTable* transform;
 };
 
 // A key value of a held record.

@@ -410,12 +410,12 @@ def selections_before_any_target_are_refused(work):
 def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
-    nothing written); keys that share a sequence of their own are a stop the run names, never
-    pairs made by their bytes, and so is a key with a sequence against one without (which takes
-    it over), whichever side holds it."""
+    nothing written); keys compared by the locale, and keys of a sequence whose weights are not
+    one string a character but of different lengths, are a stop the run names, never pairs made
+    by their bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
-    locale = "/COLLATINGSEQUENCE h LOCALE\n"
+    locale = "/COLLATINGSEQUENCE h LOCALE\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
     for name, fields, extra, said in (
             ("type classes", "lk 1 CHARACTER 10, rk 1 EN 10", "", "(DFDTCLS)"),
             ("sequences", "lk 1 CHARACTER 10 f, rk 1 CHARACTER 10 g", sequences,
@@ -423,8 +423,10 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)"),
             ("locale", "lk 1 CHARACTER 10 h, rk 1 CHARACTER 10 h", locale,
-             "not built: join keys compared by the locale's order, a caller's routine or "
-             "weights that are not one string a character")):
+             "not built: join keys compared by the locale's order or a caller's routine"),
+            ("ignoring sequence, shorter key", "lk 1 CHARACTER 10 n, rk 1 CHARACTER 8 n", locale,
+             "not built: join keys weighed by a sequence whose weights are not one string a "
+             "character, of different lengths or not at a fixed place")):
         task = (extra + "/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
                 "/JOINKEYS rk\n/FIELDS " + fields + "\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
@@ -437,8 +439,9 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
 
 def keys_compared_by_a_collating_sequence_pair_by_it(work):
     """Keys compared by a collating sequence of the task pair as the sequence compares them:
-    ASCII FOLDED ("aB" with "Ab"), EBCDIC (letters before digits, small before capital) and a
-    modification that makes 'a' equal 'A' only; on both sides, on one side (the other takes it
+    ASCII FOLDED ("aB" with "Ab"), EBCDIC (letters before digits, small before capital), a
+    modification that makes 'a' equal 'A' only and a folded sequence that ignores '-' ("a-B"
+    with "ab"; its weights are no longer one a character); on both sides, on one side (the other takes it
     over), against a shorter key (padded with a blank's weights); both sides' unpaired records
     kept, whether the sides run in threads or one after the other. Python
     weighs the keys as the sequence does; the merge join writes in the sequence's key order, the
@@ -449,6 +452,9 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
     ebcdic = ("/COLLATINGSEQUENCE f EBCDIC\n", lambda k: k.encode("cp037"))
     only_a = ("/COLLATINGSEQUENCE f ASCII MODIFICATION 'a' EQ 'A'\n",
               lambda k: k.replace("a", "A").encode())
+    # '-' ignored: the weights of the rest, filled with zeros to the key's length.
+    ignored = ("/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n",
+               lambda k: k.replace("-", "").upper().encode().ljust(len(k), b"\0"))
     fixed_fields = "lk 1 CHARACTER 8{l}, lp 9 CHARACTER 6, rk 1 CHARACTER 8{r}, rp 9 CHARACTER 6"
     cases = (
         ("folded both", folded, fixed_fields.format(l=" f", r=" f")),
@@ -456,6 +462,8 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
         ("folded right only", folded, fixed_fields.format(l="", r=" f")),
         ("ebcdic both", ebcdic, fixed_fields.format(l=" f", r=" f")),
         ("a equals A", only_a, fixed_fields.format(l=" f", r=" f")),
+        ("'-' ignored both", ignored, fixed_fields.format(l=" f", r=" f")),
+        ("'-' ignored right only", ignored, fixed_fields.format(l="", r=" f")),
         ("ebcdic shorter right", ebcdic, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
          "rk 1 CHARACTER 5 f, rp 9 CHARACTER 6"),
         ("ebcdic shorter right takes it", ebcdic, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
