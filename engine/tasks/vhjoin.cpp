@@ -209,8 +209,66 @@ inline void valueOf(const JoinSideRun* side, const JoinKeyItem* source,
 
 // Weighs a key compared by a collating sequence into the side's work area: each byte's weights in
 // its place.
+// Weighs a value by the LC_COLLATE locale into the side's locale area: the value filled with
+// blanks to the key's length and passed through the task's changes, each part between NUL bytes
+// weighed on its own (strxfrm), the parts' weights joined by a 0 byte. The area grows as a value
+// needs it.
+void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
+                   int32_t* length) {
+  const int32_t full = item->length;
+  if (full + 1 > side->weighRoom) {
+    void* old = side->weighWork;
+    if (old != nullptr) vhfrmef(&old);
+    side->weighWork = static_cast<unsigned char*>(vhgtmef(full + 1));
+    side->weighRoom = full + 1;
+  }
+  unsigned char* text = side->weighWork;
+  int32_t n = 0;
+  const CollationTable* changes = item->localeChanges;
+  const int32_t given = std::min(*length, full);
+  for (int32_t k = 0; k < full; ++k) {
+    const unsigned char c = k < given ? (*value)[k] : ' ';
+    if (changes == nullptr) {
+      text[n++] = c;
+    } else if (changes->lengths == nullptr || changes->lengths[c] != 0) {
+      text[n++] = changes->weights[c];
+    }
+  }
+  text[n] = 0;
+  int64_t at = 0;
+  for (int32_t part = 0; part <= n;) {
+    const char* from = reinterpret_cast<const char*>(text + part);
+    for (;;) {
+      const int64_t left = side->localeRoom - at;
+      const size_t need = std::strxfrm(left > 0 ? reinterpret_cast<char*>(side->localeWork + at)
+                                                : nullptr,
+                                       from, left > 0 ? static_cast<size_t>(left) : 0);
+      if (static_cast<int64_t>(need) < left) {
+        at += static_cast<int64_t>(need);
+        break;
+      }
+      const int64_t room = std::max<int64_t>(2 * side->localeRoom, at + need + 64);
+      auto* grown = static_cast<unsigned char*>(vhgtmef(room));
+      if (at > 0) std::memcpy(grown, side->localeWork, static_cast<size_t>(at));
+      void* old = side->localeWork;
+      if (old != nullptr) vhfrmef(&old);
+      side->localeWork = grown;
+      side->localeRoom = room;
+    }
+    part += static_cast<int32_t>(std::strlen(from)) + 1;
+    // The next part behind a 0 byte (the room holds it: strxfrm's answer was short of it).
+    if (part <= n) side->localeWork[at++] = 0;
+  }
+  *value = side->localeWork;
+  *length = static_cast<int32_t>(at);
+}
+
 void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
            int32_t* length) {
+  if (item->byLocale != 0) {
+    weighByLocale(side, item, value, length);
+    return;
+  }
   if (item->transform != nullptr) {
     // The value filled with blanks to the key's length behind the weights' room, then weighed
     // over that length.
@@ -288,7 +346,7 @@ void extractKeys(JoinSideRun* side, JoinRecordNode* node, int32_t length) {
                                        &reading);
     } else if (items[i].textRoutine != nullptr && key.absent == 0) {
       numericText(side, &items[i], &value, &valueLength, &key.absent);
-    } else if (items[i].weights != nullptr && key.absent == 0) {
+    } else if (items[i].weighed != 0 && key.absent == 0) {
       weigh(side, &items[i], &value, &valueLength);
     }
     if (valueLength > 0 && (value < node->data || value + valueLength > node->data + length)) {
@@ -720,7 +778,7 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
       r = item.valueRoutine(a.value, b.value, &a.length, &b.length, &parameter);
     } else if (item.compare != nullptr) {
       r = item.compare(a.value, a.length, b.value, b.length);
-    } else if (item.weights != nullptr) {
+    } else if (item.weighed != 0) {
       r = compareWeighed(a.value, a.length, b.value, b.length, item);
     } else {
       r = vh_key_compare_padded(a.value, a.length, b.value, b.length, kKeyPad);

@@ -180,7 +180,7 @@ uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount, const JoinKey
     const JoinKeyValue& key = node->keys[i];
     if (key.absent != 0 || key.value == nullptr) continue;
     int32_t length = key.length;
-    if (keys != nullptr && keys[i].weights != nullptr) {
+    if (keys != nullptr && keys[i].weighed != 0) {
       // Weighed: the blank's weights the comparison pads with.
       const int32_t width = keys[i].weightWidth;
       while (length >= width &&

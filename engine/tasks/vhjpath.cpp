@@ -700,11 +700,18 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   const FieldProcessingInfo* info = vhflini(side->context, field);
   const auto* collation = static_cast<const ContextCollation*>(info->collation);
   if (collation == nullptr) return;
-  if (collation->localeFlag != 0 || collation->callerRoutine != nullptr) {
-    vh_raise_not_built("not built: join keys compared by the locale's order or a caller's routine");
+  if (collation->callerRoutine != nullptr) {
+    vh_raise_not_built("not built: join keys compared by a caller's routine");
   }
   int32_t width = 0;
-  if (collation->weights != nullptr) {
+  if (collation->localeFlag != 0) {
+    // The locale's weights; the 0 bytes behind the last part are what the hash leaves out.
+    width = 1;
+    key->byLocale = 1;
+    key->localeChanges = collation->weights;
+    key->weightWidth = 1;
+    key->padWeights[0] = 0;
+  } else if (collation->weights != nullptr) {
     // Weight strings of the key's length; the fill after them is what the hash leaves out.
     width = collation->weights->width;
     key->transform = collation->weights;
@@ -720,8 +727,9 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   } else {
     return;  // plain byte order
   }
+  key->weighed = 1;
   // Room for the weights of the side's longest value, and for a value filled to its key's length.
-  const int64_t room = static_cast<int64_t>(side->longest) * (width + 1);
+  const int64_t room = static_cast<int64_t>(side->longest) * (width + 1) + 1;
   if (side->weighRoom < room) {
     side->weighWork = static_cast<unsigned char*>(vhgtmef(room));
     side->weighRoom = room;
@@ -947,12 +955,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const JoinKeyItem& b = control->right->keys[i];
     // Weight strings of a transform compare as the sides' sorts order them only over values of
     // one length.
-    if ((a.transform != nullptr || b.transform != nullptr) &&
-        (a.transform == nullptr || b.transform == nullptr || a.kind != kJoinValueFixed ||
-         b.kind != kJoinValueFixed || a.length != b.length)) {
+    const bool aWhole = a.transform != nullptr || a.byLocale != 0;
+    const bool bWhole = b.transform != nullptr || b.byLocale != 0;
+    if ((aWhole || bWhole) && (!aWhole || !bWhole || a.kind != kJoinValueFixed ||
+                               b.kind != kJoinValueFixed || a.length != b.length)) {
       vh_raise_not_built(
-          "not built: join keys weighed by a sequence whose weights are not one string a "
-          "character, of different lengths or not at a fixed place");
+          "not built: join keys weighed by the locale or by a sequence whose weights are not one "
+          "string a character, of different lengths or not at a fixed place");
     }
     const bool character = a.compare == nullptr && b.compare == nullptr &&
                            a.dataType == kTypeCharacter && b.dataType == kTypeCharacter;

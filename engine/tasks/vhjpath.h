@@ -90,6 +90,15 @@ struct JoinKeyItem {
   // transform into the weight strings the side's sort compares (both sides' keys lie at a fixed
   // place and are of one length). None otherwise.
   const CollationTable* transform;
+  // Compared by the LC_COLLATE locale: the value, filled with blanks to the key's length (both
+  // sides' keys lie at a fixed place and are of one length) and passed through the task's changes
+  // to the locale's order when it has some (localeChanges: ignored characters dropped, the rest
+  // replaced by their weight), is weighed by the locale (strxfrm), each part between NUL bytes on
+  // its own, the parts joined by a 0 byte.
+  int32_t byLocale;
+  const CollationTable* localeChanges;
+  // Any of the forms above: the key is weighed as it is extracted.
+  int32_t weighed;
 };
 
 // A key value of a held record.
@@ -161,6 +170,8 @@ struct JoinSideRun {
   char* numberWork;                // keys written as numeric text are made here
   unsigned char* weighWork;        // keys compared by a collating sequence are weighed here
   int64_t weighRoom;
+  unsigned char* localeWork;       // keys compared by the locale are weighed here
+  int64_t localeRoom;
   double pairedRecords;
   double pairedBytes;
   int64_t processedRecords;

@@ -7,6 +7,7 @@ TLV_HIGH_SPEED_JOIN and TLV_SMALL_JOIN_SIDE choices runs the join, and the stati
 Usage: join_test.py <talvane program>
 """
 import collections
+import locale
 import os
 import random
 import re
@@ -410,9 +411,9 @@ def selections_before_any_target_are_refused(work):
 def keys_the_join_cannot_compare_are_refused_before_the_run(work):
     """Join keys of different type classes, of conflicting collating sequences, or naming an
     aggregate end the task at its check (status 2, before VALOP says the options were validated,
-    nothing written); keys compared by the locale, and keys of a sequence whose weights are not
-    one string a character but of different lengths, are a stop the run names, never pairs made
-    by their bytes."""
+    nothing written); keys compared by the locale or by a sequence whose weights are not one
+    string a character, but of different lengths, are a stop the run names, never pairs made by
+    their bytes."""
     generate(work, 100, 50, 5)
     sequences = "/COLLATINGSEQUENCE f ASCII FOLDED\n/COLLATINGSEQUENCE g EBCDIC\n"
     locale = "/COLLATINGSEQUENCE h LOCALE\n/COLLATINGSEQUENCE n ASCII NULLCHAR '-'\n"
@@ -422,11 +423,14 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
              "(JDIFFSEQUENCE)"),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)"),
-            ("locale", "lk 1 CHARACTER 10 h, rk 1 CHARACTER 10 h", locale,
-             "not built: join keys compared by the locale's order or a caller's routine"),
+            ("locale, sides to sort", "lk 1 CHARACTER 10 h, rk 1 CHARACTER 10 h", locale,
+             "not built: key values converted or collated into the key area"),
+            ("locale, shorter key", "lk 1 CHARACTER 10 h, rk 1 CHARACTER 8 h", locale,
+             "not built: join keys weighed by the locale or by a sequence whose weights are not "
+             "one string a character, of different lengths or not at a fixed place"),
             ("ignoring sequence, shorter key", "lk 1 CHARACTER 10 n, rk 1 CHARACTER 8 n", locale,
-             "not built: join keys weighed by a sequence whose weights are not one string a "
-             "character, of different lengths or not at a fixed place")):
+             "not built: join keys weighed by the locale or by a sequence whose weights are not "
+             "one string a character, of different lengths or not at a fixed place")):
         task = (extra + "/INFILE left.txt STREAM LF\n/JOINKEYS lk\n/INFILE right.txt STREAM LF\n"
                 "/JOINKEYS rk\n/FIELDS " + fields + "\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:1 31, RIGHTSIDE:11 21\n")
@@ -440,8 +444,9 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
 def keys_compared_by_a_collating_sequence_pair_by_it(work):
     """Keys compared by a collating sequence of the task pair as the sequence compares them:
     ASCII FOLDED ("aB" with "Ab"), EBCDIC (letters before digits, small before capital), a
-    modification that makes 'a' equal 'A' only and a folded sequence that ignores '-' ("a-B"
-    with "ab"; its weights are no longer one a character); on both sides, on one side (the other takes it
+    modification that makes 'a' equal 'A' only, a folded sequence that ignores '-' ("a-B"
+    with "ab"; its weights are no longer one a character), the en_US.utf8 locale's order
+    (python3's locale.strxfrm) and that order folded; on both sides, on one side (the other takes it
     over), against a shorter key (padded with a blank's weights); both sides' unpaired records
     kept, whether the sides run in threads or one after the other. Python
     weighs the keys as the sequence does; the merge join writes in the sequence's key order, the
@@ -455,6 +460,11 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
     # '-' ignored: the weights of the rest, filled with zeros to the key's length.
     ignored = ("/COLLATINGSEQUENCE f ASCII NULLCHAR '-' FOLDED\n",
                lambda k: k.replace("-", "").upper().encode().ljust(len(k), b"\0"))
+    # The locale's order (digits, then letters small before capital, '-' left to the last level),
+    # and that order folded (a single-byte locale).
+    in_locale = {"LC_ALL": "en_US.utf8"}
+    by_locale = ("/COLLATINGSEQUENCE f LOCALE\n", lambda k: locale.strxfrm(k))
+    folded_locale = ("/COLLATINGSEQUENCE f LOCALE FOLDED\n", lambda k: locale.strxfrm(k.upper()))
     fixed_fields = "lk 1 CHARACTER 8{l}, lp 9 CHARACTER 6, rk 1 CHARACTER 8{r}, rp 9 CHARACTER 6"
     cases = (
         ("folded both", folded, fixed_fields.format(l=" f", r=" f")),
@@ -464,6 +474,12 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
         ("a equals A", only_a, fixed_fields.format(l=" f", r=" f")),
         ("'-' ignored both", ignored, fixed_fields.format(l=" f", r=" f")),
         ("'-' ignored right only", ignored, fixed_fields.format(l="", r=" f")),
+        # The sides' sorts do not copy a key weighed by the locale into their key area (a stop):
+        # the sides come in its order (SORTED) and the merge join pairs them.
+        ("locale both", by_locale, fixed_fields.format(l=" f", r=" f"), in_locale),
+        ("locale left only", by_locale, fixed_fields.format(l=" f", r=""), in_locale),
+        ("locale folded both", folded_locale, fixed_fields.format(l=" f", r=" f"),
+         {"LC_ALL": "de_DE.iso88591"}),
         ("ebcdic shorter right", ebcdic, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
          "rk 1 CHARACTER 5 f, rp 9 CHARACTER 6"),
         ("ebcdic shorter right takes it", ebcdic, "lk 1 CHARACTER 8 f, lp 9 CHARACTER 6, "
@@ -473,25 +489,32 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
     def key():
         return "".join(rng.choice(letters) for _ in range(rng.randrange(1, 4)))
 
-    for name, (sequence, weights), fields in cases:
+    for name, (sequence, weights), fields, *under in cases:
         left = [(key(), "L%05d" % i) for i in range(1500)]
         right = [(key(), "R%05d" % i) for i in range(900)]
-        write(os.path.join(work, "left.txt"), ["%-8s%s" % r for r in left])
-        write(os.path.join(work, "right.txt"), ["%-8s%s" % r for r in right])
 
         # Keys compare padded with blanks to the longest key's length.
         def value_of(k, weights=weights):
             return weights(k.ljust(8))
+        locale.setlocale(locale.LC_COLLATE, under[0]["LC_ALL"] if under else "C")
+        if under:
+            left.sort(key=lambda r: value_of(r[0]))
+            right.sort(key=lambda r: value_of(r[0]))
+        write(os.path.join(work, "left.txt"), ["%-8s%s" % r for r in left])
+        write(os.path.join(work, "right.txt"), ["%-8s%s" % r for r in right])
         expected, _ = outer_join_by_value(left, right, value_of)
         key_of = {p: value_of(k) for k, p in left + right}
-        task = (sequence + "/INFILE left.txt STREAM LF\n/JOINKEYS lk\n"
-                "/INFILE right.txt STREAM LF\n/JOINKEYS rk\n/FIELDS " + fields + "\n"
+        joinkeys = "/JOINKEYS SORTED " if under else "/JOINKEYS "
+        task = (sequence + "/INFILE left.txt STREAM LF\n" + joinkeys + "lk\n"
+                "/INFILE right.txt STREAM LF\n" + joinkeys + "rk\n/FIELDS " + fields + "\n"
                 "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        for environment in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
-                            {"TLV_SMALL_JOIN_SIDE": "2"}):
+        methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}) if under else \
+            ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
+             {"TLV_SMALL_JOIN_SIDE": "2"})
+        for environment in methods:
             case = f"collated keys: {name} {environment}"
-            status, err = run(work, task, environment)
+            status, err = run(work, task, dict(environment, **(under[0] if under else {})))
             # Asked for, the hash join runs (it declines with a warning HSJ...).
             if status != 0 or "(HSJ" in err:
                 fail(case, f"status {status}: {err}")
@@ -504,6 +527,7 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
             shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
             if shown != sorted(shown):
                 fail(case, "not in the sequence's key order")
+    locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def missing_sides_indicated_field_is_null(work):
