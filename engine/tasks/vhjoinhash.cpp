@@ -171,35 +171,55 @@ void vhjoin_free_table(HashJoinTable* table) {
   *table = HashJoinTable{};
 }
 
+// Mixes a key's bytes into the hash.
+inline uint64_t mixed(uint64_t h, const unsigned char* value, int32_t length) {
+  for (int32_t j = 0; j < length; ++j) {
+    const uint64_t b = value[j];
+    const int32_t k = length - j;
+    if (k % 2 == 0) {
+      h ^= (h << 7) ^ (b * (h >> 3));
+    } else {
+      h ^= ~(((h << 11) + b) ^ (h >> 5));
+    }
+  }
+  return h;
+}
+
+constexpr uint64_t kHashStart = 0xAAAAAAAAAAAAAAAAull;
+
 }  // namespace
 
 // The hash of a record's keys: each present key's bytes without trailing pad characters.
-uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount, const JoinKeyItem* keys) {
-  uint64_t h = 0xAAAAAAAAAAAAAAAAull;
+uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount) {
+  uint64_t h = kHashStart;
   for (int32_t i = 0; i < keyCount; ++i) {
     const JoinKeyValue& key = node->keys[i];
     if (key.absent != 0 || key.value == nullptr) continue;
     int32_t length = key.length;
-    if (keys != nullptr && keys[i].weighed != 0) {
-      // Weighed: the blank's weights the comparison pads with.
+    while (length > 0 && key.value[length - 1] == kHashKeyPad) --length;
+    h = mixed(h, key.value, length);
+  }
+  return h;
+}
+
+uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
+                             const JoinKeyItem* keys) {
+  uint64_t h = kHashStart;
+  for (int32_t i = 0; i < keyCount; ++i) {
+    const JoinKeyValue& key = node->keys[i];
+    if (key.absent != 0 || key.value == nullptr) continue;
+    int32_t length = key.length;
+    if (keys[i].weighed != 0) {
+      // The weights of a blank the comparison pads with.
       const int32_t width = keys[i].weightWidth;
-      while (length >= width &&
-             std::memcmp(key.value + length - width, keys[i].padWeights,
-                         static_cast<size_t>(width)) == 0) {
+      while (length >= width && std::memcmp(key.value + length - width, keys[i].padWeights,
+                                            static_cast<size_t>(width)) == 0) {
         length -= width;
       }
     } else {
       while (length > 0 && key.value[length - 1] == kHashKeyPad) --length;
     }
-    for (int32_t j = 0; j < length; ++j) {
-      const uint64_t b = key.value[j];
-      const int32_t k = length - j;
-      if (k % 2 == 0) {
-        h ^= (h << 7) ^ (b * (h >> 3));
-      } else {
-        h ^= ~(((h << 11) + b) ^ (h >> 5));
-      }
-    }
+    h = mixed(h, key.value, length);
   }
   return h;
 }
@@ -267,6 +287,19 @@ namespace {
 
 // Holds a fetched small-side record: the side is sorted, so a record of the last entry's key is
 // chained behind that key's last record and adds to its count, any other opens an entry.
+// The keys' items when a key is weighed (its hash leaves out its own padding), else none.
+const JoinKeyItem* weighedKeys(const JoinControl* control) {
+  for (int32_t i = 0; i < control->keyCount; ++i) {
+    if (control->left->keys[i].weighed != 0) return control->left->keys;
+  }
+  return nullptr;
+}
+
+inline uint64_t hashOf(const JoinRecordNode* node, int32_t keyCount, const JoinKeyItem* weighed) {
+  return weighed != nullptr ? vhjoin_hash_weighed(node, keyCount, weighed)
+                            : vhjoin_hash(node, keyCount);
+}
+
 void vhjoin_insert(const JoinControl* control, HashJoinTable* table, const JoinRecordNode* node) {
   JoinRecordNode* last =
       table->entryCount_ > 0 ? table->entryFirst[table->entryCount_ - 1] : nullptr;
@@ -311,13 +344,14 @@ void vhjoin_hash_plan(JoinControl* control, HashJoinTable* table) {
   const int64_t slotCount = int64_t{1} << bits;
   table->slotMask = static_cast<uint64_t>(slotCount - 1);
   table->slotShift = 64 - bits;
+  const JoinKeyItem* weighed = weighedKeys(control);
   const int64_t slotBytes = slotCount * static_cast<int64_t>(sizeof(HashSlot));
   table->slots = static_cast<HashSlot*>(vhgtmef(slotBytes));
   vh_advise_large_pages(table->slots, slotBytes);
   std::memset(static_cast<void*>(table->slots), 0, static_cast<size_t>(slotBytes));
   for (int64_t e = 0; e < table->entryCount_; ++e) {
     JoinRecordNode* first = table->entryFirst[e];
-    const uint64_t hash = vhjoin_hash(first, control->keyCount, control->left->keys);
+    const uint64_t hash = hashOf(first, control->keyCount, weighed);
     uint64_t i = homeSlot(hash, table->slotShift);
     while (table->slots[i].first != nullptr) i = (i + 1) & table->slotMask;
     table->slots[i] = HashSlot{hash, first};
@@ -363,6 +397,7 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
     vhjoin_start_side(control, big, 0);
   }
   control->extractKeys = 1;
+  const JoinKeyItem* weighed = weighedKeys(control);
   const bool bigIsLeft = big->sideNumber == 1;
   const bool write = control->onlyUnpaired == 0;
   const int64_t dataOffset = static_cast<int64_t>(sizeof(JoinRecordNode)) +
@@ -380,7 +415,7 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
       } else {
         const int32_t at = static_cast<int32_t>(fetched % kProbeRing);
         ring[at] = n;
-        hashes[at] = vhjoin_hash(n, control->keyCount, control->left->keys);
+        hashes[at] = hashOf(n, control->keyCount, weighed);
         if (table->slots != nullptr) {
           __builtin_prefetch(&table->slots[homeSlot(hashes[at], table->slotShift)]);
         }

@@ -368,11 +368,12 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
 int vhjoin_keys_equal(const JoinRecordNode* left, const JoinRecordNode* right,
                       const JoinControl* control);
 
-// The hash of a record's keys (trailing blanks and absent keys add nothing). keys: the keys' items
-// of either side, whose weighed keys leave out trailing weights of a blank instead; none when no
-// key is weighed.
-uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount,
-                     const JoinKeyItem* keys = nullptr);
+// The hash of a record's keys (trailing blanks and absent keys add nothing).
+uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount);
+// The same where keys are weighed (JoinKeyItem::weighed): a weighed key leaves out its trailing
+// weights of a blank instead. keys: the keys' items of either side.
+uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
+                             const JoinKeyItem* keys);
 
 // The value of a source in a record of the side: *absent set for a null value. input: the
 // record's input among the side's (JoinRecordNode::source).
