@@ -76,7 +76,8 @@ public class SorterTest {
         String side = dir.resolve("side") + " STREAM LF /JOINKEYS 1 CHARACTER 4 ";
         String[][] joins = {
             {"/INPROCEDURE /JOINKEYS 1 CHARACTER 4 /OUTFILE " + dir.resolve("j.out")
-                + " STREAM LF /REFORMAT LEFTSIDE:1 4", "2883", "(JPUNSUP) inprocedure is not supported for a join"},
+                + " STREAM LF /REFORMAT LEFTSIDE:1 4", "2883",
+                "(JPUNSUP) inprocedure is not supported for a join"},
             {"/INFILE " + side + "/INFILE " + side + "/OUTPROCEDURE /REFORMAT LEFTSIDE:1 4", "2380",
                 "(JTARGETUNSUPPORTED) only file targets are supported for a join"},
         };
@@ -85,14 +86,18 @@ public class SorterTest {
             refused.sstats.inRec = 54321;
             Check.equal(-1, refused.vhsort(join[0]), "join status " + join[1]);
             Check.equal(Integer.parseInt(join[1]), refused.errnum, "join errnum " + join[1]);
-            Check.that(refused.errmsg.contains(join[2]), "join message " + join[1] + ": " + refused.errmsg);
+            Check.that(refused.errmsg.contains(join[2]),
+                "join message " + join[1] + ": " + refused.errmsg);
             Check.equal(54321, refused.sstats.inRec, "join statistics untouched " + join[1]);
         }
-        Check.that(!new File(dir.resolve("j.out").toString()).exists(), "the refused join wrote nothing");
+        Check.that(!new File(dir.resolve("j.out").toString()).exists(),
+            "the refused join wrote nothing");
         Sorter joining = new Sorter();
-        Check.equal(0, joining.vhsort("/INFILE " + side + "/INFILE " + side + "/OUTFILE " + dir.resolve("j2.out")
-            + " STREAM LF /REFORMAT LEFTSIDE:1 5, RIGHTSIDE:5 1"), "a file join after them");
-        Check.equal("aaaa11\nbbbb22\n", Files.readString(dir.resolve("j2.out")), "the file join's records");
+        Check.equal(0, joining.vhsort("/INFILE " + side + "/INFILE " + side + "/OUTFILE "
+            + dir.resolve("j2.out") + " STREAM LF /REFORMAT LEFTSIDE:1 5, RIGHTSIDE:5 1"),
+            "a file join after them");
+        Check.equal("aaaa11\nbbbb22\n", Files.readString(dir.resolve("j2.out")),
+            "the file join's records");
 
         // Warning runs end their invocations: many of them in one JVM keep working.
         Files.writeString(dir.resolve("short"), "12345678  7\n1\n");
