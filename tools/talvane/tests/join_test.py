@@ -470,6 +470,8 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
         ("folded both", folded, fixed_fields.format(l=" f", r=" f")),
         ("folded left only", folded, fixed_fields.format(l=" f", r="")),
         ("folded right only", folded, fixed_fields.format(l="", r=" f")),
+        ("the task's folded sequence", ("/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", folded[1]),
+         fixed_fields.format(l="", r="")),
         ("ebcdic both", ebcdic, fixed_fields.format(l=" f", r=" f")),
         ("a equals A", only_a, fixed_fields.format(l=" f", r=" f")),
         ("'-' ignored both", ignored, fixed_fields.format(l=" f", r=" f")),
