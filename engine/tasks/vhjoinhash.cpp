@@ -27,19 +27,69 @@ constexpr uint8_t kHashKeyPad = ' ';
 // A slot of the table: the hash of an entry's keys and the entry's first record (none: the slot
 // is free). A probe reads one slot, four to a cache line, and that record only when the hashes
 // agree.
+struct HeldRecord;
 struct HashSlot {
   uint64_t hash;
-  JoinRecordNode* first;
+  HeldRecord* first;
 };
 
-// What the chunk holds just before an entry's first record: the entry's record count, negative
-// until a big-side record matched it. A matched probe reads it beside the record it compares.
-struct HeldEntry {
-  int64_t count;
+// A small-side record as the table holds it, lean so that a large side fits in little memory:
+// this header, then each key's place (HeldKey), the record's bytes and the key values that do not
+// lie in the record. The records of one key follow one another in the chunks, chained through
+// next. A probe or a written pair looks at a held record through a JoinRecordNode made over it
+// (seenAs).
+struct HeldRecord {
+  int64_t count;      // of a key's first record: the key's records, negative until a big-side
+                      // record matched it
+  HeldRecord* next;   // the key's next record
+  int32_t length;
+  uint16_t source;
+  uint8_t first;      // 1 for the first record of its key
+  uint8_t unused;
 };
 
-inline HeldEntry* entryOf(JoinRecordNode* first) {
-  return reinterpret_cast<HeldEntry*>(first) - 1;
+// A key value of a held record: its offset from the record's first byte (the copy behind the
+// record when the value does not lie in it), its length, whether it is null; offset -1: no value.
+struct HeldKey {
+  int32_t offset;
+  uint32_t length : 31;
+  uint32_t absent : 1;
+};
+
+inline const HeldKey* keysOf(const HeldRecord* h) {
+  return reinterpret_cast<const HeldKey*>(h + 1);
+}
+
+inline unsigned char* dataOf(const HeldRecord* h, int32_t keyCount) {
+  return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(keysOf(h) + keyCount));
+}
+
+// The bytes a held record takes in its chunk, to the next 8.
+inline int64_t heldSpan(const HeldRecord* h, int32_t keyCount) {
+  int64_t end = h->length;
+  const HeldKey* keys = keysOf(h);
+  for (int32_t i = 0; i < keyCount; ++i) {
+    if (keys[i].offset >= h->length) end = std::max<int64_t>(end, keys[i].offset + keys[i].length);
+  }
+  const int64_t bytes = static_cast<int64_t>(sizeof(HeldRecord) + sizeof(HeldKey) * keyCount) + end;
+  return (bytes + 7) & ~int64_t{7};
+}
+
+// A node over a held record for the join's compare and composition (keys: keyCount values).
+inline const JoinRecordNode* seenAs(const HeldRecord* h, int32_t keyCount, JoinRecordNode* node,
+                                    JoinKeyValue* keys) {
+  unsigned char* data = dataOf(h, keyCount);
+  node->data = data;
+  node->length = node->room = h->length;
+  node->source = h->source;
+  node->keys = keys;
+  const HeldKey* held = keysOf(h);
+  for (int32_t i = 0; i < keyCount; ++i) {
+    keys[i].value = held[i].offset < 0 ? nullptr : data + held[i].offset;
+    keys[i].length = static_cast<int32_t>(held[i].length);
+    keys[i].absent = static_cast<int32_t>(held[i].absent);
+  }
+  return node;
 }
 
 // The big side's records pass three stages a record apart in a ring: the slot a fetched record's
@@ -56,20 +106,25 @@ inline uint64_t homeSlot(uint64_t hash, int32_t shift) {
 
 // The small side as the table holds it.
 struct HashJoinTable {
+  int32_t keyCount;
   int64_t recordCount;
-  JoinRecordNode** entryFirst;  // per key, in arrival order: its first record
-  JoinRecordNode* lastHeld;     // the last record held, the end of its key's chain
   int64_t entryCount_;
-  int64_t entryRoom;
-  HashSlot* slots;            // open addressing: the entries by their keys' hash
-  uint64_t slotMask;          // slot count - 1 (a power of two)
-  int32_t slotShift;          // 64 - log2 of the slot count
-  unsigned char* chunk;       // the chunk being filled
+  HeldRecord* lastFirst;        // the first record of the last key held
+  HeldRecord* lastHeld;         // the last record held, the end of its key's chain
+  HashSlot* slots;              // open addressing: the entries by their keys' hash
+  uint64_t slotMask;            // slot count - 1 (a power of two)
+  int32_t slotShift;            // 64 - log2 of the slot count
+  unsigned char* chunk;         // the chunk being filled
   int64_t chunkLeft;
-  void** chunks;              // every chunk, to free them when the join declines
+  void** chunks;                // every chunk, in the order they were filled
+  int64_t* chunkUsed;           // the bytes each chunk holds
   int32_t chunkCount;
   int32_t chunkRoom;
-  int64_t bytes;              // bytes of the chunks
+  int64_t bytes;                // bytes of the chunks
+  JoinRecordNode probeNode;     // nodes over held records (seenAs): the probe's and the pairs'
+  JoinRecordNode pairNode;
+  JoinKeyValue* probeKeys;
+  JoinKeyValue* pairKeys;
 };
 
 void* grow(void* old, int64_t oldBytes, int64_t newBytes) {
@@ -96,13 +151,18 @@ void* take(HashJoinTable* table, int64_t bytes) {
       table->chunks = static_cast<void**>(
           grow(table->chunks, table->chunkRoom * static_cast<int64_t>(sizeof(void*)),
                room * static_cast<int64_t>(sizeof(void*))));
+      table->chunkUsed = static_cast<int64_t*>(
+          grow(table->chunkUsed, table->chunkRoom * static_cast<int64_t>(sizeof(int64_t)),
+               room * static_cast<int64_t>(sizeof(int64_t))));
       table->chunkRoom = room;
     }
+    table->chunkUsed[table->chunkCount] = 0;
     table->chunks[table->chunkCount++] = table->chunk;
   }
   void* p = table->chunk;
   table->chunk += bytes;
   table->chunkLeft -= bytes;
+  table->chunkUsed[table->chunkCount - 1] += bytes;
   return p;
 }
 
@@ -112,59 +172,61 @@ inline bool inRecord(const JoinRecordNode* node, const JoinKeyValue& key) {
          key.value + key.length <= node->data + node->length;
 }
 
-// A held copy of a fetched node, its key values re-pointed into the copy, with room for the
-// entry's count before it when it is the first record of its key.
-JoinRecordNode* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t keyCount,
-                     bool first) {
+// A held copy of a fetched node: its bytes, and its key values as places in the copy.
+HeldRecord* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t keyCount, bool first) {
   // Only values that do not lie in the record take bytes of their own.
   int64_t keyBytes = 0;
   for (int32_t i = 0; i < keyCount; ++i) {
     if (!inRecord(node, node->keys[i])) keyBytes += node->keys[i].length;
   }
-  const int64_t header = first ? static_cast<int64_t>(sizeof(HeldEntry)) : 0;
-  auto* at = static_cast<unsigned char*>(
-      take(table, header + sizeof(JoinRecordNode) + sizeof(JoinKeyValue) * keyCount +
-                      node->length + keyBytes));
-  auto* copy = reinterpret_cast<JoinRecordNode*>(at + header);
-  std::memset(copy, 0, sizeof *copy);
-  copy->keys = reinterpret_cast<JoinKeyValue*>(copy + 1);
-  copy->data = reinterpret_cast<unsigned char*>(copy->keys + keyCount);
-  copy->length = copy->room = node->length;
-  copy->source = node->source;
-  std::memcpy(copy->data, node->data, static_cast<size_t>(node->length));
-  unsigned char* values = copy->data + node->length;
+  auto* held = static_cast<HeldRecord*>(take(
+      table, sizeof(HeldRecord) + sizeof(HeldKey) * keyCount + node->length + keyBytes));
+  held->count = 0;
+  held->next = nullptr;
+  held->length = node->length;
+  held->source = node->source;
+  held->first = first ? 1 : 0;
+  held->unused = 0;
+  auto* keys = const_cast<HeldKey*>(keysOf(held));
+  unsigned char* data = dataOf(held, keyCount);
+  std::memcpy(data, node->data, static_cast<size_t>(node->length));
+  int32_t copied = node->length;
   for (int32_t i = 0; i < keyCount; ++i) {
     const JoinKeyValue& key = node->keys[i];
-    copy->keys[i] = key;
-    if (key.value == nullptr) continue;
-    if (inRecord(node, key)) {
-      copy->keys[i].value = copy->data + (key.value - node->data);
+    keys[i].length = static_cast<uint32_t>(key.length);
+    keys[i].absent = key.absent != 0 ? 1 : 0;
+    if (key.value == nullptr) {
+      keys[i].offset = -1;
+    } else if (inRecord(node, key)) {
+      keys[i].offset = static_cast<int32_t>(key.value - node->data);
     } else {
-      std::memcpy(values, key.value, static_cast<size_t>(key.length));
-      copy->keys[i].value = values;
-      values += key.length;
+      std::memcpy(data + copied, key.value, static_cast<size_t>(key.length));
+      keys[i].offset = copied;
+      copied += key.length;
     }
   }
-  return copy;
+  return held;
 }
 
-// Opens an entry whose first record is the held record.
-void addEntry(HashJoinTable* table, JoinRecordNode* first) {
-  if (table->entryCount_ == table->entryRoom) {
-    const int64_t room = table->entryRoom == 0 ? 4096 : table->entryRoom * 2;
-    const int64_t old = table->entryRoom * static_cast<int64_t>(sizeof(void*));
-    const int64_t bytes = room * static_cast<int64_t>(sizeof(void*));
-    table->entryFirst = static_cast<JoinRecordNode**>(grow(table->entryFirst, old, bytes));
-    table->entryRoom = room;
+// Calls visit(first record) for every key the table holds, in the order the keys came.
+template <typename Visit>
+void eachEntry(const HashJoinTable* table, Visit visit) {
+  for (int32_t c = 0; c < table->chunkCount; ++c) {
+    auto* at = static_cast<unsigned char*>(table->chunks[c]);
+    const unsigned char* end = at + table->chunkUsed[c];
+    while (at < end) {
+      auto* h = reinterpret_cast<HeldRecord*>(at);
+      if (h->first != 0) visit(h);
+      at += heldSpan(h, table->keyCount);
+    }
   }
-  table->entryFirst[table->entryCount_++] = first;
-  entryOf(first)->count = -1;
 }
 
 // Frees what the table holds.
 void vhjoin_free_table(HashJoinTable* table) {
   for (int32_t i = 0; i < table->chunkCount; ++i) vhfrmef(&table->chunks[i]);
-  void* arrays[] = {table->chunks, table->entryFirst, table->slots};
+  void* arrays[] = {table->chunks, table->chunkUsed, table->slots, table->probeKeys,
+                    table->pairKeys};
   for (void* p : arrays) {
     if (p != nullptr) vhfrmef(&p);
   }
@@ -258,16 +320,20 @@ namespace {
 // Holds a fetched small-side record: the side is sorted, so a record of the last entry's key is
 // chained behind that key's last record and adds to its count, any other opens an entry.
 void vhjoin_insert(const JoinControl* control, HashJoinTable* table, const JoinRecordNode* node) {
-  JoinRecordNode* last =
-      table->entryCount_ > 0 ? table->entryFirst[table->entryCount_ - 1] : nullptr;
-  const bool sameKey = last != nullptr && vhjoin_keys_equal(last, node, control) == 0;
-  JoinRecordNode* held = hold(table, node, control->keyCount, !sameKey);
+  HeldRecord* last = table->lastFirst;
+  const bool sameKey =
+      last != nullptr &&
+      vhjoin_keys_equal(seenAs(last, table->keyCount, &table->probeNode, table->probeKeys), node,
+                        control) == 0;
+  HeldRecord* held = hold(table, node, control->keyCount, !sameKey);
   table->recordCount += 1;
   if (sameKey) {
     table->lastHeld->next = held;
-    entryOf(last)->count -= 1;
+    last->count -= 1;
   } else {
-    addEntry(table, held);
+    held->count = -1;
+    table->lastFirst = held;
+    table->entryCount_ += 1;
   }
   table->lastHeld = held;
 }
@@ -276,10 +342,15 @@ void vhjoin_insert(const JoinControl* control, HashJoinTable* table, const JoinR
 // entry per key. False, with the table freed and the side ready to be read again, when the side
 // does not fit the join's memory (the join goes on as a merge join).
 bool vhjoin_load_small(JoinControl* control, JoinSideRun* small, HashJoinTable* table) {
+  table->keyCount = control->keyCount;
+  const int64_t keyBytes = static_cast<int64_t>(sizeof(JoinKeyValue)) *
+                           std::max<int32_t>(control->keyCount, 1);
+  table->probeKeys = static_cast<JoinKeyValue*>(vhgtmef(keyBytes));
+  table->pairKeys = static_cast<JoinKeyValue*>(vhgtmef(keyBytes));
   vhjoin_start_side(control, small, 1);
   for (JoinRecordNode* n = vhjoin_fetch(control, small); n != nullptr;
        n = vhjoin_fetch(control, small)) {
-    const int64_t need = table->bytes + table->entryRoom * 8;
+    const int64_t need = table->bytes + table->chunkRoom * 16;
     if (control->memoryAvailable > 0 && control->memoryUsed + need >= control->memoryAvailable) {
       vhperr(kMsgNoMemoryForHash, 2, nullptr, 0);
       vhjoin_release_node(small, n);
@@ -305,27 +376,28 @@ void vhjoin_hash_plan(JoinControl* control, HashJoinTable* table) {
   table->slots = static_cast<HashSlot*>(vhgtmef(slotBytes));
   vh_advise_large_pages(table->slots, slotBytes);
   std::memset(static_cast<void*>(table->slots), 0, static_cast<size_t>(slotBytes));
-  for (int64_t e = 0; e < table->entryCount_; ++e) {
-    JoinRecordNode* first = table->entryFirst[e];
-    const uint64_t hash = vhjoin_hash(first, control->keyCount);
+  eachEntry(table, [control, table](HeldRecord* first) {
+    const uint64_t hash = vhjoin_hash(
+        seenAs(first, table->keyCount, &table->probeNode, table->probeKeys), control->keyCount);
     uint64_t i = homeSlot(hash, table->slotShift);
     while (table->slots[i].first != nullptr) i = (i + 1) & table->slotMask;
     table->slots[i] = HashSlot{hash, first};
-  }
-  control->memoryUsed +=
-      table->entryCount_ * 8 + slotCount * static_cast<int64_t>(sizeof(HashSlot));
+  });
+  control->memoryUsed += slotCount * static_cast<int64_t>(sizeof(HashSlot));
 }
 
 // The slot of the entry whose key equals the big-side record's (of the given hash), or none.
-HashSlot* vhjoin_probe(const JoinControl* control, const HashJoinTable* table,
+HashSlot* vhjoin_probe(const JoinControl* control, HashJoinTable* table,
                        const JoinRecordNode* n, uint64_t hash, bool bigIsLeft) {
   if (table->entryCount_ == 0) return nullptr;
   for (uint64_t i = homeSlot(hash, table->slotShift); table->slots[i].first != nullptr;
        i = (i + 1) & table->slotMask) {
     HashSlot& slot = table->slots[i];
     if (slot.hash != hash) continue;
-    if ((bigIsLeft ? vhjoin_keys_equal(n, slot.first, control)
-                   : vhjoin_keys_equal(slot.first, n, control)) == 0) {
+    const JoinRecordNode* held =
+        seenAs(slot.first, table->keyCount, &table->probeNode, table->probeKeys);
+    if ((bigIsLeft ? vhjoin_keys_equal(n, held, control)
+                   : vhjoin_keys_equal(held, n, control)) == 0) {
       return &slot;
     }
   }
@@ -355,8 +427,8 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
   control->extractKeys = 1;
   const bool bigIsLeft = big->sideNumber == 1;
   const bool write = control->onlyUnpaired == 0;
-  const int64_t dataOffset = static_cast<int64_t>(sizeof(JoinRecordNode)) +
-                             static_cast<int64_t>(sizeof(JoinKeyValue)) * control->keyCount;
+  const int64_t dataOffset = static_cast<int64_t>(sizeof(HeldRecord)) +
+                             static_cast<int64_t>(sizeof(HeldKey)) * control->keyCount;
   JoinRecordNode* ring[kProbeRing];
   uint64_t hashes[kProbeRing];
   int64_t fetched = 0;  // records fetched; those from done on are still in the ring
@@ -377,14 +449,14 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
         ++fetched;
       }
     }
-    // The held record (its count, node and first bytes) of the record kProbeDistance back.
+    // The held record (its count, keys and first bytes) of the record kProbeDistance back.
     const int64_t staged = ended ? done : fetched - 1 - kProbeDistance;
     if (table->slots != nullptr && staged >= done && staged < fetched) {
       const int32_t at = static_cast<int32_t>(staged % kProbeRing);
       const HashSlot& slot = table->slots[homeSlot(hashes[at], table->slotShift)];
       if (slot.first != nullptr && slot.hash == hashes[at]) {
         const char* first = reinterpret_cast<const char*>(slot.first);
-        __builtin_prefetch(entryOf(slot.first));
+        __builtin_prefetch(first);
         __builtin_prefetch(first + dataOffset);
       }
     }
@@ -394,12 +466,13 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
     ++done;
     HashSlot* found = vhjoin_probe(control, table, n, hashes[at], bigIsLeft);
     if (found != nullptr) {
-      HeldEntry* entry = entryOf(found->first);
-      if (entry->count < 0) entry->count = -entry->count;
+      HeldRecord* first = found->first;
+      if (first->count < 0) first->count = -first->count;
       vhjoin_count_paired(big, n);
       if (write) {
-        for (const JoinRecordNode* r = found->first; r != nullptr; r = r->next) {
-          emitPair(control, n, r, bigIsLeft);
+        for (const HeldRecord* r = first; r != nullptr; r = r->next) {
+          emitPair(control, n, seenAs(r, table->keyCount, &table->pairNode, table->pairKeys),
+                   bigIsLeft);
         }
       }
     } else if (big->keepsUnpaired != 0) {
@@ -465,10 +538,10 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
   vhjoin_stream_big(control, big, &table);
   const bool bigIsLeft = big->sideNumber == 1;
   // The small side's keys: matched ones count as paired, the others are written when kept.
-  for (int64_t e = 0; e < table.entryCount_; ++e) {
-    JoinRecordNode* first = table.entryFirst[e];
-    const bool matched = entryOf(first)->count > 0;
-    for (const JoinRecordNode* r = first; r != nullptr; r = r->next) {
+  eachEntry(&table, [&](const HeldRecord* first) {
+    const bool matched = first->count > 0;
+    for (const HeldRecord* h = first; h != nullptr; h = h->next) {
+      const JoinRecordNode* r = seenAs(h, table.keyCount, &table.pairNode, table.pairKeys);
       if (matched) {
         vhjoin_count_paired(small, r);
       } else if (small->keepsUnpaired != 0) {
@@ -479,6 +552,6 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
         }
       }
     }
-  }
+  });
   return true;
 }
