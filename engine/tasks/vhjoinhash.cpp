@@ -1,6 +1,6 @@
 // The hash join: the small side's records, sorted so that records of one key lie together, are
-// held in large chunks with one table entry per key: its first record, behind which the chunk
-// holds the key's record count, the key's later records chained from it. The big side is read
+// held in large chunks in that order with one table slot per key: its first record, which holds
+// the key's record count, the key's later records behind it. The big side is read
 // in its input order, each record probed and written at once, so the output keeps the big side's
 // order. Unpaired small-side records follow at the end, in key order.
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "engine/api/vhmem.h"
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/conversions/vhclrio.h"
 #include "engine/conversions/vhdtypes.h"
@@ -24,24 +25,16 @@ constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
 constexpr int64_t kChunkBytes = 8 << 20;
 constexpr uint8_t kHashKeyPad = ' ';
 
-// A slot of the table: the hash of an entry's keys and the entry's first record (none: the slot
-// is free). A probe reads one slot, four to a cache line, and that record only when the hashes
-// agree.
 struct HeldRecord;
-struct HashSlot {
-  uint64_t hash;
-  HeldRecord* first;
-};
 
 // A small-side record as the table holds it, lean so that a large side fits in little memory:
 // this header, then each key's place (HeldKey), the record's bytes and the key values that do not
-// lie in the record. The records of one key follow one another in the chunks, chained through
-// next. A probe or a written pair looks at a held record through a JoinRecordNode made over it
-// (seenAs).
+// lie in the record. The records of one key follow one another in the chunks (eachOfKey). A probe
+// or a written pair looks at a held record through a JoinRecordNode made over it (keysSeen,
+// bytesSeen).
 struct HeldRecord {
   int64_t count;      // of a key's first record: the key's records, negative until a big-side
                       // record matched it
-  HeldRecord* next;   // the key's next record
   int32_t length;
   uint16_t source;
   uint8_t first;      // 1 for the first record of its key
@@ -75,13 +68,10 @@ inline int64_t heldSpan(const HeldRecord* h, int32_t keyCount) {
   return (bytes + 7) & ~int64_t{7};
 }
 
-// A node over a held record for the join's compare and composition (keys: keyCount values).
-inline const JoinRecordNode* seenAs(const HeldRecord* h, int32_t keyCount, JoinRecordNode* node,
-                                    JoinKeyValue* keys) {
+// A node over a held record's keys, for the join's compare (keys: keyCount values).
+inline const JoinRecordNode* keysSeen(const HeldRecord* h, int32_t keyCount, JoinRecordNode* node,
+                                      JoinKeyValue* keys) {
   unsigned char* data = dataOf(h, keyCount);
-  node->data = data;
-  node->length = node->room = h->length;
-  node->source = h->source;
   node->keys = keys;
   const HeldKey* held = keysOf(h);
   for (int32_t i = 0; i < keyCount; ++i) {
@@ -90,6 +80,28 @@ inline const JoinRecordNode* seenAs(const HeldRecord* h, int32_t keyCount, JoinR
     keys[i].absent = static_cast<int32_t>(held[i].absent);
   }
   return node;
+}
+
+// A node over a held record's bytes, for the joined record's composition and the counts.
+inline const JoinRecordNode* bytesSeen(const HeldRecord* h, int32_t keyCount,
+                                       JoinRecordNode* node) {
+  node->data = dataOf(h, keyCount);
+  node->length = node->room = h->length;
+  node->source = h->source;
+  return node;
+}
+
+// A slot of the table, one word: 16 bits of the hash of an entry's keys, the chunk (from 1) and
+// the place in it (in 8 bytes) of the entry's first record; 0 a free slot. A probe reads one
+// slot, eight to a cache line, and the record only when the hash bits agree.
+constexpr int kSlotPlaceBits = 21;   // places within a chunk of kChunkBytes
+constexpr int kSlotChunkBits = 27;
+constexpr uint64_t kSlotPlaceMask = (uint64_t{1} << kSlotPlaceBits) - 1;
+constexpr uint64_t kSlotChunkMask = (uint64_t{1} << kSlotChunkBits) - 1;
+static_assert(kChunkBytes / 8 <= int64_t{1} << kSlotPlaceBits, "a chunk's places fit a slot");
+
+inline uint64_t slotTag(uint64_t hash) {
+  return (hash ^ (hash >> 29)) & 0xFFFF;
 }
 
 // The big side's records pass three stages a record apart in a ring: the slot a fetched record's
@@ -110,8 +122,7 @@ struct HashJoinTable {
   int64_t recordCount;
   int64_t entryCount_;
   HeldRecord* lastFirst;        // the first record of the last key held
-  HeldRecord* lastHeld;         // the last record held, the end of its key's chain
-  HashSlot* slots;              // open addressing: the entries by their keys' hash
+  uint64_t* slots;              // open addressing: the entries by their keys' hash
   uint64_t slotMask;            // slot count - 1 (a power of two)
   int32_t slotShift;            // 64 - log2 of the slot count
   unsigned char* chunk;         // the chunk being filled
@@ -121,10 +132,9 @@ struct HashJoinTable {
   int32_t chunkCount;
   int32_t chunkRoom;
   int64_t bytes;                // bytes of the chunks
-  JoinRecordNode probeNode;     // nodes over held records (seenAs): the probe's and the pairs'
+  JoinRecordNode probeNode;     // nodes over held records: the probe's and the pairs'
   JoinRecordNode pairNode;
   JoinKeyValue* probeKeys;
-  JoinKeyValue* pairKeys;
 };
 
 void* grow(void* old, int64_t oldBytes, int64_t newBytes) {
@@ -182,7 +192,6 @@ HeldRecord* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t keyCo
   auto* held = static_cast<HeldRecord*>(take(
       table, sizeof(HeldRecord) + sizeof(HeldKey) * keyCount + node->length + keyBytes));
   held->count = 0;
-  held->next = nullptr;
   held->length = node->length;
   held->source = node->source;
   held->first = first ? 1 : 0;
@@ -208,16 +217,48 @@ HeldRecord* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t keyCo
   return held;
 }
 
-// Calls visit(first record) for every key the table holds, in the order the keys came.
+// Calls visit(first record, its chunk, its place as a slot holds it) for every key the table
+// holds, in the order the keys came.
 template <typename Visit>
 void eachEntry(const HashJoinTable* table, Visit visit) {
   for (int32_t c = 0; c < table->chunkCount; ++c) {
-    auto* at = static_cast<unsigned char*>(table->chunks[c]);
-    const unsigned char* end = at + table->chunkUsed[c];
-    while (at < end) {
+    auto* start = static_cast<unsigned char*>(table->chunks[c]);
+    const unsigned char* end = start + table->chunkUsed[c];
+    for (unsigned char* at = start; at < end;) {
       auto* h = reinterpret_cast<HeldRecord*>(at);
-      if (h->first != 0) visit(h);
+      if (h->first != 0) {
+        visit(h, c,
+              (static_cast<uint64_t>(c) + 1) << kSlotPlaceBits |
+                  static_cast<uint64_t>(at - start) / 8);
+      }
       at += heldSpan(h, table->keyCount);
+    }
+  }
+}
+
+// The chunk (from 0) of the first record a slot's word names, and the record.
+inline int32_t chunkOf(uint64_t word) {
+  return static_cast<int32_t>((word >> kSlotPlaceBits) & kSlotChunkMask) - 1;
+}
+
+inline HeldRecord* heldAt(const HashJoinTable* table, uint64_t word) {
+  return reinterpret_cast<HeldRecord*>(static_cast<unsigned char*>(table->chunks[chunkOf(word)]) +
+                                       (word & kSlotPlaceMask) * 8);
+}
+
+// Calls visit(record) for each record of the key whose first record lies in the given chunk, in
+// the order they came: one after another, the next chunk's first where a chunk's records end.
+template <typename Visit>
+void eachOfKey(const HashJoinTable* table, const HeldRecord* first, int32_t chunk, Visit visit) {
+  const int64_t count = first->count < 0 ? -first->count : first->count;
+  auto* at = reinterpret_cast<const unsigned char*>(first);
+  for (int64_t k = 0;;) {
+    const auto* h = reinterpret_cast<const HeldRecord*>(at);
+    visit(h);
+    if (++k == count) return;
+    at += heldSpan(h, table->keyCount);
+    if (at >= static_cast<const unsigned char*>(table->chunks[chunk]) + table->chunkUsed[chunk]) {
+      at = static_cast<const unsigned char*>(table->chunks[++chunk]);
     }
   }
 }
@@ -225,8 +266,7 @@ void eachEntry(const HashJoinTable* table, Visit visit) {
 // Frees what the table holds.
 void vhjoin_free_table(HashJoinTable* table) {
   for (int32_t i = 0; i < table->chunkCount; ++i) vhfrmef(&table->chunks[i]);
-  void* arrays[] = {table->chunks, table->chunkUsed, table->slots, table->probeKeys,
-                    table->pairKeys};
+  void* arrays[] = {table->chunks, table->chunkUsed, table->slots, table->probeKeys};
   for (void* p : arrays) {
     if (p != nullptr) vhfrmef(&p);
   }
@@ -235,22 +275,24 @@ void vhjoin_free_table(HashJoinTable* table) {
 
 }  // namespace
 
-// The hash of a record's keys: each present key's bytes without trailing pad characters.
+// The hash of a record's keys: each present key's bytes without trailing pad characters, each
+// byte mixed one of two ways by whether an even or odd number of bytes is left (counting it).
+// Taken two bytes a step, the steps alternate without a test each byte.
 uint64_t vhjoin_hash(const JoinRecordNode* node, int32_t keyCount) {
   uint64_t h = 0xAAAAAAAAAAAAAAAAull;
+  auto even = [&h](uint64_t b) { h ^= (h << 7) ^ (b * (h >> 3)); };
+  auto odd = [&h](uint64_t b) { h ^= ~(((h << 11) + b) ^ (h >> 5)); };
   for (int32_t i = 0; i < keyCount; ++i) {
     const JoinKeyValue& key = node->keys[i];
     if (key.absent != 0 || key.value == nullptr) continue;
     int32_t length = key.length;
     while (length > 0 && key.value[length - 1] == kHashKeyPad) --length;
-    for (int32_t j = 0; j < length; ++j) {
-      const uint64_t b = key.value[j];
-      const int32_t k = length - j;
-      if (k % 2 == 0) {
-        h ^= (h << 7) ^ (b * (h >> 3));
-      } else {
-        h ^= ~(((h << 11) + b) ^ (h >> 5));
-      }
+    const unsigned char* b = key.value;
+    const unsigned char* end = b + length;
+    if (length % 2 != 0) odd(*b++);
+    for (; b < end; b += 2) {
+      even(b[0]);
+      odd(b[1]);
     }
   }
   return h;
@@ -323,19 +365,17 @@ void vhjoin_insert(const JoinControl* control, HashJoinTable* table, const JoinR
   HeldRecord* last = table->lastFirst;
   const bool sameKey =
       last != nullptr &&
-      vhjoin_keys_equal(seenAs(last, table->keyCount, &table->probeNode, table->probeKeys), node,
-                        control) == 0;
+      vhjoin_keys_equal(keysSeen(last, table->keyCount, &table->probeNode, table->probeKeys),
+                        node, control) == 0;
   HeldRecord* held = hold(table, node, control->keyCount, !sameKey);
   table->recordCount += 1;
   if (sameKey) {
-    table->lastHeld->next = held;
     last->count -= 1;
   } else {
     held->count = -1;
     table->lastFirst = held;
     table->entryCount_ += 1;
   }
-  table->lastHeld = held;
 }
 
 // Loads the small side, sorted so that the records of one key lie together, into the table: one
@@ -346,7 +386,6 @@ bool vhjoin_load_small(JoinControl* control, JoinSideRun* small, HashJoinTable* 
   const int64_t keyBytes = static_cast<int64_t>(sizeof(JoinKeyValue)) *
                            std::max<int32_t>(control->keyCount, 1);
   table->probeKeys = static_cast<JoinKeyValue*>(vhgtmef(keyBytes));
-  table->pairKeys = static_cast<JoinKeyValue*>(vhgtmef(keyBytes));
   vhjoin_start_side(control, small, 1);
   for (JoinRecordNode* n = vhjoin_fetch(control, small); n != nullptr;
        n = vhjoin_fetch(control, small)) {
@@ -372,36 +411,39 @@ void vhjoin_hash_plan(JoinControl* control, HashJoinTable* table) {
   const int64_t slotCount = int64_t{1} << bits;
   table->slotMask = static_cast<uint64_t>(slotCount - 1);
   table->slotShift = 64 - bits;
-  const int64_t slotBytes = slotCount * static_cast<int64_t>(sizeof(HashSlot));
-  table->slots = static_cast<HashSlot*>(vhgtmef(slotBytes));
+  const int64_t slotBytes = slotCount * static_cast<int64_t>(sizeof(uint64_t));
+  table->slots = static_cast<uint64_t*>(vhgtmef(slotBytes));
   vh_advise_large_pages(table->slots, slotBytes);
   std::memset(static_cast<void*>(table->slots), 0, static_cast<size_t>(slotBytes));
-  eachEntry(table, [control, table](HeldRecord* first) {
+  if (table->chunkCount > static_cast<int64_t>(kSlotChunkMask)) vhinterr("vhjoinhash", 1);
+  eachEntry(table, [control, table](HeldRecord* first, int32_t, uint64_t place) {
     const uint64_t hash = vhjoin_hash(
-        seenAs(first, table->keyCount, &table->probeNode, table->probeKeys), control->keyCount);
+        keysSeen(first, table->keyCount, &table->probeNode, table->probeKeys), control->keyCount);
     uint64_t i = homeSlot(hash, table->slotShift);
-    while (table->slots[i].first != nullptr) i = (i + 1) & table->slotMask;
-    table->slots[i] = HashSlot{hash, first};
+    while (table->slots[i] != 0) i = (i + 1) & table->slotMask;
+    table->slots[i] = slotTag(hash) << (kSlotPlaceBits + kSlotChunkBits) | place;
   });
-  control->memoryUsed += slotCount * static_cast<int64_t>(sizeof(HashSlot));
+  control->memoryUsed += slotBytes;
 }
 
-// The slot of the entry whose key equals the big-side record's (of the given hash), or none.
-HashSlot* vhjoin_probe(const JoinControl* control, HashJoinTable* table,
-                       const JoinRecordNode* n, uint64_t hash, bool bigIsLeft) {
-  if (table->entryCount_ == 0) return nullptr;
-  for (uint64_t i = homeSlot(hash, table->slotShift); table->slots[i].first != nullptr;
+// The slot word of the entry whose key equals the big-side record's (of the given hash), or 0.
+uint64_t vhjoin_probe(const JoinControl* control, HashJoinTable* table,
+                         const JoinRecordNode* n, uint64_t hash, bool bigIsLeft) {
+  if (table->entryCount_ == 0) return 0;
+  const uint64_t tag = slotTag(hash);
+  for (uint64_t i = homeSlot(hash, table->slotShift); table->slots[i] != 0;
        i = (i + 1) & table->slotMask) {
-    HashSlot& slot = table->slots[i];
-    if (slot.hash != hash) continue;
+    const uint64_t word = table->slots[i];
+    if (word >> (kSlotPlaceBits + kSlotChunkBits) != tag) continue;
+    HeldRecord* first = heldAt(table, word);
     const JoinRecordNode* held =
-        seenAs(slot.first, table->keyCount, &table->probeNode, table->probeKeys);
+        keysSeen(first, table->keyCount, &table->probeNode, table->probeKeys);
     if ((bigIsLeft ? vhjoin_keys_equal(n, held, control)
                    : vhjoin_keys_equal(held, n, control)) == 0) {
-      return &slot;
+      return word;
     }
   }
-  return nullptr;
+  return 0;
 }
 
 void emitPair(JoinControl* control, const JoinRecordNode* big, const JoinRecordNode* small,
@@ -453,9 +495,9 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
     const int64_t staged = ended ? done : fetched - 1 - kProbeDistance;
     if (table->slots != nullptr && staged >= done && staged < fetched) {
       const int32_t at = static_cast<int32_t>(staged % kProbeRing);
-      const HashSlot& slot = table->slots[homeSlot(hashes[at], table->slotShift)];
-      if (slot.first != nullptr && slot.hash == hashes[at]) {
-        const char* first = reinterpret_cast<const char*>(slot.first);
+      const uint64_t word = table->slots[homeSlot(hashes[at], table->slotShift)];
+      if (word != 0 && word >> (kSlotPlaceBits + kSlotChunkBits) == slotTag(hashes[at])) {
+        const char* first = reinterpret_cast<const char*>(heldAt(table, word));
         __builtin_prefetch(first);
         __builtin_prefetch(first + dataOffset);
       }
@@ -464,16 +506,15 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
     const int32_t at = static_cast<int32_t>(done % kProbeRing);
     JoinRecordNode* n = ring[at];
     ++done;
-    HashSlot* found = vhjoin_probe(control, table, n, hashes[at], bigIsLeft);
-    if (found != nullptr) {
-      HeldRecord* first = found->first;
+    const uint64_t word = vhjoin_probe(control, table, n, hashes[at], bigIsLeft);
+    if (word != 0) {
+      HeldRecord* first = heldAt(table, word);
       if (first->count < 0) first->count = -first->count;
       vhjoin_count_paired(big, n);
       if (write) {
-        for (const HeldRecord* r = first; r != nullptr; r = r->next) {
-          emitPair(control, n, seenAs(r, table->keyCount, &table->pairNode, table->pairKeys),
-                   bigIsLeft);
-        }
+        eachOfKey(table, first, chunkOf(word), [&](const HeldRecord* r) {
+          emitPair(control, n, bytesSeen(r, table->keyCount, &table->pairNode), bigIsLeft);
+        });
       }
     } else if (big->keepsUnpaired != 0) {
       if (bigIsLeft) {
@@ -538,10 +579,10 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
   vhjoin_stream_big(control, big, &table);
   const bool bigIsLeft = big->sideNumber == 1;
   // The small side's keys: matched ones count as paired, the others are written when kept.
-  eachEntry(&table, [&](const HeldRecord* first) {
+  eachEntry(&table, [&](const HeldRecord* first, int32_t chunk, uint64_t) {
     const bool matched = first->count > 0;
-    for (const HeldRecord* h = first; h != nullptr; h = h->next) {
-      const JoinRecordNode* r = seenAs(h, table.keyCount, &table.pairNode, table.pairKeys);
+    eachOfKey(&table, first, chunk, [&](const HeldRecord* h) {
+      const JoinRecordNode* r = bytesSeen(h, table.keyCount, &table.pairNode);
       if (matched) {
         vhjoin_count_paired(small, r);
       } else if (small->keepsUnpaired != 0) {
@@ -551,7 +592,7 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
           vhjoin_emit(r, nullptr, control);
         }
       }
-    }
+    });
   });
   return true;
 }

@@ -73,10 +73,11 @@ def fixed_task(extra, reformat="LEFTSIDE:1 31, RIGHTSIDE:11 21", out="out.txt"):
             f"/OUTFILE {out} OVERWRITE STREAM LF\n/REFORMAT {reformat}\n")
 
 
-def generate(work, left_count, right_count, seed, unique_right=True):
-    """Lines "key(10)|payload(20)": right keys drawn without repetition when unique_right."""
+def generate(work, left_count, right_count, seed, unique_right=True, keys=None):
+    """Lines "key(10)|payload(20)": right keys drawn without repetition when unique_right, from
+    keys values (by default twice the right records)."""
     rng = random.Random(seed)
-    keys = max(right_count * 2, 10)
+    keys = keys or max(right_count * 2, 10)
     left = ["K%09d|L%019d" % (rng.randrange(keys), i) for i in range(left_count)]
     if unique_right:
         right_keys = rng.sample(range(keys), right_count)
@@ -142,11 +143,12 @@ def hash_join_keeps_the_left_order(work):
 
 
 def hash_join_holds_repeated_keys_across_chunks(work):
-    """The hash join holding 120,000 right records (more than one of the table's chunks) whose
-    keys repeat up to several times: each left record in its input order followed by its key's
-    right records in theirs; with /JOIN UNPAIRED the left records without a pair are filled and
-    the right records without a pair follow in key order."""
-    left, right = generate(work, 200000, 120000, 29, unique_right=False)
+    """The hash join holding 300,000 right records (TLV_SMALL_JOIN_SIDE=2; more than two of the
+    table's chunks) over 60,000 keys, so that a key's records run from one chunk into the next:
+    each left record in its input order followed by its key's right records in theirs; with /JOIN
+    UNPAIRED the left records without a pair are filled and the right records without a pair
+    follow in key order."""
+    left, right = generate(work, 30000, 300000, 29, unique_right=False, keys=60000)
     by_key = collections.defaultdict(list)
     for r in right:
         by_key[r[:10]].append(r)
@@ -158,7 +160,8 @@ def hash_join_holds_repeated_keys_across_chunks(work):
     if max(len(v) for v in by_key.values()) < 3:
         return fail("repeated right keys", "the generated keys do not repeat")
     for join, expected in (("", paired), ("/JOIN UNPAIRED\n", unpaired)):
-        status, err = run(work, fixed_task(join + "/NOTSORTEDOUTPUT\n"))
+        status, err = run(work, fixed_task(join + "/NOTSORTEDOUTPUT\n"),
+                          {"TLV_SMALL_JOIN_SIDE": "2"})
         got = read(os.path.join(work, "out.txt")) if status == 0 else err
         if got != "".join(e + "\n" for e in expected).encode():
             fail(f"repeated right keys {join!r}", f"status {status}: differs from the reference")
