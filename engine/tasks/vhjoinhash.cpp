@@ -575,6 +575,8 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
   if (!vhjoin_hash_setup(control, small, big)) return false;
   HashJoinTable table{};
   if (!vhjoin_load_small(control, small, &table)) return false;
+  // The table holds the small side now: what its run holds goes before the big side starts.
+  vhjoin_end_fetched_side(control, small);
   vhjoin_hash_plan(control, &table);
   vhjoin_stream_big(control, big, &table);
   const bool bigIsLeft = big->sideNumber == 1;
