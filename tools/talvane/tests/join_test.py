@@ -317,6 +317,31 @@ def statistics_count_each_side(work):
             fail("statistics", f"{label}: {figures.get(label)} != {value}")
 
 
+def hash_join_counts_what_the_held_side_read(work):
+    """The hash join holds the right side, whose run ends once the table holds it: the figures of
+    its reads (and of the records a condition on its key dropped there) stay in the statistics,
+    as the merge join gives them."""
+    write(os.path.join(work, "left.txt"), ["a|L1", "b|L2", "b|L3", "e|L4"])
+    write(os.path.join(work, "right.txt"), ["b|R1", "d|R2", "e|R3"])
+    expected = {"Left records read": "4", "Right records read": "3", "Left records paired": "2",
+                "Right records paired": "1", "Right records unpaired": "1",
+                "Right input records deleted": "1"}
+    for extra in ("", "/NOTSORTEDOUTPUT\n"):
+        status, err = run(work, "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS lk\n"
+                          "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS rk\n"
+                          "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n/CONDITION c RIGHTSIDE:rk NE \"e\"\n"
+                          + extra + "/OUTFILE out.txt OVERWRITE STREAM LF\n/INCLUDE c\n"
+                          "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        if status != 0 or read(os.path.join(work, "out.txt")) != b"L2R1\nL3R1\n":
+            fail(f"held side's statistics {extra!r}", f"status {status}: {err[-300:]}")
+            continue
+        figures = dict(re.findall(r"([A-Z][a-z]+ (?:input )?records [a-z]+):\s+([\d,]+)", err))
+        for label, value in expected.items():
+            if figures.get(label) != value:
+                fail(f"held side's statistics {extra!r}",
+                     f"{label}: {figures.get(label)} != {value}")
+
+
 def long_joined_record_is_cut(work):
     """Two records of 32767 bytes (the longest a stream side reads by default) make a joined
     record of 65540 bytes: it is cut to 65535 with warning RTRNCJOUT, the output keeps the rest."""
@@ -913,7 +938,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              sides_of_varying_records_read_in_batches,
              every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
-             statistics_count_each_side, numbers_as_text_pair_by_value,
+             statistics_count_each_side, hash_join_counts_what_the_held_side_read,
+             numbers_as_text_pair_by_value,
              keys_read_by_value_pair_by_value, keys_of_different_types_pair_by_value,
              floating_point_keys_pair_by_value,
              selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
