@@ -25,8 +25,6 @@ constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
 constexpr int64_t kChunkBytes = 8 << 20;
 constexpr uint8_t kHashKeyPad = ' ';
 
-struct HeldRecord;
-
 // A small-side record as the table holds it, lean so that a large side fits in little memory:
 // this header, then each key's place (HeldKey), the record's bytes and the key values that do not
 // lie in the record. The records of one key follow one another in the chunks (eachOfKey). A probe
