@@ -991,6 +991,20 @@ RunStatistics* statisticsOf(const JoinControl* control, int32_t handle) {
 
 }  // namespace
 
+void vhjoin_end_fetched_side(JoinControl* control, JoinSideRun* side) {
+  const RunStatistics* own = statisticsOf(control, side->handle);
+  if (own != nullptr && own->inputs != nullptr) {
+    side->endedFigures =
+        static_cast<InputSideStatistics*>(vhgtmef(sizeof(InputSideStatistics)));
+    *side->endedFigures = own->inputs[0];
+    // Names live in the side's invocation.
+    side->endedFigures->sourceCount = 0;
+    side->endedFigures->sources = nullptr;
+  }
+  vhjoin_stop_port(control, side);
+  endInvocation(control, &side->handle);
+}
+
 void vhjoin_build_statistics(RunStatistics** statistics, JoinControl* control) {
   auto* block = static_cast<RunStatistics*>(vhgtmef(sizeof(RunStatistics)));
   std::memset(block, 0, sizeof *block);
@@ -1006,6 +1020,8 @@ void vhjoin_build_statistics(RunStatistics** statistics, JoinControl* control) {
       // Names live in the side's invocation, which ends before the report.
       figures.sourceCount = 0;
       figures.sources = nullptr;
+    } else if (side->endedFigures != nullptr) {
+      figures = *side->endedFigures;
     } else {
       figures.recordsRead = static_cast<double>(side->processedRecords);
       figures.bytesRead = static_cast<double>(side->processedBytes);

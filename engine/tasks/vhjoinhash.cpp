@@ -1,6 +1,6 @@
 // The hash join: the small side's records, sorted so that records of one key lie together, are
-// held in large chunks with one table entry per key: its first record, behind which the chunk
-// holds the key's record count, the key's later records chained from it. The big side is read
+// held in large chunks in that order with one table slot per key: its first record, which holds
+// the key's record count, the key's later records behind it. The big side is read
 // in its input order, each record probed and written at once, so the output keeps the big side's
 // order. Unpaired small-side records follow at the end, in key order.
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "engine/api/vhmem.h"
+#include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
 #include "engine/conversions/vhclrio.h"
 #include "engine/conversions/vhdtypes.h"
@@ -24,22 +25,81 @@ constexpr int kMsgNoMemoryForHash = 2128; // IVMFJO
 constexpr int64_t kChunkBytes = 8 << 20;
 constexpr uint8_t kHashKeyPad = ' ';
 
-// A slot of the table: the hash of an entry's keys and the entry's first record (none: the slot
-// is free). A probe reads one slot, four to a cache line, and that record only when the hashes
-// agree.
-struct HashSlot {
-  uint64_t hash;
-  JoinRecordNode* first;
+// A small-side record as the table holds it, lean so that a large side fits in little memory:
+// this header, then each key's place (HeldKey), the record's bytes and the key values that do not
+// lie in the record. The records of one key follow one another in the chunks (eachOfKey). A probe
+// or a written pair looks at a held record through a JoinRecordNode made over it (keysSeen,
+// bytesSeen).
+struct HeldRecord {
+  int64_t count;      // of a key's first record: the key's records, negative until a big-side
+                      // record matched it
+  int32_t length;
+  uint16_t source;
+  uint8_t first;      // 1 for the first record of its key
+  uint8_t unused;
 };
 
-// What the chunk holds just before an entry's first record: the entry's record count, negative
-// until a big-side record matched it. A matched probe reads it beside the record it compares.
-struct HeldEntry {
-  int64_t count;
+// A key value of a held record: its offset from the record's first byte (the copy behind the
+// record when the value does not lie in it), its length, whether it is null; offset -1: no value.
+struct HeldKey {
+  int32_t offset;
+  uint32_t length : 31;
+  uint32_t absent : 1;
 };
 
-inline HeldEntry* entryOf(JoinRecordNode* first) {
-  return reinterpret_cast<HeldEntry*>(first) - 1;
+inline const HeldKey* keysOf(const HeldRecord* h) {
+  return reinterpret_cast<const HeldKey*>(h + 1);
+}
+
+inline unsigned char* dataOf(const HeldRecord* h, int32_t keyCount) {
+  return const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(keysOf(h) + keyCount));
+}
+
+// The bytes a held record takes in its chunk, to the next 8.
+inline int64_t heldSpan(const HeldRecord* h, int32_t keyCount) {
+  int64_t end = h->length;
+  const HeldKey* keys = keysOf(h);
+  for (int32_t i = 0; i < keyCount; ++i) {
+    if (keys[i].offset >= h->length) end = std::max<int64_t>(end, keys[i].offset + keys[i].length);
+  }
+  const int64_t bytes = static_cast<int64_t>(sizeof(HeldRecord) + sizeof(HeldKey) * keyCount) + end;
+  return (bytes + 7) & ~int64_t{7};
+}
+
+// A node over a held record's keys, for the join's compare (keys: keyCount values).
+inline const JoinRecordNode* keysSeen(const HeldRecord* h, int32_t keyCount, JoinRecordNode* node,
+                                      JoinKeyValue* keys) {
+  unsigned char* data = dataOf(h, keyCount);
+  node->keys = keys;
+  const HeldKey* held = keysOf(h);
+  for (int32_t i = 0; i < keyCount; ++i) {
+    keys[i].value = held[i].offset < 0 ? nullptr : data + held[i].offset;
+    keys[i].length = static_cast<int32_t>(held[i].length);
+    keys[i].absent = static_cast<int32_t>(held[i].absent);
+  }
+  return node;
+}
+
+// A node over a held record's bytes, for the joined record's composition and the counts.
+inline const JoinRecordNode* bytesSeen(const HeldRecord* h, int32_t keyCount,
+                                       JoinRecordNode* node) {
+  node->data = dataOf(h, keyCount);
+  node->length = node->room = h->length;
+  node->source = h->source;
+  return node;
+}
+
+// A slot of the table, one word: 16 bits of the hash of an entry's keys, the chunk (from 1) and
+// the place in it (in 8 bytes) of the entry's first record; 0 a free slot. A probe reads one
+// slot, eight to a cache line, and the record only when the hash bits agree.
+constexpr int kSlotPlaceBits = 21;   // places within a chunk of kChunkBytes
+constexpr int kSlotChunkBits = 27;
+constexpr uint64_t kSlotPlaceMask = (uint64_t{1} << kSlotPlaceBits) - 1;
+constexpr uint64_t kSlotChunkMask = (uint64_t{1} << kSlotChunkBits) - 1;
+static_assert(kChunkBytes / 8 <= int64_t{1} << kSlotPlaceBits, "a chunk's places fit a slot");
+
+inline uint64_t slotTag(uint64_t hash) {
+  return (hash ^ (hash >> 29)) & 0xFFFF;
 }
 
 // The big side's records pass three stages a record apart in a ring: the slot a fetched record's
@@ -56,20 +116,23 @@ inline uint64_t homeSlot(uint64_t hash, int32_t shift) {
 
 // The small side as the table holds it.
 struct HashJoinTable {
+  int32_t keyCount;
   int64_t recordCount;
-  JoinRecordNode** entryFirst;  // per key, in arrival order: its first record
-  JoinRecordNode* lastHeld;     // the last record held, the end of its key's chain
   int64_t entryCount_;
-  int64_t entryRoom;
-  HashSlot* slots;            // open addressing: the entries by their keys' hash
-  uint64_t slotMask;          // slot count - 1 (a power of two)
-  int32_t slotShift;          // 64 - log2 of the slot count
-  unsigned char* chunk;       // the chunk being filled
+  HeldRecord* lastFirst;        // the first record of the last key held
+  uint64_t* slots;              // open addressing: the entries by their keys' hash
+  uint64_t slotMask;            // slot count - 1 (a power of two)
+  int32_t slotShift;            // 64 - log2 of the slot count
+  unsigned char* chunk;         // the chunk being filled
   int64_t chunkLeft;
-  void** chunks;              // every chunk, to free them when the join declines
+  void** chunks;                // every chunk, in the order they were filled
+  int64_t* chunkUsed;           // the bytes each chunk holds
   int32_t chunkCount;
   int32_t chunkRoom;
-  int64_t bytes;              // bytes of the chunks
+  int64_t bytes;                // bytes of the chunks
+  JoinRecordNode probeNode;     // nodes over held records: the probe's and the pairs'
+  JoinRecordNode pairNode;
+  JoinKeyValue* probeKeys;
 };
 
 void* grow(void* old, int64_t oldBytes, int64_t newBytes) {
@@ -96,13 +159,18 @@ void* take(HashJoinTable* table, int64_t bytes) {
       table->chunks = static_cast<void**>(
           grow(table->chunks, table->chunkRoom * static_cast<int64_t>(sizeof(void*)),
                room * static_cast<int64_t>(sizeof(void*))));
+      table->chunkUsed = static_cast<int64_t*>(
+          grow(table->chunkUsed, table->chunkRoom * static_cast<int64_t>(sizeof(int64_t)),
+               room * static_cast<int64_t>(sizeof(int64_t))));
       table->chunkRoom = room;
     }
+    table->chunkUsed[table->chunkCount] = 0;
     table->chunks[table->chunkCount++] = table->chunk;
   }
   void* p = table->chunk;
   table->chunk += bytes;
   table->chunkLeft -= bytes;
+  table->chunkUsed[table->chunkCount - 1] += bytes;
   return p;
 }
 
@@ -112,75 +180,109 @@ inline bool inRecord(const JoinRecordNode* node, const JoinKeyValue& key) {
          key.value + key.length <= node->data + node->length;
 }
 
-// A held copy of a fetched node, its key values re-pointed into the copy, with room for the
-// entry's count before it when it is the first record of its key.
-JoinRecordNode* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t keyCount,
-                     bool first) {
+// A held copy of a fetched node: its bytes, and its key values as places in the copy.
+HeldRecord* hold(HashJoinTable* table, const JoinRecordNode* node, int32_t keyCount, bool first) {
   // Only values that do not lie in the record take bytes of their own.
   int64_t keyBytes = 0;
   for (int32_t i = 0; i < keyCount; ++i) {
     if (!inRecord(node, node->keys[i])) keyBytes += node->keys[i].length;
   }
-  const int64_t header = first ? static_cast<int64_t>(sizeof(HeldEntry)) : 0;
-  auto* at = static_cast<unsigned char*>(
-      take(table, header + sizeof(JoinRecordNode) + sizeof(JoinKeyValue) * keyCount +
-                      node->length + keyBytes));
-  auto* copy = reinterpret_cast<JoinRecordNode*>(at + header);
-  std::memset(copy, 0, sizeof *copy);
-  copy->keys = reinterpret_cast<JoinKeyValue*>(copy + 1);
-  copy->data = reinterpret_cast<unsigned char*>(copy->keys + keyCount);
-  copy->length = copy->room = node->length;
-  copy->source = node->source;
-  std::memcpy(copy->data, node->data, static_cast<size_t>(node->length));
-  unsigned char* values = copy->data + node->length;
+  auto* held = static_cast<HeldRecord*>(take(
+      table, sizeof(HeldRecord) + sizeof(HeldKey) * keyCount + node->length + keyBytes));
+  held->count = 0;
+  held->length = node->length;
+  held->source = node->source;
+  held->first = first ? 1 : 0;
+  held->unused = 0;
+  auto* keys = const_cast<HeldKey*>(keysOf(held));
+  unsigned char* data = dataOf(held, keyCount);
+  std::memcpy(data, node->data, static_cast<size_t>(node->length));
+  int32_t copied = node->length;
   for (int32_t i = 0; i < keyCount; ++i) {
     const JoinKeyValue& key = node->keys[i];
-    copy->keys[i] = key;
-    if (key.value == nullptr) continue;
-    if (inRecord(node, key)) {
-      copy->keys[i].value = copy->data + (key.value - node->data);
+    keys[i].length = static_cast<uint32_t>(key.length);
+    keys[i].absent = key.absent != 0 ? 1 : 0;
+    if (key.value == nullptr) {
+      keys[i].offset = -1;
+    } else if (inRecord(node, key)) {
+      keys[i].offset = static_cast<int32_t>(key.value - node->data);
     } else {
-      std::memcpy(values, key.value, static_cast<size_t>(key.length));
-      copy->keys[i].value = values;
-      values += key.length;
+      std::memcpy(data + copied, key.value, static_cast<size_t>(key.length));
+      keys[i].offset = copied;
+      copied += key.length;
     }
   }
-  return copy;
+  return held;
 }
 
-// Opens an entry whose first record is the held record.
-void addEntry(HashJoinTable* table, JoinRecordNode* first) {
-  if (table->entryCount_ == table->entryRoom) {
-    const int64_t room = table->entryRoom == 0 ? 4096 : table->entryRoom * 2;
-    const int64_t old = table->entryRoom * static_cast<int64_t>(sizeof(void*));
-    const int64_t bytes = room * static_cast<int64_t>(sizeof(void*));
-    table->entryFirst = static_cast<JoinRecordNode**>(grow(table->entryFirst, old, bytes));
-    table->entryRoom = room;
+// Calls visit(first record, its chunk, its place as a slot holds it) for every key the table
+// holds, in the order the keys came.
+template <typename Visit>
+void eachEntry(const HashJoinTable* table, Visit visit) {
+  for (int32_t c = 0; c < table->chunkCount; ++c) {
+    auto* start = static_cast<unsigned char*>(table->chunks[c]);
+    const unsigned char* end = start + table->chunkUsed[c];
+    for (unsigned char* at = start; at < end;) {
+      auto* h = reinterpret_cast<HeldRecord*>(at);
+      if (h->first != 0) {
+        visit(h, c,
+              (static_cast<uint64_t>(c) + 1) << kSlotPlaceBits |
+                  static_cast<uint64_t>(at - start) / 8);
+      }
+      at += heldSpan(h, table->keyCount);
+    }
   }
-  table->entryFirst[table->entryCount_++] = first;
-  entryOf(first)->count = -1;
+}
+
+// The chunk (from 0) of the first record a slot's word names, and the record.
+inline int32_t chunkOf(uint64_t word) {
+  return static_cast<int32_t>((word >> kSlotPlaceBits) & kSlotChunkMask) - 1;
+}
+
+inline HeldRecord* heldAt(const HashJoinTable* table, uint64_t word) {
+  return reinterpret_cast<HeldRecord*>(static_cast<unsigned char*>(table->chunks[chunkOf(word)]) +
+                                       (word & kSlotPlaceMask) * 8);
+}
+
+// Calls visit(record) for each record of the key whose first record lies in the given chunk, in
+// the order they came: one after another, the next chunk's first where a chunk's records end.
+template <typename Visit>
+void eachOfKey(const HashJoinTable* table, const HeldRecord* first, int32_t chunk, Visit visit) {
+  const int64_t count = first->count < 0 ? -first->count : first->count;
+  auto* at = reinterpret_cast<const unsigned char*>(first);
+  for (int64_t k = 0;;) {
+    const auto* h = reinterpret_cast<const HeldRecord*>(at);
+    visit(h);
+    if (++k == count) return;
+    at += heldSpan(h, table->keyCount);
+    if (at >= static_cast<const unsigned char*>(table->chunks[chunk]) + table->chunkUsed[chunk]) {
+      at = static_cast<const unsigned char*>(table->chunks[++chunk]);
+    }
+  }
 }
 
 // Frees what the table holds.
 void vhjoin_free_table(HashJoinTable* table) {
   for (int32_t i = 0; i < table->chunkCount; ++i) vhfrmef(&table->chunks[i]);
-  void* arrays[] = {table->chunks, table->entryFirst, table->slots};
+  void* arrays[] = {table->chunks, table->chunkUsed, table->slots, table->probeKeys};
   for (void* p : arrays) {
     if (p != nullptr) vhfrmef(&p);
   }
   *table = HashJoinTable{};
 }
 
-// Mixes a key's bytes into the hash.
+// Mixes a key's bytes into the hash, each byte one of two ways by whether an even or odd number
+// of bytes is left (counting it). Taken two bytes a step, the steps alternate without a test each
+// byte.
 inline uint64_t mixed(uint64_t h, const unsigned char* value, int32_t length) {
-  for (int32_t j = 0; j < length; ++j) {
-    const uint64_t b = value[j];
-    const int32_t k = length - j;
-    if (k % 2 == 0) {
-      h ^= (h << 7) ^ (b * (h >> 3));
-    } else {
-      h ^= ~(((h << 11) + b) ^ (h >> 5));
-    }
+  auto even = [&h](uint64_t b) { h ^= (h << 7) ^ (b * (h >> 3)); };
+  auto odd = [&h](uint64_t b) { h ^= ~(((h << 11) + b) ^ (h >> 5)); };
+  const unsigned char* b = value;
+  const unsigned char* end = b + length;
+  if (length % 2 != 0) odd(*b++);
+  for (; b < end; b += 2) {
+    even(b[0]);
+    odd(b[1]);
   }
   return h;
 }
@@ -285,8 +387,6 @@ bool vhjoin_hash_setup(JoinControl* control, JoinSideRun* small, JoinSideRun* bi
 
 namespace {
 
-// Holds a fetched small-side record: the side is sorted, so a record of the last entry's key is
-// chained behind that key's last record and adds to its count, any other opens an entry.
 // The keys' items when a key is weighed (its hash leaves out its own padding), else none.
 const JoinKeyItem* weighedKeys(const JoinControl* control) {
   for (int32_t i = 0; i < control->keyCount; ++i) {
@@ -300,29 +400,37 @@ inline uint64_t hashOf(const JoinRecordNode* node, int32_t keyCount, const JoinK
                             : vhjoin_hash(node, keyCount);
 }
 
+// Holds a fetched small-side record: the side is sorted, so a record of the last entry's key is
+// chained behind that key's last record and adds to its count, any other opens an entry.
 void vhjoin_insert(const JoinControl* control, HashJoinTable* table, const JoinRecordNode* node) {
-  JoinRecordNode* last =
-      table->entryCount_ > 0 ? table->entryFirst[table->entryCount_ - 1] : nullptr;
-  const bool sameKey = last != nullptr && vhjoin_keys_equal(last, node, control) == 0;
-  JoinRecordNode* held = hold(table, node, control->keyCount, !sameKey);
+  HeldRecord* last = table->lastFirst;
+  const bool sameKey =
+      last != nullptr &&
+      vhjoin_keys_equal(keysSeen(last, table->keyCount, &table->probeNode, table->probeKeys),
+                        node, control) == 0;
+  HeldRecord* held = hold(table, node, control->keyCount, !sameKey);
   table->recordCount += 1;
   if (sameKey) {
-    table->lastHeld->next = held;
-    entryOf(last)->count -= 1;
+    last->count -= 1;
   } else {
-    addEntry(table, held);
+    held->count = -1;
+    table->lastFirst = held;
+    table->entryCount_ += 1;
   }
-  table->lastHeld = held;
 }
 
 // Loads the small side, sorted so that the records of one key lie together, into the table: one
 // entry per key. False, with the table freed and the side ready to be read again, when the side
 // does not fit the join's memory (the join goes on as a merge join).
 bool vhjoin_load_small(JoinControl* control, JoinSideRun* small, HashJoinTable* table) {
+  table->keyCount = control->keyCount;
+  const int64_t keyBytes = static_cast<int64_t>(sizeof(JoinKeyValue)) *
+                           std::max<int32_t>(control->keyCount, 1);
+  table->probeKeys = static_cast<JoinKeyValue*>(vhgtmef(keyBytes));
   vhjoin_start_side(control, small, 1);
   for (JoinRecordNode* n = vhjoin_fetch(control, small); n != nullptr;
        n = vhjoin_fetch(control, small)) {
-    const int64_t need = table->bytes + table->entryRoom * 8;
+    const int64_t need = table->bytes + table->chunkRoom * 16;
     if (control->memoryAvailable > 0 && control->memoryUsed + need >= control->memoryAvailable) {
       vhperr(kMsgNoMemoryForHash, 2, nullptr, 0);
       vhjoin_release_node(small, n);
@@ -345,35 +453,40 @@ void vhjoin_hash_plan(JoinControl* control, HashJoinTable* table) {
   table->slotMask = static_cast<uint64_t>(slotCount - 1);
   table->slotShift = 64 - bits;
   const JoinKeyItem* weighed = weighedKeys(control);
-  const int64_t slotBytes = slotCount * static_cast<int64_t>(sizeof(HashSlot));
-  table->slots = static_cast<HashSlot*>(vhgtmef(slotBytes));
+  const int64_t slotBytes = slotCount * static_cast<int64_t>(sizeof(uint64_t));
+  table->slots = static_cast<uint64_t*>(vhgtmef(slotBytes));
   vh_advise_large_pages(table->slots, slotBytes);
   std::memset(static_cast<void*>(table->slots), 0, static_cast<size_t>(slotBytes));
-  for (int64_t e = 0; e < table->entryCount_; ++e) {
-    JoinRecordNode* first = table->entryFirst[e];
-    const uint64_t hash = hashOf(first, control->keyCount, weighed);
+  if (table->chunkCount > static_cast<int64_t>(kSlotChunkMask)) vhinterr("vhjoinhash", 1);
+  eachEntry(table, [control, table, weighed](HeldRecord* first, int32_t, uint64_t place) {
+    const uint64_t hash =
+        hashOf(keysSeen(first, table->keyCount, &table->probeNode, table->probeKeys),
+               control->keyCount, weighed);
     uint64_t i = homeSlot(hash, table->slotShift);
-    while (table->slots[i].first != nullptr) i = (i + 1) & table->slotMask;
-    table->slots[i] = HashSlot{hash, first};
-  }
-  control->memoryUsed +=
-      table->entryCount_ * 8 + slotCount * static_cast<int64_t>(sizeof(HashSlot));
+    while (table->slots[i] != 0) i = (i + 1) & table->slotMask;
+    table->slots[i] = slotTag(hash) << (kSlotPlaceBits + kSlotChunkBits) | place;
+  });
+  control->memoryUsed += slotBytes;
 }
 
-// The slot of the entry whose key equals the big-side record's (of the given hash), or none.
-HashSlot* vhjoin_probe(const JoinControl* control, const HashJoinTable* table,
-                       const JoinRecordNode* n, uint64_t hash, bool bigIsLeft) {
-  if (table->entryCount_ == 0) return nullptr;
-  for (uint64_t i = homeSlot(hash, table->slotShift); table->slots[i].first != nullptr;
+// The slot word of the entry whose key equals the big-side record's (of the given hash), or 0.
+uint64_t vhjoin_probe(const JoinControl* control, HashJoinTable* table,
+                         const JoinRecordNode* n, uint64_t hash, bool bigIsLeft) {
+  if (table->entryCount_ == 0) return 0;
+  const uint64_t tag = slotTag(hash);
+  for (uint64_t i = homeSlot(hash, table->slotShift); table->slots[i] != 0;
        i = (i + 1) & table->slotMask) {
-    HashSlot& slot = table->slots[i];
-    if (slot.hash != hash) continue;
-    if ((bigIsLeft ? vhjoin_keys_equal(n, slot.first, control)
-                   : vhjoin_keys_equal(slot.first, n, control)) == 0) {
-      return &slot;
+    const uint64_t word = table->slots[i];
+    if (word >> (kSlotPlaceBits + kSlotChunkBits) != tag) continue;
+    HeldRecord* first = heldAt(table, word);
+    const JoinRecordNode* held =
+        keysSeen(first, table->keyCount, &table->probeNode, table->probeKeys);
+    if ((bigIsLeft ? vhjoin_keys_equal(n, held, control)
+                   : vhjoin_keys_equal(held, n, control)) == 0) {
+      return word;
     }
   }
-  return nullptr;
+  return 0;
 }
 
 void emitPair(JoinControl* control, const JoinRecordNode* big, const JoinRecordNode* small,
@@ -400,8 +513,8 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
   const JoinKeyItem* weighed = weighedKeys(control);
   const bool bigIsLeft = big->sideNumber == 1;
   const bool write = control->onlyUnpaired == 0;
-  const int64_t dataOffset = static_cast<int64_t>(sizeof(JoinRecordNode)) +
-                             static_cast<int64_t>(sizeof(JoinKeyValue)) * control->keyCount;
+  const int64_t dataOffset = static_cast<int64_t>(sizeof(HeldRecord)) +
+                             static_cast<int64_t>(sizeof(HeldKey)) * control->keyCount;
   JoinRecordNode* ring[kProbeRing];
   uint64_t hashes[kProbeRing];
   int64_t fetched = 0;  // records fetched; those from done on are still in the ring
@@ -422,14 +535,14 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
         ++fetched;
       }
     }
-    // The held record (its count, node and first bytes) of the record kProbeDistance back.
+    // The held record (its count, keys and first bytes) of the record kProbeDistance back.
     const int64_t staged = ended ? done : fetched - 1 - kProbeDistance;
     if (table->slots != nullptr && staged >= done && staged < fetched) {
       const int32_t at = static_cast<int32_t>(staged % kProbeRing);
-      const HashSlot& slot = table->slots[homeSlot(hashes[at], table->slotShift)];
-      if (slot.first != nullptr && slot.hash == hashes[at]) {
-        const char* first = reinterpret_cast<const char*>(slot.first);
-        __builtin_prefetch(entryOf(slot.first));
+      const uint64_t word = table->slots[homeSlot(hashes[at], table->slotShift)];
+      if (word != 0 && word >> (kSlotPlaceBits + kSlotChunkBits) == slotTag(hashes[at])) {
+        const char* first = reinterpret_cast<const char*>(heldAt(table, word));
+        __builtin_prefetch(first);
         __builtin_prefetch(first + dataOffset);
       }
     }
@@ -437,15 +550,15 @@ void vhjoin_stream_big(JoinControl* control, JoinSideRun* big, HashJoinTable* ta
     const int32_t at = static_cast<int32_t>(done % kProbeRing);
     JoinRecordNode* n = ring[at];
     ++done;
-    HashSlot* found = vhjoin_probe(control, table, n, hashes[at], bigIsLeft);
-    if (found != nullptr) {
-      HeldEntry* entry = entryOf(found->first);
-      if (entry->count < 0) entry->count = -entry->count;
+    const uint64_t word = vhjoin_probe(control, table, n, hashes[at], bigIsLeft);
+    if (word != 0) {
+      HeldRecord* first = heldAt(table, word);
+      if (first->count < 0) first->count = -first->count;
       vhjoin_count_paired(big, n);
       if (write) {
-        for (const JoinRecordNode* r = found->first; r != nullptr; r = r->next) {
-          emitPair(control, n, r, bigIsLeft);
-        }
+        eachOfKey(table, first, chunkOf(word), [&](const HeldRecord* r) {
+          emitPair(control, n, bytesSeen(r, table->keyCount, &table->pairNode), bigIsLeft);
+        });
       }
     } else if (big->keepsUnpaired != 0) {
       if (bigIsLeft) {
@@ -506,14 +619,16 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
   if (!vhjoin_hash_setup(control, small, big)) return false;
   HashJoinTable table{};
   if (!vhjoin_load_small(control, small, &table)) return false;
+  // The table holds the small side now: what its run holds goes before the big side starts.
+  vhjoin_end_fetched_side(control, small);
   vhjoin_hash_plan(control, &table);
   vhjoin_stream_big(control, big, &table);
   const bool bigIsLeft = big->sideNumber == 1;
   // The small side's keys: matched ones count as paired, the others are written when kept.
-  for (int64_t e = 0; e < table.entryCount_; ++e) {
-    JoinRecordNode* first = table.entryFirst[e];
-    const bool matched = entryOf(first)->count > 0;
-    for (const JoinRecordNode* r = first; r != nullptr; r = r->next) {
+  eachEntry(&table, [&](const HeldRecord* first, int32_t chunk, uint64_t) {
+    const bool matched = first->count > 0;
+    eachOfKey(&table, first, chunk, [&](const HeldRecord* h) {
+      const JoinRecordNode* r = bytesSeen(h, table.keyCount, &table.pairNode);
       if (matched) {
         vhjoin_count_paired(small, r);
       } else if (small->keepsUnpaired != 0) {
@@ -523,7 +638,7 @@ bool vhjoin_hash_run(JoinControl* control, JoinSideRun* small, JoinSideRun* big)
           vhjoin_emit(r, nullptr, control);
         }
       }
-    }
-  }
+    });
+  });
   return true;
 }

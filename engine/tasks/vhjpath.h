@@ -29,6 +29,7 @@ struct ProcessingContext;
 struct ProcessingDescriptor;
 struct TaskDefinition;
 struct RunStatistics;
+struct InputSideStatistics;
 
 class DelimitedFieldScanner;
 struct DelimitedScanInfo;
@@ -138,6 +139,7 @@ struct JoinSideRun {
   DelimitedFieldScanner* scanner;  // the field scanner of the side's first input, none
   const DelimitedScanInfo* scanInfo;  // that input's delimited-record descriptor, none
   int32_t handle;                  // the side's invocation, 0 none
+  InputSideStatistics* endedFigures;  // its input's figures, kept when it ended before the join
   JoinSidePort* port;              // a side run in a thread of its own hands its batches here
   int32_t started;
   int32_t ended;                   // the side's records are all fetched
@@ -436,6 +438,9 @@ bool vhjoin_sides_in_threads(const JoinControl* control);
 void vhjoin_start_sides(JoinControl* control);
 // Ends the side's invocation and clears its counts: the side can be started again.
 void vhjoin_restart_side(JoinControl* control, JoinSideRun* side);
+// Ends a side whose records are all fetched before the join ends, so that what its run holds is
+// freed; its input's figures are kept for the join's statistics.
+void vhjoin_end_fetched_side(JoinControl* control, JoinSideRun* side);
 // Runs the side's prepared invocation in a thread of its own that hands the side's records over
 // through the side's port a batch at a time (2175 when the thread cannot be made).
 void vhjoin_start_port(JoinControl* control, JoinSideRun* side);

@@ -74,10 +74,11 @@ def fixed_task(extra, reformat="LEFTSIDE:1 31, RIGHTSIDE:11 21", out="out.txt"):
             f"/OUTFILE {out} OVERWRITE STREAM LF\n/REFORMAT {reformat}\n")
 
 
-def generate(work, left_count, right_count, seed, unique_right=True):
-    """Lines "key(10)|payload(20)": right keys drawn without repetition when unique_right."""
+def generate(work, left_count, right_count, seed, unique_right=True, keys=None):
+    """Lines "key(10)|payload(20)": right keys drawn without repetition when unique_right, from
+    keys values (by default twice the right records)."""
     rng = random.Random(seed)
-    keys = max(right_count * 2, 10)
+    keys = keys or max(right_count * 2, 10)
     left = ["K%09d|L%019d" % (rng.randrange(keys), i) for i in range(left_count)]
     if unique_right:
         right_keys = rng.sample(range(keys), right_count)
@@ -143,11 +144,12 @@ def hash_join_keeps_the_left_order(work):
 
 
 def hash_join_holds_repeated_keys_across_chunks(work):
-    """The hash join holding 120,000 right records (more than one of the table's chunks) whose
-    keys repeat up to several times: each left record in its input order followed by its key's
-    right records in theirs; with /JOIN UNPAIRED the left records without a pair are filled and
-    the right records without a pair follow in key order."""
-    left, right = generate(work, 200000, 120000, 29, unique_right=False)
+    """The hash join holding 300,000 right records (TLV_SMALL_JOIN_SIDE=2; more than two of the
+    table's chunks) over 60,000 keys, so that a key's records run from one chunk into the next:
+    each left record in its input order followed by its key's right records in theirs; with /JOIN
+    UNPAIRED the left records without a pair are filled and the right records without a pair
+    follow in key order."""
+    left, right = generate(work, 30000, 300000, 29, unique_right=False, keys=60000)
     by_key = collections.defaultdict(list)
     for r in right:
         by_key[r[:10]].append(r)
@@ -159,7 +161,8 @@ def hash_join_holds_repeated_keys_across_chunks(work):
     if max(len(v) for v in by_key.values()) < 3:
         return fail("repeated right keys", "the generated keys do not repeat")
     for join, expected in (("", paired), ("/JOIN UNPAIRED\n", unpaired)):
-        status, err = run(work, fixed_task(join + "/NOTSORTEDOUTPUT\n"))
+        status, err = run(work, fixed_task(join + "/NOTSORTEDOUTPUT\n"),
+                          {"TLV_SMALL_JOIN_SIDE": "2"})
         got = read(os.path.join(work, "out.txt")) if status == 0 else err
         if got != "".join(e + "\n" for e in expected).encode():
             fail(f"repeated right keys {join!r}", f"status {status}: differs from the reference")
@@ -313,6 +316,31 @@ def statistics_count_each_side(work):
     for label, value in expected.items():
         if figures.get(label) != value:
             fail("statistics", f"{label}: {figures.get(label)} != {value}")
+
+
+def hash_join_counts_what_the_held_side_read(work):
+    """The hash join holds the right side, whose run ends once the table holds it: the figures of
+    its reads (and of the records a condition on its key dropped there) stay in the statistics,
+    as the merge join gives them."""
+    write(os.path.join(work, "left.txt"), ["a|L1", "b|L2", "b|L3", "e|L4"])
+    write(os.path.join(work, "right.txt"), ["b|R1", "d|R2", "e|R3"])
+    expected = {"Left records read": "4", "Right records read": "3", "Left records paired": "2",
+                "Right records paired": "1", "Right records unpaired": "1",
+                "Right input records deleted": "1"}
+    for extra in ("", "/NOTSORTEDOUTPUT\n"):
+        status, err = run(work, "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS lk\n"
+                          "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS rk\n"
+                          "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n/CONDITION c RIGHTSIDE:rk NE \"e\"\n"
+                          + extra + "/OUTFILE out.txt OVERWRITE STREAM LF\n/INCLUDE c\n"
+                          "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        if status != 0 or read(os.path.join(work, "out.txt")) != b"L2R1\nL3R1\n":
+            fail(f"held side's statistics {extra!r}", f"status {status}: {err[-300:]}")
+            continue
+        figures = dict(re.findall(r"([A-Z][a-z]+ (?:input )?records [a-z]+):\s+([\d,]+)", err))
+        for label, value in expected.items():
+            if figures.get(label) != value:
+                fail(f"held side's statistics {extra!r}",
+                     f"{label}: {figures.get(label)} != {value}")
 
 
 def long_joined_record_is_cut(work):
@@ -1005,7 +1033,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              sides_of_varying_records_read_in_batches,
              every_method_gives_the_same_pairs,
              one_keys_records_pair_in_order, binary_keys_pair_by_value, memory_limits_hold,
-             statistics_count_each_side, numbers_as_text_pair_by_value,
+             statistics_count_each_side, hash_join_counts_what_the_held_side_read,
+             numbers_as_text_pair_by_value,
              keys_read_by_value_pair_by_value, keys_of_different_types_pair_by_value,
              floating_point_keys_pair_by_value,
              selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
