@@ -62,8 +62,9 @@ inline void storeRecord(FileBlockReadState* s, const unsigned char* data, int32_
   }
   if (s->keepGroups != 0) b->groups[b->count] = group;
   if (s->keepSources != 0) b->sources[b->count] = s->cutSource;
-  if (s->inPlace != 0 && s->variable == 0 && length == s->recordLength && data >= s->stableFrom &&
-      data + length <= s->stableTo) {
+  const unsigned char* readArea = s->buffer + s->carry;
+  if (s->inPlace != 0 && s->variable == 0 && length == s->recordLength && data >= readArea &&
+      data + length <= readArea + s->room) {
     b->records[b->count++] = const_cast<char*>(reinterpret_cast<const char*>(data));
     return;
   }
@@ -92,11 +93,10 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
       for (int32_t i = 0; i < count; ++i) storeRecord(s, data[i], lengths[i], 0);
       return;
     }
-    // Whole fixed records in the read area (or mapping) stay there: only their addresses are
-    // stored.
+    // Whole fixed records in the read area stay there: only their addresses are stored.
     while (b->capacity - b->count < count) growTable(b, 0, 0);
-    const unsigned char* from = s->stableFrom;
-    const unsigned char* to = s->stableTo;
+    const unsigned char* from = s->buffer + s->carry;
+    const unsigned char* to = from + s->room;
     const int32_t length = s->recordLength;
     char** records = b->records;
     int32_t n = b->count;
@@ -247,48 +247,25 @@ int32_t vhfbfc(FileBlockReadState* s, int32_t* done) {
   *done = s->endOfInput;
   if (s->endOfInput != 0) return 0;
   FileInputList* list = s->inputs;
-  // The inputs that ended before this fill: their last records have been taken.
-  if (list->mapWanted != 0) vh_release_input_mappings(list, 0);
   FileInputEntry* entry = list->current < list->count ? &list->entries[list->current] : nullptr;
   int64_t bytes = 0;
-  const bool mapped = vh_input_mapped(list) != 0;
-  unsigned char* begin = nullptr;
-  int result = 0;
-  if (mapped) {
-    // The bytes where they lie: the unfinished record of the last fill is still in front of
-    // them. Fixed records that stay where they lie are not touched by the cut, so a whole read
-    // area's worth is taken at once; other records are copied into the block a step at a time.
-    const unsigned char* view = nullptr;
-    const bool whole = s->inPlace != 0 && entry->recordLevel->code == kLevelInputFixed;
-    const int64_t take =
-        whole ? s->room : vh_read_step(s->room, s->step > 0 ? s->step : kBlockReadStep);
-    result = vh_input_view(list, take, s->pending, &view, &bytes);
-    begin = const_cast<unsigned char*>(view) - s->pending;
-    s->stableFrom = begin;
-    s->stableTo = view + bytes;
-  } else {
-    const int64_t step = vh_read_step(s->room, s->step > 0 ? s->step : kBlockReadStep);
-    result = vhsingt(list, s->buffer + s->carry, step, &bytes);
-    begin = s->buffer + s->carry - s->pending;
-    s->stableFrom = s->buffer + s->carry;
-    s->stableTo = s->stableFrom + s->room;
-  }
-  unsigned char* end = begin + s->pending + bytes;
+  const int64_t step = vh_read_step(s->room, s->step > 0 ? s->step : kBlockReadStep);
+  const int result = vhsingt(list, s->buffer + s->carry, step, &bytes);
   s->status = result;
+  unsigned char* begin = s->buffer + s->carry - s->pending;
   int64_t left = 0;
   if (entry != nullptr) {
     s->cutSource = entry->sourceNumber;
-    left = vh_cut_input_range(entry, begin, end, selectAndStore, s);
+    left = vh_cut_input_range(entry, begin, s->buffer + s->carry + bytes, selectAndStore, s);
     if (result != 42) {
       // The input has ended: what it left unfinished is its last record, repaired or not.
-      vh_finish_input_range(entry, end - left, left, selectAndStore, s);
+      vh_finish_input_range(entry, s->buffer + s->carry + bytes - left, left, selectAndStore, s);
       left = 0;
     }
   }
-  if (!mapped) {
-    if (left > s->carry) vhinterr("VHFBFC", 1);
-    std::memmove(s->buffer + s->carry - left, end - left, static_cast<size_t>(left));
-  }
+  if (left > s->carry) vhinterr("VHFBFC", 1);
+  std::memmove(s->buffer + s->carry - left, s->buffer + s->carry + bytes - left,
+               static_cast<size_t>(left));
   s->pending = left;
   s->recordsKept += b->count;
   // Once a stop-after count has run out no later record is kept: the rest is not read.
@@ -302,10 +279,7 @@ int32_t vhfbfc(FileBlockReadState* s, int32_t* done) {
 }
 
 void vh_end_input_reading(FileBlockReadState* s) {
-  if (s->inputs != nullptr) {
-    vh_close_input_files(s->inputs);
-    vh_release_input_mappings(s->inputs, 1);
-  }
+  if (s->inputs != nullptr) vh_close_input_files(s->inputs);
   if (s->buffer != nullptr) {
     void* buffer = s->buffer;
     vh_free_buffer(&buffer);

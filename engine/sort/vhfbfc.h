@@ -57,10 +57,6 @@ struct FileBlockReadState {
   int32_t keepSources;      // 1: the block keeps each record's source (a target's condition
                             // tests it)
   uint16_t cutSource;       // the number of the source whose records are being cut
-  // Where the bytes of the last fill lie untouched until the next: the read area, or the part of
-  // an input's mapping the fill took (inPlace records may stay anywhere in it).
-  const unsigned char* stableFrom;
-  const unsigned char* stableTo;
 };
 
 // Receives one batch of cut records: where each record's data starts and its length.
@@ -115,8 +111,7 @@ int64_t vh_read_step(int64_t room, int64_t step);
 constexpr int64_t kBlockReadStep = 128 * 1024;
 
 // Fills the next record block from the inputs: reads one step (the state's step, else
-// kBlockReadStep; an input read through its mapping takes a whole read area's bytes where they
-// lie, and its unfinished record stays there in front of the next), cuts it through the record procedure of the input it came from and stores the
+// kBlockReadStep), cuts it through the record procedure of the input it came from and stores the
 // records the selection keeps. At the end of an input its unfinished bytes are reported and, where
 // the organisation allows, repaired into a last record. *done becomes 1 when every input has ended
 // (the block may still hold records). Answers the block's record count.

@@ -43,7 +43,6 @@ constexpr int kMsgReplanning = 390;      // planned memory not available, replan
 constexpr int kSeverityRecordError = 32;
 constexpr int64_t kPreferredRead = 4LL << 20;
 constexpr int32_t kOutputRecords = 4096;
-constexpr int32_t kPrefetchAhead = 4;  // records of an input asked for before they are compared
 
 template <class T>
 T* zeroed(int64_t count = 1) {
@@ -273,11 +272,6 @@ void placeWithinBlocks(DirectMerge* m) {
     out[n++] = const_cast<char*>(record);
     index[w] = next;
     const char* later = block.records[next];
-    // A record a few places further on is asked for now: a block read where it lies in a
-    // mapping is not in the caches yet (a read had just copied it through them).
-    const char* ahead = block.records[std::min(next + kPrefetchAhead, block.count - 1)];
-    __builtin_prefetch(ahead);
-    __builtin_prefetch(ahead + 64);
     const uint64_t earlierLeading = leading[w];
     uint64_t held = leadingKey(m, later);
     current[w] = later;

@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,54 +122,7 @@ int openForReading(const char* name) {
   return fd;
 }
 
-// Bytes of a mapped input passed over before they are given back in one step: each give-back
-// costs the processors the run uses a flush of their address translations.
-constexpr int64_t kGiveBackStep = 16LL << 20;
-
-int64_t pageSize() {
-  static const int64_t page = sysconf(_SC_PAGESIZE);
-  return page;
-}
-
-// Maps a plain file of a list that wants it read where it lies: only what the cut reads without
-// writing (fixed records and lines; the variable form writes its length word in front of each
-// record), without an input reformat, at least a page long, and no file the run also writes.
-// Anything else, and a mapping the system refuses, is read as before.
-void mapEntry(const FileInputList* list, FileInputEntry* e, const struct stat& st) {
-  if (list->mapWanted == 0 || e->objectIo != nullptr || e->decompressor != nullptr ||
-      e->peeked != nullptr || e->inputReformat != nullptr || e->recordLevel == nullptr) {
-    return;
-  }
-  const int32_t code = e->recordLevel->code;
-  if (code != kLevelInputFixed && code != kLevelInputStream) return;
-  if (st.st_size < pageSize()) return;
-  for (int32_t i = 0; i < list->avoidCount; ++i) {
-    if (list->avoid[i].device == static_cast<uint64_t>(st.st_dev) &&
-        list->avoid[i].inode == static_cast<uint64_t>(st.st_ino)) {
-      return;
-    }
-  }
-  void* at = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, e->fd, 0);
-  if (at == MAP_FAILED) return;
-  madvise(at, static_cast<size_t>(st.st_size), MADV_SEQUENTIAL);
-  e->mapped = static_cast<const unsigned char*>(at);
-  e->mappedSize = st.st_size;
-  e->mappedGone = 0;
-}
-
-// Gives back what is left of an input's mapping.
-void unmapEntry(FileInputEntry* e) {
-  if (e->mapped == nullptr) return;
-  if (e->mappedSize > e->mappedGone) {
-    munmap(const_cast<unsigned char*>(e->mapped + e->mappedGone),
-           static_cast<size_t>(e->mappedSize - e->mappedGone));
-  }
-  e->mapped = nullptr;
-  e->mappedSize = 0;
-  e->mappedGone = 0;
-}
-
-void openEntry(const FileInputList* list, FileInputEntry* e) {
+void openEntry(FileInputEntry* e) {
   if (e->objectIo != nullptr) {
     // A caller-fed source has no size: its bytes are read as they come, like a pipe's.
     if (vhoio_open_input(e->objectIo) == 0) raiseObjectFailure(e->objectIo);
@@ -234,10 +186,8 @@ void openEntry(const FileInputList* list, FileInputEntry* e) {
   e->readUnit = vh_block_size();
   e->totalUnits = size / e->readUnit + (size % e->readUnit != 0 ? 1 : 0);
   e->largestTransfer = vhfiledef_largest_transfer();
-  mapEntry(list, e, st);
 }
 
-// A mapping outlives its file's close: the records of its last bytes may still be in use.
 void closeEntry(FileInputEntry* e) {
   if (e->objectIo != nullptr && e->open != 0) vhoio_close(e->objectIo, nullptr, nullptr);
   if (e->decompressor != nullptr) runcontext_get_object_collector()->destroy(e->decompressor);
@@ -419,7 +369,7 @@ void vhsinit(FileInputList* list) {
   if (list->inputKind != 1) vhinterr("vhsinit", 1);
   list->current = 0;
   list->finishedCount = 0;
-  if (list->count > 0) openEntry(list, &list->entries[0]);
+  if (list->count > 0) openEntry(&list->entries[0]);
 }
 
 namespace {
@@ -448,7 +398,7 @@ int accountRead(FileInputList* list, FileInputEntry* e, int64_t units, int64_t g
   }
   if (list->entries[0].keepOpen == 0) closeEntry(e);
   ++list->current;
-  openEntry(list, &list->entries[list->current]);
+  openEntry(&list->entries[list->current]);
   return kInputSwitched;
 }
 
@@ -537,57 +487,6 @@ int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* b
   }
   *bytes = got;
   return accountRead(list, e, units, got, atEnd);
-}
-
-int vh_input_view(FileInputList* list, int64_t room, int64_t keep, const unsigned char** data,
-                  int64_t* bytes) {
-  *bytes = 0;
-  *data = nullptr;
-  if (list->current >= list->count) return kAllInputEnded;
-  FileInputEntry* e = &list->entries[list->current];
-  if (e->mapped == nullptr) vhinterr("VHSINGT", 3);
-  int64_t units = 0;
-  int64_t want = bytesWanted(e, room, &units);
-  bool atEnd = e->stopAfter < 0;
-  if (atEnd) want = 0;
-  const int64_t at = static_cast<int64_t>(e->position) - 1;
-  const int64_t got = std::max<int64_t>(std::min(want, e->mappedSize - at), 0);
-  if (got > 0) {
-    // A file cut shorter since it was mapped has no bytes behind its new end: touching them would
-    // fault. The run stops as a failed read does.
-    struct stat st {};
-    if (fstat(e->fd, &st) != 0) raiseReadFailure(e, errno);
-    if (st.st_size < e->mappedSize) {
-      vhperr_raise(kMsgReadFailed, 1024, 1, kInsertText, e->name,
-                   static_cast<int>(std::strlen(e->name)));
-    }
-  }
-  // What lies before the bytes kept in front of the new ones is no longer in use.
-  const int64_t passed = std::max<int64_t>(at - keep, 0) / pageSize() * pageSize();
-  if (passed - e->mappedGone >= kGiveBackStep) {
-    munmap(const_cast<unsigned char*>(e->mapped + e->mappedGone),
-           static_cast<size_t>(passed - e->mappedGone));
-    e->mappedGone = passed;
-  }
-  if (got > 0) {
-    // The window's pages entered in one call: a fault per few pages costs far more.
-    const int64_t from = at / pageSize() * pageSize();
-    madvise(const_cast<unsigned char*>(e->mapped + from), static_cast<size_t>(at + got - from),
-            MADV_POPULATE_READ);
-  }
-  *data = e->mapped + at;
-  if (got < want) atEnd = true;
-  e->position += static_cast<double>(got);
-  *bytes = got;
-  return accountRead(list, e, units, got, atEnd);
-}
-
-void vh_release_input_mappings(FileInputList* list, int32_t all) {
-  if (list == nullptr) return;
-  for (int32_t i = 0; i < list->count; ++i) {
-    FileInputEntry* e = &list->entries[i];
-    if (e->mapped != nullptr && (all != 0 || e->finished != 0)) unmapEntry(e);
-  }
 }
 
 void vh_input_transfer(FileRequest* request, int fd, int64_t largest) {

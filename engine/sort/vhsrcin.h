@@ -126,19 +126,6 @@ struct FileInputEntry {
   PeekDataBuffer* peeked;
   // The number of the task's source this input reads (0 first): its records' source number.
   uint16_t sourceNumber;
-  // A plain file of a list that maps its inputs (vh_input_view): its bytes as fstat showed them
-  // at the open, mapped read-only; none when it is read. The bytes before mappedGone were given
-  // back as the reading passed them; the rest stays mapped until the list lets it go, also after
-  // the file closed (its last records may still be in use).
-  const unsigned char* mapped;
-  int64_t mappedSize;
-  int64_t mappedGone;
-};
-
-// A file the run also writes (an output's device and inode): never read through a mapping.
-struct FileIdentity {
-  uint64_t device;
-  uint64_t inode;
 };
 
 struct WorkerRecord;
@@ -150,11 +137,6 @@ struct FileInputList {
   FileInputEntry* entries;
   WorkerRecord* ioWorker;  // the I/O worker of the inputs' reads, once asked for; none inline
   int32_t ioWorkerAsked;
-  // 1: each plain file is mapped when it opens and read where it lies (vh_input_view), except
-  // the files of avoid (count avoidCount), which the run also writes.
-  int32_t mapWanted;
-  const FileIdentity* avoid;
-  int32_t avoidCount;
 };
 
 // 1 when a record holds only blanks (an empty record too).
@@ -172,24 +154,6 @@ void vhsinit(FileInputList* list);
 // what was read. Answers 42 while the input has more, 80 when it ended and the next input was
 // opened, 171 when every input has ended.
 int vhsingt(FileInputList* list, unsigned char* buffer, int64_t room, int64_t* bytes);
-
-// Takes the next bytes of the current input where they lie in its mapping instead of reading
-// them (the input must be mapped: vh_input_mapped), at most room bytes (whole units, as vhsingt
-// reads); *data and *bytes receive where they start and how many they are. Answers 42, 80 or
-// 171 as vhsingt does. Bytes more than keep before the new ones are no longer in use: they are
-// given back in large steps. A file found shorter than it was when mapped ends the run with
-// message 81 (its bytes can no longer be touched).
-int vh_input_view(FileInputList* list, int64_t room, int64_t keep, const unsigned char** data,
-                  int64_t* bytes);
-
-// 1 when the list's current input is read through its mapping.
-inline int vh_input_mapped(const FileInputList* list) {
-  return list->current < list->count && list->entries[list->current].mapped != nullptr ? 1 : 0;
-}
-
-// Gives back the mappings of the list's inputs that have ended (all: every input's), whose
-// records are no longer in use.
-void vh_release_input_mappings(FileInputList* list, int32_t all);
 
 // A read of the current input that may run on an I/O worker while the previous buffer is cut:
 // its file request (position, data, length asked, bytes done, status and errno), the

@@ -1,8 +1,6 @@
 // The merge application; see vhcma.h.
 #include "engine/tasks/vhcma.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -27,7 +25,6 @@
 #include "engine/sort/vhmpptype.h"
 #include "engine/sort/vhmrgip.h"
 #include "engine/sort/vhOutputRecordSet.h"
-#include "engine/records/vhofxsi.h"
 #include "engine/records/vhoutfmt.h"
 #include "engine/tasks/vhrat2rs.h"
 #include "engine/records/vhrecproc.h"
@@ -128,29 +125,6 @@ FileInputList** inputLists(const RunInputDescription* input,
   return lists;
 }
 
-// Has the merge read its plain files where they lie, through read-only mappings, except the
-// files its outputs write (the bytes could change under the merge).
-void mapInputs(FileInputList** lists, int32_t count, const FileOutputs* outputs) {
-  int32_t written = 0;
-  FileIdentity* files = nullptr;
-  if (outputs != nullptr && outputs->count > 0) {
-    files = static_cast<FileIdentity*>(
-        vhgtmef(static_cast<int64_t>(sizeof(FileIdentity)) * outputs->count));
-    for (int32_t i = 0; i < outputs->count; ++i) {
-      const OutputFileControl* out = outputs->controls[i];
-      struct stat st {};
-      if (out == nullptr || out->descriptor < 0 || fstat(out->descriptor, &st) != 0) continue;
-      files[written++] = FileIdentity{static_cast<uint64_t>(st.st_dev),
-                                      static_cast<uint64_t>(st.st_ino)};
-    }
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    lists[i]->mapWanted = 1;
-    lists[i]->avoid = files;
-    lists[i]->avoidCount = written;
-  }
-}
-
 // Closes the merge's inputs and outputs; flush 0 after a failure.
 void vh_merge_inputs_close(MergeRunControl* c, int flush) {
   if (c->ended != 0) return;
@@ -224,7 +198,6 @@ void vh_merge_inputs(StateRecord* state) {
     c->outputs.variable = variable;
     c->outputs.recordLength = recordLength;
   }
-  mapInputs(lists, count, c->output.outputKind == kRunOutputFiles ? &c->outputs : nullptr);
   vh_free_task(&state->task);
   c->started = 1;
   vhusmin(&c->merge, lists, count, variable, recordLength, context,
