@@ -394,6 +394,29 @@ int vhctosr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* 
   BatchTotals t;
   int32_t taken = 0;
   bool tableFull = false;
+  if (sep.apply == 0 && !kind4 && w == 1 && fmt->terminatorLength == 1 && fmt->alignment <= 1 &&
+      addresses == nullptr) {
+    // One terminator byte, no separator change, no alignment: a record within the target's
+    // lengths that does not end in the terminator is copied and the terminator put behind it.
+    // The first other record (cut, padded, its own terminator kept) or one the room cannot take
+    // goes the long way below.
+    const char terminator = fmt->terminatorString[0];
+    for (; taken < offered; ++taken) {
+      prefetchAhead(records, taken, offered);
+      int32_t length = 0;
+      const char* data = vh_record_data(g, records[taken], &length);
+      if (length > fmt->maximumLength || length < fmt->minimumLength || length + 1 > room ||
+          (length > 0 && data[length - 1] == terminator)) {
+        break;
+      }
+      std::memcpy(out, data, static_cast<size_t>(length));
+      out[length] = terminator;
+      out += length + 1;
+      room -= length + 1;
+      t.bytes += length;
+      t.largest = std::max(t.largest, length);
+    }
+  }
   for (; taken < offered && !tableFull; ++taken) {
     int32_t length = 0;
     const char* data = vh_record_data(g, records[taken], &length);

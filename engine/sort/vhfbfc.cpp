@@ -89,6 +89,27 @@ void selectAndStore(void* context, const unsigned char** data, int32_t* lengths,
       vh_selection_keeps_all(vhselct_source_block(&s->source)) != 0) {
     // Every record is kept, by group 0, as it came.
     RecordBlock* b = &s->block;
+    if (s->variable != 0 && s->keepGroups == 0 && s->keepSources == 0) {
+      // Each record behind its 2-byte length, one after the other in the block's bytes.
+      while (b->capacity - b->count < count) growTable(b, 0, 0);
+      char** records = b->records;
+      char* bytes = b->bytes;
+      int64_t used = b->used;
+      int32_t n = b->count;
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t length = lengths[i];
+        if (used + 2 + length > b->byteCapacity) vhinterr("VHFBFC", 2);
+        char* at = bytes + used;
+        at[0] = static_cast<char>(length >> 8);
+        at[1] = static_cast<char>(length);
+        std::memcpy(at + 2, data[i], static_cast<size_t>(length));
+        records[n++] = at;
+        used += 2 + length;
+      }
+      b->count = n;
+      b->used = used;
+      return;
+    }
     if (s->inPlace == 0 || s->variable != 0 || s->keepGroups != 0 || s->keepSources != 0) {
       for (int32_t i = 0; i < count; ++i) storeRecord(s, data[i], lengths[i], 0);
       return;

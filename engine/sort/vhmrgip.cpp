@@ -84,21 +84,40 @@ int32_t plainByteParts(const KeyCompareContext* context) {
   return count;
 }
 
-// The first byte part's leading bytes of a record (at most 8, big-endian, the rest zero) as a
-// number: two records whose numbers differ compare as their numbers do; inverted for a descending
-// part.
-inline uint64_t leadingKey(const DirectMerge* m, const char* record) {
+// 1 when the first compared part orders by a leading number (leadingKey): plain bytes, or bytes
+// up to the record's end padded by the pad byte, without a null indicator.
+int32_t leadingPart(const KeyCompareContext* context) {
+  const KeyDescList* keys = context->keys;
+  if (keys->partCount - keys->hiddenPartCount <= 0) return 0;
+  const KeyPart& p = keys->parts[0];
+  if (p.nullIndicatorKind != 0 || p.length <= 0) return 0;
+  return p.kind == kKeyBytes || p.kind == kKeyBytesToEnd ? 1 : 0;
+}
+
+// The first part's leading bytes of a record (at most 8, big-endian, the rest zero) as a number:
+// two records whose numbers differ compare as their numbers do; inverted for a descending part.
+// A part up to the record's end (ToEnd) compares as the bytes the record holds followed by the
+// pad byte up to its length, so the bytes it lacks count as the pad byte here too.
+template <bool ToEnd>
+inline uint64_t leadingKeyOf(const DirectMerge* m, const char* record) {
   const KeyPart& p = m->byteParts[0];
-  const auto* at =
-      reinterpret_cast<const unsigned char*>(record) + (m->variable != 0 ? 2 : 0) + p.offset;
+  const auto* data = reinterpret_cast<const unsigned char*>(record) + (m->variable != 0 ? 2 : 0);
+  const unsigned char* at = data + p.offset;
+  const int32_t held = ToEnd ? vh_key_bytes_to_end(data, &p, m->context) : p.length;
   uint64_t v = 0;
-  if (p.length >= 8) {
+  if (held >= 8) {
     std::memcpy(&v, at, 8);
     if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   } else {
-    for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < p.length ? at[i] : 0);
+    const unsigned char pad = ToEnd ? m->context->keys->padByte : 0;
+    for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < held ? at[i] : (i < p.length ? pad : 0));
   }
   return p.descending != 0 ? ~v : v;
+}
+
+inline uint64_t leadingKey(const DirectMerge* m, const char* record) {
+  return m->byteParts[0].kind == kKeyBytesToEnd ? leadingKeyOf<true>(m, record)
+                                                : leadingKeyOf<false>(m, record);
 }
 
 // Where slot k of input s starts (the last record handed on: s == inputCount, k == 0).
@@ -252,6 +271,7 @@ void refill(DirectMerge* m, int32_t s) {
 // removed. Hands on winners while each one's next record is in its block; stops, with the winner
 // still to be placed, when the output block is full, when the winner's block is used up and when
 // every input has ended, for the general loop to take that case.
+template <bool ToEnd>
 void placeWithinBlocks(DirectMerge* m) {
   int32_t* tree = m->tree;
   uint64_t* leading = m->leading;
@@ -273,7 +293,7 @@ void placeWithinBlocks(DirectMerge* m) {
     index[w] = next;
     const char* later = block.records[next];
     const uint64_t earlierLeading = leading[w];
-    uint64_t held = leadingKey(m, later);
+    uint64_t held = leadingKeyOf<ToEnd>(m, later);
     current[w] = later;
     leading[w] = held;
     if (checked) {
@@ -409,7 +429,7 @@ void vhusmin(DirectMerge* m, FileInputList** inputs, int32_t count,
     std::memset(m->staging, 0, static_cast<size_t>(bytes));
     m->slotOf = zeroed<int32_t>(count);
   }
-  if (m->bytePartCount > 0 && keyArea == nullptr) m->leading = zeroed<uint64_t>(count);
+  if (leadingPart(context) != 0 && keyArea == nullptr) m->leading = zeroed<uint64_t>(count);
   vhmcmem(m, inputs, count, plan);
   // Each input's block is taken (its records handed on, the ones kept for checks copied) before
   // that input is read again: its fixed records need no copy out of the read area.
@@ -438,7 +458,13 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
   }
   const bool usual = m->leading != nullptr && m->removeDuplicates == 0;
   for (;;) {
-    if (usual) placeWithinBlocks(m);
+    if (usual) {
+      if (m->byteParts[0].kind == kKeyBytesToEnd) {
+        placeWithinBlocks<true>(m);
+      } else {
+        placeWithinBlocks<false>(m);
+      }
+    }
     const int32_t w = m->tree[0];
     const char* record = m->current[w];
     if (record == nullptr) {

@@ -41,9 +41,10 @@ struct DirectMerge {
   // then compares inline, as the sort's merge loops do, instead of through the general routine.
   const KeyPart* byteParts;
   int32_t bytePartCount;
-  // With byteParts and records compared where they lie: per input the first part's leading bytes
-  // of its current record as a number that orders as the part does, so that most comparisons of
-  // the tree read neither record.
+  // When the first part is plain bytes or bytes up to the record's end (padded) and records are
+  // compared where they lie: per input the first part's leading bytes of its current record as a
+  // number that orders as the part does, so that most comparisons of the tree read neither
+  // record.
   uint64_t* leading;
   int32_t variable;
   int32_t recordLength;

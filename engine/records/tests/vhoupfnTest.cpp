@@ -249,6 +249,36 @@ TEST_F(DirectWriterTest, StreamRecordsKeepOneTerminator) {
   }
 }
 
+// Lines ended by one terminator byte: records within the target's lengths are copied with the
+// terminator behind them; one that already ends in it, one cut to the maximum and one padded to
+// the minimum each take the long way, and the records after them too, whatever the buffer.
+TEST_F(DirectWriterTest, LinesOfOneTerminatorByteAreCopiedAsTheGeneralWriterLaysThemOut) {
+  const std::vector<std::string> records = {"abc", "defg", "ab\n", "abcdefgh", "",
+                                            "a",   "xyz",  "\n",   "klmnop"};
+  const std::string expected = "abc\ndefg\nab\nabcdef\n..\na.\nxyz\n..\nklmnop\n";
+  for (int64_t bufferSize : {4096, 9, 7}) {
+    SCOPED_TRACE(bufferSize);
+    stats_ = OutputStatistics{};
+    StoredSource source = StoredSource::variable(records);
+    StreamOutputFormat fmt{};
+    fmt.width = 1;
+    fmt.terminatorKind = 5;
+    fmt.terminatorString = "\n";
+    fmt.terminatorLength = 1;
+    fmt.minimumLength = 2;
+    fmt.maximumLength = 6;
+    fmt.fillByte = '.';
+    fmt.alignment = 1;
+    RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
+    EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, bufferSize), expected);
+    EXPECT_EQ(stats_.recordsWritten, 9);
+    EXPECT_EQ(stats_.bytesWritten, 30);
+    EXPECT_EQ(stats_.largestLength, 6);
+    EXPECT_EQ(stats_.recordsTruncated, 1);
+    EXPECT_EQ(stats_.recordsPadded, 3);
+  }
+}
+
 TEST_F(DirectWriterTest, WideStreamRecordsAreJudgedByWholeCharacters) {
   // UTF-16LE: each terminator is two bytes.
   TerminatorsOf utf16(bytesOf({10, 0, 11, 0, 12, 0, 13, 0, 27, 0}), 2);

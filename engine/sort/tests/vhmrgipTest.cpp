@@ -43,6 +43,10 @@ class DirectMergeTest : public EngineFileTest {
     InputCounters counters{};
     RecLevelProcInfo info{};
     RecordInstance record{};
+    // With lines_: lines ended by a newline, each at most length_ bytes.
+    StreamInputFormat stream{};
+    OverlongRecordCarry carry{};
+    TerminatorList terminators{};
   };
 
   // Merges the files (each the concatenation of its records) with the given switches and
@@ -55,7 +59,7 @@ class DirectMergeTest : public EngineFileTest {
     std::vector<FileInputList*> lists;
     for (size_t f = 0; f < files.size(); ++f) {
       std::string bytes;
-      for (const std::string& r : files[f]) bytes += r;
+      for (const std::string& r : files[f]) bytes += lines_ ? r + "\n" : r;
       const std::string name = path("in" + std::to_string(f));
       writeFile(name, bytes);
       Input& in = inputs_[f];
@@ -63,6 +67,20 @@ class DirectMergeTest : public EngineFileTest {
       in.format.alignment = 1;
       in.info.code = kLevelInputFixed;
       in.info.format = &in.format;
+      if (lines_) {
+        static const uint8_t lf = '\n';
+        in.terminators.entries = &lf;
+        in.terminators.count = 1;
+        in.terminators.table['\n'] = 1;
+        in.stream.terminatorKind = 4;
+        in.stream.maxLength = length_;
+        in.stream.carry = &in.carry;
+        in.stream.alignment = 1;
+        in.stream.width = 1;
+        in.stream.terminators = &in.terminators;
+        in.info.code = kLevelInputStream;
+        in.info.format = &in.stream;
+      }
       in.info.counters = &in.counters;
       in.info.inputRecordProcedure = reinterpret_cast<void*>(vhrtbfn(&in.info));
       const char* names[1] = {name.c_str()};
@@ -75,23 +93,34 @@ class DirectMergeTest : public EngineFileTest {
       lists.push_back(list);
     }
     KeyPart part{};
-    part.kind = kKeyBytes;
+    part.kind = lines_ ? kKeyBytesToEnd : kKeyBytes;
     part.length = keyLength_;
     part.descending = descending_;
-    KeyCompareContext* context = vh_sort_core_context(&part, 1, 0, length_, ' ');
+    const int32_t variable = lines_ ? 1 : 0;
+    KeyCompareContext* context = vh_sort_core_context(&part, 1, variable, length_, ' ');
+    // As the merge application sets it: a part up to the record's end counts the bytes after
+    // the 2-byte length.
+    if (lines_) context->lengthAdjustment = 2;
     MergeApplicationPlan plan{};
     // Without a plan of the caller's no memory is planned: one block per read, many refills.
     plan.memory = planned == nullptr ? 0 : int64_t{1} << 30;
     plan.percent = 100;
     plan.outputRecords = outputRecords;
     DirectMerge m{};
-    vhusmin(&m, lists.data(), static_cast<int32_t>(lists.size()), 0, length_,
+    vhusmin(&m, lists.data(), static_cast<int32_t>(lists.size()), variable, length_,
                           context, removeDuplicates, sequenceCheck, &plan);
     std::vector<std::string> out;
     for (;;) {
       const int32_t state = vhmrgss_direct_step(&m);
       EXPECT_LE(m.outCount, outputRecords);
-      for (int32_t i = 0; i < m.outCount; ++i) out.emplace_back(m.out[i], length_);
+      for (int32_t i = 0; i < m.outCount; ++i) {
+        const auto* r = reinterpret_cast<const unsigned char*>(m.out[i]);
+        if (lines_) {
+          out.emplace_back(m.out[i] + 2, static_cast<size_t>(r[0] << 8 | r[1]));
+        } else {
+          out.emplace_back(m.out[i], length_);
+        }
+      }
       if (state == kDirectMergeDone) break;
     }
     if (atEnd) atEnd(m);
@@ -134,6 +163,7 @@ class DirectMergeTest : public EngineFileTest {
   int32_t length_ = kLength;  // of the records merge() reads
   int32_t keyLength_ = 3;     // of the key in front of them
   int32_t descending_ = 0;
+  bool lines_ = false;        // the inputs are lines, merged on bytes up to each line's end
 };
 
 TEST_F(DirectMergeTest, EqualKeysComeOutInInputOrderAcrossRefillsAndOutputBlocks) {
@@ -275,6 +305,49 @@ TEST_F(DirectMergeTest, LeadingBytesThatTieOrMatchAnEndedInputLeaveTheOrderToThe
     std::stable_sort(expected.begin(), expected.end(), order);
     for (int32_t outputRecords : {7, 4096}) {
       SCOPED_TRACE(testing::Message() << c.descending << " " << outputRecords);
+      EXPECT_EQ(merge(files, 0, 1, outputRecords), expected);
+    }
+  }
+}
+
+// Lines of 0 to 13 bytes merged on a 10-byte key up to each line's end: the bytes a line lacks
+// count as the pad byte (a blank), so "aa" ties "aa " and "aa  ", goes after "aa\t" and before
+// "aaa". The first 8 bytes (the number most comparisons decide by) are mostly the same, and
+// many lines end inside them. Against the stable sort of the inputs' lines by the padded key.
+TEST_F(DirectMergeTest, LinesShorterThanTheKeyCompareAsIfPaddedWithBlanks) {
+  lines_ = true;
+  length_ = 13;
+  keyLength_ = 10;
+  const char alphabet[] = {'\t', ' ', 'a'};
+  auto padded = [&](const std::string& x) {
+    std::string key = x.substr(0, 10);
+    key.resize(10, ' ');
+    return key;
+  };
+  for (int32_t descending : {0, 1}) {
+    descending_ = descending;
+    auto order = [&](const std::string& x, const std::string& y) {
+      return descending != 0 ? padded(y) < padded(x) : padded(x) < padded(y);
+    };
+    std::mt19937 rng(17);
+    std::vector<std::vector<std::string>> files;
+    for (int count : {2500, 1, 0, 1800, 3100}) {
+      std::vector<std::string> lines;
+      for (int r = 0; r < count; ++r) {
+        std::string line(rng() % 14, 'a');
+        for (size_t i = 0; i < line.size(); ++i) {
+          if (i >= 6 || rng() % 10 == 0) line[i] = alphabet[rng() % 3];
+        }
+        lines.push_back(line);
+      }
+      std::stable_sort(lines.begin(), lines.end(), order);
+      files.push_back(lines);
+    }
+    std::vector<std::string> expected;
+    for (const auto& f : files) expected.insert(expected.end(), f.begin(), f.end());
+    std::stable_sort(expected.begin(), expected.end(), order);
+    for (int32_t outputRecords : {7, 4096}) {
+      SCOPED_TRACE(testing::Message() << descending << " " << outputRecords);
       EXPECT_EQ(merge(files, 0, 1, outputRecords), expected);
     }
   }

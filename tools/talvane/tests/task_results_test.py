@@ -484,6 +484,46 @@ def merge_keys(work):
             fail(case, "the merged records differ from GNU sort -m's")
 
 
+def merge_line_keys(work):
+    """The merge of sorted lines of 0 to 14 bytes on keys up to each line's end, against GNU sort
+    -m: a line that ends inside the key compares as if blanks followed it, which orders as GNU
+    sort's shorter key first since every byte is above the blank. The first 8 key bytes mostly
+    tie, many lines end inside them, keys repeat (equal keys in input order)."""
+    rng = random.Random(146)
+    lines = [bytes(rng.choice(b"ab") for _ in range(rng.randrange(15))) + b"\n"
+             for _ in range(8000)]
+    cases = [
+        # (keys, GNU sort's keys)
+        (["/KEYS", "1", "CHARACTER", "10"], ["-k1.1,1.10"]),
+        (["/KEYS", "1", "CHARACTER", "10", "DESCENDING"], ["-k1.1,1.10r"]),
+        (["/KEYS", "3", "CHARACTER", "4"], ["-k1.3,1.6"]),
+        (["/KEYS", "3", "CHARACTER", "4", "DESCENDING,", "1", "CHARACTER", "2"],
+         ["-k1.3,1.6r", "-k1.1,1.2"]),
+    ]
+    for keys, gnu in cases:
+        case = "line merge by " + " ".join(keys[1:])
+        gnu_sort = ["env", "LC_ALL=C", "sort", "-s", "-t", "\t", *gnu]
+        names = []
+        for i in range(5):
+            name = f"lines{i}.txt"
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(tool(gnu_sort, b"".join(lines[i::5])))
+            names.append(name)
+        expected = subprocess.run([*gnu_sort, "-m", *names], cwd=work, stdout=subprocess.PIPE,
+                                  check=True).stdout
+        out = os.path.join(work, "merged.txt")
+        if os.path.exists(out):
+            os.unlink(out)
+        task = ["/MERGE"]
+        for name in names:
+            task += ["/INFILE", name, "STREAM", "LF"]
+        status, _, err = run(work, [*task, *keys, "/OUTFILE", "merged.txt", "STREAM", "LF"])
+        if status != 0:
+            fail(case, f"exit status {status}\n{err}")
+        elif read(out) != expected:
+            fail(case, "the merged lines differ from GNU sort -m's")
+
+
 def copy_reads(work):
     """A copy of fixed records from two inputs read 4 KiB at a time (100-byte records: every read
     ends inside a record), on the copying thread and through the parallel filter, whole and with
@@ -1118,6 +1158,7 @@ def main():
         delimited_targets(work)
         merge_selection(work)
         merge_keys(work)
+        merge_line_keys(work)
         copy_reads(work)
         read_step_records(work)
         fixed_sort_shapes(work)
