@@ -678,18 +678,33 @@ void checkValueKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNum
   vhinterr("vhcetij_new_side", 3);  // an invalid key reports why
 }
 
-// A key without a collating sequence of its own joined to one with a sequence takes the other's:
-// the join check wraps it in a value field that carries the sequence, which the side's sort and
-// the pairing compare. Else the resolved field.
-FieldDefinition* sequencedField(const JoinField* f, FieldDefinition* resolved) {
+// The value field the join check wrapped around a key, none: a key without a collating sequence
+// of its own joined to one with a sequence takes the other's, and a character key joined to a
+// Unicode one is read in that one's encoding.
+FieldDefinition* checkedWrapper(const JoinField* f, const FieldDefinition* resolved) {
   FieldDefinition* checked = f->checkedField;
   if (checked == nullptr || checked == resolved || checked->kind != 3 ||
       static_cast<void*>(checked) != f->field) {
-    return resolved;
+    return nullptr;
   }
+  return checked;
+}
+
+// The key as the join check made it compare, which the side's sort orders by and the pairing
+// compares: the wrapper that carries a sequence or an encoding, else the resolved field.
+FieldDefinition* comparedField(const JoinField* f, FieldDefinition* resolved) {
+  FieldDefinition* checked = checkedWrapper(f, resolved);
+  if (checked == nullptr) return resolved;
   const bool sequenced = checked->value.collatingSequence != nullptr ||
                          checked->value.collationKind != 0;
-  return sequenced ? checked : resolved;
+  return sequenced || checked->value.formatSettings != nullptr ? checked : resolved;
+}
+
+// A key read in its partner's encoding: its values are the wrapper's, converted as each record's
+// key is extracted; a key that only takes a sequence is read where it lies.
+FieldDefinition* readField(const JoinField* f, FieldDefinition* resolved) {
+  FieldDefinition* checked = checkedWrapper(f, resolved);
+  return checked != nullptr && checked->value.formatSettings != nullptr ? checked : resolved;
 }
 
 // A character key compared by a collating sequence is weighed as the side's sort weighs it: each
@@ -778,8 +793,10 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     f->resolvedField = field;
     f->resolution = 1;
     // The side's sort orders by the field as the key check made it compare (with its partner's
-    // sequence); its values are read where the field lies.
-    FieldDefinition* compared = sequencedField(f, field);
+    // sequence or in its partner's encoding); its values are read where the field lies, or
+    // converted to that encoding.
+    FieldDefinition* compared = comparedField(f, field);
+    FieldDefinition* read = readField(f, field);
     if (field->kind == 3) checkValueKey(task, field, sideNumber);
     // The side's run sorts its records by the key of each input's own header.
     for (int32_t input = 0; input < side->inputCount; ++input) {
@@ -791,12 +808,12 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
       if (side->keysBySource != nullptr) {
         JoinKeyItem* own =
             &side->keysBySource[static_cast<int64_t>(input) * side->keyCount + i];
-        vhcetij_value_source(side, field, own, input);
+        vhcetij_value_source(side, read, own, input);
         own->field = compared;
         collateKey(side, compared, own);
       }
     }
-    vhcetij_value_source(side, field, &side->keys[i]);
+    vhcetij_value_source(side, read, &side->keys[i]);
     side->keys[i].field = compared;
     collateKey(side, compared, &side->keys[i]);
   }
