@@ -19,6 +19,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtaskcur.h"
 #include "engine/api/varninternal.h"
+#include "engine/conversions/SpaceInEncoding.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/definitions/vhvarkey.h"
@@ -751,6 +752,20 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   }
 }
 
+// A character key compared as it stands in an encoding whose blank is not the byte ' ': a shorter
+// value is filled with that encoding's blank, as the side's records are.
+void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
+  if (key->dataType != kTypeCharacter || key->weighed != 0) return;
+  const FieldProcessingInfo* info = vhflini(side->context, field);
+  uint8_t blank[4] = {};
+  int32_t width = 0;
+  space_in_encoding(kTypeCharacter, info->encoding, blank, &width);
+  if (width <= 0 || (width == 1 && blank[0] == ' ')) return;
+  key->encodedBlank = 1;
+  key->weightWidth = width;
+  std::memcpy(key->padWeights, blank, static_cast<size_t>(width));
+}
+
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
                               JoinSide* definition) {
   auto* side = static_cast<JoinSideRun*>(zeroed(sizeof(JoinSideRun)));
@@ -811,11 +826,13 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
         vhcetij_value_source(side, read, own, input);
         own->field = compared;
         collateKey(side, compared, own);
+        encodedBlank(side, compared, own);
       }
     }
     vhcetij_value_source(side, read, &side->keys[i]);
     side->keys[i].field = compared;
     collateKey(side, compared, &side->keys[i]);
+    encodedBlank(side, compared, &side->keys[i]);
   }
   return side;
 }
