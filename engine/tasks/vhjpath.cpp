@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
@@ -766,6 +767,12 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   std::memcpy(key->padWeights, blank, static_cast<size_t>(width));
 }
 
+// 1 when a key's value is text in an EBCDIC code page.
+int ebcdicKey(const JoinSideRun* side, const JoinKeyItem& key) {
+  const FieldProcessingInfo* info = vhflini(side->context, key.field);
+  return unicode_field_is_ebcdic(kTypeCharacter, info->encoding);
+}
+
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
                               JoinSide* definition) {
   auto* side = static_cast<JoinSideRun*>(zeroed(sizeof(JoinSideRun)));
@@ -1003,6 +1010,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // sorts order them: "1.50" pairs with "1.5", "007" with "7".
     const bool numberText = a.numberText != nullptr && b.numberText != nullptr;
     const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
+    // Text in an EBCDIC code page and text in an ASCII-based encoding (neither Unicode, so the
+    // key check read neither in the other's encoding) share no bytes for one letter.
+    if (character && ebcdicKey(control->left, a) != ebcdicKey(control->right, b)) {
+      vh_raise_not_built("not built: join keys in an EBCDIC code page and in an ASCII-based "
+                         "encoding");
+    }
     if (!character && !numberText && !pairedByValue(a, b) &&
         (a.dataType != b.dataType || a.compare == nullptr || !raw) &&
         !pairByNumericText(control, &control->left->keys[i], &control->right->keys[i]) &&

@@ -538,7 +538,8 @@ def keys_of_different_encodings_pair_by_their_text(work):
     holding letters outside ASCII: each side read in its encoding, the records pair by the text
     (python3 decodes both sides), shorter texts filled with the encoding's blank. Sides given in
     the text's order (SORTED) pair whether they run in threads or one after the other; sides the
-    run sorts pair the same or stop as not built, never succeed with other pairs."""
+    run sorts pair the same or stop as not built, never succeed with other pairs. EBCDIC against
+    ISO-8859-1 stops as not built."""
     rng = random.Random(53)
     letters = "a\u00e4b\u00e9\u00c9\u00ef"
     ebcdic = {"TLV_EBCDIC_CODEPAGE": "CP37USA"}
@@ -602,6 +603,22 @@ def keys_of_different_encodings_pair_by_their_text(work):
                     shown = [key_of[g[:6]] if g[0] == "L" else key_of[g[6:]] for g in got]
                     if shown != sorted(shown):
                         fail(case, "not in the text's order")
+    # Neither key Unicode, so neither is read in the other's encoding: EBCDIC text against
+    # ISO-8859-1 text stops before the first record is written.
+    task = ("/INFILE left.dat STREAM LF\n/RECORDLAYOUT lr { lk CHARACTER 6 ENCODING EBCDIC }\n"
+            "/JOINKEYS SORTED lk\n/INFILE right.dat STREAM LF\n"
+            "/RECORDLAYOUT rr { rk CHARACTER 6 ENCODING ASCII }\n/JOINKEYS SORTED rk\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    for file, codec in (("left.dat", "cp037"), ("right.dat", "latin-1")):
+        with open(os.path.join(work, file), "wb") as f:
+            f.write(b"".join(k.ljust(6).encode(codec) + b"\n" for k in ("abc", "caf\u00e9")))
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.unlink(out)
+    status, err = run(work, task, ebcdic)
+    if status != 2 or "not built: join keys in an EBCDIC code page and in an ASCII-based " \
+            "encoding" not in err or (os.path.exists(out) and read(out)):
+        fail("encoded keys: EBCDIC to ISO-8859-1", f"status {status}: {err}")
 
 
 def missing_sides_indicated_field_is_null(work):
