@@ -305,6 +305,12 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     else vhckj_convert_field_encoding(task, context, first, b.format, a.format);
     return 1;
   }
+  if (a.dataType == 0 && unicodeA && unicodeB && a.encoding != b.encoding) {
+    // Two Unicode encodings hold one text in different bytes: the other side's field is read in
+    // the first side's encoding, as a field that is not Unicode would be.
+    vhckj_convert_field_encoding(task, context, other, a.format, b.format);
+    return 1;
+  }
   void* sequence = taskSequence(task);
   const bool sameSequence = a.alternateSequence == b.alternateSequence &&
                             a.collationKind == b.collationKind;

@@ -778,7 +778,7 @@ int vhjoin_compare(const JoinRecordNode* left, const JoinRecordNode* right,
       r = item.valueRoutine(a.value, b.value, &a.length, &b.length, &parameter);
     } else if (item.compare != nullptr) {
       r = item.compare(a.value, a.length, b.value, b.length);
-    } else if (item.weighed != 0) {
+    } else if ((item.weighed | item.encodedBlank) != 0) {
       r = compareWeighed(a.value, a.length, b.value, b.length, item);
     } else {
       r = vh_key_compare_padded(a.value, a.length, b.value, b.length, kKeyPad);

@@ -311,8 +311,8 @@ uint64_t vhjoin_hash_weighed(const JoinRecordNode* node, int32_t keyCount,
     const JoinKeyValue& key = node->keys[i];
     if (key.absent != 0 || key.value == nullptr) continue;
     int32_t length = key.length;
-    if (keys[i].weighed != 0) {
-      // The weights of a blank the comparison pads with.
+    if ((keys[i].weighed | keys[i].encodedBlank) != 0) {
+      // The weights of a blank (or the encoding's blank) the comparison pads with.
       const int32_t width = keys[i].weightWidth;
       while (length >= width && std::memcmp(key.value + length - width, keys[i].padWeights,
                                             static_cast<size_t>(width)) == 0) {
@@ -390,7 +390,8 @@ namespace {
 // The keys' items when a key is weighed (its hash leaves out its own padding), else none.
 const JoinKeyItem* weighedKeys(const JoinControl* control) {
   for (int32_t i = 0; i < control->keyCount; ++i) {
-    if (control->left->keys[i].weighed != 0) return control->left->keys;
+    if ((control->left->keys[i].weighed | control->left->keys[i].encodedBlank) != 0)
+      return control->left->keys;
   }
   return nullptr;
 }

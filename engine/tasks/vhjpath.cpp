@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtaskcur.h"
 #include "engine/api/varninternal.h"
+#include "engine/conversions/SpaceInEncoding.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhopcls.h"
 #include "engine/definitions/vhvarkey.h"
@@ -678,18 +680,33 @@ void checkValueKey(TaskDefinition* task, FieldDefinition* field, int32_t sideNum
   vhinterr("vhcetij_new_side", 3);  // an invalid key reports why
 }
 
-// A key without a collating sequence of its own joined to one with a sequence takes the other's:
-// the join check wraps it in a value field that carries the sequence, which the side's sort and
-// the pairing compare. Else the resolved field.
-FieldDefinition* sequencedField(const JoinField* f, FieldDefinition* resolved) {
+// The value field the join check wrapped around a key, none: a key without a collating sequence
+// of its own joined to one with a sequence takes the other's, and a character key joined to a
+// Unicode one is read in that one's encoding.
+FieldDefinition* checkedWrapper(const JoinField* f, const FieldDefinition* resolved) {
   FieldDefinition* checked = f->checkedField;
   if (checked == nullptr || checked == resolved || checked->kind != 3 ||
       static_cast<void*>(checked) != f->field) {
-    return resolved;
+    return nullptr;
   }
+  return checked;
+}
+
+// The key as the join check made it compare, which the side's sort orders by and the pairing
+// compares: the wrapper that carries a sequence or an encoding, else the resolved field.
+FieldDefinition* comparedField(const JoinField* f, FieldDefinition* resolved) {
+  FieldDefinition* checked = checkedWrapper(f, resolved);
+  if (checked == nullptr) return resolved;
   const bool sequenced = checked->value.collatingSequence != nullptr ||
                          checked->value.collationKind != 0;
-  return sequenced ? checked : resolved;
+  return sequenced || checked->value.formatSettings != nullptr ? checked : resolved;
+}
+
+// A key read in its partner's encoding: its values are the wrapper's, converted as each record's
+// key is extracted; a key that only takes a sequence is read where it lies.
+FieldDefinition* readField(const JoinField* f, FieldDefinition* resolved) {
+  FieldDefinition* checked = checkedWrapper(f, resolved);
+  return checked != nullptr && checked->value.formatSettings != nullptr ? checked : resolved;
 }
 
 // A character key compared by a collating sequence is weighed as the side's sort weighs it: each
@@ -736,6 +753,26 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   }
 }
 
+// A character key compared as it stands in an encoding whose blank is not the byte ' ': a shorter
+// value is filled with that encoding's blank, as the side's records are.
+void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
+  if (key->dataType != kTypeCharacter || key->weighed != 0) return;
+  const FieldProcessingInfo* info = vhflini(side->context, field);
+  uint8_t blank[4] = {};
+  int32_t width = 0;
+  space_in_encoding(kTypeCharacter, info->encoding, blank, &width);
+  if (width <= 0 || (width == 1 && blank[0] == ' ')) return;
+  key->encodedBlank = 1;
+  key->weightWidth = width;
+  std::memcpy(key->padWeights, blank, static_cast<size_t>(width));
+}
+
+// 1 when a key's value is text in an EBCDIC code page.
+int ebcdicKey(const JoinSideRun* side, const JoinKeyItem& key) {
+  const FieldProcessingInfo* info = vhflini(side->context, key.field);
+  return unicode_field_is_ebcdic(kTypeCharacter, info->encoding);
+}
+
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
                               JoinSide* definition) {
   auto* side = static_cast<JoinSideRun*>(zeroed(sizeof(JoinSideRun)));
@@ -778,8 +815,10 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
     f->resolvedField = field;
     f->resolution = 1;
     // The side's sort orders by the field as the key check made it compare (with its partner's
-    // sequence); its values are read where the field lies.
-    FieldDefinition* compared = sequencedField(f, field);
+    // sequence or in its partner's encoding); its values are read where the field lies, or
+    // converted to that encoding.
+    FieldDefinition* compared = comparedField(f, field);
+    FieldDefinition* read = readField(f, field);
     if (field->kind == 3) checkValueKey(task, field, sideNumber);
     // The side's run sorts its records by the key of each input's own header.
     for (int32_t input = 0; input < side->inputCount; ++input) {
@@ -791,14 +830,16 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
       if (side->keysBySource != nullptr) {
         JoinKeyItem* own =
             &side->keysBySource[static_cast<int64_t>(input) * side->keyCount + i];
-        vhcetij_value_source(side, field, own, input);
+        vhcetij_value_source(side, read, own, input);
         own->field = compared;
         collateKey(side, compared, own);
+        encodedBlank(side, compared, own);
       }
     }
-    vhcetij_value_source(side, field, &side->keys[i]);
+    vhcetij_value_source(side, read, &side->keys[i]);
     side->keys[i].field = compared;
     collateKey(side, compared, &side->keys[i]);
+    encodedBlank(side, compared, &side->keys[i]);
   }
   return side;
 }
@@ -969,6 +1010,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // sorts order them: "1.50" pairs with "1.5", "007" with "7".
     const bool numberText = a.numberText != nullptr && b.numberText != nullptr;
     const bool raw = a.kind != kJoinValueDelimited && b.kind != kJoinValueDelimited;
+    // Text in an EBCDIC code page and text in an ASCII-based encoding (neither Unicode, so the
+    // key check read neither in the other's encoding) share no bytes for one letter.
+    if (character && ebcdicKey(control->left, a) != ebcdicKey(control->right, b)) {
+      vh_raise_not_built("not built: join keys in an EBCDIC code page and in an ASCII-based "
+                         "encoding");
+    }
     if (!character && !numberText && !pairedByValue(a, b) &&
         (a.dataType != b.dataType || a.compare == nullptr || !raw) &&
         !pairByNumericText(control, &control->left->keys[i], &control->right->keys[i]) &&

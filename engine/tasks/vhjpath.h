@@ -100,6 +100,10 @@ struct JoinKeyItem {
   const CollationTable* localeChanges;
   // Any of the forms above: the key is weighed as it is extracted.
   int32_t weighed;
+  // A character key read in an encoding whose blank is not the byte ' ' (UTF-16, UTF-32, an
+  // EBCDIC code page): compared as it stands, the rest of the longer value against that blank
+  // (padWeights, weightWidth bytes), which its hash leaves out.
+  int32_t encodedBlank;
 };
 
 // A key value of a held record.

@@ -134,6 +134,33 @@ TEST_F(JoinCheckTest, AFieldJoinedToAUnicodeFieldIsReadInItsEncoding) {
   EXPECT_EQ(task_->joinSides->next->firstJoinField->checkedField, unicode);
 }
 
+TEST_F(JoinCheckTest, AUnicodeFieldJoinedToOneOfAnotherEncodingIsReadInTheFirstSidesEncoding) {
+  FieldEncodingDescriptor* utf8 = nullptr;
+  unicode_make_char_charset(kEncodingUtf8, &utf8);
+  FieldEncodingDescriptor* utf16 = nullptr;
+  unicode_make_char_charset(kEncodingUtf16BE, &utf16);
+  FieldDefinition* first = text(1);
+  first->layout.positionPart->positional.formatSettings = utf8;
+  first->layout.positionPart->positional.encoding = kEncodingUtf8;
+  FieldDefinition* other = text(2);
+  other->layout.positionPart->positional.formatSettings = utf16;
+  other->layout.positionPart->positional.encoding = kEncodingUtf16BE;
+  addSide({first});
+  addSide({other});
+  vhckj_check_streams(task_, &context_);
+  EXPECT_EQ(messages(), Messages{});
+  EXPECT_EQ(task_->joinSideCount, 2);
+  // Compared as they lie, the two encodings' bytes of one text never match.
+  EXPECT_EQ(task_->joinSides->firstJoinField->checkedField, first);
+  const JoinField* wrapped = task_->joinSides->next->firstJoinField;
+  ASSERT_NE(wrapped->checkedField, nullptr);
+  EXPECT_EQ(wrapped->checkedField->kind, 3);
+  EXPECT_EQ(wrapped->checkedField->value.formatSettings, utf8);
+  const auto* reference = static_cast<const ValueNode*>(wrapped->checkedField->value.value->node);
+  EXPECT_EQ(reference->target, other);
+  EXPECT_EQ(reference->joinSide, 2);
+}
+
 TEST_F(JoinCheckTest, SidesAndFieldsAreNumberedAndTheSideLengthsKept) {
   JoinSide* left = addSide({text(1), text(5)});
   JoinSide* right = addSide({text(1), text(5)});

@@ -560,6 +560,95 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def keys_of_different_encodings_pair_by_their_text(work):
+    """A key in a single-byte encoding (ISO-8859-1 read as ASCII, EBCDIC code page 037) joined to
+    one in UTF-8, UTF-8 to UTF-16, UTF-16 to UTF-8 and a short ASCII key to UTF-16LE, the keys
+    holding letters outside ASCII: each side read in its encoding, the records pair by the text
+    (python3 decodes both sides), shorter texts filled with the encoding's blank. Sides given in
+    the text's order (SORTED) pair whether they run in threads or one after the other; sides the
+    run sorts pair the same or stop as not built, never succeed with other pairs. EBCDIC against
+    ISO-8859-1 stops as not built."""
+    rng = random.Random(53)
+    letters = "a\u00e4b\u00e9\u00c9\u00ef"
+    ebcdic = {"TLV_EBCDIC_CODEPAGE": "CP37USA"}
+    cases = (
+        # (name, (encoding, bytes, codec) of the left key and of the right, environment)
+        ("ISO-8859-1 to UTF-8", ("ASCII", 6, "latin-1"), ("UTF-8", 8, "utf-8"), {}),
+        ("EBCDIC to UTF-8", ("EBCDIC", 6, "cp037"), ("UTF-8", 8, "utf-8"), ebcdic),
+        ("UTF-8 to ISO-8859-1", ("UTF-8", 8, "utf-8"), ("ASCII", 6, "latin-1"), {}),
+        ("UTF-8 to UTF-16", ("UTF-8", 8, "utf-8"), ("UTF-16BE", 12, "utf-16-be"), {}),
+        ("UTF-16 to UTF-8", ("UTF-16BE", 12, "utf-16-be"), ("UTF-8", 8, "utf-8"), {}),
+        ("UTF-16LE to shorter ISO-8859-1", ("UTF-16LE", 12, "utf-16-le"),
+         ("ASCII", 5, "latin-1"), {}),
+    )
+
+    def key():
+        return "".join(rng.choice(letters) for _ in range(rng.randrange(1, 4)))
+
+    for name, (lenc, lsize, lcodec), (renc, rsize, rcodec), environment in cases:
+        left = [(key(), "L%05d" % i) for i in range(1200)]
+        right = [(key(), "R%05d" % i) for i in range(700)]
+        expected, _ = outer_join_by_value(left, right, lambda k: k)
+        key_of = {p: k for k, p in left + right}
+        for given_sorted in (True, False):
+            for file, records, size, codec in (("left.dat", left, lsize, lcodec),
+                                               ("right.dat", right, rsize, rcodec)):
+                ordered = sorted(records, key=lambda r: r[0]) if given_sorted else records
+                with open(os.path.join(work, file), "wb") as f:
+                    for k, payload in ordered:
+                        # Filled with the encoding's blank to the field's length.
+                        encoded = k.encode(codec)
+                        blank = " ".encode(codec)
+                        f.write(encoded + blank * ((size - len(encoded)) // len(blank)) +
+                                payload.encode() + b"\n")
+            joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
+            task = (f"/INFILE left.dat STREAM LF\n"
+                    f"/RECORDLAYOUT lr {{ lk CHARACTER {lsize} ENCODING {lenc}, lp CHARACTER 6 }}\n"
+                    f"{joinkeys}lk\n/INFILE right.dat STREAM LF\n"
+                    f"/RECORDLAYOUT rr {{ rk CHARACTER {rsize} ENCODING {renc}, rp CHARACTER 6 }}\n"
+                    f"{joinkeys}rk\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}) if given_sorted else \
+                ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
+                 {"TLV_SMALL_JOIN_SIDE": "2"})
+            for method in methods:
+                case = f"encoded keys: {name}, {'sorted' if given_sorted else 'to sort'} {method}"
+                out = os.path.join(work, "out.txt")
+                if os.path.exists(out):
+                    os.unlink(out)
+                status, err = run(work, task, dict(environment, **method))
+                if status == 2 and not given_sorted and \
+                        "not built: key values converted or collated into the key area" in err:
+                    continue
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                got = read(out).decode().splitlines()
+                if sorted(got) != sorted(expected):
+                    fail(case, f"{len(got)} records, {len(expected)} expected; "
+                               "not the same records")
+                elif given_sorted:
+                    shown = [key_of[g[:6]] if g[0] == "L" else key_of[g[6:]] for g in got]
+                    if shown != sorted(shown):
+                        fail(case, "not in the text's order")
+    # Neither key Unicode, so neither is read in the other's encoding: EBCDIC text against
+    # ISO-8859-1 text stops before the first record is written.
+    task = ("/INFILE left.dat STREAM LF\n/RECORDLAYOUT lr { lk CHARACTER 6 ENCODING EBCDIC }\n"
+            "/JOINKEYS SORTED lk\n/INFILE right.dat STREAM LF\n"
+            "/RECORDLAYOUT rr { rk CHARACTER 6 ENCODING ASCII }\n/JOINKEYS SORTED rk\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    for file, codec in (("left.dat", "cp037"), ("right.dat", "latin-1")):
+        with open(os.path.join(work, file), "wb") as f:
+            f.write(b"".join(k.ljust(6).encode(codec) + b"\n" for k in ("abc", "caf\u00e9")))
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.unlink(out)
+    status, err = run(work, task, ebcdic)
+    if status != 2 or "not built: join keys in an EBCDIC code page and in an ASCII-based " \
+            "encoding" not in err or (os.path.exists(out) and read(out)):
+        fail("encoded keys: EBCDIC to ISO-8859-1", f"status {status}: {err}")
+
+
 def missing_sides_indicated_field_is_null(work):
     """A left field with its own indicator byte (NULLBYTEPREFIX, 0 for null) written to an XML
     target: python3's xml.etree reads each joined record's value, null (empty) where the
@@ -1040,7 +1129,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              selections_before_any_target_are_refused, closed_pipe_ends_the_join_with_status_2,
              keys_the_join_cannot_compare_are_refused_before_the_run,
              keys_compared_by_a_collating_sequence_pair_by_it,
-             missing_sides_indicated_field_is_null,
+             keys_of_different_encodings_pair_by_their_text, missing_sides_indicated_field_is_null,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              derived_keys_pair_as_their_fields, leg_pipe_refused_is_a_warning):
     with tempfile.TemporaryDirectory() as work:
