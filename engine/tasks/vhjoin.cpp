@@ -207,8 +207,6 @@ inline void valueOf(const JoinSideRun* side, const JoinKeyItem* source,
   *valueLength = left <= 0 ? 0 : left < source->length ? left : source->length;
 }
 
-// Weighs a key compared by a collating sequence into the side's work area: each byte's weights in
-// its place.
 // Weighs a value by the LC_COLLATE locale into the side's locale area: the value filled with
 // blanks to the key's length and passed through the task's changes, each part between NUL bytes
 // weighed on its own (strxfrm), the parts' weights joined by a 0 byte. The area grows as a value
@@ -263,6 +261,8 @@ void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned ch
   *length = static_cast<int32_t>(at);
 }
 
+// Weighs a key as the side's sort weighs it: by the locale, through a sequence's transform, or
+// byte by byte into the side's work area, each byte's weights in its place.
 void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
            int32_t* length) {
   if (item->byLocale != 0) {
