@@ -350,19 +350,29 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
 
 namespace {
 
+// Refuses the reformat as a list with a field of varying length before others (328, then the
+// run ends before anything is read): the reshaped records cannot hold its fields.
+[[noreturn]] void refuseVaryingBeforeOthers() {
+  vhperr(kMsgVariableNotLast, 32, nullptr, 0);
+  vhperr_raise(kMsgQuit, 1024, 0);
+  vhinterr("vhirfmi", 7);
+}
+
 // How an input's reformat encloses the parts and ranges it keeps with other delimited fields
 // again: by the input's first enclosing pair ("\"" when it has it); `marks` gets 2 for every
 // enclosing character and 1 for the separator's first byte. Nothing when the input has no
 // enclosing characters: its fields never hold a separator, so neither does a part, and a range
-// kept last stays the fields it spans (rangeLast); a range before other delimited fields would
-// lend them its separators and stops the run (rangesBefore). An enclosing pair of the reformat's
-// own would not keep the values: a whole enclosed field is read from its opening through its
-// closing character (conditions and output items see them), so the range b,c would be read as
-// "b,c" and a field that begins with the pair's opening character would have to be enclosed as
-// well; and a range of fields may hold any string of bytes, so no separator of its own can part
-// it from the fields after it.
+// kept last stays the fields it spans (rangeLast). A range before other delimited fields
+// (rangesBefore) would lend them its separators: "b,c" then "a" is "b,c,a", whose second field
+// is c, and a record without c gives "b,a"; it is refused as a field of varying length that is
+// not last (328). An enclosing pair of the reformat's own would not keep the values: a whole
+// enclosed field is read from its opening through its closing character (conditions and output
+// items see them), so the range b,c would be read as "b,c" and a field that begins with the
+// pair's opening character would have to be enclosed as well; and a range of fields may hold
+// any string of bytes, so no separator of its own can part it from the fields after it. Inputs
+// of which only some have enclosing characters (mixedLast) cannot keep a range last alike.
 void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool rangesBefore,
-                 int32_t fieldLongest) {
+                 bool mixedLast, int32_t fieldLongest) {
   if (own->width != 1) {
     vh_raise_not_built(
         "not built: a part or a range of delimited fields kept with other delimited fields by an "
@@ -380,11 +390,12 @@ void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool ran
     }
   }
   if (opening < 0) {
-    if (rangesBefore) {
+    if (mixedLast) {
       vh_raise_not_built(
-          "not built: a range of delimited fields kept before other delimited fields by an input "
-          "reformat from records without enclosing characters");
+          "not built: a range of delimited fields kept last by an input reformat from sources of "
+          "which only some have enclosing characters");
     }
+    if (rangesBefore) refuseVaryingBeforeOthers();
     return;
   }
   marks[own->separator[0]] |= 1;
@@ -408,13 +419,19 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
   bool rangesBefore = false;
   const PlacedReformatField* lastDelimited = nullptr;
   bool wholeInOrder = true;
+  // The delimited fields before the last kept are whole fields in the records' order, and the
+  // last is a range of whole fields after them.
+  bool wholeRangeLast = false;
   for (const PlacedReformatField* p = first; p != nullptr; p = p->next) {
     if (!isDelimited(p->field)) continue;
     if (lastDelimited != nullptr && isRangeOfFields(lastDelimited->field)) rangesBefore = true;
     const auto& d = positionOf(p->field)->delimited;
+    const bool after = lastDelimited == nullptr ||
+                       d.startField > positionOf(lastDelimited->field)->delimited.startField;
+    wholeRangeLast = wholeInOrder && after && isRangeOfFields(p->field) && d.startOffset <= 1 &&
+                     d.startNoBlank != 1 && d.endOffset <= 0 && d.endNoBlank != 1;
     wholeInOrder = wholeInOrder && isWholeDelimited(p->field) && d.endField <= d.startField &&
-                   (lastDelimited == nullptr ||
-                    d.startField > positionOf(lastDelimited->field)->delimited.startField);
+                   after;
     lastDelimited = p;
   }
   // Records without enclosing characters keep a range kept last as the fields it spans; the
@@ -427,7 +444,7 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     if (own != nullptr && own->enclosed != 0) anyEnclosed = true;
     else anyPlain = true;
   }
-  if (anyEnclosed && anyPlain) rangesBefore = true;  // the plain inputs' stop below
+  const bool mixedLast = anyEnclosed && anyPlain;  // the plain inputs' stop below
   // What one kept field may hold: the bytes of the longest record read.
   const int32_t fieldLongest = reformats[0]->longest - reformats[0]->shortest;
   int32_t widest = 0;  // the longest separator
@@ -443,21 +460,24 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     // Records without a separator string: blank-separated records, where a field takes the run
     // of blanks before it, so each field kept after the first begins with its own blanks, and
     // records of one field (NONE), whose other fields are always missing. Their fields are
-    // written as they stand, without a separator. Such records cannot hold an empty field
-    // between two others (a run of blanks is one separator, an empty value is written as
-    // nothing): whole fields kept in the records' order are empty only after the last field a
-    // record has, but a field kept after a later one, or a part or range of one, would have the
-    // fields after it read a place early. A separator or enclosing pair of the reformat's own
-    // cannot stand in: the reshaped records are the records the targets are given, so its bytes
-    // would be written into every output record; a field of such records is its run of blanks
-    // and any bytes but blanks, and a range holds runs of blanks, so no string of bytes is sure
-    // to be found in none of them; and an enclosed field is read with its enclosing characters
-    // (conditions and output items would see them).
+    // written as they stand, without a separator, and so is a range of whole fields kept last
+    // after them (rangeLast: its own runs of blanks part its fields again). Such records cannot
+    // hold an empty field between two others (a run of blanks is one separator, an empty value
+    // is written as nothing): whole fields kept in the records' order are empty only after the
+    // last field a record has, but a field kept after a later one, or a part or range of one
+    // before another, would have the fields after it read a place early ("x y" kept as field 3
+    // then field 1 is " x": field 3 would read x and field 1 nothing), and a part kept last
+    // could not be told from the blanks before it (" b" and "b" are both written " b"). Such a
+    // list is refused as one with a field of varying length before others (328). A separator or
+    // enclosing pair of the reformat's own cannot stand in: the reshaped records are the
+    // records the targets are given, so its bytes would be written into every output record; a
+    // field of such records is its run of blanks and any bytes but blanks, and a range holds
+    // runs of blanks, so no string of bytes is sure to be found in none of them; and an
+    // enclosed field is read with its enclosing characters (conditions and output items would
+    // see them).
     const bool unseparated = own->blankSeparated != 0 || own->separatorLength <= 0;
-    if (unseparated && !wholeInOrder) {
-      vh_raise_not_built(
-          "not built: delimited fields kept out of the records' order, or parts or ranges of "
-          "them, by an input reformat from records without a field separator");
+    if (unseparated && !wholeInOrder && !(wholeRangeLast && own->enclosed == 0)) {
+      refuseVaryingBeforeOthers();
     }
     auto* reshaped = static_cast<DelimitedScanInfo*>(vhgtmef(sizeof(DelimitedScanInfo)));
     *reshaped = *own;
@@ -466,7 +486,9 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     reformat->reshaped = reshaped;
     reformat->rangeLast = rangeLast && !anyEnclosed ? 1 : 0;
     widest = std::max(widest, own->separatorLength);
-    if (reformat->partCount > 0) encloseWith(reformat, own, rangesBefore, fieldLongest);
+    if (reformat->partCount > 0) {
+      encloseWith(reformat, own, rangesBefore, mixedLast, fieldLongest);
+    }
   }
   // Each delimited field may be as long as the longest record read, a separator after each but
   // the last.

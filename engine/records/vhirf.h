@@ -110,12 +110,14 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
 // counts fields from the first delimited field's place) finds again. Records without a
 // separator string (blank-separated, or NONE) are written without a separator (each field of
 // blank-separated records after the first brings its run of blanks); of them only whole fields
-// kept in the records' order are taken. Records without enclosing characters keep a range of
-// fields kept last as the fields it spans. The run stops (not built) for inputs without a
-// delimited-record descriptor, fields of records without a separator string kept otherwise, a
-// range kept before other delimited fields from records without enclosing characters (its
-// separators would split it), and kept parts or ranges in an encoding of several bytes a
-// character. The longest reshaped record grows by the
+// kept in the records' order are taken, a range of whole fields after them last. Records without
+// enclosing characters keep a range of fields kept last as the fields it spans. Fields of
+// records without a separator string kept otherwise, and a range kept before other delimited
+// fields from records without enclosing characters (its separators would split it), are refused
+// as a field of varying length that is not last (328; the run ends with 77). The run stops (not
+// built) for inputs without a delimited-record descriptor, a range kept last from sources of
+// which only some have enclosing characters, and kept parts or ranges in an encoding of several
+// bytes a character. The longest reshaped record grows by the
 // separators and by what enclosing the parts and ranges again may add. Nothing is done for
 // other reformats.
 void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,

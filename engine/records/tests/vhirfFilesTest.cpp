@@ -541,13 +541,20 @@ write('by_fifth.expected', [keep(s, 2, 4, 5) for s in sorted(lines, key=key(5))]
 write('late.expected', [keep(s, 1, 2, 6) for s in lines if field(s, 2) >= ' m'])
 write('whole.expected', [s[:4] + s + '\n' for s in sorted(lines, key=lambda s: s.ljust(80),
                                                           reverse=True)])
+def span(s, first, last):
+    return ''.join(field(s, n) for n in range(first, last + 1))
+write('span_last.expected', [s[:4] + field(s, 2) + span(s, 3, 5) + '\n'
+                             for s in sorted(lines, key=lambda s: span(s, 3, 5).ljust(80))])
+write('span_late.expected', [s[:4] + field(s, 1) + field(s, 2) + span(s, 4, 6) + '\n'
+                             for s in lines if span(s, 4, 6).ljust(80) >= ' m'.ljust(80)])
 )";
 
 // Whole fields of blank-separated records kept in the records' order stay fields of the reshaped
 // records: each field after the first brings the blanks that parted it, a field the record does
-// not have is empty and only fields as empty follow it. Keys and conditions read each kept
-// field as the records held it, in memory and through sortwork, against python3. Records of
-// one field (FIELDSEPARATOR NONE) keep it whole, their other fields empty.
+// not have is empty and only fields as empty follow it; a range of whole fields kept last after
+// them stays the fields it spans. Keys and conditions read each kept field as the records held
+// it, in memory and through sortwork, against python3. Records of one field (FIELDSEPARATOR
+// NONE) keep it whole, their other fields empty.
 TEST_F(InputReformatFiles, WholeFieldsOfBlankSeparatedRecordsKeptInTheirOrderStayFields) {
   writeFile(dir_ + "/rows.py", kBlankSeparated);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
@@ -569,6 +576,14 @@ TEST_F(InputReformatFiles, WholeFieldsOfBlankSeparatedRecordsKeptInTheirOrderSta
        "/INFILE in.txt STREAM LF FIELDSEPARATOR NONE\n/FIELDS code 1 CHARACTER 4, first 1:, "
        "second 2:\n/REFORMAT code, first, second\n/KEYS first DESCENDING\n",
        "whole.expected"},
+      {"a range of whole fields kept last, sorted by it through sortwork",
+       fields + "/FIELDS rest 3: - 5:\n/REFORMAT code, second, rest\n/KEYS rest\n" +
+           "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n",
+       "span_last.expected"},
+      {"a range of whole fields kept last, selected by a condition over it and copied",
+       fields + "/FIELDS rest 4: - 6:\n/CONDITION late rest GE \" m\"\n" +
+           "/REFORMAT code, first, second, rest\n/INCLUDE late\n/COPY\n",
+       "span_late.expected"},
   };
   for (const KeptCase& c : cases) expectWritten(c);
 }
@@ -812,8 +827,8 @@ with open('expected.out', 'w') as f:
 }
 
 // A delimited field that the reshaped records do not hold, a range of delimited fields kept
-// before another one from records without enclosing characters (not built), fields of
-// blank-separated records kept out of their order or in part (not built), and summaries the
+// before another one from records without enclosing characters (328), fields of
+// blank-separated records kept out of their order or in part (328), and summaries the
 // reshaped records cannot give end the run before anything is written: only totals are taken,
 // of fields the records hold.
 TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun) {
@@ -832,9 +847,7 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
       {"a key inside the kept delimited field", "/REFORMAT code, name\n/KEYS initial\n",
        "(OFNA)"},
       {"a range of delimited fields before another, without enclosing characters",
-       "/REFORMAT code, both, count\n/KEYS code\n",
-       "not built: a range of delimited fields kept before other delimited fields by an input "
-       "reformat from records without enclosing characters"},
+       "/REFORMAT code, both, count\n/KEYS code\n", "(VFNL)"},
       {"a delimited field before a positional one", "/REFORMAT name, code\n/KEYS code\n",
        "(PFWLC)"},
       {"a total of a field not kept", "/REFORMAT code, name\n/KEYS code\n/SUMMARIZE TOTAL amount\n",
@@ -848,11 +861,14 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
     expectRefused(head + c.statements + "/OUTFILE out.txt STREAM LF\n", c.message);
   }
   // Blank-separated records cannot hold an empty field between two others: a field kept after
-  // a later one, or a part of one, would have the fields after it read a place early.
+  // a later one, or a part or range of one before another, would have the fields after it read
+  // a place early, and a part kept last could not be told from the blanks before it. Such lists
+  // are refused as lists with a field of varying length before others.
   const Case blankSeparated[] = {
       {"a field kept after a later one", "/REFORMAT code, count, name\n/KEYS code\n", ""},
       {"a field kept twice under two names", "/REFORMAT code, name, again\n/KEYS code\n", ""},
       {"a part of a field", "/REFORMAT code, initial, count\n/KEYS code\n", ""},
+      {"a part of a field kept last", "/REFORMAT code, name, initial\n/KEYS code\n", ""},
       {"a range of fields", "/REFORMAT code, both, count\n/KEYS code\n", ""},
   };
   for (const Case& c : blankSeparated) {
@@ -860,8 +876,7 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
     expectRefused("/INFILE in.csv STREAM LF\n/FIELDS code 1 CHARACTER 2, name 2:, count 3:, "
                   "again 2:, initial 2:1 - 2:1, both 2: - 3:\n" +
                       std::string(c.statements) + "/OUTFILE out.txt STREAM LF\n",
-                  "not built: delimited fields kept out of the records' order, or parts or "
-                  "ranges of them, by an input reformat from records without a field separator");
+                  "(VFNL)");
   }
 }
 
