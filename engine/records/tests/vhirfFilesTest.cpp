@@ -878,6 +878,14 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
                       std::string(c.statements) + "/OUTFILE out.txt STREAM LF\n",
                   "(VFNL)");
   }
+  // A range kept last is read as the fields it spans from records without enclosing characters
+  // and enclosed again from records with them: sources of both kinds cannot share it.
+  expectRefused("/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+                "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
+                "/FIELDS code 1 CHARACTER 2, name 2:, rest 3: - 4:\n"
+                "/REFORMAT code, name, rest\n/KEYS code\n/OUTFILE out.txt STREAM LF\n",
+                "not built: a range of delimited fields kept last by an input reformat from "
+                "sources of which only some have enclosing characters");
 }
 
 // Comma-separated lines without enclosing characters for the test below: a code, a word, a
