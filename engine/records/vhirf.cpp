@@ -370,7 +370,13 @@ namespace {
 // items see them), so the range b,c would be read as "b,c" and a field that begins with the
 // pair's opening character would have to be enclosed as well; and a range of fields may hold
 // any string of bytes, so no separator of its own can part it from the fields after it. Inputs
-// of which only some have enclosing characters (mixedLast) cannot keep a range last alike.
+// of which only some have enclosing characters (mixedLast) cannot each keep a range last as
+// they would alone: keys, conditions and output items read every input's reshaped records at
+// the places the first input's reformat gives (only the delimiters are each input's own). Read
+// as one enclosed field, the range of an input without enclosing characters would be its first
+// field alone; read as the fields it spans, the range enclosed again would run to the record's
+// end with its last field missing, and conditions would not see its enclosing characters. The
+// range is last, so this is not refused as a field of varying length before others (328).
 void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool rangesBefore,
                  bool mixedLast, int32_t fieldLongest) {
   if (own->width != 1) {
