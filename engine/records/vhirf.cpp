@@ -2,6 +2,7 @@
 #include "engine/records/vhirf.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhsrcfld.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldInitialization.h"
@@ -370,15 +373,12 @@ namespace {
 // items see them), so the range b,c would be read as "b,c" and a field that begins with the
 // pair's opening character would have to be enclosed as well; and a range of fields may hold
 // any string of bytes, so no separator of its own can part it from the fields after it. Inputs
-// of which only some have enclosing characters (mixedLast) cannot each keep a range last as
-// they would alone: keys, conditions and output items read every input's reshaped records at
-// the places the first input's reformat gives (only the delimiters are each input's own). Read
-// as one enclosed field, the range of an input without enclosing characters would be its first
-// field alone; read as the fields it spans, the range enclosed again would run to the record's
-// end with its last field missing, and conditions would not see its enclosing characters. The
-// range is last, so this is not refused as a field of varying length before others (328).
+// of which only some have enclosing characters each keep a range kept last as they would alone
+// (enclosed again, or the fields it spans): the reshaped records of the two kinds hold it in two
+// forms, and keys, conditions and output items read it by the record's input
+// (spannedBySource).
 void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool rangesBefore,
-                 bool mixedLast, int32_t fieldLongest) {
+                 int32_t fieldLongest) {
   if (own->width != 1) {
     vh_raise_not_built(
         "not built: a part or a range of delimited fields kept with other delimited fields by an "
@@ -396,11 +396,6 @@ void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool ran
     }
   }
   if (opening < 0) {
-    if (mixedLast) {
-      vh_raise_not_built(
-          "not built: a range of delimited fields kept last by an input reformat from sources of "
-          "which only some have enclosing characters");
-    }
     if (rangesBefore) refuseVaryingBeforeOthers();
     return;
   }
@@ -440,8 +435,8 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
                    after;
     lastDelimited = p;
   }
-  // Records without enclosing characters keep a range kept last as the fields it spans; the
-  // inputs must agree, as the reshaped records' fields are read alike.
+  // Records without enclosing characters keep a range kept last as the fields it spans, records
+  // with them enclose it again.
   const bool rangeLast = isRangeOfFields(lastDelimited->field);
   bool anyEnclosed = false;
   bool anyPlain = false;
@@ -450,7 +445,18 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     if (own != nullptr && own->enclosed != 0) anyEnclosed = true;
     else anyPlain = true;
   }
-  const bool mixedLast = anyEnclosed && anyPlain;  // the plain inputs' stop below
+  // Inputs of both kinds each keep the range as they would alone; keys, conditions and output
+  // items read it by the record's input (vh_input_reformat_bind_side). Inputs of one kind share
+  // its place.
+  int32_t* spannedBySource = nullptr;
+  if (anyEnclosed && anyPlain) {
+    const auto& d = positionOf(lastDelimited->field)->delimited;
+    spannedBySource = static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * count));
+    for (int32_t i = 0; i < count; ++i) {
+      const bool plain = scans[i] == nullptr || scans[i]->enclosed == 0;
+      spannedBySource[i] = plain ? d.endField - d.startField : 0;
+    }
+  }
   // What one kept field may hold: the bytes of the longest record read.
   const int32_t fieldLongest = reformats[0]->longest - reformats[0]->shortest;
   int32_t widest = 0;  // the longest separator
@@ -490,11 +496,11 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     reshaped->recordStart = first->byteOffset;
     reformat->asRead = own;
     reformat->reshaped = reshaped;
-    reformat->rangeLast = rangeLast && !anyEnclosed ? 1 : 0;
+    reformat->rangeLast = rangeLast && own->enclosed == 0 ? 1 : 0;
+    reformat->spannedBySource = spannedBySource;
+    reformat->sourceCount = spannedBySource != nullptr ? count : 0;
     widest = std::max(widest, own->separatorLength);
-    if (reformat->partCount > 0) {
-      encloseWith(reformat, own, rangesBefore, mixedLast, fieldLongest);
-    }
+    if (reformat->partCount > 0) encloseWith(reformat, own, rangesBefore, fieldLongest);
   }
   // Each delimited field may be as long as the longest record read, a separator after each but
   // the last.
@@ -523,15 +529,20 @@ int32_t delimitedNumber(const InputReformat* reformat, const FieldDefinition* fi
   return -1;
 }
 
-// The fields after its first that a range kept last spans in the reshaped records of inputs
-// without enclosing characters (written as it stands); 0 for every other field.
-int32_t fieldsSpanned(const InputReformat* reformat, const FieldDefinition* field) {
-  if (reformat->rangeLast == 0 || !isDelimited(field) || !isRangeOfFields(field)) return 0;
+// Whether the field is a range of delimited fields kept last with other delimited fields.
+bool rangeKeptLast(const InputReformat* reformat, const FieldDefinition* field) {
+  if (reformat->delimitedKept < 2 || !isDelimited(field) || !isRangeOfFields(field)) return false;
   const PlacedReformatField* last = nullptr;
   for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
     if (isDelimited(p->field)) last = p;
   }
-  if (last == nullptr || last->field != field) return 0;
+  return last != nullptr && last->field == field;
+}
+
+// The fields after its first that a range kept last spans in the reshaped records of inputs
+// without enclosing characters (written as it stands); 0 for every other field.
+int32_t fieldsSpanned(const InputReformat* reformat, const FieldDefinition* field) {
+  if (reformat->rangeLast == 0 || !rangeKeptLast(reformat, field)) return 0;
   const auto& d = positionOf(field)->delimited;
   return d.endField - d.startField;
 }
@@ -623,6 +634,39 @@ FieldDefinition* keptValueCopy(const PlacedReformatField* placed) {
   return copy;
 }
 
+// A range kept last that inputs keep in two forms, on the side: one value per input, each a
+// copy of the field as that input's reshaped records hold it, chosen by the record's input (as
+// a field that sources' headers place apart).
+FieldProcessingInfo* rangeBySource(const InputReformat* reformat, ProcessingContext* side,
+                                   FieldDefinition* field, int32_t start) {
+  const int32_t count = reformat->sourceCount;
+  const int32_t at = delimitedNumber(reformat, field);
+  auto** entries = static_cast<ProcessingDescriptor**>(
+      vhgtmef(static_cast<int64_t>(sizeof(ProcessingDescriptor*)) * count));
+  FieldProcessingInfo* own = nullptr;
+  for (int32_t n = 0; n < count; ++n) {
+    FieldProcessingInfo* info =
+        vhflini(side, movedCopy(field, start, 0, at, reformat->spannedBySource[n]));
+    entries[n] = info->valueDescriptor;
+    if (n == 0) own = info;
+  }
+  const ProcessingDescriptor* first = own->valueDescriptor;
+  ProcessingDescriptor* selector = vh_new_source_field_info();
+  selector->slot[kSourceDescriptorsSlot].pointer = entries;
+  selector->slot[kSourceCountSlot].word = count;
+  selector->name = first->name;
+  selector->dataType = first->dataType;
+  selector->length = first->length;
+  selector->formatSettings = first->formatSettings;
+  selector->padByte = first->padByte;
+  selector->padText = first->padText;
+  valuerecord_attach_file_object(side->ioObject, selector);
+  if (side->valueCacheKeys < INT32_MAX - 1) selector->memoIndex = ++side->valueCacheKeys;
+  own->valueDescriptor = selector;
+  own->fixedLength = 0;
+  return own;
+}
+
 }  // namespace
 
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
@@ -630,8 +674,10 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
   auto bind = [side, reformat](FieldDefinition* field, int32_t start, int32_t bitOffset = 0) {
     // The side finds the copy at the new place under the field itself.
     FieldProcessingInfo* info =
-        vhflini(side, movedCopy(field, start, bitOffset, delimitedNumber(reformat, field),
-                                fieldsSpanned(reformat, field)));
+        reformat->spannedBySource != nullptr && rangeKeptLast(reformat, field)
+            ? rangeBySource(reformat, side, field, start)
+            : vhflini(side, movedCopy(field, start, bitOffset, delimitedNumber(reformat, field),
+                                      fieldsSpanned(reformat, field)));
     info->field = field;
     vh_context_add_field(side, info);
   };

@@ -646,6 +646,97 @@ TEST_F(InputReformatFiles, ARangeKeptLastFromRecordsWithoutEnclosingCharactersSt
   for (const KeptCase& c : cases) expectWritten(c);
 }
 
+// Two sources of a code and three fields after it: python3's csv writes the first with quotes
+// where a value holds the separator or a quote, the second is plain, its records short of their
+// last fields at times. A range of the last two fields kept last is enclosed again in the first
+// source's reshaped records and stays the fields it spans in the second's. Each record of the
+// expected files is (the reshaped record, the range's value as a key reads it, the field kept
+// before it, what a condition reads: the first source's range with its enclosing characters);
+// both orders of the sources.
+constexpr const char* kRangeLastOfBothKinds = R"(
+import csv, random
+random.seed(53)
+def word(n):
+    return ''.join(random.choice('abmqxyzAMZ') for _ in range(n))
+def text(n):
+    w = word(n)
+    if random.random() < 0.25: w = w[:1] + ',' + w[1:]
+    if random.random() < 0.15: w = w[:2] + '"' + w[2:]
+    return w
+def code():
+    return ''.join(random.choice('ABCD') for _ in range(6))
+quoted = [[code(), text(random.randint(1, 7)), text(random.randint(0, 5)),
+           text(random.randint(0, 5))] for _ in range(20000)]
+plain = [[code()] + [word(random.randint(0, 6)) for _ in range(random.choice((1, 2, 3, 3, 3)))]
+         for _ in range(20000)]
+with open('quoted.csv', 'w', newline='') as f:
+    csv.writer(f, lineterminator='\n').writerows(quoted)
+open('plain.csv', 'w').write(''.join(','.join(r) + '\n' for r in plain))
+def raw(v):
+    return '"' + v.replace('"', '""') + '"' if ',' in v or '"' in v else v
+def q(r):
+    span = r[2] + ',' + r[3]
+    return (r[0] + raw(r[1]) + ',' + raw(span) + '\n', span, r[1], raw(span))
+def p(r):
+    span = ','.join(r[2:4])
+    name = r[1] if len(r) > 1 else ''
+    return (r[0] + name + ',' + span + '\n', span, name, span)
+def write(name, lines):
+    open(name, 'w').write(''.join(lines))
+def pad(v):
+    return v.ljust(80)
+for order, recs in (('qp', [q(r) for r in quoted] + [p(r) for r in plain]),
+                    ('pq', [p(r) for r in plain] + [q(r) for r in quoted])):
+    by_rest = sorted(recs, key=lambda x: pad(x[1]))
+    write(order + '_by_rest.expected', [x[0] for x in by_rest])
+    write(order + '_by_name.expected',
+          [x[0] for x in sorted(recs, key=lambda x: (pad(x[2]), pad(x[1])), reverse=True)])
+    write(order + '_late.expected', [x[0] for x in recs if pad(x[3]) >= pad('m')])
+    write(order + '_items.expected', [x[3] + x[0][:6] + '\n' for x in by_rest])
+)";
+
+// A range of delimited fields kept last from sources of which only one has enclosing characters
+// is read as each source's reshaped records hold it (enclosed again, or the fields it spans):
+// keys on it and on the field before it, a condition over it and a target's items, in memory
+// and through sortwork, in both orders of the sources, against python3.
+TEST_F(InputReformatFiles, ARangeKeptLastFromSourcesOfBothKindsIsReadAsEachSourceHoldsIt) {
+  writeFile(dir_ + "/rows.py", kRangeLastOfBothKinds);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string quoted = "/INFILE quoted.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n";
+  const std::string plain = "/INFILE plain.csv STREAM LF FIELDSEPARATOR ','\n";
+  const std::string fields = "/FIELDS code 1 CHARACTER 6, name 2:, rest 3: - 4:\n";
+  const std::string kept = "/REFORMAT code, name, rest\n";
+  for (const std::string order : {"qp", "pq"}) {
+    SCOPED_TRACE(order);
+    const std::string inputs = (order == "qp" ? quoted + plain : plain + quoted) + fields;
+    const std::string byRest = order + "_by_rest.expected";
+    const std::string byName = order + "_by_name.expected";
+    const std::string late = order + "_late.expected";
+    const KeptCase cases[] = {
+        {"sorted by the range in memory", inputs + kept + "/KEYS rest\n", byRest.c_str()},
+        {"sorted by the range through sortwork",
+         inputs + kept + "/KEYS rest\n/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n",
+         byRest.c_str()},
+        {"sorted by the field before the range, then the range, descending",
+         inputs + kept + "/KEYS name DESCENDING, rest DESCENDING\n", byName.c_str()},
+        {"selected by a condition over the range and copied",
+         inputs + "/CONDITION late rest GE \"m\"\n" + kept + "/INCLUDE late\n/COPY\n",
+         late.c_str()},
+    };
+    for (const KeptCase& c : cases) expectWritten(c);
+    SCOPED_TRACE("a target's items: the range, then the code");
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(
+        run(inputs + kept + "/KEYS rest\n/OUTFILE out.txt STREAM LF\n/REFORMAT rest, code\n", &log),
+        0)
+        << log;
+    const std::string want = readFile(dir_ + "/" + order + "_items.expected");
+    EXPECT_GT(want.size(), 100000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+  }
+}
+
 // Fixed records of a 6-letter name (from a pool, so that names repeat), a packed decimal of 6
 // bytes, a little-endian INTEGER 4, an edited number of 10 characters with two decimals and a
 // 4-letter tail (30 bytes). For each reformat of the test below, the summary records python3
@@ -878,14 +969,6 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
                       std::string(c.statements) + "/OUTFILE out.txt STREAM LF\n",
                   "(VFNL)");
   }
-  // A range kept last is read as the fields it spans from records without enclosing characters
-  // and enclosed again from records with them: sources of both kinds cannot share it.
-  expectRefused("/INFILE in.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
-                "/INFILE in.csv STREAM LF FIELDSEPARATOR ','\n"
-                "/FIELDS code 1 CHARACTER 2, name 2:, rest 3: - 4:\n"
-                "/REFORMAT code, name, rest\n/KEYS code\n/OUTFILE out.txt STREAM LF\n",
-                "not built: a range of delimited fields kept last by an input reformat from "
-                "sources of which only some have enclosing characters");
 }
 
 // Comma-separated lines without enclosing characters for the test below: a code, a word, a
