@@ -1256,13 +1256,8 @@ InputReformat** releasedReformats(TaskDefinition* task, DelimitedScanInfo** scan
   asReleased->identifiers = vhidalloc_new();
   InputReformat** reformats =
       vhirfmi(task, asReleased, 1, count, task->inputList.head, task->reformat, nullptr);
-  // Several delimited fields kept stay delimited, as in records read from files. The records
-  // are all the first source's, so a range kept last is read in its form alone.
+  // Several delimited fields kept stay delimited, as in records read from files.
   vh_input_reformat_delimiters(reformats, count, scans);
-  for (int32_t i = 0; i < count; ++i) {
-    reformats[i]->spannedBySource = nullptr;
-    reformats[i]->sourceCount = 0;
-  }
   return reformats;
 }
 
