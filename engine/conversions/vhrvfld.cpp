@@ -626,7 +626,8 @@ void twoStep(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluation
 }
 
 // A datetime rewritten from its own mask into the node's (kind 32). A value the source mask
-// does not read is blanks and fails with 975, naming the value and the part that failed.
+// does not read is blanks and fails with 975, naming the value and the part that failed; the
+// blanks order before every date, as the keys order such values.
 [[gnu::noinline]]
 void dateReformat(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluationState* state,
                   Value* out) {
@@ -638,10 +639,12 @@ void dateReformat(ProcessingDescriptor* node, RecordInstance* record, ValueEvalu
   const int32_t blank = node->length < room ? node->length : room;
   out->data = target;
   out->format = in.format;
-  if (in.state == kValueNull) {
+  if (in.state == kValueNull || in.state == kValueRaised) {
+    // A value whose failure was reported already (a date read through a component's mask) is
+    // not reported again: it stays blanks.
     fillBlank(node, target, blank);
     out->length = blank;
-    out->state = kValueNull;
+    out->state = in.state;
     return;
   }
   int32_t written = room;

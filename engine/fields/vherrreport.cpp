@@ -238,6 +238,9 @@ int vherrreport_value_error(MessageRecord* message) {
   for (const ReportRow& row : kReports) {
     if (row.number == message->number) routine = row.routine;
   }
+  // 975 comes only from a conversion of a character date, whose routine reports it with the
+  // record; the run goes on with the value the conversion left (blanks: before every date).
+  if (message->number == kMsgDatetimeInvalid) routine = vherrreport_datetime;
   // A value's own routine takes the failures of its own kind: a record number's overflow, an
   // arithmetic expression's 1025, a regular expression's 970.
   if (ReportRoutine own = valuerecord_get_error_callback(state->valueUnderEvaluation)) {

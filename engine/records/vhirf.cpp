@@ -2,6 +2,7 @@
 #include "engine/records/vhirf.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
+#include "engine/definitions/vhsrcfld.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldInitialization.h"
@@ -350,17 +353,30 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
 
 namespace {
 
+// Refuses the reformat as a list with a field of varying length before others (328, then the
+// run ends before anything is read): the reshaped records cannot hold its fields.
+[[noreturn]] void refuseVaryingBeforeOthers() {
+  vhperr(kMsgVariableNotLast, 32, nullptr, 0);
+  vhperr_raise(kMsgQuit, 1024, 0);
+  vhinterr("vhirfmi", 7);
+}
+
 // How an input's reformat encloses the parts and ranges it keeps with other delimited fields
 // again: by the input's first enclosing pair ("\"" when it has it); `marks` gets 2 for every
 // enclosing character and 1 for the separator's first byte. Nothing when the input has no
 // enclosing characters: its fields never hold a separator, so neither does a part, and a range
-// kept last stays the fields it spans (rangeLast); a range before other delimited fields would
-// lend them its separators and stops the run (rangesBefore). An enclosing pair of the reformat's
-// own would not keep the values: a whole enclosed field is read from its opening through its
-// closing character (conditions and output items see them), so the range b,c would be read as
-// "b,c" and a field that begins with the pair's opening character would have to be enclosed as
-// well; and a range of fields may hold any string of bytes, so no separator of its own can part
-// it from the fields after it.
+// kept last stays the fields it spans (rangeLast). A range before other delimited fields
+// (rangesBefore) would lend them its separators: "b,c" then "a" is "b,c,a", whose second field
+// is c, and a record without c gives "b,a"; it is refused as a field of varying length that is
+// not last (328). An enclosing pair of the reformat's own would not keep the values: a whole
+// enclosed field is read from its opening through its closing character (conditions and output
+// items see them), so the range b,c would be read as "b,c" and a field that begins with the
+// pair's opening character would have to be enclosed as well; and a range of fields may hold
+// any string of bytes, so no separator of its own can part it from the fields after it. Inputs
+// of which only some have enclosing characters each keep a range kept last as they would alone
+// (enclosed again, or the fields it spans): the reshaped records of the two kinds hold it in two
+// forms, and keys, conditions and output items read it by the record's input
+// (spannedBySource).
 void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool rangesBefore,
                  int32_t fieldLongest) {
   if (own->width != 1) {
@@ -380,11 +396,7 @@ void encloseWith(InputReformat* reformat, const DelimitedScanInfo* own, bool ran
     }
   }
   if (opening < 0) {
-    if (rangesBefore) {
-      vh_raise_not_built(
-          "not built: a range of delimited fields kept before other delimited fields by an input "
-          "reformat from records without enclosing characters");
-    }
+    if (rangesBefore) refuseVaryingBeforeOthers();
     return;
   }
   marks[own->separator[0]] |= 1;
@@ -408,17 +420,23 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
   bool rangesBefore = false;
   const PlacedReformatField* lastDelimited = nullptr;
   bool wholeInOrder = true;
+  // The delimited fields before the last kept are whole fields in the records' order, and the
+  // last is a range of whole fields after them.
+  bool wholeRangeLast = false;
   for (const PlacedReformatField* p = first; p != nullptr; p = p->next) {
     if (!isDelimited(p->field)) continue;
     if (lastDelimited != nullptr && isRangeOfFields(lastDelimited->field)) rangesBefore = true;
     const auto& d = positionOf(p->field)->delimited;
+    const bool after = lastDelimited == nullptr ||
+                       d.startField > positionOf(lastDelimited->field)->delimited.startField;
+    wholeRangeLast = wholeInOrder && after && isRangeOfFields(p->field) && d.startOffset <= 1 &&
+                     d.startNoBlank != 1 && d.endOffset <= 0 && d.endNoBlank != 1;
     wholeInOrder = wholeInOrder && isWholeDelimited(p->field) && d.endField <= d.startField &&
-                   (lastDelimited == nullptr ||
-                    d.startField > positionOf(lastDelimited->field)->delimited.startField);
+                   after;
     lastDelimited = p;
   }
-  // Records without enclosing characters keep a range kept last as the fields it spans; the
-  // inputs must agree, as the reshaped records' fields are read alike.
+  // Records without enclosing characters keep a range kept last as the fields it spans, records
+  // with them enclose it again.
   const bool rangeLast = isRangeOfFields(lastDelimited->field);
   bool anyEnclosed = false;
   bool anyPlain = false;
@@ -427,7 +445,18 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     if (own != nullptr && own->enclosed != 0) anyEnclosed = true;
     else anyPlain = true;
   }
-  if (anyEnclosed && anyPlain) rangesBefore = true;  // the plain inputs' stop below
+  // Inputs of both kinds each keep the range as they would alone; keys, conditions and output
+  // items read it by the record's input (vh_input_reformat_bind_side). Inputs of one kind share
+  // its place.
+  int32_t* spannedBySource = nullptr;
+  if (anyEnclosed && anyPlain) {
+    const auto& d = positionOf(lastDelimited->field)->delimited;
+    spannedBySource = static_cast<int32_t*>(vhgtmef(static_cast<int64_t>(sizeof(int32_t)) * count));
+    for (int32_t i = 0; i < count; ++i) {
+      const bool plain = scans[i] == nullptr || scans[i]->enclosed == 0;
+      spannedBySource[i] = plain ? d.endField - d.startField : 0;
+    }
+  }
   // What one kept field may hold: the bytes of the longest record read.
   const int32_t fieldLongest = reformats[0]->longest - reformats[0]->shortest;
   int32_t widest = 0;  // the longest separator
@@ -443,28 +472,33 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     // Records without a separator string: blank-separated records, where a field takes the run
     // of blanks before it, so each field kept after the first begins with its own blanks, and
     // records of one field (NONE), whose other fields are always missing. Their fields are
-    // written as they stand, without a separator. Such records cannot hold an empty field
-    // between two others (a run of blanks is one separator, an empty value is written as
-    // nothing): whole fields kept in the records' order are empty only after the last field a
-    // record has, but a field kept after a later one, or a part or range of one, would have the
-    // fields after it read a place early. A separator or enclosing pair of the reformat's own
-    // cannot stand in: the reshaped records are the records the targets are given, so its bytes
-    // would be written into every output record; a field of such records is its run of blanks
-    // and any bytes but blanks, and a range holds runs of blanks, so no string of bytes is sure
-    // to be found in none of them; and an enclosed field is read with its enclosing characters
-    // (conditions and output items would see them).
+    // written as they stand, without a separator, and so is a range of whole fields kept last
+    // after them (rangeLast: its own runs of blanks part its fields again). Such records cannot
+    // hold an empty field between two others (a run of blanks is one separator, an empty value
+    // is written as nothing): whole fields kept in the records' order are empty only after the
+    // last field a record has, but a field kept after a later one, or a part or range of one
+    // before another, would have the fields after it read a place early ("x y" kept as field 3
+    // then field 1 is " x": field 3 would read x and field 1 nothing), and a part kept last
+    // could not be told from the blanks before it (" b" and "b" are both written " b"). Such a
+    // list is refused as one with a field of varying length before others (328). A separator or
+    // enclosing pair of the reformat's own cannot stand in: the reshaped records are the
+    // records the targets are given, so its bytes would be written into every output record; a
+    // field of such records is its run of blanks and any bytes but blanks, and a range holds
+    // runs of blanks, so no string of bytes is sure to be found in none of them; and an
+    // enclosed field is read with its enclosing characters (conditions and output items would
+    // see them).
     const bool unseparated = own->blankSeparated != 0 || own->separatorLength <= 0;
-    if (unseparated && !wholeInOrder) {
-      vh_raise_not_built(
-          "not built: delimited fields kept out of the records' order, or parts or ranges of "
-          "them, by an input reformat from records without a field separator");
+    if (unseparated && !wholeInOrder && !(wholeRangeLast && own->enclosed == 0)) {
+      refuseVaryingBeforeOthers();
     }
     auto* reshaped = static_cast<DelimitedScanInfo*>(vhgtmef(sizeof(DelimitedScanInfo)));
     *reshaped = *own;
     reshaped->recordStart = first->byteOffset;
     reformat->asRead = own;
     reformat->reshaped = reshaped;
-    reformat->rangeLast = rangeLast && !anyEnclosed ? 1 : 0;
+    reformat->rangeLast = rangeLast && own->enclosed == 0 ? 1 : 0;
+    reformat->spannedBySource = spannedBySource;
+    reformat->sourceCount = spannedBySource != nullptr ? count : 0;
     widest = std::max(widest, own->separatorLength);
     if (reformat->partCount > 0) encloseWith(reformat, own, rangesBefore, fieldLongest);
   }
@@ -495,15 +529,20 @@ int32_t delimitedNumber(const InputReformat* reformat, const FieldDefinition* fi
   return -1;
 }
 
-// The fields after its first that a range kept last spans in the reshaped records of inputs
-// without enclosing characters (written as it stands); 0 for every other field.
-int32_t fieldsSpanned(const InputReformat* reformat, const FieldDefinition* field) {
-  if (reformat->rangeLast == 0 || !isDelimited(field) || !isRangeOfFields(field)) return 0;
+// Whether the field is a range of delimited fields kept last with other delimited fields.
+bool rangeKeptLast(const InputReformat* reformat, const FieldDefinition* field) {
+  if (reformat->delimitedKept < 2 || !isDelimited(field) || !isRangeOfFields(field)) return false;
   const PlacedReformatField* last = nullptr;
   for (const PlacedReformatField* p = reformat->fields; p != nullptr; p = p->next) {
     if (isDelimited(p->field)) last = p;
   }
-  if (last == nullptr || last->field != field) return 0;
+  return last != nullptr && last->field == field;
+}
+
+// The fields after its first that a range kept last spans in the reshaped records of inputs
+// without enclosing characters (written as it stands); 0 for every other field.
+int32_t fieldsSpanned(const InputReformat* reformat, const FieldDefinition* field) {
+  if (reformat->rangeLast == 0 || !rangeKeptLast(reformat, field)) return 0;
   const auto& d = positionOf(field)->delimited;
   return d.endField - d.startField;
 }
@@ -595,6 +634,39 @@ FieldDefinition* keptValueCopy(const PlacedReformatField* placed) {
   return copy;
 }
 
+// A range kept last that inputs keep in two forms, on the side: one value per input, each a
+// copy of the field as that input's reshaped records hold it, chosen by the record's input (as
+// a field that sources' headers place apart).
+FieldProcessingInfo* rangeBySource(const InputReformat* reformat, ProcessingContext* side,
+                                   FieldDefinition* field, int32_t start) {
+  const int32_t count = reformat->sourceCount;
+  const int32_t at = delimitedNumber(reformat, field);
+  auto** entries = static_cast<ProcessingDescriptor**>(
+      vhgtmef(static_cast<int64_t>(sizeof(ProcessingDescriptor*)) * count));
+  FieldProcessingInfo* own = nullptr;
+  for (int32_t n = 0; n < count; ++n) {
+    FieldProcessingInfo* info =
+        vhflini(side, movedCopy(field, start, 0, at, reformat->spannedBySource[n]));
+    entries[n] = info->valueDescriptor;
+    if (n == 0) own = info;
+  }
+  const ProcessingDescriptor* first = own->valueDescriptor;
+  ProcessingDescriptor* selector = vh_new_source_field_info();
+  selector->slot[kSourceDescriptorsSlot].pointer = entries;
+  selector->slot[kSourceCountSlot].word = count;
+  selector->name = first->name;
+  selector->dataType = first->dataType;
+  selector->length = first->length;
+  selector->formatSettings = first->formatSettings;
+  selector->padByte = first->padByte;
+  selector->padText = first->padText;
+  valuerecord_attach_file_object(side->ioObject, selector);
+  if (side->valueCacheKeys < INT32_MAX - 1) selector->memoIndex = ++side->valueCacheKeys;
+  own->valueDescriptor = selector;
+  own->fixedLength = 0;
+  return own;
+}
+
 }  // namespace
 
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
@@ -602,8 +674,10 @@ void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContex
   auto bind = [side, reformat](FieldDefinition* field, int32_t start, int32_t bitOffset = 0) {
     // The side finds the copy at the new place under the field itself.
     FieldProcessingInfo* info =
-        vhflini(side, movedCopy(field, start, bitOffset, delimitedNumber(reformat, field),
-                                fieldsSpanned(reformat, field)));
+        reformat->spannedBySource != nullptr && rangeKeptLast(reformat, field)
+            ? rangeBySource(reformat, side, field, start)
+            : vhflini(side, movedCopy(field, start, bitOffset, delimitedNumber(reformat, field),
+                                      fieldsSpanned(reformat, field)));
     info->field = field;
     vh_context_add_field(side, info);
   };

@@ -14,7 +14,8 @@
 // part of a field or a range of fields kept among them is one field there too: its value (read
 // without enclosing characters) is enclosed again by the input's first enclosing pair, closing
 // characters doubled, when it holds the separator or an enclosing character; from records
-// without enclosing characters a range kept last stays the fields it spans. Fields of
+// without enclosing characters a range kept last stays the fields it spans (each input's own
+// form when only some inputs have enclosing characters). Fields of
 // blank-separated records are written as they stand, each after the first with the run of
 // blanks that separated it, so only whole fields kept in the records' order can be read again.
 #pragma once
@@ -69,6 +70,11 @@ struct InputReformat {
   int32_t delimitedKept;        // delimited fields kept
   int32_t rangeLast;            // 1: a range kept last is written as it stands (no enclosing
                                 // characters) and read as the fields it spans
+  // A range kept last from inputs of which only some have enclosing characters: the fields
+  // after its first that it spans in each input's reshaped records (0 where it is enclosed
+  // again), by input, sourceCount of them; none when every input keeps it alike.
+  const int32_t* spannedBySource;
+  int32_t sourceCount;
   // Parts and ranges of delimited fields kept with others: the indices of their steps in the
   // entry (shared by the inputs), and how this input encloses them again (no marks: its
   // records have no enclosing characters, so a part never needs it). `marks` flags the bytes
@@ -110,14 +116,16 @@ InputReformat** vhirfmi(TaskDefinition* task, ProcessingContext* inputSide, int3
 // counts fields from the first delimited field's place) finds again. Records without a
 // separator string (blank-separated, or NONE) are written without a separator (each field of
 // blank-separated records after the first brings its run of blanks); of them only whole fields
-// kept in the records' order are taken. Records without enclosing characters keep a range of
-// fields kept last as the fields it spans. The run stops (not built) for inputs without a
-// delimited-record descriptor, fields of records without a separator string kept otherwise, a
-// range kept before other delimited fields from records without enclosing characters (its
-// separators would split it), and kept parts or ranges in an encoding of several bytes a
-// character. The longest reshaped record grows by the
-// separators and by what enclosing the parts and ranges again may add. Nothing is done for
-// other reformats.
+// kept in the records' order are taken, a range of whole fields after them last. Records without
+// enclosing characters keep a range of fields kept last as the fields it spans; when only some
+// inputs have enclosing characters, each keeps it in its own form and every reformat gets the
+// fields it spans by input (spannedBySource). Fields of records without a separator string kept
+// otherwise, and a range kept before other delimited fields from records without enclosing
+// characters (its separators would split it), are refused as a field of varying length that is
+// not last (328; the run ends with 77). The run stops (not built) for inputs without a
+// delimited-record descriptor and kept parts or ranges in an encoding of several bytes a
+// character. The longest reshaped record grows by the separators and by what enclosing the
+// parts and ranges again may add. Nothing is done for other reformats.
 void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
                                   DelimitedScanInfo* const* scans);
 
@@ -125,13 +133,16 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
 // that the side's keys, conditions and output items read the reshaped records; so are the
 // task's other fields whose bytes lie wholly within a kept field. A named value field kept (a
 // derived field, a date component) is read there as the bytes its step wrote, of the type its
-// description gives, not computed again from fields the records no longer hold.
+// description gives, not computed again from fields the records no longer hold. A range kept
+// last that inputs hold in two forms (spannedBySource) is one value per input, chosen by the
+// record's input.
 void vh_input_reformat_bind_side(const InputReformat* reformat, ProcessingContext* side,
                                  const TaskDefinition* task);
 
 // A copy of a layout field at its place in the reshaped records (a kept delimited field as the
-// bytes from its place to the record's end), or none when the records do not hold it. The copy
-// lives in the general memory area.
+// bytes from its place to the record's end), or none when the records do not hold it; a range
+// kept last that inputs hold in two forms, as the first input holds it. The copy lives in the
+// general memory area.
 FieldDefinition* vh_input_reformat_moved_field(const InputReformat* reformat,
                                                const FieldDefinition* field);
 

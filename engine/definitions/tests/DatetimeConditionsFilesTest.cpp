@@ -105,4 +105,101 @@ TEST_F(DatetimeConditions, DatesThatCannotMeetAreRefusedBeforeTheRun) {
   }
 }
 
+// Writes in.txt as kGenerator does, about one record in 150 with a date its mask does not read
+// (w with day 45, s with a year that is no number), and for each condition of the table below
+// want<n>.txt: the records it selects when such a date orders before every date and equals
+// another such date, and a part of it is the number 0 (a derived text of it is blanks); and
+// count<n>.txt: the dates it reads that are no dates. sorted.txt: the records s orders, stable,
+// values that are no date first.
+const char kInvalidGenerator[] = R"(
+import datetime, random
+random.seed(67)
+rows = []
+for i in range(12000):
+    w = datetime.date(random.randint(2000, 2009), random.randint(1, 12), random.randint(1, 28))
+    s = datetime.datetime(random.randint(2000, 2009), random.randint(1, 12), random.randint(1, 28),
+                          random.randint(0, 23), random.randint(0, 59), random.randint(0, 59))
+    wt, st = w.strftime('%d %B %Y'), s.strftime('%Y-%m-%d %H:%M:%S')
+    if random.random() < 0.0035:
+        w, wt = None, '45' + wt[2:]
+    if random.random() < 0.0035:
+        s, st = None, st[:2] + 'x' + st[3:]
+    rows.append((w, s, '%s %s r%05d\n' % (wt.ljust(17), st, i)))
+with open('in.txt', 'w') as f:
+    f.writelines(line for w, s, line in rows)
+def order(value):
+    return (0,) if value is None else (1, value)
+def part(value, name):
+    return 0 if value is None else getattr(value, name)
+def day(s):
+    return None if s is None else s.date()
+tests = [
+    (lambda w, s: order(day(s)) > order(w), 'ws'),
+    (lambda w, s: order(day(s)) <= order(w), 'ws'),
+    (lambda w, s: part(w, 'month') == 9, 'w'),
+    (lambda w, s: 2003 >= part(w, 'year'), 'w'),
+    (lambda w, s: part(s, 'hour') < 12, 's'),
+    (lambda w, s: order(part(s, 'year') if s else None) ==
+                  order(part(w, 'year') if w else None), 'ws'),
+    (lambda w, s: order(part(w, 'month') if w else None) <
+                  order(part(s, 'month') if s else None), 'ws'),
+    (lambda w, s: (s.strftime('%d.%m.%Y') if s else ' ' * 10) < '15.06', 's'),
+]
+for n, (test, reads) in enumerate(tests):
+    with open('want%d.txt' % n, 'w') as f:
+        f.writelines(line for w, s, line in rows if test(w, s))
+    count = sum(('w' in reads and w is None) + ('s' in reads and s is None) for w, s, line in rows)
+    # Below the run's limit of 100 warning messages, so that each is seen.
+    assert 10 < count < 100
+    with open('count%d.txt' % n, 'w') as f:
+        f.write('%d\n' % count)
+with open('sorted.txt', 'w') as f:
+    f.writelines(line for w, s, line in sorted(rows, key=lambda r: order(r[1])))
+)";
+
+// A date its mask does not read is reported with its record (975, as a conversion of a value the
+// record holds) and the run goes on: the comparison takes it as a value before every date, as
+// the keys order it, and a part of it as 0.
+TEST_F(DatetimeConditions, DatesTheirMasksDoNotReadAreReportedAndOrderBeforeEveryDate) {
+  writeFile(dir_ + "/gen.py", kInvalidGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  // In the order of the generator's tests.
+  const char* const conditions[] = {
+      "s GT w",          "s.DATE LE w",         "w.MONTH EQ 9",     "2003 GE w.YEAR",
+      "s.HOUR LT 12",    "s.YEAR EQ w.YEAR",    "w.MONTH LT s.MONTH",
+      "d LT \"15.06\"",
+  };
+  int n = 0;
+  for (const char* condition : conditions) {
+    SCOPED_TRACE(condition);
+    const std::string number = std::to_string(n++);
+    std::string log;
+    ASSERT_EQ(run(std::string(kInput) + "/CONDITION c " + condition +
+                      "\n/INCLUDE c\n/COPY\n/OUTFILE out.txt STREAM LF OVERWRITE\n",
+                  &log, "LC_ALL=C"),
+              1)
+        << log;
+    EXPECT_EQ(shell("cd '" + dir_ + "' && cmp -s out.txt want" + number + ".txt"), 0)
+        << "selection differs from python's";
+    // Each date that is no date is reported once, with its record.
+    size_t reported = 0;
+    for (size_t at = log.find("(DATETIMEIV)"); at != std::string::npos;
+         at = log.find("(DATETIMEIV)", at + 1)) {
+      ++reported;
+    }
+    EXPECT_EQ(std::to_string(reported) + "\n", readFile(dir_ + "/count" + number + ".txt"));
+  }
+  // Sorted by s and selected by a comparison of s: the records whose s is no date come first and
+  // are selected as dates before w.
+  std::string log;
+  ASSERT_EQ(run(std::string(kInput) +
+                    "/CONDITION c s LT w OR s GE w\n/INCLUDE c\n/KEYS s\n"
+                    "/OUTFILE out.txt STREAM LF OVERWRITE\n",
+                &log, "LC_ALL=C"),
+            1)
+      << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && cmp -s out.txt sorted.txt"), 0)
+      << "order differs from python's";
+}
+
 }  // namespace TALVANE_UNITY_ID

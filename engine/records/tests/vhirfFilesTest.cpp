@@ -541,13 +541,20 @@ write('by_fifth.expected', [keep(s, 2, 4, 5) for s in sorted(lines, key=key(5))]
 write('late.expected', [keep(s, 1, 2, 6) for s in lines if field(s, 2) >= ' m'])
 write('whole.expected', [s[:4] + s + '\n' for s in sorted(lines, key=lambda s: s.ljust(80),
                                                           reverse=True)])
+def span(s, first, last):
+    return ''.join(field(s, n) for n in range(first, last + 1))
+write('span_last.expected', [s[:4] + field(s, 2) + span(s, 3, 5) + '\n'
+                             for s in sorted(lines, key=lambda s: span(s, 3, 5).ljust(80))])
+write('span_late.expected', [s[:4] + field(s, 1) + field(s, 2) + span(s, 4, 6) + '\n'
+                             for s in lines if span(s, 4, 6).ljust(80) >= ' m'.ljust(80)])
 )";
 
 // Whole fields of blank-separated records kept in the records' order stay fields of the reshaped
 // records: each field after the first brings the blanks that parted it, a field the record does
-// not have is empty and only fields as empty follow it. Keys and conditions read each kept
-// field as the records held it, in memory and through sortwork, against python3. Records of
-// one field (FIELDSEPARATOR NONE) keep it whole, their other fields empty.
+// not have is empty and only fields as empty follow it; a range of whole fields kept last after
+// them stays the fields it spans. Keys and conditions read each kept field as the records held
+// it, in memory and through sortwork, against python3. Records of one field (FIELDSEPARATOR
+// NONE) keep it whole, their other fields empty.
 TEST_F(InputReformatFiles, WholeFieldsOfBlankSeparatedRecordsKeptInTheirOrderStayFields) {
   writeFile(dir_ + "/rows.py", kBlankSeparated);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
@@ -569,6 +576,14 @@ TEST_F(InputReformatFiles, WholeFieldsOfBlankSeparatedRecordsKeptInTheirOrderSta
        "/INFILE in.txt STREAM LF FIELDSEPARATOR NONE\n/FIELDS code 1 CHARACTER 4, first 1:, "
        "second 2:\n/REFORMAT code, first, second\n/KEYS first DESCENDING\n",
        "whole.expected"},
+      {"a range of whole fields kept last, sorted by it through sortwork",
+       fields + "/FIELDS rest 3: - 5:\n/REFORMAT code, second, rest\n/KEYS rest\n" +
+           "/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n",
+       "span_last.expected"},
+      {"a range of whole fields kept last, selected by a condition over it and copied",
+       fields + "/FIELDS rest 4: - 6:\n/CONDITION late rest GE \" m\"\n" +
+           "/REFORMAT code, first, second, rest\n/INCLUDE late\n/COPY\n",
+       "span_late.expected"},
   };
   for (const KeptCase& c : cases) expectWritten(c);
 }
@@ -629,6 +644,97 @@ TEST_F(InputReformatFiles, ARangeKeptLastFromRecordsWithoutEnclosingCharactersSt
        "apart.expected"},
   };
   for (const KeptCase& c : cases) expectWritten(c);
+}
+
+// Two sources of a code and three fields after it: python3's csv writes the first with quotes
+// where a value holds the separator or a quote, the second is plain, its records short of their
+// last fields at times. A range of the last two fields kept last is enclosed again in the first
+// source's reshaped records and stays the fields it spans in the second's. Each record of the
+// expected files is (the reshaped record, the range's value as a key reads it, the field kept
+// before it, what a condition reads: the first source's range with its enclosing characters);
+// both orders of the sources.
+constexpr const char* kRangeLastOfBothKinds = R"(
+import csv, random
+random.seed(53)
+def word(n):
+    return ''.join(random.choice('abmqxyzAMZ') for _ in range(n))
+def text(n):
+    w = word(n)
+    if random.random() < 0.25: w = w[:1] + ',' + w[1:]
+    if random.random() < 0.15: w = w[:2] + '"' + w[2:]
+    return w
+def code():
+    return ''.join(random.choice('ABCD') for _ in range(6))
+quoted = [[code(), text(random.randint(1, 7)), text(random.randint(0, 5)),
+           text(random.randint(0, 5))] for _ in range(20000)]
+plain = [[code()] + [word(random.randint(0, 6)) for _ in range(random.choice((1, 2, 3, 3, 3)))]
+         for _ in range(20000)]
+with open('quoted.csv', 'w', newline='') as f:
+    csv.writer(f, lineterminator='\n').writerows(quoted)
+open('plain.csv', 'w').write(''.join(','.join(r) + '\n' for r in plain))
+def raw(v):
+    return '"' + v.replace('"', '""') + '"' if ',' in v or '"' in v else v
+def q(r):
+    span = r[2] + ',' + r[3]
+    return (r[0] + raw(r[1]) + ',' + raw(span) + '\n', span, r[1], raw(span))
+def p(r):
+    span = ','.join(r[2:4])
+    name = r[1] if len(r) > 1 else ''
+    return (r[0] + name + ',' + span + '\n', span, name, span)
+def write(name, lines):
+    open(name, 'w').write(''.join(lines))
+def pad(v):
+    return v.ljust(80)
+for order, recs in (('qp', [q(r) for r in quoted] + [p(r) for r in plain]),
+                    ('pq', [p(r) for r in plain] + [q(r) for r in quoted])):
+    by_rest = sorted(recs, key=lambda x: pad(x[1]))
+    write(order + '_by_rest.expected', [x[0] for x in by_rest])
+    write(order + '_by_name.expected',
+          [x[0] for x in sorted(recs, key=lambda x: (pad(x[2]), pad(x[1])), reverse=True)])
+    write(order + '_late.expected', [x[0] for x in recs if pad(x[3]) >= pad('m')])
+    write(order + '_items.expected', [x[3] + x[0][:6] + '\n' for x in by_rest])
+)";
+
+// A range of delimited fields kept last from sources of which only one has enclosing characters
+// is read as each source's reshaped records hold it (enclosed again, or the fields it spans):
+// keys on it and on the field before it, a condition over it and a target's items, in memory
+// and through sortwork, in both orders of the sources, against python3.
+TEST_F(InputReformatFiles, ARangeKeptLastFromSourcesOfBothKindsIsReadAsEachSourceHoldsIt) {
+  writeFile(dir_ + "/rows.py", kRangeLastOfBothKinds);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string quoted = "/INFILE quoted.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n";
+  const std::string plain = "/INFILE plain.csv STREAM LF FIELDSEPARATOR ','\n";
+  const std::string fields = "/FIELDS code 1 CHARACTER 6, name 2:, rest 3: - 4:\n";
+  const std::string kept = "/REFORMAT code, name, rest\n";
+  for (const std::string order : {"qp", "pq"}) {
+    SCOPED_TRACE(order);
+    const std::string inputs = (order == "qp" ? quoted + plain : plain + quoted) + fields;
+    const std::string byRest = order + "_by_rest.expected";
+    const std::string byName = order + "_by_name.expected";
+    const std::string late = order + "_late.expected";
+    const KeptCase cases[] = {
+        {"sorted by the range in memory", inputs + kept + "/KEYS rest\n", byRest.c_str()},
+        {"sorted by the range through sortwork",
+         inputs + kept + "/KEYS rest\n/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ + "\n",
+         byRest.c_str()},
+        {"sorted by the field before the range, then the range, descending",
+         inputs + kept + "/KEYS name DESCENDING, rest DESCENDING\n", byName.c_str()},
+        {"selected by a condition over the range and copied",
+         inputs + "/CONDITION late rest GE \"m\"\n" + kept + "/INCLUDE late\n/COPY\n",
+         late.c_str()},
+    };
+    for (const KeptCase& c : cases) expectWritten(c);
+    SCOPED_TRACE("a target's items: the range, then the code");
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(
+        run(inputs + kept + "/KEYS rest\n/OUTFILE out.txt STREAM LF\n/REFORMAT rest, code\n", &log),
+        0)
+        << log;
+    const std::string want = readFile(dir_ + "/" + order + "_items.expected");
+    EXPECT_GT(want.size(), 100000u);
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == want) << "output differs";
+  }
 }
 
 // Fixed records of a 6-letter name (from a pool, so that names repeat), a packed decimal of 6
@@ -812,8 +918,8 @@ with open('expected.out', 'w') as f:
 }
 
 // A delimited field that the reshaped records do not hold, a range of delimited fields kept
-// before another one from records without enclosing characters (not built), fields of
-// blank-separated records kept out of their order or in part (not built), and summaries the
+// before another one from records without enclosing characters (328), fields of
+// blank-separated records kept out of their order or in part (328), and summaries the
 // reshaped records cannot give end the run before anything is written: only totals are taken,
 // of fields the records hold.
 TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun) {
@@ -832,9 +938,7 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
       {"a key inside the kept delimited field", "/REFORMAT code, name\n/KEYS initial\n",
        "(OFNA)"},
       {"a range of delimited fields before another, without enclosing characters",
-       "/REFORMAT code, both, count\n/KEYS code\n",
-       "not built: a range of delimited fields kept before other delimited fields by an input "
-       "reformat from records without enclosing characters"},
+       "/REFORMAT code, both, count\n/KEYS code\n", "(VFNL)"},
       {"a delimited field before a positional one", "/REFORMAT name, code\n/KEYS code\n",
        "(PFWLC)"},
       {"a total of a field not kept", "/REFORMAT code, name\n/KEYS code\n/SUMMARIZE TOTAL amount\n",
@@ -848,11 +952,14 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
     expectRefused(head + c.statements + "/OUTFILE out.txt STREAM LF\n", c.message);
   }
   // Blank-separated records cannot hold an empty field between two others: a field kept after
-  // a later one, or a part of one, would have the fields after it read a place early.
+  // a later one, or a part or range of one before another, would have the fields after it read
+  // a place early, and a part kept last could not be told from the blanks before it. Such lists
+  // are refused as lists with a field of varying length before others.
   const Case blankSeparated[] = {
       {"a field kept after a later one", "/REFORMAT code, count, name\n/KEYS code\n", ""},
       {"a field kept twice under two names", "/REFORMAT code, name, again\n/KEYS code\n", ""},
       {"a part of a field", "/REFORMAT code, initial, count\n/KEYS code\n", ""},
+      {"a part of a field kept last", "/REFORMAT code, name, initial\n/KEYS code\n", ""},
       {"a range of fields", "/REFORMAT code, both, count\n/KEYS code\n", ""},
   };
   for (const Case& c : blankSeparated) {
@@ -860,8 +967,7 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
     expectRefused("/INFILE in.csv STREAM LF\n/FIELDS code 1 CHARACTER 2, name 2:, count 3:, "
                   "again 2:, initial 2:1 - 2:1, both 2: - 3:\n" +
                       std::string(c.statements) + "/OUTFILE out.txt STREAM LF\n",
-                  "not built: delimited fields kept out of the records' order, or parts or "
-                  "ranges of them, by an input reformat from records without a field separator");
+                  "(VFNL)");
   }
 }
 
