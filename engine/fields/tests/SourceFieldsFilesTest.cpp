@@ -644,6 +644,8 @@ def plain(name, records):
 plain('own.txt', header + numbers)
 plain('own_first.txt', numbers + header)
 plain('own_by_city.txt', sorted(header + numbers, key=lambda r: r['city']))
+# Qualified by the header's layout, the name is the header's text alone (empty in XML records).
+plain('own_by_l_id.txt', sorted(header + numbers, key=lambda r: r['id'] if 'qty' in r else ''))
 )";
 
 // Each record is read by its own source, the header's or the XML layout's, wherever the other
@@ -651,8 +653,8 @@ plain('own_by_city.txt', sorted(header + numbers, key=lambda r: r['city']))
 // the parallel control, the XML sources listed first), by a name only one kind holds, and
 // selected by a condition; each with and without a field of the task's own (which keeps XML
 // records fixed; a source that is not XML beside them keeps them so too). A name the sources
-// hold as a text and as a number is written by a plain reformat as each record holds it, and
-// refused before the run where it is compared or computed.
+// hold as a text and as a number is written by a plain reformat as each record holds it; where
+// it is compared or computed it is ambiguous (464) until qualified by its layout's name.
 TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValue) {
   writeFile(dir_ + "/gen.py", kXmlBesideHeader);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 6000"), 0);
@@ -707,6 +709,8 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
       {"sorted by a name of the header alone",
        sortwork + header + "/INFILE n.xml XML\n/KEYS city\n", "VARNHOLT_ULTRA=1234",
        "own_by_city.txt"},
+      {"sorted by the name qualified by the header's layout",
+       sortwork + header + "/INFILE n.xml XML\n/KEYS l.id\n", "", "own_by_l_id.txt"},
   };
   for (const Case& c : own) {
     SCOPED_TRACE(std::string("a text and a number written as they stand, ") + c.what);
@@ -728,8 +732,8 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
     std::string log;
     std::remove((dir_ + "/out.txt").c_str());
     EXPECT_NE(run(task, &log), 0) << log;
-    EXPECT_NE(log.find("not built: fields of one name that sources hold as values of different "
-                       "types"),
+    EXPECT_NE(log.find("(IQNAM) field reference \"id\" is ambiguous; further qualification is "
+                       "required"),
               std::string::npos)
         << log;
     EXPECT_EQ(readFile(dir_ + "/out.txt"), "") << "nothing is written";
