@@ -349,12 +349,15 @@ bool locatedField(const ProcessingDescriptor* node) {
   return node != nullptr && (node->kind == kDescDelimited || node->kind == kDescEnclosed);
 }
 
-// A character value at a fixed place of the record, without a null test of its own.
+// A character value at a fixed place of the record, without a null test of its own or with an
+// indicator byte just before it (a nillable text of an XML source, whose place holds blanks when
+// it is nil: beside another source's field it compares as the empty value it is written as).
 bool fixedText(const ProcessingDescriptor* node) {
+  constexpr int32_t kIndicatorBefore = 8;
   const auto* nulls = static_cast<const NullIndicationSpec*>(node->nullIndication);
   return node->kind == kDescRecordField && node->dataType == 0 &&
          node->slot[kFieldSlotFixed].word != 0 && node->slot[kFieldSlotBitOffset].word == 0 &&
-         (nulls == nullptr || nulls->kind == 0);
+         (nulls == nullptr || nulls->kind == 0 || nulls->kind == kIndicatorBefore);
 }
 
 // A field read by its record's source (kind 29, SourceFields.h) whose value in every source is

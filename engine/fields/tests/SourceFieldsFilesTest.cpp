@@ -644,6 +644,24 @@ def plain(name, records):
 plain('own.txt', header + numbers)
 plain('own_first.txt', numbers + header)
 plain('own_by_city.txt', sorted(header + numbers, key=lambda r: r['city']))
+# A document whose id is a nillable element text (v.xml, a tenth of them nil): a nil id sorts as
+# the empty text it is written as (nil.txt, the header's records first).
+open('v.xsd', 'w').write(schema.replace(
+    '<xs:element name="customer" type="xs:string"/>',
+    '<xs:element name="id" type="xs:string" nillable="true"/>'
+    '<xs:element name="customer" type="xs:string"/>').replace(
+    '<xs:attribute name="id" type="xs:%s" use="required"/>', ''))
+nil = '{http://www.w3.org/2001/XMLSchema-instance}nil'
+with open('v.xml', 'w') as f:
+    f.write('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/'
+            'XMLSchema-instance" xsi:noNamespaceSchemaLocation="v.xsd">\n')
+    for _ in range(count // 2):
+        i = '<id xsi:nil="true"/>' if random.random() < 0.1 else '<id>%s</id>' % ident()
+        f.write('<order>%s<customer>%s</customer></order>\n' % (i, word(14)))
+    f.write('</orders>\n')
+texts = [{'id': o.findtext('id') or '', 'customer': o.findtext('customer') or ''}
+         for o in ET.parse('v.xml').getroot().iter('order')]
+write('nil.txt', sorted(header + texts, key=lambda r: r['id']))
 # Qualified by the header's layout, the name is the header's text alone (empty in XML records).
 plain('own_by_l_id.txt', sorted(header + numbers, key=lambda r: r['id'] if 'qty' in r else ''))
 )";
@@ -699,6 +717,23 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
       EXPECT_TRUE(got == want) << "differs from python3's csv and xml.etree (" << got.size()
                                << " bytes, " << want.size() << " wanted)";
     }
+  }
+  // A nillable text beside the header's field is compared where each record holds it: the key
+  // copies nothing (its longest length, 32,767 bytes a record, would take some 295 MB here).
+  for (const std::string& memory : {std::string(), sortwork}) {
+    SCOPED_TRACE("a nillable text " + memory);
+    std::string log;
+    ASSERT_EQ(run(memory + header + "/INFILE v.xml XML\n/KEYS id\n" + written, &log), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/nil.txt"))
+        << "differs from python3's csv and xml.etree";
+    const std::string::size_type at = log.find("Workspace used (bytes):");
+    ASSERT_NE(at, std::string::npos) << log;
+    std::string digits;
+    for (char c : log.substr(at + 23, 40)) {
+      if (c >= '0' && c <= '9') digits += c;
+      else if (c == '\n') break;
+    }
+    EXPECT_LT(std::stoll(digits), 32LL << 20) << log;
   }
   const std::string plain = "/DERIVEDFIELD bar \"|\" 1 CHARACTER\n"
                             "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT id, bar, city\n";
