@@ -196,6 +196,12 @@ int32_t vhsourcefields_header_bound(const TaskDefinition* task) {
   return 0;
 }
 
+int32_t vhsourcefields_header_built(const FieldDefinition* field) {
+  return field != nullptr && field->kind == kKindLayout && field->layout.flags[0] == kHeaderBuilt
+             ? 1
+             : 0;
+}
+
 int32_t vhsourcefields_placed_apart(const TaskDefinition* task) {
   if (task == nullptr) return 0;
   return vhsourcefields_placed_apart_among(task, task->inputList.head, task->inputList.tail);
