@@ -299,7 +299,8 @@ constexpr int32_t kCharsetUtf8 = 13;  // FieldEncodingDescriptor::code of UTF-8 
 constexpr int32_t kFixedPlace = -2;
 // The first position word of a source whose records hold the field through their offset table
 // (a text of an XML source's records in their varying form): its entry and the last table
-// value's entry follow (XmlSourceRecordDescriptor::tableTextSpan).
+// value's entry follow (XmlSourceRecordDescriptor::tableTextSpan). Both lie below every field's
+// number.
 constexpr int32_t kTablePlace = -3;
 
 // The field's bytes in one record; an enclosed value without its enclosing characters, and the
@@ -309,6 +310,23 @@ struct DelimitedKeyValue {
   int32_t length;
   int closing;
 };
+
+// A value a source's records hold at a place of their own (kFixedPlace, kTablePlace): at a fixed
+// place, cut by the record's end; through the record's offset table, an absent text empty, as
+// the blanks that stand for it compare. Kept out of line, off the path of the delimited fields.
+[[gnu::noinline]] DelimitedKeyValue placedKeyValue(const unsigned char* record, int32_t length,
+                                                   const int32_t* position) {
+  if (position[0] == kFixedPlace) {
+    const int32_t at = position[1] < length ? position[1] : length;
+    return DelimitedKeyValue{record + at, position[2] < length - at ? position[2] : length - at,
+                             -1};
+  }
+  uint32_t start = 0;
+  uint32_t bytes = 0;
+  XmlSourceRecordDescriptor::tableTextSpan(record, static_cast<uint32_t>(length), position[1],
+                                           position[2], &start, &bytes);
+  return DelimitedKeyValue{record + start, static_cast<int32_t>(bytes), -1};
+}
 
 DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
                                     const unsigned char* record, int32_t length,
@@ -320,21 +338,11 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
   // Fields are counted from the record's first field (later in reshaped records).
   const int32_t from = info->recordStart < length ? info->recordStart : length;
   DelimitedFieldSpan span;
-  const int32_t* position = locator->placeOfSource == nullptr ? locator->position
-                            : source < locator->sourceCount   ? locator->placeOfSource[source]
-                                                              : locator->placeOfSource[0];
-  if (position[0] == kFixedPlace) {
-    const int32_t at = position[1] < length ? position[1] : length;
-    return DelimitedKeyValue{record + at, position[2] < length - at ? position[2] : length - at,
-                             -1};
-  }
-  if (position[0] == kTablePlace) {
-    // An absent text is empty, as the blanks that stand for it compare.
-    uint32_t start = 0;
-    uint32_t bytes = 0;
-    XmlSourceRecordDescriptor::tableTextSpan(record, static_cast<uint32_t>(length), position[1],
-                                             position[2], &start, &bytes);
-    return DelimitedKeyValue{record + start, static_cast<int32_t>(bytes), -1};
+  const int32_t* position = locator->position;
+  if (locator->placeOfSource != nullptr) {
+    position = source < locator->sourceCount ? locator->placeOfSource[source]
+                                             : locator->placeOfSource[0];
+    if (position[0] <= kFixedPlace) return placedKeyValue(record, length, position);
   }
   vh_find_delimited_field(info->scanner, reinterpret_cast<const char*>(record) + from,
                           length - from, position, locator->analyseEnclosure, &span);
