@@ -669,9 +669,15 @@ with open('v.xml', 'w') as f:
         i = '<id xsi:nil="true"/>' if random.random() < 0.1 else '<id>%s</id>' % ident()
         f.write('<order>%s<customer>%s</customer></order>\n' % (i, word(14)))
     f.write('</orders>\n')
-texts = [{'id': o.findtext('id') or '', 'customer': o.findtext('customer') or ''}
+texts = [{'id': o.findtext('id') or '', 'customer': o.findtext('customer') or '',
+          'nil': o.find('id').get(nil) == 'true'}
          for o in ET.parse('v.xml').getroot().iter('order')]
 write('nil.txt', sorted(header + texts, key=lambda r: r['id']))
+# Into the target delimited by '|', a nil id is written empty.
+with open('delimited_nil.txt', 'w') as f:
+    for r in sorted(header + texts, key=lambda r: r['id']):
+        i = r['id'] if 'city' in r else '' if r['nil'] else r['id'].ljust(256)
+        f.write('|'.join((i, r.get('customer', '').ljust(256), r.get('city', ''))) + '\n')
 # Qualified by the header's layout, the name is the header's text alone (empty in XML records).
 plain('own_by_l_id.txt', sorted(header + numbers, key=lambda r: r['id'] if 'qty' in r else ''))
 )";
@@ -763,6 +769,8 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
       {"copied with a condition on id",
        header + xml + "/COPY\n/CONDITION c id GT \"c\"\n/INCLUDE c\n", "",
        "delimited_picked.txt"},
+      {"sorted by a nillable text through sortwork",
+       sortwork + header + "/INFILE v.xml XML\n/KEYS id\n", "", "delimited_nil.txt"},
   };
   for (const Case& c : varying) {
     int64_t read[2] = {0, 0};
