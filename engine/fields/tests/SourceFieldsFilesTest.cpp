@@ -680,6 +680,17 @@ with open('delimited_nil.txt', 'w') as f:
         f.write('|'.join((i, r.get('customer', '').ljust(256), r.get('city', ''))) + '\n')
 # Qualified by the header's layout, the name is the header's text alone (empty in XML records).
 plain('own_by_l_id.txt', sorted(header + numbers, key=lambda r: r['id'] if 'qty' in r else ''))
+# A header's source whose records run past where the XML records hold their customer (long.csv):
+# its records lack the name, whatever bytes lie there.
+with open('long.csv', 'w', newline='') as f:
+    w = csv.writer(f, lineterminator='\n')
+    w.writerow(['city', 'id', 'qty'])
+    for _ in range(count // 6):
+        w.writerow(['C' * 300 + word(8), ident(), '1'])
+with open('long.csv', newline='') as f:
+    longs = [dict(r) for r in csv.DictReader(f)]
+write('long_copied.txt', longs + xml['x1.xml'])
+write('long_by_customer.txt', sorted(longs + xml['x1.xml'], key=lambda r: r.get('customer', '')))
 )";
 
 // Each record is read by its own source, the header's or the XML layout's, wherever the other
@@ -723,8 +734,26 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
       {"a condition on id", header + xml + "/COPY\n/CONDITION c id GT \"c\"\n/INCLUDE c\n", "",
        "picked.txt"},
   };
+  // A name of the XML layout alone is never read in a header's record at the XML records' place
+  // (those records run past it here).
+  const std::string longer =
+      "/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT l\n"
+      "/INFILE long.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER h LAYOUT l\n"
+      "/INFILE x1.xml XML\n";
+  const Case more[] = {
+      {"records longer than the XML place, copied", longer + "/COPY\n", "", "long_copied.txt"},
+      {"records longer than the XML place, sorted by a name of the XML layout alone",
+       sortwork + longer + "/KEYS customer\n", "", "long_by_customer.txt"},
+  };
   // A field of the task's own keeps the XML records in their fixed form.
   for (const char* form : {"", "/DERIVEDFIELD unused 1 EN 2\n"}) {
+    for (const Case& c : more) {
+      SCOPED_TRACE(std::string(c.what) + (*form != '\0' ? ", fixed form" : ""));
+      std::string log;
+      ASSERT_EQ(run(c.task + form + written, &log, c.environment), 0) << log;
+      EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/" + c.want))
+          << "differs from python3's csv and xml.etree";
+    }
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (*form != '\0' ? ", fixed form" : ""));
       std::string log;
