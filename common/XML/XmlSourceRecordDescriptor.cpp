@@ -91,19 +91,10 @@ class EngineTableValue : public FieldValue {
                    const ProcessedRecordInformation*, ValueSlice& work, ValueSlice& value,
                    ValueExtractionInformation& extraction) const override {
     constexpr uint32_t kWidth = XmlSourceRecordDescriptor::kTextWidth;
-    const uint32_t start = offsetAt(record, recordLength, entry_);
+    uint32_t start = 0;
     uint32_t length = 0;
-    if (start != kNone) {
-      uint32_t end = recordLength;
-      for (int32_t e = entry_ + kWord; e <= lastEntry_; e += kWord) {
-        const uint32_t next = offsetAt(record, recordLength, e);
-        if (next != kNone) {
-          if (next >= start) end = next;
-          break;
-        }
-      }
-      length = end - start < kWidth ? end - start : kWidth;
-    }
+    XmlSourceRecordDescriptor::tableTextSpan(record, recordLength, entry_, lastEntry_, &start,
+                                             &length);
     if (length == kWidth) {
       value = ValueSlice{const_cast<unsigned char*>(record) + start, kWidth};
     } else if (work.length < kWidth) {
@@ -123,17 +114,16 @@ class EngineTableValue : public FieldValue {
     return kFound;
   }
 
- private:
-  static constexpr int32_t kWord = 2;  // the length word the engine's record is without
-  static constexpr uint32_t kNone = UINT32_MAX;
-  // The offset in the record held that the entry (an offset in the whole record) gives; kNone
-  // when the entry is 0 or it or its offset lies outside the record.
-  static uint32_t offsetAt(const unsigned char* record, uint32_t recordLength, int32_t entry) {
-    if (static_cast<int64_t>(entry) > static_cast<int64_t>(recordLength)) return kNone;
-    const uint32_t word = readTableWord(record + entry - kWord);
-    if (word < static_cast<uint32_t>(kWord) || word - kWord > recordLength) return kNone;
-    return word - kWord;
+  // The entries of a text filled with one-byte blanks; false for a binary value or a text of
+  // two-byte blanks.
+  bool textEntries(int32_t* entry, int32_t* lastEntry) const {
+    if (zeros_ || blank_ != 0) return false;
+    *entry = entry_;
+    *lastEntry = lastEntry_;
+    return true;
   }
+
+ private:
   int32_t entry_;      // the text's entry in the whole record (2 or more)
   int32_t lastEntry_;  // the last table value's entry
   uint8_t blank_;      // how the fixed form fills a short text (fillFixedValueBlanks)
@@ -141,6 +131,49 @@ class EngineTableValue : public FieldValue {
 };
 
 }  // namespace
+
+bool XmlSourceRecordDescriptor::tableTextEntries(const ValueDescriptor* value, int32_t* entry,
+                                                 int32_t* lastEntry) {
+  const auto* text = dynamic_cast<const EngineTableValue*>(value);
+  return text != nullptr && text->textEntries(entry, lastEntry);
+}
+
+namespace {
+
+constexpr int32_t kWord = 2;  // the length word the engine's record is without
+constexpr uint32_t kNone = UINT32_MAX;
+
+// The offset in the record held that the entry (an offset in the whole record) gives; kNone
+// when the entry is 0 or it or its offset lies outside the record.
+uint32_t offsetAt(const unsigned char* record, uint32_t recordLength, int32_t entry) {
+  if (static_cast<int64_t>(entry) > static_cast<int64_t>(recordLength)) return kNone;
+  const uint32_t word = readTableWord(record + entry - kWord);
+  if (word < static_cast<uint32_t>(kWord) || word - kWord > recordLength) return kNone;
+  return word - kWord;
+}
+
+}  // namespace
+
+bool XmlSourceRecordDescriptor::tableTextSpan(const unsigned char* record, uint32_t recordLength,
+                                              int32_t entry, int32_t lastEntry, uint32_t* start,
+                                              uint32_t* length) {
+  *start = offsetAt(record, recordLength, entry);
+  *length = 0;
+  if (*start == kNone) {
+    *start = 0;
+    return false;
+  }
+  uint32_t end = recordLength;
+  for (int32_t e = entry + kWord; e <= lastEntry; e += kWord) {
+    const uint32_t next = offsetAt(record, recordLength, e);
+    if (next != kNone) {
+      if (next >= *start) end = next;
+      break;
+    }
+  }
+  *length = end - *start < kTextWidth ? end - *start : kTextWidth;
+  return true;
+}
 
 ValueDescriptor* XmlSourceRecordDescriptor::newTableValue(const Place& place) const {
   const int type = getValueType(*place.format);

@@ -64,6 +64,15 @@ class XmlSourceRecordDescriptor {
   // the blanks of its encoding, a binary value (fixed text of no encoding) with zero bytes, an
   // absent value all fill; the caller owns it.
   ValueDescriptor* newTableValue(const Place& place) const;
+  // The entries a text newTableValue made reads by (its own and the last table value's), for
+  // reading it where a record holds it (tableTextSpan); false for any other value, a binary
+  // value or a text whose encoding's blank is not one byte.
+  static bool tableTextEntries(const ValueDescriptor* value, int32_t* entry, int32_t* lastEntry);
+  // Where that text lies in a record held without its length word: its start and its length
+  // (up to the next present value's start or the record's end, at most kTextWidth); false for
+  // an absent value (a 0 entry, or an entry or offset outside the record).
+  static bool tableTextSpan(const unsigned char* record, uint32_t recordLength, int32_t entry,
+                            int32_t lastEntry, uint32_t* start, uint32_t* length);
 
  private:
   void addValues(XMLDocumentFieldImp* field);

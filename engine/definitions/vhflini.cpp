@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "common/Generic/Utilities/InternalError.h"
+#include "common/MessageFormatting/MessageRecord.h"
 #include "common/ValueHandling/UnicodeFieldTests.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vherrframe.h"
@@ -46,6 +47,7 @@ constexpr int32_t kNullIfEmpty = 2;
 constexpr int32_t kNullBytePrefix = 8;
 constexpr int kInvalidStart = 128;          // PSPIV
 constexpr int kNullIfEmptyOnBinary = 2628;  // NULLIEBF
+constexpr int kAmbiguousReference = 464;    // IQNAM
 
 // Field kinds and position sub-kinds.
 constexpr int32_t kAggregateField = 0;
@@ -256,8 +258,10 @@ bool readAlike(const ProcessingDescriptor* a, const ProcessingDescriptor* b) {
 // place their fields apart: one value per source, chosen by the record's source when it is
 // evaluated (the same-named field of that source's layout, a missing value where its layout
 // lacks the name). None when every source reads the field at its own place. Sources that hold
-// the name as values of different types are refused unless *alike is given: it then tells
-// whether they read alike, and the value is one each record writes as its own source holds it.
+// the name as values of different types leave no one type to compare or compute it in: the
+// name is ambiguous (464, which ends the run; the layout's name qualifies it) unless *alike is
+// given: it then tells whether they read alike, and the value is one each record writes as its
+// own source holds it.
 FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* field,
                                    bool* alike = nullptr) {
   const TaskDefinition* task = vhtask_current();
@@ -299,8 +303,8 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
   for (int32_t i = 0; i < count; ++i) {
     if (entries[i]->kind != kDescConstant && !readAlike(entries[i], own->valueDescriptor)) {
       if (alike == nullptr) {
-        vh_raise_not_built(
-            "not built: fields of one name that sources hold as values of different types");
+        vhperr_raise(kAmbiguousReference, 1024, 1, kInsertText, field->name.data,
+                     static_cast<int>(field->name.length));
       }
       *alike = false;
     }

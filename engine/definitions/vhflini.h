@@ -25,7 +25,7 @@ FieldProcessingInfo* vh_field_descriptor_get_or_add(ProcessingContext* context,
 // vh_field_descriptor_get_or_add, except that a name the task's sources hold as values of
 // different types gives one value per source, each record's written as its own source holds it
 // (not entered in the context: a key, a condition or a computed value over the name is still
-// refused as "not built").
+// refused as ambiguous, 464).
 FieldProcessingInfo* vhflini_written(ProcessingContext* context, FieldDefinition* field);
 
 // A positional field read as the bytes its record's source places it at, without the field's

@@ -30,6 +30,13 @@ bool isLayoutRecord(const FieldDefinition* f) {
          f->layout.positionPart->level == 1;
 }
 
+// Whether f, met walking on from a header layout's record entry, is still one of its names: the
+// task's fields run on past the layout's last name (the next layout's record entry, or an XML
+// source's fields, which have no record entry of their own).
+bool headerName(const FieldDefinition* f) {
+  return f != nullptr && !isLayoutRecord(f) && f->layout.flags[0] == kHeaderBuilt;
+}
+
 // The header layout bound to the source (its record entry), or none.
 const FieldDefinition* layoutOfSource(const TaskDefinition* task, int32_t source) {
   for (const FieldDefinition* f = task->layoutFields; f != nullptr;
@@ -105,8 +112,8 @@ bool sourceHolds(const TaskDefinition* task, const FieldDefinition* field,
   const FieldDefinition* layout = layoutOfSource(task, number);
   if (layout == nullptr) layout = sharedLayoutOf(task, source);
   if (layout == nullptr) return false;
-  for (const FieldDefinition* f = layout->layout.nextLayoutField;
-       f != nullptr && !isLayoutRecord(f); f = f->layout.nextLayoutField) {
+  for (const FieldDefinition* f = layout->layout.nextLayoutField; headerName(f);
+       f = f->layout.nextLayoutField) {
     if (vhinf_same_name(f->name.data, f->name.length, field->name.data, field->name.length))
       return true;
   }
@@ -196,6 +203,12 @@ int32_t vhsourcefields_header_bound(const TaskDefinition* task) {
   return 0;
 }
 
+int32_t vhsourcefields_header_built(const FieldDefinition* field) {
+  return field != nullptr && field->kind == kKindLayout && field->layout.flags[0] == kHeaderBuilt
+             ? 1
+             : 0;
+}
+
 int32_t vhsourcefields_placed_apart(const TaskDefinition* task) {
   if (task == nullptr) return 0;
   return vhsourcefields_placed_apart_among(task, task->inputList.head, task->inputList.tail);
@@ -231,8 +244,8 @@ FieldDefinition* vhsourcefields_field_of_source(const TaskDefinition* task,
     *missing = same == nullptr ? 1 : 0;
     return same;
   }
-  for (FieldDefinition* f = layout->layout.nextLayoutField;
-       f != nullptr && !isLayoutRecord(f); f = f->layout.nextLayoutField) {
+  for (FieldDefinition* f = layout->layout.nextLayoutField; headerName(f);
+       f = f->layout.nextLayoutField) {
     if (vhinf_same_name(f->name.data, f->name.length, field->name.data, field->name.length))
       return f;
   }

@@ -39,6 +39,9 @@ void vhsourcefields_bind_xml(FieldDefinition* field, int32_t source);
 // 1 when a source of the task has a header layout of its own bound to it; else 0. An XML source
 // beside it places its names apart from that header's.
 int32_t vhsourcefields_header_bound(const TaskDefinition* task);
+// 1 when the field is an entry of a layout a source's header record defined (its record entry
+// or one of its names); else 0.
+int32_t vhsourcefields_header_built(const FieldDefinition* field);
 
 // 1 when the task's fields are placed apart: two of its sources have header layouts or XML
 // fields of their own bound to them; else 0.

@@ -10,6 +10,7 @@
 #include "common/FieldHandling/DelimitedFieldScanner.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
+#include "common/XML/XmlSourceRecordDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/definitions/ContextCollation.h"
@@ -28,6 +29,7 @@
 #include "engine/fields/DelimitedInputLayout.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/RecordInstance.h"
+#include "engine/fields/vhrvecfl.h"
 #include "engine/records/vhirf.h"
 #include "engine/records/vhrecproc.h"
 #include "engine/tasks/vhrpini.h"
@@ -295,6 +297,11 @@ constexpr int32_t kCharsetUtf8 = 13;  // FieldEncodingDescriptor::code of UTF-8 
 // The first position word of a source whose records hold the field at a fixed place (a text of
 // an XML source beside a header's field): its offset and length follow.
 constexpr int32_t kFixedPlace = -2;
+// The first position word of a source whose records hold the field through their offset table
+// (a text of an XML source's records in their varying form): its entry and the last table
+// value's entry follow (XmlSourceRecordDescriptor::tableTextSpan). Both lie below every field's
+// number.
+constexpr int32_t kTablePlace = -3;
 
 // The field's bytes in one record; an enclosed value without its enclosing characters, and the
 // closing character that is doubled inside it (or -1).
@@ -303,6 +310,23 @@ struct DelimitedKeyValue {
   int32_t length;
   int closing;
 };
+
+// A value a source's records hold at a place of their own (kFixedPlace, kTablePlace): at a fixed
+// place, cut by the record's end; through the record's offset table, an absent text empty, as
+// the blanks that stand for it compare. Kept out of line, off the path of the delimited fields.
+[[gnu::noinline]] DelimitedKeyValue placedKeyValue(const unsigned char* record, int32_t length,
+                                                   const int32_t* position) {
+  if (position[0] == kFixedPlace) {
+    const int32_t at = position[1] < length ? position[1] : length;
+    return DelimitedKeyValue{record + at, position[2] < length - at ? position[2] : length - at,
+                             -1};
+  }
+  uint32_t start = 0;
+  uint32_t bytes = 0;
+  XmlSourceRecordDescriptor::tableTextSpan(record, static_cast<uint32_t>(length), position[1],
+                                           position[2], &start, &bytes);
+  return DelimitedKeyValue{record + start, static_cast<int32_t>(bytes), -1};
+}
 
 DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
                                     const unsigned char* record, int32_t length,
@@ -314,13 +338,11 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
   // Fields are counted from the record's first field (later in reshaped records).
   const int32_t from = info->recordStart < length ? info->recordStart : length;
   DelimitedFieldSpan span;
-  const int32_t* position = locator->placeOfSource == nullptr ? locator->position
-                            : source < locator->sourceCount   ? locator->placeOfSource[source]
-                                                              : locator->placeOfSource[0];
-  if (position[0] == kFixedPlace) {
-    const int32_t at = position[1] < length ? position[1] : length;
-    return DelimitedKeyValue{record + at, position[2] < length - at ? position[2] : length - at,
-                             -1};
+  const int32_t* position = locator->position;
+  if (locator->placeOfSource != nullptr) {
+    position = source < locator->sourceCount ? locator->placeOfSource[source]
+                                             : locator->placeOfSource[0];
+    if (position[0] <= kFixedPlace) return placedKeyValue(record, length, position);
   }
   vh_find_delimited_field(info->scanner, reinterpret_cast<const char*>(record) + from,
                           length - from, position, locator->analyseEnclosure, &span);
@@ -349,19 +371,29 @@ bool locatedField(const ProcessingDescriptor* node) {
   return node != nullptr && (node->kind == kDescDelimited || node->kind == kDescEnclosed);
 }
 
-// A character value at a fixed place of the record, without a null test of its own.
+// A character value at a fixed place of the record, without a null test of its own or with an
+// indicator byte just before it (a nillable text of an XML source, whose place holds blanks when
+// it is nil: beside another source's field it compares as the empty value it is written as).
 bool fixedText(const ProcessingDescriptor* node) {
+  constexpr int32_t kIndicatorBefore = 8;
   const auto* nulls = static_cast<const NullIndicationSpec*>(node->nullIndication);
   return node->kind == kDescRecordField && node->dataType == 0 &&
          node->slot[kFieldSlotFixed].word != 0 && node->slot[kFieldSlotBitOffset].word == 0 &&
-         (nulls == nullptr || nulls->kind == 0);
+         (nulls == nullptr || nulls->kind == 0 || nulls->kind == kIndicatorBefore);
+}
+
+// A text of an XML source's offset table filled with one-byte blanks: its entries.
+bool tableText(const ProcessingDescriptor* node, int32_t* entry, int32_t* lastEntry) {
+  if (node->kind != kDescCodeBaseValue || node->dataType != 0) return false;
+  const auto* value = static_cast<const ValueDescriptor*>(node->slot[kCodeValueSlotValue].pointer);
+  return value != nullptr && XmlSourceRecordDescriptor::tableTextEntries(value, entry, lastEntry);
 }
 
 // A field read by its record's source (kind 29, SourceFields.h) whose value in every source is
-// such a field, a character value at a fixed place of a source's records or missing: the first
-// source's located field, and the position words per source in *places (a missing field starts
-// beyond any record's fields; a fixed place is kFixedPlace, its offset and length). None for any
-// other value.
+// such a field, a character value at a fixed place or through the offset table of a source's
+// records, or missing: the first source's located field, and the position words per source in
+// *places (a missing field starts beyond any record's fields; a fixed place is kFixedPlace, its
+// offset and length; a table text kTablePlace, its entries). None for any other value.
 const ProcessingDescriptor* placedBySource(const ProcessingDescriptor* node,
                                            const int32_t (**places)[6]) {
   *places = nullptr;
@@ -377,14 +409,19 @@ const ProcessingDescriptor* placedBySource(const ProcessingDescriptor* node,
   const ProcessingDescriptor* first = nullptr;
   for (int32_t n = 0; n < count; ++n) {
     const ProcessingDescriptor* entry = entries[n];
-    if (entry != nullptr && (entry->kind == kDescConstant || fixedText(entry))) continue;
+    int32_t table[2];
+    if (entry != nullptr && (entry->kind == kDescConstant || fixedText(entry) ||
+                             tableText(entry, &table[0], &table[1])))
+      continue;
     if (!locatedField(entry)) return nullptr;
     if (first == nullptr) first = entry;
     else if (entry->kind != first->kind || entry->dataType != first->dataType) return nullptr;
   }
   if (first == nullptr) return nullptr;
   for (int32_t n = 0; n < count; ++n) {
-    if (entries[n]->kind == kDescRecordField && first->dataType != 0) return nullptr;
+    if ((entries[n]->kind == kDescRecordField || entries[n]->kind == kDescCodeBaseValue) &&
+        first->dataType != 0)
+      return nullptr;
   }
   auto* each = static_cast<int32_t(*)[6]>(
       vhgtmef(static_cast<int64_t>(sizeof(int32_t[6])) * count));
@@ -395,6 +432,11 @@ const ProcessingDescriptor* placedBySource(const ProcessingDescriptor* node,
       const int32_t place[6] = {kFixedPlace,
                                 static_cast<int32_t>(entry->slot[kFieldSlotOffset].word),
                                 static_cast<int32_t>(entry->slot[kFieldSlotLength].word)};
+      std::memcpy(each[n], place, sizeof place);
+      continue;
+    }
+    int32_t place[6] = {kTablePlace};
+    if (tableText(entry, &place[1], &place[2])) {
       std::memcpy(each[n], place, sizeof place);
       continue;
     }

@@ -457,6 +457,19 @@ bool varyingServes(TaskDefinition* task, const std::vector<SourceRecords>& sourc
       return false;
     layouts.push_back(source.state->layout->getName());
   }
+  // The names of the layouts the sources' headers define, which keys, conditions and reformats
+  // read in their own sources' records, unless an XML source holds the name where a field
+  // cannot read it.
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr;
+       f = f->layout.nextLayoutField) {
+    if (vhsourcefields_header_built(f) == 0 || f->layout.positionPart == nullptr) continue;
+    const std::string name(f->name.data, static_cast<size_t>(f->name.length));
+    if (f->layout.positionPart->level == 1) {
+      layouts.push_back(name);
+    } else {
+      readable.emplace(upperCase(name), true);
+    }
+  }
   std::vector<std::string> names;
   for (const auto& name : readable) {
     if (name.second) names.push_back(name.first);
@@ -969,7 +982,12 @@ uint32_t vhxmlsource_uses(TaskDefinition* task) {
     if (target == task->outputList.tail) break;
   }
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
-    if (!vhxmlinput_is_xml_file(entry)) uses |= kXmlUseOtherSources;
+    // A source whose header names its fields is read by those names, each record by its own
+    // source's (engine/fields/SourceFields.h), as the XML sources' records are.
+    const FileSourcePart* file = vhinf_get_file(entry);
+    if (!vhxmlinput_is_xml_file(entry) && (file == nullptr || file->headerLayout.length <= 0)) {
+      uses |= kXmlUseOtherSources;
+    }
     if (entry == task->inputList.tail) break;
   }
   const int32_t type = task->taskType;
@@ -1129,8 +1147,12 @@ bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::string& lay
 bool vhxmlsource_names_fixed_places(TaskDefinition* task, const std::vector<std::string>& layouts,
                                     const std::vector<std::string>& names) {
   const FixedNames fixed{layouts, names};
-  if (task->layoutFields != nullptr || task->valueFields != nullptr || task->reformat != nullptr)
-    return false;
+  // Fields a source's header defines are read by name, not by the XML records' bytes.
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr;
+       f = f->layout.nextLayoutField) {
+    if (vhsourcefields_header_built(f) == 0) return false;
+  }
+  if (task->valueFields != nullptr || task->reformat != nullptr) return false;
   const bool ordered = task->taskType == kUsesSortTask || task->taskType == kUsesMergeTask;
   if ((ordered && task->keys == nullptr) || !fixed.keys(task->keys)) return false;
   for (const OutputSelection* group = task->taskSelections; group != nullptr;

@@ -114,7 +114,8 @@ enum XmlSourceUse : uint32_t {
   kXmlUseDerivedFields = 1u << 7,      // /DERIVEDFIELD values
   kXmlUseSummaries = 1u << 8,          // /SUMMARIZE and aggregations
   kXmlUseJoin = 1u << 9,               // a join of the records
-  kXmlUseOtherSources = 1u << 10,      // sources that are not XML beside the XML ones
+  kXmlUseOtherSources = 1u << 10,      // sources that are not XML beside the XML ones (but
+                                       // those whose header names their fields)
 };
 
 // The uses that read records of varying length: a target's /REFORMAT, keys and conditions,

@@ -634,6 +634,16 @@ write('first.txt', sorted(xml['x1.xml'] + header + xml['x2.xml'], key=lambda r: 
 write('by_customer.txt', sorted(rows, key=lambda r: r.get('customer', '')))
 write('by_city.txt', sorted(rows, key=lambda r: r.get('city', '')))
 write('picked.txt', [r for r in rows if r['id'] > 'c'])
+# Into a target delimited by '|' with /REFORMAT id, customer, city: a header's id and city as
+# they stand, an XML text at its 256 bytes (all blanks where the source lacks it), a city the
+# XML records lack empty; sorted by id and selected by id above "c".
+def delimited(name, records):
+    with open(name, 'w') as f:
+        for r in records:
+            i = r['id'] if 'city' in r else r['id'].ljust(256)
+            f.write('|'.join((i, r.get('customer', '').ljust(256), r.get('city', ''))) + '\n')
+delimited('delimited.txt', sorted(rows, key=lambda r: r['id']))
+delimited('delimited_picked.txt', [r for r in rows if r['id'] > 'c'])
 # A plain reformat over the header and n.xml writes each record's id as its source holds it: the
 # header's text as it stands, the XML number right-aligned in 32 bytes (and no city).
 numbers = [{'id': o.get('id').rjust(32), 'city': ''}
@@ -644,15 +654,53 @@ def plain(name, records):
 plain('own.txt', header + numbers)
 plain('own_first.txt', numbers + header)
 plain('own_by_city.txt', sorted(header + numbers, key=lambda r: r['city']))
+# A document whose id is a nillable element text (v.xml, a tenth of them nil): a nil id sorts as
+# the empty text it is written as (nil.txt, the header's records first).
+open('v.xsd', 'w').write(schema.replace(
+    '<xs:element name="customer" type="xs:string"/>',
+    '<xs:element name="id" type="xs:string" nillable="true"/>'
+    '<xs:element name="customer" type="xs:string"/>').replace(
+    '<xs:attribute name="id" type="xs:%s" use="required"/>', ''))
+nil = '{http://www.w3.org/2001/XMLSchema-instance}nil'
+with open('v.xml', 'w') as f:
+    f.write('<?xml version="1.0"?>\n<orders xmlns:xsi="http://www.w3.org/2001/'
+            'XMLSchema-instance" xsi:noNamespaceSchemaLocation="v.xsd">\n')
+    for _ in range(count // 2):
+        i = '<id xsi:nil="true"/>' if random.random() < 0.1 else '<id>%s</id>' % ident()
+        f.write('<order>%s<customer>%s</customer></order>\n' % (i, word(14)))
+    f.write('</orders>\n')
+texts = [{'id': o.findtext('id') or '', 'customer': o.findtext('customer') or '',
+          'nil': o.find('id').get(nil) == 'true'}
+         for o in ET.parse('v.xml').getroot().iter('order')]
+write('nil.txt', sorted(header + texts, key=lambda r: r['id']))
+# Into the target delimited by '|', a nil id is written empty.
+with open('delimited_nil.txt', 'w') as f:
+    for r in sorted(header + texts, key=lambda r: r['id']):
+        i = r['id'] if 'city' in r else '' if r['nil'] else r['id'].ljust(256)
+        f.write('|'.join((i, r.get('customer', '').ljust(256), r.get('city', ''))) + '\n')
+# Qualified by the header's layout, the name is the header's text alone (empty in XML records).
+plain('own_by_l_id.txt', sorted(header + numbers, key=lambda r: r['id'] if 'qty' in r else ''))
+# A header's source whose records run past where the XML records hold their customer (long.csv):
+# its records lack the name, whatever bytes lie there.
+with open('long.csv', 'w', newline='') as f:
+    w = csv.writer(f, lineterminator='\n')
+    w.writerow(['city', 'id', 'qty'])
+    for _ in range(count // 6):
+        w.writerow(['C' * 300 + word(8), ident(), '1'])
+with open('long.csv', newline='') as f:
+    longs = [dict(r) for r in csv.DictReader(f)]
+write('long_copied.txt', longs + xml['x1.xml'])
+write('long_by_customer.txt', sorted(longs + xml['x1.xml'], key=lambda r: r.get('customer', '')))
 )";
 
 // Each record is read by its own source, the header's or the XML layout's, wherever the other
 // kind of source places the name: sorted by a name both hold (in memory, through sortwork, with
 // the parallel control, the XML sources listed first), by a name only one kind holds, and
-// selected by a condition; each with and without a field of the task's own (which keeps XML
-// records fixed; a source that is not XML beside them keeps them so too). A name the sources
-// hold as a text and as a number is written by a plain reformat as each record holds it, and
-// refused before the run where it is compared or computed.
+// selected by a condition, through derived fields (which keep XML records fixed); a nillable
+// text as a key; tasks that read no field of their own, whose XML records take the varying form
+// and write what the fixed form writes. A name the sources hold as a text and as a number is
+// written by a plain reformat as each record holds it; where it is compared or computed it is
+// ambiguous (464) until qualified by its layout's name.
 TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValue) {
   writeFile(dir_ + "/gen.py", kXmlBesideHeader);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py 6000"), 0);
@@ -686,8 +734,26 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
       {"a condition on id", header + xml + "/COPY\n/CONDITION c id GT \"c\"\n/INCLUDE c\n", "",
        "picked.txt"},
   };
+  // A name of the XML layout alone is never read in a header's record at the XML records' place
+  // (those records run past it here).
+  const std::string longer =
+      "/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT l\n"
+      "/INFILE long.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' HEADER h LAYOUT l\n"
+      "/INFILE x1.xml XML\n";
+  const Case more[] = {
+      {"records longer than the XML place, copied", longer + "/COPY\n", "", "long_copied.txt"},
+      {"records longer than the XML place, sorted by a name of the XML layout alone",
+       sortwork + longer + "/KEYS customer\n", "", "long_by_customer.txt"},
+  };
   // A field of the task's own keeps the XML records in their fixed form.
   for (const char* form : {"", "/DERIVEDFIELD unused 1 EN 2\n"}) {
+    for (const Case& c : more) {
+      SCOPED_TRACE(std::string(c.what) + (*form != '\0' ? ", fixed form" : ""));
+      std::string log;
+      ASSERT_EQ(run(c.task + form + written, &log, c.environment), 0) << log;
+      EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/" + c.want))
+          << "differs from python3's csv and xml.etree";
+    }
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (*form != '\0' ? ", fixed form" : ""));
       std::string log;
@@ -698,6 +764,61 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
                                << " bytes, " << want.size() << " wanted)";
     }
   }
+  // A figure of the run's statistics (-1 when the log lacks it).
+  const auto statistic = [](const std::string& log, const std::string& label) -> int64_t {
+    const std::string::size_type at = log.find(label);
+    if (at == std::string::npos) return -1;
+    std::string digits;
+    for (char c : log.substr(at + label.size(), 40)) {
+      if (c >= '0' && c <= '9') digits += c;
+      else if (c == '\n') break;
+    }
+    return digits.empty() ? -1 : std::stoll(digits);
+  };
+  // A nillable text beside the header's field is compared where each record holds it: the key
+  // copies nothing (its longest length, 32,767 bytes a record, would take some 295 MB here).
+  for (const std::string& memory : {std::string(), sortwork}) {
+    SCOPED_TRACE("a nillable text " + memory);
+    std::string log;
+    ASSERT_EQ(run(memory + header + "/INFILE v.xml XML\n/KEYS id\n" + written, &log), 0) << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/nil.txt"))
+        << "differs from python3's csv and xml.etree";
+    EXPECT_LT(statistic(log, "Workspace used (bytes):"), 32LL << 20) << log;
+  }
+  // Without a field of the task's own, the XML records beside the header's take the varying
+  // form (a text as long as it is, through the record's offset table), and every task writes
+  // what the fixed form writes.
+  const std::string delimited =
+      "/OUTFILE out.txt OVERWRITE STREAM LF '|'\n/REFORMAT id, customer, city\n";
+  const Case varying[] = {
+      {"sorted by id through sortwork", sortwork + header + xml + "/KEYS id\n", "",
+       "delimited.txt"},
+      {"sorted by id in parallel", sortwork + header + xml + "/KEYS id\n",
+       "VARNHOLT_ULTRA=1234", "delimited.txt"},
+      {"copied with a condition on id",
+       header + xml + "/COPY\n/CONDITION c id GT \"c\"\n/INCLUDE c\n", "",
+       "delimited_picked.txt"},
+      {"sorted by a nillable text through sortwork",
+       sortwork + header + "/INFILE v.xml XML\n/KEYS id\n", "", "delimited_nil.txt"},
+  };
+  for (const Case& c : varying) {
+    int64_t read[2] = {0, 0};
+    for (int fixed = 0; fixed < 2; ++fixed) {
+      SCOPED_TRACE(std::string(c.what) + (fixed != 0 ? ", fixed form" : ", varying form"));
+      std::string log;
+      ASSERT_EQ(run(c.task + (fixed != 0 ? "/DERIVEDFIELD unused 1 EN 2\n" : "") + delimited,
+                    &log, c.environment),
+                0)
+          << log;
+      EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/" + c.want))
+          << "differs from python3's csv and xml.etree";
+      read[fixed] = statistic(log, "Data read (bytes):");
+      // A text read through the table is compared where it lies, not copied into the key.
+      EXPECT_LT(statistic(log, "Workspace used (bytes):"), 32LL << 20) << log;
+    }
+    // Each XML record is some 520 bytes in the fixed form, well under 100 in the varying one.
+    EXPECT_LT(read[0] * 3, read[1]) << c.what << ": the XML records kept their fixed form";
+  }
   const std::string plain = "/DERIVEDFIELD bar \"|\" 1 CHARACTER\n"
                             "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT id, bar, city\n";
   const Case own[] = {
@@ -707,6 +828,8 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
       {"sorted by a name of the header alone",
        sortwork + header + "/INFILE n.xml XML\n/KEYS city\n", "VARNHOLT_ULTRA=1234",
        "own_by_city.txt"},
+      {"sorted by the name qualified by the header's layout",
+       sortwork + header + "/INFILE n.xml XML\n/KEYS l.id\n", "", "own_by_l_id.txt"},
   };
   for (const Case& c : own) {
     SCOPED_TRACE(std::string("a text and a number written as they stand, ") + c.what);
@@ -728,8 +851,8 @@ TEST_F(SourceFieldsFiles, AnXmlSourceBesideAHeadersSourceReadsEachRecordsOwnValu
     std::string log;
     std::remove((dir_ + "/out.txt").c_str());
     EXPECT_NE(run(task, &log), 0) << log;
-    EXPECT_NE(log.find("not built: fields of one name that sources hold as values of different "
-                       "types"),
+    EXPECT_NE(log.find("(IQNAM) field reference \"id\" is ambiguous; further qualification is "
+                       "required"),
               std::string::npos)
         << log;
     EXPECT_EQ(readFile(dir_ + "/out.txt"), "") << "nothing is written";
