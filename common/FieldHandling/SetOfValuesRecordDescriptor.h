@@ -129,7 +129,8 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
     if (base == nullptr && converters == nullptr && plainMaximum_ != 0 &&
         output.capacity > output.position && output.capacity - output.position >= plainMaximum_) {
       if (statuses == nullptr && smallBuilder_ != nullptr) {
-        return smallBuilder_(*this, values, output);
+        output.position += smallBuilder_(*this, values, output.base + output.position);
+        return 0;
       }
       return buildCopiedRecord(values, statuses, output);
     }
@@ -152,6 +153,7 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
     uint32_t offset;  // fixed values only: their place; variable ones follow each other
     uint32_t length;
     uint8_t blank;
+    uint32_t valueAt;  // the value's byte offset in the array of values: index x its size
   };
 
   void clearLists();
@@ -165,11 +167,12 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
                              RecordOutputArea& output) const;
   // buildCopiedRecord made for a layout of kFixed fixed and kVariable variable values (the usual
   // small sets), without statuses: no loop, the length word and offset table stored at once.
+  // Writes the record at record (room for the longest) and answers its length.
   template <int kFixed, int kVariable>
   static uint32_t buildSmallRecord(const SetOfValuesLayoutHelper& layout,
-                                   const NewFieldValue* values, RecordOutputArea& output);
+                                   const NewFieldValue* values, unsigned char* record);
   using SmallBuilder = uint32_t (*)(const SetOfValuesLayoutHelper&, const NewFieldValue*,
-                                    RecordOutputArea&);
+                                    unsigned char*);
   // The builder made for this layout's counts, or null.
   static SmallBuilder smallBuilderFor(size_t fixedCount, size_t variableCount);
 
