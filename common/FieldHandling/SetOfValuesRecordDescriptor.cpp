@@ -468,18 +468,18 @@ uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper
     const CopyStep* const variable = layout.variableCopies_.data();
     // The length word (most significant byte first) and the offset table (machine order) as
     // the bytes of one word, stored once.
-    uint64_t prefix = 0;
 #pragma GCC unroll 4
     for (int j = 0; j < kVariable; ++j) {
       const CopyStep& step = variable[j];
       const NewFieldValue& v = valueOf(step);
       const uint32_t written = v.length < step.length ? v.length : step.length;
       copyShortBytes(record + cursor, v.bytes, written);
-      prefix |= static_cast<uint64_t>(cursor) << (16 * (j + 1));
+      const auto offset = static_cast<uint16_t>(cursor);
+      std::memcpy(record + 2 + 2 * j, &offset, 2);
       cursor += written;
     }
-    prefix |= __builtin_bswap16(static_cast<uint16_t>(cursor - 2));
-    std::memcpy(record, &prefix, 2 + 2 * kVariable);
+    const uint16_t word = __builtin_bswap16(static_cast<uint16_t>(cursor - 2));
+    std::memcpy(record, &word, 2);
   }
   return cursor;
 }

@@ -136,6 +136,16 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
     }
     return buildCheckedRecord(base, baseLength, values, converters, statuses, output);
   }
+  // buildRecord(nullptr, 0, values, nullptr, nullptr, output) with its usual case tested first:
+  // a small set into room for its longest record (a position within the address space cannot
+  // pass the room's end by adding a record's length).
+  uint32_t buildPlainRecord(const NewFieldValue* values, RecordOutputArea& output) const {
+    if (smallBuilder_ != nullptr && output.position + plainMaximum_ <= output.capacity) {
+      output.position += smallBuilder_(*this, values, output.base + output.position);
+      return 0;
+    }
+    return buildRecord(nullptr, 0, values, nullptr, nullptr, output);
+  }
   // The places layOut gave the definition's values (values made before keep theirs).
   const SetOfValuesReadPlan& readPlan() const { return readPlan_; }
 
@@ -250,7 +260,7 @@ class SetOfValuesRecordDescriptorImp : public virtual SetOfValuesRecordDescripto
 
 inline uint32_t SetOfValuesRecordWriter::build(const NewFieldValue* values,
                                                RecordOutputArea& output) const {
-  return layout_->buildRecord(nullptr, 0, values, nullptr, nullptr, output);
+  return layout_->buildPlainRecord(values, output);
 }
 
 // The 16-bit length word of set-of-values records, most significant byte first.
