@@ -466,8 +466,8 @@ uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper
   uint32_t cursor = layout.variableStart_;
   if (kVariable != 0) {
     const CopyStep* const variable = layout.variableCopies_.data();
-    // The length word (most significant byte first) and the offset table (machine order) as
-    // the bytes of one word, stored once.
+    // Each offset-table entry (machine order) is stored as its value is copied, the length word
+    // (most significant byte first) last: nothing kept in a register from value to value.
 #pragma GCC unroll 4
     for (int j = 0; j < kVariable; ++j) {
       const CopyStep& step = variable[j];
@@ -486,7 +486,7 @@ uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper
 
 SetOfValuesLayoutHelper::SmallBuilder SetOfValuesLayoutHelper::smallBuilderFor(
     size_t fixedCount, size_t variableCount) {
-  // The word of the length word and offset table is assembled in machine order.
+  // The length word is made by swapping the bytes of a machine-order word.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   static constexpr SmallBuilder kBuilders[5][4] = {
       {nullptr, &buildSmallRecord<0, 1>, &buildSmallRecord<0, 2>, &buildSmallRecord<0, 3>},

@@ -176,8 +176,8 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
   uint32_t buildCopiedRecord(const NewFieldValue* values, uint32_t* statuses,
                              RecordOutputArea& output) const;
   // buildCopiedRecord made for a layout of kFixed fixed and kVariable variable values (the usual
-  // small sets), without statuses: no loop, the length word and offset table stored at once.
-  // Writes the record at record (room for the longest) and answers its length.
+  // small sets), without statuses: no loop, no test of the record's room. Writes the record at
+  // record (room for the longest) and answers its length.
   template <int kFixed, int kVariable>
   static uint32_t buildSmallRecord(const SetOfValuesLayoutHelper& layout,
                                    const NewFieldValue* values, unsigned char* record);
