@@ -540,9 +540,13 @@ int ReduceValueFunction::transformValue(const ValueSlice& argument,
       analysis.closing == nullptr) {
     return -1;
   }
-  uint32_t from = 0;
-  uint32_t n = 0;
-  locateEnclosedContent(argument.length, analysis, &from, &n);
+  // The content between the opening and the closing character, as locateEnclosedContent finds
+  // it when the analysis lies within the text (the usual case: nothing to cut); any other goes
+  // the general way, which cuts it.
+  const uint32_t from = static_cast<uint32_t>(analysis.openingOffset) + 1;
+  const auto end = static_cast<uint32_t>(analysis.closingOffset);
+  if (analysis.openingOffset < 0 || end > argument.length || end < from) return -1;
+  const uint32_t n = end - from;
   if (n < kShortValueFloor || n > kShortValueCeiling ||
       resultWork.length < n + kShortValueSlack) {
     return -1;

@@ -57,6 +57,11 @@ uint8_t blankOf(const ValueFormat* format) {
   }
 }
 
+// Where the value of definition index lies in the array of values handed to a build, in bytes.
+uint32_t valueAt(int32_t index) {
+  return static_cast<uint32_t>(index) * static_cast<uint32_t>(sizeof(NewFieldValue));
+}
+
 void writeOffset(unsigned char* record, uint32_t index, uint32_t offset) {
   const auto word = static_cast<uint16_t>(offset);
   std::memcpy(record + 2 + 2 * index, &word, sizeof word);
@@ -220,11 +225,13 @@ void SetOfValuesLayoutHelper::layOut(const std::vector<ValueId*>& ids,
   plainPrefix_ = variable_.empty() ? 0 : 2 + 2 * static_cast<uint32_t>(variable_.size());
   uint32_t place = plainPrefix_;
   for (const Entry& e : fixed_) {
-    fixedCopies_.push_back(CopyStep{e.index, place, e.length, e.blank});
+    fixedCopies_.push_back(CopyStep{e.index, place, e.length, e.blank, valueAt(e.index)});
     place += e.length;
   }
   variableStart_ = place;
-  for (const Entry& e : variable_) variableCopies_.push_back(CopyStep{e.index, 0, e.length, 0});
+  for (const Entry& e : variable_) {
+    variableCopies_.push_back(CopyStep{e.index, 0, e.length, 0, valueAt(e.index)});
+  }
   const uint64_t longest = static_cast<uint64_t>(plainPrefix_) + fixedLength_ + variableMaximum_;
   // The extended kind always has a base record (and a length word): never copied this way.
   plainMaximum_ =
@@ -436,15 +443,19 @@ namespace {
 template <int kFixed, int kVariable>
 uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper& layout,
                                                    const NewFieldValue* values,
-                                                   RecordOutputArea& output) {
-  unsigned char* record = output.base + output.position;
+                                                   unsigned char* record) {
+  // Each value is found by its byte offset, one addition.
+  const auto valueOf = [values](const CopyStep& step) -> const NewFieldValue& {
+    return *reinterpret_cast<const NewFieldValue*>(reinterpret_cast<const unsigned char*>(values) +
+                                                   step.valueAt);
+  };
   // A few fixed values are copied one by one: testing whether they lie one after another would
   // cost more than the copies it saves.
   const CopyStep* const fixed = layout.fixedCopies_.data();
 #pragma GCC unroll 4
   for (int k = 0; k < kFixed; ++k) {
     const CopyStep& step = fixed[k];
-    const NewFieldValue& v = values[step.index];
+    const NewFieldValue& v = valueOf(step);
     unsigned char* at = record + step.offset;
     if (v.length >= step.length) {
       copyShortBytes(at, v.bytes, step.length);
@@ -455,28 +466,27 @@ uint32_t SetOfValuesLayoutHelper::buildSmallRecord(const SetOfValuesLayoutHelper
   uint32_t cursor = layout.variableStart_;
   if (kVariable != 0) {
     const CopyStep* const variable = layout.variableCopies_.data();
-    // The length word (most significant byte first) and the offset table (machine order) as
-    // the bytes of one word, stored once.
-    uint64_t prefix = 0;
+    // Each offset-table entry (machine order) is stored as its value is copied, the length word
+    // (most significant byte first) last: nothing kept in a register from value to value.
 #pragma GCC unroll 4
     for (int j = 0; j < kVariable; ++j) {
       const CopyStep& step = variable[j];
-      const NewFieldValue& v = values[step.index];
+      const NewFieldValue& v = valueOf(step);
       const uint32_t written = v.length < step.length ? v.length : step.length;
       copyShortBytes(record + cursor, v.bytes, written);
-      prefix |= static_cast<uint64_t>(cursor) << (16 * (j + 1));
+      const auto offset = static_cast<uint16_t>(cursor);
+      std::memcpy(record + 2 + 2 * j, &offset, 2);
       cursor += written;
     }
-    prefix |= __builtin_bswap16(static_cast<uint16_t>(cursor - 2));
-    std::memcpy(record, &prefix, 2 + 2 * kVariable);
+    const uint16_t word = __builtin_bswap16(static_cast<uint16_t>(cursor - 2));
+    std::memcpy(record, &word, 2);
   }
-  output.position += cursor;
-  return 0;
+  return cursor;
 }
 
 SetOfValuesLayoutHelper::SmallBuilder SetOfValuesLayoutHelper::smallBuilderFor(
     size_t fixedCount, size_t variableCount) {
-  // The word of the length word and offset table is assembled in machine order.
+  // The length word is made by swapping the bytes of a machine-order word.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   static constexpr SmallBuilder kBuilders[5][4] = {
       {nullptr, &buildSmallRecord<0, 1>, &buildSmallRecord<0, 2>, &buildSmallRecord<0, 3>},

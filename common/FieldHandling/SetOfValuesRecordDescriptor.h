@@ -129,11 +129,22 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
     if (base == nullptr && converters == nullptr && plainMaximum_ != 0 &&
         output.capacity > output.position && output.capacity - output.position >= plainMaximum_) {
       if (statuses == nullptr && smallBuilder_ != nullptr) {
-        return smallBuilder_(*this, values, output);
+        output.position += smallBuilder_(*this, values, output.base + output.position);
+        return 0;
       }
       return buildCopiedRecord(values, statuses, output);
     }
     return buildCheckedRecord(base, baseLength, values, converters, statuses, output);
+  }
+  // buildRecord(nullptr, 0, values, nullptr, nullptr, output) with its usual case tested first:
+  // a small set into room for its longest record (a position within the address space cannot
+  // pass the room's end by adding a record's length).
+  uint32_t buildPlainRecord(const NewFieldValue* values, RecordOutputArea& output) const {
+    if (smallBuilder_ != nullptr && output.position + plainMaximum_ <= output.capacity) {
+      output.position += smallBuilder_(*this, values, output.base + output.position);
+      return 0;
+    }
+    return buildRecord(nullptr, 0, values, nullptr, nullptr, output);
   }
   // The places layOut gave the definition's values (values made before keep theirs).
   const SetOfValuesReadPlan& readPlan() const { return readPlan_; }
@@ -152,6 +163,7 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
     uint32_t offset;  // fixed values only: their place; variable ones follow each other
     uint32_t length;
     uint8_t blank;
+    uint32_t valueAt;  // the value's byte offset in the array of values: index x its size
   };
 
   void clearLists();
@@ -164,12 +176,13 @@ class SetOfValuesLayoutHelper : public ValueIdToDescriptorMap {
   uint32_t buildCopiedRecord(const NewFieldValue* values, uint32_t* statuses,
                              RecordOutputArea& output) const;
   // buildCopiedRecord made for a layout of kFixed fixed and kVariable variable values (the usual
-  // small sets), without statuses: no loop, the length word and offset table stored at once.
+  // small sets), without statuses: no loop, no test of the record's room. Writes the record at
+  // record (room for the longest) and answers its length.
   template <int kFixed, int kVariable>
   static uint32_t buildSmallRecord(const SetOfValuesLayoutHelper& layout,
-                                   const NewFieldValue* values, RecordOutputArea& output);
+                                   const NewFieldValue* values, unsigned char* record);
   using SmallBuilder = uint32_t (*)(const SetOfValuesLayoutHelper&, const NewFieldValue*,
-                                    RecordOutputArea&);
+                                    unsigned char*);
   // The builder made for this layout's counts, or null.
   static SmallBuilder smallBuilderFor(size_t fixedCount, size_t variableCount);
 
@@ -247,7 +260,7 @@ class SetOfValuesRecordDescriptorImp : public virtual SetOfValuesRecordDescripto
 
 inline uint32_t SetOfValuesRecordWriter::build(const NewFieldValue* values,
                                                RecordOutputArea& output) const {
-  return layout_->buildRecord(nullptr, 0, values, nullptr, nullptr, output);
+  return layout_->buildPlainRecord(values, output);
 }
 
 // The 16-bit length word of set-of-values records, most significant byte first.

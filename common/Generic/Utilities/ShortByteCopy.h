@@ -6,25 +6,28 @@
 #include <cstring>
 
 // Copies n bytes between areas that do not overlap: two moves of 16, 8 or 4 bytes that overlap
-// in the middle for up to 32 bytes, three single bytes below 4, a call beyond.
+// in the middle for up to 32 bytes, three single bytes below 4, a call beyond. The width is
+// found in two or three tests (8 first: most values are a few words).
 [[gnu::always_inline]] inline void copyShortBytes(unsigned char* to, const unsigned char* from,
                                                   uint32_t n) {
-  if (n > 32) {
-    std::memcpy(to, from, n);
-  } else if (n > 16) {
-    unsigned char head[16];
-    unsigned char tail[16];
-    std::memcpy(head, from, 16);
-    std::memcpy(tail, from + n - 16, 16);
-    std::memcpy(to, head, 16);
-    std::memcpy(to + n - 16, tail, 16);
-  } else if (n >= 8) {
-    uint64_t head;
-    uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
+  if (n >= 8) {
+    if (n <= 16) {
+      uint64_t head;
+      uint64_t tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + n - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    } else if (n <= 32) {
+      unsigned char head[16];
+      unsigned char tail[16];
+      std::memcpy(head, from, 16);
+      std::memcpy(tail, from + n - 16, 16);
+      std::memcpy(to, head, 16);
+      std::memcpy(to + n - 16, tail, 16);
+    } else {
+      std::memcpy(to, from, n);
+    }
   } else if (n >= 4) {
     uint32_t head;
     uint32_t tail;
