@@ -831,13 +831,15 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
         JoinKeyItem* own =
             &side->keysBySource[static_cast<int64_t>(input) * side->keyCount + i];
         vhcetij_value_source(side, read, own, input);
-        own->field = compared;
+        // Only a wrapper the key check made stands for the field: a plain key keeps the field
+        // of the input's own header that vhcetij_value_source placed.
+        if (compared != field) own->field = compared;
         collateKey(side, compared, own);
         encodedBlank(side, compared, own);
       }
     }
     vhcetij_value_source(side, read, &side->keys[i]);
-    side->keys[i].field = compared;
+    if (compared != field) side->keys[i].field = compared;
     collateKey(side, compared, &side->keys[i]);
     encodedBlank(side, compared, &side->keys[i]);
   }
