@@ -38,7 +38,8 @@ constexpr int32_t kFormConstantPacked = 6;
 // as the form: the sign first, every digit turned round below zero; zero is never below zero.
 void nodeDecimalForm(const unsigned char* digits, bool negative, unsigned char* form) {
   bool zero = true;
-  for (int32_t i = 0; i < kFormWholeDigits + kFormFractionDigits; ++i) zero = zero && digits[i] == 0;
+  for (int32_t i = 0; i < kFormWholeDigits + kFormFractionDigits; ++i)
+    zero = zero && digits[i] == 0;
   negative = negative && !zero;
   form[0] = negative ? 0 : 1;
   for (int32_t i = 0; i < kFormWholeDigits + kFormFractionDigits; ++i)
@@ -79,7 +80,8 @@ bool nodeNumberTextForm(const char* text, int32_t length, unsigned char* form) {
   if (i != length || (wholeEnd == whole && fractionEnd == fraction)) return false;
   int32_t first = whole;
   while (first < wholeEnd - 1 && text[first] == '0') ++first;
-  if (wholeEnd - first > kFormWholeDigits || fractionEnd - fraction > kFormFractionDigits) return false;
+  if (wholeEnd - first > kFormWholeDigits || fractionEnd - fraction > kFormFractionDigits)
+    return false;
   unsigned char digits[kFormWholeDigits + kFormFractionDigits] = {};
   for (int32_t k = first; k < wholeEnd; ++k)
     digits[kFormWholeDigits - (wholeEnd - k)] = static_cast<unsigned char>(text[k] - '0');
@@ -161,7 +163,8 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
   if (valueClass != kTypeClassNumeric && valueClass != kTypeClassDatetime) return nullptr;
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                  : nullptr;
-  if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0) return nullptr;
+  if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0)
+    return nullptr;
   const auto& f = at->positional;
   auto* operations =
       static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
@@ -177,13 +180,15 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     operations->dateReader = vh_datetime_key_parameter(mask, 0);
     auto* edit = static_cast<DateTimeEdit*>(vhgtmef(sizeof(DateTimeEdit)));
     std::memset(static_cast<void*>(edit), 0, sizeof(DateTimeEdit));
-    setUpDateTimeEdit(runcontext_get_memory_allocator(), edit, nodeLiteralMask(), mask, false, false,
-                      0, vhlocale_conventions(), vhdtops_get_century_window(), nullptr, false);
+    setUpDateTimeEdit(runcontext_get_memory_allocator(), edit, nodeLiteralMask(), mask, false,
+                      false, 0, vhlocale_conventions(), vhdtops_get_century_window(), nullptr,
+                      false);
     operations->literalEdit = edit;
     return operations;
   }
   if (f.formatSettings != nullptr || f.decimals > 0 || f.decimalScale != 0 ||
-      f.pictureInfo != nullptr || f.collatingSequence != nullptr || f.encoding != kFormEncodingNotGiven)
+      f.pictureInfo != nullptr || f.collatingSequence != nullptr ||
+      f.encoding != kFormEncodingNotGiven)
     return nullptr;
   switch (f.dataType) {
     case kTypeFloat:
@@ -232,7 +237,8 @@ bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const un
            nodeFloatForm(value, form);
   } else {
     unsigned char packed[kFormPackedLength];
-    made = operations->toForm(at, length, packed, kFormPackedLength, &status) == kConversionSuccess &&
+    made = operations->toForm(at, length, packed, kFormPackedLength, &status) ==
+               kConversionSuccess &&
            nodePackedForm(packed, form);
   }
   if (!made) std::memset(form, 0, static_cast<size_t>(operations->formLength));
@@ -262,7 +268,8 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
                                 static_cast<const DateTimeEdit*>(operations->literalEdit),
                                 &status, &match);
         if (status == 2) return false;
-        if (written < length) std::memset(image + written, ' ', static_cast<size_t>(length - written));
+        if (written < length)
+          std::memset(image + written, ' ', static_cast<size_t>(length - written));
       } else if (vh_hierarchy_node_image(operations, value, image) != kConversionSuccess) {
         return false;
       }

@@ -8,6 +8,7 @@ Usage: aggregation_run_test.py <talvane program>
 """
 import collections
 import csv
+import datetime
 import itertools
 import os
 import random
@@ -655,19 +656,208 @@ def number_hierarchies(work):
                        f"{sorted(expected - got, key=str)[:3]} missing")
         if "spilled" in what and "Workspace used (bytes):                0" in text:
             fail(what, "no work space used")
-    # A parent that the field cannot hold; a number of 16 digits.
+    # A parent that the field cannot hold.
+    status, ids, text = run(work, fields.replace("PARENT 900", "PARENT 90000") +
+                            "/DIMENSIONSET S ROLLUP (n HIERARCHY N, p)\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+    overflow = '(HROVFLOW) overflow converting a hierarchy "N" value to the field "n" format'
+    if status not in (0, 1) or overflow not in text:
+        fail("numeric parent too large", f"status {status}, {ids}\n{text[-2000:]}")
+    long_number_hierarchies(work)
+
+
+# Numbers of 18 digits a double does not tell apart (its steps are 16 there): ranges of a
+# hundred under 5 and 6, both under 9; the numbers above ...799 are no leaf.
+LONG_BASE = 123456789012345600
+LONG_NUMBERS = (f"/HIERARCHY L PARENT 9 OFFSPRING 5, OFFSPRING 6 "
+                f"PARENT 5 OFFSPRING LOW {LONG_BASE} HIGH {LONG_BASE + 99} "
+                f"PARENT 6 OFFSPRING LOW {LONG_BASE + 100} HIGH {LONG_BASE + 199}\n")
+
+
+def long_number_hierarchies(work):
+    """A hierarchy dimension of 18 digits (an edited number and the same values zoned): every
+    value its own group at the leaves and in the range it lies in above them, exactly as python's
+    integers group them, in a ROLLUP and a CUBE, and spilled to a work file."""
+    def make():
+        rng = random.Random(54)
+        rows, lines = [], []
+        for _ in range(30000):
+            n, q, amt = LONG_BASE + rng.randrange(260), rng.randrange(10000), rng.randrange(10)
+            rows.append(((n, q), amt))
+            lines.append(f"{n:18d}{n:018d}{q:04d}{amt:6d}\n")
+        return rows, "".join(lines)
+    rows, data = once("long number hierarchies", make)
     with open(os.path.join(work, "long.dat"), "w") as f:
-        f.write("0000000000000037    10\n" * 3)
-    for what, task_text, status_wanted, message in (
-            ("numeric parent too large", fields.replace("PARENT 900", "PARENT 90000") +
-             "/DIMENSIONSET S ROLLUP (n HIERARCHY N, p)\n", (0, 1),
-             '(HROVFLOW) overflow converting a hierarchy "N" value to the field "n" format'),
-            ("numeric hierarchy of 16 digits",
-             "/INFILE long.dat FIXED 23\n/FIELDS n 1 EN 16, amt 17 EN 6\n" + NUMBERS +
-             "/DIMENSIONSET S ROLLUP (n HIERARCHY N)\n", (2,), "not built: hierarchy dimensions")):
-        status, ids, text = run(work, task_text + "/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                "/OUTFILE out.dat OVERWRITE\n")
-        if status not in status_wanted or message not in text:
+        f.write(data)
+
+    def levels(n):
+        if not LONG_BASE <= n < LONG_BASE + 200:
+            return ["orphan"]
+        return [n, 5 if n < LONG_BASE + 100 else 6, 9]
+    fields = ("/INFILE long.dat FIXED 47\n/FIELDS n 1 EN 18, z 19 ZD 18, q 37 CHARACTER 4, "
+              "amt 41 EN 6\n" + LONG_NUMBERS)
+    cases = [
+        ("long number rollup", "n", "", "ROLLUP (n HIERARCHY L, q)", [{0, 1}, {0}, set()]),
+        ("long zoned number cube", "z", "", "CUBE (z HIERARCHY L, q)", cube({0, 1})),
+        ("long number spilled", "n", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+         "SUBCUBE (n HIERARCHY L, q)", [{0, 1}]),
+    ]
+    for what, name, memory, dimensions, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+                                f"ALLVALUELABELS {name} 0 q '****' ORPHANVALUES L INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for (n, q), amt in rows:
+                for v in levels(n) if 0 in kept else [None]:
+                    totals[(v, q if 1 in kept else None)] += amt
+            for key, total in totals.items():
+                expected[key + (total,)] += 1
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat")) as f:
+            for line in f.read().splitlines():
+                n = int(line[0:18] if name == "n" else line[18:36])
+                q = line[36:40]
+                n = None if n == 0 else n if n in (5, 6, 9) or n < LONG_BASE + 200 else "orphan"
+                got[(n, None if q == "****" else int(q), int(line[40:46]))] += 1
+        if not same(got, expected):
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                       f"{sorted(expected - got, key=str)[:3]} missing")
+        if "spilled" in what and "Workspace used (bytes):                0" in text:
+            fail(what, "no work space used")
+
+
+# Moments under halves of 2023 and the year 2024, both under ALL (ranges of date/time literals;
+# 2022 and 2025 are no leaf); days of 2024 under quarters (a range from a literal with a time,
+# which the day's mask drops, and a single day written in the field's own mask).
+YEARS = ("/HIERARCHY Y PARENT 'ALL' OFFSPRING '2023', OFFSPRING '2024' "
+         "PARENT '2023' OFFSPRING LOW '2023' HIGH '2023-06-30 23:59:59', "
+         "OFFSPRING LOW '2023-07' HIGH '2023-12-31 23:59:59' "
+         "PARENT '2024' OFFSPRING LOW '2024' HIGH '2024-12-31 23:59:59'\n")
+QUARTERS = ("/HIERARCHY Q PARENT 'YR' OFFSPRING 'Q1', OFFSPRING 'Q2' "
+            "PARENT 'Q1' OFFSPRING LOW '2024-01' HIGH '2024-03-31' "
+            "PARENT 'Q2' OFFSPRING LOW '2024-04-01 13:00' HIGH '2024-06-30', "
+            "OFFSPRING '15.07.2024'\n")
+MOMENTS = ("/INFILE in.dat FIXED 38\n/FIELDS t 1 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0) 19, "
+           "d 20 DATETIME (DD0.MM0.YEAR) 10, b 30 CHARACTER 2, amt 32 EN 6\n" + YEARS + QUARTERS)
+
+
+def moment_rows(work):
+    """Records of a moment (2022-12 to 2025-01, the halves' edges among them), a day of 2024
+    (January to July) or a text that is no day, a product and an amount, written to in.dat."""
+    def make():
+        rng = random.Random(541)
+        start = datetime.datetime(2022, 12, 1)
+        edges = [datetime.datetime(2023, 6, 30, 23, 59, 59), datetime.datetime(2023, 7, 1),
+                 datetime.datetime(2023, 1, 1), datetime.datetime(2024, 12, 31, 23, 59, 59),
+                 datetime.datetime(2025, 1, 1)]
+        rows, lines = [], []
+        for i in range(60000):
+            t = edges[i % len(edges)] if i % 97 == 0 else \
+                start + datetime.timedelta(seconds=rng.randrange(790 * 86400))
+            d = None if rng.randrange(20) == 0 else \
+                datetime.date(2024, 1, 1) + datetime.timedelta(days=rng.randrange(213))
+            b, amt = rng.choice(["P1", "P2", "P3"]), rng.randrange(10)
+            rows.append(((t, d, b), amt))
+            day = d.strftime("%d.%m.%Y") if d else "xx.xx.xxxx"
+            lines.append(f"{t:%Y-%m-%d %H:%M:%S}{day}{b}{amt:6d}\n")
+        return rows, "".join(lines)
+    rows, data = once("moments", make)
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write(data)
+    return rows, data
+
+
+def moment_levels(t, root):
+    if t.year not in (2023, 2024):
+        return ["orphan"]
+    return [t, str(t.year)] + (["ALL"] if root else [])
+
+
+def day_levels(d):
+    if d is None or not (d.month <= 6 or d == datetime.date(2024, 7, 15)):
+        return ["orphan"]
+    return [d, "Q1" if d.month <= 3 else "Q2", "YR"]
+
+
+def datetime_hierarchies(work):
+    """Hierarchy dimensions of dates and times: moments matched against ranges of date/time
+    literals and days against ranges and a single day, each record expanded across the levels
+    (an element above the leaves written into the field as its text, the orphans one group that
+    shows one of their values), in a ROLLUP, a CUBE of both and a SUBCUBE spilled to a work
+    file, on the parallel, the serial and a serial run's road, against a GROUP BY in python."""
+    if MODE:
+        return  # chooses the roads itself
+    rows, data = moment_rows(work)
+    orphans = "ORPHANVALUES Y INCLUDE NOWARN Q INCLUDE NOWARN"
+    # (what, memory, dimension set, expansions by dimension, grouping sets, spills)
+    cases = [
+        ("moment rollup", "", f"ROLLUP (t HIERARCHY Y, b) ALLVALUELABELS b '**' {orphans}",
+         {0: lambda t: moment_levels(t, True)}, [{0, 2}, {0}, set()], False),
+        ("moment and day cube", "", f"CUBE (t HIERARCHY Y OMIT ROOT, d HIERARCHY Q) {orphans}",
+         {0: lambda t: moment_levels(t, False), 1: day_levels}, cube({0, 1}), False),
+        ("spilled moments and days", "/MEMORY 4 MEGABYTES\n",
+         f"SUBCUBE (t HIERARCHY Y, d HIERARCHY Q, b) {orphans}",
+         {0: lambda t: moment_levels(t, True), 1: day_levels}, [{0, 1, 2}], True),
+    ]
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+
+    def shown(line, dims):
+        """A record as the reference gives it: a field of no dimension empty."""
+        t, d, b = (v if i in dims else "" for i, v in
+                   enumerate((line[0:19].strip(), line[19:29].strip(), line[29:31])))
+        if len(t) == 19:
+            t = datetime.datetime.strptime(t, "%Y-%m-%d %H:%M:%S")
+            t = t if t.year in (2023, 2024) else "orphan"
+        if d == "xx.xx.xxxx" or (len(d) == 10 and d[2] == "."):
+            d = None if d == "xx.xx.xxxx" else datetime.datetime.strptime(d, "%d.%m.%Y").date()
+            d = d if d in day_levels(d) else "orphan"
+        return (t or None, d or None, None if b in ("**", "") else b, int(line[31:37]))
+
+    for what, memory, dimensions, expansions, sets, spills in cases:
+        def reference():
+            totals = collections.defaultdict(int)
+            for values, amt in rows:
+                for kept in sets:
+                    choices = [expansions[i](values[i]) if i in expansions and i in kept else
+                               [values[i] if i in kept else None] for i in range(3)]
+                    for key in itertools.product(*choices):
+                        totals[(tuple(sorted(kept)),) + key] += amt
+            return collections.Counter(key[1:] + (total,) for key, total in totals.items())
+        want = once(("moments", what), reference)
+        for road, env in roads.items():
+            case = f"{what} on the {road} road"
+            status, ids, text = run(work, MOMENTS + memory + "/WORKSPACE .\n" +
+                                    f"/DIMENSIONSET S {dimensions}\n/GROUPBY S /SUMMARIZE TOTAL "
+                                    "amt\n/OUTFILE out.dat OVERWRITE\n", env)
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{text[-3000:]}")
+                continue
+            if ("Workspace used (bytes):                0" not in text) == (not spills):
+                fail(case, "work space used" if not spills else "no work space used")
+            with open(os.path.join(work, "out.dat")) as f:
+                got = collections.Counter(shown(line, set().union(*sets))
+                                          for line in f.read().splitlines())
+            if not same(got, want):
+                fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
+                           f"{sorted(want - got, key=str)[:3]} missing")
+    # A range end that is no date/time literal; a range running backwards.
+    for what, hierarchy, message in (
+            ("a month that is none", QUARTERS.replace("'2024-01'", "'2024-13'"),
+             "(HDATEINV) unable to interpret the month component of the date/time literal"),
+            ("a range running backwards",
+             QUARTERS.replace("HIGH '2024-03-31'", "HIGH '2023-03-31'"),
+             '(BADRANGE) child specification in the hierarchy "Q" does not represent a valid '
+             "range")):
+        status, ids, text = run(work, MOMENTS.replace(QUARTERS, hierarchy) +
+                                "/DIMENSIONSET S SUBCUBE (d HIERARCHY Q)\n/GROUPBY S /SUMMARIZE "
+                                "TOTAL amt\n/OUTFILE out.dat OVERWRITE\n", {})
+        if status != 2 or message not in text:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
 
 
@@ -1712,7 +1902,7 @@ def main():
               many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
-              dimensions_of_every_kind, numeric_labels, number_hierarchies,
+              dimensions_of_every_kind, numeric_labels, number_hierarchies, datetime_hierarchies,
               averages_across_levels)
     failed = 0
     for mode in MODES.values():
