@@ -196,6 +196,8 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     case kTypeAlternateFloat:
       operations->kind = kHierarchyFormFloat;
       operations->formLength = 8;
+      // A double is read as it stands.
+      if (f.dataType == kTypeDouble && f.length == 8) return operations;
       operations->toForm = vhcvfix(f.dataType, f.length, kTypeDouble, 8);
       break;
     case kTypeUnsignedDecimal:
@@ -233,8 +235,12 @@ bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const un
   bool made = false;
   if (operations->kind == kHierarchyFormFloat) {
     double value = 0;
-    made = operations->toForm(at, length, &value, 8, &status) == kConversionSuccess &&
-           nodeFloatForm(value, form);
+    if (operations->toForm == nullptr) {
+      made = length == 8 && (std::memcpy(&value, at, 8), nodeFloatForm(value, form));
+    } else {
+      made = operations->toForm(at, length, &value, 8, &status) == kConversionSuccess &&
+             nodeFloatForm(value, form);
+    }
   } else {
     unsigned char packed[kFormPackedLength];
     made = operations->toForm(at, length, packed, kFormPackedLength, &status) ==
@@ -306,12 +312,18 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
     if (n < length) std::memset(image + n, ' ', static_cast<size_t>(length - n));
     return value.length > length ? kConversionEditedOverflow : kConversionSuccess;
   }
+  if (operations->kind == kHierarchyFormFloat && operations->toForm == nullptr) {
+    std::memcpy(image, &value.number, sizeof value.number);  // a double field
+    return kConversionSuccess;
+  }
   ConversionStatus status = vh_private_conversion_status();
   ConversionRoutine routine = nullptr;
   const void* source = &value.number;
   int32_t sourceLength = 8;
   int32_t whole = 0;
-  if (value.dataType == kFormConstantPacked && value.bytes != nullptr) {
+  if (operations->kind == kHierarchyFormFloat) {
+    routine = vhcvfix(kTypeDouble, 8, operations->fieldType, length);
+  } else if (value.dataType == kFormConstantPacked && value.bytes != nullptr) {
     routine = vhcvfix(kTypePacked, kFormPackedLength, operations->fieldType, length);
     source = value.bytes;
     sourceLength = kFormPackedLength;

@@ -14,6 +14,7 @@ import os
 import random
 import re
 import subprocess
+import struct
 import sys
 import tempfile
 import threading
@@ -724,6 +725,81 @@ def long_number_hierarchies(work):
                 q = line[36:40]
                 n = None if n == 0 else n if n in (5, 6, 9) or n < LONG_BASE + 200 else "orphan"
                 got[(n, None if q == "****" else int(q), int(line[40:46]))] += 1
+        if not same(got, expected):
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                       f"{sorted(expected - got, key=str)[:3]} missing")
+        if "spilled" in what and "Workspace used (bytes):                0" in text:
+            fail(what, "no work space used")
+
+
+# Doubles under ranges (the ends of the first two one step of the double apart) and floats of
+# four bytes under single values written as decimals, which the field's precision rounds.
+FLOATS = ("/HIERARCHY F PARENT 1000 OFFSPRING 500, OFFSPRING 600 "
+          "PARENT 500 OFFSPRING LOW 0 HIGH 0.1, OFFSPRING LOW 0.10000000000000002 HIGH 99.5 "
+          "PARENT 600 OFFSPRING LOW 99.75 HIGH 199.5\n"
+          "/HIERARCHY G PARENT 9 OFFSPRING 0.1, OFFSPRING 0.2, OFFSPRING LOW 1 HIGH 7.25\n")
+
+
+def float_hierarchies(work):
+    """Hierarchy dimensions of floating-point numbers: an 8-byte double (minus zero one group with
+    zero, values on the ranges' ends) and a 4-byte float whose single leaves 0.1 and 0.2 meet the
+    values the field holds for them, in a CUBE and a SUBCUBE spilled to a work file, against a
+    GROUP BY in python over the same values."""
+    f32 = lambda x: struct.unpack("=f", struct.pack("=f", x))[0]  # noqa: E731
+    def make():
+        rng = random.Random(542)
+        edges = [-2.5, -0.0, 0.0, 0.1, 0.10000000000000002, 99.5, 99.6, 99.75, 199.5, 250.0]
+        rows, recs = [], []
+        for _ in range(40000):
+            f = rng.choice(edges) if rng.randrange(4) == 0 else rng.randrange(-500, 25000) / 100
+            g = f32(rng.choice([0.1, 0.2, 0.3, 1.0, 7.25, 7.5, 3.3, rng.randrange(900) / 100]))
+            amt = rng.randrange(10)
+            rows.append(((f, g), amt))
+            recs.append(struct.pack("=d", f) + struct.pack("=f", g) + b"%6d\n" % amt)
+        return rows, b"".join(recs)
+    rows, data = once("float hierarchies", make)
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(data)
+
+    def f_levels(v):
+        if 0 <= v <= 0.1 or 0.10000000000000002 <= v <= 99.5:
+            return [v, 500.0, 1000.0]
+        return [v, 600.0, 1000.0] if 99.75 <= v <= 199.5 else ["orphan"]
+
+    def g_levels(v):
+        return [v, 9.0] if v in (f32(0.1), f32(0.2)) or 1 <= v <= 7.25 else ["orphan"]
+    fields = "/INFILE in.dat FIXED 19\n/FIELDS f 1 DFLOAT 8, g 9 FLOAT 4, amt 13 EN 6\n" + FLOATS
+    cases = [("float cube", "", "CUBE", cube({0, 1})),
+             ("float subcube spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n", "SUBCUBE",
+              [{0, 1}])]
+    for what, memory, kind, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {kind} (f HIERARCHY F, "
+                                "g HIERARCHY G) ALLVALUELABELS f 12345 g 12345 "
+                                "ORPHANVALUES F INCLUDE NOWARN G INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for (f, g), amt in rows:
+                for key in itertools.product(f_levels(f) if 0 in kept else [None],
+                                             g_levels(g) if 1 in kept else [None]):
+                    totals[key] += amt
+            for key, total in totals.items():
+                expected[key + (total,)] += 1
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat"), "rb") as out:
+            data_out = out.read()
+        for i in range(0, len(data_out), 19):
+            f, = struct.unpack("=d", data_out[i:i + 8])
+            g, = struct.unpack("=f", data_out[i + 8:i + 12])
+            # A label, an element above the leaves, a leaf's value or the orphans' group.
+            f = None if f == 12345 else f if f in (500, 600, 1000) or \
+                f_levels(f) != ["orphan"] else "orphan"
+            g = None if g == 12345 else g if g == 9 or g_levels(g) != ["orphan"] else "orphan"
+            got[(f, g, int(data_out[i + 12:i + 18]))] += 1
         if not same(got, expected):
             fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
                        f"{sorted(expected - got, key=str)[:3]} missing")
@@ -1903,6 +1979,7 @@ def main():
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, number_hierarchies, datetime_hierarchies,
+              float_hierarchies,
               averages_across_levels)
     failed = 0
     for mode in MODES.values():
