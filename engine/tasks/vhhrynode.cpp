@@ -186,7 +186,9 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     operations->literalEdit = edit;
     return operations;
   }
-  if (f.formatSettings != nullptr || f.decimals > 0 || f.decimalScale != 0 ||
+  // An edited number's decimals are written in its text, which is read as it stands.
+  if (f.formatSettings != nullptr || (f.decimals > 0 && f.dataType != kTypeEditedNumeric) ||
+      f.decimalScale != 0 ||
       f.pictureInfo != nullptr || f.collatingSequence != nullptr ||
       f.encoding != kFormEncodingNotGiven)
     return nullptr;
@@ -229,7 +231,10 @@ bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const un
                                       reinterpret_cast<char*>(form)) != 0;
   }
   if (operations->trailingBlanks != 0) {
+    // An edited number: its text read exactly, fraction digits and all (the conversion rounds
+    // them away); another text as the conversion reads it.
     while (length > 0 && at[length - 1] == ' ') --length;
+    if (nodeNumberTextForm(reinterpret_cast<const char*>(at), length, form)) return true;
   }
   ConversionStatus status = vh_private_conversion_status();
   bool made = false;
@@ -321,7 +326,11 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
   const void* source = &value.number;
   int32_t sourceLength = 8;
   int32_t whole = 0;
-  if (operations->kind == kHierarchyFormFloat) {
+  // An edited number is written as the double's text where the double holds the value.
+  constexpr double kExactInDouble = 9007199254740992.0;  // 2^53
+  const bool plainText = operations->fieldType == kTypeEditedNumeric &&
+                         std::fabs(value.number) < kExactInDouble;
+  if (operations->kind == kHierarchyFormFloat || plainText) {
     routine = vhcvfix(kTypeDouble, 8, operations->fieldType, length);
   } else if (value.dataType == kFormConstantPacked && value.bytes != nullptr) {
     routine = vhcvfix(kTypePacked, kFormPackedLength, operations->fieldType, length);

@@ -4,7 +4,8 @@
 // value is matched, hashed and ordered by its bytes:
 // - numbers without a format of their own: the sign (0 below zero, 1 otherwise), then 31 digits
 //   of the whole part and 9 of the fraction, each turned round (9 - digit) below zero; exact for
-//   every zoned, packed, edited and binary integer value (no rounding through a double);
+//   every zoned, packed and binary integer value and every edited number's text with its
+//   fraction (no rounding through a double);
 // - floating-point numbers: the eight bytes of the value as a double, most significant first,
 //   with the sign bit turned round (every bit of a negative value);
 // - dates and times: the canonical date-time text of the value read by the field's mask.
@@ -44,7 +45,7 @@ struct HierarchyNodeOperations {
 
 // The operations of a dimension field of the value class at a fixed place: none for a character
 // or bit field (compared by its bytes) and for a field whose values no form covers here (a number
-// with decimals, a scale, a picture or an encoding of its own; a date/time without a mask).
+// with a scale, a picture, an edit mask or an encoding of its own; a date/time without a mask).
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);
 

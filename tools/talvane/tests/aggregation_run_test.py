@@ -732,6 +732,63 @@ def long_number_hierarchies(work):
             fail(what, "no work space used")
 
 
+def edited_decimal_hierarchies(work):
+    """An edited number with decimals (EN 8 5/2) as a hierarchy dimension: its text read exactly
+    ("38.5", "  38.50" and "38.50   " one group, every fraction told apart), the ranges' ends
+    written with fractions, in a ROLLUP and a SUBCUBE spilled to a work file, against a GROUP BY
+    of python's Decimal values."""
+    def make():
+        rng = random.Random(543)
+        rows, lines = [], []
+        for _ in range(40000):
+            e = Decimal(rng.randrange(-500, 15000)) / 100
+            q, amt = rng.randrange(3000), rng.randrange(10)
+            text = rng.choice(["%8.2f" % e, "%-8s" % format(e.normalize(), "f")])
+            rows.append(((e, q), amt))
+            lines.append(f"{text}{q:04d}{amt:6d}\n")
+        return rows, "".join(lines)
+    rows, data = once("edited decimals", make)
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write(data)
+
+    def levels(e):
+        if Decimal(0) <= e <= Decimal("38.25"):
+            return [e, 1000]
+        return [e, 1000] if Decimal("38.26") <= e <= Decimal("99.99") else ["orphan"]
+    fields = ("/INFILE in.dat FIXED 19\n/FIELDS e 1 EN 8 5/2, q 9 CHARACTER 4, amt 13 EN 6\n"
+              "/HIERARCHY E PARENT 1000 OFFSPRING LOW 0 HIGH 38.25, "
+              "OFFSPRING LOW 38.26 HIGH 99.99\n")
+    cases = [("edited decimal rollup", "", "ROLLUP (e HIERARCHY E, q)", [{0, 1}, {0}, set()]),
+             ("edited decimal spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+              "SUBCUBE (e HIERARCHY E, q)", [{0, 1}])]
+    for what, memory, dimensions, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+                                "ALLVALUELABELS e 77777 q '****' ORPHANVALUES E INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for (e, q), amt in rows:
+                for v in levels(e) if 0 in kept else [None]:
+                    totals[(v, q if 1 in kept else None)] += amt
+            for key, total in totals.items():
+                expected[key + (total,)] += 1
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat")) as f:
+            for line in f.read().splitlines():
+                e, q = Decimal(line[0:8].strip()), line[8:12]
+                e = None if e == 77777 else e if e == 1000 or levels(e) != ["orphan"] else "orphan"
+                got[(e, None if q == "****" else int(q), int(line[12:18]))] += 1
+        if not same(got, expected):
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                       f"{sorted(expected - got, key=str)[:3]} missing")
+        if "spilled" in what and "Workspace used (bytes):                0" in text:
+            fail(what, "no work space used")
+
+
 # Doubles under ranges (the ends of the first two one step of the double apart) and floats of
 # four bytes under single values written as decimals, which the field's precision rounds.
 FLOATS = ("/HIERARCHY F PARENT 1000 OFFSPRING 500, OFFSPRING 600 "
@@ -1979,7 +2036,7 @@ def main():
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, number_hierarchies, datetime_hierarchies,
-              float_hierarchies,
+              float_hierarchies, edited_decimal_hierarchies,
               averages_across_levels)
     failed = 0
     for mode in MODES.values():
