@@ -83,6 +83,7 @@ using HashEntry = AggregationHashEntry;
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kCharacterType = 0;
 constexpr int32_t kBitType = 19;
+constexpr int32_t kBitPart = 0;
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
@@ -786,10 +787,15 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       if (value == nullptr) continue;
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
       if (part.form != nullptr) {
-        // The element's value as the field holds it (made with the tree), and its form.
-        std::memcpy(expanded + part.offset,
-                    vh_hierarchy_replacement_image(processing->dimensions[d]),
-                    static_cast<size_t>(part.length));
+        // The element's value as the field holds it (made with the tree; a bit field's bits
+        // over its own, the others kept), and its form.
+        const unsigned char* image = vh_hierarchy_replacement_image(processing->dimensions[d]);
+        if (part.form->kind == kHierarchyFormBits) {
+          vh_copy_bits(image, part.form->bitOffset + 1, part.form->bitCount,
+                       expanded + part.offset, part.form->bitOffset + 1, part.form->bitCount);
+        } else {
+          std::memcpy(expanded + part.offset, image, static_cast<size_t>(part.length));
+        }
         auto* at = const_cast<unsigned char*>(formIn(h, part, h->forms.data()));
         at[0] = vh_hierarchy_field_form(part.form, expanded + part.offset, part.length, at + 1);
         continue;
@@ -1477,6 +1483,19 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
   for (int32_t i = 0; i < parts; ++i) {
     const FieldDefinition* f = vh_aggregation_key_field(path, i);
     const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
+    if (hierarchy != nullptr && at != nullptr && at->subKind == kBitPart &&
+        f->layout.nullIndication <= 1) {
+      // A bit field of a path expanding hierarchies: compared by its bits (its form), an
+      // element's bits written over the field's.
+      const int32_t d = dimensionOfPart[i];
+      KeyPartDescriptor part{at->bit.bytePosition - 1, 0, -1};
+      part.form = d >= 0 ? hierarchy->dimensions[d]->operations
+                         : vh_hierarchy_node_operations(f, kTypeClassBit);
+      if (part.form == nullptr) return nullptr;
+      part.length = part.form->fieldLength;
+      descriptors.push_back(part);
+      continue;
+    }
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1 || f->layout.nullIndication > 1 ||
         at->positional.dataType == kBitType) {

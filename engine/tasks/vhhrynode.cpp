@@ -29,6 +29,7 @@ constexpr int32_t kFormDecimalBytes = 1 + kFormWholeDigits + kFormFractionDigits
 static_assert(kFormDecimalBytes <= kLongestHierarchyForm);
 constexpr int32_t kFormPackedLength = 16;
 constexpr int32_t kFormPositionalPart = 1;
+constexpr int32_t kFormBitPart = 0;
 constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
 // Engine types of hierarchy constants (vh_hierarchy_value).
 constexpr int32_t kFormConstantInteger = 13;
@@ -156,13 +157,45 @@ const char* nodeLiteralFault(const char* text) {
   return nullptr;
 }
 
+// A bit constant's text ('0' and '1' characters) as the field's form: its bits from the first
+// on, cut to the field's bits or padded with zero bits.
+bool nodeBitsForm(const HierarchyNodeOperations* operations, const HierarchyValue& value,
+                  unsigned char* form) {
+  std::memset(form, 0, static_cast<size_t>(operations->formLength));
+  const auto* text = static_cast<const char*>(value.bytes);
+  if (text == nullptr) return false;
+  for (int32_t i = 0; i < value.length && i < operations->bitCount; ++i) {
+    if (text[i] == '1')
+      form[i >> 3] = static_cast<unsigned char>(form[i >> 3] | (0x80U >> (i & 7)));
+  }
+  return true;
+}
+
 }  // namespace
 
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass) {
-  if (valueClass != kTypeClassNumeric && valueClass != kTypeClassDatetime) return nullptr;
+  if (valueClass != kTypeClassNumeric && valueClass != kTypeClassDatetime &&
+      valueClass != kTypeClassBit)
+    return nullptr;
   const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
                                                                  : nullptr;
+  if (valueClass == kTypeClassBit) {
+    if (at == nullptr || at->subKind != kFormBitPart || at->bit.bytePosition < 1 ||
+        at->bit.bitLocation < 1 || at->bit.bitCount < 1)
+      return nullptr;
+    auto* operations =
+        static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
+    *operations = HierarchyNodeOperations{};
+    operations->kind = kHierarchyFormBits;
+    operations->fieldType = kTypeBit;
+    operations->bitOffset = at->bit.bitLocation - 1;
+    operations->bitCount = at->bit.bitCount;
+    operations->fieldLength = (operations->bitOffset + operations->bitCount + 7) / 8;
+    operations->formLength = (operations->bitCount + 7) / 8;
+    operations->fieldName = field->name;
+    return operations->formLength <= kLongestHierarchyForm ? operations : nullptr;
+  }
   if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0)
     return nullptr;
   const auto& f = at->positional;
@@ -226,6 +259,13 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
 
 bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const unsigned char* at,
                              int32_t length, unsigned char* form) {
+  if (operations->kind == kHierarchyFormBits) {
+    std::memset(form, 0, static_cast<size_t>(operations->formLength));
+    if (length < operations->fieldLength) return false;
+    vh_copy_bits(at, operations->bitOffset + 1, operations->bitCount, form, 1,
+                 operations->bitCount);
+    return true;
+  }
   if (operations->kind == kHierarchyFormDatetime) {
     return vh_datetime_canonical_text(at, length, operations->dateReader,
                                       reinterpret_cast<char*>(form)) != 0;
@@ -265,6 +305,8 @@ const char* vh_hierarchy_literal_fault(const HierarchyValue& value) {
 bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
                             const HierarchyValue& value, int rangeEnd, unsigned char* form) {
   switch (operations->kind) {
+    case kHierarchyFormBits:
+      return nodeBitsForm(operations, value, form);
     case kHierarchyFormDatetime: {
       // The value written in the field's mask and read back by it.
       const int32_t length = operations->fieldLength;
@@ -310,6 +352,14 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
 int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
                             const HierarchyValue& value, unsigned char* image) {
   const int32_t length = operations->fieldLength;
+  if (operations->kind == kHierarchyFormBits) {
+    unsigned char bits[kLongestHierarchyForm];
+    std::memset(image, 0, static_cast<size_t>(length));
+    nodeBitsForm(operations, value, bits);
+    vh_copy_bits(bits, 1, operations->bitCount, image, operations->bitOffset + 1,
+                 operations->bitCount);
+    return value.length > operations->bitCount ? kConversionIntegerOverflow : kConversionSuccess;
+  }
   if (operations->kind == kHierarchyFormDatetime) {
     // Text copied into the field, padded with blanks.
     const int32_t n = value.length < length ? value.length : length;

@@ -8,7 +8,9 @@
 //   fraction (no rounding through a double);
 // - floating-point numbers: the eight bytes of the value as a double, most significant first,
 //   with the sign bit turned round (every bit of a negative value);
-// - dates and times: the canonical date-time text of the value read by the field's mask.
+// - dates and times: the canonical date-time text of the value read by the field's mask;
+// - bits: the field's bits from the first bit of the form on, the rest of its last byte zero (a
+//   constant B"..." shorter than the field as if padded with zero bits).
 // The field form of a node value is the value written into the field (a number converted to the
 // field's type; a date/time hierarchy's parents and single children copied as text, padded with
 // blanks), which replaces the record's value where an element above the leaves stands for it.
@@ -29,12 +31,15 @@ constexpr int32_t kLongestHierarchyForm = 41;
 constexpr int32_t kHierarchyFormDecimal = 1;
 constexpr int32_t kHierarchyFormFloat = 2;
 constexpr int32_t kHierarchyFormDatetime = 3;
+constexpr int32_t kHierarchyFormBits = 4;
 
 struct HierarchyNodeOperations {
   int32_t kind;                 // kHierarchyForm...
   int32_t formLength;           // bytes of a comparison form
   int32_t fieldType;
-  int32_t fieldLength;
+  int32_t fieldLength;          // bytes; a bit field's: the bytes its bits touch
+  int32_t bitOffset;            // a bit field: its first bit (0 the high bit of its first byte)
+  int32_t bitCount;
   int32_t trailingBlanks;       // an edited number is read without the blanks after it
   ConversionRoutine toForm;     // the field's value as a 16-byte packed decimal or a double
   const void* dateReader;       // the field's mask reader (vh_datetime_key_parameter)
@@ -44,8 +49,8 @@ struct HierarchyNodeOperations {
 };
 
 // The operations of a dimension field of the value class at a fixed place: none for a character
-// or bit field (compared by its bytes) and for a field whose values no form covers here (a number
-// with a scale, a picture, an edit mask or an encoding of its own; a date/time without a mask).
+// field (compared by its bytes) and for a field whose values no form covers here (a number with a
+// scale, a picture, an edit mask or an encoding of its own; a date/time without a mask).
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);
 
@@ -64,7 +69,8 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
 // for a text longer than a literal), or none when it reads.
 const char* vh_hierarchy_literal_fault(const HierarchyValue& value);
 
-// The node value written into the field (fieldLength bytes into image): the conversion's answer,
-// kConversionSuccess or an overflow (the image then holds what the conversion wrote).
+// The node value written into the field (fieldLength bytes into image; a bit field's bits at
+// their place, the other bits zero): the conversion's answer, kConversionSuccess or an overflow
+// (the image then holds what the conversion wrote).
 int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
                             const HierarchyValue& value, unsigned char* image);

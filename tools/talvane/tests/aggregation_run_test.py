@@ -789,6 +789,64 @@ def edited_decimal_hierarchies(work):
             fail(what, "no work space used")
 
 
+def bit_hierarchies(work):
+    """A bit field (four bits from the second bit of a byte whose other bits vary) as a hierarchy
+    dimension: its bits matched against leaves written as B"..." (a shorter one padded with zero
+    bits), an element's bits written over the field's (the others kept), in a ROLLUP with a
+    character dimension and a SUBCUBE spilled to a work file, against a GROUP BY in python."""
+    def make():
+        rng = random.Random(544)
+        rows, recs = [], []
+        for _ in range(60000):
+            v, k, amt = rng.randrange(8), rng.randrange(10000), rng.randrange(10)
+            other = rng.randrange(256) & ~(0b1111 << 3)
+            rows.append(((v, k), amt))
+            recs.append(bytes([other | v << 3]) + b"%04d%6d\n" % (k, amt))
+        return rows, b"".join(recs)
+    rows, data = once("bit hierarchies", make)
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(data)
+    # Elements above the leaves have the high bit, which no value has.
+    leaves = {0b0010: 0b1110, 0b0100: 0b1110, 0b0110: 0b1110, 0b0001: 0b1101}
+
+    def levels(v):
+        return [v, leaves[v], 0b1011] if v in leaves else ["orphan"]
+    fields = ("/INFILE in.dat FIXED 12\n/FIELDS f 1b2 4 BITS, k 2 CHARACTER 4, amt 6 EN 6\n"
+              '/HIERARCHY B PARENT B"1011" OFFSPRING B"1110", OFFSPRING B"1101" '
+              'PARENT B"1110" OFFSPRING B"001", OFFSPRING B"01", OFFSPRING B"011" '
+              'PARENT B"1101" OFFSPRING B"0001"\n')
+    cases = [("bit hierarchy rollup", "", "ROLLUP (f HIERARCHY B, k)", [{0, 1}, {0}, set()]),
+             ("bit hierarchy spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+              "SUBCUBE (f HIERARCHY B, k)", [{0, 1}])]
+    for what, memory, dimensions, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+                                "ALLVALUELABELS f B\"1111\" k '****' ORPHANVALUES B INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for (v, k), amt in rows:
+                for level in levels(v) if 0 in kept else [None]:
+                    totals[(level, k if 1 in kept else None)] += amt
+            for key, total in totals.items():
+                expected[key + (total,)] += 1
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            out = f.read()
+        for i in range(0, len(out), 12):
+            v, k = out[i] >> 3 & 0b1111, out[i + 1:i + 5].decode()
+            v = None if v == 0b1111 else v if v > 0b0111 or v in leaves else "orphan"
+            got[(v, None if k == "****" else int(k), int(out[i + 5:i + 11]))] += 1
+        if not same(got, expected):
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                       f"{sorted(expected - got, key=str)[:3]} missing")
+        if "spilled" in what and "Workspace used (bytes):                0" in text:
+            fail(what, "no work space used")
+
+
 # Doubles under ranges (the ends of the first two one step of the double apart) and floats of
 # four bytes under single values written as decimals, which the field's precision rounds.
 FLOATS = ("/HIERARCHY F PARENT 1000 OFFSPRING 500, OFFSPRING 600 "
@@ -2036,7 +2094,7 @@ def main():
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, number_hierarchies, datetime_hierarchies,
-              float_hierarchies, edited_decimal_hierarchies,
+              float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
               averages_across_levels)
     failed = 0
     for mode in MODES.values():
