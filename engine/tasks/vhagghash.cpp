@@ -1496,6 +1496,16 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       descriptors.push_back(part);
       continue;
     }
+    if (compare != 0 && hierarchy == nullptr && at != nullptr && at->subKind == kBitPart &&
+        at->bit.bytePosition >= 1 && at->bit.bitLocation >= 1 && at->bit.bitCount >= 1 &&
+        f->layout.nullIndication <= 1) {
+      // A bit field of a path folded from one read: compared as the run compares it, over the
+      // bytes its bits touch.
+      const int32_t bytes = (at->bit.bitLocation - 1 + at->bit.bitCount + 7) / 8;
+      descriptors.push_back(KeyPartDescriptor{at->bit.bytePosition - 1, bytes, -1});
+      compared = 1;
+      continue;
+    }
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1 || f->layout.nullIndication > 1 ||
         at->positional.dataType == kBitType) {

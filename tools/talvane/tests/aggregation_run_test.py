@@ -1876,7 +1876,8 @@ def bit_dimension_labels(work):
     """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
     grouping set that drops the bits shows its label there (a bit string, shorter ones followed
     by clear bits; the default label all clear), the byte's other bits as a record of the group
-    has them; every record against a GROUP BY reference computed here, on every road."""
+    has them; every record against a GROUP BY reference computed here, on every road, the CUBE
+    led by the bits also read once from a named pipe (every path folded from the one read)."""
     if MODE:
         return  # chooses the roads itself
     rng = random.Random(79)
@@ -1887,13 +1888,18 @@ def bit_dimension_labels(work):
     finest = collections.defaultdict(int)
     for b, k, amt in records_in:
         finest[((b >> 4) & 7, k)] += amt
-    text = ("/INFILE bits.dat FIXED 10\n/FIELDS f 1b2 3 BITS, k 2 CHARACTER 2, amt 4 EN 6\n"
+    with open(os.path.join(work, "bits.dat"), "rb") as f:
+        data_in = f.read()
+    fifo = os.path.join(work, "pipe.dat")
+    os.mkfifo(fifo)
+    text = ("/INFILE {source} FIXED 10\n/FIELDS f 1b2 3 BITS, k 2 CHARACTER 2, amt 4 EN 6\n"
             "/DIMENSIONSET S {kind} ({dims}) {labels}\n"
             "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
     # (kind, dimensions, labels, the bits a dropped f shows)
     cases = [("ROLLUP", ("k", "f"), 'ALLVALUELABELS f B"101"', 5),
              ("ROLLUP", ("f", "k"), "ALLVALUELABELS k '**'", 0),
-             ("CUBE", ("k", "f"), "ALLVALUELABELS f B\"1\" k '**'", 4)]
+             ("CUBE", ("k", "f"), "ALLVALUELABELS f B\"1\" k '**'", 4),
+             ("CUBE", ("f", "k"), "ALLVALUELABELS f B\"1\" k '**'", 4)]
     roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
              "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
     for kind, dims, labels, dropped in cases:
@@ -1907,10 +1913,13 @@ def bit_dimension_labels(work):
                         k if "k" in kept else ("**" if "**" in labels else "  "))] += amt
             for key, total in totals.items():
                 want[key + (total,)] += 1
-        for road, env in roads.items():
-            case = f"{kind} ({', '.join(dims)}) over bits, {labels}, on the {road} road"
-            status, ids, out = run(work, text.format(kind=kind, dims=", ".join(dims),
-                                                     labels=labels), env)
+        for (road, env), source in itertools.product(
+                roads.items(), ["bits.dat"] + (["pipe.dat"] if dims == ("f", "k") else [])):
+            case = f"{kind} ({', '.join(dims)}) over bits from {source}, {labels}, on the " \
+                   f"{road} road"
+            status, ids, out = run_fed(work, text.format(kind=kind, dims=", ".join(dims),
+                                                         labels=labels, source=source),
+                                       fifo if source == "pipe.dat" else None, data_in, env)
             if status != 0 or ids:
                 fail(case, f"status {status}, {ids}\n{out[-3000:]}")
                 continue
