@@ -796,8 +796,17 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
         } else {
           std::memcpy(expanded + part.offset, image, static_cast<size_t>(part.length));
         }
+        // The element's own form where it has one (made with the tree, as exact as the
+        // value written); a date/time element without one is told apart by its number.
         auto* at = const_cast<unsigned char*>(formIn(h, part, h->forms.data()));
-        at[0] = vh_hierarchy_field_form(part.form, expanded + part.offset, part.length, at + 1);
+        if (value->form != nullptr) {
+          at[0] = 1;
+          std::memcpy(at + 1, value->form, static_cast<size_t>(part.form->formLength));
+        } else if (part.form->kind == kHierarchyFormDatetime) {
+          std::memset(at, 0, static_cast<size_t>(part.form->formLength) + 1);
+        } else {
+          at[0] = vh_hierarchy_field_form(part.form, expanded + part.offset, part.length, at + 1);
+        }
         continue;
       }
       // The element's value in the field's place, padded with blanks or cut to its length.
