@@ -136,13 +136,16 @@ struct HierarchyChild {
 // A parent or child value as the hierarchy checks read it: the bytes of a constant with its
 // data type, or a reference to another hierarchy whose paths graft below the parent.
 struct HierarchyValue {
-  const void* bytes;                   // a character or bit value
+  const void* bytes;                   // a character or bit value; a number's packed decimal
+                                       // (type 6) or text (type 16) as written
   int32_t length;
   double number;                       // a numeric value
   int32_t dataType;                    // the engine type of the constant
   int32_t referenceFlag;               // 1: the item names another hierarchy
   void* reference;                     // its NameReference, then its HierarchyDefinition
   TextPosition location;
+  const unsigned char* form;           // the comparison form, where the dimension has one
+  int32_t formLength;
 };
 
 // A processed parent: its value and its children.

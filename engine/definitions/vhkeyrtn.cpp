@@ -932,6 +932,18 @@ int vh_compare_datetimes_of_two_masks(const unsigned char* value1, int32_t lengt
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+int vh_datetime_canonical_text(const unsigned char* value, int32_t length, const void* parameter,
+                               char* text) {
+  int status = 0;
+  int match = 0;
+  const auto* reader = static_cast<const DatetimeKeyReader*>(parameter);
+  if (parseDateToNumericStrings(reinterpret_cast<const char*>(value), length, &reader->edit,
+                                text, VHCanonicalDateTime::kLength, &status, &match) != 0)
+    return 1;
+  std::memset(text, 0, VHCanonicalDateTime::kLength);
+  return 0;
+}
+
 int vh_datetime_value_reads(const unsigned char* value, int32_t length, const void* parameter) {
   const auto* reader = static_cast<const DatetimeKeyReader*>(parameter);
   if (reader->numberCount > 0) {

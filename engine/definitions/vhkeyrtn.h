@@ -199,6 +199,13 @@ int vh_compare_datetimes_of_two_masks(const unsigned char* value1, int32_t lengt
                                       const void* reader1, const unsigned char* value2,
                                       int32_t length2, const void* reader2);
 
+// The canonical date-time text (VHCanonicalDateTime::kLength bytes, zero bytes where the mask
+// has no part) of a value read by the reader (vh_datetime_key_parameter's with period 0): 1, or
+// 0 with the text all zero bytes when the value is no date of the mask. Two values compare as
+// vh_compare_datetime_key compares them when their texts compare as bytes. Nothing is allocated.
+int vh_datetime_canonical_text(const unsigned char* value, int32_t length, const void* parameter,
+                               char* text);
+
 // 1 when the reader (vh_datetime_key_parameter's) reads the value as a date of its mask, 0 when
 // the value is no date of it. Nothing is allocated.
 int vh_datetime_value_reads(const unsigned char* value, int32_t length, const void* parameter);

@@ -38,6 +38,7 @@
 #include "engine/api/vhsmallutil.h"
 #include "engine/api/vhswitch.h"
 #include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhdtclas.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -52,6 +53,7 @@
 #include "engine/sort/vhsrtcore.h"
 #include "engine/sort/vhworker.h"
 #include "engine/tasks/vhagglevel.h"
+#include "engine/tasks/vhhrynode.h"
 #include "engine/tasks/vhhryproc.h"
 #include "engine/tasks/vhppctl.h"
 #include "engine/tasks/vhsum.h"
@@ -81,23 +83,10 @@ using HashEntry = AggregationHashEntry;
 constexpr int32_t kPositionalPart = 1;
 constexpr int32_t kCharacterType = 0;
 constexpr int32_t kBitType = 19;
-// The number types a path expanding hierarchies compares by value (engine data type codes).
-constexpr int32_t kHashedUnsignedDecimal = 1;
-constexpr int32_t kHashedLeadingSeparate = 2;
-constexpr int32_t kHashedLeadingEmbedded = 3;
-constexpr int32_t kHashedTrailingSeparate = 4;
-constexpr int32_t kHashedTrailingEmbedded = 5;
-constexpr int32_t kHashedPacked = 6;
-constexpr int32_t kHashedTrailingEmbedded2 = 7;
-constexpr int32_t kHashedSignedInteger = 8;
-constexpr int32_t kHashedUnsignedInteger = 9;
-constexpr int32_t kHashedDouble = 11;
-constexpr int32_t kHashedEditedNumeric = 16;
-constexpr int32_t kHashedLeadingEmbedded2 = 18;
+constexpr int32_t kBitPart = 0;
 constexpr int kMsgRecordTooShortForSum = 942;  // SHSUM
 constexpr int kMsgSummaryOverflow = 435;       // SOVFL
 constexpr int kMsgShortForHierarchy = 2491;    // SHORTHFD
-constexpr int kMsgHierarchyOverflow = 2393;    // HROVFLOW
 constexpr int64_t kLargestChunk = int64_t{4} << 20;
 constexpr int64_t kSmallestChunk = int64_t{64} << 10;
 constexpr int64_t kFirstBuckets = 1024;
@@ -181,28 +170,32 @@ constexpr int64_t kIndexEntryBytes = 80;
 // fixed place of the records (offset from a record's data, length bytes), compared byte by
 // byte; a hierarchy dimension's part has its 16-bit level number in the entry's hierarchy area
 // (markerOffset from the entry's start; -1 for other parts, whose number is 0).
-// A number of a path that expands hierarchies compares by its value instead (toNumber reads it
-// as a double, which holds every value of the field exactly; fromNumber writes an element's
-// value into the field).
+// A number or date/time of a path that expands hierarchies compares by its comparison form
+// instead (vhhrynode.h), kept in the entry's form area at formAt from the entry's start: a byte
+// 1 and the form, or a byte 0 and zero bytes for bytes that are no value of the field (which
+// compare by their bytes after every value).
 struct KeyPartDescriptor {
   int32_t offset;
   int32_t length;
   int32_t markerOffset;
-  ConversionRoutine toNumber = nullptr;
-  ConversionRoutine fromNumber = nullptr;
-  int32_t trailingBlanks = 0;  // an edited number, read without the blanks after it
+  const HierarchyNodeOperations* form = nullptr;
+  int32_t formAt = -1;
 };
 
 // The layout of an entry of the table: its header (AggregationHashEntry); with hierarchy
 // dimensions their level numbers, 2 bytes a part in key order (hierarchyArea, hierarchyLength
 // bytes, rounded up to 8); with averages the group's counts and sums (extensionBound bytes from
 // extensionAt); with binary totals 8 bytes each from totalsAt; then the stored record, from
-// header on. A record needs keyEnd bytes to hold every dimension.
+// header on. A record needs keyEnd bytes to hold every dimension. With hierarchies the
+// comparison forms of the parts that have one follow the level numbers (formArea, formLength
+// bytes, rounded up to 8).
 struct AggregationRecordLayout {
   int32_t keyEnd;
   int32_t header;
   int32_t hierarchyArea;
   int32_t hierarchyLength;
+  int32_t formArea;
+  int32_t formLength;
   int32_t extensionAt;
   int32_t extensionBound;
   int32_t totalsAt;
@@ -258,6 +251,8 @@ struct AggregationPathState {
   std::vector<int32_t> levelParts;       // per grouping set, its leading key parts
   std::vector<int16_t> numbers;          // the level numbers of the current expansion by part
   std::vector<HierarchyValue> values;    // a record's hierarchy values by dimension
+  std::vector<unsigned char> forms;      // the current expansion's form area (as an entry's)
+  std::vector<unsigned char> recordForms;  // the forms of the record's own values
   std::vector<int32_t> present;
   std::vector<unsigned char> work;       // the expanded record (prefix, then data)
   // Tables of the other paths of the pass fed from the same loads (sources read once).
@@ -540,37 +535,43 @@ int16_t markerOf(const KeyPartDescriptor& part, const HashEntry* e) {
   return n;
 }
 
-// The value of a number part of the record (minus zero as zero); false when its bytes are no
-// number of the field's type.
-bool numberOf(const KeyPartDescriptor& part, const unsigned char* data, double* value) {
-  const unsigned char* at = data + part.offset;
-  int32_t length = part.length;
-  if (part.trailingBlanks != 0) {
-    while (length > 0 && at[length - 1] == ' ') --length;
-  }
-  ConversionStatus status = vh_private_conversion_status();
-  if (part.toNumber(at, length, value, 8, &status) != kConversionSuccess) return false;
-  if (*value == 0) *value = 0;
-  return true;
+// The form of a part in a form area (the entry's or the current record's, area its start).
+inline const unsigned char* formIn(const AggregationPathState* h, const KeyPartDescriptor& part,
+                                   const unsigned char* area) {
+  return area + (part.formAt - h->layout.formArea);
 }
 
-// Compares one part of two records: a number by its value (bytes that are no number before any
-// number, and among themselves by their bytes), any other part by its bytes.
-int comparePart(const KeyPartDescriptor& part, const unsigned char* x, const unsigned char* y) {
-  if (part.toNumber != nullptr) {
-    double a = 0;
-    double b = 0;
-    const bool numberX = numberOf(part, x, &a);
-    const bool numberY = numberOf(part, y, &b);
-    if (numberX != numberY) return numberX ? 1 : -1;
-    if (numberX) return a < b ? -1 : (a > b ? 1 : 0);
+inline const unsigned char* formsOf(const AggregationPathState* h, const HashEntry* e) {
+  return reinterpret_cast<const unsigned char*>(e) + h->layout.formArea;
+}
+
+// Takes the forms of the record's parts that have one into the record's form area.
+void takeForms(AggregationPathState* h, const unsigned char* data) {
+  for (const KeyPartDescriptor& part : h->parts) {
+    if (part.form == nullptr) continue;
+    auto* at = const_cast<unsigned char*>(formIn(h, part, h->recordForms.data()));
+    at[0] = vh_hierarchy_field_form(part.form, data + part.offset, part.length, at + 1) ? 1 : 0;
+  }
+}
+
+// Compares one part of two records: a part with a form by its forms (areas x and y), bytes that
+// are no value before every value and among themselves by their bytes; any other part by its
+// bytes.
+int comparePart(const AggregationPathState* h, const KeyPartDescriptor& part,
+                const unsigned char* xForms, const unsigned char* x, const unsigned char* yForms,
+                const unsigned char* y) {
+  if (part.form != nullptr) {
+    const unsigned char* a = formIn(h, part, xForms);
+    const unsigned char* b = formIn(h, part, yForms);
+    const int c = std::memcmp(a, b, static_cast<size_t>(part.form->formLength) + 1);
+    if (c != 0 || a[0] != 0) return c;
   }
   const auto o = static_cast<size_t>(part.offset);
   return std::memcmp(x + o, y + o, static_cast<size_t>(part.length));
 }
 
 // The hash of a grouping set's key: per leading part its level number when it has one, else its
-// value (a number) or its bytes.
+// form (and the bytes of what is no value) or its bytes. data's forms are the current ones.
 uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, int32_t level) {
   uint64_t x = 0xAAAAAAAAAAAAAAAAULL ^ static_cast<uint64_t>(level);
   for (int32_t p = 0; p < h->levelParts[static_cast<size_t>(level)]; ++p) {
@@ -582,11 +583,13 @@ uint64_t taggedHashOf(const AggregationPathState* h, const unsigned char* data, 
     const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
     const unsigned char* at = data + part.offset;
     int32_t length = part.length;
-    double value = 0;
-    if (part.toNumber != nullptr && numberOf(part, data, &value)) {
-      at = reinterpret_cast<const unsigned char*>(&value);
-      length = sizeof value;
-      x ^= 0x20000U;
+    if (part.form != nullptr) {
+      const unsigned char* form = formIn(h, part, h->forms.data());
+      if (form[0] != 0) {
+        at = form + 1;
+        length = part.form->formLength;
+        x ^= 0x20000U;
+      }
     }
     for (int32_t i = 0; i < length; ++i) x = (x ^ at[i]) * 0x100000001B3ULL;
   }
@@ -604,7 +607,7 @@ bool sameTagged(const AggregationPathState* h, HashEntry* e, const unsigned char
     const int16_t n = markerOf(part, e);
     if (n != h->numbers[static_cast<size_t>(p)]) return false;
     if (n != 0) continue;
-    if (comparePart(part, stored, data) != 0) return false;
+    if (comparePart(h, part, formsOf(h, e), stored, h->forms.data(), data) != 0) return false;
   }
   return true;
 }
@@ -698,6 +701,9 @@ bool insert(AggregationPathState* h, unsigned char* data, uint64_t hash, int32_t
   e->totals = kTotalsInText;
   if (h->hierarchy != nullptr) {
     std::memcpy(numbersOf(h, e), h->numbers.data(), h->numbers.size() * sizeof(int16_t));
+    if (!h->forms.empty())
+      std::memcpy(reinterpret_cast<unsigned char*>(e) + h->layout.formArea, h->forms.data(),
+                  h->forms.size());
   }
   std::memcpy(at + h->layout.header, data - h->prefix, static_cast<size_t>(span));
   if (h->layout.extensionBound != 0) {
@@ -749,6 +755,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     return true;
   }
   HierarchyProcessing* processing = h->hierarchy;
+  takeForms(h, r);
   for (int32_t p = 0; p < h->partCount; ++p) {
     const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
     if (d < 0) continue;
@@ -756,9 +763,13 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
     HierarchyValue& value = h->values[static_cast<size_t>(d)];
     value.bytes = r + part.offset;
     value.length = part.length;
-    // A number's bytes that are no number match no leaf.
-    if (part.toNumber != nullptr)
-      h->present[static_cast<size_t>(d)] = numberOf(part, r, &value.number) ? 1 : 0;
+    if (part.form != nullptr) {
+      // Bytes that are no value of the field match no leaf.
+      const unsigned char* form = formIn(h, part, h->recordForms.data());
+      value.form = form + 1;
+      value.formLength = part.form->formLength;
+      h->present[static_cast<size_t>(d)] = form[0];
+    }
   }
   vh_hierarchy_take_record(processing, h->values.data(), h->present.data());
   const int64_t span = vh_stored_span(h->run, r);
@@ -766,6 +777,8 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
   unsigned char* expanded = h->work.data() + h->prefix;
   while (vh_hierarchy_next_record(processing) == 1) {
     std::memcpy(h->work.data(), r - h->prefix, static_cast<size_t>(span));
+    if (!h->forms.empty())
+      std::memcpy(h->forms.data(), h->recordForms.data(), h->forms.size());
     for (int32_t p = 0; p < h->partCount; ++p) {
       const int32_t d = h->dimensionOfPart[static_cast<size_t>(p)];
       h->numbers[static_cast<size_t>(p)] = d < 0 ? 0 : processing->levelNumbers[d];
@@ -773,10 +786,27 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
       if (value == nullptr) continue;
       const KeyPartDescriptor& part = h->parts[static_cast<size_t>(p)];
-      if (part.toNumber != nullptr) {
-        // A number in the field's type (the set-up checked that every element's value fits).
-        ConversionStatus status = vh_private_conversion_status();
-        part.fromNumber(&value->number, 8, expanded + part.offset, part.length, &status);
+      if (part.form != nullptr) {
+        // The element's value as the field holds it (made with the tree; a bit field's bits
+        // over its own, the others kept), and its form.
+        const unsigned char* image = vh_hierarchy_replacement_image(processing->dimensions[d]);
+        if (part.form->kind == kHierarchyFormBits) {
+          vh_copy_bits(image, part.form->bitOffset + 1, part.form->bitCount,
+                       expanded + part.offset, part.form->bitOffset + 1, part.form->bitCount);
+        } else {
+          std::memcpy(expanded + part.offset, image, static_cast<size_t>(part.length));
+        }
+        // The element's own form where it has one (made with the tree, as exact as the
+        // value written); a date/time element without one is told apart by its number.
+        auto* at = const_cast<unsigned char*>(formIn(h, part, h->forms.data()));
+        if (value->form != nullptr) {
+          at[0] = 1;
+          std::memcpy(at + 1, value->form, static_cast<size_t>(part.form->formLength));
+        } else if (part.form->kind == kHierarchyFormDatetime) {
+          std::memset(at, 0, static_cast<size_t>(part.form->formLength) + 1);
+        } else {
+          at[0] = vh_hierarchy_field_form(part.form, expanded + part.offset, part.length, at + 1);
+        }
         continue;
       }
       // The element's value in the field's place, padded with blanks or cut to its length.
@@ -1026,7 +1056,7 @@ int compareEntries(const AggregationPathState* h, HashEntry* a, HashEntry* b) {
       const int16_t n = markerOf(part, b);
       if (m != n) return m < n ? -1 : 1;
       if (m != 0) continue;
-      const int c = comparePart(part, x, y);
+      const int c = comparePart(h, part, formsOf(h, a), x, formsOf(h, b), y);
       if (c != 0) return c;
       continue;
     }
@@ -1452,76 +1482,6 @@ void foldSerialLoad(void* owner, unsigned char** records, int32_t count) {
 
 }  // namespace
 
-namespace {
-
-// Whether a field is a number without a format, scale or encoding of its own whose every value a
-// double holds exactly (at most 15 digits, or a binary integer of at most 6 bytes).
-bool exactNumber(const PositionPart* at) {
-  const auto& f = at->positional;
-  if (f.formatSettings != nullptr || f.decimals > 0 || f.decimalScale != 0 ||
-      f.pictureInfo != nullptr || f.collatingSequence != nullptr ||
-      f.encoding != 9 || f.length <= 0)
-    return false;
-  int32_t digits = 0;
-  switch (f.dataType) {
-    case kHashedUnsignedDecimal:
-    case kHashedLeadingEmbedded:
-    case kHashedTrailingEmbedded:
-    case kHashedTrailingEmbedded2:
-    case kHashedLeadingEmbedded2:
-    case kHashedEditedNumeric:
-      digits = f.length;
-      break;
-    case kHashedLeadingSeparate:
-    case kHashedTrailingSeparate:
-      digits = f.length - 1;
-      break;
-    case kHashedPacked:
-      digits = 2 * f.length - 1;
-      break;
-    case kHashedSignedInteger:
-    case kHashedUnsignedInteger:
-      return f.length <= 6;
-    default:
-      return false;
-  }
-  return digits <= 15;
-}
-
-// Warns (2393) once per hierarchy of a number dimension when the value of an element that
-// replaces the field's value (above the leaves) overflows the field; the record then takes
-// what the conversion writes.
-void checkReplacements(const KeyPartDescriptor& part, const HierarchyDimension* dimension) {
-  unsigned char image[256];
-  if (part.length > static_cast<int32_t>(sizeof image)) vhinterr("VHAGGHASH", 4);
-  for (int32_t l = 0; l < dimension->levelCount; ++l) {
-    const HierarchyLevel& level = dimension->levels[l];
-    if (level.tree == nullptr) continue;
-    bool overflowed = false;
-    for (int32_t i = 0; i < level.tree->pathCount && !overflowed; ++i) {
-      for (const HierarchyPathElement* e = level.tree->paths[i]; e != nullptr; e = e->up) {
-        if (e->level == 0 || e->level == level.tree->depth) continue;
-        ConversionStatus status = vh_private_conversion_status();
-        const int code = part.fromNumber(&e->value.number, 8, image, part.length, &status);
-        if (code == kConversionSuccess) continue;
-        if (code != kConversionIntegerOverflow && code != kConversionDecimalOverflow &&
-            code != kConversionFloatOverflow && code != kConversionEditedOverflow &&
-            code != kConversionNegativeUnsigned)
-          vhinterr("VHAGGHASH", 5);
-        overflowed = true;
-        break;
-      }
-    }
-    if (overflowed) {
-      vhperr(kMsgHierarchyOverflow, 2, nullptr, 2, kInsertText, level.hierarchyName.data,
-             level.hierarchyName.length, kInsertText, dimension->fieldName.data,
-             dimension->fieldName.length);
-    }
-  }
-}
-
-}  // namespace
-
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,
@@ -1532,20 +1492,45 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
   for (int32_t i = 0; i < parts; ++i) {
     const FieldDefinition* f = vh_aggregation_key_field(path, i);
     const PositionPart* at = f != nullptr && f->kind == 2 ? f->layout.positionPart : nullptr;
+    if (hierarchy != nullptr && at != nullptr && at->subKind == kBitPart &&
+        f->layout.nullIndication <= 1) {
+      // A bit field of a path expanding hierarchies: compared by its bits (its form), an
+      // element's bits written over the field's.
+      const int32_t d = dimensionOfPart[i];
+      KeyPartDescriptor part{at->bit.bytePosition - 1, 0, -1};
+      part.form = d >= 0 ? hierarchy->dimensions[d]->operations
+                         : vh_hierarchy_node_operations(f, kTypeClassBit);
+      if (part.form == nullptr) return nullptr;
+      part.length = part.form->fieldLength;
+      descriptors.push_back(part);
+      continue;
+    }
+    if (compare != 0 && hierarchy == nullptr && at != nullptr && at->subKind == kBitPart &&
+        at->bit.bytePosition >= 1 && at->bit.bitLocation >= 1 && at->bit.bitCount >= 1 &&
+        f->layout.nullIndication <= 1) {
+      // A bit field of a path folded from one read: compared as the run compares it, over the
+      // bytes its bits touch.
+      const int32_t bytes = (at->bit.bitLocation - 1 + at->bit.bitCount + 7) / 8;
+      descriptors.push_back(KeyPartDescriptor{at->bit.bytePosition - 1, bytes, -1});
+      compared = 1;
+      continue;
+    }
     if (at == nullptr || at->subKind != kPositionalPart || at->positional.length <= 0 ||
         at->positional.startPosition < 1 || f->layout.nullIndication > 1 ||
         at->positional.dataType == kBitType) {
       return nullptr;
     }
     KeyPartDescriptor part{at->positional.startPosition - 1, at->positional.length, -1};
-    if (hierarchy != nullptr && exactNumber(at)) {
-      // A number of a path expanding hierarchies: compared by its value, as its hierarchy
-      // matches it.
-      const int32_t type = at->positional.dataType;
-      part.toNumber = vhcvfix(type, part.length, kHashedDouble, 8);
-      part.fromNumber = vhcvfix(kHashedDouble, 8, type, part.length);
-      part.trailingBlanks = type == kHashedEditedNumeric ? 1 : 0;
-      if (part.toNumber == nullptr || part.fromNumber == nullptr) return nullptr;
+    const int32_t valueClass = vhdtclas(at->positional.dataType);
+    if (hierarchy != nullptr &&
+        (valueClass == kTypeClassNumeric || valueClass == kTypeClassDatetime)) {
+      // A number or date/time of a path expanding hierarchies: compared by its form, as its
+      // hierarchy matches it (a hierarchy dimension's own operations, which its tree's
+      // elements were made with).
+      const int32_t d = dimensionOfPart[i];
+      part.form = d >= 0 ? hierarchy->dimensions[d]->operations
+                         : vh_hierarchy_node_operations(f, valueClass);
+      if (part.form == nullptr) return nullptr;
     } else if (at->positional.dataType != kCharacterType ||
                at->positional.collatingSequence != nullptr) {
       // Compared as the run compares it, where the table may not leave its path to a sort.
@@ -1580,11 +1565,16 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     for (int32_t i = 0; i < path->entryCount; ++i) {
       h->levelParts.push_back(std::popcount(path->entries[i].mask));
     }
-    for (int32_t p = 0; p < parts; ++p) {
-      if (dimensionOfPart[p] >= 0 && h->parts[static_cast<size_t>(p)].toNumber != nullptr)
-        checkReplacements(h->parts[static_cast<size_t>(p)],
-                          hierarchy->dimensions[dimensionOfPart[p]]);
+    // The parts' forms follow the level numbers.
+    h->layout.formArea = h->layout.header;
+    for (KeyPartDescriptor& part : h->parts) {
+      if (part.form == nullptr) continue;
+      part.formAt = h->layout.formArea + h->layout.formLength;
+      h->layout.formLength += 1 + part.form->formLength;
     }
+    h->layout.header += (h->layout.formLength + 7) & ~7;
+    h->forms.assign(static_cast<size_t>(h->layout.formLength), 0);
+    h->recordForms.assign(static_cast<size_t>(h->layout.formLength), 0);
     h->numbers.assign(static_cast<size_t>(parts), 0);
     h->values.assign(static_cast<size_t>(hierarchy->count), HierarchyValue{});
     h->present.assign(static_cast<size_t>(hierarchy->count), 1);

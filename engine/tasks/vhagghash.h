@@ -8,12 +8,12 @@
 //
 // It serves paths whose dimensions are character fields at a fixed place (their bytes are their
 // order and their equality), with summary fields at a fixed place (a path expanding hierarchies
-// also numbers, compared by their values as the hierarchies match them); an entry keeps its record
-// with the record's prefix (the run's key area among it). Paths folded from one read of sources
-// that cannot be read again take dimensions of other kinds at a fixed place as well (numbers,
-// dates, collated text): their tables compare them as the run's keys do, through an index in that
-// order. An entry of a summary with averages carries its group's counts and sums in front of its
-// record (engine/execution/vhAvgExt.h), which go up the path's levels with it. A table that
+// also numbers and dates, compared by their forms as the hierarchies match them); an entry keeps
+// its record with the record's prefix (the run's key area among it). Paths folded from one read of
+// sources that cannot be read again take dimensions of other kinds at a fixed place as well
+// (numbers, dates, collated text): their tables compare them as the run's keys do, through an index
+// in that order. An entry of a summary with averages carries its group's counts and sums in front
+// of its record (engine/execution/vhAvgExt.h), which go up the path's levels with it. A table that
 // outgrows the memory it was given releases its entries in key order to the path's sub-sort and
 // starts empty; the sub-sort's runs are merged back, equal keys folded again, at the end. Only a
 // record that an emptied table cannot hold makes the run report the table outgrown: nothing is
@@ -33,17 +33,17 @@ struct SortFileRun;
 struct SortRunState;
 struct TaskDefinition;
 
-// A hash aggregation for the path of the task within memory bytes, writing into sink; none when
-// a dimension is not a field at a fixed place (or is a bit field), or, unless compare, not a
-// character field without a collating sequence. With compare the table compares such dimensions
-// as the run compares them (an index in the run's order stands for the buckets): the run's keys
-// must hold the path's dimensions. A path without dimensions folds every record into one entry.
-// With hierarchy (the path's processing, dimensionOfPart by key part as
-// vh_hierarchy_path_processing gave it) every record is expanded and folded into each grouping
-// set of the path it counts for, and the sets go to the sink's grouped records; its dimensions
-// may then be numbers of at most 15 digits without a format (binary integers of at most 6
-// bytes) as well, which the table compares by their values. Runs of both kinds are served by
-// the hash table or not at all.
+// A hash aggregation for the path of the task within memory bytes, writing into sink; none when a
+// dimension is not a field at a fixed place (or is a bit field), or, unless compare, not a
+// character field without a collating sequence. With compare the table compares such dimensions as
+// the run compares them (an index in the run's order stands for the buckets): the run's keys must
+// hold the path's dimensions. A path without dimensions folds every record into one entry. With
+// hierarchy (the path's processing, dimensionOfPart by key part as vh_hierarchy_path_processing
+// gave it) every record is expanded and folded into each grouping set of the path it counts for,
+// and the sets go to the sink's grouped records; its dimensions may then be numbers without a
+// scale, picture, edit mask or encoding of their own, floats, bit fields and dates/times as well,
+// which the table compares by their comparison forms (vhhrynode.h). Runs of both kinds are served by the hash table or not
+// at all.
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,

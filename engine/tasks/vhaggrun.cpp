@@ -236,11 +236,12 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
                                count > 1 ? 1 : 0)
                : nullptr;
     if (hierarchy != nullptr && hash == nullptr)
-      vh_raise_not_built("not built: hierarchy dimensions other than character fields and "
-                         "numbers of at most 15 digits without a format at a fixed place");
+      vh_raise_not_built("not built: hierarchy dimensions not at a fixed place, of collated "
+                         "text or numbers with a scale, picture, edit mask or encoding of their "
+                         "own");
     if (count > 1 && hash == nullptr)
       vh_raise_not_built("not built: several aggregation paths over sources that cannot be read "
-                         "again, with dimensions not at a fixed place or of bits");
+                         "again, with dimensions not at a fixed place");
     control->tables[static_cast<size_t>(i)] = hash;
     // A table that outgrows its memory spills its entries to a work file and starts empty.
     vh_agghash_allow_spill(hash);

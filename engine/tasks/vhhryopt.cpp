@@ -1,6 +1,7 @@
 // The hierarchy checks of aggregation dimensions; see vhhryopt.h.
 #include "engine/tasks/vhhryopt.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "engine/api/vherrframe.h"
@@ -11,11 +12,13 @@
 #include "engine/language/vhsaval.h"
 #include "engine/language/vhsymref.h"
 #include "engine/api/vhmem.h"
+#include "engine/tasks/vhhrynode.h"
 
 namespace {
 
 constexpr int kMsgOptionIgnored = 226;        // PDPIG
 constexpr int kMsgCircular = 2195;            // HRDFCIRC
+constexpr int kMsgDateInvalid = 2196;         // HDATEINV
 constexpr int kMsgMixedPruning = 2198;        // MIXHPRUN
 constexpr int kMsgInvalidValue = 2209;        // HRVALINV
 constexpr int kMsgRangeNotAllowed = 2211;     // RANGEFNA
@@ -25,6 +28,7 @@ constexpr int kMsgDuplicateOrphan = 2284;     // DUPORDEF
 constexpr int32_t kHierarchyTypeCharacter = 0;
 constexpr int32_t kHierarchyTypeInteger = 13;
 constexpr int32_t kHierarchyTypeNumberText = 16;
+constexpr int32_t kHierarchyTypePacked = 6;
 constexpr int32_t kHierarchyTypeBits = 19;
 
 // Constant kinds of a ConditionOperand.
@@ -81,7 +85,17 @@ HierarchyValue vh_hierarchy_value(const ValueSpec* spec) {
         value.dataType = -1;
         return value;
       }
-      value.dataType = kHierarchyTypeNumberText;
+      // The number as written beside its value: a large integer's 16-byte packed decimal, a
+      // decimal's text (compared exactly where a double does not hold every digit).
+      if (constant->constantKind == kConstantLargeInteger) {
+        value.dataType = kHierarchyTypePacked;
+        value.bytes = token.first.pointer;
+        value.length = 16;
+      } else {
+        value.dataType = kHierarchyTypeNumberText;
+        value.bytes = token.second.text;
+        value.length = token.first.integer;
+      }
       value.number = number;
       break;
     }
@@ -141,6 +155,12 @@ bool childValid(HierarchyChild* child, int32_t valueClass, HierarchyInProgress* 
       if (!ofClass(value, endClass)) {
         vhck_report(kMsgInvalidValue, 32, &value.location);
         valid = false;
+      } else if (valueClass == kTypeClassDatetime) {
+        if (const char* component = vh_hierarchy_literal_fault(value)) {
+          vhck_report_text(kMsgDateInvalid, 32, &value.location, component,
+                           static_cast<int32_t>(std::strlen(component)));
+          valid = false;
+        }
       }
     }
     return valid;

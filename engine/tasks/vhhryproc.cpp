@@ -7,6 +7,7 @@
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhfldatt.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/tasks/vhhrynode.h"
 #include "common/MessageFormatting/MessageRecord.h"
 
 namespace {
@@ -92,10 +93,12 @@ void writeLevelNumbers(HierarchyProcessing* processing) {
 
 HierarchyDimension* vh_hierarchy_dimension_new(const CountedText& fieldName, int32_t valueClass,
                                                HierarchyReference* references,
-                                               int32_t needsAllLevel) {
+                                               int32_t needsAllLevel,
+                                               HierarchyNodeOperations* operations) {
   auto* dimension = madeArray<HierarchyDimension>(1);
   dimension->fieldName = fieldName;
   dimension->valueClass = valueClass;
+  dimension->operations = operations;
   vh_hierarchy_dimension_set_up(dimension, references, needsAllLevel);
   return dimension;
 }
@@ -111,19 +114,23 @@ void vh_hierarchy_dimension_set_up(HierarchyDimension* dimension, HierarchyRefer
   const bool allLevel = needsAllLevel != 0 && !orphans;
   dimension->levelCount = count + (allLevel ? 1 : 0);
   dimension->levels = madeArray<HierarchyLevel>(dimension->levelCount);
+  // Numbers of date/time elements above the leaves follow the orphan and all-level numbers.
+  if (dimension->operations != nullptr) dimension->operations->nextNumber = count + 2;
   int32_t position = 0;
   for (HierarchyReference* r = references; r != nullptr; r = r->nextHierarchy, ++position) {
     HierarchyLevel& level = dimension->levels[position];
     if (r->orphanHandling != nullptr) level.orphan = *r->orphanHandling;
     level.hierarchyName = static_cast<HierarchyDefinition*>(r->hierarchyName)->name;
-    level.tree = vh_hierarchy_tree_build(r, dimension->valueClass, position + 1);
+    level.tree = vh_hierarchy_tree_build(r, dimension->valueClass, position + 1,
+                                         dimension->operations);
   }
   if (allLevel) {
     HierarchyLevel& level = dimension->levels[count];
     level.allElement = madeArray<HierarchyPathElement>(1);
     level.allElement->number = dimension->levelCount;
   }
-  dimension->writesLevelNumbers = allLevel || orphans ? 1 : 0;
+  dimension->writesLevelNumbers =
+      allLevel || orphans || dimension->valueClass == kTypeClassDatetime ? 1 : 0;
 }
 
 HierarchyProcessing* vh_hierarchy_processing_new(HierarchyDimension** dimensions, int32_t count) {
@@ -181,6 +188,10 @@ const HierarchyValue* vh_hierarchy_replacement(const HierarchyDimension* dimensi
   return &element->value;
 }
 
+const unsigned char* vh_hierarchy_replacement_image(const HierarchyDimension* dimension) {
+  return vh_hierarchy_replacement(dimension) != nullptr ? dimension->current->image : nullptr;
+}
+
 HierarchyProcessing* vh_hierarchy_path_processing(const AggregationPath* path,
                                                   int32_t* dimensionOfPart) {
   const int32_t parts = path->keyCount;
@@ -195,8 +206,10 @@ HierarchyProcessing* vh_hierarchy_path_processing(const AggregationPath* path,
     if (dimensionOfPart[p] < 0) continue;
     AggregationDimension* d = vh_aggregation_key_dimension(path, p);
     // A coarser grouping set takes each record once, at its first combination (no all level).
+    const int32_t valueClass = vhdtclas(vhdflddt(d->field));
     dimensions[dimensionOfPart[p]] = vh_hierarchy_dimension_new(
-        d->field->name, vhdtclas(vhdflddt(d->field)), d->hierarchies, 0);
+        d->field->name, valueClass, d->hierarchies, 0,
+        vh_hierarchy_node_operations(d->field, valueClass));
   }
   return vh_hierarchy_processing_new(dimensions, count);
 }

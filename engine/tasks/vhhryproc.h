@@ -28,9 +28,12 @@ struct HierarchyLevel {
 struct HierarchyDimension {
   CountedText fieldName;             // for message 2489
   int32_t valueClass;
+  HierarchyNodeOperations* operations;  // numbers and dates/times: their forms (vhhrynode.h)
   HierarchyLevel* levels;
   int32_t levelCount;
-  int32_t writesLevelNumbers;        // 1 with an all level or an orphan element
+  int32_t writesLevelNumbers;        // 1 with an all level or an orphan element, and for a
+                                     // date/time dimension (its elements above the leaves are
+                                     // told apart by their numbers)
   HierarchyValue value;              // the record's value in comparison form
   int32_t valuePresent;              // 0: a null value, which matches no leaf
   int32_t firstLevel;                // the first level with an element, -1 none
@@ -46,11 +49,12 @@ struct HierarchyProcessing {
   int16_t* levelNumbers;             // per dimension, its current element's number
 };
 
-// A dimension of the field (its name and value class) set up over its resolved hierarchy
-// references (vh_hierarchy_dimension_set_up).
+// A dimension of the field (its name and value class, and for numbers and dates/times its node
+// operations) set up over its resolved hierarchy references (vh_hierarchy_dimension_set_up).
 HierarchyDimension* vh_hierarchy_dimension_new(const CountedText& fieldName, int32_t valueClass,
                                                HierarchyReference* references,
-                                               int32_t needsAllLevel);
+                                               int32_t needsAllLevel,
+                                               HierarchyNodeOperations* operations = nullptr);
 
 // The dimension's levels: one per hierarchy in the order named, its tree built (positions from
 // 1) and, when the path rolls the dimension up and no hierarchy keeps orphans, an all level whose
@@ -77,10 +81,15 @@ int vh_hierarchy_next_record(HierarchyProcessing* processing);
 // record keeps its own (the leaf level, the orphan element, the all level).
 const HierarchyValue* vh_hierarchy_replacement(const HierarchyDimension* dimension);
 
+// The replacing value in the field's form (a dimension with node operations), or none when the
+// record keeps its own.
+const unsigned char* vh_hierarchy_replacement_image(const HierarchyDimension* dimension);
+
 // The processing of an aggregation path: a dimension, trees built, for every key part of the
 // path whose dimension names hierarchies, in key order; dimensionOfPart[p] (keyCount slots) is
 // the part's dimension or -1. None when no dimension of the path names a hierarchy. The tree
-// checks end the run with their messages (vhhrytree.h).
+// checks end the run with their messages (vhhrytree.h). A number or date/time dimension gets its
+// node operations where its field has them (none: the path's table refuses it).
 HierarchyProcessing* vh_hierarchy_path_processing(const AggregationPath* path,
                                                   int32_t* dimensionOfPart);
 

@@ -11,6 +11,8 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
 #include "engine/conversions/vhdtclas.h"
+#include "engine/api/vhperr.h"
+#include "engine/tasks/vhhrynode.h"
 #include "engine/tasks/vhhryopt.h"
 #include "common/MessageFormatting/MessageRecord.h"
 
@@ -60,6 +62,8 @@ bool childMatches(const HierarchyChild* child, const HierarchyValue& value, int3
   if (child->childKind == kHierarchyChildValue) {
     return low.referenceFlag == 0 && vh_hierarchy_compare(low, value, valueClass) == 0;
   }
+  // A date/time range holds literals, a parent is a text: it is never inside the range.
+  if (valueClass == kTypeClassDatetime) return false;
   const HierarchyValue high = vh_hierarchy_value(child->highValue);
   return vh_hierarchy_compare(low, value, valueClass) <= 0 &&
          vh_hierarchy_compare(value, high, valueClass) <= 0;
@@ -73,6 +77,8 @@ bool isAncestor(const HierarchyPathElement* a, const HierarchyPathElement* b) {
 }
 
 bool overlap(const HierarchyPathElement* a, const HierarchyPathElement* b, int32_t valueClass) {
+  // Date/time ranges hold literals, their single values texts: only elements of one kind meet.
+  if (valueClass == kTypeClassDatetime && a->isRange != b->isRange) return false;
   const HierarchyValue& aHigh = a->isRange != 0 ? a->highValue : a->value;
   const HierarchyValue& bHigh = b->isRange != 0 ? b->highValue : b->value;
   return vh_hierarchy_compare(a->value, bHigh, valueClass) <= 0 &&
@@ -102,6 +108,11 @@ HierarchyNode* rootOf(const HierarchyDefinition* hierarchy, int32_t valueClass) 
 // The parents (of the hierarchy being walked) that match the current element continue the tree
 // below it; an element below which none matched ends a leaf path.
 void descendIn(Builder& b, HierarchyDefinition* hierarchy, HierarchyPathElement* current) {
+  // A date/time range is always a leaf.
+  if (b.valueClass == kTypeClassDatetime && current->isRange != 0) {
+    b.leaves.push_back(current);
+    return;
+  }
   bool matched = false;
   for (HierarchyNode* parent = hierarchy->nodes; parent != nullptr; parent = parent->next) {
     if (parent->notConnected == 0) continue;
@@ -136,9 +147,53 @@ void descendIn(Builder& b, HierarchyDefinition* hierarchy, HierarchyPathElement*
   if (!matched) b.leaves.push_back(current);
 }
 
+// Gives the value its comparison form (a range end's as a literal); false when it has none.
+bool formed(const HierarchyNodeOperations* operations, HierarchyValue* value, int rangeEnd) {
+  auto* form = static_cast<unsigned char*>(vhgtmef(operations->formLength));
+  if (!vh_hierarchy_node_form(operations, *value, rangeEnd, form)) return false;
+  value->form = form;
+  value->formLength = operations->formLength;
+  return true;
+}
+
+// The field forms of the elements that are not ranges (2393 once when one above the leaves
+// overflows the field) and the numbers of a date/time dimension's elements above the leaves.
+void imaged(Builder& b, HierarchyNodeOperations* operations, int32_t depth) {
+  constexpr int kMsgHierarchyOverflow = 2393;  // HROVFLOW
+  constexpr int32_t kMostNumbers = 65535;
+  bool overflowed = false;
+  for (HierarchyPathElement* e : b.elements) {
+    if (e->isRange != 0) continue;
+    auto* image = static_cast<unsigned char*>(vhgtmef(operations->fieldLength));
+    const int code = vh_hierarchy_node_image(operations, e->value, image);
+    e->image = image;
+    if (e->level <= 0 || e->level >= depth) continue;
+    if (code != kConversionSuccess) {
+      if (code != kConversionIntegerOverflow && code != kConversionDecimalOverflow &&
+          code != kConversionFloatOverflow && code != kConversionEditedOverflow &&
+          code != kConversionNegativeUnsigned)
+        vhinterr("vhHierarchyTree", 3);
+      overflowed = true;
+    }
+    if (operations->kind == kHierarchyFormDatetime) {
+      if (operations->nextNumber >= kMostNumbers) vhinterr("vhHierarchyTree", 4);
+      e->number = operations->nextNumber++;
+    }
+  }
+  if (overflowed) {
+    vhperr(kMsgHierarchyOverflow, 2, nullptr, 2, kInsertText, b.hierarchy->name.data,
+           b.hierarchy->name.length, kInsertText, operations->fieldName.data,
+           operations->fieldName.length);
+  }
+}
+
 }  // namespace
 
 int vh_hierarchy_compare(const HierarchyValue& a, const HierarchyValue& b, int32_t valueClass) {
+  if (a.form != nullptr && b.form != nullptr) {
+    const int c = std::memcmp(a.form, b.form, static_cast<size_t>(a.formLength));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
   if (valueClass == kTypeClassNumeric) return a.number < b.number ? -1 : a.number > b.number;
   const auto* x = static_cast<const unsigned char*>(a.bytes);
   const auto* y = static_cast<const unsigned char*>(b.bytes);
@@ -154,6 +209,12 @@ int vh_hierarchy_compare(const HierarchyValue& a, const HierarchyValue& b, int32
 
 int vh_hierarchy_matches(const HierarchyPathElement* element, const HierarchyValue& value,
                          int32_t valueClass) {
+  // A value with a form meets only elements with forms (a date/time text that is no date
+  // matches nothing).
+  if (value.form != nullptr &&
+      (element->value.form == nullptr ||
+       (element->isRange != 0 && element->highValue.form == nullptr)))
+    return 0;
   if (element->isRange == 0) return vh_hierarchy_compare(element->value, value, valueClass) == 0;
   return vh_hierarchy_compare(element->value, value, valueClass) <= 0 &&
          vh_hierarchy_compare(value, element->highValue, valueClass) <= 0;
@@ -186,12 +247,13 @@ uint64_t vh_hierarchy_kept_levels(const PruneItem* items, int32_t depth) {
 }
 
 HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t valueClass,
-                                       int32_t position) {
+                                       int32_t position, HierarchyNodeOperations* operations) {
   auto* hierarchy = static_cast<HierarchyDefinition*>(reference->hierarchyName);
   if (reference->resolutionState != 1 || hierarchy == nullptr || hierarchy->processState != 1)
     vhinterr("vhHierarchyTree", 2);
-  if (valueClass == kTypeClassDatetime)
-    vh_raise_not_built("not built: hierarchies of date/time dimensions");
+  if (valueClass == kTypeClassDatetime && operations == nullptr)
+    vh_raise_not_built("not built: hierarchies of date/time dimensions without a date mask at a "
+                       "fixed place");
   Builder b{hierarchy, valueClass, {}, {}};
 
   // Ranges run upwards; no parent is its own child.
@@ -200,10 +262,12 @@ HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t va
     parent->notConnected = 1;
     for (HierarchyChild* child = parent->children; child != nullptr; child = child->nextChild) {
       if (child->childKind != kHierarchyChildRange) continue;
-      if (vh_hierarchy_compare(vh_hierarchy_value(child->value),
-                               vh_hierarchy_value(child->highValue), valueClass) > 0) {
+      HierarchyValue low = vh_hierarchy_value(child->value);
+      HierarchyValue high = vh_hierarchy_value(child->highValue);
+      if (operations != nullptr &&
+          (!formed(operations, &low, 1) || !formed(operations, &high, 1)))
         stop(kMsgBadRange, hierarchy);
-      }
+      if (vh_hierarchy_compare(low, high, valueClass) > 0) stop(kMsgBadRange, hierarchy);
     }
     for (HierarchyChild* child = parent->children; child != nullptr; child = child->nextChild) {
       if (childMatches(child, parent->value, valueClass)) stop(kMsgParentIsChild, hierarchy);
@@ -212,6 +276,13 @@ HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t va
   root = rootOf(hierarchy, valueClass);
   HierarchyPathElement* top = newElement(b, nullptr, root->value, nullptr);
   descendIn(b, hierarchy, top);
+
+  if (operations != nullptr) {
+    for (HierarchyPathElement* e : b.elements) {
+      formed(operations, &e->value, e->isRange);
+      if (e->isRange != 0) formed(operations, &e->highValue, 1);
+    }
+  }
 
   // Every value once: no two elements outside one line of descent overlap.
   for (size_t i = 0; i < b.elements.size(); ++i) {
@@ -238,6 +309,8 @@ HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t va
     int32_t level = depth;
     for (HierarchyPathElement* e = leaf; e != nullptr; e = e->up) e->level = level--;
   }
+
+  if (operations != nullptr) imaged(b, operations, depth);
 
   auto* tree = made<HierarchyTree>();
   tree->depth = depth;

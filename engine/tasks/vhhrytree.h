@@ -6,12 +6,16 @@
 //
 // Values are compared in their comparison form by the dimension's value class: numbers by
 // value, character values byte by byte as if padded with blanks to the longer one, bit values as
-// if padded with zero bytes. A range holds the values from its low end to its high end.
+// if padded with zero bytes. A range holds the values from its low end to its high end. Numbers
+// and dates/times of a dimension with node operations (vhhrynode.h) compare by their comparison
+// forms where both values have one; a record's value with a form matches only elements with one.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/definitions/AggregationDefinitions.h"
+
+struct HierarchyNodeOperations;
 
 // One element of a leaf path: a value or a range at its level (the root 1, the leaf the depth;
 // the orphan element 0).
@@ -25,6 +29,7 @@ struct HierarchyPathElement {
   int32_t extraLevels;
   HierarchyPathElement* up;      // the element above it (none at the root)
   HierarchyPathElement* nextKept;  // the next kept element above it after pruning
+  const unsigned char* image;    // with node operations: the value written into the field
 };
 
 struct HierarchyTree {
@@ -44,13 +49,19 @@ int vh_hierarchy_matches(const HierarchyPathElement* element, const HierarchyVal
                          int32_t valueClass);
 
 // Builds the tree of a resolved, processed hierarchy reference for a dimension of the value
-// class (0 character, 1 numeric, 3 bit); position is the reference's place among the
+// class (0 character, 1 numeric, 2 date/time, 3 bit); position is the reference's place among the
 // dimension's hierarchies, from 1. Ends the run (severity 1024) with 2216 a range whose low end
 // is above its high end, 2210 a parent equal to one of its children, 2206 no single root, 2219
-// values that overlap in different places, 2228 a parent the root does not lead to, 2396 leaves
-// at different depths. Date/time dimensions stop as not built.
+// values that overlap in different places (of a date/time dimension, ranges with ranges and
+// values with values), 2228 a parent the root does not lead to, 2396 leaves at different depths.
+// With operations (the dimension's, vhhrynode.h) every element gets its comparison forms and its
+// field form, an element above the leaves whose value overflows the field warns 2393 once, and
+// the elements above the leaves of a date/time dimension are numbered from the operations' next
+// number on (more than 65535 numbers: internal error). A date/time dimension without operations
+// stops as not built.
 HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t valueClass,
-                                       int32_t position);
+                                       int32_t position,
+                                       HierarchyNodeOperations* operations = nullptr);
 
 // The levels the pruning items keep, as a mask over levels 1 .. depth (bit i - 1 for level i).
 uint64_t vh_hierarchy_kept_levels(const PruneItem* items, int32_t depth);

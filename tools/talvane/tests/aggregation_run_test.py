@@ -8,11 +8,13 @@ Usage: aggregation_run_test.py <talvane program>
 """
 import collections
 import csv
+import datetime
 import itertools
 import os
 import random
 import re
 import subprocess
+import struct
 import sys
 import tempfile
 import threading
@@ -655,19 +657,398 @@ def number_hierarchies(work):
                        f"{sorted(expected - got, key=str)[:3]} missing")
         if "spilled" in what and "Workspace used (bytes):                0" in text:
             fail(what, "no work space used")
-    # A parent that the field cannot hold; a number of 16 digits.
+    # A parent that the field cannot hold.
+    status, ids, text = run(work, fields.replace("PARENT 900", "PARENT 90000") +
+                            "/DIMENSIONSET S ROLLUP (n HIERARCHY N, p)\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+    overflow = '(HROVFLOW) overflow converting a hierarchy "N" value to the field "n" format'
+    if status not in (0, 1) or overflow not in text:
+        fail("numeric parent too large", f"status {status}, {ids}\n{text[-2000:]}")
+    long_number_hierarchies(work)
+
+
+# Numbers of 18 digits a double does not tell apart (its steps are 16 there): ranges of a
+# hundred under 5 and 6, both under 9; the numbers above ...799 are no leaf.
+LONG_BASE = 123456789012345600
+LONG_NUMBERS = (f"/HIERARCHY L PARENT 9 OFFSPRING 5, OFFSPRING 6 "
+                f"PARENT 5 OFFSPRING LOW {LONG_BASE} HIGH {LONG_BASE + 99} "
+                f"PARENT 6 OFFSPRING LOW {LONG_BASE + 100} HIGH {LONG_BASE + 199}\n")
+
+
+def long_number_hierarchies(work):
+    """A hierarchy dimension of 18 digits (an edited number and the same values zoned): every
+    value its own group at the leaves and in the range it lies in above them, exactly as python's
+    integers group them, in a ROLLUP and a CUBE, and spilled to a work file."""
+    def make():
+        rng = random.Random(54)
+        rows, lines = [], []
+        for _ in range(30000):
+            n, q, amt = LONG_BASE + rng.randrange(260), rng.randrange(10000), rng.randrange(10)
+            rows.append(((n, q), amt))
+            lines.append(f"{n:18d}{n:018d}{q:04d}{amt:6d}\n")
+        return rows, "".join(lines)
+    rows, data = once("long number hierarchies", make)
     with open(os.path.join(work, "long.dat"), "w") as f:
-        f.write("0000000000000037    10\n" * 3)
-    for what, task_text, status_wanted, message in (
-            ("numeric parent too large", fields.replace("PARENT 900", "PARENT 90000") +
-             "/DIMENSIONSET S ROLLUP (n HIERARCHY N, p)\n", (0, 1),
-             '(HROVFLOW) overflow converting a hierarchy "N" value to the field "n" format'),
-            ("numeric hierarchy of 16 digits",
-             "/INFILE long.dat FIXED 23\n/FIELDS n 1 EN 16, amt 17 EN 6\n" + NUMBERS +
-             "/DIMENSIONSET S ROLLUP (n HIERARCHY N)\n", (2,), "not built: hierarchy dimensions")):
-        status, ids, text = run(work, task_text + "/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                                "/OUTFILE out.dat OVERWRITE\n")
-        if status not in status_wanted or message not in text:
+        f.write(data)
+
+    def levels(n):
+        if not LONG_BASE <= n < LONG_BASE + 200:
+            return ["orphan"]
+        return [n, 5 if n < LONG_BASE + 100 else 6, 9]
+    fields = ("/INFILE long.dat FIXED 47\n/FIELDS n 1 EN 18, z 19 ZD 18, q 37 CHARACTER 4, "
+              "amt 41 EN 6\n" + LONG_NUMBERS)
+    cases = [
+        ("long number rollup", "n", "", "ROLLUP (n HIERARCHY L, q)", [{0, 1}, {0}, set()]),
+        ("long zoned number cube", "z", "", "CUBE (z HIERARCHY L, q)", cube({0, 1})),
+        ("long number spilled", "n", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+         "SUBCUBE (n HIERARCHY L, q)", [{0, 1}]),
+    ]
+    for what, name, memory, dimensions, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+                                f"ALLVALUELABELS {name} 0 q '****' ORPHANVALUES L INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for (n, q), amt in rows:
+                for v in levels(n) if 0 in kept else [None]:
+                    totals[(v, q if 1 in kept else None)] += amt
+            for key, total in totals.items():
+                expected[key + (total,)] += 1
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat")) as f:
+            for line in f.read().splitlines():
+                n = int(line[0:18] if name == "n" else line[18:36])
+                q = line[36:40]
+                n = None if n == 0 else n if n in (5, 6, 9) or n < LONG_BASE + 200 else "orphan"
+                got[(n, None if q == "****" else int(q), int(line[40:46]))] += 1
+        if not same(got, expected):
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                       f"{sorted(expected - got, key=str)[:3]} missing")
+        if "spilled" in what and "Workspace used (bytes):                0" in text:
+            fail(what, "no work space used")
+
+
+def edited_decimal_hierarchies(work):
+    """An edited number with decimals (EN 8 5/2) as a hierarchy dimension: its text read exactly
+    ("38.5", "  38.50" and "38.50   " one group, every fraction told apart), the ranges' ends
+    written with fractions, in a ROLLUP and a SUBCUBE spilled to a work file, against a GROUP BY
+    of python's Decimal values."""
+    def make():
+        rng = random.Random(543)
+        rows, lines = [], []
+        for _ in range(40000):
+            e = Decimal(rng.randrange(-500, 15000)) / 100
+            q, amt = rng.randrange(3000), rng.randrange(10)
+            text = rng.choice(["%8.2f" % e, "%-8s" % format(e.normalize(), "f")])
+            rows.append(((e, q), amt))
+            lines.append(f"{text}{q:04d}{amt:6d}\n")
+        return rows, "".join(lines)
+    rows, data = once("edited decimals", make)
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write(data)
+
+    def levels(e):
+        if Decimal(0) <= e <= Decimal("38.25"):
+            return [e, 1000]
+        return [e, 1000] if Decimal("38.26") <= e <= Decimal("99.99") else ["orphan"]
+    fields = ("/INFILE in.dat FIXED 19\n/FIELDS e 1 EN 8 5/2, q 9 CHARACTER 4, amt 13 EN 6\n"
+              "/HIERARCHY E PARENT 1000 OFFSPRING LOW 0 HIGH 38.25, "
+              "OFFSPRING LOW 38.26 HIGH 99.99\n")
+    cases = [("edited decimal rollup", "", "ROLLUP (e HIERARCHY E, q)", [{0, 1}, {0}, set()]),
+             ("edited decimal spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+              "SUBCUBE (e HIERARCHY E, q)", [{0, 1}])]
+    for what, memory, dimensions, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+                                "ALLVALUELABELS e 77777 q '****' ORPHANVALUES E INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for (e, q), amt in rows:
+                for v in levels(e) if 0 in kept else [None]:
+                    totals[(v, q if 1 in kept else None)] += amt
+            for key, total in totals.items():
+                expected[key + (total,)] += 1
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat")) as f:
+            for line in f.read().splitlines():
+                e, q = Decimal(line[0:8].strip()), line[8:12]
+                e = None if e == 77777 else e if e == 1000 or levels(e) != ["orphan"] else "orphan"
+                got[(e, None if q == "****" else int(q), int(line[12:18]))] += 1
+        if not same(got, expected):
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                       f"{sorted(expected - got, key=str)[:3]} missing")
+        if "spilled" in what and "Workspace used (bytes):                0" in text:
+            fail(what, "no work space used")
+
+
+def bit_hierarchies(work):
+    """A bit field (four bits from the second bit of a byte whose other bits vary) as a hierarchy
+    dimension: its bits matched against leaves written as B"..." (a shorter one padded with zero
+    bits), an element's bits written over the field's (the others kept), in a ROLLUP with a
+    character dimension and a SUBCUBE spilled to a work file, against a GROUP BY in python."""
+    def make():
+        rng = random.Random(544)
+        rows, recs = [], []
+        for _ in range(60000):
+            v, k, amt = rng.randrange(8), rng.randrange(10000), rng.randrange(10)
+            other = rng.randrange(256) & ~(0b1111 << 3)
+            rows.append(((v, k), amt))
+            recs.append(bytes([other | v << 3]) + b"%04d%6d\n" % (k, amt))
+        return rows, b"".join(recs)
+    rows, data = once("bit hierarchies", make)
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(data)
+    # Elements above the leaves have the high bit, which no value has.
+    leaves = {0b0010: 0b1110, 0b0100: 0b1110, 0b0110: 0b1110, 0b0001: 0b1101}
+
+    def levels(v):
+        return [v, leaves[v], 0b1011] if v in leaves else ["orphan"]
+    fields = ("/INFILE in.dat FIXED 12\n/FIELDS f 1b2 4 BITS, k 2 CHARACTER 4, amt 6 EN 6\n"
+              '/HIERARCHY B PARENT B"1011" OFFSPRING B"1110", OFFSPRING B"1101" '
+              'PARENT B"1110" OFFSPRING B"001", OFFSPRING B"01", OFFSPRING B"011" '
+              'PARENT B"1101" OFFSPRING B"0001"\n')
+    cases = [("bit hierarchy rollup", "", "ROLLUP (f HIERARCHY B, k)", [{0, 1}, {0}, set()]),
+             ("bit hierarchy spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+              "SUBCUBE (f HIERARCHY B, k)", [{0, 1}])]
+    for what, memory, dimensions, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+                                "ALLVALUELABELS f B\"1111\" k '****' ORPHANVALUES B INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for (v, k), amt in rows:
+                for level in levels(v) if 0 in kept else [None]:
+                    totals[(level, k if 1 in kept else None)] += amt
+            for key, total in totals.items():
+                expected[key + (total,)] += 1
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            out = f.read()
+        for i in range(0, len(out), 12):
+            v, k = out[i] >> 3 & 0b1111, out[i + 1:i + 5].decode()
+            v = None if v == 0b1111 else v if v > 0b0111 or v in leaves else "orphan"
+            got[(v, None if k == "****" else int(k), int(out[i + 5:i + 11]))] += 1
+        if not same(got, expected):
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                       f"{sorted(expected - got, key=str)[:3]} missing")
+        if "spilled" in what and "Workspace used (bytes):                0" in text:
+            fail(what, "no work space used")
+
+
+# Doubles under ranges (the ends of the first two one step of the double apart) and floats of
+# four bytes under single values written as decimals, which the field's precision rounds.
+FLOATS = ("/HIERARCHY F PARENT 1000 OFFSPRING 500, OFFSPRING 600 "
+          "PARENT 500 OFFSPRING LOW 0 HIGH 0.1, OFFSPRING LOW 0.10000000000000002 HIGH 99.5 "
+          "PARENT 600 OFFSPRING LOW 99.75 HIGH 199.5\n"
+          "/HIERARCHY G PARENT 9 OFFSPRING 0.1, OFFSPRING 0.2, OFFSPRING LOW 1 HIGH 7.25\n")
+
+
+def float_hierarchies(work):
+    """Hierarchy dimensions of floating-point numbers: an 8-byte double (minus zero one group with
+    zero, values on the ranges' ends) and a 4-byte float whose single leaves 0.1 and 0.2 meet the
+    values the field holds for them, in a CUBE and a SUBCUBE spilled to a work file, against a
+    GROUP BY in python over the same values."""
+    f32 = lambda x: struct.unpack("=f", struct.pack("=f", x))[0]  # noqa: E731
+    def make():
+        rng = random.Random(542)
+        edges = [-2.5, -0.0, 0.0, 0.1, 0.10000000000000002, 99.5, 99.6, 99.75, 199.5, 250.0]
+        rows, recs = [], []
+        for _ in range(40000):
+            f = rng.choice(edges) if rng.randrange(4) == 0 else rng.randrange(-500, 25000) / 100
+            g = f32(rng.choice([0.1, 0.2, 0.3, 1.0, 7.25, 7.5, 3.3, rng.randrange(900) / 100]))
+            amt = rng.randrange(10)
+            rows.append(((f, g), amt))
+            recs.append(struct.pack("=d", f) + struct.pack("=f", g) + b"%6d\n" % amt)
+        return rows, b"".join(recs)
+    rows, data = once("float hierarchies", make)
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(data)
+
+    def f_levels(v):
+        if 0 <= v <= 0.1 or 0.10000000000000002 <= v <= 99.5:
+            return [v, 500.0, 1000.0]
+        return [v, 600.0, 1000.0] if 99.75 <= v <= 199.5 else ["orphan"]
+
+    def g_levels(v):
+        return [v, 9.0] if v in (f32(0.1), f32(0.2)) or 1 <= v <= 7.25 else ["orphan"]
+    fields = "/INFILE in.dat FIXED 19\n/FIELDS f 1 DFLOAT 8, g 9 FLOAT 4, amt 13 EN 6\n" + FLOATS
+    cases = [("float cube", "", "CUBE", cube({0, 1})),
+             ("float subcube spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n", "SUBCUBE",
+              [{0, 1}])]
+    for what, memory, kind, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {kind} (f HIERARCHY F, "
+                                "g HIERARCHY G) ALLVALUELABELS f 12345 g 12345 "
+                                "ORPHANVALUES F INCLUDE NOWARN G INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for (f, g), amt in rows:
+                for key in itertools.product(f_levels(f) if 0 in kept else [None],
+                                             g_levels(g) if 1 in kept else [None]):
+                    totals[key] += amt
+            for key, total in totals.items():
+                expected[key + (total,)] += 1
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat"), "rb") as out:
+            data_out = out.read()
+        for i in range(0, len(data_out), 19):
+            f, = struct.unpack("=d", data_out[i:i + 8])
+            g, = struct.unpack("=f", data_out[i + 8:i + 12])
+            # A label, an element above the leaves, a leaf's value or the orphans' group.
+            f = None if f == 12345 else f if f in (500, 600, 1000) or \
+                f_levels(f) != ["orphan"] else "orphan"
+            g = None if g == 12345 else g if g == 9 or g_levels(g) != ["orphan"] else "orphan"
+            got[(f, g, int(data_out[i + 12:i + 18]))] += 1
+        if not same(got, expected):
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                       f"{sorted(expected - got, key=str)[:3]} missing")
+        if "spilled" in what and "Workspace used (bytes):                0" in text:
+            fail(what, "no work space used")
+
+
+# Moments under halves of 2023 and the year 2024, both under ALL (ranges of date/time literals;
+# 2022 and 2025 are no leaf); days of 2024 under quarters (a range from a literal with a time,
+# which the day's mask drops, and a single day written in the field's own mask).
+YEARS = ("/HIERARCHY Y PARENT 'ALL' OFFSPRING '2023', OFFSPRING '2024' "
+         "PARENT '2023' OFFSPRING LOW '2023' HIGH '2023-06-30 23:59:59', "
+         "OFFSPRING LOW '2023-07' HIGH '2023-12-31 23:59:59' "
+         "PARENT '2024' OFFSPRING LOW '2024' HIGH '2024-12-31 23:59:59'\n")
+QUARTERS = ("/HIERARCHY Q PARENT 'YR' OFFSPRING 'Q1', OFFSPRING 'Q2' "
+            "PARENT 'Q1' OFFSPRING LOW '2024-01' HIGH '2024-03-31' "
+            "PARENT 'Q2' OFFSPRING LOW '2024-04-01 13:00' HIGH '2024-06-30', "
+            "OFFSPRING '15.07.2024'\n")
+MOMENTS = ("/INFILE in.dat FIXED 38\n/FIELDS t 1 DATETIME (YEAR-MM0-DD0 HH0:MI0:SE0) 19, "
+           "d 20 DATETIME (DD0.MM0.YEAR) 10, b 30 CHARACTER 2, amt 32 EN 6\n" + YEARS + QUARTERS)
+
+
+def moment_rows(work):
+    """Records of a moment (2022-12 to 2025-01, the halves' edges among them), a day of 2024
+    (January to July) or a text that is no day, a product and an amount, written to in.dat."""
+    def make():
+        rng = random.Random(541)
+        start = datetime.datetime(2022, 12, 1)
+        edges = [datetime.datetime(2023, 6, 30, 23, 59, 59), datetime.datetime(2023, 7, 1),
+                 datetime.datetime(2023, 1, 1), datetime.datetime(2024, 12, 31, 23, 59, 59),
+                 datetime.datetime(2025, 1, 1)]
+        rows, lines = [], []
+        for i in range(60000):
+            t = edges[i % len(edges)] if i % 97 == 0 else \
+                start + datetime.timedelta(seconds=rng.randrange(790 * 86400))
+            d = None if rng.randrange(20) == 0 else \
+                datetime.date(2024, 1, 1) + datetime.timedelta(days=rng.randrange(213))
+            b, amt = rng.choice(["P1", "P2", "P3"]), rng.randrange(10)
+            rows.append(((t, d, b), amt))
+            day = d.strftime("%d.%m.%Y") if d else "xx.xx.xxxx"
+            lines.append(f"{t:%Y-%m-%d %H:%M:%S}{day}{b}{amt:6d}\n")
+        return rows, "".join(lines)
+    rows, data = once("moments", make)
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write(data)
+    return rows, data
+
+
+def moment_levels(t, root):
+    if t.year not in (2023, 2024):
+        return ["orphan"]
+    return [t, str(t.year)] + (["ALL"] if root else [])
+
+
+def day_levels(d):
+    if d is None or not (d.month <= 6 or d == datetime.date(2024, 7, 15)):
+        return ["orphan"]
+    return [d, "Q1" if d.month <= 3 else "Q2", "YR"]
+
+
+def datetime_hierarchies(work):
+    """Hierarchy dimensions of dates and times: moments matched against ranges of date/time
+    literals and days against ranges and a single day, each record expanded across the levels
+    (an element above the leaves written into the field as its text, the orphans one group that
+    shows one of their values), in a ROLLUP, a CUBE of both and a SUBCUBE spilled to a work
+    file, on the parallel, the serial and a serial run's road, against a GROUP BY in python."""
+    if MODE:
+        return  # chooses the roads itself
+    rows, data = moment_rows(work)
+    orphans = "ORPHANVALUES Y INCLUDE NOWARN Q INCLUDE NOWARN"
+    # (what, memory, dimension set, expansions by dimension, grouping sets, spills)
+    cases = [
+        ("moment rollup", "", f"ROLLUP (t HIERARCHY Y, b) ALLVALUELABELS b '**' {orphans}",
+         {0: lambda t: moment_levels(t, True)}, [{0, 2}, {0}, set()], False),
+        ("moment and day cube", "", f"CUBE (t HIERARCHY Y OMIT ROOT, d HIERARCHY Q) {orphans}",
+         {0: lambda t: moment_levels(t, False), 1: day_levels}, cube({0, 1}), False),
+        ("spilled moments and days", "/MEMORY 4 MEGABYTES\n",
+         f"SUBCUBE (t HIERARCHY Y, d HIERARCHY Q, b) {orphans}",
+         {0: lambda t: moment_levels(t, True), 1: day_levels}, [{0, 1, 2}], True),
+    ]
+    roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
+             "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
+
+    def shown(line, dims):
+        """A record as the reference gives it: a field of no dimension empty."""
+        t, d, b = (v if i in dims else "" for i, v in
+                   enumerate((line[0:19].strip(), line[19:29].strip(), line[29:31])))
+        if len(t) == 19:
+            t = datetime.datetime.strptime(t, "%Y-%m-%d %H:%M:%S")
+            t = t if t.year in (2023, 2024) else "orphan"
+        if d == "xx.xx.xxxx" or (len(d) == 10 and d[2] == "."):
+            d = None if d == "xx.xx.xxxx" else datetime.datetime.strptime(d, "%d.%m.%Y").date()
+            d = d if d in day_levels(d) else "orphan"
+        return (t or None, d or None, None if b in ("**", "") else b, int(line[31:37]))
+
+    for what, memory, dimensions, expansions, sets, spills in cases:
+        def reference():
+            totals = collections.defaultdict(int)
+            for values, amt in rows:
+                for kept in sets:
+                    choices = [expansions[i](values[i]) if i in expansions and i in kept else
+                               [values[i] if i in kept else None] for i in range(3)]
+                    for key in itertools.product(*choices):
+                        totals[(tuple(sorted(kept)),) + key] += amt
+            return collections.Counter(key[1:] + (total,) for key, total in totals.items())
+        want = once(("moments", what), reference)
+        for road, env in roads.items():
+            case = f"{what} on the {road} road"
+            status, ids, text = run(work, MOMENTS + memory + "/WORKSPACE .\n" +
+                                    f"/DIMENSIONSET S {dimensions}\n/GROUPBY S /SUMMARIZE TOTAL "
+                                    "amt\n/OUTFILE out.dat OVERWRITE\n", env)
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{text[-3000:]}")
+                continue
+            if ("Workspace used (bytes):                0" not in text) == (not spills):
+                fail(case, "work space used" if not spills else "no work space used")
+            with open(os.path.join(work, "out.dat")) as f:
+                got = collections.Counter(shown(line, set().union(*sets))
+                                          for line in f.read().splitlines())
+            if not same(got, want):
+                fail(case, f"{sorted(got - want, key=str)[:3]} too many, "
+                           f"{sorted(want - got, key=str)[:3]} missing")
+    # A range end that is no date/time literal; a range running backwards.
+    for what, hierarchy, message in (
+            ("a month that is none", QUARTERS.replace("'2024-01'", "'2024-13'"),
+             "(HDATEINV) unable to interpret the month component of the date/time literal"),
+            ("a range running backwards",
+             QUARTERS.replace("HIGH '2024-03-31'", "HIGH '2023-03-31'"),
+             '(BADRANGE) child specification in the hierarchy "Q" does not represent a valid '
+             "range")):
+        status, ids, text = run(work, MOMENTS.replace(QUARTERS, hierarchy) +
+                                "/DIMENSIONSET S SUBCUBE (d HIERARCHY Q)\n/GROUPBY S /SUMMARIZE "
+                                "TOTAL amt\n/OUTFILE out.dat OVERWRITE\n", {})
+        if status != 2 or message not in text:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
 
 
@@ -1495,7 +1876,8 @@ def bit_dimension_labels(work):
     """ROLLUP and CUBE over a dimension of three bits (bits 2-4 of the first byte) and k: a
     grouping set that drops the bits shows its label there (a bit string, shorter ones followed
     by clear bits; the default label all clear), the byte's other bits as a record of the group
-    has them; every record against a GROUP BY reference computed here, on every road."""
+    has them; every record against a GROUP BY reference computed here, on every road, the CUBE
+    led by the bits also read once from a named pipe (every path folded from the one read)."""
     if MODE:
         return  # chooses the roads itself
     rng = random.Random(79)
@@ -1506,13 +1888,18 @@ def bit_dimension_labels(work):
     finest = collections.defaultdict(int)
     for b, k, amt in records_in:
         finest[((b >> 4) & 7, k)] += amt
-    text = ("/INFILE bits.dat FIXED 10\n/FIELDS f 1b2 3 BITS, k 2 CHARACTER 2, amt 4 EN 6\n"
+    with open(os.path.join(work, "bits.dat"), "rb") as f:
+        data_in = f.read()
+    fifo = os.path.join(work, "pipe.dat")
+    os.mkfifo(fifo)
+    text = ("/INFILE {source} FIXED 10\n/FIELDS f 1b2 3 BITS, k 2 CHARACTER 2, amt 4 EN 6\n"
             "/DIMENSIONSET S {kind} ({dims}) {labels}\n"
             "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
     # (kind, dimensions, labels, the bits a dropped f shows)
     cases = [("ROLLUP", ("k", "f"), 'ALLVALUELABELS f B"101"', 5),
              ("ROLLUP", ("f", "k"), "ALLVALUELABELS k '**'", 0),
-             ("CUBE", ("k", "f"), "ALLVALUELABELS f B\"1\" k '**'", 4)]
+             ("CUBE", ("k", "f"), "ALLVALUELABELS f B\"1\" k '**'", 4),
+             ("CUBE", ("f", "k"), "ALLVALUELABELS f B\"1\" k '**'", 4)]
     roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
              "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
     for kind, dims, labels, dropped in cases:
@@ -1526,10 +1913,13 @@ def bit_dimension_labels(work):
                         k if "k" in kept else ("**" if "**" in labels else "  "))] += amt
             for key, total in totals.items():
                 want[key + (total,)] += 1
-        for road, env in roads.items():
-            case = f"{kind} ({', '.join(dims)}) over bits, {labels}, on the {road} road"
-            status, ids, out = run(work, text.format(kind=kind, dims=", ".join(dims),
-                                                     labels=labels), env)
+        for (road, env), source in itertools.product(
+                roads.items(), ["bits.dat"] + (["pipe.dat"] if dims == ("f", "k") else [])):
+            case = f"{kind} ({', '.join(dims)}) over bits from {source}, {labels}, on the " \
+                   f"{road} road"
+            status, ids, out = run_fed(work, text.format(kind=kind, dims=", ".join(dims),
+                                                         labels=labels, source=source),
+                                       fifo if source == "pipe.dat" else None, data_in, env)
             if status != 0 or ids:
                 fail(case, f"status {status}, {ids}\n{out[-3000:]}")
                 continue
@@ -1712,7 +2102,8 @@ def main():
               many_groups_over_sortwork, six_passes,
               small_stream_file,
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
-              dimensions_of_every_kind, numeric_labels, number_hierarchies,
+              dimensions_of_every_kind, numeric_labels, number_hierarchies, datetime_hierarchies,
+              float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
               averages_across_levels)
     failed = 0
     for mode in MODES.values():

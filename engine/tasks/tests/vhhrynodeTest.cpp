@@ -1,0 +1,130 @@
+// Comparison forms of hierarchy values: numbers of a field and constants as written order as
+// their values and are equal exactly for equal values, whatever their bytes (the sign nibbles of
+// a packed decimal, minus zero, a fraction written with more digits).
+#include "engine/tasks/vhhrynode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhdtypes.h"
+
+namespace TALVANE_UNITY_ID {
+
+// A packed decimal of the length's digits with the sign nibble.
+std::string packed(const std::string& digits, int length, int sign) {
+  std::string nibbles(static_cast<size_t>(2 * length - 1) - digits.size(), '0');
+  nibbles += digits;
+  std::string bytes(static_cast<size_t>(length), '\0');
+  for (int i = 0; i < 2 * length - 1; ++i) {
+    const int n = nibbles[static_cast<size_t>(i)] - '0';
+    bytes[static_cast<size_t>(i / 2)] |= static_cast<char>(i % 2 == 0 ? n << 4 : n);
+  }
+  bytes[static_cast<size_t>(length - 1)] |= static_cast<char>(sign);
+  return bytes;
+}
+
+// One value as the form reads it: field bytes, or a constant (an integer, a 16-byte packed
+// decimal, a number's text).
+struct Written {
+  enum Kind { kField, kInteger, kPacked, kText } kind;
+  std::string bytes;
+  double number = 0;
+};
+
+std::string formOf(const HierarchyNodeOperations& operations, const Written& w) {
+  std::string form(static_cast<size_t>(operations.formLength), '\0');
+  auto* out = reinterpret_cast<unsigned char*>(form.data());
+  bool made = false;
+  if (w.kind == Written::kField) {
+    made = vh_hierarchy_field_form(&operations,
+                                   reinterpret_cast<const unsigned char*>(w.bytes.data()),
+                                   static_cast<int32_t>(w.bytes.size()), out);
+  } else {
+    HierarchyValue value{};
+    value.number = w.number;
+    value.dataType = w.kind == Written::kInteger ? 13 : w.kind == Written::kPacked ? 6 : 16;
+    if (w.kind != Written::kInteger) {
+      value.bytes = w.bytes.data();
+      value.length = static_cast<int32_t>(w.bytes.size());
+    }
+    made = vh_hierarchy_node_form(&operations, value, 0, out);
+  }
+  EXPECT_TRUE(made) << w.bytes;
+  return form;
+}
+
+// Each group's forms are equal, and every group's above the one before.
+void expectOrdered(const HierarchyNodeOperations& operations,
+                   const std::vector<std::vector<Written>>& groups) {
+  std::string before;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const std::string first = formOf(operations, groups[g][0]);
+    for (const Written& w : groups[g]) {
+      EXPECT_EQ(formOf(operations, w), first) << "group " << g << ": " << w.bytes;
+    }
+    if (g > 0) EXPECT_LT(before, first) << "group " << g;
+    before = first;
+  }
+}
+
+TEST(HierarchyNodeForms, DecimalsOrderAsTheirValuesWhateverTheirBytesOrDigits) {
+  HierarchyNodeOperations operations{};
+  operations.kind = kHierarchyFormDecimal;
+  operations.formLength = 41;
+  operations.fieldType = kTypePacked;
+  operations.fieldLength = 10;
+  operations.toForm = vhcvfix(kTypePacked, 10, kTypePacked, 16);
+  ASSERT_NE(operations.toForm, nullptr);
+  using W = Written;
+  const std::vector<std::vector<W>> groups = {
+      {{W::kField, packed("12345678901234567", 10, 0xD)}},
+      {{W::kText, "-1.5"}},
+      {{W::kField, packed("1", 10, 0xD)}, {W::kField, packed("1", 10, 0xB)},
+       {W::kText, "-1.000"}},
+      {{W::kText, "-0.5"}},
+      {{W::kField, packed("0", 10, 0xC)}, {W::kField, packed("0", 10, 0xD)},
+       {W::kField, packed("0", 10, 0xF)}, {W::kInteger, "", 0}, {W::kText, "0.000"},
+       {W::kText, "-0"}},
+      {{W::kText, ".5"}},
+      {{W::kField, packed("1", 10, 0xC)}, {W::kField, packed("1", 10, 0xF)},
+       {W::kInteger, "", 1}, {W::kText, "+1.0"}, {W::kPacked, packed("1", 16, 0xC)}},
+      {{W::kField, packed("99999999999999999", 10, 0xC)},
+       {W::kPacked, packed("99999999999999999", 16, 0xF)}},
+      {{W::kText, "99999999999999999.000000001"}},
+      {{W::kField, packed("100000000000000000", 10, 0xF)}},
+  };
+  expectOrdered(operations, groups);
+  // Bytes that are no packed decimal have no form.
+  unsigned char form[41];
+  const std::string bad = packed("1", 10, 0xC).replace(0, 1, 1, '\xA0');
+  EXPECT_FALSE(vh_hierarchy_field_form(&operations,
+                                       reinterpret_cast<const unsigned char*>(bad.data()), 10,
+                                       form));
+}
+
+TEST(HierarchyNodeForms, DoublesOrderAsTheirValuesAndMinusZeroIsZero) {
+  HierarchyNodeOperations operations{};
+  operations.kind = kHierarchyFormFloat;
+  operations.formLength = 8;
+  operations.fieldType = kTypeDouble;
+  operations.fieldLength = 8;
+  auto field = [](double v) {
+    std::string bytes(8, '\0');
+    std::memcpy(bytes.data(), &v, 8);
+    return Written{Written::kField, bytes};
+  };
+  expectOrdered(operations, {{field(-1e300)}, {field(-2.5)}, {field(-1e-300)},
+                             {field(-0.0), field(0.0)}, {field(1e-300)}, {field(0.1)},
+                             {field(0.10000000000000002)}, {field(1e300)}});
+  unsigned char form[8];
+  const double nan = std::nan("");
+  EXPECT_FALSE(vh_hierarchy_field_form(&operations, reinterpret_cast<const unsigned char*>(&nan),
+                                       8, form));
+}
+
+}  // namespace TALVANE_UNITY_ID

@@ -1,0 +1,399 @@
+// Comparison and field forms of hierarchy values; see vhhrynode.h.
+#include "engine/tasks/vhhrynode.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/Generic/Utilities/DefaultGarbageCollectedMemoryAllocator.h"
+#include "common/ValueHandling/DateMaskElement.h"
+#include "common/ValueHandling/DateTimeEdit.h"
+#include "engine/api/vherrframe.h"
+#include "engine/api/vhlocale.h"
+#include "engine/api/vhmem.h"
+#include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhdtclas.h"
+#include "engine/conversions/vhdtypes.h"
+#include "engine/conversions/vhedate.h"
+#include "engine/conversions/vhvalsvc.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhkeyrtn.h"
+#include "engine/definitions/vhkyinf.h"
+#include "engine/execution/RunContext.h"
+
+namespace {
+
+constexpr int32_t kFormWholeDigits = 31;
+constexpr int32_t kFormFractionDigits = 9;
+constexpr int32_t kFormDecimalBytes = 1 + kFormWholeDigits + kFormFractionDigits;
+static_assert(kFormDecimalBytes <= kLongestHierarchyForm);
+constexpr int32_t kFormPackedLength = 16;
+constexpr int32_t kFormPositionalPart = 1;
+constexpr int32_t kFormBitPart = 0;
+constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
+// Engine types of hierarchy constants (vh_hierarchy_value).
+constexpr int32_t kFormConstantInteger = 13;
+constexpr int32_t kFormConstantPacked = 6;
+
+// The digits of a decimal (whole part right-aligned in 31 places, fraction left-aligned in 9)
+// as the form: the sign first, every digit turned round below zero; zero is never below zero.
+void nodeDecimalForm(const unsigned char* digits, bool negative, unsigned char* form) {
+  bool zero = true;
+  for (int32_t i = 0; i < kFormWholeDigits + kFormFractionDigits; ++i)
+    zero = zero && digits[i] == 0;
+  negative = negative && !zero;
+  form[0] = negative ? 0 : 1;
+  for (int32_t i = 0; i < kFormWholeDigits + kFormFractionDigits; ++i)
+    form[1 + i] = static_cast<unsigned char>(negative ? 9 - digits[i] : digits[i]);
+}
+
+// A 16-byte packed decimal of 31 digits as the form; false for a digit or sign that is none.
+bool nodePackedForm(const unsigned char* packed, unsigned char* form) {
+  unsigned char digits[kFormWholeDigits + kFormFractionDigits] = {};
+  for (int32_t i = 0; i < kFormWholeDigits; ++i) {
+    const int nibble = i % 2 == 0 ? packed[i / 2] >> 4 : packed[i / 2] & 15;
+    if (nibble > 9) return false;
+    digits[i] = static_cast<unsigned char>(nibble);
+  }
+  const int sign = packed[15] & 15;
+  if (sign < 10) return false;
+  nodeDecimalForm(digits, sign == 0x0B || sign == 0x0D, form);
+  return true;
+}
+
+// A number written as text ([sign] digits [. digits]) as the form; false for any other text.
+bool nodeNumberTextForm(const char* text, int32_t length, unsigned char* form) {
+  int32_t i = 0;
+  while (i < length && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  const int32_t whole = i;
+  while (i < length && text[i] >= '0' && text[i] <= '9') ++i;
+  const int32_t wholeEnd = i;
+  int32_t fraction = i;
+  int32_t fractionEnd = i;
+  if (i < length && text[i] == '.') {
+    fraction = ++i;
+    while (i < length && text[i] >= '0' && text[i] <= '9') ++i;
+    fractionEnd = i;
+  }
+  while (i < length && text[i] == ' ') ++i;
+  if (i != length || (wholeEnd == whole && fractionEnd == fraction)) return false;
+  int32_t first = whole;
+  while (first < wholeEnd - 1 && text[first] == '0') ++first;
+  if (wholeEnd - first > kFormWholeDigits || fractionEnd - fraction > kFormFractionDigits)
+    return false;
+  unsigned char digits[kFormWholeDigits + kFormFractionDigits] = {};
+  for (int32_t k = first; k < wholeEnd; ++k)
+    digits[kFormWholeDigits - (wholeEnd - k)] = static_cast<unsigned char>(text[k] - '0');
+  for (int32_t k = fraction; k < fractionEnd; ++k)
+    digits[kFormWholeDigits + (k - fraction)] = static_cast<unsigned char>(text[k] - '0');
+  nodeDecimalForm(digits, negative, form);
+  return true;
+}
+
+// A double as the form: its bits most significant first, ordered as the values; false for a
+// value that is not a number.
+bool nodeFloatForm(double value, unsigned char* form) {
+  if (std::isnan(value)) return false;
+  if (value == 0) value = 0;  // minus zero is zero
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  bits = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+  for (int32_t i = 0; i < 8; ++i) form[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+  return true;
+}
+
+// The mask date/time literals are written in: YEAR-MM0-DD0 HH0:MI0:SE0.
+DateMaskElement* nodeLiteralMask() {
+  static const char kDash[] = "-";
+  static const char kBlank[] = " ";
+  static const char kColon[] = ":";
+  DateMaskElement* parts[] = {
+      vh_new_part_element(12), vh_new_literal_element(kDash, 1),  vh_new_part_element(7),
+      vh_new_literal_element(kDash, 1), vh_new_part_element(1), vh_new_literal_element(kBlank, 1),
+      vh_new_part_element(14), vh_new_literal_element(kColon, 1), vh_new_part_element(18),
+      vh_new_literal_element(kColon, 1), vh_new_part_element(20)};
+  const int32_t count = static_cast<int32_t>(sizeof parts / sizeof parts[0]);
+  for (int32_t i = 0; i + 1 < count; ++i) parts[i]->next = parts[i + 1];
+  return parts[0];
+}
+
+// A literal laid over "0000-01-01 00:00:00" (its missing trailing parts January 1 and
+// midnight); false when it is longer.
+constexpr int32_t kFormLiteralLength = 19;
+bool nodeOverlaid(const HierarchyValue& value, char* text) {
+  std::memcpy(text, "0000-01-01 00:00:00", kFormLiteralLength);
+  int32_t length = value.length;
+  const auto* bytes = static_cast<const char*>(value.bytes);
+  while (length > 0 && bytes[length - 1] == ' ') --length;
+  if (bytes == nullptr || length <= 0 || length > kFormLiteralLength) return false;
+  std::memcpy(text, bytes, static_cast<size_t>(length));
+  return true;
+}
+
+// The component of an nodeOverlaid literal that does not read (its digits where the text has
+// them, months and days and the clock within their ranges), or none.
+const char* nodeLiteralFault(const char* text) {
+  static const struct {
+    int32_t at;
+    int32_t width;
+    int32_t low;
+    int32_t high;
+    const char* name;
+  } kParts[] = {{0, 4, 0, 9999, "year"},  {5, 2, 1, 12, "month"},   {8, 2, 1, 31, "day"},
+                {11, 2, 0, 23, "hour"}, {14, 2, 0, 59, "minute"}, {17, 2, 0, 59, "second"}};
+  for (const auto& part : kParts) {
+    int32_t number = 0;
+    for (int32_t i = part.at; i < part.at + part.width; ++i) {
+      if (text[i] < '0' || text[i] > '9') return part.name;
+      number = number * 10 + (text[i] - '0');
+    }
+    if (number < part.low || number > part.high) return part.name;
+    const int32_t after = part.at + part.width;
+    if (after < kFormLiteralLength && text[after] != (after == 10 ? ' ' : after > 10 ? ':' : '-'))
+      return "embedded text";
+  }
+  return nullptr;
+}
+
+// A bit constant's text ('0' and '1' characters) as the field's form: its bits from the first
+// on, cut to the field's bits or padded with zero bits.
+bool nodeBitsForm(const HierarchyNodeOperations* operations, const HierarchyValue& value,
+                  unsigned char* form) {
+  std::memset(form, 0, static_cast<size_t>(operations->formLength));
+  const auto* text = static_cast<const char*>(value.bytes);
+  if (text == nullptr) return false;
+  for (int32_t i = 0; i < value.length && i < operations->bitCount; ++i) {
+    if (text[i] == '1')
+      form[i >> 3] = static_cast<unsigned char>(form[i >> 3] | (0x80U >> (i & 7)));
+  }
+  return true;
+}
+
+}  // namespace
+
+HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
+                                                      int32_t valueClass) {
+  if (valueClass != kTypeClassNumeric && valueClass != kTypeClassDatetime &&
+      valueClass != kTypeClassBit)
+    return nullptr;
+  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
+                                                                 : nullptr;
+  if (valueClass == kTypeClassBit) {
+    if (at == nullptr || at->subKind != kFormBitPart || at->bit.bytePosition < 1 ||
+        at->bit.bitLocation < 1 || at->bit.bitCount < 1)
+      return nullptr;
+    auto* operations =
+        static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
+    *operations = HierarchyNodeOperations{};
+    operations->kind = kHierarchyFormBits;
+    operations->fieldType = kTypeBit;
+    operations->bitOffset = at->bit.bitLocation - 1;
+    operations->bitCount = at->bit.bitCount;
+    operations->fieldLength = (operations->bitOffset + operations->bitCount + 7) / 8;
+    operations->formLength = (operations->bitCount + 7) / 8;
+    operations->fieldName = field->name;
+    return operations->formLength <= kLongestHierarchyForm ? operations : nullptr;
+  }
+  if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0)
+    return nullptr;
+  const auto& f = at->positional;
+  auto* operations =
+      static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
+  *operations = HierarchyNodeOperations{};
+  operations->fieldType = f.dataType;
+  operations->fieldLength = f.length;
+  operations->fieldName = field->name;
+  if (valueClass == kTypeClassDatetime) {
+    const DateMaskElement* mask = vh_field_date_mask(field);
+    if (mask == nullptr) return nullptr;
+    operations->kind = kHierarchyFormDatetime;
+    operations->formLength = VHCanonicalDateTime::kLength;
+    operations->dateReader = vh_datetime_key_parameter(mask, 0);
+    auto* edit = static_cast<DateTimeEdit*>(vhgtmef(sizeof(DateTimeEdit)));
+    std::memset(static_cast<void*>(edit), 0, sizeof(DateTimeEdit));
+    setUpDateTimeEdit(runcontext_get_memory_allocator(), edit, nodeLiteralMask(), mask, false,
+                      false, 0, vhlocale_conventions(), vhdtops_get_century_window(), nullptr,
+                      false);
+    operations->literalEdit = edit;
+    return operations;
+  }
+  // An edited number's decimals are written in its text, which is read as it stands.
+  if (f.formatSettings != nullptr || (f.decimals > 0 && f.dataType != kTypeEditedNumeric) ||
+      f.decimalScale != 0 ||
+      f.pictureInfo != nullptr || f.collatingSequence != nullptr ||
+      f.encoding != kFormEncodingNotGiven)
+    return nullptr;
+  switch (f.dataType) {
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeAlternateFloat:
+      operations->kind = kHierarchyFormFloat;
+      operations->formLength = 8;
+      // A double is read as it stands.
+      if (f.dataType == kTypeDouble && f.length == 8) return operations;
+      operations->toForm = vhcvfix(f.dataType, f.length, kTypeDouble, 8);
+      break;
+    case kTypeUnsignedDecimal:
+    case kTypeLeadingSeparate:
+    case kTypeLeadingEmbedded:
+    case kTypeTrailingSeparate:
+    case kTypeTrailingEmbedded:
+    case kTypePacked:
+    case kTypeTrailingEmbedded2:
+    case kTypeLeadingEmbedded2:
+    case kTypeSignedInteger:
+    case kTypeUnsignedInteger:
+    case kTypeEditedNumeric:
+      operations->kind = kHierarchyFormDecimal;
+      operations->formLength = kFormDecimalBytes;
+      operations->toForm = vhcvfix(f.dataType, f.length, kTypePacked, kFormPackedLength);
+      operations->trailingBlanks = f.dataType == kTypeEditedNumeric ? 1 : 0;
+      break;
+    default:
+      return nullptr;
+  }
+  return operations->toForm != nullptr ? operations : nullptr;
+}
+
+bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const unsigned char* at,
+                             int32_t length, unsigned char* form) {
+  if (operations->kind == kHierarchyFormBits) {
+    std::memset(form, 0, static_cast<size_t>(operations->formLength));
+    if (length < operations->fieldLength) return false;
+    vh_copy_bits(at, operations->bitOffset + 1, operations->bitCount, form, 1,
+                 operations->bitCount);
+    return true;
+  }
+  if (operations->kind == kHierarchyFormDatetime) {
+    return vh_datetime_canonical_text(at, length, operations->dateReader,
+                                      reinterpret_cast<char*>(form)) != 0;
+  }
+  if (operations->trailingBlanks != 0) {
+    // An edited number: its text read exactly, fraction digits and all (the conversion rounds
+    // them away); another text as the conversion reads it.
+    while (length > 0 && at[length - 1] == ' ') --length;
+    if (nodeNumberTextForm(reinterpret_cast<const char*>(at), length, form)) return true;
+  }
+  ConversionStatus status = vh_private_conversion_status();
+  bool made = false;
+  if (operations->kind == kHierarchyFormFloat) {
+    double value = 0;
+    if (operations->toForm == nullptr) {
+      made = length == 8 && (std::memcpy(&value, at, 8), nodeFloatForm(value, form));
+    } else {
+      made = operations->toForm(at, length, &value, 8, &status) == kConversionSuccess &&
+             nodeFloatForm(value, form);
+    }
+  } else {
+    unsigned char packed[kFormPackedLength];
+    made = operations->toForm(at, length, packed, kFormPackedLength, &status) ==
+               kConversionSuccess &&
+           nodePackedForm(packed, form);
+  }
+  if (!made) std::memset(form, 0, static_cast<size_t>(operations->formLength));
+  return made;
+}
+
+const char* vh_hierarchy_literal_fault(const HierarchyValue& value) {
+  char text[kFormLiteralLength];
+  if (!nodeOverlaid(value, text)) return "extraneous date/time";
+  return nodeLiteralFault(text);
+}
+
+bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
+                            const HierarchyValue& value, int rangeEnd, unsigned char* form) {
+  switch (operations->kind) {
+    case kHierarchyFormBits:
+      return nodeBitsForm(operations, value, form);
+    case kHierarchyFormDatetime: {
+      // The value written in the field's mask and read back by it.
+      const int32_t length = operations->fieldLength;
+      auto* image = static_cast<unsigned char*>(vhgtmef(length));
+      if (rangeEnd != 0) {
+        char text[kFormLiteralLength];
+        if (!nodeOverlaid(value, text) || nodeLiteralFault(text) != nullptr) return false;
+        int32_t written = length;
+        int status = 0;
+        int match = 0;
+        vh_edit_date_time_value(text, kFormLiteralLength, reinterpret_cast<char*>(image), &written,
+                                static_cast<const DateTimeEdit*>(operations->literalEdit),
+                                &status, &match);
+        if (status == 2) return false;
+        if (written < length)
+          std::memset(image + written, ' ', static_cast<size_t>(length - written));
+      } else if (vh_hierarchy_node_image(operations, value, image) != kConversionSuccess) {
+        return false;
+      }
+      return vh_hierarchy_field_form(operations, image, length, form);
+    }
+    case kHierarchyFormFloat: {
+      // As the field holds it: a constant the field's precision rounds matches its rounding.
+      auto* image = static_cast<unsigned char*>(vhgtmef(operations->fieldLength));
+      if (vh_hierarchy_node_image(operations, value, image) != kConversionSuccess)
+        return nodeFloatForm(value.number, form);
+      return vh_hierarchy_field_form(operations, image, operations->fieldLength, form);
+    }
+    default:
+      break;
+  }
+  // A decimal exactly as written.
+  if (value.dataType == kFormConstantPacked && value.bytes != nullptr)
+    return nodePackedForm(static_cast<const unsigned char*>(value.bytes), form);
+  if (value.dataType != kFormConstantInteger && value.bytes != nullptr &&
+      nodeNumberTextForm(static_cast<const char*>(value.bytes), value.length, form))
+    return true;
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "%.9f", value.number);
+  return n > 0 && n < static_cast<int>(sizeof text) && nodeNumberTextForm(text, n, form);
+}
+
+int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
+                            const HierarchyValue& value, unsigned char* image) {
+  const int32_t length = operations->fieldLength;
+  if (operations->kind == kHierarchyFormBits) {
+    unsigned char bits[kLongestHierarchyForm];
+    std::memset(image, 0, static_cast<size_t>(length));
+    nodeBitsForm(operations, value, bits);
+    vh_copy_bits(bits, 1, operations->bitCount, image, operations->bitOffset + 1,
+                 operations->bitCount);
+    return value.length > operations->bitCount ? kConversionIntegerOverflow : kConversionSuccess;
+  }
+  if (operations->kind == kHierarchyFormDatetime) {
+    // Text copied into the field, padded with blanks.
+    const int32_t n = value.length < length ? value.length : length;
+    if (n > 0) std::memcpy(image, value.bytes, static_cast<size_t>(n));
+    if (n < length) std::memset(image + n, ' ', static_cast<size_t>(length - n));
+    return value.length > length ? kConversionEditedOverflow : kConversionSuccess;
+  }
+  if (operations->kind == kHierarchyFormFloat && operations->toForm == nullptr) {
+    std::memcpy(image, &value.number, sizeof value.number);  // a double field
+    return kConversionSuccess;
+  }
+  ConversionStatus status = vh_private_conversion_status();
+  ConversionRoutine routine = nullptr;
+  const void* source = &value.number;
+  int32_t sourceLength = 8;
+  int32_t whole = 0;
+  // An edited number is written as the double's text where the double holds the value.
+  constexpr double kExactInDouble = 9007199254740992.0;  // 2^53
+  const bool plainText = operations->fieldType == kTypeEditedNumeric &&
+                         std::fabs(value.number) < kExactInDouble;
+  if (operations->kind == kHierarchyFormFloat || plainText) {
+    routine = vhcvfix(kTypeDouble, 8, operations->fieldType, length);
+  } else if (value.dataType == kFormConstantPacked && value.bytes != nullptr) {
+    routine = vhcvfix(kTypePacked, kFormPackedLength, operations->fieldType, length);
+    source = value.bytes;
+    sourceLength = kFormPackedLength;
+  } else if (value.dataType == kFormConstantInteger) {
+    whole = static_cast<int32_t>(value.number);
+    routine = vhcvfix(kTypeSignedInteger, 4, operations->fieldType, length);
+    source = &whole;
+    sourceLength = 4;
+  } else {
+    routine = vhcvfix(kTypeDouble, 8, operations->fieldType, length);
+  }
+  if (routine == nullptr) vhinterr("vhHierarchyNodeOperations", 1);
+  return routine(source, sourceLength, image, length, &status);
+}

@@ -1,0 +1,76 @@
+// vhHierarchyNodeOperations: the values of a hierarchy dimension that are not compared by their
+// own bytes (numbers and dates/times), in two forms. The comparison form is a fixed-length byte
+// string that orders as the values do and is equal exactly for equal values, so that a record's
+// value is matched, hashed and ordered by its bytes:
+// - numbers without a format of their own: the sign (0 below zero, 1 otherwise), then 31 digits
+//   of the whole part and 9 of the fraction, each turned round (9 - digit) below zero; exact for
+//   every zoned, packed and binary integer value and every edited number's text with its
+//   fraction (no rounding through a double);
+// - floating-point numbers: the eight bytes of the value as a double, most significant first,
+//   with the sign bit turned round (every bit of a negative value);
+// - dates and times: the canonical date-time text of the value read by the field's mask;
+// - bits: the field's bits from the first bit of the form on, the rest of its last byte zero (a
+//   constant B"..." shorter than the field as if padded with zero bits).
+// The field form of a node value is the value written into the field (a number converted to the
+// field's type; a date/time hierarchy's parents and single children copied as text, padded with
+// blanks), which replaces the record's value where an element above the leaves stands for it.
+// A date/time range end is a date/time literal ("2005", "2005-06-30 12:00"): laid over
+// "0000-01-01 00:00:00", written in the field's mask and read back by it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/conversions/vhcvstat.h"
+#include "engine/definitions/AggregationDefinitions.h"
+
+struct FieldDefinition;
+
+// The most bytes a comparison form takes.
+constexpr int32_t kLongestHierarchyForm = 41;
+
+constexpr int32_t kHierarchyFormDecimal = 1;
+constexpr int32_t kHierarchyFormFloat = 2;
+constexpr int32_t kHierarchyFormDatetime = 3;
+constexpr int32_t kHierarchyFormBits = 4;
+
+struct HierarchyNodeOperations {
+  int32_t kind;                 // kHierarchyForm...
+  int32_t formLength;           // bytes of a comparison form
+  int32_t fieldType;
+  int32_t fieldLength;          // bytes; a bit field's: the bytes its bits touch
+  int32_t bitOffset;            // a bit field: its first bit (0 the high bit of its first byte)
+  int32_t bitCount;
+  int32_t trailingBlanks;       // an edited number is read without the blanks after it
+  ConversionRoutine toForm;     // the field's value as a 16-byte packed decimal or a double
+  const void* dateReader;       // the field's mask reader (vh_datetime_key_parameter)
+  void* literalEdit;            // a date/time literal into the field's mask (DateTimeEdit)
+  CountedText fieldName;
+  int32_t nextNumber;           // the next number of a date/time element above the leaves
+};
+
+// The operations of a dimension field of the value class at a fixed place: none for a character
+// field (compared by its bytes) and for a field whose values no form covers here (a number with a
+// scale, a picture, an edit mask or an encoding of its own; a date/time without a mask).
+HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
+                                                      int32_t valueClass);
+
+// The comparison form of a field value (length bytes from at) into form: false, with form
+// zeroed, when the bytes are no value of the field.
+bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const unsigned char* at,
+                             int32_t length, unsigned char* form);
+
+// The comparison form of a node value into form (rangeEnd: a date/time range end, a literal):
+// false when it has none (a date/time text that is no date of the field's mask matches no value).
+bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
+                            const HierarchyValue& value, int rangeEnd, unsigned char* form);
+
+// The name of the component of a date/time range end that does not read as a date/time literal
+// ("year", "month", "day", "hour", "minute", "second", "embedded text", "extraneous date/time"
+// for a text longer than a literal), or none when it reads.
+const char* vh_hierarchy_literal_fault(const HierarchyValue& value);
+
+// The node value written into the field (fieldLength bytes into image; a bit field's bits at
+// their place, the other bits zero): the conversion's answer, kConversionSuccess or an overflow
+// (the image then holds what the conversion wrote).
+int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
+                            const HierarchyValue& value, unsigned char* image);
