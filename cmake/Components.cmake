@@ -143,6 +143,21 @@ function(talvane_compile_as_test target)
   endif()
 endfunction()
 
+# Links the sanitized program target with the sanitizers' records in its read-only segment
+# (cmake/SanitizerRecords.ld), out of the data the leak check walks at the end of every run. Only
+# for a program linked at a fixed address: the records hold addresses that a position-independent
+# program would relocate at start, which read-only pages cannot take. The records of the checks of
+# dynamic types still name a few hundred type descriptions of the standard library, which the
+# loader writes into them at start (a text relocation, which -z notext lets the linker make
+# without its warning): those pages are made writable at start in any case.
+function(talvane_place_sanitizer_records target)
+  if(TALVANE_SANITIZE)
+    set(script ${CMAKE_SOURCE_DIR}/cmake/SanitizerRecords.ld)
+    target_link_options(${target} PRIVATE -Wl,-T,${script} -Wl,-z,notext)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+  endif()
+endfunction()
+
 # One test program per component: test_<folder path with '_'>, every case registered with CTest.
 function(talvane_add_component_tests)
   # GoogleTest's printers and comparison helpers for common types, compiled once for all test
@@ -193,6 +208,7 @@ function(talvane_add_component_tests)
       # Linked at a fixed address: a position-independent test program spends most of its start
       # relocating the library's million data addresses, and every test case starts one.
       target_link_options(${name} PRIVATE -no-pie)
+      talvane_place_sanitizer_records(${name})
       talvane_register_tests(${name} "${tests}")
     endif()
   endforeach()

@@ -20,6 +20,11 @@
 // unregistered at exit. The descriptions (64 bytes each, 23 MB for the command program) are read
 // once, in order and ahead of use: reading them is most of what this module costs a start, and
 // the module is compiled optimised whatever the level of the program around it.
+//
+// A program linked with cmake/SanitizerRecords.ld (the command program and the test programs) has
+// its check records gathered in one range of its read-only segment, which this module makes
+// writable at start: a check that fires marks its place as reported in its record. A description
+// whose global lies in that range is known for a check record without reading its name.
 
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -27,6 +32,13 @@
 
 #include <cstddef>
 #include <cstdint>
+
+// Set by cmake/SanitizerRecords.ld; null in a program linked without it.
+extern "C" {
+extern char talvane_sanitizer_checks_begin[] __attribute__((weak));
+extern char talvane_sanitizer_checks_written_end[] __attribute__((weak));
+extern char talvane_sanitizer_checks_end[] __attribute__((weak));
+}
 
 namespace {
 
@@ -63,6 +75,12 @@ constexpr uintptr_t kReadAhead = 128;
 // True for the record of an undefined-behaviour check ("*.Lubsan_data12", "*.Lubsan_type3").
 __attribute__((no_sanitize("address", "undefined"))) bool isCheckRecord(
     const GlobalDescription& global) {
+  const uintptr_t checksBegin = reinterpret_cast<uintptr_t>(talvane_sanitizer_checks_begin);
+  const uintptr_t checksEnd = reinterpret_cast<uintptr_t>(talvane_sanitizer_checks_end);
+  if (global.begin >= checksBegin && global.begin < checksEnd) {
+    return true;
+  }
+  // The records of a unit outside that range (a library the program loads) by their name.
   static const char kPrefix[] = "*.Lubsan_";
   const char* name = global.name;
   if (name == nullptr) {
@@ -90,6 +108,18 @@ __attribute__((no_sanitize("address", "undefined"))) const RegisteredCopy* copyO
     }
   }
   return nullptr;
+}
+
+// The check records' pages are mapped read-only, as their segment is; the first check that fires
+// writes its record. Made writable before any of the program's own code runs: the constructors
+// that register the globals come first (priority 99) and run none of it. Should this fail, a
+// check that fires ends the program with a fault on its record instead of its report.
+__attribute__((constructor(101), no_sanitize("address", "undefined"))) void makeChecksWritable() {
+  char* begin = talvane_sanitizer_checks_begin;
+  char* end = talvane_sanitizer_checks_written_end;
+  if (begin != nullptr && end > begin) {
+    mprotect(begin, static_cast<size_t>(end - begin), PROT_READ | PROT_WRITE);
+  }
 }
 
 }  // namespace
