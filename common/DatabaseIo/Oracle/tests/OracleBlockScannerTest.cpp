@@ -108,6 +108,7 @@ class OracleBlockScan : public ::testing::Test {
         if (blockRoad) {
           uint32_t copied = 0;
           used += scanner.copyPlainRows(r, positions, area.data() + used, room - used, copied);
+          EXPECT_LE(used, room);
           rows += copied;
           if (r >= count) break;
         }
@@ -130,6 +131,8 @@ class OracleBlockScan : public ::testing::Test {
           if (bytes > 0) std::memcpy(area.data() + used, row.value[c], bytes);
           used += bytes;
         }
+        // A row longer than the area took it whole.
+        if (used >= room) flush();
         ++rows;
       }
       if (status != OracleBlockScanner::kBlock) break;
