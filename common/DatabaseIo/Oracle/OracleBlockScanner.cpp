@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -53,7 +55,7 @@ inline void copyRowBytes(unsigned char* to, const unsigned char* from, uint32_t 
 // A second read buffer and the thread that fills it: one run asked for at a time, taken (or
 // dropped) by the scan before the next is asked for.
 struct OracleBlockScanner::ReadAhead {
-  explicit ReadAhead(size_t size) : buffer(size, 0) {}
+  explicit ReadAhead(size_t size) : buffer(size) {}
   ~ReadAhead() {
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -115,7 +117,7 @@ struct OracleBlockScanner::ReadAhead {
     uint32_t block = 0;
     uint32_t count = 0;
   };
-  std::vector<unsigned char> buffer;
+  PageBuffer buffer;
   std::mutex mutex;
   std::condition_variable changed;
   std::thread thread;
@@ -128,6 +130,18 @@ struct OracleBlockScanner::ReadAhead {
 
 OracleBlockScanner::~OracleBlockScanner() = default;
 
+OracleBlockScanner::PageBuffer::PageBuffer(size_t size) {
+  constexpr size_t kPage = 4096;
+  const size_t rounded = (size + kPage - 1) / kPage * kPage;
+  void* memory = std::aligned_alloc(kPage, rounded == 0 ? kPage : rounded);
+  if (memory == nullptr) throw std::bad_alloc();
+  std::memset(memory, 0, rounded);
+  data_.reset(static_cast<unsigned char*>(memory));
+  size_ = size;
+}
+
+void OracleBlockScanner::PageBuffer::Free::operator()(unsigned char* p) const { std::free(p); }
+
 OracleBlockScanner::OracleBlockScanner(
     const std::vector<OracleTableSegment>* segments,
     const std::vector<std::unique_ptr<OracleDatafile>>* datafiles)
@@ -139,7 +153,7 @@ OracleBlockScanner::OracleBlockScanner(
   if (largest == 0) largest = 8192;
   header_.assign(largest, 0);
   chained_.assign(largest, 0);
-  read_.assign(std::max(kReadBufferSize, largest), 0);
+  read_ = PageBuffer(std::max<size_t>(kReadBufferSize, largest));
 }
 
 void OracleBlockScanner::splitBlockAddress(uint32_t address, bool bigfile, uint32_t& file,
@@ -443,7 +457,11 @@ uint32_t copyPlainRowsOf(const PlainBlock& k, uint32_t& r, uint32_t positions, u
   uint32_t used = 0;
   uint32_t copied = 0;
   uint32_t i = r;
+  // The block after this one in the read buffer, asked for a line a row while this one is
+  // worked through (an address past the buffer is never read: a prefetch cannot fault).
+  const uintptr_t following = reinterpret_cast<uintptr_t>(b) + size;
   for (; i < k.count; ++i) {
+    __builtin_prefetch(reinterpret_cast<const void*>(following + 64 * (i & 127)));
     int16_t entry = 0;
     std::memcpy(&entry, k.directory + 2 * i, 2);
     if (entry < k.first) continue;  // no row

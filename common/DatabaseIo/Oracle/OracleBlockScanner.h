@@ -196,10 +196,32 @@ class OracleBlockScanner {
   // The address of the block at the read buffer's current index.
   uint32_t currentAddress() const;
 
+  // Zeroed memory of `size` bytes starting on a page boundary; size() as a vector's.
+  class PageBuffer {
+   public:
+    PageBuffer() = default;
+    explicit PageBuffer(size_t size);
+    unsigned char* data() const { return data_.get(); }
+    size_t size() const { return size_; }
+    void swap(PageBuffer& other) {
+      data_.swap(other.data_);
+      std::swap(size_, other.size_);
+    }
+
+   private:
+    struct Free {
+      void operator()(unsigned char* p) const;
+    };
+    std::unique_ptr<unsigned char, Free> data_;
+    size_t size_ = 0;
+  };
+
   const std::vector<OracleTableSegment>* segments_;
   const std::vector<std::unique_ptr<OracleDatafile>>* datafiles_;
   std::vector<unsigned char> header_;   // segment header or extent map block
-  std::vector<unsigned char> read_;     // blocks of one extent
+  // Blocks of one extent, on page boundaries: the kernel copies a file's pages into a buffer
+  // that starts off a page several times slower.
+  PageBuffer read_;
   std::vector<unsigned char> chained_;  // one block of a chained piece
   std::vector<std::string> pieces_;     // per column position: bytes gathered over pieces
 
