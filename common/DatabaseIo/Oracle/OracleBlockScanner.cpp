@@ -457,11 +457,11 @@ uint32_t copyPlainRowsOf(const PlainBlock& k, uint32_t& r, uint32_t positions, u
   uint32_t used = 0;
   uint32_t copied = 0;
   uint32_t i = r;
-  // The block after this one in the read buffer, asked for a line a row while this one is
-  // worked through (an address past the buffer is never read: a prefetch cannot fault).
-  const uintptr_t following = reinterpret_cast<uintptr_t>(b) + size;
-  for (; i < k.count; ++i) {
-    __builtin_prefetch(reinterpret_cast<const void*>(following + 64 * (i & 127)));
+  // The block after this one in the read buffer, asked for 40 bytes further a row while this
+  // one is worked through (an address past the buffer is never read: a prefetch cannot fault).
+  uintptr_t following = reinterpret_cast<uintptr_t>(b) + size;
+  for (; i < k.count; ++i, following += 40) {
+    __builtin_prefetch(reinterpret_cast<const void*>(following));
     int16_t entry = 0;
     std::memcpy(&entry, k.directory + 2 * i, 2);
     if (entry < k.first) continue;  // no row
