@@ -225,11 +225,23 @@ TEST_F(OracleBlockScan, TheBlockRoadGivesEveryRowsBytesAsReadRowDoesAndStopsWher
   // blocks damaged near and far from their end; rows of one to five columns (the block road
   // has its own loop for up to four); stage areas large and small (the road stops where a row
   // would not fit).
-  const char* const files[] = {"", "--typed", "--damage dir", "--damage column",
-                               "--damage chain", "--damage head", "--damage short",
-                               "--damage edge", "--damage far"};
+  // "odd": a row whose flags say both last piece and last column continued (read as a row
+  // whose last column is null), which only the careful road takes.
+  const struct {
+    const char* how;
+    bool ends;  // the scan reaches the end (with two columns or more)
+  } files[] = {{"", true},
+               {"--typed", true},
+               {"--damage odd", true},
+               {"--damage dir", false},
+               {"--damage column", false},
+               {"--damage chain", false},
+               {"--damage head", false},
+               {"--damage short", false},
+               {"--damage edge", false},
+               {"--damage far", false}};
   uint64_t plainRows = 0;
-  for (const char* how : files) {
+  for (const auto& [how, ends] : files) {
     const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
                                 "/make_datafile.py' '" + file() + "' '" + rowsFile() + "' " + how;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -251,7 +263,7 @@ TEST_F(OracleBlockScan, TheBlockRoadGivesEveryRowsBytesAsReadRowDoesAndStopsWher
         EXPECT_EQ(fast.getErrorData(), careful.getErrorData());
         // A damage some columns lie beyond can pass unseen with fewer columns read.
         if (positions >= 2) {
-          EXPECT_EQ(status == OracleBlockScanner::kEnd, std::strlen(how) <= 7);
+          EXPECT_EQ(status == OracleBlockScanner::kEnd, ends);
         }
         if (positions == 2) plainRows += expectedRows;
       }
