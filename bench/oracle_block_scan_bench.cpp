@@ -35,18 +35,25 @@ int main(int argc, char** argv) {
   OracleBlockScanner::Row row;
   const auto start = std::chrono::steady_clock::now();
   uint64_t allocationsAtStart = 0;
+  uint64_t blocks = 0;
   int status = OracleBlockScanner::kBlock;
   for (;;) {
     const unsigned char* block = nullptr;
     status = scanner.nextDataBlock(block);
     if (status != OracleBlockScanner::kBlock) break;
     if ((status = scanner.openDataBlock(block)) != OracleBlockScanner::kBlock) break;
-    for (uint32_t r = 0; r < scanner.getRowCount(); ++r) {
+    const uint32_t count = scanner.getRowCount();
+    for (uint32_t r = 0; r < count; ++r) {
+      // Rows held plainly go by the block road; it leaves the row it cannot take at r.
+      uint32_t copied = 0;
+      used += scanner.copyPlainRows(r, 2, stage.data() + used,
+                                    static_cast<uint32_t>(stage.size() - used), copied);
+      rows += copied;
+      if (r >= count) break;
       const uint32_t offset = scanner.firstPieceOffset(r, status);
       if (status != OracleBlockScanner::kBlock) break;
       if (offset == 0) continue;
       if ((status = scanner.readRow(offset, 1, row)) != OracleBlockScanner::kBlock) break;
-      if (rows == 0) allocationsAtStart = bench_allocations.load();
       for (uint32_t c = 0; c < 2; ++c) {
         const uint32_t length = row.present[c] != 0 ? row.length[c] : 0;
         if (used + length + 2 > stage.size()) {
@@ -59,6 +66,7 @@ int main(int argc, char** argv) {
       }
       ++rows;
     }
+    if (blocks++ == 0) allocationsAtStart = bench_allocations.load();
     if (status != OracleBlockScanner::kBlock) break;
   }
   const double seconds =

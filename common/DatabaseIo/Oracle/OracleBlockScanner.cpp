@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -29,12 +31,31 @@ uint16_t u16(const unsigned char* p) {
   return v;
 }
 
+// Copies length bytes by overlapping moves of 16, 8, 4 or single bytes, reading and writing
+// only inside both ranges: no call for a row's few dozen bytes.
+inline void copyRowBytes(unsigned char* to, const unsigned char* from, uint32_t length) {
+  if (length >= 16) {
+    for (uint32_t k = 0; k + 16 < length; k += 16) std::memcpy(to + k, from + k, 16);
+    std::memcpy(to + length - 16, from + length - 16, 16);
+  } else if (length >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + length - 8, from + length - 8, 8);
+  } else if (length >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + length - 4, from + length - 4, 4);
+  } else if (length > 0) {
+    to[0] = from[0];
+    to[length / 2] = from[length / 2];
+    to[length - 1] = from[length - 1];
+  }
+}
+
 }  // namespace
 
 // A second read buffer and the thread that fills it: one run asked for at a time, taken (or
 // dropped) by the scan before the next is asked for.
 struct OracleBlockScanner::ReadAhead {
-  explicit ReadAhead(size_t size) : buffer(size, 0) {}
+  explicit ReadAhead(size_t size) : buffer(size) {}
   ~ReadAhead() {
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -96,7 +117,7 @@ struct OracleBlockScanner::ReadAhead {
     uint32_t block = 0;
     uint32_t count = 0;
   };
-  std::vector<unsigned char> buffer;
+  PageBuffer buffer;
   std::mutex mutex;
   std::condition_variable changed;
   std::thread thread;
@@ -109,6 +130,18 @@ struct OracleBlockScanner::ReadAhead {
 
 OracleBlockScanner::~OracleBlockScanner() = default;
 
+OracleBlockScanner::PageBuffer::PageBuffer(size_t size) {
+  constexpr size_t kPage = 4096;
+  const size_t rounded = (size + kPage - 1) / kPage * kPage;
+  void* memory = std::aligned_alloc(kPage, rounded == 0 ? kPage : rounded);
+  if (memory == nullptr) throw std::bad_alloc();
+  std::memset(memory, 0, rounded);
+  data_.reset(static_cast<unsigned char*>(memory));
+  size_ = size;
+}
+
+void OracleBlockScanner::PageBuffer::Free::operator()(unsigned char* p) const { std::free(p); }
+
 OracleBlockScanner::OracleBlockScanner(
     const std::vector<OracleTableSegment>* segments,
     const std::vector<std::unique_ptr<OracleDatafile>>* datafiles)
@@ -120,7 +153,7 @@ OracleBlockScanner::OracleBlockScanner(
   if (largest == 0) largest = 8192;
   header_.assign(largest, 0);
   chained_.assign(largest, 0);
-  read_.assign(std::max(kReadBufferSize, largest), 0);
+  read_ = PageBuffer(std::max<size_t>(kReadBufferSize, largest));
 }
 
 void OracleBlockScanner::splitBlockAddress(uint32_t address, bool bigfile, uint32_t& file,
@@ -393,6 +426,112 @@ int OracleBlockScanner::openDataBlock(const unsigned char* block) {
   entryLimit_ = blockSize_ - dataHeader_;
   rowBase_ = block + dataHeader_;
   return kBlock;
+}
+
+namespace {
+
+// What copyPlainRows needs of the opened block, in locals: a store through the stage could
+// otherwise alias the scanner's members and make the compiler read them again for every row.
+struct PlainBlock {
+  const unsigned char* b;
+  const unsigned char* directory;
+  uint32_t size;
+  uint32_t header;
+  int32_t first;   // the smallest entry that can be a row
+  uint32_t span;   // an entry's row head lies in the block when entry - first < span
+  uint32_t count;  // rows of the directory
+};
+
+// The rows of a plain block from row r on, N columns (0: `positions`, known only at run time).
+template <uint32_t N>
+uint32_t copyPlainRowsOf(const PlainBlock& k, uint32_t& r, uint32_t positions, unsigned char* to,
+                         uint32_t room, uint32_t& rows) {
+  const uint32_t wanted = N != 0 ? N : positions;
+  const unsigned char* const b = k.b;
+  const uint32_t size = k.size;
+  // A column moves on at most 256 bytes (a length byte of 0xFF and 255 bytes): the length
+  // bytes of a row starting below `checkedFrom` lie in the block whatever they hold, and only
+  // its end is checked; nearer the block's end every column is.
+  const uint64_t reach = wanted == 0 ? 0 : 256ull * (wanted - 1);
+  const uint32_t checkedFrom = reach < size ? size - static_cast<uint32_t>(reach) : 0;
+  uint32_t used = 0;
+  uint32_t copied = 0;
+  uint32_t i = r;
+  // The block after this one in the read buffer, asked for 40 bytes further a row while this
+  // one is worked through (an address past the buffer is never read: a prefetch cannot fault).
+  uintptr_t following = reinterpret_cast<uintptr_t>(b) + size;
+  for (; i < k.count; ++i, following += 40) {
+    __builtin_prefetch(reinterpret_cast<const void*>(following));
+    int16_t entry = 0;
+    std::memcpy(&entry, k.directory + 2 * i, 2);
+    if (entry < k.first) continue;  // no row
+    if (static_cast<uint32_t>(entry - k.first) >= k.span) break;
+    const uint32_t offset = k.header + static_cast<uint32_t>(entry);
+    const unsigned char flag = b[offset];
+    // A head piece, first and last, no column continued: the plain row.
+    if ((flag & 0x3F) != 0x2C) {
+      if ((flag & 0x18) != 0x08) continue;  // deleted, or not a row's first piece
+      break;
+    }
+    if (b[offset + 2] < wanted) break;
+    const uint32_t start = offset + 3;
+    uint32_t p = start;
+    if (start < checkedFrom) {
+      // A length byte of 0xFE or 0xFF (a null or a long column) sets bit 8 of length + 2.
+      uint32_t unplain = 0;
+      for (uint32_t c = 0; c < wanted; ++c) {
+        const uint32_t length = b[p];
+        unplain |= length + 2;
+        p += 1 + length;
+      }
+      if ((unplain & 0x100) != 0 || p > size) break;
+    } else {
+      uint32_t c = 0;
+      // p == size would put a length byte outside the block.
+      for (; c < wanted && p < size && b[p] < 0xFE; ++c) p += 1u + b[p];
+      if (c < wanted || p > size) break;
+    }
+    const uint32_t length = p - start;
+    if (length > room - used) break;
+    unsigned char* const out = to + used;
+    if (length - 16 <= 16) {
+      std::memcpy(out, b + start, 16);
+      std::memcpy(out + length - 16, b + start + length - 16, 16);
+    } else {
+      copyRowBytes(out, b + start, length);
+    }
+    used += length;
+    ++copied;
+  }
+  r = i;
+  rows = copied;
+  return used;
+}
+
+}  // namespace
+
+uint32_t OracleBlockScanner::copyPlainRows(uint32_t& r, uint32_t positions, unsigned char* to,
+                                           uint32_t room, uint32_t& rows) const {
+  const uint32_t first = static_cast<uint32_t>(firstEntry_);
+  const PlainBlock k{block_,
+                     directory_,
+                     blockSize_,
+                     dataHeader_,
+                     firstEntry_,
+                     entryLimit_ >= first + 3 ? entryLimit_ - 2 - first : 0,
+                     rowCount_};
+  switch (positions) {
+    case 1:
+      return copyPlainRowsOf<1>(k, r, positions, to, room, rows);
+    case 2:
+      return copyPlainRowsOf<2>(k, r, positions, to, room, rows);
+    case 3:
+      return copyPlainRowsOf<3>(k, r, positions, to, room, rows);
+    case 4:
+      return copyPlainRowsOf<4>(k, r, positions, to, room, rows);
+    default:
+      return copyPlainRowsOf<0>(k, r, positions, to, room, rows);
+  }
 }
 
 uint32_t OracleBlockScanner::currentAddress() const {

@@ -136,6 +136,18 @@ class OracleBlockScanner {
     return kBlock;
   }
 
+  // The block road for rows held plainly: from row r of the opened block on, each live row
+  // that is one head piece whose first `positions` columns are present and short (a length
+  // byte under 0xFE) is copied to `to` as it is stored, its first `positions` columns one after
+  // the other, each as its length byte and its bytes: what readRow gives for it, laid out so.
+  // Directory entries without a row, deleted rows and pieces that do not begin a row are passed
+  // as firstPieceOffset passes them. Stops at the block's end or at the first row it cannot
+  // copy so (another form, a directory entry or column that leaves the block, or no room left),
+  // with r that row's index, for firstPieceOffset and readRow to take it (and report a bad
+  // block). Answers the bytes written; `rows` counts the rows copied.
+  uint32_t copyPlainRows(uint32_t& r, uint32_t positions, unsigned char* to, uint32_t room,
+                         uint32_t& rows) const;
+
   static void splitBlockAddress(uint32_t address, bool bigfile, uint32_t& file, uint32_t& block);
   static uint32_t makeBlockAddress(uint32_t file, uint32_t block, bool bigfile);
 
@@ -184,10 +196,32 @@ class OracleBlockScanner {
   // The address of the block at the read buffer's current index.
   uint32_t currentAddress() const;
 
+  // Zeroed memory of `size` bytes starting on a page boundary; size() as a vector's.
+  class PageBuffer {
+   public:
+    PageBuffer() = default;
+    explicit PageBuffer(size_t size);
+    unsigned char* data() const { return data_.get(); }
+    size_t size() const { return size_; }
+    void swap(PageBuffer& other) {
+      data_.swap(other.data_);
+      std::swap(size_, other.size_);
+    }
+
+   private:
+    struct Free {
+      void operator()(unsigned char* p) const;
+    };
+    std::unique_ptr<unsigned char, Free> data_;
+    size_t size_ = 0;
+  };
+
   const std::vector<OracleTableSegment>* segments_;
   const std::vector<std::unique_ptr<OracleDatafile>>* datafiles_;
   std::vector<unsigned char> header_;   // segment header or extent map block
-  std::vector<unsigned char> read_;     // blocks of one extent
+  // Blocks of one extent, on page boundaries: the kernel copies a file's pages into a buffer
+  // that starts off a page several times slower.
+  PageBuffer read_;
   std::vector<unsigned char> chained_;  // one block of a chained piece
   std::vector<std::string> pieces_;     // per column position: bytes gathered over pieces
 

@@ -4,6 +4,7 @@
 // end the scan with the block's address instead of reading outside it.
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,6 +85,62 @@ class OracleBlockScan : public ::testing::Test {
     }
   }
 
+  // Scans every row into stage areas of `room` bytes as the direct read's records take them
+  // (each of the first `positions` columns as a length byte, 0 for a null, and its bytes), by
+  // readRow alone or with the block road first; answers the last status, every byte the areas
+  // received, in order, and the rows.
+  int stage(OracleBlockScanner& scanner, uint32_t positions, bool blockRoad, uint32_t room,
+            std::string& out, uint64_t& rows) {
+    std::vector<unsigned char> area(room + 70000);
+    uint32_t used = 0;
+    OracleBlockScanner::Row row;
+    const auto flush = [&] {
+      out.append(reinterpret_cast<const char*>(area.data()), used);
+      used = 0;
+    };
+    int status = OracleBlockScanner::kBlock;
+    for (;;) {
+      const unsigned char* block = nullptr;
+      if ((status = scanner.nextDataBlock(block)) != OracleBlockScanner::kBlock) break;
+      if ((status = scanner.openDataBlock(block)) != OracleBlockScanner::kBlock) break;
+      const uint32_t count = scanner.getRowCount();
+      for (uint32_t r = 0; r < count; ++r) {
+        if (blockRoad) {
+          uint32_t copied = 0;
+          used += scanner.copyPlainRows(r, positions, area.data() + used, room - used, copied);
+          EXPECT_LE(used, room);
+          rows += copied;
+          if (r >= count) break;
+        }
+        const uint32_t offset = scanner.firstPieceOffset(r, status);
+        if (status != OracleBlockScanner::kBlock) break;
+        if (offset == 0) continue;
+        if ((status = scanner.readRow(offset, positions - 1, row)) != OracleBlockScanner::kBlock) {
+          break;
+        }
+        uint32_t length = 0;
+        for (uint32_t c = 0; c < positions; ++c) {
+          if (c < row.columns && row.present[c] != 0) length += 1 + row.length[c];
+          else length += 1;
+        }
+        if (used + length > room) flush();
+        for (uint32_t c = 0; c < positions; ++c) {
+          const bool present = c < row.columns && row.present[c] != 0;
+          const uint32_t bytes = present ? row.length[c] : 0;
+          area[used++] = static_cast<unsigned char>(bytes);
+          if (bytes > 0) std::memcpy(area.data() + used, row.value[c], bytes);
+          used += bytes;
+        }
+        // A row longer than the area took it whole.
+        if (used >= room) flush();
+        ++rows;
+      }
+      if (status != OracleBlockScanner::kBlock) break;
+    }
+    flush();
+    return status;
+  }
+
   fs::path dir_;
   std::vector<OracleTableSegment> segments_;
   std::vector<std::unique_ptr<OracleDatafile>> datafiles_;
@@ -161,6 +218,58 @@ TEST_F(OracleBlockScan, DamagedBlocksAndMissingFilesEndTheScanWithTheirCause) {
       EXPECT_EQ(scanner.getErrorData(), c.errorData);
     }
   }
+}
+
+TEST_F(OracleBlockScan, TheBlockRoadGivesEveryRowsBytesAsReadRowDoesAndStopsWhereItStops) {
+  // Plain rows, nulls, empty and 300-byte columns, deleted, migrated and chained rows, and
+  // blocks damaged near and far from their end; rows of one to five columns (the block road
+  // has its own loop for up to four); stage areas large and small (the road stops where a row
+  // would not fit).
+  // "odd": a row whose flags say both last piece and last column continued (read as a row
+  // whose last column is null), which only the careful road takes.
+  const struct {
+    const char* how;
+    bool ends;  // the scan reaches the end (with two columns or more)
+  } files[] = {{"", true},
+               {"--typed", true},
+               {"--damage odd", true},
+               {"--damage dir", false},
+               {"--damage column", false},
+               {"--damage chain", false},
+               {"--damage head", false},
+               {"--damage short", false},
+               {"--damage edge", false},
+               {"--damage far", false}};
+  uint64_t plainRows = 0;
+  for (const auto& [how, ends] : files) {
+    const std::string command = "python3 '" + std::string(TALVANE_TEST_DATA) +
+                                "/make_datafile.py' '" + file() + "' '" + rowsFile() + "' " + how;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    describe(file());
+    for (uint32_t positions = 1; positions <= 5; ++positions) {
+      for (const uint32_t room : {1u << 20, 61u}) {
+        SCOPED_TRACE(std::string(how) + ", columns " + std::to_string(positions) + ", room " +
+                     std::to_string(room));
+        OracleBlockScanner careful(&segments_, &datafiles_);
+        OracleBlockScanner fast(&segments_, &datafiles_);
+        std::string expected;
+        std::string got;
+        uint64_t expectedRows = 0;
+        uint64_t gotRows = 0;
+        const int status = stage(careful, positions, false, room, expected, expectedRows);
+        EXPECT_EQ(stage(fast, positions, true, room, got, gotRows), status);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(gotRows, expectedRows);
+        EXPECT_EQ(fast.getErrorData(), careful.getErrorData());
+        // A damage some columns lie beyond can pass unseen with fewer columns read.
+        if (positions >= 2) {
+          EXPECT_EQ(status == OracleBlockScanner::kEnd, ends);
+        }
+        if (positions == 2) plainRows += expectedRows;
+      }
+    }
+  }
+  EXPECT_GT(plainRows, 1000u);
 }
 
 TEST(OracleBlockAddress, FileAndBlockOrOneBigfileBlockNumber) {

@@ -17,7 +17,9 @@ usage: make_datafile.py DATAFILE ROWS.txt [--damage KIND | --typed]
 ROWS.txt gets one line per live row: the columns as hex, a null as "-", separated by blanks,
 sorted. --damage writes one block whose row directory (dir), column length (column) or
 chained-row address (chain) points outside the block, or whose first row's head (head), a
-one-byte column length (short) or a column's length byte (edge) lies past the block's end.
+one-byte column length (short) or a column's length byte (edge) lies past the block's end, or
+whose second row, starting 269 bytes before the end, has columns running past it (far); odd
+gives a row of block 9 the flags of a last piece whose last column continues.
 --typed gives every live row two more columns, a NUMBER (Oracle's base-100 form: exponent
 byte, digit bytes, negative numbers with a 102 end byte) and a DATE (century, year, month,
 day, hour, minute, second, each in excess form), shown in ROWS.txt as the decimal text and
@@ -230,6 +232,21 @@ def main():
             b[first + 3] = 0xFD
         else:
             b[first + 3] = BLOCK - first - 4
+    elif damage == "odd":
+        # Block 9's sixth row says it is the last piece and that its last column continues.
+        b = blocks[9]
+        header_at = 44 + 48
+        sixth = struct.unpack_from("<h", b, header_at + 18 + 2 * 5)[0] + header_at
+        b[sixth] = 0x2D
+    elif damage == "far":
+        # Block 9: a row starting more than 256 bytes before the end whose first column length
+        # (made 253) puts its second column's length byte on the row at the end, whose bytes
+        # make that column run 108 bytes past the block's end.
+        at_end = piece(0x2C, [b"7", b"z" * 60])
+        runs_over = bytearray(piece(0x2C, [b"8" * 200, b"w"]))
+        runs_over[3] = 253
+        b = data_block([at_end, bytes(runs_over)] + [piece(0x2C, row(5000 + j)) for j in range(30)])
+        blocks[9] = b
     elif damage == "chain":
         b = data_block([piece(0x29, [b"1", b"x"], next_row=(5, 200))], itl=2)
         blocks[7] = b
