@@ -142,6 +142,10 @@ class EngineTableValue : public FieldValue {
 
 }  // namespace
 
+bool XmlSourceRecordDescriptor::readsTableValue(const ValueDescriptor* value) {
+  return dynamic_cast<const EngineTableValue*>(value) != nullptr;
+}
+
 ValueDescriptor* XmlSourceRecordDescriptor::newTableValue(const Place& place) const {
   const int type = getValueType(*place.format);
   if (place.tableEntry < 2 || (type != kValueTypeCharacter && type != kValueTypeRaw)) {

@@ -64,6 +64,9 @@ class XmlSourceRecordDescriptor {
   // the blanks of its encoding, a binary value (fixed text of no encoding) with zero bytes, an
   // absent value all fill; the caller owns it.
   ValueDescriptor* newTableValue(const Place& place) const;
+  // Whether value is one newTableValue made: it reads the same bytes of a record however often
+  // it is read, always the full width.
+  static bool readsTableValue(const ValueDescriptor* value);
 
  private:
   void addValues(XMLDocumentFieldImp* field);
