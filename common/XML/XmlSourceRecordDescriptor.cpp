@@ -175,6 +175,10 @@ bool XmlSourceRecordDescriptor::tableTextSpan(const unsigned char* record, uint3
   return true;
 }
 
+bool XmlSourceRecordDescriptor::readsTableValue(const ValueDescriptor* value) {
+  return dynamic_cast<const EngineTableValue*>(value) != nullptr;
+}
+
 ValueDescriptor* XmlSourceRecordDescriptor::newTableValue(const Place& place) const {
   const int type = getValueType(*place.format);
   if (place.tableEntry < 2 || (type != kValueTypeCharacter && type != kValueTypeRaw)) {

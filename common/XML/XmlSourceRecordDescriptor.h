@@ -73,6 +73,9 @@ class XmlSourceRecordDescriptor {
   // an absent value (a 0 entry, or an entry or offset outside the record).
   static bool tableTextSpan(const unsigned char* record, uint32_t recordLength, int32_t entry,
                             int32_t lastEntry, uint32_t* start, uint32_t* length);
+  // Whether value is one newTableValue made: it reads the same bytes of a record however often
+  // it is read, always the full width.
+  static bool readsTableValue(const ValueDescriptor* value);
 
  private:
   void addValues(XMLDocumentFieldImp* field);

@@ -566,6 +566,19 @@ void vh_hang_reformat_plan(RecLevelProcInfo* output, OutputReformatPlan* plan) {
   }
 }
 
+OutputReformatPlan* vh_reformat_plan_of(const RecLevelProcInfo* output) {
+  switch (output->code) {
+    case kLevelOutputFixed:
+      return static_cast<FixedOutputFormat*>(output->format)->reformatPlan;
+    case kLevelOutputStream:
+      return static_cast<StreamOutputFormat*>(output->format)->reformatPlan;
+    case kLevelOutputVariable:
+      return static_cast<VariableOutputFormat*>(output->format)->reformatPlan;
+    default:
+      return nullptr;
+  }
+}
+
 OutputRecordProcedure vh_install_reformat_output(RecLevelProcInfo* input,
                                                  RecLevelProcInfo* output,
                                                  OutputReformatPlan* plan, int32_t mode) {

@@ -27,6 +27,8 @@ OutputRecordProcedure vh_install_reformat_output(RecLevelProcInfo* input,
 // Hangs the plan on a fixed, stream or variable target's organisation descriptor; another
 // target code is the internal error VHOUPFN 1.
 void vh_hang_reformat_plan(RecLevelProcInfo* output, OutputReformatPlan* plan);
+// The reformat plan hung on an output of code 8, 16 or 32, or none.
+OutputReformatPlan* vh_reformat_plan_of(const RecLevelProcInfo* output);
 
 // Fixed input to fixed output; fixed input to variable output; any input to stream output.
 int vhftofr(RecLevelProcInfo* source, RecLevelProcInfo* target, RecordInstance* record,

@@ -110,6 +110,11 @@ void vhrfm1in_source_step(ReformatStep* step, RecordInstance* record, ValueEvalu
 
 void vhrfm1in_constant_step(ReformatStep*, RecordInstance*, ValueEvaluationState*) {}
 
+void vhrfm1in_key_copy_step(ReformatStep* step, RecordInstance* record, ValueEvaluationState*) {
+  step->value = record->data + step->sourcePosition;
+  step->valueLength = step->sourceLength;
+}
+
 namespace {
 
 void prepareSteps(ReformatStep* steps, int32_t count, RecordInstance* record,

@@ -38,7 +38,8 @@ struct ReformatStep {
   ReformatStepCallback stepCallback;
   ReformatStepCallback finishCallback;
   int32_t kind;
-  int32_t sourcePosition;     // kind 0: the field's offset in the source record
+  int32_t sourcePosition;     // kind 0: the field's offset in the source record (a key copy's
+                              // step: the copy's offset from the data)
   void* valueNode;            // kind 1
   void* sourceDescription[2]; // kind 0: the source field's data description
   int32_t outputLength;       // bytes (bit fields: the bytes they complete in the output)
@@ -59,7 +60,8 @@ struct ReformatStep {
   const char* padPattern;
   int32_t padPatternLength;
   void* conversion;           // the step's converter into the target's encoding, or none
-  int32_t sourceLength;       // converted source fields: their bytes in the record (0 the rest)
+  int32_t sourceLength;       // converted source fields: their bytes in the record (0 the rest);
+                              // a key copy's step: the copy's length
   void* itemDescriptions[2];
   int32_t active;
   int32_t encodingKind;       // 4: fill the whole output with the encoded space
@@ -124,6 +126,11 @@ ReformatStep* vhrfm1in_new_array(int32_t count);
 void vhrfm1in_source_step(ReformatStep* step, RecordInstance* record,
                           ValueEvaluationState* state);
 void vhrfm1in_constant_step(ReformatStep* step, RecordInstance* record,
+                            ValueEvaluationState* state);
+// The step of a value the run's key set-up has already copied into the key area in front of
+// the record's data: its sourceLength bytes at sourcePosition from the data (a negative offset),
+// in place of evaluating it again (see vhrfm_read_key_copies).
+void vhrfm1in_key_copy_step(ReformatStep* step, RecordInstance* record,
                             ValueEvaluationState* state);
 
 // The default preparation (each active step's callback) and length of an entry.

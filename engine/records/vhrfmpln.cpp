@@ -10,6 +10,7 @@
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
 #include "common/Generic/Utilities/InternalError.h"
 #include "common/Generic/Utilities/ObjectCollector.h"
+#include "common/XML/XmlSourceRecordDescriptor.h"
 #include "common/ValueHandling/ValueFormat.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
@@ -38,6 +39,7 @@
 #include "engine/fields/CountedGroups.h"
 #include "engine/fields/FieldResolution.h"
 #include "engine/fields/CurrentRecordScope.h"
+#include "engine/fields/NullIndication.h"
 #include "engine/fields/RecordInstance.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/TableValueField.h"
@@ -57,6 +59,7 @@
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/records/vhrfm1in.h"
 #include "engine/records/vhrfmclone.h"
+#include "engine/sort/vhkeyarea.h"
 #include "engine/definitions/ReformatRecords.h"
 #include "engine/files/vhXmlOutput.h"
 #include "engine/layouts/OutputLayoutBinding.h"
@@ -1486,4 +1489,58 @@ int64_t vhorfmi_joined_build(JoinedLayoutBuild* build, const unsigned char* join
   if (at == out) return cursor - out;
   std::memcpy(out, at, static_cast<size_t>(room));
   return room;
+}
+
+namespace {
+
+// Whether the descriptor reads a value of an offset table, never null.
+const ValueDescriptor* tableValueOf(const ProcessingDescriptor* d) {
+  if (d == nullptr || d->kind != kDescCodeBaseValue) return nullptr;
+  const auto* null = static_cast<const NullIndicationSpec*>(d->nullIndication);
+  if (null != nullptr && null->kind != kNullNever) return nullptr;
+  const auto* value = static_cast<const ValueDescriptor*>(d->slot[kCodeValueSlotValue].pointer);
+  return XmlSourceRecordDescriptor::readsTableValue(value) ? value : nullptr;
+}
+
+// The copy in the area of the value the step evaluates, or none.
+const KeyAreaCopySlot* copyOfStep(const ReformatStep& s, const KeyAreaPlan* area) {
+  if (s.kind != kStepComputed || s.stepCallback != vhrfm1in_value_step || s.nested != 0 ||
+      s.conversion != nullptr || s.finishCallback != nullptr || s.reseparate != 0 ||
+      s.bitLength > 0) {
+    return nullptr;
+  }
+  const auto* node = static_cast<const ProcessingDescriptor*>(s.valueNode);
+  const ValueDescriptor* value = tableValueOf(node);
+  if (value == nullptr || node->length <= 0) return nullptr;
+  for (int32_t i = 0; i < area->copyCount; ++i) {
+    const KeyAreaCopySlot& copy = area->copies[i];
+    // The same value, copied whole: a table value is always its full length, so the copy is
+    // never padded with the key's pad byte.
+    if (copy.weights == nullptr && copy.width == 1 && tableValueOf(copy.value) == value &&
+        copy.length == node->length && copy.value->length == node->length) {
+      return &copy;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int32_t vhrfm_read_key_copies(OutputReformatPlan* plan, const KeyAreaPlan* area, int32_t areaAt) {
+  if (plan == nullptr || area == nullptr || area->copyCount == 0) return 0;
+  int32_t changed = 0;
+  for (int32_t e = 0; e < plan->entryCount; ++e) {
+    ReformatInputDescriptor* entry = plan->entries[e];
+    if (entry == nullptr || entry->copiedLength > 0) continue;
+    for (int32_t i = 0; i < entry->stepCount; ++i) {
+      ReformatStep& s = entry->steps[i];
+      const KeyAreaCopySlot* copy = copyOfStep(s, area);
+      if (copy == nullptr) continue;
+      s.stepCallback = vhrfm1in_key_copy_step;
+      s.sourcePosition = areaAt + copy->target;
+      s.sourceLength = copy->length;
+      ++changed;
+    }
+  }
+  return changed;
 }

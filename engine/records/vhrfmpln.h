@@ -15,6 +15,7 @@
 struct FieldDefinition;
 struct FieldResolutionContext;
 struct InputReformat;
+struct KeyAreaPlan;
 struct LayoutItem;
 struct ProcessingDescriptor;
 class ValueDescriptor;
@@ -127,3 +128,11 @@ ProcessingDescriptor* vhgrfmi_item_value(const ReformatItemValue& item, int32_t*
 RecordValueMemo* vhrfm_share_values_with_selection(ReformatInputDescriptor** entries,
                                                    int32_t count,
                                                    const RecordSelection* selection);
+
+// Lets the steps of the plan read a value the run's key set-up copies into the key area in
+// front of each record instead of evaluating it again for the target: a step evaluating a value
+// of an offset table (a text of an XML source's varying records) whose copy the area holds, of
+// the same value and length, unconverted, never null and not padded, reads the copy at areaAt
+// (the area's offset from the record's data, negative) plus the copy's place. Only a run whose
+// targets get every record with its area in front may call it. Answers the steps changed.
+int32_t vhrfm_read_key_copies(OutputReformatPlan* plan, const KeyAreaPlan* area, int32_t areaAt);

@@ -57,6 +57,8 @@
 #include "engine/files/vhCompressedFileHelper.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhfiledef.h"
+#include "engine/records/vhoupfn.h"
+#include "engine/records/vhrfmpln.h"
 #include "engine/definitions/SmallRecords.h"
 #include "engine/api/VarnholtObjectIO.h"
 #include "engine/sort/vhsrcin.h"
@@ -943,6 +945,26 @@ void readGroupsInKeyArea(SortFileRun* f, const RecordProcessingControl* control)
   }
 }
 
+// A target's values that the key area holds already are read there instead of being evaluated
+// again for the target: only where every record reaches the target's writer with its area in
+// front and the bytes it was stored with (not a stage, a summary, an aggregation, a tag run, an
+// input reformat, group keys, a partitioned target or the caller's target).
+void readKeyCopies(const SortControl* c, SortFileRun* f, const RecordProcessingControl* control) {
+  const KeyAreaPlan* area = f->run.keyArea;
+  if (area == nullptr || area->copyCount == 0 || vh_get_mpp_type() != 0 ||
+      f->summary != nullptr || c->levelSink != nullptr || c->modes.summarySwitch != 0 ||
+      f->run.tag != nullptr || control->inputReformats != nullptr ||
+      f->run.context->keys->groups != nullptr) {
+    return;
+  }
+  const int32_t areaAt = -(f->run.variable != 0 ? 2 : 0) - area->length;
+  for (int32_t o = 0; o < f->outputCount; ++o) {
+    const OutputFileControl* out = f->outputs[o];
+    if (out == nullptr || out->partitioner != nullptr) continue;
+    vhrfm_read_key_copies(vh_reformat_plan_of(f->levels[o]), area, areaAt);
+  }
+}
+
 // Sets the sort core's run up from the sort's blocks and the task (which goes after this).
 SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
                             bool fileOutputs) {
@@ -1018,6 +1040,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     run.sink = writeToOutputs;
     run.sinkContext = f;
     reserveOutputBuffers(c, f);
+    readKeyCopies(c, f, control);
   }
   readGroupsInKeyArea(f, control);
   return f;

@@ -646,6 +646,13 @@ def table_texts(work):
           "city,", "id"],
          [r for r in sorted(by_id, key=lambda r: key(r, "city"), reverse=True)
           if not compare(r, "customer", "EQ", "")], ["customer", "city", "id"], b"", b""),
+        # The texts the keys copy are written from those copies: twice, beside each other and
+        # after the number, through sortwork.
+        ("keys on two texts the target writes, through sortwork",
+         ["/KEYS", "city", "DESCENDING,", "customer,", "id", "/MEMORY", "300", "KILOBYTES"],
+         [str(3 * TEXT + NUMBER), "FIXED", "/REFORMAT", "customer,", "city,", "id,", "customer"],
+         sorted(sorted(by_id, key=lambda r: key(r, "customer")), key=lambda r: key(r, "city"),
+                reverse=True), ["customer", "city", "id", "customer"], b"", b""),
         ("a nillable text, null first", ["/KEYS", "note,", "id"],
          ["STREAM", "LF", "/REFORMAT", "note,", "id"],
          sorted(by_id, key=lambda r: key(r, "note")), ["note", "id"], b"", b"\n"),
