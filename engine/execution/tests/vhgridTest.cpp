@@ -318,6 +318,20 @@ TEST_F(GridCalls, AnAnalysedTaskRunsAsTheSameTaskUnanalysed) {
     EXPECT_EQ(written[1], written[0]);
     EXPECT_EQ(written[1], fileText(c.expected));
   }
+  // A VSAM source keeps its own record format: the run's completion takes it as unblocked
+  // variable records.
+  int handle = define("/INFILE " + dir_ + "/v.dat MAINFRAMEVSAM /KEYS 1 CHARACTER 2 /OUTFILE " +
+                      dir_ + "/o.dat");
+  TaskDefinition* task = taskOf(&handle);
+  ASSERT_NE(task, nullptr);
+  const auto* spec = static_cast<const SourceSpecification*>(task->inputList.head->sourcePart);
+  ASSERT_EQ(spec->recordFormat, kFormatMainframeVsam);
+  int mask = -1, first = -1, second = -1, third = -1, length = -1;
+  char* reason = nullptr;
+  ASSERT_EQ(tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, handle), 0);
+  tlv_free_allocated_memory(reason);
+  EXPECT_EQ(spec->recordFormat, kFormatMainframeVsam);
+  varn_end(&handle);
 }
 
 // A source whose file part carries labelled-tape or multi-volume words is a tape a grid node
