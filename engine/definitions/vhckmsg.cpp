@@ -16,21 +16,39 @@ const TokenLocation* locationOf(const TextPosition* at, TokenLocation* scratch) 
   return scratch;
 }
 
+thread_local int* openFaultCount = nullptr;
+
+// 1 when the report is only counted.
+bool counted(int severity) {
+  if (openFaultCount == nullptr) return false;
+  if (severity >= 32) ++*openFaultCount;
+  return true;
+}
+
 }  // namespace
 
+int* vhck_count_faults(int* count) {
+  int* before = openFaultCount;
+  openFaultCount = count;
+  return before;
+}
+
 void vhck_report(int number, int severity, const TextPosition* at) {
+  if (counted(severity)) return;
   TokenLocation scratch{};
   vhperr(number, severity, locationOf(at, &scratch), 0);
 }
 
 void vhck_report_text(int number, int severity, const TextPosition* at, const char* text,
                       int32_t length) {
+  if (counted(severity)) return;
   TokenLocation scratch{};
   vhperr(number, severity, locationOf(at, &scratch), 1, kInsertText, text, length);
 }
 
 void vhck_report_texts(int number, int severity, const TextPosition* at, const char* first,
                        int32_t firstLength, const char* second, int32_t secondLength) {
+  if (counted(severity)) return;
   TokenLocation scratch{};
   vhperr(number, severity, locationOf(at, &scratch), 2, kInsertText, first, firstLength,
          kInsertText, second, secondLength);
@@ -38,6 +56,7 @@ void vhck_report_texts(int number, int severity, const TextPosition* at, const c
 
 void vhck_report_numbers_text(int number, int severity, const TextPosition* at, int32_t first,
                               int32_t second, int32_t third, const char* text, int32_t length) {
+  if (counted(severity)) return;
   TokenLocation scratch{};
   vhperr(number, severity, locationOf(at, &scratch), 4, kInsertInteger, &first, 4,
          kInsertInteger, &second, 4, kInsertInteger, &third, 4, kInsertText, text, length);
@@ -46,6 +65,7 @@ void vhck_report_numbers_text(int number, int severity, const TextPosition* at, 
 void vhck_report_text_numbers_text(int number, int severity, const TextPosition* at,
                                    const char* first, int32_t firstLength, int32_t second,
                                    int32_t third, const char* last, int32_t lastLength) {
+  if (counted(severity)) return;
   TokenLocation scratch{};
   vhperr(number, severity, locationOf(at, &scratch), 4, kInsertText, first, firstLength,
          kInsertInteger, &second, 4, kInsertInteger, &third, 4, kInsertText, last, lastLength);

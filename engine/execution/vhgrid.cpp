@@ -19,6 +19,7 @@
 #include "engine/fields/vhrnbyrf.h"
 #include "engine/files/FileChain.h"
 #include "engine/language/vhsymref.h"
+#include "engine/tasks/vhvcopt.h"
 #include "engine/execution/RunContext.h"
 
 namespace {
@@ -194,6 +195,7 @@ void vhgrid_add_partition(const char* name, int length, int value,
 namespace {
 
 constexpr int kMsgGridNoMemory = 84;  // INMEM
+constexpr int kMsgTaskEnded = 77;     // ends without displaying the messages
 
 // Capability bits of the analysis.
 constexpr int32_t kGridStart = 7;
@@ -340,6 +342,11 @@ int32_t vhgrid_analyse(TaskDefinition* task, GridAnalysis* analysis) {
   }
   if (bulkSelection(task)) r.add("GVBULKPROC", 8, 0);
   sourceReasons(task, &r);
+  // A task its completion would end is no task for the grid either. The task is checked as it
+  // is written and left so: completing it here would add the default standard input and output
+  // to a task without sources or targets (which the grid's own calls that follow would then keep
+  // beside theirs) and settle its record formats in place before the run completes it.
+  if (vhvcopt_count_faults(task) != 0) vhperr_raise(kMsgTaskEnded, 1024, 0);
   if (task->taskType == 4) joinReasons(task, &r, &analysis->firstCounter);
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (e->selections != nullptr || e->reformatItemCount > 0 || e->reformat != nullptr) {
@@ -349,10 +356,7 @@ int32_t vhgrid_analyse(TaskDefinition* task, GridAnalysis* analysis) {
   }
   // A target numbering its records (RECORDNUMBER), or reformatting them with a value of the
   // record number: an item of the record number, or of a value field derived from it, as the
-  // task text wrote it. The task is not completed here: its completion before the run adds the
-  // default standard input and output to a task without sources or targets, which the grid
-  // calls that follow would keep beside the grid's own, and no copy of a task can be made to
-  // complete apart.
+  // task text wrote it.
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (e->recordNumber != nullptr ||
         (e->reformatItemCount > 0 &&

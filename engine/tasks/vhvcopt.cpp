@@ -212,6 +212,27 @@ void validateDatabaseAccesses(TaskDefinition* task) {
   if ((vhgtotyp_all(&task->outputList) & kDatabaseRecords) != 0) vhvdbout_check_targets(task);
 }
 
+// A source with enclosing characters and a separator given: NONE or a separator given by a
+// keyword (the blank of the default form) is refused, and so is a separator that opens or closes
+// an enclosing pair.
+void checkEnclosingSeparator(InputEntry* input, const TextPosition* location) {
+  const SeparatorText* given = input->fieldSeparator;
+  if (input->separatorMode == 2 || given == nullptr || given->separatorKind != 1) {
+    vhck_report(kEnclosingNeedsSeparator, 32, location);
+    return;
+  }
+  int32_t state = 0;
+  ChainDelimiterOptions options{};
+  vhdelimiteroptions_of_chain(input, input, &state, &options);
+  vhdelimiteroptions_check_conflicts(input->enclosingCharacters, &options, location);
+}
+
+// The task is the one under validation until the validation returns or unwinds.
+struct Validating {
+  explicit Validating(TaskDefinition* task) { vhctx()->validatedTask = task; }
+  ~Validating() { vhctx()->validatedTask = nullptr; }
+};
+
 }  // namespace
 
 void vh_apply_task_collation(FieldDefinition* field, void* sequence) {
@@ -305,7 +326,6 @@ void vhvcopt_join_inputs(TaskDefinition* task) {
 
 void vh_default_comma_separator(InputEntry* input, const TextPosition* location) {
   if (input->enclosingCharacters == nullptr) return;
-  const SeparatorText* given = input->fieldSeparator;
   if (input->separatorMode == 0) {
     auto* comma = static_cast<SeparatorText*>(vhgtmps(sizeof(SeparatorText)));
     comma->separatorKind = 1;
@@ -317,15 +337,7 @@ void vh_default_comma_separator(InputEntry* input, const TextPosition* location)
     vhck_report(kCommaDefault, 2, location);
     return;
   }
-  // NONE, or a separator given by a keyword (the blank of the default form).
-  if (input->separatorMode == 2 || given == nullptr || given->separatorKind != 1) {
-    vhck_report(kEnclosingNeedsSeparator, 32, location);
-    return;
-  }
-  int32_t state = 0;
-  ChainDelimiterOptions options{};
-  vhdelimiteroptions_of_chain(input, input, &state, &options);
-  vhdelimiteroptions_check_conflicts(input->enclosingCharacters, &options, location);
+  checkEnclosingSeparator(input, location);
 }
 
 void vhvcopt_type_checks(TaskDefinition* task) {
@@ -359,6 +371,61 @@ void vhvcopt_type_checks(TaskDefinition* task) {
       // No statement gives another type; refused as an unsupported request, never a stop.
       vhperr(269, 32, nullptr, 0);
   }
+}
+
+int vhvcopt_count_faults(TaskDefinition* task) {
+  int faults = 0;
+  // Reports are counted, other messages dropped; both are put back however the checks end.
+  struct Counting {
+    int* before;
+    int mode;
+    explicit Counting(int* count)
+        : before(vhck_count_faults(count)), mode(vhperr_get_message_mode()) {
+      vhperr_set_message_mode(0);
+    }
+    ~Counting() {
+      vhperr_set_message_mode(mode);
+      vhck_count_faults(before);
+    }
+  } counting(&faults);
+  Validating validating(task);
+  switch (task->taskType) {
+    case kTypeMerge: {
+      BulkValue values[4];
+      for (int i = 0, n = bulkValues(task, values); i < n; ++i)
+        if (values[i].value != 0) vhck_report(285, 32, values[i].location);
+      sortChecks(task);
+      break;
+    }
+    case kTypeSort:
+      sortChecks(task);
+      break;
+    case kTypeCopy:
+      break;  // what a copy ignores is dropped with a warning
+    case kTypeJoin: {
+      // The join's check drops the summary fields it refuses; the task keeps them.
+      void* const summarized = task->summarizedFields;
+      auto* const summaries = task->summaryFieldList;
+      vhckj_check_options(task);
+      task->summarizedFields = summarized;
+      task->summaryFieldList = summaries;
+      break;
+    }
+    case kTypeAggregate:
+      if (task->summarizedFields == nullptr) vhck_report(2281, 32, nullptr);
+      vh_multilevel_checks(task);
+      break;
+    default:
+      ++faults;  // refused as an unsupported request
+  }
+  callerInputChecks(task);
+  vhvcopt_xml_sources(task);
+  for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
+    if (entry->enclosingCharacters != nullptr && entry->separatorMode != 0)
+      checkEnclosingSeparator(entry, &entry->location);
+    if (entry == task->inputList.tail) break;
+  }
+  return faults;
 }
 
 void vhSetDefaultWorkspace(TaskDefinition* task) {
@@ -414,11 +481,7 @@ void vhSetDefaultWorkspace(TaskDefinition* task) {
 }
 
 void vhvcopt(TaskDefinition* task) {
-  // The task is the one under validation until vhvcopt returns or unwinds.
-  struct Validating {
-    explicit Validating(TaskDefinition* task) { vhctx()->validatedTask = task; }
-    ~Validating() { vhctx()->validatedTask = nullptr; }
-  } validating(task);
+  Validating validating(task);
   if (task->stableSetting == 0) task->stableSetting = kNo;
   vhvcopt_type_checks(task);
   // Without sources the task reads standard input, without targets it writes standard output.

@@ -17,6 +17,14 @@ void vhvcopt(TaskDefinition* task);
 // The checks by application type (sort, merge, copy, join, aggregate).
 void vhvcopt_type_checks(TaskDefinition* task);
 
+// The number of faults that would end the task in its completion, found by the checks that read
+// the task as it is written (its type's options, the records the calling program supplies, an
+// aggregation's XML sources, enclosing characters without a separator), with no message and no
+// change to the task: the task completed later is the one written. The checks that need the
+// sources completed first (fields, conditions, join sides and targets, encodings, headers) are
+// not among them.
+int vhvcopt_count_faults(TaskDefinition* task);
+
 // Adds the default work-space directories: TMPDIR when it is set, else the listed temporary
 // directories that exist, each once by its canonical path and ending in "/".
 void vhSetDefaultWorkspace(TaskDefinition* task);

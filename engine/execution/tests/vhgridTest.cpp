@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/api/tests/CallFilesFixture.h"
@@ -188,6 +195,143 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
     tlv_free_allocated_memory(reason);
     varn_end(&handle);
   }
+}
+
+// A task that its completion before the run would end gets message 77 at severity 1024 from the
+// analysis, which ends the invocation: no reasons, and the call's number is 42 (no message was
+// shown). Tasks whose completion only warns are analysed as before.
+TEST_F(GridCalls, TheAnalysisEndsATaskItsCompletionWouldEnd) {
+  const std::string a = " /INFILE " + dir_ + "/a.dat 12 FIXED";
+  const std::string b = " /INFILE " + dir_ + "/b.dat 12 FIXED";
+  const std::string out = " /OUTFILE " + dir_ + "/o.dat";
+  const std::string join = a + " /FIELDS lk 1 CHARACTER 2 /JOINKEYS lk" + b +
+                           " /FIELDS rk 1 CHARACTER 2, n 3 EN 4 /JOINKEYS rk";
+  struct Case {
+    std::string task;
+    int error;            // of the analysis; 0 when it answers
+    const char* reasons;  // when it answers
+  };
+  const Case cases[] = {
+      // A merge takes every record of its sources (285).
+      {"/MERGE /SKIPRECORD 3" + a + b + " /KEYS 1 CHARACTER 2" + out, 1042, nullptr},
+      // A join has no keys of its own and summarises nothing.
+      {join + " /KEYS 1 CHARACTER 2" + out, 1042, nullptr},
+      {join + " /SUMMARIZE TOTAL n" + out, 1042, nullptr},
+      // Enclosing characters without a separator given as a text (1413).
+      {" /INFILE " + dir_ + "/c.txt STREAM LF FIELDSEPARATOR NONE ENCLOSEDBY '\"'" +
+           " /KEYS 1 CHARACTER 2" + out,
+       1042, nullptr},
+      // Completions that only warn: the copy's ignored keys, stable option and summary.
+      {"/COPY" + a + " /KEYS 1 CHARACTER 2" + out, 0, "GVSTABLE"},
+      {"/COPY /STABLE" + a + out, 0, "GVSTABLE"},
+      {a + " /INFILE " + dir_ + "/c.txt STREAM LF ENCLOSEDBY '\"' /KEYS 1 CHARACTER 2" + out, 0,
+       "GVSORT,GVMIXEDINPUTS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    int handle = define(c.task);
+    ASSERT_NE(handle, 0);
+    int mask = -1, first = -1, second = -1, third = -1, length = -1;
+    char* reason = nullptr;
+    const int status =
+        tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, handle);
+    if (c.error != 0) {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(tlv_get_error_number(), c.error);
+      EXPECT_EQ(reason, nullptr);
+      EXPECT_EQ(varn_run(handle), -1) << "the invocation has ended";
+    } else {
+      ASSERT_EQ(status, 0) << tlv_get_error_number();
+      ASSERT_NE(reason, nullptr);
+      EXPECT_EQ(std::string(reason, static_cast<size_t>(length)), c.reasons);
+      tlv_free_allocated_memory(reason);
+    }
+    varn_end(&handle);
+  }
+}
+
+// A task analysed and then reshaped for the grid runs as the same task reshaped without the
+// analysis: the analysis adds no default target beside the grid's, changes no source's record
+// format, and the records written are GNU sort's (or the input's, for a copy).
+TEST_F(GridCalls, AnAnalysedTaskRunsAsTheSameTaskUnanalysed) {
+  const std::string input = dir_ + "/in.txt";
+  {
+    std::ofstream lines(input);
+    unsigned seed = 7;
+    for (int i = 0; i < 3000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      lines << static_cast<char>('a' + (seed >> 16) % 26)
+            << static_cast<char>('a' + (seed >> 8) % 7) << ' ' << i << '\n';
+    }
+  }
+  auto fileText = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string sorted = dir_ + "/gnu.txt";
+  ASSERT_EQ(std::system(("LC_ALL=C sort -s -k1.1,1.2 '" + input + "' > '" + sorted + "'").c_str()),
+            0);
+  struct Case {
+    std::string task;
+    std::string expected;  // the file holding the records the run must write
+  };
+  const Case cases[] = {
+      {"/INFILE " + input + " STREAM LF /KEYS 1 CHARACTER 2", sorted},
+      {"/INFILE " + input + " /KEYS 1 CHARACTER 2", sorted},  // the record format left open
+      {"/COPY /INFILE " + input + " STREAM LF", input},
+  };
+  for (const Case& c : cases) {
+    std::string written[2];
+    for (int analysed = 0; analysed < 2; ++analysed) {
+      SCOPED_TRACE(c.task + (analysed != 0 ? " (analysed)" : ""));
+      int handle = define(c.task);
+      ASSERT_NE(handle, 0);
+      TaskDefinition* task = taskOf(&handle);
+      ASSERT_NE(task, nullptr);
+      const auto* spec = static_cast<const SourceSpecification*>(task->inputList.head->sourcePart);
+      const uint32_t format = spec->recordFormat;
+      if (analysed != 0) {
+        int mask = -1, first = -1, second = -1, third = -1, length = -1;
+        char* reason = nullptr;
+        ASSERT_EQ(tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, handle),
+                  0);
+        tlv_free_allocated_memory(reason);
+        EXPECT_EQ(task->outputList.head, nullptr) << "no default target";
+        EXPECT_EQ(task->inputList.head, task->inputList.tail);
+        EXPECT_EQ(spec->recordFormat, format) << "the record format as written";
+      }
+      const std::string path = dir_ + "/grid" + std::to_string(analysed) + ".txt";
+      const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(descriptor, 0);
+      ASSERT_EQ(tlv_setup_output_side_for_grid_computing(handle), 0);
+      ASSERT_EQ(tlv_add_target_for_grid_computing("next", 4, descriptor, handle), 0);
+      int targets = -1;
+      ASSERT_EQ(tlv_get_target_count(handle, &targets), 0);
+      EXPECT_EQ(targets, 1);
+      EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+      varn_end(&handle);
+      close(descriptor);
+      written[analysed] = fileText(path);
+    }
+    EXPECT_EQ(written[1], written[0]);
+    EXPECT_EQ(written[1], fileText(c.expected));
+  }
+  // A VSAM source keeps its own record format: the run's completion takes it as unblocked
+  // variable records.
+  int handle = define("/INFILE " + dir_ + "/v.dat MAINFRAMEVSAM /KEYS 1 CHARACTER 2 /OUTFILE " +
+                      dir_ + "/o.dat");
+  TaskDefinition* task = taskOf(&handle);
+  ASSERT_NE(task, nullptr);
+  const auto* spec = static_cast<const SourceSpecification*>(task->inputList.head->sourcePart);
+  ASSERT_EQ(spec->recordFormat, kFormatMainframeVsam);
+  int mask = -1, first = -1, second = -1, third = -1, length = -1;
+  char* reason = nullptr;
+  ASSERT_EQ(tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, handle), 0);
+  tlv_free_allocated_memory(reason);
+  EXPECT_EQ(spec->recordFormat, kFormatMainframeVsam);
+  varn_end(&handle);
 }
 
 // A source whose file part carries labelled-tape or multi-volume words is a tape a grid node
