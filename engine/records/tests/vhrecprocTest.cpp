@@ -224,8 +224,8 @@ TEST_F(RecordProcedures, LinesOfOneTerminatorByteAcrossStretchesOfTheBuffer) {
   double bytes = 0;
   int32_t longest = 0;
   for (std::string line : lines) {
-    line.erase(0, line.find_first_not_of('\0') == std::string::npos ? line.size()
-                                                                     : line.find_first_not_of('\0'));
+    const size_t text = line.find_first_not_of('\0');
+    line.erase(0, text == std::string::npos ? line.size() : text);
     bytes += static_cast<double>(line.size());
     longest = std::max(longest, static_cast<int32_t>(line.size()));
     if (static_cast<int32_t>(line.size()) > maximum) {
