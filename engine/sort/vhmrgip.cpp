@@ -94,25 +94,62 @@ int32_t leadingPart(const KeyCompareContext* context) {
   return p.kind == kKeyBytes || p.kind == kKeyBytesToEnd ? 1 : 0;
 }
 
+// What the leading number of a record takes from the first part, read once from the merge's
+// keys (the merge loop keeps it in registers), as offsets from the record's start (the internal
+// form, after the 2-byte length of variable records): where the part lies, its length, and for a
+// part up to the record's end how many bytes the record holds of it (vh_key_bytes_to_end: the
+// 16-bit big-endian length at prefixAt, plus toEnd, clamped to 0 and the part's length).
+struct LeadingPlan {
+  int32_t keyAt;
+  int32_t prefixAt;
+  int32_t toEnd;         // length adjustment - prefix distance - part offset
+  int32_t length;
+  uint64_t flip;         // all ones for a descending part
+  unsigned char pad;
+};
+
+inline LeadingPlan leadingPlan(const DirectMerge* m) {
+  const KeyPart& p = m->byteParts[0];
+  const KeyCompareContext* c = m->context;
+  const int32_t header = m->variable != 0 ? 2 : 0;
+  LeadingPlan plan{};
+  plan.keyAt = header + p.offset;
+  plan.prefixAt = header - c->lengthPrefixDistance;
+  plan.toEnd = c->lengthAdjustment - c->lengthPrefixDistance - p.offset;
+  plan.length = p.length;
+  plan.flip = p.descending != 0 ? ~uint64_t{0} : 0;
+  plan.pad = c->keys->padByte;
+  return plan;
+}
+
 // The first part's leading bytes of a record (at most 8, big-endian, the rest zero) as a number:
 // two records whose numbers differ compare as their numbers do; inverted for a descending part.
 // A part up to the record's end (ToEnd) compares as the bytes the record holds followed by the
 // pad byte up to its length, so the bytes it lacks count as the pad byte here too.
 template <bool ToEnd>
-inline uint64_t leadingKeyOf(const DirectMerge* m, const char* record) {
-  const KeyPart& p = m->byteParts[0];
-  const auto* data = reinterpret_cast<const unsigned char*>(record) + (m->variable != 0 ? 2 : 0);
-  const unsigned char* at = data + p.offset;
-  const int32_t held = ToEnd ? vh_key_bytes_to_end(data, &p, m->context) : p.length;
+inline uint64_t leadingKeyFrom(const LeadingPlan& plan, const char* record) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record);
+  const unsigned char* at = bytes + plan.keyAt;
+  int32_t held = plan.length;
+  if constexpr (ToEnd) {
+    const unsigned char* prefix = bytes + plan.prefixAt;
+    const int32_t n = ((static_cast<int32_t>(prefix[0]) << 8) | prefix[1]) + plan.toEnd;
+    held = n < 0 ? 0 : (n > plan.length ? plan.length : n);
+  }
   uint64_t v = 0;
-  if (held >= 8) {
+  if (held >= 8) [[likely]] {
     std::memcpy(&v, at, 8);
     if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   } else {
-    const unsigned char pad = ToEnd ? m->context->keys->padByte : 0;
-    for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < held ? at[i] : (i < p.length ? pad : 0));
+    const unsigned char pad = ToEnd ? plan.pad : 0;
+    for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < held ? at[i] : (i < plan.length ? pad : 0));
   }
-  return p.descending != 0 ? ~v : v;
+  return v ^ plan.flip;
+}
+
+template <bool ToEnd>
+inline uint64_t leadingKeyOf(const DirectMerge* m, const char* record) {
+  return leadingKeyFrom<ToEnd>(leadingPlan(m), record);
 }
 
 inline uint64_t leadingKey(const DirectMerge* m, const char* record) {
@@ -273,32 +310,39 @@ void refill(DirectMerge* m, int32_t s) {
 // every input has ended, for the general loop to take that case.
 template <bool ToEnd>
 void placeWithinBlocks(DirectMerge* m) {
-  int32_t* tree = m->tree;
-  uint64_t* leading = m->leading;
-  const char** current = m->current;
-  int32_t* index = m->index;
-  char** out = m->out;
-  uint16_t* sources = m->outSources;
+  // Everything the loop reads of the merge is taken into locals first: its stores into the
+  // tables would otherwise make the compiler read the merge's fields again for every record.
+  int32_t* const tree = m->tree;
+  uint64_t* const leading = m->leading;
+  const char** const current = m->current;
+  int32_t* const index = m->index;
+  char** const out = m->out;
+  uint16_t* const sources = m->outSources;
+  FileBlockReadState* const inputs = m->inputs;
   const bool checked = m->sequenceCheck != 0;
   const int32_t k = m->inputCount;
+  const int32_t capacity = m->outCapacity;
+  const LeadingPlan plan = leadingPlan(m);
   int32_t n = m->outCount;
-  while (n < m->outCapacity) {
-    const int32_t w = tree[0];
+  int32_t w = tree[0];
+  while (n < capacity) {
     const char* record = current[w];
-    const RecordBlock& block = m->inputs[w].block;
+    const RecordBlock& block = inputs[w].block;
     const int32_t next = index[w] + 1;
     if (record == nullptr || next >= block.count) break;
-    if (sources != nullptr) sources[n] = m->inputs[w].cutSource;
+    if (sources != nullptr) sources[n] = inputs[w].cutSource;
     out[n++] = const_cast<char*>(record);
     index[w] = next;
     const char* later = block.records[next];
-    const uint64_t earlierLeading = leading[w];
-    uint64_t held = leadingKeyOf<ToEnd>(m, later);
+    uint64_t held = leadingKeyFrom<ToEnd>(plan, later);
     current[w] = later;
-    leading[w] = held;
     if (checked) {
+      const uint64_t earlierLeading = leading[w];
+      leading[w] = held;
       m->outCount = n;  // the block as it stands, should the message end the run
       checkNextInSequence(m, w, record, earlierLeading);
+    } else {
+      leading[w] = held;
     }
     // The replay, the player's leading number held while it climbs.
     int32_t s = w;
@@ -311,6 +355,7 @@ void placeWithinBlocks(DirectMerge* m) {
       held = first ? its : held;
     }
     tree[0] = s;
+    w = s;
   }
   m->outCount = n;
 }

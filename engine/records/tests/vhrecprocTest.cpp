@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +198,93 @@ TEST_F(RecordProcedures, WideRecordsEndOnlyAtWholeLineFeedCharacters) {
       EXPECT_EQ(cut.left, "");
     }
   }
+}
+
+// Lines of one terminator byte are cut in stretches of the buffer: lines of every length around
+// the stretch's size, several in one stretch and one across several, the buffer's last bytes
+// shorter than a stretch; NUL-led, overlong and short lines among them go by the general road,
+// and the fast road takes over again at the next call.
+TEST_F(RecordProcedures, LinesOfOneTerminatorByteAcrossStretchesOfTheBuffer) {
+  std::string input;
+  std::vector<std::string> lines;
+  uint32_t seed = 7;
+  for (int i = 0; i < 400; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    // Every 50th line is longer than the maximum.
+    const int length = static_cast<int>(i % 50 == 0 ? 121 + (seed >> 16) % 20 : (seed >> 16) % 70);
+    std::string line(static_cast<size_t>(length), static_cast<char>('a' + i % 26));
+    if (i % 97 == 5) line.insert(0, 3, '\0');
+    lines.push_back(line);
+    input += line + "\n";
+  }
+  const int32_t maximum = 120;
+  const int32_t minimum = 2;
+  Records expected;
+  std::vector<int> expectedMessages;
+  double bytes = 0;
+  int32_t longest = 0;
+  for (std::string line : lines) {
+    const size_t text = line.find_first_not_of('\0');
+    line.erase(0, text == std::string::npos ? line.size() : text);
+    bytes += static_cast<double>(line.size());
+    longest = std::max(longest, static_cast<int32_t>(line.size()));
+    if (static_cast<int32_t>(line.size()) > maximum) {
+      expectedMessages.push_back(39);
+      line.resize(maximum);
+    }
+    if (static_cast<int32_t>(line.size()) < minimum) {
+      expectedMessages.push_back(194);
+      continue;
+    }
+    expected.push_back(line);
+  }
+  ASSERT_FALSE(expectedMessages.empty());
+  for (size_t chunk : {size_t{100000}, size_t{4096}, size_t{200}, size_t{64}, size_t{63}}) {
+    for (int32_t room : {1000, 7}) {
+      StreamSetup setup("\n", maximum, minimum);
+      CutResult cut = cutRecords(vhbrrfs, 2, &setup.format, input, chunk, Delivered::WithLength,
+                                 0, 0, room);
+      EXPECT_EQ(cut.records, expected) << chunk << " " << room;
+      EXPECT_EQ(cut.left, "");
+      EXPECT_EQ(messages(), expectedMessages) << chunk << " " << room;
+      EXPECT_EQ(cut.counters.recordsRead, static_cast<double>(lines.size()));
+      EXPECT_EQ(cut.counters.bytesRead, bytes);
+      EXPECT_EQ(cut.counters.longestRead, longest);
+      EXPECT_EQ(cut.counters.longestDelivered, maximum);
+    }
+  }
+  // The positions of lines cut in one call: unit and offset of each line's first byte.
+  StreamSetup setup("\n", 1000);
+  InputCounters counters{};
+  RecLevelProcInfo info{};
+  info.code = 2;
+  info.format = &setup.format;
+  info.counters = &counters;
+  RecordInstance record{};
+  record.sourceName = "input";
+  record.sourceNameLength = 5;
+  std::string text;
+  std::vector<int64_t> starts;
+  for (int i = 0; i < 40; ++i) {
+    starts.push_back(static_cast<int64_t>(text.size()));
+    text += std::string(static_cast<size_t>(i * 7 % 90), 'p') + "\n";
+  }
+  std::vector<char*> pointers(starts.size());
+  std::vector<int32_t> lengths(starts.size());
+  std::vector<RecordPositionEntry> positions(starts.size());
+  char* cursor = text.data();
+  int32_t count = static_cast<int32_t>(starts.size());
+  FilePosition position{4, 500};
+  vhbrrfs(&position, &info, &record, nullptr, static_cast<int64_t>(text.size()), pointers.data(),
+          lengths.data(), positions.data(), &cursor, &count);
+  ASSERT_EQ(count, static_cast<int32_t>(starts.size()));
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const int64_t at = 3 * 512 + 499 + starts[i];  // unit 4, offset 499 counted from unit 1
+    EXPECT_EQ(positions[i].unit, static_cast<uint64_t>(at / 512 + 1)) << i;
+    EXPECT_EQ(positions[i].offset, at % 512) << i;
+    EXPECT_EQ(pointers[i], text.data() + starts[i]) << i;
+  }
+  EXPECT_EQ(cursor, text.data() + text.size());
 }
 
 TEST_F(RecordProcedures, OverlongStreamRecordIsCutAtOnceAndReportedAtItsTerminator) {
