@@ -42,8 +42,8 @@ struct TaskDefinition;
 // gave it) every record is expanded and folded into each grouping set of the path it counts for,
 // and the sets go to the sink's grouped records; its dimensions may then be numbers without a
 // scale, picture, edit mask or encoding of their own, floats, bit fields and dates/times as well,
-// which the table compares by their comparison forms (vhhrynode.h). Runs of both kinds are served by the hash table or not
-// at all.
+// which the table compares by their comparison forms (vhhrynode.h). Runs of both kinds are served
+// by the hash table or not at all.
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
                                     int64_t memory, const SortLevelSink* sink,
                                     HierarchyProcessing* hierarchy,
