@@ -987,11 +987,12 @@ assert list(csv.reader(open('le.csv', newline='', encoding='utf-16-le'))) == row
 )";
 
 // The fields of a file of two or four bytes a character are found by characters of that width:
-// until delimited records in such encodings are read, a task that declares a separator for one
-// ends before anything is read, also when an input reformat keeps a part and a range of its
-// fields with others (they used to be found by single bytes: the ',' of a UTF-16LE comma ended
-// a field and its zero byte began the next, and a key on the second field sorted "\0..." values,
-// exit status 0). A wide file that declares no delimiters is still copied as it stands.
+// until delimited records in such encodings are read, a task that reads delimited fields of one
+// (by a separator, or among blanks) ends before anything is read, also when an input reformat
+// keeps a part and a range of its fields with others (they used to be found by single bytes: the
+// ',' of a UTF-16LE comma ended a field and its zero byte began the next, and a key on the
+// second field sorted "\0..." values, exit status 0). A wide file whose fields are not
+// delimited is still copied as it stands.
 TEST_F(InputReformatFiles, DelimitedFieldsOfFilesOfWideCharactersEndTheRunUnread) {
   writeFile(dir_ + "/rows.py", kWideCsv);
   ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
@@ -1016,6 +1017,8 @@ TEST_F(InputReformatFiles, DelimitedFieldsOfFilesOfWideCharactersEndTheRunUnread
       {"a separator without enclosing characters, sorted",
        "/INFILE le.csv STREAM LF FIELDSEPARATOR ',' ENCODING UTF-16LE\n" + fields +
            "/KEYS name\n"},
+      {"blank-separated fields", "/INFILE le.csv STREAM LF ENCODING UTF-16LE\n" + fields +
+                                     "/REFORMAT code, name\n/KEYS name\n"},
       {"UTF-16BE", "/INFILE be.csv" + quoted + "UTF-16BE\n" + fields + "/KEYS name\n"},
       {"UTF-32LE", "/INFILE w4.csv" + quoted + "UTF-32LE\n" + fields + "/KEYS note\n"},
   };
@@ -1024,13 +1027,21 @@ TEST_F(InputReformatFiles, DelimitedFieldsOfFilesOfWideCharactersEndTheRunUnread
     expectRefused(c.statements + "/OUTFILE out.txt STREAM LF\n",
                   "not built: delimited records in a multi-byte encoding");
   }
-  std::string log;
-  ASSERT_EQ(run("/INFILE le.csv STREAM LF ENCODING UTF-16LE\n/COPY\n/OUTFILE out.txt STREAM LF "
-                "ENCODING UTF-16LE\n",
-                &log),
-            0)
-      << log;
-  EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/le.csv"));
+  // Copied as they stand: records without delimited fields, and records of one field (NONE).
+  const char* const whole[] = {" ENCODING UTF-16LE\n",
+                               " FIELDSEPARATOR NONE ENCODING UTF-16LE\n/FIELDS all 1:\n"
+                               "/REFORMAT all\n"};
+  for (const char* input : whole) {
+    SCOPED_TRACE(input);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(std::string("/INFILE le.csv STREAM LF") + input +
+                      "/COPY\n/OUTFILE out.txt STREAM LF ENCODING UTF-16LE\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/le.csv"));
+  }
 }
 
 // Comma-separated lines without enclosing characters for the test below: a code, a word, a
