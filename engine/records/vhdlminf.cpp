@@ -208,14 +208,22 @@ DelimitedScanInfo* vhdlminf(int32_t flag, const DelimiterOptions* options) {
   return d;
 }
 
+namespace {
+
 // A separator or blank given in the task's text is the character of the input file's EBCDIC
-// code page when the file is written in one: its bytes are found where the file has them.
+// code page when the file is written in one: its bytes are found where the file has them. So is
+// the separator or blank of a file of two or four bytes a character: its fields are found by
+// characters of that width, never by single bytes (a ',' would match the low byte of a UTF-16
+// comma and leave the high one in the next field).
 int32_t separatorEncoding(const InputEntry* input, const SeparatorText* separator) {
   const int32_t given = separator != nullptr ? separator->encoding : kAscii;
   if (given != kAscii && given != 9) return given;
   const FileSourcePart* part = vhinf_get_file(const_cast<InputEntry*>(input));
-  return part != nullptr && ebcdic(part->encoding) ? part->encoding : given;
+  if (part == nullptr) return given;
+  return ebcdic(part->encoding) || widthOf(part->encoding) != 1 ? part->encoding : given;
 }
+
+}  // namespace
 
 DelimitedScanInfo* vhdlmini_input_descriptor(const InputEntry* input) {
   if (input->separatorMode == 2) return vhdlminf(2, nullptr);
@@ -234,6 +242,10 @@ DelimitedScanInfo* vhdlmini_input_descriptor(const InputEntry* input) {
     options.bytes = separator->bytes;
     options.length = separator->length;
     options.encoding = separatorEncoding(input, separator);
+    // Records of one field are that field in any encoding.
+    if (options.kind == kDelimiterNone && widthOf(options.encoding) != 1) {
+      options.encoding = separator->encoding;
+    }
   }
   DelimitedScanInfo* d = vhdlminf(1, &options);
   d->bufferIo = input->bufferIo;

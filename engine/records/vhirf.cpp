@@ -464,11 +464,14 @@ void vh_input_reformat_delimiters(InputReformat** reformats, int32_t count,
     InputReformat* reformat = reformats[i];
     if (reformat->reshaped != nullptr) continue;  // shared by the inputs after the list's
     const DelimitedScanInfo* own = scans != nullptr ? scans[i] : nullptr;
-    if (own == nullptr || own->scanner == nullptr) {
-      vh_raise_not_built(
-          "not built: several delimited fields kept by an input reformat from records without a "
-          "field separator");
-    }
+    // Every input has its descriptor here: a kept delimited field is one of the task's layout
+    // fields (or an occurrence or source's copy of one), and the record set-up makes the inputs'
+    // descriptors whenever a layout field is delimited (vhrpini; describeCallerSources for the
+    // records the caller releases), an input without delimiters of its own getting the
+    // blank-separated one. A descriptor lacks its scanner only without the run's object
+    // collector, and then the identifier allocator made before the reformat has already ended
+    // the run.
+    if (own == nullptr || own->scanner == nullptr) vhinterr("vhirfmi", 8);
     // Records without a separator string: blank-separated records, where a field takes the run
     // of blanks before it, so each field kept after the first begins with its own blanks, and
     // records of one field (NONE), whose other fields are always missing. Their fields are

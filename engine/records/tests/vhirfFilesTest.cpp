@@ -971,6 +971,79 @@ TEST_F(InputReformatFiles, DelimitedFieldsTheReshapedRecordsCannotHoldEndTheRun)
   }
 }
 
+// Quoted CSV lines with separators and quotes inside values, as python3's csv module writes
+// them, in the wide encodings.
+constexpr const char* kWideCsv = R"(
+import csv, io, random
+random.seed(55)
+pieces = ['ab', 'c,d', 'e"f', ',', 'gh i', '', 'x|y', '\u00e9']
+rows = [['C%04d' % i] + [''.join(random.choice(pieces) for _ in range(random.randint(0, 3)))
+                         for _ in range(3)] for i in range(2000)]
+text = io.StringIO(newline='')
+csv.writer(text, lineterminator='\n').writerows(rows)
+for name, codec in (('le', 'utf-16-le'), ('be', 'utf-16-be'), ('w4', 'utf-32-le')):
+    open(name + '.csv', 'wb').write(text.getvalue().encode(codec))
+assert list(csv.reader(open('le.csv', newline='', encoding='utf-16-le'))) == rows
+)";
+
+// The fields of a file of two or four bytes a character are found by characters of that width:
+// until delimited records in such encodings are read, a task that reads delimited fields of one
+// (by a separator, or among blanks) ends before anything is read, also when an input reformat
+// keeps a part and a range of its fields with others (they used to be found by single bytes: the
+// ',' of a UTF-16LE comma ended a field and its zero byte began the next, and a key on the
+// second field sorted "\0..." values, exit status 0). A wide file whose fields are not
+// delimited is still copied as it stands.
+TEST_F(InputReformatFiles, DelimitedFieldsOfFilesOfWideCharactersEndTheRunUnread) {
+  writeFile(dir_ + "/rows.py", kWideCsv);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  const std::string fields =
+      "/FIELDS code 1:, name 2:, initials 2:1 - 2:2, span 3: - 4:, note 4:\n";
+  const std::string quoted = " STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING ";
+  struct Case {
+    const char* what;
+    std::string statements;
+  };
+  const Case cases[] = {
+      {"a part and a range kept with other fields, keyed on the part",
+       "/INFILE le.csv" + quoted + "UTF-16LE\n" + fields +
+           "/REFORMAT code, initials, span\n/KEYS initials\n"},
+      {"the same through sortwork",
+       "/INFILE le.csv" + quoted + "UTF-16LE\n" + fields +
+           "/REFORMAT code, name, span\n/KEYS span\n/MEMORY 1 MEGABYTES\n/WORKSPACE " + dir_ +
+           "\n"},
+      {"records of fixed length, a part and a range kept",
+       "/INFILE le.csv FIXED 40 FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING UTF-16LE\n" + fields +
+           "/REFORMAT code, initials, span\n/KEYS initials\n"},
+      {"a separator without enclosing characters, sorted",
+       "/INFILE le.csv STREAM LF FIELDSEPARATOR ',' ENCODING UTF-16LE\n" + fields +
+           "/KEYS name\n"},
+      {"blank-separated fields", "/INFILE le.csv STREAM LF ENCODING UTF-16LE\n" + fields +
+                                     "/REFORMAT code, name\n/KEYS name\n"},
+      {"UTF-16BE", "/INFILE be.csv" + quoted + "UTF-16BE\n" + fields + "/KEYS name\n"},
+      {"UTF-32LE", "/INFILE w4.csv" + quoted + "UTF-32LE\n" + fields + "/KEYS note\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expectRefused(c.statements + "/OUTFILE out.txt STREAM LF\n",
+                  "not built: delimited records in a multi-byte encoding");
+  }
+  // Copied as they stand: records without delimited fields, and records of one field (NONE).
+  const char* const whole[] = {" ENCODING UTF-16LE\n",
+                               " FIELDSEPARATOR NONE ENCODING UTF-16LE\n/FIELDS all 1:\n"
+                               "/REFORMAT all\n"};
+  for (const char* input : whole) {
+    SCOPED_TRACE(input);
+    shell("cd '" + dir_ + "' && rm -f out.txt");
+    std::string log;
+    ASSERT_EQ(run(std::string("/INFILE le.csv STREAM LF") + input +
+                      "/COPY\n/OUTFILE out.txt STREAM LF ENCODING UTF-16LE\n",
+                  &log),
+              0)
+        << log;
+    EXPECT_TRUE(readFile(dir_ + "/out.txt") == readFile(dir_ + "/le.csv"));
+  }
+}
+
 // Comma-separated lines without enclosing characters for the test below: a code, a word, a
 // number and a word; the expected records of a target that lists kept fields in another order.
 constexpr const char* kTargetItems = R"(
