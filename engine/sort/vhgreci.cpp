@@ -18,12 +18,14 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhfldesc.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/sort/vhkeyarea.h"
@@ -214,6 +216,30 @@ const KeyNode* copiedBits(const KeyCompareItem& item, const KeyControl* control)
   return nullptr;
 }
 
+// The copy as weights of a text of a field at a fixed place that the key set-up collates by the
+// LC_COLLATE locale in the variable section (as it stands, or weighed first by the task's
+// changes to the locale's order); none for any other part.
+const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n) {
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  if (n->dataType != kTypeCharacter || unicodeText(n) || d == nullptr ||
+      d->kind != kDescRecordField || d->slot[kFieldSlotFixed].word == 0 || n->dataLength <= 0 ||
+      item.nullKind == 2)
+    return nullptr;
+  const CollationTable* changes = nullptr;
+  if (n->kind == kKeyPartVariableCollated) {
+    const auto* collation = static_cast<const ContextCollation*>(n->routine);
+    if (collation == nullptr || collation->localeFlag == 0 || collation->weights == nullptr ||
+        collation->weights->width != 1)
+      return nullptr;
+    changes = collation->weights;
+  } else if (n->kind != kKeyPartVariable || item.compareRoutine != &vh_locale_compare_lengths) {
+    return nullptr;
+  }
+  auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
+  *weighed = KeyAreaLocale{changes, vh_key_area_locale_place(n->dataLength, changes)};
+  return weighed;
+}
+
 // The copies of the key set-up's values of item index (a value it builds into the key entry in
 // front of the record's data): each part whose value lies within the item (the parts count
 // from the entry, the items from the first item), copied from the record as it lies, or as the
@@ -251,6 +277,13 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // a copy of the value's length in its own encoding, and collated there by the routine
         // of that encoding, as the value is compared where a record holds it at a fixed place.
         copies[(*count)++] = KeyAreaCopy{index, 0, n->dataLength, 0, n->dataLength, nullptr, 1, d};
+        return true;
+      }
+      if (const KeyAreaLocale* weighed = localeCopy(item, n)) {
+        // Text collated by the locale, of a field at a fixed place: copied as its weights.
+        const auto source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
+        copies[(*count)++] = KeyAreaCopy{index,   source,  n->dataLength, 0, weighed->place,
+                                         nullptr, 1,       nullptr,       weighed};
         return true;
       }
       if (n->kind != kKeyPartVariable || n->dataType != kTypeEditedNumeric || d == nullptr ||
@@ -482,6 +515,13 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.length = copies[copyCount - 1].length;
       part.routine = item.compareRoutine;
       part.parameter = item.routineParameter;
+      if (copies[copyCount - 1].locale != nullptr) {
+        // Weights of the locale, compared byte by byte.
+        part.kind = kKeyBytes;
+        part.length = copies[copyCount - 1].span;
+        part.routine = nullptr;
+        part.parameter = nullptr;
+      }
       if (item.nullKind == 2)
         blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
       continue;
