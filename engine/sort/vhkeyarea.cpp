@@ -137,7 +137,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
       }
       plan->copies[plan->copyCount++] =
           KeyAreaCopySlot{copy.source, copy.length, start + copy.within, copy.weights,
-                          copy.width,  copy.value,  copy.locale};
+                          copy.width,  copy.value,  copy.locale, copy.blank};
       if (copy.value != nullptr) ++plan->computedCount;
     }
   }
@@ -270,6 +270,11 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
       if (value == nullptr || valueLength < 0) valueLength = 0;
       const int32_t n = valueLength < copy.length ? valueLength : copy.length;
       if (n > 0) std::memcpy(area + copy.target, value, static_cast<size_t>(n));
+      if (copy.blank != nullptr) {
+        for (int32_t k = n; k < copy.length; ++k)
+          area[copy.target + k] = copy.blank->bytes[(k - n) % copy.blank->width];
+        continue;
+      }
       std::memset(area + copy.target + n, plan->padByte, static_cast<size_t>(copy.length - n));
       continue;
     }
@@ -290,6 +295,11 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
       continue;
     }
     std::memcpy(area + copy.target, data + copy.source, static_cast<size_t>(present));
+    if (copy.blank != nullptr) {
+      for (int32_t k = present; k < copy.length; ++k)
+        area[copy.target + k] = copy.blank->bytes[(k - present) % copy.blank->width];
+      continue;
+    }
     std::memset(area + copy.target + present, plan->padByte,
                 static_cast<size_t>(copy.length - present));
   }

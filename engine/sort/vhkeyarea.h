@@ -43,12 +43,21 @@ struct KeyAreaSlot {
   int32_t slot;
 };
 
+// The blank of an encoding whose blank is not the byte ' ' (UTF-16, UTF-32, an EBCDIC code
+// page): a value in that encoding shorter than its copy is filled with it, one blank
+// after another, where the pad byte would stand.
+struct KeyAreaBlank {
+  uint8_t bytes[4];
+  int32_t width;
+};
+
 // One value copied into the key: length bytes of the record from source (counted from the
 // data) into the copy of part (its index in the key list), within bytes into that copy, whose
 // bytes are span. A value collated by a weight table is copied as its weights: width bytes of
 // weight per byte of the record (none: the bytes as they are). A value the task computes (a
 // derived field) is evaluated for the record and its length bytes copied (source unused). A
-// text collated by the locale is copied as its weights (locale), span bytes of them.
+// text collated by the locale is copied as its weights (locale), span bytes of them. A computed
+// value or a copied text in an encoding with a blank of its own (blank) is filled with it.
 struct KeyAreaCopy {
   int32_t part;
   int32_t source;
@@ -59,6 +68,7 @@ struct KeyAreaCopy {
   int32_t width = 1;
   const ProcessingDescriptor* value = nullptr;
   const KeyAreaLocale* locale = nullptr;
+  const KeyAreaBlank* blank = nullptr;
 };
 
 // One copy as a record's area is built: where it goes within the area.
@@ -70,6 +80,7 @@ struct KeyAreaCopySlot {
   int32_t width;
   const ProcessingDescriptor* value;
   const KeyAreaLocale* locale;
+  const KeyAreaBlank* blank;
 };
 
 // What a run needs to build the area of each stored record.

@@ -568,8 +568,9 @@ def keys_of_different_encodings_pair_by_their_text(work):
     holding letters outside ASCII: each side read in its encoding, the records pair by the text
     (python3 decodes both sides), shorter texts filled with the encoding's blank. Sides given in
     the text's order (SORTED) pair whether they run in threads or one after the other; sides the
-    run sorts pair the same or stop as not built, never succeed with other pairs. EBCDIC against
-    ISO-8859-1 stops as not built."""
+    run sorts (the converted key copied into the key area as its text in the partner's
+    encoding) pair the same, by the merge join in the text's order or by the hash join. EBCDIC
+    against ISO-8859-1 stops as not built."""
     rng = random.Random(53)
     letters = "a\u00e4b\u00e9\u00c9\u00ef"
     ebcdic = {"TLV_EBCDIC_CODEPAGE": "CP37USA"}
@@ -619,9 +620,6 @@ def keys_of_different_encodings_pair_by_their_text(work):
                 if os.path.exists(out):
                     os.unlink(out)
                 status, err = run(work, task, dict(environment, **method))
-                if status == 2 and not given_sorted and \
-                        "not built: key values converted or collated into the key area" in err:
-                    continue
                 if status != 0:
                     fail(case, f"status {status}: {err}")
                     continue
@@ -629,7 +627,7 @@ def keys_of_different_encodings_pair_by_their_text(work):
                 if sorted(got) != sorted(expected):
                     fail(case, f"{len(got)} records, {len(expected)} expected; "
                                "not the same records")
-                elif given_sorted:
+                elif "TLV_SMALL_JOIN_SIDE" not in method:
                     shown = [key_of[g[:6]] if g[0] == "L" else key_of[g[6:]] for g in got]
                     if shown != sorted(shown):
                         fail(case, "not in the text's order")
