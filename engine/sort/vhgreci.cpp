@@ -233,15 +233,22 @@ const KeyAreaBlank* encodedBlank(const FieldEncodingDescriptor* encoding) {
   return kept;
 }
 
+// The longest value found in each record (not at a fixed place) that is copied as its locale
+// weights.
+constexpr int32_t kLongestFoundLocaleText = 256;
+
 // The copy as weights of a text of a field at a fixed place that the key set-up collates by the
 // LC_COLLATE locale in the variable section (as it stands, or weighed first by the task's
 // changes to the locale's order); none for any other part.
 const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n) {
   const ProcessingDescriptor* d = n->valueDescriptor;
-  if (n->dataType != kTypeCharacter || unicodeText(n) || d == nullptr ||
-      d->kind != kDescRecordField || d->slot[kFieldSlotFixed].word == 0 || n->dataLength <= 0 ||
+  if (n->dataType != kTypeCharacter || unicodeText(n) || d == nullptr || n->dataLength <= 0 ||
       item.nullKind == 2)
     return nullptr;
+  // A value found in each record (a delimited field) is weighed over its given length; a field
+  // without one could hold more than a key area takes.
+  const bool fixed = d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word != 0;
+  if (!fixed && n->dataLength > kLongestFoundLocaleText) return nullptr;
   const CollationTable* changes = nullptr;
   if (n->kind == kKeyPartVariableCollated) {
     const auto* collation = static_cast<const ContextCollation*>(n->routine);
@@ -319,10 +326,12 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         }
       }
       if (const KeyAreaLocale* weighed = localeCopy(item, n)) {
-        // Text collated by the locale, of a field at a fixed place: copied as its weights.
-        const auto source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
-        copies[(*count)++] = KeyAreaCopy{index,   source,  n->dataLength, 0, weighed->place,
-                                         nullptr, 1,       nullptr,       weighed};
+        // Text collated by the locale: copied as its weights, from a field at a fixed place or
+        // as each record's value is found.
+        const bool fixed = d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word != 0;
+        const auto source = fixed ? static_cast<int32_t>(d->slot[kFieldSlotOffset].word) : 0;
+        copies[(*count)++] = KeyAreaCopy{index,   source, n->dataLength,     0, weighed->place,
+                                         nullptr, 1,      fixed ? nullptr : d, weighed};
         return true;
       }
       if (n->kind != kKeyPartVariable || n->dataType != kTypeEditedNumeric || d == nullptr ||

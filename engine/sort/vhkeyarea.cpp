@@ -269,6 +269,10 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
       vhrvfld(copy.value, &record, &value, &valueLength, &nullState);
       if (value == nullptr || valueLength < 0) valueLength = 0;
       const int32_t n = valueLength < copy.length ? valueLength : copy.length;
+      if (copy.locale != nullptr) {
+        weighByLocale(copy, value, n, plan->padByte, area + copy.target);
+        continue;
+      }
       if (n > 0) std::memcpy(area + copy.target, value, static_cast<size_t>(n));
       if (copy.blank != nullptr) {
         for (int32_t k = n; k < copy.length; ++k)
