@@ -18,12 +18,15 @@
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/conversions/vhcmptyp.h"
+#include "engine/conversions/SpaceInEncoding.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhfldesc.h"
 #include "engine/definitions/vhkeydsc.h"
+#include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhrecsel.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/sort/vhkeyarea.h"
@@ -214,6 +217,53 @@ const KeyNode* copiedBits(const KeyCompareItem& item, const KeyControl* control)
   return nullptr;
 }
 
+// The encoding a text routine's value is in (a text converted into another encoding).
+const FieldEncodingDescriptor* textEncoding(const ProcessingDescriptor* d) {
+  return static_cast<const FieldEncodingDescriptor*>(d->formatSettings);
+}
+
+// The blank a text's encoding fills it with, when it is not the byte ' '; none
+// otherwise.
+const KeyAreaBlank* encodedBlank(const FieldEncodingDescriptor* encoding) {
+  KeyAreaBlank blank{};
+  space_in_encoding(kTypeCharacter, encoding, blank.bytes, &blank.width);
+  if (blank.width <= 0 || (blank.width == 1 && blank.bytes[0] == ' ')) return nullptr;
+  auto* kept = static_cast<KeyAreaBlank*>(vhgtmef(sizeof(KeyAreaBlank)));
+  *kept = blank;
+  return kept;
+}
+
+// The longest value found in each record (not at a fixed place) that is copied as its locale
+// weights.
+constexpr int32_t kLongestFoundLocaleText = 256;
+
+// The copy as weights of a text of a field at a fixed place that the key set-up collates by the
+// LC_COLLATE locale in the variable section (as it stands, or weighed first by the task's
+// changes to the locale's order); none for any other part.
+const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n) {
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  if (n->dataType != kTypeCharacter || unicodeText(n) || d == nullptr || n->dataLength <= 0 ||
+      item.nullKind == 2)
+    return nullptr;
+  // A value found in each record (a delimited field) is weighed over its given length; a field
+  // without one could hold more than a key area takes.
+  const bool fixed = d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word != 0;
+  if (!fixed && n->dataLength > kLongestFoundLocaleText) return nullptr;
+  const CollationTable* changes = nullptr;
+  if (n->kind == kKeyPartVariableCollated) {
+    const auto* collation = static_cast<const ContextCollation*>(n->routine);
+    if (collation == nullptr || collation->localeFlag == 0 || collation->weights == nullptr ||
+        collation->weights->width != 1)
+      return nullptr;
+    changes = collation->weights;
+  } else if (n->kind != kKeyPartVariable || item.compareRoutine != &vh_locale_compare_lengths) {
+    return nullptr;
+  }
+  auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
+  *weighed = KeyAreaLocale{changes, vh_key_area_locale_place(n->dataLength, changes)};
+  return weighed;
+}
+
 // The copies of the key set-up's values of item index (a value it builds into the key entry in
 // front of the record's data): each part whose value lies within the item (the parts count
 // from the entry, the items from the first item), copied from the record as it lies, or as the
@@ -253,6 +303,37 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         copies[(*count)++] = KeyAreaCopy{index, 0, n->dataLength, 0, n->dataLength, nullptr, 1, d};
         return true;
       }
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && unicodeText(n) &&
+          d != nullptr && item.compareRoutine != nullptr) {
+        if (d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word != 0 &&
+            n->dataLength > 0) {
+          // Unicode text of a field at a fixed place: copied as it lies (what a short record
+          // lacks as its encoding's blank) and collated there by the routine of its encoding.
+          const auto source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
+          copies[(*count)++] = KeyAreaCopy{index,   source, n->dataLength, 0, n->dataLength,
+                                           nullptr, 1,      nullptr,       nullptr,
+                                           encodedBlank(n->encoding)};
+          return true;
+        }
+        if (d->kind == kDescTextRoutine && n->dataLength == 0 && d->length > 0) {
+          // Text read in another encoding (its partner's in a join), converted for each record
+          // into a copy of the longest text the conversion gives, filled with the encoding's
+          // blank, and collated there by the routine of that encoding.
+          const auto length = static_cast<int32_t>(d->length);
+          copies[(*count)++] = KeyAreaCopy{index, 0, length, 0, length, nullptr, 1, d, nullptr,
+                                           encodedBlank(textEncoding(d))};
+          return true;
+        }
+      }
+      if (const KeyAreaLocale* weighed = localeCopy(item, n)) {
+        // Text collated by the locale: copied as its weights, from a field at a fixed place or
+        // as each record's value is found.
+        const bool fixed = d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word != 0;
+        const auto source = fixed ? static_cast<int32_t>(d->slot[kFieldSlotOffset].word) : 0;
+        copies[(*count)++] = KeyAreaCopy{index,   source, n->dataLength,     0, weighed->place,
+                                         nullptr, 1,      fixed ? nullptr : d, weighed};
+        return true;
+      }
       if (n->kind != kKeyPartVariable || n->dataType != kTypeEditedNumeric || d == nullptr ||
           n->sourceLength <= 0)
         return false;
@@ -276,6 +357,22 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
     copies[(*count)++] = KeyAreaCopy{index,         0, n->keyLength, 0, n->keyLength, nullptr, 1,
                                      n->valueDescriptor};
     return true;
+  }
+  if (item.length == 0 && item.compareCode == kCmpBytes) {
+    // Text read in another encoding (its partner's in a join), converted for each record into a
+    // copy of the longest text the conversion gives, compared there as bytes.
+    for (const KeyNode* n = control->parts[0]; n != nullptr; n = n->next) {
+      if (n->itemOffset - control->firstItemOffset != item.offset) continue;
+      const ProcessingDescriptor* d = n->valueDescriptor;
+      if (n->kind != kKeyPartThroughDescriptor || n->keyLength != 0 || d == nullptr ||
+          d->kind != kDescTextRoutine || d->dataType != kTypeCharacter || d->length <= 0)
+        return false;
+      const auto length = static_cast<int32_t>(d->length);
+      copies[(*count)++] = KeyAreaCopy{index,   0, length, 0, length, nullptr, 1, d, nullptr,
+                                       encodedBlank(textEncoding(d))};
+      return true;
+    }
+    return false;
   }
   if (item.length <= 0) return false;
   for (const KeyNode* n = control->parts[0]; n != nullptr; n = n->next) {
@@ -482,6 +579,13 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.length = copies[copyCount - 1].length;
       part.routine = item.compareRoutine;
       part.parameter = item.routineParameter;
+      if (copies[copyCount - 1].locale != nullptr) {
+        // Weights of the locale, compared byte by byte.
+        part.kind = kKeyBytes;
+        part.length = copies[copyCount - 1].span;
+        part.routine = nullptr;
+        part.parameter = nullptr;
+      }
       if (item.nullKind == 2)
         blankNullPart(item, blankNulls++, control, keys->padByte, true, &part);
       continue;
@@ -491,6 +595,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       case kCmpMayBeCut:
         // A variable record may end inside the key: the missing bytes compare as the pad byte.
         part.kind = variable != 0 || item.compareCode == kCmpMayBeCut ? kKeyBytesToEnd : kKeyBytes;
+        // A converted text takes no room among the items: its copy's.
+        if (copied && item.length == 0) part.length = copies[copyCount - 1].span;
         break;
       case kCmpPacked:
         part.kind = kKeyPacked;

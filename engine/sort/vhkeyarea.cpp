@@ -2,9 +2,11 @@
 #include "engine/sort/vhkeyarea.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/sort/vhkeycmp.h"
@@ -133,8 +135,9 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
         part.kind = copiedKind(part.kind);
         part.offset = areaOffset + start;
       }
-      plan->copies[plan->copyCount++] = KeyAreaCopySlot{
-          copy.source, copy.length, start + copy.within, copy.weights, copy.width, copy.value};
+      plan->copies[plan->copyCount++] =
+          KeyAreaCopySlot{copy.source, copy.length, start + copy.within, copy.weights,
+                          copy.width,  copy.value,  copy.locale, copy.blank};
       if (copy.value != nullptr) ++plan->computedCount;
     }
   }
@@ -172,7 +175,76 @@ void locateSlots(const KeyAreaPlan* plan, unsigned char* area, const unsigned ch
   }
 }
 
+// The text of a value weighed by the locale: filled with the pad byte to the copy's length and
+// passed through the changes (ignored bytes dropped, the others replaced by their weight), ended
+// by a NUL. Answers its length.
+int32_t localeText(const KeyAreaCopySlot& copy, const unsigned char* value, int32_t present,
+                   uint8_t pad, char* text) {
+  const CollationTable* changes = copy.locale->changes;
+  int32_t n = 0;
+  for (int32_t k = 0; k < copy.length; ++k) {
+    const unsigned char c = k < present ? value[k] : pad;
+    if (changes == nullptr) {
+      text[n++] = static_cast<char>(c);
+    } else if (changes->lengths == nullptr || changes->lengths[c] != 0) {
+      text[n++] = static_cast<char>(changes->weights[c]);
+    }
+  }
+  text[n] = 0;
+  return n;
+}
+
+// Weighs a text collated by the locale into its place (KeyAreaLocale).
+void weighByLocale(const KeyAreaCopySlot& copy, const unsigned char* value, int32_t present,
+                   uint8_t pad, unsigned char* to) {
+  // The text needs a NUL behind it: short ones on the stack, longer ones in the thread's own
+  // buffer, which grows to the longest key once.
+  constexpr int32_t kStackText = 256;
+  char stackText[kStackText];
+  thread_local std::vector<char> longText;
+  char* text = stackText;
+  if (copy.length + 1 > kStackText) {
+    if (longText.size() < static_cast<size_t>(copy.length) + 1) longText.resize(copy.length + 1);
+    text = longText.data();
+  }
+  const int32_t n = localeText(copy, value, present, pad, text);
+  const int32_t place = copy.locale->place;
+  int32_t at = 0;
+  for (int32_t part = 0; part <= n;) {
+    const char* from = text + part;
+    const size_t need = std::strxfrm(reinterpret_cast<char*>(to + at), from,
+                                     static_cast<size_t>(place - at));
+    if (need >= static_cast<size_t>(place - at)) vhinterr("VHKEYAREA", 1);
+    at += static_cast<int32_t>(need);
+    part += static_cast<int32_t>(std::strlen(from)) + 1;
+    // The next part behind a 0 byte (strxfrm's answer was short of the room: it holds it).
+    if (part <= n) to[at++] = 0;
+  }
+  std::memset(to + at, 0, static_cast<size_t>(place - at));
+}
+
 }  // namespace
+
+int32_t vh_key_area_locale_place(int32_t length, const CollationTable* changes) {
+  // The weights of a text are those of its characters, level by level: a text of one byte
+  // repeated weighs the most that byte can give a text of this length. Each part after the
+  // first adds its 0 byte and the levels' ends.
+  std::vector<char> text(static_cast<size_t>(length) + 1);
+  size_t longest = 0;
+  for (int b = 1; b < 256; ++b) {
+    const unsigned char c = changes == nullptr ? static_cast<unsigned char>(b)
+                                               : changes->weights[b];
+    if (c == 0) continue;
+    std::memset(text.data(), c, static_cast<size_t>(length));
+    text[length] = 0;
+    const size_t need = std::strxfrm(nullptr, text.data(), 0);
+    if (need > longest) longest = need;
+  }
+  // Twice that for a multibyte character's weights against its bytes'.
+  const int64_t place =
+      2 * static_cast<int64_t>(longest) + 6 * static_cast<int64_t>(length) + 16;
+  return static_cast<int32_t>(place > 65535 ? 65535 : place);
+}
 
 void vh_locate_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsigned char* data,
                         int32_t length) {
@@ -197,13 +269,26 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
       vhrvfld(copy.value, &record, &value, &valueLength, &nullState);
       if (value == nullptr || valueLength < 0) valueLength = 0;
       const int32_t n = valueLength < copy.length ? valueLength : copy.length;
+      if (copy.locale != nullptr) {
+        weighByLocale(copy, value, n, plan->padByte, area + copy.target);
+        continue;
+      }
       if (n > 0) std::memcpy(area + copy.target, value, static_cast<size_t>(n));
+      if (copy.blank != nullptr) {
+        for (int32_t k = n; k < copy.length; ++k)
+          area[copy.target + k] = copy.blank->bytes[(k - n) % copy.blank->width];
+        continue;
+      }
       std::memset(area + copy.target + n, plan->padByte, static_cast<size_t>(copy.length - n));
       continue;
     }
     int32_t present = length - copy.source;
     if (present < 0) present = 0;
     if (present > copy.length) present = copy.length;
+    if (copy.locale != nullptr) {
+      weighByLocale(copy, data + copy.source, present, plan->padByte, area + copy.target);
+      continue;
+    }
     if (copy.weights != nullptr) {
       // The weights of each byte, those of the pad byte for the bytes a short record lacks.
       unsigned char* to = area + copy.target;
@@ -214,6 +299,11 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
       continue;
     }
     std::memcpy(area + copy.target, data + copy.source, static_cast<size_t>(present));
+    if (copy.blank != nullptr) {
+      for (int32_t k = present; k < copy.length; ++k)
+        area[copy.target + k] = copy.blank->bytes[(k - present) % copy.blank->width];
+      continue;
+    }
     std::memset(area + copy.target + present, plan->padByte,
                 static_cast<size_t>(copy.length - present));
   }

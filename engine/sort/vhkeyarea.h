@@ -20,9 +20,21 @@
 
 #include <cstdint>
 
+struct CollationTable;
 struct KeyCompareContext;
 struct KeyDescList;
 struct ProcessingDescriptor;
+
+// A text copied as its weights under the LC_COLLATE locale (strxfrm): the value, filled with the
+// pad byte to its length and passed through the task's changes to the locale's order (changes;
+// none: as it stands), each part between NUL bytes weighed on its own, the parts' weights joined
+// by a 0 byte and followed by 0 bytes up to the place's end. The weights then compare byte by
+// byte as the locale orders the texts. The place's bytes (set up for the longest weights the
+// locale gives a value of that length) are too few for a value's weights: internal error.
+struct KeyAreaLocale {
+  const CollationTable* changes;
+  int32_t place;
+};
 
 // One located part: its field's locator (the parameter of its routine) and the slot's offset
 // within the area.
@@ -31,11 +43,21 @@ struct KeyAreaSlot {
   int32_t slot;
 };
 
+// The blank of an encoding whose blank is not the byte ' ' (UTF-16, UTF-32, an EBCDIC code
+// page): a value in that encoding shorter than its copy is filled with it, one blank
+// after another, where the pad byte would stand.
+struct KeyAreaBlank {
+  uint8_t bytes[4];
+  int32_t width;
+};
+
 // One value copied into the key: length bytes of the record from source (counted from the
 // data) into the copy of part (its index in the key list), within bytes into that copy, whose
 // bytes are span. A value collated by a weight table is copied as its weights: width bytes of
 // weight per byte of the record (none: the bytes as they are). A value the task computes (a
-// derived field) is evaluated for the record and its length bytes copied (source unused).
+// derived field) is evaluated for the record and its length bytes copied (source unused). A
+// text collated by the locale is copied as its weights (locale), span bytes of them. A computed
+// value or a copied text in an encoding with a blank of its own (blank) is filled with it.
 struct KeyAreaCopy {
   int32_t part;
   int32_t source;
@@ -45,6 +67,8 @@ struct KeyAreaCopy {
   const uint8_t* weights = nullptr;
   int32_t width = 1;
   const ProcessingDescriptor* value = nullptr;
+  const KeyAreaLocale* locale = nullptr;
+  const KeyAreaBlank* blank = nullptr;
 };
 
 // One copy as a record's area is built: where it goes within the area.
@@ -55,6 +79,8 @@ struct KeyAreaCopySlot {
   const uint8_t* weights;
   int32_t width;
   const ProcessingDescriptor* value;
+  const KeyAreaLocale* locale;
+  const KeyAreaBlank* blank;
 };
 
 // What a run needs to build the area of each stored record.
@@ -111,6 +137,10 @@ inline void vh_key_area_set_source(const KeyAreaPlan* plan, unsigned char* area,
 void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
                               const unsigned char* data, int32_t length, uint16_t source,
                               double number);
+
+// The most bytes of weights the LC_COLLATE locale gives a text of length bytes, passed through
+// changes (none: as it stands), with room for the 0 bytes that join its parts: a copy's place.
+int32_t vh_key_area_locale_place(int32_t length, const CollationTable* changes);
 
 // Builds the area of a record whose data (length bytes) is given: area is where the area
 // starts. Allocates nothing. A computed value is evaluated over the record as it is given.

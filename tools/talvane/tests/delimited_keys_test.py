@@ -5,7 +5,8 @@ edited-numeric keys, ascending and descending, alone and together, against GNU s
 same lines; summaries whose summed field lies before the key (so a total that widens its record
 moves the key) against a python3 fold; keys over fields read with enclosing characters (holding
 separators and doubled closing characters, some numbers enclosed) sorted and summarised against
-python3's reading of the same lines.
+python3's reading of the same lines; a key collated by the locale over a delimited field
+against python3's locale.strxfrm.
 Usage: delimited_keys_test.py <talvane program>
 """
 import os
@@ -178,16 +179,48 @@ def enclosed_keys(work):
                    "the python3 fold", readers=[("", {})])
 
 
+def locale_keys(work):
+    """A key collated by the en_US.utf8 locale over the first six bytes of a delimited field
+    (letters of both cases, digits and the '-' the locale leaves to its last level), weighed into
+    the key area as each record is stored, against python3's locale.strxfrm of the value filled
+    with blanks (a stable sort); a field with no length of its own stops as not built and
+    writes nothing."""
+    import locale
+    rng = random.Random(47)
+    lines = ["%s,t%06d" % ("".join(rng.choice("aAbB9-") for _ in range(rng.randrange(1, 9))), i)
+             for i in range(60000)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    expected = "".join(line + "\n" for line in
+                       sorted(lines, key=lambda l: locale.strxfrm(l.split(",")[0][:6].ljust(6))))
+    locale.setlocale(locale.LC_COLLATE, "C")
+    task = ("/COLLATINGSEQUENCE f LOCALE\n/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n"
+            "/FIELDS a 1:1 - 1:6 CHARACTER f, t 2: - 2: CHARACTER\n/KEYS a\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    in_locale = [(name, dict(environment, LC_ALL="en_US.utf8")) for name, environment in READERS]
+    check_settings(work, "locale key", task, expected.encode(), "python3 strxfrm", in_locale)
+    out = os.path.join(work, "out.txt")
+    if os.path.exists(out):
+        os.remove(out)
+    status, err = run(work, task.replace("1:1 - 1:6", "1: - 1:"), {"LC_ALL": "en_US.utf8"})
+    if status != 2 or "not built: key values converted or collated into the key area" not in err \
+            or os.path.exists(out):
+        fail("locale key without a length", f"status {status}: {err}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-delimited-keys-")
     try:
         sorted_keys(work)
         summary_before_the_key(work)
         enclosed_keys(work)
+        locale_keys(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     cases = (len(KEY_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) * len(READERS) +
-             len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY))
+             len(ENCLOSED_CASES) * len(MEMORY) * len(READERS) + len(MEMORY) +
+             len(MEMORY) * len(READERS) + 1)
     print(f"{cases - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 

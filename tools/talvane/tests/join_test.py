@@ -451,8 +451,6 @@ def keys_the_join_cannot_compare_are_refused_before_the_run(work):
              "(JDIFFSEQUENCE)"),
             ("aggregate", "lk 1 CHARACTER 10", "/AGGREGATE rk COUNT\n",
              "(AGGREGATEIV)"),
-            ("locale, sides to sort", "lk 1 CHARACTER 10 h, rk 1 CHARACTER 10 h", locale,
-             "not built: key values converted or collated into the key area"),
             ("locale, shorter key", "lk 1 CHARACTER 10 h, rk 1 CHARACTER 8 h", locale,
              "not built: join keys weighed by the locale or by a sequence whose weights are not "
              "one string a character, of different lengths or not at a fixed place"),
@@ -504,8 +502,7 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
         ("a equals A", only_a, fixed_fields.format(l=" f", r=" f")),
         ("'-' ignored both", ignored, fixed_fields.format(l=" f", r=" f")),
         ("'-' ignored right only", ignored, fixed_fields.format(l="", r=" f")),
-        # The sides' sorts do not copy a key weighed by the locale into their key area (a stop):
-        # the sides come in its order (SORTED) and the merge join pairs them.
+        # Under the locale the sides come in its order (SORTED), or the sides' sorts order them.
         ("locale both", by_locale, fixed_fields.format(l=" f", r=" f"), in_locale),
         ("locale left only", by_locale, fixed_fields.format(l=" f", r=""), in_locale),
         ("locale folded both", folded_locale, fixed_fields.format(l=" f", r=" f"),
@@ -519,7 +516,10 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
     def key():
         return "".join(rng.choice(letters) for _ in range(rng.randrange(1, 4)))
 
-    for name, (sequence, weights), fields, *under in cases:
+    runs = [(name, sequence, fields, under, given_sorted)
+            for name, sequence, fields, *under in cases
+            for given_sorted in ((True, False) if under else (False,))]
+    for name, (sequence, weights), fields, under, given_sorted in runs:
         left = [(key(), "L%05d" % i) for i in range(1500)]
         right = [(key(), "R%05d" % i) for i in range(900)]
 
@@ -527,23 +527,24 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
         def value_of(k, weights=weights):
             return weights(k.ljust(8))
         locale.setlocale(locale.LC_COLLATE, under[0]["LC_ALL"] if under else "C")
-        if under:
+        if given_sorted:
             left.sort(key=lambda r: value_of(r[0]))
             right.sort(key=lambda r: value_of(r[0]))
         write(os.path.join(work, "left.txt"), ["%-8s%s" % r for r in left])
         write(os.path.join(work, "right.txt"), ["%-8s%s" % r for r in right])
         expected, _ = outer_join_by_value(left, right, value_of)
         key_of = {p: value_of(k) for k, p in left + right}
-        joinkeys = "/JOINKEYS SORTED " if under else "/JOINKEYS "
+        joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
         task = (sequence + "/INFILE left.txt STREAM LF\n" + joinkeys + "lk\n"
                 "/INFILE right.txt STREAM LF\n" + joinkeys + "rk\n/FIELDS " + fields + "\n"
                 "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}) if under else \
+        methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}) if given_sorted else \
             ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
              {"TLV_SMALL_JOIN_SIDE": "2"})
         for environment in methods:
-            case = f"collated keys: {name} {environment}"
+            order = ", sorted" if given_sorted else ""
+            case = f"collated keys: {name}{order} {environment}"
             status, err = run(work, task, dict(environment, **(under[0] if under else {})))
             # Asked for, the hash join runs (it declines with a warning HSJ...).
             if status != 0 or "(HSJ" in err:
@@ -557,6 +558,35 @@ def keys_compared_by_a_collating_sequence_pair_by_it(work):
             shown = [key_of[line[:6]] if line[0] == "L" else key_of[line[6:]] for line in got]
             if shown != sorted(shown):
                 fail(case, "not in the sequence's key order")
+    # Sides too long for a small /MEMORY go through sortwork (their sorts write work files), the
+    # locale's weights carried in the strings' records; the pairs are python3's, in its order.
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    many = sorted({"".join(rng.choice(letters + "cdCD") for _ in range(rng.randrange(4, 8)))
+                   for _ in range(200000)})
+    left = [(rng.choice(many), "L%05X" % i) for i in range(200000)]
+    right = [(k, "R%05X" % i) for i, k in enumerate(rng.sample(many, 100000))]
+    write(os.path.join(work, "left.txt"), ["%-8s%s" % r for r in left])
+    write(os.path.join(work, "right.txt"), ["%-8s%s" % r for r in right])
+    expected, _ = outer_join_by_value(left, right, lambda k: locale.strxfrm(k.ljust(8)))
+    key_of = {p: k.ljust(8) for k, p in left + right}
+    task = ("/MEMORY 1 MEGABYTES\n/COLLATINGSEQUENCE f LOCALE\n/INFILE left.txt STREAM LF\n"
+            "/JOINKEYS lk\n/INFILE right.txt STREAM LF\n/JOINKEYS rk\n/FIELDS " +
+            fixed_fields.format(l=" f", r=" f") + "\n/JOIN UNPAIRED\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    for environment in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}):
+        case = f"collated keys: locale through sortwork {environment}"
+        status, err = run(work, task, dict(environment, LC_ALL="en_US.utf8"))
+        if status != 0:
+            fail(case, f"status {status}: {err}")
+            continue
+        got = read(os.path.join(work, "out.txt")).decode().splitlines()
+        if sorted(got) != sorted(expected):
+            fail(case, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+            continue
+        shown = [locale.strxfrm((key_of[line[:6]] if line[0] == "L" else key_of[line[6:]]))
+                 for line in got]
+        if shown != sorted(shown):
+            fail(case, "not in the locale's key order")
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
@@ -566,8 +596,9 @@ def keys_of_different_encodings_pair_by_their_text(work):
     holding letters outside ASCII: each side read in its encoding, the records pair by the text
     (python3 decodes both sides), shorter texts filled with the encoding's blank. Sides given in
     the text's order (SORTED) pair whether they run in threads or one after the other; sides the
-    run sorts pair the same or stop as not built, never succeed with other pairs. EBCDIC against
-    ISO-8859-1 stops as not built."""
+    run sorts (the converted key copied into the key area as its text in the partner's
+    encoding) pair the same, by the merge join in the text's order or by the hash join. EBCDIC
+    against ISO-8859-1 stops as not built."""
     rng = random.Random(53)
     letters = "a\u00e4b\u00e9\u00c9\u00ef"
     ebcdic = {"TLV_EBCDIC_CODEPAGE": "CP37USA"}
@@ -617,9 +648,6 @@ def keys_of_different_encodings_pair_by_their_text(work):
                 if os.path.exists(out):
                     os.unlink(out)
                 status, err = run(work, task, dict(environment, **method))
-                if status == 2 and not given_sorted and \
-                        "not built: key values converted or collated into the key area" in err:
-                    continue
                 if status != 0:
                     fail(case, f"status {status}: {err}")
                     continue
@@ -627,7 +655,7 @@ def keys_of_different_encodings_pair_by_their_text(work):
                 if sorted(got) != sorted(expected):
                     fail(case, f"{len(got)} records, {len(expected)} expected; "
                                "not the same records")
-                elif given_sorted:
+                elif "TLV_SMALL_JOIN_SIDE" not in method:
                     shown = [key_of[g[:6]] if g[0] == "L" else key_of[g[6:]] for g in got]
                     if shown != sorted(shown):
                         fail(case, "not in the text's order")
