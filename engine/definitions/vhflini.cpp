@@ -309,15 +309,8 @@ FieldProcessingInfo* fieldBySource(ProcessingContext* context, FieldDefinition* 
       *alike = false;
     }
   }
-  ProcessingDescriptor* selector = vh_new_source_field_info();
-  selector->slot[kSourceDescriptorsSlot].pointer = entries;
-  selector->slot[kSourceCountSlot].word = count;
+  ProcessingDescriptor* selector = vh_source_field_bundle(entries, count, own->valueDescriptor);
   selector->name = own->valueDescriptor->name;
-  selector->dataType = own->valueDescriptor->dataType;
-  selector->length = own->valueDescriptor->length;
-  selector->formatSettings = own->valueDescriptor->formatSettings;
-  selector->padByte = own->valueDescriptor->padByte;
-  selector->padText = own->valueDescriptor->padText;
   own->valueDescriptor = selector;
   own->fixedLength = 0;
   return own;
@@ -498,14 +491,13 @@ ProcessingDescriptor* vhflini_placed_bytes(ProcessingContext* context, FieldDefi
   for (int32_t i = 0; i < count; ++i) {
     if (entries[i]->kind != kDescConstant) own = entries[i];
   }
-  ProcessingDescriptor* selector = vh_new_source_field_info();
-  selector->slot[kSourceDescriptorsSlot].pointer = entries;
-  selector->slot[kSourceCountSlot].word = count;
-  selector->dataType = own->dataType;
-  selector->length = own->length;
-  selector->formatSettings = own->formatSettings;
-  selector->padByte = own->padByte;
-  selector->padText = own->padText;
+  return vh_source_field_selector(context, entries, count, own);
+}
+
+ProcessingDescriptor* vh_source_field_selector(ProcessingContext* context,
+                                               ProcessingDescriptor** entries, int32_t count,
+                                               const ProcessingDescriptor* model) {
+  ProcessingDescriptor* selector = vh_source_field_bundle(entries, count, model);
   valuerecord_attach_file_object(context->ioObject, selector);
   if (context->valueCacheKeys < INT32_MAX - 1) selector->memoIndex = ++context->valueCacheKeys;
   return selector;

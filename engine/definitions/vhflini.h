@@ -43,3 +43,9 @@ ProcessingDescriptor* vhflini_placed_bytes(ProcessingContext* context, FieldDefi
 // compare by their encoding's own rules), else the side's collation of the named sequence.
 ContextCollation* vh_field_collation(ProcessingContext* context, int32_t dataType,
                                      const void* formatSettings, void* sequence, int32_t number);
+
+// One value per source over the context's record side (entries, count of them, chosen by the
+// record's source), reading as model reads, registered with the side's I/O object and memo.
+ProcessingDescriptor* vh_source_field_selector(ProcessingContext* context,
+                                               ProcessingDescriptor** entries, int32_t count,
+                                               const ProcessingDescriptor* model);

@@ -24,6 +24,19 @@ ProcessingDescriptor* vh_new_source_field_info() {
   return descriptor;
 }
 
+ProcessingDescriptor* vh_source_field_bundle(ProcessingDescriptor** entries, int32_t count,
+                                             const ProcessingDescriptor* model) {
+  ProcessingDescriptor* bundle = vh_new_source_field_info();
+  bundle->slot[kSourceDescriptorsSlot].pointer = entries;
+  bundle->slot[kSourceCountSlot].word = count;
+  bundle->dataType = model->dataType;
+  bundle->length = model->length;
+  bundle->formatSettings = model->formatSettings;
+  bundle->padByte = model->padByte;
+  bundle->padText = model->padText;
+  return bundle;
+}
+
 ProcessingDescriptor* vh_clone_source_descriptors(ProcessingDescriptor* descriptor) {
   if (auto* done = static_cast<ProcessingDescriptor*>(vhclonedmemorymap_get_clone(descriptor)))
     return done;

@@ -14,6 +14,11 @@ constexpr int kSourceCountSlot = 1;        // word: the number of entries
 // A bundle with no entries (array none, count 0) and its own clone and release callbacks.
 ProcessingDescriptor* vh_new_source_field_info();
 
+// A bundle over count entries that reads as model reads: its type, length, format and fill (not
+// its name).
+ProcessingDescriptor* vh_source_field_bundle(ProcessingDescriptor** entries, int32_t count,
+                                             const ProcessingDescriptor* model);
+
 // The clone callback: a copy of the bundle with a new array whose non-null entries are copies
 // made through each entry's own clone callback (an entry cloned already in the current clone
 // set is reused). A count below 1 is an internal error.

@@ -653,18 +653,9 @@ FieldProcessingInfo* rangeBySource(const InputReformat* reformat, ProcessingCont
     entries[n] = info->valueDescriptor;
     if (n == 0) own = info;
   }
-  const ProcessingDescriptor* first = own->valueDescriptor;
-  ProcessingDescriptor* selector = vh_new_source_field_info();
-  selector->slot[kSourceDescriptorsSlot].pointer = entries;
-  selector->slot[kSourceCountSlot].word = count;
-  selector->name = first->name;
-  selector->dataType = first->dataType;
-  selector->length = first->length;
-  selector->formatSettings = first->formatSettings;
-  selector->padByte = first->padByte;
-  selector->padText = first->padText;
-  valuerecord_attach_file_object(side->ioObject, selector);
-  if (side->valueCacheKeys < INT32_MAX - 1) selector->memoIndex = ++side->valueCacheKeys;
+  ProcessingDescriptor* selector =
+      vh_source_field_selector(side, entries, count, own->valueDescriptor);
+  selector->name = own->valueDescriptor->name;
   own->valueDescriptor = selector;
   own->fixedLength = 0;
   return own;
