@@ -19,7 +19,6 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhenghlp.h"
 #include "engine/definitions/vhflini.h"
-#include "engine/definitions/vhsrcfld.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/fields/CountedGroups.h"

@@ -340,16 +340,25 @@ void vh_default_comma_separator(InputEntry* input, const TextPosition* location)
   checkEnclosingSeparator(input, location);
 }
 
+namespace {
+
+// What a merge refuses of a sort's options (285), then the sort's own checks.
+void mergeChecks(TaskDefinition* task) {
+  BulkValue values[4];
+  for (int i = 0, n = bulkValues(task, values); i < n; ++i)
+    if (values[i].value != 0) vhck_report(285, 32, values[i].location);
+  sortChecks(task);
+}
+
+}  // namespace
+
 void vhvcopt_type_checks(TaskDefinition* task) {
   switch (task->taskType) {
     case kTypeMerge: {
       // A merge never sorts tags; the setting is dropped (the catalogue has no message of its
       // own for it).
       if (task->recordMode == kTagRecords) task->recordMode = 0;
-      BulkValue values[4];
-      for (int i = 0, n = bulkValues(task, values); i < n; ++i)
-        if (values[i].value != 0) vhck_report(285, 32, values[i].location);
-      sortChecks(task);
+      mergeChecks(task);
       break;
     }
     case kTypeSort:
@@ -390,13 +399,9 @@ int vhvcopt_count_faults(TaskDefinition* task) {
   } counting(&faults);
   Validating validating(task);
   switch (task->taskType) {
-    case kTypeMerge: {
-      BulkValue values[4];
-      for (int i = 0, n = bulkValues(task, values); i < n; ++i)
-        if (values[i].value != 0) vhck_report(285, 32, values[i].location);
-      sortChecks(task);
+    case kTypeMerge:
+      mergeChecks(task);
       break;
-    }
     case kTypeSort:
       sortChecks(task);
       break;
