@@ -13,6 +13,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhckref.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/vhsrctyp.h"
@@ -297,6 +298,52 @@ bool keepsUnpaired(const TaskDefinition* task, const JoinSide* side, int32_t pos
   return false;
 }
 
+// Summary functions whose value depends on the order of the records summarised (FIRST, LAST):
+// a summary with one of them asks for a stable order.
+constexpr int32_t kSummaryFirst = 12;
+constexpr int32_t kSummaryLast = 13;
+
+// One "GVSTABLESUM" for each summary of the task that asks for a stable order. A copy has no
+// summary: its completion drops it.
+void stableSummaryReasons(const TaskDefinition* task, GridReasons* r) {
+  if (task->taskType == 3) return;
+  for (auto* e = static_cast<const SummaryFieldEntry*>(task->summarizedFields); e != nullptr;
+       e = e->next) {
+    if (e->function == kSummaryFirst || e->function == kSummaryLast) {
+      r->add("GVSTABLESUM", 0, 4);
+    }
+  }
+}
+
+// True when the condition tree asks the origin of a record: an ALIAS test compares the number of
+// the source a record came from (operand form 1). Named conditions are walked through their
+// own list, not through references.
+bool asksRecordOrigin(const ConditionNode* node) {
+  while (node != nullptr) {
+    switch (node->nodeKind) {
+      case kConditionAnd:
+      case kConditionOr:
+        if (asksRecordOrigin(static_cast<const ConditionNode*>(node->left))) return true;
+        node = static_cast<const ConditionNode*>(node->right);
+        break;
+      case kConditionComparison: {
+        const auto* left = static_cast<const ValueSpec*>(node->left);
+        return left != nullptr && left->valueFlags == 1;
+      }
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+bool usesRecordOrigin(const TaskDefinition* task) {
+  for (const NamedCondition* c = task->namedConditions; c != nullptr; c = c->next) {
+    if (asksRecordOrigin(c->condition)) return true;
+  }
+  return false;
+}
+
 // A join's reasons: its sides' presorted settings, sources and unpaired records.
 void joinReasons(TaskDefinition* task, GridReasons* r, int32_t* firstCounter) {
   r->add("GVJOIN", 0, 4);
@@ -354,6 +401,7 @@ int32_t vhgrid_analyse(TaskDefinition* task, GridAnalysis* analysis) {
       break;
     }
   }
+  stableSummaryReasons(task, &r);
   // A target numbering its records (RECORDNUMBER), or reformatting them with a value of the
   // record number: an item of the record number, or of a value field derived from it, as the
   // task text wrote it.
@@ -365,6 +413,7 @@ int32_t vhgrid_analyse(TaskDefinition* task, GridAnalysis* analysis) {
       break;
     }
   }
+  if (usesRecordOrigin(task)) r.add("GVRECORIGIN", 0, 6);
   if (vhctx()->userDefinedValues != nullptr) r.add("GVUSERVARS", 0, kAll);
   const InputList* list = gridSources(task);
   for (const InputEntry* e = list->head; e != nullptr; e = e->next) {

@@ -114,6 +114,8 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
   const std::string right = b + " /FIELDS rk 1 CHARACTER 2 /JOINKEYS rk";
   const std::string sortedRight = b + b + " /FIELDS rk 1 CHARACTER 2 /JOINKEYS SORTED rk";
   const std::string numbered = " /DERIVEDFIELD r RECORDNUMBER 10 EN";
+  const std::string aliased = " /INFILE " + dir_ + "/a.dat ALIAS x 12 FIXED";
+  const std::string summed = " /FIELDS n 3 EN 4, m 7 EN 4, t 11 EN 2 /KEYS 1 CHARACTER 2";
   const Case cases[] = {
       {a + b + " /KEYS 1 CHARACTER 2" + out, 55, 4, 0, "GVSORT"},
       {"/MERGE" + a + b + " /KEYS 1 CHARACTER 2" + out, 53, 0, 0, "GVSORT,GVPRESORTED"},
@@ -165,6 +167,28 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
            " /FIELDS q 1 CHARACTER 2 /DERIVEDFIELD s FUNCTIONCALL ToUpper(q) 2 CHARACTER" + out +
            " /REFORMAT s",
        7, 0, 1, ""},
+      // Summaries of the first or last record of a key ask for a stable order, each once.
+      {a + summed + " /SUMMARIZE TOTAL n, MAXIMUM m, AVERAGE t" + out, 55, 4, 0, "GVSORT"},
+      {a + summed + " /SUMMARIZE" + out, 55, 4, 0, "GVSORT"},
+      {a + summed + " /SUMMARIZE FIRST n, TOTAL m, LAST t" + out, 51, 4, 0,
+       "GVSORT,GVSTABLESUM,GVSTABLESUM"},
+      {"/MERGE" + a + b + summed + " /SUMMARIZE LAST n" + out, 49, 0, 0,
+       "GVSORT,GVPRESORTED,GVSTABLESUM"},
+      // A copy's completion drops its summary.
+      {"/COPY ALLOWREORDERING" + a + summed + " /SUMMARIZE FIRST n" + out, 7, 0, 0, ""},
+      // Conditions that ask which source a record came from, alone or within others.
+      {"/COPY ALLOWREORDERING" + aliased + " /CONDITION c ALIAS EQ x /INCLUDE c" + out, 1, 0,
+       0, "GVRECORIGIN"},
+      {"/COPY ALLOWREORDERING" + aliased + " /FIELDS k 1 CHARACTER 2" +
+           " /CONDITION c k EQ \"ab\" OR (k EQ \"cd\" AND ALIAS NE x) /INCLUDE c" + out,
+       1, 0, 0, "GVRECORIGIN"},
+      {"/COPY ALLOWREORDERING" + aliased + " /FIELDS k 1 CHARACTER 2" +
+           " /CONDITION c k EQ \"ab\" /INCLUDE c" + out,
+       7, 0, 0, ""},
+      // Step 8's order.
+      {aliased + summed + " /SUMMARIZE LAST n /CONDITION c ALIAS EQ x /INCLUDE c" + out +
+           " RECORDNUMBER",
+       49, 4, 0, "GVSORT,GVSTABLESUM,GVRECNUMBER,GVRECORIGIN"},
       {left + right + out, 3, 4, 0, "GVJOIN", false, 2},
       {left + right + " /JOIN UNPAIRED" + out, 0, 4, 0, "GVJOIN,GVJOINUNPAIRED", false, 2},
       // The other side's unpaired records decide.
