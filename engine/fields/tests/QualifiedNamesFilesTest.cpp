@@ -43,6 +43,12 @@ out('sorted.want', [a for _, a in sorted(rows, key=lambda p: p[0])])
 right = {r['A']: r for r in s1}
 out('join.want', [r['B'] + right[r['A']]['C'] for r in sorted(s0, key=lambda r: r['A'])
                   if r['A'] in right])
+# The sides in key order, the right side's keys in capitals: only a folded compare pairs them.
+ordered = sorted(s0, key=lambda r: r['A'])
+out('s0s.csv', ['A,B,C'] + [','.join(r[n] for n in 'ABC') for r in ordered])
+out('s1u.txt', ['C;A;B'] + [';'.join([r['C'], r['A'].upper(), r['B']])
+                            for r in sorted(s1, key=lambda r: r['A'])])
+out('folded.want', [r['B'] + right[r['A']]['C'] for r in ordered if r['A'] in right])
 )";
 
 const char kLayouts[] =
@@ -110,6 +116,30 @@ TEST_F(QualifiedNamesFiles, AQualifiedNameIsTheFieldOfItsLayout) {
     ASSERT_EQ(run(c.task, &log), 0) << log;
     const std::string got = readFile(dir_ + "/out.txt");
     const std::string want = readFile(dir_ + "/" + c.want);
+    EXPECT_TRUE(got == want) << "differs from python3 (" << got.size() << " bytes, "
+                             << want.size() << " wanted): " << got.substr(0, 200);
+  }
+}
+
+// A header name joined to a key with a collating sequence takes that sequence: the key compared
+// is a value over the name, and it reads the field the right source's own header places (its
+// second), not the first header's. The sides come in key order; the merge join runs in threads
+// and inline.
+TEST_F(QualifiedNamesFiles, AJoinKeyTakingItsPartnersSequenceReadsItsOwnHeadersField) {
+  writeFile(dir_ + "/gen.py", kGenerator);
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 gen.py"), 0);
+  const std::string task =
+      std::string("/COLLATINGSEQUENCE f ASCII FOLDED\n") + kHeaders +
+      "/INFILE s0s.csv STREAM LF FIELDSEPARATOR ',' HEADER h0 LAYOUT l0\n"
+      "/DELIMITEDRECORDLAYOUT ll { la CHARACTER f, lb, lc } /JOINKEYS SORTED la\n"
+      "/INFILE s1u.txt STREAM LF FIELDSEPARATOR ';' HEADER h1 LAYOUT l1 /JOINKEYS SORTED A\n"
+      "/OUTFILE out.txt STREAM LF OVERWRITE\n/REFORMAT LEFTSIDE:lb, RIGHTSIDE:C\n";
+  const std::string want = readFile(dir_ + "/folded.want");
+  for (const char* method : {"", "TLV_HIGH_SPEED_JOIN=7"}) {
+    SCOPED_TRACE(method);
+    std::string log;
+    ASSERT_EQ(run(task, &log, method), 0) << log;
+    const std::string got = readFile(dir_ + "/out.txt");
     EXPECT_TRUE(got == want) << "differs from python3 (" << got.size() << " bytes, "
                              << want.size() << " wanted): " << got.substr(0, 200);
   }
