@@ -148,6 +148,38 @@ TEST_F(XmlTargetFiles, PositionalFieldsOfASourceWithEnclosingCharactersKeepTheir
   EXPECT_EQ(readBack("out.xml"), 0);
 }
 
+// Fields of an input with enclosing characters are written freed of them: python3's csv module
+// writes the rows (every field enclosed, or only those that need it: quotes, separators and
+// blanks inside, doubled quotes, empty fields) and reads the document's values back.
+TEST_F(XmlTargetFiles, EnclosedFieldsAreWrittenAsACsvReaderReadsThem) {
+  writeFile(dir_ + "/rows.py",
+            "import csv, random\n"
+            "random.seed(29)\n"
+            "with open('q.csv', 'w', newline='') as f:\n"
+            "    for i in range(5000):\n"
+            "        quoting = csv.QUOTE_ALL if i % 2 else csv.QUOTE_MINIMAL\n"
+            "        n = random.randint(0, 40)\n"
+            "        t = ''.join(random.choice('ab \"x,;\\t') for _ in range(n))\n"
+            "        w = csv.writer(f, quoting=quoting, lineterminator='\\n')\n"
+            "        w.writerow(['%05d' % i, t])\n");
+  writeFile(dir_ + "/check.py",
+            "import csv, xml.etree.ElementTree as E\n"
+            "want = [tuple(r) for r in csv.reader(open('q.csv', newline=''))]\n"
+            "got = [(r.find('k').text or '', r.find('t').text or '')\n"
+            "       for r in E.parse('q.xml').getroot()]\n"
+            "assert got == want, [(g, w) for g, w in zip(got, want) if g != w][:3]\n");
+  ASSERT_EQ(shell("cd '" + dir_ + "' && python3 rows.py"), 0);
+  std::string log;
+  ASSERT_EQ(run("/INFILE q.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'\n"
+                "/DELIMITEDRECORDLAYOUT rec { R { k, t } }\n/COPY\n"
+                "/DYNAMICLAYOUT D XML BASELAYOUT rec\n/OUTFILE q.xml XML ENCODING UTF-8\n"
+                "/REFORMAT LAYOUT D\n/END\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(shell("cd '" + dir_ + "' && python3 check.py"), 0);
+}
+
 // A bit field beside values of varying length is written as its value of one bit, as beside
 // fixed values (it stopped the run as not built): python3 reads each record's bit (the fourth
 // of its byte) and the text after it back.
