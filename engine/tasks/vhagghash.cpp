@@ -1449,7 +1449,8 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
   if (const char* mask = std::getenv("TLV_TEST_AGGREGATION_HASH"); mask != nullptr && *mask != 0)
     h->hashMask = std::strtoull(mask, nullptr, 0);
   if (h->compared != 0) {
-    h->keys = vh_aggregation_level_keys(run->context, h->path, own->dataOffset, h->partCount);
+    h->keys = vh_aggregation_level_keys(run->context, h->path, own->dataOffset, h->partCount,
+                                        h->task->keys);
     h->indexMemory = std::make_unique<std::pmr::monotonic_buffer_resource>();
     h->index = std::make_unique<std::pmr::map<unsigned char*, HashEntry*, AggregationIndexOrder>>(
         AggregationIndexOrder{h}, h->indexMemory.get());

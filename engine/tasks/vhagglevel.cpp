@@ -155,6 +155,65 @@ KeyDescList* leadingRunParts(const KeyCompareContext* run, const AggregationPath
   return list;
 }
 
+// A level's parts over a dimension at a fixed place (at), stored from parts[count]: one per
+// stretch of its bytes that one copy of the run's key area holds or none; the new count.
+int32_t fixedParts(const KeyCompareContext* run, int32_t dataOffset, const PositionPart* at,
+                   KeyPart* parts, int32_t count) {
+  const int32_t start = at->positional.startPosition - 1;
+  const int32_t end = start + at->positional.length;
+  for (int32_t from = start; from < end;) {
+    const int32_t length = runOfBytes(run->keys, from, end - from);
+    parts[count++] = levelPart(run, dataOffset, from, length, start, end);
+    from += length;
+  }
+  return count;
+}
+
+// A level's list of room for parts dimensions, each split where a copy begins or ends (at most
+// two more parts per copy).
+KeyDescList* levelList(const KeyCompareContext* run, int32_t parts) {
+  auto* list = levelZeroedArray<KeyDescList>(1);
+  list->padByte = run->keys->padByte;
+  const int32_t copies = run->keys->copyCount;
+  list->parts = levelZeroedArray<KeyPart>(static_cast<int64_t>(parts) * (1 + 2 * copies));
+  return list;
+}
+
+// The path's dimensions in its own order where the run, led by another path's keys, holds them
+// in another (several paths folded from one read): a dimension at a fixed place as a level of
+// such dimensions takes it, any other by the run's own part for its field (a bit field's bits
+// where the run compares them). runKeys: the run's keys, one part each; none when the run's
+// parts are not so.
+KeyDescList* runPartsInPathOrder(const KeyCompareContext* run, const AggregationPath* path,
+                                 const KeyDefinition* runKeys, int32_t dataOffset,
+                                 int32_t parts) {
+  const KeyDescList* keys = run->keys;
+  int32_t keyCount = 0;
+  for (const KeyDefinition* k = runKeys; k != nullptr; k = k->next) ++keyCount;
+  if (keys->groups != nullptr || keys->partCount - keys->hiddenPartCount != keyCount)
+    return nullptr;
+  KeyDescList* list = levelList(run, parts);
+  int32_t count = 0;
+  for (int32_t i = 0; i < parts; ++i) {
+    const FieldDefinition* f = vh_aggregation_key_field(path, i);
+    if (const PositionPart* at = fixedPlace(f); at != nullptr) {
+      count = fixedParts(run, dataOffset, at, list->parts, count);
+      continue;
+    }
+    int32_t j = 0;
+    const KeyDefinition* k = runKeys;
+    for (; k != nullptr && k->field != f; k = k->next) ++j;
+    if (k == nullptr) return nullptr;
+    list->parts[count] = keys->parts[j];
+    list->parts[count++].descending = 0;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (list->parts[i].nullIndicatorKind != 0) ++list->nullablePartCount;
+  }
+  list->partCount = static_cast<int16_t>(count);
+  return list;
+}
+
 }  // namespace
 
 // The run's own parts may join adjacent fields into one and cannot be cut at a dimension: a
@@ -162,33 +221,24 @@ KeyDescList* leadingRunParts(const KeyCompareContext* run, const AggregationPath
 // every part compares ascending.
 KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
                                              const AggregationPath* path, int32_t dataOffset,
-                                             int32_t parts) {
+                                             int32_t parts, const KeyDefinition* runKeys) {
   auto* context = levelZeroedArray<KeyCompareContext>(1);
   *context = *run;
   for (int32_t i = 0; i < parts; ++i) {
     if (fixedPlace(vh_aggregation_key_field(path, i)) != nullptr) continue;
     context->keys = leadingRunParts(run, path, dataOffset, parts);
     if (context->keys == nullptr)
+      context->keys = runPartsInPathOrder(run, path, runKeys, dataOffset, parts);
+    if (context->keys == nullptr)
       vh_raise_not_built("not built: dimensions not at a fixed place in a path of several "
                          "levels whose run joins or copies its keys");
     return context;
   }
-  auto* list = levelZeroedArray<KeyDescList>(1);
-  list->padByte = run->keys->padByte;
-  // A dimension splits where a copy begins or ends: at most two more parts per copy.
-  const int32_t copies = run->keys->copyCount;
-  list->parts = levelZeroedArray<KeyPart>(static_cast<int64_t>(parts) * (1 + 2 * copies));
+  KeyDescList* list = levelList(run, parts);
   int32_t count = 0;
-  for (int32_t i = 0; i < parts; ++i) {
-    const PositionPart* at = fixedPlace(vh_aggregation_key_field(path, i));
-    const int32_t start = at->positional.startPosition - 1;
-    const int32_t end = start + at->positional.length;
-    for (int32_t from = start; from < end;) {
-      const int32_t length = runOfBytes(run->keys, from, end - from);
-      list->parts[count++] = levelPart(run, dataOffset, from, length, start, end);
-      from += length;
-    }
-  }
+  for (int32_t i = 0; i < parts; ++i)
+    count = fixedParts(run, dataOffset, fixedPlace(vh_aggregation_key_field(path, i)),
+                       list->parts, count);
   list->partCount = static_cast<int16_t>(count);
   context->keys = list;
   return context;
@@ -215,7 +265,8 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
     const int32_t finest = std::popcount(o->path->entries[0].mask);
     o->keys[0] = o->passKeys == 0
                      ? const_cast<KeyCompareContext*>(keys)
-                     : vh_aggregation_level_keys(keys, o->path, own->dataOffset, finest);
+                     : vh_aggregation_level_keys(keys, o->path, own->dataOffset, finest,
+                                                 o->task->keys);
   }
   for (int32_t i = first; i < levels; ++i) {
     // A summary of its own per level, with the geometry of the run's stored records.
@@ -229,7 +280,8 @@ void setUp(AggregationLevel* o, SortFileRun* run) {
     o->summaries[i] = level;
     if (i > 0) {
       o->keys[i] = vh_aggregation_level_keys(keys, o->path, own->dataOffset,
-                             std::popcount(o->path->entries[i].mask));
+                                             std::popcount(o->path->entries[i].mask),
+                                             o->task->keys);
     }
     o->folded[i] = levelZeroedArray<unsigned char*>(2);
     if (o->averages != 0)

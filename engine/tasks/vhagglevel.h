@@ -19,6 +19,7 @@
 #include "engine/tasks/vhaggapp.h"
 #include "engine/tasks/vhsort.h"
 
+struct KeyDefinition;
 struct SummaryControl;
 struct SummaryLabels;
 struct TaskDefinition;
@@ -56,8 +57,10 @@ int vh_level_output_has_average(const TaskDefinition* task);
 // the key area in front of their data), its copy in the run's key area, or the run's own part
 // where the run compares the whole value other than by its bytes (a number, a date, a collated
 // text), every part ascending. Where a leading dimension is not at a fixed place (a delimited
-// field), the run's own leading parts, one per key of the path (a run that joins or copies its
-// keys otherwise stops as not built).
+// field), the run's own leading parts, one per key of the path, or, where the run holds the
+// path's dimensions in another order (runKeys: the run's keys, led by another path's), the run's
+// part of each such dimension's field in the path's order (a run that joins or copies its keys
+// otherwise stops as not built).
 KeyCompareContext* vh_aggregation_level_keys(const KeyCompareContext* run,
                                              const AggregationPath* path, int32_t dataOffset,
-                                             int32_t parts);
+                                             int32_t parts, const KeyDefinition* runKeys);

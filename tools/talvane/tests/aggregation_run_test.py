@@ -1899,12 +1899,13 @@ def bit_dimension_labels(work):
     cases = [("ROLLUP", ("k", "f"), 'ALLVALUELABELS f B"101"', 5),
              ("ROLLUP", ("f", "k"), "ALLVALUELABELS k '**'", 0),
              ("CUBE", ("k", "f"), "ALLVALUELABELS f B\"1\" k '**'", 4),
-             ("CUBE", ("f", "k"), "ALLVALUELABELS f B\"1\" k '**'", 4)]
+             ("CUBE", ("f", "k"), "ALLVALUELABELS f B\"1\" k '**'", 4),
+             ("SUBCUBE", ("k", "f"), "", 0)]
     roads = {"parallel": {}, "serial": {"VARNHOLT_ULTRA": "0"},
              "serial run": {"VARNHOLT_MAXIMUM_PROCESSES": "0"}}
     for kind, dims, labels, dropped in cases:
         sets = ([set(dims[:n]) for n in range(len(dims), -1, -1)] if kind == "ROLLUP"
-                else cube(dims))
+                else [set(dims)] if kind == "SUBCUBE" else cube(dims))
         want = collections.Counter()
         for kept in sets:
             totals = collections.defaultdict(int)
@@ -1914,7 +1915,7 @@ def bit_dimension_labels(work):
             for key, total in totals.items():
                 want[key + (total,)] += 1
         for (road, env), source in itertools.product(
-                roads.items(), ["bits.dat"] + (["pipe.dat"] if dims == ("f", "k") else [])):
+                roads.items(), ["bits.dat", "pipe.dat"]):
             case = f"{kind} ({', '.join(dims)}) over bits from {source}, {labels}, on the " \
                    f"{road} road"
             status, ids, out = run_fed(work, text.format(kind=kind, dims=", ".join(dims),
@@ -1930,6 +1931,48 @@ def bit_dimension_labels(work):
                 for i in range(0, len(data), 10))
             if not same(got, want):
                 fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
+
+
+def bit_dimensions_spilled_over_a_pipe(work):
+    """A CUBE (k, f) over a character dimension and a dimension of three bits read once from a
+    named pipe, its tables outgrowing their memory (spilled to a work file): the path led by the
+    bits reads them where the run, led by k, compares them; every record against a GROUP BY
+    reference computed here."""
+    if MODE:
+        return  # the tables spill on every road
+    rng = random.Random(83)
+    records_in = [(rng.randrange(256), "%06d" % rng.randrange(400000), rng.randrange(2))
+                  for _ in range(600000)]
+    data_in = b"".join(bytes([b]) + (k + "%06d\n" % amt).encode() for b, k, amt in records_in)
+    fifo = os.path.join(work, "pipe.dat")
+    os.mkfifo(fifo)
+    text = ("/MEMORY 100 MEGABYTES\n/WORKSPACE .\n/INFILE pipe.dat FIXED 14\n"
+            "/FIELDS f 1b2 3 BITS, k 2 CHARACTER 6, amt 8 EN 6\n"
+            "/DIMENSIONSET S CUBE (k, f) ALLVALUELABELS f B\"1\" k '**'\n"
+            "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+    finest = collections.defaultdict(int)
+    for b, k, amt in records_in:
+        finest[((b >> 4) & 7, k)] += amt
+    want = collections.Counter()
+    for kept in cube(("k", "f")):
+        totals = collections.defaultdict(int)
+        for (bits, k), amt in finest.items():
+            totals[(bits if "f" in kept else 4, k if "k" in kept else "**    ")] += amt
+        for key, total in totals.items():
+            want[key + (total,)] += 1
+    case = "CUBE (k, f) over bits from a pipe, spilled"
+    status, ids, out = run_fed(work, text, fifo, data_in)
+    if status != 0 or ids:
+        return fail(case, f"status {status}, {ids}\n{out[-3000:]}")
+    if "Workspace used (bytes):                0" in out:
+        fail(case, "no work space used")
+    with open(os.path.join(work, "out.dat"), "rb") as f:
+        data = f.read()
+    got = collections.Counter(
+        ((data[i] >> 4) & 7, data[i + 1:i + 7].decode(), int(data[i + 7:i + 13]))
+        for i in range(0, len(data), 14))
+    if not same(got, want):
+        fail(case, f"{sorted(got - want)[:3]} too many, {sorted(want - got)[:3]} missing")
 
 
 def colliding_hashes(work):
@@ -2097,7 +2140,7 @@ def main():
               grouping_sorts_on_few_processors, colliding_hashes, subcube_records,
               spilled_paths, serial_and_parallel_roads, paths_left_to_the_run,
               delimited_dimension_levels, delimited_dimension_labels, delimited_label_places,
-              bit_dimension_labels, rollup_order,
+              bit_dimension_labels, bit_dimensions_spilled_over_a_pipe, rollup_order,
               cube_cases,
               many_groups_over_sortwork, six_passes,
               small_stream_file,
