@@ -207,6 +207,18 @@ inline void valueOf(const JoinSideRun* side, const JoinKeyItem* source,
   *valueLength = left <= 0 ? 0 : left < source->length ? left : source->length;
 }
 
+// The side's weighing area with room for need bytes: a larger one replaces it when a value needs
+// more (a computed value or a key longer than the side's records).
+unsigned char* weighArea(JoinSideRun* side, int64_t need) {
+  if (need > side->weighRoom) {
+    void* old = side->weighWork;
+    if (old != nullptr) vhfrmef(&old);
+    side->weighWork = static_cast<unsigned char*>(vhgtmef(need));
+    side->weighRoom = need;
+  }
+  return side->weighWork;
+}
+
 // Weighs a value by the LC_COLLATE locale into the side's locale area: the value filled with
 // blanks to the key's length and passed through the task's changes, each part between NUL bytes
 // weighed on its own (strxfrm), the parts' weights joined by a 0 byte. The area grows as a value
@@ -214,13 +226,7 @@ inline void valueOf(const JoinSideRun* side, const JoinKeyItem* source,
 void weighByLocale(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** value,
                    int32_t* length) {
   const int32_t full = item->length;
-  if (full + 1 > side->weighRoom) {
-    void* old = side->weighWork;
-    if (old != nullptr) vhfrmef(&old);
-    side->weighWork = static_cast<unsigned char*>(vhgtmef(full + 1));
-    side->weighRoom = full + 1;
-  }
-  unsigned char* text = side->weighWork;
+  unsigned char* text = weighArea(side, full + 1);
   int32_t n = 0;
   const CollationTable* changes = item->localeChanges;
   const int32_t given = std::min(*length, full);
@@ -274,14 +280,7 @@ void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** val
     // over that length.
     const int32_t full = item->length;
     const int64_t weighed = static_cast<int64_t>(full) * item->transform->width;
-    if (weighed + full > side->weighRoom) {
-      // A key longer than the side's records.
-      void* old = side->weighWork;
-      if (old != nullptr) vhfrmef(&old);
-      side->weighWork = static_cast<unsigned char*>(vhgtmef(weighed + full));
-      side->weighRoom = weighed + full;
-    }
-    unsigned char* filled = side->weighWork + weighed;
+    unsigned char* filled = weighArea(side, weighed + full) + weighed;
     std::memcpy(filled, *value, static_cast<size_t>(std::min(*length, full)));
     if (*length < full) std::memset(filled + *length, ' ', static_cast<size_t>(full - *length));
     *length = vh_collation_transform(item->transform, filled, full, side->weighWork, 0);
@@ -290,14 +289,7 @@ void weigh(JoinSideRun* side, const JoinKeyItem* item, const unsigned char** val
   }
   const int32_t width = item->weightWidth;
   const int64_t need = static_cast<int64_t>(*length) * width;
-  if (need > side->weighRoom) {
-    // A computed value longer than the side's records.
-    void* old = side->weighWork;
-    if (old != nullptr) vhfrmef(&old);
-    side->weighWork = static_cast<unsigned char*>(vhgtmef(need));
-    side->weighRoom = need;
-  }
-  unsigned char* out = side->weighWork;
+  unsigned char* out = weighArea(side, need);
   const unsigned char* in = *value;
   if (width == 1) {
     for (int32_t k = 0; k < *length; ++k) out[k] = item->weights[in[k]];
