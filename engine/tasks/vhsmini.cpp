@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
@@ -466,36 +467,44 @@ std::vector<Occurrence> occurrencesOf(const FieldDefinition* field) {
   return all;
 }
 
-// What the set-up of a summary gathers of the counts that place its fields: the nodes of the
-// record (engine/fields/CountedGroups.h), its counts, and the terms and needs of the fields'
-// places.
-struct CountSetUp {
+// What the set-up of a summary gathers of the counts that place its fields: for each copybook
+// record whose fields it sums, the nodes of the record (engine/fields/CountedGroups.h) and its
+// counts; and the terms and needs of the fields' places.
+struct CountSet {
   std::vector<CountedNode> nodes;
   CountedCounts* counts = nullptr;
+};
+
+struct CountSetUp {
+  std::vector<CountSet> sets;
   std::vector<CountedTerm> terms;
 };
 
 // Where a positional field's occurrence depends on the counts of its record: a member of a
 // counted group is held by records whose counts reach its occurrences; every byte after a
 // counted group lies one occurrence earlier for each occurrence the record lacks (the layout
-// places fields as for the largest counts). Sets the field's terms and needs; a field no count
-// places is left as it is. Bit fields and fields with a null indicator byte stop the run as not
-// built, and so do fields of a second record with counted groups and counts of other kinds (a
-// fixed numeric field that repeats in no group and lies before its group and inside no node is
-// read).
+// places fields as for the largest counts). The counts are those of the field's own copybook
+// record: the records of a copybook each describe every input record, so a field of each is
+// placed by its record's counts, read in every input record. Sets the field's terms and needs;
+// a field no count places is left as it is. Bit fields and fields with a null indicator byte
+// stop the run as not built, and so do counts of other kinds (a fixed numeric field that
+// repeats in no group and lies before its group and inside no node is read).
 void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl* control,
                   SummaryField* f, const FieldDefinition* field) {
   if (!vh_counted_placed(task, field)) return;
   if (f->nullPosition >= 0 || f->bitLength > 0) vh_raise_not_built(kCountKindNotBuilt);
-  const std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
+  std::vector<CountedNode> nodes = vh_counted_nodes(task, field);
   if (nodes.empty()) vh_raise_not_built(kCountKindNotBuilt);
-  if (setUp->nodes.empty()) {
-    setUp->nodes = nodes;
-    setUp->counts = vh_counted_counts(nodes, kCountKindNotBuilt);
-  } else if (nodes.front().group != setUp->nodes.front().group) {
-    vh_raise_not_built("not built: summarising fields placed by the counts of two records");
+  // The first node of a record is its outermost first counted group: it names the record.
+  size_t set = 0;
+  while (set < setUp->sets.size() && setUp->sets[set].nodes.front().group != nodes.front().group)
+    ++set;
+  if (set == setUp->sets.size()) {
+    CountedCounts* counts = vh_counted_counts(nodes, kCountKindNotBuilt);
+    setUp->sets.push_back(CountSet{std::move(nodes), counts});
   }
-  const CountedPlace at = vh_counted_place(setUp->nodes, f->position, f->length);
+  const CountedPlace at = vh_counted_place(setUp->sets[set].nodes, f->position, f->length);
+  f->countSet = static_cast<int32_t>(set);
   f->termsStart = static_cast<int32_t>(setUp->terms.size());
   f->termsCount = static_cast<int32_t>(at.terms.size());
   f->needsCount = static_cast<int32_t>(at.needs.size());
@@ -510,10 +519,17 @@ void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl*
 // The counts the set-up gathered, their figures and the fields' terms, in summary memory (none
 // when no count places a field).
 void makeCounts(const CountSetUp& setUp, SummaryControl* control) {
-  if (setUp.counts == nullptr) return;
-  control->counts = setUp.counts;
-  control->countFigures = static_cast<CountedFigures*>(smZeroed(sizeof(CountedFigures)));
-  *control->countFigures = vh_counted_figures(setUp.counts);
+  if (setUp.sets.empty()) return;
+  const auto sets = static_cast<int64_t>(setUp.sets.size());
+  control->countSets = static_cast<int32_t>(sets);
+  control->counts = static_cast<CountedCounts**>(smZeroed(
+      static_cast<int64_t>(sizeof(CountedCounts*)) * sets));
+  control->countFigures = static_cast<CountedFigures*>(smZeroed(
+      static_cast<int64_t>(sizeof(CountedFigures)) * sets));
+  for (int64_t i = 0; i < sets; ++i) {
+    control->counts[i] = setUp.sets[static_cast<size_t>(i)].counts;
+    control->countFigures[i] = vh_counted_figures(control->counts[i]);
+  }
   control->countTerms = static_cast<CountedTerm*>(smZeroed(
       static_cast<int64_t>(sizeof(CountedTerm)) * std::max<int64_t>(setUp.terms.size(), 1)));
   std::copy(setUp.terms.begin(), setUp.terms.end(), control->countTerms);

@@ -478,7 +478,7 @@ bool isNull(SummaryField* f, const unsigned char* data, const unsigned char* at,
 // Where the record whose counts were read holds a field its counts place (newPosition), or that
 // it lacks the field's occurrence (newHeld 0). False when the record ends before the field.
 bool placeByCounts(SummaryControl* c, SummaryField* f, int32_t length) {
-  const CountedFigures& figures = *c->countFigures;
+  const CountedFigures& figures = c->countFigures[f->countSet];
   const CountedTerm* terms = c->countTerms + f->termsStart;
   f->newHeld = vh_counted_reaches(figures, terms + f->termsCount, f->needsCount) ? 1 : 0;
   if (f->newHeld == 0) return true;
@@ -492,11 +492,16 @@ bool placeByCounts(SummaryControl* c, SummaryField* f, int32_t length) {
 Taken extractValues(SummaryControl* c, const unsigned char* r) {
   const int32_t length = recordLength(c, r);
   const unsigned char* data = r + c->dataOffset;
-  // The counts of a record with counted groups, read once for all its fields; 2169 names the
-  // records read so far.
-  if (c->counts != nullptr &&
-      !vh_counted_read_counts(c->counts, data, length, ++c->recordsRead, *c->countFigures)) {
-    return Taken::kShort;
+  // The counts of a record with counted groups, read once for all its fields (each copybook
+  // record's set); 2169 names the records read so far.
+  if (c->countSets > 0) {
+    ++c->recordsRead;
+    for (int32_t i = 0; i < c->countSets; ++i) {
+      if (!vh_counted_read_counts(c->counts[i], data, length, c->recordsRead,
+                                  c->countFigures[i])) {
+        return Taken::kShort;
+      }
+    }
   }
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
     f->newPresent = 1;

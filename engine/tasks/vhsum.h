@@ -170,7 +170,9 @@ struct SummaryField {
   // copybook's OCCURS ... DEPENDING ON), or a field after such a group (countPlaced): it lies at
   // placeAtLargest, its place for the largest counts, less its terms, and the record holds it
   // when its counts reach the field's needs (SummaryControl::countTerms from termsStart,
-  // needsCount needs after the terms).
+  // needsCount needs after the terms). The counts are those of the field's own copybook record
+  // (countSet, an index of SummaryControl::counts).
+  int32_t countSet;
   int32_t termsStart;
   int32_t termsCount;
   int32_t needsCount;
@@ -221,10 +223,14 @@ struct SummaryControl {
   // lacks: the fold was refused (942 at the merge, naming the summary record's length).
   uint32_t refusedForCount;
   int64_t recordsRead;           // records whose count was read, for the count's message
-  // The counts that place summary fields (engine/fields/CountedGroups.h), or none; the figures
-  // of the record whose counts were read; the summary fields' terms and needs.
-  CountedCounts* counts;
+  // The counts that place summary fields (engine/fields/CountedGroups.h): one set for each
+  // copybook record whose fields are summarised (each record of a copybook describes every
+  // input record, its fields placed by its own counts), none when no count places a field; the
+  // figures of each set for the record whose counts were read; the summary fields' terms and
+  // needs.
+  CountedCounts** counts;
   CountedFigures* countFigures;
+  int32_t countSets;
   CountedTerm* countTerms;
   SummaryField** byPosition;     // the fields in the order of their places in the summary record
   const void* delimitedInfo;     // the inputs' delimited-record descriptor (DelimitedScanInfo)

@@ -9,7 +9,8 @@ folds its loads against python3's Decimal, a record grown past 65535 bytes dropp
 SUM_TOO_LONG); the MINIMUM and MAXIMUM of datetimes by date and time, against python3's datetime,
 and of numbers in scientific notation by value, against python3's Decimal; repeated fields folded
 occurrence by occurrence, and value fields folded in the place of the field they take; copybook
-groups that occur as many times as a count field of the record says, one or several counts.
+groups that occur as many times as a count field of the record says, one or several counts, and
+fields of two copybook records each placed by its own record's counts.
 Usage: summary_test.py <talvane program>
 """
 import decimal
@@ -1155,8 +1156,8 @@ def groups_occurring_by_several_counts(work):
     ODOFOOR, but an inner count under no occurrence of its outer group is not looked at; a
     record ending before the field after the groups is passed on with SHSUM; a group repeated a
     fixed number of times holds a counted group in each occurrence; a field over a counted
-    group's bytes and fields of two records with counted groups stop as not built; keys on such
-    fields sort each record by the fields where its counts put them."""
+    group's bytes stops as not built; keys on such fields sort each record by the fields where
+    its counts put them."""
     with open(os.path.join(work, "rec.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
                 "           05 M PIC 9.\n"
@@ -1283,17 +1284,6 @@ def groups_occurring_by_several_counts(work):
     status, err, _ = summarised("over.cpy", "short.txt", "/KEYS K\n/SUMMARIZE TOTAL W\n")
     if status != 2 or "not built: fields over the bytes of groups" not in err:
         fail("a field over a counted group's bytes", f"status {status}: {err}")
-    # Fields of two records, each with its own counted group.
-    with open(os.path.join(work, "two.cpy"), "w") as f:
-        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC 9.\n"
-                "           05 A OCCURS 0 TO 2 TIMES DEPENDING ON N PIC 9.\n"
-                "           05 T PIC 9.\n"
-                "       01 S.\n           05 L PIC X(3).\n           05 M PIC 9.\n"
-                "           05 B OCCURS 0 TO 2 TIMES DEPENDING ON M PIC 9.\n"
-                "           05 U PIC 9.\n")
-    status, err, _ = summarised("two.cpy", "short.txt", "/KEYS K\n/SUMMARIZE TOTAL T, TOTAL U\n")
-    if status != 2 or "not built: summarising fields placed by the counts of two" not in err:
-        fail("fields of two records placed by counts", f"status {status}: {err}")
     # Keys on fields the counts place (B's first occurrence, absent where the record holds no G
     # or no H, sorts first; D after G; the count P after G): each where the record holds it.
     firsts = {"B": lambda r: (-1,) if not r[2] or r[1] == 0 else (r[2][0][1][0],),
@@ -1303,6 +1293,82 @@ def groups_occurring_by_several_counts(work):
         if status != 0 or got != b"".join(text(*r) for r in sorted(records, key=value)):
             fail(f"a key on {key}", f"status {status}: {err}")
 
+
+def fields_of_two_records_by_their_counts(work):
+    """A copybook of two records, R and S, each with a counted group of its own: both describe
+    every input record (R its first sixteen bytes, S the bytes after them), and a summary of fields
+    of both folds each record's fields of R where R's count N puts them and those of S where
+    S's count M puts them. Generated records with every count, in memory and through sortwork,
+    against a python3 fold; a record holding an occurrence of either group that its key's
+    summary record lacks starts a summary record of its own (SHSUM); an S count out of its
+    limits stops the run with ODOFOOR naming the record."""
+    with open(os.path.join(work, "two.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 N PIC 9.\n"
+                "           05 A OCCURS 0 TO 2 TIMES DEPENDING ON N PIC 9(4).\n"
+                "           05 T PIC 9(5).\n"
+                "       01 S.\n           05 L PIC X(16).\n           05 M PIC 9.\n"
+                "           05 B OCCURS 1 TO 3 TIMES DEPENDING ON M PIC 9(5).\n"
+                "           05 U PIC 9(6).\n")
+    rng = random.Random(5354)
+
+    def text(key, aa, t, bb, u):
+        front = key + b"%d" % len(aa) + b"".join(b"%04d" % a for a in aa) + b"%05d" % t
+        return (front.ljust(16, b"-") + b"%d" % len(bb) + b"".join(b"%05d" % b for b in bb)
+                + b"%06d" % u + b"\n")
+
+    records = []
+    for _ in range(100000):
+        records.append((b"%02d" % rng.randrange(100),
+                        [rng.randrange(10) for _ in range(rng.randrange(3))], rng.randrange(10),
+                        [rng.randrange(10) for _ in range(rng.randrange(1, 4))],
+                        rng.randrange(10)))
+    with open(os.path.join(work, "two.txt"), "wb") as f:
+        f.write(b"".join(text(*r) for r in records))
+    expected = b""
+    by_key = {}
+    for r in records:
+        by_key.setdefault(r[0], []).append(r)
+    for key in sorted(by_key):
+        summary = None
+        for key_, aa, t, bb, u in by_key[key]:
+            if summary is None or len(aa) > len(summary[1]) or len(bb) > len(summary[3]):
+                if summary is not None:
+                    expected += text(*summary)
+                summary = [key_, list(aa), t, list(bb), u]
+                continue
+            for i, a in enumerate(aa):
+                summary[1][i] += a
+            for i, b in enumerate(bb):
+                summary[3][i] += b
+            summary[2] += t
+            summary[4] += u
+        expected += text(*summary)
+    task = ("/DATADICTIONARY two.cpy COBOL\n/INFILE two.txt STREAM LF\n/KEYS K\n/STABLE\n"
+            "/SUMMARIZE TOTAL A, TOTAL T, TOTAL B, TOTAL U\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+        status, err = run(work, task + memory)
+        with open(os.path.join(work, "out.txt"), "rb") as f:
+            got = f.read()
+        if status != 1 or "SHSUM" not in err or got != expected:
+            fail(f"fields of two records by their counts {memory!r}", f"status {status}: {err}")
+    # Each record's fields of S are placed by its own count M: T and U alone.
+    with open(os.path.join(work, "two.txt"), "wb") as f:
+        f.write(text(b"k1", [1, 2], 5, [7], 20) + text(b"k1", [], 6, [1, 2, 3], 30) +
+                text(b"k1", [3], 7, [4, 5], 40))
+    status, err = run(work, task.replace("TOTAL A, TOTAL T, TOTAL B, TOTAL U", "TOTAL T, TOTAL U"))
+    with open(os.path.join(work, "out.txt"), "rb") as f:
+        got = f.read()
+    if status != 0 or got != text(b"k1", [1, 2], 18, [7], 90):
+        fail("fields after the groups of two records", f"status {status}: {got!r} {err}")
+    # M of 0 is outside B's limits (1 to 3) in the second record.
+    with open(os.path.join(work, "two.txt"), "wb") as f:
+        f.write(text(b"k1", [1], 5, [7], 20) + text(b"k1", [1], 6, [], 30))
+    status, err = run(work, task)
+    want = 'should have a value between 1 and 3. It has a value of "0" in record 2'
+    if status != 2 or want not in err:
+        fail("a count of the second record out of its limits", f"status {status}: {err}")
+
 for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork, delimited_amounts,
              delimited_lines_against_awk, delimited_totals_widening_by_load,
              grown_past_the_longest_record, datetimes_by_date_and_time,
@@ -1311,7 +1377,8 @@ for case in (functions_by_keyword, overflow_at_the_merge, average_over_sortwork,
              null_indicated_bit_fields, delimited_scientific_numbers, fields_nullable_by_the_task,
              repeated_fields_per_occurrence, value_fields,
              fields_running_to_the_record_end, null_byte_prefix_members_of_groups,
-             groups_occurring_as_a_count_says, groups_occurring_by_several_counts):
+             groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
+             fields_of_two_records_by_their_counts):
     with tempfile.TemporaryDirectory() as work:
         case(work)
 
