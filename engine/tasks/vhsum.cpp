@@ -487,6 +487,13 @@ bool placeByCounts(SummaryControl* c, SummaryField* f, int32_t length) {
   return f->newPosition + f->length <= length;
 }
 
+// Reads the record's counts of the set (a copybook record's after the first), out of the fold's
+// loop: most summaries have one set.
+[[gnu::noinline]] bool readCounts(SummaryControl* c, int32_t set, const unsigned char* data,
+                                  int32_t length, int64_t number) {
+  return vh_counted_read_counts(c->counts[set], data, length, number, c->countFigures[set]);
+}
+
 // Takes the values of the record's summary fields into their newValue buffers (a null value
 // takes none and clears newPresent, and so does an occurrence the record lacks).
 Taken extractValues(SummaryControl* c, const unsigned char* r) {
@@ -495,12 +502,11 @@ Taken extractValues(SummaryControl* c, const unsigned char* r) {
   // The counts of a record with counted groups, read once for all its fields (each copybook
   // record's set); 2169 names the records read so far.
   if (c->countSets > 0) {
-    ++c->recordsRead;
-    for (int32_t i = 0; i < c->countSets; ++i) {
-      if (!vh_counted_read_counts(c->counts[i], data, length, c->recordsRead,
-                                  c->countFigures[i])) {
-        return Taken::kShort;
-      }
+    const int64_t number = ++c->recordsRead;
+    if (!vh_counted_read_counts(c->counts[0], data, length, number, c->countFigures[0]))
+      return Taken::kShort;
+    for (int32_t i = 1; i < c->countSets; ++i) {
+      if (!readCounts(c, i, data, length, number)) return Taken::kShort;
     }
   }
   for (SummaryField* f = c->fields; f != nullptr; f = f->next) {
