@@ -34,7 +34,6 @@ constexpr int32_t kFormPackedLength = 16;
 constexpr int32_t kFormPositionalPart = 1;
 constexpr int32_t kFormBitPart = 0;
 constexpr int32_t kFormEncodingNotGiven = 9;  // the encoding of a field that gives none
-constexpr int32_t kFormEncodingAscii = 8;     // numbers of XML documents say their digits are
 // Engine types of hierarchy constants (vh_hierarchy_value).
 constexpr int32_t kFormConstantInteger = 13;
 constexpr int32_t kFormConstantPacked = 6;
@@ -331,8 +330,7 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
   const bool binary = f.dataType == kTypeSignedInteger || f.dataType == kTypeUnsignedInteger;
   if ((f.formatSettings != nullptr && !(binary && f.length <= 8)) ||
       (f.decimals > 0 && f.dataType != kTypeEditedNumeric) ||
-      f.collatingSequence != nullptr ||
-      (f.encoding != kFormEncodingNotGiven && f.encoding != kFormEncodingAscii))
+      f.collatingSequence != nullptr || f.encoding != kFormEncodingNotGiven)
     return nullptr;
   operations->swapped = f.formatSettings != nullptr ? 1 : 0;
   operations->scale = f.decimalScale;
