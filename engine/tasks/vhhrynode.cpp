@@ -507,12 +507,18 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
   ConversionStatus status = vh_private_conversion_status();
   if (operations->scale != 0) {
     // The stored digits of the value's exact form; digits the field's unit cannot hold are an
-    // overflow (the image then holds the value cut to that unit).
-    unsigned char form[kFormDecimalBytes];
+    // overflow (the image then holds the value cut to that unit; zero for a value beyond the
+    // form's digits).
+    unsigned char form[kFormDecimalBytes] = {1};
     unsigned char packed[kFormPackedLength];
-    if (!vh_hierarchy_node_form(operations, value, 0, form)) vhinterr("vhHierarchyNodeOperations", 2);
-    const bool exact = nodeStoredPacked(form, operations->scale, packed);
-    ConversionRoutine stored = vhcvfix(kTypePacked, kFormPackedLength, operations->fieldType, length);
+    const bool formed = vh_hierarchy_node_form(operations, value, 0, form);
+    if (!formed) {
+      form[0] = 1;
+      std::memset(form + 1, 0, kFormDecimalBytes - 1);
+    }
+    const bool exact = nodeStoredPacked(form, operations->scale, packed) && formed;
+    ConversionRoutine stored =
+        vhcvfix(kTypePacked, kFormPackedLength, operations->fieldType, length);
     if (stored == nullptr) vhinterr("vhHierarchyNodeOperations", 1);
     const int code = stored(packed, kFormPackedLength, image, length, &status);
     swapIfStoredSo(operations, image);

@@ -1,7 +1,7 @@
 // vhHierarchyNodeOperations: the values of a hierarchy dimension that are not compared by their
-// own bytes (numbers, dates/times, bits and collated text), in two forms. The comparison form is a fixed-length byte
-// string that orders as the values do and is equal exactly for equal values, so that a record's
-// value is matched, hashed and ordered by its bytes:
+// own bytes (numbers, dates/times, bits and collated text), in two forms. The comparison form is
+// a fixed-length byte string that orders as the values do and is equal exactly for equal values,
+// so that a record's value is matched, hashed and ordered by its bytes:
 // - numbers without a format of their own: the sign (0 below zero, 1 otherwise), then 31 digits
 //   of the whole part and 9 of the fraction, each turned round (9 - digit) below zero; exact for
 //   every zoned, packed and binary integer value and every edited number's text with its
@@ -18,7 +18,8 @@
 //   longer than the field has none, unless only blanks follow).
 // The field form of a node value is the value written into the field (a number converted to the
 // field's type, a scaled number's stored digits; text and a date/time hierarchy's parents and
-// single children copied, padded with blanks), which replaces the record's value where an element above the leaves stands for it.
+// single children copied, padded with blanks), which replaces the record's value where an
+// element above the leaves stands for it.
 // A date/time range end is a date/time literal ("2005", "2005-06-30 12:00"): laid over
 // "0000-01-01 00:00:00", written in the field's mask and read back by it.
 #pragma once

@@ -521,6 +521,31 @@ def expanded_reference(rows, expansions, sets, fold=sum):
     return result
 
 
+def level_totals(rows, sets, levels):
+    """GROUP BY GROUPING SETS over rows ((value, other), amount): a kept first dimension counts a
+    row under every value levels(value) gives, a kept second under its own value, a dropped one
+    as None; a multiset of (first, second, total)."""
+    expected = collections.Counter()
+    for kept in sets:
+        totals = collections.defaultdict(int)
+        for (v, q), amt in rows:
+            for level in levels(v) if 0 in kept else [None]:
+                totals[(level, q if 1 in kept else None)] += amt
+        for key, total in totals.items():
+            expected[key + (total,)] += 1
+    return expected
+
+
+def check_groups(what, got, expected, text):
+    """Fails the case where its groups differ from the reference, or where a case that must
+    spill used no work space."""
+    if not same(got, expected):
+        fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                   f"{sorted(expected - got, key=str)[:3]} missing")
+    if "spilled" in what and "Workspace used (bytes):                0" in text:
+        fail(what, "no work space used")
+
+
 def hierarchy_task(dims_text, kind, extra="", function="TOTAL"):
     return ("/INFILE in.dat FIXED 18\n" + FIELDS + GEO + PRODUCT +
             f"/DIMENSIONSET S {kind} ({dims_text}) ALLVALUELABELS a '{LABEL}' b '{LABEL}' {extra}\n"
@@ -637,14 +662,7 @@ def number_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for (n, p), amt in rows:
-                for v in number_levels(n, root) if 0 in kept else [None]:
-                    totals[(v, p if 1 in kept else None)] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+        expected = level_totals(rows, sets, lambda n: number_levels(n, root))
         with open(os.path.join(work, "out.dat"), "rb") as f:
             lines = f.read().split(b"\n")[:-1]
         got = collections.Counter()
@@ -652,11 +670,7 @@ def number_hierarchies(work):
             n, p = int(r[0:4]), int(r[4:7].hex()[:-1])
             n = None if n == 999 else n if 1 <= n <= 199 or n in (500, 600, 900) else "orphan"
             got[(n, None if p == 99999 else p, int(r[7:13]))] += 1
-        if not same(got, expected):
-            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
-                       f"{sorted(expected - got, key=str)[:3]} missing")
-        if "spilled" in what and "Workspace used (bytes):                0" in text:
-            fail(what, "no work space used")
+        check_groups(what, got, expected, text)
     # A parent that the field cannot hold.
     status, ids, text = run(work, fields.replace("PARENT 900", "PARENT 90000") +
                             "/DIMENSIONSET S ROLLUP (n HIERARCHY N, p)\n"
@@ -710,14 +724,7 @@ def long_number_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for (n, q), amt in rows:
-                for v in levels(n) if 0 in kept else [None]:
-                    totals[(v, q if 1 in kept else None)] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+        expected = level_totals(rows, sets, levels)
         got = collections.Counter()
         with open(os.path.join(work, "out.dat")) as f:
             for line in f.read().splitlines():
@@ -725,11 +732,7 @@ def long_number_hierarchies(work):
                 q = line[36:40]
                 n = None if n == 0 else n if n in (5, 6, 9) or n < LONG_BASE + 200 else "orphan"
                 got[(n, None if q == "****" else int(q), int(line[40:46]))] += 1
-        if not same(got, expected):
-            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
-                       f"{sorted(expected - got, key=str)[:3]} missing")
-        if "spilled" in what and "Workspace used (bytes):                0" in text:
-            fail(what, "no work space used")
+        check_groups(what, got, expected, text)
 
 
 def edited_decimal_hierarchies(work):
@@ -768,25 +771,14 @@ def edited_decimal_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for (e, q), amt in rows:
-                for v in levels(e) if 0 in kept else [None]:
-                    totals[(v, q if 1 in kept else None)] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+        expected = level_totals(rows, sets, levels)
         got = collections.Counter()
         with open(os.path.join(work, "out.dat")) as f:
             for line in f.read().splitlines():
                 e, q = Decimal(line[0:8].strip()), line[8:12]
                 e = None if e == 77777 else e if e == 1000 or levels(e) != ["orphan"] else "orphan"
                 got[(e, None if q == "****" else int(q), int(line[12:18]))] += 1
-        if not same(got, expected):
-            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
-                       f"{sorted(expected - got, key=str)[:3]} missing")
-        if "spilled" in what and "Workspace used (bytes):                0" in text:
-            fail(what, "no work space used")
+        check_groups(what, got, expected, text)
 
 
 def bit_hierarchies(work):
@@ -825,14 +817,7 @@ def bit_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for (v, k), amt in rows:
-                for level in levels(v) if 0 in kept else [None]:
-                    totals[(level, k if 1 in kept else None)] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+        expected = level_totals(rows, sets, levels)
         got = collections.Counter()
         with open(os.path.join(work, "out.dat"), "rb") as f:
             out = f.read()
@@ -840,11 +825,7 @@ def bit_hierarchies(work):
             v, k = out[i] >> 3 & 0b1111, out[i + 1:i + 5].decode()
             v = None if v == 0b1111 else v if v > 0b0111 or v in leaves else "orphan"
             got[(v, None if k == "****" else int(k), int(out[i + 5:i + 11]))] += 1
-        if not same(got, expected):
-            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
-                       f"{sorted(expected - got, key=str)[:3]} missing")
-        if "spilled" in what and "Workspace used (bytes):                0" in text:
-            fail(what, "no work space used")
+        check_groups(what, got, expected, text)
 
 
 # A copybook of numbers with a scale: cents of a packed and of a binary item (stored high byte
@@ -957,11 +938,7 @@ def scaled_number_hierarchies(work):
                     parents = (2000, 3000, 5000) if levels is scaled_levels else (90000,)
                     key.append(v if v in parents or levels(v) != ["orphan"] else "orphan")
             got[tuple(key) + (int(r[20:26]),)] += 1
-        if not same(got, expected):
-            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
-                       f"{sorted(expected - got, key=str)[:3]} missing")
-        if "spilled" in what and "Workspace used (bytes):                0" in text:
-            fail(what, "no work space used")
+        check_groups(what, got, expected, text)
     # A parent between two of the field's units.
     status, ids, text = run(work, head.replace("PARENT 90000", "PARENT 90050") +
                             "/DIMENSIONSET S ROLLUP (K HIERARCHY HK, Q)\n"
@@ -1016,14 +993,7 @@ def collated_text_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for (a, q), amt in rows:
-                for v in levels(a) if 0 in kept else [None]:
-                    totals[(v, q if 1 in kept else None)] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+        expected = level_totals(rows, sets, levels)
         got = collections.Counter()
         shown = set()
         with open(os.path.join(work, "out.dat")) as f:
@@ -1121,11 +1091,7 @@ def float_hierarchies(work):
                 f_levels(f) != ["orphan"] else "orphan"
             g = None if g == 12345 else g if g == 9 or g_levels(g) != ["orphan"] else "orphan"
             got[(f, g, int(data_out[i + 12:i + 18]))] += 1
-        if not same(got, expected):
-            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
-                       f"{sorted(expected - got, key=str)[:3]} missing")
-        if "spilled" in what and "Workspace used (bytes):                0" in text:
-            fail(what, "no work space used")
+        check_groups(what, got, expected, text)
 
 
 # Moments under halves of 2023 and the year 2024, both under ALL (ranges of date/time literals;
