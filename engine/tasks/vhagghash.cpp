@@ -1532,6 +1532,15 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       part.form = d >= 0 ? hierarchy->dimensions[d]->operations
                          : vh_hierarchy_node_operations(f, valueClass);
       if (part.form == nullptr) return nullptr;
+    } else if (hierarchy != nullptr && valueClass == kTypeClassCharacter) {
+      // Text of a path expanding hierarchies: by its bytes, or when collated by a sequence by
+      // its weights, as its hierarchy matches it.
+      if (vh_hierarchy_plain_text(f) == 0) {
+        const int32_t d = dimensionOfPart[i];
+        part.form = d >= 0 ? hierarchy->dimensions[d]->operations
+                           : vh_hierarchy_node_operations(f, valueClass);
+        if (part.form == nullptr) return nullptr;
+      }
     } else if (at->positional.dataType != kCharacterType ||
                at->positional.collatingSequence != nullptr) {
       // Compared as the run compares it, where the table may not leave its path to a sort.

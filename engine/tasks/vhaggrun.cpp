@@ -236,8 +236,9 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
                                count > 1 ? 1 : 0)
                : nullptr;
     if (hierarchy != nullptr && hash == nullptr)
-      vh_raise_not_built("not built: hierarchy dimensions not at a fixed place, of collated "
-                         "text or numbers with a scale, picture, edit mask or encoding of their "
+      vh_raise_not_built("not built: hierarchy dimensions not at a fixed place, of text "
+                         "collated by the locale, a caller's routine or weights that are not one "
+                         "string a byte, or of numbers with an edit mask or an encoding of their "
                          "own");
     if (count > 1 && hash == nullptr)
       vh_raise_not_built("not built: several aggregation paths over sources that cannot be read "

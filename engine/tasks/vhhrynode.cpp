@@ -16,7 +16,10 @@
 #include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhedate.h"
 #include "engine/conversions/vhvalsvc.h"
+#include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/ProcessingContext.h"
+#include "engine/definitions/vhflini.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhkyinf.h"
 #include "engine/execution/RunContext.h"
@@ -47,13 +50,19 @@ void nodeDecimalForm(const unsigned char* digits, bool negative, unsigned char* 
     form[1 + i] = static_cast<unsigned char>(negative ? 9 - digits[i] : digits[i]);
 }
 
-// A 16-byte packed decimal of 31 digits as the form; false for a digit or sign that is none.
-bool nodePackedForm(const unsigned char* packed, unsigned char* form) {
+// A 16-byte packed decimal of 31 digits, times 10^scale, as the form; false for a digit or sign
+// that is none, or a digit the form has no place for.
+bool nodePackedForm(const unsigned char* packed, unsigned char* form, int32_t scale = 0) {
   unsigned char digits[kFormWholeDigits + kFormFractionDigits] = {};
   for (int32_t i = 0; i < kFormWholeDigits; ++i) {
     const int nibble = i % 2 == 0 ? packed[i / 2] >> 4 : packed[i / 2] & 15;
     if (nibble > 9) return false;
-    digits[i] = static_cast<unsigned char>(nibble);
+    const int32_t at = i - scale;
+    if (at < 0 || at >= kFormWholeDigits + kFormFractionDigits) {
+      if (nibble != 0) return false;
+      continue;
+    }
+    digits[at] = static_cast<unsigned char>(nibble);
   }
   const int sign = packed[15] & 15;
   if (sign < 10) return false;
@@ -171,10 +180,106 @@ bool nodeBitsForm(const HierarchyNodeOperations* operations, const HierarchyValu
   return true;
 }
 
+// The form's value as the 16-byte packed decimal of the number a field of the scale stores (its
+// digits divided by 10^scale); false when digits are lost (a fraction finer than the field's
+// unit, a value beyond 31 digits): the packed number then holds the digits kept.
+bool nodeStoredPacked(const unsigned char* form, int32_t scale, unsigned char* packed) {
+  std::memset(packed, 0, kFormPackedLength);
+  const bool negative = form[0] == 0;
+  bool exact = true;
+  for (int32_t j = 0; j < kFormWholeDigits + kFormFractionDigits; ++j) {
+    const int digit = negative ? 9 - form[1 + j] : form[1 + j];
+    const int32_t i = j + scale;
+    if (i < 0 || i >= kFormWholeDigits) {
+      exact = exact && digit == 0;
+      continue;
+    }
+    packed[i / 2] = static_cast<unsigned char>(packed[i / 2] | (i % 2 == 0 ? digit << 4 : digit));
+  }
+  packed[15] = static_cast<unsigned char>(packed[15] | (negative ? 0x0D : 0x0C));
+  return exact;
+}
+
+// A binary integer's bytes in the other order (at most 8).
+void reversed(const unsigned char* at, int32_t length, unsigned char* out) {
+  for (int32_t i = 0; i < length; ++i) out[i] = at[length - 1 - i];
+}
+
+// A binary integer written in this host's order into the field's (its image in place).
+void swapIfStoredSo(const HierarchyNodeOperations* operations, unsigned char* image) {
+  const int32_t length = operations->fieldLength;
+  if (operations->swapped == 0 || length > 8) return;
+  unsigned char native[8];
+  std::memcpy(native, image, static_cast<size_t>(length));
+  reversed(native, length, image);
+}
+
+// How a character field at a fixed place compares: 0 by its bytes, 1 by one string of width
+// weight bytes a byte (table), -1 otherwise (the locale, a caller's routine, weights of other
+// widths or ignored characters, an encoding compared by its own rules, no fixed place).
+int textOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width) {
+  const PositionPart* at = field != nullptr && field->kind == 2 ? field->layout.positionPart
+                                                                 : nullptr;
+  if (at == nullptr || at->subKind != kFormPositionalPart || at->positional.length <= 0 ||
+      at->positional.dataType != kTypeCharacter)
+    return -1;
+  const auto& f = at->positional;
+  if (f.collatingSequence == nullptr && f.collationNumber == 0) return 0;
+  // The collation as a record side would make it; the context only keeps it.
+  auto* context = static_cast<ProcessingContext*>(vhgtmef(sizeof(ProcessingContext)));
+  *context = ProcessingContext{};
+  const ContextCollation* collation = vh_field_collation(context, f.dataType, f.formatSettings,
+                                                         f.collatingSequence, f.collationNumber);
+  if (collation == nullptr || collation->callerRoutine != nullptr || collation->localeFlag != 0 ||
+      collation->weights != nullptr)
+    return -1;
+  if (collation->table == nullptr) return 0;
+  *table = collation->table;
+  *width = collation->width > 0 ? collation->width : 1;
+  return 1;
+}
+
+// Text as the form: each byte's weights over the field's length, a shorter text padded with
+// blanks; false for a text longer than the field by more than blanks.
+bool nodeTextForm(const HierarchyNodeOperations* operations, const unsigned char* text,
+                  int32_t length, unsigned char* form) {
+  for (int32_t i = operations->fieldLength; i < length; ++i) {
+    if (text[i] != ' ') return false;
+  }
+  const int32_t width = operations->weightWidth;
+  for (int32_t i = 0; i < operations->fieldLength; ++i) {
+    const unsigned char byte = i < length ? text[i] : ' ';
+    std::memcpy(form + i * width, operations->weights + byte * width, static_cast<size_t>(width));
+  }
+  return true;
+}
+
 }  // namespace
+
+int vh_hierarchy_plain_text(const FieldDefinition* field) {
+  const unsigned char* table = nullptr;
+  int32_t width = 0;
+  return textOrder(field, &table, &width) == 0 ? 1 : 0;
+}
 
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass) {
+  if (valueClass == kTypeClassCharacter) {
+    const unsigned char* table = nullptr;
+    int32_t width = 0;
+    if (textOrder(field, &table, &width) != 1) return nullptr;
+    auto* operations =
+        static_cast<HierarchyNodeOperations*>(vhgtmef(sizeof(HierarchyNodeOperations)));
+    *operations = HierarchyNodeOperations{};
+    operations->kind = kHierarchyFormCollated;
+    operations->fieldType = kTypeCharacter;
+    operations->fieldLength = field->layout.positionPart->positional.length;
+    operations->formLength = operations->fieldLength * width;
+    operations->weights = table;
+    operations->weightWidth = width;
+    operations->fieldName = field->name;
+    return operations;
+  }
   if (valueClass != kTypeClassNumeric && valueClass != kTypeClassDatetime &&
       valueClass != kTypeClassBit)
     return nullptr;
@@ -219,18 +324,23 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     operations->literalEdit = edit;
     return operations;
   }
-  // An edited number's decimals are written in its text, which is read as it stands.
-  if (f.formatSettings != nullptr || (f.decimals > 0 && f.dataType != kTypeEditedNumeric) ||
-      f.decimalScale != 0 ||
-      f.pictureInfo != nullptr || f.collatingSequence != nullptr ||
-      f.encoding != kFormEncodingNotGiven)
+  // An edited number's decimals are written in its text, which is read as it stands; a
+  // copybook item's picture gives its type, length and scale, and nothing else of its value.
+  // A binary integer's attribute block says it is stored high byte first on this host.
+  const bool binary = f.dataType == kTypeSignedInteger || f.dataType == kTypeUnsignedInteger;
+  if ((f.formatSettings != nullptr && !(binary && f.length <= 8)) ||
+      (f.decimals > 0 && f.dataType != kTypeEditedNumeric) ||
+      f.collatingSequence != nullptr || f.encoding != kFormEncodingNotGiven)
     return nullptr;
+  operations->swapped = f.formatSettings != nullptr ? 1 : 0;
+  operations->scale = f.decimalScale;
   switch (f.dataType) {
     case kTypeFloat:
     case kTypeDouble:
     case kTypeAlternateFloat:
       operations->kind = kHierarchyFormFloat;
       operations->formLength = 8;
+      if (operations->scale != 0 || operations->swapped != 0) return nullptr;
       // A double is read as it stands.
       if (f.dataType == kTypeDouble && f.length == 8) return operations;
       operations->toForm = vhcvfix(f.dataType, f.length, kTypeDouble, 8);
@@ -254,6 +364,17 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     default:
       return nullptr;
   }
+  // The scale keeps every stored digit within the form's places (an edited number's text says
+  // where its point is and takes no scale).
+  if (operations->scale != 0) {
+    constexpr int32_t kLongestBinaryDigits = 20;
+    const int32_t digits = f.dataType == kTypePacked ? 2 * f.length - 1
+                           : binary                  ? kLongestBinaryDigits
+                                                     : f.length;
+    if (operations->kind != kHierarchyFormDecimal || f.dataType == kTypeEditedNumeric ||
+        digits + operations->scale > kFormWholeDigits || -operations->scale > kFormFractionDigits)
+      return nullptr;
+  }
   return operations->toForm != nullptr ? operations : nullptr;
 }
 
@@ -269,6 +390,14 @@ bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const un
   if (operations->kind == kHierarchyFormDatetime) {
     return vh_datetime_canonical_text(at, length, operations->dateReader,
                                       reinterpret_cast<char*>(form)) != 0;
+  }
+  if (operations->kind == kHierarchyFormCollated) {
+    return nodeTextForm(operations, at, length, form);
+  }
+  unsigned char native[8];
+  if (operations->swapped != 0 && length <= 8) {
+    reversed(at, length, native);
+    at = native;
   }
   if (operations->trailingBlanks != 0) {
     // An edited number: its text read exactly, fraction digits and all (the conversion rounds
@@ -290,7 +419,7 @@ bool vh_hierarchy_field_form(const HierarchyNodeOperations* operations, const un
     unsigned char packed[kFormPackedLength];
     made = operations->toForm(at, length, packed, kFormPackedLength, &status) ==
                kConversionSuccess &&
-           nodePackedForm(packed, form);
+           nodePackedForm(packed, form, operations->scale);
   }
   if (!made) std::memset(form, 0, static_cast<size_t>(operations->formLength));
   return made;
@@ -307,6 +436,10 @@ bool vh_hierarchy_node_form(const HierarchyNodeOperations* operations,
   switch (operations->kind) {
     case kHierarchyFormBits:
       return nodeBitsForm(operations, value, form);
+    case kHierarchyFormCollated:
+      return value.bytes != nullptr &&
+             nodeTextForm(operations, static_cast<const unsigned char*>(value.bytes), value.length,
+                          form);
     case kHierarchyFormDatetime: {
       // The value written in the field's mask and read back by it.
       const int32_t length = operations->fieldLength;
@@ -360,7 +493,7 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
                  operations->bitCount);
     return value.length > operations->bitCount ? kConversionIntegerOverflow : kConversionSuccess;
   }
-  if (operations->kind == kHierarchyFormDatetime) {
+  if (operations->kind == kHierarchyFormDatetime || operations->kind == kHierarchyFormCollated) {
     // Text copied into the field, padded with blanks.
     const int32_t n = value.length < length ? value.length : length;
     if (n > 0) std::memcpy(image, value.bytes, static_cast<size_t>(n));
@@ -372,6 +505,25 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
     return kConversionSuccess;
   }
   ConversionStatus status = vh_private_conversion_status();
+  if (operations->scale != 0) {
+    // The stored digits of the value's exact form; digits the field's unit cannot hold are an
+    // overflow (the image then holds the value cut to that unit; zero for a value beyond the
+    // form's digits).
+    unsigned char form[kFormDecimalBytes] = {1};
+    unsigned char packed[kFormPackedLength];
+    const bool formed = vh_hierarchy_node_form(operations, value, 0, form);
+    if (!formed) {
+      form[0] = 1;
+      std::memset(form + 1, 0, kFormDecimalBytes - 1);
+    }
+    const bool exact = nodeStoredPacked(form, operations->scale, packed) && formed;
+    ConversionRoutine stored =
+        vhcvfix(kTypePacked, kFormPackedLength, operations->fieldType, length);
+    if (stored == nullptr) vhinterr("vhHierarchyNodeOperations", 1);
+    const int code = stored(packed, kFormPackedLength, image, length, &status);
+    swapIfStoredSo(operations, image);
+    return code == kConversionSuccess && !exact ? kConversionDecimalOverflow : code;
+  }
   ConversionRoutine routine = nullptr;
   const void* source = &value.number;
   int32_t sourceLength = 8;
@@ -395,5 +547,7 @@ int vh_hierarchy_node_image(const HierarchyNodeOperations* operations,
     routine = vhcvfix(kTypeDouble, 8, operations->fieldType, length);
   }
   if (routine == nullptr) vhinterr("vhHierarchyNodeOperations", 1);
-  return routine(source, sourceLength, image, length, &status);
+  const int code = routine(source, sourceLength, image, length, &status);
+  swapIfStoredSo(operations, image);
+  return code;
 }

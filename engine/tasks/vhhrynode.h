@@ -1,19 +1,25 @@
 // vhHierarchyNodeOperations: the values of a hierarchy dimension that are not compared by their
-// own bytes (numbers and dates/times), in two forms. The comparison form is a fixed-length byte
-// string that orders as the values do and is equal exactly for equal values, so that a record's
-// value is matched, hashed and ordered by its bytes:
+// own bytes (numbers, dates/times, bits and collated text), in two forms. The comparison form is
+// a fixed-length byte string that orders as the values do and is equal exactly for equal values,
+// so that a record's value is matched, hashed and ordered by its bytes:
 // - numbers without a format of their own: the sign (0 below zero, 1 otherwise), then 31 digits
 //   of the whole part and 9 of the fraction, each turned round (9 - digit) below zero; exact for
 //   every zoned, packed and binary integer value and every edited number's text with its
-//   fraction (no rounding through a double);
+//   fraction (no rounding through a double); a number with a scale (its stored digits times a
+//   power of ten) by the value it stands for, a binary integer stored high byte first on this
+//   host by its value;
 // - floating-point numbers: the eight bytes of the value as a double, most significant first,
 //   with the sign bit turned round (every bit of a negative value);
 // - dates and times: the canonical date-time text of the value read by the field's mask;
 // - bits: the field's bits from the first bit of the form on, the rest of its last byte zero (a
-//   constant B"..." shorter than the field as if padded with zero bits).
+//   constant B"..." shorter than the field as if padded with zero bits);
+// - text compared by a collating sequence whose weights are one string of the same width for
+//   every byte: each byte's weights, over the field's length (a constant padded with blanks; one
+//   longer than the field has none, unless only blanks follow).
 // The field form of a node value is the value written into the field (a number converted to the
-// field's type; a date/time hierarchy's parents and single children copied as text, padded with
-// blanks), which replaces the record's value where an element above the leaves stands for it.
+// field's type, a scaled number's stored digits; text and a date/time hierarchy's parents and
+// single children copied, padded with blanks), which replaces the record's value where an
+// element above the leaves stands for it.
 // A date/time range end is a date/time literal ("2005", "2005-06-30 12:00"): laid over
 // "0000-01-01 00:00:00", written in the field's mask and read back by it.
 #pragma once
@@ -32,6 +38,7 @@ constexpr int32_t kHierarchyFormDecimal = 1;
 constexpr int32_t kHierarchyFormFloat = 2;
 constexpr int32_t kHierarchyFormDatetime = 3;
 constexpr int32_t kHierarchyFormBits = 4;
+constexpr int32_t kHierarchyFormCollated = 5;
 
 struct HierarchyNodeOperations {
   int32_t kind;                 // kHierarchyForm...
@@ -41,6 +48,10 @@ struct HierarchyNodeOperations {
   int32_t bitOffset;            // a bit field: its first bit (0 the high bit of its first byte)
   int32_t bitCount;
   int32_t trailingBlanks;       // an edited number is read without the blanks after it
+  int32_t scale;                // a decimal: its value is the stored number times 10^scale
+  int32_t swapped;              // a binary integer stored high byte first on this host
+  const unsigned char* weights; // collated text: weightWidth bytes of weight per byte value
+  int32_t weightWidth;
   ConversionRoutine toForm;     // the field's value as a 16-byte packed decimal or a double
   const void* dateReader;       // the field's mask reader (vh_datetime_key_parameter)
   void* literalEdit;            // a date/time literal into the field's mask (DateTimeEdit)
@@ -49,10 +60,15 @@ struct HierarchyNodeOperations {
 };
 
 // The operations of a dimension field of the value class at a fixed place: none for a character
-// field (compared by its bytes) and for a field whose values no form covers here (a number with a
-// scale, a picture, an edit mask or an encoding of its own; a date/time without a mask).
+// field compared by its bytes and for a field whose values no form covers here (a number with a
+// format or an encoding of its own, a scale that moves its digits past the form's; a date/time
+// without a mask; text collated by the locale, a caller's routine or weights of other widths).
 HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* field,
                                                       int32_t valueClass);
+
+// 1 when a character field at a fixed place compares by its bytes (no collating sequence, or one
+// in plain byte order): it needs no node operations.
+int vh_hierarchy_plain_text(const FieldDefinition* field);
 
 // The comparison form of a field value (length bytes from at) into form: false, with form
 // zeroed, when the bytes are no value of the field.

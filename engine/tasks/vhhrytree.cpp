@@ -42,7 +42,26 @@ struct Builder {
   int32_t valueClass;
   std::vector<HierarchyPathElement*> leaves;
   std::vector<HierarchyPathElement*> elements;
+  const HierarchyNodeOperations* text = nullptr;  // collated text: weighs the values it compares
+  std::vector<unsigned char> forms[2];             // the two values' weights
 };
+
+// Two values as the tree compares them while it is built: text of a collated dimension by its
+// weights (a value longer than the field by its bytes), any other by vh_hierarchy_compare.
+int compareIn(Builder& b, const HierarchyValue& x, const HierarchyValue& y) {
+  if (b.text == nullptr || x.referenceFlag != 0 || y.referenceFlag != 0)
+    return vh_hierarchy_compare(x, y, b.valueClass);
+  HierarchyValue weighed[2] = {x, y};
+  for (int i = 0; i < 2; ++i) {
+    b.forms[i].resize(static_cast<size_t>(b.text->formLength));
+    if (weighed[i].form == nullptr &&
+        vh_hierarchy_node_form(b.text, weighed[i], 0, b.forms[i].data())) {
+      weighed[i].form = b.forms[i].data();
+      weighed[i].formLength = b.text->formLength;
+    }
+  }
+  return vh_hierarchy_compare(weighed[0], weighed[1], b.valueClass);
+}
 
 HierarchyPathElement* newElement(Builder& b, HierarchyPathElement* up, const HierarchyValue& low,
                                  const HierarchyValue* high) {
@@ -57,10 +76,11 @@ HierarchyPathElement* newElement(Builder& b, HierarchyPathElement* up, const Hie
   return element;
 }
 
-bool childMatches(const HierarchyChild* child, const HierarchyValue& value, int32_t valueClass) {
+bool childMatches(Builder& b, const HierarchyChild* child, const HierarchyValue& value) {
+  const int32_t valueClass = b.valueClass;
   const HierarchyValue low = vh_hierarchy_value(child->value);
   if (child->childKind == kHierarchyChildValue) {
-    return low.referenceFlag == 0 && vh_hierarchy_compare(low, value, valueClass) == 0;
+    return low.referenceFlag == 0 && compareIn(b, low, value) == 0;
   }
   // A date/time range holds literals, a parent is a text: it is never inside the range.
   if (valueClass == kTypeClassDatetime) return false;
@@ -86,18 +106,18 @@ bool overlap(const HierarchyPathElement* a, const HierarchyPathElement* b, int32
 }
 
 // The root of a hierarchy: the parent value that is no parent's child, one value only.
-HierarchyNode* rootOf(const HierarchyDefinition* hierarchy, int32_t valueClass) {
+HierarchyNode* rootOf(Builder& b, const HierarchyDefinition* hierarchy) {
   HierarchyNode* root = nullptr;
   for (HierarchyNode* parent = hierarchy->nodes; parent != nullptr; parent = parent->next) {
     bool isChild = false;
     for (HierarchyNode* other = hierarchy->nodes; other != nullptr && !isChild;
          other = other->next) {
       for (HierarchyChild* child = other->children; child != nullptr; child = child->nextChild) {
-        if (childMatches(child, parent->value, valueClass)) isChild = true;
+        if (childMatches(b, child, parent->value)) isChild = true;
       }
     }
     if (isChild) continue;
-    if (root != nullptr && vh_hierarchy_compare(root->value, parent->value, valueClass) != 0)
+    if (root != nullptr && compareIn(b, root->value, parent->value) != 0)
       stop(kMsgNoRootedTree, hierarchy);
     if (root == nullptr) root = parent;
   }
@@ -116,7 +136,10 @@ void descendIn(Builder& b, HierarchyDefinition* hierarchy, HierarchyPathElement*
   bool matched = false;
   for (HierarchyNode* parent = hierarchy->nodes; parent != nullptr; parent = parent->next) {
     if (parent->notConnected == 0) continue;
-    if (!vh_hierarchy_matches(current, parent->value, b.valueClass)) continue;
+    // Collated text has no ranges.
+    if (b.text != nullptr ? compareIn(b, current->value, parent->value) != 0
+                          : !vh_hierarchy_matches(current, parent->value, b.valueClass))
+      continue;
     matched = true;
     if (current->isRange != 0) {
       HierarchyPathElement* element = newElement(b, current, parent->value, nullptr);
@@ -130,7 +153,7 @@ void descendIn(Builder& b, HierarchyDefinition* hierarchy, HierarchyPathElement*
         auto* other = static_cast<HierarchyDefinition*>(low.reference);
         if (other == nullptr || other->processState != 1) vhinterr("vhHierarchyTree", 1);
         for (HierarchyNode* n = other->nodes; n != nullptr; n = n->next) n->notConnected = 1;
-        HierarchyNode* root = rootOf(other, b.valueClass);
+        HierarchyNode* root = rootOf(b, other);
         descendIn(b, other, newElement(b, current, root->value, nullptr));
         continue;
       }
@@ -255,6 +278,7 @@ HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t va
     vh_raise_not_built("not built: hierarchies of date/time dimensions without a date mask at a "
                        "fixed place");
   Builder b{hierarchy, valueClass, {}, {}};
+  if (operations != nullptr && operations->kind == kHierarchyFormCollated) b.text = operations;
 
   // Ranges run upwards; no parent is its own child.
   HierarchyNode* root = nullptr;
@@ -270,10 +294,10 @@ HierarchyTree* vh_hierarchy_tree_build(HierarchyReference* reference, int32_t va
       if (vh_hierarchy_compare(low, high, valueClass) > 0) stop(kMsgBadRange, hierarchy);
     }
     for (HierarchyChild* child = parent->children; child != nullptr; child = child->nextChild) {
-      if (childMatches(child, parent->value, valueClass)) stop(kMsgParentIsChild, hierarchy);
+      if (childMatches(b, child, parent->value)) stop(kMsgParentIsChild, hierarchy);
     }
   }
-  root = rootOf(hierarchy, valueClass);
+  root = rootOf(b, hierarchy);
   HierarchyPathElement* top = newElement(b, nullptr, root->value, nullptr);
   descendIn(b, hierarchy, top);
 

@@ -9,6 +9,8 @@
 // if padded with zero bytes. A range holds the values from its low end to its high end. Numbers
 // and dates/times of a dimension with node operations (vhhrynode.h) compare by their comparison
 // forms where both values have one; a record's value with a form matches only elements with one.
+// Text of a dimension collated by a sequence compares by its weights, while the tree is built
+// as well (a parent and a child equal under the sequence are one value).
 #pragma once
 
 #include <cstdint>

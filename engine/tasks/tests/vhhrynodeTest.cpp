@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhcvstat.h"
 #include "engine/conversions/vhdtypes.h"
 
 namespace TALVANE_UNITY_ID {
@@ -125,6 +127,93 @@ TEST(HierarchyNodeForms, DoublesOrderAsTheirValuesAndMinusZeroIsZero) {
   const double nan = std::nan("");
   EXPECT_FALSE(vh_hierarchy_field_form(&operations, reinterpret_cast<const unsigned char*>(&nan),
                                        8, form));
+}
+
+// A node value written into the field: the image's bytes and the conversion's answer.
+std::pair<std::string, int> imageOf(const HierarchyNodeOperations& operations,
+                                    const std::string& text) {
+  HierarchyValue value{};
+  value.dataType = 16;
+  value.bytes = text.data();
+  value.length = static_cast<int32_t>(text.size());
+  value.number = std::stod(text);
+  std::string image(static_cast<size_t>(operations.fieldLength), '\0');
+  const int code = vh_hierarchy_node_image(&operations, value,
+                                           reinterpret_cast<unsigned char*>(image.data()));
+  return {image, code};
+}
+
+TEST(HierarchyNodeForms, ScaledNumbersFormAndWriteTheValueTheyStandFor) {
+  using W = Written;
+  // Cents in a packed decimal of 7 digits.
+  HierarchyNodeOperations cents{};
+  cents.kind = kHierarchyFormDecimal;
+  cents.formLength = 41;
+  cents.fieldType = kTypePacked;
+  cents.fieldLength = 4;
+  cents.scale = -2;
+  cents.toForm = vhcvfix(kTypePacked, 4, kTypePacked, 16);
+  ASSERT_NE(cents.toForm, nullptr);
+  expectOrdered(cents, {{{W::kField, packed("1234", 4, 0xD)}, {W::kText, "-12.34"}},
+                        {{W::kField, packed("1", 4, 0xC)}, {W::kText, "0.01"}},
+                        {{W::kField, packed("1234", 4, 0xC)}, {W::kText, "12.340"}},
+                        {{W::kText, "12.345"}},
+                        {{W::kField, packed("100000", 4, 0xC)}, {W::kInteger, "", 1000}}});
+  EXPECT_EQ(imageOf(cents, "1000"), std::make_pair(packed("100000", 4, 0xC),
+                                                   int{kConversionSuccess}));
+  // A fraction finer than a cent is cut and counts as an overflow.
+  EXPECT_EQ(imageOf(cents, "12.345"), std::make_pair(packed("1234", 4, 0xC),
+                                                     int{kConversionDecimalOverflow}));
+  // Hundreds in three zoned digits.
+  HierarchyNodeOperations hundreds = cents;
+  hundreds.fieldType = kTypeUnsignedDecimal;
+  hundreds.fieldLength = 3;
+  hundreds.scale = 2;
+  hundreds.toForm = vhcvfix(kTypeUnsignedDecimal, 3, kTypePacked, 16);
+  ASSERT_NE(hundreds.toForm, nullptr);
+  expectOrdered(hundreds, {{{W::kField, "000"}, {W::kText, "0"}},
+                           {{W::kText, "99"}},
+                           {{W::kField, "123"}, {W::kText, "12300"}},
+                           {{W::kField, "999"}, {W::kInteger, "", 99900}}});
+  EXPECT_EQ(imageOf(hundreds, "12300"), std::make_pair(std::string("123"),
+                                                       int{kConversionSuccess}));
+  EXPECT_NE(imageOf(hundreds, "12350").second, kConversionSuccess);
+  // Cents in a 4-byte integer stored high byte first: read and written in that order.
+  HierarchyNodeOperations binary = cents;
+  binary.fieldType = kTypeSignedInteger;
+  binary.swapped = 1;
+  binary.toForm = vhcvfix(kTypeSignedInteger, 4, kTypePacked, 16);
+  ASSERT_NE(binary.toForm, nullptr);
+  const std::string stored("\x00\x01\xE2\x40", 4);  // 123456
+  expectOrdered(binary, {{{W::kField, std::string("\xFF\xFF\xFF\x9C", 4)}, {W::kText, "-1"}},
+                         {{W::kField, stored}, {W::kText, "1234.56"}}});
+  EXPECT_EQ(imageOf(binary, "1234.56"), std::make_pair(stored, int{kConversionSuccess}));
+}
+
+TEST(HierarchyNodeForms, CollatedTextFormsItsWeightsOverTheFieldsLength) {
+  // A sequence that weighs small letters as capitals.
+  static unsigned char folded[256];
+  for (int b = 0; b < 256; ++b)
+    folded[b] = static_cast<unsigned char>(b >= 'a' && b <= 'z' ? b - 32 : b);
+  HierarchyNodeOperations text{};
+  text.kind = kHierarchyFormCollated;
+  text.fieldType = kTypeCharacter;
+  text.fieldLength = 4;
+  text.formLength = 4;
+  text.weights = folded;
+  text.weightWidth = 1;
+  using W = Written;
+  expectOrdered(text, {{{W::kField, "AB  "}, {W::kText, "ab"}, {W::kText, "Ab      "}},
+                       {{W::kField, "par "}, {W::kField, "PAR "}, {W::kText, "pAr"}},
+                       {{W::kField, "parx"}, {W::kText, "PARX"}}});
+  // A text longer than the field by more than blanks has no form.
+  HierarchyValue longer{};
+  longer.dataType = 16;
+  longer.bytes = "parxy";
+  longer.length = 5;
+  unsigned char form[4];
+  EXPECT_FALSE(vh_hierarchy_node_form(&text, longer, 0, form));
+  EXPECT_EQ(imageOf(text, "0").first, "0   ");
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -521,6 +521,31 @@ def expanded_reference(rows, expansions, sets, fold=sum):
     return result
 
 
+def level_totals(rows, sets, levels):
+    """GROUP BY GROUPING SETS over rows ((value, other), amount): a kept first dimension counts a
+    row under every value levels(value) gives, a kept second under its own value, a dropped one
+    as None; a multiset of (first, second, total)."""
+    expected = collections.Counter()
+    for kept in sets:
+        totals = collections.defaultdict(int)
+        for (v, q), amt in rows:
+            for level in levels(v) if 0 in kept else [None]:
+                totals[(level, q if 1 in kept else None)] += amt
+        for key, total in totals.items():
+            expected[key + (total,)] += 1
+    return expected
+
+
+def check_groups(what, got, expected, text):
+    """Fails the case where its groups differ from the reference, or where a case that must
+    spill used no work space."""
+    if not same(got, expected):
+        fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                   f"{sorted(expected - got, key=str)[:3]} missing")
+    if "spilled" in what and "Workspace used (bytes):                0" in text:
+        fail(what, "no work space used")
+
+
 def hierarchy_task(dims_text, kind, extra="", function="TOTAL"):
     return ("/INFILE in.dat FIXED 18\n" + FIELDS + GEO + PRODUCT +
             f"/DIMENSIONSET S {kind} ({dims_text}) ALLVALUELABELS a '{LABEL}' b '{LABEL}' {extra}\n"
@@ -637,14 +662,7 @@ def number_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for (n, p), amt in rows:
-                for v in number_levels(n, root) if 0 in kept else [None]:
-                    totals[(v, p if 1 in kept else None)] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+        expected = level_totals(rows, sets, lambda n: number_levels(n, root))
         with open(os.path.join(work, "out.dat"), "rb") as f:
             lines = f.read().split(b"\n")[:-1]
         got = collections.Counter()
@@ -652,11 +670,7 @@ def number_hierarchies(work):
             n, p = int(r[0:4]), int(r[4:7].hex()[:-1])
             n = None if n == 999 else n if 1 <= n <= 199 or n in (500, 600, 900) else "orphan"
             got[(n, None if p == 99999 else p, int(r[7:13]))] += 1
-        if not same(got, expected):
-            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
-                       f"{sorted(expected - got, key=str)[:3]} missing")
-        if "spilled" in what and "Workspace used (bytes):                0" in text:
-            fail(what, "no work space used")
+        check_groups(what, got, expected, text)
     # A parent that the field cannot hold.
     status, ids, text = run(work, fields.replace("PARENT 900", "PARENT 90000") +
                             "/DIMENSIONSET S ROLLUP (n HIERARCHY N, p)\n"
@@ -710,14 +724,7 @@ def long_number_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for (n, q), amt in rows:
-                for v in levels(n) if 0 in kept else [None]:
-                    totals[(v, q if 1 in kept else None)] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+        expected = level_totals(rows, sets, levels)
         got = collections.Counter()
         with open(os.path.join(work, "out.dat")) as f:
             for line in f.read().splitlines():
@@ -725,11 +732,7 @@ def long_number_hierarchies(work):
                 q = line[36:40]
                 n = None if n == 0 else n if n in (5, 6, 9) or n < LONG_BASE + 200 else "orphan"
                 got[(n, None if q == "****" else int(q), int(line[40:46]))] += 1
-        if not same(got, expected):
-            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
-                       f"{sorted(expected - got, key=str)[:3]} missing")
-        if "spilled" in what and "Workspace used (bytes):                0" in text:
-            fail(what, "no work space used")
+        check_groups(what, got, expected, text)
 
 
 def edited_decimal_hierarchies(work):
@@ -768,25 +771,14 @@ def edited_decimal_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for (e, q), amt in rows:
-                for v in levels(e) if 0 in kept else [None]:
-                    totals[(v, q if 1 in kept else None)] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+        expected = level_totals(rows, sets, levels)
         got = collections.Counter()
         with open(os.path.join(work, "out.dat")) as f:
             for line in f.read().splitlines():
                 e, q = Decimal(line[0:8].strip()), line[8:12]
                 e = None if e == 77777 else e if e == 1000 or levels(e) != ["orphan"] else "orphan"
                 got[(e, None if q == "****" else int(q), int(line[12:18]))] += 1
-        if not same(got, expected):
-            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
-                       f"{sorted(expected - got, key=str)[:3]} missing")
-        if "spilled" in what and "Workspace used (bytes):                0" in text:
-            fail(what, "no work space used")
+        check_groups(what, got, expected, text)
 
 
 def bit_hierarchies(work):
@@ -825,14 +817,7 @@ def bit_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = collections.Counter()
-        for kept in sets:
-            totals = collections.defaultdict(int)
-            for (v, k), amt in rows:
-                for level in levels(v) if 0 in kept else [None]:
-                    totals[(level, k if 1 in kept else None)] += amt
-            for key, total in totals.items():
-                expected[key + (total,)] += 1
+        expected = level_totals(rows, sets, levels)
         got = collections.Counter()
         with open(os.path.join(work, "out.dat"), "rb") as f:
             out = f.read()
@@ -840,11 +825,202 @@ def bit_hierarchies(work):
             v, k = out[i] >> 3 & 0b1111, out[i + 1:i + 5].decode()
             v = None if v == 0b1111 else v if v > 0b0111 or v in leaves else "orphan"
             got[(v, None if k == "****" else int(k), int(out[i + 5:i + 11]))] += 1
+        check_groups(what, got, expected, text)
+
+
+# A copybook of numbers with a scale: cents of a packed and of a binary item (stored high byte
+# first), tenths of a zoned one, hundreds of one whose picture ends in P.
+SCALED_COPYBOOK = ("       01 R.\n           05 P PIC S9(5)V99 COMP-3.\n"
+                   "           05 Z PIC 9(4)V9.\n           05 B PIC S9(7)V99 COMP.\n"
+                   "           05 K PIC 9(3)PP.\n           05 Q PIC X(4).\n"
+                   "           05 AMT PIC 9(6).\n")
+# Ranges of cents under thousands under one root; the numbers from 1500 on and below 0 are no
+# leaf; and ranges of hundreds under 90000.
+SCALED = ("/HIERARCHY HP PARENT 5000 OFFSPRING 2000, OFFSPRING 3000 "
+          "PARENT 2000 OFFSPRING LOW 0 HIGH 499.99, OFFSPRING LOW 500 HIGH 999.99 "
+          "PARENT 3000 OFFSPRING LOW 1000 HIGH 1499.99\n"
+          "/HIERARCHY HK PARENT 90000 OFFSPRING LOW 0 HIGH 49999, OFFSPRING LOW 50000 HIGH 79999\n")
+
+
+def scaled_levels(v):
+    """The values a number stands for under HP (ranges of cents) or HK (ranges of hundreds)."""
+    if Decimal(0) <= v <= Decimal("1499.99"):
+        return [v, 2000 if v < 1000 else 3000, 5000]
+    return ["orphan"]
+
+
+def hundreds_levels(v):
+    return [v, 90000] if v < 80000 else ["orphan"]
+
+
+def scaled_number_hierarchies(work):
+    """Hierarchy dimensions of copybook numbers with a scale (V99 packed, V9 zoned, V99 binary
+    stored high byte first, PP): each matched and grouped by the value it stands for, exactly as
+    python's Decimal values group them (every cent told apart, ranges ending on a cent), its
+    elements written into the field as the scaled digits, in a ROLLUP, a CUBE of two such
+    dimensions and a SUBCUBE spilled to a work file; a parent finer than the field's unit warns
+    with 2393."""
+    def make():
+        rng = random.Random(545)
+        rows, recs = [], []
+        for _ in range(40000):
+            p, z = rng.randrange(-500, 200000), rng.randrange(20000)
+            b, k = rng.randrange(-1000, 200000), rng.randrange(900)
+            q, amt = rng.randrange(3000), rng.randrange(10)
+            values = (Decimal(p).scaleb(-2), Decimal(z).scaleb(-1), Decimal(b).scaleb(-2),
+                      Decimal(k * 100), q)
+            rows.append((values, amt))
+            recs.append(packed(p, 4) + b"%05d" % z + struct.pack(">i", b) + b"%03d" % k +
+                        b"%04d%06d" % (q, amt))
+        return rows, b"".join(recs)
+    rows, data = once("scaled numbers", make)
+    with open(os.path.join(work, "in.dat"), "wb") as f:
+        f.write(data)
+    with open(os.path.join(work, "rec.cpy"), "w") as f:
+        f.write(SCALED_COPYBOOK)
+    head = "/DATADICTIONARY rec.cpy COBOL\n/INFILE in.dat FIXED 26\n" + SCALED
+    # Labels are written as the field's stored digits (the label of P shows as 99999.99).
+    labels = "ALLVALUELABELS P 9999999 Z 99999 Q '****' "
+    orphans = "ORPHANVALUES HP INCLUDE NOWARN HK INCLUDE NOWARN"
+    # name: index in the rows' values, the levels of a value, the label as shown
+    dims = {"P": (0, scaled_levels, Decimal("99999.99")), "Z": (1, scaled_levels, 9999.9),
+            "B": (2, scaled_levels, None), "K": (3, hundreds_levels, None), "Q": (4, None, None)}
+    cases = [("scaled packed rollup", "", "ROLLUP (P HIERARCHY HP, Q)", ["P", "Q"],
+              [{0, 1}, {0}, set()]),
+             ("scaled zoned cube", "", "CUBE (Z HIERARCHY HP, Q)", ["Z", "Q"], cube({0, 1})),
+             ("scaled zoned and binary", "", "SUBCUBE (Z HIERARCHY HP, B HIERARCHY HP)",
+              ["Z", "B"], [{0, 1}]),
+             ("scaled hundreds spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+              "SUBCUBE (K HIERARCHY HK, Q)", ["K", "Q"], [{0, 1}])]
+    for what, memory, dimensions, names, sets in cases:
+        status, ids, text = run(work, head + memory + f"/DIMENSIONSET S {dimensions} "
+                                f"{labels if 'SUBCUBE' not in dimensions else ''}"
+                                f"{orphans}\n/GROUPBY S /SUMMARIZE TOTAL AMT\n"
+                                "/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = collections.Counter()
+        for kept in sets:
+            totals = collections.defaultdict(int)
+            for values, amt in rows:
+                choices = []
+                for i, name in enumerate(names):
+                    at, levels, _ = dims[name]
+                    choices.append([None] if i not in kept else
+                                   levels(values[at]) if levels else [values[at]])
+                for key in itertools.product(*choices):
+                    totals[key] += amt
+            for key, total in totals.items():
+                expected[key + (total,)] += 1
+        got = collections.Counter()
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            out = f.read()
+        # Records of 26 bytes and a line end (binary items may hold the byte of one).
+        lines = [out[i:i + 26] for i in range(0, len(out), 27)]
+        if len(out) % 27 != 0 or out[26::27] != b"\n" * (len(out) // 27):
+            fail(what, f"records not of 26 bytes and a line end: {out[:60]!r}")
+            continue
+        for r in lines:
+            shown = {"P": Decimal(int(r[0:4].hex()[:-1]) * (-1 if r[3] & 15 == 0xD else 1)
+                                  ).scaleb(-2),
+                     "Z": Decimal(int(r[4:9])).scaleb(-1),
+                     "B": Decimal(struct.unpack(">i", r[9:13])[0]).scaleb(-2),
+                     "K": Decimal(int(r[13:16]) * 100), "Q": r[16:20].decode()}
+            key = []
+            for name in names:
+                v, (_, levels, label) = shown[name], dims[name]
+                if levels is None:
+                    key.append(None if v == "****" else int(v))
+                elif label is not None and v == Decimal(str(label)):
+                    key.append(None)
+                else:
+                    parents = (2000, 3000, 5000) if levels is scaled_levels else (90000,)
+                    key.append(v if v in parents or levels(v) != ["orphan"] else "orphan")
+            got[tuple(key) + (int(r[20:26]),)] += 1
+        check_groups(what, got, expected, text)
+    # A parent between two of the field's units.
+    status, ids, text = run(work, head.replace("PARENT 90000", "PARENT 90050") +
+                            "/DIMENSIONSET S ROLLUP (K HIERARCHY HK, Q)\n"
+                            "/GROUPBY S /SUMMARIZE TOTAL AMT\n/OUTFILE out.dat OVERWRITE\n")
+    overflow = '(HROVFLOW) overflow converting a hierarchy "HK" value to the field "K" format'
+    if status not in (0, 1) or overflow not in text:
+        fail("scaled parent between units", f"status {status}, {ids}\n{text[-2000:]}")
+
+
+# Cities under regions under one root, written in capitals and small letters in the hierarchy
+# and in the records alike: a sequence that folds small letters into capitals matches them.
+COLLATED = ("/COLLATINGSEQUENCE f ASCII FOLDED\n"
+            "/HIERARCHY C PARENT 'TOP' OFFSPRING 'Eu', OFFSPRING 'AM' "
+            "PARENT 'eu' OFFSPRING 'par', OFFSPRING 'Ber' PARENT 'Am' OFFSPRING 'NYC', "
+            "OFFSPRING 'rio'\n")
+COLLATED_REGION = {"PAR": "EU", "BER": "EU", "NYC": "AM", "RIO": "AM"}
+
+
+def collated_text_hierarchies(work):
+    """A hierarchy dimension of text compared by a folding sequence: values that differ only in
+    case are one group, matched against leaves written in either case, each group showing one of
+    its values; elements above the leaves written as the hierarchy gives them (parents named in
+    another case connect to their children), in a ROLLUP and a SUBCUBE spilled to a work file,
+    against python's GROUP BY over upper-cased values; two leaves equal under the sequence stop
+    with 2219; a locale-collated dimension still stops as not built."""
+    def make():
+        rng = random.Random(546)
+        spellings = ["par", "PAR", "Par", "ber", "BER", "bEr", "nyc", "Nyc", "rio", "RIO", "zzz",
+                     "ZZZ", "eu ", "xy "]
+        rows, lines = [], []
+        for _ in range(60000):
+            a, q, amt = rng.choice(spellings), rng.randrange(5000), rng.randrange(10)
+            rows.append(((a, q), amt))
+            lines.append(f"{a}{q:04d}{amt:6d}")
+        return rows, "".join(lines)
+    rows, data = once("collated texts", make)
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write(data)
+
+    def levels(a):
+        a = a.upper()
+        return [a, COLLATED_REGION[a], "TOP"] if a in COLLATED_REGION else ["orphan"]
+    fields = ("/INFILE in.dat FIXED 13\n/FIELDS a 1 CHARACTER 3 f, q 4 CHARACTER 4, amt 8 EN 6\n"
+              + COLLATED)
+    cases = [("collated text rollup", "", "ROLLUP (a HIERARCHY C, q)", [{0, 1}, {0}, set()]),
+             ("collated text spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
+              "SUBCUBE (a HIERARCHY C, q)", [{0, 1}])]
+    for what, memory, dimensions, sets in cases:
+        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+                                "ALLVALUELABELS a '***' q '****' ORPHANVALUES C INCLUDE NOWARN\n"
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+        if status != 0:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = level_totals(rows, sets, levels)
+        got = collections.Counter()
+        shown = set()
+        with open(os.path.join(work, "out.dat")) as f:
+            for line in f.read().splitlines():
+                a, q = line[0:3], line[3:7]
+                shown.add(a)
+                a = (None if a == "***" else a.strip().upper() if a in ("Eu ", "AM ", "TOP")
+                     else a.upper() if levels(a) != ["orphan"] else "orphan")
+                got[(a, None if q == "****" else int(q), int(line[7:13]))] += 1
         if not same(got, expected):
             fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
                        f"{sorted(expected - got, key=str)[:3]} missing")
+        if not shown & {"par", "PAR", "Par"}:
+            fail(what, f"no record shows a value of its own: {sorted(shown)}")
         if "spilled" in what and "Workspace used (bytes):                0" in text:
             fail(what, "no work space used")
+    tail = ("/DIMENSIONSET S SUBCUBE (a HIERARCHY C, q)\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
+            "/OUTFILE out.dat OVERWRITE\n")
+    status, ids, text = run(work, fields.replace("OFFSPRING 'rio'", "OFFSPRING 'PAR'") + tail)
+    if status != 2 or ids[:1] != ["HRVALDUP"]:
+        fail("leaves equal under the sequence", f"status {status}, {ids}\n{text[-2000:]}")
+    stop = ("not built: hierarchy dimensions not at a fixed place, of text collated by the "
+            "locale")
+    status, ids, text = run(work, fields.replace("ASCII FOLDED", "LOCALE").replace(
+        COLLATED.split("\n")[1], "/HIERARCHY C PARENT 'TOP' OFFSPRING 'par'") + tail)
+    if status != 2 or stop not in text:
+        fail("locale-collated dimension", f"status {status}, {ids}\n{text[-2000:]}")
 
 
 # Doubles under ranges (the ends of the first two one step of the double apart) and floats of
@@ -915,11 +1091,7 @@ def float_hierarchies(work):
                 f_levels(f) != ["orphan"] else "orphan"
             g = None if g == 12345 else g if g == 9 or g_levels(g) != ["orphan"] else "orphan"
             got[(f, g, int(data_out[i + 12:i + 18]))] += 1
-        if not same(got, expected):
-            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
-                       f"{sorted(expected - got, key=str)[:3]} missing")
-        if "spilled" in what and "Workspace used (bytes):                0" in text:
-            fail(what, "no work space used")
+        check_groups(what, got, expected, text)
 
 
 # Moments under halves of 2023 and the year 2024, both under ALL (ranges of date/time literals;
@@ -2147,7 +2319,7 @@ def main():
               hashed_as_sorted, hierarchy_runs, paths_over_a_pipe, short_lines_over_a_pipe,
               dimensions_of_every_kind, numeric_labels, number_hierarchies, datetime_hierarchies,
               float_hierarchies, edited_decimal_hierarchies, bit_hierarchies,
-              averages_across_levels)
+              scaled_number_hierarchies, collated_text_hierarchies, averages_across_levels)
     failed = 0
     for mode in MODES.values():
         MODE.clear()
