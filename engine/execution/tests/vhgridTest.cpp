@@ -98,6 +98,18 @@ TEST_F(GridCalls, TheInputSideIsReplacedByOneGridSource) {
 // The grid analysis of defined tasks: the capability bits, the counters and the reasons in
 // order, through the call interface as a grid program asks (the reason text from the C heap).
 TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
+  // The XML source's document, which its set-up reads.
+  std::ofstream(dir_ + "/o.xsd")
+      << "<?xml version='1.0'?>\n<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+         "<xs:element name='orders'><xs:complexType><xs:sequence>\n"
+         "<xs:element name='order' minOccurs='0' maxOccurs='unbounded'><xs:complexType>\n"
+         "<xs:sequence><xs:element name='customer' type='xs:string'/></xs:sequence>\n"
+         "</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element>\n"
+         "</xs:schema>\n";
+  std::ofstream(dir_ + "/o.xml")
+      << "<?xml version='1.0'?>\n<orders xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
+         " xsi:noNamespaceSchemaLocation='" + dir_ + "/o.xsd'>\n"
+         "<order><customer>ab</customer></order>\n</orders>\n";
   const std::string a = " /INFILE " + dir_ + "/a.dat 12 FIXED";
   const std::string b = " /INFILE " + dir_ + "/b.dat 12 FIXED";
   const std::string out = " /OUTFILE " + dir_ + "/o.dat";
@@ -272,6 +284,73 @@ TEST_F(GridCalls, TheAnalysisEndsATaskItsCompletionWouldEnd) {
     }
     varn_end(&handle);
   }
+}
+
+// The checks that need the task's sources found, opened and completed run on a copy of the task:
+// a task the run would end in them is ended by the analysis with 77 (1042 from the call), and
+// the task itself is left as it was written, so that the same task defined again and run without
+// the analysis ends with the check's own message.
+TEST_F(GridCalls, TheAnalysisEndsATaskItsCompletedCopyWouldEnd) {
+  {
+    std::ofstream records(dir_ + "/a.dat");
+    records << "ab0001xxxxxxcd0002xxxxxx";
+    std::ofstream document(dir_ + "/bad.xml");
+    document << "this is no document\n";
+  }
+  const std::string a = " /INFILE " + dir_ + "/a.dat 12 FIXED";
+  const std::string out = " /OUTFILE " + dir_ + "/o.dat";
+  const std::string left = a + " /FIELDS lk 1 CHARACTER 2 /JOINKEYS lk";
+  const std::string right = a + " /FIELDS rk 1 CHARACTER 2, rn 3 CHARACTER 4 /JOINKEYS rk, rn";
+  struct Case {
+    std::string task;
+    int error;  // of the analysis; 0 when it answers
+  };
+  const Case cases[] = {
+      // A key naming no field.
+      {a + " /FIELDS f 1 CHARACTER 2 /KEYS g" + out, 1042},
+      // A condition over a field no layout defines.
+      {a + " /FIELDS f 1 CHARACTER 2 /CONDITION c g EQ \"ab\" /INCLUDE c /KEYS f" + out, 1042},
+      // Join sides of one key and of two.
+      {left + right + out, 1042},
+      // A pattern that names no file.
+      {" /INFILE " + dir_ + "/*.none EXPANDWILDCARDS 10 /KEYS 1 CHARACTER 2" + out, 1042},
+      // An XML source that is no document.
+      {" /INFILE " + dir_ + "/bad.xml XML /KEYS 1 CHARACTER 2" + out, 1042},
+      // A copy writing over its own source (301).
+      {"/COPY" + a + " /OUTFILE " + dir_ + "/a.dat", 1042},
+      // Tasks whose completed copy passes are answered.
+      {a + " /FIELDS f 1 CHARACTER 2 /CONDITION c f EQ \"ab\" /INCLUDE c /KEYS f /OUTFILE " +
+           dir_ + "/sorted.dat",
+       0},
+      {"/COPY" + a + " /OUTFILE " + dir_ + "/copied.dat", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    int handle = define(c.task);
+    ASSERT_NE(handle, 0);
+    int mask = -1, first = -1, second = -1, third = -1, length = -1;
+    char* reason = nullptr;
+    const int status =
+        tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, handle);
+    if (c.error != 0) {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(tlv_get_error_number(), c.error);
+      EXPECT_EQ(reason, nullptr);
+    } else {
+      EXPECT_EQ(status, 0) << tlv_get_error_number();
+    }
+    if (reason != nullptr) tlv_free_allocated_memory(reason);
+    varn_end(&handle);
+    // The run of the task unanalysed ends the same way, or runs.
+    handle = define(c.task);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(varn_run(handle), c.error != 0 ? -1 : 0) << varn_get_error_number();
+    varn_end(&handle);
+  }
+  std::ifstream records(dir_ + "/a.dat");
+  std::stringstream kept;
+  kept << records.rdbuf();
+  EXPECT_EQ(kept.str(), "ab0001xxxxxxcd0002xxxxxx") << "the copies wrote no file";
 }
 
 // A task analysed and then reshaped for the grid runs as the same task reshaped without the
