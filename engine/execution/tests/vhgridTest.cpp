@@ -353,6 +353,51 @@ TEST_F(GridCalls, TheAnalysisEndsATaskItsCompletedCopyWouldEnd) {
   EXPECT_EQ(kept.str(), "ab0001xxxxxxcd0002xxxxxx") << "the copies wrote no file";
 }
 
+// A source read from a pipe is read by the run alone: the analysis completes no copy of a task
+// whose completion would take bytes from it (the header line that names the fields, and the
+// records read with it), and the run writes every record.
+TEST_F(GridCalls, ASourceReadFromAPipeKeepsEveryByteForTheRun) {
+  std::string lines = "A,B\n";
+  std::string expected;
+  for (int i = 0; i < 500; ++i) {
+    const std::string key = std::string(1, static_cast<char>('a' + (i * 7) % 26)) + "k";
+    lines += key + "," + std::to_string(i) + "\n";
+  }
+  const std::string unsorted = dir_ + "/records.txt";
+  std::ofstream(unsorted) << lines.substr(4);
+  const std::string sorted = dir_ + "/gnu.txt";
+  ASSERT_EQ(std::system(("LC_ALL=C sort -s -t, -k1,1 '" + unsorted + "' > '" + sorted + "'")
+                            .c_str()),
+            0);
+  int data[2];
+  ASSERT_EQ(pipe(data), 0);
+  ASSERT_EQ(write(data[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(data[1]);
+  const int saved = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(data[0], STDIN_FILENO), STDIN_FILENO);
+  close(data[0]);
+  const std::string out = dir_ + "/o.txt";
+  int handle = define("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT l /INFILE /dev/stdin STREAM LF"
+                      " FIELDSEPARATOR ',' HEADER h LAYOUT l /KEYS A /OUTFILE " + out +
+                      " STREAM LF");
+  int mask = -1, first = -1, second = -1, third = -1, length = -1;
+  char* reason = nullptr;
+  EXPECT_EQ(tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, handle), 0)
+      << tlv_get_error_number();
+  if (reason != nullptr) tlv_free_allocated_memory(reason);
+  EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+  varn_end(&handle);
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  std::ifstream written(out);
+  std::stringstream text;
+  text << written.rdbuf();
+  std::ifstream gnu(sorted);
+  std::stringstream want;
+  want << gnu.rdbuf();
+  EXPECT_EQ(text.str(), want.str());
+}
+
 // A task analysed and then reshaped for the grid runs as the same task reshaped without the
 // analysis: the analysis adds no default target beside the grid's, changes no source's record
 // format, and the records written are GNU sort's (or the input's, for a copy).
