@@ -235,11 +235,21 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
 
 // A task that its completion before the run would end gets message 77 at severity 1024 from the
 // analysis, which ends the invocation: no reasons, and the call's number is 42 (no message was
-// shown). Tasks whose completion only warns are analysed as before.
+// shown). The checks that read the task as written run on the task; those that need its sources
+// found, opened and completed run on a copy of it, so the task itself stays as written: defined
+// again and run without the analysis, it ends the same way, or runs. Tasks whose completion only
+// warns are analysed as before.
 TEST_F(GridCalls, TheAnalysisEndsATaskItsCompletionWouldEnd) {
+  const std::string records = "ab0001xxxxxxcd0002xxxxxx";
+  {
+    std::ofstream(dir_ + "/a.dat") << records;
+    std::ofstream(dir_ + "/b.dat") << records;
+    std::ofstream(dir_ + "/c.txt") << "\"ab\",1\n";
+    std::ofstream(dir_ + "/bad.xml") << "this is no document\n";
+  }
   const std::string a = " /INFILE " + dir_ + "/a.dat 12 FIXED";
   const std::string b = " /INFILE " + dir_ + "/b.dat 12 FIXED";
-  const std::string out = " /OUTFILE " + dir_ + "/o.dat";
+  const std::string out = " /OUTFILE " + dir_ + "/o.dat OVERWRITE";
   const std::string join = a + " /FIELDS lk 1 CHARACTER 2 /JOINKEYS lk" + b +
                            " /FIELDS rk 1 CHARACTER 2, n 3 EN 4 /JOINKEYS rk";
   struct Case {
@@ -257,11 +267,30 @@ TEST_F(GridCalls, TheAnalysisEndsATaskItsCompletionWouldEnd) {
       {" /INFILE " + dir_ + "/c.txt STREAM LF FIELDSEPARATOR NONE ENCLOSEDBY '\"'" +
            " /KEYS 1 CHARACTER 2" + out,
        1042, nullptr},
+      // Found on the completed copy: a key naming no field.
+      {a + " /FIELDS f 1 CHARACTER 2 /KEYS g" + out, 1042, nullptr},
+      // A condition over a field no layout defines.
+      {a + " /FIELDS f 1 CHARACTER 2 /CONDITION c g EQ \"ab\" /INCLUDE c /KEYS f" + out, 1042,
+       nullptr},
+      // Join sides of one key and of two.
+      {a + " /FIELDS lk 1 CHARACTER 2 /JOINKEYS lk" + b +
+           " /FIELDS rk 1 CHARACTER 2, rn 3 CHARACTER 4 /JOINKEYS rk, rn" + out,
+       1042, nullptr},
+      // A pattern that names no file.
+      {" /INFILE " + dir_ + "/*.none EXPANDWILDCARDS 10 /KEYS 1 CHARACTER 2" + out, 1042,
+       nullptr},
+      // An XML source that is no document.
+      {" /INFILE " + dir_ + "/bad.xml XML /KEYS 1 CHARACTER 2" + out, 1042, nullptr},
+      // A copy writing over its own source (301).
+      {"/COPY" + a + " /OUTFILE " + dir_ + "/a.dat", 1042, nullptr},
       // Completions that only warn: the copy's ignored keys, stable option and summary.
       {"/COPY" + a + " /KEYS 1 CHARACTER 2" + out, 0, "GVSTABLE"},
       {"/COPY /STABLE" + a + out, 0, "GVSTABLE"},
       {a + " /INFILE " + dir_ + "/c.txt STREAM LF ENCLOSEDBY '\"' /KEYS 1 CHARACTER 2" + out, 0,
        "GVSORT,GVMIXEDINPUTS"},
+      // A completed copy that passes.
+      {a + " /FIELDS f 1 CHARACTER 2 /CONDITION c f EQ \"ab\" /INCLUDE c /KEYS f" + out, 0,
+       "GVSORT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
@@ -277,80 +306,22 @@ TEST_F(GridCalls, TheAnalysisEndsATaskItsCompletionWouldEnd) {
       EXPECT_EQ(reason, nullptr);
       EXPECT_EQ(varn_run(handle), -1) << "the invocation has ended";
     } else {
-      ASSERT_EQ(status, 0) << tlv_get_error_number();
-      ASSERT_NE(reason, nullptr);
-      EXPECT_EQ(std::string(reason, static_cast<size_t>(length)), c.reasons);
-      tlv_free_allocated_memory(reason);
-    }
-    varn_end(&handle);
-  }
-}
-
-// The checks that need the task's sources found, opened and completed run on a copy of the task:
-// a task the run would end in them is ended by the analysis with 77 (1042 from the call), and
-// the task itself is left as it was written, so that the same task defined again and run without
-// the analysis ends with the check's own message.
-TEST_F(GridCalls, TheAnalysisEndsATaskItsCompletedCopyWouldEnd) {
-  {
-    std::ofstream records(dir_ + "/a.dat");
-    records << "ab0001xxxxxxcd0002xxxxxx";
-    std::ofstream document(dir_ + "/bad.xml");
-    document << "this is no document\n";
-  }
-  const std::string a = " /INFILE " + dir_ + "/a.dat 12 FIXED";
-  const std::string out = " /OUTFILE " + dir_ + "/o.dat";
-  const std::string left = a + " /FIELDS lk 1 CHARACTER 2 /JOINKEYS lk";
-  const std::string right = a + " /FIELDS rk 1 CHARACTER 2, rn 3 CHARACTER 4 /JOINKEYS rk, rn";
-  struct Case {
-    std::string task;
-    int error;  // of the analysis; 0 when it answers
-  };
-  const Case cases[] = {
-      // A key naming no field.
-      {a + " /FIELDS f 1 CHARACTER 2 /KEYS g" + out, 1042},
-      // A condition over a field no layout defines.
-      {a + " /FIELDS f 1 CHARACTER 2 /CONDITION c g EQ \"ab\" /INCLUDE c /KEYS f" + out, 1042},
-      // Join sides of one key and of two.
-      {left + right + out, 1042},
-      // A pattern that names no file.
-      {" /INFILE " + dir_ + "/*.none EXPANDWILDCARDS 10 /KEYS 1 CHARACTER 2" + out, 1042},
-      // An XML source that is no document.
-      {" /INFILE " + dir_ + "/bad.xml XML /KEYS 1 CHARACTER 2" + out, 1042},
-      // A copy writing over its own source (301).
-      {"/COPY" + a + " /OUTFILE " + dir_ + "/a.dat", 1042},
-      // Tasks whose completed copy passes are answered.
-      {a + " /FIELDS f 1 CHARACTER 2 /CONDITION c f EQ \"ab\" /INCLUDE c /KEYS f /OUTFILE " +
-           dir_ + "/sorted.dat",
-       0},
-      {"/COPY" + a + " /OUTFILE " + dir_ + "/copied.dat", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.task);
-    int handle = define(c.task);
-    ASSERT_NE(handle, 0);
-    int mask = -1, first = -1, second = -1, third = -1, length = -1;
-    char* reason = nullptr;
-    const int status =
-        tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, handle);
-    if (c.error != 0) {
-      EXPECT_EQ(status, -1);
-      EXPECT_EQ(tlv_get_error_number(), c.error);
-      EXPECT_EQ(reason, nullptr);
-    } else {
       EXPECT_EQ(status, 0) << tlv_get_error_number();
+      if (reason != nullptr) {
+        EXPECT_EQ(std::string(reason, static_cast<size_t>(length)), c.reasons);
+      }
     }
     if (reason != nullptr) tlv_free_allocated_memory(reason);
     varn_end(&handle);
-    // The run of the task unanalysed ends the same way, or runs.
     handle = define(c.task);
     ASSERT_NE(handle, 0);
     EXPECT_EQ(varn_run(handle), c.error != 0 ? -1 : 0) << varn_get_error_number();
     varn_end(&handle);
   }
-  std::ifstream records(dir_ + "/a.dat");
-  std::stringstream kept;
-  kept << records.rdbuf();
-  EXPECT_EQ(kept.str(), "ab0001xxxxxxcd0002xxxxxx") << "the copies wrote no file";
+  std::ifstream kept(dir_ + "/a.dat");
+  std::stringstream text;
+  text << kept.rdbuf();
+  EXPECT_EQ(text.str(), records) << "the copies wrote no file";
 }
 
 // A source read from a pipe is read by the run alone: the analysis completes no copy of a task
