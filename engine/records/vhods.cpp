@@ -220,7 +220,9 @@ void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task) {
     // A program buffer sharing any byte with an input buffer would overwrite what is still to
     // be read.
     if (type == 2) {
-      if (vhiobfov(task->inputList.head, entry) != 0) vhck_report(kMsgInputBufferOutput, 32, nullptr);
+      if (vhiobfov(task->inputList.head, entry) != 0) {
+        vhck_report(kMsgInputBufferOutput, 32, nullptr);
+      }
       return;
     }
     for (InputEntry* input = task->inputList.head; input != nullptr; input = input->next) {

@@ -30,6 +30,8 @@ int vhvcopt_count_faults(TaskDefinition* task);
 // issued; the caller's task, its files and its messages are left as they were. 0 when the
 // completion passes, and when no copy can be completed apart: a source read from an open
 // descriptor, a pipe or a file already opened would give the copy bytes the run must read.
+// The child is the calling thread alone: a lock another thread holds at that moment stays held
+// in it. Database sources and targets are connected and checked anew by the child.
 int vhvcopt_completion_fails(TaskDefinition* task);
 
 // Adds the default work-space directories: TMPDIR when it is set, else the listed temporary
