@@ -164,7 +164,11 @@ void TExceptionReporter::report(const ExceptionMessage& message) {
 
 void TValidationExceptionReporter::notifyException(BasicExceptionMessage* message,
                                                    bool mustReport) {
-  if (vhperr_get_message_mode() == 0) return;
+  if (vhperr_get_message_mode() == 0) {
+    // Not issued; counted as a fault while checks run only to learn whether they pass.
+    vhperr_count_fault(ExceptionStackHelper::toSeverity(message->getSeverity(), escalatesErrors()));
+    return;
+  }
   if (!mustReport) reportInternalError("vhvalidationexceptionreporter", 98);
   report(*message);
 }

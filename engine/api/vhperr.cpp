@@ -246,6 +246,7 @@ void vhperr_v(int number, int severity, const TokenLocation* location, int count
     issue = true;
   }
   if (!issue) {
+    vhperr_count_fault(severity);
     vhmsg_discard_pending();
     return;
   }
@@ -325,6 +326,24 @@ void vhmsg_to_terminal(int number, int count, ...) {
 }
 
 void vhperr_set_message_mode(int mode) { vhctx()->messageMode = mode; }
+
+namespace {
+
+thread_local int* openFaultCount = nullptr;
+
+}  // namespace
+
+int* vhperr_count_faults(int* count) {
+  int* before = openFaultCount;
+  openFaultCount = count;
+  return before;
+}
+
+int vhperr_count_fault(int severity) {
+  if (openFaultCount == nullptr) return 0;
+  if (severity >= 32) ++*openFaultCount;
+  return 1;
+}
 
 int vhperr_get_message_mode() { return vhctx()->messageMode; }
 

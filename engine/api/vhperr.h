@@ -41,6 +41,14 @@ void vhmsg_to_terminal(int number, int count, ...);
 void vhperr_set_message_mode(int mode);
 int vhperr_get_message_mode();
 
+// Checks run only to learn whether they pass: while a count is open on the thread, each message
+// of severity 32 or more that is not issued (message mode 0 issues none, the check reports of
+// vhckmsg.h none while a count is open) adds 1 to it. Opens the count (null closes it) and
+// answers the count open before, which the caller puts back.
+int* vhperr_count_faults(int* count);
+// 1 when a count is open on the thread; the severity is then counted when it is 32 or more.
+int vhperr_count_fault(int severity);
+
 // Reports the pending messages, or raises when the first one is terminating.
 void vhperr_report_pending();
 

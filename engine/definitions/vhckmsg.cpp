@@ -16,22 +16,10 @@ const TokenLocation* locationOf(const TextPosition* at, TokenLocation* scratch) 
   return scratch;
 }
 
-thread_local int* openFaultCount = nullptr;
-
-// 1 when the report is only counted.
-bool counted(int severity) {
-  if (openFaultCount == nullptr) return false;
-  if (severity >= 32) ++*openFaultCount;
-  return true;
-}
+// True when the report is only counted.
+bool counted(int severity) { return vhperr_count_fault(severity) != 0; }
 
 }  // namespace
-
-int* vhck_count_faults(int* count) {
-  int* before = openFaultCount;
-  openFaultCount = count;
-  return before;
-}
 
 void vhck_report(int number, int severity, const TextPosition* at) {
   if (counted(severity)) return;

@@ -6,10 +6,8 @@
 
 struct TextPosition;
 
-// Checks run only to learn whether they pass: while a count is open on the thread, the reports
-// below issue nothing and each of severity 32 or more adds 1 to it. Opens the count (null closes
-// it) and answers the count open before, which the caller puts back.
-int* vhck_count_faults(int* count);
+// While a fault count is open on the thread (vhperr_count_faults), the reports below issue
+// nothing and each of severity 32 or more adds 1 to it.
 
 // Issues the message at the position (none when the position holds no line) with no inserts.
 void vhck_report(int number, int severity, const TextPosition* at);

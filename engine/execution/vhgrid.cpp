@@ -389,11 +389,15 @@ int32_t vhgrid_analyse(TaskDefinition* task, GridAnalysis* analysis) {
   }
   if (bulkSelection(task)) r.add("GVBULKPROC", 8, 0);
   sourceReasons(task, &r);
-  // A task its completion would end is no task for the grid either. The task is checked as it
-  // is written and left so: completing it here would add the default standard input and output
-  // to a task without sources or targets (which the grid's own calls that follow would then keep
-  // beside theirs) and settle its record formats in place before the run completes it.
-  if (vhvcopt_count_faults(task) != 0) vhperr_raise(kMsgTaskEnded, 1024, 0);
+  // A task its completion would end is no task for the grid either. The task itself is left as
+  // it is written: completing it here would add the default standard input and output to a task
+  // without sources or targets (which the grid's own calls that follow would then keep beside
+  // theirs) and settle its record formats in place before the run completes it. The checks that
+  // read the task as written run here; the rest (fields, conditions, sources found and opened,
+  // targets) run on a copy of the whole task completed apart.
+  if (vhvcopt_count_faults(task) != 0 || vhvcopt_completion_fails(task) != 0) {
+    vhperr_raise(kMsgTaskEnded, 1024, 0);
+  }
   if (task->taskType == 4) joinReasons(task, &r, &analysis->firstCounter);
   for (const OutputEntry* e = task->outputList.head; e != nullptr; e = e->next) {
     if (e->selections != nullptr || e->reformatItemCount > 0 || e->reformat != nullptr) {

@@ -59,6 +59,7 @@ struct GridAnalysis {
 // Whether the task can be split over a grid: the reasons of its type, stable option, record
 // selection, sources (against the grid file template of its sources), join sides, targets and
 // sources read through a system of their own. Answers the bits. A task that its completion before
-// the run would end (found by the checks that read it as written, vhvcopt_count_faults) raises
-// message 77 at severity 1024; the task is not changed.
+// the run would end (found by the checks that read it as written, vhvcopt_count_faults, and by
+// completing a copy of it apart, vhvcopt_completion_fails) raises message 77 at severity 1024;
+// the task is not changed.
 int32_t vhgrid_analyse(TaskDefinition* task, GridAnalysis* analysis);

@@ -18,6 +18,7 @@
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/records/EngineFile.h"
@@ -33,10 +34,6 @@ constexpr int kMsgAlignmentFormat = 539;       // ALIFMT
 constexpr int kMsgRdwFormat = 540;             // RDWFMT
 constexpr int kMsgAddroutIgnored = 676;        // ADDROUTIGNORED
 constexpr int kMsgSeparatorIgnored = 677;      // SEPARATORIGNORED
-
-void errorWithName(int number, const std::string& name) {
-  vhperr(number, 32, nullptr, 1, kInsertText, name.data(), static_cast<int>(name.size()));
-}
 
 const InputEntry* firstInput(const TaskDefinition* task) { return task->inputList.head; }
 
@@ -210,7 +207,9 @@ void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task) {
     const TargetFilePart* file = vhopf_get_file(entry);
     if (file->name == nullptr || file->nameLength <= 0) return;
     if (vh_output_is_input(task->inputList.head, file) != 0) {
-      errorWithName(kMsgOutputAndInput, text(file->name, file->nameLength));
+      const std::string name = text(file->name, file->nameLength);
+      vhck_report_text(kMsgOutputAndInput, 32, nullptr, name.data(),
+                       static_cast<int32_t>(name.size()));
     }
     return;
   }
@@ -221,14 +220,16 @@ void vhoutput_conflicts(OutputEntry* entry, TaskDefinition* task) {
     // A program buffer sharing any byte with an input buffer would overwrite what is still to
     // be read.
     if (type == 2) {
-      if (vhiobfov(task->inputList.head, entry) != 0) vhperr(kMsgInputBufferOutput, 32, nullptr, 0);
+      if (vhiobfov(task->inputList.head, entry) != 0) {
+        vhck_report(kMsgInputBufferOutput, 32, nullptr);
+      }
       return;
     }
     for (InputEntry* input = task->inputList.head; input != nullptr; input = input->next) {
       if (vhgtityp(input) != 2) continue;
       const CallerSourceSpecification* source = vhsrc_caller_spec(input);
       if (source != nullptr && source->kind == 1 && source->buffer.address == target->buffer.address) {
-        vhperr(kMsgInputBufferOutput, 32, nullptr, 0);
+        vhck_report(kMsgInputBufferOutput, 32, nullptr);
         return;
       }
     }

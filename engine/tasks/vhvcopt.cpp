@@ -1,15 +1,19 @@
 // Option validation and completion; see vhvcopt.h.
 #include "engine/tasks/vhvcopt.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/Generic/Utilities/vhdfswd.h"
 #include "engine/api/InvocationContext.h"
@@ -389,12 +393,12 @@ int vhvcopt_count_faults(TaskDefinition* task) {
     int* before;
     int mode;
     explicit Counting(int* count)
-        : before(vhck_count_faults(count)), mode(vhperr_get_message_mode()) {
+        : before(vhperr_count_faults(count)), mode(vhperr_get_message_mode()) {
       vhperr_set_message_mode(0);
     }
     ~Counting() {
       vhperr_set_message_mode(mode);
-      vhck_count_faults(before);
+      vhperr_count_faults(before);
     }
   } counting(&faults);
   Validating validating(task);
@@ -431,6 +435,83 @@ int vhvcopt_count_faults(TaskDefinition* task) {
     if (entry == task->inputList.tail) break;
   }
   return faults;
+}
+
+namespace {
+
+// True when completing a copy of the task in another process leaves the run every byte of its
+// sources: each source is a named file that is read anew when opened. A source read from an open
+// descriptor (standard input when the task names none, a descriptor given by number, a previous
+// task), a file already opened for the task, or a pipe, a terminal or a socket by name would
+// lose to the copy the bytes the completion looks at (a byte-order mark, a header line).
+bool completedApart(const TaskDefinition* task) {
+  const InputList& list = task->inputList;
+  if (list.head == nullptr) return false;
+  for (const InputEntry* entry = list.head; entry != nullptr; entry = entry->next) {
+    if (entry->sourceKind == 2 && entry->sourcePart != nullptr) {
+      const auto* spec = static_cast<const SourceSpecification*>(entry->sourcePart);
+      if (spec->specKind == 1) {
+        const auto* file = static_cast<const FileSourcePart*>(spec->specPart);
+        if (file == nullptr || file->name == nullptr || file->nameLength <= 0 ||
+            file->engineFile != nullptr) {
+          return false;
+        }
+        const std::string name(file->name, static_cast<size_t>(file->nameLength));
+        struct stat info {};
+        // A name that is no file here (a pattern, a remote or missing file) is the
+        // completion's to judge.
+        if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) &&
+            !S_ISBLK(info.st_mode)) {
+          return false;
+        }
+      }
+    }
+    if (entry == list.tail) break;
+  }
+  return true;
+}
+
+// Exit statuses of the process that completes the copy.
+constexpr int kCopyCompleted = 0;
+constexpr int kCopyFailed = 1;
+
+}  // namespace
+
+int vhvcopt_completion_fails(TaskDefinition* task) {
+  if (!completedApart(task)) return 0;
+  const pid_t child = fork();
+  if (child < 0) return 0;  // no copy to be had: the run completes the task itself
+  if (child == 0) {
+    // The copy: the whole process as it was, on this thread only. Completed as the run completes
+    // it, with no message issued (what the code base reports on its own goes nowhere); any fault
+    // of severity 32 or more, or a raise, fails it. It ends without running exit handlers or
+    // writing the caller's buffered output a second time.
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) {
+      dup2(nowhere, STDOUT_FILENO);
+      dup2(nowhere, STDERR_FILENO);
+    }
+    int faults = 0;
+    vhperr_count_faults(&faults);
+    vhperr_set_message_mode(0);
+    vhrc_reset();
+    bool ended = false;
+    ErrorFrame frame{};
+    vherrframe_guard(
+        frame, [](ErrorFrame*, int*) { return kFrameJump; }, nullptr, [&] { vhvcopt(task); },
+        [&] {
+          vhmsg_discard_pending();
+          ended = true;
+        });
+    _exit(ended || faults != 0 || vhrc_severity() > 2 ? kCopyFailed : kCopyCompleted);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return 0;  // reaped by the caller's own handler: no answer
+  }
+  // A copy that stopped otherwise (a signal, an internal error) answers nothing: the run will
+  // meet the same.
+  return WIFEXITED(status) && WEXITSTATUS(status) == kCopyFailed ? 1 : 0;
 }
 
 void vhSetDefaultWorkspace(TaskDefinition* task) {

@@ -22,8 +22,17 @@ void vhvcopt_type_checks(TaskDefinition* task);
 // aggregation's XML sources, enclosing characters without a separator), with no message and no
 // change to the task: the task completed later is the one written. The checks that need the
 // sources completed first (fields, conditions, join sides and targets, encodings, headers) are
-// not among them.
+// not among them: vhvcopt_completion_fails runs those on a copy of the task.
 int vhvcopt_count_faults(TaskDefinition* task);
+
+// 1 when the task's completion would end it (a fault of severity 32 or more, or a terminating
+// error), found by completing a copy of the whole task in a child process with no message
+// issued; the caller's task, its files and its messages are left as they were. 0 when the
+// completion passes, and when no copy can be completed apart: a source read from an open
+// descriptor, a pipe or a file already opened would give the copy bytes the run must read.
+// The child is the calling thread alone: a lock another thread holds at that moment stays held
+// in it. Database sources and targets are connected and checked anew by the child.
+int vhvcopt_completion_fails(TaskDefinition* task);
 
 // Adds the default work-space directories: TMPDIR when it is set, else the listed temporary
 // directories that exist, each once by its canonical path and ending in "/".

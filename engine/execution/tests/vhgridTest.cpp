@@ -98,6 +98,18 @@ TEST_F(GridCalls, TheInputSideIsReplacedByOneGridSource) {
 // The grid analysis of defined tasks: the capability bits, the counters and the reasons in
 // order, through the call interface as a grid program asks (the reason text from the C heap).
 TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
+  // The XML source's document, which its set-up reads.
+  std::ofstream(dir_ + "/o.xsd")
+      << "<?xml version='1.0'?>\n<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>\n"
+         "<xs:element name='orders'><xs:complexType><xs:sequence>\n"
+         "<xs:element name='order' minOccurs='0' maxOccurs='unbounded'><xs:complexType>\n"
+         "<xs:sequence><xs:element name='customer' type='xs:string'/></xs:sequence>\n"
+         "</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element>\n"
+         "</xs:schema>\n";
+  std::ofstream(dir_ + "/o.xml")
+      << "<?xml version='1.0'?>\n<orders xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
+         " xsi:noNamespaceSchemaLocation='" + dir_ + "/o.xsd'>\n"
+         "<order><customer>ab</customer></order>\n</orders>\n";
   const std::string a = " /INFILE " + dir_ + "/a.dat 12 FIXED";
   const std::string b = " /INFILE " + dir_ + "/b.dat 12 FIXED";
   const std::string out = " /OUTFILE " + dir_ + "/o.dat";
@@ -223,11 +235,21 @@ TEST_F(GridCalls, TheAnalysisGivesTheBitsCountersAndReasonsOfTheTask) {
 
 // A task that its completion before the run would end gets message 77 at severity 1024 from the
 // analysis, which ends the invocation: no reasons, and the call's number is 42 (no message was
-// shown). Tasks whose completion only warns are analysed as before.
+// shown). The checks that read the task as written run on the task; those that need its sources
+// found, opened and completed run on a copy of it, so the task itself stays as written: defined
+// again and run without the analysis, it ends the same way, or runs. Tasks whose completion only
+// warns are analysed as before.
 TEST_F(GridCalls, TheAnalysisEndsATaskItsCompletionWouldEnd) {
+  const std::string records = "ab0001xxxxxxcd0002xxxxxx";
+  {
+    std::ofstream(dir_ + "/a.dat") << records;
+    std::ofstream(dir_ + "/b.dat") << records;
+    std::ofstream(dir_ + "/c.txt") << "\"ab\",1\n";
+    std::ofstream(dir_ + "/bad.xml") << "this is no document\n";
+  }
   const std::string a = " /INFILE " + dir_ + "/a.dat 12 FIXED";
   const std::string b = " /INFILE " + dir_ + "/b.dat 12 FIXED";
-  const std::string out = " /OUTFILE " + dir_ + "/o.dat";
+  const std::string out = " /OUTFILE " + dir_ + "/o.dat OVERWRITE";
   const std::string join = a + " /FIELDS lk 1 CHARACTER 2 /JOINKEYS lk" + b +
                            " /FIELDS rk 1 CHARACTER 2, n 3 EN 4 /JOINKEYS rk";
   struct Case {
@@ -245,11 +267,30 @@ TEST_F(GridCalls, TheAnalysisEndsATaskItsCompletionWouldEnd) {
       {" /INFILE " + dir_ + "/c.txt STREAM LF FIELDSEPARATOR NONE ENCLOSEDBY '\"'" +
            " /KEYS 1 CHARACTER 2" + out,
        1042, nullptr},
+      // Found on the completed copy: a key naming no field.
+      {a + " /FIELDS f 1 CHARACTER 2 /KEYS g" + out, 1042, nullptr},
+      // A condition over a field no layout defines.
+      {a + " /FIELDS f 1 CHARACTER 2 /CONDITION c g EQ \"ab\" /INCLUDE c /KEYS f" + out, 1042,
+       nullptr},
+      // Join sides of one key and of two.
+      {a + " /FIELDS lk 1 CHARACTER 2 /JOINKEYS lk" + b +
+           " /FIELDS rk 1 CHARACTER 2, rn 3 CHARACTER 4 /JOINKEYS rk, rn" + out,
+       1042, nullptr},
+      // A pattern that names no file.
+      {" /INFILE " + dir_ + "/*.none EXPANDWILDCARDS 10 /KEYS 1 CHARACTER 2" + out, 1042,
+       nullptr},
+      // An XML source that is no document.
+      {" /INFILE " + dir_ + "/bad.xml XML /KEYS 1 CHARACTER 2" + out, 1042, nullptr},
+      // A copy writing over its own source (301).
+      {"/COPY" + a + " /OUTFILE " + dir_ + "/a.dat", 1042, nullptr},
       // Completions that only warn: the copy's ignored keys, stable option and summary.
       {"/COPY" + a + " /KEYS 1 CHARACTER 2" + out, 0, "GVSTABLE"},
       {"/COPY /STABLE" + a + out, 0, "GVSTABLE"},
       {a + " /INFILE " + dir_ + "/c.txt STREAM LF ENCLOSEDBY '\"' /KEYS 1 CHARACTER 2" + out, 0,
        "GVSORT,GVMIXEDINPUTS"},
+      // A completed copy that passes.
+      {a + " /FIELDS f 1 CHARACTER 2 /CONDITION c f EQ \"ab\" /INCLUDE c /KEYS f" + out, 0,
+       "GVSORT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task);
@@ -265,13 +306,67 @@ TEST_F(GridCalls, TheAnalysisEndsATaskItsCompletionWouldEnd) {
       EXPECT_EQ(reason, nullptr);
       EXPECT_EQ(varn_run(handle), -1) << "the invocation has ended";
     } else {
-      ASSERT_EQ(status, 0) << tlv_get_error_number();
-      ASSERT_NE(reason, nullptr);
-      EXPECT_EQ(std::string(reason, static_cast<size_t>(length)), c.reasons);
-      tlv_free_allocated_memory(reason);
+      EXPECT_EQ(status, 0) << tlv_get_error_number();
+      if (reason != nullptr) {
+        EXPECT_EQ(std::string(reason, static_cast<size_t>(length)), c.reasons);
+      }
     }
+    if (reason != nullptr) tlv_free_allocated_memory(reason);
+    varn_end(&handle);
+    handle = define(c.task);
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(varn_run(handle), c.error != 0 ? -1 : 0) << varn_get_error_number();
     varn_end(&handle);
   }
+  std::ifstream kept(dir_ + "/a.dat");
+  std::stringstream text;
+  text << kept.rdbuf();
+  EXPECT_EQ(text.str(), records) << "the copies wrote no file";
+}
+
+// A source read from a pipe is read by the run alone: the analysis completes no copy of a task
+// whose completion would take bytes from it (the header line that names the fields, and the
+// records read with it), and the run writes every record.
+TEST_F(GridCalls, ASourceReadFromAPipeKeepsEveryByteForTheRun) {
+  std::string lines = "A,B\n";
+  std::string expected;
+  for (int i = 0; i < 500; ++i) {
+    const std::string key = std::string(1, static_cast<char>('a' + (i * 7) % 26)) + "k";
+    lines += key + "," + std::to_string(i) + "\n";
+  }
+  const std::string unsorted = dir_ + "/records.txt";
+  std::ofstream(unsorted) << lines.substr(4);
+  const std::string sorted = dir_ + "/gnu.txt";
+  ASSERT_EQ(std::system(("LC_ALL=C sort -s -t, -k1,1 '" + unsorted + "' > '" + sorted + "'")
+                            .c_str()),
+            0);
+  int data[2];
+  ASSERT_EQ(pipe(data), 0);
+  ASSERT_EQ(write(data[1], lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  close(data[1]);
+  const int saved = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(data[0], STDIN_FILENO), STDIN_FILENO);
+  close(data[0]);
+  const std::string out = dir_ + "/o.txt";
+  int handle = define("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT l /INFILE /dev/stdin STREAM LF"
+                      " FIELDSEPARATOR ',' HEADER h LAYOUT l /KEYS A /OUTFILE " + out +
+                      " STREAM LF");
+  int mask = -1, first = -1, second = -1, third = -1, length = -1;
+  char* reason = nullptr;
+  EXPECT_EQ(tlv_can_run_on_grid(&mask, &first, &second, &third, &reason, &length, handle), 0)
+      << tlv_get_error_number();
+  if (reason != nullptr) tlv_free_allocated_memory(reason);
+  EXPECT_EQ(varn_run(handle), 0) << varn_get_error_number();
+  varn_end(&handle);
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  std::ifstream written(out);
+  std::stringstream text;
+  text << written.rdbuf();
+  std::ifstream gnu(sorted);
+  std::stringstream want;
+  want << gnu.rdbuf();
+  EXPECT_EQ(text.str(), want.str());
 }
 
 // A task analysed and then reshaped for the grid runs as the same task reshaped without the

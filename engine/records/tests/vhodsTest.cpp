@@ -18,6 +18,7 @@
 #include "common/Generic/System/SystemInformationSystemObject.h"
 #include "engine/api/vhcallerspec.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/PartitionSchemeFuntions.h"
 #include "engine/definitions/TaskDefinition.h"
@@ -243,6 +244,15 @@ TEST_F(OutputTargetTest, AMergeMayNotWriteOneOfItsInputsButASortIsNotChecked) {
     vhoutput_conflicts(fileOutput(path, 1), task);
     EXPECT_EQ(messages(), type == 2 ? Messages{301} : Messages{}) << type;
   }
+  // Checked only to learn whether the task passes: the fault is counted and nothing issued.
+  TaskDefinition* task = newTask(2);
+  fileInput(task, dir_ + "/./in.dat");
+  int faults = 0;
+  int* before = vhperr_count_faults(&faults);
+  vhoutput_conflicts(fileOutput(path, 1), task);
+  vhperr_count_faults(before);
+  EXPECT_EQ(faults, 1);
+  EXPECT_EQ(messages(), Messages{});
 }
 
 TEST_F(OutputTargetTest, ATargetIsASourceWhenItIsTheSameFileUnderAnyName) {
