@@ -51,15 +51,15 @@ struct Avx2Stretch {
 #endif
 
 // The cut (vh_cut_lines) over masks of one stretch kind: mask holds the terminators of the
-// stretch at base not yet taken; the last bytes, too few for a stretch, are searched by memchr
-// from scanned on. Inlined into each road's routine, so that a road built for a wider vector
-// unit compiles the whole loop for it.
-template <class Stretch>
+// stretch at base not yet taken. The lines that end in whole stretches are cut first, in a loop
+// that calls nothing, so that it keeps its state in registers; the last bytes, too few for a
+// stretch, are searched by memchr from scanned on. Inlined into each road's routine, so that a
+// road built for a wider vector unit compiles the whole loop for it.
+template <class Stretch, bool NulsPassed>
 [[gnu::always_inline]] inline const uint8_t* cutWith(LineCut& cut, const uint8_t* data,
                                                      const uint8_t* limit, char** pointers,
                                                      int32_t* lengths, int32_t room) {
   const uint8_t terminator = cut.terminator;
-  const bool nulsPassed = cut.nulsPassed;
   const int64_t minLength = cut.minLength;
   const int64_t maxLength = cut.maxLength;
   const uint8_t* next = data;
@@ -69,31 +69,44 @@ template <class Stretch>
   int32_t count = 0;
   int64_t bytes = 0;
   int64_t longest = 0;
-  while (count < room && next < limit) {
-    if (nulsPassed && *next == 0) break;
-    const uint8_t* found;
-    while (mask == 0 && limit - scanned >= 64) {
-      base = scanned;
-      mask = Stretch::mask(base, terminator);
-      scanned += 64;
-    }
-    if (mask != 0) {
-      found = base + std::countr_zero(mask);
-      mask &= mask - 1;
-    } else {
-      found = static_cast<const uint8_t*>(
-          std::memchr(scanned, terminator, static_cast<size_t>(limit - scanned)));
-      if (found == nullptr) break;
-      scanned = found + 1;
-    }
+  // Takes the line from next up to the terminator at found, when it is within the lengths.
+  auto take = [&](const uint8_t* found) {
     const int64_t length = found - next;
-    if (length > maxLength || length < minLength) break;
+    if (length > maxLength || length < minLength) return false;
     pointers[count] = reinterpret_cast<char*>(const_cast<uint8_t*>(next));
     lengths[count] = static_cast<int32_t>(length);
     ++count;
     bytes += length;
     longest = length > longest ? length : longest;
     next = found + 1;
+    return true;
+  };
+  bool stopped = false;
+  while (count < room && next < limit) {
+    if (NulsPassed && *next == 0) {
+      stopped = true;
+      break;
+    }
+    while (mask == 0 && limit - scanned >= 64) {
+      base = scanned;
+      mask = Stretch::mask(base, terminator);
+      scanned += 64;
+    }
+    if (mask == 0) break;
+    const uint8_t* found = base + std::countr_zero(mask);
+    mask &= mask - 1;
+    if (!take(found)) {
+      stopped = true;
+      break;
+    }
+  }
+  // Every terminator of the scanned stretches is taken here: the rest lies beyond scanned.
+  while (!stopped && count < room && next < limit) {
+    if (NulsPassed && *next == 0) break;
+    const auto* found = static_cast<const uint8_t*>(
+        std::memchr(scanned, terminator, static_cast<size_t>(limit - scanned)));
+    if (found == nullptr || !take(found)) break;
+    scanned = found + 1;
   }
   cut.count = count;
   cut.bytes = bytes;
@@ -101,18 +114,27 @@ template <class Stretch>
   return next;
 }
 
+// The cut over one stretch kind, for lines that may or may not start with a NUL.
+template <class Stretch>
+[[gnu::always_inline]] inline const uint8_t* cutBy(LineCut& cut, const uint8_t* data,
+                                                   const uint8_t* limit, char** pointers,
+                                                   int32_t* lengths, int32_t room) {
+  return cut.nulsPassed ? cutWith<Stretch, true>(cut, data, limit, pointers, lengths, room)
+                        : cutWith<Stretch, false>(cut, data, limit, pointers, lengths, room);
+}
+
 using CutRoutine = const uint8_t* (*)(LineCut&, const uint8_t*, const uint8_t*, char**, int32_t*,
                                       int32_t);
 
 const uint8_t* cutByBytes(LineCut& cut, const uint8_t* data, const uint8_t* limit,
                           char** pointers, int32_t* lengths, int32_t room) {
-  return cutWith<ByteStretch>(cut, data, limit, pointers, lengths, room);
+  return cutBy<ByteStretch>(cut, data, limit, pointers, lengths, room);
 }
 
 #if defined(__SSE2__)
 const uint8_t* cutBySse2(LineCut& cut, const uint8_t* data, const uint8_t* limit,
                          char** pointers, int32_t* lengths, int32_t room) {
-  return cutWith<Sse2Stretch>(cut, data, limit, pointers, lengths, room);
+  return cutBy<Sse2Stretch>(cut, data, limit, pointers, lengths, room);
 }
 #endif
 
@@ -120,7 +142,7 @@ const uint8_t* cutBySse2(LineCut& cut, const uint8_t* data, const uint8_t* limit
 [[gnu::target("avx2")]] const uint8_t* cutByAvx2(LineCut& cut, const uint8_t* data,
                                                  const uint8_t* limit, char** pointers,
                                                  int32_t* lengths, int32_t room) {
-  return cutWith<Avx2Stretch>(cut, data, limit, pointers, lengths, room);
+  return cutBy<Avx2Stretch>(cut, data, limit, pointers, lengths, room);
 }
 #endif
 
