@@ -308,7 +308,8 @@ void refill(DirectMerge* m, int32_t s) {
 // removed. Hands on winners while each one's next record is in its block; stops, with the winner
 // still to be placed, when the output block is full, when the winner's block is used up and when
 // every input has ended, for the general loop to take that case.
-template <bool ToEnd>
+// Plain: no sequence check and no sources kept, the loop's most common form.
+template <bool ToEnd, bool Plain>
 void placeWithinBlocks(DirectMerge* m) {
   // Everything the loop reads of the merge is taken into locals first: its stores into the
   // tables would otherwise make the compiler read the merge's fields again for every record.
@@ -319,7 +320,7 @@ void placeWithinBlocks(DirectMerge* m) {
   char** const out = m->out;
   uint16_t* const sources = m->outSources;
   FileBlockReadState* const inputs = m->inputs;
-  const bool checked = m->sequenceCheck != 0;
+  const bool checked = !Plain && m->sequenceCheck != 0;
   const int32_t k = m->inputCount;
   const int32_t capacity = m->outCapacity;
   const LeadingPlan plan = leadingPlan(m);
@@ -330,7 +331,7 @@ void placeWithinBlocks(DirectMerge* m) {
     const RecordBlock& block = inputs[w].block;
     const int32_t next = index[w] + 1;
     if (record == nullptr || next >= block.count) break;
-    if (sources != nullptr) sources[n] = inputs[w].cutSource;
+    if (!Plain && sources != nullptr) sources[n] = inputs[w].cutSource;
     out[n++] = const_cast<char*>(record);
     index[w] = next;
     const char* later = block.records[next];
@@ -504,10 +505,11 @@ int32_t vhmrgss_direct_step(DirectMerge* m) {
   const bool usual = m->leading != nullptr && m->removeDuplicates == 0;
   for (;;) {
     if (usual) {
-      if (m->byteParts[0].kind == kKeyBytesToEnd) {
-        placeWithinBlocks<true>(m);
+      const bool toEnd = m->byteParts[0].kind == kKeyBytesToEnd;
+      if (m->sequenceCheck == 0 && m->outSources == nullptr) {
+        toEnd ? placeWithinBlocks<true, true>(m) : placeWithinBlocks<false, true>(m);
       } else {
-        placeWithinBlocks<false>(m);
+        toEnd ? placeWithinBlocks<true, false>(m) : placeWithinBlocks<false, false>(m);
       }
     }
     const int32_t w = m->tree[0];
