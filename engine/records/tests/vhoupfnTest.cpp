@@ -279,6 +279,45 @@ TEST_F(DirectWriterTest, LinesOfOneTerminatorByteAreCopiedAsTheGeneralWriterLays
   }
 }
 
+// The same lines from fixed records and from variable records behind a prefix: each form finds
+// its records' data and lengths where the general writer does.
+TEST_F(DirectWriterTest, LinesOfEveryRecordFormAreCopiedWhereTheirDataLies) {
+  struct Case {
+    const char* what;
+    StoredSource source;
+    std::string expected;
+    double bytes;
+  };
+  const std::vector<Case> cases = {
+      {"fixed", StoredSource::fixed({"abcd", "efg\n", "hijk", "lmno"}),
+       "abcd\nefg\nhijk\nlmno\n", 15},
+      {"variable behind a prefix", StoredSource::variable({"abcd", "ef", "ghi\n", "jkl"}, 3),
+       "abcd\nef\nghi\njkl\n", 12},
+  };
+  for (const Case& c : cases) {
+    for (int64_t bufferSize : {4096, 6}) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(bufferSize));
+      stats_ = OutputStatistics{};
+      StoredSource source = c.source;
+      source.point();
+      StreamOutputFormat fmt{};
+      fmt.width = 1;
+      fmt.terminatorKind = 5;
+      fmt.terminatorString = "\n";
+      fmt.terminatorLength = 1;
+      fmt.minimumLength = 1;
+      fmt.maximumLength = 8;
+      fmt.alignment = 1;
+      RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
+      EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, bufferSize),
+                c.expected);
+      EXPECT_EQ(stats_.recordsWritten, 4);
+      EXPECT_EQ(stats_.bytesWritten, c.bytes);
+      EXPECT_EQ(stats_.largestLength, 4);
+    }
+  }
+}
+
 TEST_F(DirectWriterTest, WideStreamRecordsAreJudgedByWholeCharacters) {
   // UTF-16LE: each terminator is two bytes.
   TerminatorsOf utf16(bytesOf({10, 0, 11, 0, 12, 0, 13, 0, 27, 0}), 2);
