@@ -249,6 +249,19 @@ TEST_F(DirectWriterTest, StreamRecordsKeepOneTerminator) {
   }
 }
 
+// A target of lines ended by one line feed, within the lengths.
+StreamOutputFormat lineTarget(int32_t minimum, int32_t maximum) {
+  StreamOutputFormat fmt{};
+  fmt.width = 1;
+  fmt.terminatorKind = 5;
+  fmt.terminatorString = "\n";
+  fmt.terminatorLength = 1;
+  fmt.minimumLength = minimum;
+  fmt.maximumLength = maximum;
+  fmt.alignment = 1;
+  return fmt;
+}
+
 // Lines ended by one terminator byte: records within the target's lengths are copied with the
 // terminator behind them; one that already ends in it, one cut to the maximum and one padded to
 // the minimum each take the long way, and the records after them too, whatever the buffer.
@@ -260,15 +273,8 @@ TEST_F(DirectWriterTest, LinesOfOneTerminatorByteAreCopiedAsTheGeneralWriterLays
     SCOPED_TRACE(bufferSize);
     stats_ = OutputStatistics{};
     StoredSource source = StoredSource::variable(records);
-    StreamOutputFormat fmt{};
-    fmt.width = 1;
-    fmt.terminatorKind = 5;
-    fmt.terminatorString = "\n";
-    fmt.terminatorLength = 1;
-    fmt.minimumLength = 2;
-    fmt.maximumLength = 6;
+    StreamOutputFormat fmt = lineTarget(2, 6);
     fmt.fillByte = '.';
-    fmt.alignment = 1;
     RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
     EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, bufferSize), expected);
     EXPECT_EQ(stats_.recordsWritten, 9);
@@ -300,14 +306,7 @@ TEST_F(DirectWriterTest, LinesOfEveryRecordFormAreCopiedWhereTheirDataLies) {
       stats_ = OutputStatistics{};
       StoredSource source = c.source;
       source.point();
-      StreamOutputFormat fmt{};
-      fmt.width = 1;
-      fmt.terminatorKind = 5;
-      fmt.terminatorString = "\n";
-      fmt.terminatorLength = 1;
-      fmt.minimumLength = 1;
-      fmt.maximumLength = 8;
-      fmt.alignment = 1;
+      StreamOutputFormat fmt = lineTarget(1, 8);
       RecLevelProcInfo t = target(kLevelOutputStream, &fmt);
       EXPECT_EQ(writeAll(vhoupfn(&source.info, &t, 1), source, t, record_, bufferSize),
                 c.expected);
